@@ -1,0 +1,5 @@
+if(QE_SANITIZE)
+  set(_qe_san -fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer)
+  add_compile_options(${_qe_san})
+  add_link_options(${_qe_san})
+endif()

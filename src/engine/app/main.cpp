@@ -1,0 +1,12 @@
+#include <cstdio>
+
+static const char* Usage =
+	"QuorvelEngine [--url=<mapname>] [--level=<mapname> [--slot=<n>]] [--engineversion=X] [--autolaunch] "
+	"[--logfile=<path>] [--skip-splash] [--skip-intro] [--vanilla] [--mod=<id,...>] [--no-mod=<id,...>] "
+	"[--list-mods] [Path to game folder]\n";
+
+int main(int, char**)
+{
+	std::fputs(Usage, stdout);
+	return 0;
+}

@@ -1,0 +1,44 @@
+#pragma once
+
+#include "core/array.h"
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+// A shared, seekable handle to an open file. Reads and writes transfer the
+// whole count or raise an error ("ReadFile failed", "WriteFile failed"); reading
+// past the end is an error, never a short read.
+class File
+{
+public:
+	virtual ~File() = default;
+	virtual int64_t Size() = 0;
+	virtual void Read(void* data, uint64_t size) = 0;
+	virtual void Write(const void* data, uint64_t size) = 0;
+	// origin 0 from the start, 1 from the current position, 2 from the end;
+	// any other value counts as 0.
+	virtual void Seek(int64_t offset, int origin) = 0;
+	virtual int64_t Tell() = 0;
+
+	// Opens an existing file for reading: "Could not open " + path on failure.
+	static std::shared_ptr<File> OpenExisting(const std::string& path);
+	// Creates or truncates a file for writing: "Could not create " + path on failure.
+	static std::shared_ptr<File> CreateAlways(const std::string& path);
+
+	static Array<uint8_t> ReadAllBytes(const std::string& path);
+	static std::string ReadAllText(const std::string& path);
+	// Cut at every "\n"; a "\r" before it stays; a final "\n" adds no empty line.
+	static Array<std::string> ReadAllLines(const std::string& path);
+
+	// Whole-file writes go to a temporary file beside the target that then
+	// replaces it, so a failure leaves the old file in place.
+	static void WriteAllBytes(const std::string& path, const void* data, uint64_t size);
+	static void WriteAllText(const std::string& path, const std::string& text);
+
+	// Moves a file, replacing an existing target, also across file systems.
+	// Raises std::filesystem::filesystem_error ("rename") on failure.
+	static void Rename(const std::string& from, const std::string& to);
+	// True when the file was deleted.
+	static bool Delete(const std::string& path);
+};

@@ -1,0 +1,79 @@
+#pragma once
+
+#include "core/array.h"
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+
+// An interned, case-insensitive name. FoldedIndex (the index of the ASCII
+// upper-cased text in the name table) decides equality, ordering and hashing;
+// TextIndex keeps the spelling the name was made from. {0, 0} is "None".
+// The table has no lock: interning runs on one thread at a time, and never
+// during static initialisation (the table itself is a static).
+class NameString
+{
+public:
+	NameString() = default;
+	NameString(const std::string& text) : NameString(Intern(text)) {}
+	NameString(std::string_view text) : NameString(Intern(text)) {}
+	NameString(const char* text) : NameString(Intern(std::string_view(text))) {}
+
+	static NameString Intern(std::string_view text);
+
+	// The spelling this name was made from. The reference points into the name
+	// table and stays valid only until the next name is added.
+	const std::string& ToString() const { return Texts[TextIndex]; }
+
+	bool IsNone() const { return FoldedIndex == 0; }
+	bool EqualsText(std::string_view text) const { return FoldedIndex == Intern(text).FoldedIndex; }
+
+	bool operator==(const NameString& other) const { return FoldedIndex == other.FoldedIndex; }
+	bool operator!=(const NameString& other) const { return FoldedIndex != other.FoldedIndex; }
+	bool operator<(const NameString& other) const { return FoldedIndex < other.FoldedIndex; }
+	bool operator==(const char* text) const { return EqualsText(text); }
+	bool operator!=(const char* text) const { return !EqualsText(text); }
+
+	int32_t FoldedIndex = 0;
+	int32_t TextIndex = 0;
+
+	struct TextHash
+	{
+		using is_transparent = void;
+		size_t operator()(std::string_view text) const { return std::hash<std::string_view>()(text); }
+	};
+	struct Pair
+	{
+		int32_t FoldedIndex;
+		int32_t TextIndex;
+	};
+
+	static Array<std::string> Texts;
+	static std::unordered_map<std::string, Pair, TextHash, std::equal_to<>> SpellingMap;
+	static std::unordered_map<std::string, int32_t, TextHash, std::equal_to<>> FoldedMap;
+
+private:
+	NameString(int32_t folded, int32_t text) : FoldedIndex(folded), TextIndex(text) {}
+};
+
+template<>
+struct std::hash<NameString>
+{
+	size_t operator()(const NameString& name) const { return std::hash<int32_t>()(name.FoldedIndex); }
+};
+
+// The fixed case fold of names and file names: 'a'..'z' become 'A'..'Z', every
+// other byte (0x80..0xFF included) stays as it is. Not the C library's
+// locale-dependent upper-casing.
+inline constexpr std::array<unsigned char, 256> NameCaseFold = []() {
+	std::array<unsigned char, 256> table{};
+	for (int i = 0; i < 256; i++)
+		table[i] = (i >= 'a' && i <= 'z') ? (unsigned char)(i - 'a' + 'A') : (unsigned char)i;
+	return table;
+}();
+
+// Byte-wise comparison of two texts under the name case fold.
+bool CaseInsensitiveEquals(std::string_view a, std::string_view b);

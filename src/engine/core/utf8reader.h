@@ -1,0 +1,23 @@
+#pragma once
+
+#include <cstdint>
+
+// A forgiving cursor over UTF-8 text by code point. A malformed byte reads as
+// '?' and is stepped over one byte at a time, so every byte is visited.
+class UTF8Reader
+{
+public:
+	UTF8Reader(const void* data, uint64_t size) : Data(static_cast<const uint8_t*>(data)), Size(size) {}
+
+	bool IsEnd() const { return Position >= Size; }
+	uint32_t Character() const;
+	uint64_t CharLength() const;
+	void Next();
+	void Prev();
+	void MoveToCharStart();
+	void SetPosition(uint64_t position) { Position = position; }
+
+	uint64_t Position = 0;
+	uint64_t Size = 0;
+	const uint8_t* Data = nullptr;
+};
