@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 // A forgiving cursor over UTF-8 text by code point. A malformed byte reads as
 // '?' and is stepped over one byte at a time, so every byte is visited.
@@ -21,3 +22,8 @@ public:
 	uint64_t Size = 0;
 	const uint8_t* Data = nullptr;
 };
+
+// The UTF-8 bytes of one code point: 0 gives C0 80 (never a zero byte),
+// surrogates are encoded like any other value, five- and six-byte forms are
+// used up to 0x7FFFFFFF, and 0x80000000 and above give the empty text.
+std::string EncodeUtf8(uint32_t codepoint);
