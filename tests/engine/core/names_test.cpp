@@ -9,6 +9,8 @@
 #include <unordered_map>
 
 // Counts every allocation made through operator new in this test program.
+// The replacement pairs malloc with free on purpose.
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
 static std::atomic<uint64_t> allocations{0};
 
 void* operator new(size_t size)
