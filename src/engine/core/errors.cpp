@@ -1,0 +1,25 @@
+#include "core/errors.h"
+
+#include "core/scriptcontext.h"
+
+#include <sstream>
+#include <stdexcept>
+
+// Never inlined: the native stack walk skips exactly one frame, this one, and
+// the first frame it writes must be the function that raised the error.
+[[gnu::noinline]] void ThrowError(const std::string& message)
+{
+	std::ostringstream text;
+	text << message << "\n";
+
+	int maxFrames = 32;
+	std::string scriptStack = ScriptContext::GetCallStack();
+	if (!scriptStack.empty())
+	{
+		text << "\nScript call stack:\n" << scriptStack << "\n\nNative call stack: \n";
+		maxFrames = 4;
+	}
+
+	AppendNativeCallStack(text, maxFrames);
+	throw std::runtime_error(text.str());
+}

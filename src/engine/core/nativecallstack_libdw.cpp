@@ -1,0 +1,224 @@
+// The native call stack of the calling thread on Linux: the return addresses
+// come from the unwinder of the C++ runtime, the symbol names from the modules'
+// symbol tables (demangled) and the source lines from their DWARF line tables,
+// read through elfutils' libdwfl over the running process.
+
+#include "core/errors.h"
+
+#include <elfutils/libdwfl.h>
+#include <unwind.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cinttypes>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <cxxabi.h>
+#include <mutex>
+#include <string>
+#include <vector>
+
+namespace
+{
+	// The program's entry function: the walk ends there, as everything beyond it
+	// is the C runtime's start-up code.
+	constexpr const char* EntryFunctionName = "main";
+
+	// One return address of the walk. BeforeInstruction is set for a frame
+	// interrupted by a signal: its address is the instruction itself, not the
+	// one after a call.
+	struct WalkedFrame
+	{
+		uintptr_t Address = 0;
+		bool BeforeInstruction = false;
+	};
+
+	struct WalkState
+	{
+		std::vector<WalkedFrame>* Frames = nullptr;
+		size_t Wanted = 0;
+	};
+
+	_Unwind_Reason_Code CollectFrame(_Unwind_Context* context, void* arg)
+	{
+		auto* state = static_cast<WalkState*>(arg);
+		if (state->Frames->size() >= state->Wanted)
+			return _URC_END_OF_STACK;
+
+		int beforeInstruction = 0;
+		uintptr_t address = _Unwind_GetIPInfo(context, &beforeInstruction);
+		if (address == 0)
+			return _URC_END_OF_STACK;
+
+		state->Frames->push_back({ address, beforeInstruction != 0 });
+		return _URC_NO_REASON;
+	}
+
+	// The symbol tables of the process's modules. Everything in it is used under
+	// Mutex only: libdwfl keeps caches that are not safe for concurrent use.
+	// All members are constant-initialised, so an error raised while other
+	// files' statics are constructed still finds a usable (empty) table.
+	struct SymbolTable
+	{
+		std::once_flag Initialised;
+		std::mutex Mutex;
+		Dwfl* Session = nullptr;
+		char* DebugInfoPath = nullptr;
+		Dwfl_Callbacks Callbacks = {};
+
+		constexpr SymbolTable() = default;
+		SymbolTable(const SymbolTable&) = delete;
+		SymbolTable& operator=(const SymbolTable&) = delete;
+
+		// At process exit the session ends; later walks write addresses only.
+		~SymbolTable()
+		{
+			std::lock_guard<std::mutex> lock(Mutex);
+			if (Session)
+				dwfl_end(Session);
+			Session = nullptr;
+		}
+	};
+
+	SymbolTable Symbols;
+
+	// Reports the modules now mapped into the process. Returns false when
+	// /proc could not be read.
+	bool ReportModules(Dwfl* session)
+	{
+		dwfl_report_begin(session);
+		int failed = dwfl_linux_proc_report(session, getpid());
+		return dwfl_report_end(session, nullptr, nullptr) == 0 && failed == 0;
+	}
+
+	// Separate debug information is looked for by build id in the local debug
+	// folders only. The standard search would, as its last resort, ask the
+	// debug-information servers named by DEBUGINFOD_URLS over the network, and
+	// an error must never wait on a download.
+	int FindLocalDebugInfo(Dwfl_Module* module, void** userData, const char* moduleName, Dwarf_Addr base,
+		const char* fileName, const char* debugLinkFile, GElf_Word debugLinkCrc, char** debugInfoFileName)
+	{
+		return dwfl_build_id_find_debuginfo(module, userData, moduleName, base, fileName, debugLinkFile, debugLinkCrc, debugInfoFileName);
+	}
+
+	void Initialise()
+	{
+		Symbols.Callbacks.find_elf = dwfl_linux_proc_find_elf;
+		Symbols.Callbacks.find_debuginfo = FindLocalDebugInfo;
+		Symbols.Callbacks.debuginfo_path = &Symbols.DebugInfoPath;
+
+		std::lock_guard<std::mutex> lock(Symbols.Mutex);
+		Dwfl* session = dwfl_begin(&Symbols.Callbacks);
+		if (!session)
+			return;
+		if (!ReportModules(session))
+		{
+			dwfl_end(session);
+			return;
+		}
+		Symbols.Session = session;
+	}
+
+	std::string Demangle(const char* name)
+	{
+		int status = 0;
+		char* readable = abi::__cxa_demangle(name, nullptr, nullptr, &status);
+		if (status != 0 || !readable)
+			return name;
+		std::string result(readable);
+		std::free(readable);
+		return result;
+	}
+
+	struct SymbolInfo
+	{
+		bool Found = false;
+		std::string Name;
+		int Line = 0;
+	};
+
+	// Looks an address up under the mutex. A module that was not mapped when
+	// the modules were last reported (a library loaded later) is found by
+	// reporting them again, at most once per walk.
+	SymbolInfo LookUp(uintptr_t address, bool& refreshed)
+	{
+		SymbolInfo info;
+		std::lock_guard<std::mutex> lock(Symbols.Mutex);
+		if (!Symbols.Session)
+			return info;
+
+		Dwfl_Module* module = dwfl_addrmodule(Symbols.Session, address);
+		if (!module && !refreshed)
+		{
+			refreshed = true;
+			if (ReportModules(Symbols.Session))
+				module = dwfl_addrmodule(Symbols.Session, address);
+		}
+		if (!module)
+			return info;
+
+		const char* name = dwfl_module_addrname(module, address);
+		if (!name || !*name)
+			return info;
+
+		info.Found = true;
+		info.Name = Demangle(name);
+		if (Dwfl_Line* line = dwfl_module_getsrc(module, address))
+		{
+			int lineNumber = 0;
+			if (dwfl_lineinfo(line, nullptr, &lineNumber, nullptr, nullptr, nullptr) && lineNumber > 0)
+				info.Line = lineNumber;
+		}
+		return info;
+	}
+}
+
+// Never inlined: the walk counts frames from its caller, which is frame 0.
+[[gnu::noinline]] int AppendNativeCallStack(std::ostream& out, int maxFrames)
+{
+	if (maxFrames <= 0)
+		return 0;
+
+	std::call_once(Symbols.Initialised, Initialise);
+
+	// The unwinder's first frame is this function; frame 0 is our caller.
+	std::vector<WalkedFrame> frames;
+	frames.reserve(std::min<size_t>((size_t)maxFrames + 1, 64));
+	WalkState state{ &frames, (size_t)maxFrames + 1 };
+	_Unwind_Backtrace(CollectFrame, &state);
+
+	bool refreshed = false;
+	int walked = 0;
+	for (size_t index = 1; index < frames.size(); index++, walked++)
+	{
+		if (index == 1)
+			continue;
+
+		const WalkedFrame& frame = frames[index];
+
+		// A return address lies just after its call, which may be the last
+		// instruction of the function: one byte back is inside the call, so
+		// both the function and the line are the caller's own.
+		uintptr_t lookUpAddress = frame.BeforeInstruction ? frame.Address : frame.Address - 1;
+		SymbolInfo symbol = LookUp(lookUpAddress, refreshed);
+
+		if (symbol.Found && symbol.Name == EntryFunctionName)
+			break;
+
+		// A frame with a symbol but no line information (a library without
+		// debug information, compiler-made code) keeps the symbol form and shows
+		// " line 0".
+		if (symbol.Found)
+		{
+			out << "at " << symbol.Name << " line " << std::to_string(symbol.Line) << "\n";
+		}
+		else
+		{
+			char hex[2 + 16 + 1];
+			std::snprintf(hex, sizeof(hex), "0x%" PRIxPTR, frame.Address);
+			out << "at " << hex << "\n";
+		}
+	}
+	return walked;
+}

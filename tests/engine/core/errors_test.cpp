@@ -1,0 +1,351 @@
+#include "core/errors.h"
+#include "core/scriptcontext.h"
+#include "vm/frame.h"
+
+#include "scratch.h"
+
+#include <gtest/gtest.h>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <functional>
+#include <latch>
+#include <optional>
+#include <sstream>
+#include <stdexcept>
+#include <string>
+#include <thread>
+#include <typeinfo>
+#include <vector>
+
+namespace
+{
+	// The source line of the ThrowError call in RaiseHere, recorded by it.
+	std::atomic<int> raiseLine{ 0 };
+
+	[[gnu::noinline]] void RaiseHere(const std::string& message)
+	{
+		raiseLine = __LINE__ + 1;
+		ThrowError(message);
+	}
+
+	// Recurses `depth` times before it raises, so the stack is deeper than any
+	// frame limit. The work after the call keeps it from becoming a loop.
+	std::atomic<int> unwound{ 0 };
+	std::atomic<bool> raiseAtTheBottom{ true };
+	[[gnu::noinline]] void RaiseDeep(int depth)
+	{
+		if (depth > 0)
+			RaiseDeep(depth - 1);
+		else if (raiseAtTheBottom)
+			RaiseHere("deep");
+		unwound++;
+	}
+
+	std::atomic<int> appendLine{ 0 };
+	std::atomic<int> appendResult{ 0 };
+
+	// Frame 0 of the walk: never written.
+	[[gnu::noinline]] void AppendFromHere(std::ostream& out, int maxFrames)
+	{
+		appendResult = AppendNativeCallStack(out, maxFrames);
+		unwound++;
+	}
+
+	// The first frame written when AppendFromHere walks.
+	[[gnu::noinline]] void CallAppend(std::ostream& out, int maxFrames)
+	{
+		appendLine = __LINE__ + 1;
+		AppendFromHere(out, maxFrames);
+		unwound++;
+	}
+
+	// The text of the error that `raise` throws; fails the test when it throws
+	// anything but a plain std::runtime_error.
+	std::string ErrorText(const std::function<void()>& raise)
+	{
+		try
+		{
+			raise();
+		}
+		catch (const std::runtime_error& error)
+		{
+			EXPECT_EQ(typeid(error), typeid(std::runtime_error));
+			return error.what();
+		}
+		ADD_FAILURE() << "no std::runtime_error was thrown";
+		return {};
+	}
+
+	std::vector<std::string> SplitLines(const std::string& text)
+	{
+		std::vector<std::string> lines;
+		std::string line;
+		std::istringstream in(text);
+		while (std::getline(in, line))
+			lines.push_back(line);
+		return lines;
+	}
+
+	// One native frame line taken apart: "at <symbol> line <n>" or "at 0x<hex>".
+	struct FrameLine
+	{
+		bool Valid = false;
+		bool HasSymbol = false;
+		std::string Symbol;
+		std::string Line;
+	};
+
+	bool AllOf(const std::string& text, const char* digits)
+	{
+		return !text.empty() && text.find_first_not_of(digits) == std::string::npos;
+	}
+
+	FrameLine ParseFrame(const std::string& text)
+	{
+		FrameLine frame;
+		if (text.rfind("at ", 0) != 0)
+			return frame;
+		std::string rest = text.substr(3);
+		size_t lineAt = rest.rfind(" line ");
+		if (lineAt != std::string::npos && lineAt > 0 && AllOf(rest.substr(lineAt + 6), "0123456789"))
+		{
+			frame.Valid = frame.HasSymbol = true;
+			frame.Symbol = rest.substr(0, lineAt);
+			frame.Line = rest.substr(lineAt + 6);
+		}
+		else if (rest.rfind("0x", 0) == 0 && AllOf(rest.substr(2), "0123456789abcdef"))
+		{
+			frame.Valid = true;
+		}
+		return frame;
+	}
+
+	// The native frames that follow `prefix` in an error text: checks that the
+	// text begins with it and that every line after it is a frame line.
+	std::vector<std::string> NativeFrames(const std::string& text, const std::string& prefix)
+	{
+		EXPECT_EQ(text.substr(0, prefix.size()), prefix);
+		std::vector<std::string> frames = SplitLines(text.substr(prefix.size()));
+		for (const std::string& frame : frames)
+		{
+			EXPECT_TRUE(ParseFrame(frame).Valid) << "not a frame line: \"" << frame << "\"";
+			EXPECT_NE(frame.rfind("at ThrowError", 0), 0u) << "ThrowError's own frame was written";
+			EXPECT_NE(frame.rfind("at AppendNativeCallStack", 0), 0u);
+		}
+		if (!text.empty())
+		{
+			EXPECT_EQ(text.back(), '\n');
+		}
+		return frames;
+	}
+
+	// Checks that a frame line names `function` with the given source line.
+	void ExpectFrameAt(const std::string& frame, const std::string& function, int line)
+	{
+		FrameLine parsed = ParseFrame(frame);
+		ASSERT_TRUE(parsed.HasSymbol) << "no symbol and line: \"" << frame << "\"";
+		EXPECT_NE(parsed.Symbol.find(function), std::string::npos) << frame;
+		EXPECT_EQ(parsed.Line, std::to_string(line)) << frame;
+	}
+
+	// Puts one script frame on the frame stack while it lives.
+	struct ScriptRunning
+	{
+		Frame frame{ nullptr, nullptr, 0, false, nullptr };
+		FrameStackEntry entry{ &frame };
+	};
+
+	std::string ScriptHeadings(const std::string& message)
+	{
+		std::string scriptStack = ScriptContext::GetCallStack();
+		EXPECT_FALSE(scriptStack.empty());
+		return message + "\n" + "\n" + "Script call stack:" + "\n" + scriptStack + "\n\n" + "Native call stack: " + "\n";
+	}
+}
+
+// First in the file, so that the threads also race for the one-time set-up of
+// the symbol tables.
+TEST(Errors, ThreadsRaisingAtOnceAllGetTheirOwnText)
+{
+	constexpr int threadCount = 8;
+	constexpr int raisesPerThread = 20;
+	std::latch start(threadCount);
+	std::vector<std::vector<std::string>> texts(threadCount);
+	std::vector<std::thread> threads;
+	for (int t = 0; t < threadCount; t++)
+	{
+		threads.emplace_back([&, t]()
+		{
+			start.arrive_and_wait();
+			for (int i = 0; i < raisesPerThread; i++)
+			{
+				std::string message = "thread " + std::to_string(t) + " error " + std::to_string(i);
+				try
+				{
+					RaiseHere(message);
+				}
+				catch (const std::runtime_error& error)
+				{
+					texts[t].push_back(error.what());
+				}
+			}
+		});
+	}
+	for (std::thread& thread : threads)
+		thread.join();
+
+	for (int t = 0; t < threadCount; t++)
+	{
+		ASSERT_EQ(texts[t].size(), (size_t)raisesPerThread);
+		for (int i = 0; i < raisesPerThread; i++)
+		{
+			std::string message = "thread " + std::to_string(t) + " error " + std::to_string(i);
+			std::vector<std::string> frames = NativeFrames(texts[t][i], message + "\n");
+			ASSERT_FALSE(frames.empty());
+			ExpectFrameAt(frames[0], "RaiseHere", raiseLine);
+			// A thread's stack has no program entry function: it ends where the
+			// thread started, well below the limit.
+			EXPECT_LT(frames.size(), 31u);
+		}
+	}
+}
+
+TEST(Errors, WithoutScriptTheFramesFollowTheMessage)
+{
+	std::string text = ErrorText([]() { RaiseHere("Could not open file"); });
+	EXPECT_EQ(text.find("Script call stack:"), std::string::npos);
+	EXPECT_EQ(text.find("Native call stack: "), std::string::npos);
+
+	std::vector<std::string> frames = NativeFrames(text, "Could not open file\n");
+	ASSERT_FALSE(frames.empty());
+	ExpectFrameAt(frames[0], "RaiseHere", raiseLine);
+
+	// The test runner's stack is shallower than the limit: the walk ends at the
+	// program's entry function and writes neither it nor the C runtime below it.
+	EXPECT_LT(frames.size(), 31u);
+	EXPECT_EQ(frames.back().rfind("at main ", 0), std::string::npos) << frames.back();
+	EXPECT_EQ(text.find("__libc_start"), std::string::npos) << text;
+}
+
+TEST(Errors, WithScriptTheHeadingsFrameTheScriptStack)
+{
+	ScriptRunning script;
+	std::string text = ErrorText([]() { RaiseHere("Accessed None"); });
+	std::vector<std::string> frames = NativeFrames(text, ScriptHeadings("Accessed None"));
+	ASSERT_FALSE(frames.empty());
+	EXPECT_LE(frames.size(), 3u);
+	ExpectFrameAt(frames[0], "RaiseHere", raiseLine);
+}
+
+TEST(Errors, DeepStacksStopAtTheFrameLimit)
+{
+	struct Case
+	{
+		bool script;
+		size_t frameLines;
+	};
+	for (Case c : { Case{ false, 31 }, Case{ true, 3 } })
+	{
+		SCOPED_TRACE(c.script ? "script running" : "no script");
+		std::optional<ScriptRunning> script;
+		if (c.script)
+			script.emplace();
+		std::string prefix = c.script ? ScriptHeadings("deep") : std::string("deep\n");
+
+		std::string text = ErrorText([]() { RaiseDeep(40); });
+		std::vector<std::string> frames = NativeFrames(text, prefix);
+		ASSERT_EQ(frames.size(), c.frameLines) << text;
+		ExpectFrameAt(frames[0], "RaiseHere", raiseLine);
+		for (size_t i = 1; i < frames.size(); i++)
+			EXPECT_NE(frames[i].find("RaiseDeep"), std::string::npos) << frames[i];
+	}
+}
+
+TEST(Errors, MessageIsKeptAsGiven)
+{
+	// The message is followed by one line break whatever it holds, so one that
+	// ends with a line break leaves an empty line before the call stacks.
+	for (std::string message : { "", "plain", "ends with a break\n", "two\nlines", "crlf\r\n" })
+	{
+		SCOPED_TRACE(message);
+		std::string text = ErrorText([&]() { RaiseHere(message); });
+		std::vector<std::string> frames = NativeFrames(text, message + "\n");
+		ASSERT_FALSE(frames.empty());
+		ExpectFrameAt(frames[0], "RaiseHere", raiseLine);
+
+		ScriptRunning script;
+		text = ErrorText([&]() { RaiseHere(message); });
+		NativeFrames(text, ScriptHeadings(message));
+	}
+
+	std::string text = ErrorText([]() { RaiseHere("ends with a break\n"); });
+	EXPECT_EQ(text.substr(0, 19), "ends with a break\n\n");
+	EXPECT_EQ(text.substr(19, 3), "at ");
+}
+
+TEST(Errors, AppendSkipsItsCallerAndCountsTheFramesWalked)
+{
+	struct Case
+	{
+		int maxFrames;
+		size_t lines;
+	};
+	for (Case c : { Case{ 0, 0 }, Case{ 1, 0 }, Case{ 2, 1 }, Case{ 3, 2 } })
+	{
+		SCOPED_TRACE(c.maxFrames);
+		std::ostringstream out;
+		// Numbers in the frame lines are decimal whatever the stream is set to.
+		out << std::hex;
+		CallAppend(out, c.maxFrames);
+		EXPECT_EQ(appendResult, c.maxFrames);
+
+		std::vector<std::string> frames = SplitLines(out.str());
+		ASSERT_EQ(frames.size(), c.lines) << out.str();
+		if (!frames.empty())
+			ExpectFrameAt(frames[0], "CallAppend", appendLine);
+	}
+
+	// With room to spare the walk ends at the program's entry function and
+	// counts the frames below it.
+	std::ostringstream out;
+	CallAppend(out, 1000);
+	std::vector<std::string> frames = SplitLines(out.str());
+	ASSERT_FALSE(frames.empty());
+	EXPECT_EQ(appendResult, (int)frames.size() + 1);
+	EXPECT_EQ(out.str().find("__libc_start"), std::string::npos) << out.str();
+}
+
+TEST(Errors, NoDebugInfoServerIsAsked)
+{
+	// A debug-information server on loopback that counts the connections made
+	// to it. Libraries without local debug information (the C++ runtime, whose
+	// code starts every thread) must not make the walk ask it for theirs.
+	int server = socket(AF_INET, SOCK_STREAM, 0);
+	ASSERT_GE(server, 0);
+	sockaddr_in address = {};
+	address.sin_family = AF_INET;
+	address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+	socklen_t length = sizeof(address);
+	ASSERT_EQ(bind(server, reinterpret_cast<sockaddr*>(&address), sizeof(address)), 0);
+	ASSERT_EQ(listen(server, 16), 0);
+	ASSERT_EQ(getsockname(server, reinterpret_cast<sockaddr*>(&address), &length), 0);
+
+	// The server settings are read when the process starts, so the errors are
+	// raised in a fresh run of this test program, on threads.
+	qetest::ScratchFolder cache("qe-errors-cache");
+	std::string command = "DEBUGINFOD_URLS=http://127.0.0.1:" + std::to_string(ntohs(address.sin_port)) +
+		" DEBUGINFOD_TIMEOUT=2 DEBUGINFOD_RETRY_LIMIT=0 DEBUGINFOD_CACHE_PATH='" + cache.Path().string() + "'" +
+		" /proc/" + std::to_string(getpid()) + "/exe --gtest_filter=Errors.ThreadsRaisingAtOnceAllGetTheirOwnText";
+	qetest::CommandResult result = qetest::RunCommand(command, "");
+	EXPECT_EQ(result.status, 0) << result.output;
+
+	pollfd pending = { server, POLLIN, 0 };
+	EXPECT_EQ(poll(&pending, 1, 0), 0) << "the walk connected to the debug-information server";
+	close(server);
+}
