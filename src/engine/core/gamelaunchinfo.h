@@ -1,0 +1,32 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+// The game to run: what identifies it and how it was asked to start. Game ids
+// are compared byte for byte, case included.
+struct GameLaunchInfo
+{
+	int32_t EngineVersion = 0;
+	int32_t MajorPatch = 0;
+	// The patch letter counted from 1 for 'a' (11 for 227k).
+	int32_t MinorPatch = 0;
+	bool NoEntryMap = false;
+	std::string GameName;
+	std::string GameFolder;
+	// The base name of the game's executable ("UnrealTournament", "DeusEx", "HP", "Game", ...).
+	std::string GameExecutableName;
+	std::string VersionText;
+	std::string Url;
+
+	bool IsUnreal227() const { return GameExecutableName == "Unreal" && MajorPatch == 227; }
+	bool IsUnreal227Patch11() const { return IsUnreal227() && MinorPatch == 11; }
+	bool IsUnrealTournament() const
+	{
+		return GameExecutableName == "UnrealTournament" || GameExecutableName == "ut-bin" || GameExecutableName == "ut-bin-x86" ||
+			GameExecutableName == "ut-amd64" || GameExecutableName == "ut-bin-x64";
+	}
+	bool IsUnrealTournament469() const { return IsUnrealTournament() && MajorPatch == 469; }
+	bool IsDeusEx() const { return GameExecutableName == "DeusEx"; }
+	bool IsHarryPotter() const { return GameExecutableName == "HP" || GameExecutableName == "Game"; }
+};

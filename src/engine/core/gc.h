@@ -1,0 +1,95 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <new>
+#include <utility>
+
+class GCObject;
+
+// One block of the object heap: three header words, then the object.
+struct GCBlock
+{
+	// Bit 0: the unmarked flag (1 when allocated); bits 1..63: the block size in
+	// bytes (object size + 24).
+	uint64_t Header;
+	GCBlock* MarkNext;
+	GCBlock* LiveNext;
+
+	void* ObjectMemory() { return this + 1; }
+	GCObject* Object() { return static_cast<GCObject*>(ObjectMemory()); }
+	static GCBlock* FromObject(const void* object) { return static_cast<GCBlock*>(const_cast<void*>(object)) - 1; }
+};
+static_assert(sizeof(GCBlock) == 24);
+
+// The polymorphic base of every heap object (UObject and Package). Its type is
+// found through run-time type information on a GCObject pointer.
+class GCObject
+{
+public:
+	virtual ~GCObject() = default;
+	// Puts the objects this one references on the mark list; returns the new head.
+	virtual GCBlock* MarkReferences(GCBlock* head) { return head; }
+};
+
+struct GCStats
+{
+	uint64_t ObjectCount = 0;
+	uint64_t ByteTotal = 0;
+};
+
+// The object heap. Every script object and package lives in a zeroed block of it
+// until the process ends: nothing is ever collected or freed, except the block of
+// an object whose constructor failed. Main thread only.
+class GC
+{
+public:
+	// A zero-filled block for an object of the given size, pushed on the front of
+	// the live list and counted. Throws std::bad_alloc and changes nothing when
+	// memory is exhausted.
+	static GCBlock* Alloc(size_t objectSize);
+
+	// Gives back the block of an object whose construction failed; it is taken
+	// off the live list (wherever it is) and uncounted.
+	static void Release(GCBlock* block);
+
+	// The newest block; follow LiveNext for older ones.
+	static GCBlock* FirstBlock();
+
+	static GCStats GetStats();
+
+	// The mark protocol: links an unmarked object's block into the mark list.
+	static GCBlock* Mark(GCBlock* head, const GCObject* object);
+
+	// Allocates and constructs a T on the heap; when the constructor throws, the
+	// block is released and the error passes on unchanged.
+	template<typename T, typename... Args>
+	static T* New(Args&&... args)
+	{
+		GCBlock* block = Alloc(sizeof(T));
+		try
+		{
+			return new (block->ObjectMemory()) T(std::forward<Args>(args)...);
+		}
+		catch (...)
+		{
+			Release(block);
+			throw;
+		}
+	}
+};
+
+// A root handle on a process-wide list. Nothing collects, so roots do not change
+// any object's lifetime; the package manager keeps one per open package.
+class GCRoot
+{
+public:
+	GCObject* Object = nullptr;
+	GCRoot* Prev = nullptr;
+	GCRoot* Next = nullptr;
+
+	void Link();
+	void Unlink();
+
+	static GCRoot* RootHead;
+};

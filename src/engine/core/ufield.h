@@ -1,0 +1,158 @@
+#pragma once
+
+#include "core/uobject.h"
+
+#include <map>
+#include <memory>
+#include <string>
+
+class UTextBuffer;
+class UFunction;
+class UState;
+class Bytecode;
+
+// A named member of compiled script, chained into its struct's child list.
+class UField : public UObject
+{
+	QE_NATIVE_CLASS(UField)
+public:
+	using UObject::UObject;
+
+	UField* SuperField = nullptr;
+	UField* Next = nullptr;
+};
+
+// A compound type: its members, its script and the layout of its data blocks.
+class UStruct : public UField
+{
+	QE_NATIVE_CLASS(UStruct)
+public:
+	UStruct(NameString name, UClass* cls, ObjectFlags flags, UStruct* baseStruct = nullptr);
+	~UStruct() override;
+
+	// True when every property is equal in two blocks laid out by this struct.
+	bool ValuesEqual(const void* a, const void* b);
+
+	UStruct* BaseStruct = nullptr;
+	UTextBuffer* ScriptText = nullptr;
+	UField* Children = nullptr;
+	NameString FriendlyName;
+	int32_t Line = 0;
+	int32_t TextPos = 0;
+	UStruct* OuterStruct = nullptr;
+	Array<uint8_t> Code;
+	Array<uint8_t> RawScript;
+	std::shared_ptr<::Bytecode> Bytecode;
+	uint64_t Alignment = 1;
+	uint64_t StructSize = 0;
+	Array<UProperty*> Properties;
+	bool NativeArgs = false;
+};
+
+namespace FunctionFlag
+{
+	constexpr uint32_t Singular = 0x20;
+	constexpr uint32_t NetReliable = 0x40;
+	constexpr uint32_t Native = 0x400;
+}
+
+class UFunction : public UStruct
+{
+	QE_NATIVE_CLASS(UFunction)
+public:
+	UFunction(NameString name, UClass* cls, ObjectFlags flags) : UStruct(name, cls, flags) {}
+
+	int32_t ParamsSize = 0;
+	int32_t NativeIndex = 0;
+	int32_t NumParams = 0;
+	uint8_t OperatorPrecedence = 0;
+	int32_t ReturnValueOffset = 0;
+	uint32_t FunctionFlags = 0;
+	uint16_t RepOffset = 0;
+	UStruct* NativeOwner = nullptr;
+};
+
+class UState : public UStruct
+{
+	QE_NATIVE_CLASS(UState)
+public:
+	UState(NameString name, UClass* cls, ObjectFlags flags, UStruct* baseStruct = nullptr) : UStruct(name, cls, flags, baseStruct) {}
+	~UState() override;
+
+	uint64_t ProbeEventMask = 0;
+	uint64_t IgnoredEventMask = 0;
+	uint16_t LabelTableOffset = 0;
+	uint32_t StateFlags = 0;
+	std::map<NameString, UFunction*> Functions;
+};
+
+struct ClassDependency
+{
+	UClass* Class = nullptr;
+	int32_t Value1 = 0;
+	int32_t Value2 = 0;
+};
+
+namespace ClassFlag
+{
+	constexpr uint32_t Abstract = 0x1;
+	constexpr uint32_t Config = 0x4;
+}
+
+// A script class: a state with class data, its states and functions by name,
+// and its defaults in its own property data block.
+class UClass : public UState
+{
+	QE_NATIVE_CLASS(UClass)
+public:
+	// baseClass becomes the struct's BaseStruct and lends its ClassFlags.
+	UClass(NameString name, UClass* baseClass, ObjectFlags flags);
+	~UClass() override;
+
+
+	// The class's super class (its base struct as a class).
+	UClass* SuperClass() const;
+
+	// A property of the class's own block by name; raises "Class Property '"
+	// + class name + "." + name + "' not found".
+	UProperty* GetProperty(const NameString& name);
+
+	int32_t LegacyInt = 0;
+	uint32_t ClassFlags = 0;
+	uint8_t ClassGuid[16] = {};
+	Array<ClassDependency> Dependencies;
+	Array<int32_t> StoredNameIndices;
+	int32_t StoredObjectRef = 0;
+	NameString ConfigName;
+	std::map<NameString, UState*> States;
+	std::map<NameString, UFunction*> ClassFunctions;
+};
+
+class UConst : public UField
+{
+	QE_NATIVE_CLASS(UConst)
+public:
+	using UField::UField;
+
+	std::string Value;
+};
+
+class UEnum : public UField
+{
+	QE_NATIVE_CLASS(UEnum)
+public:
+	using UField::UField;
+
+	Array<NameString> Names;
+};
+
+class UTextBuffer : public UObject
+{
+	QE_NATIVE_CLASS(UTextBuffer)
+public:
+	using UObject::UObject;
+
+	int32_t Pos = 0;
+	int32_t Top = 0;
+	std::string Text;
+};

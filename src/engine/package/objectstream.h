@@ -1,0 +1,86 @@
+#pragma once
+
+#include "core/namestring.h"
+#include "core/uobject.h"
+
+#include <cstdint>
+#include <cstring>
+#include <memory>
+#include <string>
+
+class Package;
+class UClass;
+
+// The serial data of one export, in memory. Every read is bounded by the
+// export's data: a read past its end fails with "Unexpected end of file".
+class ObjectStream
+{
+public:
+	// An empty stream (an export without data).
+	ObjectStream(Package* package, NameString name, UClass* cls);
+	// A stream over the export's bytes; offset is their absolute file position.
+	ObjectStream(Package* package, std::unique_ptr<uint8_t[]> data, int32_t offset, int32_t size, NameString name, UClass* cls);
+
+	void ReadBytes(void* dest, uint64_t count)
+	{
+		if (count > uint64_t(size) - position)
+			ThrowEndOfFile();
+		if (count)
+			std::memcpy(dest, data.get() + position, count);
+		position += count;
+	}
+
+	uint8_t ReadUInt8() { return ReadValue<uint8_t>(); }
+	uint16_t ReadUInt16() { return ReadValue<uint16_t>(); }
+	int16_t ReadInt16() { return ReadValue<int16_t>(); }
+	int32_t ReadInt32() { return ReadValue<int32_t>(); }
+	uint32_t ReadUInt32() { return ReadValue<uint32_t>(); }
+	int64_t ReadInt64() { return ReadValue<int64_t>(); }
+	uint64_t ReadUInt64() { return ReadValue<uint64_t>(); }
+	float ReadFloat() { return ReadValue<float>(); }
+	int32_t ReadIndex();
+	NameString ReadName();
+	std::string ReadString();
+
+	template<typename T>
+	T* ReadObject()
+	{
+		return UObject::Cast<T>(ReadObjectRef());
+	}
+	UObject* ReadObjectRef();
+
+	// position (absolute in the file) must lie inside the export's data; its end included.
+	void Seek(int64_t absolutePosition);
+	void Skip(int64_t count);
+	// The absolute file position of the read position.
+	int64_t Tell() const { return int64_t(offset) + int64_t(position); }
+
+	bool IsEmpty() const { return size == 0; }
+	bool IsEnd() const { return position >= uint64_t(size); }
+	uint64_t GetPosition() const { return position; }
+	int32_t GetSize() const { return size; }
+	int32_t GetOffset() const { return offset; }
+	int32_t GetVersion() const;
+	Package* GetPackage() const { return package; }
+	const NameString& GetObjectName() const { return name; }
+	UClass* GetClass() const { return cls; }
+
+	[[noreturn]] static void ThrowEndOfFile();
+
+private:
+	template<typename T>
+	T ReadValue()
+	{
+		T value;
+		ReadBytes(&value, sizeof(T));
+		return value;
+	}
+
+	Package* package = nullptr;
+	std::unique_ptr<uint8_t[]> data;
+	int32_t offset = 0;
+	int32_t size = 0;
+	uint64_t position = 0;
+	NameString name;
+	UClass* cls = nullptr;
+};

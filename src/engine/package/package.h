@@ -1,0 +1,79 @@
+#pragma once
+
+#include "core/array.h"
+#include "core/gc.h"
+#include "core/namestring.h"
+#include "core/objectflags.h"
+#include "package/packageformat.h"
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+class PackageManager;
+class ObjectStream;
+class UObject;
+class UClass;
+
+// One open package file (or a package without a file, such as "Transient")
+// with its name, import and export tables. Lives on the object heap.
+class Package : public GCObject
+{
+public:
+	Package(PackageManager* manager, const NameString& name, const std::string& path);
+
+	GCBlock* MarkReferences(GCBlock* head) override;
+
+	const NameString& GetPackageName() const { return name; }
+	// "Name index out of bounds!: " + package name outside the name table.
+	const NameString& GetName(int32_t index) const;
+	// Null for 0; "Expected an import table entry: " for a positive reference;
+	// "Import table entry out of bounds!: " outside the table.
+	const ImportTableEntry* GetImport(int32_t objref) const;
+	const ExportTableEntry& GetExport(int32_t index) const;
+
+	int32_t FindObjectReference(const NameString& className, const NameString& objectName, const NameString& group, bool ignoreGroup);
+	UObject* GetUObject(const NameString& className, const NameString& objectName, const NameString& group = {}, bool ignoreGroup = false);
+	UClass* GetUClass(const NameString& className);
+	UObject* GetObjectByRef(int32_t objref);
+	void LoadAllObjects();
+	void CreateExportObject(int32_t index);
+
+	// A new object of the class, made by the native factory of the nearest
+	// registered class up its chain; its package is this one.
+	UObject* NewObject(const NameString& objectName, UClass* cls, ObjectFlags flags, bool initProperties);
+
+	std::shared_ptr<ObjectStream> OpenObjectStream(int32_t exportIndex, const NameString& objectName, UClass* cls);
+
+	PackageManager* GetPackageManager() const { return manager; }
+	const std::string& GetPath() const { return path; }
+	int32_t GetVersion() const { return version; }
+
+	PackageManager* manager = nullptr;
+	NameString name;
+	std::string path;
+	std::string fileName;
+	std::string extension;
+	int32_t version = 0;
+	int32_t licensee = 0;
+	int32_t packageFlags = 0;
+	Array<NameTableEntry> names;
+	Array<ExportTableEntry> exports;
+	Array<ImportTableEntry> imports;
+	uint8_t guid[16] = {};
+	std::map<NameString, int32_t> nameMap;
+	std::vector<UObject*> objects;
+
+private:
+	void ReadTables();
+	void AddNativeClassExports();
+	std::string GroupPath(int32_t outerRef);
+};
+
+// Package allocation on the object heap; a constructor that fails releases its
+// block and passes its error on.
+Package* NewPackage(PackageManager* manager, const NameString& name, const std::string& path);
+Package* NewPackageFromPath(PackageManager* manager, const std::string& name, const std::string& path);
+Package* NewPackageFromStrings(PackageManager* manager, const char* name, const char* path);
