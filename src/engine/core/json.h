@@ -45,7 +45,8 @@ public:
 	void MoveAssign(JsonValue& other);
 
 	// Reads one value; whatever follows it is ignored. Raises "Unexpected end of
-	// JSON data", "Unexpected character in JSON data" or "Invalid unicode escape".
+	// JSON data", "Unexpected character in JSON data" or "Invalid unicode escape",
+	// and "JSON data nested too deeply" past 512 levels of arrays and objects.
 	static JsonValue Parse(const std::string& text);
 
 	// Writes the value compact (no whitespace) or indented. Undefined members and

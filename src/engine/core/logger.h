@@ -22,6 +22,8 @@ class Logger
 public:
 	static Logger& Instance();
 
+	// Lines logged on threads other than the main thread get an empty source:
+	// only the main thread runs script code.
 	void LogMessage(const std::string& text);
 	void LogUnimplemented(const std::string& text);
 

@@ -8,7 +8,7 @@
 class UTF8Reader
 {
 public:
-	UTF8Reader(const void* data, uint64_t size) : Data(static_cast<const uint8_t*>(data)), Size(size) {}
+	UTF8Reader(const void* data, uint64_t size) : Size(size), Data(static_cast<const uint8_t*>(data)) {}
 
 	bool IsEnd() const { return Position >= Size; }
 	uint32_t Character() const;

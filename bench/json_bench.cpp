@@ -1,0 +1,81 @@
+#include "core/json.h"
+
+#include <benchmark/benchmark.h>
+
+#include <string>
+
+namespace
+{
+	// A launcher-settings-like document: sections of named values, lists of
+	// folders and a table of games, written in the indented layout as the
+	// settings file is.
+	std::string SettingsDocument()
+	{
+		JsonValue root = JsonValue::MakeObject();
+		for (int section = 0; section < 200; section++)
+		{
+			JsonValue& s = root[("Section" + std::to_string(section)).c_str()];
+			s = JsonValue::MakeObject();
+			s["Width"] = JsonValue::MakeNumber(1920);
+			s["Height"] = JsonValue::MakeNumber(1080);
+			s["Gamma"] = JsonValue::MakeNumber(1.25);
+			s["Brightness"] = JsonValue::MakeNumber(0.5 + section / 1000.0);
+			s["Fullscreen"] = JsonValue::MakeBoolean(section % 2 == 0);
+			s["Device"] = JsonValue::MakeString("Vulkan");
+			s["LastMap"] = JsonValue::MakeString("DM-Deck16][.unr");
+			Array<std::string> folders;
+			for (int i = 0; i < 8; i++)
+				folders.Add("/home/player/Games/Game " + std::to_string(i) + "/System");
+			s["SearchList"] = JsonValue(folders);
+		}
+		return root.ToJson(true);
+	}
+
+	// A crash-report-like log: the JSON form of many [time, source, text] lines.
+	std::string LogDocument()
+	{
+		std::string out = "[";
+		for (int i = 0; i < 20000; i++)
+		{
+			JsonValue line = JsonValue::MakeArray();
+			line.Items.Add(JsonValue::MakeNumber(i * 0.016));
+			line.Items.Add(JsonValue::MakeString(i % 3 ? "Botpack.DeathMatchPlus.PostBeginPlay" : ""));
+			line.Items.Add(JsonValue::MakeString("Loading package \"Engine\" from ../System/Engine.u, line " + std::to_string(i) + "\ttab and \xc3\xa9"));
+			out += (i ? ",\n" : "\n") + line.ToJson(false);
+		}
+		return out + "\n]\n";
+	}
+
+	void Parse(benchmark::State& state, const std::string& text)
+	{
+		for (auto _ : state)
+		{
+			JsonValue value = JsonValue::Parse(text);
+			benchmark::DoNotOptimize(value.Type);
+		}
+		state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(text.size()));
+	}
+
+	void Write(benchmark::State& state, const std::string& text, bool indented)
+	{
+		JsonValue value = JsonValue::Parse(text);
+		int64_t bytes = 0;
+		for (auto _ : state)
+		{
+			std::string out = value.ToJson(indented);
+			bytes += static_cast<int64_t>(out.size());
+			benchmark::DoNotOptimize(out.data());
+		}
+		state.SetBytesProcessed(bytes);
+	}
+
+	void JsonParseSettings(benchmark::State& state) { Parse(state, SettingsDocument()); }
+	void JsonParseLog(benchmark::State& state) { Parse(state, LogDocument()); }
+	void JsonWriteSettingsIndented(benchmark::State& state) { Write(state, SettingsDocument(), true); }
+	void JsonWriteLogCompact(benchmark::State& state) { Write(state, LogDocument(), false); }
+
+	BENCHMARK(JsonParseSettings);
+	BENCHMARK(JsonParseLog);
+	BENCHMARK(JsonWriteSettingsIndented);
+	BENCHMARK(JsonWriteLogCompact);
+}

@@ -1,0 +1,527 @@
+#include "core/json.h"
+
+#include "core/errors.h"
+#include "core/utf8reader.h"
+
+#include <charconv>
+#include <cmath>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <locale.h>
+#include <stdlib.h>
+
+namespace
+{
+	// Arrays and objects nested deeper than this are refused: the reader and
+	// the writer recurse once per level, and a hostile file must not be able to
+	// run the native stack out.
+	constexpr int MaxNestingDepth = 512;
+
+	const char* const UnexpectedEnd = "Unexpected end of JSON data";
+	const char* const UnexpectedCharacter = "Unexpected character in JSON data";
+	const char* const InvalidUnicodeEscape = "Invalid unicode escape";
+	const char* const NestedTooDeeply = "JSON data nested too deeply";
+
+	// Decimal conversion that the process locale cannot change: "1.5" is one
+	// and a half whatever LC_NUMERIC says.
+	double ParseDecimal(const char* begin, const char* end)
+	{
+		double value = 0.0;
+		auto result = std::from_chars(begin, end, value, std::chars_format::general);
+		if (result.ec == std::errc())
+			return value;
+		if (result.ec != std::errc::result_out_of_range)
+			return 0.0; // no digits at all, such as a lone '-'
+
+		// Out of range: the C library's rule (infinity on overflow, the nearest
+		// tiny value or zero on underflow), in the "C" locale.
+		static locale_t cLocale = newlocale(LC_ALL_MASK, "C", nullptr);
+		std::string digits(begin, end);
+		if (!cLocale)
+			return std::strtod(digits.c_str(), nullptr);
+		return strtod_l(digits.c_str(), nullptr, cLocale);
+	}
+
+	class JsonReader
+	{
+	public:
+		JsonReader(const std::string& text) : data(text.data()), size(text.size()) {}
+
+		JsonValue ReadValue(int depth)
+		{
+			SkipWhitespace();
+			if (pos >= size)
+				ThrowError(UnexpectedEnd);
+			switch (data[pos])
+			{
+			case '"':
+			{
+				JsonValue value;
+				value.Type = JsonString;
+				value.String = ReadString();
+				return value;
+			}
+			case '-':
+			case '0': case '1': case '2': case '3': case '4':
+			case '5': case '6': case '7': case '8': case '9':
+				return JsonValue::MakeNumber(ReadNumber());
+			case '[':
+				return ReadArray(depth + 1);
+			case '{':
+				return ReadObject(depth + 1);
+			case 't':
+				ExpectWord("true");
+				return JsonValue::MakeBoolean(true);
+			case 'f':
+				ExpectWord("false");
+				return JsonValue::MakeBoolean(false);
+			case 'n':
+				ExpectWord("null");
+				return JsonValue::MakeNull();
+			default:
+				ThrowError(UnexpectedCharacter);
+			}
+		}
+
+	private:
+		static bool IsWhitespace(char c)
+		{
+			return c == ' ' || c == '\r' || c == '\n' || c == '\t' || c == '\f';
+		}
+
+		static bool IsDigit(char c)
+		{
+			return c >= '0' && c <= '9';
+		}
+
+		void SkipWhitespace()
+		{
+			while (pos < size && IsWhitespace(data[pos]))
+				pos++;
+		}
+
+		void ExpectWord(const char* word)
+		{
+			size_t length = std::strlen(word);
+			if (size - pos < length || std::memcmp(data + pos, word, length) != 0)
+				ThrowError(UnexpectedCharacter);
+			pos += length;
+		}
+
+		static int HexDigit(char c)
+		{
+			if (c >= '0' && c <= '9')
+				return c - '0';
+			if (c >= 'a' && c <= 'f')
+				return c - 'a' + 10;
+			if (c >= 'A' && c <= 'F')
+				return c - 'A' + 10;
+			return -1;
+		}
+
+		// The character at pos is taken as the opening quote without a check.
+		std::string ReadString()
+		{
+			pos++;
+			if (pos >= size)
+				ThrowError(UnexpectedEnd);
+
+			std::string result;
+			while (true)
+			{
+				// Copy the run up to the next quote or backslash in one piece.
+				size_t start = pos;
+				while (pos < size && data[pos] != '"' && data[pos] != '\\')
+					pos++;
+				result.append(data + start, pos - start);
+				if (pos >= size)
+					ThrowError(UnexpectedEnd);
+
+				if (data[pos] == '"')
+				{
+					pos++;
+					return result;
+				}
+
+				// A backslash: the character after it decides.
+				pos++;
+				if (pos >= size)
+					ThrowError(UnexpectedEnd);
+				char c = data[pos++];
+				switch (c)
+				{
+				case '"': case '/': case '\\': result.push_back(c); break;
+				case 'b': result.push_back('\b'); break;
+				case 'f': result.push_back('\f'); break;
+				case 'n': result.push_back('\n'); break;
+				case 'r': result.push_back('\r'); break;
+				case 't': result.push_back('\t'); break;
+				case 'u':
+				{
+					if (size - pos < 4)
+						ThrowError(UnexpectedEnd);
+					uint32_t codepoint = 0;
+					for (int i = 0; i < 4; i++)
+					{
+						int digit = HexDigit(data[pos + i]);
+						if (digit < 0)
+							ThrowError(InvalidUnicodeEscape);
+						codepoint = (codepoint << 4) | static_cast<uint32_t>(digit);
+					}
+					pos += 4;
+					result += EncodeUtf8(codepoint);
+					break;
+				}
+				default:
+					break; // an unknown escape is dropped with its backslash
+				}
+			}
+		}
+
+		double ReadNumber()
+		{
+			size_t start = pos;
+			if (pos < size && data[pos] == '-')
+				pos++;
+			while (pos < size && IsDigit(data[pos]))
+				pos++;
+			if (pos < size && data[pos] == '.')
+			{
+				pos++;
+				while (pos < size && IsDigit(data[pos]))
+					pos++;
+			}
+			if (pos < size && (data[pos] == 'e' || data[pos] == 'E'))
+			{
+				pos++;
+				if (pos < size && (data[pos] == '+' || data[pos] == '-'))
+					pos++;
+				while (pos < size && IsDigit(data[pos]))
+					pos++;
+			}
+			return ParseDecimal(data + start, data + pos);
+		}
+
+		JsonValue ReadArray(int depth)
+		{
+			if (depth > MaxNestingDepth)
+				ThrowError(NestedTooDeeply);
+
+			JsonValue value = JsonValue::MakeArray();
+			pos++;
+			SkipWhitespace();
+			if (pos >= size)
+				ThrowError(UnexpectedEnd);
+			while (true)
+			{
+				if (data[pos] == ']')
+				{
+					pos++;
+					return value;
+				}
+
+				value.Items.Add(ReadValue(depth));
+
+				SkipWhitespace();
+				if (pos >= size)
+					ThrowError(UnexpectedEnd);
+				if (data[pos] == ']')
+				{
+					pos++;
+					return value;
+				}
+				if (data[pos] != ',')
+					ThrowError(UnexpectedCharacter);
+				pos++;
+				SkipWhitespace();
+				if (pos >= size)
+					ThrowError(UnexpectedEnd);
+			}
+		}
+
+		JsonValue ReadObject(int depth)
+		{
+			if (depth > MaxNestingDepth)
+				ThrowError(NestedTooDeeply);
+
+			JsonValue value = JsonValue::MakeObject();
+			pos++;
+			SkipWhitespace();
+			if (pos >= size)
+				ThrowError(UnexpectedEnd);
+			while (data[pos] != '}')
+			{
+				std::string key = ReadString();
+				SkipWhitespace();
+				if (pos >= size)
+					ThrowError(UnexpectedEnd);
+				if (data[pos] != ':')
+					ThrowError(UnexpectedCharacter);
+				pos++;
+				SkipWhitespace();
+
+				value.Members[key] = ReadValue(depth);
+
+				SkipWhitespace();
+				if (pos >= size)
+					ThrowError(UnexpectedEnd);
+				if (data[pos] == '}')
+					break;
+				if (data[pos] != ',')
+					ThrowError(UnexpectedCharacter);
+				pos++;
+				SkipWhitespace();
+				if (pos >= size)
+					return value; // a text that ends after a comma ends the object
+			}
+			pos++;
+			return value;
+		}
+
+		const char* data;
+		size_t size;
+		size_t pos = 0;
+	};
+
+	class JsonWriter
+	{
+	public:
+		explicit JsonWriter(bool indented) : indented(indented) {}
+
+		void WriteValue(const JsonValue& value, int level)
+		{
+			switch (value.Type)
+			{
+			case JsonNull: out += "null"; break;
+			case JsonBoolean: out += value.Boolean ? "true" : "false"; break;
+			case JsonNumber: WriteNumber(value.Number); break;
+			case JsonString: WriteString(value.String); break;
+			case JsonArray: WriteArray(value, level); break;
+			case JsonObject: WriteObject(value, level); break;
+			default: break; // JsonUndefined writes nothing
+			}
+		}
+
+		std::string out;
+
+	private:
+		void WriteNumber(double number)
+		{
+			if (!std::isfinite(number))
+			{
+				out += "null";
+				return;
+			}
+
+			char buffer[400]; // the largest double in fixed notation with six decimals fits
+			std::to_chars_result result;
+			if (number >= -2147483648.0 && number <= 2147483647.0 && number == static_cast<double>(static_cast<int32_t>(number)))
+				result = std::to_chars(buffer, buffer + sizeof(buffer), static_cast<int32_t>(number));
+			else
+				result = std::to_chars(buffer, buffer + sizeof(buffer), number, std::chars_format::fixed, 6);
+			out.append(buffer, result.ptr);
+		}
+
+		void WriteEscapedCodepoint(uint32_t c)
+		{
+			static const char hex[] = "0123456789abcdef";
+			char escape[6] = { '\\', 'u', hex[(c >> 12) & 15], hex[(c >> 8) & 15], hex[(c >> 4) & 15], hex[c & 15] };
+			out.append(escape, 6);
+		}
+
+		void WriteString(const std::string& text)
+		{
+			out.push_back('"');
+			UTF8Reader reader(text.data(), text.size());
+			while (!reader.IsEnd())
+			{
+				uint8_t byte = reader.Data[reader.Position];
+				if (byte >= 0x20 && byte < 0x80 && byte != '"' && byte != '\\')
+				{
+					// Plain ASCII runs are copied in one piece.
+					uint64_t start = reader.Position;
+					uint64_t end = start + 1;
+					while (end < reader.Size)
+					{
+						uint8_t c = reader.Data[end];
+						if (c < 0x20 || c >= 0x80 || c == '"' || c == '\\')
+							break;
+						end++;
+					}
+					out.append(text.data() + start, end - start);
+					reader.SetPosition(end);
+					continue;
+				}
+
+				uint32_t c = reader.Character();
+				reader.Next();
+				switch (c)
+				{
+				case '"': out += "\\\""; break;
+				case '\\': out += "\\\\"; break;
+				case '\b': out += "\\b"; break;
+				case '\f': out += "\\f"; break;
+				case '\n': out += "\\n"; break;
+				case '\r': out += "\\r"; break;
+				case '\t': out += "\\t"; break;
+				default:
+					if (c < 0x20 || (c >= 0x80 && c <= 0xFFFF))
+					{
+						WriteEscapedCodepoint(c);
+					}
+					else if (c > 0xFFFF && c <= 0x10FFFF)
+					{
+						WriteEscapedCodepoint(0xD800 + ((c - 0x10000) >> 10));
+						WriteEscapedCodepoint(0xDC00 + ((c - 0x10000) & 0x3FF));
+					}
+					else if (c > 0x10FFFF)
+					{
+						// Five- and six-byte forms and four-byte forms past U+10FFFF
+						// have no UTF-16 form: they are as malformed as a stray byte.
+						out.push_back('?');
+					}
+					else
+					{
+						out.push_back(static_cast<char>(c));
+					}
+					break;
+				}
+			}
+			out.push_back('"');
+		}
+
+		void NewLine(int level)
+		{
+			out += "\r\n";
+			out.append(static_cast<size_t>(level), ' ');
+		}
+
+		void WriteArray(const JsonValue& value, int level)
+		{
+			out.push_back('[');
+			bool first = true;
+			for (const JsonValue& item : value.Items)
+			{
+				if (item.Type == JsonUndefined)
+					continue;
+				if (!first)
+					out += indented ? ", " : ",";
+				first = false;
+				WriteValue(item, level);
+			}
+			out.push_back(']');
+		}
+
+		void WriteObject(const JsonValue& value, int level)
+		{
+			out.push_back('{');
+			bool first = true;
+			for (const auto& [key, member] : value.Members)
+			{
+				if (member.Type == JsonUndefined)
+					continue;
+				if (!first)
+					out.push_back(',');
+				first = false;
+				if (indented)
+					NewLine(level + 2);
+				WriteString(key);
+				out += indented ? ": " : ":";
+				WriteValue(member, level + 2);
+			}
+			if (indented)
+				NewLine(level);
+			out.push_back('}');
+		}
+
+		bool indented;
+	};
+}
+
+JsonValue::JsonValue(const Array<std::string>& strings)
+{
+	Type = JsonArray;
+	Items.Reserve(strings.Count);
+	for (const std::string& text : strings)
+		Items.Add(MakeString(text));
+}
+
+JsonValue JsonValue::MakeNull()
+{
+	JsonValue value;
+	value.Type = JsonNull;
+	return value;
+}
+
+JsonValue JsonValue::MakeObject()
+{
+	JsonValue value;
+	value.Type = JsonObject;
+	return value;
+}
+
+JsonValue JsonValue::MakeArray()
+{
+	JsonValue value;
+	value.Type = JsonArray;
+	return value;
+}
+
+JsonValue JsonValue::MakeNumber(double number)
+{
+	JsonValue value;
+	value.Type = JsonNumber;
+	value.Number = number;
+	return value;
+}
+
+JsonValue JsonValue::MakeBoolean(bool boolean)
+{
+	JsonValue value;
+	value.Type = JsonBoolean;
+	value.Boolean = boolean;
+	return value;
+}
+
+JsonValue JsonValue::MakeString(std::string text)
+{
+	JsonValue value;
+	value.Type = JsonString;
+	value.String = std::move(text);
+	return value;
+}
+
+void JsonValue::MoveAssign(JsonValue& other)
+{
+	// Take everything out of the source first: it may live inside this value
+	// (value = std::move(value["child"])), and assigning our fields frees it.
+	int type = other.Type;
+	double number = other.Number;
+	bool boolean = other.Boolean;
+	Array<JsonValue> items(std::move(other.Items));
+	std::map<std::string, JsonValue> members;
+	members.swap(other.Members);
+	std::string text;
+	text.swap(other.String);
+
+	Type = type;
+	Number = number;
+	Boolean = boolean;
+	Items = std::move(items);
+	Members = std::move(members);
+	String = std::move(text);
+}
+
+JsonValue JsonValue::Parse(const std::string& text)
+{
+	JsonReader reader(text);
+	return reader.ReadValue(0);
+}
+
+std::string JsonValue::ToJson(bool indented) const
+{
+	JsonWriter writer(indented);
+	writer.WriteValue(*this, 0);
+	return std::move(writer.out);
+}

@@ -1,0 +1,193 @@
+#include "core/logger.h"
+
+#include "core/file.h"
+#include "core/json.h"
+#include "core/scriptcontext.h"
+
+#include <charconv>
+#include <limits>
+#include <thread>
+
+namespace
+{
+	// Set while the program starts, on the thread that runs main. The script
+	// frames that name a line's source belong to that thread alone; lines that
+	// other threads (the music thread) log have an empty source.
+	const std::thread::id MainThreadId = std::this_thread::get_id();
+
+	// "%f" of the time: fixed notation, six decimals, whatever the locale says.
+	void AppendFixed6(std::string& out, double value)
+	{
+		char buffer[400];
+		auto result = std::to_chars(buffer, buffer + sizeof(buffer), value, std::chars_format::fixed, 6);
+		out.append(buffer, result.ptr);
+	}
+
+	// A double out of the float range becomes an infinity rather than
+	// undefined behaviour.
+	float ToFloat(double value)
+	{
+		if (value > std::numeric_limits<float>::max())
+			return std::numeric_limits<float>::infinity();
+		if (value < -std::numeric_limits<float>::max())
+			return -std::numeric_limits<float>::infinity();
+		return static_cast<float>(value);
+	}
+}
+
+Logger& Logger::Instance()
+{
+	static Logger logger;
+	return logger;
+}
+
+void Logger::LogMessage(const std::string& text)
+{
+	std::string source;
+	if (std::this_thread::get_id() == MainThreadId)
+		source = ScriptContext::GetLogSource();
+
+	std::vector<std::string> pieces = SplitLogLines(text);
+
+	std::lock_guard<std::recursive_mutex> lock(mutex);
+	for (std::string& piece : pieces)
+	{
+		Lines.push_back(LogMessageLine{ Time, source, std::move(piece) });
+		if (LineCallback)
+			LineCallback(Lines.back());
+	}
+}
+
+void Logger::LogUnimplemented(const std::string& text)
+{
+	std::lock_guard<std::recursive_mutex> lock(mutex);
+	if (ReportedUnimplemented.insert(text).second)
+		LogMessage("Unimplemented: " + text);
+}
+
+void Logger::SetTime(float time)
+{
+	std::lock_guard<std::recursive_mutex> lock(mutex);
+	Time = time;
+}
+
+float Logger::GetTime()
+{
+	std::lock_guard<std::recursive_mutex> lock(mutex);
+	return Time;
+}
+
+std::list<LogMessageLine> Logger::GetLines()
+{
+	std::lock_guard<std::recursive_mutex> lock(mutex);
+	return Lines;
+}
+
+std::string Logger::TextForm()
+{
+	std::lock_guard<std::recursive_mutex> lock(mutex);
+	std::string out;
+	for (const LogMessageLine& line : Lines)
+	{
+		out.push_back('[');
+		AppendFixed6(out, line.Time);
+		out += "] ";
+		out += line.Source.empty() ? "<Quorvel Engine>" : line.Source;
+		out += ": ";
+		out += line.Text;
+		out.push_back('\n');
+	}
+	return out;
+}
+
+std::string Logger::JsonForm()
+{
+	std::lock_guard<std::recursive_mutex> lock(mutex);
+	std::string out = "[";
+	bool first = true;
+	for (const LogMessageLine& line : Lines)
+	{
+		if (!first)
+			out.push_back(',');
+		first = false;
+		out.push_back('\n');
+
+		JsonValue item = JsonValue::MakeArray();
+		item.Items.Add(JsonValue::MakeNumber(line.Time));
+		item.Items.Add(JsonValue::MakeString(line.Source));
+		item.Items.Add(JsonValue::MakeString(line.Text));
+		out += item.ToJson(false);
+	}
+	out += "\n]\n";
+	return out;
+}
+
+// The text is built under the lock and written after it is released, so other
+// threads keep logging while the file is written.
+void Logger::SaveText(const std::string& path)
+{
+	File::WriteAllText(path, TextForm());
+}
+
+void Logger::SaveJson(const std::string& path)
+{
+	File::WriteAllText(path, JsonForm());
+}
+
+void LogMessage(const std::string& text)
+{
+	Logger::Instance().LogMessage(text);
+}
+
+void LogUnimplemented(const std::string& text)
+{
+	Logger::Instance().LogUnimplemented(text);
+}
+
+std::vector<std::string> SplitLogLines(const std::string& text)
+{
+	std::vector<std::string> lines;
+	size_t start = 0;
+	while (true)
+	{
+		size_t end = text.find('\n', start);
+		if (end == std::string::npos)
+		{
+			lines.push_back(text.substr(start));
+			return lines;
+		}
+		size_t length = end - start;
+		if (length > 0 && text[end - 1] == '\r')
+			length--;
+		lines.push_back(text.substr(start, length));
+		start = end + 1;
+	}
+}
+
+std::list<LogMessageLine> ReadLogLinesJson(const std::string& path)
+{
+	JsonValue document = JsonValue::Parse(File::ReadAllText(path));
+	std::list<LogMessageLine> lines;
+	if (document.Type != JsonArray)
+		return lines;
+
+	for (const JsonValue& item : document.Items)
+	{
+		// Only [time, source, text] items are lines. A time the writer could not
+		// write as a number (NaN, infinity) comes back as null: keep the line.
+		if (item.Type != JsonArray || item.Items.Count != 3)
+			continue;
+		const JsonValue& time = item.Items[0];
+		const JsonValue& source = item.Items[1];
+		const JsonValue& text = item.Items[2];
+		if ((time.Type != JsonNumber && time.Type != JsonNull) || source.Type != JsonString || text.Type != JsonString)
+			continue;
+
+		LogMessageLine line;
+		line.Time = time.Type == JsonNumber ? ToFloat(time.Number) : std::numeric_limits<float>::quiet_NaN();
+		line.Source = source.String;
+		line.Text = text.String;
+		lines.push_back(std::move(line));
+	}
+	return lines;
+}

@@ -1,0 +1,800 @@
+#include "core/json.h"
+#include "core/utf8reader.h"
+
+#include "scratch.h"
+
+#include <gtest/gtest.h>
+
+#include <clocale>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <functional>
+#include <limits>
+#include <random>
+#include <sstream>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace
+{
+	std::string Bytes(std::initializer_list<int> bytes)
+	{
+		std::string text;
+		for (int b : bytes)
+			text.push_back(static_cast<char>(b));
+		return text;
+	}
+
+	std::string Hex(const std::string& text)
+	{
+		static const char digits[] = "0123456789abcdef";
+		std::string out;
+		for (unsigned char c : text)
+		{
+			out.push_back(digits[c >> 4]);
+			out.push_back(digits[c & 15]);
+		}
+		return out;
+	}
+
+	// The message of a ThrowError error is its first line; the call stack follows.
+	std::string ErrorMessage(const std::string& text)
+	{
+		try
+		{
+			JsonValue::Parse(text);
+		}
+		catch (const std::runtime_error& e)
+		{
+			std::string what = e.what();
+			return what.substr(0, what.find('\n'));
+		}
+		return "(no error)";
+	}
+
+	std::string PrintfFixed(double value)
+	{
+		char buffer[512];
+		std::snprintf(buffer, sizeof(buffer), "%f", value);
+		return buffer;
+	}
+
+	JsonValue Number(double n) { return JsonValue::MakeNumber(n); }
+	JsonValue String(const std::string& s) { return JsonValue::MakeString(s); }
+
+	JsonValue ArrayOf(std::vector<JsonValue> items)
+	{
+		JsonValue value = JsonValue::MakeArray();
+		for (JsonValue& item : items)
+			value.Items.Add(std::move(item));
+		return value;
+	}
+
+	JsonValue ObjectOf(std::vector<std::pair<std::string, JsonValue>> members)
+	{
+		JsonValue value = JsonValue::MakeObject();
+		for (auto& [key, member] : members)
+			value[key.c_str()] = std::move(member);
+		return value;
+	}
+
+	std::vector<std::pair<std::string, JsonValue>> MemberList() { return {}; }
+}
+
+TEST(JsonParse, ReadsTheLenientGrammar)
+{
+	struct Case
+	{
+		const char* text;
+		const char* compact; // what the parsed value writes
+	};
+	const Case cases[] = {
+		{ "1 2", "1" },
+		{ "-", "0" },
+		{ "[1]garbage", "[1]" },
+		{ " \t\r\n\f true", "true" },
+		{ "false", "false" },
+		{ "null", "null" },
+		{ "0012", "12" },
+		{ "-0.5e1", "-5" },
+		{ "1.5E+1", "15" },
+		{ "2.5", "2.500000" },
+		{ "1.", "1" },
+		{ "1e", "1" },
+		{ "-.5", "-0.500000" },
+		{ "[1e400, -1e400, 1e-400]", "[null,null,0]" },
+		{ "[1,2,]", "[1,2]" },
+		{ "[ ]", "[]" },
+		{ "[ 1 , [ ] , { } ]", "[1,[],{}]" },
+		{ "{\"a\":1,", "{\"a\":1}" },
+		{ "{\"a\":1, \r\n", "{\"a\":1}" },
+		{ "{\"a\":1,}", "{\"a\":1}" },
+		{ "{ }", "{}" },
+		{ "{\"b\":1,\"a\":2,\"b\":3}", "{\"a\":2,\"b\":3}" },
+		{ "{\"a\" : [1 , {\"b\":null}] }", "{\"a\":[1,{\"b\":null}]}" },
+		// The opening quote of a key is taken without a look at it.
+		{ "{xa\":1}", "{\"a\":1}" },
+	};
+	for (const Case& c : cases)
+	{
+		SCOPED_TRACE(c.text);
+		EXPECT_EQ(JsonValue::Parse(c.text).ToJson(false), c.compact);
+	}
+}
+
+TEST(JsonParse, DecodesStringEscapes)
+{
+	struct Case
+	{
+		const char* text;
+		std::string bytes;
+	};
+	const Case cases[] = {
+		{ "\"\\u00e9\"", Bytes({ 0xC3, 0xA9 }) },
+		{ "\"\\u00E9\"", Bytes({ 0xC3, 0xA9 }) },
+		{ "\"\\ud83d\\ude00\"", Bytes({ 0xED, 0xA0, 0xBD, 0xED, 0xB8, 0x80 }) },
+		{ "\"\\u0000\"", Bytes({ 0xC0, 0x80 }) },
+		{ "\"a\\qb\"", "ab" },
+		{ "\"\\\"\\/\\\\\\b\\f\\n\\r\\t\"", "\"/\\\b\f\n\r\t" },
+		{ "\"\x01\xff\"", Bytes({ 0x01, 0xFF }) },
+		{ "\"\"", "" },
+	};
+	for (const Case& c : cases)
+	{
+		SCOPED_TRACE(c.text);
+		JsonValue value = JsonValue::Parse(c.text);
+		EXPECT_EQ(value.Type, JsonString);
+		EXPECT_EQ(Hex(value.String), Hex(c.bytes));
+	}
+}
+
+TEST(JsonParse, RaisesOneOfItsThreeErrors)
+{
+	const std::string end = "Unexpected end of JSON data";
+	const std::string character = "Unexpected character in JSON data";
+	const std::string escape = "Invalid unicode escape";
+	struct Case
+	{
+		std::string text;
+		std::string message;
+	};
+	const Case cases[] = {
+		{ "", end },
+		{ "   ", end },
+		{ "tru", character },
+		{ "nul", character },
+		{ "fals", character },
+		{ "True", character },
+		{ "x", character },
+		{ "+1", character },
+		{ "[", end },
+		{ "[1", end },
+		{ "[1,", end },
+		{ "[1, ", end },
+		{ "[1 2]", character },
+		{ "[,]", character },
+		{ "{", end },
+		{ "{\"a\"", end },
+		{ "{\"a\" 1}", character },
+		{ "{\"a\":", end },
+		{ "{\"a\":1", end },
+		{ "{\"a\":1 \"b\":2}", character },
+		{ "\"", end },
+		{ "\"abc", end },
+		{ "\"\\", end },
+		{ "\"\\u12", end },
+		{ "\"\\u12G4\"", escape },
+		{ "\"\\u 123\"", escape },
+	};
+	for (const Case& c : cases)
+	{
+		SCOPED_TRACE(c.text);
+		EXPECT_EQ(ErrorMessage(c.text), c.message);
+	}
+}
+
+TEST(JsonWrite, EscapesStringsByCodePoint)
+{
+	struct Case
+	{
+		std::string text;
+		std::string json;
+	};
+	const Case cases[] = {
+		{ Bytes({ 0xF0, 0x9F, 0x98, 0x80 }), "\"\\ud83d\\ude00\"" },
+		{ Bytes({ 0xF4, 0x8F, 0xBF, 0xBF }), "\"\\udbff\\udfff\"" },
+		{ Bytes({ 0xC3, 0xA9 }), "\"\\u00e9\"" },
+		{ Bytes({ 0xEF, 0xBF, 0xBF }), "\"\\uffff\"" },
+		{ "\t", "\"\\t\"" },
+		{ "\b\f\n\r", "\"\\b\\f\\n\\r\"" },
+		{ "\"\\", "\"\\\"\\\\\"" },
+		{ Bytes({ 0x01, 0x1F }), "\"\\u0001\\u001f\"" },
+		{ Bytes({ 0x00 }), "\"\\u0000\"" },
+		{ Bytes({ 0xC0, 0x80 }), "\"\\u0000\"" },
+		{ Bytes({ 0x7F }) + "/", Bytes({ '"', 0x7F, '/', '"' }) },
+		{ Bytes({ 0x80 }), "\"?\"" },
+		{ Bytes({ 'a', 0xE2, 0x82 }), "\"a??\"" },
+		// No UTF-16 form exists past U+10FFFF: such forms are malformed.
+		{ Bytes({ 0xF4, 0x90, 0x80, 0x80 }), "\"?\"" },
+		{ Bytes({ 0xF8, 0x88, 0x80, 0x80, 0x80 }), "\"?\"" },
+		{ "plain text", "\"plain text\"" },
+	};
+	for (const Case& c : cases)
+	{
+		SCOPED_TRACE(Hex(c.text));
+		EXPECT_EQ(String(c.text).ToJson(false), c.json);
+	}
+}
+
+TEST(JsonWrite, WritesNumbersAsIntegersOrFixedSixDecimals)
+{
+	const double nan = std::numeric_limits<double>::quiet_NaN();
+	const double inf = std::numeric_limits<double>::infinity();
+	struct Case
+	{
+		double number;
+		const char* json;
+	};
+	const Case cases[] = {
+		{ 3, "3" },
+		{ 3.25, "3.250000" },
+		{ 4294967296.0, "4294967296.000000" },
+		{ -0.0, "0" },
+		{ -2147483648.0, "-2147483648" },
+		{ 2147483647.0, "2147483647" },
+		{ 2147483648.0, "2147483648.000000" },
+		{ -2147483649.0, "-2147483649.000000" },
+		{ -1.5, "-1.500000" },
+		{ 0.0078125, "0.007812" }, // a tie rounds to even, as printf does
+		{ 1e-7, "0.000000" },
+		{ nan, "null" },
+		{ inf, "null" },
+		{ -inf, "null" },
+	};
+	for (const Case& c : cases)
+	{
+		SCOPED_TRACE(c.number);
+		EXPECT_EQ(Number(c.number).ToJson(false), c.json);
+	}
+
+	// Everything that is not a 32-bit integer prints as printf's "%f" does.
+	std::mt19937_64 random(77);
+	for (int i = 0; i < 5000; i++)
+	{
+		double value;
+		do
+		{
+			uint64_t bits = random();
+			std::memcpy(&value, &bits, sizeof(value));
+		} while (!std::isfinite(value));
+		if (i % 2)
+			value = std::ldexp(static_cast<double>(random() % 2000000) - 1000000, -static_cast<int>(random() % 30));
+		if (value == std::trunc(value) && std::fabs(value) < 2147483648.0)
+			continue;
+		ASSERT_EQ(Number(value).ToJson(false), PrintfFixed(value));
+	}
+}
+
+TEST(JsonWrite, IndentedLayout)
+{
+	struct Case
+	{
+		const char* name;
+		std::function<JsonValue()> make;
+		const char* indented;
+	};
+	const Case cases[] = {
+		{ "object with number and array",
+			[] {
+				auto m = MemberList();
+				m.emplace_back("b", ArrayOf({}));
+				m.back().second.Items.Add(Number(1));
+				m.back().second.Items.Add(Number(2));
+				m.emplace_back("a", Number(1));
+				return ObjectOf(std::move(m));
+			},
+			"{\r\n  \"a\": 1,\r\n  \"b\": [1, 2]\r\n}" },
+		{ "empty object", [] { return JsonValue::MakeObject(); }, "{\r\n}" },
+		{ "nested object",
+			[] {
+				auto inner = MemberList();
+				inner.emplace_back("b", Number(1));
+				auto outer = MemberList();
+				outer.emplace_back("a", ObjectOf(std::move(inner)));
+				return ObjectOf(std::move(outer));
+			},
+			"{\r\n  \"a\": {\r\n    \"b\": 1\r\n  }\r\n}" },
+		{ "objects inside an array stay at the array's level",
+			[] {
+				auto m = MemberList();
+				m.emplace_back("a", Number(1));
+				JsonValue array = JsonValue::MakeArray();
+				array.Items.Add(ObjectOf(std::move(m)));
+				array.Items.Add(JsonValue::MakeObject());
+				return array;
+			},
+			"[{\r\n  \"a\": 1\r\n}, {\r\n}]" },
+		{ "empty array", [] { return JsonValue::MakeArray(); }, "[]" },
+	};
+	for (const Case& c : cases)
+	{
+		SCOPED_TRACE(c.name);
+		EXPECT_EQ(c.make().ToJson(true), c.indented);
+	}
+}
+
+// Undefined members and items are left out, commas and all, so that a document
+// read through operator[] still writes valid JSON.
+TEST(JsonWrite, LeavesOutUndefinedMembersAndItems)
+{
+	struct Case
+	{
+		const char* name;
+		std::function<JsonValue()> make;
+		const char* compact;
+		const char* indented;
+	};
+	const Case cases[] = {
+		{ "undefined first",
+			[] {
+				JsonValue v = JsonValue::MakeObject();
+				v["a"];
+				v["b"] = Number(1);
+				return v;
+			},
+			"{\"b\":1}", "{\r\n  \"b\": 1\r\n}" },
+		{ "undefined last",
+			[] {
+				JsonValue v = JsonValue::MakeObject();
+				v["a"] = Number(1);
+				v["b"];
+				return v;
+			},
+			"{\"a\":1}", "{\r\n  \"a\": 1\r\n}" },
+		{ "undefined between",
+			[] {
+				JsonValue v = JsonValue::MakeObject();
+				v["a"] = Number(1);
+				v["b"];
+				v["c"] = Number(2);
+				return v;
+			},
+			"{\"a\":1,\"c\":2}", "{\r\n  \"a\": 1,\r\n  \"c\": 2\r\n}" },
+		{ "only undefined",
+			[] {
+				JsonValue v = JsonValue::MakeObject();
+				v["a"];
+				return v;
+			},
+			"{}", "{\r\n}" },
+		{ "array items",
+			[] {
+				JsonValue v = JsonValue::MakeArray();
+				v.Items.Add(JsonValue());
+				v.Items.Add(Number(1));
+				v.Items.Add(JsonValue());
+				v.Items.Add(Number(2));
+				v.Items.Add(JsonValue());
+				return v;
+			},
+			"[1,2]", "[1, 2]" },
+		{ "undefined alone", [] { return JsonValue(); }, "", "" },
+	};
+	for (const Case& c : cases)
+	{
+		SCOPED_TRACE(c.name);
+		JsonValue value = c.make();
+		EXPECT_EQ(value.ToJson(false), c.compact);
+		EXPECT_EQ(value.ToJson(true), c.indented);
+	}
+}
+
+TEST(JsonValue, ReadingAMissingSettingInsertsAnUndefinedMemberThatIsNotSaved)
+{
+	JsonValue settings = JsonValue::Parse("{\"Width\": 640, \"Name\": \"x\"}");
+	const JsonValue& missing = settings["Height"];
+	EXPECT_EQ(missing.Type, JsonUndefined);
+	EXPECT_EQ(missing.Number, 0.0);
+	EXPECT_EQ(missing.String, "");
+	EXPECT_FALSE(missing.Boolean);
+	EXPECT_EQ(settings.Members.size(), 3u);
+	EXPECT_EQ(settings["Width"].Number, 640.0);
+
+	settings["Name"] = String("y");
+	for (bool indented : { false, true })
+	{
+		JsonValue reread = JsonValue::Parse(settings.ToJson(indented));
+		EXPECT_EQ(reread.Members.size(), 2u);
+		EXPECT_EQ(reread.ToJson(false), "{\"Name\":\"y\",\"Width\":640}");
+	}
+}
+
+TEST(JsonValue, MovesLeaveTheSourceEmptyAndMayTakeAChildOfTheTarget)
+{
+	JsonValue source = JsonValue::Parse("{\"a\": [1, 2], \"b\": \"text\"}");
+	JsonValue target(std::move(source));
+	EXPECT_EQ(target.ToJson(false), "{\"a\":[1,2],\"b\":\"text\"}");
+	EXPECT_TRUE(source.Members.empty());
+	EXPECT_EQ(source.Items.Count, 0u);
+	EXPECT_TRUE(source.String.empty());
+
+	// Assigning a value its own child frees the rest of the tree after the
+	// child's contents are taken.
+	JsonValue tree = JsonValue::Parse("{\"child\": {\"x\": [1, {\"y\": \"z\"}]}, \"other\": [3]}");
+	tree = std::move(tree["child"]);
+	EXPECT_EQ(tree.ToJson(false), "{\"x\":[1,{\"y\":\"z\"}]}");
+
+	JsonValue list = JsonValue::Parse("[[\"inner\", 2], 5]");
+	list = std::move(list.Items[0]);
+	EXPECT_EQ(list.ToJson(false), "[\"inner\",2]");
+}
+
+TEST(JsonValue, ArrayOfStrings)
+{
+	Array<std::string> strings = { "a", "b\"c", "" };
+	EXPECT_EQ(JsonValue(strings).ToJson(false), "[\"a\",\"b\\\"c\",\"\"]");
+	EXPECT_EQ(JsonValue(Array<std::string>()).ToJson(false), "[]");
+}
+
+namespace
+{
+	class DocumentMaker
+	{
+	public:
+		explicit DocumentMaker(uint32_t seed) : random(seed) {}
+
+		// A random object or array; strings are valid UTF-8 of every class
+		// (controls and zero included) unless ownReaderSafe leaves out the zero
+		// character and code points above U+FFFF, which our own reader gives
+		// back in their documented other forms.
+		JsonValue Make(bool ownReaderSafe)
+		{
+			safe = ownReaderSafe;
+			return Pick(2) ? MakeObject(0) : MakeArray(0);
+		}
+
+	private:
+		uint32_t Pick(uint32_t n) { return static_cast<uint32_t>(random() % n); }
+
+		std::string MakeString()
+		{
+			std::string text;
+			uint32_t length = Pick(12);
+			for (uint32_t i = 0; i < length; i++)
+			{
+				uint32_t c;
+				switch (Pick(7))
+				{
+				case 0: c = Pick(0x20); break;
+				case 1: c = "\"\\/\x7f"[Pick(4)]; break;
+				case 2: c = 0x80 + Pick(0x780); break;
+				case 3: c = 0x800 + Pick(0xF800); break;
+				case 4: c = 0x10000 + Pick(0x100000); break;
+				default: c = 0x20 + Pick(0x5F); break;
+				}
+				if (c >= 0xD800 && c <= 0xDFFF)
+					c = 'S';
+				if (safe && (c == 0 || c > 0xFFFF))
+					c = 'X';
+				text += c == 0 ? std::string(1, '\0') : EncodeUtf8(c);
+			}
+			return text;
+		}
+
+		double MakeNumber()
+		{
+			switch (Pick(6))
+			{
+			case 0: return static_cast<double>(static_cast<int32_t>(random()));
+			case 1: return static_cast<double>(Pick(1000)) / 8.0 - 60.0;
+			case 2: return (static_cast<double>(random()) - 2147483648.0) * 1e6 + 0.5;
+			case 3: return std::ldexp(static_cast<double>(Pick(1 << 30)), static_cast<int>(Pick(200)) - 100);
+			case 4: return Pick(2) ? std::numeric_limits<double>::quiet_NaN() : -std::numeric_limits<double>::infinity();
+			default: return static_cast<double>(Pick(100000)) / 1000.0;
+			}
+		}
+
+		JsonValue MakeValue(int depth)
+		{
+			switch (Pick(depth < 4 ? 9 : 7))
+			{
+			case 0: return JsonValue::MakeNull();
+			case 1: return JsonValue::MakeBoolean(Pick(2) == 1);
+			case 2: case 3: return JsonValue::MakeNumber(MakeNumber());
+			case 4: case 5: return JsonValue::MakeString(MakeString());
+			case 6: return JsonValue();
+			case 7: return MakeArray(depth + 1);
+			default: return MakeObject(depth + 1);
+			}
+		}
+
+		JsonValue MakeArray(int depth)
+		{
+			JsonValue value = JsonValue::MakeArray();
+			uint32_t count = Pick(6);
+			for (uint32_t i = 0; i < count; i++)
+				value.Items.Add(MakeValue(depth));
+			return value;
+		}
+
+		JsonValue MakeObject(int depth)
+		{
+			JsonValue value = JsonValue::MakeObject();
+			uint32_t count = Pick(6);
+			for (uint32_t i = 0; i < count; i++)
+			{
+				std::string key = MakeString();
+				value[key.c_str()] = MakeValue(depth);
+				// Keys with a zero byte cannot pass through operator[]'s C string.
+				if (!safe && Pick(8) == 0)
+					value.Members[key + std::string(1, '\0') + "z"] = MakeValue(depth);
+			}
+			return value;
+		}
+
+		std::mt19937 random;
+		bool safe = false;
+	};
+
+	// A canonical form that python builds the same way from what it read
+	// (see CanonicalPython): strings as the hex of their UTF-8 bytes, keys in
+	// code-point order, numbers as integers or "%.6f", undefined values left out.
+	// For our own reader every number is compared as "%.6f" (zero unsigned), the
+	// precision the writer keeps.
+	std::string Canonical(const JsonValue& value, bool ownReader)
+	{
+		switch (value.Type)
+		{
+		case JsonNull: return "null";
+		case JsonBoolean: return value.Boolean ? "true" : "false";
+		case JsonNumber:
+		{
+			double n = value.Number;
+			if (!std::isfinite(n))
+				return "null";
+			if (ownReader)
+			{
+				std::string fixed = PrintfFixed(n);
+				return fixed == "-0.000000" ? "0.000000" : fixed;
+			}
+			if (n >= -2147483648.0 && n <= 2147483647.0 && n == std::trunc(n))
+				return std::to_string(static_cast<int64_t>(n));
+			return PrintfFixed(n);
+		}
+		case JsonString: return "s" + Hex(value.String);
+		case JsonArray:
+		{
+			std::string out = "[";
+			bool first = true;
+			for (const JsonValue& item : value.Items)
+			{
+				if (item.Type == JsonUndefined)
+					continue;
+				if (!first)
+					out += ",";
+				first = false;
+				out += Canonical(item, ownReader);
+			}
+			return out + "]";
+		}
+		case JsonObject:
+		{
+			std::string out = "{";
+			bool first = true;
+			for (const auto& [key, member] : value.Members)
+			{
+				if (member.Type == JsonUndefined)
+					continue;
+				if (!first)
+					out += ",";
+				first = false;
+				out += "s" + Hex(key) + ":" + Canonical(member, ownReader);
+			}
+			return out + "}";
+		}
+		default: return "";
+		}
+	}
+
+
+	const char* const CanonicalPython = R"(import json, sys
+def c(v):
+    if v is None: return 'null'
+    if v is True: return 'true'
+    if v is False: return 'false'
+    if isinstance(v, int): return str(v)
+    if isinstance(v, float): return '%.6f' % v
+    if isinstance(v, str): return 's' + v.encode('utf-8', 'surrogatepass').hex()
+    if isinstance(v, list): return '[' + ','.join(c(x) for x in v) + ']'
+    return '{' + ','.join(c(k) + ':' + c(v[k]) for k in sorted(v)) + '}'
+for d in json.load(sys.stdin):
+    print(c(d))
+)";
+
+	std::vector<std::string> SplitLines(const std::string& text)
+	{
+		std::vector<std::string> lines;
+		std::istringstream in(text);
+		std::string line;
+		while (std::getline(in, line))
+			lines.push_back(line);
+		return lines;
+	}
+}
+
+// Python's strict reader is the oracle: every document we write, in either
+// layout, must be JSON that reads back to the same values.
+TEST(JsonWrite, RandomDocumentsReadBackInPython)
+{
+	qetest::ScratchFolder folder;
+	std::string script = (folder / "canonical.py").string();
+	{
+		std::ofstream out(script, std::ios::binary);
+		out << CanonicalPython;
+	}
+
+	DocumentMaker maker(2024);
+	std::vector<std::string> expected;
+	std::string input = "[";
+	for (int i = 0; i < 400; i++)
+	{
+		JsonValue document = maker.Make(false);
+		expected.push_back(Canonical(document, false));
+		input += (i ? ",\n" : "\n") + document.ToJson(i % 2 == 1);
+	}
+	input += "\n]\n";
+
+	auto result = qetest::RunCommand("python3 '" + script + "'", input);
+	ASSERT_EQ(result.status, 0) << "python could not read our output";
+	std::vector<std::string> got = SplitLines(result.output);
+	ASSERT_EQ(got.size(), expected.size());
+	for (size_t i = 0; i < got.size(); i++)
+		ASSERT_EQ(got[i], expected[i]) << "document " << i << (i % 2 ? " (indented)" : " (compact)");
+}
+
+TEST(JsonParse, RandomDocumentsReadBackThroughOurOwnReader)
+{
+	DocumentMaker maker(99);
+	for (int i = 0; i < 300; i++)
+	{
+		JsonValue document = maker.Make(true);
+		std::string expected = Canonical(document, true);
+		for (bool indented : { false, true })
+		{
+			JsonValue reread = JsonValue::Parse(document.ToJson(indented));
+			ASSERT_EQ(Canonical(reread, true), expected) << document.ToJson(indented);
+		}
+	}
+}
+
+namespace
+{
+	bool IsParseError(const std::string& message)
+	{
+		return message == "Unexpected end of JSON data" || message == "Unexpected character in JSON data" ||
+			message == "Invalid unicode escape" || message == "JSON data nested too deeply";
+	}
+
+	// Parses and writes back; the only way out besides success is a runtime_error
+	// with one of the reader's messages.
+	void ParseHostile(const std::string& text)
+	{
+		try
+		{
+			JsonValue value = JsonValue::Parse(text);
+			value.ToJson(false);
+			value.ToJson(true);
+		}
+		catch (const std::runtime_error& e)
+		{
+			std::string what = e.what();
+			ASSERT_TRUE(IsParseError(what.substr(0, what.find('\n')))) << what;
+		}
+	}
+}
+
+TEST(JsonParse, DeepNestingIsRefusedWithAClearError)
+{
+	const std::string tooDeep = "JSON data nested too deeply";
+	EXPECT_EQ(ErrorMessage(std::string(100000, '[')), tooDeep);
+	EXPECT_EQ(ErrorMessage(std::string(100000, '[') + std::string(100000, ']')), tooDeep);
+	std::string objects;
+	for (int i = 0; i < 100000; i++)
+		objects += "{\"a\":";
+	EXPECT_EQ(ErrorMessage(objects), tooDeep);
+	std::string mixed;
+	for (int i = 0; i < 50000; i++)
+		mixed += "[{\"a\":";
+	EXPECT_EQ(ErrorMessage(mixed), tooDeep);
+
+	// Settings-file depths are nowhere near the limit.
+	std::string deep = std::string(200, '[') + std::string(200, ']');
+	EXPECT_EQ(JsonValue::Parse(deep).ToJson(false), deep);
+}
+
+TEST(JsonParse, TruncatedAndDamagedDocumentsEndInErrorsOnly)
+{
+	DocumentMaker maker(7);
+	std::mt19937 random(8);
+	for (int i = 0; i < 6; i++)
+	{
+		std::string text = maker.Make(false).ToJson(i % 2 == 1);
+		for (size_t length = 0; length < text.size(); length++)
+		{
+			// An exactly-sized copy, so a read past the end shows under ASan.
+			ParseHostile(text.substr(0, length));
+			if (HasFatalFailure())
+				return;
+		}
+		for (int round = 0; round < 300; round++)
+		{
+			std::string damaged = text;
+			int edits = 1 + static_cast<int>(random() % 4);
+			for (int e = 0; e < edits && !damaged.empty(); e++)
+			{
+				size_t at = random() % damaged.size();
+				switch (random() % 3)
+				{
+				case 0: damaged[at] = static_cast<char>(random()); break;
+				case 1: damaged.erase(at, 1 + random() % 8); break;
+				default: damaged.insert(at, 1, "[]{}\",:\\u0"[random() % 11]); break;
+				}
+			}
+			ParseHostile(damaged);
+			if (HasFatalFailure())
+				return;
+		}
+	}
+}
+
+namespace
+{
+	// Compiles a German locale (decimal comma) into a scratch folder and makes
+	// it the numeric locale while the object lives.
+	class CommaDecimalLocale
+	{
+	public:
+		CommaDecimalLocale()
+		{
+			auto result = qetest::RunCommand("localedef -i de_DE -f UTF-8 '" + (folder / "de_DE.UTF-8").string() + "' 2>&1", "");
+			if (result.status != 0)
+				return;
+			const char* old = std::getenv("LOCPATH");
+			hadLocPath = old != nullptr;
+			if (old)
+				oldLocPath = old;
+			setenv("LOCPATH", folder.Path().c_str(), 1);
+			active = std::setlocale(LC_NUMERIC, "de_DE.UTF-8") != nullptr;
+		}
+		~CommaDecimalLocale()
+		{
+			std::setlocale(LC_NUMERIC, "C");
+			if (hadLocPath)
+				setenv("LOCPATH", oldLocPath.c_str(), 1);
+			else
+				unsetenv("LOCPATH");
+		}
+		bool active = false;
+
+	private:
+		qetest::ScratchFolder folder;
+		bool hadLocPath = false;
+		std::string oldLocPath;
+	};
+}
+
+TEST(JsonValue, NumbersIgnoreTheProcessLocale)
+{
+	CommaDecimalLocale locale;
+	if (!locale.active)
+		GTEST_SKIP() << "localedef could not build de_DE";
+	ASSERT_EQ(PrintfFixed(0.5), "0,500000") << "the comma locale is not in effect";
+
+	EXPECT_EQ(Number(0.5).ToJson(false), "0.500000");
+	EXPECT_EQ(JsonValue::Parse("1.25").Number, 1.25);
+	EXPECT_EQ(JsonValue::Parse("[1.5e1, -0.25]").ToJson(false), "[15,-0.250000]");
+}

@@ -1,0 +1,465 @@
+#include "core/logger.h"
+#include "core/scriptcontext.h"
+
+#include "scratch.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <clocale>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+#include <stdexcept>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace
+{
+	std::string Bytes(std::initializer_list<int> bytes)
+	{
+		std::string text;
+		for (int b : bytes)
+			text.push_back(static_cast<char>(b));
+		return text;
+	}
+
+	std::string Hex(const std::string& text)
+	{
+		static const char digits[] = "0123456789abcdef";
+		std::string out;
+		for (unsigned char c : text)
+		{
+			out.push_back(digits[c >> 4]);
+			out.push_back(digits[c & 15]);
+		}
+		return out;
+	}
+
+	std::string ReadFile(const std::filesystem::path& path)
+	{
+		std::ifstream in(path, std::ios::binary);
+		return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+	}
+
+	void WriteFile(const std::filesystem::path& path, const std::string& text)
+	{
+		std::ofstream out(path, std::ios::binary);
+		out << text;
+	}
+
+	std::string PrintfFixed(double value)
+	{
+		char buffer[512];
+		std::snprintf(buffer, sizeof(buffer), "%f", value);
+		return buffer;
+	}
+
+	// The log is process-wide: tests that look at whole files start it afresh.
+	void ResetLog()
+	{
+		Logger& log = Logger::Instance();
+		log.Lines.clear();
+		log.LineCallback = nullptr;
+		log.SetTime(0.0f);
+	}
+
+	// Stands in for the script virtual machine's answer while it lives.
+	std::string scriptSource;
+	std::atomic<int> sourceQueries{ 0 };
+	class ScriptSourceHook
+	{
+	public:
+		explicit ScriptSourceHook(const std::string& source) : old(ScriptContext::GetLogSource)
+		{
+			scriptSource = source;
+			sourceQueries = 0;
+			ScriptContext::GetLogSource = [] {
+				sourceQueries++;
+				return scriptSource;
+			};
+		}
+		~ScriptSourceHook() { ScriptContext::GetLogSource = old; }
+
+	private:
+		std::string (*old)();
+	};
+}
+
+TEST(Log, SplitLogLines)
+{
+	struct Case
+	{
+		std::string text;
+		std::vector<std::string> lines;
+	};
+	const Case cases[] = {
+		{ "a\r\nb\n", { "a", "b", "" } },
+		{ "", { "" } },
+		{ "a", { "a" } },
+		{ "a\n", { "a", "" } },
+		{ "\n\n", { "", "", "" } },
+		{ "\r\n", { "", "" } },
+		{ "a\r", { "a\r" } },
+		{ "a\r\r\nb", { "a\r", "b" } },
+		{ "\ra\n", { "\ra", "" } },
+	};
+	for (const Case& c : cases)
+	{
+		SCOPED_TRACE(Hex(c.text));
+		EXPECT_EQ(SplitLogLines(c.text), c.lines);
+	}
+}
+
+TEST(Log, MessageBecomesLinesWithTheTimeAndTheCallbackSeesEach)
+{
+	ResetLog();
+	Logger& log = Logger::Instance();
+	log.SetTime(2.5f);
+	std::vector<std::string> seen;
+	log.LineCallback = [&](const LogMessageLine& line) {
+		// Called with the line already stored.
+		seen.push_back(line.Text);
+		EXPECT_EQ(&line, &log.Lines.back());
+	};
+
+	LogMessage("a\r\nb\n");
+	log.LineCallback = nullptr;
+
+	std::vector<std::string> texts;
+	for (const LogMessageLine& line : log.GetLines())
+	{
+		texts.push_back(line.Text);
+		EXPECT_EQ(line.Time, 2.5f);
+		EXPECT_EQ(line.Source, "");
+	}
+	EXPECT_EQ(texts, (std::vector<std::string>{ "a", "b", "" }));
+	EXPECT_EQ(seen, texts);
+}
+
+TEST(Log, SourceComesFromTheScriptContextOnTheMainThreadOnly)
+{
+	ResetLog();
+	{
+		ScriptSourceHook hook("Actor.PostBeginPlay");
+		LogMessage("from script\nsecond line");
+		std::thread([] { LogMessage("from the music thread"); }).join();
+		EXPECT_EQ(sourceQueries, 1) << "only the main thread may look at the script frames";
+	}
+	auto lines = Logger::Instance().GetLines();
+	ASSERT_EQ(lines.size(), 3u);
+	auto it = lines.begin();
+	EXPECT_EQ(it->Source, "Actor.PostBeginPlay");
+	EXPECT_EQ((++it)->Source, "Actor.PostBeginPlay");
+	EXPECT_EQ((++it)->Source, "");
+}
+
+TEST(Log, UnimplementedIsReportedOncePerTextCaseSensitively)
+{
+	ResetLog();
+	LogUnimplemented("RootWindow.GenerateSnapshot");
+	LogUnimplemented("RootWindow.GenerateSnapshot");
+	LogUnimplemented("rootwindow.generatesnapshot");
+	LogUnimplemented("RootWindow.GenerateSnapshot");
+
+	std::vector<std::string> texts;
+	for (const LogMessageLine& line : Logger::Instance().GetLines())
+		texts.push_back(line.Text);
+	EXPECT_EQ(texts, (std::vector<std::string>{ "Unimplemented: RootWindow.GenerateSnapshot", "Unimplemented: rootwindow.generatesnapshot" }));
+}
+
+namespace
+{
+	// Three lines: time 0 outside script code, then two lines at 1.5 and 3
+	// from script code.
+	void LogSampleLines()
+	{
+		ResetLog();
+		LogMessage("started");
+		ScriptSourceHook hook("Engine.Actor");
+		Logger::Instance().SetTime(1.5f);
+		LogMessage("say \"hi\"");
+		Logger::Instance().SetTime(3.0f);
+		LogMessage("back\\slash");
+	}
+}
+
+TEST(Log, TextFormIsByteExact)
+{
+	qetest::ScratchFolder folder;
+	ResetLog();
+	Logger::Instance().SaveText((folder / "empty.log").string());
+	EXPECT_EQ(ReadFile(folder / "empty.log"), "");
+
+	LogSampleLines();
+	Logger::Instance().SaveText((folder / "run.log").string());
+	EXPECT_EQ(ReadFile(folder / "run.log"),
+		"[0.000000] <Quorvel Engine>: started\n"
+		"[1.500000] Engine.Actor: say \"hi\"\n"
+		"[3.000000] Engine.Actor: back\\slash\n");
+}
+
+TEST(Log, JsonFormIsByteExact)
+{
+	qetest::ScratchFolder folder;
+	ResetLog();
+	Logger::Instance().SaveJson((folder / "empty.json").string());
+	EXPECT_EQ(ReadFile(folder / "empty.json"), "[\n]\n");
+
+	LogSampleLines();
+	Logger::Instance().SaveJson((folder / "run.json").string());
+	EXPECT_EQ(ReadFile(folder / "run.json"),
+		"[\n"
+		"[0,\"\",\"started\"],\n"
+		"[1.500000,\"Engine.Actor\",\"say \\\"hi\\\"\"],\n"
+		"[3,\"Engine.Actor\",\"back\\\\slash\"]\n"
+		"]\n");
+}
+
+namespace
+{
+	// Texts that must survive the JSON form: quotes, backslashes, every control
+	// character, non-ASCII of every length, and text that looks like JSON.
+	std::vector<std::string> AwkwardTexts()
+	{
+		std::string controls;
+		for (int c = 1; c < 0x20; c++)
+			controls.push_back(static_cast<char>(c));
+		return {
+			"plain",
+			"",
+			"\"quoted\" and \\back\\slashed\\",
+			controls + Bytes({ 0x7F }),
+			Bytes({ 0xC3, 0xA9, ' ', 0xE2, 0x82, 0xAC, ' ', 0xEF, 0xBF, 0xBF, ' ', 0xF0, 0x9F, 0x98, 0x80, ' ', 0xF4, 0x8F, 0xBF, 0xBF }),
+			"[1, \"two\"], {\"three\": 3}",
+			"\t\ttabbed\f",
+		};
+	}
+
+	float SampleTime(size_t i)
+	{
+		const float times[] = { 0.0f, 0.1f, 3.0f, 1234.5678f, 0.0000004f, 86400.25f, -1.0f };
+		return times[i % (sizeof(times) / sizeof(times[0]))];
+	}
+
+	// Stored as they are: a line never holds "\n" once split, but the JSON
+	// form must not depend on that.
+	void StoreAwkwardLines()
+	{
+		ResetLog();
+		std::vector<std::string> texts = AwkwardTexts();
+		for (size_t i = 0; i < texts.size(); i++)
+			Logger::Instance().Lines.push_back({ SampleTime(i), texts[texts.size() - 1 - i], texts[i] });
+	}
+}
+
+// Python's strict reader is the oracle for the JSON form.
+TEST(Log, PythonReadsTheJsonFormAsTheSameTriples)
+{
+	qetest::ScratchFolder folder;
+	StoreAwkwardLines();
+	std::string path = (folder / "log.json").string();
+	Logger::Instance().SaveJson(path);
+
+	auto result = qetest::RunCommand(
+		"python3 -c 'import json,sys\n"
+		"for t, s, x in json.load(open(sys.argv[1])): print(\"%.6f\" % t, s.encode(\"utf-8\", \"surrogatepass\").hex(), x.encode(\"utf-8\", \"surrogatepass\").hex())' '" + path + "'",
+		"");
+	ASSERT_EQ(result.status, 0) << "python could not read the JSON log";
+
+	std::string expected;
+	for (const LogMessageLine& line : Logger::Instance().GetLines())
+		expected += PrintfFixed(line.Time) + " " + Hex(line.Source) + " " + Hex(line.Text) + "\n";
+	EXPECT_EQ(result.output, expected);
+}
+
+TEST(Log, JsonFormReadsBackThroughReadLogLinesJson)
+{
+	qetest::ScratchFolder folder;
+	StoreAwkwardLines();
+	// What does not come back as it was: malformed bytes become '?', the zero
+	// character comes back as C0 80 and code points above U+FFFF as two
+	// separately encoded surrogates.
+	struct Changed
+	{
+		std::string written;
+		std::string read;
+	};
+	const Changed changed[] = {
+		{ Bytes({ 'a', 0x80, 'b', 0xE2, 0x82 }), "a?b??" },
+		{ std::string(1, '\0') + "z", Bytes({ 0xC0, 0x80, 'z' }) },
+		{ Bytes({ 0xF0, 0x9F, 0x98, 0x80 }), Bytes({ 0xED, 0xA0, 0xBD, 0xED, 0xB8, 0x80 }) },
+	};
+	std::vector<LogMessageLine> expected;
+	for (const LogMessageLine& line : Logger::Instance().Lines)
+		expected.push_back(line);
+	for (const Changed& c : changed)
+	{
+		Logger::Instance().Lines.push_back({ 7.0f, c.written, c.written });
+		expected.push_back({ 7.0f, c.read, c.read });
+	}
+	// Astral characters inside the unchanged texts come back as surrogates too.
+	for (LogMessageLine& line : expected)
+	{
+		for (std::string* text : { &line.Source, &line.Text })
+		{
+			size_t at;
+			while ((at = text->find(Bytes({ 0xF0, 0x9F, 0x98, 0x80 }))) != std::string::npos)
+				text->replace(at, 4, Bytes({ 0xED, 0xA0, 0xBD, 0xED, 0xB8, 0x80 }));
+			while ((at = text->find(Bytes({ 0xF4, 0x8F, 0xBF, 0xBF }))) != std::string::npos)
+				text->replace(at, 4, Bytes({ 0xED, 0xAF, 0xBF, 0xED, 0xBF, 0xBF }));
+		}
+	}
+
+	std::string path = (folder / "log.json").string();
+	Logger::Instance().SaveJson(path);
+	std::list<LogMessageLine> read = ReadLogLinesJson(path);
+	ASSERT_EQ(read.size(), expected.size());
+	size_t i = 0;
+	for (const LogMessageLine& line : read)
+	{
+		SCOPED_TRACE(i);
+		// Times come back with the six decimals they were written with.
+		EXPECT_EQ(line.Time, std::strtof(PrintfFixed(expected[i].Time).c_str(), nullptr));
+		EXPECT_EQ(Hex(line.Source), Hex(expected[i].Source));
+		EXPECT_EQ(Hex(line.Text), Hex(expected[i].Text));
+		i++;
+	}
+}
+
+TEST(Log, ReadLogLinesJsonSkipsItemsThatAreNoLines)
+{
+	qetest::ScratchFolder folder;
+	auto path = folder / "odd.json";
+	WriteFile(path,
+		"[[1, \"s\", \"t\"], 5, \"x\", [], [1], [1, \"s\"], [1, \"s\", \"t\", \"extra\"],"
+		" [\"1\", \"s\", \"t\"], [1, 2, \"t\"], [1, \"s\", null], {\"a\": 1}, [[1, \"s\", \"t\"]],"
+		" [null, \"n\", \"nan time\"], [2, \"u\", \"v\"]]");
+	std::list<LogMessageLine> lines = ReadLogLinesJson(path.string());
+	ASSERT_EQ(lines.size(), 3u);
+	auto it = lines.begin();
+	EXPECT_EQ(it->Time, 1.0f);
+	EXPECT_EQ(it->Source, "s");
+	EXPECT_EQ(it->Text, "t");
+	++it;
+	// A NaN time is written as null: the line itself is kept.
+	EXPECT_TRUE(std::isnan(it->Time));
+	EXPECT_EQ(it->Text, "nan time");
+	++it;
+	EXPECT_EQ(it->Time, 2.0f);
+	EXPECT_EQ(it->Text, "v");
+
+	WriteFile(path, "{\"not\": \"a log\"}");
+	EXPECT_TRUE(ReadLogLinesJson(path.string()).empty());
+
+	WriteFile(path, "[[1, \"s\", \"t\"],");
+	EXPECT_THROW(ReadLogLinesJson(path.string()), std::runtime_error);
+	EXPECT_THROW(ReadLogLinesJson((folder / "missing.json").string()), std::runtime_error);
+}
+
+TEST(Log, NoLineIsLostWhenFourThreadsLog)
+{
+	ResetLog();
+	std::atomic<int> inside{ 0 };
+	std::atomic<bool> overlapped{ false };
+	std::atomic<int> callbacks{ 0 };
+	Logger::Instance().LineCallback = [&](const LogMessageLine&) {
+		if (inside.fetch_add(1) != 0)
+			overlapped = true;
+		callbacks++;
+		inside.fetch_sub(1);
+	};
+
+	const int threadCount = 4;
+	const int perThread = 10000;
+	std::vector<std::thread> threads;
+	for (int t = 0; t < threadCount; t++)
+	{
+		threads.emplace_back([t] {
+			for (int i = 0; i < perThread; i++)
+				LogMessage(std::to_string(t) + " " + std::to_string(i));
+		});
+	}
+	// The main thread moves the clock meanwhile, as the frame loop does.
+	for (int i = 0; i < 1000; i++)
+		Logger::Instance().SetTime(static_cast<float>(i));
+	for (std::thread& thread : threads)
+		thread.join();
+	Logger::Instance().LineCallback = nullptr;
+
+	EXPECT_FALSE(overlapped) << "the callback ran on two threads at once";
+	EXPECT_EQ(callbacks, threadCount * perThread);
+	std::vector<int> next(threadCount, 0);
+	size_t count = 0;
+	for (const LogMessageLine& line : Logger::Instance().GetLines())
+	{
+		std::istringstream in(line.Text);
+		int t = -1, i = -1;
+		in >> t >> i;
+		ASSERT_TRUE(t >= 0 && t < threadCount) << line.Text;
+		ASSERT_EQ(i, next[t]) << "thread " << t << " lost or reordered a line";
+		next[t]++;
+		count++;
+	}
+	EXPECT_EQ(count, static_cast<size_t>(threadCount * perThread));
+}
+
+namespace
+{
+	// Compiles a German locale (decimal comma) into a scratch folder and makes
+	// it the numeric locale while the object lives.
+	class CommaDecimalLocale
+	{
+	public:
+		CommaDecimalLocale()
+		{
+			auto result = qetest::RunCommand("localedef -i de_DE -f UTF-8 '" + (folder / "de_DE.UTF-8").string() + "' 2>&1", "");
+			if (result.status != 0)
+				return;
+			const char* old = std::getenv("LOCPATH");
+			hadLocPath = old != nullptr;
+			if (old)
+				oldLocPath = old;
+			setenv("LOCPATH", folder.Path().c_str(), 1);
+			active = std::setlocale(LC_NUMERIC, "de_DE.UTF-8") != nullptr;
+		}
+		~CommaDecimalLocale()
+		{
+			std::setlocale(LC_NUMERIC, "C");
+			if (hadLocPath)
+				setenv("LOCPATH", oldLocPath.c_str(), 1);
+			else
+				unsetenv("LOCPATH");
+		}
+		bool active = false;
+
+	private:
+		qetest::ScratchFolder folder;
+		bool hadLocPath = false;
+		std::string oldLocPath;
+	};
+}
+
+TEST(Log, TimesIgnoreTheProcessLocale)
+{
+	CommaDecimalLocale locale;
+	if (!locale.active)
+		GTEST_SKIP() << "localedef could not build de_DE";
+	ASSERT_EQ(PrintfFixed(0.5), "0,500000") << "the comma locale is not in effect";
+
+	qetest::ScratchFolder folder;
+	ResetLog();
+	Logger::Instance().SetTime(0.5f);
+	LogMessage("half");
+	Logger::Instance().SaveText((folder / "run.log").string());
+	Logger::Instance().SaveJson((folder / "run.json").string());
+	EXPECT_EQ(ReadFile(folder / "run.log"), "[0.500000] <Quorvel Engine>: half\n");
+	EXPECT_EQ(ReadFile(folder / "run.json"), "[\n[0.500000,\"\",\"half\"]\n]\n");
+	auto lines = ReadLogLinesJson((folder / "run.json").string());
+	ASSERT_EQ(lines.size(), 1u);
+	EXPECT_EQ(lines.front().Time, 0.5f);
+}
