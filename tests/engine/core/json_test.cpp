@@ -3,6 +3,8 @@
 
 #include "scratch.h"
 
+#include "textfixtures.h"
+
 #include <gtest/gtest.h>
 
 #include <clocale>
@@ -19,28 +21,13 @@
 #include <string>
 #include <vector>
 
+using qetest::Bytes;
+using qetest::Hex;
+using qetest::PrintfFixed;
+using qetest::CommaDecimalLocale;
+
 namespace
 {
-	std::string Bytes(std::initializer_list<int> bytes)
-	{
-		std::string text;
-		for (int b : bytes)
-			text.push_back(static_cast<char>(b));
-		return text;
-	}
-
-	std::string Hex(const std::string& text)
-	{
-		static const char digits[] = "0123456789abcdef";
-		std::string out;
-		for (unsigned char c : text)
-		{
-			out.push_back(digits[c >> 4]);
-			out.push_back(digits[c & 15]);
-		}
-		return out;
-	}
-
 	// The message of a ThrowError error is its first line; the call stack follows.
 	std::string ErrorMessage(const std::string& text)
 	{
@@ -54,13 +41,6 @@ namespace
 			return what.substr(0, what.find('\n'));
 		}
 		return "(no error)";
-	}
-
-	std::string PrintfFixed(double value)
-	{
-		char buffer[512];
-		std::snprintf(buffer, sizeof(buffer), "%f", value);
-		return buffer;
 	}
 
 	JsonValue Number(double n) { return JsonValue::MakeNumber(n); }
@@ -749,42 +729,6 @@ TEST(JsonParse, TruncatedAndDamagedDocumentsEndInErrorsOnly)
 				return;
 		}
 	}
-}
-
-namespace
-{
-	// Compiles a German locale (decimal comma) into a scratch folder and makes
-	// it the numeric locale while the object lives.
-	class CommaDecimalLocale
-	{
-	public:
-		CommaDecimalLocale()
-		{
-			auto result = qetest::RunCommand("localedef -i de_DE -f UTF-8 '" + (folder / "de_DE.UTF-8").string() + "' 2>&1", "");
-			if (result.status != 0)
-				return;
-			const char* old = std::getenv("LOCPATH");
-			hadLocPath = old != nullptr;
-			if (old)
-				oldLocPath = old;
-			setenv("LOCPATH", folder.Path().c_str(), 1);
-			active = std::setlocale(LC_NUMERIC, "de_DE.UTF-8") != nullptr;
-		}
-		~CommaDecimalLocale()
-		{
-			std::setlocale(LC_NUMERIC, "C");
-			if (hadLocPath)
-				setenv("LOCPATH", oldLocPath.c_str(), 1);
-			else
-				unsetenv("LOCPATH");
-		}
-		bool active = false;
-
-	private:
-		qetest::ScratchFolder folder;
-		bool hadLocPath = false;
-		std::string oldLocPath;
-	};
 }
 
 TEST(JsonValue, NumbersIgnoreTheProcessLocale)

@@ -3,6 +3,8 @@
 
 #include "scratch.h"
 
+#include "textfixtures.h"
+
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -18,47 +20,13 @@
 #include <thread>
 #include <vector>
 
+using qetest::Bytes;
+using qetest::Hex;
+using qetest::PrintfFixed;
+using qetest::CommaDecimalLocale;
+
 namespace
 {
-	std::string Bytes(std::initializer_list<int> bytes)
-	{
-		std::string text;
-		for (int b : bytes)
-			text.push_back(static_cast<char>(b));
-		return text;
-	}
-
-	std::string Hex(const std::string& text)
-	{
-		static const char digits[] = "0123456789abcdef";
-		std::string out;
-		for (unsigned char c : text)
-		{
-			out.push_back(digits[c >> 4]);
-			out.push_back(digits[c & 15]);
-		}
-		return out;
-	}
-
-	std::string ReadFile(const std::filesystem::path& path)
-	{
-		std::ifstream in(path, std::ios::binary);
-		return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-	}
-
-	void WriteFile(const std::filesystem::path& path, const std::string& text)
-	{
-		std::ofstream out(path, std::ios::binary);
-		out << text;
-	}
-
-	std::string PrintfFixed(double value)
-	{
-		char buffer[512];
-		std::snprintf(buffer, sizeof(buffer), "%f", value);
-		return buffer;
-	}
-
 	// The log is process-wide: tests that look at whole files start it afresh.
 	void ResetLog()
 	{
@@ -193,11 +161,11 @@ TEST(Log, TextFormIsByteExact)
 	qetest::ScratchFolder folder;
 	ResetLog();
 	Logger::Instance().SaveText((folder / "empty.log").string());
-	EXPECT_EQ(ReadFile(folder / "empty.log"), "");
+	EXPECT_EQ(qetest::ReadFileBytes(folder / "empty.log"), "");
 
 	LogSampleLines();
 	Logger::Instance().SaveText((folder / "run.log").string());
-	EXPECT_EQ(ReadFile(folder / "run.log"),
+	EXPECT_EQ(qetest::ReadFileBytes(folder / "run.log"),
 		"[0.000000] <Quorvel Engine>: started\n"
 		"[1.500000] Engine.Actor: say \"hi\"\n"
 		"[3.000000] Engine.Actor: back\\slash\n");
@@ -208,11 +176,11 @@ TEST(Log, JsonFormIsByteExact)
 	qetest::ScratchFolder folder;
 	ResetLog();
 	Logger::Instance().SaveJson((folder / "empty.json").string());
-	EXPECT_EQ(ReadFile(folder / "empty.json"), "[\n]\n");
+	EXPECT_EQ(qetest::ReadFileBytes(folder / "empty.json"), "[\n]\n");
 
 	LogSampleLines();
 	Logger::Instance().SaveJson((folder / "run.json").string());
-	EXPECT_EQ(ReadFile(folder / "run.json"),
+	EXPECT_EQ(qetest::ReadFileBytes(folder / "run.json"),
 		"[\n"
 		"[0,\"\",\"started\"],\n"
 		"[1.500000,\"Engine.Actor\",\"say \\\"hi\\\"\"],\n"
@@ -335,7 +303,7 @@ TEST(Log, ReadLogLinesJsonSkipsItemsThatAreNoLines)
 {
 	qetest::ScratchFolder folder;
 	auto path = folder / "odd.json";
-	WriteFile(path,
+	qetest::WriteFileBytes(path,
 		"[[1, \"s\", \"t\"], 5, \"x\", [], [1], [1, \"s\"], [1, \"s\", \"t\", \"extra\"],"
 		" [\"1\", \"s\", \"t\"], [1, 2, \"t\"], [1, \"s\", null], {\"a\": 1}, [[1, \"s\", \"t\"]],"
 		" [null, \"n\", \"nan time\"], [2, \"u\", \"v\"]]");
@@ -353,10 +321,10 @@ TEST(Log, ReadLogLinesJsonSkipsItemsThatAreNoLines)
 	EXPECT_EQ(it->Time, 2.0f);
 	EXPECT_EQ(it->Text, "v");
 
-	WriteFile(path, "{\"not\": \"a log\"}");
+	qetest::WriteFileBytes(path, "{\"not\": \"a log\"}");
 	EXPECT_TRUE(ReadLogLinesJson(path.string()).empty());
 
-	WriteFile(path, "[[1, \"s\", \"t\"],");
+	qetest::WriteFileBytes(path, "[[1, \"s\", \"t\"],");
 	EXPECT_THROW(ReadLogLinesJson(path.string()), std::runtime_error);
 	EXPECT_THROW(ReadLogLinesJson((folder / "missing.json").string()), std::runtime_error);
 }
@@ -408,42 +376,6 @@ TEST(Log, NoLineIsLostWhenFourThreadsLog)
 	EXPECT_EQ(count, static_cast<size_t>(threadCount * perThread));
 }
 
-namespace
-{
-	// Compiles a German locale (decimal comma) into a scratch folder and makes
-	// it the numeric locale while the object lives.
-	class CommaDecimalLocale
-	{
-	public:
-		CommaDecimalLocale()
-		{
-			auto result = qetest::RunCommand("localedef -i de_DE -f UTF-8 '" + (folder / "de_DE.UTF-8").string() + "' 2>&1", "");
-			if (result.status != 0)
-				return;
-			const char* old = std::getenv("LOCPATH");
-			hadLocPath = old != nullptr;
-			if (old)
-				oldLocPath = old;
-			setenv("LOCPATH", folder.Path().c_str(), 1);
-			active = std::setlocale(LC_NUMERIC, "de_DE.UTF-8") != nullptr;
-		}
-		~CommaDecimalLocale()
-		{
-			std::setlocale(LC_NUMERIC, "C");
-			if (hadLocPath)
-				setenv("LOCPATH", oldLocPath.c_str(), 1);
-			else
-				unsetenv("LOCPATH");
-		}
-		bool active = false;
-
-	private:
-		qetest::ScratchFolder folder;
-		bool hadLocPath = false;
-		std::string oldLocPath;
-	};
-}
-
 TEST(Log, TimesIgnoreTheProcessLocale)
 {
 	CommaDecimalLocale locale;
@@ -457,8 +389,8 @@ TEST(Log, TimesIgnoreTheProcessLocale)
 	LogMessage("half");
 	Logger::Instance().SaveText((folder / "run.log").string());
 	Logger::Instance().SaveJson((folder / "run.json").string());
-	EXPECT_EQ(ReadFile(folder / "run.log"), "[0.500000] <Quorvel Engine>: half\n");
-	EXPECT_EQ(ReadFile(folder / "run.json"), "[\n[0.500000,\"\",\"half\"]\n]\n");
+	EXPECT_EQ(qetest::ReadFileBytes(folder / "run.log"), "[0.500000] <Quorvel Engine>: half\n");
+	EXPECT_EQ(qetest::ReadFileBytes(folder / "run.json"), "[\n[0.500000,\"\",\"half\"]\n]\n");
 	auto lines = ReadLogLinesJson((folder / "run.json").string());
 	ASSERT_EQ(lines.size(), 1u);
 	EXPECT_EQ(lines.front().Time, 0.5f);

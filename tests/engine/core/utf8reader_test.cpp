@@ -2,6 +2,8 @@
 
 #include "scratch.h"
 
+#include "textfixtures.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -9,16 +11,10 @@
 #include <string>
 #include <vector>
 
+using qetest::Bytes;
+
 namespace
 {
-	std::string Bytes(std::initializer_list<int> bytes)
-	{
-		std::string text;
-		for (int b : bytes)
-			text.push_back(static_cast<char>(b));
-		return text;
-	}
-
 	std::string Hex(const std::string& text)
 	{
 		static const char digits[] = "0123456789ABCDEF";
