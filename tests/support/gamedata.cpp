@@ -38,7 +38,8 @@ namespace qetest
 			}
 
 			// Check the set with the system's own sha256sum, from inside the folder.
-			std::string command = "cd '" + folder.string() + "' && sha256sum --quiet --strict -c UnrealTournament.sha256 >/dev/null 2>&1";
+			// The list names the files relative to the UnrealTournament folder.
+			std::string command = "cd '" + (folder / "UnrealTournament").string() + "' && sha256sum --quiet --strict -c ../UnrealTournament.sha256 >/dev/null 2>&1";
 			if (std::system(command.c_str()) != 0)
 			{
 				state.reason = "the files in " + folder.string() + " do not match UnrealTournament.sha256";

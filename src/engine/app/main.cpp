@@ -1,3 +1,5 @@
+#include "vm/scriptruntime.h"
+
 #include <cstdio>
 
 static const char* Usage =
@@ -7,6 +9,7 @@ static const char* Usage =
 
 int main(int, char**)
 {
+	InstallScriptRuntime();
 	std::fputs(Usage, stdout);
 	return 0;
 }

@@ -1,6 +1,6 @@
 #include "core/errors.h"
 
-#include "core/scriptcontext.h"
+#include "core/scriptruntime.h"
 
 #include <sstream>
 #include <stdexcept>
@@ -13,7 +13,7 @@
 	text << message << "\n";
 
 	int maxFrames = 32;
-	std::string scriptStack = ScriptContext::GetCallStack();
+	std::string scriptStack = ScriptRuntime::Get().CallStack();
 	if (!scriptStack.empty())
 	{
 		text << "\nScript call stack:\n" << scriptStack << "\n\nNative call stack: \n";

@@ -2,7 +2,7 @@
 
 #include "core/file.h"
 #include "core/json.h"
-#include "core/scriptcontext.h"
+#include "core/scriptruntime.h"
 
 #include <charconv>
 #include <limits>
@@ -45,7 +45,7 @@ void Logger::LogMessage(const std::string& text)
 {
 	std::string source;
 	if (std::this_thread::get_id() == MainThreadId)
-		source = ScriptContext::GetLogSource();
+		source = ScriptRuntime::Get().LogSource();
 
 	std::vector<std::string> pieces = SplitLogLines(text);
 

@@ -18,6 +18,9 @@ class UField : public UObject
 public:
 	using UObject::UObject;
 
+	void Load(ObjectStream* stream) override;
+	void Save(ObjectStreamWriter* stream) override;
+
 	UField* SuperField = nullptr;
 	UField* Next = nullptr;
 };

@@ -49,9 +49,18 @@ public:
 	// Data + offset; raises "Property offset out of bounds!" unless offset < Size
 	// (compared unsigned, so an absent offset of -1 fails).
 	void* ValueRef(uint64_t offset) const;
+	// The same for a value of the given length: the whole value must lie in the block.
+	void* ValueRef(uint64_t offset, uint64_t length) const;
 
 	// Frees the buffer without destroying values.
 	void FreeBuffer();
+
+	// Reads a tagged property list into the block, which Init has laid out.
+	void LoadTagged(ObjectStream* stream);
+	// Writes the block's values as a tagged property list ending in "None";
+	// with defaults (a block laid out by the same struct), values equal to the
+	// defaults are left out.
+	void SaveTagged(ObjectStreamWriter* stream, PropertyDataBlock* defaults);
 
 	void* Data = nullptr;
 	uint64_t Size = 0;
@@ -116,6 +125,13 @@ public:
 	NameString GetQualifiedClassName() const;
 	bool IsA(const NameString& className) const;
 	Array<UProperty*> GetTravelProperties();
+
+	// The name of the state frame's current state; "None" without frame or state.
+	NameString GetStateName();
+	// Adds the event to the events disabled in the current state.
+	void DisableEvent(const NameString& eventName);
+	// True when the event is disabled in the current state.
+	bool IsEventDisabled(const NameString& eventName);
 
 	// Loads a delay-loaded export now; does nothing once loaded.
 	void LoadNow();

@@ -70,6 +70,13 @@ private:
 	void ReadTables();
 	void AddNativeClassExports();
 	std::string GroupPath(int32_t outerRef);
+	bool MatchesClass(const ExportTableEntry& entry, const NameString& className);
+	UObject* GetImportedObject(int32_t objref);
+	// This package when the name is its own, else the manager's open package of
+	// that name, else null.
+	Package* FindOpenPackage(const NameString& packageName);
+	// A class of the package "Core" by name, or null when Core is not open.
+	UClass* FindCoreClass(const NameString& className);
 };
 
 // Package allocation on the object heap; a constructor that fails releases its

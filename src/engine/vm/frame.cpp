@@ -1,29 +1,8 @@
 #include "vm/frame.h"
 
-#include "core/scriptcontext.h"
+#include "core/runninggame.h"
 
 Array<Frame*> FrameStack;
-
-namespace
-{
-	// The log source of a line logged now: empty outside script code.
-	// Script functions do not run yet, so no frame names a script context.
-	std::string CurrentLogSource()
-	{
-		if (FrameStack.Count == 0 || !FrameStack.Last()->Func)
-			return {};
-		return {};
-	}
-
-	struct InstallScriptContext
-	{
-		InstallScriptContext()
-		{
-			ScriptContext::GetCallStack = &Frame::GetCallStack;
-			ScriptContext::GetLogSource = &CurrentLogSource;
-		}
-	} installScriptContext;
-}
 
 Frame::Frame(UObject* object, UStruct* func, int64_t statementIndex, bool isState, UStruct* state)
 	: IsState(isState ? 1 : 0), Object(object), Func(func), StateFunc(state ? state : (isState ? func : nullptr)), NextStatement(statementIndex)
@@ -36,6 +15,13 @@ std::string Frame::GetQualifiedName() const
 {
 	// Structs carry no names yet; a frame without a code owner has none either.
 	return {};
+}
+
+void Frame::SetLatentAction(int32_t latentAction)
+{
+	if (LatentAction == 1 && latentAction != 1 && RunningGame().IsHarryPotter())
+		return;
+	LatentAction = latentAction;
 }
 
 std::string Frame::GetCallStack()

@@ -27,6 +27,11 @@ public:
 	// first, joined with "."; empty without a code owner.
 	std::string GetQualifiedName() const;
 
+	// Sets the latent-action id (0 none, 1 state code halted). In the two
+	// Harry Potter titles (game ids "HP" and "Game") a halted frame stays halted
+	// unless the new id is 1 as well.
+	void SetLatentAction(int32_t latentAction);
+
 	uint8_t IsState = 0;
 	void* Locals = nullptr;
 	UObject* Object = nullptr;

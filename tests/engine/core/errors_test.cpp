@@ -1,6 +1,7 @@
 #include "core/errors.h"
-#include "core/scriptcontext.h"
+#include "core/scriptruntime.h"
 #include "vm/frame.h"
+#include "vm/scriptruntime.h"
 
 #include "scratch.h"
 
@@ -157,13 +158,14 @@ namespace
 	// Puts one script frame on the frame stack while it lives.
 	struct ScriptRunning
 	{
+		ScriptRunning() { InstallScriptRuntime(); }
 		Frame frame{ nullptr, nullptr, 0, false, nullptr };
 		FrameStackEntry entry{ &frame };
 	};
 
 	std::string ScriptHeadings(const std::string& message)
 	{
-		std::string scriptStack = ScriptContext::GetCallStack();
+		std::string scriptStack = ScriptRuntime::Get().CallStack();
 		EXPECT_FALSE(scriptStack.empty());
 		return message + "\n" + "\n" + "Script call stack:" + "\n" + scriptStack + "\n\n" + "Native call stack: " + "\n";
 	}

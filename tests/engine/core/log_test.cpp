@@ -1,5 +1,5 @@
 #include "core/logger.h"
-#include "core/scriptcontext.h"
+#include "core/scriptruntime.h"
 
 #include "scratch.h"
 
@@ -39,22 +39,28 @@ namespace
 	// Stands in for the script virtual machine's answer while it lives.
 	std::string scriptSource;
 	std::atomic<int> sourceQueries{ 0 };
-	class ScriptSourceHook
+
+	// Stands in for the script machine: every line logged while it is installed
+	// comes from the given script context.
+	class ScriptSourceHook : public ScriptRuntime
 	{
 	public:
-		explicit ScriptSourceHook(const std::string& source) : old(ScriptContext::GetLogSource)
+		explicit ScriptSourceHook(const std::string& source) : old(&ScriptRuntime::Get())
 		{
 			scriptSource = source;
 			sourceQueries = 0;
-			ScriptContext::GetLogSource = [] {
-				sourceQueries++;
-				return scriptSource;
-			};
+			ScriptRuntime::Install(this);
 		}
-		~ScriptSourceHook() { ScriptContext::GetLogSource = old; }
+		~ScriptSourceHook() override { ScriptRuntime::Install(old); }
+
+		std::string LogSource() override
+		{
+			sourceQueries++;
+			return scriptSource;
+		}
 
 	private:
-		std::string (*old)();
+		ScriptRuntime* old;
 	};
 }
 

@@ -1,0 +1,203 @@
+#include "package/objectstream.h"
+#include "package/package.h"
+#include "package/packageformat.h"
+#include "package/packagemanager.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <random>
+#include <vector>
+
+namespace
+{
+	GameLaunchInfo LaunchInfo()
+	{
+		GameLaunchInfo info;
+		info.EngineVersion = 436;
+		info.MajorPatch = 469;
+		info.GameExecutableName = "UnrealTournament";
+		return info;
+	}
+
+	// The Unreal Tournament folder of the game data: $QE_GAMEDATA, else
+	// shared/gamedata beside the project, found by walking up from the program.
+	std::filesystem::path GameFolder()
+	{
+		if (const char* env = std::getenv("QE_GAMEDATA"); env && *env)
+			return std::filesystem::path(env) / "UnrealTournament";
+		std::error_code ec;
+		std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe", ec);
+		for (std::filesystem::path at = exe.parent_path(); !ec && at.has_relative_path(); at = at.parent_path())
+		{
+			std::filesystem::path candidate = at.parent_path() / "shared" / "gamedata" / "UnrealTournament";
+			std::error_code missing;
+			if (std::filesystem::is_directory(candidate, missing))
+				return candidate;
+		}
+		return "../shared/gamedata/UnrealTournament";
+	}
+
+	std::vector<std::filesystem::path> PackageFiles()
+	{
+		std::vector<std::filesystem::path> files;
+		const std::pair<const char*, const char*> kinds[] = {
+			{ "System", ".u" }, { "Maps", ".unr" }, { "Textures", ".utx" }, { "Sounds", ".uax" }
+		};
+		for (const auto& [folder, ext] : kinds)
+		{
+			std::error_code ec;
+			for (const auto& item : std::filesystem::directory_iterator(GameFolder() / folder, ec))
+			{
+				if (item.is_regular_file() && item.path().extension() == ext)
+					files.push_back(item.path());
+			}
+		}
+		return files;
+	}
+
+	PackageManager& Manager()
+	{
+		static PackageManager manager(LaunchInfo());
+		return manager;
+	}
+
+	// The header and the three tables of every package file of the game data.
+	void BM_ReadPackageTables(benchmark::State& state)
+	{
+		std::vector<std::filesystem::path> files = PackageFiles();
+		if (files.empty())
+		{
+			state.SkipWithError(("no game data under " + GameFolder().string() + " (set QE_GAMEDATA)").c_str());
+			return;
+		}
+		std::vector<NameString> names;
+		for (const auto& file : files)
+			names.push_back(NameString(file.stem().string()));
+
+		uint64_t entries = 0;
+		for (auto _ : state)
+		{
+			for (size_t i = 0; i < files.size(); i++)
+			{
+				// Constructed in place and destroyed again: the object heap never
+				// frees, and the benchmark would otherwise grow it every iteration.
+				Package package(&Manager(), names[i], files[i].string());
+				entries += package.names.Count + package.exports.Count + package.imports.Count;
+				benchmark::DoNotOptimize(package.exports.Data);
+			}
+		}
+		state.SetItemsProcessed(int64_t(entries));
+		state.counters["files"] = double(files.size());
+	}
+	BENCHMARK(BM_ReadPackageTables)->Unit(benchmark::kMillisecond);
+
+	// Compact indices of every length, as the tables and object data hold them.
+	std::vector<uint8_t> EncodedIndices(size_t count)
+	{
+		std::mt19937 rng(42);
+		std::vector<uint8_t> bytes;
+		for (size_t i = 0; i < count; i++)
+		{
+			int32_t v = int32_t(rng()) >> (rng() % 32);
+			uint8_t out[5];
+			int n = EncodeCompactIndex(v, out);
+			bytes.insert(bytes.end(), out, out + n);
+		}
+		return bytes;
+	}
+
+	void BM_DecodeCompactIndex(benchmark::State& state)
+	{
+		const size_t count = 1 << 20;
+		std::vector<uint8_t> bytes = EncodedIndices(count);
+		for (auto _ : state)
+		{
+			const uint8_t* p = bytes.data();
+			int64_t sum = 0;
+			for (size_t i = 0; i < count; i++)
+				sum += DecodeCompactIndex([&]() { return *p++; });
+			benchmark::DoNotOptimize(sum);
+		}
+		state.SetItemsProcessed(int64_t(state.iterations()) * int64_t(count));
+		state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(bytes.size()));
+	}
+	BENCHMARK(BM_DecodeCompactIndex);
+
+	std::shared_ptr<ObjectStream> StreamOver(const std::vector<uint8_t>& bytes, int32_t version)
+	{
+		static Package* package = NewPackageFromStrings(&Manager(), "BenchStreams", "");
+		package->version = version;
+		auto data = std::make_unique<uint8_t[]>((bytes.size() + 7) & ~size_t(7));
+		std::copy(bytes.begin(), bytes.end(), data.get());
+		return std::make_shared<ObjectStream>(package, std::move(data), 0, int32_t(bytes.size()), NameString("BenchObject"), nullptr);
+	}
+
+	void BM_ObjectStreamReadInt32(benchmark::State& state)
+	{
+		const size_t count = 1 << 18;
+		std::vector<uint8_t> bytes(count * 4, 0x5A);
+		auto stream = StreamOver(bytes, 69);
+		for (auto _ : state)
+		{
+			stream->Seek(0);
+			int64_t sum = 0;
+			for (size_t i = 0; i < count; i++)
+				sum += stream->ReadInt32();
+			benchmark::DoNotOptimize(sum);
+		}
+		state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(bytes.size()));
+	}
+	BENCHMARK(BM_ObjectStreamReadInt32);
+
+	void BM_ObjectStreamReadIndex(benchmark::State& state)
+	{
+		const size_t count = 1 << 18;
+		auto stream = StreamOver(EncodedIndices(count), 69);
+		for (auto _ : state)
+		{
+			stream->Seek(0);
+			int64_t sum = 0;
+			for (size_t i = 0; i < count; i++)
+				sum += stream->ReadIndex();
+			benchmark::DoNotOptimize(sum);
+		}
+		state.SetItemsProcessed(int64_t(state.iterations()) * int64_t(count));
+	}
+	BENCHMARK(BM_ObjectStreamReadIndex);
+
+	// Strings of the object-data form: 8-bit (version 69) or UTF-16 (negative length).
+	void BM_ObjectStreamReadString(benchmark::State& state)
+	{
+		const bool wide = state.range(0) != 0;
+		const size_t count = 1 << 14;
+		std::vector<uint8_t> bytes;
+		for (size_t i = 0; i < count; i++)
+		{
+			const char* text = "SomeTypicalPropertyValue";
+			size_t length = std::char_traits<char>::length(text) + 1;
+			uint8_t out[5];
+			int n = EncodeCompactIndex(wide ? -int32_t(length) : int32_t(length), out);
+			bytes.insert(bytes.end(), out, out + n);
+			for (size_t c = 0; c < length; c++)
+			{
+				bytes.push_back(uint8_t(text[c]));
+				if (wide)
+					bytes.push_back(0);
+			}
+		}
+		auto stream = StreamOver(bytes, 69);
+		for (auto _ : state)
+		{
+			stream->Seek(0);
+			size_t total = 0;
+			for (size_t i = 0; i < count; i++)
+				total += stream->ReadString().size();
+			benchmark::DoNotOptimize(total);
+		}
+		state.SetItemsProcessed(int64_t(state.iterations()) * int64_t(count));
+		state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(bytes.size()));
+	}
+	BENCHMARK(BM_ObjectStreamReadString)->Arg(0)->Arg(1);
+}

@@ -1,0 +1,65 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+class Bytecode;
+class Frame;
+class UObject;
+class UStruct;
+
+// What the core runtime and the object model need of the script virtual
+// machine: the script call stack and log source of the running code, an
+// object's state frame, the statement positions of parsed script code and the
+// latent-action tables of the native functions. The machine installs its
+// implementation at start-up (InstallScriptRuntime in the vm library). This
+// base class answers for a program without it: no script runs, so the call
+// stack and log source are empty, and asking for a frame raises "No script
+// virtual machine is installed".
+class ScriptRuntime
+{
+public:
+	virtual ~ScriptRuntime() = default;
+
+	// The script call stack of the running script code, one "at ..." line per
+	// frame, innermost first, separated by "\r\n"; empty while no script runs.
+	virtual std::string CallStack() { return {}; }
+	// The source of a log line logged now on the main thread: empty outside
+	// script code, otherwise the name of the script context that logs.
+	virtual std::string LogSource() { return {}; }
+
+	// A new state frame: the object, the code owner whose statements run, the
+	// statement index, the runs-state-code flag and the state (or null, which
+	// makes the code owner the state when the flag is set). Latent action 0.
+	virtual std::shared_ptr<Frame> NewFrame(UObject* object, UStruct* function, int64_t statementIndex, bool isState, UStruct* state);
+
+	virtual UStruct* FrameFunction(const Frame& frame);
+	virtual UStruct* FrameState(const Frame& frame);
+	virtual int64_t FrameStatement(const Frame& frame);
+	virtual int32_t FrameLatentAction(const Frame& frame);
+	// The frame's latent-action rules apply (a halted frame of the two
+	// Harry Potter titles stays halted unless the new id is 1 too).
+	virtual void SetFrameLatentAction(Frame& frame, int32_t latentAction);
+
+	// The index of the statement that begins at the code offset; -1 when no
+	// statement begins there.
+	virtual int64_t StatementIndexAt(const Bytecode& code, uint16_t codeOffset);
+	// The first code offset, in offset order, whose statement has the index;
+	// -1 when there is none.
+	virtual int32_t StatementOffset(const Bytecode& code, int64_t statementIndex);
+
+	// The latent-action id that the poll native of that index stands for: false
+	// when the index lies outside the latent-action table.
+	virtual bool LatentActionOfNative(int32_t nativeIndex, int32_t& latentAction);
+	// The poll native index registered for a latent-action id; 0 when none.
+	virtual int32_t NativeOfLatentAction(int32_t latentAction);
+
+	// The installed runtime, or the base one when none is installed.
+	static ScriptRuntime& Get();
+	// Installs a runtime (kept by pointer; null removes it).
+	static void Install(ScriptRuntime* runtime);
+
+protected:
+	[[noreturn]] static void ThrowNoMachine();
+};

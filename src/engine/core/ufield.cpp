@@ -1,0 +1,70 @@
+#include "core/ufield.h"
+#include "core/uproperty.h"
+
+UStruct::UStruct(NameString name, UClass* cls, ObjectFlags flags, UStruct* baseStruct) : UField(name, cls, flags), BaseStruct(baseStruct)
+{
+}
+
+UStruct::~UStruct()
+{
+	// The properties themselves are heap objects; only the list goes.
+	Properties.Clear();
+	Bytecode.reset();
+	RawScript.Clear();
+	Code.Clear();
+}
+
+bool UStruct::ValuesEqual(const void* a, const void* b)
+{
+	const uint8_t* blockA = static_cast<const uint8_t*>(a);
+	const uint8_t* blockB = static_cast<const uint8_t*>(b);
+	for (uint64_t i = 0; i < Properties.Count; i++)
+	{
+		UProperty* property = Properties[i];
+		if (!property->ValuesEqual(blockA + property->DataOffset, blockB + property->DataOffset))
+			return false;
+	}
+	return true;
+}
+
+/////////////////////////////////////////////////////////////////////////////
+
+UState::~UState()
+{
+	Functions.clear();
+}
+
+/////////////////////////////////////////////////////////////////////////////
+
+UClass::UClass(NameString name, UClass* baseClass, ObjectFlags flags) : UState(name, nullptr, flags, baseClass)
+{
+	if (baseClass)
+		ClassFlags = baseClass->ClassFlags;
+}
+
+UClass::~UClass()
+{
+	ClassFunctions.clear();
+	States.clear();
+	StoredNameIndices.Clear();
+	Dependencies.Clear();
+}
+
+UClass* UClass::SuperClass() const
+{
+	return UObject::TryCast<UClass>(BaseStruct);
+}
+
+UProperty* UClass::GetProperty(const NameString& name)
+{
+	// The defaults are laid out by the struct of the class's own block; a class
+	// whose block is not built yet is searched through its own list.
+	UStruct* layout = PropertyData.Struct ? PropertyData.Struct : this;
+	for (uint64_t i = 0; i < layout->Properties.Count; i++)
+	{
+		UProperty* property = layout->Properties[i];
+		if (property->Name == name)
+			return property;
+	}
+	ThrowError("Class Property '" + Name.ToString() + "." + name.ToString() + "' not found");
+}

@@ -1,0 +1,122 @@
+#include "package/objectstream.h"
+#include "package/package.h"
+#include "package/packageformat.h"
+#include "core/errors.h"
+#include "core/textencoding.h"
+
+#include <cstring>
+
+namespace
+{
+	std::string NameOf(Package* package)
+	{
+		return package ? package->GetPackageName().ToString() : std::string("None");
+	}
+}
+
+ObjectStream::ObjectStream(Package* package, NameString name, UClass* cls) : package(package), name(name), cls(cls)
+{
+}
+
+ObjectStream::ObjectStream(Package* package, std::unique_ptr<uint8_t[]> data, int32_t offset, int32_t size, NameString name, UClass* cls)
+	: package(package), data(std::move(data)), offset(offset), size(size), name(name), cls(cls)
+{
+	if (size < 0 || (size > 0 && !this->data))
+	{
+		this->data.reset();
+		this->offset = 0;
+		this->size = 0;
+	}
+}
+
+void ObjectStream::ThrowEndOfFile()
+{
+	ThrowError("Unexpected end of file");
+}
+
+int32_t ObjectStream::ReadIndex()
+{
+	return DecodeCompactIndex([this]() -> uint8_t {
+		if (position >= uint64_t(size))
+			ThrowEndOfFile();
+		return data[position++];
+	});
+}
+
+NameString ObjectStream::ReadName()
+{
+	return package->GetName(ReadIndex());
+}
+
+std::string ObjectStream::ReadString()
+{
+	uint64_t available = uint64_t(size) - position;
+	if (GetVersion() < 64)
+	{
+		if (available == 0)
+			ThrowEndOfFile();
+		const uint8_t* start = data.get() + position;
+		const void* end = std::memchr(start, 0, available);
+		if (!end)
+			ThrowEndOfFile();
+		size_t length = static_cast<const uint8_t*>(end) - start;
+		std::string text(reinterpret_cast<const char*>(start), length);
+		position += length + 1;
+		return text;
+	}
+
+	int32_t length = ReadIndex();
+	available = uint64_t(size) - position;
+	if (length >= 0 && length <= PackageFormat::MaxStringLength)
+	{
+		if (uint64_t(length) > available)
+			ThrowEndOfFile();
+		if (length == 0)
+			return std::string();
+		const char* start = reinterpret_cast<const char*>(data.get() + position);
+		std::string text(start, strnlen(start, size_t(length)));
+		position += uint64_t(length);
+		return text;
+	}
+	if (length < 0 && length >= -PackageFormat::MaxStringLength)
+	{
+		uint64_t units = uint64_t(-int64_t(length));
+		if (units * 2 > available)
+			ThrowEndOfFile();
+		std::u16string text(units, u'\0');
+		std::memcpy(text.data(), data.get() + position, units * 2);
+		position += units * 2;
+		while (!text.empty() && text.back() == u'\0')
+			text.pop_back();
+		return ToUtf8(text);
+	}
+	ThrowError("ObjectStream::ReadString: Invalid size in " + NameOf(package));
+}
+
+UObject* ObjectStream::ReadObjectRef()
+{
+	int32_t ref = ReadIndex();
+	return package->GetObjectByRef(ref);
+}
+
+void ObjectStream::Seek(int64_t absolutePosition)
+{
+	if (absolutePosition < int64_t(offset))
+		ThrowError("ObjectStream::Seek: Seeking outside object in" + NameOf(package));
+	if (absolutePosition - int64_t(offset) > int64_t(size))
+		ThrowError("ObjectStream::Seek: Unexpected end of file in " + NameOf(package));
+	position = uint64_t(absolutePosition - int64_t(offset));
+}
+
+void ObjectStream::Skip(int64_t count)
+{
+	// A negative count would move backwards: hostile data could loop forever.
+	if (count < 0 || uint64_t(count) > uint64_t(size) - position)
+		ThrowError("ObjectStream::Skip: Unexpected end of file in " + NameOf(package));
+	position += uint64_t(count);
+}
+
+int32_t ObjectStream::GetVersion() const
+{
+	return package ? package->GetVersion() : 0;
+}

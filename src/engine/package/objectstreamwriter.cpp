@@ -1,0 +1,164 @@
+#include "package/objectstreamwriter.h"
+
+#include "core/errors.h"
+#include "core/file.h"
+#include "core/propertytag.h"
+#include "package/packageformat.h"
+#include "package/packagewriter.h"
+
+#include <cstring>
+#include <limits>
+
+ObjectStreamWriter::ObjectStreamWriter(PackageWriter* writer, std::shared_ptr<File> file) : writer(writer), file(std::move(file))
+{
+}
+
+void ObjectStreamWriter::WriteBytes(const void* data, uint64_t size)
+{
+	if (propertyPosition < 0)
+	{
+		file->Write(data, size);
+		return;
+	}
+
+	uint64_t needed = uint64_t(propertyPosition) + size;
+	if (needed > uint64_t(std::numeric_limits<int32_t>::max()))
+		ThrowError("Property value too large to save");
+	if (needed > propertyBuffer.Count)
+		propertyBuffer.Resize(needed * 2);
+	if (size)
+		std::memcpy(propertyBuffer.Data + propertyPosition, data, size);
+	propertyPosition = static_cast<int32_t>(needed);
+}
+
+void ObjectStreamWriter::WriteIndex(int32_t value)
+{
+	uint8_t bytes[5];
+	int count = EncodeCompactIndex(value, bytes);
+	WriteBytes(bytes, static_cast<uint64_t>(count));
+}
+
+void ObjectStreamWriter::WriteName(const NameString& name)
+{
+	WriteIndex(writer->GetNameIndex(name));
+}
+
+void ObjectStreamWriter::WriteObject(UObject* object)
+{
+	WriteIndex(writer->GetObjectRef(object));
+}
+
+void ObjectStreamWriter::WriteString(const std::string& text)
+{
+	if (GetVersion() >= 64)
+	{
+		if (text.size() >= uint64_t(std::numeric_limits<int32_t>::max()))
+			ThrowError("String too long to save");
+		WriteIndex(static_cast<int32_t>(text.size() + 1));
+	}
+	WriteBytes(text.data(), text.size());
+	WriteUInt8(0);
+}
+
+void ObjectStreamWriter::BeginProperty(const NameString& name)
+{
+	if (propertyPosition >= 0)
+		ThrowError("BeginProperty called inside BeginProperty");
+	WriteIndex(writer->GetNameIndex(name));
+	propertyPosition = 0;
+}
+
+void ObjectStreamWriter::EndProperty(PropertyTag& tag)
+{
+	if (propertyPosition < 0)
+		ThrowError("EndProperty called without BeginProperty");
+
+	int32_t size = propertyPosition;
+	propertyPosition = -1;
+	tag.Size = size;
+
+	bool isBool = tag.Type == PropertyTagType::Bool;
+	uint8_t sizeCode;
+	if (isBool)
+		sizeCode = 5;
+	else if (size == 1)
+		sizeCode = 0;
+	else if (size == 2)
+		sizeCode = 1;
+	else if (size == 4)
+		sizeCode = 2;
+	else if (size == 12)
+		sizeCode = 3;
+	else if (size == 16)
+		sizeCode = 4;
+	else if (size <= 0xFF)
+		sizeCode = 5;
+	else if (size <= 0xFFFF)
+		sizeCode = 6;
+	else
+		sizeCode = 7;
+
+	bool arrayFlag = isBool ? tag.BoolValue != 0 : tag.ArrayIndex > 0;
+	WriteUInt8(static_cast<uint8_t>((tag.Type & 0x0F) | (sizeCode << 4) | (arrayFlag ? 0x80 : 0)));
+
+	if (tag.Type == PropertyTagType::Struct)
+		WriteIndex(writer->GetNameIndex(tag.StructName));
+
+	if (sizeCode == 5)
+		WriteUInt8(static_cast<uint8_t>(size));
+	else if (sizeCode == 6)
+		WriteInt16(static_cast<int16_t>(static_cast<uint16_t>(size)));
+	else if (sizeCode == 7)
+		WriteInt32(size);
+
+	if (!isBool && tag.ArrayIndex > 0)
+	{
+		uint32_t index = static_cast<uint32_t>(tag.ArrayIndex);
+		if (index < 0x80)
+		{
+			WriteUInt8(static_cast<uint8_t>(index));
+		}
+		else if (index < 0x4000)
+		{
+			uint8_t bytes[2] = { static_cast<uint8_t>((index >> 8) | 0x80), static_cast<uint8_t>(index) };
+			WriteBytes(bytes, 2);
+		}
+		else
+		{
+			uint8_t bytes[4] = { static_cast<uint8_t>((index >> 24) | 0xC0), static_cast<uint8_t>(index >> 16), static_cast<uint8_t>(index >> 8), static_cast<uint8_t>(index) };
+			WriteBytes(bytes, 4);
+		}
+	}
+
+	if (size > 0)
+		WriteBytes(propertyBuffer.Data, static_cast<uint64_t>(size));
+}
+
+void ObjectStreamWriter::BeginSkipOffset()
+{
+	skipPosition = static_cast<int32_t>(Tell());
+	WriteInt32(-1);
+}
+
+void ObjectStreamWriter::EndSkipOffset()
+{
+	int64_t position = Tell();
+	Seek(skipPosition);
+	WriteInt32(static_cast<int32_t>(position));
+	Seek(position);
+}
+
+void ObjectStreamWriter::Seek(int64_t position)
+{
+	file->Seek(position, 0);
+}
+
+int64_t ObjectStreamWriter::Tell()
+{
+	return file->Tell();
+}
+
+int32_t ObjectStreamWriter::GetVersion() const
+{
+	return writer->GetVersion();
+}

@@ -1,0 +1,548 @@
+#include "package/package.h"
+#include "package/nativeclass.h"
+#include "package/objectstream.h"
+#include "package/packagemanager.h"
+#include "package/packagestream.h"
+#include "core/errors.h"
+#include "core/file.h"
+#include "core/logger.h"
+#include "core/ufield.h"
+#include "core/uobject.h"
+
+#include <set>
+
+namespace
+{
+	// The smallest table entries: a one-byte compact index for every index field.
+	// A name is at least its terminator (or its one-byte length) and its flags.
+	constexpr int64_t MinNameEntrySize = 1 + 4;
+	// class, super, outer (int32), name, flags (int32), serial size.
+	constexpr int64_t MinExportEntrySize = 1 + 1 + 4 + 1 + 4 + 1;
+	// class package, class name, outer (int32), name.
+	constexpr int64_t MinImportEntrySize = 1 + 1 + 4 + 1;
+
+	// Object look-ups nest (an export's class, its super class, its outer, an
+	// import's package...). Real packages nest a few dozen levels at most; a
+	// reference cycle in a damaged file would otherwise recurse until the stack
+	// runs out.
+	constexpr int MaxReferenceNesting = 256;
+	int referenceNesting = 0;
+
+	class ReferenceNestingScope
+	{
+	public:
+		explicit ReferenceNestingScope(const NameString& packageName)
+		{
+			if (referenceNesting >= MaxReferenceNesting)
+				ThrowError("Object references nested too deeply (a reference cycle?) in package: " + packageName.ToString());
+			referenceNesting++;
+		}
+		~ReferenceNestingScope() { referenceNesting--; }
+		ReferenceNestingScope(const ReferenceNestingScope&) = delete;
+		ReferenceNestingScope& operator=(const ReferenceNestingScope&) = delete;
+	};
+
+	const NameString& ClassName()
+	{
+		static const NameString name("Class");
+		return name;
+	}
+}
+
+Package::Package(PackageManager* manager, const NameString& name, const std::string& path) : manager(manager), name(name), path(path)
+{
+	size_t slash = path.find_last_of("/\\");
+	fileName = slash == std::string::npos ? path : path.substr(slash + 1);
+	if (fileName != "." && fileName != "..")
+	{
+		size_t dot = fileName.rfind('.');
+		if (dot != std::string::npos)
+			extension = fileName.substr(dot);
+	}
+
+	if (!path.empty())
+		ReadTables();
+	AddNativeClassExports();
+	objects.resize(exports.Count, nullptr);
+}
+
+void Package::ReadTables()
+{
+	// The header and tables are read through a stream of their own: the manager's
+	// stream cache is only for packages that exist.
+	PackageStream stream(this, File::OpenExisting(path));
+	const std::string& packageName = name.ToString();
+	int64_t fileSize = stream.Size();
+
+	stream.Seek(0);
+	if (uint32_t(stream.ReadInt32()) != PackageFormat::Signature)
+		ThrowError("Not an unreal package file: " + packageName);
+	version = stream.ReadInt16();
+	licensee = stream.ReadInt16();
+	if (version < PackageFormat::MinVersion || version > PackageFormat::MaxVersion)
+		ThrowError("Unsupported unreal package version: " + packageName);
+
+	packageFlags = stream.ReadInt32();
+	int32_t nameCount = stream.ReadInt32();
+	int32_t nameOffset = stream.ReadInt32();
+	int32_t exportCount = stream.ReadInt32();
+	int32_t exportOffset = stream.ReadInt32();
+	int32_t importCount = stream.ReadInt32();
+	int32_t importOffset = stream.ReadInt32();
+
+	if (version >= 68)
+	{
+		stream.ReadBytes(guid, sizeof(guid));
+		int32_t generationCount = stream.ReadInt32();
+		if (generationCount < 0 || int64_t(generationCount) * 8 > stream.Remaining())
+			ThrowError("Invalid generation count in package file: " + packageName);
+		stream.Seek(stream.Tell() + int64_t(generationCount) * 8);
+	}
+	else
+	{
+		stream.ReadInt32(); // heritage count
+		stream.ReadInt32(); // heritage offset
+	}
+
+	// Every count is checked against the bytes the table could occupy before
+	// anything is allocated for it.
+	auto checkTable = [&](int32_t count, int32_t offset, int64_t minEntrySize, const char* what) {
+		if (count == 0)
+			return;
+		if (count < 0 || offset < 0 || offset > fileSize || int64_t(count) * minEntrySize > fileSize - offset)
+			ThrowError(std::string("Invalid ") + what + " count or offset in package file: " + packageName);
+	};
+	checkTable(nameCount, nameOffset, MinNameEntrySize, "name");
+	checkTable(exportCount, exportOffset, MinExportEntrySize, "export");
+	checkTable(importCount, importOffset, MinImportEntrySize, "import");
+
+	if (nameCount > 0)
+	{
+		stream.Seek(nameOffset);
+		names.Reserve(uint64_t(nameCount));
+		for (int32_t i = 0; i < nameCount; i++)
+		{
+			NameString entryName(stream.ReadString());
+			int32_t flags = stream.ReadInt32();
+			names.Add(NameTableEntry{ entryName, flags });
+			nameMap[entryName] = i;
+		}
+	}
+
+	if (exportCount > 0)
+	{
+		stream.Seek(exportOffset);
+		exports.Reserve(uint64_t(exportCount));
+		for (int32_t i = 0; i < exportCount; i++)
+		{
+			ExportTableEntry entry;
+			entry.ClassRef = stream.ReadIndex();
+			entry.SuperRef = stream.ReadIndex();
+			entry.OuterRef = stream.ReadInt32();
+			entry.ObjectName = stream.ReadIndex();
+			entry.ObjectFlags = stream.ReadInt32();
+			entry.SerialSize = stream.ReadIndex();
+			entry.SerialOffset = entry.SerialSize > 0 ? stream.ReadIndex() : -1;
+			exports.Add(entry);
+		}
+	}
+
+	if (importCount > 0)
+	{
+		stream.Seek(importOffset);
+		imports.Reserve(uint64_t(importCount));
+		for (int32_t i = 0; i < importCount; i++)
+		{
+			ImportTableEntry entry;
+			entry.ClassPackage = stream.ReadIndex();
+			entry.ClassName = stream.ReadIndex();
+			entry.OuterRef = stream.ReadInt32();
+			entry.ObjectName = stream.ReadIndex();
+			imports.Add(entry);
+		}
+	}
+}
+
+void Package::AddNativeClassExports()
+{
+	for (const auto& [key, entry] : manager->nativeClasses)
+	{
+		if (entry.Package != name)
+			continue;
+		if (FindObjectReference(ClassName(), entry.Name, NameString(), false) != 0)
+			continue;
+
+		int32_t nameIndex;
+		auto it = nameMap.find(entry.Name);
+		if (it != nameMap.end())
+		{
+			nameIndex = it->second;
+		}
+		else
+		{
+			nameIndex = int32_t(names.Count);
+			names.Add(NameTableEntry{ entry.Name, 0 });
+			nameMap[entry.Name] = nameIndex;
+		}
+
+		int32_t superRef = 0;
+		if (!entry.Super.IsNone())
+			superRef = FindObjectReference(ClassName(), entry.Super, NameString(), false);
+
+		ExportTableEntry synthetic;
+		synthetic.ClassRef = 0;
+		synthetic.SuperRef = superRef;
+		synthetic.OuterRef = 0;
+		synthetic.ObjectName = nameIndex;
+		synthetic.ObjectFlags = int32_t(ObjectFlag::Native);
+		synthetic.SerialSize = 0;
+		synthetic.SerialOffset = 0;
+		exports.Add(synthetic);
+	}
+}
+
+const NameString& Package::GetName(int32_t index) const
+{
+	if (index < 0 || uint64_t(index) >= names.Count)
+		ThrowError("Name index out of bounds!: " + name.ToString());
+	return names[uint64_t(index)].Name;
+}
+
+const ImportTableEntry* Package::GetImport(int32_t objref) const
+{
+	if (objref == 0)
+		return nullptr;
+	if (objref > 0)
+		ThrowError("Expected an import table entry: " + name.ToString());
+	uint64_t index = uint64_t(-int64_t(objref) - 1);
+	if (index >= imports.Count)
+		ThrowError("Import table entry out of bounds!: " + name.ToString());
+	return &imports[index];
+}
+
+const ExportTableEntry& Package::GetExport(int32_t index) const
+{
+	if (index < 0 || uint64_t(index) >= exports.Count)
+		ThrowError("Export table entry out of bounds!: " + name.ToString());
+	return exports[uint64_t(index)];
+}
+
+std::string Package::GroupPath(int32_t outerRef)
+{
+	// Innermost first. Each step visits another table entry, so a chain longer
+	// than both tables together is a cycle.
+	std::string group;
+	uint64_t steps = 0;
+	uint64_t maxSteps = exports.Count + imports.Count;
+	int32_t ref = outerRef;
+	while (ref != 0)
+	{
+		if (++steps > maxSteps)
+			ThrowError("Circular outer chain in package: " + name.ToString());
+		int32_t nameIndex;
+		if (ref < 0)
+		{
+			const ImportTableEntry* entry = GetImport(ref);
+			nameIndex = entry->ObjectName;
+			ref = entry->OuterRef;
+		}
+		else
+		{
+			if (uint64_t(ref) - 1 >= exports.Count)
+				ThrowError("Export table entry out of bounds!: " + name.ToString());
+			const ExportTableEntry& entry = exports[uint64_t(ref) - 1];
+			nameIndex = entry.ObjectName;
+			ref = entry.OuterRef;
+		}
+		if (!group.empty())
+			group += ".";
+		group += GetName(nameIndex).ToString();
+	}
+	return group;
+}
+
+bool Package::MatchesClass(const ExportTableEntry& entry, const NameString& className)
+{
+	if (className == ClassName())
+	{
+		if (entry.ClassRef == 0)
+			return true;
+		if (entry.ClassRef < 0)
+			return GetName(GetImport(entry.ClassRef)->ObjectName) == ClassName();
+		// A class reference past the export table matches nothing.
+		if (uint64_t(entry.ClassRef) - 1 >= exports.Count)
+			return false;
+		return GetName(exports[uint64_t(entry.ClassRef) - 1].ObjectName) == ClassName();
+	}
+
+	if (entry.ClassRef == 0)
+		return false;
+	if (entry.ClassRef > 0 && uint64_t(entry.ClassRef) - 1 >= exports.Count)
+		return false;
+	UClass* cls = UObject::Cast<UClass>(GetObjectByRef(entry.ClassRef));
+	// Classes are created base first, so the chain has no cycle; the bound only
+	// keeps a damaged chain from running forever.
+	uint64_t steps = 0;
+	for (UClass* c = cls; c && steps < 100000; c = c->SuperClass(), steps++)
+	{
+		if (c->Name == className)
+			return true;
+	}
+	return false;
+}
+
+int32_t Package::FindObjectReference(const NameString& className, const NameString& objectName, const NameString& group, bool ignoreGroup)
+{
+	for (uint64_t b = 0; b < exports.Count; b++)
+	{
+		// Copied: resolving the class below may create objects, never exports, but
+		// the entry must not change under us either way.
+		const ExportTableEntry entry = exports[b];
+		if (GetName(entry.ObjectName) != objectName)
+			continue;
+		if (!ignoreGroup)
+		{
+			std::string path = GroupPath(entry.OuterRef);
+			if (group.IsNone())
+			{
+				if (!path.empty())
+					continue;
+			}
+			else if (NameString(path) != group)
+			{
+				continue;
+			}
+		}
+		if (MatchesClass(entry, className))
+			return int32_t(b + 1);
+	}
+	return 0;
+}
+
+UObject* Package::GetUObject(const NameString& className, const NameString& objectName, const NameString& group, bool ignoreGroup)
+{
+	return GetObjectByRef(FindObjectReference(className, objectName, group, ignoreGroup));
+}
+
+UClass* Package::GetUClass(const NameString& className)
+{
+	return UObject::Cast<UClass>(GetObjectByRef(FindObjectReference(ClassName(), className, NameString(), true)));
+}
+
+UObject* Package::GetObjectByRef(int32_t objref)
+{
+	if (objref == 0)
+		return nullptr;
+
+	ReferenceNestingScope nesting(name);
+	if (objref < 0)
+		return GetImportedObject(objref);
+
+	uint64_t index = uint64_t(objref) - 1;
+	if (index >= exports.Count)
+		ThrowError("Invalid object reference");
+	if (objects.size() < exports.Count)
+		objects.resize(exports.Count, nullptr);
+	if (!objects[index])
+		CreateExportObject(int32_t(index));
+	if (manager->loadDepth == 0)
+		manager->LoadPendingObjects();
+
+	UObject* object = objects[index];
+	object->Package = this;
+	object->ExportIndex = int32_t(index);
+	return object;
+}
+
+UObject* Package::GetImportedObject(int32_t objref)
+{
+	const ImportTableEntry* import = GetImport(objref);
+	NameString objectName = GetName(import->ObjectName);
+	NameString className = GetName(import->ClassName);
+	if (import->OuterRef == 0)
+		return nullptr;
+
+	// The outers between the object and its package form the group path,
+	// innermost first; the outermost import names the package.
+	std::string group;
+	const ImportTableEntry* outer = GetImport(import->OuterRef);
+	uint64_t steps = 0;
+	while (outer->OuterRef != 0)
+	{
+		if (++steps > imports.Count)
+			ThrowError("Circular outer chain in package: " + name.ToString());
+		if (!group.empty())
+			group += ".";
+		group += GetName(outer->ObjectName).ToString();
+		outer = GetImport(outer->OuterRef);
+	}
+	NameString packageName = GetName(outer->ObjectName);
+	NameString groupName = group.empty() ? NameString() : NameString(group);
+
+	auto lookUp = [&](const NameString& pkgName) -> UObject* {
+		Package* package = FindOpenPackage(pkgName);
+		if (!package)
+			return nullptr;
+		return package->GetObjectByRef(package->FindObjectReference(className, objectName, groupName, false));
+	};
+
+	UObject* object = lookUp(packageName);
+	if (!object && packageName == "UnrealI")
+		object = lookUp("UnrealShare");
+	else if (!object && packageName == "UnrealShare")
+		object = lookUp("UnrealI");
+
+	if (!object)
+	{
+		std::string fullName = packageName.ToString() + "." + (group.empty() ? std::string() : group + ".") + objectName.ToString();
+		static std::set<std::string> reported;
+		if (reported.insert(name.ToString() + ":" + fullName).second)
+		{
+			LogMessage("Package " + name.ToString() + " imports " + className.ToString() + " " + fullName + ", which " +
+				packageName.ToString() + " does not contain");
+		}
+	}
+	return object;
+}
+
+Package* Package::FindOpenPackage(const NameString& packageName)
+{
+	if (packageName == name)
+		return this;
+	auto it = manager->packages.find(packageName);
+	if (it == manager->packages.end() || !it->second)
+		return nullptr;
+	return dynamic_cast<Package*>(it->second->Object);
+}
+
+UClass* Package::FindCoreClass(const NameString& className)
+{
+	Package* core = FindOpenPackage("Core");
+	if (!core)
+		return nullptr;
+	return UObject::Cast<UClass>(core->GetObjectByRef(core->FindObjectReference(ClassName(), className, NameString(), true)));
+}
+
+void Package::LoadAllObjects()
+{
+	for (uint64_t r = 1; r <= exports.Count; r++)
+		GetObjectByRef(int32_t(r));
+}
+
+void Package::CreateExportObject(int32_t index)
+{
+	LoadDepthScope depth(manager);
+
+	const ExportTableEntry entry = GetExport(index);
+	if (objects.size() < exports.Count)
+		objects.resize(exports.Count, nullptr);
+	NameString objectName = GetName(entry.ObjectName);
+	ObjectFlags flags = ObjectFlags(entry.ObjectFlags);
+
+	if (entry.ClassRef != 0)
+	{
+		UClass* cls = UObject::Cast<UClass>(GetObjectByRef(entry.ClassRef));
+		if (!cls)
+			ThrowError("Could not find the object class for " + objectName.ToString());
+		UObject* outer = entry.OuterRef != 0 ? GetObjectByRef(entry.OuterRef) : nullptr;
+		if (objects[uint64_t(index)])
+			return;
+
+		UObject* object = NewObject(objectName, cls, flags, false);
+		object->ExportIndex = index;
+		objects[uint64_t(index)] = object;
+		object->PendingLoad = std::make_unique<PendingLoad>(PendingLoad{ this, index, objectName, cls, outer });
+		manager->pendingLoads.Add(object);
+	}
+	else
+	{
+		UClass* super = UObject::Cast<UClass>(GetObjectByRef(entry.SuperRef));
+		if (!super && objectName != "Object")
+			super = FindCoreClass("Object");
+		if (objects[uint64_t(index)])
+			return;
+
+		UClass* cls = AllocNativeObject<UClass>(objectName, super, flags);
+		cls->Package = this;
+		cls->ExportIndex = index;
+		objects[uint64_t(index)] = cls;
+		cls->PendingLoad = std::make_unique<PendingLoad>(PendingLoad{ this, index, objectName, super, nullptr });
+		manager->pendingLoads.Add(cls);
+		cls->Class = FindCoreClass(ClassName());
+	}
+}
+
+UObject* Package::NewObject(const NameString& objectName, UClass* cls, ObjectFlags flags, bool initProperties)
+{
+	if (!cls)
+		ThrowError("Package.NewObject called with a null objclass!");
+
+	UObject* object = nullptr;
+	uint64_t steps = 0;
+	for (UClass* c = cls; c && steps < 100000; c = c->SuperClass(), steps++)
+	{
+		auto it = manager->nativeClasses.find(c->Name);
+		if (it == manager->nativeClasses.end())
+			continue;
+		if (it->second.Factory)
+			object = it->second.Factory(objectName, cls, flags);
+		break;
+	}
+	if (!object)
+		ThrowError("Could not find the native class for " + objectName.ToString());
+
+	object->Package = this;
+	if (initProperties)
+	{
+		object->PropertyData.Init(cls);
+		object->SetPointerPropertyByName("Class", cls);
+		object->SetNamePropertyByName("Name", objectName);
+		object->SetIntPropertyByName("ObjectFlags", int32_t(flags));
+	}
+	return object;
+}
+
+std::shared_ptr<ObjectStream> Package::OpenObjectStream(int32_t exportIndex, const NameString& objectName, UClass* cls)
+{
+	const ExportTableEntry entry = GetExport(exportIndex);
+	if (entry.SerialSize < 1)
+		return std::make_shared<ObjectStream>(this, objectName, cls);
+
+	std::shared_ptr<PackageStream> stream = manager->GetPackageStream(this);
+	if (entry.SerialOffset < 0 || int64_t(entry.SerialOffset) + int64_t(entry.SerialSize) > stream->Size())
+		ThrowError("Object data of " + objectName.ToString() + " lies outside the package file: " + name.ToString());
+
+	// Whole multiples of 8 bytes, so that readers of 8-byte values at the end
+	// stay inside the block.
+	uint64_t capacity = (uint64_t(entry.SerialSize) + 7) & ~uint64_t(7);
+	auto data = std::make_unique_for_overwrite<uint8_t[]>(capacity);
+	stream->Seek(entry.SerialOffset);
+	stream->ReadBytes(data.get(), uint64_t(entry.SerialSize));
+	return std::make_shared<ObjectStream>(this, std::move(data), entry.SerialOffset, entry.SerialSize, objectName, cls);
+}
+
+GCBlock* Package::MarkReferences(GCBlock* head)
+{
+	for (UObject* object : objects)
+	{
+		if (object)
+			head = GC::Mark(head, object);
+	}
+	return head;
+}
+
+Package* NewPackage(PackageManager* manager, const NameString& name, const std::string& path)
+{
+	return GC::New<Package>(manager, name, path);
+}
+
+Package* NewPackageFromPath(PackageManager* manager, const std::string& name, const std::string& path)
+{
+	return NewPackage(manager, NameString(name), path);
+}
+
+Package* NewPackageFromStrings(PackageManager* manager, const char* name, const char* path)
+{
+	std::string pathText(path ? path : "");
+	return NewPackage(manager, NameString(name ? name : ""), pathText);
+}

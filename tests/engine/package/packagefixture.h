@@ -1,0 +1,226 @@
+#pragma once
+
+// Package files built byte by byte for the package tests, following the file
+// layout directly (not through the package writer), so that a fault shared by
+// a writer and the reader cannot cancel out.
+
+#include "core/gamelaunchinfo.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+namespace pkgtest
+{
+	using Bytes = std::vector<uint8_t>;
+
+	inline void PutU8(Bytes& out, uint8_t v) { out.push_back(v); }
+	inline void PutI16(Bytes& out, int16_t v)
+	{
+		out.push_back(uint8_t(v & 0xff));
+		out.push_back(uint8_t((uint16_t(v) >> 8) & 0xff));
+	}
+	inline void PutI32(Bytes& out, int32_t v)
+	{
+		for (int i = 0; i < 4; i++)
+			out.push_back(uint8_t((uint32_t(v) >> (8 * i)) & 0xff));
+	}
+	inline void PatchI32(Bytes& out, size_t at, int32_t v)
+	{
+		for (int i = 0; i < 4; i++)
+			out[at + i] = uint8_t((uint32_t(v) >> (8 * i)) & 0xff);
+	}
+
+	// The compact index bytes, written out the long way: sign and six bits, then
+	// seven bits a byte with a continuation bit.
+	inline Bytes Compact(int64_t value)
+	{
+		Bytes out;
+		bool negative = value < 0;
+		uint64_t m = negative ? uint64_t(-value) : uint64_t(value);
+		uint8_t first = uint8_t(m % 64);
+		if (negative)
+			first += 0x80;
+		m /= 64;
+		if (m > 0)
+			first += 0x40;
+		out.push_back(first);
+		while (m > 0)
+		{
+			uint8_t b = uint8_t(m % 128);
+			m /= 128;
+			if (m > 0)
+				b += 0x80;
+			out.push_back(b);
+		}
+		return out;
+	}
+	inline void PutIndex(Bytes& out, int64_t v)
+	{
+		Bytes b = Compact(v);
+		out.insert(out.end(), b.begin(), b.end());
+	}
+
+	struct FixtureExport
+	{
+		int32_t ClassRef = 0;
+		int32_t SuperRef = 0;
+		int32_t OuterRef = 0;
+		int32_t Name = 0;
+		int32_t Flags = 0;
+		Bytes Data;
+	};
+
+	struct FixtureImport
+	{
+		int32_t ClassPackage = 0;
+		int32_t ClassName = 0;
+		int32_t OuterRef = 0;
+		int32_t Name = 0;
+	};
+
+	struct Fixture
+	{
+		int32_t Version = 69;
+		int16_t Licensee = 0;
+		int32_t PackageFlags = 1;
+		uint8_t Guid[16] = { 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16 };
+		int32_t Generations = 1;
+		std::vector<std::string> Names;
+		std::vector<FixtureExport> Exports;
+		std::vector<FixtureImport> Imports;
+
+		// Offsets of the header fields, for tests that damage them.
+		static constexpr size_t NameCountAt = 12;
+		static constexpr size_t NameOffsetAt = 16;
+		static constexpr size_t ExportCountAt = 20;
+		static constexpr size_t ExportOffsetAt = 24;
+		static constexpr size_t ImportCountAt = 28;
+		static constexpr size_t ImportOffsetAt = 32;
+
+		// Header, export data, name table, export table, import table.
+		Bytes Build() const
+		{
+			Bytes out;
+			PutI32(out, int32_t(0x9E2A83C1u));
+			PutI16(out, int16_t(Version));
+			PutI16(out, Licensee);
+			PutI32(out, PackageFlags);
+			PutI32(out, int32_t(Names.size()));
+			PutI32(out, 0);
+			PutI32(out, int32_t(Exports.size()));
+			PutI32(out, 0);
+			PutI32(out, int32_t(Imports.size()));
+			PutI32(out, 0);
+			if (Version >= 68)
+			{
+				out.insert(out.end(), Guid, Guid + 16);
+				PutI32(out, Generations);
+				for (int32_t i = 0; i < Generations; i++)
+				{
+					PutI32(out, int32_t(Exports.size()));
+					PutI32(out, int32_t(Names.size()));
+				}
+			}
+			else
+			{
+				PutI32(out, 0);
+				PutI32(out, 0);
+			}
+
+			std::vector<int32_t> dataOffsets;
+			for (const FixtureExport& e : Exports)
+			{
+				dataOffsets.push_back(int32_t(out.size()));
+				out.insert(out.end(), e.Data.begin(), e.Data.end());
+			}
+
+			PatchI32(out, NameOffsetAt, int32_t(out.size()));
+			for (const std::string& name : Names)
+			{
+				if (Version >= 64)
+					PutIndex(out, int64_t(name.size()) + 1);
+				out.insert(out.end(), name.begin(), name.end());
+				PutU8(out, 0);
+				PutI32(out, 0x00070010);
+			}
+
+			PatchI32(out, ExportOffsetAt, int32_t(out.size()));
+			for (size_t i = 0; i < Exports.size(); i++)
+			{
+				const FixtureExport& e = Exports[i];
+				PutIndex(out, e.ClassRef);
+				PutIndex(out, e.SuperRef);
+				PutI32(out, e.OuterRef);
+				PutIndex(out, e.Name);
+				PutI32(out, e.Flags);
+				PutIndex(out, int64_t(e.Data.size()));
+				if (!e.Data.empty())
+					PutIndex(out, dataOffsets[i]);
+			}
+
+			PatchI32(out, ImportOffsetAt, int32_t(out.size()));
+			for (const FixtureImport& i : Imports)
+			{
+				PutIndex(out, i.ClassPackage);
+				PutIndex(out, i.ClassName);
+				PutI32(out, i.OuterRef);
+				PutIndex(out, i.Name);
+			}
+			return out;
+		}
+	};
+
+	inline void WriteFile(const std::filesystem::path& path, const Bytes& bytes)
+	{
+		std::ofstream file(path, std::ios::binary | std::ios::trunc);
+		file.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+		ASSERT_TRUE(file.good()) << path;
+	}
+
+	inline Bytes ReadFile(const std::filesystem::path& path)
+	{
+		std::ifstream file(path, std::ios::binary);
+		return Bytes(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+	}
+
+	// A launch record of Unreal Tournament 469d, built by hand.
+	inline GameLaunchInfo UT469()
+	{
+		GameLaunchInfo info;
+		info.EngineVersion = 436;
+		info.MajorPatch = 469;
+		info.MinorPatch = 4;
+		info.GameName = "Unreal Tournament";
+		info.GameExecutableName = "UnrealTournament";
+		return info;
+	}
+
+	// The first line of an error text (ThrowError appends the call stack after it).
+	inline std::string FirstLine(const std::exception& e)
+	{
+		std::string text = e.what();
+		size_t end = text.find('\n');
+		return end == std::string::npos ? text : text.substr(0, end);
+	}
+}
+
+// Expects the statement to raise a std::runtime_error whose first line is the text.
+#define EXPECT_ERROR_LINE(statement, text)                                            \
+	do                                                                                \
+	{                                                                                 \
+		try                                                                           \
+		{                                                                             \
+			statement;                                                                \
+			ADD_FAILURE() << "no error raised; expected: " << (text);                 \
+		}                                                                             \
+		catch (const std::runtime_error& e)                                           \
+		{                                                                             \
+			EXPECT_EQ(pkgtest::FirstLine(e), std::string(text));                     \
+		}                                                                             \
+	} while (0)

@@ -1,0 +1,304 @@
+#include "package/objectstream.h"
+#include "package/package.h"
+#include "package/packagemanager.h"
+#include "package/packagestream.h"
+
+#include "core/ufield.h"
+#include "packagefixture.h"
+#include "scratch.h"
+
+#include <gtest/gtest.h>
+
+#include <climits>
+
+using namespace pkgtest;
+
+namespace
+{
+	class ObjectStreams : public ::testing::Test
+	{
+	protected:
+		PackageManager manager{ UT469() };
+		Package* package = NewPackageFromStrings(&manager, "StreamPkg", "");
+
+		std::shared_ptr<ObjectStream> Over(const Bytes& bytes, int32_t offset = 0)
+		{
+			auto data = std::make_unique<uint8_t[]>(bytes.size() + 8);
+			std::copy(bytes.begin(), bytes.end(), data.get());
+			return std::make_shared<ObjectStream>(package, std::move(data), offset, int32_t(bytes.size()), NameString("QeObj"), nullptr);
+		}
+	};
+
+	TEST_F(ObjectStreams, EmptyStream)
+	{
+		ObjectStream empty(package, NameString("QeEmpty"), nullptr);
+		EXPECT_TRUE(empty.IsEmpty());
+		EXPECT_EQ(empty.GetSize(), 0);
+		EXPECT_EQ(empty.GetOffset(), 0);
+		EXPECT_ERROR_LINE(empty.ReadUInt8(), "Unexpected end of file");
+		EXPECT_ERROR_LINE(empty.ReadIndex(), "Unexpected end of file");
+		package->version = 64;
+		EXPECT_ERROR_LINE(empty.ReadString(), "Unexpected end of file");
+		package->version = 63;
+		EXPECT_ERROR_LINE(empty.ReadString(), "Unexpected end of file");
+		empty.Seek(0);
+		empty.Skip(0);
+		EXPECT_ERROR_LINE(empty.Skip(1), "ObjectStream::Skip: Unexpected end of file in StreamPkg");
+	}
+
+	TEST_F(ObjectStreams, Primitives)
+	{
+		auto s = Over({ 0xAB, 0x34, 0x12, 0x78, 0x56, 0x34, 0x92, 0x00, 0x00, 0xC0, 0x3F, 0x40, 0x01, 0x07 });
+		EXPECT_EQ(s->ReadUInt8(), 0xAB);
+		EXPECT_EQ(s->ReadUInt16(), 0x1234);
+		EXPECT_EQ(s->ReadInt32(), int32_t(0x92345678));
+		EXPECT_EQ(s->ReadFloat(), 1.5f);
+		EXPECT_EQ(s->ReadIndex(), 64);
+		EXPECT_EQ(s->GetPosition(), 13u);
+		EXPECT_EQ(s->ReadUInt8(), 7);
+		EXPECT_TRUE(s->IsEnd());
+		EXPECT_ERROR_LINE(s->ReadUInt8(), "Unexpected end of file");
+
+		// A read that would pass the end reads nothing.
+		auto t = Over({ 1, 2, 3 });
+		EXPECT_ERROR_LINE(t->ReadInt32(), "Unexpected end of file");
+		EXPECT_EQ(t->GetPosition(), 0u);
+		uint8_t three[3];
+		t->ReadBytes(three, 3);
+		EXPECT_EQ(three[2], 3);
+
+		// An index that ends with the data, and one whose fifth byte has bit 7 set.
+		EXPECT_ERROR_LINE(Over({ 0x40, 0x80 })->ReadIndex(), "Unexpected end of file");
+		auto u = Over({ 0x7F, 0xFF, 0xFF, 0xFF, 0xFF, 0x12 });
+		u->ReadIndex();
+		EXPECT_EQ(u->GetPosition(), 5u);
+		EXPECT_EQ(u->ReadUInt8(), 0x12);
+	}
+
+	TEST_F(ObjectStreams, Strings)
+	{
+		struct Case
+		{
+			int version;
+			Bytes bytes;
+			const char* result; // null: the error below
+			uint64_t position;
+			const char* error;
+		};
+		const Case cases[] = {
+			{ 64, { 0x01, 0x00 }, "", 2, nullptr },
+			{ 64, { 0x00, 'z' }, "", 1, nullptr },
+			{ 64, { 0x04, 'a', 'b', 0, 'c', 'z' }, "ab", 5, nullptr },
+			{ 64, { 0x04, 'a', 'b', 'c', 'd' }, "abcd", 5, nullptr },
+			// -3: UTF-16 units; every zero unit at the end is dropped.
+			{ 64, { 0x83, 'h', 0, 'i', 0, 0, 0 }, "hi", 7, nullptr },
+			{ 64, { 0x83, 'h', 0, 0, 0, 0, 0 }, "h", 7, nullptr },
+			{ 64, { 0x82, 0xE9, 0x00, 0xAC, 0x20 }, "\xC3\xA9\xE2\x82\xAC", 5, nullptr },
+			{ 99, { 0x83, 'h', 0, 'i', 0 }, nullptr, 0, "Unexpected end of file" },
+			{ 64, { 0x05, 'a', 'b' }, nullptr, 0, "Unexpected end of file" },
+			{ 64, { 0x40 }, nullptr, 0, "Unexpected end of file" },
+			// 1048576 bytes are allowed (the data just isn't there); one more is not.
+			{ 64, { 0x40, 0x80, 0x80, 0x01, 'a' }, nullptr, 0, "Unexpected end of file" },
+			{ 64, { 0x41, 0x80, 0x80, 0x01, 'a' }, nullptr, 0, "ObjectStream::ReadString: Invalid size in StreamPkg" },
+			{ 64, { 0xC1, 0x80, 0x80, 0x01, 'a' }, nullptr, 0, "ObjectStream::ReadString: Invalid size in StreamPkg" },
+			{ 64, { 0xFF, 0xFF, 0xFF, 0xFF, 0x0F }, nullptr, 0, "ObjectStream::ReadString: Invalid size in StreamPkg" },
+			{ 64, { 0xC0, 0x80, 0x80, 0x80, 0x10 }, nullptr, 0, "ObjectStream::ReadString: Invalid size in StreamPkg" },
+			// Up to 63: bytes up to and including a zero byte, no length.
+			{ 63, { 'a', 'b', 0, 'c' }, "ab", 3, nullptr },
+			{ 63, { 0, 'c' }, "", 1, nullptr },
+			{ 60, { 0x04, 'a', 'b', 0 }, "\x04" "ab", 4, nullptr },
+			{ 63, { 'a', 'b', 'c' }, nullptr, 0, "Unexpected end of file" },
+		};
+		for (const Case& c : cases)
+		{
+			SCOPED_TRACE(testing::Message() << "version " << c.version << ", case " << (&c - cases));
+			package->version = c.version;
+			auto s = Over(c.bytes, 500);
+			if (c.result)
+			{
+				EXPECT_EQ(s->ReadString(), std::string(c.result));
+				EXPECT_EQ(s->GetPosition(), c.position);
+			}
+			else
+			{
+				EXPECT_ERROR_LINE(s->ReadString(), c.error);
+			}
+		}
+	}
+
+	TEST_F(ObjectStreams, SeekAndSkip)
+	{
+		auto s = Over(Bytes(10, 0x55), 1000);
+		s->Seek(1000);
+		EXPECT_EQ(s->GetPosition(), 0u);
+		s->Seek(1010);
+		EXPECT_EQ(s->GetPosition(), 10u);
+		EXPECT_TRUE(s->IsEnd());
+		s->Seek(1004);
+		EXPECT_EQ(s->Tell(), 1004);
+		EXPECT_ERROR_LINE(s->Seek(1011), "ObjectStream::Seek: Unexpected end of file in StreamPkg");
+		EXPECT_ERROR_LINE(s->Seek(999), "ObjectStream::Seek: Seeking outside object inStreamPkg");
+		EXPECT_ERROR_LINE(s->Seek(-1), "ObjectStream::Seek: Seeking outside object inStreamPkg");
+		EXPECT_ERROR_LINE(s->Seek(INT64_MAX), "ObjectStream::Seek: Unexpected end of file in StreamPkg");
+		EXPECT_EQ(s->GetPosition(), 4u);
+
+		s->Skip(6);
+		EXPECT_TRUE(s->IsEnd());
+		s->Seek(1000);
+		EXPECT_ERROR_LINE(s->Skip(11), "ObjectStream::Skip: Unexpected end of file in StreamPkg");
+		EXPECT_ERROR_LINE(s->Skip(INT64_MAX), "ObjectStream::Skip: Unexpected end of file in StreamPkg");
+		EXPECT_ERROR_LINE(s->Skip(-1), "ObjectStream::Skip: Unexpected end of file in StreamPkg");
+		EXPECT_EQ(s->GetPosition(), 0u);
+	}
+
+	TEST_F(ObjectStreams, NamesAndObjects)
+	{
+		package->names.Add(NameTableEntry{ NameString("QeFirst"), 0 });
+		package->names.Add(NameTableEntry{ NameString("QeSecond"), 0 });
+		EXPECT_EQ(Over({ 0x01 })->ReadName(), NameString("QeSecond"));
+		EXPECT_ERROR_LINE(Over({ 0x02 })->ReadName(), "Name index out of bounds!: StreamPkg");
+		EXPECT_ERROR_LINE(Over({ 0x81 })->ReadName(), "Name index out of bounds!: StreamPkg");
+
+		// One export whose object already exists: a widget of a script class.
+		UClass* widgetClass = AllocNativeObject<UClass>(NameString("QeWidgetClass"), nullptr, 0);
+		UObject* widget = AllocNativeObject<UObject>(NameString("QeWidget"), widgetClass, 0);
+		ExportTableEntry entry;
+		entry.ObjectName = 0;
+		package->exports.Add(entry);
+		package->objects.push_back(widget);
+
+		EXPECT_EQ(Over({ 0x01 })->ReadObject<UObject>(), widget);
+		EXPECT_EQ(widget->Package, package);
+		EXPECT_EQ(Over({ 0x00 })->ReadObject<UClass>(), nullptr);
+		EXPECT_ERROR_LINE(Over({ 0x01 })->ReadObject<UClass>(), "Could not cast object QeWidget (class QeWidgetClass) to class UClass");
+		EXPECT_ERROR_LINE(Over({ 0x02 })->ReadObject<UObject>(), "Invalid object reference");
+		EXPECT_ERROR_LINE(Over({ 0x81 })->ReadObject<UObject>(), "Import table entry out of bounds!: StreamPkg");
+	}
+
+	class ExportStreams : public ::testing::Test
+	{
+	protected:
+		qetest::ScratchFolder scratch{ "qe-pkgstreams" };
+		PackageManager manager{ UT469() };
+
+		Package* Open(const Fixture& f, const std::string& name)
+		{
+			std::filesystem::path path = scratch / (name + ".u");
+			WriteFile(path, f.Build());
+			return NewPackage(&manager, NameString(name), path.string());
+		}
+
+		static Fixture WithData(std::vector<Bytes> blobs)
+		{
+			Fixture f;
+			f.Names = { "QeA", "QeB", "QeC" };
+			for (size_t i = 0; i < blobs.size(); i++)
+			{
+				FixtureExport e;
+				e.Name = int32_t(i % 3);
+				e.Data = blobs[i];
+				f.Exports.push_back(e);
+			}
+			return f;
+		}
+	};
+
+	TEST_F(ExportStreams, OpensTheExportsBytes)
+	{
+		Bytes big(5000);
+		for (size_t i = 0; i < big.size(); i++)
+			big[i] = uint8_t(i * 13 + 1);
+		Package* p = Open(WithData({ { 9, 8, 7 }, {}, big }), "QeData");
+
+		auto first = p->OpenObjectStream(0, NameString("QeA"), nullptr);
+		EXPECT_EQ(first->GetSize(), 3);
+		EXPECT_EQ(first->GetOffset(), p->exports[0].SerialOffset);
+		EXPECT_EQ(first->ReadUInt8(), 9);
+		first->Seek(first->GetOffset() + 2);
+		EXPECT_EQ(first->ReadUInt8(), 7);
+		EXPECT_ERROR_LINE(first->ReadUInt8(), "Unexpected end of file");
+
+		// An export of serial size 0: a stream without data.
+		auto none = p->OpenObjectStream(1, NameString("QeB"), nullptr);
+		EXPECT_TRUE(none->IsEmpty());
+		EXPECT_EQ(none->GetOffset(), 0);
+		EXPECT_ERROR_LINE(none->ReadUInt8(), "Unexpected end of file");
+
+		auto third = p->OpenObjectStream(2, NameString("QeC"), nullptr);
+		Bytes back(big.size());
+		third->ReadBytes(back.data(), back.size());
+		EXPECT_EQ(back, big);
+		EXPECT_TRUE(third->IsEnd());
+
+		EXPECT_ERROR_LINE(p->OpenObjectStream(3, NameString("QeA"), nullptr), "Export table entry out of bounds!: QeData");
+	}
+
+	TEST_F(ExportStreams, DataOutsideTheFileFailsWhenOpened)
+	{
+		// The package opens; the damaged export fails when its data is asked for,
+		// before anything is allocated for it.
+		Package* p = Open(WithData({ Bytes(16, 1) }), "QeRange");
+		int64_t fileSize = int64_t(std::filesystem::file_size(scratch / "QeRange.u"));
+		struct Case
+		{
+			int64_t offset;
+			int32_t size;
+			bool fits;
+		};
+		const Case cases[] = {
+			{ fileSize - 16, 16, true },
+			{ 0, int32_t(fileSize), true },
+			{ fileSize - 15, 16, false },
+			{ -1, 16, false },
+			{ 0, INT32_MAX, false },
+			{ INT32_MAX, INT32_MAX, false },
+			{ INT32_MIN, 1, false },
+		};
+		for (const Case& c : cases)
+		{
+			SCOPED_TRACE(testing::Message() << c.offset << " + " << c.size);
+			p->exports[0].SerialOffset = int32_t(c.offset);
+			p->exports[0].SerialSize = c.size;
+			if (c.fits)
+				EXPECT_EQ(p->OpenObjectStream(0, NameString("QeA"), nullptr)->GetSize(), c.size);
+			else
+				EXPECT_ERROR_LINE(p->OpenObjectStream(0, NameString("QeA"), nullptr), "Object data of QeA lies outside the package file: QeRange");
+		}
+	}
+
+	TEST_F(ExportStreams, StreamCacheKeepsTenMostRecentFirst)
+	{
+		std::vector<Package*> packages;
+		for (int i = 0; i < 11; i++)
+			packages.push_back(Open(WithData({ { uint8_t(i) } }), "QeCache" + std::to_string(i)));
+
+		auto oldest = manager.GetPackageStream(packages[0]);
+		for (int i = 1; i < 10; i++)
+			manager.GetPackageStream(packages[i]);
+		EXPECT_EQ(manager.packageStreams.size(), 10u);
+		EXPECT_EQ(manager.packageStreams.front().package, packages[9]);
+		EXPECT_EQ(manager.packageStreams.back().package, packages[0]);
+
+		// Taking a stream again moves it to the front and gives the same stream.
+		EXPECT_EQ(manager.GetPackageStream(packages[0]), oldest);
+		EXPECT_EQ(manager.packageStreams.front().package, packages[0]);
+
+		// An eleventh drops the least recently used (now packages[1]).
+		manager.GetPackageStream(packages[10]);
+		EXPECT_EQ(manager.packageStreams.size(), 10u);
+		EXPECT_EQ(manager.packageStreams.front().package, packages[10]);
+		for (const auto& open : manager.packageStreams)
+			EXPECT_NE(open.package, packages[1]);
+
+		// Every package still streams, through a reopened file where needed.
+		for (int i = 0; i < 11; i++)
+			EXPECT_EQ(packages[i]->OpenObjectStream(0, NameString("QeA"), nullptr)->ReadUInt8(), i);
+		EXPECT_EQ(manager.packageStreams.size(), 10u);
+
+		manager.CloseAllPackageStreams();
+		EXPECT_TRUE(manager.packageStreams.empty());
+		// A stream held elsewhere stays usable.
+		oldest->Seek(0);
+		EXPECT_EQ(uint32_t(oldest->ReadInt32()), 0x9E2A83C1u);
+	}
+}
