@@ -4,6 +4,8 @@
 #include "core/ufield.h"
 #include "core/uobject.h"
 
+#include "errorcapture.h"
+
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -13,20 +15,6 @@
 
 namespace
 {
-	std::string ErrorText(const std::function<void()>& action)
-	{
-		try
-		{
-			action();
-		}
-		catch (const std::runtime_error& e)
-		{
-			std::string text = e.what();
-			return text.substr(0, text.find('\n'));
-		}
-		return "(no error)";
-	}
-
 	template<typename T>
 	T* New(const char* name, UClass* cls = nullptr)
 	{
@@ -59,7 +47,7 @@ TEST(Casts, WrongClassRaisesWithTheNativeClassName)
 	for (const Case& c : cases)
 	{
 		SCOPED_TRACE(c.expected);
-		EXPECT_EQ(ErrorText(c.cast), c.expected);
+		EXPECT_EQ(qetest::ErrorMessage(c.cast), c.expected);
 	}
 }
 

@@ -9,6 +9,8 @@
 
 #include "scratch.h"
 
+#include "errorcapture.h"
+
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -20,20 +22,6 @@
 
 namespace
 {
-	std::string ErrorText(const std::function<void()>& action)
-	{
-		try
-		{
-			action();
-		}
-		catch (const std::runtime_error& e)
-		{
-			std::string text = e.what();
-			return text.substr(0, text.find('\n'));
-		}
-		return "(no error)";
-	}
-
 	template<typename P>
 	P* AddProperty(UStruct* layout, const char* name, uint64_t offset, uint32_t bitMask = 1, uint32_t flags = 0)
 	{
@@ -193,7 +181,7 @@ TEST(PropertyBlocks, InitRaisesForValuesOutsideTheBlockAndLeavesItEmpty)
 	for (const Case& c : cases)
 	{
 		SCOPED_TRACE(c.what);
-		EXPECT_EQ(ErrorText([&] { c.setUp(); }), "Property offset out of bounds!");
+		EXPECT_EQ(qetest::ErrorMessage([&] { c.setUp(); }), "Property offset out of bounds!");
 	}
 
 	// The block that failed is empty, so later accesses fail cleanly.
@@ -203,7 +191,7 @@ TEST(PropertyBlocks, InitRaisesForValuesOutsideTheBlockAndLeavesItEmpty)
 	EXPECT_ANY_THROW(cls->PropertyData.Init(cls));
 	EXPECT_EQ(cls->PropertyData.Data, nullptr);
 	EXPECT_EQ(cls->PropertyData.Size, 0u);
-	EXPECT_EQ(ErrorText([&] { cls->GetIntPropertyByName("Straddles"); }), "Object Property 'Short.Straddles' not found");
+	EXPECT_EQ(qetest::ErrorMessage([&] { cls->GetIntPropertyByName("Straddles"); }), "Object Property 'Short.Straddles' not found");
 }
 
 TEST(PropertyBlocks, ValueRefChecksTheOffsetUnsigned)
@@ -215,12 +203,12 @@ TEST(PropertyBlocks, ValueRefChecksTheOffsetUnsigned)
 
 	EXPECT_EQ(block.ValueRef(0), data);
 	EXPECT_EQ(block.ValueRef(block.Size - 1), data + block.Size - 1);
-	EXPECT_EQ(ErrorText([&] { block.ValueRef(block.Size); }), "Property offset out of bounds!");
-	EXPECT_EQ(ErrorText([&] { block.ValueRef(uint64_t(-1)); }), "Property offset out of bounds!");
-	EXPECT_EQ(ErrorText([&] { block.ValueRef(block.Size - 3, 4); }), "Property offset out of bounds!");
+	EXPECT_EQ(qetest::ErrorMessage([&] { block.ValueRef(block.Size); }), "Property offset out of bounds!");
+	EXPECT_EQ(qetest::ErrorMessage([&] { block.ValueRef(uint64_t(-1)); }), "Property offset out of bounds!");
+	EXPECT_EQ(qetest::ErrorMessage([&] { block.ValueRef(block.Size - 3, 4); }), "Property offset out of bounds!");
 
 	PropertyDataBlock empty;
-	EXPECT_EQ(ErrorText([&] { empty.ValueRef(0); }), "Property offset out of bounds!");
+	EXPECT_EQ(qetest::ErrorMessage([&] { empty.ValueRef(0); }), "Property offset out of bounds!");
 }
 
 TEST(PropertyBlocks, ZeroSizedStructGetsAnEmptyBlock)
@@ -231,7 +219,7 @@ TEST(PropertyBlocks, ZeroSizedStructGetsAnEmptyBlock)
 	object->PropertyData.Init(nothing);
 	EXPECT_EQ(object->PropertyData.Size, 0u);
 	EXPECT_EQ(object->PropertyData.Struct, nothing);
-	EXPECT_EQ(ErrorText([&] { object->PropertyData.ValueRef(0); }), "Property offset out of bounds!");
+	EXPECT_EQ(qetest::ErrorMessage([&] { object->PropertyData.ValueRef(0); }), "Property offset out of bounds!");
 }
 
 TEST(ObjectProperties, LookUpByName)
@@ -239,9 +227,9 @@ TEST(ObjectProperties, LookUpByName)
 	ActorClasses classes;
 	UObject* foo = classes.NewPawn("Foo");
 
-	EXPECT_EQ(ErrorText([&] { foo->GetProperty("Bar"); }), "Object Property 'Foo.Bar' not found");
-	EXPECT_EQ(ErrorText([&] { foo->GetIntPropertyByName("Bar"); }), "Object Property 'Foo.Bar' not found");
-	EXPECT_EQ(ErrorText([&] { foo->PropertyValueRefByName("Bar"); }), "Object Property 'Foo.Bar' not found");
+	EXPECT_EQ(qetest::ErrorMessage([&] { foo->GetProperty("Bar"); }), "Object Property 'Foo.Bar' not found");
+	EXPECT_EQ(qetest::ErrorMessage([&] { foo->GetIntPropertyByName("Bar"); }), "Object Property 'Foo.Bar' not found");
+	EXPECT_EQ(qetest::ErrorMessage([&] { foo->PropertyValueRefByName("Bar"); }), "Object Property 'Foo.Bar' not found");
 	EXPECT_FALSE(foo->HasProperty("Bar"));
 	PropertyOffsetAndMask absent = foo->GetPropertyDataOffset("Bar");
 	EXPECT_EQ(absent.Offset, -1);
@@ -256,7 +244,7 @@ TEST(ObjectProperties, LookUpByName)
 
 	// An object whose block is not built yet has no properties at all.
 	UObject* unloaded = GC::New<UObject>(NameString("Unloaded"), classes.pawn, ObjectFlags(0));
-	EXPECT_EQ(ErrorText([&] { unloaded->GetProperty("Health"); }), "Object Property 'Unloaded.Health' not found");
+	EXPECT_EQ(qetest::ErrorMessage([&] { unloaded->GetProperty("Health"); }), "Object Property 'Unloaded.Health' not found");
 	EXPECT_EQ(unloaded->GetPropertyDataOffset("Health").Offset, -1);
 }
 
@@ -288,15 +276,15 @@ TEST(ObjectProperties, AccessOutsideTheBlockRaises)
 	for (const char* name : { "Added", "Straddling" })
 	{
 		SCOPED_TRACE(name);
-		EXPECT_EQ(ErrorText([&] { foo->GetIntPropertyByName(name); }), "Property offset out of bounds!");
-		EXPECT_EQ(ErrorText([&] { foo->SetIntPropertyByName(name, 1); }), "Property offset out of bounds!");
-		EXPECT_EQ(ErrorText([&] { foo->PropertyValueRefByName(name); }), "Property offset out of bounds!");
-		EXPECT_EQ(ErrorText([&] { foo->GetPropertyAsString(name); }), "Property offset out of bounds!");
-		EXPECT_EQ(ErrorText([&] { foo->SetPropertyFromString(name, "3"); }), "Property offset out of bounds!");
+		EXPECT_EQ(qetest::ErrorMessage([&] { foo->GetIntPropertyByName(name); }), "Property offset out of bounds!");
+		EXPECT_EQ(qetest::ErrorMessage([&] { foo->SetIntPropertyByName(name, 1); }), "Property offset out of bounds!");
+		EXPECT_EQ(qetest::ErrorMessage([&] { foo->PropertyValueRefByName(name); }), "Property offset out of bounds!");
+		EXPECT_EQ(qetest::ErrorMessage([&] { foo->GetPropertyAsString(name); }), "Property offset out of bounds!");
+		EXPECT_EQ(qetest::ErrorMessage([&] { foo->SetPropertyFromString(name, "3"); }), "Property offset out of bounds!");
 	}
 	// A value that starts inside the block but would run past its end.
 	AddProperty<UPointerProperty>(classes.pawn, "Tail", 108);
-	EXPECT_EQ(ErrorText([&] { foo->GetObjectPropertyByName("Tail"); }), "Property offset out of bounds!");
+	EXPECT_EQ(qetest::ErrorMessage([&] { foo->GetObjectPropertyByName("Tail"); }), "Property offset out of bounds!");
 }
 
 TEST(ObjectProperties, TypedAccessByName)
@@ -353,7 +341,7 @@ TEST(ObjectProperties, TextAccessGoesThroughThePropertyType)
 	EXPECT_EQ(player->GetPropertyAsString("bStatic"), "True") << "the text of one bool leaves its neighbour alone";
 	player->SetPropertyFromString("bStatic", "False");
 	EXPECT_EQ(Raw<uint32_t>(player, 4), 1u);
-	EXPECT_EQ(ErrorText([&] { player->GetPropertyAsString("Nope"); }), "Object Property 'Player1.Nope' not found");
+	EXPECT_EQ(qetest::ErrorMessage([&] { player->GetPropertyAsString("Nope"); }), "Object Property 'Player1.Nope' not found");
 }
 
 TEST(ObjectIdentity, ClassNamesAndIsA)
@@ -454,7 +442,7 @@ TEST(ReflectionClasses, ClassGetPropertyFindsInheritedOnesByFoldedName)
 	ActorClasses classes;
 	EXPECT_EQ(classes.pawn->GetProperty("health"), classes.actor->Properties[0]);
 	EXPECT_EQ(classes.pawn->GetProperty("PLAYERNAME")->DataOffset, 64u);
-	EXPECT_EQ(ErrorText([&] { classes.pawn->GetProperty("Nope"); }), "Class Property 'Pawn.Nope' not found");
+	EXPECT_EQ(qetest::ErrorMessage([&] { classes.pawn->GetProperty("Nope"); }), "Class Property 'Pawn.Nope' not found");
 
 	// A class whose defaults are not built yet answers from its own list.
 	UClass* unbuilt = GC::New<UClass>(NameString("Unbuilt"), classes.actor, ObjectFlags(0));
@@ -626,11 +614,11 @@ TEST(LoadNow, ExportWithDataRunsLoadOnceThenSetsOuter)
 	LoadableObject* broken = GC::New<LoadableObject>(NameString("Broken"), cls, ObjectFlags(0));
 	broken->FailAfterRead = true;
 	fixture.Pend(broken, second, cls, outer);
-	EXPECT_EQ(ErrorText([&] { broken->LoadNow(); }), "Cannot load Broken");
+	EXPECT_EQ(qetest::ErrorMessage([&] { broken->LoadNow(); }), "Cannot load Broken");
 	EXPECT_EQ(broken->PendingLoad, nullptr);
 	EXPECT_EQ(broken->GetIntPropertyByName("Value"), 7);
 	EXPECT_EQ(broken->GetObjectPropertyByName("Outer"), nullptr);
-	EXPECT_EQ(ErrorText([&] { broken->LoadNow(); }), "(no error)");
+	EXPECT_EQ(qetest::ErrorMessage([&] { broken->LoadNow(); }), "(no error)");
 	EXPECT_EQ(broken->Loads, 1);
 }
 
@@ -697,7 +685,7 @@ TEST(LoadNow, EmptyExportEdgeCases)
 	bareBase->PropertyData.Init(bareBase);
 	UClass* bare = GC::New<UClass>(NameString("Bare"), bareBase, ObjectFlags(0));
 	fixture.Pend(bare, fixture.AddExport(-1, 0), bareBase, nullptr);
-	EXPECT_EQ(ErrorText([&] { bare->LoadNow(); }), "Object Property 'Bare.Outer' not found");
+	EXPECT_EQ(qetest::ErrorMessage([&] { bare->LoadNow(); }), "Object Property 'Bare.Outer' not found");
 	EXPECT_EQ(bare->PendingLoad, nullptr);
-	EXPECT_EQ(ErrorText([&] { bare->LoadNow(); }), "(no error)");
+	EXPECT_EQ(qetest::ErrorMessage([&] { bare->LoadNow(); }), "(no error)");
 }

@@ -13,6 +13,8 @@
 #include "textfixtures.h"
 
 #include <gmock/gmock.h>
+#include "errorcapture.h"
+
 #include <gtest/gtest.h>
 
 #include <cfloat>
@@ -73,21 +75,6 @@ namespace
 		UProperty* property;
 		alignas(16) uint8_t storage[64];
 	};
-
-	// The message ThrowError raised, without the call stack after it.
-	std::string ErrorOf(const std::function<void()>& action)
-	{
-		try
-		{
-			action();
-		}
-		catch (const std::runtime_error& e)
-		{
-			std::string text = e.what();
-			return text.substr(0, text.find('\n'));
-		}
-		return "(no error)";
-	}
 
 	std::unique_ptr<ObjectStream> StreamOver(const std::string& bytes, Package* package = nullptr)
 	{
@@ -326,7 +313,7 @@ namespace
 			SCOPED_TRACE(c.what);
 			UProperty* property = c.make();
 			Value value(property);
-			std::string message = ErrorOf([&] { property->SetValueFromString(value.Get(), c.text); });
+			std::string message = qetest::ErrorMessage([&] { property->SetValueFromString(value.Get(), c.text); });
 			EXPECT_THAT(message, HasSubstr(c.conversion));
 			EXPECT_THAT(message, EndsWith(" (value = " + c.text + ")"));
 			EXPECT_GT(message.size(), (" (value = " + c.text + ")").size());
@@ -334,8 +321,8 @@ namespace
 
 		UBoolProperty* flag = NewProperty<UBoolProperty>();
 		Value word(flag);
-		EXPECT_EQ(ErrorOf([&] { flag->SetValueFromString(word.Get(), "yes"); }), "Invalid bool value given to SetValueFromString(): yes");
-		EXPECT_EQ(ErrorOf([&] { flag->SetValueFromString(word.Get(), ""); }), "Invalid bool value given to SetValueFromString(): ");
+		EXPECT_EQ(qetest::ErrorMessage([&] { flag->SetValueFromString(word.Get(), "yes"); }), "Invalid bool value given to SetValueFromString(): yes");
+		EXPECT_EQ(qetest::ErrorMessage([&] { flag->SetValueFromString(word.Get(), ""); }), "Invalid bool value given to SetValueFromString(): ");
 	}
 
 	TEST(SimpleProperties, BoolsSharingAWordTouchOnlyTheirBits)
@@ -435,7 +422,7 @@ namespace
 			tag.Type = c.tagType;
 			tag.Size = c.tagSize;
 			tag.BoolValue = c.boolValue;
-			std::string error = ErrorOf([&] { property->LoadValue(value.Get(), stream.get(), tag); });
+			std::string error = qetest::ErrorMessage([&] { property->LoadValue(value.Get(), stream.get(), tag); });
 			if (error == "(no error)")
 				EXPECT_EQ(property->ValueToString(value.Get()), c.expect);
 			else
@@ -478,7 +465,7 @@ namespace
 			if (dynamic_cast<UBoolProperty*>(property))
 				value.As<uint32_t>() = 0xFFFFFFFF;
 			auto stream = StreamOver(c.bytes);
-			std::string error = ErrorOf([&] { property->LoadStructMemberValue(value.Get(), stream.get()); });
+			std::string error = qetest::ErrorMessage([&] { property->LoadStructMemberValue(value.Get(), stream.get()); });
 			if (error == "(no error)")
 				EXPECT_EQ(property->ValueToString(value.Get()), c.expect);
 			else
@@ -708,7 +695,7 @@ namespace
 		{
 			SCOPED_TRACE(c.text);
 			std::map<NameString, std::string> result;
-			std::string error = ErrorOf([&] { result = ParseStructText(c.text); });
+			std::string error = qetest::ErrorMessage([&] { result = ParseStructText(c.text); });
 			if (!c.error.empty())
 			{
 				EXPECT_EQ(error, c.error);
@@ -845,11 +832,11 @@ namespace
 	{
 		UObject* object = NewObject(layout);
 		std::string out;
-		EXPECT_EQ(ErrorOf([&] { keys->GetExportText(out, "", object, nullptr, 3); }), "UProperty::GetExportText index out of bounds");
-		EXPECT_EQ(ErrorOf([&] { keys->GetExportText(out, "", object, nullptr, -1); }), "UProperty::GetExportText index out of bounds");
+		EXPECT_EQ(qetest::ErrorMessage([&] { keys->GetExportText(out, "", object, nullptr, 3); }), "UProperty::GetExportText index out of bounds");
+		EXPECT_EQ(qetest::ErrorMessage([&] { keys->GetExportText(out, "", object, nullptr, -1); }), "UProperty::GetExportText index out of bounds");
 
 		UObject* small = NewObject(other);
-		EXPECT_EQ(ErrorOf([&] { keys->GetExportText(out, "", small, nullptr, 0); }), "Property offset out of bounds!");
+		EXPECT_EQ(qetest::ErrorMessage([&] { keys->GetExportText(out, "", small, nullptr, 0); }), "Property offset out of bounds!");
 		EXPECT_TRUE(out.empty());
 	}
 
@@ -981,7 +968,7 @@ namespace
 			SCOPED_TRACE(c.what);
 			auto stream = StreamOver(c.bytes, package);
 			UIntProperty* property = NewProperty<UIntProperty>();
-			EXPECT_EQ(ErrorOf([&] { property->Load(stream.get()); }), c.error);
+			EXPECT_EQ(qetest::ErrorMessage([&] { property->Load(stream.get()); }), c.error);
 		}
 	}
 

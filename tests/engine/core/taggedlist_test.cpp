@@ -19,6 +19,8 @@
 #include "vm/nativefunctions.h"
 #include "vm/scriptruntime.h"
 
+#include "errorcapture.h"
+
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -27,6 +29,9 @@
 #include <set>
 #include <string>
 #include <vector>
+
+using qetest::ErrorText;
+using qetest::StartsWith;
 
 namespace
 {
@@ -57,24 +62,6 @@ namespace
 		uint8_t raw[4];
 		std::memcpy(raw, &value, 4);
 		bytes.insert(bytes.end(), raw, raw + 4);
-	}
-
-	std::string ErrorText(const std::function<void()>& action)
-	{
-		try
-		{
-			action();
-		}
-		catch (const std::exception& e)
-		{
-			return e.what();
-		}
-		return "(no error)";
-	}
-
-	bool StartsWith(const std::string& text, const std::string& prefix)
-	{
-		return text.compare(0, prefix.size(), prefix) == 0;
 	}
 
 	// The log lines written while the action ran.

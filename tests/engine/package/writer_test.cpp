@@ -12,6 +12,8 @@
 #include "package/packagewriter.h"
 #include "scratch.h"
 
+#include "errorcapture.h"
+
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -21,27 +23,12 @@
 #include <string>
 #include <vector>
 
+using qetest::ErrorText;
+using qetest::StartsWith;
+
 namespace
 {
 	using Bytes = std::vector<uint8_t>;
-
-	std::string ErrorText(const std::function<void()>& action)
-	{
-		try
-		{
-			action();
-		}
-		catch (const std::exception& e)
-		{
-			return e.what();
-		}
-		return "(no error)";
-	}
-
-	bool StartsWith(const std::string& text, const std::string& prefix)
-	{
-		return text.compare(0, prefix.size(), prefix) == 0;
-	}
 
 	GameLaunchInfo UnrealTournament469()
 	{
