@@ -1,3 +1,4 @@
+#include "native/nativeclasses.h"
 #include "vm/scriptruntime.h"
 
 #include <cstdio>
@@ -10,6 +11,7 @@ static const char* Usage =
 int main(int, char**)
 {
 	InstallScriptRuntime();
+	InstallNativeClasses();
 	std::fputs(Usage, stdout);
 	return 0;
 }

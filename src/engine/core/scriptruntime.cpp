@@ -35,3 +35,9 @@ int64_t ScriptRuntime::StatementIndexAt(const Bytecode&, uint16_t) { ThrowNoMach
 int32_t ScriptRuntime::StatementOffset(const Bytecode&, int64_t) { ThrowNoMachine(); }
 bool ScriptRuntime::LatentActionOfNative(int32_t, int32_t&) { ThrowNoMachine(); }
 int32_t ScriptRuntime::NativeOfLatentAction(int32_t) { ThrowNoMachine(); }
+void ScriptRuntime::SetFrameState(Frame&, UStruct*) { ThrowNoMachine(); }
+void ScriptRuntime::FrameGotoLabel(Frame&, const NameString&) { ThrowNoMachine(); }
+void ScriptRuntime::CallEvent(UObject*, EventName) {}
+std::shared_ptr<Bytecode> ScriptRuntime::NewBytecode(const Array<uint8_t>&, Package*) { return {}; }
+void ScriptRuntime::RegisterFunctionByIndex(UFunction*) {}
+uint64_t ScriptRuntime::ScriptValueSize() { return 0; }

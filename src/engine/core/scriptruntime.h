@@ -1,22 +1,30 @@
 #pragma once
 
+#include "core/array.h"
+#include "core/eventnames.h"
+#include "core/namestring.h"
+
 #include <cstdint>
 #include <memory>
 #include <string>
 
 class Bytecode;
 class Frame;
+class Package;
+class UFunction;
 class UObject;
 class UStruct;
 
 // What the core runtime and the object model need of the script virtual
-// machine: the script call stack and log source of the running code, an
-// object's state frame, the statement positions of parsed script code and the
-// latent-action tables of the native functions. The machine installs its
-// implementation at start-up (InstallScriptRuntime in the vm library). This
-// base class answers for a program without it: no script runs, so the call
-// stack and log source are empty, and asking for a frame raises "No script
-// virtual machine is installed".
+// machine and of the subsystems above it: the script call stack and log
+// source of the running code, an object's state frame, the parsed form of a
+// struct's script, the native-function table, the latent-action tables and
+// the raising of script events. The machine installs its implementation at
+// start-up (InstallScriptRuntime in the vm library). This base class answers
+// for a program without it: no script runs, so the call stack and log source
+// are empty, events reach no script, a struct's script stays unparsed (no
+// Bytecode), native functions are not entered anywhere, and asking for or
+// acting on a frame raises "No script virtual machine is installed".
 class ScriptRuntime
 {
 public:
@@ -41,6 +49,32 @@ public:
 	// The frame's latent-action rules apply (a halted frame of the two
 	// Harry Potter titles stays halted unless the new id is 1 too).
 	virtual void SetFrameLatentAction(Frame& frame, int32_t latentAction);
+
+	// Makes the frame run the state (or no state, with null): its locals are
+	// laid out again for it.
+	virtual void SetFrameState(Frame& frame, UStruct* state);
+	// Moves the frame to a label of its state's code ("None" means "Begin");
+	// a label that no state has leaves the frame halted at its start.
+	virtual void FrameGotoLabel(Frame& frame, const NameString& label);
+
+	// Raises a script event without arguments on the object; the result is
+	// discarded. Errors of the script code pass through. Without a machine no
+	// script runs, so nothing happens.
+	virtual void CallEvent(UObject* object, EventName event);
+
+	// The parsed script of a struct, from its code in the in-memory script form
+	// and the package that holds it. Parsing errors are raised. Without a
+	// machine there is nothing to parse it for: the result is empty.
+	virtual std::shared_ptr<Bytecode> NewBytecode(const Array<uint8_t>& code, Package* package);
+
+	// Enters a loaded native function into the table of functions by native
+	// index (raising when another function holds the index). Without a machine
+	// nothing can call natives, so nothing is entered.
+	virtual void RegisterFunctionByIndex(UFunction* function);
+
+	// The size of one script value: a native function's parameter block holds
+	// one per property. Without a machine no such block is ever made: 0.
+	virtual uint64_t ScriptValueSize();
 
 	// The index of the statement that begins at the code offset; -1 when no
 	// statement begins there.

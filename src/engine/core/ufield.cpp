@@ -33,38 +33,3 @@ UState::~UState()
 {
 	Functions.clear();
 }
-
-/////////////////////////////////////////////////////////////////////////////
-
-UClass::UClass(NameString name, UClass* baseClass, ObjectFlags flags) : UState(name, nullptr, flags, baseClass)
-{
-	if (baseClass)
-		ClassFlags = baseClass->ClassFlags;
-}
-
-UClass::~UClass()
-{
-	ClassFunctions.clear();
-	States.clear();
-	StoredNameIndices.Clear();
-	Dependencies.Clear();
-}
-
-UClass* UClass::SuperClass() const
-{
-	return UObject::TryCast<UClass>(BaseStruct);
-}
-
-UProperty* UClass::GetProperty(const NameString& name)
-{
-	// The defaults are laid out by the struct of the class's own block; a class
-	// whose block is not built yet is searched through its own list.
-	UStruct* layout = PropertyData.Struct ? PropertyData.Struct : this;
-	for (uint64_t i = 0; i < layout->Properties.Count; i++)
-	{
-		UProperty* property = layout->Properties[i];
-		if (property->Name == name)
-			return property;
-	}
-	ThrowError("Class Property '" + Name.ToString() + "." + name.ToString() + "' not found");
-}

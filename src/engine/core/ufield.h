@@ -33,6 +33,35 @@ public:
 	UStruct(NameString name, UClass* cls, ObjectFlags flags, UStruct* baseStruct = nullptr);
 	~UStruct() override;
 
+	// Reads the struct record: the script is turned into the in-memory script
+	// form (every object and name reference widened to four bytes) and parsed
+	// by the script machine, the properties of its data blocks are laid out, and
+	// the native functions among its children are entered by native index.
+	void Load(ObjectStream* stream) override;
+	// Writes the record back with the script bytes exactly as they were read.
+	void Save(ObjectStreamWriter* stream) override;
+
+	void AppendCode(const void* bytes, uint64_t count);
+	void AppendCodeByte(uint8_t byte);
+
+	// Calls visit on each child in list order. A list that loops (only a
+	// hostile package makes one) raises "Circular child list in " + name.
+	template<typename Visit>
+	void ForEachChild(Visit&& visit)
+	{
+		UField* slow = Children;
+		uint64_t steps = 0;
+		for (UField* child = Children; child; child = child->Next)
+		{
+			visit(child);
+			steps++;
+			if (steps % 2 == 0)
+				slow = slow->Next;
+			if (child->Next && child->Next == slow)
+				ThrowCircularChildList();
+		}
+	}
+
 	// True when every property is equal in two blocks laid out by this struct.
 	bool ValuesEqual(const void* a, const void* b);
 
@@ -50,6 +79,17 @@ public:
 	uint64_t StructSize = 0;
 	Array<UProperty*> Properties;
 	bool NativeArgs = false;
+
+	// Deeper nesting of script tokens than this fails the load.
+	static constexpr int MaxTokenDepth = 64;
+
+private:
+	[[noreturn]] void ThrowCircularChildList();
+	// Reads one script token with its operands into Code; returns the token
+	// (renumbered in the second Harry Potter title).
+	uint8_t ReadToken(ObjectStream* stream, int depth);
+	// Lays out Properties, Alignment and StructSize from the base and children.
+	void LayOutProperties();
 };
 
 namespace FunctionFlag
@@ -64,6 +104,9 @@ class UFunction : public UStruct
 	QE_NATIVE_CLASS(UFunction)
 public:
 	UFunction(NameString name, UClass* cls, ObjectFlags flags) : UStruct(name, cls, flags) {}
+
+	void Load(ObjectStream* stream) override;
+	void Save(ObjectStreamWriter* stream) override;
 
 	int32_t ParamsSize = 0;
 	int32_t NativeIndex = 0;
@@ -82,6 +125,13 @@ public:
 	UState(NameString name, UClass* cls, ObjectFlags flags, UStruct* baseStruct = nullptr) : UStruct(name, cls, flags, baseStruct) {}
 	~UState() override;
 
+	void Load(ObjectStream* stream) override;
+	void Save(ObjectStreamWriter* stream) override;
+
+	// The function of that name in this state or, failing that, in the first
+	// state up the BaseStruct chain that has one; null when none has.
+	UFunction* FindFunction(const NameString& name);
+
 	uint64_t ProbeEventMask = 0;
 	uint64_t IgnoredEventMask = 0;
 	uint16_t LabelTableOffset = 0;
@@ -96,6 +146,11 @@ struct ClassDependency
 	int32_t Value2 = 0;
 };
 
+namespace StateFlag
+{
+	constexpr uint32_t Auto = 0x2;
+}
+
 namespace ClassFlag
 {
 	constexpr uint32_t Abstract = 0x1;
@@ -109,9 +164,13 @@ class UClass : public UState
 	QE_NATIVE_CLASS(UClass)
 public:
 	// baseClass becomes the struct's BaseStruct and lends its ClassFlags.
+	// The class named "Object" gets the intrinsic properties of every object,
+	// in the set that the running game expects, laid out.
 	UClass(NameString name, UClass* baseClass, ObjectFlags flags);
 	~UClass() override;
 
+	void Load(ObjectStream* stream) override;
+	void Save(ObjectStreamWriter* stream) override;
 
 	// The class's super class (its base struct as a class).
 	UClass* SuperClass() const;
@@ -137,6 +196,9 @@ class UConst : public UField
 public:
 	using UField::UField;
 
+	void Load(ObjectStream* stream) override;
+	void Save(ObjectStreamWriter* stream) override;
+
 	std::string Value;
 };
 
@@ -146,6 +208,9 @@ class UEnum : public UField
 public:
 	using UField::UField;
 
+	void Load(ObjectStream* stream) override;
+	void Save(ObjectStreamWriter* stream) override;
+
 	Array<NameString> Names;
 };
 
@@ -154,6 +219,9 @@ class UTextBuffer : public UObject
 	QE_NATIVE_CLASS(UTextBuffer)
 public:
 	using UObject::UObject;
+
+	void Load(ObjectStream* stream) override;
+	void Save(ObjectStreamWriter* stream) override;
 
 	int32_t Pos = 0;
 	int32_t Top = 0;

@@ -128,8 +128,21 @@ public:
 
 	// The name of the state frame's current state; "None" without frame or state.
 	NameString GetStateName();
+	// Changes to the state of that name ("Auto": the class chain's automatic
+	// state; "None": no state) at the label ("None": "Begin"), raising
+	// EndState in the old state and BeginState in the new one. Every disabled
+	// event is enabled again.
+	void GotoState(const NameString& stateName, const NameString& labelName);
+	// Whether an event may be delivered now: the masks of the current state and
+	// of the class (event ids below 64), then the events disabled in the state.
+	bool IsEventEnabled(int32_t eventId);
+	// As IsEventEnabled for a fixed event; any other name is enabled unless it
+	// is disabled in the current state.
+	bool IsEventEnabledByName(const NameString& eventName);
 	// Adds the event to the events disabled in the current state.
 	void DisableEvent(const NameString& eventName);
+	// Removes the event from the events disabled in the current state.
+	void EnableEvent(const NameString& eventName);
 	// True when the event is disabled in the current state.
 	bool IsEventDisabled(const NameString& eventName);
 

@@ -22,9 +22,9 @@ namespace
 	constexpr int64_t MinImportEntrySize = 1 + 1 + 4 + 1;
 
 	// Object look-ups nest (an export's class, its super class, its outer, an
-	// import's package...). Real packages nest a few dozen levels at most; a
-	// reference cycle in a damaged file would otherwise recurse until the stack
-	// runs out.
+	// import's package...). Real packages nest a few dozen levels at most. Cycles
+	// are caught as such (below); this bound keeps a long chain in a damaged file
+	// (each export the outer of the next, say) from running the stack out.
 	constexpr int MaxReferenceNesting = 256;
 	int referenceNesting = 0;
 
@@ -34,13 +34,72 @@ namespace
 		explicit ReferenceNestingScope(const NameString& packageName)
 		{
 			if (referenceNesting >= MaxReferenceNesting)
-				ThrowError("Object references nested too deeply (a reference cycle?) in package: " + packageName.ToString());
+				ThrowError("Object references nested too deeply in package: " + packageName.ToString());
 			referenceNesting++;
 		}
 		~ReferenceNestingScope() { referenceNesting--; }
 		ReferenceNestingScope(const ReferenceNestingScope&) = delete;
 		ReferenceNestingScope& operator=(const ReferenceNestingScope&) = delete;
 	};
+
+	// The exports whose objects are being created right now, innermost last. An
+	// export met again while its own creation runs (its class, super class or
+	// outer leads back to it, within a package or across packages) is a cycle.
+	//
+	// One step is exempt: a new class gets the class "Class" of Core as its own
+	// class, and creating that class walks its super classes (State, Struct,
+	// Field, Object), which may be the very classes whose creation led here.
+	// That look-up starts behind a barrier: exports in creation before it may be
+	// created from behind it (their own creation then finds its slot filled and
+	// stops). Each such step comes after a new object has taken its slot, so the
+	// re-entry ends; the nesting bound above holds in any case.
+	struct ExportInCreation
+	{
+		const ::Package* Owner; // null for a barrier
+		int32_t Index;
+	};
+	std::vector<ExportInCreation> exportsInCreation;
+
+	bool IsInCreation(const Package* package, int32_t index)
+	{
+		for (auto it = exportsInCreation.rbegin(); it != exportsInCreation.rend(); ++it)
+		{
+			if (!it->Owner)
+				return false;
+			if (it->Owner == package && it->Index == index)
+				return true;
+		}
+		return false;
+	}
+
+	class CreationScope
+	{
+	public:
+		CreationScope(const Package* package, int32_t index) { exportsInCreation.push_back({ package, index }); }
+		~CreationScope() { exportsInCreation.pop_back(); }
+		CreationScope(const CreationScope&) = delete;
+		CreationScope& operator=(const CreationScope&) = delete;
+	};
+
+	class CreationBarrier
+	{
+	public:
+		CreationBarrier() { exportsInCreation.push_back({ nullptr, -1 }); }
+		~CreationBarrier() { exportsInCreation.pop_back(); }
+		CreationBarrier(const CreationBarrier&) = delete;
+		CreationBarrier& operator=(const CreationBarrier&) = delete;
+	};
+
+	// Super class chains are walked with a bound: classes are created base
+	// first, but a damaged class record could still link a class to itself. Real
+	// hierarchies are a few dozen classes deep.
+	constexpr uint64_t MaxClassChainLength = 4096;
+
+	void CountClassChainStep(uint64_t& steps, UClass* start)
+	{
+		if (++steps > MaxClassChainLength)
+			ThrowError("Circular super class chain of class " + start->Name.ToString());
+	}
 
 	const NameString& ClassName()
 	{
@@ -280,11 +339,10 @@ bool Package::MatchesClass(const ExportTableEntry& entry, const NameString& clas
 	if (entry.ClassRef > 0 && uint64_t(entry.ClassRef) - 1 >= exports.Count)
 		return false;
 	UClass* cls = UObject::Cast<UClass>(GetObjectByRef(entry.ClassRef));
-	// Classes are created base first, so the chain has no cycle; the bound only
-	// keeps a damaged chain from running forever.
 	uint64_t steps = 0;
-	for (UClass* c = cls; c && steps < 100000; c = c->SuperClass(), steps++)
+	for (UClass* c = cls; c; c = c->SuperClass())
 	{
+		CountClassChainStep(steps, cls);
 		if (c->Name == className)
 			return true;
 	}
@@ -344,7 +402,14 @@ UObject* Package::GetObjectByRef(int32_t objref)
 	if (objects.size() < exports.Count)
 		objects.resize(exports.Count, nullptr);
 	if (!objects[index])
+	{
+		if (IsInCreation(this, int32_t(index)))
+		{
+			ThrowError("Circular object reference: " + GetName(exports[index].ObjectName).ToString() +
+				" is needed to create itself in package: " + name.ToString());
+		}
 		CreateExportObject(int32_t(index));
+	}
 	if (manager->loadDepth == 0)
 		manager->LoadPendingObjects();
 
@@ -379,18 +444,26 @@ UObject* Package::GetImportedObject(int32_t objref)
 	NameString packageName = GetName(outer->ObjectName);
 	NameString groupName = group.empty() ? NameString() : NameString(group);
 
-	auto lookUp = [&](const NameString& pkgName) -> UObject* {
-		Package* package = FindOpenPackage(pkgName);
-		if (!package)
-			return nullptr;
+	auto lookUp = [&](Package* package) -> UObject* {
 		return package->GetObjectByRef(package->FindObjectReference(className, objectName, groupName, false));
 	};
 
-	UObject* object = lookUp(packageName);
-	if (!object && packageName == "UnrealI")
-		object = lookUp("UnrealShare");
-	else if (!object && packageName == "UnrealShare")
-		object = lookUp("UnrealI");
+	// A missing package raises the manager's error.
+	UObject* object = lookUp(FindOpenPackage(packageName));
+
+	// The two packages of the original game's content each stand in for the
+	// other: objects moved between them over the releases. The stand-in is only
+	// asked when the game has it.
+	if (!object)
+	{
+		NameString standIn;
+		if (packageName == "UnrealI")
+			standIn = "UnrealShare";
+		else if (packageName == "UnrealShare")
+			standIn = "UnrealI";
+		if (!standIn.IsNone() && (standIn == name || manager->HasPackage(standIn)))
+			object = lookUp(FindOpenPackage(standIn));
+	}
 
 	if (!object)
 	{
@@ -407,19 +480,16 @@ UObject* Package::GetImportedObject(int32_t objref)
 
 Package* Package::FindOpenPackage(const NameString& packageName)
 {
+	// A package may import from itself, and may not be one of the manager's own
+	// (a map or a save is opened outside the manager's list).
 	if (packageName == name)
 		return this;
-	auto it = manager->packages.find(packageName);
-	if (it == manager->packages.end() || !it->second)
-		return nullptr;
-	return dynamic_cast<Package*>(it->second->Object);
+	return manager->GetPackage(packageName, name);
 }
 
 UClass* Package::FindCoreClass(const NameString& className)
 {
 	Package* core = FindOpenPackage("Core");
-	if (!core)
-		return nullptr;
 	return UObject::Cast<UClass>(core->GetObjectByRef(core->FindObjectReference(ClassName(), className, NameString(), true)));
 }
 
@@ -432,6 +502,7 @@ void Package::LoadAllObjects()
 void Package::CreateExportObject(int32_t index)
 {
 	LoadDepthScope depth(manager);
+	CreationScope creation(this, index);
 
 	const ExportTableEntry entry = GetExport(index);
 	if (objects.size() < exports.Count)
@@ -468,6 +539,7 @@ void Package::CreateExportObject(int32_t index)
 		objects[uint64_t(index)] = cls;
 		cls->PendingLoad = std::make_unique<PendingLoad>(PendingLoad{ this, index, objectName, super, nullptr });
 		manager->pendingLoads.Add(cls);
+		CreationBarrier barrier;
 		cls->Class = FindCoreClass(ClassName());
 	}
 }
@@ -479,8 +551,9 @@ UObject* Package::NewObject(const NameString& objectName, UClass* cls, ObjectFla
 
 	UObject* object = nullptr;
 	uint64_t steps = 0;
-	for (UClass* c = cls; c && steps < 100000; c = c->SuperClass(), steps++)
+	for (UClass* c = cls; c; c = c->SuperClass())
 	{
+		CountClassChainStep(steps, cls);
 		auto it = manager->nativeClasses.find(c->Name);
 		if (it == manager->nativeClasses.end())
 			continue;

@@ -72,10 +72,12 @@ private:
 	std::string GroupPath(int32_t outerRef);
 	bool MatchesClass(const ExportTableEntry& entry, const NameString& className);
 	UObject* GetImportedObject(int32_t objref);
-	// This package when the name is its own, else the manager's open package of
-	// that name, else null.
+	// This package when the name is its own, else the manager's package of that
+	// name, opened on first use (PackageManager::GetPackage: a package the game
+	// lacks raises its error).
 	Package* FindOpenPackage(const NameString& packageName);
-	// A class of the package "Core" by name, or null when Core is not open.
+	// A class of the package "Core" by name (in any group), or null when Core
+	// does not export it.
 	UClass* FindCoreClass(const NameString& className);
 };
 

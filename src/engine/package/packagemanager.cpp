@@ -3,12 +3,14 @@
 #include "core/runninggame.h"
 #include "package/package.h"
 #include "package/packagestream.h"
+#include "core/errors.h"
 #include "core/file.h"
 #include "core/uobject.h"
 
 PackageManager::PackageManager(const GameLaunchInfo& launchInfo) : launchInfo(launchInfo)
 {
 	SetRunningGame(&this->launchInfo);
+	RegisterNativeClasses();
 	Package* transient = NewPackageFromStrings(this, "Transient", "");
 	auto root = std::make_unique<GCRoot>();
 	root->Link();
@@ -26,6 +28,49 @@ PackageManager::~PackageManager()
 		if (root)
 			root->Unlink();
 	}
+}
+
+void PackageManager::AddPackageFile(const NameString& name, const std::string& path)
+{
+	packageFiles[name] = path;
+}
+
+Package* PackageManager::GetPackage(const NameString& name, const NameString& requestingPackage)
+{
+	std::unique_ptr<GCRoot>& root = packages[name];
+	if (!root)
+	{
+		root = std::make_unique<GCRoot>();
+		root->Link();
+	}
+	if (root->Object)
+		return static_cast<Package*>(root->Object);
+
+	auto file = packageFiles.find(name);
+	if (file == packageFiles.end())
+		ThrowError(GetMissingPackageMessage(name, requestingPackage));
+
+	// A constructor that fails leaves the root empty: the next call tries again.
+	Package* package = NewPackage(this, name, file->second);
+	root->Object = package;
+	return package;
+}
+
+std::string PackageManager::GetMissingPackageMessage(const NameString& name, const NameString& requestingPackage) const
+{
+	std::string message = "Could not find package '" + name.ToString() + "'";
+	if (!requestingPackage.IsNone())
+		message += " (needed by package '" + requestingPackage.ToString() + "')";
+	message += ".";
+	return message;
+}
+
+bool PackageManager::HasPackage(const NameString& name) const
+{
+	auto it = packages.find(name);
+	if (it != packages.end() && it->second && it->second->Object)
+		return true;
+	return packageFiles.find(name) != packageFiles.end();
 }
 
 std::shared_ptr<PackageStream> PackageManager::GetPackageStream(Package* package)
@@ -61,4 +106,20 @@ void PackageManager::LoadPendingObjects()
 		pendingLoads.Pop();
 		object->LoadNow();
 	}
+}
+
+namespace
+{
+	PackageManager::NativeClassRegistrar InstalledNativeClassRegistrar = nullptr;
+}
+
+void PackageManager::InstallNativeClassRegistrar(NativeClassRegistrar registrar)
+{
+	InstalledNativeClassRegistrar = registrar;
+}
+
+void PackageManager::RegisterNativeClasses()
+{
+	if (InstalledNativeClassRegistrar)
+		InstalledNativeClassRegistrar(*this);
 }

@@ -36,6 +36,28 @@ public:
 		nativeClasses[name] = std::move(entry);
 	}
 
+	// Fills the registry for the running game through the installed registrar
+	// (the native library installs it); without one the registry stays empty.
+	// The constructor runs it once, before any package is opened.
+	void RegisterNativeClasses();
+	using NativeClassRegistrar = void (*)(PackageManager& manager);
+	// Installs the registrar for every PackageManager made afterwards (null removes it).
+	static void InstallNativeClassRegistrar(NativeClassRegistrar registrar);
+
+	// Makes the file at path stand for the package name (a later call for the
+	// same name, in any letter case, replaces the path).
+	void AddPackageFile(const NameString& name, const std::string& path);
+
+	// The open package of that name, opened from its file on first use and kept
+	// for the life of the manager. requestingPackage names the package that needs
+	// it ("None" when nobody in particular does). No file for the name raises
+	// GetMissingPackageMessage; errors of opening the file pass through, and the
+	// next call tries again.
+	Package* GetPackage(const NameString& name, const NameString& requestingPackage = NameString());
+	std::string GetMissingPackageMessage(const NameString& name, const NameString& requestingPackage) const;
+	// True when GetPackage would find the package open or a file for it.
+	bool HasPackage(const NameString& name) const;
+
 	// The package file stream of a package: at most ten are held open, most
 	// recently used first.
 	std::shared_ptr<PackageStream> GetPackageStream(Package* package);
@@ -55,6 +77,7 @@ public:
 	std::map<NameString, NativeClassEntry> nativeClasses;
 	Array<UObject*> pendingLoads;
 	int32_t loadDepth = 0;
+	std::map<NameString, std::string> packageFiles;
 	std::map<NameString, std::unique_ptr<GCRoot>> packages;
 
 	struct OpenStream

@@ -1,50 +1,15 @@
 #include "vm/scriptruntime.h"
 
-#include "core/scriptruntime.h"
 #include "vm/bytecode.h"
 #include "vm/frame.h"
 #include "vm/nativefunctions.h"
 
 namespace
 {
-	class MachineRuntime final : public ScriptRuntime
-	{
-	public:
-		std::string CallStack() override { return Frame::GetCallStack(); }
-
-		// Script functions do not run yet, so no frame names a script context.
-		std::string LogSource() override { return {}; }
-
-		std::shared_ptr<Frame> NewFrame(UObject* object, UStruct* function, int64_t statementIndex, bool isState, UStruct* state) override
-		{
-			return std::make_shared<Frame>(object, function, statementIndex, isState, state);
-		}
-
-		UStruct* FrameFunction(const Frame& frame) override { return frame.Func; }
-		UStruct* FrameState(const Frame& frame) override { return frame.StateFunc; }
-		int64_t FrameStatement(const Frame& frame) override { return frame.NextStatement; }
-		int32_t FrameLatentAction(const Frame& frame) override { return frame.LatentAction; }
-		void SetFrameLatentAction(Frame& frame, int32_t latentAction) override { frame.SetLatentAction(latentAction); }
-
-		int64_t StatementIndexAt(const Bytecode& code, uint16_t codeOffset) override { return code.StatementIndexAt(codeOffset); }
-		int32_t StatementOffset(const Bytecode& code, int64_t statementIndex) override { return code.StatementOffset(statementIndex); }
-
-		bool LatentActionOfNative(int32_t nativeIndex, int32_t& latentAction) override
-		{
-			const Array<int32_t>& table = NativeFunctions::LatentActionTable();
-			if (nativeIndex < 0 || static_cast<uint64_t>(nativeIndex) >= table.Count)
-				return false;
-			latentAction = table[static_cast<uint64_t>(nativeIndex)];
-			return true;
-		}
-
-		int32_t NativeOfLatentAction(int32_t latentAction) override
-		{
-			const std::map<int32_t, int32_t>& map = NativeFunctions::LatentActionMap();
-			auto it = map.find(latentAction);
-			return it != map.end() ? it->second : 0;
-		}
-	};
+	// The size of one script value: 48 bytes of inline storage, the type tag,
+	// the value pointer, the owning property, the bool word and the bool mask,
+	// padded to a multiple of 8.
+	constexpr uint64_t ScriptValueBytes = 88;
 
 	struct InstallAtStart
 	{
@@ -52,8 +17,70 @@ namespace
 	} installAtStart;
 }
 
+std::string MachineScriptRuntime::CallStack()
+{
+	return Frame::GetCallStack();
+}
+
+std::string MachineScriptRuntime::LogSource()
+{
+	// Script functions do not run yet, so no frame names a script context.
+	return {};
+}
+
+std::shared_ptr<Frame> MachineScriptRuntime::NewFrame(UObject* object, UStruct* function, int64_t statementIndex, bool isState, UStruct* state)
+{
+	return std::make_shared<Frame>(object, function, statementIndex, isState, state);
+}
+
+UStruct* MachineScriptRuntime::FrameFunction(const Frame& frame) { return frame.Func; }
+UStruct* MachineScriptRuntime::FrameState(const Frame& frame) { return frame.StateFunc; }
+int64_t MachineScriptRuntime::FrameStatement(const Frame& frame) { return frame.NextStatement; }
+int32_t MachineScriptRuntime::FrameLatentAction(const Frame& frame) { return frame.LatentAction; }
+void MachineScriptRuntime::SetFrameLatentAction(Frame& frame, int32_t latentAction) { frame.SetLatentAction(latentAction); }
+void MachineScriptRuntime::SetFrameState(Frame& frame, UStruct* state) { frame.SetState(state); }
+void MachineScriptRuntime::FrameGotoLabel(Frame& frame, const NameString& label) { frame.GotoLabel(label); }
+
+void MachineScriptRuntime::CallEvent(UObject*, EventName)
+{
+}
+
+std::shared_ptr<Bytecode> MachineScriptRuntime::NewBytecode(const Array<uint8_t>& code, Package* package)
+{
+	return std::make_shared<Bytecode>(code, package);
+}
+
+void MachineScriptRuntime::RegisterFunctionByIndex(UFunction* function)
+{
+	NativeFunctions::RegisterFunctionByIndex(function);
+}
+
+uint64_t MachineScriptRuntime::ScriptValueSize()
+{
+	return ScriptValueBytes;
+}
+
+int64_t MachineScriptRuntime::StatementIndexAt(const Bytecode& code, uint16_t codeOffset) { return code.StatementIndexAt(codeOffset); }
+int32_t MachineScriptRuntime::StatementOffset(const Bytecode& code, int64_t statementIndex) { return code.StatementOffset(statementIndex); }
+
+bool MachineScriptRuntime::LatentActionOfNative(int32_t nativeIndex, int32_t& latentAction)
+{
+	const Array<int32_t>& table = NativeFunctions::LatentActionTable();
+	if (nativeIndex < 0 || static_cast<uint64_t>(nativeIndex) >= table.Count)
+		return false;
+	latentAction = table[static_cast<uint64_t>(nativeIndex)];
+	return true;
+}
+
+int32_t MachineScriptRuntime::NativeOfLatentAction(int32_t latentAction)
+{
+	const std::map<int32_t, int32_t>& map = NativeFunctions::LatentActionMap();
+	auto it = map.find(latentAction);
+	return it != map.end() ? it->second : 0;
+}
+
 void InstallScriptRuntime()
 {
-	static MachineRuntime runtime;
+	static MachineScriptRuntime runtime;
 	ScriptRuntime::Install(&runtime);
 }

@@ -80,6 +80,8 @@ namespace
 		}
 		else
 		{
+			// Laid out by hand, whatever the class constructor made for "Object".
+			cls->Properties = Array<UProperty*>();
 			AddProperty<UPointerProperty>(cls, "Outer", 0);
 			AddProperty<UPointerProperty>(cls, "Class", 8);
 			AddProperty<UNameProperty>(cls, "Name", 16);
@@ -413,14 +415,14 @@ namespace
 
 	TEST_F(PackageObjects, ExportWithoutItsClassFails)
 	{
-		// An export whose class is an import of a package that is not open.
+		// An export whose class is an import that its package (Core) lacks.
 		Fixture f;
 		f.Names = { "QeNowhere", "Package", "Class", "QeKind", "QeOrphan", "Core" };
 		FixtureExport orphan;
 		orphan.ClassRef = -1;
 		orphan.Name = 4;
 		f.Exports = { orphan };
-		f.Imports = { { 5, 2, -2, 3 }, { 5, 1, 0, 0 } };
+		f.Imports = { { 5, 2, -2, 3 }, { 5, 1, 0, 5 } };
 		Package* game = OpenFile(f.Build(), "QeOrphans");
 		EXPECT_ERROR_LINE(game->GetObjectByRef(1), "Could not find the object class for QeOrphan");
 		EXPECT_EQ(manager.loadDepth, 0);
@@ -437,6 +439,7 @@ namespace
 		AddExport(share, "QeKind", 0, kind);
 		AddRoot(manager, share);
 		AddRoot(manager, NewPackageFromStrings(&manager, "UnrealI", ""));
+		AddRoot(manager, NewPackageFromStrings(&manager, "QeNowhere", ""));
 
 		Fixture f;
 		f.Names = { "Core", "Package", "UnrealI", "QeKind", "QeShared", "QeNowhere", "QeGroup", "QeMissing" };
@@ -537,8 +540,8 @@ namespace
 		d.Name = 4;
 		f.Exports = { cls, a, b, c, d };
 		Package* game = OpenFile(f.Build(), "QeCycles");
-		EXPECT_ERROR_LINE(game->GetObjectByRef(2), "Object references nested too deeply (a reference cycle?) in package: QeCycles");
-		EXPECT_ERROR_LINE(game->GetObjectByRef(4), "Object references nested too deeply (a reference cycle?) in package: QeCycles");
+		EXPECT_ERROR_LINE(game->GetObjectByRef(2), "Circular object reference: QeA is needed to create itself in package: QeCycles");
+		EXPECT_ERROR_LINE(game->GetObjectByRef(4), "Circular object reference: QeC is needed to create itself in package: QeCycles");
 		EXPECT_EQ(manager.loadDepth, 0);
 	}
 }

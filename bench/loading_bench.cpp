@@ -1,0 +1,285 @@
+// Loading whole packages: the real Core and Engine packages through the
+// engine's native classes, and a package of 50,000 small objects that refer to
+// each other, drained from the pending-load stack.
+#include "package/objectstream.h"
+#include "package/package.h"
+#include "package/packagemanager.h"
+
+#include "core/properties.h"
+#include "core/ufield.h"
+#include "native/nativeclasses.h"
+#include "vm/nativefunctions.h"
+#include "vm/scriptruntime.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+// Reads two object references, the way most objects refer to others.
+class UQeBenchLinker : public UObject
+{
+	QE_NATIVE_CLASS(UQeBenchLinker)
+public:
+	using UObject::UObject;
+
+	void Load(ObjectStream* stream) override
+	{
+		Class->LoadNow();
+		PropertyData.Init(Class);
+		First = stream->ReadObjectRef();
+		Second = stream->ReadObjectRef();
+	}
+
+	UObject* First = nullptr;
+	UObject* Second = nullptr;
+};
+
+namespace
+{
+	GameLaunchInfo LaunchInfo(const std::filesystem::path& gameFolder)
+	{
+		GameLaunchInfo info;
+		info.EngineVersion = 436;
+		info.MajorPatch = 469;
+		info.MinorPatch = 4;
+		info.VersionText = "469d";
+		info.GameName = "Unreal Tournament";
+		info.GameExecutableName = "UnrealTournament";
+		info.GameFolder = gameFolder.string();
+		return info;
+	}
+
+	// The Unreal Tournament folder of the game data: $QE_GAMEDATA, else
+	// shared/gamedata beside the project, found by walking up from the program.
+	std::filesystem::path GameFolder()
+	{
+		if (const char* env = std::getenv("QE_GAMEDATA"); env && *env)
+			return std::filesystem::path(env) / "UnrealTournament";
+		std::error_code ec;
+		std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe", ec);
+		for (std::filesystem::path at = exe.parent_path(); !ec && at.has_relative_path(); at = at.parent_path())
+		{
+			std::filesystem::path candidate = at.parent_path() / "shared" / "gamedata" / "UnrealTournament";
+			std::error_code missing;
+			if (std::filesystem::is_directory(candidate, missing))
+				return candidate;
+		}
+		return "../shared/gamedata/UnrealTournament";
+	}
+
+	// Core.u and Engine.u loaded whole by a new manager each time, as at the
+	// start of the engine.
+	void BM_LoadCoreAndEngine(benchmark::State& state)
+	{
+		std::filesystem::path game = GameFolder();
+		std::error_code ec;
+		if (!std::filesystem::exists(game / "System" / "Core.u", ec) || !std::filesystem::exists(game / "System" / "Engine.u", ec))
+		{
+			state.SkipWithError(("no game data under " + game.string() + " (set QE_GAMEDATA)").c_str());
+			return;
+		}
+		InstallScriptRuntime();
+		InstallNativeClasses();
+
+		uint64_t exports = 0;
+		for (auto _ : state)
+		{
+			// The native functions of the previous manager's packages hold their
+			// indices process-wide: one engine loads its packages once.
+			NativeFunctions::FunctionTable() = Array<UFunction*>();
+			PackageManager manager(LaunchInfo(game));
+			manager.AddPackageFile("Core", (game / "System" / "Core.u").string());
+			manager.AddPackageFile("Engine", (game / "System" / "Engine.u").string());
+			for (const char* name : { "Core", "Engine" })
+			{
+				Package* package = manager.GetPackage(name, NameString());
+				package->LoadAllObjects();
+				exports += package->exports.Count;
+			}
+		}
+		state.counters["exports/s"] = benchmark::Counter(double(exports), benchmark::Counter::kIsRate);
+	}
+	BENCHMARK(BM_LoadCoreAndEngine)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+	// A package file written the long way: header, names, exports with their
+	// data, no imports.
+	class FixtureFile
+	{
+	public:
+		void U8(uint8_t v) { bytes.push_back(v); }
+		void I32(int32_t v)
+		{
+			for (int i = 0; i < 4; i++)
+				bytes.push_back(uint8_t(uint32_t(v) >> (8 * i)));
+		}
+		void Index(int32_t value)
+		{
+			uint32_t m = value < 0 ? uint32_t(-int64_t(value)) : uint32_t(value);
+			uint8_t first = uint8_t((m & 0x3F) | (value < 0 ? 0x80 : 0) | (m >= 0x40 ? 0x40 : 0));
+			bytes.push_back(first);
+			for (m >>= 6; m > 0; m >>= 7)
+				bytes.push_back(uint8_t((m & 0x7F) | (m >= 0x80 ? 0x80 : 0)));
+		}
+		void Patch(size_t at, int32_t v)
+		{
+			for (int i = 0; i < 4; i++)
+				bytes[at + size_t(i)] = uint8_t(uint32_t(v) >> (8 * i));
+		}
+
+		std::vector<uint8_t> bytes;
+	};
+
+	// Export 1 is the class QeBenchLinker; exports 2 ... count + 1 are its
+	// objects, each referring to the next one and to one far away.
+	std::vector<uint8_t> BuildLinkerPackage(int32_t count)
+	{
+		FixtureFile f;
+		f.I32(int32_t(0x9E2A83C1u));
+		f.U8(69);
+		f.U8(0);
+		f.U8(0);
+		f.U8(0);
+		f.I32(1); // flags
+		const size_t tableFields = f.bytes.size();
+		for (int i = 0; i < 6; i++)
+			f.I32(0);
+		for (int i = 0; i < 16; i++)
+			f.U8(uint8_t(i));
+		f.I32(0); // generations
+
+		// Object data first.
+		std::vector<int32_t> offsets;
+		std::vector<int32_t> sizes;
+		for (int32_t i = 0; i < count; i++)
+		{
+			offsets.push_back(int32_t(f.bytes.size()));
+			size_t start = f.bytes.size();
+			int32_t next = i + 1 < count ? i + 3 : 0;
+			int32_t far = int32_t((int64_t(i) * 7919) % count) + 2;
+			f.Index(next);
+			f.Index(far);
+			sizes.push_back(int32_t(f.bytes.size() - start));
+		}
+
+		int32_t nameOffset = int32_t(f.bytes.size());
+		std::vector<std::string> names = { "QeBenchLinker" };
+		for (int32_t i = 0; i < count; i++)
+			names.push_back("QeLinked" + std::to_string(i));
+		for (const std::string& name : names)
+		{
+			f.Index(int32_t(name.size()) + 1);
+			for (char c : name)
+				f.U8(uint8_t(c));
+			f.U8(0);
+			f.I32(0x00070010);
+		}
+
+		int32_t exportOffset = int32_t(f.bytes.size());
+		// The class: class 0, super 0, outer 0, name 0, flags, no data.
+		f.Index(0);
+		f.Index(0);
+		f.I32(0);
+		f.Index(0);
+		f.I32(0x00070001);
+		f.Index(0);
+		for (int32_t i = 0; i < count; i++)
+		{
+			f.Index(1);
+			f.Index(0);
+			f.I32(0);
+			f.Index(i + 1);
+			f.I32(0x00070004);
+			f.Index(sizes[size_t(i)]);
+			f.Index(offsets[size_t(i)]);
+		}
+
+		f.Patch(tableFields, int32_t(names.size()));
+		f.Patch(tableFields + 4, nameOffset);
+		f.Patch(tableFields + 8, count + 1);
+		f.Patch(tableFields + 12, exportOffset);
+		f.Patch(tableFields + 16, 0);
+		f.Patch(tableFields + 20, int32_t(f.bytes.size()));
+		return f.bytes;
+	}
+
+	// A package "Core" without a file holding the class Object (with the
+	// properties Outer, Class, Name and ObjectFlags) and the class Class.
+	void AddHandMadeCore(PackageManager& manager)
+	{
+		Package* core = NewPackageFromStrings(&manager, "Core", "");
+		UClass* object = AllocNativeObject<UClass>(NameString("Object"), nullptr, 0);
+		object->Properties = Array<UProperty*>();
+		uint64_t offset = 0;
+		auto add = [&](UProperty* p) {
+			offset = (offset + p->Alignment() - 1) / p->Alignment() * p->Alignment();
+			p->DataOffset = offset;
+			offset += p->Size();
+			object->Properties.Add(p);
+		};
+		add(AllocNativeObject<UPointerProperty>(NameString("Outer"), nullptr, 0));
+		add(AllocNativeObject<UPointerProperty>(NameString("Class"), nullptr, 0));
+		add(AllocNativeObject<UNameProperty>(NameString("Name"), nullptr, 0));
+		add(AllocNativeObject<UIntProperty>(NameString("ObjectFlags"), nullptr, 0));
+		object->StructSize = offset;
+		object->Alignment = 8;
+		object->PropertyData.Init(object);
+		UClass* cls = AllocNativeObject<UClass>(NameString("Class"), object, 0);
+		cls->Properties = object->Properties;
+		cls->StructSize = object->StructSize;
+		cls->Alignment = object->Alignment;
+
+		for (UClass* c : { object, cls })
+		{
+			core->names.Add(NameTableEntry{ c->Name, 0 });
+			core->nameMap[c->Name] = int32_t(core->names.Count - 1);
+			ExportTableEntry e;
+			e.ObjectName = int32_t(core->names.Count - 1);
+			core->exports.Add(e);
+			core->objects.push_back(c);
+		}
+		auto root = std::make_unique<GCRoot>();
+		root->Link();
+		root->Object = core;
+		manager.packages[core->GetPackageName()] = std::move(root);
+	}
+
+	// Every object created and loaded from one look-up: the first object's load
+	// queues the objects it refers to, their loads queue more, last in first out.
+	void BM_DrainPendingLoads(benchmark::State& state)
+	{
+		const int32_t count = 50000;
+		std::filesystem::path path = std::filesystem::temp_directory_path() / ("qe-loading-bench-" + std::to_string(getpid()) + ".u");
+		{
+			std::vector<uint8_t> bytes = BuildLinkerPackage(count);
+			std::ofstream file(path, std::ios::binary | std::ios::trunc);
+			file.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+		}
+		// Only the bench's own classes: a hand-made Core and the linker.
+		PackageManager::InstallNativeClassRegistrar(nullptr);
+
+		for (auto _ : state)
+		{
+			PackageManager manager(LaunchInfo(GameFolder()));
+			AddHandMadeCore(manager);
+			manager.RegisterNativeClass<UObject>("Core", "Object", NameString());
+			manager.RegisterNativeClass<UQeBenchLinker>("QeBench", "QeBenchLinker", "Object");
+			manager.AddPackageFile("QeBench", path.string());
+			Package* package = manager.GetPackage("QeBench", NameString());
+			UObject* first = package->GetObjectByRef(2);
+			benchmark::DoNotOptimize(first);
+			if (package->objects.back() == nullptr || package->objects.back()->PendingLoad || !manager.pendingLoads.IsEmpty())
+			{
+				state.SkipWithError("the drain left objects unloaded");
+				break;
+			}
+		}
+		std::filesystem::remove(path);
+		state.SetItemsProcessed(int64_t(state.iterations()) * count);
+	}
+	BENCHMARK(BM_DrainPendingLoads)->Unit(benchmark::kMillisecond);
+}

@@ -1,0 +1,723 @@
+#include "package/inifile.h"
+
+#include "core/errors.h"
+#include "core/file.h"
+#include "core/textencoding.h"
+#include "core/windows1252.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <charconv>
+#include <climits>
+#include <clocale>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <locale.h>
+#include <unordered_map>
+#include <vector>
+
+namespace
+{
+	bool IsSpaceOrTab(char c)
+	{
+		return c == ' ' || c == '\t';
+	}
+
+	bool IsLineBlank(char c)
+	{
+		return c == ' ' || c == '\t' || c == '\r' || c == '\n';
+	}
+
+	std::string_view TrimLine(std::string_view line)
+	{
+		size_t start = 0;
+		size_t end = line.size();
+		while (start < end && (IsSpaceOrTab(line[start]) || line[start] == '\r'))
+			start++;
+		while (end > start && (IsSpaceOrTab(line[end - 1]) || line[end - 1] == '\r'))
+			end--;
+		return line.substr(start, end - start);
+	}
+
+	// One trimmed line as the parser sees it.
+	struct IniLine
+	{
+		enum Kind
+		{
+			Other, // ignored: comments, lines without "=", lines with an empty key
+			Header,
+			Key
+		};
+		Kind kind = Other;
+		std::string_view name;
+		std::string_view value;
+	};
+
+	IniLine ClassifyLine(std::string_view line)
+	{
+		IniLine result;
+		if (line.starts_with(';') || line.starts_with("//"))
+			return result;
+		if (line.size() >= 2 && line.front() == '[' && line.back() == ']')
+		{
+			result.kind = IniLine::Header;
+			result.name = line.substr(1, line.size() - 2);
+			return result;
+		}
+		size_t equals = line.find('=');
+		if (equals == std::string_view::npos)
+			return result;
+		std::string_view key = line.substr(0, equals);
+		while (!key.empty() && IsSpaceOrTab(key.back()))
+			key.remove_suffix(1);
+		if (key.empty())
+			return result;
+		std::string_view value = line.substr(equals + 1);
+		while (!value.empty() && IsSpaceOrTab(value.front()))
+			value.remove_prefix(1);
+		result.kind = IniLine::Key;
+		result.name = key;
+		result.value = value;
+		return result;
+	}
+
+	[[noreturn]] void ThrowConversionError(const char* what, const std::string& text)
+	{
+		ThrowError(std::string(what) + " (value = " + text + ")");
+	}
+
+	// The white space of the C library's isspace in the "C" locale.
+	bool IsCSpace(char c)
+	{
+		return c == ' ' || (c >= '\t' && c <= '\r');
+	}
+
+	int FindSectionIndex(const Array<IniSection>& sections, uint32_t hash)
+	{
+		for (uint64_t i = 0; i < sections.Count; i++)
+		{
+			if (sections[i].nameHash == hash)
+				return (int)i;
+		}
+		return -1;
+	}
+
+	int FindKeyIndex(const IniSection& section, uint32_t hash)
+	{
+		for (uint64_t i = 0; i < section.keys.Count; i++)
+		{
+			if (section.keys[i].nameHash == hash)
+				return (int)i;
+		}
+		return -1;
+	}
+}
+
+uint32_t IniNameHash(std::string_view name)
+{
+	uint32_t hash = 0;
+	if (name.empty())
+	{
+		MurmurHash3("", 0, 0, &hash);
+		return hash;
+	}
+	char small[256];
+	std::string large;
+	char* lowered = small;
+	if (name.size() > sizeof(small))
+	{
+		large.resize(name.size());
+		lowered = large.data();
+	}
+	for (size_t i = 0; i < name.size(); i++)
+	{
+		char c = name[i];
+		lowered[i] = (c >= 'A' && c <= 'Z') ? (char)(c - 'A' + 'a') : c;
+	}
+	int32_t length = name.size() > (size_t)INT32_MAX ? INT32_MAX : (int32_t)name.size();
+	MurmurHash3(lowered, length, 0, &hash);
+	return hash;
+}
+
+bool IsWellFormedUtf8(std::string_view text)
+{
+	const uint8_t* data = reinterpret_cast<const uint8_t*>(text.data());
+	size_t size = text.size();
+	size_t i = 0;
+	while (i < size)
+	{
+		uint8_t lead = data[i];
+		if (lead < 0x80)
+		{
+			i++;
+			continue;
+		}
+		size_t count;
+		uint8_t low = 0x80, high = 0xBF; // allowed range of the second byte
+		if (lead >= 0xC2 && lead <= 0xDF)
+			count = 1;
+		else if (lead >= 0xE0 && lead <= 0xEF)
+		{
+			count = 2;
+			if (lead == 0xE0)
+				low = 0xA0; // overlong
+			else if (lead == 0xED)
+				high = 0x9F; // surrogates
+		}
+		else if (lead >= 0xF0 && lead <= 0xF4)
+		{
+			count = 3;
+			if (lead == 0xF0)
+				low = 0x90; // overlong
+			else if (lead == 0xF4)
+				high = 0x8F; // above U+10FFFF
+		}
+		else
+			return false;
+		if (size - i - 1 < count)
+			return false;
+		if (data[i + 1] < low || data[i + 1] > high)
+			return false;
+		for (size_t k = 2; k <= count; k++)
+		{
+			if ((data[i + k] & 0xC0) != 0x80)
+				return false;
+		}
+		i += count + 1;
+	}
+	return true;
+}
+
+std::string DecodeIniText(std::string bytes)
+{
+	const uint8_t* data = reinterpret_cast<const uint8_t*>(bytes.data());
+	if (bytes.size() > 1 && data[0] == 0xFF && data[1] == 0xFE)
+	{
+		std::u16string units((bytes.size() - 2) / 2, u'\0');
+		for (size_t i = 0; i < units.size(); i++)
+			units[i] = (char16_t)(data[2 + 2 * i] | (data[3 + 2 * i] << 8));
+		return ToUtf8(units);
+	}
+	if (bytes.size() > 2 && data[0] == 0xEF && data[1] == 0xBB && data[2] == 0xBF)
+	{
+		bytes.erase(0, 3);
+		return bytes;
+	}
+	if (IsWellFormedUtf8(bytes))
+		return bytes;
+	return Windows1252ToUtf8(bytes);
+}
+
+bool IniReadLine(std::string_view text, size_t& position, std::string_view& line)
+{
+	size_t i = position;
+	while (i < text.size() && IsLineBlank(text[i]))
+		i++;
+	if (i >= text.size())
+	{
+		position = text.size();
+		return false;
+	}
+	size_t start = i;
+	while (i < text.size() && text[i] != '\r' && text[i] != '\n')
+		i++;
+	size_t end = i;
+	while (end > start && IsSpaceOrTab(text[end - 1]))
+		end--;
+	while (i < text.size() && (text[i] == '\r' || text[i] == '\n'))
+		i++;
+	position = i;
+	line = text.substr(start, end - start);
+	return true;
+}
+
+int32_t IniValueToInt(const std::string& text)
+{
+	// strtol's rules for base 10, with the range of a 32-bit long.
+	const char* p = text.c_str();
+	while (IsCSpace(*p))
+		p++;
+	bool negative = false;
+	if (*p == '+' || *p == '-')
+	{
+		negative = *p == '-';
+		p++;
+	}
+	if (*p < '0' || *p > '9')
+		ThrowConversionError("invalid stoi argument", text);
+	int64_t magnitude = 0;
+	bool overflow = false;
+	for (; *p >= '0' && *p <= '9'; p++)
+	{
+		magnitude = magnitude * 10 + (*p - '0');
+		if (magnitude > (int64_t)INT32_MAX + 1)
+		{
+			overflow = true;
+			magnitude = (int64_t)INT32_MAX + 1;
+		}
+	}
+	int64_t value = negative ? -magnitude : magnitude;
+	if (overflow || value > INT32_MAX || value < INT32_MIN)
+		ThrowConversionError("stoi argument out of range", text);
+	return (int32_t)value;
+}
+
+float IniValueToFloat(const std::string& text)
+{
+	// strtof in the "C" locale, whatever locale the process is in.
+	static locale_t cLocale = newlocale(LC_ALL_MASK, "C", locale_t(0));
+	const char* begin = text.c_str();
+	char* end = nullptr;
+	errno = 0;
+	float value = strtof_l(begin, &end, cLocale);
+	if (end == begin)
+		ThrowConversionError("invalid stof argument", text);
+	if (errno == ERANGE)
+		ThrowConversionError("stof argument out of range", text);
+	return value;
+}
+
+bool IniValueToBool(const std::string& text)
+{
+	if (text == "True" || text == "true" || text == "1")
+		return true;
+	if (text == "False" || text == "false" || text == "0")
+		return false;
+	ThrowError("Encountered a non-boolean value: " + text);
+}
+
+int32_t IniValueToFrequency(const std::string& text)
+{
+	size_t hz = text.find("Hz");
+	if (text.size() > 1 && hz != std::string::npos)
+		return IniValueToInt(text.substr(0, hz));
+	ThrowError("Invalid value '" + text + "' for changing frequency. The value must be a number that ends with 'Hz'.");
+}
+
+std::string IniIntToString(int32_t value)
+{
+	return std::to_string(value);
+}
+
+std::string IniByteToString(uint8_t value)
+{
+	return std::to_string((unsigned)value);
+}
+
+std::string IniFloatToString(float value)
+{
+	// printf "%f" of the value (promoted to double), independent of the locale.
+	char buffer[128];
+	auto result = std::to_chars(buffer, buffer + sizeof(buffer), (double)value, std::chars_format::fixed, 6);
+	if (result.ec != std::errc())
+		return "0.000000";
+	return std::string(buffer, result.ptr);
+}
+
+std::string IniBoolToString(bool value)
+{
+	return value ? "True" : "False";
+}
+
+std::string IniFrequencyToString(int32_t value)
+{
+	return std::to_string(value) + "Hz";
+}
+
+void IniKey::SetValue(const std::string& value, int index)
+{
+	if (index < 0)
+	{
+		values.Add(value);
+		return;
+	}
+	if ((uint64_t)index >= values.Count)
+		values.Resize((uint64_t)index + 1);
+	if (values[index] != value)
+		values[index] = value;
+}
+
+const IniKey* IniSection::FindKey(uint32_t hash) const
+{
+	int index = FindKeyIndex(*this, hash);
+	return index < 0 ? nullptr : &keys[index];
+}
+
+IniFile::IniFile(const std::string& path)
+{
+	std::string text = DecodeIniText(File::ReadAllText(path));
+	Parse(text);
+	fileName = path;
+	modified = false;
+}
+
+IniFile::IniFile(const IniFile& other) : fileName(other.fileName), sections(other.sections)
+{
+	for (IniSection& section : sections)
+		section.keysAdded = false;
+}
+
+IniFile& IniFile::operator=(const IniFile& other)
+{
+	if (this != &other)
+	{
+		IniFile copy(other);
+		*this = std::move(copy);
+	}
+	return *this;
+}
+
+void IniFile::Parse(std::string_view text)
+{
+	size_t position = 0;
+	std::string_view line;
+	std::string_view currentName;
+	uint32_t currentHash = IniNameHash("");
+	int current = -1; // the section of the current header, once a key line needed it
+	while (IniReadLine(text, position, line))
+	{
+		IniLine parsed = ClassifyLine(line);
+		if (parsed.kind == IniLine::Header)
+		{
+			currentName = parsed.name;
+			currentHash = IniNameHash(currentName);
+			current = -1;
+		}
+		else if (parsed.kind == IniLine::Key)
+		{
+			if (current < 0)
+				current = (int)(&FindOrAddSection(currentName, currentHash) - sections.Data);
+			IniSection& section = sections[current];
+			uint32_t keyHash = IniNameHash(parsed.name);
+			int keyIndex = FindKeyIndex(section, keyHash);
+			if (keyIndex < 0)
+			{
+				IniKey key;
+				key.name = std::string(parsed.name);
+				key.nameHash = keyHash;
+				section.keys.Add(std::move(key));
+				section.keysAdded = true;
+				keyIndex = (int)section.keys.Count - 1;
+			}
+			section.keys[keyIndex].values.Add(std::string(parsed.value));
+			structureChanged = true;
+		}
+	}
+}
+
+IniSection& IniFile::FindOrAddSection(std::string_view name, uint32_t hash)
+{
+	int index = FindSectionIndex(sections, hash);
+	if (index >= 0)
+		return sections[index];
+	IniSection section;
+	section.name = std::string(name);
+	section.nameHash = hash;
+	sections.Add(std::move(section));
+	structureChanged = true;
+	return sections.Last();
+}
+
+const IniSection* IniFile::FindSection(uint32_t hash) const
+{
+	int index = FindSectionIndex(sections, hash);
+	return index < 0 ? nullptr : &sections[index];
+}
+
+std::string IniFile::GetValueByHash(uint32_t sectionHash, uint32_t keyHash, const std::string& defaultValue, int index) const
+{
+	const IniSection* section = FindSection(sectionHash);
+	if (!section)
+		return defaultValue;
+	const IniKey* key = section->FindKey(keyHash);
+	if (!key || index < 0 || (uint64_t)index >= key->values.Count || key->values[index].empty())
+		return defaultValue;
+	return key->values[index];
+}
+
+std::string IniFile::GetValue(NameString section, NameString key, const std::string& defaultValue, int index) const
+{
+	return GetValueByHash(IniNameHash(section.ToString()), IniNameHash(key.ToString()), defaultValue, index);
+}
+
+Array<std::string> IniFile::GetValues(NameString section, NameString key, const Array<std::string>& defaultValues) const
+{
+	const IniSection* found = FindSection(IniNameHash(section.ToString()));
+	if (!found)
+		return defaultValues;
+	const IniKey* foundKey = found->FindKey(IniNameHash(key.ToString()));
+	if (!foundKey)
+		return defaultValues;
+	return foundKey->values;
+}
+
+bool IniFile::SetValue(NameString section, NameString key, const std::string& value, int index)
+{
+	// Copies: the name table's texts move when a name is added.
+	std::string sectionName = section.ToString();
+	std::string keyName = key.ToString();
+
+	IniSection& found = FindOrAddSection(sectionName, IniNameHash(sectionName));
+	uint32_t keyHash = IniNameHash(keyName);
+	int keyIndex = FindKeyIndex(found, keyHash);
+	if (keyIndex < 0)
+	{
+		IniKey created;
+		created.name = keyName;
+		created.nameHash = keyHash;
+		created.SetValue(value, index);
+		found.keys.Add(std::move(created));
+		found.keysAdded = true;
+	}
+	else
+	{
+		found.keys[keyIndex].SetValue(value, index);
+	}
+	modified = true;
+	structureChanged = structureChanged || found.keysAdded;
+	return structureChanged;
+}
+
+std::string IniFile::GetString(NameString section, NameString key, const std::string& defaultValue, int index) const
+{
+	return GetValue(section, key, defaultValue, index);
+}
+
+int32_t IniFile::GetInt(NameString section, NameString key, int32_t defaultValue, int index) const
+{
+	return IniValueToInt(GetValue(section, key, IniIntToString(defaultValue), index));
+}
+
+uint8_t IniFile::GetByte(NameString section, NameString key, uint8_t defaultValue, int index) const
+{
+	return (uint8_t)(IniValueToInt(GetValue(section, key, IniByteToString(defaultValue), index)) & 0xFF);
+}
+
+float IniFile::GetFloat(NameString section, NameString key, float defaultValue, int index) const
+{
+	return IniValueToFloat(GetValue(section, key, IniFloatToString(defaultValue), index));
+}
+
+bool IniFile::GetBool(NameString section, NameString key, bool defaultValue, int index) const
+{
+	return IniValueToBool(GetValue(section, key, IniBoolToString(defaultValue), index));
+}
+
+int32_t IniFile::GetFrequency(NameString section, NameString key, int32_t defaultValue, int index) const
+{
+	return IniValueToFrequency(GetValue(section, key, IniFrequencyToString(defaultValue), index));
+}
+
+void IniFile::Save()
+{
+	MergeInto(fileName);
+}
+
+void IniFile::SaveAs(const std::string& path)
+{
+	bool exists = false;
+	std::error_code ec;
+	if (std::filesystem::is_regular_file(path, ec))
+	{
+		std::ifstream probe(path, std::ios::binary);
+		exists = probe.is_open();
+	}
+	if (exists && !structureChanged)
+		MergeInto(path);
+	else
+		WriteAnew(path);
+	structureChanged = false;
+}
+
+void IniFile::WriteAnew(const std::string& path)
+{
+	if (!NeedsWrite(path))
+		return;
+	std::string text;
+	for (const IniSection& section : sections)
+	{
+		text += '[';
+		text += section.name;
+		text += "]\n";
+		for (const IniKey& key : section.keys)
+		{
+			for (const std::string& value : key.values)
+			{
+				text += key.name;
+				text += '=';
+				text += value;
+				text += '\n';
+			}
+		}
+		text += '\n';
+	}
+	File::WriteAllText(path, text);
+	for (IniSection& section : sections)
+		section.keysAdded = false;
+	fileName = path;
+	modified = false;
+}
+
+void IniFile::MergeInto(const std::string& path)
+{
+	if (!NeedsWrite(path))
+		return;
+	std::string existing = DecodeIniText(File::ReadAllText(path));
+	File::WriteAllText(path, BuildMergedText(existing));
+	fileName = path;
+	modified = false;
+}
+
+// The existing text is cut into the lines that loading sees: at every LF, and
+// after every CR that no LF follows. Each line keeps its bytes (a CR before
+// an LF included) so that an unchanged line is written back as it was read.
+// Lines are matched to the model's sections by their headers; key lines
+// before the first header belong to the section with the empty name, and a
+// section whose header appears twice is one section, as when loading. The
+// n-th line of a key in a section stands for the key's value n.
+std::string IniFile::BuildMergedText(std::string_view existing) const
+{
+	struct TextLine
+	{
+		std::string_view raw;
+		bool lineFeed = true; // ended by LF, or the last line, which gets one
+		IniLine parsed;
+		int section = -1; // model section of a key line
+		uint32_t keyHash = 0;
+		uint32_t occurrence = 0;
+	};
+	std::vector<TextLine> lines;
+	lines.reserve((size_t)std::count(existing.begin(), existing.end(), '\n') + 1);
+	size_t start = 0;
+	while (start < existing.size())
+	{
+		size_t end = existing.find('\n', start);
+		if (end == std::string_view::npos)
+			end = existing.size();
+		// A CR with no LF after it ends a line of its own.
+		std::string_view piece = existing.substr(start, end - start);
+		size_t cr = piece.find('\r');
+		while (cr != std::string_view::npos && cr + 1 < piece.size())
+		{
+			lines.push_back({ piece.substr(0, cr + 1), false, {}, -1, 0, 0 });
+			piece.remove_prefix(cr + 1);
+			cr = piece.find('\r');
+		}
+		lines.push_back({ piece, true, {}, -1, 0, 0 });
+		start = end + 1;
+	}
+
+	struct SectionInText
+	{
+		bool present = false;
+		int64_t lastHeader = -1;
+		int64_t lastKeyLine = -1;
+		std::unordered_map<uint32_t, uint32_t> lineCounts; // by key hash
+	};
+	std::vector<SectionInText> inText(sections.Count);
+
+	int current = FindSectionIndex(sections, IniNameHash(""));
+	for (size_t i = 0; i < lines.size(); i++)
+	{
+		TextLine& line = lines[i];
+		line.parsed = ClassifyLine(TrimLine(line.raw));
+		if (line.parsed.kind == IniLine::Header)
+		{
+			current = FindSectionIndex(sections, IniNameHash(line.parsed.name));
+			if (current >= 0)
+			{
+				inText[current].present = true;
+				inText[current].lastHeader = (int64_t)i;
+			}
+		}
+		else if (line.parsed.kind == IniLine::Key && current >= 0)
+		{
+			line.section = current;
+			line.keyHash = IniNameHash(line.parsed.name);
+			line.occurrence = inText[current].lineCounts[line.keyHash]++;
+			inText[current].present = true;
+			inText[current].lastKeyLine = (int64_t)i;
+		}
+	}
+
+	// Where each section's missing values go: after its last key line, else
+	// after its last header.
+	std::vector<int> insertAfter(lines.size(), -1);
+	for (size_t s = 0; s < sections.Count; s++)
+	{
+		int64_t at = inText[s].lastKeyLine >= 0 ? inText[s].lastKeyLine : inText[s].lastHeader;
+		if (inText[s].present && at >= 0)
+			insertAfter[(size_t)at] = (int)s;
+	}
+
+	auto appendMissingValues = [&](std::string& out, size_t s) {
+		const IniSection& section = sections[s];
+		for (const IniKey& key : section.keys)
+		{
+			auto seen = inText[s].lineCounts.find(key.nameHash);
+			uint64_t first = seen == inText[s].lineCounts.end() ? 0 : seen->second;
+			for (uint64_t v = first; v < key.values.Count; v++)
+			{
+				out += key.name;
+				out += '=';
+				out += key.values[v];
+				out += '\n';
+			}
+		}
+	};
+
+	std::string out;
+	out.reserve(existing.size() + existing.size() / 8 + 64);
+	bool lastLineBlank = true;
+	for (size_t i = 0; i < lines.size(); i++)
+	{
+		const TextLine& line = lines[i];
+		bool keep = true;
+		std::string modelValue;
+		if (line.section >= 0)
+		{
+			// GetValue with an empty default, in the section the line is in.
+			const IniKey* key = sections[line.section].FindKey(line.keyHash);
+			if (key && line.occurrence < key->values.Count)
+				modelValue = key->values[line.occurrence];
+			keep = modelValue == line.parsed.value;
+		}
+		if (keep)
+		{
+			out += line.raw;
+			if (line.lineFeed)
+				out += '\n';
+		}
+		else
+		{
+			out += line.parsed.name;
+			out += '=';
+			out += modelValue;
+			out += '\n';
+		}
+		lastLineBlank = TrimLine(line.raw).empty();
+		if (insertAfter[i] >= 0)
+		{
+			size_t before = out.size();
+			appendMissingValues(out, (size_t)insertAfter[i]);
+			if (out.size() != before)
+				lastLineBlank = false;
+		}
+	}
+
+	// Sections added since the text was written go at its end.
+	for (size_t s = 0; s < sections.Count; s++)
+	{
+		if (inText[s].present || sections[s].keys.IsEmpty())
+			continue;
+		if (!out.empty() && !lastLineBlank)
+			out += '\n';
+		out += '[';
+		out += sections[s].name;
+		out += "]\n";
+		appendMissingValues(out, s);
+		lastLineBlank = false;
+	}
+	return out;
+}

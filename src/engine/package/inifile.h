@@ -1,0 +1,133 @@
+#pragma once
+
+#include "core/array.h"
+#include "core/namestring.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+// The games' ini format held in memory: the configuration files and the
+// localisation files. A file is parsed once into sections of keys, each key
+// with the list of its values (a repeated key line adds a value). Section and
+// key names are matched by IniNameHash alone, so names that differ only in
+// ASCII case are one name. Written back either by merging changed values into
+// the existing text (comments, order and line ends kept) or anew, always as
+// UTF-8 with LF line ends.
+
+// MurmurHash3 x86 32-bit, seed 0, over the name's bytes with 'A'..'Z' lowered.
+uint32_t IniNameHash(std::string_view name);
+
+// The bytes of an ini file as UTF-8, by the first rule that applies: FF FE
+// first: UTF-16 little-endian (a last odd byte is dropped, lone surrogates
+// become U+FFFD); EF BB BF first: the bytes after it; well-formed UTF-8 as it
+// is; anything else is read as Windows-1252.
+std::string DecodeIniText(std::string bytes);
+
+// True when the text is well-formed UTF-8: shortest forms only, no surrogate
+// code points, nothing above U+10FFFF.
+bool IsWellFormedUtf8(std::string_view text);
+
+// One line of ini text from the position on: blanks (spaces, tabs, CR, LF)
+// before it are skipped, the line ends at the next CR or LF, and blanks at its
+// end are cut off; the position moves past the line ends that follow. False
+// at the end of the text.
+bool IniReadLine(std::string_view text, size_t& position, std::string_view& line);
+
+// Value converters shared with the settings objects. The errors are the texts
+// of the Windows C++ library's stoi/stof, with " (value = <text>)" appended.
+int32_t IniValueToInt(const std::string& text);
+float IniValueToFloat(const std::string& text);
+bool IniValueToBool(const std::string& text);
+int32_t IniValueToFrequency(const std::string& text);
+std::string IniIntToString(int32_t value);
+std::string IniByteToString(uint8_t value);
+std::string IniFloatToString(float value);
+std::string IniBoolToString(bool value);
+std::string IniFrequencyToString(int32_t value);
+
+struct IniKey
+{
+	std::string name;
+	uint32_t nameHash = 0;
+	Array<std::string> values;
+
+	// index < 0 appends; an index below the count replaces that value; an index
+	// at or beyond the count first pads the list with empty values.
+	void SetValue(const std::string& value, int index);
+};
+
+struct IniSection
+{
+	std::string name;
+	uint32_t nameHash = 0;
+	Array<IniKey> keys;
+	// A key was appended since the file was last written anew.
+	bool keysAdded = false;
+
+	const IniKey* FindKey(uint32_t hash) const;
+};
+
+class IniFile
+{
+public:
+	// Loads and parses the file: "Could not open " + path when it can't be read.
+	explicit IniFile(const std::string& path);
+	// A deep copy that is neither modified nor structurally changed.
+	IniFile(const IniFile& other);
+	IniFile& operator=(const IniFile& other);
+	IniFile(IniFile&&) = default;
+	IniFile& operator=(IniFile&&) = default;
+
+	// The value, or the default when the section, the key or the value at the
+	// index is missing (a negative index is missing) or the value is empty.
+	std::string GetValue(NameString section, NameString key, const std::string& defaultValue = {}, int index = 0) const;
+	// All values of the key, or the default when the section or key is missing.
+	Array<std::string> GetValues(NameString section, NameString key, const Array<std::string>& defaultValues = {}) const;
+	// Sets one value (index -1 appends); creates the section and key when
+	// needed. Returns whether the structure changed since the last save.
+	bool SetValue(NameString section, NameString key, const std::string& value, int index = -1);
+
+	// Typed getters: the default is written as text, looked up with GetValue
+	// and converted back, so a malformed stored value raises the converter's error.
+	std::string GetString(NameString section, NameString key, const std::string& defaultValue = {}, int index = 0) const;
+	int32_t GetInt(NameString section, NameString key, int32_t defaultValue = 0, int index = 0) const;
+	uint8_t GetByte(NameString section, NameString key, uint8_t defaultValue = 0, int index = 0) const;
+	float GetFloat(NameString section, NameString key, float defaultValue = 0.0f, int index = 0) const;
+	bool GetBool(NameString section, NameString key, bool defaultValue = false, int index = 0) const;
+	int32_t GetFrequency(NameString section, NameString key, int32_t defaultValue = 0, int index = 0) const;
+
+	// Merges into the file it came from.
+	void Save();
+	// Merges into an existing file when no section or key was added since the
+	// last save, else writes the file anew.
+	void SaveAs(const std::string& path);
+
+	// Both do nothing when the path is the current file and nothing was set.
+	// The merge keeps every line of the existing text whose value did not
+	// change byte for byte (CR included); a changed value rewrites its line as
+	// key=value; values without a line go after the last key line of their
+	// section; sections the text lacks are appended at its end.
+	void MergeInto(const std::string& path);
+	// Every section as "[name]", its key=value lines and an empty line.
+	void WriteAnew(const std::string& path);
+
+	const Array<IniSection>& Sections() const { return sections; }
+	const IniSection* FindSection(uint32_t hash) const;
+	const std::string& FileName() const { return fileName; }
+	bool IsModified() const { return modified; }
+	bool HasStructureChanged() const { return structureChanged; }
+
+private:
+	void Parse(std::string_view text);
+	IniSection& FindOrAddSection(std::string_view name, uint32_t hash);
+	std::string GetValueByHash(uint32_t section, uint32_t key, const std::string& defaultValue, int index) const;
+	std::string BuildMergedText(std::string_view existing) const;
+	bool NeedsWrite(const std::string& path) const { return modified || path != fileName; }
+
+	bool modified = false;
+	bool structureChanged = false;
+	std::string fileName;
+	Array<IniSection> sections;
+};

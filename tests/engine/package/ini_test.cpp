@@ -1,0 +1,754 @@
+// The ini file model: parsing, look-ups, typed getters and converters, the
+// encodings a file may come in, and the two ways of writing it back.
+#include "package/inifile.h"
+
+#include "core/textencoding.h"
+#include "core/windows1252.h"
+
+#include "errorcapture.h"
+#include "scratch.h"
+#include "textfixtures.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <filesystem>
+#include <functional>
+#include <limits>
+#include <memory>
+#include <map>
+#include <random>
+#include <vector>
+
+using namespace std::string_literals;
+using qetest::Bytes;
+using qetest::ErrorMessage;
+using qetest::ReadFileBytes;
+using qetest::WriteFileBytes;
+
+namespace
+{
+	// Every section as "[name]" and every value as "key=value", one per line.
+	std::string Dump(const IniFile& ini)
+	{
+		std::string out;
+		for (const IniSection& section : ini.Sections())
+		{
+			out += "[" + section.name + "]\n";
+			for (const IniKey& key : section.keys)
+			{
+				for (const std::string& value : key.values)
+					out += key.name + "=" + value + "\n";
+			}
+		}
+		return out;
+	}
+
+	std::string Lower(std::string text)
+	{
+		for (char& c : text)
+		{
+			if (c >= 'A' && c <= 'Z')
+				c = char(c - 'A' + 'a');
+		}
+		return text;
+	}
+
+	// What a look-up can tell apart: sections by name in any order, keys in
+	// order with their values. Names in lower case.
+	std::map<std::string, std::vector<std::pair<std::string, std::vector<std::string>>>> Meaning(const IniFile& ini)
+	{
+		std::map<std::string, std::vector<std::pair<std::string, std::vector<std::string>>>> out;
+		for (const IniSection& section : ini.Sections())
+		{
+			auto& keys = out[Lower(section.name)];
+			for (const IniKey& key : section.keys)
+				keys.emplace_back(Lower(key.name), std::vector<std::string>(key.values.begin(), key.values.end()));
+		}
+		return out;
+	}
+
+	std::vector<std::string> Values(const Array<std::string>& values)
+	{
+		return std::vector<std::string>(values.begin(), values.end());
+	}
+
+	class IniTest : public ::testing::Test
+	{
+	protected:
+		qetest::ScratchFolder folder{ "qe-ini" };
+
+		std::string PathOf(const std::string& name) { return (folder / name).string(); }
+
+		IniFile Load(const std::string& bytes, const std::string& name = "test.ini")
+		{
+			WriteFileBytes(folder / name, bytes);
+			return IniFile(PathOf(name));
+		}
+	};
+
+	struct LoadCase
+	{
+		const char* what;
+		std::string text;
+		std::string model;
+	};
+
+	const LoadCase LoadCases[] = {
+		{ "blanks around the = and the line", "[S]\n  Key = Value  \n", "[S]\nKey=Value\n" },
+		{ "blanks around a header", "  [Sect]  \nK=1\n", "[Sect]\nK=1\n" },
+		{ "blanks inside the brackets are kept", "[ Sect ]\nK=1\n", "[ Sect ]\nK=1\n" },
+		{ "an empty value is stored", "[S]\nKey=\n", "[S]\nKey=\n" },
+		{ "the first = splits", "[S]\nKey=a=b\n", "[S]\nKey=a=b\n" },
+		{ "no comment after a value", "[S]\nKey=Value ; note\n", "[S]\nKey=Value ; note\n" },
+		{ "an empty key is ignored", "[S]\n=x\n \t= y\nK=1\n", "[S]\nK=1\n" },
+		{ "a header alone makes no section", "[A]\n", "" },
+		{ "keys before the first header", "X=1\n[A]\nY=2\n", "[]\nX=1\n[A]\nY=2\n" },
+		{ "empty brackets name the same section", "X=1\n[A]\nY=2\n[]\nZ=3\n", "[]\nX=1\nZ=3\n[A]\nY=2\n" },
+		{ "a repeated key in another case", "[S]\nPaths=a\npaths=b\n", "[S]\nPaths=a\nPaths=b\n" },
+		{ "sections meet by name in any case", "[abc]\nK=1\n[ABC]\nk=2\n", "[abc]\nK=1\nK=2\n" },
+		{ "a repeated section continues", "[A]\nX=1\n[B]\nY=2\n[A]\nX=3\nZ=4\n", "[A]\nX=1\nX=3\nZ=4\n[B]\nY=2\n" },
+		{ "comments and other lines", "; c=1\n// d=2\n[S]\n  ;K=3\nno equals\n#K=4\n/K=5\n", "[S]\n#K=4\n/K=5\n" },
+		{ "line ends of every kind", "[S]\r\nA=1\r\rB=2\n\n\r\n  \t\nC=3", "[S]\nA=1\nB=2\nC=3\n" },
+		{ "tabs", "\t[S]\t\n\tKey\t=\tv\t\n", "[S]\nKey=v\n" },
+		{ "lines that are no headers", "[A\nB]\n[\n[A]x=1\n", "[]\n[A]x=1\n" },
+		{ "a header with = inside", "[a=b]\nK=1\n", "[a=b]\nK=1\n" },
+		{ "a header with brackets inside", "[a]b]\nK=1\n", "[a]b]\nK=1\n" },
+		{ "NUL bytes are text", "[S\0]\nK=a\0b\n"s, "[S\0]\nK=a\0b\n"s },
+		{ "an empty file", "", "" },
+		{ "only blank lines", "\r\n \n\t\r", "" },
+	};
+
+	TEST_F(IniTest, LinesBecomeSectionsKeysAndValues)
+	{
+		for (const LoadCase& c : LoadCases)
+		{
+			SCOPED_TRACE(c.what);
+			IniFile ini = Load(c.text);
+			EXPECT_EQ(Dump(ini), c.model);
+			EXPECT_FALSE(ini.IsModified());
+			// Loading counts as adding every key it read.
+			EXPECT_EQ(ini.HasStructureChanged(), !c.model.empty());
+			for (const IniSection& section : ini.Sections())
+				EXPECT_TRUE(section.keysAdded);
+		}
+	}
+
+	TEST_F(IniTest, KeysSpelledAsFirstSeenAndFoundInAnyCase)
+	{
+		IniFile ini = Load("[Engine.Engine]\nLanguage=int\nLANGUAGE=det\n");
+		ASSERT_EQ(ini.Sections().Count, 1u);
+		EXPECT_EQ(ini.Sections()[0].keys[0].name, "Language");
+		EXPECT_EQ(ini.Sections()[0].nameHash, IniNameHash("engine.engine"));
+		EXPECT_EQ(ini.GetValue("ENGINE.engine", "language"), "int");
+		EXPECT_EQ(ini.GetValue("engine.ENGINE", "Language", "", 1), "det");
+	}
+
+	TEST_F(IniTest, NameHashIsMurmurOfTheLoweredName)
+	{
+		uint32_t expected = 0;
+		MurmurHash3("core.system", 11, 0, &expected);
+		EXPECT_EQ(IniNameHash("Core.System"), expected);
+		EXPECT_EQ(IniNameHash(""), 0u);
+		// Only ASCII letters are lowered: U+00C9 and U+00E9 stay apart.
+		EXPECT_NE(IniNameHash("\xC3\x89"), IniNameHash("\xC3\xA9"));
+		std::string longName(1000, 'X');
+		std::string longLower(1000, 'x');
+		EXPECT_EQ(IniNameHash(longName), IniNameHash(longLower));
+	}
+
+	TEST_F(IniTest, GetValueFallsBackToTheDefault)
+	{
+		IniFile ini = Load("[S]\nEmpty=\nMulti=a\nMulti=\nMulti=c\n");
+		EXPECT_EQ(ini.GetValue("S", "Empty", "def"), "def");
+		EXPECT_EQ(ini.GetValue("S", "Multi", "def", 0), "a");
+		EXPECT_EQ(ini.GetValue("S", "Multi", "def", 1), "def");
+		EXPECT_EQ(ini.GetValue("S", "Multi", "def", 2), "c");
+		EXPECT_EQ(ini.GetValue("S", "Multi", "def", 3), "def");
+		EXPECT_EQ(ini.GetValue("S", "Multi", "def", -1), "def");
+		EXPECT_EQ(ini.GetValue("S", "Missing", "def"), "def");
+		EXPECT_EQ(ini.GetValue("Missing", "Multi", "def"), "def");
+
+		EXPECT_EQ(Values(ini.GetValues("S", "Multi", { "x" })), (std::vector<std::string>{ "a", "", "c" }));
+		EXPECT_EQ(Values(ini.GetValues("S", "Empty", { "x" })), (std::vector<std::string>{ "" }));
+		EXPECT_EQ(Values(ini.GetValues("S", "Missing", { "x" })), (std::vector<std::string>{ "x" }));
+		EXPECT_EQ(Values(ini.GetValues("Missing", "Multi", { "x", "y" })), (std::vector<std::string>{ "x", "y" }));
+	}
+
+	// ---- converters ----
+
+	struct IntCase
+	{
+		std::string text;
+		int32_t value;
+		const char* error;
+	};
+
+	TEST(IniConverters, IntFollowsStrtolWithA32BitRange)
+	{
+		const IntCase cases[] = {
+			{ "12abc", 12, nullptr },
+			{ " \t\n\v\f\r-5", -5, nullptr },
+			{ "+7", 7, nullptr },
+			{ "007", 7, nullptr },
+			{ "1 2", 1, nullptr },
+			{ "0x1A", 0, nullptr },
+			{ "2147483647", std::numeric_limits<int32_t>::max(), nullptr },
+			{ "-2147483648", std::numeric_limits<int32_t>::min(), nullptr },
+			{ "2147483648", 0, "stoi argument out of range (value = 2147483648)" },
+			{ "-2147483649", 0, "stoi argument out of range (value = -2147483649)" },
+			{ "99999999999999999999999", 0, "stoi argument out of range (value = 99999999999999999999999)" },
+			{ "abc", 0, "invalid stoi argument (value = abc)" },
+			{ "", 0, "invalid stoi argument (value = )" },
+			{ "-", 0, "invalid stoi argument (value = -)" },
+			{ "+ 1", 0, "invalid stoi argument (value = + 1)" },
+			{ "--1", 0, "invalid stoi argument (value = --1)" },
+		};
+		for (const IntCase& c : cases)
+		{
+			SCOPED_TRACE(c.text);
+			if (c.error)
+				EXPECT_EQ(ErrorMessage([&] { IniValueToInt(c.text); }), c.error);
+			else
+				EXPECT_EQ(IniValueToInt(c.text), c.value);
+		}
+	}
+
+	struct FloatCase
+	{
+		std::string text;
+		float value;
+		const char* error;
+	};
+
+	TEST(IniConverters, FloatFollowsStrtof)
+	{
+		const float inf = std::numeric_limits<float>::infinity();
+		const FloatCase cases[] = {
+			{ "1.5", 1.5f, nullptr },
+			{ "  -2.25xyz", -2.25f, nullptr },
+			{ "1e3", 1000.0f, nullptr },
+			{ ".5", 0.5f, nullptr },
+			{ "7", 7.0f, nullptr },
+			{ "inf", inf, nullptr },
+			{ "1,5", 1.0f, nullptr },
+			{ "abc", 0, "invalid stof argument (value = abc)" },
+			{ "", 0, "invalid stof argument (value = )" },
+			{ "1e39", 0, "stof argument out of range (value = 1e39)" },
+			{ "-1e39", 0, "stof argument out of range (value = -1e39)" },
+		};
+		for (const FloatCase& c : cases)
+		{
+			SCOPED_TRACE(c.text);
+			if (c.error)
+				EXPECT_EQ(ErrorMessage([&] { IniValueToFloat(c.text); }), c.error);
+			else
+				EXPECT_EQ(IniValueToFloat(c.text), c.value);
+		}
+	}
+
+	TEST(IniConverters, FloatsIgnoreTheProcessLocale)
+	{
+		const float values[] = { 0.0f, 1.0f, -0.5f, 3.14159f, 1e-7f, 123456.789f, 3.4e38f };
+		for (float v : values)
+			EXPECT_EQ(IniFloatToString(v), qetest::PrintfFixed(v)) << v;
+
+		qetest::CommaDecimalLocale comma;
+		if (!comma.active)
+			GTEST_SKIP() << "could not build a German locale";
+		ASSERT_EQ(qetest::PrintfFixed(1.5), "1,500000") << "the comma locale is not in effect";
+		EXPECT_EQ(IniFloatToString(1.5f), "1.500000");
+		EXPECT_EQ(IniValueToFloat("1.5"), 1.5f);
+	}
+
+	TEST(IniConverters, BoolKnowsSixSpellings)
+	{
+		for (const char* text : { "True", "true", "1" })
+			EXPECT_TRUE(IniValueToBool(text)) << text;
+		for (const char* text : { "False", "false", "0" })
+			EXPECT_FALSE(IniValueToBool(text)) << text;
+		for (const char* text : { "TRUE", "yes", "", " true", "true ", "01" })
+			EXPECT_EQ(ErrorMessage([&] { IniValueToBool(text); }), "Encountered a non-boolean value: "s + text);
+	}
+
+	TEST(IniConverters, FrequencyNeedsHz)
+	{
+		const std::string notHz = "' for changing frequency. The value must be a number that ends with 'Hz'.";
+		const IntCase cases[] = {
+			{ "22050Hz", 22050, nullptr },
+			{ "44100 Hz", 44100, nullptr },
+			{ "11025Hz and more", 11025, nullptr },
+			{ "Hz", 0, "invalid stoi argument (value = )" },
+			{ "abcHz", 0, "invalid stoi argument (value = abc)" },
+			{ "22050", 0, nullptr },
+			{ "H", 0, nullptr },
+			{ "", 0, nullptr },
+			{ "22050hz", 0, nullptr },
+		};
+		for (const IntCase& c : cases)
+		{
+			SCOPED_TRACE(c.text);
+			if (c.error)
+				EXPECT_EQ(ErrorMessage([&] { IniValueToFrequency(c.text); }), c.error);
+			else if (c.value)
+				EXPECT_EQ(IniValueToFrequency(c.text), c.value);
+			else
+				EXPECT_EQ(ErrorMessage([&] { IniValueToFrequency(c.text); }), "Invalid value '" + c.text + notHz);
+		}
+	}
+
+	TEST(IniConverters, ValuesToText)
+	{
+		EXPECT_EQ(IniIntToString(-5), "-5");
+		EXPECT_EQ(IniIntToString(std::numeric_limits<int32_t>::min()), "-2147483648");
+		EXPECT_EQ(IniByteToString(0), "0");
+		EXPECT_EQ(IniByteToString(255), "255");
+		EXPECT_EQ(IniFloatToString(1.0f), "1.000000");
+		EXPECT_EQ(IniFloatToString(-0.25f), "-0.250000");
+		EXPECT_EQ(IniBoolToString(true), "True");
+		EXPECT_EQ(IniBoolToString(false), "False");
+		EXPECT_EQ(IniFrequencyToString(22050), "22050Hz");
+	}
+
+	TEST_F(IniTest, TypedGettersConvertStoredTextAndDefaults)
+	{
+		IniFile ini = Load("[S]\nInt=12abc\nBad=abc\nByte=300\nNeg=-1\nFloat=0.25\nBool=TRUE\nOne=1\n"
+						   "Freq=22050Hz\nFreqNoHz=22050\nFreqEmpty=Hz\n");
+		EXPECT_EQ(ini.GetString("S", "Int", "x"), "12abc");
+		EXPECT_EQ(ini.GetString("S", "Missing", "x"), "x");
+
+		EXPECT_EQ(ini.GetInt("S", "Int", 0), 12);
+		EXPECT_EQ(ErrorMessage([&] { ini.GetInt("S", "Bad", 0); }), "invalid stoi argument (value = abc)");
+		EXPECT_EQ(ini.GetInt("S", "Missing", -5), -5);
+
+		EXPECT_EQ(ini.GetByte("S", "Byte", 0), 44);
+		EXPECT_EQ(ini.GetByte("S", "Neg", 0), 255);
+		EXPECT_EQ(ini.GetByte("S", "Missing", 200), 200);
+
+		EXPECT_EQ(ini.GetFloat("S", "Float", 0.0f), 0.25f);
+		EXPECT_EQ(ini.GetFloat("S", "Missing", 1.5f), 1.5f);
+		// The default goes through "%f": six decimals.
+		EXPECT_EQ(ini.GetFloat("S", "Missing", 1e-7f), 0.0f);
+
+		EXPECT_EQ(ErrorMessage([&] { ini.GetBool("S", "Bool", false); }), "Encountered a non-boolean value: TRUE");
+		EXPECT_TRUE(ini.GetBool("S", "One", false));
+		EXPECT_TRUE(ini.GetBool("S", "Missing", true));
+		EXPECT_FALSE(ini.GetBool("S", "Missing", false));
+
+		EXPECT_EQ(ini.GetFrequency("S", "Freq", 0), 22050);
+		EXPECT_EQ(ini.GetFrequency("S", "Missing", 44100), 44100);
+		EXPECT_EQ(ErrorMessage([&] { ini.GetFrequency("S", "FreqNoHz", 0); }),
+			"Invalid value '22050' for changing frequency. The value must be a number that ends with 'Hz'.");
+		EXPECT_EQ(ErrorMessage([&] { ini.GetFrequency("S", "FreqEmpty", 0); }), "invalid stoi argument (value = )");
+	}
+
+	// ---- setting values ----
+
+	TEST_F(IniTest, SetValueAppendsReplacesAndPads)
+	{
+		IniFile ini = Load("[S]\nK=v\n");
+		ini.SetValue("S", "K", "x", 3);
+		EXPECT_EQ(Values(ini.GetValues("S", "K")), (std::vector<std::string>{ "v", "", "", "x" }));
+		EXPECT_EQ(ini.GetValue("S", "K", "def", 1), "def");
+		ini.SetValue("S", "K", "w", 1);
+		ini.SetValue("s", "k", "last", -1);
+		EXPECT_EQ(Values(ini.GetValues("S", "K")), (std::vector<std::string>{ "v", "w", "", "x", "last" }));
+
+		ini.SetValue("New", "Fresh", "f", 2);
+		EXPECT_EQ(Values(ini.GetValues("New", "Fresh")), (std::vector<std::string>{ "", "", "f" }));
+		EXPECT_EQ(ini.Sections()[1].name, "New");
+		EXPECT_EQ(ini.Sections()[1].keys[0].name, "Fresh");
+	}
+
+	TEST_F(IniTest, FlagsFollowLoadCopyAndSet)
+	{
+		IniFile loaded = Load("[S]\nK=v\n");
+		EXPECT_TRUE(loaded.HasStructureChanged());
+
+		IniFile copy(loaded);
+		EXPECT_FALSE(copy.IsModified());
+		EXPECT_FALSE(copy.HasStructureChanged());
+		EXPECT_FALSE(copy.Sections()[0].keysAdded);
+		EXPECT_EQ(copy.FileName(), loaded.FileName());
+		EXPECT_EQ(Dump(copy), Dump(loaded));
+
+		// The same text again still counts as a change.
+		EXPECT_FALSE(copy.SetValue("S", "K", "v", 0));
+		EXPECT_TRUE(copy.IsModified());
+		EXPECT_FALSE(copy.HasStructureChanged());
+
+		EXPECT_FALSE(copy.SetValue("S", "K", "second", -1)) << "another value is no new key";
+		EXPECT_TRUE(copy.SetValue("S", "New", "n", -1));
+		EXPECT_TRUE(copy.Sections()[0].keysAdded);
+		EXPECT_TRUE(copy.SetValue("S", "K", "v", 0)) << "stays set until a save";
+
+		IniFile other(loaded);
+		EXPECT_TRUE(other.SetValue("Other", "K", "v", -1));
+
+		// The copy is deep.
+		EXPECT_EQ(loaded.GetValue("S", "New", "none"), "none");
+	}
+
+	// ---- writing ----
+
+	TEST_F(IniTest, WriteAnewWritesEverySectionWithEmptyLinesBetween)
+	{
+		IniFile ini = Load("; gone\nX=1\n[A]\nk=1\nK=2\n[b]\nZ=\n");
+		ini.SaveAs(PathOf("out.ini"));
+		EXPECT_EQ(ReadFileBytes(folder / "out.ini"), "[]\nX=1\n\n[A]\nk=1\nk=2\n\n[b]\nZ=\n\n");
+		EXPECT_EQ(ini.FileName(), PathOf("out.ini"));
+		EXPECT_FALSE(ini.HasStructureChanged());
+		for (const IniSection& section : ini.Sections())
+			EXPECT_FALSE(section.keysAdded);
+		EXPECT_EQ(Dump(IniFile(PathOf("out.ini"))), Dump(ini));
+	}
+
+	TEST_F(IniTest, AHeaderAloneSavesAsAnEmptyFile)
+	{
+		IniFile ini = Load("[A]\n");
+		ini.SaveAs(PathOf("empty.ini"));
+		ASSERT_TRUE(std::filesystem::exists(folder / "empty.ini"));
+		EXPECT_EQ(std::filesystem::file_size(folder / "empty.ini"), 0u);
+	}
+
+	TEST_F(IniTest, SaveAsMergesUntilTheStructureChanges)
+	{
+		const std::string path = PathOf("test.ini");
+		IniFile ini = Load("; comment\n[S]\nK=1\n");
+
+		// Loaded keys count as added: the first save writes anew.
+		ini.SetValue("S", "K", "2", 0);
+		ini.SaveAs(path);
+		EXPECT_EQ(ReadFileBytes(path), "[S]\nK=2\n\n");
+
+		// A changed value alone merges: lines someone added since stay.
+		WriteFileBytes(path, "; added by hand\n[S]\nK=2\n");
+		EXPECT_FALSE(ini.SetValue("S", "K", "3", 0));
+		ini.SaveAs(path);
+		EXPECT_EQ(ReadFileBytes(path), "; added by hand\n[S]\nK=3\n");
+
+		// A new key writes anew again.
+		EXPECT_TRUE(ini.SetValue("S", "New", "n", -1));
+		ini.SaveAs(path);
+		EXPECT_EQ(ReadFileBytes(path), "[S]\nK=3\nNew=n\n\n");
+	}
+
+	TEST_F(IniTest, NothingIsWrittenUntilAValueIsSet)
+	{
+		const std::string path = PathOf("test.ini");
+		IniFile ini = Load("[S]\nK=1\n");
+		WriteFileBytes(path, "[S]\nK=9\n");
+		ini.Save();
+		ini.SaveAs(path);
+		EXPECT_EQ(ReadFileBytes(path), "[S]\nK=9\n");
+
+		// Setting the value already held still makes the next save write it.
+		ini.SetValue("S", "K", "1", 0);
+		ini.Save();
+		EXPECT_EQ(ReadFileBytes(path), "[S]\nK=1\n");
+		EXPECT_FALSE(ini.IsModified());
+	}
+
+	TEST_F(IniTest, MergeKeepsLinesAndPlacesNewKeysAndSections)
+	{
+		const std::string original =
+			"; Settings\r\n"
+			"[Engine]\r\n"
+			"Language=int\r\n"
+			"  Console = UTMenu.UTConsole  \r\n"
+			"; about Engine\r\n"
+			"\r\n"
+			"[Core.System]\r\n"
+			"Paths=../System/*.u\r\n"
+			"Paths=../Maps/*.unr\r\n"
+			"\r\n"
+			"[Other]\r\n"
+			"Unknown=1\r\n";
+		IniFile ini = Load(original);
+		ini.SetValue("Engine", "Console", "UMenu.Console", 0);
+		ini.SetValue("Engine", "Language", "int", 0);
+		ini.SetValue("Engine", "NewKey", "n", -1);
+		ini.SetValue("Core.System", "Paths", "../Textures/*.utx", -1);
+		ini.SetValue("Added", "Key", "v", -1);
+		ini.SetValue("Added", "Key", "w", -1);
+		ini.Save();
+
+		EXPECT_EQ(ReadFileBytes(folder / "test.ini"),
+			"; Settings\r\n"
+			"[Engine]\r\n"
+			"Language=int\r\n"
+			"Console=UMenu.Console\n"
+			"NewKey=n\n"
+			"; about Engine\r\n"
+			"\r\n"
+			"[Core.System]\r\n"
+			"Paths=../System/*.u\r\n"
+			"Paths=../Maps/*.unr\r\n"
+			"Paths=../Textures/*.utx\n"
+			"\r\n"
+			"[Other]\r\n"
+			"Unknown=1\r\n"
+			"\n"
+			"[Added]\n"
+			"Key=v\n"
+			"Key=w\n");
+		EXPECT_FALSE(ini.IsModified());
+		EXPECT_EQ(Dump(IniFile(PathOf("test.ini"))), Dump(ini));
+	}
+
+	struct MergeCase
+	{
+		const char* what;
+		std::string text;
+		std::function<void(IniFile&)> change;
+		std::string merged;
+	};
+
+	TEST_F(IniTest, MergeMatchesLinesAsLoadingReadsThem)
+	{
+		const MergeCase cases[] = {
+			{ "keys before the first header stay in their section",
+				"Top=1\n[A]\nX=1\n",
+				[](IniFile& ini) { ini.SetValue("A", "Y", "y", -1); },
+				"Top=1\n[A]\nX=1\nY=y\n" },
+			{ "a repeated section is one section",
+				"[A]\nX=1\n[B]\nY=2\n[A]\nX=2\n",
+				[](IniFile& ini) {
+					ini.SetValue("A", "X", "20", 1);
+					ini.SetValue("A", "Z", "z", -1);
+				},
+				"[A]\nX=1\n[B]\nY=2\n[A]\nX=20\nZ=z\n" },
+			{ "a header without keys takes the new keys",
+				"[A]\n; nothing\n[B]\nY=2\n",
+				[](IniFile& ini) { ini.SetValue("a", "K", "k", -1); },
+				"[A]\nK=k\n; nothing\n[B]\nY=2\n" },
+			{ "a lone CR ends a line",
+				"[A]\rX=1\rY=2\n",
+				[](IniFile& ini) { ini.SetValue("A", "X", "3", 0); },
+				"[A]\rX=3\nY=2\n" },
+			{ "the last line gets its line end",
+				"[A]\nX=1",
+				[](IniFile& ini) { ini.SetValue("A", "X", "1", 0); },
+				"[A]\nX=1\n" },
+			{ "blanks and the key's spelling in a rewritten line",
+				"[A]\n\tmyKey \t=  old  \n",
+				[](IniFile& ini) { ini.SetValue("A", "MYKEY", "new", 0); },
+				"[A]\nmyKey=new\n" },
+			{ "a padded value list",
+				"[A]\nP=a\n\n[B]\nQ=1\n",
+				[](IniFile& ini) { ini.SetValue("A", "P", "d", 3); },
+				"[A]\nP=a\nP=\nP=\nP=d\n\n[B]\nQ=1\n" },
+			{ "new sections after a blank last line",
+				"[A]\nX=1\n\n",
+				[](IniFile& ini) {
+					ini.SetValue("B", "Y", "y", -1);
+					ini.SetValue("C", "Z", "z", -1);
+				},
+				"[A]\nX=1\n\n[B]\nY=y\n\n[C]\nZ=z\n" },
+			{ "an empty file",
+				"",
+				[](IniFile& ini) { ini.SetValue("B", "Y", "y", -1); },
+				"[B]\nY=y\n" },
+		};
+		for (const MergeCase& c : cases)
+		{
+			SCOPED_TRACE(c.what);
+			IniFile ini = Load(c.text);
+			c.change(ini);
+			ini.Save();
+			EXPECT_EQ(ReadFileBytes(folder / "test.ini"), c.merged);
+			EXPECT_EQ(Meaning(IniFile(PathOf("test.ini"))), Meaning(ini));
+		}
+	}
+
+	// Random files and random changes: whatever the layout, the merged file
+	// reads back as the model that was saved.
+	TEST_F(IniTest, MergedFilesReadBackAsTheModel)
+	{
+		const char* pieces[] = { "[A]", "[a]", "[B]", "[C]", "[]", "  [B]  ", "k=1", "K=2", "m = 3", "n=", "Paths=x",
+			"paths=y", "; comment", "// k=9", "", "   ", "junk", "=v" };
+		const char* ends[] = { "\n", "\r\n", "\r", "\r\r\n" };
+		const char* sectionNames[] = { "A", "B", "C", "D" };
+		const char* keyNames[] = { "k", "M", "n", "Paths", "fresh" };
+		std::mt19937 random(1234);
+		for (int round = 0; round < 300; round++)
+		{
+			std::string text;
+			int lines = int(random() % 14);
+			for (int i = 0; i < lines; i++)
+				text += std::string(pieces[random() % std::size(pieces)]) + ends[random() % std::size(ends)];
+			if (random() % 3 == 0 && !text.empty())
+				text.pop_back();
+			SCOPED_TRACE("round " + std::to_string(round) + ": " + qetest::Hex(text));
+
+			IniFile loaded = Load(text);
+			IniFile ini(loaded);
+			int changes = 1 + int(random() % 5);
+			for (int i = 0; i < changes; i++)
+			{
+				int index = int(random() % 5) - 1;
+				ini.SetValue(sectionNames[random() % std::size(sectionNames)], keyNames[random() % std::size(keyNames)],
+					"v" + std::to_string(random() % 4), index);
+			}
+			ini.Save();
+			ASSERT_EQ(Meaning(IniFile(PathOf("test.ini"))), Meaning(ini));
+
+			ini.WriteAnew(PathOf("anew.ini"));
+			ASSERT_EQ(Dump(IniFile(PathOf("anew.ini"))), Dump(ini));
+		}
+	}
+
+	TEST_F(IniTest, FileErrors)
+	{
+		const std::string missing = PathOf("missing.ini");
+		EXPECT_EQ(ErrorMessage([&] { IniFile ini(missing); }), "Could not open " + missing);
+
+		IniFile ini = Load("[S]\nK=1\n");
+		ini.SetValue("S", "K", "2", 0);
+		EXPECT_EQ(ErrorMessage([&] { ini.MergeInto(missing); }), "Could not open " + missing);
+		EXPECT_TRUE(ini.IsModified());
+
+		const std::string unwritable = PathOf("no-such-folder/out.ini");
+		EXPECT_NE(ErrorMessage([&] { ini.WriteAnew(unwritable); }), "(no error)");
+		EXPECT_TRUE(ini.IsModified());
+		EXPECT_EQ(ini.FileName(), PathOf("test.ini"));
+		EXPECT_EQ(ReadFileBytes(folder / "test.ini"), "[S]\nK=1\n");
+	}
+
+	// ---- encodings ----
+
+	TEST_F(IniTest, EveryEncodingGivesTheSameModel)
+	{
+		// Every character here exists in Windows-1252.
+		const std::string utf8 =
+			"[Fran\xC3\xA7" "ais]\r\n"
+			"Nom=\xC3\x89t\xC3\xA9 \xC3\xA0 No\xC3\xABl \xE2\x80\x93 \xE2\x80\x9Cquoted\xE2\x80\x9D \xE2\x82\xAC" "5 \xE2\x80\xB0\r\n"
+			"Cl\xC3\xA9=na\xC3\xAFve \xC3\xBF \xC5\xA0\xC5\xBD\xC5\x93\r\n";
+		auto utf16 = qetest::RunCommand("iconv -f UTF-8 -t UTF-16LE", utf8);
+		auto cp1252 = qetest::RunCommand("iconv -f UTF-8 -t CP1252", utf8);
+		ASSERT_EQ(utf16.status, 0) << "iconv failed";
+		ASSERT_EQ(cp1252.status, 0) << "iconv failed";
+		ASSERT_EQ(utf16.output.size() % 2, 0u);
+		ASSERT_NE(cp1252.output.find("Cl\xE9=na\xEFve \xFF \x8A\x8E\x9C"), std::string::npos);
+
+		const std::string expected = "[Fran\xC3\xA7" "ais]\n"
+									 "Nom=\xC3\x89t\xC3\xA9 \xC3\xA0 No\xC3\xABl \xE2\x80\x93 \xE2\x80\x9Cquoted\xE2\x80\x9D \xE2\x82\xAC" "5 \xE2\x80\xB0\n"
+									 "Cl\xC3\xA9=na\xC3\xAFve \xC3\xBF \xC5\xA0\xC5\xBD\xC5\x93\n";
+		const std::pair<const char*, std::string> files[] = {
+			{ "UTF-16LE with mark", "\xFF\xFE" + utf16.output },
+			{ "UTF-8 with mark", "\xEF\xBB\xBF" + utf8 },
+			{ "UTF-8", utf8 },
+			{ "Windows-1252", cp1252.output },
+		};
+		for (const auto& [what, bytes] : files)
+		{
+			SCOPED_TRACE(what);
+			EXPECT_EQ(Dump(Load(bytes)), expected);
+			EXPECT_EQ(Load(bytes).GetValue("fran\xC3\xA7" "ais", "CL\xC3\xA9"), "na\xC3\xAFve \xC3\xBF \xC5\xA0\xC5\xBD\xC5\x93");
+		}
+	}
+
+	TEST(IniEncodings, Windows1252MatchesIconv)
+	{
+		// Every byte the code page defines: one text, which is no UTF-8.
+		std::string defined;
+		for (int b = 1; b < 256; b++)
+		{
+			if (b != 0x81 && b != 0x8D && b != 0x8F && b != 0x90 && b != 0x9D)
+				defined.push_back(char(b));
+		}
+		auto iconv = qetest::RunCommand("iconv -f CP1252 -t UTF-8", defined);
+		ASSERT_EQ(iconv.status, 0) << "iconv failed";
+		EXPECT_EQ(DecodeIniText(defined), iconv.output);
+		EXPECT_EQ(Windows1252ToUtf8(defined), iconv.output);
+
+		// The five holes keep their number (C1 controls).
+		for (int hole : { 0x81, 0x8D, 0x8F, 0x90, 0x9D })
+		{
+			EXPECT_EQ(Windows1252ToCodePoint(uint8_t(hole)), char32_t(hole));
+			EXPECT_EQ(DecodeIniText(std::string(1, char(hole))), Bytes({ 0xC2, hole }));
+		}
+	}
+
+	struct DecodeCase
+	{
+		const char* what;
+		std::string bytes;
+		std::string text;
+	};
+
+	TEST(IniEncodings, DecodingRules)
+	{
+		const DecodeCase cases[] = {
+			{ "UTF-16LE", Bytes({ 0xFF, 0xFE, 'A', 0, 0xE9, 0, 0xAC, 0x20 }), "A\xC3\xA9\xE2\x82\xAC" },
+			{ "UTF-16LE pair", Bytes({ 0xFF, 0xFE, 0x3D, 0xD8, 0x00, 0xDE }), "\xF0\x9F\x98\x80" },
+			{ "UTF-16LE odd length", Bytes({ 0xFF, 0xFE, 'A', 0, 'B' }), "A" },
+			{ "UTF-16LE lone surrogate", Bytes({ 0xFF, 0xFE, 0x00, 0xD8, 'A', 0 }), "\xEF\xBF\xBD" "A" },
+			{ "UTF-16LE NUL", Bytes({ 0xFF, 0xFE, 0, 0, 'A', 0 }), "\0A"s },
+			{ "UTF-16 mark alone", Bytes({ 0xFF, 0xFE }), "" },
+			{ "UTF-16 mark and one byte", Bytes({ 0xFF, 0xFE, 'A' }), "" },
+			{ "one byte FF", Bytes({ 0xFF }), "\xC3\xBF" },
+			{ "big-endian mark is no mark", Bytes({ 0xFE, 0xFF, 0, 'A' }), "\xC3\xBE\xC3\xBF\0A"s },
+			{ "UTF-8 mark alone", Bytes({ 0xEF, 0xBB, 0xBF }), "" },
+			{ "UTF-8 mark", Bytes({ 0xEF, 0xBB, 0xBF, 'A', 0xE9 }), "A\xE9" },
+			{ "cut UTF-8 mark", Bytes({ 0xEF, 0xBB }), "\xC3\xAF\xC2\xBB" },
+			{ "UTF-8", Bytes({ 'A', 0xC3, 0xA9, 0xF0, 0x9F, 0x98, 0x80 }), "A\xC3\xA9\xF0\x9F\x98\x80" },
+			{ "Windows-1252", Bytes({ 'A', 0xE9, 0x80 }), "A\xC3\xA9\xE2\x82\xAC" },
+			{ "overlong UTF-8", Bytes({ 0xC0, 0x80 }), "\xC3\x80\xE2\x82\xAC" },
+			{ "overlong three bytes", Bytes({ 0xE0, 0x80, 0x80 }), "\xC3\xA0\xE2\x82\xAC\xE2\x82\xAC" },
+			{ "surrogate in UTF-8", Bytes({ 0xED, 0xA0, 0x80 }), "\xC3\xAD\xC2\xA0\xE2\x82\xAC" },
+			{ "above U+10FFFF", Bytes({ 0xF4, 0x90, 0x80, 0x80 }), "\xC3\xB4\xC2\x90\xE2\x82\xAC\xE2\x82\xAC" },
+			{ "cut sequence", Bytes({ 0xE2, 0x82 }), "\xC3\xA2\xE2\x80\x9A" },
+			{ "stray continuation", Bytes({ 'A', 0x80 }), "A\xE2\x82\xAC" },
+			{ "five-byte form", Bytes({ 0xF8, 0x88, 0x80, 0x80, 0x80 }), "\xC3\xB8\xCB\x86\xE2\x82\xAC\xE2\x82\xAC\xE2\x82\xAC" },
+		};
+		for (const DecodeCase& c : cases)
+		{
+			SCOPED_TRACE(c.what);
+			EXPECT_EQ(qetest::Hex(DecodeIniText(c.bytes)), qetest::Hex(c.text));
+		}
+	}
+
+	// ---- hostile input ----
+
+	TEST_F(IniTest, HostileFilesGiveAModel)
+	{
+		std::vector<std::pair<std::string, std::string>> files = {
+			{ "0-byte file", "" },
+			{ "lone UTF-16 mark", Bytes({ 0xFF, 0xFE }) },
+			{ "lone UTF-8 mark", Bytes({ 0xEF, 0xBB, 0xBF }) },
+			{ "lone big-endian mark", Bytes({ 0xFE, 0xFF }) },
+			{ "odd-length UTF-16", Bytes({ 0xFF, 0xFE, '[', 0, 'A', 0, ']', 0, '\n', 0, 'k', 0, '=', 0, '1' }) },
+			{ "UTF-16 lone surrogates", Bytes({ 0xFF, 0xFE, '[', 0, 0x00, 0xDC, ']', 0, '\n', 0, 'k', 0, '=', 0, 0x00, 0xD8 }) },
+			{ "unterminated sections", "[A\nk=1\n[B\n[\n]\nm=2" },
+			{ "NUL bytes", std::string(64, '\0') + "[\0]\nk\0=\0\n"s },
+			{ "only =", std::string(100000, '=') },
+			{ "one long line", std::string(1 << 20, 'x') + "=" + std::string(1 << 20, 'y') },
+			{ "many brackets", std::string(50000, '[') + std::string(50000, ']') },
+			{ "many sections", [] { std::string s; for (int i = 0; i < 3000; i++) s += "[S" + std::to_string(i) + "]\nk=" + std::to_string(i) + "\n"; return s; }() },
+		};
+		std::mt19937 random(99);
+		for (int i = 0; i < 40; i++)
+		{
+			std::string garbage(random() % 4096, '\0');
+			for (char& c : garbage)
+				c = char(random() % 7 == 0 ? "[]=\r\n;/"[random() % 8] : random());
+			if (i % 4 == 0)
+				garbage = "\xFF\xFE" + garbage;
+			files.push_back({ "garbage " + std::to_string(i), garbage });
+		}
+
+		for (const auto& [what, bytes] : files)
+		{
+			SCOPED_TRACE(what);
+			std::unique_ptr<IniFile> ini;
+			ASSERT_NO_THROW(ini = std::make_unique<IniFile>(Load(bytes)));
+			ini->SetValue("Hostile", "Key", "v", -1);
+			ASSERT_NO_THROW(ini->Save());
+			IniFile reread(PathOf("test.ini"));
+			EXPECT_EQ(reread.GetValue("Hostile", "Key"), "v");
+			ASSERT_NO_THROW(ini->WriteAnew(PathOf("anew.ini")));
+			EXPECT_EQ(IniFile(PathOf("anew.ini")).GetValue("Hostile", "Key"), "v");
+		}
+	}
+}
