@@ -4,6 +4,7 @@
 #include "core/errors.h"
 #include "core/eventnames.h"
 #include "core/logger.h"
+#include "core/objectproperties.h"
 #include "core/propertytag.h"
 #include "core/runninggame.h"
 #include "core/scriptruntime.h"
@@ -29,23 +30,6 @@ namespace
 	constexpr int32_t Halted = 1;
 
 	constexpr uint32_t NotSavedFlags = PropertyFlag::Native | PropertyFlag::Transient;
-
-	// Only a struct property carries one of the struct value kinds.
-	bool IsStructProperty(const UProperty* property)
-	{
-		switch (property->ValueKind)
-		{
-		case ValueKind::Vector:
-		case ValueKind::Rotator:
-		case ValueKind::Color:
-		case ValueKind::Struct:
-		case ValueKind::Coords:
-		case ValueKind::Quaternion:
-			return true;
-		default:
-			return false;
-		}
-	}
 
 	int32_t ReadTagSize(ObjectStream* stream, int sizeCode)
 	{
@@ -96,7 +80,7 @@ namespace
 			UProperty* property = layout->Properties[i - 1];
 			if (property->Name != name)
 				continue;
-			if (tag.Type == PropertyTagType::Struct && !IsStructProperty(property))
+			if (tag.Type == PropertyTagType::Struct && !UObject::TryCast<UStructProperty>(property))
 				continue;
 			return property;
 		}
