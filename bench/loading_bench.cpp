@@ -11,7 +11,12 @@
 #include "vm/nativefunctions.h"
 #include "vm/scriptruntime.h"
 
+#include "gamedata.h"
+#include "scratchgame.h"
+
 #include <benchmark/benchmark.h>
+
+#include <memory>
 
 #include <cstdlib>
 #include <filesystem>
@@ -44,7 +49,7 @@ namespace
 	GameLaunchInfo LaunchInfo(const std::filesystem::path& gameFolder)
 	{
 		GameLaunchInfo info;
-		info.EngineVersion = 436;
+		info.EngineVersion = 469;
 		info.MajorPatch = 469;
 		info.MinorPatch = 4;
 		info.VersionText = "469d";
@@ -54,22 +59,16 @@ namespace
 		return info;
 	}
 
-	// The Unreal Tournament folder of the game data: $QE_GAMEDATA, else
-	// shared/gamedata beside the project, found by walking up from the program.
+	// A copy of the game data's Unreal Tournament folder that the manager may
+	// write into; empty when the game data is absent.
 	std::filesystem::path GameFolder()
 	{
-		if (const char* env = std::getenv("QE_GAMEDATA"); env && *env)
-			return std::filesystem::path(env) / "UnrealTournament";
-		std::error_code ec;
-		std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe", ec);
-		for (std::filesystem::path at = exe.parent_path(); !ec && at.has_relative_path(); at = at.parent_path())
-		{
-			std::filesystem::path candidate = at.parent_path() / "shared" / "gamedata" / "UnrealTournament";
-			std::error_code missing;
-			if (std::filesystem::is_directory(candidate, missing))
-				return candidate;
-		}
-		return "../shared/gamedata/UnrealTournament";
+		static std::unique_ptr<qetest::ScratchGameFolder> scratch = []() -> std::unique_ptr<qetest::ScratchGameFolder> {
+			if (auto real = qetest::UnrealTournamentFolder())
+				return std::make_unique<qetest::ScratchGameFolder>(*real);
+			return nullptr;
+		}();
+		return scratch ? scratch->GameFolder() : std::filesystem::path();
 	}
 
 	// Core.u and Engine.u loaded whole by a new manager each time, as at the

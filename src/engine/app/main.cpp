@@ -1,4 +1,6 @@
+#include "native/gamenatives.h"
 #include "native/nativeclasses.h"
+#include "native/propertybinding.h"
 #include "vm/scriptruntime.h"
 
 #include <cstdio>
@@ -12,6 +14,8 @@ int main(int, char**)
 {
 	InstallScriptRuntime();
 	InstallNativeClasses();
+	InstallGameNatives();
+	InstallPropertyOffsetBinding();
 	std::fputs(Usage, stdout);
 	return 0;
 }

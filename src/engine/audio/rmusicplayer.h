@@ -1,9 +1,37 @@
 #pragma once
 
+#include "audio/propertyoffsets_audio.h"
+#include "core/propertyoffset.h"
 #include "level/actor.h"
 
 // The music player add-on's actors (package RMusicPlayer), present when the
 // game's System folder has RMusicPlayer.u.
 
 QE_DECLARE_NATIVE_CLASS(URMusic_Component, UActor)
-QE_DECLARE_NATIVE_CLASS(URMusic_Player, URMusic_Component)
+
+class URMusic_Player : public URMusic_Component
+{
+	QE_NATIVE_CLASS(URMusic_Player)
+public:
+	using URMusic_Component::URMusic_Component;
+
+	// Script properties, through the offsets bound at start-up (PropOffsets_RMusic_Player).
+	template<typename T> decltype(auto) RMusic_Volume() { return PropertyAccess<T>(this, PropOffsets_RMusic_Player.RMusic_Volume); }
+	template<typename T> decltype(auto) bAlwaysLoadCodecs() { return PropertyAccess<T>(this, PropOffsets_RMusic_Player.bAlwaysLoadCodecs); }
+	template<typename T> decltype(auto) RMusic_PluginsDirectory() { return PropertyAccess<T>(this, PropOffsets_RMusic_Player.RMusic_PluginsDirectory); }
+	template<typename T> decltype(auto) RMusic_Directory() { return PropertyAccess<T>(this, PropOffsets_RMusic_Player.RMusic_Directory); }
+	template<typename T> decltype(auto) bIncludeDebugInfo() { return PropertyAccess<T>(this, PropOffsets_RMusic_Player.bIncludeDebugInfo); }
+	template<typename T> decltype(auto) bAuthoritative() { return PropertyAccess<T>(this, PropOffsets_RMusic_Player.bAuthoritative); }
+	template<typename T> decltype(auto) bUseCurrentPaths() { return PropertyAccess<T>(this, PropOffsets_RMusic_Player.bUseCurrentPaths); }
+	template<typename T> decltype(auto) FaderUpdateTime() { return PropertyAccess<T>(this, PropOffsets_RMusic_Player.FaderUpdateTime); }
+	template<typename T> decltype(auto) NextTrack() { return PropertyAccess<T>(this, PropOffsets_RMusic_Player.NextTrack); }
+	template<typename T> decltype(auto) NextLoop() { return PropertyAccess<T>(this, PropOffsets_RMusic_Player.NextLoop); }
+	template<typename T> decltype(auto) bIsOn() { return PropertyAccess<T>(this, PropOffsets_RMusic_Player.bIsOn); }
+	template<typename T> decltype(auto) RMusic_LocalPlayer() { return PropertyAccess<T>(this, PropOffsets_RMusic_Player.RMusic_LocalPlayer); }
+	template<typename T> decltype(auto) RMusic_CurLevel() { return PropertyAccess<T>(this, PropOffsets_RMusic_Player.RMusic_CurLevel); }
+	template<typename T> decltype(auto) RMusic_OldLevel() { return PropertyAccess<T>(this, PropOffsets_RMusic_Player.RMusic_OldLevel); }
+	template<typename T> decltype(auto) bHasDSP() { return PropertyAccess<T>(this, PropOffsets_RMusic_Player.bHasDSP); }
+	template<typename T> decltype(auto) fDSPUpdateTime() { return PropertyAccess<T>(this, PropOffsets_RMusic_Player.fDSPUpdateTime); }
+	template<typename T> decltype(auto) fDSPUpdateDelay() { return PropertyAccess<T>(this, PropOffsets_RMusic_Player.fDSPUpdateDelay); }
+	template<typename T> decltype(auto) nextEvent() { return PropertyAccess<T>(this, PropOffsets_RMusic_Player.nextEvent); }
+};

@@ -65,15 +65,16 @@ std::filesystem::path Directory::ResolvePathCase(const std::filesystem::path& pa
 	for (const auto& component : path)
 	{
 		std::filesystem::path candidate = result / component;
-		if (allMatched && !result.empty() && !std::filesystem::exists(candidate, ec))
+		if (allMatched && !std::filesystem::exists(candidate, ec))
 		{
+			// The first component of a relative path is looked for in the current folder.
 			std::string wanted = component.string();
 			bool found = false;
-			for (const auto& entry : std::filesystem::directory_iterator(result))
+			for (const auto& entry : std::filesystem::directory_iterator(result.empty() ? std::filesystem::path(".") : result))
 			{
 				if (CaseInsensitiveEquals(entry.path().filename().string(), wanted))
 				{
-					candidate = entry.path();
+					candidate = result / entry.path().filename();
 					found = true;
 					break;
 				}

@@ -2,7 +2,11 @@
 
 #include "core/array.h"
 #include "core/nativeclassdecl.h"
+#include "core/propertyoffset.h"
+#include "core/rotator.h"
+#include "core/scriptarray.h"
 #include "core/vec.h"
+#include "level/propertyoffsets_actor.h"
 
 #include <cstdint>
 
@@ -84,4 +88,251 @@ public:
 	// Touching a surface whose material is "Ladder", with that surface's normal.
 	bool OnLadder = false;
 	vec3 LadderNormal;
+
+	// Script properties, through the offsets bound at start-up (PropOffsets_Actor).
+	vec3& Acceleration() { return PropertyRef<vec3>(this, PropOffsets_Actor.Acceleration); }
+	uint8_t& AmbientGlow() { return PropertyRef<uint8_t>(this, PropOffsets_Actor.AmbientGlow); }
+	UObject*& AmbientSound() { return PropertyRef<UObject*>(this, PropOffsets_Actor.AmbientSound); }
+	float& AnimFrame() { return PropertyRef<float>(this, PropOffsets_Actor.AnimFrame); }
+	float& AnimLast() { return PropertyRef<float>(this, PropOffsets_Actor.AnimLast); }
+	float& AnimMinRate() { return PropertyRef<float>(this, PropOffsets_Actor.AnimMinRate); }
+	float& AnimRate() { return PropertyRef<float>(this, PropOffsets_Actor.AnimRate); }
+	NameString& AnimSequence() { return PropertyRef<NameString>(this, PropOffsets_Actor.AnimSequence); }
+	template<typename T> decltype(auto) BlendAnimSequence() { return PropertyAccess<T>(this, PropOffsets_Actor.BlendAnimSequence); }
+	template<typename T> decltype(auto) BlendAnimFrame() { return PropertyAccess<T>(this, PropOffsets_Actor.BlendAnimFrame); }
+	template<typename T> decltype(auto) BlendAnimRate() { return PropertyAccess<T>(this, PropOffsets_Actor.BlendAnimRate); }
+	template<typename T> decltype(auto) BlendTweenRate() { return PropertyAccess<T>(this, PropOffsets_Actor.BlendTweenRate); }
+	NameString& AttachTag() { return PropertyRef<NameString>(this, PropOffsets_Actor.AttachTag); }
+	UObject*& Base() { return PropertyRef<UObject*>(this, PropOffsets_Actor.Base); }
+	UObject*& Brush() { return PropertyRef<UObject*>(this, PropOffsets_Actor.Brush); }
+	float& Buoyancy() { return PropertyRef<float>(this, PropOffsets_Actor.Buoyancy); }
+	vec3& ColLocation() { return PropertyRef<vec3>(this, PropOffsets_Actor.ColLocation); }
+	float& CollisionHeight() { return PropertyRef<float>(this, PropOffsets_Actor.CollisionHeight); }
+	float& CollisionRadius() { return PropertyRef<float>(this, PropOffsets_Actor.CollisionRadius); }
+	int32_t& CollisionTag() { return PropertyRef<int32_t>(this, PropOffsets_Actor.CollisionTag); }
+	UObject*& Deleted() { return PropertyRef<UObject*>(this, PropOffsets_Actor.Deleted); }
+	Rotator& DesiredRotation() { return PropertyRef<Rotator>(this, PropOffsets_Actor.DesiredRotation); }
+	uint8_t& DodgeDir() { return PropertyRef<uint8_t>(this, PropOffsets_Actor.DodgeDir); }
+	float& DrawScale() { return PropertyRef<float>(this, PropOffsets_Actor.DrawScale); }
+	uint8_t& DrawType() { return PropertyRef<uint8_t>(this, PropOffsets_Actor.DrawType); }
+	NameString& Event() { return PropertyRef<NameString>(this, PropOffsets_Actor.Event); }
+	int32_t& ExtraTag() { return PropertyRef<int32_t>(this, PropOffsets_Actor.ExtraTag); }
+	uint8_t& Fatness() { return PropertyRef<uint8_t>(this, PropOffsets_Actor.Fatness); }
+	NameString& Group() { return PropertyRef<NameString>(this, PropOffsets_Actor.Group); }
+	UObject*& HitActor() { return PropertyRef<UObject*>(this, PropOffsets_Actor.HitActor); }
+	NameString& InitialState() { return PropertyRef<NameString>(this, PropOffsets_Actor.InitialState); }
+	UObject*& Instigator() { return PropertyRef<UObject*>(this, PropOffsets_Actor.Instigator); }
+	UObject*& Inventory() { return PropertyRef<UObject*>(this, PropOffsets_Actor.Inventory); }
+	float& LODBias() { return PropertyRef<float>(this, PropOffsets_Actor.LODBias); }
+	UObject*& LatentActor() { return PropertyRef<UObject*>(this, PropOffsets_Actor.LatentActor); }
+	uint8_t& LatentByte() { return PropertyRef<uint8_t>(this, PropOffsets_Actor.LatentByte); }
+	float& LatentFloat() { return PropertyRef<float>(this, PropOffsets_Actor.LatentFloat); }
+	int32_t& LatentInt() { return PropertyRef<int32_t>(this, PropOffsets_Actor.LatentInt); }
+	UObject*& Level() { return PropertyRef<UObject*>(this, PropOffsets_Actor.Level); }
+	float& LifeSpan() { return PropertyRef<float>(this, PropOffsets_Actor.LifeSpan); }
+	uint8_t& LightBrightness() { return PropertyRef<uint8_t>(this, PropOffsets_Actor.LightBrightness); }
+	uint8_t& LightCone() { return PropertyRef<uint8_t>(this, PropOffsets_Actor.LightCone); }
+	uint8_t& LightEffect() { return PropertyRef<uint8_t>(this, PropOffsets_Actor.LightEffect); }
+	uint8_t& LightHue() { return PropertyRef<uint8_t>(this, PropOffsets_Actor.LightHue); }
+	uint8_t& LightPeriod() { return PropertyRef<uint8_t>(this, PropOffsets_Actor.LightPeriod); }
+	uint8_t& LightPhase() { return PropertyRef<uint8_t>(this, PropOffsets_Actor.LightPhase); }
+	uint8_t& LightRadius() { return PropertyRef<uint8_t>(this, PropOffsets_Actor.LightRadius); }
+	uint8_t& LightSaturation() { return PropertyRef<uint8_t>(this, PropOffsets_Actor.LightSaturation); }
+	uint8_t& LightType() { return PropertyRef<uint8_t>(this, PropOffsets_Actor.LightType); }
+	int32_t& LightingTag() { return PropertyRef<int32_t>(this, PropOffsets_Actor.LightingTag); }
+	vec3& Location() { return PropertyRef<vec3>(this, PropOffsets_Actor.Location); }
+	float& Mass() { return PropertyRef<float>(this, PropOffsets_Actor.Mass); }
+	UObject*& Mesh() { return PropertyRef<UObject*>(this, PropOffsets_Actor.Mesh); }
+	uint8_t& MiscNumber() { return PropertyRef<uint8_t>(this, PropOffsets_Actor.MiscNumber); }
+	PropertyArray<UObject*, 8>& MultiSkins() { return PropertyRef<PropertyArray<UObject*, 8>>(this, PropOffsets_Actor.MultiSkins); }
+	float& NetPriority() { return PropertyRef<float>(this, PropOffsets_Actor.NetPriority); }
+	int32_t& NetTag() { return PropertyRef<int32_t>(this, PropOffsets_Actor.NetTag); }
+	float& NetUpdateFrequency() { return PropertyRef<float>(this, PropOffsets_Actor.NetUpdateFrequency); }
+	float& OddsOfAppearing() { return PropertyRef<float>(this, PropOffsets_Actor.OddsOfAppearing); }
+	float& OldAnimRate() { return PropertyRef<float>(this, PropOffsets_Actor.OldAnimRate); }
+	vec3& OldLocation() { return PropertyRef<vec3>(this, PropOffsets_Actor.OldLocation); }
+	int32_t& OtherTag() { return PropertyRef<int32_t>(this, PropOffsets_Actor.OtherTag); }
+	UObject*& Owner() { return PropertyRef<UObject*>(this, PropOffsets_Actor.Owner); }
+	UObject*& PendingTouch() { return PropertyRef<UObject*>(this, PropOffsets_Actor.PendingTouch); }
+	float& PhysAlpha() { return PropertyRef<float>(this, PropOffsets_Actor.PhysAlpha); }
+	float& PhysRate() { return PropertyRef<float>(this, PropOffsets_Actor.PhysRate); }
+	uint8_t& Physics() { return PropertyRef<uint8_t>(this, PropOffsets_Actor.Physics); }
+	vec3& PrePivot() { return PropertyRef<vec3>(this, PropOffsets_Actor.PrePivot); }
+	template<typename T> decltype(auto) Region() { return PropertyAccess<T>(this, PropOffsets_Actor.Region); }
+	uint8_t& RemoteRole() { return PropertyRef<uint8_t>(this, PropOffsets_Actor.RemoteRole); }
+	template<typename T> decltype(auto) LastRenderTime() { return PropertyAccess<T>(this, PropOffsets_Actor.LastRenderTime); }
+	template<typename T> decltype(auto) DistanceFromPlayer() { return PropertyAccess<T>(this, PropOffsets_Actor.DistanceFromPlayer); }
+	UObject*& RenderInterface() { return PropertyRef<UObject*>(this, PropOffsets_Actor.RenderInterface); }
+	UObject*& RenderIteratorClass() { return PropertyRef<UObject*>(this, PropOffsets_Actor.RenderIteratorClass); }
+	uint8_t& Role() { return PropertyRef<uint8_t>(this, PropOffsets_Actor.Role); }
+	Rotator& Rotation() { return PropertyRef<Rotator>(this, PropOffsets_Actor.Rotation); }
+	Rotator& RotationRate() { return PropertyRef<Rotator>(this, PropOffsets_Actor.RotationRate); }
+	float& ScaleGlow() { return PropertyRef<float>(this, PropOffsets_Actor.ScaleGlow); }
+	vec4& SimAnim() { return PropertyRef<vec4>(this, PropOffsets_Actor.SimAnim); }
+	UObject*& SkelAnim() { return PropertyRef<UObject*>(this, PropOffsets_Actor.SkelAnim); }
+	UObject*& Skin() { return PropertyRef<UObject*>(this, PropOffsets_Actor.Skin); }
+	uint8_t& SoundPitch() { return PropertyRef<uint8_t>(this, PropOffsets_Actor.SoundPitch); }
+	uint8_t& SoundRadius() { return PropertyRef<uint8_t>(this, PropOffsets_Actor.SoundRadius); }
+	uint8_t& SoundVolume() { return PropertyRef<uint8_t>(this, PropOffsets_Actor.SoundVolume); }
+	int32_t& SpecialTag() { return PropertyRef<int32_t>(this, PropOffsets_Actor.SpecialTag); }
+	UObject*& Sprite() { return PropertyRef<UObject*>(this, PropOffsets_Actor.Sprite); }
+	float& SpriteProjForward() { return PropertyRef<float>(this, PropOffsets_Actor.SpriteProjForward); }
+	uint8_t& StandingCount() { return PropertyRef<uint8_t>(this, PropOffsets_Actor.StandingCount); }
+	uint8_t& Style() { return PropertyRef<uint8_t>(this, PropOffsets_Actor.Style); }
+	NameString& Tag() { return PropertyRef<NameString>(this, PropOffsets_Actor.Tag); }
+	UObject*& Target() { return PropertyRef<UObject*>(this, PropOffsets_Actor.Target); }
+	UObject*& Texture() { return PropertyRef<UObject*>(this, PropOffsets_Actor.Texture); }
+	float& TimerCounter() { return PropertyRef<float>(this, PropOffsets_Actor.TimerCounter); }
+	float& TimerRate() { return PropertyRef<float>(this, PropOffsets_Actor.TimerRate); }
+	ScriptArray& Touching() { return PropertyRef<ScriptArray>(this, PropOffsets_Actor.Touching); }
+	float& TransientSoundRadius() { return PropertyRef<float>(this, PropOffsets_Actor.TransientSoundRadius); }
+	float& TransientSoundVolume() { return PropertyRef<float>(this, PropOffsets_Actor.TransientSoundVolume); }
+	float& TweenRate() { return PropertyRef<float>(this, PropOffsets_Actor.TweenRate); }
+	vec3& Velocity() { return PropertyRef<vec3>(this, PropOffsets_Actor.Velocity); }
+	float& VisibilityHeight() { return PropertyRef<float>(this, PropOffsets_Actor.VisibilityHeight); }
+	float& VisibilityRadius() { return PropertyRef<float>(this, PropOffsets_Actor.VisibilityRadius); }
+	uint8_t& VolumeBrightness() { return PropertyRef<uint8_t>(this, PropOffsets_Actor.VolumeBrightness); }
+	uint8_t& VolumeFog() { return PropertyRef<uint8_t>(this, PropOffsets_Actor.VolumeFog); }
+	uint8_t& VolumeRadius() { return PropertyRef<uint8_t>(this, PropOffsets_Actor.VolumeRadius); }
+	UObject*& XLevel() { return PropertyRef<UObject*>(this, PropOffsets_Actor.XLevel); }
+	BitfieldBool bActorShadows() { return PropertyBool(this, PropOffsets_Actor.bActorShadows); }
+	BitfieldBool bAlwaysRelevant() { return PropertyBool(this, PropOffsets_Actor.bAlwaysRelevant); }
+	BitfieldBool bAlwaysTick() { return PropertyBool(this, PropOffsets_Actor.bAlwaysTick); }
+	BitfieldBool bAnimByOwner() { return PropertyBool(this, PropOffsets_Actor.bAnimByOwner); }
+	BitfieldBool bAnimFinished() { return PropertyBool(this, PropOffsets_Actor.bAnimFinished); }
+	BitfieldBool bAnimLoop() { return PropertyBool(this, PropOffsets_Actor.bAnimLoop); }
+	BitfieldBool bAnimNotify() { return PropertyBool(this, PropOffsets_Actor.bAnimNotify); }
+	BitfieldBool bAssimilated() { return PropertyBool(this, PropOffsets_Actor.bAssimilated); }
+	BitfieldBool bBlockActors() { return PropertyBool(this, PropOffsets_Actor.bBlockActors); }
+	BitfieldBool bBlockPlayers() { return PropertyBool(this, PropOffsets_Actor.bBlockPlayers); }
+	BitfieldBool bBlockSight() { return PropertyBool(this, PropOffsets_Actor.bBlockSight); }
+	BitfieldBool bBounce() { return PropertyBool(this, PropOffsets_Actor.bBounce); }
+	BitfieldBool bCanTeleport() { return PropertyBool(this, PropOffsets_Actor.bCanTeleport); }
+	BitfieldBool bCarriedItem() { return PropertyBool(this, PropOffsets_Actor.bCarriedItem); }
+	BitfieldBool bClientAnim() { return PropertyBool(this, PropOffsets_Actor.bClientAnim); }
+	BitfieldBool bClientDemoNetFunc() { return PropertyBool(this, PropOffsets_Actor.bClientDemoNetFunc); }
+	BitfieldBool bClientDemoRecording() { return PropertyBool(this, PropOffsets_Actor.bClientDemoRecording); }
+	BitfieldBool bCollideActors() { return PropertyBool(this, PropOffsets_Actor.bCollideActors); }
+	BitfieldBool bCollideWhenPlacing() { return PropertyBool(this, PropOffsets_Actor.bCollideWhenPlacing); }
+	BitfieldBool bCollideWorld() { return PropertyBool(this, PropOffsets_Actor.bCollideWorld); }
+	BitfieldBool bCorona() { return PropertyBool(this, PropOffsets_Actor.bCorona); }
+	BitfieldBool bDeleteMe() { return PropertyBool(this, PropOffsets_Actor.bDeleteMe); }
+	BitfieldBool bDemoRecording() { return PropertyBool(this, PropOffsets_Actor.bDemoRecording); }
+	BitfieldBool bDifficulty0() { return PropertyBool(this, PropOffsets_Actor.bDifficulty0); }
+	BitfieldBool bDifficulty1() { return PropertyBool(this, PropOffsets_Actor.bDifficulty1); }
+	BitfieldBool bDifficulty2() { return PropertyBool(this, PropOffsets_Actor.bDifficulty2); }
+	BitfieldBool bDifficulty3() { return PropertyBool(this, PropOffsets_Actor.bDifficulty3); }
+	BitfieldBool bDirectional() { return PropertyBool(this, PropOffsets_Actor.bDirectional); }
+	BitfieldBool bDynamicLight() { return PropertyBool(this, PropOffsets_Actor.bDynamicLight); }
+	BitfieldBool bEdLocked() { return PropertyBool(this, PropOffsets_Actor.bEdLocked); }
+	BitfieldBool bEdShouldSnap() { return PropertyBool(this, PropOffsets_Actor.bEdShouldSnap); }
+	BitfieldBool bEdSnap() { return PropertyBool(this, PropOffsets_Actor.bEdSnap); }
+	BitfieldBool bFilterByVolume() { return PropertyBool(this, PropOffsets_Actor.bFilterByVolume); }
+	BitfieldBool bFixedRotationDir() { return PropertyBool(this, PropOffsets_Actor.bFixedRotationDir); }
+	BitfieldBool bForcePhysicsUpdate() { return PropertyBool(this, PropOffsets_Actor.bForcePhysicsUpdate); }
+	BitfieldBool bForceStasis() { return PropertyBool(this, PropOffsets_Actor.bForceStasis); }
+	BitfieldBool bGameRelevant() { return PropertyBool(this, PropOffsets_Actor.bGameRelevant); }
+	BitfieldBool bHidden() { return PropertyBool(this, PropOffsets_Actor.bHidden); }
+	BitfieldBool bHiddenEd() { return PropertyBool(this, PropOffsets_Actor.bHiddenEd); }
+	BitfieldBool bHighDetail() { return PropertyBool(this, PropOffsets_Actor.bHighDetail); }
+	BitfieldBool bHighlighted() { return PropertyBool(this, PropOffsets_Actor.bHighlighted); }
+	BitfieldBool bHurtEntry() { return PropertyBool(this, PropOffsets_Actor.bHurtEntry); }
+	BitfieldBool bInterpolating() { return PropertyBool(this, PropOffsets_Actor.bInterpolating); }
+	BitfieldBool bIsItemGoal() { return PropertyBool(this, PropOffsets_Actor.bIsItemGoal); }
+	BitfieldBool bIsKillGoal() { return PropertyBool(this, PropOffsets_Actor.bIsKillGoal); }
+	BitfieldBool bIsMover() { return PropertyBool(this, PropOffsets_Actor.bIsMover); }
+	BitfieldBool bIsPawn() { return PropertyBool(this, PropOffsets_Actor.bIsPawn); }
+	BitfieldBool bIsSecretGoal() { return PropertyBool(this, PropOffsets_Actor.bIsSecretGoal); }
+	BitfieldBool bJustTeleported() { return PropertyBool(this, PropOffsets_Actor.bJustTeleported); }
+	BitfieldBool bLensFlare() { return PropertyBool(this, PropOffsets_Actor.bLensFlare); }
+	BitfieldBool bLightChanged() { return PropertyBool(this, PropOffsets_Actor.bLightChanged); }
+	BitfieldBool bMemorized() { return PropertyBool(this, PropOffsets_Actor.bMemorized); }
+	BitfieldBool bMeshCurvy() { return PropertyBool(this, PropOffsets_Actor.bMeshCurvy); }
+	BitfieldBool bMeshEnviroMap() { return PropertyBool(this, PropOffsets_Actor.bMeshEnviroMap); }
+	BitfieldBool bMovable() { return PropertyBool(this, PropOffsets_Actor.bMovable); }
+	BitfieldBool bNet() { return PropertyBool(this, PropOffsets_Actor.bNet); }
+	BitfieldBool bNetFeel() { return PropertyBool(this, PropOffsets_Actor.bNetFeel); }
+	BitfieldBool bNetHear() { return PropertyBool(this, PropOffsets_Actor.bNetHear); }
+	BitfieldBool bNetInitial() { return PropertyBool(this, PropOffsets_Actor.bNetInitial); }
+	BitfieldBool bNetOptional() { return PropertyBool(this, PropOffsets_Actor.bNetOptional); }
+	BitfieldBool bNetOwner() { return PropertyBool(this, PropOffsets_Actor.bNetOwner); }
+	BitfieldBool bNetRelevant() { return PropertyBool(this, PropOffsets_Actor.bNetRelevant); }
+	BitfieldBool bNetSee() { return PropertyBool(this, PropOffsets_Actor.bNetSee); }
+	BitfieldBool bNetSpecial() { return PropertyBool(this, PropOffsets_Actor.bNetSpecial); }
+	BitfieldBool bNetTemporary() { return PropertyBool(this, PropOffsets_Actor.bNetTemporary); }
+	BitfieldBool bNoDelete() { return PropertyBool(this, PropOffsets_Actor.bNoDelete); }
+	BitfieldBool bNoSmooth() { return PropertyBool(this, PropOffsets_Actor.bNoSmooth); }
+	BitfieldBool bOnlyOwnerSee() { return PropertyBool(this, PropOffsets_Actor.bOnlyOwnerSee); }
+	BitfieldBool bOwnerNoSee() { return PropertyBool(this, PropOffsets_Actor.bOwnerNoSee); }
+	BitfieldBool bParticles() { return PropertyBool(this, PropOffsets_Actor.bParticles); }
+	BitfieldBool bProjTarget() { return PropertyBool(this, PropOffsets_Actor.bProjTarget); }
+	BitfieldBool bRandomFrame() { return PropertyBool(this, PropOffsets_Actor.bRandomFrame); }
+	BitfieldBool bReplicateInstigator() { return PropertyBool(this, PropOffsets_Actor.bReplicateInstigator); }
+	BitfieldBool bRotateToDesired() { return PropertyBool(this, PropOffsets_Actor.bRotateToDesired); }
+	BitfieldBool bScriptInitialized() { return PropertyBool(this, PropOffsets_Actor.bScriptInitialized); }
+	BitfieldBool bSelected() { return PropertyBool(this, PropOffsets_Actor.bSelected); }
+	BitfieldBool bShadowCast() { return PropertyBool(this, PropOffsets_Actor.bShadowCast); }
+	BitfieldBool bSimFall() { return PropertyBool(this, PropOffsets_Actor.bSimFall); }
+	BitfieldBool bSimulatedPawn() { return PropertyBool(this, PropOffsets_Actor.bSimulatedPawn); }
+	BitfieldBool bSinglePlayer() { return PropertyBool(this, PropOffsets_Actor.bSinglePlayer); }
+	BitfieldBool bSpecialLit() { return PropertyBool(this, PropOffsets_Actor.bSpecialLit); }
+	BitfieldBool bStasis() { return PropertyBool(this, PropOffsets_Actor.bStasis); }
+	BitfieldBool bStatic() { return PropertyBool(this, PropOffsets_Actor.bStatic); }
+	BitfieldBool bTempEditor() { return PropertyBool(this, PropOffsets_Actor.bTempEditor); }
+	BitfieldBool bTicked() { return PropertyBool(this, PropOffsets_Actor.bTicked); }
+	BitfieldBool bTimerLoop() { return PropertyBool(this, PropOffsets_Actor.bTimerLoop); }
+	BitfieldBool bTrailerPrePivot() { return PropertyBool(this, PropOffsets_Actor.bTrailerPrePivot); }
+	BitfieldBool bTrailerSameRotation() { return PropertyBool(this, PropOffsets_Actor.bTrailerSameRotation); }
+	BitfieldBool bTravel() { return PropertyBool(this, PropOffsets_Actor.bTravel); }
+	BitfieldBool bUnlit() { return PropertyBool(this, PropOffsets_Actor.bUnlit); }
+	// Deus Ex only:
+	template<typename T> decltype(auto) BlendAnimLast() { return PropertyAccess<T>(this, PropOffsets_Actor.BlendAnimLast); }
+	template<typename T> decltype(auto) BlendAnimMinRate() { return PropertyAccess<T>(this, PropOffsets_Actor.BlendAnimMinRate); }
+	template<typename T> decltype(auto) OldBlendAnimRate() { return PropertyAccess<T>(this, PropOffsets_Actor.OldBlendAnimRate); }
+	template<typename T> decltype(auto) SimBlendAnim() { return PropertyAccess<T>(this, PropOffsets_Actor.SimBlendAnim); }
+	template<typename T> decltype(auto) BindName() { return PropertyAccess<T>(this, PropOffsets_Actor.BindName); }
+	template<typename T> decltype(auto) BarkBindName() { return PropertyAccess<T>(this, PropOffsets_Actor.BarkBindName); }
+	template<typename T> decltype(auto) FamiliarName() { return PropertyAccess<T>(this, PropOffsets_Actor.FamiliarName); }
+	template<typename T> decltype(auto) UnfamiliarName() { return PropertyAccess<T>(this, PropOffsets_Actor.UnfamiliarName); }
+	template<typename T> decltype(auto) ConListItems() { return PropertyAccess<T>(this, PropOffsets_Actor.ConListItems); }
+	template<typename T> decltype(auto) LastConEndTime() { return PropertyAccess<T>(this, PropOffsets_Actor.LastConEndTime); }
+	template<typename T> decltype(auto) ConStartInterval() { return PropertyAccess<T>(this, PropOffsets_Actor.ConStartInterval); }
+	template<typename T> decltype(auto) VisUpdateTime() { return PropertyAccess<T>(this, PropOffsets_Actor.VisUpdateTime); }
+	template<typename T> decltype(auto) CurrentVisibility() { return PropertyAccess<T>(this, PropOffsets_Actor.CurrentVisibility); }
+	template<typename T> decltype(auto) LastVisibility() { return PropertyAccess<T>(this, PropOffsets_Actor.LastVisibility); }
+	template<typename T> decltype(auto) SmellClass() { return PropertyAccess<T>(this, PropOffsets_Actor.SmellClass); }
+	template<typename T> decltype(auto) LastSmellNode() { return PropertyAccess<T>(this, PropOffsets_Actor.LastSmellNode); }
+	template<typename T> decltype(auto) bOwned() { return PropertyAccess<T>(this, PropOffsets_Actor.bOwned); }
+	template<typename T> decltype(auto) bVisionImportant() { return PropertyAccess<T>(this, PropOffsets_Actor.bVisionImportant); }
+	// Unreal 227 only:
+	template<typename T> decltype(auto) bNetNotify() { return PropertyAccess<T>(this, PropOffsets_Actor.bNetNotify); }
+	template<typename T> decltype(auto) bHandleOwnCorona() { return PropertyAccess<T>(this, PropOffsets_Actor.bHandleOwnCorona); }
+	template<typename T> decltype(auto) bRenderMultiEnviroMaps() { return PropertyAccess<T>(this, PropOffsets_Actor.bRenderMultiEnviroMaps); }
+	template<typename T> decltype(auto) bWorldGeometry() { return PropertyAccess<T>(this, PropOffsets_Actor.bWorldGeometry); }
+	template<typename T> decltype(auto) bUseMeshCollision() { return PropertyAccess<T>(this, PropOffsets_Actor.bUseMeshCollision); }
+	template<typename T> decltype(auto) bEditorSelectRender() { return PropertyAccess<T>(this, PropOffsets_Actor.bEditorSelectRender); }
+	template<typename T> decltype(auto) bNoDynamicShadowCast() { return PropertyAccess<T>(this, PropOffsets_Actor.bNoDynamicShadowCast); }
+	template<typename T> decltype(auto) bIsInOctree() { return PropertyAccess<T>(this, PropOffsets_Actor.bIsInOctree); }
+	template<typename T> decltype(auto) bProjectorDecal() { return PropertyAccess<T>(this, PropOffsets_Actor.bProjectorDecal); }
+	template<typename T> decltype(auto) bUseLitSprite() { return PropertyAccess<T>(this, PropOffsets_Actor.bUseLitSprite); }
+	template<typename T> decltype(auto) bAlwaysRender() { return PropertyAccess<T>(this, PropOffsets_Actor.bAlwaysRender); }
+	template<typename T> decltype(auto) LastRenderedTime() { return PropertyAccess<T>(this, PropOffsets_Actor.LastRenderedTime); }
+	template<typename T> decltype(auto) ActorRenderColor() { return PropertyAccess<T>(this, PropOffsets_Actor.ActorRenderColor); }
+	template<typename T> decltype(auto) ActorGUnlitColor() { return PropertyAccess<T>(this, PropOffsets_Actor.ActorGUnlitColor); }
+	template<typename T> decltype(auto) CollisionOverride() { return PropertyAccess<T>(this, PropOffsets_Actor.CollisionOverride); }
+	template<typename T> decltype(auto) MeshInstance() { return PropertyAccess<T>(this, PropOffsets_Actor.MeshInstance); }
+	template<typename T> decltype(auto) RelativeLocation() { return PropertyAccess<T>(this, PropOffsets_Actor.RelativeLocation); }
+	template<typename T> decltype(auto) RelativeRotation() { return PropertyAccess<T>(this, PropOffsets_Actor.RelativeRotation); }
+	template<typename T> decltype(auto) LightDataPtr() { return PropertyAccess<T>(this, PropOffsets_Actor.LightDataPtr); }
+	template<typename T> decltype(auto) MeshDataPtr() { return PropertyAccess<T>(this, PropOffsets_Actor.MeshDataPtr); }
+	template<typename T> decltype(auto) ProjectorList() { return PropertyAccess<T>(this, PropOffsets_Actor.ProjectorList); }
+	template<typename T> decltype(auto) NetInitialProperties() { return PropertyAccess<T>(this, PropOffsets_Actor.NetInitialProperties); }
+	template<typename T> decltype(auto) RealTouching() { return PropertyAccess<T>(this, PropOffsets_Actor.RealTouching); }
+	template<typename T> decltype(auto) DefaultAnimationNotify() { return PropertyAccess<T>(this, PropOffsets_Actor.DefaultAnimationNotify); }
+	template<typename T> decltype(auto) AnimationNotify() { return PropertyAccess<T>(this, PropOffsets_Actor.AnimationNotify); }
+	template<typename T> decltype(auto) bSkipActorReplication() { return PropertyAccess<T>(this, PropOffsets_Actor.bSkipActorReplication); }
+	template<typename T> decltype(auto) bRepAnimations() { return PropertyAccess<T>(this, PropOffsets_Actor.bRepAnimations); }
+	template<typename T> decltype(auto) bRepAmbientSound() { return PropertyAccess<T>(this, PropOffsets_Actor.bRepAmbientSound); }
+	template<typename T> decltype(auto) bSimulatedPawnRep() { return PropertyAccess<T>(this, PropOffsets_Actor.bSimulatedPawnRep); }
+	template<typename T> decltype(auto) bRepMesh() { return PropertyAccess<T>(this, PropOffsets_Actor.bRepMesh); }
 };

@@ -1,7 +1,11 @@
 #pragma once
 
 #include "core/nativeclassdecl.h"
+#include "core/propertyoffset.h"
+#include "level/propertyoffsets_level.h"
 #include "package/primitives.h"
+
+#include <string>
 
 // A level: the stored part (actors and URL record) comes from ULevelBase; the
 // level's run-time members (collision hash, render data) join it here.
@@ -13,4 +17,17 @@ public:
 };
 
 // A level's title, author and player counts, all script properties.
-QE_DECLARE_NATIVE_CLASS(ULevelSummary, UObject)
+class ULevelSummary : public UObject
+{
+	QE_NATIVE_CLASS(ULevelSummary)
+public:
+	using UObject::UObject;
+
+	// Script properties, through the offsets bound at start-up (PropOffsets_LevelSummary).
+	std::string& Author() { return PropertyRef<std::string>(this, PropOffsets_LevelSummary.Author); }
+	std::string& IdealPlayerCount() { return PropertyRef<std::string>(this, PropOffsets_LevelSummary.IdealPlayerCount); }
+	std::string& LevelEnterText() { return PropertyRef<std::string>(this, PropOffsets_LevelSummary.LevelEnterText); }
+	int32_t& RecommendedEnemies() { return PropertyRef<int32_t>(this, PropOffsets_LevelSummary.RecommendedEnemies); }
+	int32_t& RecommendedTeammates() { return PropertyRef<int32_t>(this, PropOffsets_LevelSummary.RecommendedTeammates); }
+	std::string& Title() { return PropertyRef<std::string>(this, PropOffsets_LevelSummary.Title); }
+};

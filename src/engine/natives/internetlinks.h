@@ -1,6 +1,9 @@
 #pragma once
 
+#include "core/propertyoffset.h"
+#include "core/scriptarray.h"
 #include "level/actors.h"
+#include "natives/propertyoffsets_natives.h"
 
 #include <cstdint>
 #include <mutex>
@@ -38,6 +41,15 @@ public:
 	std::mutex ResolverMutex;
 	ResolvedAddress ResolvedAddr;
 	int32_t ResolveState = ResolveIdle;
+
+	// Script properties, through the offsets bound at start-up (PropOffsets_InternetLink).
+	int32_t& DataPending() { return PropertyRef<int32_t>(this, PropOffsets_InternetLink.DataPending); }
+	uint8_t& LinkMode() { return PropertyRef<uint8_t>(this, PropOffsets_InternetLink.LinkMode); }
+	int32_t& Port() { return PropertyRef<int32_t>(this, PropOffsets_InternetLink.Port); }
+	template<typename T> decltype(auto) PrivateResolveInfo() { return PropertyAccess<T>(this, PropOffsets_InternetLink.PrivateResolveInfo); }
+	uint8_t& ReceiveMode() { return PropertyRef<uint8_t>(this, PropOffsets_InternetLink.ReceiveMode); }
+	template<typename T> decltype(auto) RemoteSocket() { return PropertyAccess<T>(this, PropOffsets_InternetLink.RemoteSocket); }
+	template<typename T> decltype(auto) Socket() { return PropertyAccess<T>(this, PropOffsets_InternetLink.Socket); }
 };
 
 // A socket handle; InvalidSocket when there is none.
@@ -53,6 +65,12 @@ public:
 	using UInternetLink::UInternetLink;
 
 	SocketHandle Socket = InvalidSocket;
+
+	// Script properties, through the offsets bound at start-up (PropOffsets_TcpLink).
+	UObject*& AcceptClass() { return PropertyRef<UObject*>(this, PropOffsets_TcpLink.AcceptClass); }
+	uint8_t& LinkState() { return PropertyRef<uint8_t>(this, PropOffsets_TcpLink.LinkState); }
+	template<typename T> decltype(auto) RemoteAddr() { return PropertyAccess<T>(this, PropOffsets_TcpLink.RemoteAddr); }
+	ScriptArray& SendFIFO() { return PropertyRef<ScriptArray>(this, PropOffsets_TcpLink.SendFIFO); }
 };
 
 class UUdpLink : public UInternetLink
@@ -62,4 +80,7 @@ public:
 	using UInternetLink::UInternetLink;
 
 	SocketHandle Socket = InvalidSocket;
+
+	// Script properties, through the offsets bound at start-up (PropOffsets_UdpLink).
+	int32_t& BroadcastAddr() { return PropertyRef<int32_t>(this, PropOffsets_UdpLink.BroadcastAddr); }
 };

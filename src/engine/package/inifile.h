@@ -72,6 +72,8 @@ struct IniSection
 class IniFile
 {
 public:
+	// An empty file that no file on disk stands for yet (SaveAs gives it one).
+	IniFile() = default;
 	// Loads and parses the file: "Could not open " + path when it can't be read.
 	explicit IniFile(const std::string& path);
 	// A deep copy that is neither modified nor structurally changed.

@@ -1,24 +1,67 @@
 #include "package/packagemanager.h"
 
-#include "core/runninggame.h"
 #include "package/package.h"
 #include "package/packagestream.h"
-#include "core/errors.h"
-#include "core/file.h"
-#include "core/uobject.h"
 
+#include "core/directory.h"
+#include "core/runninggame.h"
+#include "core/uobject.h"
+#include "core/userfolder.h"
+
+// The steps run in this order: the natives' registrars look only at the game
+// id and the System folder; the engine values and the localisation read the ini
+// files; the folder scan needs MapExt and Language; the property offsets are
+// bound in packages that the scan made findable.
 PackageManager::PackageManager(const GameLaunchInfo& launchInfo) : launchInfo(launchInfo)
 {
 	SetRunningGame(&this->launchInfo);
-	RegisterNativeClasses();
-	Package* transient = NewPackageFromStrings(this, "Transient", "");
+	try
+	{
+		// A launch record without a game folder gives a manager of in-memory
+		// packages and packages added by path only: it has no ini files,
+		// localisation, package folders or bound properties. Tools and tests use it.
+		if (launchInfo.GameFolder.empty())
+		{
+			RegisterNativeClasses();
+			CreateTransientPackage();
+			RegisterGameNatives();
+			return;
+		}
+		gameFolder = std::filesystem::path(launchInfo.GameFolder);
+		systemFolder = Directory::ResolvePathCase(gameFolder / "System");
+		userFolder = ChooseUserFolder(gameFolder, systemFolder);
+		RegisterNativeClasses();
+		CreateTransientPackage();
+		RegisterGameNatives();
+		LoadIniFiles();
+		LoadEngineValues();
+		LoadLocalization();
+		ScanPackageFolders();
+		ListMapFiles();
+		InitPropertyOffsets();
+	}
+	catch (...)
+	{
+		ReleaseProcessState();
+		throw;
+	}
+}
+
+// The package of the engine's own objects, never read from or written to a file.
+void PackageManager::CreateTransientPackage()
+{
 	auto root = std::make_unique<GCRoot>();
 	root->Link();
-	root->Object = transient;
-	packages[transient->GetPackageName()] = std::move(root);
+	root->Object = NewPackageFromStrings(this, "Transient", "");
+	packages[NameString("Transient")] = std::move(root);
 }
 
 PackageManager::~PackageManager()
+{
+	ReleaseProcessState();
+}
+
+void PackageManager::ReleaseProcessState()
 {
 	if (&RunningGame() == &launchInfo)
 		SetRunningGame(nullptr);
@@ -28,73 +71,7 @@ PackageManager::~PackageManager()
 		if (root)
 			root->Unlink();
 	}
-}
-
-void PackageManager::AddPackageFile(const NameString& name, const std::string& path)
-{
-	packageFiles[name] = path;
-}
-
-Package* PackageManager::GetPackage(const NameString& name, const NameString& requestingPackage)
-{
-	std::unique_ptr<GCRoot>& root = packages[name];
-	if (!root)
-	{
-		root = std::make_unique<GCRoot>();
-		root->Link();
-	}
-	if (root->Object)
-		return static_cast<Package*>(root->Object);
-
-	auto file = packageFiles.find(name);
-	if (file == packageFiles.end())
-		ThrowError(GetMissingPackageMessage(name, requestingPackage));
-
-	// A constructor that fails leaves the root empty: the next call tries again.
-	Package* package = NewPackage(this, name, file->second);
-	root->Object = package;
-	return package;
-}
-
-std::string PackageManager::GetMissingPackageMessage(const NameString& name, const NameString& requestingPackage) const
-{
-	std::string message = "Could not find package '" + name.ToString() + "'";
-	if (!requestingPackage.IsNone())
-		message += " (needed by package '" + requestingPackage.ToString() + "')";
-	message += ".";
-	return message;
-}
-
-bool PackageManager::HasPackage(const NameString& name) const
-{
-	auto it = packages.find(name);
-	if (it != packages.end() && it->second && it->second->Object)
-		return true;
-	return packageFiles.find(name) != packageFiles.end();
-}
-
-std::shared_ptr<PackageStream> PackageManager::GetPackageStream(Package* package)
-{
-	for (auto it = packageStreams.begin(); it != packageStreams.end(); ++it)
-	{
-		if (it->package == package)
-		{
-			packageStreams.splice(packageStreams.begin(), packageStreams, it);
-			return packageStreams.front().stream;
-		}
-	}
-
-	auto stream = std::make_shared<PackageStream>(package, File::OpenExisting(package->GetPath()));
-	packageStreams.push_front(OpenStream{ package, stream });
-	// The least recently used stream goes; its file closes when nobody else holds it.
-	while (packageStreams.size() > MaxOpenPackageStreams)
-		packageStreams.pop_back();
-	return stream;
-}
-
-void PackageManager::CloseAllPackageStreams()
-{
-	packageStreams.clear();
+	packages.clear();
 }
 
 void PackageManager::LoadPendingObjects()

@@ -5,6 +5,8 @@
 #include "core/gc.h"
 #include "core/namestring.h"
 #include "package/nativeclass.h"
+#include "package/inifile.h"
+#include "package/localization.h"
 
 #include <filesystem>
 #include <list>
@@ -14,7 +16,18 @@
 
 class Package;
 class PackageStream;
+class UClass;
 class UObject;
+
+// One package folder named by [Core.System] Paths or LangPaths, in the order
+// of the entries, missing folders included.
+struct PackageFolderEntry
+{
+	// The ini value as written ("<lang>" replaced), such as ../System/*.u.
+	std::string pathsEntry;
+	// The absolute folder the entry names, spelled as on disk (UTF-8).
+	std::string folder;
+};
 
 // The owner of everything the engine knows about the running game's files.
 class PackageManager
@@ -44,6 +57,53 @@ public:
 	// Installs the registrar for every PackageManager made afterwards (null removes it).
 	static void InstallNativeClassRegistrar(NativeClassRegistrar registrar);
 
+	// Runs the registrars of the script natives that the game calls for, in
+	// their fixed order (package/gamenatives.h; the registrars are installed by
+	// the library that implements them). The constructor runs it once.
+	void RegisterGameNatives();
+
+	// Binds the process-wide property offset tables (PropOffsets_Actor, ...) by
+	// name through the installed binder (the native library installs it);
+	// without one the tables keep their values. The constructor's last step;
+	// errors of the binder (a missing package) pass on.
+	void InitPropertyOffsets();
+	using PropertyOffsetBinder = void (*)(PackageManager& manager);
+	// Installs the binder for every PackageManager made afterwards (null removes it).
+	static void InstallPropertyOffsetBinder(PropertyOffsetBinder binder);
+
+	// The game's ini files (gameini.cpp). Ini names compare without regard to
+	// case: "System" names the system ini, "user" the user ini, the ini name of
+	// the game (its game id; "System" for Undying) the system ini too, and any
+	// other plain name the file of that name + ".ini", loaded on first use (one
+	// that does not exist yet starts empty and is written by the first save
+	// after a value is set). A name that is not a plain file name raises.
+	void LoadIniFiles();
+	// MapExt, SaveExt and Language from the system ini.
+	void LoadEngineValues();
+	IniFile& GetIniFile(const NameString& iniName);
+	IniFile& GetSystemIni();
+	IniFile& GetUserIni();
+	std::string GetIniValue(const NameString& iniName, const NameString& section, const NameString& key, const std::string& defaultValue = {}, int index = 0);
+	Array<std::string> GetIniValues(const NameString& iniName, const NameString& section, const NameString& key, const Array<std::string>& defaultValues = {});
+	bool SetIniValue(const NameString& iniName, const NameString& section, const NameString& key, const std::string& value, int index = 0);
+	// Copies for the caller to keep ("user" of a game without a user ini copies the system ini).
+	std::unique_ptr<IniFile> CopyIniFile(const NameString& iniName);
+	std::unique_ptr<IniFile> CopySystemIniFile();
+	// The system and user ini go to "QE-" + ini name + ".ini" and "QE-User.ini"
+	// in the user folder, never into the game's own files; further ini files
+	// back into their own files (a new one is written when values were set).
+	void SaveIniFiles();
+
+	// The localisation files (localization.cpp): those of the current language
+	// in the System folder are read at start-up, others on demand.
+	void LoadLocalization();
+	// The localised text, without one pair of enclosing double quotes; empty
+	// when there is none (never raises).
+	std::string Localize(const NameString& package, const NameString& section, const NameString& key, int index = 0);
+	// The Object= records of the current language filed under the class (the
+	// text after the last "." of the name).
+	Array<IntObjectDesc>& GetIntObjects(const NameString& className);
+
 	// Makes the file at path stand for the package name (a later call for the
 	// same name, in any letter case, replaces the path).
 	void AddPackageFile(const NameString& name, const std::string& path);
@@ -58,10 +118,32 @@ public:
 	// True when GetPackage would find the package open or a file for it.
 	bool HasPackage(const NameString& name) const;
 
+	// The class named Package.Class (the class name may hold further dots), or
+	// null when the text has no such form or the class can't be had for any
+	// reason (missing or damaged package, no such class). Never raises.
+	UClass* FindClass(const NameString& name);
+
 	// The package file stream of a package: at most ten are held open, most
 	// recently used first.
 	std::shared_ptr<PackageStream> GetPackageStream(Package* package);
 	void CloseAllPackageStreams();
+	// Drops the package's file from the stream cache; the package stays loaded.
+	void UnloadPackage(Package* package);
+
+	// Lists the folders that [Core.System] Paths (and LangPaths, where the game
+	// has them) name, once, while the manager is constructed: fills
+	// packageFiles (the earliest folder entry wins a name), packageFolders,
+	// mapFolders, saveFolder and, for Klingon Honor Guard, movieFiles.
+	void ScanPackageFolders();
+	// Enters the packages of one folder whose extension is that of the pattern;
+	// a Name.<Language>_ext beside Name.ext stands for the package Name.
+	void ScanFolder(const std::string& folder, const std::string& pattern);
+	// The file names of every regular file in the map folders, folder by folder.
+	void ListMapFiles();
+	// The path of a movie file by its file name in any letter case, or "".
+	std::string GetFilePath(const std::string& fileName) const;
+	// The names that a package file stands for, in the map's order.
+	Array<NameString> GetPackageNames() const;
 
 	void LoadPendingObjects();
 	void DecrementLoadDepth() { loadDepth--; }
@@ -79,6 +161,29 @@ public:
 	int32_t loadDepth = 0;
 	std::map<NameString, std::string> packageFiles;
 	std::map<NameString, std::unique_ptr<GCRoot>> packages;
+	std::map<NameString, std::string> movieFiles;
+	Array<std::string> mapFolders;
+	Array<PackageFolderEntry> packageFolders;
+	Array<std::string> mapFiles;
+	// The launch record's game folder; its System folder spelled as on disk; the
+	// folder for the engine's own ini files and saves; the folder for saves.
+	std::filesystem::path gameFolder;
+	std::filesystem::path systemFolder;
+	std::filesystem::path userFolder;
+	std::filesystem::path saveFolder;
+	// The ini files by name: the system ini under the ini name, the user ini
+	// under "User", further ini files under the name they were asked for.
+	std::map<NameString, std::unique_ptr<IniFile>> iniFiles;
+	// Localisation files by file name with extension ('Core.int'); two names
+	// may share one file (a language falling back to English).
+	std::map<NameString, std::shared_ptr<IniFile>> localizationFiles;
+	// Object= records by language, then by the class they are filed under.
+	std::map<NameString, std::map<NameString, Array<IntObjectDesc>>> intObjects;
+	std::string MapExt;
+	std::string SaveExt;
+	std::string Language;
+	// No override of the system ini existed at start-up: it came from the game's own file.
+	bool systemIniFromGame = false;
 
 	struct OpenStream
 	{
@@ -89,6 +194,12 @@ public:
 	static constexpr size_t MaxOpenPackageStreams = 10;
 
 	GameLaunchInfo launchInfo;
+
+private:
+	void CreateTransientPackage();
+	// Takes the manager's roots off the process-wide root list and withdraws its
+	// launch record: on destruction and when the constructor fails.
+	void ReleaseProcessState();
 };
 
 // Raises loadDepth for a scope and lowers it on every way out.

@@ -46,4 +46,8 @@ public:
 	NameString Format;
 	// The whole encoded file.
 	Array<uint8_t> Data;
+
+	// The format name, then the data (behind a skip offset from version 62).
+	void Load(ObjectStream* stream) override;
+	void Save(ObjectStreamWriter* stream) override;
 };

@@ -1,6 +1,8 @@
 #pragma once
 
 #include "core/coreclasses.h"
+#include "core/propertyoffset.h"
+#include "render/propertyoffsets_render.h"
 
 #include <string>
 
@@ -9,7 +11,19 @@
 
 QE_DECLARE_NATIVE_CLASS(URenderBase, USubsystem)
 QE_DECLARE_NATIVE_CLASS(URenderDevice, USubsystem)
-QE_DECLARE_NATIVE_CLASS(URenderIterator, UObject)
+
+class URenderIterator : public UObject
+{
+	QE_NATIVE_CLASS(URenderIterator)
+public:
+	using UObject::UObject;
+
+	// Script properties, through the offsets bound at start-up (PropOffsets_RenderIterator).
+	UObject*& Frame() { return PropertyRef<UObject*>(this, PropOffsets_RenderIterator.Frame); }
+	int32_t& Index() { return PropertyRef<int32_t>(this, PropOffsets_RenderIterator.Index); }
+	int32_t& MaxItems() { return PropertyRef<int32_t>(this, PropOffsets_RenderIterator.MaxItems); }
+	UObject*& Observer() { return PropertyRef<UObject*>(this, PropOffsets_RenderIterator.Observer); }
+};
 
 class UQuorvelRenderDevice : public URenderDevice
 {

@@ -38,4 +38,8 @@ public:
 	static Array<int32_t>& LatentActionTable();
 	// Latent-action id to the index of its poll native.
 	static std::map<int32_t, int32_t>& LatentActionMap();
+
+	// Replaces natives registered by the standard registrars with the two Harry
+	// Potter titles' own; run only for those titles, after every other registrar.
+	static void RegisterOverrides();
 };

@@ -343,6 +343,13 @@ TEST(Files, ResolvePathCase)
 	for (const Case& c : cases)
 		EXPECT_EQ(Directory::ResolvePathCase(root / c.input), root / c.expected) << c.input;
 	EXPECT_EQ(Directory::ResolvePathCase(fs::path()), fs::path());
+
+	// A relative path is resolved from the current folder, its first component included.
+	fs::path oldCurrent = fs::current_path();
+	fs::current_path(root);
+	for (const Case& c : cases)
+		EXPECT_EQ(Directory::ResolvePathCase(c.input), fs::path(c.expected)) << "relative " << c.input;
+	fs::current_path(oldCurrent);
 }
 
 TEST(Files, LocalAppDataFolder)

@@ -5,6 +5,7 @@
 #include "package/packagemanager.h"
 
 #include "gamedata.h"
+#include "scratchgame.h"
 
 #include <gtest/gtest.h>
 
@@ -48,7 +49,9 @@ namespace
 	// own device classes are missing, and opening Engine adds them.
 	TEST_F(GameClasses, TheGamesPackagesDefineTheRegisteredClasses)
 	{
-		QE_REQUIRE_GAMEDATA(game);
+		QE_REQUIRE_GAMEDATA(data);
+		qetest::ScratchGameFolder scratch(data);
+		const std::filesystem::path game = scratch.GameFolder();
 		GameLaunchInfo info;
 		info.EngineVersion = 469;
 		info.MajorPatch = 469;

@@ -327,6 +327,9 @@ namespace
 		explicit GameFolder(const std::string& musicFile = "")
 		{
 			std::filesystem::create_directories(Folder.Path() / "System");
+			// The ini files that the manager's construction reads.
+			std::ofstream(Folder.Path() / "System" / "Default.ini") << "[Core.System]\nPaths=../System/*.u\n";
+			std::ofstream(Folder.Path() / "System" / "DefUser.ini") << "";
 			if (!musicFile.empty())
 			{
 				std::filesystem::path file = Folder.Path() / musicFile;

@@ -14,6 +14,7 @@
 #include "native/nativeclasses.h"
 #include "vm/scriptruntime.h"
 #include "gamedata.h"
+#include "scratchgame.h"
 #include "packagefixture.h"
 
 #include <gtest/gtest.h>
@@ -76,6 +77,7 @@ namespace
 	struct LoadedGame
 	{
 		std::filesystem::path Folder;
+		std::unique_ptr<qetest::ScratchGameFolder> Scratch;
 		std::unique_ptr<PackageManager> Manager;
 		std::vector<PackageLoad> Loads;            // the script packages that load
 		std::map<std::string, std::string> Skipped; // package -> the absent package it needs
@@ -93,16 +95,19 @@ namespace
 			if (!folder)
 				return;
 			Game = new LoadedGame;
-			Game->Folder = *folder;
+			// The manager writes into its game folder (the user folder test):
+			// give it a copy whose packages link to the data.
+			Game->Scratch = std::make_unique<qetest::ScratchGameFolder>(*folder);
+			Game->Folder = Game->Scratch->GameFolder();
 
 			InstallScriptRuntime();
 			InstallNativeClasses();
 			GameLaunchInfo info = UT469();
 			info.VersionText = "469d";
-			info.GameFolder = folder->string();
+			info.GameFolder = Game->Folder.string();
 			Game->Manager = std::make_unique<PackageManager>(info);
 			PackageManager& manager = *Game->Manager;
-			std::map<std::string, std::filesystem::path> files = GamePackageFiles(*folder);
+			std::map<std::string, std::filesystem::path> files = GamePackageFiles(Game->Folder);
 			for (const auto& [name, path] : files)
 				manager.AddPackageFile(NameString(name), path.string());
 

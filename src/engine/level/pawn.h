@@ -1,0 +1,349 @@
+#pragma once
+
+#include "core/color.h"
+#include "core/propertyoffset.h"
+#include "core/rotator.h"
+#include "core/vec.h"
+#include "level/actor.h"
+#include "level/propertyoffsets_actor.h"
+
+#include <string>
+
+// The pawns: the actors that players and the game's creatures move and see
+// through.
+
+class UPawn : public UActor
+{
+	QE_NATIVE_CLASS(UPawn)
+public:
+	using UActor::UActor;
+
+	// Script properties, through the offsets bound at start-up (PropOffsets_Pawn).
+	float& AccelRate() { return PropertyRef<float>(this, PropOffsets_Pawn.AccelRate); }
+	float& AirControl() { return PropertyRef<float>(this, PropOffsets_Pawn.AirControl); }
+	float& AirSpeed() { return PropertyRef<float>(this, PropOffsets_Pawn.AirSpeed); }
+	NameString& AlarmTag() { return PropertyRef<NameString>(this, PropOffsets_Pawn.AlarmTag); }
+	float& Alertness() { return PropertyRef<float>(this, PropOffsets_Pawn.Alertness); }
+	uint8_t& AttitudeToPlayer() { return PropertyRef<uint8_t>(this, PropOffsets_Pawn.AttitudeToPlayer); }
+	float& AvgPhysicsTime() { return PropertyRef<float>(this, PropOffsets_Pawn.AvgPhysicsTime); }
+	float& BaseEyeHeight() { return PropertyRef<float>(this, PropOffsets_Pawn.BaseEyeHeight); }
+	float& CombatStyle() { return PropertyRef<float>(this, PropOffsets_Pawn.CombatStyle); }
+	float& DamageScaling() { return PropertyRef<float>(this, PropOffsets_Pawn.DamageScaling); }
+	float& DesiredSpeed() { return PropertyRef<float>(this, PropOffsets_Pawn.DesiredSpeed); }
+	vec3& Destination() { return PropertyRef<vec3>(this, PropOffsets_Pawn.Destination); }
+	UObject*& Die() { return PropertyRef<UObject*>(this, PropOffsets_Pawn.Die); }
+	int32_t& DieCount() { return PropertyRef<int32_t>(this, PropOffsets_Pawn.DieCount); }
+	UObject*& DropWhenKilled() { return PropertyRef<UObject*>(this, PropOffsets_Pawn.DropWhenKilled); }
+	UObject*& Enemy() { return PropertyRef<UObject*>(this, PropOffsets_Pawn.Enemy); }
+	float& EyeHeight() { return PropertyRef<float>(this, PropOffsets_Pawn.EyeHeight); }
+	UObject*& FaceTarget() { return PropertyRef<UObject*>(this, PropOffsets_Pawn.FaceTarget); }
+	vec3& Floor() { return PropertyRef<vec3>(this, PropOffsets_Pawn.Floor); }
+	vec3& Focus() { return PropertyRef<vec3>(this, PropOffsets_Pawn.Focus); }
+	template<typename T> decltype(auto) FootRegion() { return PropertyAccess<T>(this, PropOffsets_Pawn.FootRegion); }
+	float& FovAngle() { return PropertyRef<float>(this, PropOffsets_Pawn.FovAngle); }
+	float& GroundSpeed() { return PropertyRef<float>(this, PropOffsets_Pawn.GroundSpeed); }
+	template<typename T> decltype(auto) HeadRegion() { return PropertyAccess<T>(this, PropOffsets_Pawn.HeadRegion); }
+	int32_t& Health() { return PropertyRef<int32_t>(this, PropOffsets_Pawn.Health); }
+	float& HearingThreshold() { return PropertyRef<float>(this, PropOffsets_Pawn.HearingThreshold); }
+	UObject*& HitSound1() { return PropertyRef<UObject*>(this, PropOffsets_Pawn.HitSound1); }
+	UObject*& HitSound2() { return PropertyRef<UObject*>(this, PropOffsets_Pawn.HitSound2); }
+	uint8_t& Intelligence() { return PropertyRef<uint8_t>(this, PropOffsets_Pawn.Intelligence); }
+	int32_t& ItemCount() { return PropertyRef<int32_t>(this, PropOffsets_Pawn.ItemCount); }
+	float& JumpZ() { return PropertyRef<float>(this, PropOffsets_Pawn.JumpZ); }
+	int32_t& KillCount() { return PropertyRef<int32_t>(this, PropOffsets_Pawn.KillCount); }
+	UObject*& Land() { return PropertyRef<UObject*>(this, PropOffsets_Pawn.Land); }
+	float& LastPainSound() { return PropertyRef<float>(this, PropOffsets_Pawn.LastPainSound); }
+	vec3& LastSeeingPos() { return PropertyRef<vec3>(this, PropOffsets_Pawn.LastSeeingPos); }
+	vec3& LastSeenPos() { return PropertyRef<vec3>(this, PropOffsets_Pawn.LastSeenPos); }
+	float& LastSeenTime() { return PropertyRef<float>(this, PropOffsets_Pawn.LastSeenTime); }
+	float& MaxDesiredSpeed() { return PropertyRef<float>(this, PropOffsets_Pawn.MaxDesiredSpeed); }
+	float& MaxStepHeight() { return PropertyRef<float>(this, PropOffsets_Pawn.MaxStepHeight); }
+	float& MeleeRange() { return PropertyRef<float>(this, PropOffsets_Pawn.MeleeRange); }
+	std::string& MenuName() { return PropertyRef<std::string>(this, PropOffsets_Pawn.MenuName); }
+	float& MinHitWall() { return PropertyRef<float>(this, PropOffsets_Pawn.MinHitWall); }
+	UObject*& MoveTarget() { return PropertyRef<UObject*>(this, PropOffsets_Pawn.MoveTarget); }
+	float& MoveTimer() { return PropertyRef<float>(this, PropOffsets_Pawn.MoveTimer); }
+	std::string& NameArticle() { return PropertyRef<std::string>(this, PropOffsets_Pawn.NameArticle); }
+	NameString& NextLabel() { return PropertyRef<NameString>(this, PropOffsets_Pawn.NextLabel); }
+	NameString& NextState() { return PropertyRef<NameString>(this, PropOffsets_Pawn.NextState); }
+	float& OldMessageTime() { return PropertyRef<float>(this, PropOffsets_Pawn.OldMessageTime); }
+	float& OrthoZoom() { return PropertyRef<float>(this, PropOffsets_Pawn.OrthoZoom); }
+	float& PainTime() { return PropertyRef<float>(this, PropOffsets_Pawn.PainTime); }
+	UObject*& PendingWeapon() { return PropertyRef<UObject*>(this, PropOffsets_Pawn.PendingWeapon); }
+	float& PeripheralVision() { return PropertyRef<float>(this, PropOffsets_Pawn.PeripheralVision); }
+	NameString& PlayerReStartState() { return PropertyRef<NameString>(this, PropOffsets_Pawn.PlayerReStartState); }
+	UObject*& PlayerReplicationInfo() { return PropertyRef<UObject*>(this, PropOffsets_Pawn.PlayerReplicationInfo); }
+	UObject*& PlayerReplicationInfoClass() { return PropertyRef<UObject*>(this, PropOffsets_Pawn.PlayerReplicationInfoClass); }
+	float& ReducedDamagePct() { return PropertyRef<float>(this, PropOffsets_Pawn.ReducedDamagePct); }
+	NameString& ReducedDamageType() { return PropertyRef<NameString>(this, PropOffsets_Pawn.ReducedDamageType); }
+	PropertyArray<UObject*, 16>& RouteCache() { return PropertyRef<PropertyArray<UObject*, 16>>(this, PropOffsets_Pawn.RouteCache); }
+	int32_t& SecretCount() { return PropertyRef<int32_t>(this, PropOffsets_Pawn.SecretCount); }
+	UObject*& SelectedItem() { return PropertyRef<UObject*>(this, PropOffsets_Pawn.SelectedItem); }
+	std::string& SelectionMesh() { return PropertyRef<std::string>(this, PropOffsets_Pawn.SelectionMesh); }
+	UObject*& Shadow() { return PropertyRef<UObject*>(this, PropOffsets_Pawn.Shadow); }
+	NameString& SharedAlarmTag() { return PropertyRef<NameString>(this, PropOffsets_Pawn.SharedAlarmTag); }
+	float& SightCounter() { return PropertyRef<float>(this, PropOffsets_Pawn.SightCounter); }
+	float& SightRadius() { return PropertyRef<float>(this, PropOffsets_Pawn.SightRadius); }
+	float& Skill() { return PropertyRef<float>(this, PropOffsets_Pawn.Skill); }
+	float& SoundDampening() { return PropertyRef<float>(this, PropOffsets_Pawn.SoundDampening); }
+	UObject*& SpecialGoal() { return PropertyRef<UObject*>(this, PropOffsets_Pawn.SpecialGoal); }
+	std::string& SpecialMesh() { return PropertyRef<std::string>(this, PropOffsets_Pawn.SpecialMesh); }
+	float& SpecialPause() { return PropertyRef<float>(this, PropOffsets_Pawn.SpecialPause); }
+	float& SpeechTime() { return PropertyRef<float>(this, PropOffsets_Pawn.SpeechTime); }
+	float& SplashTime() { return PropertyRef<float>(this, PropOffsets_Pawn.SplashTime); }
+	int32_t& Spree() { return PropertyRef<int32_t>(this, PropOffsets_Pawn.Spree); }
+	float& Stimulus() { return PropertyRef<float>(this, PropOffsets_Pawn.Stimulus); }
+	float& UnderWaterTime() { return PropertyRef<float>(this, PropOffsets_Pawn.UnderWaterTime); }
+	Rotator& ViewRotation() { return PropertyRef<Rotator>(this, PropOffsets_Pawn.ViewRotation); }
+	uint8_t& Visibility() { return PropertyRef<uint8_t>(this, PropOffsets_Pawn.Visibility); }
+	uint8_t& VoicePitch() { return PropertyRef<uint8_t>(this, PropOffsets_Pawn.VoicePitch); }
+	std::string& VoiceType() { return PropertyRef<std::string>(this, PropOffsets_Pawn.VoiceType); }
+	vec3& WalkBob() { return PropertyRef<vec3>(this, PropOffsets_Pawn.WalkBob); }
+	float& WaterSpeed() { return PropertyRef<float>(this, PropOffsets_Pawn.WaterSpeed); }
+	UObject*& WaterStep() { return PropertyRef<UObject*>(this, PropOffsets_Pawn.WaterStep); }
+	UObject*& Weapon() { return PropertyRef<UObject*>(this, PropOffsets_Pawn.Weapon); }
+	BitfieldBool bAdvancedTactics() { return PropertyBool(this, PropOffsets_Pawn.bAdvancedTactics); }
+	uint8_t& bAltFire() { return PropertyRef<uint8_t>(this, PropOffsets_Pawn.bAltFire); }
+	BitfieldBool bAutoActivate() { return PropertyBool(this, PropOffsets_Pawn.bAutoActivate); }
+	BitfieldBool bAvoidLedges() { return PropertyBool(this, PropOffsets_Pawn.bAvoidLedges); }
+	BitfieldBool bBehindView() { return PropertyBool(this, PropOffsets_Pawn.bBehindView); }
+	BitfieldBool bCanDoSpecial() { return PropertyBool(this, PropOffsets_Pawn.bCanDoSpecial); }
+	BitfieldBool bCanFly() { return PropertyBool(this, PropOffsets_Pawn.bCanFly); }
+	BitfieldBool bCanJump() { return PropertyBool(this, PropOffsets_Pawn.bCanJump); }
+	BitfieldBool bCanOpenDoors() { return PropertyBool(this, PropOffsets_Pawn.bCanOpenDoors); }
+	BitfieldBool bCanStrafe() { return PropertyBool(this, PropOffsets_Pawn.bCanStrafe); }
+	BitfieldBool bCanSwim() { return PropertyBool(this, PropOffsets_Pawn.bCanSwim); }
+	BitfieldBool bCanWalk() { return PropertyBool(this, PropOffsets_Pawn.bCanWalk); }
+	BitfieldBool bCountJumps() { return PropertyBool(this, PropOffsets_Pawn.bCountJumps); }
+	BitfieldBool bDrowning() { return PropertyBool(this, PropOffsets_Pawn.bDrowning); }
+	uint8_t& bDuck() { return PropertyRef<uint8_t>(this, PropOffsets_Pawn.bDuck); }
+	uint8_t& bExtra0() { return PropertyRef<uint8_t>(this, PropOffsets_Pawn.bExtra0); }
+	uint8_t& bExtra1() { return PropertyRef<uint8_t>(this, PropOffsets_Pawn.bExtra1); }
+	uint8_t& bExtra2() { return PropertyRef<uint8_t>(this, PropOffsets_Pawn.bExtra2); }
+	uint8_t& bExtra3() { return PropertyRef<uint8_t>(this, PropOffsets_Pawn.bExtra3); }
+	uint8_t& bFire() { return PropertyRef<uint8_t>(this, PropOffsets_Pawn.bFire); }
+	BitfieldBool bFixedStart() { return PropertyBool(this, PropOffsets_Pawn.bFixedStart); }
+	uint8_t& bFreeLook() { return PropertyRef<uint8_t>(this, PropOffsets_Pawn.bFreeLook); }
+	BitfieldBool bFromWall() { return PropertyBool(this, PropOffsets_Pawn.bFromWall); }
+	BitfieldBool bHitSlopedWall() { return PropertyBool(this, PropOffsets_Pawn.bHitSlopedWall); }
+	BitfieldBool bHunting() { return PropertyBool(this, PropOffsets_Pawn.bHunting); }
+	BitfieldBool bIsFemale() { return PropertyBool(this, PropOffsets_Pawn.bIsFemale); }
+	BitfieldBool bIsHuman() { return PropertyBool(this, PropOffsets_Pawn.bIsHuman); }
+	BitfieldBool bIsMultiSkinned() { return PropertyBool(this, PropOffsets_Pawn.bIsMultiSkinned); }
+	BitfieldBool bIsPlayer() { return PropertyBool(this, PropOffsets_Pawn.bIsPlayer); }
+	BitfieldBool bIsWalking() { return PropertyBool(this, PropOffsets_Pawn.bIsWalking); }
+	BitfieldBool bJumpOffPawn() { return PropertyBool(this, PropOffsets_Pawn.bJumpOffPawn); }
+	BitfieldBool bJustLanded() { return PropertyBool(this, PropOffsets_Pawn.bJustLanded); }
+	BitfieldBool bLOSflag() { return PropertyBool(this, PropOffsets_Pawn.bLOSflag); }
+	uint8_t& bLook() { return PropertyRef<uint8_t>(this, PropOffsets_Pawn.bLook); }
+	BitfieldBool bNeverSwitchOnPickup() { return PropertyBool(this, PropOffsets_Pawn.bNeverSwitchOnPickup); }
+	BitfieldBool bReducedSpeed() { return PropertyBool(this, PropOffsets_Pawn.bReducedSpeed); }
+	uint8_t& bRun() { return PropertyRef<uint8_t>(this, PropOffsets_Pawn.bRun); }
+	BitfieldBool bShootSpecial() { return PropertyBool(this, PropOffsets_Pawn.bShootSpecial); }
+	uint8_t& bSnapLevel() { return PropertyRef<uint8_t>(this, PropOffsets_Pawn.bSnapLevel); }
+	BitfieldBool bStopAtLedges() { return PropertyBool(this, PropOffsets_Pawn.bStopAtLedges); }
+	uint8_t& bStrafe() { return PropertyRef<uint8_t>(this, PropOffsets_Pawn.bStrafe); }
+	BitfieldBool bUpAndOut() { return PropertyBool(this, PropOffsets_Pawn.bUpAndOut); }
+	BitfieldBool bUpdatingDisplay() { return PropertyBool(this, PropOffsets_Pawn.bUpdatingDisplay); }
+	BitfieldBool bViewTarget() { return PropertyBool(this, PropOffsets_Pawn.bViewTarget); }
+	BitfieldBool bWarping() { return PropertyBool(this, PropOffsets_Pawn.bWarping); }
+	uint8_t& bZoom() { return PropertyRef<uint8_t>(this, PropOffsets_Pawn.bZoom); }
+	UObject*& carriedDecoration() { return PropertyRef<UObject*>(this, PropOffsets_Pawn.carriedDecoration); }
+	UObject*& home() { return PropertyRef<UObject*>(this, PropOffsets_Pawn.home); }
+	UObject*& nextPawn() { return PropertyRef<UObject*>(this, PropOffsets_Pawn.nextPawn); }
+	float& noise1loudness() { return PropertyRef<float>(this, PropOffsets_Pawn.noise1loudness); }
+	UObject*& noise1other() { return PropertyRef<UObject*>(this, PropOffsets_Pawn.noise1other); }
+	vec3& noise1spot() { return PropertyRef<vec3>(this, PropOffsets_Pawn.noise1spot); }
+	float& noise1time() { return PropertyRef<float>(this, PropOffsets_Pawn.noise1time); }
+	float& noise2loudness() { return PropertyRef<float>(this, PropOffsets_Pawn.noise2loudness); }
+	UObject*& noise2other() { return PropertyRef<UObject*>(this, PropOffsets_Pawn.noise2other); }
+	vec3& noise2spot() { return PropertyRef<vec3>(this, PropOffsets_Pawn.noise2spot); }
+	float& noise2time() { return PropertyRef<float>(this, PropOffsets_Pawn.noise2time); }
+	// Deus Ex only:
+	template<typename T> decltype(auto) bCanGlide() { return PropertyAccess<T>(this, PropOffsets_Pawn.bCanGlide); }
+	template<typename T> decltype(auto) HealthHead() { return PropertyAccess<T>(this, PropOffsets_Pawn.HealthHead); }
+	template<typename T> decltype(auto) HealthTorso() { return PropertyAccess<T>(this, PropOffsets_Pawn.HealthTorso); }
+	template<typename T> decltype(auto) HealthLegLeft() { return PropertyAccess<T>(this, PropOffsets_Pawn.HealthLegLeft); }
+	template<typename T> decltype(auto) HealthLegRight() { return PropertyAccess<T>(this, PropOffsets_Pawn.HealthLegRight); }
+	template<typename T> decltype(auto) HealthArmLeft() { return PropertyAccess<T>(this, PropOffsets_Pawn.HealthArmLeft); }
+	template<typename T> decltype(auto) HealthArmRight() { return PropertyAccess<T>(this, PropOffsets_Pawn.HealthArmRight); }
+	BitfieldBool bIsSpeaking() { return PropertyBool(this, PropOffsets_Pawn.bIsSpeaking); }
+	template<typename T> decltype(auto) bWasSpeaking() { return PropertyAccess<T>(this, PropOffsets_Pawn.bWasSpeaking); }
+	template<typename T> decltype(auto) lastPhoneme() { return PropertyAccess<T>(this, PropOffsets_Pawn.lastPhoneme); }
+	template<typename T> decltype(auto) nextPhoneme() { return PropertyAccess<T>(this, PropOffsets_Pawn.nextPhoneme); }
+	template<typename T> decltype(auto) animTimer() { return PropertyAccess<T>(this, PropOffsets_Pawn.animTimer); }
+	template<typename T> decltype(auto) bOnFire() { return PropertyAccess<T>(this, PropOffsets_Pawn.bOnFire); }
+	template<typename T> decltype(auto) burnTimer() { return PropertyAccess<T>(this, PropOffsets_Pawn.burnTimer); }
+	template<typename T> decltype(auto) AIHorizontalFov() { return PropertyAccess<T>(this, PropOffsets_Pawn.AIHorizontalFov); }
+	template<typename T> decltype(auto) AspectRatio() { return PropertyAccess<T>(this, PropOffsets_Pawn.AspectRatio); }
+	template<typename T> decltype(auto) AngularResolution() { return PropertyAccess<T>(this, PropOffsets_Pawn.AngularResolution); }
+	template<typename T> decltype(auto) MinAngularSize() { return PropertyAccess<T>(this, PropOffsets_Pawn.MinAngularSize); }
+	template<typename T> decltype(auto) VisibilityThreshold() { return PropertyAccess<T>(this, PropOffsets_Pawn.VisibilityThreshold); }
+	template<typename T> decltype(auto) SmellThreshold() { return PropertyAccess<T>(this, PropOffsets_Pawn.SmellThreshold); }
+	template<typename T> decltype(auto) Alliance() { return PropertyAccess<T>(this, PropOffsets_Pawn.Alliance); }
+	template<typename T> decltype(auto) AIAddViewRotation() { return PropertyAccess<T>(this, PropOffsets_Pawn.AIAddViewRotation); }
+	// Unreal 227 only:
+	template<typename T> decltype(auto) BleedingActor() { return PropertyAccess<T>(this, PropOffsets_Pawn.BleedingActor); }
+	template<typename T> decltype(auto) bIsBleeding() { return PropertyAccess<T>(this, PropOffsets_Pawn.bIsBleeding); }
+	template<typename T> decltype(auto) SightDistanceMulti() { return PropertyAccess<T>(this, PropOffsets_Pawn.SightDistanceMulti); }
+	template<typename T> decltype(auto) SightCheckType() { return PropertyAccess<T>(this, PropOffsets_Pawn.SightCheckType); }
+	template<typename T> decltype(auto) SerpentineDist() { return PropertyAccess<T>(this, PropOffsets_Pawn.SerpentineDist); }
+	template<typename T> decltype(auto) SerpentineTime() { return PropertyAccess<T>(this, PropOffsets_Pawn.SerpentineTime); }
+	template<typename T> decltype(auto) MovementStart() { return PropertyAccess<T>(this, PropOffsets_Pawn.MovementStart); }
+	template<typename T> decltype(auto) bIsCrawler() { return PropertyAccess<T>(this, PropOffsets_Pawn.bIsCrawler); }
+	template<typename T> decltype(auto) HuntOffDistance() { return PropertyAccess<T>(this, PropOffsets_Pawn.HuntOffDistance); }
+	template<typename T> decltype(auto) bDoAutoSerpentine() { return PropertyAccess<T>(this, PropOffsets_Pawn.bDoAutoSerpentine); }
+};
+
+QE_DECLARE_NATIVE_CLASS(UScout, UPawn)
+
+class UPlayerPawn : public UPawn
+{
+	QE_NATIVE_CLASS(UPlayerPawn)
+public:
+	using UPawn::UPawn;
+
+	// Script properties, through the offsets bound at start-up (PropOffsets_PlayerPawn).
+	float& AppliedBob() { return PropertyRef<float>(this, PropOffsets_PlayerPawn.AppliedBob); }
+	float& Bob() { return PropertyRef<float>(this, PropOffsets_PlayerPawn.Bob); }
+	float& BorrowedMouseX() { return PropertyRef<float>(this, PropOffsets_PlayerPawn.BorrowedMouseX); }
+	float& BorrowedMouseY() { return PropertyRef<float>(this, PropOffsets_PlayerPawn.BorrowedMouseY); }
+	UObject*& CarcassType() { return PropertyRef<UObject*>(this, PropOffsets_PlayerPawn.CarcassType); }
+	uint8_t& CdTrack() { return PropertyRef<uint8_t>(this, PropOffsets_PlayerPawn.CdTrack); }
+	float& ClientUpdateTime() { return PropertyRef<float>(this, PropOffsets_PlayerPawn.ClientUpdateTime); }
+	vec3& ConstantGlowFog() { return PropertyRef<vec3>(this, PropOffsets_PlayerPawn.ConstantGlowFog); }
+	float& ConstantGlowScale() { return PropertyRef<float>(this, PropOffsets_PlayerPawn.ConstantGlowScale); }
+	float& CurrentTimeStamp() { return PropertyRef<float>(this, PropOffsets_PlayerPawn.CurrentTimeStamp); }
+	float& DefaultFOV() { return PropertyRef<float>(this, PropOffsets_PlayerPawn.DefaultFOV); }
+	std::string& DelayedCommand() { return PropertyRef<std::string>(this, PropOffsets_PlayerPawn.DelayedCommand); }
+	int32_t& DemoViewPitch() { return PropertyRef<int32_t>(this, PropOffsets_PlayerPawn.DemoViewPitch); }
+	int32_t& DemoViewYaw() { return PropertyRef<int32_t>(this, PropOffsets_PlayerPawn.DemoViewYaw); }
+	float& DesiredFOV() { return PropertyRef<float>(this, PropOffsets_PlayerPawn.DesiredFOV); }
+	vec3& DesiredFlashFog() { return PropertyRef<vec3>(this, PropOffsets_PlayerPawn.DesiredFlashFog); }
+	float& DesiredFlashScale() { return PropertyRef<float>(this, PropOffsets_PlayerPawn.DesiredFlashScale); }
+	float& DodgeClickTime() { return PropertyRef<float>(this, PropOffsets_PlayerPawn.DodgeClickTime); }
+	float& DodgeClickTimer() { return PropertyRef<float>(this, PropOffsets_PlayerPawn.DodgeClickTimer); }
+	std::string& FailedView() { return PropertyRef<std::string>(this, PropOffsets_PlayerPawn.FailedView); }
+	vec3& FlashFog() { return PropertyRef<vec3>(this, PropOffsets_PlayerPawn.FlashFog); }
+	vec3& FlashScale() { return PropertyRef<vec3>(this, PropOffsets_PlayerPawn.FlashScale); }
+	UObject*& FreeMoves() { return PropertyRef<UObject*>(this, PropOffsets_PlayerPawn.FreeMoves); }
+	UObject*& GameReplicationInfo() { return PropertyRef<UObject*>(this, PropOffsets_PlayerPawn.GameReplicationInfo); }
+	UObject*& HUDType() { return PropertyRef<UObject*>(this, PropOffsets_PlayerPawn.HUDType); }
+	float& Handedness() { return PropertyRef<float>(this, PropOffsets_PlayerPawn.Handedness); }
+	float& InstantFlash() { return PropertyRef<float>(this, PropOffsets_PlayerPawn.InstantFlash); }
+	vec3& InstantFog() { return PropertyRef<vec3>(this, PropOffsets_PlayerPawn.InstantFog); }
+	UObject*& JumpSound() { return PropertyRef<UObject*>(this, PropOffsets_PlayerPawn.JumpSound); }
+	float& LandBob() { return PropertyRef<float>(this, PropOffsets_PlayerPawn.LandBob); }
+	float& LastMessageWindow() { return PropertyRef<float>(this, PropOffsets_PlayerPawn.LastMessageWindow); }
+	float& LastPlaySound() { return PropertyRef<float>(this, PropOffsets_PlayerPawn.LastPlaySound); }
+	float& LastUpdateTime() { return PropertyRef<float>(this, PropOffsets_PlayerPawn.LastUpdateTime); }
+	float& MaxTimeMargin() { return PropertyRef<float>(this, PropOffsets_PlayerPawn.MaxTimeMargin); }
+	int32_t& Misc1() { return PropertyRef<int32_t>(this, PropOffsets_PlayerPawn.Misc1); }
+	int32_t& Misc2() { return PropertyRef<int32_t>(this, PropOffsets_PlayerPawn.Misc2); }
+	float& MouseSensitivity() { return PropertyRef<float>(this, PropOffsets_PlayerPawn.MouseSensitivity); }
+	float& MouseSmoothThreshold() { return PropertyRef<float>(this, PropOffsets_PlayerPawn.MouseSmoothThreshold); }
+	float& MouseZeroTime() { return PropertyRef<float>(this, PropOffsets_PlayerPawn.MouseZeroTime); }
+	float& MyAutoAim() { return PropertyRef<float>(this, PropOffsets_PlayerPawn.MyAutoAim); }
+	std::string& NoPauseMessage() { return PropertyRef<std::string>(this, PropOffsets_PlayerPawn.NoPauseMessage); }
+	std::string& OwnCamera() { return PropertyRef<std::string>(this, PropOffsets_PlayerPawn.OwnCamera); }
+	std::string& Password() { return PropertyRef<std::string>(this, PropOffsets_PlayerPawn.Password); }
+	UObject*& PendingMove() { return PropertyRef<UObject*>(this, PropOffsets_PlayerPawn.PendingMove); }
+	UObject*& Player() { return PropertyRef<UObject*>(this, PropOffsets_PlayerPawn.Player); }
+	PropertyArray<Color, 8>& ProgressColor() { return PropertyRef<PropertyArray<Color, 8>>(this, PropOffsets_PlayerPawn.ProgressColor); }
+	PropertyArray<std::string, 8>& ProgressMessage() { return PropertyRef<PropertyArray<std::string, 8>>(this, PropOffsets_PlayerPawn.ProgressMessage); }
+	float& ProgressTimeOut() { return PropertyRef<float>(this, PropOffsets_PlayerPawn.ProgressTimeOut); }
+	std::string& QuickSaveString() { return PropertyRef<std::string>(this, PropOffsets_PlayerPawn.QuickSaveString); }
+	BitfieldBool ReceivedSecretChecksum() { return PropertyBool(this, PropOffsets_PlayerPawn.ReceivedSecretChecksum); }
+	int32_t& RendMap() { return PropertyRef<int32_t>(this, PropOffsets_PlayerPawn.RendMap); }
+	UObject*& SavedMoves() { return PropertyRef<UObject*>(this, PropOffsets_PlayerPawn.SavedMoves); }
+	UObject*& Scoring() { return PropertyRef<UObject*>(this, PropOffsets_PlayerPawn.Scoring); }
+	UObject*& ScoringType() { return PropertyRef<UObject*>(this, PropOffsets_PlayerPawn.ScoringType); }
+	float& ServerTimeStamp() { return PropertyRef<float>(this, PropOffsets_PlayerPawn.ServerTimeStamp); }
+	int32_t& ShowFlags() { return PropertyRef<int32_t>(this, PropOffsets_PlayerPawn.ShowFlags); }
+	float& SmoothMouseX() { return PropertyRef<float>(this, PropOffsets_PlayerPawn.SmoothMouseX); }
+	float& SmoothMouseY() { return PropertyRef<float>(this, PropOffsets_PlayerPawn.SmoothMouseY); }
+	UObject*& Song() { return PropertyRef<UObject*>(this, PropOffsets_PlayerPawn.Song); }
+	uint8_t& SongSection() { return PropertyRef<uint8_t>(this, PropOffsets_PlayerPawn.SongSection); }
+	UObject*& SpecialMenu() { return PropertyRef<UObject*>(this, PropOffsets_PlayerPawn.SpecialMenu); }
+	float& TargetEyeHeight() { return PropertyRef<float>(this, PropOffsets_PlayerPawn.TargetEyeHeight); }
+	Rotator& TargetViewRotation() { return PropertyRef<Rotator>(this, PropOffsets_PlayerPawn.TargetViewRotation); }
+	vec3& TargetWeaponViewOffset() { return PropertyRef<vec3>(this, PropOffsets_PlayerPawn.TargetWeaponViewOffset); }
+	float& TimeMargin() { return PropertyRef<float>(this, PropOffsets_PlayerPawn.TimeMargin); }
+	uint8_t& Transition() { return PropertyRef<uint8_t>(this, PropOffsets_PlayerPawn.Transition); }
+	UObject*& ViewTarget() { return PropertyRef<UObject*>(this, PropOffsets_PlayerPawn.ViewTarget); }
+	std::string& ViewingFrom() { return PropertyRef<std::string>(this, PropOffsets_PlayerPawn.ViewingFrom); }
+	PropertyArray<NameString, 50>& WeaponPriority() { return PropertyRef<PropertyArray<NameString, 50>>(this, PropOffsets_PlayerPawn.WeaponPriority); }
+	float& ZoomLevel() { return PropertyRef<float>(this, PropOffsets_PlayerPawn.ZoomLevel); }
+	float& aBaseX() { return PropertyRef<float>(this, PropOffsets_PlayerPawn.aBaseX); }
+	float& aBaseY() { return PropertyRef<float>(this, PropOffsets_PlayerPawn.aBaseY); }
+	float& aBaseZ() { return PropertyRef<float>(this, PropOffsets_PlayerPawn.aBaseZ); }
+	float& aExtra0() { return PropertyRef<float>(this, PropOffsets_PlayerPawn.aExtra0); }
+	float& aExtra1() { return PropertyRef<float>(this, PropOffsets_PlayerPawn.aExtra1); }
+	float& aExtra2() { return PropertyRef<float>(this, PropOffsets_PlayerPawn.aExtra2); }
+	float& aExtra3() { return PropertyRef<float>(this, PropOffsets_PlayerPawn.aExtra3); }
+	float& aExtra4() { return PropertyRef<float>(this, PropOffsets_PlayerPawn.aExtra4); }
+	float& aForward() { return PropertyRef<float>(this, PropOffsets_PlayerPawn.aForward); }
+	float& aLookUp() { return PropertyRef<float>(this, PropOffsets_PlayerPawn.aLookUp); }
+	float& aMouseX() { return PropertyRef<float>(this, PropOffsets_PlayerPawn.aMouseX); }
+	float& aMouseY() { return PropertyRef<float>(this, PropOffsets_PlayerPawn.aMouseY); }
+	float& aStrafe() { return PropertyRef<float>(this, PropOffsets_PlayerPawn.aStrafe); }
+	float& aTurn() { return PropertyRef<float>(this, PropOffsets_PlayerPawn.aTurn); }
+	float& aUp() { return PropertyRef<float>(this, PropOffsets_PlayerPawn.aUp); }
+	BitfieldBool bAdmin() { return PropertyBool(this, PropOffsets_PlayerPawn.bAdmin); }
+	BitfieldBool bAlwaysMouseLook() { return PropertyBool(this, PropOffsets_PlayerPawn.bAlwaysMouseLook); }
+	BitfieldBool bAnimTransition() { return PropertyBool(this, PropOffsets_PlayerPawn.bAnimTransition); }
+	BitfieldBool bBadConnectionAlert() { return PropertyBool(this, PropOffsets_PlayerPawn.bBadConnectionAlert); }
+	BitfieldBool bCenterView() { return PropertyBool(this, PropOffsets_PlayerPawn.bCenterView); }
+	BitfieldBool bCheatsEnabled() { return PropertyBool(this, PropOffsets_PlayerPawn.bCheatsEnabled); }
+	BitfieldBool bDelayedCommand() { return PropertyBool(this, PropOffsets_PlayerPawn.bDelayedCommand); }
+	BitfieldBool bEdgeBack() { return PropertyBool(this, PropOffsets_PlayerPawn.bEdgeBack); }
+	BitfieldBool bEdgeForward() { return PropertyBool(this, PropOffsets_PlayerPawn.bEdgeForward); }
+	BitfieldBool bEdgeLeft() { return PropertyBool(this, PropOffsets_PlayerPawn.bEdgeLeft); }
+	BitfieldBool bEdgeRight() { return PropertyBool(this, PropOffsets_PlayerPawn.bEdgeRight); }
+	BitfieldBool bFixedCamera() { return PropertyBool(this, PropOffsets_PlayerPawn.bFixedCamera); }
+	BitfieldBool bFrozen() { return PropertyBool(this, PropOffsets_PlayerPawn.bFrozen); }
+	BitfieldBool bInvertMouse() { return PropertyBool(this, PropOffsets_PlayerPawn.bInvertMouse); }
+	BitfieldBool bIsCrouching() { return PropertyBool(this, PropOffsets_PlayerPawn.bIsCrouching); }
+	BitfieldBool bIsTurning() { return PropertyBool(this, PropOffsets_PlayerPawn.bIsTurning); }
+	BitfieldBool bIsTyping() { return PropertyBool(this, PropOffsets_PlayerPawn.bIsTyping); }
+	BitfieldBool bJumpStatus() { return PropertyBool(this, PropOffsets_PlayerPawn.bJumpStatus); }
+	BitfieldBool bJustAltFired() { return PropertyBool(this, PropOffsets_PlayerPawn.bJustAltFired); }
+	BitfieldBool bJustFired() { return PropertyBool(this, PropOffsets_PlayerPawn.bJustFired); }
+	BitfieldBool bKeyboardLook() { return PropertyBool(this, PropOffsets_PlayerPawn.bKeyboardLook); }
+	BitfieldBool bLookUpStairs() { return PropertyBool(this, PropOffsets_PlayerPawn.bLookUpStairs); }
+	BitfieldBool bMaxMouseSmoothing() { return PropertyBool(this, PropOffsets_PlayerPawn.bMaxMouseSmoothing); }
+	BitfieldBool bMessageBeep() { return PropertyBool(this, PropOffsets_PlayerPawn.bMessageBeep); }
+	BitfieldBool bMouseZeroed() { return PropertyBool(this, PropOffsets_PlayerPawn.bMouseZeroed); }
+	BitfieldBool bNeverAutoSwitch() { return PropertyBool(this, PropOffsets_PlayerPawn.bNeverAutoSwitch); }
+	BitfieldBool bNoFlash() { return PropertyBool(this, PropOffsets_PlayerPawn.bNoFlash); }
+	BitfieldBool bNoVoices() { return PropertyBool(this, PropOffsets_PlayerPawn.bNoVoices); }
+	BitfieldBool bPressedJump() { return PropertyBool(this, PropOffsets_PlayerPawn.bPressedJump); }
+	BitfieldBool bReadyToPlay() { return PropertyBool(this, PropOffsets_PlayerPawn.bReadyToPlay); }
+	BitfieldBool bReducedVis() { return PropertyBool(this, PropOffsets_PlayerPawn.bReducedVis); }
+	BitfieldBool bRising() { return PropertyBool(this, PropOffsets_PlayerPawn.bRising); }
+	BitfieldBool bShakeDir() { return PropertyBool(this, PropOffsets_PlayerPawn.bShakeDir); }
+	BitfieldBool bShowMenu() { return PropertyBool(this, PropOffsets_PlayerPawn.bShowMenu); }
+	BitfieldBool bShowScores() { return PropertyBool(this, PropOffsets_PlayerPawn.bShowScores); }
+	BitfieldBool bSinglePlayer() { return PropertyBool(this, PropOffsets_PlayerPawn.bSinglePlayer); }
+	BitfieldBool bSnapToLevel() { return PropertyBool(this, PropOffsets_PlayerPawn.bSnapToLevel); }
+	BitfieldBool bSpecialMenu() { return PropertyBool(this, PropOffsets_PlayerPawn.bSpecialMenu); }
+	BitfieldBool bUpdatePosition() { return PropertyBool(this, PropOffsets_PlayerPawn.bUpdatePosition); }
+	BitfieldBool bUpdating() { return PropertyBool(this, PropOffsets_PlayerPawn.bUpdating); }
+	BitfieldBool bWasBack() { return PropertyBool(this, PropOffsets_PlayerPawn.bWasBack); }
+	BitfieldBool bWasForward() { return PropertyBool(this, PropOffsets_PlayerPawn.bWasForward); }
+	BitfieldBool bWasLeft() { return PropertyBool(this, PropOffsets_PlayerPawn.bWasLeft); }
+	BitfieldBool bWasRight() { return PropertyBool(this, PropOffsets_PlayerPawn.bWasRight); }
+	BitfieldBool bWokeUp() { return PropertyBool(this, PropOffsets_PlayerPawn.bWokeUp); }
+	BitfieldBool bZooming() { return PropertyBool(this, PropOffsets_PlayerPawn.bZooming); }
+	float& bobtime() { return PropertyRef<float>(this, PropOffsets_PlayerPawn.bobtime); }
+	float& maxshake() { return PropertyRef<float>(this, PropOffsets_PlayerPawn.maxshake); }
+	UObject*& myHUD() { return PropertyRef<UObject*>(this, PropOffsets_PlayerPawn.myHUD); }
+	BitfieldBool ngSecretSet() { return PropertyBool(this, PropOffsets_PlayerPawn.ngSecretSet); }
+	std::string& ngWorldSecret() { return PropertyRef<std::string>(this, PropOffsets_PlayerPawn.ngWorldSecret); }
+	int32_t& shakemag() { return PropertyRef<int32_t>(this, PropOffsets_PlayerPawn.shakemag); }
+	float& shaketimer() { return PropertyRef<float>(this, PropOffsets_PlayerPawn.shaketimer); }
+	float& shakevert() { return PropertyRef<float>(this, PropOffsets_PlayerPawn.shakevert); }
+	float& verttimer() { return PropertyRef<float>(this, PropOffsets_PlayerPawn.verttimer); }
+};
+
+QE_DECLARE_NATIVE_CLASS(UCamera, UPlayerPawn)

@@ -1,0 +1,23 @@
+#include "package/lazypropertytable.h"
+
+#include "package/packagemanager.h"
+
+#include "core/errors.h"
+#include "core/namestring.h"
+#include "core/ufield.h"
+
+UClass* FindClassOrThrow(PackageManager& manager, const char* path, const std::string& missingMessage)
+{
+	UClass* cls = manager.FindClass(NameString(path));
+	if (!cls)
+		ThrowError(missingMessage);
+	return cls;
+}
+
+PropertyOffset FindPropertyOffsetStrict(UClass* cls, const char* name, const std::string& prefix)
+{
+	PropertyOffset offset = FindPropertyOffset(cls, name);
+	if (offset.DataOffset == ~uint64_t(0))
+		ThrowError(prefix + "property " + name + " not found in " + cls->Name.ToString());
+	return offset;
+}

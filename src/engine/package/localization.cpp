@@ -1,0 +1,235 @@
+// The localisation files: the texts of each language, read from ini-format
+// files named after a package with the language code as extension (Core.int,
+// Core.det), and the [Public] Object= records that list what menus may offer.
+#include "package/localization.h"
+
+#include "core/directory.h"
+#include "package/packagemanager.h"
+#include "package/plainfilename.h"
+
+#include <algorithm>
+#include <exception>
+#include <filesystem>
+#include <system_error>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace
+{
+	// The text after the last ".", or the whole text without one: the class
+	// under which an Object= record is filed ('Botpack.TournamentWeapon' goes
+	// under TournamentWeapon).
+	std::string AfterLastDot(const std::string& text)
+	{
+		size_t dot = text.rfind('.');
+		return dot == std::string::npos ? text : text.substr(dot + 1);
+	}
+
+	// The record's value of the field, or empty when it has none.
+	std::string Field(const std::map<NameString, std::string>& fields, const char* key)
+	{
+		auto found = fields.find(NameString(key));
+		return found == fields.end() ? std::string() : found->second;
+	}
+
+	struct FiledRecord
+	{
+		std::string classKey;
+		IntObjectDesc desc;
+	};
+
+	// The Object= records of the [Public] section that name an object and its
+	// class, with the class each is filed under; other records are ignored.
+	std::vector<FiledRecord> ReadObjectRecords(const IniFile& file)
+	{
+		std::vector<FiledRecord> records;
+		for (const std::string& value : file.GetValues("Public", "Object"))
+		{
+			std::map<NameString, std::string> fields = ParseParenthesizedKeyValues(value);
+			std::string name = Field(fields, "Name");
+			std::string cls = Field(fields, "Class");
+			std::string metaClass = Field(fields, "MetaClass");
+			if (name.empty() || cls.empty())
+				continue;
+			FiledRecord record;
+			record.classKey = AfterLastDot(metaClass.empty() ? cls : metaClass);
+			record.desc.Name = NameString(name);
+			record.desc.Class = NameString(cls);
+			if (!metaClass.empty())
+				record.desc.MetaClass = NameString(metaClass);
+			record.desc.Description = Field(fields, "Description");
+			records.push_back(std::move(record));
+		}
+		return records;
+	}
+
+	// Byte order under the name case fold: a listing order that does not depend
+	// on the file system.
+	bool FoldedLess(const std::string& a, const std::string& b)
+	{
+		return std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end(),
+			[](char x, char y) { return NameCaseFold[(unsigned char)x] < NameCaseFold[(unsigned char)y]; });
+	}
+
+	bool IsRegularFile(const fs::path& path)
+	{
+		std::error_code ec;
+		return fs::is_regular_file(path, ec);
+	}
+
+	// Looked for once per package: what is not found leaves an empty file behind,
+	// so that later look-ups do not search again.
+	std::shared_ptr<IniFile> FindLocalizationFile(const PackageManager& manager, const std::string& languageName, const std::string& englishName)
+	{
+		try
+		{
+			if (manager.launchInfo.IsUnreal227Patch11() || (manager.IsUnrealTournament469() && manager.launchInfo.MinorPatch > 3))
+			{
+				fs::path localized = Directory::ResolvePathCase(manager.gameFolder / "SystemLocalized");
+				fs::path languageFile = Directory::ResolvePathCase(localized / manager.Language / languageName);
+				if (IsRegularFile(languageFile))
+					return std::make_shared<IniFile>(languageFile.string());
+				fs::path englishFile = Directory::ResolvePathCase(localized / "int" / englishName);
+				if (IsRegularFile(englishFile))
+					return std::make_shared<IniFile>(englishFile.string());
+			}
+
+			fs::path languageFile = Directory::ResolvePathCase(manager.systemFolder / languageName);
+			std::error_code ec;
+			if (fs::exists(languageFile, ec) && !fs::is_directory(languageFile, ec))
+				return std::make_shared<IniFile>(languageFile.string());
+			return std::make_shared<IniFile>(Directory::ResolvePathCase(manager.systemFolder / englishName).string());
+		}
+		catch (const std::exception&)
+		{
+			return std::make_shared<IniFile>();
+		}
+	}
+}
+
+std::map<NameString, std::string> ParseParenthesizedKeyValues(const std::string& text)
+{
+	std::map<NameString, std::string> fields;
+	if (text.size() < 2 || text.front() != '(' || text.back() != ')')
+		return fields;
+
+	size_t last = text.size() - 1;
+	size_t position = 1;
+	while (position < last)
+	{
+		size_t equals = text.find('=', position);
+		if (equals == std::string::npos)
+			break;
+		std::string key = text.substr(position, equals - position);
+		size_t valueStart = equals + 1;
+		if (valueStart < text.size() && text[valueStart] == '"')
+		{
+			size_t open = valueStart;
+			if (open + 1 >= text.size())
+				break;
+			size_t close = text.find('"', open + 1);
+			if (close == std::string::npos)
+				break;
+			fields[NameString(key)] = text.substr(open + 1, close - open - 1);
+			size_t comma = text.find(',', close + 1);
+			if (comma == std::string::npos)
+				break;
+			position = comma + 1;
+		}
+		else
+		{
+			if (valueStart >= text.size())
+				break;
+			size_t separator = text.find_first_of(",)", valueStart);
+			if (separator == std::string::npos)
+				break;
+			fields[NameString(key)] = text.substr(valueStart, separator - valueStart);
+			position = separator + 1;
+		}
+	}
+	return fields;
+}
+
+void PackageManager::LoadLocalization()
+{
+	// Only files directly in the System folder whose extension is the language
+	// code, letter case included (Core.INT is not read for "int"). A folder that
+	// cannot be listed ends the construction.
+	std::string extension = "." + Language;
+	std::vector<fs::path> files;
+	for (const fs::directory_entry& entry : fs::directory_iterator(systemFolder))
+	{
+		if (entry.path().extension().string() == extension && IsRegularFile(entry.path()))
+			files.push_back(entry.path());
+	}
+	std::sort(files.begin(), files.end(), [](const fs::path& a, const fs::path& b) { return FoldedLess(a.filename().string(), b.filename().string()); });
+
+	NameString language(Language);
+	for (const fs::path& path : files)
+	{
+		NameString fileName(path.filename().string());
+		if (localizationFiles.count(fileName))
+			continue;
+		std::shared_ptr<IniFile> file;
+		std::vector<FiledRecord> records;
+		try
+		{
+			file = std::make_shared<IniFile>(path.string());
+			records = ReadObjectRecords(*file);
+		}
+		catch (const std::exception&)
+		{
+			continue; // an unreadable file is skipped; the others still count
+		}
+		std::map<NameString, Array<IntObjectDesc>>& byClass = intObjects[language];
+		for (FiledRecord& record : records)
+			byClass[NameString(record.classKey)].Add(std::move(record.desc));
+		localizationFiles[fileName] = std::move(file);
+	}
+}
+
+std::string PackageManager::Localize(const NameString& package, const NameString& section, const NameString& key, int index)
+{
+	// The engine's own device classes have no localisation file.
+	if (package == "Engine" && key == "ClassCaption")
+	{
+		if (section == "QuorvelRenderDevice")
+			return "Quorvel Graphics";
+		if (section == "QuorvelAudioDevice")
+			return "Quorvel Audio";
+		if (section == "QuorvelNetworkDevice")
+			return "Quorvel Network";
+	}
+
+	std::string packageName = package.ToString();
+	std::string languageName = packageName + "." + Language;
+	std::string englishName = packageName + ".int";
+	// Package names come from scripts and become file names: nothing else is looked for.
+	if (!IsPlainFileName(packageName) || !IsPlainFileName(languageName))
+		return {};
+
+	std::shared_ptr<IniFile>& file = localizationFiles[NameString(languageName)];
+	if (!file)
+		file = localizationFiles[NameString(englishName)];
+	if (!file)
+		file = FindLocalizationFile(*this, languageName, englishName);
+
+	std::string text = file->GetValue(section, key, {}, index);
+	if (text.size() >= 2 && text.front() == '"' && text.back() == '"')
+		text = text.substr(1, text.size() - 2);
+	return text;
+}
+
+Array<IntObjectDesc>& PackageManager::GetIntObjects(const NameString& className)
+{
+	NameString classKey(AfterLastDot(className.ToString()));
+	auto language = intObjects.find(NameString(Language));
+	if (language != intObjects.end())
+	{
+		auto found = language->second.find(classKey);
+		if (found != language->second.end())
+			return found->second;
+	}
+	return intObjects[NameString("int")][classKey];
+}

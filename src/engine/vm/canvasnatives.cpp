@@ -1,0 +1,6 @@
+#include "vm/canvasnatives.h"
+
+void CanvasNatives::RegisterFunctions()
+{
+	// No Canvas native is implemented yet.
+}

@@ -1,0 +1,239 @@
+// ctest-labels: gamedata
+// Packages and classes looked up by name in a scratch copy of the real game
+// folder, through the folders its ini names: one open package per name in any
+// letter case, classes by Package.Class, the message that tells the player
+// where packages were looked for, and at most ten package files held open.
+#include "package/package.h"
+#include "package/packagemanager.h"
+#include "package/packagestream.h"
+
+#include "core/objectproperties.h"
+#include "core/properties.h"
+#include "core/ufield.h"
+#include "vm/scriptruntime.h"
+#include "errorcapture.h"
+#include "gamedata.h"
+#include "scratchgame.h"
+
+#include <gtest/gtest.h>
+
+#include <set>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace
+{
+	// A registry of native classes of the test's own (this test links no
+	// engine classes): the object model's classes, and the classes that the
+	// script packages leave to the engine as plain objects, enough to load the
+	// script classes of Core and Engine.
+	void RegisterObjectModel(PackageManager& m)
+	{
+		NameString core("Core");
+		m.RegisterNativeClass<UObject>(core, "Object", NameString());
+		m.RegisterNativeClass<UField>(core, "Field", "Object");
+		m.RegisterNativeClass<UConst>(core, "Const", "Field");
+		m.RegisterNativeClass<UEnum>(core, "Enum", "Field");
+		m.RegisterNativeClass<UStruct>(core, "Struct", "Field");
+		m.RegisterNativeClass<UFunction>(core, "Function", "Struct");
+		m.RegisterNativeClass<UState>(core, "State", "Struct");
+		m.RegisterNativeClass<UClass>(core, "Class", "State");
+		m.RegisterNativeClass<UPointerProperty>(core, "PointerProperty", "Property");
+		m.RegisterNativeClass<UByteProperty>(core, "ByteProperty", "Property");
+		m.RegisterNativeClass<UObjectProperty>(core, "ObjectProperty", "Property");
+		m.RegisterNativeClass<UClassProperty>(core, "ClassProperty", "ObjectProperty");
+		m.RegisterNativeClass<UFixedArrayProperty>(core, "FixedArrayProperty", "Property");
+		m.RegisterNativeClass<UArrayProperty>(core, "ArrayProperty", "Property");
+		m.RegisterNativeClass<UMapProperty>(core, "MapProperty", "Property");
+		m.RegisterNativeClass<UStructProperty>(core, "StructProperty", "Property");
+		m.RegisterNativeClass<UIntProperty>(core, "IntProperty", "Property");
+		m.RegisterNativeClass<UBoolProperty>(core, "BoolProperty", "Property");
+		m.RegisterNativeClass<UFloatProperty>(core, "FloatProperty", "Property");
+		m.RegisterNativeClass<UNameProperty>(core, "NameProperty", "Property");
+		m.RegisterNativeClass<UStrProperty>(core, "StrProperty", "Property");
+		m.RegisterNativeClass<UStringProperty>(core, "StringProperty", "Property");
+		m.RegisterNativeClass<UTextBuffer>(core, "TextBuffer", "Object");
+
+		// Classes that the packages leave to the engine: plain objects here.
+		const std::pair<const char*, const char*> intrinsic[] = {
+			{ "Core", "Subsystem" }, { "Core", "Language" }, { "Engine", "Primitive" }, { "Engine", "Mesh" }, { "Engine", "Model" },
+			{ "Engine", "Animation" }, { "Engine", "Font" }, { "Engine", "Level" }, { "Engine", "Music" }, { "Engine", "Sound" },
+			{ "Engine", "Client" }, { "Engine", "Viewport" }, { "Engine", "NetConnection" }, { "Engine", "NetDriver" },
+			{ "Engine", "RenderBase" }, { "Engine", "RenderDevice" }, { "Engine", "AudioSubsystem" },
+		};
+		for (const auto& [package, name] : intrinsic)
+			m.RegisterNativeClass<UObject>(NameString(package), NameString(name), "Object");
+	}
+
+	// One manager for the whole program: the native functions that loading
+	// Core registers are process-wide.
+	struct ScratchGame
+	{
+		std::unique_ptr<qetest::ScratchGameFolder> Folder;
+		std::unique_ptr<PackageManager> Manager;
+	};
+	ScratchGame* Game = nullptr;
+
+	class PackageLookup : public ::testing::Test
+	{
+	protected:
+		static void SetUpTestSuite()
+		{
+			auto real = qetest::UnrealTournamentFolder();
+			if (!real)
+				return;
+			Game = new ScratchGame;
+			Game->Folder = std::make_unique<qetest::ScratchGameFolder>(*real);
+			GameLaunchInfo info;
+			info.GameExecutableName = "UnrealTournament";
+			info.GameName = "Unreal Tournament";
+			info.EngineVersion = 469;
+			info.MajorPatch = 469;
+			info.MinorPatch = 4;
+			info.VersionText = "469d";
+			info.GameFolder = Game->Folder->GameFolder().string();
+			InstallScriptRuntime();
+			PackageManager::InstallNativeClassRegistrar(RegisterObjectModel);
+			Game->Manager = std::make_unique<PackageManager>(info);
+			PackageManager::InstallNativeClassRegistrar(nullptr);
+		}
+
+		static void TearDownTestSuite()
+		{
+			delete Game;
+			Game = nullptr;
+		}
+
+		void SetUp() override
+		{
+			if (!Game)
+				GTEST_SKIP() << "game data not available: " << qetest::GameDataMissingReason();
+		}
+
+		PackageManager& Manager() { return *Game->Manager; }
+		fs::path GameFolder() { return Game->Folder->GameFolder(); }
+	};
+
+	// The package files this process holds open, by their real paths.
+	std::set<fs::path> OpenFiles(const std::set<fs::path>& among)
+	{
+		std::set<fs::path> open;
+		for (const auto& entry : fs::directory_iterator("/proc/self/fd"))
+		{
+			std::error_code ec;
+			fs::path target = fs::read_symlink(entry.path(), ec);
+			if (!ec && among.count(target))
+				open.insert(target);
+		}
+		return open;
+	}
+
+	TEST_F(PackageLookup, ANameInAnyLetterCaseOpensOnePackageOnce)
+	{
+		Package* engine = Manager().GetPackage(NameString("ENGINE"));
+		ASSERT_NE(engine, nullptr);
+		EXPECT_EQ(engine->GetPath(), (GameFolder() / "System" / "Engine.u").string());
+
+		// With the file gone for a moment, the second look-up still answers: it
+		// never goes back to the disk.
+		fs::path file = GameFolder() / "System" / "Engine.u";
+		fs::path aside = GameFolder() / "System" / "Engine.u.aside";
+		fs::rename(file, aside);
+		Package* again = nullptr;
+		std::string error = qetest::ErrorMessage([&] { again = Manager().GetPackage(NameString("Engine")); });
+		fs::rename(aside, file);
+		EXPECT_EQ(error, "(no error)");
+		EXPECT_EQ(again, engine);
+	}
+
+	TEST_F(PackageLookup, FindClassTakesPackageDotClassAndNeverRaises)
+	{
+		UClass* actor = Manager().FindClass(NameString("Engine.Actor"));
+		ASSERT_NE(actor, nullptr);
+		EXPECT_EQ(actor->Name.ToString(), "Actor");
+		EXPECT_EQ(Manager().FindClass(NameString("engine.actor")), actor);
+
+		for (const char* name : { "Actor", ".Actor", "Engine.", "", "NoSuchPackage.Foo", "Engine.NoSuchClass", "UnrealShare.Eightball" })
+		{
+			SCOPED_TRACE(name);
+			EXPECT_EQ(Manager().FindClass(NameString(name)), nullptr);
+		}
+	}
+
+	TEST_F(PackageLookup, AMissingPackageTellsEveryFolderLookedIn)
+	{
+		const fs::path game = GameFolder();
+		// Paths, then LangPaths with <lang> replaced by int; the game data has no
+		// Music or SystemLocalized folder. Botpack.int, in the last folder, is a
+		// localisation file and stands for no package.
+		const std::pair<std::string, std::string> folders[] = {
+			{ "System", "../System/*.u" },
+			{ "Maps", "../Maps/*.unr" },
+			{ "Textures", "../Textures/*.utx" },
+			{ "Sounds", "../Sounds/*.uax" },
+			{ "Music", "../Music/*.umx" },
+			{ "SystemLocalized/int", "../SystemLocalized/int/*.int" },
+			{ "System", "../System/*.int" },
+		};
+		std::string expected = "Could not find package 'Botpack' (needed by package 'MyMod').\n"
+			"Packages are looked up by name in the folders listed as Paths= under [Core.System] in the game's ini:\n";
+		for (const auto& [folder, entry] : folders)
+		{
+			expected += "  " + (game / folder).string() + "   (Paths=" + entry + ")";
+			if (!fs::exists(game / folder))
+				expected += "   <- folder does not exist";
+			expected += "\n";
+		}
+		expected += "Check that the game is fully installed in " + game.string() + " (System, Maps, Textures, Sounds, Music).";
+
+		std::string error = qetest::ErrorText([&] { Manager().GetPackage(NameString("Botpack"), NameString("MyMod")); });
+		EXPECT_TRUE(qetest::StartsWith(error, expected + "\n")) << error;
+		// A second try fails the same way.
+		EXPECT_TRUE(qetest::StartsWith(qetest::ErrorText([&] { Manager().GetPackage(NameString("Botpack"), NameString("MyMod")); }), expected + "\n"));
+	}
+
+	TEST_F(PackageLookup, AtMostTenPackageFilesStayOpen)
+	{
+		const char* names[] = { "FractalFX", "GenFX", "LadderFonts", "Logo", "Palettes", "UWindowFonts", "credits", "Announcer", "DoorsMod", "Entry", "DM-Fetid" };
+		std::set<fs::path> files;
+		std::vector<fs::path> fileOf;
+		for (const char* name : names)
+		{
+			fs::path real = fs::canonical(Manager().packageFiles.at(NameString(name)));
+			files.insert(real);
+			fileOf.push_back(real);
+		}
+
+		auto read = [&](size_t i) {
+			Package* package = Manager().GetPackage(NameString(names[i]));
+			std::shared_ptr<PackageStream> stream = Manager().GetPackageStream(package);
+			stream->Seek(0);
+			EXPECT_EQ(uint32_t(stream->ReadInt32()), 0x9E2A83C1u) << names[i];
+		};
+		Manager().CloseAllPackageStreams();
+		for (size_t i = 0; i < 11; i++)
+			read(i);
+		std::set<fs::path> lastTen(fileOf.begin() + 1, fileOf.end());
+		EXPECT_EQ(OpenFiles(files), lastTen);
+
+		// The first package read again reopens its file; the least recently used goes.
+		read(0);
+		std::set<fs::path> now(fileOf.begin() + 2, fileOf.end());
+		now.insert(fileOf[0]);
+		EXPECT_EQ(OpenFiles(files), now);
+
+		// An unloaded package's file closes; its next read opens it again.
+		Manager().UnloadPackage(Manager().GetPackage(NameString(names[0])));
+		now.erase(fileOf[0]);
+		EXPECT_EQ(OpenFiles(files), now);
+		read(0);
+		now.insert(fileOf[0]);
+		EXPECT_EQ(OpenFiles(files), now);
+
+		Manager().CloseAllPackageStreams();
+		EXPECT_TRUE(OpenFiles(files).empty());
+	}
+}
