@@ -1,0 +1,122 @@
+// Loading real texture packages whole (textures, palettes, fonts), in MB of
+// package file a second, and the glyph look-up of text drawing.
+#include "package/package.h"
+#include "package/packagemanager.h"
+#include "package/textures.h"
+
+#include "native/nativeclasses.h"
+#include "vm/scriptruntime.h"
+
+#include "gamedata.h"
+#include "scratchgame.h"
+
+#include <benchmark/benchmark.h>
+
+#include <filesystem>
+#include <memory>
+#include <string>
+
+namespace
+{
+	GameLaunchInfo LaunchInfo(const std::filesystem::path& gameFolder)
+	{
+		GameLaunchInfo info;
+		info.EngineVersion = 469;
+		info.MajorPatch = 469;
+		info.MinorPatch = 4;
+		info.VersionText = "469d";
+		info.GameName = "Unreal Tournament";
+		info.GameExecutableName = "UnrealTournament";
+		info.GameFolder = gameFolder.string();
+		return info;
+	}
+
+	// One manager over a scratch copy of the game data for the whole program
+	// (the natives of Core register process-wide), with Engine loaded; null
+	// when the game data is absent.
+	PackageManager* Manager()
+	{
+		static std::unique_ptr<qetest::ScratchGameFolder> scratch;
+		static std::unique_ptr<PackageManager> manager = []() -> std::unique_ptr<PackageManager> {
+			auto real = qetest::UnrealTournamentFolder();
+			if (!real)
+				return nullptr;
+			scratch = std::make_unique<qetest::ScratchGameFolder>(*real);
+			InstallScriptRuntime();
+			InstallNativeClasses();
+			auto made = std::make_unique<PackageManager>(LaunchInfo(scratch->GameFolder()));
+			made->GetPackage(NameString("Engine"))->LoadAllObjects();
+			return made;
+		}();
+		return manager.get();
+	}
+
+	// A texture package opened afresh from its file and loaded whole each time;
+	// the packages it imports stay loaded in the manager.
+	void BM_LoadTexturePackage(benchmark::State& state, const char* name)
+	{
+		PackageManager* manager = Manager();
+		if (!manager)
+		{
+			state.SkipWithError("no game data (set QE_GAMEDATA)");
+			return;
+		}
+		std::string path = (manager->gameFolder / "Textures" / (std::string(name) + ".utx")).string();
+		uint64_t fileSize = std::filesystem::file_size(path);
+
+		uint64_t textures = 0;
+		for (auto _ : state)
+		{
+			Package* package = NewPackageFromPath(manager, name, path);
+			package->LoadAllObjects();
+			textures += package->objects.size();
+			manager->UnloadPackage(package);
+		}
+		state.SetBytesProcessed(int64_t(fileSize * uint64_t(state.iterations())));
+		state.counters["objects/s"] = benchmark::Counter(double(textures), benchmark::Counter::kIsRate);
+	}
+	// Version 61, palette textures; version 69 with compressed levels; fonts.
+	BENCHMARK_CAPTURE(BM_LoadTexturePackage, GenFX, "GenFX")->Unit(benchmark::kMillisecond)->Iterations(20);
+	BENCHMARK_CAPTURE(BM_LoadTexturePackage, credits, "credits")->Unit(benchmark::kMillisecond)->Iterations(20);
+	BENCHMARK_CAPTURE(BM_LoadTexturePackage, UWindowFonts, "UWindowFonts")->Unit(benchmark::kMillisecond)->Iterations(20);
+
+	// A font of 256 characters over two pages, its lower-case letters missing,
+	// so that they take the fallback to upper case.
+	UFont* MakeFont(bool remapped)
+	{
+		UFont* font = GC::New<UFont>(NameString("QeBenchFont"), nullptr, 0);
+		font->Pages.Resize(2);
+		for (int code = 0; code < 256; code++)
+		{
+			FontCharacter c{ (code % 16) * 10, (code / 16) * 12, (code >= 'a' && code <= 'z') ? 0 : 9, 12 };
+			font->Pages[code / 128].Characters.Add(c);
+		}
+		if (remapped)
+		{
+			for (uint16_t code = 0; code < 256; code++)
+				font->CharRemap[uint16_t(code + 0x400)] = code;
+			font->RemapEnabled = true;
+		}
+		return font;
+	}
+
+	void BM_GetGlyph(benchmark::State& state)
+	{
+		bool remapped = state.range(0) != 0;
+		UFont* font = MakeFont(remapped);
+		Array<int32_t> text = GetTextCodePoints("The quick brown fox jumps over the lazy dog, 0123456789 times! ÄÖÜ €");
+		uint32_t offset = remapped ? 0x400 : 0;
+		int64_t glyphs = 0;
+		for (auto _ : state)
+		{
+			for (int32_t code : text)
+			{
+				FontGlyph glyph = font->GetGlyph(uint32_t(code) + offset);
+				benchmark::DoNotOptimize(glyph);
+			}
+			glyphs += int64_t(text.Count);
+		}
+		state.counters["glyphs/s"] = benchmark::Counter(double(glyphs), benchmark::Counter::kIsRate);
+	}
+	BENCHMARK(BM_GetGlyph)->Arg(0)->Arg(1);
+}

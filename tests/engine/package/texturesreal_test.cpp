@@ -1,0 +1,384 @@
+// ctest-labels: gamedata
+// The textures, palettes and fonts of every texture package of the game data,
+// loaded through the engine's native classes and checked against what the
+// data itself says: the levels against the texture's USize and VSize, the
+// palettes against their textures, the font rectangles against their pages,
+// and the saved texture data against the file's own bytes.
+#include "package/objectstream.h"
+#include "package/objectstreamwriter.h"
+#include "package/package.h"
+#include "package/packagemanager.h"
+#include "package/packagewriter.h"
+#include "package/textures.h"
+
+#include "core/file.h"
+#include "core/ufield.h"
+#include "native/nativeclasses.h"
+#include "vm/scriptruntime.h"
+
+#include "gamedata.h"
+#include "packagefixture.h"
+#include "scratch.h"
+#include "scratchgame.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace
+{
+	namespace fs = std::filesystem;
+
+	// One manager over a scratch copy of the game for the whole binary: the
+	// natives of Core register their indices process-wide.
+	struct RealTextures
+	{
+		std::unique_ptr<qetest::ScratchGameFolder> Folder;
+		std::unique_ptr<PackageManager> Manager;
+		std::vector<Package*> Packages;
+		std::string Error;
+	};
+
+	RealTextures* Game = nullptr;
+
+	GameLaunchInfo UT469d(const fs::path& gameFolder)
+	{
+		GameLaunchInfo info;
+		info.GameExecutableName = "UnrealTournament";
+		info.GameName = "Unreal Tournament";
+		info.EngineVersion = 469;
+		info.MajorPatch = 469;
+		info.MinorPatch = 4;
+		info.VersionText = "469d";
+		info.GameFolder = gameFolder.string();
+		return info;
+	}
+
+	// The texture packages of the real data (not the stand-in added below).
+	std::vector<std::string> TexturePackageNames(const fs::path& game)
+	{
+		std::vector<std::string> names;
+		for (const auto& item : fs::directory_iterator(game / "Textures"))
+		{
+			if (item.path().extension() == ".utx")
+				names.push_back(item.path().stem().string());
+		}
+		std::sort(names.begin(), names.end());
+		return names;
+	}
+
+	template<typename T>
+	std::vector<T*> ObjectsOf(Package* package)
+	{
+		std::vector<T*> found;
+		for (UObject* object : package->objects)
+		{
+			if (T* t = UObject::TryCast<T>(object))
+				found.push_back(t);
+		}
+		return found;
+	}
+
+	// The textures of a package that are not fonts.
+	std::vector<UTexture*> PlainTextures(Package* package)
+	{
+		std::vector<UTexture*> found;
+		for (UTexture* texture : ObjectsOf<UTexture>(package))
+		{
+			if (!UObject::TryCast<UFont>(texture))
+				found.push_back(texture);
+		}
+		return found;
+	}
+
+	bool SameLevels(const Array<MipLevel>& a, const Array<MipLevel>& b)
+	{
+		if (a.Count != b.Count)
+			return false;
+		for (uint64_t i = 0; i < a.Count; i++)
+		{
+			if (a[i].Width != b[i].Width || a[i].Height != b[i].Height || a[i].UBits != b[i].UBits || a[i].VBits != b[i].VBits)
+				return false;
+			if (a[i].Data.Count != b[i].Data.Count || (a[i].Data.Count && std::memcmp(a[i].Data.Data, b[i].Data.Data, a[i].Data.Count) != 0))
+				return false;
+		}
+		return true;
+	}
+
+	bool SameGlyph(const FontGlyph& a, const FontGlyph& b)
+	{
+		return a.Texture == b.Texture && a.StartU == b.StartU && a.StartV == b.StartV && a.USize == b.USize && a.VSize == b.VSize;
+	}
+
+	class TexturesReal : public ::testing::Test
+	{
+	protected:
+		static void SetUpTestSuite()
+		{
+			auto real = qetest::UnrealTournamentFolder();
+			if (!real)
+				return;
+			Game = new RealTextures;
+			Game->Folder = std::make_unique<qetest::ScratchGameFolder>(*real);
+			// FractalFX imports from "Detail", which the data lacks: an empty
+			// stand-in lets its references resolve to none.
+			pkgtest::Fixture detail;
+			detail.Names = { "None" };
+			pkgtest::WriteFile(Game->Folder->GameFolder() / "Textures" / "Detail.utx", detail.Build());
+
+			InstallScriptRuntime();
+			InstallNativeClasses();
+			try
+			{
+				Game->Manager = std::make_unique<PackageManager>(UT469d(Game->Folder->GameFolder()));
+				for (const std::string& name : TexturePackageNames(*real))
+				{
+					Package* package = Game->Manager->GetPackage(NameString(name));
+					package->LoadAllObjects();
+					Game->Packages.push_back(package);
+				}
+			}
+			catch (const std::exception& e)
+			{
+				Game->Error = e.what();
+			}
+		}
+
+		static void TearDownTestSuite()
+		{
+			PackageManager::InstallNativeClassRegistrar(nullptr);
+			delete Game;
+			Game = nullptr;
+		}
+
+		void SetUp() override
+		{
+			QE_REQUIRE_GAMEDATA(game);
+			ASSERT_TRUE(Game && Game->Manager && Game->Error.empty()) << "the texture packages could not be loaded: " << (Game ? Game->Error : "");
+		}
+
+		static Package* PackageNamed(const char* name)
+		{
+			for (Package* package : Game->Packages)
+			{
+				if (package->GetPackageName() == NameString(name))
+					return package;
+			}
+			ADD_FAILURE() << "no package " << name;
+			return nullptr;
+		}
+	};
+
+	// Every level of a palette texture holds one byte per pixel; level 0 has the
+	// texture's USize and VSize; the levels in use are those the flags choose,
+	// and the format is that of the levels in use.
+	TEST_F(TexturesReal, EveryTextureHasItsLevels)
+	{
+		int compressed = 0;
+		for (Package* package : Game->Packages)
+		{
+			SCOPED_TRACE(package->GetPackageName().ToString());
+			std::vector<UTexture*> textures = PlainTextures(package);
+			EXPECT_FALSE(textures.empty());
+			for (UTexture* texture : textures)
+			{
+				SCOPED_TRACE(texture->Name.ToString());
+				ASSERT_GT(texture->Mips.Count, 0u);
+				EXPECT_EQ(texture->Mips[0].Width, texture->GetIntPropertyByName("USize"));
+				EXPECT_EQ(texture->Mips[0].Height, texture->GetIntPropertyByName("VSize"));
+
+				// Fire textures compute their pixels and may store none.
+				bool procedural = UObject::TryCast<UFractalTexture>(texture) != nullptr;
+				uint8_t storedFormat = texture->GetBytePropertyByName("Format");
+				if (storedFormat == 0)
+				{
+					for (const MipLevel& level : texture->Mips)
+					{
+						if (procedural && level.Data.Count == 0)
+							continue;
+						EXPECT_EQ(level.Data.Count, uint64_t(level.Width) * uint64_t(level.Height)) << level.Width << "x" << level.Height;
+					}
+				}
+
+				if (texture->HasCompressedLevels())
+				{
+					compressed++;
+					ASSERT_GT(texture->CompMips.Count, 0u);
+					EXPECT_EQ(texture->CompMips[0].Width, texture->Mips[0].Width);
+					EXPECT_EQ(texture->CompMips[0].Height, texture->Mips[0].Height);
+					EXPECT_EQ(texture->Format, texture->GetBytePropertyByName("CompFormat"));
+					EXPECT_TRUE(SameLevels(texture->Mipmaps, texture->CompMips));
+				}
+				else
+				{
+					EXPECT_EQ(texture->CompMips.Count, 0u);
+					EXPECT_EQ(texture->Format, storedFormat);
+					EXPECT_TRUE(SameLevels(texture->Mipmaps, texture->Mips));
+				}
+			}
+		}
+		// The data has textures with compressed levels; the branch above ran.
+		EXPECT_GT(compressed, 0);
+	}
+
+	// Every palette has 256 colours; version 61 stores no alpha, so all load
+	// opaque, while newer packages keep what they store. The palette of every
+	// palette texture is one of them, and BestMatch finds each colour of a
+	// palette at its first occurrence.
+	TEST_F(TexturesReal, PalettesHave256Colours)
+	{
+		bool storedAlphaKept = false;
+		for (Package* package : Game->Packages)
+		{
+			SCOPED_TRACE(package->GetPackageName().ToString());
+			for (UPalette* palette : ObjectsOf<UPalette>(package))
+			{
+				SCOPED_TRACE(palette->Name.ToString());
+				ASSERT_EQ(palette->Colors.Count, 256u);
+				for (uint64_t i = 0; i < palette->Colors.Count; i++)
+				{
+					uint32_t color = palette->Colors[i];
+					if (package->GetVersion() == 61)
+						EXPECT_EQ(color >> 24, 0xFFu) << "colour " << i;
+					else if (color >> 24 != 0xFF)
+						storedAlphaKept = true;
+
+					uint8_t r = uint8_t(color), g = uint8_t(color >> 8), b = uint8_t(color >> 16);
+					uint64_t first = 0;
+					while ((palette->Colors[first] & 0xFFFFFF) != (color & 0xFFFFFF))
+						first++;
+					EXPECT_EQ(palette->BestMatch(r, g, b), first) << "colour " << i;
+				}
+			}
+
+			for (UTexture* texture : PlainTextures(package))
+			{
+				if (texture->GetBytePropertyByName("Format") != 0)
+					continue;
+				UPalette* palette = UObject::TryCast<UPalette>(texture->GetObjectPropertyByName("Palette"));
+				ASSERT_NE(palette, nullptr) << texture->Name.ToString();
+				EXPECT_EQ(palette->Colors.Count, 256u) << texture->Name.ToString();
+			}
+		}
+		EXPECT_TRUE(storedAlphaKept);
+	}
+
+	// Every character of every font lies inside the first level of its page
+	// texture, and each page holds GlyphsPerPage characters.
+	TEST_F(TexturesReal, FontRectanglesLieInsideTheirPages)
+	{
+		for (const char* name : { "LadderFonts", "UWindowFonts" })
+		{
+			SCOPED_TRACE(name);
+			Package* package = PackageNamed(name);
+			ASSERT_NE(package, nullptr);
+			std::vector<UFont*> fonts = ObjectsOf<UFont>(package);
+			ASSERT_FALSE(fonts.empty());
+			for (UFont* font : fonts)
+			{
+				SCOPED_TRACE(font->Name.ToString());
+				ASSERT_GT(font->Pages.Count, 0u);
+				EXPECT_FALSE(font->RemapEnabled);
+				for (const FontPage& page : font->Pages)
+				{
+					ASSERT_NE(page.Texture, nullptr);
+					ASSERT_GT(page.Texture->Mips.Count, 0u);
+					EXPECT_EQ(int64_t(page.Characters.Count), font->GlyphsPerPage);
+					const MipLevel& level = page.Texture->Mips[0];
+					for (uint64_t i = 0; i < page.Characters.Count; i++)
+					{
+						const FontCharacter& c = page.Characters[i];
+						EXPECT_TRUE(c.StartU >= 0 && c.StartV >= 0 && c.USize >= 0 && c.VSize >= 0 &&
+							c.StartU + c.USize <= level.Width && c.StartV + c.VSize <= level.Height)
+							<< "character " << i << " at " << c.StartU << "," << c.StartV << " size " << c.USize << "x" << c.VSize
+							<< " in a page of " << level.Width << "x" << level.Height;
+					}
+				}
+			}
+		}
+	}
+
+	// A character the font does not have is drawn as its space; a lower-case
+	// letter without a glyph (made so here by clearing its width in a copy of
+	// the real font) as its upper case.
+	TEST_F(TexturesReal, MissingGlyphsFallBack)
+	{
+		for (const char* name : { "LadderFonts", "UWindowFonts" })
+		{
+			for (UFont* font : ObjectsOf<UFont>(PackageNamed(name)))
+			{
+				SCOPED_TRACE(font->Name.ToString());
+				FontGlyph space = font->FindGlyph(' ');
+				ASSERT_NE(space.Texture, nullptr);
+				// Past the characters of every page.
+				EXPECT_EQ(font->FindGlyph(0x263A).Texture, nullptr);
+				EXPECT_TRUE(SameGlyph(font->GetGlyph(0x263A), space));
+				// A letter the font has is its own glyph.
+				EXPECT_TRUE(SameGlyph(font->GetGlyph('q'), font->FindGlyph('q')));
+				EXPECT_GT(font->GetGlyph('q').USize, 0);
+
+				UFont* copy = AllocNativeObject<UFont>(NameString("QeFontCopy"), font->Class, 0);
+				copy->Pages = font->Pages;
+				uint64_t index = 'q';
+				for (FontPage& page : copy->Pages)
+				{
+					if (index < page.Characters.Count)
+					{
+						page.Characters[index].USize = 0;
+						break;
+					}
+					index -= page.Characters.Count;
+				}
+				EXPECT_EQ(copy->FindGlyph('q').USize, 0);
+				EXPECT_TRUE(SameGlyph(copy->GetGlyph('q'), font->FindGlyph('Q')));
+			}
+		}
+	}
+
+	// Saving a texture's data writes the bytes the file holds, skip offsets
+	// included (each the absolute position after its level's data): written at
+	// the place the data has in the file, the two must match byte for byte.
+	TEST_F(TexturesReal, SavedTextureDataMatchesTheFile)
+	{
+		qetest::ScratchFolder scratch("qe-texsave");
+		int compared = 0;
+		for (Package* package : Game->Packages)
+		{
+			SCOPED_TRACE(package->GetPackageName().ToString());
+			Array<uint8_t> file = File::ReadAllBytes(package->GetPath());
+			PackageWriter writer(package);
+			for (UTexture* texture : PlainTextures(package))
+			{
+				SCOPED_TRACE(texture->Name.ToString());
+				// A fresh object reads the tagged list, which leaves the stream
+				// where the texture data begins.
+				std::shared_ptr<ObjectStream> stream = package->OpenObjectStream(texture->ExportIndex, texture->Name, texture->Class);
+				UTexture* fresh = AllocNativeObject<UTexture>(texture->Name, texture->Class, texture->Flags);
+				fresh->Package = package;
+				fresh->UObject::Load(stream.get());
+				int64_t begin = stream->Tell();
+				fresh->LoadTextureData(stream.get());
+				int64_t end = stream->Tell();
+				EXPECT_TRUE(SameLevels(fresh->Mips, texture->Mips));
+
+				std::string path = (scratch / "data.bin").string();
+				{
+					ObjectStreamWriter out(&writer, File::CreateAlways(path));
+					out.Seek(begin);
+					texture->SaveTextureData(&out);
+				}
+				Array<uint8_t> saved = File::ReadAllBytes(path);
+				ASSERT_EQ(int64_t(saved.Count), end);
+				ASSERT_LE(uint64_t(end), file.Count);
+				EXPECT_EQ(std::memcmp(saved.Data + begin, file.Data + begin, size_t(end - begin)), 0);
+				compared++;
+			}
+		}
+		EXPECT_GT(compared, 0);
+	}
+}
