@@ -4,6 +4,8 @@
 #include "core/textencoding.h"
 #include "package/inifile.h"
 
+#include "gamedata.h"
+
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
@@ -13,24 +15,6 @@
 
 namespace
 {
-	// The Unreal Tournament folder of the game data: $QE_GAMEDATA, else
-	// shared/gamedata beside the project, found by walking up from the program.
-	std::filesystem::path GameFolder()
-	{
-		if (const char* env = std::getenv("QE_GAMEDATA"); env && *env)
-			return std::filesystem::path(env) / "UnrealTournament";
-		std::error_code ec;
-		std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe", ec);
-		for (std::filesystem::path at = exe.parent_path(); !ec && at.has_relative_path(); at = at.parent_path())
-		{
-			std::filesystem::path candidate = at.parent_path() / "shared" / "gamedata" / "UnrealTournament";
-			std::error_code missing;
-			if (std::filesystem::is_directory(candidate, missing))
-				return candidate;
-		}
-		return "../shared/gamedata/UnrealTournament";
-	}
-
 	// A folder of generated files, removed when the program ends.
 	class BenchFolder
 	{
@@ -145,14 +129,26 @@ namespace
 		ParseFile(state, path);
 	}
 
+	// An ini file of the game data's System folder, read where it is.
+	void ParseGameFile(benchmark::State& state, const char* name)
+	{
+		auto game = qetest::UnrealTournamentFolder();
+		if (!game)
+		{
+			state.SkipWithError(("no game data: " + qetest::GameDataMissingReason()).c_str());
+			return;
+		}
+		ParseFile(state, (*game / "System" / name).string());
+	}
+
 	void BM_ParseDefUser(benchmark::State& state)
 	{
-		ParseFile(state, (GameFolder() / "System" / "DefUser.ini").string());
+		ParseGameFile(state, "DefUser.ini");
 	}
 
 	void BM_ParseDefault(benchmark::State& state)
 	{
-		ParseFile(state, (GameFolder() / "System" / "Default.ini").string());
+		ParseGameFile(state, "Default.ini");
 	}
 
 	// One changed value, one new key and one new section merged into the

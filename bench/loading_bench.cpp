@@ -11,8 +11,8 @@
 #include "vm/nativefunctions.h"
 #include "vm/scriptruntime.h"
 
-#include "gamedata.h"
-#include "scratchgame.h"
+#include "gamelaunch.h"
+#include "realgame.h"
 
 #include <benchmark/benchmark.h>
 
@@ -46,28 +46,11 @@ public:
 
 namespace
 {
-	GameLaunchInfo LaunchInfo(const std::filesystem::path& gameFolder)
-	{
-		GameLaunchInfo info;
-		info.EngineVersion = 469;
-		info.MajorPatch = 469;
-		info.MinorPatch = 4;
-		info.VersionText = "469d";
-		info.GameName = "Unreal Tournament";
-		info.GameExecutableName = "UnrealTournament";
-		info.GameFolder = gameFolder.string();
-		return info;
-	}
-
 	// A copy of the game data's Unreal Tournament folder that the manager may
 	// write into; empty when the game data is absent.
 	std::filesystem::path GameFolder()
 	{
-		static std::unique_ptr<qetest::ScratchGameFolder> scratch = []() -> std::unique_ptr<qetest::ScratchGameFolder> {
-			if (auto real = qetest::UnrealTournamentFolder())
-				return std::make_unique<qetest::ScratchGameFolder>(*real);
-			return nullptr;
-		}();
+		static std::unique_ptr<enginetest::RealGame> scratch = enginetest::RealGame::FromGameData();
 		return scratch ? scratch->GameFolder() : std::filesystem::path();
 	}
 
@@ -91,7 +74,7 @@ namespace
 			// The native functions of the previous manager's packages hold their
 			// indices process-wide: one engine loads its packages once.
 			NativeFunctions::FunctionTable() = Array<UFunction*>();
-			PackageManager manager(LaunchInfo(game));
+			PackageManager manager(enginetest::UT469dLaunch(game));
 			manager.AddPackageFile("Core", (game / "System" / "Core.u").string());
 			manager.AddPackageFile("Engine", (game / "System" / "Engine.u").string());
 			for (const char* name : { "Core", "Engine" })
@@ -263,7 +246,7 @@ namespace
 
 		for (auto _ : state)
 		{
-			PackageManager manager(LaunchInfo(GameFolder()));
+			PackageManager manager(enginetest::UT469dLaunch(GameFolder()));
 			AddHandMadeCore(manager);
 			manager.RegisterNativeClass<UObject>("Core", "Object", NameString());
 			manager.RegisterNativeClass<UQeBenchLinker>("QeBench", "QeBenchLinker", "Object");

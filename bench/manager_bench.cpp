@@ -5,13 +5,8 @@
 #include "package/package.h"
 #include "package/packagemanager.h"
 
-#include "core/objectproperties.h"
-#include "core/properties.h"
-#include "core/ufield.h"
-#include "vm/scriptruntime.h"
-
-#include "gamedata.h"
-#include "scratchgame.h"
+#include "gamelaunch.h"
+#include "realgame.h"
 
 #include <benchmark/benchmark.h>
 
@@ -21,113 +16,42 @@
 #include <string>
 #include <unistd.h>
 
-namespace fs = std::filesystem;
-
 namespace
 {
 	// A copy of the game data's Unreal Tournament folder that the manager may
 	// write into (packages linked, ini and int files copied, the user's data
-	// folder pointed into it); not ready when the game data is absent.
-	class ScratchGame
+	// folder pointed into it); null when the game data is absent.
+	enginetest::RealGame* Scratch()
 	{
-	public:
-		ScratchGame()
-		{
-			if (auto real = qetest::UnrealTournamentFolder())
-				folder = std::make_unique<qetest::ScratchGameFolder>(*real);
-		}
-
-		bool Ready() const { return folder != nullptr; }
-		fs::path Game() const { return folder->GameFolder(); }
-
-		GameLaunchInfo LaunchInfo() const
-		{
-			GameLaunchInfo info;
-			info.EngineVersion = 469;
-			info.MajorPatch = 469;
-			info.MinorPatch = 4;
-			info.VersionText = "469d";
-			info.GameName = "Unreal Tournament";
-			info.GameExecutableName = "UnrealTournament";
-			info.GameFolder = Game().string();
-			return info;
-		}
-
-	private:
-		std::unique_ptr<qetest::ScratchGameFolder> folder;
-	};
-
-	ScratchGame& Scratch()
-	{
-		static ScratchGame game;
-		return game;
+		static std::unique_ptr<enginetest::RealGame> game = enginetest::RealGame::FromGameData();
+		return game.get();
 	}
 
-	// The object model's classes and, as plain objects, the classes that the
-	// script packages leave to the engine: enough to load Core's and Engine's
-	// script classes without the engine's own class table.
-	void RegisterObjectModel(PackageManager& m)
-	{
-		NameString core("Core");
-		m.RegisterNativeClass<UObject>(core, "Object", NameString());
-		m.RegisterNativeClass<UField>(core, "Field", "Object");
-		m.RegisterNativeClass<UConst>(core, "Const", "Field");
-		m.RegisterNativeClass<UEnum>(core, "Enum", "Field");
-		m.RegisterNativeClass<UStruct>(core, "Struct", "Field");
-		m.RegisterNativeClass<UFunction>(core, "Function", "Struct");
-		m.RegisterNativeClass<UState>(core, "State", "Struct");
-		m.RegisterNativeClass<UClass>(core, "Class", "State");
-		m.RegisterNativeClass<UPointerProperty>(core, "PointerProperty", "Property");
-		m.RegisterNativeClass<UByteProperty>(core, "ByteProperty", "Property");
-		m.RegisterNativeClass<UObjectProperty>(core, "ObjectProperty", "Property");
-		m.RegisterNativeClass<UClassProperty>(core, "ClassProperty", "ObjectProperty");
-		m.RegisterNativeClass<UFixedArrayProperty>(core, "FixedArrayProperty", "Property");
-		m.RegisterNativeClass<UArrayProperty>(core, "ArrayProperty", "Property");
-		m.RegisterNativeClass<UMapProperty>(core, "MapProperty", "Property");
-		m.RegisterNativeClass<UStructProperty>(core, "StructProperty", "Property");
-		m.RegisterNativeClass<UIntProperty>(core, "IntProperty", "Property");
-		m.RegisterNativeClass<UBoolProperty>(core, "BoolProperty", "Property");
-		m.RegisterNativeClass<UFloatProperty>(core, "FloatProperty", "Property");
-		m.RegisterNativeClass<UNameProperty>(core, "NameProperty", "Property");
-		m.RegisterNativeClass<UStrProperty>(core, "StrProperty", "Property");
-		m.RegisterNativeClass<UStringProperty>(core, "StringProperty", "Property");
-		m.RegisterNativeClass<UTextBuffer>(core, "TextBuffer", "Object");
-		const std::pair<const char*, const char*> intrinsic[] = {
-			{ "Core", "Subsystem" }, { "Core", "Language" }, { "Engine", "Primitive" }, { "Engine", "Mesh" }, { "Engine", "Model" },
-			{ "Engine", "Animation" }, { "Engine", "Font" }, { "Engine", "Level" }, { "Engine", "Music" }, { "Engine", "Sound" },
-			{ "Engine", "Client" }, { "Engine", "Viewport" }, { "Engine", "NetConnection" }, { "Engine", "NetDriver" },
-			{ "Engine", "RenderBase" }, { "Engine", "RenderDevice" }, { "Engine", "AudioSubsystem" },
-		};
-		for (const auto& [package, name] : intrinsic)
-			m.RegisterNativeClass<UObject>(NameString(package), NameString(name), "Object");
-	}
-
-	// One manager for the look-ups, with Engine open and Engine.Actor loaded:
-	// the native functions that loading Core registers are process-wide.
+	// One manager for the look-ups, through the engine's native classes, with
+	// Engine open and Engine.Actor loaded: the native functions that loading
+	// Core registers are process-wide.
 	PackageManager* LookupManager()
 	{
-		static std::unique_ptr<PackageManager> manager = [] {
-			InstallScriptRuntime();
-			PackageManager::InstallNativeClassRegistrar(RegisterObjectModel);
-			auto m = std::make_unique<PackageManager>(Scratch().LaunchInfo());
+		static PackageManager* manager = [] {
+			PackageManager* m = &Scratch()->Start();
 			PackageManager::InstallNativeClassRegistrar(nullptr);
 			m->FindClass(NameString("Engine.Actor"));
 			return m;
 		}();
-		return manager.get();
+		return manager;
 	}
 
 	// The whole construction, as at the start of the engine.
 	void BM_ConstructManager(benchmark::State& state)
 	{
-		if (!Scratch().Ready())
+		if (!Scratch())
 		{
 			state.SkipWithError("no game data (set QE_GAMEDATA)");
 			return;
 		}
 		for (auto _ : state)
 		{
-			PackageManager manager(Scratch().LaunchInfo());
+			PackageManager manager(enginetest::UT469dLaunch(Scratch()->GameFolder()));
 			benchmark::DoNotOptimize(manager.packageFiles.size());
 		}
 	}
@@ -136,7 +60,7 @@ namespace
 	// An open package asked for again, in two spellings.
 	void BM_GetOpenPackage(benchmark::State& state)
 	{
-		if (!Scratch().Ready())
+		if (!Scratch())
 		{
 			state.SkipWithError("no game data (set QE_GAMEDATA)");
 			return;
@@ -155,7 +79,7 @@ namespace
 	// A loaded class found again by its Package.Class name.
 	void BM_FindLoadedClass(benchmark::State& state)
 	{
-		if (!Scratch().Ready())
+		if (!Scratch())
 		{
 			state.SkipWithError("no game data (set QE_GAMEDATA)");
 			return;

@@ -3,9 +3,11 @@
 #include "package/packageformat.h"
 #include "package/packagemanager.h"
 
+#include "gamedata.h"
+#include "gamepackagefiles.h"
+
 #include <benchmark/benchmark.h>
 
-#include <cstdlib>
 #include <filesystem>
 #include <random>
 #include <vector>
@@ -21,38 +23,15 @@ namespace
 		return info;
 	}
 
-	// The Unreal Tournament folder of the game data: $QE_GAMEDATA, else
-	// shared/gamedata beside the project, found by walking up from the program.
-	std::filesystem::path GameFolder()
-	{
-		if (const char* env = std::getenv("QE_GAMEDATA"); env && *env)
-			return std::filesystem::path(env) / "UnrealTournament";
-		std::error_code ec;
-		std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe", ec);
-		for (std::filesystem::path at = exe.parent_path(); !ec && at.has_relative_path(); at = at.parent_path())
-		{
-			std::filesystem::path candidate = at.parent_path() / "shared" / "gamedata" / "UnrealTournament";
-			std::error_code missing;
-			if (std::filesystem::is_directory(candidate, missing))
-				return candidate;
-		}
-		return "../shared/gamedata/UnrealTournament";
-	}
-
+	// Every package file of the game data, read where it is; none when the game
+	// data is absent.
 	std::vector<std::filesystem::path> PackageFiles()
 	{
 		std::vector<std::filesystem::path> files;
-		const std::pair<const char*, const char*> kinds[] = {
-			{ "System", ".u" }, { "Maps", ".unr" }, { "Textures", ".utx" }, { "Sounds", ".uax" }
-		};
-		for (const auto& [folder, ext] : kinds)
+		if (auto game = qetest::UnrealTournamentFolder())
 		{
-			std::error_code ec;
-			for (const auto& item : std::filesystem::directory_iterator(GameFolder() / folder, ec))
-			{
-				if (item.is_regular_file() && item.path().extension() == ext)
-					files.push_back(item.path());
-			}
+			for (const auto& [name, path] : enginetest::GamePackageFiles(*game))
+				files.push_back(path);
 		}
 		return files;
 	}
@@ -69,7 +48,7 @@ namespace
 		std::vector<std::filesystem::path> files = PackageFiles();
 		if (files.empty())
 		{
-			state.SkipWithError(("no game data under " + GameFolder().string() + " (set QE_GAMEDATA)").c_str());
+			state.SkipWithError(("no game data: " + qetest::GameDataMissingReason()).c_str());
 			return;
 		}
 		std::vector<NameString> names;

@@ -4,11 +4,7 @@
 #include "package/packagemanager.h"
 #include "package/textures.h"
 
-#include "native/nativeclasses.h"
-#include "vm/scriptruntime.h"
-
-#include "gamedata.h"
-#include "scratchgame.h"
+#include "realgame.h"
 
 #include <benchmark/benchmark.h>
 
@@ -18,37 +14,20 @@
 
 namespace
 {
-	GameLaunchInfo LaunchInfo(const std::filesystem::path& gameFolder)
-	{
-		GameLaunchInfo info;
-		info.EngineVersion = 469;
-		info.MajorPatch = 469;
-		info.MinorPatch = 4;
-		info.VersionText = "469d";
-		info.GameName = "Unreal Tournament";
-		info.GameExecutableName = "UnrealTournament";
-		info.GameFolder = gameFolder.string();
-		return info;
-	}
-
 	// One manager over a scratch copy of the game data for the whole program
 	// (the natives of Core register process-wide), with Engine loaded; null
 	// when the game data is absent.
 	PackageManager* Manager()
 	{
-		static std::unique_ptr<qetest::ScratchGameFolder> scratch;
-		static std::unique_ptr<PackageManager> manager = []() -> std::unique_ptr<PackageManager> {
-			auto real = qetest::UnrealTournamentFolder();
-			if (!real)
+		static std::unique_ptr<enginetest::RealGame> game = enginetest::RealGame::FromGameData();
+		static PackageManager* manager = []() -> PackageManager* {
+			if (!game)
 				return nullptr;
-			scratch = std::make_unique<qetest::ScratchGameFolder>(*real);
-			InstallScriptRuntime();
-			InstallNativeClasses();
-			auto made = std::make_unique<PackageManager>(LaunchInfo(scratch->GameFolder()));
-			made->GetPackage(NameString("Engine"))->LoadAllObjects();
-			return made;
+			PackageManager& made = game->Start();
+			made.GetPackage(NameString("Engine"))->LoadAllObjects();
+			return &made;
 		}();
-		return manager.get();
+		return manager;
 	}
 
 	// A texture package opened afresh from its file and loaded whole each time;

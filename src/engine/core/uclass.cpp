@@ -149,7 +149,8 @@ void UClass::Load(ObjectStream* stream)
 	SetNamePropertyByName("Name", Name);
 	SetIntPropertyByName("ObjectFlags", int32_t(Flags));
 
-	// LoadConfigDefaults (the ini and localisation values) comes here; not built yet.
+	// Then the ini and localisation values.
+	LoadConfigDefaults(PropertyData);
 
 	for (UField* child = Children; child; child = child->Next)
 	{

@@ -179,6 +179,24 @@ public:
 	// + class name + "." + name + "' not found".
 	UProperty* GetProperty(const NameString& name);
 
+	// Configuration (classconfig.cpp). The section of a class is its package's
+	// name + "." + its name; its ini is ConfigName ("system" for "None").
+	// Applies the ini values of the configuration properties and the localised
+	// texts of the localised properties to defaults (a block laid out by this
+	// class); a missing or empty value keeps what the block holds.
+	void LoadConfigDefaults(PropertyDataBlock& defaults);
+	// Writes the configuration properties of a block laid out by this class to
+	// the ini files, then refreshes the defaults of this class (when the block
+	// is not its own) and of every loaded class derived from it or from the
+	// declarer of one of its global-configuration properties. Does nothing
+	// unless ClassFlags has ClassFlag::Config.
+	void SaveObjectConfig(PropertyDataBlock& block);
+	// Saves the class's own defaults.
+	void SaveConfig() override;
+	// "(Key=Value,Key=\"quoted, value\")" as an ordered map; a text without the
+	// enclosing parentheses gives an empty map.
+	static std::map<NameString, std::string> ParseStructValue(const std::string& text);
+
 	int32_t LegacyInt = 0;
 	uint32_t ClassFlags = 0;
 	uint8_t ClassGuid[16] = {};

@@ -224,7 +224,9 @@ void UObject::SetPropertyFromString(const NameString& name, const std::string& v
 
 void UObject::SaveConfig()
 {
-	// Saving an object's configuration through its class is not built yet.
+	// Configuration is kept per class: the object's values go under its class's section.
+	if (Class)
+		Class->SaveObjectConfig(PropertyData);
 }
 
 /////////////////////////////////////////////////////////////////////////////
@@ -437,6 +439,10 @@ void UObject::LoadNow()
 		SetObjectPropertyByName("Class", Class);
 		SetNamePropertyByName("Name", Name);
 		SetIntPropertyByName("ObjectFlags", int32_t(Flags));
+		// A class the package holds without data (the engine's own classes a
+		// game's package lacks) still takes its ini and localised values, as a
+		// loaded class does: the player's settings must reach it.
+		cls->LoadConfigDefaults(PropertyData);
 	}
 }
 

@@ -99,6 +99,8 @@ public:
 	virtual void Save(ObjectStreamWriter* stream);
 	virtual std::string GetPropertyAsString(const NameString& name);
 	virtual void SetPropertyFromString(const NameString& name, const std::string& value);
+	// Writes the object's configuration properties through its class
+	// (UClass::SaveObjectConfig with this object's block).
 	virtual void SaveConfig();
 
 	// Property look-up by name in the struct that lays out this object's block.
@@ -186,3 +188,9 @@ public:
 	PropertyDataBlock PropertyData;
 	std::shared_ptr<Frame> StateFrame;
 };
+
+// The script natives Object.SaveConfig and Object.StaticSaveConfig, for engine
+// code too: both run the SaveConfig operation of Self (a class object saves its
+// own defaults). Whatever it raises passes on; a null Self does nothing.
+void ObjectSaveConfig(UObject* self);
+void ObjectStaticSaveConfig(UObject* self);

@@ -3,6 +3,7 @@
 #include "package/objectstream.h"
 #include "package/packagemanager.h"
 #include "package/packagestream.h"
+#include "package/packagewriter.h"
 #include "core/errors.h"
 #include "core/file.h"
 #include "core/logger.h"
@@ -592,6 +593,14 @@ std::shared_ptr<ObjectStream> Package::OpenObjectStream(int32_t exportIndex, con
 	stream->Seek(entry.SerialOffset);
 	stream->ReadBytes(data.get(), uint64_t(entry.SerialSize));
 	return std::make_shared<ObjectStream>(this, std::move(data), entry.SerialOffset, entry.SerialSize, objectName, cls);
+}
+
+void Package::Save(UObject* root, const std::string& savePath)
+{
+	if (root && root->Package != this)
+		ThrowError("Object does not belong to this package");
+	PackageWriter writer(this);
+	writer.Save(root, savePath);
 }
 
 GCBlock* Package::MarkReferences(GCBlock* head)

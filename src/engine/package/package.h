@@ -47,6 +47,12 @@ public:
 
 	std::shared_ptr<ObjectStream> OpenObjectStream(int32_t exportIndex, const NameString& objectName, UClass* cls);
 
+	// Writes the package file (package/packagewriter.h): the root object and
+	// what it reaches, or, without a root, every object of the package with flag
+	// 0x00080000. An empty path is the package's own file. A root of another
+	// package raises "Object does not belong to this package".
+	void Save(UObject* root, const std::string& savePath = {});
+
 	PackageManager* GetPackageManager() const { return manager; }
 	const std::string& GetPath() const { return path; }
 	int32_t GetVersion() const { return version; }

@@ -38,6 +38,8 @@ PackageManager::PackageManager(const GameLaunchInfo& launchInfo) : launchInfo(la
 		LoadLocalization();
 		ScanPackageFolders();
 		ListMapFiles();
+		if (IsDeusEx())
+			ScanSaveInfos();
 		InitPropertyOffsets();
 	}
 	catch (...)

@@ -8,6 +8,7 @@
 #include "package/inifile.h"
 #include "package/localization.h"
 
+#include <cstdint>
 #include <filesystem>
 #include <list>
 #include <map>
@@ -145,6 +146,24 @@ public:
 	// The names that a package file stands for, in the map's order.
 	Array<NameString> GetPackageNames() const;
 
+	// Maps and saves (mapsandsaves.cpp). Each call opens a new package from its
+	// file; none of them enters `packages`, so a map loaded again is read again.
+	// The map of a travel URL (a file name, a relative or an absolute path, with
+	// or without extension), found in the map folders by its spelling on disk,
+	// then below the game's Maps folder; raises "Could not find map '" + file
+	// name + "'. Looked in:" and the folders.
+	Package* FindMapPackage(const std::string& mapName);
+	// "Save" + slot + "." + SaveExt in the save folder; null when there is none.
+	Package* OpenSavePackage(uint32_t slot);
+	// A file of the save folder, its extension set to SaveExt; null when missing.
+	Package* OpenSaveFile(const std::string& fileName);
+	// Deus Ex: opens "SaveInfo." + SaveExt of every folder in the save folder
+	// into saveInfoPackages. A missing save folder gives none; a file that
+	// can't be read as a package is logged and skipped.
+	void ScanSaveInfos();
+	// The save-information package of a save folder by its name (any case), or null.
+	Package* FindSaveInfoPackage(const NameString& saveFolderName) const;
+
 	void LoadPendingObjects();
 	void DecrementLoadDepth() { loadDepth--; }
 
@@ -161,6 +180,8 @@ public:
 	int32_t loadDepth = 0;
 	std::map<NameString, std::string> packageFiles;
 	std::map<NameString, std::unique_ptr<GCRoot>> packages;
+	// Deus Ex save-information packages by save folder name, filled once at start-up.
+	std::map<NameString, Package*> saveInfoPackages;
 	std::map<NameString, std::string> movieFiles;
 	Array<std::string> mapFolders;
 	Array<PackageFolderEntry> packageFolders;

@@ -1,15 +1,29 @@
 #include "package/packagewriter.h"
 
 #include "core/errors.h"
+#include "core/file.h"
+#include "core/gc.h"
 #include "core/ufield.h"
 #include "core/uobject.h"
+#include "package/objectstreamwriter.h"
 #include "package/package.h"
+#include "package/packagemanager.h"
+
+#include <algorithm>
+#include <cstring>
+#include <filesystem>
+#include <limits>
+#include <memory>
+#include <system_error>
+#include <vector>
 
 namespace
 {
 	// Flags of objects that are never saved: references to them are written as none.
 	constexpr ObjectFlags NotSavedFlags = 0x00100000 | 0x00200000;
 	constexpr int32_t NameFlags = 0x00070010;
+	// Objects a save without a root object keeps.
+	constexpr ObjectFlags KeptFlag = 0x00080000;
 
 	// References nest through classes, super classes and outers. Real chains are
 	// a few levels deep; a chain that loops (only a hostile package makes one)
@@ -97,8 +111,276 @@ namespace
 	}
 }
 
+namespace
+{
+	// File positions are stored as int32.
+	int32_t FilePosition(ObjectStreamWriter& stream, const std::string& path)
+	{
+		int64_t position = stream.Tell();
+		if (position > std::numeric_limits<int32_t>::max())
+			ThrowError("Package file too large to save: " + path);
+		return static_cast<int32_t>(position);
+	}
+
+	// The file being written, with writes gathered into blocks: object data
+	// comes in many small pieces (a tag byte, a name index), each of which
+	// would otherwise be a system call. Flush must be called before the file
+	// is closed; a writer dropped without it (a failed save) loses the rest.
+	class BufferedFile : public File
+	{
+	public:
+		explicit BufferedFile(std::shared_ptr<File> file) : file(std::move(file))
+		{
+			bufferStart = this->file->Tell();
+		}
+
+		int64_t Size() override
+		{
+			Flush();
+			return file->Size();
+		}
+
+		void Read(void* data, uint64_t size) override
+		{
+			Flush();
+			file->Read(data, size);
+			bufferStart = file->Tell();
+		}
+
+		void Write(const void* data, uint64_t size) override
+		{
+			if (size == 0)
+				return;
+			if (size > BufferSize - count)
+			{
+				Flush();
+				if (size >= BufferSize)
+				{
+					file->Write(data, size);
+					bufferStart += int64_t(size);
+					return;
+				}
+			}
+			std::memcpy(buffer.get() + count, data, size);
+			count += size;
+		}
+
+		void Seek(int64_t offset, int origin) override
+		{
+			Flush();
+			file->Seek(offset, origin);
+			bufferStart = file->Tell();
+		}
+
+		int64_t Tell() override
+		{
+			return bufferStart + int64_t(count);
+		}
+
+		void Flush()
+		{
+			if (count == 0)
+				return;
+			file->Write(buffer.get(), count);
+			bufferStart += int64_t(count);
+			count = 0;
+		}
+
+	private:
+		static constexpr uint64_t BufferSize = 64 * 1024;
+		std::shared_ptr<File> file;
+		std::unique_ptr<uint8_t[]> buffer = std::make_unique<uint8_t[]>(BufferSize);
+		uint64_t count = 0;
+		int64_t bufferStart = 0;
+	};
+
+	// Keeps the file at path as oldPath (replacing an older one) without moving
+	// it: path stays in place until the new file replaces it in one step. A hard
+	// link where the file system has them, else a copy. Nothing here fails the
+	// save: without a file at path there is nothing to keep.
+	void KeepOldFile(const std::string& path, const std::string& oldPath)
+	{
+		namespace fs = std::filesystem;
+		std::error_code ec;
+		if (!fs::exists(fs::symlink_status(path, ec)))
+			return;
+		if (fs::is_directory(fs::symlink_status(oldPath, ec)))
+			return;
+		fs::remove(oldPath, ec);
+		ec.clear();
+		fs::create_hard_link(path, oldPath, ec);
+		if (ec)
+			fs::copy_file(path, oldPath, fs::copy_options::overwrite_existing, ec);
+	}
+}
+
 PackageWriter::PackageWriter(Package* package) : package(package)
 {
+}
+
+void PackageWriter::Save(UObject* root, const std::string& path)
+{
+	package->LoadAllObjects();
+
+	std::string target = path.empty() ? package->GetPath() : path;
+	if (target.empty())
+		ThrowError("Package " + package->GetPackageName().ToString() + " has no file to save to");
+	std::string tempPath = target + ".tmp";
+
+	GetNameIndex(NameString());
+
+	auto file = std::make_shared<BufferedFile>(File::CreateAlways(tempPath));
+	try
+	{
+		{
+			ObjectStreamWriter stream(this, file);
+			WriteHeader(&stream);
+
+			if (root)
+				GetObjectRef(root);
+			else
+				AddKeptObjects();
+
+			// Saving an object may reach objects that become exports behind it.
+			for (uint64_t i = 0; i < exports.Count; i++)
+			{
+				int32_t offset = FilePosition(stream, target);
+				objects[i]->Save(&stream);
+				int32_t end = FilePosition(stream, target);
+				exports[i].SerialOffset = offset;
+				exports[i].SerialSize = end - offset;
+			}
+
+			nameTableOffset = FilePosition(stream, target);
+			for (const NameTableEntry& entry : names)
+			{
+				stream.WriteString(entry.Name.ToString());
+				stream.WriteInt32(entry.Flags);
+			}
+
+			exportTableOffset = FilePosition(stream, target);
+			for (const ExportTableEntry& entry : exports)
+			{
+				stream.WriteIndex(entry.ClassRef);
+				stream.WriteIndex(entry.SuperRef);
+				stream.WriteInt32(entry.OuterRef);
+				stream.WriteIndex(entry.ObjectName);
+				stream.WriteInt32(entry.ObjectFlags);
+				stream.WriteIndex(entry.SerialSize);
+				if (entry.SerialSize > 0)
+					stream.WriteIndex(entry.SerialOffset);
+			}
+
+			importTableOffset = FilePosition(stream, target);
+			for (const ImportTableEntry& entry : imports)
+			{
+				stream.WriteIndex(entry.ClassPackage);
+				stream.WriteIndex(entry.ClassName);
+				stream.WriteInt32(entry.OuterRef);
+				stream.WriteIndex(entry.ObjectName);
+			}
+			FilePosition(stream, target);
+
+			stream.Seek(0);
+			WriteHeader(&stream);
+			file->Flush();
+		}
+		file.reset();
+
+		// No package file may be held open while one is replaced.
+		package->GetPackageManager()->CloseAllPackageStreams();
+		KeepOldFile(target, target + ".old");
+		File::Rename(tempPath, target);
+	}
+	catch (...)
+	{
+		File::Delete(tempPath);
+		throw;
+	}
+
+	if (target == package->GetPath())
+		TakeOverTables();
+}
+
+void PackageWriter::AddKeptObjects()
+{
+	std::vector<UObject*> kept;
+	for (GCBlock* block = GC::FirstBlock(); block; block = block->LiveNext)
+	{
+		UObject* object = dynamic_cast<UObject*>(block->Object());
+		if (object && object->Package == package && (object->Flags & KeptFlag))
+			kept.push_back(object);
+	}
+
+	// The heap lists objects newest first. Objects that are exports of the
+	// package go first, in the order of its export table, so that a package
+	// saved after loading keeps its order and saving it again writes the same
+	// file; objects made since the package was loaded follow, newest first.
+	auto exportIndexOf = [this](UObject* object) -> int64_t {
+		int64_t index = object->ExportIndex;
+		if (index >= 0 && uint64_t(index) < package->objects.size() && package->objects[uint64_t(index)] == object)
+			return index;
+		return -1;
+	};
+	std::stable_sort(kept.begin(), kept.end(), [&](UObject* a, UObject* b) {
+		int64_t ia = exportIndexOf(a);
+		int64_t ib = exportIndexOf(b);
+		if (ia >= 0 && ib >= 0)
+			return ia < ib;
+		return ia >= 0 && ib < 0;
+	});
+
+	for (UObject* object : kept)
+		GetObjectRef(object);
+}
+
+void PackageWriter::TakeOverTables()
+{
+	// The package's tables hold -1 as the offset of an export without data, as
+	// a read of the file gives.
+	for (ExportTableEntry& entry : exports)
+	{
+		if (entry.SerialSize <= 0)
+			entry.SerialOffset = -1;
+	}
+
+	package->names = std::move(names);
+	package->nameMap = std::move(nameMap);
+	package->imports = std::move(imports);
+	package->exports = std::move(exports);
+	package->objects.assign(objects.begin(), objects.end());
+	for (uint64_t i = 0; i < package->objects.size(); i++)
+		package->objects[i]->ExportIndex = int32_t(i);
+	objects.Clear();
+	objectMap.clear();
+	packageImportMap.clear();
+}
+
+void PackageWriter::WriteHeader(ObjectStreamWriter* stream)
+{
+	stream->WriteInt32(static_cast<int32_t>(PackageFormat::Signature));
+	stream->WriteInt16(static_cast<int16_t>(package->version));
+	stream->WriteInt16(static_cast<int16_t>(package->licensee));
+	stream->WriteInt32(package->packageFlags);
+	stream->WriteInt32(static_cast<int32_t>(names.Count));
+	stream->WriteInt32(nameTableOffset);
+	stream->WriteInt32(static_cast<int32_t>(exports.Count));
+	stream->WriteInt32(exportTableOffset);
+	stream->WriteInt32(static_cast<int32_t>(imports.Count));
+	stream->WriteInt32(importTableOffset);
+	if (package->version < 68)
+	{
+		// The heritage count and offset.
+		stream->WriteInt32(0);
+		stream->WriteInt32(0);
+	}
+	else
+	{
+		stream->WriteBytes(package->guid, sizeof(package->guid));
+		stream->WriteInt32(1);
+		stream->WriteInt32(static_cast<int32_t>(exports.Count));
+		stream->WriteInt32(static_cast<int32_t>(names.Count));
+	}
 }
 
 int32_t PackageWriter::GetNameIndex(const NameString& name)

@@ -15,10 +15,23 @@ class ObjectStreamWriter;
 
 // Writes one package back to a package file: the names and object references
 // that the objects' Save operations use build the name, export and import tables.
+// One writer serves one save.
 class PackageWriter
 {
 public:
 	explicit PackageWriter(Package* package);
+
+	// Writes the package to path (empty: the package's own file). With a root
+	// object, the root and everything it reaches are saved; without one, every
+	// object of the package that has flag 0x00080000 and everything those reach.
+	// The file is written to path + ".tmp" and then moved over path in one
+	// step; an existing file at path is kept as path + ".old". Any failure
+	// deletes the temporary file, leaves path as it was and passes the error on.
+	// Saved over its own file, the package takes over the written tables.
+	void Save(UObject* root, const std::string& path);
+
+	// The fixed-size header with the counts and table offsets known so far.
+	void WriteHeader(ObjectStreamWriter* stream);
 
 	int32_t GetNameIndex(const NameString& name);
 	int32_t GetObjectRef(UObject* object);
@@ -35,4 +48,8 @@ public:
 	std::map<NameString, int32_t> nameMap;
 	std::unordered_map<UObject*, int32_t> objectMap;
 	std::map<NameString, int32_t> packageImportMap;
+
+private:
+	void AddKeptObjects();
+	void TakeOverTables();
 };

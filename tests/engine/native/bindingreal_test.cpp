@@ -1,5 +1,4 @@
 // ctest-labels: gamedata
-#include "native/nativeclasses.h"
 #include "native/propertybinding.h"
 
 #include "app/propertyoffsets_app.h"
@@ -10,10 +9,9 @@
 #include "level/actors.h"
 #include "package/package.h"
 #include "package/packagemanager.h"
-#include "vm/scriptruntime.h"
 
 #include "gamedata.h"
-#include "scratchgame.h"
+#include "realgame.h"
 
 #include <gtest/gtest.h>
 
@@ -30,14 +28,7 @@ namespace
 {
 	// One manager over a scratch copy of the game for the whole binary: the
 	// natives of Core register their indices process-wide.
-	struct RealGame
-	{
-		std::unique_ptr<qetest::ScratchGameFolder> Folder;
-		std::unique_ptr<PackageManager> Manager;
-		std::string Error;
-	};
-
-	RealGame* Game = nullptr;
+	std::unique_ptr<enginetest::RealGame> Game;
 
 	PropertyOffset& Member(const BoundTable& table, const BoundMember& member)
 	{
@@ -91,7 +82,7 @@ namespace
 
 	UClass* FindClass(const char* package, const char* name)
 	{
-		return UObject::TryCast<UClass>(Game->Manager->GetPackage(NameString(package))->GetUObject(NameString("Class"), NameString(name)));
+		return UObject::TryCast<UClass>(Game->Manager().GetPackage(NameString(package))->GetUObject(NameString("Class"), NameString(name)));
 	}
 
 	class BindingReal : public ::testing::Test
@@ -99,45 +90,24 @@ namespace
 	protected:
 		static void SetUpTestSuite()
 		{
-			auto folder = qetest::UnrealTournamentFolder();
-			if (!folder)
+			Game = enginetest::RealGame::FromGameData();
+			if (!Game)
 				return;
-			Game = new RealGame;
-			Game->Folder = std::make_unique<qetest::ScratchGameFolder>(*folder);
-			InstallScriptRuntime();
-			InstallNativeClasses();
 			InstallPropertyOffsetBinding();
-
-			GameLaunchInfo info;
-			info.GameExecutableName = "UnrealTournament";
-			info.GameName = "Unreal Tournament";
-			info.EngineVersion = 469;
-			info.MajorPatch = 469;
-			info.MinorPatch = 4;
-			info.VersionText = "469d";
-			info.GameFolder = Game->Folder->GameFolder().string();
-			try
-			{
-				Game->Manager = std::make_unique<PackageManager>(info);
-			}
-			catch (const std::exception& e)
-			{
-				Game->Error = e.what();
-			}
+			Game->TryStart();
 		}
 
 		static void TearDownTestSuite()
 		{
 			PackageManager::InstallPropertyOffsetBinder(nullptr);
 			PackageManager::InstallNativeClassRegistrar(nullptr);
-			delete Game;
-			Game = nullptr;
+			Game.reset();
 		}
 
 		void SetUp() override
 		{
 			QE_REQUIRE_GAMEDATA(game);
-			ASSERT_TRUE(Game && Game->Manager) << "the manager could not be made: " << (Game ? Game->Error : "");
+			ASSERT_TRUE(Game && Game->Started()) << "the manager could not be made: " << (Game ? Game->Error() : "");
 		}
 	};
 
@@ -281,7 +251,7 @@ namespace
 	{
 		UClass* actorClass = FindClass("Engine", "Actor");
 		ASSERT_NE(actorClass, nullptr);
-		Package* transient = Game->Manager->GetPackage(NameString("Transient"));
+		Package* transient = Game->Manager().GetPackage(NameString("Transient"));
 		UActor* actor = UObject::Cast<UActor>(transient->NewObject(NameString("BindingProbe"), actorClass, ObjectFlags(0), true));
 		ASSERT_NE(actor, nullptr);
 

@@ -5,6 +5,7 @@
 #include "package/packagemanager.h"
 
 #include "gamedata.h"
+#include "gamelaunch.h"
 #include "scratchgame.h"
 
 #include <gtest/gtest.h>
@@ -52,14 +53,7 @@ namespace
 		QE_REQUIRE_GAMEDATA(data);
 		qetest::ScratchGameFolder scratch(data);
 		const std::filesystem::path game = scratch.GameFolder();
-		GameLaunchInfo info;
-		info.EngineVersion = 469;
-		info.MajorPatch = 469;
-		info.MinorPatch = 4;
-		info.GameExecutableName = "UnrealTournament";
-		info.GameName = "Unreal Tournament";
-		info.VersionText = "469d";
-		info.GameFolder = game.string();
+		const GameLaunchInfo info = enginetest::UT469dLaunch(game);
 		PackageManager manager(info);
 
 		const std::set<std::string> engineOwn = { "QuorvelRenderDevice", "QuorvelAudioDevice", "QuorvelNetworkDevice", "QuorvelClient" };

@@ -6,6 +6,7 @@
 #include "package/packagemanager.h"
 
 #include "gamedata.h"
+#include "gamelaunch.h"
 #include "scratch.h"
 #include "scratchgame.h"
 
@@ -18,19 +19,6 @@
 namespace
 {
 	namespace fs = std::filesystem;
-
-	GameLaunchInfo UnrealTournament469d(const fs::path& gameFolder)
-	{
-		GameLaunchInfo info;
-		info.EngineVersion = 469;
-		info.MajorPatch = 469;
-		info.MinorPatch = 4;
-		info.GameName = "Unreal Tournament";
-		info.GameFolder = gameFolder.string();
-		info.GameExecutableName = "UnrealTournament";
-		info.VersionText = "469d";
-		return info;
-	}
 
 	std::string Quoted(const fs::path& path)
 	{
@@ -61,7 +49,7 @@ namespace
 	{
 		QE_REQUIRE_GAMEDATA(real);
 		qetest::ScratchGameFolder game(real);
-		PackageManager manager(UnrealTournament469d(game.GameFolder()));
+		PackageManager manager(enginetest::UT469dLaunch(game.GameFolder()));
 		// The data has no UnrealTournament.ini: the system ini is Default.ini.
 		fs::path defaultIni = game.SystemFolder() / "Default.ini";
 		EXPECT_TRUE(manager.systemIniFromGame);
@@ -88,7 +76,7 @@ namespace
 		fs::path systemOverride;
 		fs::path userOverride;
 		{
-			PackageManager manager(UnrealTournament469d(game.GameFolder()));
+			PackageManager manager(enginetest::UT469dLaunch(game.GameFolder()));
 			systemOverride = manager.userFolder / "QE-UnrealTournament.ini";
 			userOverride = manager.userFolder / "QE-User.ini";
 			manager.SetIniValue("user", "Engine.Input", "F1", "Jump");
@@ -108,7 +96,7 @@ namespace
 		fs::file_time_type systemTime = fs::last_write_time(systemOverride);
 		fs::file_time_type userTime = fs::last_write_time(userOverride);
 		{
-			PackageManager manager(UnrealTournament469d(game.GameFolder()));
+			PackageManager manager(enginetest::UT469dLaunch(game.GameFolder()));
 			EXPECT_FALSE(manager.systemIniFromGame);
 			EXPECT_EQ(manager.GetIniValue("user", "Engine.Input", "F1"), "Jump");
 			EXPECT_EQ(manager.GetIniValue("System", "URL", "Name"), "Tester");

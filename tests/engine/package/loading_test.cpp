@@ -11,11 +11,10 @@
 #include "core/properties.h"
 #include "core/ufield.h"
 #include "level/actors.h"
-#include "native/nativeclasses.h"
-#include "vm/scriptruntime.h"
 #include "gamedata.h"
-#include "scratchgame.h"
+#include "gamepackagefiles.h"
 #include "packagefixture.h"
+#include "realgame.h"
 
 #include <gtest/gtest.h>
 
@@ -24,6 +23,7 @@
 #include <functional>
 #include <iostream>
 #include <map>
+#include <memory>
 #include <set>
 #include <typeinfo>
 
@@ -31,27 +31,6 @@ using namespace pkgtest;
 
 namespace
 {
-	// Every package file of the game data by its name, as the game's Paths list them.
-	std::map<std::string, std::filesystem::path> GamePackageFiles(const std::filesystem::path& game)
-	{
-		const std::pair<const char*, const char*> kinds[] = {
-			{ "System", ".u" }, { "Textures", ".utx" }, { "Sounds", ".uax" }, { "Music", ".umx" }, { "Maps", ".unr" }
-		};
-		std::map<std::string, std::filesystem::path> files;
-		for (const auto& [folder, ext] : kinds)
-		{
-			std::error_code ec;
-			for (const auto& item : std::filesystem::directory_iterator(game / folder, ec))
-			{
-				std::string e = item.path().extension().string();
-				std::transform(e.begin(), e.end(), e.begin(), [](unsigned char c) { return char(std::tolower(c)); });
-				if (item.is_regular_file() && e == ext)
-					files.emplace(item.path().stem().string(), item.path());
-			}
-		}
-		return files;
-	}
-
 	// The packages that a package's imports name (the imports without an outer).
 	std::set<std::string> ImportedPackages(Package* package)
 	{
@@ -76,9 +55,7 @@ namespace
 	// process-wide, as in the engine, where one manager lives for the run.
 	struct LoadedGame
 	{
-		std::filesystem::path Folder;
-		std::unique_ptr<qetest::ScratchGameFolder> Scratch;
-		std::unique_ptr<PackageManager> Manager;
+		std::unique_ptr<enginetest::RealGame> Real;
 		std::vector<PackageLoad> Loads;            // the script packages that load
 		std::map<std::string, std::string> Skipped; // package -> the absent package it needs
 		std::vector<std::string> LogLines;
@@ -91,23 +68,15 @@ namespace
 	protected:
 		static void SetUpTestSuite()
 		{
-			auto folder = qetest::UnrealTournamentFolder();
-			if (!folder)
-				return;
-			Game = new LoadedGame;
 			// The manager writes into its game folder (the user folder test):
 			// give it a copy whose packages link to the data.
-			Game->Scratch = std::make_unique<qetest::ScratchGameFolder>(*folder);
-			Game->Folder = Game->Scratch->GameFolder();
-
-			InstallScriptRuntime();
-			InstallNativeClasses();
-			GameLaunchInfo info = UT469();
-			info.VersionText = "469d";
-			info.GameFolder = Game->Folder.string();
-			Game->Manager = std::make_unique<PackageManager>(info);
-			PackageManager& manager = *Game->Manager;
-			std::map<std::string, std::filesystem::path> files = GamePackageFiles(Game->Folder);
+			std::unique_ptr<enginetest::RealGame> real = enginetest::RealGame::FromGameData();
+			if (!real)
+				return;
+			Game = new LoadedGame;
+			Game->Real = std::move(real);
+			PackageManager& manager = Game->Real->Start();
+			std::map<std::string, std::filesystem::path> files = enginetest::GamePackageFiles(Game->Real->GameFolder());
 			for (const auto& [name, path] : files)
 				manager.AddPackageFile(NameString(name), path.string());
 
@@ -183,7 +152,7 @@ namespace
 				GTEST_SKIP() << "game data not available: " << qetest::GameDataMissingReason();
 		}
 
-		PackageManager& Manager() { return *Game->Manager; }
+		PackageManager& Manager() { return Game->Real->Manager(); }
 
 		Package* Loaded(const std::string& name)
 		{

@@ -5,6 +5,7 @@
 #include "package/packagemanager.h"
 
 #include "gamedata.h"
+#include "gamelaunch.h"
 #include "scratch.h"
 #include "scratchgame.h"
 
@@ -18,19 +19,6 @@
 namespace
 {
 	namespace fs = std::filesystem;
-
-	GameLaunchInfo UnrealTournament469d(const fs::path& gameFolder)
-	{
-		GameLaunchInfo info;
-		info.EngineVersion = 469;
-		info.MajorPatch = 469;
-		info.MinorPatch = 4;
-		info.GameName = "Unreal Tournament";
-		info.GameFolder = gameFolder.string();
-		info.GameExecutableName = "UnrealTournament";
-		info.VersionText = "469d";
-		return info;
-	}
 
 	// awk's reading of section/key: the first value, CR removed, one pair of
 	// enclosing double quotes removed.
@@ -51,7 +39,7 @@ namespace
 	{
 		QE_REQUIRE_GAMEDATA(real);
 		qetest::ScratchGameFolder game(real);
-		PackageManager manager(UnrealTournament469d(game.GameFolder()));
+		PackageManager manager(enginetest::UT469dLaunch(game.GameFolder()));
 		ASSERT_EQ(manager.Language, "int");
 		fs::path engineInt = game.SystemFolder() / "Engine.int";
 
@@ -67,7 +55,7 @@ namespace
 	{
 		QE_REQUIRE_GAMEDATA(real);
 		qetest::ScratchGameFolder game(real);
-		PackageManager manager(UnrealTournament469d(game.GameFolder()));
+		PackageManager manager(enginetest::UT469dLaunch(game.GameFolder()));
 
 		// The names of the Object= records whose MetaClass is a TournamentGameInfo,
 		// in file order (only Botpack.int has them).

@@ -7,16 +7,14 @@
 #include "package/packagemanager.h"
 #include "package/packagestream.h"
 
-#include "core/objectproperties.h"
-#include "core/properties.h"
 #include "core/ufield.h"
-#include "vm/scriptruntime.h"
 #include "errorcapture.h"
 #include "gamedata.h"
-#include "scratchgame.h"
+#include "realgame.h"
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <set>
 #include <string>
 #include <unistd.h>
@@ -26,85 +24,25 @@ namespace fs = std::filesystem;
 
 namespace
 {
-	// A registry of native classes of the test's own (this test links no
-	// engine classes): the object model's classes, and the classes that the
-	// script packages leave to the engine as plain objects, enough to load the
-	// script classes of Core and Engine.
-	void RegisterObjectModel(PackageManager& m)
-	{
-		NameString core("Core");
-		m.RegisterNativeClass<UObject>(core, "Object", NameString());
-		m.RegisterNativeClass<UField>(core, "Field", "Object");
-		m.RegisterNativeClass<UConst>(core, "Const", "Field");
-		m.RegisterNativeClass<UEnum>(core, "Enum", "Field");
-		m.RegisterNativeClass<UStruct>(core, "Struct", "Field");
-		m.RegisterNativeClass<UFunction>(core, "Function", "Struct");
-		m.RegisterNativeClass<UState>(core, "State", "Struct");
-		m.RegisterNativeClass<UClass>(core, "Class", "State");
-		m.RegisterNativeClass<UPointerProperty>(core, "PointerProperty", "Property");
-		m.RegisterNativeClass<UByteProperty>(core, "ByteProperty", "Property");
-		m.RegisterNativeClass<UObjectProperty>(core, "ObjectProperty", "Property");
-		m.RegisterNativeClass<UClassProperty>(core, "ClassProperty", "ObjectProperty");
-		m.RegisterNativeClass<UFixedArrayProperty>(core, "FixedArrayProperty", "Property");
-		m.RegisterNativeClass<UArrayProperty>(core, "ArrayProperty", "Property");
-		m.RegisterNativeClass<UMapProperty>(core, "MapProperty", "Property");
-		m.RegisterNativeClass<UStructProperty>(core, "StructProperty", "Property");
-		m.RegisterNativeClass<UIntProperty>(core, "IntProperty", "Property");
-		m.RegisterNativeClass<UBoolProperty>(core, "BoolProperty", "Property");
-		m.RegisterNativeClass<UFloatProperty>(core, "FloatProperty", "Property");
-		m.RegisterNativeClass<UNameProperty>(core, "NameProperty", "Property");
-		m.RegisterNativeClass<UStrProperty>(core, "StrProperty", "Property");
-		m.RegisterNativeClass<UStringProperty>(core, "StringProperty", "Property");
-		m.RegisterNativeClass<UTextBuffer>(core, "TextBuffer", "Object");
-
-		// Classes that the packages leave to the engine: plain objects here.
-		const std::pair<const char*, const char*> intrinsic[] = {
-			{ "Core", "Subsystem" }, { "Core", "Language" }, { "Engine", "Primitive" }, { "Engine", "Mesh" }, { "Engine", "Model" },
-			{ "Engine", "Animation" }, { "Engine", "Font" }, { "Engine", "Level" }, { "Engine", "Music" }, { "Engine", "Sound" },
-			{ "Engine", "Client" }, { "Engine", "Viewport" }, { "Engine", "NetConnection" }, { "Engine", "NetDriver" },
-			{ "Engine", "RenderBase" }, { "Engine", "RenderDevice" }, { "Engine", "AudioSubsystem" },
-		};
-		for (const auto& [package, name] : intrinsic)
-			m.RegisterNativeClass<UObject>(NameString(package), NameString(name), "Object");
-	}
-
-	// One manager for the whole program: the native functions that loading
-	// Core registers are process-wide.
-	struct ScratchGame
-	{
-		std::unique_ptr<qetest::ScratchGameFolder> Folder;
-		std::unique_ptr<PackageManager> Manager;
-	};
-	ScratchGame* Game = nullptr;
+	// One manager for the whole program, through the engine's native classes:
+	// the native functions that loading Core registers are process-wide.
+	std::unique_ptr<enginetest::RealGame> Game;
 
 	class PackageLookup : public ::testing::Test
 	{
 	protected:
 		static void SetUpTestSuite()
 		{
-			auto real = qetest::UnrealTournamentFolder();
-			if (!real)
+			Game = enginetest::RealGame::FromGameData();
+			if (!Game)
 				return;
-			Game = new ScratchGame;
-			Game->Folder = std::make_unique<qetest::ScratchGameFolder>(*real);
-			GameLaunchInfo info;
-			info.GameExecutableName = "UnrealTournament";
-			info.GameName = "Unreal Tournament";
-			info.EngineVersion = 469;
-			info.MajorPatch = 469;
-			info.MinorPatch = 4;
-			info.VersionText = "469d";
-			info.GameFolder = Game->Folder->GameFolder().string();
-			InstallScriptRuntime();
-			PackageManager::InstallNativeClassRegistrar(RegisterObjectModel);
-			Game->Manager = std::make_unique<PackageManager>(info);
+			Game->Start();
 			PackageManager::InstallNativeClassRegistrar(nullptr);
 		}
 
 		static void TearDownTestSuite()
 		{
-			delete Game;
-			Game = nullptr;
+			Game.reset();
 		}
 
 		void SetUp() override
@@ -113,8 +51,8 @@ namespace
 				GTEST_SKIP() << "game data not available: " << qetest::GameDataMissingReason();
 		}
 
-		PackageManager& Manager() { return *Game->Manager; }
-		fs::path GameFolder() { return Game->Folder->GameFolder(); }
+		PackageManager& Manager() { return Game->Manager(); }
+		fs::path GameFolder() { return Game->GameFolder(); }
 	};
 
 	// The package files this process holds open, by their real paths.

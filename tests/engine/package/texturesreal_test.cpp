@@ -13,13 +13,11 @@
 
 #include "core/file.h"
 #include "core/ufield.h"
-#include "native/nativeclasses.h"
-#include "vm/scriptruntime.h"
 
 #include "gamedata.h"
 #include "packagefixture.h"
+#include "realgame.h"
 #include "scratch.h"
-#include "scratchgame.h"
 
 #include <gtest/gtest.h>
 
@@ -38,26 +36,11 @@ namespace
 	// natives of Core register their indices process-wide.
 	struct RealTextures
 	{
-		std::unique_ptr<qetest::ScratchGameFolder> Folder;
-		std::unique_ptr<PackageManager> Manager;
+		std::unique_ptr<enginetest::RealGame> Real;
 		std::vector<Package*> Packages;
-		std::string Error;
 	};
 
 	RealTextures* Game = nullptr;
-
-	GameLaunchInfo UT469d(const fs::path& gameFolder)
-	{
-		GameLaunchInfo info;
-		info.GameExecutableName = "UnrealTournament";
-		info.GameName = "Unreal Tournament";
-		info.EngineVersion = 469;
-		info.MajorPatch = 469;
-		info.MinorPatch = 4;
-		info.VersionText = "469d";
-		info.GameFolder = gameFolder.string();
-		return info;
-	}
 
 	// The texture packages of the real data (not the stand-in added below).
 	std::vector<std::string> TexturePackageNames(const fs::path& game)
@@ -124,29 +107,21 @@ namespace
 			if (!real)
 				return;
 			Game = new RealTextures;
-			Game->Folder = std::make_unique<qetest::ScratchGameFolder>(*real);
+			Game->Real = std::make_unique<enginetest::RealGame>(*real);
 			// FractalFX imports from "Detail", which the data lacks: an empty
 			// stand-in lets its references resolve to none.
 			pkgtest::Fixture detail;
 			detail.Names = { "None" };
-			pkgtest::WriteFile(Game->Folder->GameFolder() / "Textures" / "Detail.utx", detail.Build());
+			pkgtest::WriteFile(Game->Real->GameFolder() / "Textures" / "Detail.utx", detail.Build());
 
-			InstallScriptRuntime();
-			InstallNativeClasses();
-			try
-			{
-				Game->Manager = std::make_unique<PackageManager>(UT469d(Game->Folder->GameFolder()));
+			Game->Real->TryStart([&](PackageManager& manager) {
 				for (const std::string& name : TexturePackageNames(*real))
 				{
-					Package* package = Game->Manager->GetPackage(NameString(name));
+					Package* package = manager.GetPackage(NameString(name));
 					package->LoadAllObjects();
 					Game->Packages.push_back(package);
 				}
-			}
-			catch (const std::exception& e)
-			{
-				Game->Error = e.what();
-			}
+			});
 		}
 
 		static void TearDownTestSuite()
@@ -159,7 +134,7 @@ namespace
 		void SetUp() override
 		{
 			QE_REQUIRE_GAMEDATA(game);
-			ASSERT_TRUE(Game && Game->Manager && Game->Error.empty()) << "the texture packages could not be loaded: " << (Game ? Game->Error : "");
+			ASSERT_TRUE(Game && Game->Real->Started() && Game->Real->Error().empty()) << "the texture packages could not be loaded: " << (Game ? Game->Real->Error() : "");
 		}
 
 		static Package* PackageNamed(const char* name)

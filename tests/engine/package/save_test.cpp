@@ -1,0 +1,613 @@
+// Saving whole packages: the file a save writes (header, object data, name,
+// export and import tables), read back through the package reader and checked
+// byte by byte against the file layout; which objects a save keeps; the
+// temporary file, the ".old" copy and the tables a package takes over; and
+// what a failing save leaves behind.
+
+#include "core/file.h"
+#include "core/objectproperties.h"
+#include "core/properties.h"
+#include "core/ufield.h"
+#include "core/uobject.h"
+#include "package/objectstream.h"
+#include "package/objectstreamwriter.h"
+#include "package/package.h"
+#include "package/packagemanager.h"
+#include "package/packagewriter.h"
+
+#include "errorcapture.h"
+#include "packagefixture.h"
+#include "scratch.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <filesystem>
+#include <functional>
+#include <initializer_list>
+#include <string>
+#include <vector>
+
+using pkgtest::Bytes;
+using qetest::ErrorMessage;
+
+// An object that runs a test's action when it is saved: a save that fails in
+// the middle, or a file system that changes under a save.
+class UQeSaveHook : public UObject
+{
+	QE_NATIVE_CLASS(UQeSaveHook)
+public:
+	using UObject::UObject;
+
+	void Save(ObjectStreamWriter* stream) override
+	{
+		UObject::Save(stream);
+		if (OnSave)
+			OnSave();
+	}
+
+	std::function<void()> OnSave;
+};
+
+namespace
+{
+	namespace fs = std::filesystem;
+
+	constexpr ObjectFlags Kept = 0x00080000;
+
+	template<typename T>
+	T* NewProperty(const char* name, uint64_t offset, int32_t arrayDimension = 1)
+	{
+		T* property = GC::New<T>(NameString(name), nullptr, ObjectFlags(0));
+		property->DataOffset = offset;
+		property->ArrayDimension = arrayDimension;
+		return property;
+	}
+
+	UStruct* NewStruct(const char* name, std::initializer_list<UProperty*> members, uint64_t size)
+	{
+		UStruct* layout = GC::New<UStruct>(NameString(name), nullptr, ObjectFlags(0));
+		for (UProperty* member : members)
+			layout->Properties.Add(member);
+		layout->StructSize = size;
+		layout->Alignment = 4;
+		return layout;
+	}
+
+	// The package "MyLevel" to save (version 69, no file), and the class
+	// "Gadget" of package "Engine" whose objects it holds:
+	//   Outer  object, native (never saved), offset 0
+	//   Link   object, offset 8
+	//   bFlag  bool, offset 16
+	//   Spot   struct Vector (X, Y, Z floats: 12 bytes), offset 20
+	//   Odd    struct OddStruct (X, Y, Z floats and byte B: 13 bytes saved), offset 32
+	//   Counts int[20001], offset 48
+	class SaveFixture
+	{
+	public:
+		SaveFixture() : manager(pkgtest::UT469())
+		{
+			package = NewPackage("MyLevel");
+			package->version = 69;
+			package->licensee = 3;
+			package->packageFlags = 0x00000011;
+			for (int i = 0; i < 16; i++)
+				package->guid[i] = uint8_t(0xA0 + i);
+			core = NewPackage("Core");
+			engine = NewPackage("Engine");
+			props = NewPackage("Props");
+
+			classClass = GC::New<UClass>(NameString("Class"), nullptr, 0);
+			classClass->Class = classClass;
+			classClass->Package = core;
+
+			UStruct* vector = NewStruct("Vector",
+				{ NewProperty<UFloatProperty>("X", 0), NewProperty<UFloatProperty>("Y", 4), NewProperty<UFloatProperty>("Z", 8) }, 12);
+			UStruct* odd = NewStruct("OddStruct",
+				{ NewProperty<UFloatProperty>("X", 0), NewProperty<UFloatProperty>("Y", 4), NewProperty<UFloatProperty>("Z", 8),
+					NewProperty<UByteProperty>("B", 12) },
+				16);
+
+			outer = NewProperty<UObjectProperty>("Outer", 0);
+			outer->PropertyFlags = PropertyFlag::Native;
+			link = NewProperty<UObjectProperty>("Link", 8);
+			flag = NewProperty<UBoolProperty>("bFlag", 16);
+			spot = NewProperty<UStructProperty>("Spot", 20);
+			spot->Struct = vector;
+			oddValue = NewProperty<UStructProperty>("Odd", 32);
+			oddValue->Struct = odd;
+			counts = NewProperty<UIntProperty>("Counts", 48, 20001);
+
+			gadget = GC::New<UClass>(NameString("Gadget"), nullptr, 0);
+			gadget->Class = classClass;
+			gadget->Package = engine;
+			for (UProperty* property : std::initializer_list<UProperty*>{ outer, link, flag, spot, oddValue, counts })
+				gadget->Properties.Add(property);
+			gadget->Alignment = 8;
+			gadget->StructSize = 48 + 4 * 20001 + 4;
+			gadget->PropertyData.Init(gadget);
+		}
+
+		Package* NewPackage(const char* name)
+		{
+			return NewPackageFromStrings(&manager, name, "");
+		}
+
+		template<typename T = UObject>
+		T* NewGadget(const char* name, Package* owner, ObjectFlags flags = Kept, UObject* outerObject = nullptr)
+		{
+			T* object = GC::New<T>(NameString(name), gadget, flags);
+			object->Package = owner;
+			object->PropertyData.Init(gadget);
+			Value<UObject*>(object, outer) = outerObject;
+			return object;
+		}
+
+		template<typename T>
+		static T& Value(UObject* object, UProperty* property, int index = 0)
+		{
+			return *reinterpret_cast<T*>(static_cast<uint8_t*>(object->PropertyData.Data) + property->DataOffset + uint64_t(index) * property->GetElementStride());
+		}
+
+		// The file at path, opened by the package reader (tables only).
+		Package* ReadBack(const fs::path& path)
+		{
+			return NewPackageFromPath(&manager, "ReadBack", path.string());
+		}
+
+		PackageManager manager;
+		Package* package = nullptr;
+		Package* core = nullptr;
+		Package* engine = nullptr;
+		Package* props = nullptr;
+		UClass* classClass = nullptr;
+		UClass* gadget = nullptr;
+		UObjectProperty* outer = nullptr;
+		UObjectProperty* link = nullptr;
+		UBoolProperty* flag = nullptr;
+		UStructProperty* spot = nullptr;
+		UStructProperty* oddValue = nullptr;
+		UIntProperty* counts = nullptr;
+	};
+
+	int32_t Int32At(const Bytes& bytes, size_t at)
+	{
+		int32_t value;
+		std::memcpy(&value, bytes.data() + at, 4);
+		return value;
+	}
+
+	Bytes Slice(const Bytes& bytes, int64_t from, int64_t count)
+	{
+		return Bytes(bytes.begin() + from, bytes.begin() + from + count);
+	}
+
+	template<typename T>
+	Bytes Raw(T value)
+	{
+		Bytes bytes(sizeof(T));
+		std::memcpy(bytes.data(), &value, sizeof(T));
+		return bytes;
+	}
+
+	Bytes Concat(std::initializer_list<Bytes> parts)
+	{
+		Bytes all;
+		for (const Bytes& part : parts)
+			all.insert(all.end(), part.begin(), part.end());
+		return all;
+	}
+
+	int32_t NameIndex(Package* package, const char* name)
+	{
+		auto it = package->nameMap.find(NameString(name));
+		EXPECT_NE(it, package->nameMap.end()) << name;
+		return it == package->nameMap.end() ? -1 : it->second;
+	}
+
+	std::string ExportName(Package* package, uint64_t index)
+	{
+		return package->GetName(package->exports[index].ObjectName).ToString();
+	}
+
+	std::vector<std::string> ExportNames(Package* package)
+	{
+		std::vector<std::string> names;
+		for (uint64_t i = 0; i < package->exports.Count; i++)
+			names.push_back(ExportName(package, i));
+		return names;
+	}
+}
+
+/////////////////////////////////////////////////////////////////////////////
+// The file
+
+TEST(Save, HeaderHasTheFormOfThePackageVersion)
+{
+	struct Case
+	{
+		int32_t version;
+		int64_t headerSize;
+	};
+	for (const Case& c : { Case{ 69, 64 }, Case{ 68, 64 }, Case{ 66, 44 }, Case{ 61, 44 } })
+	{
+		SCOPED_TRACE(c.version);
+		SaveFixture fixture;
+		fixture.package->version = c.version;
+		fixture.NewGadget("Thing", fixture.package);
+		qetest::ScratchFolder folder;
+		fs::path path = folder / "MyLevel.unr";
+		fixture.package->Save(nullptr, path.string());
+
+		Bytes bytes = pkgtest::ReadFile(path);
+		Package* back = fixture.ReadBack(path);
+		EXPECT_EQ(back->GetVersion(), c.version);
+		EXPECT_EQ(back->licensee, 3);
+		EXPECT_EQ(back->packageFlags, 0x11);
+		ASSERT_GT(back->names.Count, 0u);
+		EXPECT_EQ(back->names[0].Name.ToString(), "None");
+		for (const NameTableEntry& entry : back->names)
+			EXPECT_EQ(entry.Flags, 0x00070010);
+
+		// The object data follows the header directly, the name table the data.
+		ASSERT_EQ(back->exports.Count, 1u);
+		const ExportTableEntry& thing = back->exports[0];
+		EXPECT_EQ(thing.SerialOffset, c.headerSize);
+		EXPECT_GT(thing.SerialSize, 0);
+		EXPECT_EQ(Int32At(bytes, 16), thing.SerialOffset + thing.SerialSize);
+
+		if (c.version >= 68)
+		{
+			EXPECT_EQ(Slice(bytes, 36, 16), Bytes(fixture.package->guid, fixture.package->guid + 16));
+			EXPECT_EQ(Int32At(bytes, 52), 1);
+			EXPECT_EQ(Int32At(bytes, 56), 1);
+			EXPECT_EQ(Int32At(bytes, 60), int32_t(back->names.Count));
+		}
+		else
+		{
+			EXPECT_EQ(Int32At(bytes, 36), 0);
+			EXPECT_EQ(Int32At(bytes, 40), 0);
+		}
+	}
+}
+
+TEST(Save, TaggedValuesAreWrittenInTheirTagForms)
+{
+	SaveFixture fixture;
+	UObject* thing = fixture.NewGadget("Thing", fixture.package);
+	SaveFixture::Value<uint32_t>(thing, fixture.flag) = 1;
+	float spot[3] = { 1.0f, 2.0f, 3.0f };
+	std::memcpy(&SaveFixture::Value<uint8_t>(thing, fixture.spot), spot, 12);
+	float odd[3] = { 4.0f, 5.0f, 6.0f };
+	std::memcpy(&SaveFixture::Value<uint8_t>(thing, fixture.oddValue), odd, 12);
+	(&SaveFixture::Value<uint8_t>(thing, fixture.oddValue))[12] = 7;
+	SaveFixture::Value<int32_t>(thing, fixture.counts, 200) = 0x11223344;
+	SaveFixture::Value<int32_t>(thing, fixture.counts, 20000) = -5;
+
+	qetest::ScratchFolder folder;
+	fs::path path = folder / "MyLevel.unr";
+	fixture.package->Save(nullptr, path.string());
+
+	Package* back = fixture.ReadBack(path);
+	ASSERT_EQ(back->exports.Count, 1u);
+	auto index = [&](const char* name) { return pkgtest::Compact(NameIndex(back, name)); };
+	Bytes floats = Concat({ Raw(1.0f), Raw(2.0f), Raw(3.0f) });
+	Bytes expected = Concat({
+		index("bFlag"), { 0xD3, 0x00 },
+		index("Spot"), { 0x3A }, index("Vector"), floats,
+		index("Odd"), { 0x5A }, index("OddStruct"), { 0x0D }, Raw(4.0f), Raw(5.0f), Raw(6.0f), { 0x07 },
+		index("Counts"), { 0xA2, 0x80, 0xC8 }, Raw<int32_t>(0x11223344),
+		index("Counts"), { 0xA2, 0xC0, 0x00, 0x4E, 0x20 }, Raw<int32_t>(-5),
+		{ 0x00 },
+	});
+	const ExportTableEntry entry = back->exports[0];
+	ASSERT_EQ(entry.SerialSize, int32_t(expected.size()));
+	EXPECT_EQ(Slice(pkgtest::ReadFile(path), entry.SerialOffset, entry.SerialSize), expected);
+
+	// The reader takes the same values back.
+	UObject* copy = fixture.NewGadget("Copy", fixture.package);
+	auto stream = back->OpenObjectStream(0, NameString("Thing"), fixture.gadget);
+	copy->PropertyData.LoadTagged(stream.get());
+	EXPECT_TRUE(fixture.gadget->ValuesEqual(copy->PropertyData.Data, thing->PropertyData.Data));
+}
+
+TEST(Save, OldFileAppearsOnlyOnTheSecondSave)
+{
+	SaveFixture fixture;
+	UObject* thing = fixture.NewGadget("Thing", fixture.package);
+	qetest::ScratchFolder folder;
+	fs::path path = folder / "MyLevel.unr";
+
+	fixture.package->Save(nullptr, path.string());
+	Bytes first = pkgtest::ReadFile(path);
+	EXPECT_FALSE(fs::exists(folder / "MyLevel.unr.old"));
+	EXPECT_FALSE(fs::exists(folder / "MyLevel.unr.tmp"));
+
+	SaveFixture::Value<int32_t>(thing, fixture.counts, 1) = 42;
+	fixture.package->Save(nullptr, path.string());
+	Bytes second = pkgtest::ReadFile(path);
+	EXPECT_NE(second, first);
+	EXPECT_EQ(pkgtest::ReadFile(folder / "MyLevel.unr.old"), first);
+	EXPECT_FALSE(fs::exists(folder / "MyLevel.unr.tmp"));
+
+	// A third save replaces the ".old" file.
+	fixture.package->Save(nullptr, path.string());
+	EXPECT_EQ(pkgtest::ReadFile(folder / "MyLevel.unr.old"), second);
+}
+
+// Game folders may hold links to read-only data: a save replaces the link and
+// never writes through it.
+TEST(Save, SaveOverALinkReplacesTheLink)
+{
+	SaveFixture fixture;
+	fixture.NewGadget("Thing", fixture.package);
+	qetest::ScratchFolder folder;
+	Bytes original = { 'o', 'r', 'i', 'g' };
+	pkgtest::WriteFile(folder / "real.unr", original);
+	fs::path path = folder / "MyLevel.unr";
+	fs::create_symlink(folder / "real.unr", path);
+
+	fixture.package->Save(nullptr, path.string());
+
+	EXPECT_EQ(pkgtest::ReadFile(folder / "real.unr"), original);
+	EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(path)));
+	EXPECT_EQ(fixture.ReadBack(path)->exports.Count, 1u);
+	EXPECT_EQ(pkgtest::ReadFile(folder / "MyLevel.unr.old"), original);
+}
+
+/////////////////////////////////////////////////////////////////////////////
+// Which objects are saved, and in which order
+
+TEST(Save, RootOrEveryKeptObjectIsSaved)
+{
+	SaveFixture fixture;
+	UObject* group = fixture.NewGadget("Group", fixture.package, 0);
+	UObject* inner = fixture.NewGadget("Inner", fixture.package, Kept, group);
+	fixture.NewGadget("Loose", fixture.package);
+	fixture.NewGadget("Unkept", fixture.package, 0);
+	fixture.NewGadget("Elsewhere", fixture.props);
+	UObject* transient = fixture.NewGadget("Temp", static_cast<Package*>(fixture.manager.packages[NameString("Transient")]->Object));
+	UObject* excluded = fixture.NewGadget("Excluded", fixture.package, Kept | 0x00300000);
+	SaveFixture::Value<UObject*>(inner, fixture.link) = transient;
+	qetest::ScratchFolder folder;
+
+	// From the root: the outer, not referenced before, is written first.
+	fs::path rootPath = folder / "Root.unr";
+	fixture.package->Save(inner, rootPath.string());
+	Package* back = fixture.ReadBack(rootPath);
+	ASSERT_EQ(ExportNames(back), (std::vector<std::string>{ "Group", "Inner" }));
+	EXPECT_EQ(back->exports[0].OuterRef, 0);
+	EXPECT_EQ(back->exports[1].OuterRef, 1);
+	EXPECT_EQ(back->exports[1].ObjectFlags, int32_t(Kept));
+	EXPECT_LT(back->exports[0].SerialOffset, back->exports[1].SerialOffset);
+	// The link to an object of the package "Transient" is written as none.
+	auto stream = back->OpenObjectStream(1, NameString("Inner"), fixture.gadget);
+	EXPECT_EQ(stream->ReadName(), NameString("Link"));
+	EXPECT_EQ(stream->ReadUInt8(), 0x05);
+	EXPECT_EQ(stream->ReadIndex(), 0);
+
+	// Without a root: every kept object of the package, with what it needs.
+	fs::path allPath = folder / "All.unr";
+	fixture.package->Save(nullptr, allPath.string());
+	std::vector<std::string> names = ExportNames(fixture.ReadBack(allPath));
+	std::sort(names.begin(), names.end());
+	EXPECT_EQ(names, (std::vector<std::string>{ "Group", "Inner", "Loose" }));
+
+	// A root object that is not to be saved leaves an empty package.
+	fs::path excludedPath = folder / "Excluded.unr";
+	fixture.package->Save(excluded, excludedPath.string());
+	Package* empty = fixture.ReadBack(excludedPath);
+	EXPECT_EQ(empty->exports.Count, 0u);
+	EXPECT_EQ(empty->imports.Count, 0u);
+	ASSERT_EQ(empty->names.Count, 1u);
+	EXPECT_EQ(empty->names[0].Name.ToString(), "None");
+}
+
+TEST(Save, ObjectsReachedWhileSavingJoinTheTables)
+{
+	SaveFixture fixture;
+	UObject* first = fixture.NewGadget("First", fixture.package);
+	UObject* second = fixture.NewGadget("Second", fixture.package, 0);
+	UObject* pile = fixture.NewGadget("Pile", fixture.props, 0);
+	UObject* rock = fixture.NewGadget("Rock", fixture.props, 0);
+	UObject* pebble = fixture.NewGadget("Pebble", fixture.props, 0, pile);
+	SaveFixture::Value<UObject*>(first, fixture.link) = second;
+	SaveFixture::Value<UObject*>(second, fixture.link) = rock;
+	SaveFixture::Value<int32_t>(second, fixture.counts, 0) = 9;
+	SaveFixture::Value<UObject*>(rock, fixture.link) = pebble;
+
+	qetest::ScratchFolder folder;
+	fs::path path = folder / "MyLevel.unr";
+	fixture.package->Save(first, path.string());
+	Package* back = fixture.ReadBack(path);
+
+	// Second became an export while First was saved, and was saved in turn.
+	ASSERT_EQ(ExportNames(back), (std::vector<std::string>{ "First", "Second" }));
+	EXPECT_GT(back->exports[1].SerialSize, 0);
+	EXPECT_GT(back->exports[1].SerialOffset, back->exports[0].SerialOffset);
+
+	// Imports: the class Class (the class of Gadget), Gadget (the class of
+	// both exports), Rock. A package's import comes before the first import of
+	// its objects; Rock's link is not followed (objects of other packages are
+	// not saved).
+	auto name = [&](int32_t index) { return back->GetName(index).ToString(); };
+	ASSERT_EQ(back->imports.Count, 6u);
+	struct Expected
+	{
+		const char* classPackage;
+		const char* className;
+		int32_t outer;
+		const char* name;
+	};
+	const Expected expected[] = {
+		{ "Core", "Package", 0, "Core" },
+		{ "Core", "Class", -1, "Class" },
+		{ "Core", "Package", 0, "Engine" },
+		{ "Core", "Class", -3, "Gadget" },
+		{ "Core", "Package", 0, "Props" },
+		{ "Engine", "Gadget", -5, "Rock" },
+	};
+	for (size_t i = 0; i < 6; i++)
+	{
+		SCOPED_TRACE(i);
+		const ImportTableEntry& entry = back->imports[i];
+		EXPECT_EQ(name(entry.ClassPackage), expected[i].classPackage);
+		EXPECT_EQ(name(entry.ClassName), expected[i].className);
+		EXPECT_EQ(entry.OuterRef, expected[i].outer);
+		EXPECT_EQ(name(entry.ObjectName), expected[i].name);
+	}
+	EXPECT_EQ(back->exports[0].ClassRef, -4);
+	EXPECT_EQ(back->exports[1].ClassRef, -4);
+
+	// Second's data: Link to import 6, then Counts[0].
+	auto stream = back->OpenObjectStream(1, NameString("Second"), fixture.gadget);
+	EXPECT_EQ(stream->ReadName(), NameString("Link"));
+	EXPECT_EQ(stream->ReadUInt8(), 0x05);
+	EXPECT_EQ(stream->ReadIndex(), -6);
+	EXPECT_EQ(stream->ReadName(), NameString("Counts"));
+	EXPECT_EQ(stream->ReadUInt8(), 0x22);
+	EXPECT_EQ(stream->ReadInt32(), 9);
+	EXPECT_TRUE(stream->ReadName().IsNone());
+}
+
+/////////////////////////////////////////////////////////////////////////////
+// Saving over the package's own file
+
+TEST(Save, SavedOverItsOwnFileThePackageTakesTheTables)
+{
+	SaveFixture fixture;
+	qetest::ScratchFolder folder;
+	fs::path path = folder / "MyLevel.unr";
+	fixture.package->path = path.string();
+	UObject* group = fixture.NewGadget("Group", fixture.package, 0);
+	UObject* inner = fixture.NewGadget("Inner", fixture.package, Kept, group);
+	SaveFixture::Value<int32_t>(inner, fixture.counts, 5) = 55;
+
+	fixture.package->Save(nullptr);
+
+	Package* back = fixture.ReadBack(path);
+	Package* package = fixture.package;
+	ASSERT_EQ(package->exports.Count, back->exports.Count);
+	ASSERT_EQ(package->names.Count, back->names.Count);
+	ASSERT_EQ(package->imports.Count, back->imports.Count);
+	for (uint64_t i = 0; i < back->names.Count; i++)
+	{
+		EXPECT_EQ(package->names[i].Name.ToString(), back->names[i].Name.ToString());
+		EXPECT_EQ(package->nameMap.at(back->names[i].Name), int32_t(i));
+	}
+	for (uint64_t i = 0; i < back->exports.Count; i++)
+	{
+		EXPECT_EQ(package->exports[i].SerialOffset, back->exports[i].SerialOffset);
+		EXPECT_EQ(package->exports[i].SerialSize, back->exports[i].SerialSize);
+		EXPECT_EQ(package->exports[i].OuterRef, back->exports[i].OuterRef);
+	}
+	ASSERT_EQ(package->objects.size(), 2u);
+	EXPECT_EQ(package->objects[0], group);
+	EXPECT_EQ(package->objects[1], inner);
+	EXPECT_EQ(inner->ExportIndex, 1);
+	EXPECT_EQ(package->GetObjectByRef(2), inner);
+
+	// Its references now lead into the new file.
+	UObject* copy = fixture.NewGadget("Copy", fixture.package, 0);
+	auto stream = package->OpenObjectStream(inner->ExportIndex, inner->Name, fixture.gadget);
+	copy->PropertyData.LoadTagged(stream.get());
+	EXPECT_EQ(SaveFixture::Value<int32_t>(copy, fixture.counts, 5), 55);
+
+	// A save elsewhere leaves the tables as they are.
+	fixture.NewGadget("Later", fixture.package);
+	fixture.package->Save(nullptr, (folder / "Elsewhere.unr").string());
+	EXPECT_EQ(package->exports.Count, 2u);
+	EXPECT_EQ(fixture.ReadBack(folder / "Elsewhere.unr")->exports.Count, 3u);
+
+	// Saved over its file again, from the tables it took.
+	Bytes before = pkgtest::ReadFile(path);
+	fixture.package->Save(nullptr);
+	EXPECT_EQ(pkgtest::ReadFile(folder / "MyLevel.unr.old"), before);
+	EXPECT_EQ(ExportNames(fixture.ReadBack(path)), (std::vector<std::string>{ "Group", "Inner", "Later" }));
+	EXPECT_EQ(package->exports.Count, 3u);
+}
+
+/////////////////////////////////////////////////////////////////////////////
+// Failures
+
+TEST(Save, RootOfAnotherPackageIsRefused)
+{
+	SaveFixture fixture;
+	UObject* rock = fixture.NewGadget("Rock", fixture.props);
+	qetest::ScratchFolder folder;
+	fs::path path = folder / "MyLevel.unr";
+	EXPECT_EQ(ErrorMessage([&] { fixture.package->Save(rock, path.string()); }), "Object does not belong to this package");
+	EXPECT_TRUE(fs::is_empty(folder.Path()));
+}
+
+TEST(Save, PackageWithoutAFileNeedsAPath)
+{
+	SaveFixture fixture;
+	EXPECT_EQ(ErrorMessage([&] { fixture.package->Save(nullptr); }), "Package MyLevel has no file to save to");
+}
+
+TEST(Save, TemporaryFileThatCannotBeCreatedChangesNothing)
+{
+	SaveFixture fixture;
+	fixture.NewGadget("Thing", fixture.package);
+	qetest::ScratchFolder folder;
+	fs::path path = folder / "MyLevel.unr";
+	Bytes old = { 'o', 'l', 'd' };
+	pkgtest::WriteFile(path, old);
+	fs::create_directory(folder / "MyLevel.unr.tmp");
+
+	EXPECT_EQ(ErrorMessage([&] { fixture.package->Save(nullptr, path.string()); }), "Could not create " + path.string() + ".tmp");
+	EXPECT_EQ(pkgtest::ReadFile(path), old);
+	EXPECT_TRUE(fs::is_directory(folder / "MyLevel.unr.tmp"));
+	EXPECT_FALSE(fs::exists(folder / "MyLevel.unr.old"));
+}
+
+TEST(Save, FailingObjectSaveLeavesTheOldFileAndTables)
+{
+	SaveFixture fixture;
+	qetest::ScratchFolder folder;
+	fs::path path = folder / "MyLevel.unr";
+	fixture.package->path = path.string();
+	fixture.NewGadget("Thing", fixture.package);
+	fixture.package->Save(nullptr);
+	Bytes old = pkgtest::ReadFile(path);
+
+	UQeSaveHook* broken = fixture.NewGadget<UQeSaveHook>("Broken", fixture.package);
+	broken->OnSave = [] { ThrowError("Broken object"); };
+	EXPECT_EQ(ErrorMessage([&] { fixture.package->Save(nullptr); }), "Broken object");
+	broken->OnSave = nullptr;
+	broken->Flags = 0;
+
+	EXPECT_EQ(pkgtest::ReadFile(path), old);
+	EXPECT_FALSE(fs::exists(folder / "MyLevel.unr.tmp"));
+	EXPECT_EQ(fixture.package->exports.Count, 1u);
+	EXPECT_EQ(ExportName(fixture.package, 0), "Thing");
+}
+
+// The old file stays in place until the new one replaces it in one step: when
+// that last step fails, the old file is still there. The step is made to fail
+// by an object whose save deletes the temporary file (the writer goes on
+// writing to the open, now nameless file), so that there is nothing to move
+// into place. A read-only folder would not do: the tests may run as root.
+TEST(Save, FailingFinalRenameKeepsTheOldFile)
+{
+	SaveFixture fixture;
+	qetest::ScratchFolder folder;
+	fs::path path = folder / "MyLevel.unr";
+	fs::path temp = folder / "MyLevel.unr.tmp";
+	fixture.NewGadget("Thing", fixture.package);
+	fixture.package->Save(nullptr, path.string());
+	Bytes old = pkgtest::ReadFile(path);
+
+	UQeSaveHook* hook = fixture.NewGadget<UQeSaveHook>("Hook", fixture.package);
+	hook->OnSave = [&] { fs::remove(temp); };
+	std::string error = ErrorMessage([&] { fixture.package->Save(nullptr, path.string()); });
+	hook->OnSave = nullptr;
+	hook->Flags = 0;
+
+	EXPECT_NE(error.find("rename"), std::string::npos) << error;
+	ASSERT_TRUE(fs::is_regular_file(path));
+	EXPECT_EQ(pkgtest::ReadFile(path), old);
+	EXPECT_EQ(pkgtest::ReadFile(folder / "MyLevel.unr.old"), old);
+}

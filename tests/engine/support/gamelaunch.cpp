@@ -1,0 +1,17 @@
+#include "gamelaunch.h"
+
+namespace enginetest
+{
+	GameLaunchInfo UT469dLaunch(const std::filesystem::path& gameFolder)
+	{
+		GameLaunchInfo info;
+		info.GameExecutableName = "UnrealTournament";
+		info.GameName = "Unreal Tournament";
+		info.EngineVersion = 469;
+		info.MajorPatch = 469;
+		info.MinorPatch = 4;
+		info.VersionText = "469d";
+		info.GameFolder = gameFolder.string();
+		return info;
+	}
+}
