@@ -303,22 +303,14 @@ namespace
 	// A chain that loops (only a hostile package makes one) ends the walk.
 	bool DerivesFromAny(UClass* cls, const std::vector<UClass*>& classes)
 	{
-		UStruct* slow = cls;
-		uint64_t steps = 0;
-		for (UStruct* s = cls; s; s = s->BaseStruct)
-		{
+		return AnyOnBaseChain(cls, [&](UStruct* s) {
 			for (UClass* wanted : classes)
 			{
 				if (s == wanted)
 					return true;
 			}
-			steps++;
-			if (steps % 2 == 0)
-				slow = slow->BaseStruct;
-			if (s->BaseStruct == slow)
-				return false;
-		}
-		return false;
+			return false;
+		});
 	}
 }
 

@@ -14,21 +14,10 @@ namespace
 	template<typename Visit>
 	void ForEachClassUp(UClass* cls, Visit&& visit)
 	{
-		UStruct* slow = cls;
-		uint64_t steps = 0;
-		for (UStruct* s = cls; s; s = s->BaseStruct)
-		{
-			if (UClass* c = UObject::TryCast<UClass>(s))
-			{
-				if (visit(c))
-					return;
-			}
-			steps++;
-			if (steps % 2 == 0)
-				slow = slow->BaseStruct;
-			if (s->BaseStruct == slow)
-				return;
-		}
+		AnyOnBaseChain(cls, [&](UStruct* s) {
+			UClass* c = UObject::TryCast<UClass>(s);
+			return c && visit(c);
+		});
 	}
 
 	// The automatic state of the first class up the chain that has one (state

@@ -92,6 +92,28 @@ private:
 	void LayOutProperties();
 };
 
+// Calls visit on the struct and on each of its base structs in turn until it
+// returns true (the result is then true). A chain that loops (only a hostile
+// package can make one) ends at the first struct met again: a slow walker
+// moves every second step, and the walk meets it only on a loop.
+template<typename Visit>
+bool AnyOnBaseChain(UStruct* first, Visit&& visit)
+{
+	UStruct* slow = first;
+	uint64_t steps = 0;
+	for (UStruct* s = first; s; s = s->BaseStruct)
+	{
+		if (visit(s))
+			return true;
+		steps++;
+		if (steps % 2 == 0)
+			slow = slow->BaseStruct;
+		if (s->BaseStruct == slow)
+			return false;
+	}
+	return false;
+}
+
 namespace FunctionFlag
 {
 	constexpr uint32_t Singular = 0x20;

@@ -86,22 +86,18 @@ void UState::Save(ObjectStreamWriter* stream)
 
 UFunction* UState::FindFunction(const NameString& name)
 {
-	// Bounded, so that a base chain that loops (only a hostile package makes
-	// one) ends.
-	UState* slow = this;
-	uint64_t steps = 0;
-	for (UState* state = this; state; state = TryCast<UState>(state->BaseStruct))
-	{
+	UFunction* found = nullptr;
+	AnyOnBaseChain(this, [&](UStruct* s) {
+		UState* state = TryCast<UState>(s);
+		if (!state)
+			return true; // the chain of states ends here
 		auto it = state->Functions.find(name);
-		if (it != state->Functions.end())
-			return it->second;
-		steps++;
-		if (steps % 2 == 0)
-			slow = TryCast<UState>(slow->BaseStruct);
-		if (state->BaseStruct && state->BaseStruct == slow)
-			break;
-	}
-	return nullptr;
+		if (it == state->Functions.end())
+			return false;
+		found = it->second;
+		return true;
+	});
+	return found;
 }
 
 /////////////////////////////////////////////////////////////////////////////

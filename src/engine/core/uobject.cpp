@@ -33,28 +33,6 @@ namespace
 		return offset < size && length <= size - offset;
 	}
 
-	// The struct and each of its bases, in turn. A chain that loops (only a
-	// hostile package can make one) ends at the first struct met twice.
-	template<typename Visit>
-	bool AnyOnBaseChain(UStruct* first, Visit&& visit)
-	{
-		// A slow walker moves every second step: the walk reaches it again only
-		// on a chain that loops.
-		UStruct* slow = first;
-		uint64_t steps = 0;
-		for (UStruct* s = first; s; s = s->BaseStruct)
-		{
-			if (visit(s))
-				return true;
-			steps++;
-			if (steps % 2 == 0)
-				slow = slow->BaseStruct;
-			if (s->BaseStruct == slow)
-				return false;
-		}
-		return false;
-	}
-
 	template<typename T>
 	T ReadValue(const void* at)
 	{

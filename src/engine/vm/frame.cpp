@@ -36,22 +36,10 @@ namespace
 	template<typename Visit>
 	bool AnyClassUp(UClass* cls, Visit&& visit)
 	{
-		UStruct* slow = cls;
-		uint64_t steps = 0;
-		for (UStruct* s = cls; s; s = s->BaseStruct)
-		{
-			if (UClass* c = UObject::TryCast<UClass>(s))
-			{
-				if (visit(c))
-					return true;
-			}
-			steps++;
-			if (steps % 2 == 0)
-				slow = slow->BaseStruct;
-			if (s->BaseStruct == slow)
-				return false;
-		}
-		return false;
+		return AnyOnBaseChain(cls, [&](UStruct* s) {
+			UClass* c = UObject::TryCast<UClass>(s);
+			return c && visit(c);
+		});
 	}
 
 	UState* StateOfClass(UClass* cls, const NameString& name)
