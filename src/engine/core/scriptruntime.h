@@ -61,6 +61,15 @@ public:
 	// discarded. Errors of the script code pass through. Without a machine no
 	// script runs, so nothing happens.
 	virtual void CallEvent(UObject* object, EventName event);
+	// Raises the named script event on the object, when its script defines one,
+	// with one object value as its argument; the result is discarded. Without a
+	// machine no script runs, so nothing happens.
+	virtual void CallEventByName(UObject* object, const NameString& event, UObject* argument)
+	{
+		(void)object;
+		(void)event;
+		(void)argument;
+	}
 
 	// The parsed script of a struct, from its code in the in-memory script form
 	// and the package that holds it. Parsing errors are raised. Without a

@@ -10,6 +10,8 @@
 #include "package/primitives.h"
 
 #include <cstdint>
+#include <functional>
+#include <string>
 
 // Vertex-animated, level-of-detail, skeletal and static meshes and skeletal
 // animations, as their loaders fill them.
@@ -77,6 +79,31 @@ public:
 	Array<vec3> VertexNormals;
 	// Computed after load; all zeros until then.
 	mat4 MeshTransform;
+
+	// The primitive bounds, then the vertices (32-bit packed words, 64-bit in
+	// Deus Ex), triangles, sequences (notifies sorted by time, stably) and the
+	// further lists; the four lists of packages from version 62 on are each
+	// preceded by the file position after them. Every stored index must lie
+	// inside the lists it reaches: a mesh that points outside is refused.
+	void Load(ObjectStream* stream) override;
+	void Save(ObjectStreamWriter* stream) override;
+
+	// Packed vertex words; rounding halves away from zero when packing.
+	static vec3 UnpackVertex32(uint32_t word);
+	static vec3 UnpackVertex64(uint64_t word);
+	static uint32_t PackVertex32(const vec3& v);
+	static uint64_t PackVertex64(const vec3& v);
+
+protected:
+	// Adds the unit normal of the face P0 P1 P2 (nothing for a degenerate face)
+	// to the normals of the three vertices.
+	void AddFaceNormal(uint64_t i0, uint64_t i1, uint64_t i2);
+	// Makes every normal unit length, or zero when it is too short.
+	void NormalizeNormals();
+	// Raises unless frames x vertices per frame fit in Vertices and the leading
+	// (special) vertices fit in a frame.
+	void CheckFrames(int32_t leadingVertices);
+	std::string MeshName() const;
 };
 
 struct LodFace
@@ -123,6 +150,11 @@ public:
 	float LodFloat5 = 0.0f;
 	Array<uint16_t> VertexRemap;
 	int32_t LodInt3 = 0;
+
+	// UMesh's data, then the level-of-detail lists; the normals are then built
+	// again from the faces through the wedges.
+	void Load(ObjectStream* stream) override;
+	void Save(ObjectStreamWriter* stream) override;
 };
 
 struct SkeletalWedge
@@ -171,10 +203,23 @@ public:
 	// Out of range means no weapon bone.
 	int32_t WeaponBoneIndex = 0;
 	Coords WeaponCoords;
+
+	void Load(ObjectStream* stream) override;
+	void Save(ObjectStreamWriter* stream) override;
 };
 
-// Keeps the fields of UMesh; only the primitive part is filled.
-QE_DECLARE_NATIVE_CLASS(UStaticMesh, UMesh)
+// Keeps the fields of UMesh; only the primitive part is filled. Loading reads
+// the tagged properties and the bounds and leaves the rest of the data unread;
+// saving writes the same, so that a saved static mesh loads again.
+class UStaticMesh : public UMesh
+{
+	QE_NATIVE_CLASS(UStaticMesh)
+public:
+	using UMesh::UMesh;
+
+	void Load(ObjectStream* stream) override;
+	void Save(ObjectStreamWriter* stream) override;
+};
 
 struct AnimationBone
 {
@@ -209,4 +254,22 @@ public:
 
 	Array<AnimationBone> AnimBones;
 	Array<AnimMove> Moves;
+
+	// In the two story titles (game ids "HP" and "Game") the data after the
+	// tagged properties goes to the installed story animation loader and the
+	// fields stay empty; saving then writes two zero counts.
+	void Load(ObjectStream* stream) override;
+	void Save(ObjectStreamWriter* stream) override;
 };
+
+// The story titles' animation loader. The subsystem that keeps those titles'
+// animation data installs it; it gets the animation and its stream positioned
+// after the tagged properties and reads the rest itself. With none installed
+// the data is left unread (logged once) and the animation stays empty.
+namespace HP1Anim
+{
+	using Loader = std::function<void(UAnimation* animation, ObjectStream* stream)>;
+	// Replaces the loader; an empty function removes it.
+	void InstallLoader(Loader loader);
+	void LoadAnimation(UAnimation* animation, ObjectStream* stream);
+}

@@ -12,6 +12,9 @@
 // them in, and the level base with its actor list.
 
 class UActor;
+class UZoneInfo;
+class ObjectStream;
+class ObjectStreamWriter;
 class UPolys;
 class UVectors;
 class UBspNodes;
@@ -38,6 +41,9 @@ class UPrimitive : public UObject
 	QE_NATIVE_CLASS(UPrimitive)
 public:
 	using UObject::UObject;
+
+	void Load(ObjectStream* stream) override;
+	void Save(ObjectStreamWriter* stream) override;
 
 	Box PrimitiveBox{ vec3(), vec3(), true };
 	Sphere PrimitiveSphere;
@@ -120,6 +126,14 @@ struct Poly
 	int16_t PanV = 0;
 };
 
+// Where a point lies in a model: its zone actor, leaf and zone number.
+struct PointRegion
+{
+	UZoneInfo* Zone = nullptr;
+	int32_t iLeaf = 0;
+	uint8_t ZoneNumber = 0;
+};
+
 struct LightMapEntry
 {
 	int32_t DataOffset = 0;
@@ -146,6 +160,9 @@ class UPolys : public UObject
 public:
 	using UObject::UObject;
 
+	void Load(ObjectStream* stream) override;
+	void Save(ObjectStreamWriter* stream) override;
+
 	Array<Poly> Polys;
 };
 
@@ -154,6 +171,9 @@ class UBspNodes : public UObject
 	QE_NATIVE_CLASS(UBspNodes)
 public:
 	using UObject::UObject;
+
+	void Load(ObjectStream* stream) override;
+	void Save(ObjectStreamWriter* stream) override;
 
 	Array<BspNode> Nodes;
 	Array<ZoneEntry> Zones;
@@ -165,6 +185,9 @@ class UBspSurfs : public UObject
 public:
 	using UObject::UObject;
 
+	void Load(ObjectStream* stream) override;
+	void Save(ObjectStreamWriter* stream) override;
+
 	Array<BspSurface> Surfaces;
 };
 
@@ -174,6 +197,9 @@ class UVectors : public UObject
 public:
 	using UObject::UObject;
 
+	void Load(ObjectStream* stream) override;
+	void Save(ObjectStreamWriter* stream) override;
+
 	Array<vec3> Vectors;
 };
 
@@ -182,6 +208,9 @@ class UVerts : public UObject
 	QE_NATIVE_CLASS(UVerts)
 public:
 	using UObject::UObject;
+
+	void Load(ObjectStream* stream) override;
+	void Save(ObjectStreamWriter* stream) override;
 
 	Array<VertexRef> Verts;
 	int32_t SharedSides = 0;
@@ -193,6 +222,21 @@ class UModel : public UPrimitive
 	QE_NATIVE_CLASS(UModel)
 public:
 	using UPrimitive::UPrimitive;
+
+	void Load(ObjectStream* stream) override;
+	void Save(ObjectStreamWriter* stream) override;
+
+	// The zone actor, leaf and zone number of a point. A zone without a zone
+	// actor, or a zone number past ZoneList, answers levelInfo (the level's
+	// LevelInfo, which the caller supplies).
+	PointRegion FindRegion(const vec3& point, UZoneInfo* levelInfo = nullptr);
+
+	// The bounding box stored after the collision hull that starts at entry
+	// hullStart of LeafHulls; not valid when the hull or its box lies outside it.
+	Box GetCollisionHullBox(int32_t hullStart) const;
+
+	// Computes every surface's LightMapCenter and LightMapRadius.
+	void ComputeLightMapSpheres();
 
 	Array<vec3> Vectors;
 	Array<vec3> Points;
@@ -227,9 +271,48 @@ class ULevelBase : public UObject
 public:
 	using UObject::UObject;
 
+	void Load(ObjectStream* stream) override;
+	void Save(ObjectStreamWriter* stream) override;
+
 	// Null entries are kept; each actor's LevelIndex is its position here.
 	Array<UActor*> Actors;
 	std::string URLStrings[4];
 	int32_t URLNumbers[2] = {};
 	Array<std::string> URLOptions;
 };
+
+// The record layouts shared by the container objects and UModel. Each read
+// takes the fields in file order; each write gives them back the same way.
+namespace BspRecord
+{
+	void ReadBox(ObjectStream* stream, Box& box);
+	void WriteBox(ObjectStreamWriter* stream, const Box& box);
+	void ReadVector(ObjectStream* stream, vec3& v);
+	void WriteVector(ObjectStreamWriter* stream, const vec3& v);
+	void ReadBspNode(ObjectStream* stream, BspNode& node);
+	void WriteBspNode(ObjectStreamWriter* stream, const BspNode& node);
+	void ReadBspSurface(ObjectStream* stream, BspSurface& surface);
+	void WriteBspSurface(ObjectStreamWriter* stream, const BspSurface& surface);
+	void ReadVertexRef(ObjectStream* stream, VertexRef& vert);
+	void WriteVertexRef(ObjectStreamWriter* stream, const VertexRef& vert);
+	void ReadZoneEntry(ObjectStream* stream, ZoneEntry& zone);
+	void WriteZoneEntry(ObjectStreamWriter* stream, const ZoneEntry& zone);
+}
+
+// The smallest number of bytes each record takes in a file, for checking
+// stored counts against the data left.
+namespace PrimitiveRecordBytes
+{
+	constexpr uint64_t Vector = 12;
+	constexpr uint64_t BoxRecord = 25;
+	constexpr uint64_t Node = 43;
+	constexpr uint64_t Surface = 16;
+	constexpr uint64_t Vertex = 2;
+	constexpr uint64_t Zone = 17;
+	constexpr uint64_t PolyRecord = 62;
+	constexpr uint64_t Reference = 1;
+}
+
+// Reads nothing: turns a stored count into a record count. A count of zero
+// or below gives no records; a larger one must fit in the data left.
+uint64_t CheckedRecordCount(ObjectStream* stream, int64_t count, uint64_t minItemBytes, const char* what);

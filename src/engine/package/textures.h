@@ -35,6 +35,8 @@ public:
 	int32_t& VSize() { return PropertyRef<int32_t>(this, PropOffsets_Bitmap.VSize); }
 };
 
+class UFont;
+
 // One level of a texture; owns its pixel bytes.
 struct MipLevel
 {
@@ -153,6 +155,13 @@ class UFractalTexture : public UTexture
 public:
 	using UTexture::UTexture;
 
+	// The texture data, then one palettised level of UClamp x VClamp zero bytes
+	// in Mipmaps (Mips keep the stored levels, which Save writes back). A clamp
+	// of zero or less, or one above MaxFractalClamp, raises.
+	void Load(ObjectStream* stream) override;
+
+	static constexpr int32_t MaxFractalClamp = 4096;
+
 	// Script properties, through the offsets bound at start-up (PropOffsets_FractalTexture).
 	uint8_t& AuxPhase() { return PropertyRef<uint8_t>(this, PropOffsets_FractalTexture.AuxPhase); }
 	uint8_t& DrawPhase() { return PropertyRef<uint8_t>(this, PropOffsets_FractalTexture.DrawPhase); }
@@ -207,6 +216,14 @@ public:
 	// The sparks as loaded.
 	Array<FireSpark> Sparks;
 
+	// The fractal load, then the spark count (compact index) and the sparks.
+	void Load(ObjectStream* stream) override;
+	void Save(ObjectStreamWriter* stream) override;
+	// Sparks, then particles, then the plane blurred upward through HeatTable.
+	// Draws from RuntimeRand. Computes nothing while TextureChanged is set or
+	// the plane is empty.
+	void UpdateFrame() override;
+
 	// Script properties, through the offsets bound at start-up (PropOffsets_FireTexture).
 	// The script array Sparks has no accessor: the member above holds the sparks.
 	uint8_t& DrawMode() { return PropertyRef<uint8_t>(this, PropOffsets_FireTexture.DrawMode); }
@@ -235,6 +252,16 @@ class UIceTexture : public UFractalTexture
 	QE_NATIVE_CLASS(UIceTexture)
 public:
 	using UFractalTexture::UFractalTexture;
+
+	// The two Harry Potter titles: one frame of the ice effect at MaxFrameRate
+	// (25 when not positive). Every other game: a copy of SourceTexture when it
+	// has the ice texture's size, else every pixel 200.
+	void UpdateFrame() override;
+	// One frame of the ice effect: the glass's pixel values shift the source's
+	// pixels sideways, as the two slide against each other.
+	void RenderIce(float step);
+	// Advances the panning and the oscillation of the panning style.
+	void UpdateIcePosition(float step);
 
 	// Script properties, through the offsets bound at start-up (PropOffsets_IceTexture).
 	uint8_t& Amplitude() { return PropertyRef<uint8_t>(this, PropOffsets_IceTexture.Amplitude); }
@@ -280,6 +307,12 @@ public:
 	// Which of the two buffers is current.
 	int32_t CurrentBuffer = 0;
 
+	// One step of the height field: the drops (those outside the field are
+	// ignored; at most as many as the Drops array holds), then the ripples.
+	void SimulateWater();
+	// A step, then the slopes shaded into the plane.
+	void UpdateFrame() override;
+
 	// Script properties, through the offsets bound at start-up (PropOffsets_WaterTexture).
 	uint8_t& DropType() { return PropertyRef<uint8_t>(this, PropOffsets_WaterTexture.DropType); }
 	template<typename T> decltype(auto) Drops() { return PropertyAccess<T>(this, PropOffsets_WaterTexture.Drops); }
@@ -306,6 +339,13 @@ class UWaveTexture : public UWaterTexture
 public:
 	using UWaterTexture::UWaterTexture;
 
+	// Rings travelling outward from the centre with the level time.
+	void UpdateFrame() override;
+
+	// The level time the rings follow: TimeSeconds of the engine's current
+	// LevelInfo, installed by the code that owns the level; 0 without one.
+	static inline float (*LevelTimeSeconds)() = nullptr;
+
 	// Script properties, through the offsets bound at start-up (PropOffsets_WaveTexture).
 	uint8_t& BumpMapAngle() { return PropertyRef<uint8_t>(this, PropOffsets_WaveTexture.BumpMapAngle); }
 	uint8_t& BumpMapLight() { return PropertyRef<uint8_t>(this, PropOffsets_WaveTexture.BumpMapLight); }
@@ -318,6 +358,10 @@ class UWetTexture : public UWaterTexture
 	QE_NATIVE_CLASS(UWetTexture)
 public:
 	using UWaterTexture::UWaterTexture;
+
+	// A step, then the source texture's pixels shifted sideways by the slopes,
+	// when the source has the wet texture's size.
+	void UpdateFrame() override;
 
 	// Script properties, through the offsets bound at start-up (PropOffsets_WetTexture).
 	template<typename T> decltype(auto) LocalSourceBitmap() { return PropertyAccess<T>(this, PropOffsets_WetTexture.LocalSourceBitmap); }
@@ -333,6 +377,35 @@ public:
 
 	// Engine time of the last computed frame; -1 before the first.
 	double LastUpdateTime = -1.0;
+
+	// The texture data, then, as the fractal textures, one palettised level of
+	// UClamp x VClamp zero bytes in Mipmaps (Mips keep the stored levels, which
+	// Save writes back). A clamp of zero or less, or one above
+	// UFractalTexture::MaxFractalClamp, raises.
+	void Load(ObjectStream* stream) override;
+
+	// Copies SourceTexture over the picture, then raises "RenderTexture" on
+	// NotifyActor; before engine version 469 at most one frame per 0.0125 s
+	// of the engine's real time.
+	void UpdateFrame() override;
+
+	// The drawing operations of the script natives, on level 0. Samples outside
+	// the source are clamped to its edge; a source or destination without a
+	// level, or of a format other than 0, draws nothing.
+	void DrawTile(float x, float y, float xl, float yl, float u, float v, float ul, float vl, UTexture* source, bool masked);
+	void DrawTileOpaque(float x, float y, float xl, float yl, float u, float v, float ul, float vl, UTexture* source);
+	// Source index 0 is transparent.
+	void DrawTileMasked(float x, float y, float xl, float yl, float u, float v, float ul, float vl, UTexture* source);
+	// Every non-zero source pixel becomes the palette index.
+	void DrawTileColored(float x, float y, float xl, float yl, float u, float v, float ul, float vl, UTexture* source, uint8_t index);
+	// Each glyph at its own size, masked; a glyph without a texture neither
+	// draws nor advances.
+	void DrawText(float x, float y, const std::string& text, UFont* font);
+	// As DrawText in the palette index nearest the colour (alpha ignored);
+	// nothing without a palette.
+	void DrawColoredText(float x, float y, const std::string& text, UFont* font, uint8_t r, uint8_t g, uint8_t b, uint8_t a);
+	// The summed glyph widths and the tallest glyph; unchanged without a font.
+	void TextSize(const std::string& text, float& xl, float& yl, UFont* font);
 
 	// Script properties, through the offsets bound at start-up (PropOffsets_ScriptedTexture).
 	template<typename T> decltype(auto) Junk1() { return PropertyAccess<T>(this, PropOffsets_ScriptedTexture.Junk1); }
@@ -408,6 +481,11 @@ public:
 	// through the given code-point map.
 	void SetNativeFont(UTexture* texture, Array<FontCharacter>&& characters, std::unordered_map<uint16_t, uint16_t>&& map);
 };
+
+// The engine's accumulated real time in seconds: the engine loop sets it once
+// per frame, the scripted texture's frame limit reads it. 0 until set.
+double EngineRealTime();
+void SetEngineRealTime(double seconds);
 
 // The code points of UTF-8 text for glyph look-up, in order; a malformed or cut
 // sequence gives '?' for its first byte and decoding goes on at the next.

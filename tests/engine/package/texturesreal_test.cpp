@@ -193,7 +193,12 @@ namespace
 				{
 					EXPECT_EQ(texture->CompMips.Count, 0u);
 					EXPECT_EQ(texture->Format, storedFormat);
-					EXPECT_TRUE(SameLevels(texture->Mipmaps, texture->Mips));
+					// A procedural texture draws into a plane of its own instead
+					// of its stored levels.
+					if (!procedural)
+					{
+						EXPECT_TRUE(SameLevels(texture->Mipmaps, texture->Mips));
+					}
 				}
 			}
 		}
