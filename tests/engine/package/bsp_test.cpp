@@ -17,6 +17,7 @@
 #include "level/actors.h"
 
 #include "packagefixture.h"
+#include "resourcefixture.h"
 #include "scratch.h"
 
 #include <gtest/gtest.h>
@@ -248,39 +249,20 @@ namespace
 		template<typename T>
 		T* NewExport(Package* package, const char* name, const char* className = "Object")
 		{
-			UClass* cls = MakeObjectClass(className);
-			T* object = AllocNativeObject<T>(NameString(name), cls, 0);
-			object->Package = package;
-			object->ExportIndex = int32_t(package->exports.Count);
-			object->PropertyData.Init(cls);
-			package->exports.Add(ExportTableEntry{});
-			package->objects.push_back(object);
-			return object;
+			return pkgtest::AddExport<T>(package, name, MakeObjectClass(className));
 		}
 
 		// Loads the object; returns whether the whole data was read.
 		static bool LoadFrom(UObject* object, const Bytes& bytes)
 		{
-			auto data = std::make_unique<uint8_t[]>(bytes.size() + 1);
-			std::memcpy(data.get(), bytes.data(), bytes.size());
-			ObjectStream stream(object->Package, std::move(data), 0, int32_t(bytes.size()), object->Name, object->Class);
-			object->Load(&stream);
-			return stream.IsEnd();
+			return pkgtest::LoadObjectFrom(object, bytes);
 		}
 
 		// What the object's Save writes. The writer numbers exports in the order
 		// of first reference, so fixtures reference their objects in export order.
 		static Bytes Saved(UObject* object)
 		{
-			qetest::ScratchFolder folder("qe-bsp");
-			std::string path = (folder / "object.bin").string();
-			PackageWriter writer(object->Package);
-			{
-				ObjectStreamWriter out(&writer, File::CreateAlways(path));
-				object->Save(&out);
-			}
-			Array<uint8_t> bytes = File::ReadAllBytes(path);
-			return Bytes(bytes.begin(), bytes.end());
+			return pkgtest::SavedObject(object);
 		}
 
 		PackageManager manager{ UT469() };

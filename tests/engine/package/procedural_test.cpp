@@ -16,6 +16,7 @@
 
 #include "errorcapture.h"
 #include "packagefixture.h"
+#include "resourcefixture.h"
 #include "scratch.h"
 
 #include <gtest/gtest.h>
@@ -118,13 +119,7 @@ namespace
 		template<typename T>
 		T* NewExport(const char* name, UClass* cls)
 		{
-			T* object = AllocNativeObject<T>(NameString(name), cls, 0);
-			object->Package = package;
-			object->ExportIndex = int32_t(package->exports.Count);
-			object->PropertyData.Init(cls);
-			package->exports.Add(ExportTableEntry{});
-			package->objects.push_back(object);
-			return object;
+			return pkgtest::AddExport<T>(package, name, cls);
 		}
 
 		// A texture of the class with one plane of PlaneW x PlaneH zeros, as
@@ -143,24 +138,12 @@ namespace
 		// Loads the object from the bytes; returns whether the whole data was read.
 		static bool LoadFrom(UObject* object, const Bytes& bytes)
 		{
-			auto data = std::make_unique<uint8_t[]>(bytes.size() + 1);
-			std::memcpy(data.get(), bytes.data(), bytes.size());
-			ObjectStream stream(object->Package, std::move(data), 0, int32_t(bytes.size()), object->Name, object->Class);
-			object->Load(&stream);
-			return stream.IsEnd();
+			return pkgtest::LoadObjectFrom(object, bytes);
 		}
 
 		static Bytes Saved(UObject* object)
 		{
-			qetest::ScratchFolder folder("qe-procedural");
-			std::string path = (folder / "object.bin").string();
-			PackageWriter writer(object->Package);
-			{
-				ObjectStreamWriter out(&writer, File::CreateAlways(path));
-				object->Save(&out);
-			}
-			Array<uint8_t> bytes = File::ReadAllBytes(path);
-			return Bytes(bytes.begin(), bytes.end());
+			return pkgtest::SavedObject(object);
 		}
 
 		// An empty tagged list and one stored 2 x 2 level (version 61: no skip offsets).
