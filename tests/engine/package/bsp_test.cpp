@@ -33,16 +33,6 @@ using namespace pkgtest;
 
 namespace
 {
-	template<typename T>
-	T* AddProperty(UClass* cls, const char* name, uint64_t offset, uint32_t flags)
-	{
-		T* property = AllocNativeObject<T>(NameString(name), nullptr, 0);
-		property->DataOffset = offset;
-		property->PropertyFlags = flags;
-		cls->Properties.Add(property);
-		return property;
-	}
-
 	// A class with only the Object properties.
 	UClass* MakeObjectClass(const char* name)
 	{

@@ -290,13 +290,9 @@ namespace
 	}
 
 	template<typename T>
-	T* AddProperty(UClass* cls, const char* name, uint64_t offset)
+	T* AddNativeProperty(UClass* cls, const char* name, uint64_t offset)
 	{
-		T* property = AllocNativeObject<T>(NameString(name), nullptr, 0);
-		property->DataOffset = offset;
-		property->PropertyFlags = PropertyFlag::Native;
-		cls->Properties.Add(property);
-		return property;
+		return pkgtest::AddProperty<T>(cls, name, offset, PropertyFlag::Native);
 	}
 
 	// A class with only the Object properties.
@@ -304,10 +300,10 @@ namespace
 	{
 		UClass* cls = AllocNativeObject<UClass>(NameString(name), nullptr, 0);
 		cls->Properties = Array<UProperty*>();
-		AddProperty<UPointerProperty>(cls, "Outer", 0);
-		AddProperty<UPointerProperty>(cls, "Class", 8);
-		AddProperty<UNameProperty>(cls, "Name", 16);
-		AddProperty<UIntProperty>(cls, "ObjectFlags", 24);
+		AddNativeProperty<UPointerProperty>(cls, "Outer", 0);
+		AddNativeProperty<UPointerProperty>(cls, "Class", 8);
+		AddNativeProperty<UNameProperty>(cls, "Name", 16);
+		AddNativeProperty<UIntProperty>(cls, "ObjectFlags", 24);
 		cls->StructSize = 32;
 		cls->Alignment = 8;
 		cls->PropertyData.Init(cls);

@@ -6,6 +6,7 @@
 #include "core/properties.h"
 #include "core/ufield.h"
 #include "packagefixture.h"
+#include "resourcefixture.h"
 #include "scratch.h"
 
 #include <gtest/gtest.h>
@@ -58,15 +59,6 @@ namespace
 		UClass* ObjectClass = nullptr;
 		UClass* ClassClass = nullptr;
 	};
-
-	template<typename T>
-	T* AddProperty(UClass* cls, const char* name, uint64_t offset)
-	{
-		T* property = AllocNativeObject<T>(NameString(name), nullptr, 0);
-		property->DataOffset = offset;
-		cls->Properties.Add(property);
-		return property;
-	}
 
 	// A class whose block layout is its base's (or the Object layout for the root).
 	UClass* MakeClass(const char* name, UClass* base)

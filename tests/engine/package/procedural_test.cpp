@@ -34,16 +34,6 @@ using qetest::ErrorMessage;
 
 namespace
 {
-	template<typename T>
-	T* AddProperty(UClass* cls, const char* name, uint64_t offset, uint32_t flags = 0)
-	{
-		T* property = AllocNativeObject<T>(NameString(name), nullptr, 0);
-		property->DataOffset = offset;
-		property->PropertyFlags = flags;
-		cls->Properties.Add(property);
-		return property;
-	}
-
 	// Where the procedural class laid out below keeps its values.
 	constexpr uint64_t FormatAt = 28;
 	constexpr uint64_t UClampAt = 32;

@@ -5,6 +5,7 @@
 // the test and written back to bytes.
 
 #include "core/file.h"
+#include "core/ufield.h"
 #include "core/uobject.h"
 #include "package/nativeclass.h"
 #include "package/objectstream.h"
@@ -21,6 +22,17 @@
 
 namespace pkgtest
 {
+	// Adds a property at the offset to the class's layout.
+	template<typename T>
+	T* AddProperty(UClass* cls, const char* name, uint64_t offset, uint32_t flags = 0)
+	{
+		T* property = AllocNativeObject<T>(NameString(name), nullptr, 0);
+		property->DataOffset = offset;
+		property->PropertyFlags = flags;
+		cls->Properties.Add(property);
+		return property;
+	}
+
 	// Makes a new object of the class the package's next export.
 	template<typename T>
 	T* AddExport(Package* package, const char* name, UClass* cls)
