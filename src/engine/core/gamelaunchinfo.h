@@ -28,5 +28,7 @@ struct GameLaunchInfo
 	}
 	bool IsUnrealTournament469() const { return IsUnrealTournament() && MajorPatch == 469; }
 	bool IsDeusEx() const { return GameExecutableName == "DeusEx"; }
+	// The two Harry Potter titles; "Game" is the second one.
 	bool IsHarryPotter() const { return GameExecutableName == "HP" || GameExecutableName == "Game"; }
+	bool IsHP2() const { return GameExecutableName == "Game"; }
 };

@@ -1,6 +1,7 @@
 #include "core/json.h"
 
 #include "core/errors.h"
+#include "core/numbertext.h"
 #include "core/utf8reader.h"
 
 #include <charconv>
@@ -314,13 +315,10 @@ namespace
 				return;
 			}
 
-			char buffer[400]; // the largest double in fixed notation with six decimals fits
-			std::to_chars_result result;
 			if (number >= -2147483648.0 && number <= 2147483647.0 && number == static_cast<double>(static_cast<int32_t>(number)))
-				result = std::to_chars(buffer, buffer + sizeof(buffer), static_cast<int32_t>(number));
+				out += std::to_string(static_cast<int32_t>(number));
 			else
-				result = std::to_chars(buffer, buffer + sizeof(buffer), number, std::chars_format::fixed, 6);
-			out.append(buffer, result.ptr);
+				AppendFixedText(out, number);
 		}
 
 		void WriteEscapedCodepoint(uint32_t c)

@@ -2,6 +2,7 @@
 
 #include "core/file.h"
 #include "core/json.h"
+#include "core/numbertext.h"
 #include "core/scriptruntime.h"
 
 #include <charconv>
@@ -14,14 +15,6 @@ namespace
 	// frames that name a line's source belong to that thread alone; lines that
 	// other threads (the music thread) log have an empty source.
 	const std::thread::id MainThreadId = std::this_thread::get_id();
-
-	// "%f" of the time: fixed notation, six decimals, whatever the locale says.
-	void AppendFixed6(std::string& out, double value)
-	{
-		char buffer[400];
-		auto result = std::to_chars(buffer, buffer + sizeof(buffer), value, std::chars_format::fixed, 6);
-		out.append(buffer, result.ptr);
-	}
 
 	// A double out of the float range becomes an infinity rather than
 	// undefined behaviour.
@@ -90,7 +83,7 @@ std::string Logger::TextForm()
 	for (const LogMessageLine& line : Lines)
 	{
 		out.push_back('[');
-		AppendFixed6(out, line.Time);
+		AppendFixedText(out, line.Time);
 		out += "] ";
 		out += line.Source.empty() ? "<Quorvel Engine>" : line.Source;
 		out += ": ";

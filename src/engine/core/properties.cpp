@@ -5,6 +5,7 @@
 
 #include "core/errors.h"
 #include "core/logger.h"
+#include "core/numbertext.h"
 #include "package/objectstream.h"
 #include "package/objectstreamwriter.h"
 
@@ -289,12 +290,7 @@ bool UFloatProperty::IsDefaultValue(const void* value)
 
 std::string UFloatProperty::ValueToString(const void* value)
 {
-	// "%f" of the value, independent of the process locale.
-	char buffer[128];
-	auto result = std::to_chars(buffer, buffer + sizeof(buffer), ValueOf<float>(value), std::chars_format::fixed, 6);
-	if (result.ec != std::errc())
-		return "?";
-	return std::string(buffer, result.ptr);
+	return FixedText(ValueOf<float>(value));
 }
 
 void UFloatProperty::SetValueFromString(void* value, const std::string& text)

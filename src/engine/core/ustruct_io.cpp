@@ -40,7 +40,7 @@ namespace
 		return (value + alignment - 1) / alignment * alignment;
 	}
 
-	bool IsSecondHarryPotterTitle() { return RunningGame().GameExecutableName == "Game"; }
+	bool IsSecondHarryPotterTitle() { return RunningGame().IsHP2(); }
 	bool IsHarryPotterTitle() { return RunningGame().IsHarryPotter(); }
 
 	// Tokens 57 to 70 of the second Harry Potter title are one lower elsewhere.

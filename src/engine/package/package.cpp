@@ -423,6 +423,9 @@ UObject* Package::GetObjectByRef(int32_t objref)
 UObject* Package::GetImportedObject(int32_t objref)
 {
 	const ImportTableEntry* import = GetImport(objref);
+	uint64_t importIndex = uint64_t(-int64_t(objref) - 1);
+	if (importIndex < importObjects.size() && importObjects[importIndex])
+		return importObjects[importIndex];
 	NameString objectName = GetName(import->ObjectName);
 	NameString className = GetName(import->ClassName);
 	if (import->OuterRef == 0)
@@ -475,6 +478,12 @@ UObject* Package::GetImportedObject(int32_t objref)
 			LogMessage("Package " + name.ToString() + " imports " + className.ToString() + " " + fullName + ", which " +
 				packageName.ToString() + " does not contain");
 		}
+	}
+	else
+	{
+		if (importObjects.size() < imports.Count)
+			importObjects.resize(imports.Count, nullptr);
+		importObjects[importIndex] = object;
 	}
 	return object;
 }

@@ -71,6 +71,10 @@ public:
 	uint8_t guid[16] = {};
 	std::map<NameString, int32_t> nameMap;
 	std::vector<UObject*> objects;
+	// The objects that imports resolved to, by import index (null until one
+	// resolves). Objects are never freed and packages stay open, so an import
+	// names the same object for the whole run.
+	std::vector<UObject*> importObjects;
 
 private:
 	void ReadTables();

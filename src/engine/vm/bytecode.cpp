@@ -1,37 +1,588 @@
 #include "vm/bytecode.h"
 
+#include "core/errors.h"
+#include "core/runninggame.h"
+#include "core/ufield.h"
+#include "core/uproperty.h"
 #include "package/package.h"
+#include "vm/expression.h"
+#include "vm/expressionarena.h"
 
+#include <algorithm>
 #include <cstring>
+#include <stdexcept>
 
 namespace
 {
-	constexpr uint8_t LabelTableToken = 0x0C;
+	constexpr int MaxDepth = 64;
+	constexpr uint8_t EndFunctionParams = 22;
+	constexpr uint8_t MarkerToken = 56;
+	constexpr int32_t MarkerValue = 100;
+	constexpr uint32_t MarkerHeaderLength = 13;
+	constexpr int32_t FirstVersionWithReturnValue = 62;
+	constexpr int32_t LastVersionWithFunctionArguments = 63;
 
-	bool ReadInt32At(const Array<uint8_t>& code, uint64_t at, int32_t& value)
+	template<typename T>
+	T* NewNode()
 	{
-		if (at > code.Count || code.Count - at < sizeof(int32_t))
-			return false;
-		std::memcpy(&value, code.Data + at, sizeof(int32_t));
-		return true;
+		return ExpressionArena::Get().New<T>();
+	}
+
+	// A reference that must name an object of class T (or be null).
+	template<typename T>
+	T* ReadObjectOf(BytecodeStream& stream, const char* typeName)
+	{
+		UObject* object = stream.ReadObject();
+		if (!object)
+			return nullptr;
+		T* typed = UObject::TryCast<T>(object);
+		if (!typed)
+			ThrowError("Could not cast object " + object->Name.ToString() + " (class " + object->GetClassName().ToString() + ") to " + typeName);
+		return typed;
+	}
+
+	UProperty* ReadProperty(BytecodeStream& stream) { return ReadObjectOf<UProperty>(stream, "UProperty"); }
+	UClass* ReadClass(BytecodeStream& stream) { return ReadObjectOf<UClass>(stream, "UClass"); }
+	UFunction* ReadFunction(BytecodeStream& stream) { return ReadObjectOf<UFunction>(stream, "UFunction"); }
+	UStruct* ReadStruct(BytecodeStream& stream) { return ReadObjectOf<UStruct>(stream, "UStruct"); }
+
+	// A struct reference whose class is not checked: anything but a struct
+	// gives null.
+	UStruct* ReadUncheckedStruct(BytecodeStream& stream)
+	{
+		return UObject::TryCast<UStruct>(stream.ReadObject());
+	}
+
+	int32_t PackageVersion(const BytecodeStream& stream)
+	{
+		return stream.Package() ? stream.Package()->GetVersion() : 0;
 	}
 }
 
-Bytecode::Bytecode(const Array<uint8_t>& code, ::Package* package) : Code(code), Package(package)
+/////////////////////////////////////////////////////////////////////////////
+
+Expression*& CodeOffsetMap::operator[](uint16_t offset)
+{
+	if (entries.empty() || entries.back().first < offset)
+	{
+		entries.emplace_back(offset, nullptr);
+		return entries.back().second;
+	}
+	auto it = std::lower_bound(entries.begin(), entries.end(), offset, [](const Entry& e, uint16_t key) { return e.first < key; });
+	if (it == entries.end() || it->first != offset)
+		it = entries.insert(it, Entry(offset, nullptr));
+	return it->second;
+}
+
+Expression* CodeOffsetMap::Find(uint16_t offset) const
+{
+	auto it = std::lower_bound(entries.begin(), entries.end(), offset, [](const Entry& e, uint16_t key) { return e.first < key; });
+	return it != entries.end() && it->first == offset ? it->second : nullptr;
+}
+
+Expression* CodeOffsetMap::at(uint16_t offset) const
+{
+	Expression* node = Find(offset);
+	if (!node)
+		throw std::out_of_range("no node at code offset " + std::to_string(offset));
+	return node;
+}
+
+/////////////////////////////////////////////////////////////////////////////
+
+BytecodeStream::BytecodeStream(const uint8_t* data, uint32_t size, ::Package* package)
+	: data(data), size(size), package(package), hp2(RunningGame().IsHP2())
 {
 }
 
+std::string BytecodeStream::PackageName() const
+{
+	return package ? package->GetPackageName().ToString() : std::string("None");
+}
+
+uint32_t BytecodeStream::MarkerRecordLength(const uint8_t* data, uint32_t remaining)
+{
+	if (remaining < MarkerHeaderLength || data[0] != MarkerToken)
+		return 0;
+	int32_t value = 0;
+	std::memcpy(&value, data + 1, sizeof(value));
+	if (value != MarkerValue)
+		return 0;
+	const void* zero = std::memchr(data + MarkerHeaderLength, 0, remaining - MarkerHeaderLength);
+	if (!zero)
+		return 0;
+	return uint32_t(static_cast<const uint8_t*>(zero) - data) + 1;
+}
+
+uint8_t BytecodeStream::RemapHP2Token(uint8_t token)
+{
+	return (token >= 57 && token <= 70) ? uint8_t(token - 1) : token;
+}
+
+bool BytecodeStream::SkipMarkerRecords()
+{
+	if (!hp2)
+		return false;
+	uint32_t start = position;
+	while (position < size)
+	{
+		uint32_t length = MarkerRecordLength(data + position, size - position);
+		if (length == 0)
+			break;
+		position += length;
+	}
+	return position != start;
+}
+
+uint8_t BytecodeStream::ReadToken()
+{
+	SkipMarkerRecords();
+	if (position >= size)
+		ThrowError("BytecodeStream::ReadToken: Unexpected end of file in " + PackageName());
+	uint8_t token = data[position++];
+	return hp2 ? RemapHP2Token(token) : token;
+}
+
+uint8_t BytecodeStream::PeekToken()
+{
+	uint32_t start = position;
+	SkipMarkerRecords();
+	if (position >= size)
+	{
+		position = start;
+		ThrowError("BytecodeStream::PeekToken: Unexpected end of file in " + PackageName());
+	}
+	uint8_t token = data[position];
+	position = start;
+	return hp2 ? RemapHP2Token(token) : token;
+}
+
+void BytecodeStream::ReadRaw(void* value, uint32_t count)
+{
+	if (size - position < count)
+		ThrowError("BytecodeStream::ReadBytes: Unexpected end of file in " + PackageName());
+	std::memcpy(value, data + position, count);
+	position += count;
+}
+
+uint8_t BytecodeStream::ReadUInt8()
+{
+	uint8_t value = 0;
+	ReadRaw(&value, sizeof(value));
+	return value;
+}
+
+uint16_t BytecodeStream::ReadUInt16()
+{
+	uint16_t value = 0;
+	ReadRaw(&value, sizeof(value));
+	return value;
+}
+
+int32_t BytecodeStream::ReadInt32()
+{
+	int32_t value = 0;
+	ReadRaw(&value, sizeof(value));
+	return value;
+}
+
+float BytecodeStream::ReadFloat()
+{
+	float value = 0.0f;
+	ReadRaw(&value, sizeof(value));
+	return value;
+}
+
+UObject* BytecodeStream::ReadObject()
+{
+	int32_t ref = ReadInt32();
+	if (ref == 0)
+		return nullptr;
+	if (!package)
+		ThrowError("Invalid object reference");
+	return package->GetObjectByRef(ref);
+}
+
+NameString BytecodeStream::ReadName()
+{
+	int32_t index = ReadInt32();
+	if (!package)
+		ThrowError("Name index out of bounds!: None");
+	return package->GetName(index);
+}
+
+std::string BytecodeStream::ReadString8()
+{
+	const void* zero = position < size ? std::memchr(data + position, 0, size - position) : nullptr;
+	if (!zero)
+		ThrowError("BytecodeStream::ReadBytes: Unexpected end of file in " + PackageName());
+	uint32_t length = uint32_t(static_cast<const uint8_t*>(zero) - (data + position));
+	std::string text(reinterpret_cast<const char*>(data + position), length);
+	position += length + 1;
+	return text;
+}
+
+std::u16string BytecodeStream::ReadString16()
+{
+	std::u16string text;
+	while (true)
+	{
+		uint16_t unit = ReadUInt16();
+		if (unit == 0)
+			return text;
+		text.push_back(char16_t(unit));
+	}
+}
+
+/////////////////////////////////////////////////////////////////////////////
+
+Bytecode::Bytecode(const Array<uint8_t>& code, ::Package* package)
+{
+	if (code.Count > UINT32_MAX)
+		ThrowError("Bytecode parsing error");
+	Parse(code.Data, uint32_t(code.Count), package);
+}
+
+Bytecode::Bytecode(const uint8_t* data, uint32_t size, ::Package* package)
+{
+	Parse(data, size, package);
+}
+
+void Bytecode::Parse(const uint8_t* data, uint32_t size, ::Package* package)
+{
+	if (size == 0)
+		return;
+	BytecodeStream stream(data, size, package);
+	while (!stream.AtEnd())
+	{
+		Expression* statement = ReadExpression(stream, 0);
+		statement->StatementIndex = int32_t(Statements.Count);
+		Statements.Add(statement);
+	}
+}
+
+Expression* Bytecode::ReadExpression(BytecodeStream& stream, int depth)
+{
+	if (depth >= MaxDepth)
+		ThrowError("Bytecode parsing error");
+
+	uint16_t offset = uint16_t(stream.Position() & 0xFFFF);
+	if (stream.SkipMarkerRecords())
+	{
+		Expression* expr = ReadExpression(stream, depth + 1);
+		OffsetMap[offset] = expr;
+		return expr;
+	}
+
+	uint8_t token = stream.ReadToken();
+	const int next = depth + 1;
+	auto expr = [&]() { return ReadExpression(stream, next); };
+	auto args = [&](Array<Expression*>& list) {
+		while (stream.PeekToken() != EndFunctionParams)
+			list.Add(expr());
+		stream.ReadToken();
+	};
+	// Makes the node and records it under the start offset before its
+	// operands are read.
+	auto make = [&]<typename T>(T*) {
+		T* node = NewNode<T>();
+		OffsetMap[offset] = node;
+		return node;
+	};
+#define QE_NODE(type) make(static_cast<type*>(nullptr))
+
+	if (token >= 96)
+	{
+		auto* node = QE_NODE(NativeFunctionExpression);
+		node->NativeIndex = token >= 112 ? int32_t(token) : int32_t(token - 96) * 256 + stream.ReadUInt8();
+		args(node->Args);
+		return node;
+	}
+
+	if (token >= 57 && token <= 90)
+	{
+		// The conversions: kinds 50 to 83, one operand each.
+		Expression* node = nullptr;
+		switch (token)
+		{
+		case 57: node = QE_NODE(RotatorToVectorExpression); break;
+		case 58: node = QE_NODE(ByteToIntExpression); break;
+		case 59: node = QE_NODE(ByteToBoolExpression); break;
+		case 60: node = QE_NODE(ByteToFloatExpression); break;
+		case 61: node = QE_NODE(IntToByteExpression); break;
+		case 62: node = QE_NODE(IntToBoolExpression); break;
+		case 63: node = QE_NODE(IntToFloatExpression); break;
+		case 64: node = QE_NODE(BoolToByteExpression); break;
+		case 65: node = QE_NODE(BoolToIntExpression); break;
+		case 66: node = QE_NODE(BoolToFloatExpression); break;
+		case 67: node = QE_NODE(FloatToByteExpression); break;
+		case 68: node = QE_NODE(FloatToIntExpression); break;
+		case 69: node = QE_NODE(FloatToBoolExpression); break;
+		case 70: node = QE_NODE(Unknown0x46Expression); break;
+		case 71: node = QE_NODE(ObjectToBoolExpression); break;
+		case 72: node = QE_NODE(NameToBoolExpression); break;
+		case 73: node = QE_NODE(StringToByteExpression); break;
+		case 74: node = QE_NODE(StringToIntExpression); break;
+		case 75: node = QE_NODE(StringToBoolExpression); break;
+		case 76: node = QE_NODE(StringToFloatExpression); break;
+		case 77: node = QE_NODE(StringToVectorExpression); break;
+		case 78: node = QE_NODE(StringToRotatorExpression); break;
+		case 79: node = QE_NODE(VectorToBoolExpression); break;
+		case 80: node = QE_NODE(VectorToRotatorExpression); break;
+		case 81: node = QE_NODE(RotatorToBoolExpression); break;
+		case 82: node = QE_NODE(ByteToStringExpression); break;
+		case 83: node = QE_NODE(IntToStringExpression); break;
+		case 84: node = QE_NODE(BoolToStringExpression); break;
+		case 85: node = QE_NODE(FloatToStringExpression); break;
+		case 86: node = QE_NODE(ObjectToStringExpression); break;
+		case 87: node = QE_NODE(NameToStringExpression); break;
+		case 88: node = QE_NODE(VectorToStringExpression); break;
+		case 89: node = QE_NODE(RotatorToStringExpression); break;
+		default: node = QE_NODE(StringToNameExpression); break;
+		}
+		// Every conversion class holds its operand in its one field, Value; the
+		// classes differ only in kind.
+		Expression* operand = expr();
+		switch (node->Kind)
+		{
+#define QE_SET_VALUE(type) \
+	case type::KindNumber: static_cast<type*>(node)->Value = operand; break;
+			QE_SET_VALUE(RotatorToVectorExpression)
+			QE_SET_VALUE(ByteToIntExpression)
+			QE_SET_VALUE(ByteToBoolExpression)
+			QE_SET_VALUE(ByteToFloatExpression)
+			QE_SET_VALUE(IntToByteExpression)
+			QE_SET_VALUE(IntToBoolExpression)
+			QE_SET_VALUE(IntToFloatExpression)
+			QE_SET_VALUE(BoolToByteExpression)
+			QE_SET_VALUE(BoolToIntExpression)
+			QE_SET_VALUE(BoolToFloatExpression)
+			QE_SET_VALUE(FloatToByteExpression)
+			QE_SET_VALUE(FloatToIntExpression)
+			QE_SET_VALUE(FloatToBoolExpression)
+			QE_SET_VALUE(Unknown0x46Expression)
+			QE_SET_VALUE(ObjectToBoolExpression)
+			QE_SET_VALUE(NameToBoolExpression)
+			QE_SET_VALUE(StringToByteExpression)
+			QE_SET_VALUE(StringToIntExpression)
+			QE_SET_VALUE(StringToBoolExpression)
+			QE_SET_VALUE(StringToFloatExpression)
+			QE_SET_VALUE(StringToVectorExpression)
+			QE_SET_VALUE(StringToRotatorExpression)
+			QE_SET_VALUE(VectorToBoolExpression)
+			QE_SET_VALUE(VectorToRotatorExpression)
+			QE_SET_VALUE(RotatorToBoolExpression)
+			QE_SET_VALUE(ByteToStringExpression)
+			QE_SET_VALUE(IntToStringExpression)
+			QE_SET_VALUE(BoolToStringExpression)
+			QE_SET_VALUE(FloatToStringExpression)
+			QE_SET_VALUE(ObjectToStringExpression)
+			QE_SET_VALUE(NameToStringExpression)
+			QE_SET_VALUE(VectorToStringExpression)
+			QE_SET_VALUE(RotatorToStringExpression)
+			QE_SET_VALUE(StringToNameExpression)
+#undef QE_SET_VALUE
+		default: break;
+		}
+		return node;
+	}
+
+	switch (token)
+	{
+	case 0: { auto* n = QE_NODE(LocalVariableExpression); n->Property = ReadProperty(stream); return n; }
+	case 1: { auto* n = QE_NODE(InstanceVariableExpression); n->Property = ReadProperty(stream); return n; }
+	case 2: { auto* n = QE_NODE(DefaultVariableExpression); n->Property = ReadProperty(stream); return n; }
+	case 4:
+	{
+		auto* n = QE_NODE(ReturnExpression);
+		if (PackageVersion(stream) >= FirstVersionWithReturnValue)
+			n->Value = expr();
+		return n;
+	}
+	case 5: { auto* n = QE_NODE(SwitchExpression); n->ValueSize = stream.ReadUInt8(); n->Value = expr(); return n; }
+	case 6: { auto* n = QE_NODE(JumpExpression); n->Offset = stream.ReadUInt16(); return n; }
+	case 7: { auto* n = QE_NODE(JumpIfNotExpression); n->Offset = stream.ReadUInt16(); n->Condition = expr(); return n; }
+	case 8: return QE_NODE(StopExpression);
+	case 9: { auto* n = QE_NODE(AssertExpression); n->SourceLine = stream.ReadUInt16(); n->Condition = expr(); return n; }
+	case 10:
+	{
+		auto* n = QE_NODE(CaseExpression);
+		n->NextOffset = stream.ReadUInt16();
+		if (n->NextOffset != 0xFFFF)
+			n->Value = expr();
+		return n;
+	}
+	case 11: return QE_NODE(NothingExpression);
+	case 12:
+	{
+		auto* n = QE_NODE(LabelTableExpression);
+		while (true)
+		{
+			NameString name = stream.ReadName();
+			int32_t labelOffset = stream.ReadInt32();
+			if (name.IsNone())
+				break;
+			n->Labels.Add(LabelEntry{ name, labelOffset });
+		}
+		return n;
+	}
+	case 13: { auto* n = QE_NODE(GotoLabelExpression); n->Label = expr(); return n; }
+	case 14: { auto* n = QE_NODE(EatStringExpression); n->Value = expr(); return n; }
+	case 15: { auto* n = QE_NODE(LetExpression); n->Target = expr(); n->Value = expr(); return n; }
+	case 16: { auto* n = QE_NODE(DynArrayElementExpression); n->Index = expr(); n->Base = expr(); return n; }
+	case 17:
+	{
+		auto* n = QE_NODE(NewExpression);
+		n->ParentExpr = expr();
+		n->NameExpr = expr();
+		n->FlagsExpr = expr();
+		n->ClassExpr = expr();
+		return n;
+	}
+	case 18:
+	{
+		auto* n = QE_NODE(ClassContextExpression);
+		n->ObjectExpr = expr();
+		n->Operand16 = stream.ReadUInt16();
+		n->Operand8 = stream.ReadUInt8();
+		n->MemberExpr = expr();
+		return n;
+	}
+	case 19: { auto* n = QE_NODE(MetaCastExpression); n->CastClass = ReadClass(stream); n->Value = expr(); return n; }
+	case 20:
+		if (PackageVersion(stream) <= LastVersionWithFunctionArguments)
+		{
+			auto* n = QE_NODE(FunctionArgumentsExpression);
+			while (true)
+			{
+				uint8_t first = stream.ReadUInt8();
+				if (first == 0)
+					break;
+				uint8_t second = stream.ReadUInt8();
+				n->Entries.Add(FunctionArgumentsEntry{ first, second });
+			}
+			return n;
+		}
+		else
+		{
+			auto* n = QE_NODE(LetBoolExpression);
+			n->Target = expr();
+			n->Value = expr();
+			return n;
+		}
+	case 21: return QE_NODE(Unknown0x15Expression);
+	case 23: return QE_NODE(SelfExpression);
+	case 24: { auto* n = QE_NODE(SkipExpression); n->Operand16 = stream.ReadUInt16(); n->Value = expr(); return n; }
+	case 25:
+	{
+		auto* n = QE_NODE(ContextExpression);
+		n->ObjectExpr = expr();
+		n->Operand16 = stream.ReadUInt16();
+		n->Operand8 = stream.ReadUInt8();
+		n->MemberExpr = expr();
+		return n;
+	}
+	case 26: { auto* n = QE_NODE(ArrayElementExpression); n->Index = expr(); n->Base = expr(); return n; }
+	case 27: { auto* n = QE_NODE(VirtualFunctionExpression); n->FunctionName = stream.ReadName(); args(n->Args); return n; }
+	case 28: { auto* n = QE_NODE(FinalFunctionExpression); n->CalledFunction = ReadFunction(stream); args(n->Args); return n; }
+	case 29: { auto* n = QE_NODE(IntConstExpression); n->Value = stream.ReadInt32(); return n; }
+	case 30: { auto* n = QE_NODE(FloatConstExpression); n->Value = stream.ReadFloat(); return n; }
+	case 31: { auto* n = QE_NODE(StringConstExpression); n->Value = stream.ReadString8(); return n; }
+	case 32: { auto* n = QE_NODE(ObjectConstExpression); n->Value = stream.ReadObject(); return n; }
+	case 33: { auto* n = QE_NODE(NameConstExpression); n->Value = stream.ReadName(); return n; }
+	case 34:
+	{
+		auto* n = QE_NODE(RotationConstExpression);
+		n->Value.Pitch = stream.ReadInt32();
+		n->Value.Yaw = stream.ReadInt32();
+		n->Value.Roll = stream.ReadInt32();
+		return n;
+	}
+	case 35:
+	{
+		auto* n = QE_NODE(VectorConstExpression);
+		n->Value.x = stream.ReadFloat();
+		n->Value.y = stream.ReadFloat();
+		n->Value.z = stream.ReadFloat();
+		return n;
+	}
+	case 36: { auto* n = QE_NODE(ByteConstExpression); n->Value = stream.ReadUInt8(); return n; }
+	case 37: return QE_NODE(IntZeroExpression);
+	case 38: return QE_NODE(IntOneExpression);
+	case 39: return QE_NODE(TrueExpression);
+	case 40: return QE_NODE(FalseExpression);
+	case 41: { auto* n = QE_NODE(NativeParmExpression); n->Property = stream.ReadObject(); return n; }
+	case 42: return QE_NODE(NoObjectExpression);
+	case 43: { auto* n = QE_NODE(Unknown0x2bExpression); n->Operand8 = stream.ReadUInt8(); n->Value = expr(); return n; }
+	case 44: { auto* n = QE_NODE(IntConstByteExpression); n->Value = stream.ReadUInt8(); return n; }
+	case 45: { auto* n = QE_NODE(BoolVariableExpression); n->Value = expr(); return n; }
+	case 46: { auto* n = QE_NODE(DynamicCastExpression); n->CastClass = ReadClass(stream); n->Value = expr(); return n; }
+	case 47: { auto* n = QE_NODE(IteratorExpression); n->Value = expr(); n->EndOffset = stream.ReadUInt16(); return n; }
+	case 48: return QE_NODE(IteratorPopExpression);
+	case 49: return QE_NODE(IteratorNextExpression);
+	case 50:
+	{
+		auto* n = QE_NODE(StructCmpEqExpression);
+		n->StructType = ReadUncheckedStruct(stream);
+		n->Left = expr();
+		n->Right = expr();
+		return n;
+	}
+	case 51:
+	{
+		auto* n = QE_NODE(StructCmpNeExpression);
+		n->StructType = ReadUncheckedStruct(stream);
+		n->Left = expr();
+		n->Right = expr();
+		return n;
+	}
+	case 52: { auto* n = QE_NODE(UnicodeStringConstExpression); n->Value = stream.ReadString16(); return n; }
+	case 54: { auto* n = QE_NODE(StructMemberExpression); n->Property = ReadProperty(stream); n->Value = expr(); return n; }
+	case 55:
+		if (RunningGame().IsUnreal227())
+		{
+			auto* n = QE_NODE(ConstructExpression);
+			n->StructType = ReadStruct(stream);
+			int32_t count = stream.ReadInt32();
+			for (int32_t i = 0; i < count; i++)
+			{
+				ConstructEntry entry;
+				entry.Property = ReadProperty(stream);
+				entry.Value = expr();
+				n->Entries.Add(entry);
+			}
+			return n;
+		}
+		if (RunningGame().IsHarryPotter())
+		{
+			auto* n = QE_NODE(DynArrayToIntExpression);
+			n->Value = expr();
+			return n;
+		}
+		break;
+	case 56: { auto* n = QE_NODE(GlobalFunctionExpression); n->FunctionName = stream.ReadName(); args(n->Args); return n; }
+	default:
+		break;
+	}
+#undef QE_NODE
+	ThrowError("Unknown script bytecode token encountered");
+}
+
+/////////////////////////////////////////////////////////////////////////////
+
 int64_t Bytecode::StatementIndexAt(uint16_t codeOffset) const
 {
-	auto it = OffsetMap.find(codeOffset);
-	return it != OffsetMap.end() ? it->second : -1;
+	Expression* node = OffsetMap.Find(codeOffset);
+	return node ? node->StatementIndex : -1;
 }
 
 int32_t Bytecode::StatementOffset(int64_t statementIndex) const
 {
-	for (const auto& [offset, index] : OffsetMap)
+	if (statementIndex < 0)
+		return -1;
+	for (const auto& [offset, node] : OffsetMap)
 	{
-		if (index == statementIndex)
+		if (node->StatementIndex == statementIndex)
 			return offset;
 	}
 	return -1;
@@ -39,34 +590,16 @@ int32_t Bytecode::StatementOffset(int64_t statementIndex) const
 
 int64_t Bytecode::FindLabel(const NameString& label) const
 {
-	// The last statement is the one with the highest index.
-	int64_t lastIndex = -1;
-	uint64_t lastOffset = 0;
-	for (const auto& [offset, index] : OffsetMap)
-	{
-		if (index > lastIndex)
-		{
-			lastIndex = index;
-			lastOffset = offset;
-		}
-	}
-	if (lastIndex < 0 || !Package || lastOffset >= Code.Count || Code[lastOffset] != LabelTableToken)
+	if (Statements.Count == 0)
 		return -1;
-
-	uint64_t at = lastOffset + 1;
-	while (true)
+	Expression* last = Statements[Statements.Count - 1];
+	if (last->Kind != LabelTableExpression::KindNumber)
+		return -1;
+	const auto* table = static_cast<const LabelTableExpression*>(last);
+	for (uint64_t i = 0; i < table->Labels.Count; i++)
 	{
-		int32_t nameIndex = 0;
-		int32_t codeOffset = 0;
-		if (!ReadInt32At(Code, at, nameIndex) || !ReadInt32At(Code, at + 4, codeOffset))
-			return -1;
-		at += 8;
-		if (nameIndex < 0 || uint64_t(nameIndex) >= Package->names.Count)
-			return -1;
-		const NameString& name = Package->GetName(nameIndex);
-		if (name.IsNone())
-			return -1;
-		if (name == label)
-			return StatementIndexAt(uint16_t(codeOffset));
+		if (table->Labels[i].LabelName == label)
+			return StatementIndexAt(uint16_t(table->Labels[i].Offset & 0xFFFF));
 	}
+	return -1;
 }

@@ -4,39 +4,133 @@
 #include "core/namestring.h"
 
 #include <cstdint>
-#include <map>
+#include <string>
+#include <utility>
+#include <vector>
 
 class Package;
+class UObject;
+class Expression;
+class BytecodeStream;
 
-// The parsed script of a struct, held by the struct through a shared pointer.
-// Statements are not parsed into expression trees yet: it keeps the struct's
-// code in the in-memory script form and the package that holds the struct,
-// and an ordered map from a statement's code offset (the low 16 bits of its
-// position in the code) to the statement's index, -1 for an offset where no
-// statement begins. Until statements are parsed the map stays empty unless
-// code fills it, so no statement is found and no label resolves.
+// Code offsets (the low 16 bits) to the nodes read there, in offset order.
+// The reader records offsets almost always in rising order, so entries are
+// kept in one sorted vector and most insertions are appends.
+class CodeOffsetMap
+{
+public:
+	using Entry = std::pair<uint16_t, Expression*>;
+
+	// The node at the offset, made null when there is none.
+	Expression*& operator[](uint16_t offset);
+	// The node at the offset; raises std::out_of_range when there is none.
+	Expression* at(uint16_t offset) const;
+	// The node at the offset, or null.
+	Expression* Find(uint16_t offset) const;
+
+	bool empty() const { return entries.empty(); }
+	size_t size() const { return entries.size(); }
+	std::vector<Entry>::const_iterator begin() const { return entries.begin(); }
+	std::vector<Entry>::const_iterator end() const { return entries.end(); }
+
+private:
+	std::vector<Entry> entries;
+};
+
+// The parsed script of a function, state or class, held by its struct through
+// a shared pointer: the top-level statements as expression trees, in code
+// order, and a map from code offsets to the nodes whose bytes begin there.
+// The nodes live in the expression arena until the program ends; releasing a
+// Bytecode frees only the statement list and the map.
 class Bytecode
 {
 public:
 	Bytecode() = default;
-	// Keeps a copy of the code; the package may be null.
+	// Parses the struct's script in its in-memory form (object references and
+	// name indices as fixed 32-bit values) with the package that resolves them.
+	// Errors are raised; a script of zero bytes has no statements.
 	Bytecode(const Array<uint8_t>& code, ::Package* package);
+	Bytecode(const uint8_t* data, uint32_t size, ::Package* package);
 
-	// The index of the statement that begins at the offset; -1 when none does.
+	// Reads one expression with its operands at the nesting depth (64 levels,
+	// 0 to 63, can be read) and records it in OffsetMap.
+	Expression* ReadExpression(BytecodeStream& stream, int depth);
+
+	// The index of the statement whose node begins at the offset; -1 when the
+	// node there is nested or no node begins there.
 	int64_t StatementIndexAt(uint16_t codeOffset) const;
 
-	// The first offset, in offset order, mapped to the statement index; -1 when
-	// none is.
+	// The first offset, in offset order, of the statement with the index; -1
+	// when there is none.
 	int32_t StatementOffset(int64_t statementIndex) const;
 
-	// The statement index of a label of the label table that ends state code
-	// (the last statement, token 0x0C: entries of a four-byte name index and a
-	// four-byte code offset up to the entry named "None"). -1 when there are no
-	// statements, the last one is no label table, no entry has the name (names
-	// compare case-insensitively), or the entry's offset starts no statement.
+	// The statement index of a label in the label table that ends state code
+	// (the last statement); -1 when there is no such table, no label has the
+	// name (names compare case-insensitively), or its offset starts no statement.
 	int64_t FindLabel(const NameString& label) const;
 
-	Array<uint8_t> Code;
-	::Package* Package = nullptr;
-	std::map<uint16_t, int64_t> OffsetMap;
+	Array<Expression*> Statements;
+	// Low 16 bits of the code offset -> the node read there (nested nodes too;
+	// a later node at the same key replaces an earlier one).
+	CodeOffsetMap OffsetMap;
+
+private:
+	void Parse(const uint8_t* data, uint32_t size, ::Package* package);
+};
+
+// Reads the in-memory script form of one struct: one-byte tokens with
+// little-endian operands of fixed widths. Short-lived, inside the Bytecode
+// constructor.
+class BytecodeStream
+{
+public:
+	BytecodeStream(const uint8_t* data, uint32_t size, ::Package* package);
+
+	// The next token, after skipping marker records in the second Harry Potter
+	// title (whose tokens 57 to 70 are then renumbered one lower).
+	uint8_t ReadToken();
+	// The same, leaving the position where it was.
+	uint8_t PeekToken();
+
+	uint8_t ReadUInt8();
+	uint16_t ReadUInt16();
+	int32_t ReadInt32();
+	float ReadFloat();
+
+	// The object of a 32-bit reference; null for the null reference.
+	UObject* ReadObject();
+	// The name of a 32-bit name-table index.
+	NameString ReadName();
+
+	// Skips every marker record at the position (second Harry Potter title
+	// only); true when the position moved.
+	bool SkipMarkerRecords();
+
+	// The length of the marker record at data, or 0 when there is none: the
+	// byte 56, the 32-bit value 100, 8 more bytes, then a zero-terminated
+	// string that ends within the remaining length.
+	static uint32_t MarkerRecordLength(const uint8_t* data, uint32_t remaining);
+	static uint8_t RemapHP2Token(uint8_t token);
+
+	uint32_t Position() const { return position; }
+	uint32_t Size() const { return size; }
+	bool AtEnd() const { return position >= size; }
+	bool IsHP2() const { return hp2; }
+	::Package* Package() const { return package; }
+	// The package name for messages.
+	std::string PackageName() const;
+
+	// The bytes up to a zero byte (consumed, not kept); raises when no zero
+	// byte comes before the end.
+	std::string ReadString8();
+	std::u16string ReadString16();
+
+private:
+	void ReadRaw(void* value, uint32_t count);
+
+	const uint8_t* data = nullptr;
+	uint32_t size = 0;
+	uint32_t position = 0;
+	::Package* package = nullptr;
+	bool hp2 = false;
 };

@@ -5,6 +5,7 @@
 #include "core/ufield.h"
 #include "core/uproperty.h"
 #include "vm/bytecode.h"
+#include "vm/expressionprinter.h"
 
 #include <algorithm>
 #include <bit>
@@ -63,6 +64,11 @@ Frame::Frame(UObject* object, UStruct* func, int64_t statementIndex, bool isStat
 Frame::~Frame()
 {
 	ReleaseLocals();
+}
+
+std::string Frame::GetDisassembly(Expression* expr)
+{
+	return PrintPrettyExpression::ToString(expr);
 }
 
 std::string Frame::GetQualifiedName() const

@@ -9,6 +9,7 @@
 class UObject;
 class UStruct;
 class Iterator;
+class Expression;
 
 // One running piece of script code: a script function call, a native function
 // call, or an object's state code.
@@ -26,6 +27,9 @@ public:
 	// The script call stack: one line per running frame, innermost first, each
 	// beginning with "at ", separated by "\r\n"; empty when no frame runs.
 	static std::string GetCallStack();
+
+	// The statement as one line of source-like text.
+	static std::string GetDisassembly(Expression* expr);
 
 	// The names of the code owner and the structs it belongs to, outermost
 	// first, joined with "."; empty without a code owner.
@@ -46,9 +50,7 @@ public:
 	// title the base states of each such state are searched too. The state
 	// found becomes the code owner and the latent action 0. A label that no
 	// state has leaves the frame halted at statement 0 (latent action 1).
-	// Labels are found through the statement positions of the state's
-	// Bytecode; while statements are not parsed those are empty, and every
-	// jump halts.
+	// Labels are found through the label table that ends the state's code.
 	void GotoLabel(const NameString& label);
 
 	// The locals of the struct that lays them out: the state for state code,

@@ -12,6 +12,8 @@
 #include "errorcapture.h"
 #include "objectfixture.h"
 
+#include "runninggamescope.h"
+
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -21,28 +23,10 @@
 using namespace objtest;
 using qetest::ErrorMessage;
 
+using qetest::RunningGameScope;
+
 namespace
 {
-	// Makes the running game another one for a scope.
-	class RunningGameScope
-	{
-	public:
-		RunningGameScope(const std::string& gameId, int32_t majorPatch = 0, int32_t minorPatch = 0) : previous(&RunningGame())
-		{
-			info.GameExecutableName = gameId;
-			info.MajorPatch = majorPatch;
-			info.MinorPatch = minorPatch;
-			SetRunningGame(&info);
-		}
-		~RunningGameScope() { SetRunningGame(previous); }
-		RunningGameScope(const RunningGameScope&) = delete;
-		RunningGameScope& operator=(const RunningGameScope&) = delete;
-
-	private:
-		const GameLaunchInfo* previous;
-		GameLaunchInfo info;
-	};
-
 	struct Dependency
 	{
 		int32_t Class;

@@ -13,6 +13,8 @@
 #include "errorcapture.h"
 #include "objectfixture.h"
 
+#include "runninggamescope.h"
+
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -21,6 +23,8 @@
 #include <vector>
 
 using namespace objtest;
+
+using qetest::RunningGameScope;
 
 namespace
 {
@@ -48,23 +52,6 @@ namespace
 		std::vector<std::string> Events;
 		std::vector<std::string> Labels;
 		std::function<void(UObject*, EventName)> Hook;
-	};
-
-	class RunningGameScope
-	{
-	public:
-		explicit RunningGameScope(const std::string& gameId) : previous(&RunningGame())
-		{
-			info.GameExecutableName = gameId;
-			SetRunningGame(&info);
-		}
-		~RunningGameScope() { SetRunningGame(previous); }
-		RunningGameScope(const RunningGameScope&) = delete;
-		RunningGameScope& operator=(const RunningGameScope&) = delete;
-
-	private:
-		const GameLaunchInfo* previous;
-		GameLaunchInfo info;
 	};
 
 	using Events = std::vector<std::string>;
@@ -244,13 +231,18 @@ namespace
 	/////////////////////////////////////////////////////////////////////////
 
 	// State code whose last statement is a label table: statements begin at
-	// offsets 0, 5 and 20; the table lists Begin at 0, the given label at 5 and
-	// a label at 13, where no statement begins.
+	// offsets 0 (an int constant), 5 (a string constant) and 20; the table
+	// lists Begin at 0, the given label at 5 and a label at 13, inside the
+	// string, where no statement begins.
 	std::shared_ptr<Bytecode> LabelledCode(PackageFixture& fixture, const char* label)
 	{
 		Array<uint8_t> code;
-		code.Resize(20);
-		code[0] = 0x0B;
+		for (uint8_t byte : { 0x1D, 7, 0, 0, 0 })
+			code.Add(byte);
+		code.Add(0x1F);
+		for (int i = 0; i < 13; i++)
+			code.Add('a');
+		code.Add(0);
 		auto entry = [&](int32_t name, int32_t offset) {
 			for (int i = 0; i < 4; i++)
 				code.Add(uint8_t(uint32_t(name) >> (8 * i)));
@@ -263,7 +255,7 @@ namespace
 		entry(fixture.Name("Between"), 13);
 		entry(fixture.Name("None"), 0);
 		auto bytecode = std::make_shared<Bytecode>(code, fixture.package);
-		bytecode->OffsetMap = { { 0, 0 }, { 5, 1 }, { 20, 2 } };
+		EXPECT_EQ(bytecode->Statements.Count, 3u);
 		return bytecode;
 	}
 

@@ -15,11 +15,15 @@
 #include "package/packagewriter.h"
 #include "scratch.h"
 #include "vm/bytecode.h"
+#include "vm/expression.h"
+#include "vm/expressionarena.h"
 #include "vm/frame.h"
 #include "vm/nativefunctions.h"
 #include "vm/scriptruntime.h"
 
 #include "errorcapture.h"
+
+#include "runninggamescope.h"
 
 #include <gtest/gtest.h>
 
@@ -32,6 +36,8 @@
 
 using qetest::ErrorText;
 using qetest::StartsWith;
+
+using qetest::RunningGameScope;
 
 namespace
 {
@@ -78,22 +84,6 @@ namespace
 		}
 		return lines;
 	}
-
-	// Makes the running game another one for a scope.
-	struct RunningGameScope
-	{
-		explicit RunningGameScope(const std::string& gameId) : previous(&RunningGame())
-		{
-			info.GameExecutableName = gameId;
-			SetRunningGame(&info);
-		}
-		~RunningGameScope() { SetRunningGame(previous); }
-		RunningGameScope(const RunningGameScope&) = delete;
-		RunningGameScope& operator=(const RunningGameScope&) = delete;
-
-		const GameLaunchInfo* previous;
-		GameLaunchInfo info;
-	};
 
 	// A package without a file whose name table and exports the tests fill.
 	class PackageFixture
@@ -536,7 +526,12 @@ namespace
 			state = GC::New<UState>(NameString("Walking"), nullptr, 0);
 			code = GC::New<UFunction>(NameString("WalkingCode"), nullptr, 0);
 			auto bytecode = std::make_shared<Bytecode>();
-			bytecode->OffsetMap = { { 4, 0 }, { 10, 1 }, { 25, 2 }, { 31, 1 }, { 40, -1 } };
+			for (auto [offset, statement] : { std::pair{ 4, 0 }, { 10, 1 }, { 25, 2 }, { 31, 1 }, { 40, -1 } })
+			{
+				Expression* node = ExpressionArena::Get().New<NothingExpression>();
+				node->StatementIndex = statement;
+				bytecode->OffsetMap[uint16_t(offset)] = node;
+			}
 			code->Bytecode = bytecode;
 			stateRef = Export(state);
 			codeRef = Export(code);

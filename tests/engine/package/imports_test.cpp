@@ -478,8 +478,9 @@ namespace
 					for (int i = 0; i < 2000; i++)
 						t.Export("QeDeep" + std::to_string(i), cls, 0, i);
 				},
-				// The bound is met while the class of one of the objects is resolved.
-				2000, "Object references nested too deeply in package: Core" },
+				// The class import resolves once and is kept, so the bound is met
+				// in the chain of outers itself.
+				2000, "Object references nested too deeply in package: QeCycle" },
 		};
 
 		for (const CycleCase& c : cases)

@@ -15,6 +15,7 @@
 #include "gamepackagefiles.h"
 #include "packagefixture.h"
 #include "realgame.h"
+#include "scriptpackages.h"
 
 #include <gtest/gtest.h>
 
@@ -31,25 +32,7 @@ using namespace pkgtest;
 
 namespace
 {
-	// The packages that a package's imports name (the imports without an outer).
-	std::set<std::string> ImportedPackages(Package* package)
-	{
-		std::set<std::string> names;
-		for (uint64_t i = 0; i < package->imports.Count; i++)
-		{
-			const ImportTableEntry& entry = package->imports[i];
-			if (entry.OuterRef == 0)
-				names.insert(package->GetName(entry.ObjectName).ToString());
-		}
-		return names;
-	}
-
-	struct PackageLoad
-	{
-		std::string Name;
-		Package* Loaded = nullptr;
-		std::string Error;
-	};
+	using PackageLoad = enginetest::ScriptPackageLoad;
 
 	// One manager for the whole program: the native-function table is
 	// process-wide, as in the engine, where one manager lives for the run.
@@ -76,74 +59,10 @@ namespace
 			Game = new LoadedGame;
 			Game->Real = std::move(real);
 			PackageManager& manager = Game->Real->Start();
-			std::map<std::string, std::filesystem::path> files = enginetest::GamePackageFiles(Game->Real->GameFolder());
-			for (const auto& [name, path] : files)
-				manager.AddPackageFile(NameString(name), path.string());
-
-			// The script packages whose imports all exist, directly or through the
-			// packages they import.
-			std::vector<std::string> scripts;
-			for (const auto& [name, path] : files)
-			{
-				if (path.parent_path().filename() == "System" && path.extension() == ".u")
-					scripts.push_back(name);
-			}
-			std::map<std::string, std::string> missing;
-			std::function<std::string(const std::string&, std::set<std::string>&)> absentImport =
-				[&](const std::string& name, std::set<std::string>& seen) -> std::string {
-				if (!seen.insert(name).second)
-					return {};
-				if (!manager.HasPackage(NameString(name)))
-					return name;
-				for (const std::string& imported : ImportedPackages(manager.GetPackage(NameString(name), NameString())))
-				{
-					std::string absent = absentImport(imported, seen);
-					if (!absent.empty())
-						return absent;
-				}
-				return {};
-			};
-			for (const std::string& name : scripts)
-			{
-				std::set<std::string> seen;
-				std::string absent = absentImport(name, seen);
-				if (!absent.empty())
-					Game->Skipped[name] = absent;
-			}
-			for (const auto& [name, absent] : Game->Skipped)
-				std::cout << "skipped " << name << ": it needs package " << absent << ", which the game data lacks\n";
-
-			size_t mark = Logger::Instance().GetLines().size();
-			// Core first, then Engine, then the rest in name order.
-			std::stable_sort(scripts.begin(), scripts.end(), [](const std::string& a, const std::string& b) {
-				auto rank = [](const std::string& n) { return n == "Core" ? 0 : n == "Engine" ? 1 : 2; };
-				return rank(a) < rank(b);
-			});
-			for (const std::string& name : scripts)
-			{
-				if (Game->Skipped.count(name))
-					continue;
-				PackageLoad load{ name, nullptr, {} };
-				try
-				{
-					Package* package = manager.GetPackage(NameString(name), NameString());
-					package->LoadAllObjects();
-					load.Loaded = package;
-				}
-				catch (const std::exception& e)
-				{
-					load.Error = FirstLine(e);
-					// What the failed load left queued would otherwise load under the
-					// next package's name.
-					manager.pendingLoads = Array<UObject*>();
-				}
-				Game->Loads.push_back(load);
-			}
-			std::list<LogMessageLine> lines = Logger::Instance().GetLines();
-			auto it = lines.begin();
-			std::advance(it, std::min(mark, lines.size()));
-			for (; it != lines.end(); ++it)
-				Game->LogLines.push_back(it->Text);
+			enginetest::ScriptPackages packages = enginetest::LoadScriptPackages(manager, Game->Real->GameFolder());
+			Game->Loads = std::move(packages.Loads);
+			Game->Skipped = std::move(packages.Skipped);
+			Game->LogLines = std::move(packages.LogLines);
 		}
 
 		void SetUp() override

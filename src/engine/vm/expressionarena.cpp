@@ -1,0 +1,105 @@
+#include "vm/expressionarena.h"
+
+#include <cstdlib>
+
+namespace
+{
+	void* AllocateBlock(size_t size)
+	{
+		void* block = std::malloc(size);
+		if (!block)
+			throw std::bad_alloc();
+		return block;
+	}
+
+	// The program's arena exists from static initialisation on, with its first
+	// block, and is destroyed at exit.
+	struct CreateAtStart
+	{
+		CreateAtStart() { ExpressionArena::Get(); }
+	} createAtStart;
+}
+
+ExpressionArena::ExpressionArena() : ExpressionArena(AllocateBlock)
+{
+}
+
+ExpressionArena::ExpressionArena(BlockSource blockSource) : source(std::move(blockSource))
+{
+	AppendBlock();
+}
+
+ExpressionArena::~ExpressionArena()
+{
+	while (finalizers)
+	{
+		Finalizer* record = finalizers;
+		finalizers = record->Next;
+		record->Destroy(record->Object);
+	}
+	currentBlock = 0;
+	used = 0;
+	for (uint64_t i = 0; i < blocks.Count; i++)
+		std::free(blocks[i]);
+	blocks = Array<uint8_t*>();
+}
+
+ExpressionArena& ExpressionArena::Get()
+{
+	static ExpressionArena arena;
+	return arena;
+}
+
+void ExpressionArena::AppendBlock()
+{
+	void* block = source(BlockSize);
+	if (!block)
+		throw std::bad_alloc();
+	try
+	{
+		blocks.Add(static_cast<uint8_t*>(block));
+	}
+	catch (...)
+	{
+		std::free(block);
+		throw;
+	}
+}
+
+void* ExpressionArena::Allocate(size_t size, size_t alignment)
+{
+	if (alignment == 0 || (alignment & (alignment - 1)) != 0 || alignment > BlockSize)
+		throw std::bad_alloc();
+
+	while (true)
+	{
+		if (currentBlock < blocks.Count)
+		{
+			uintptr_t start = reinterpret_cast<uintptr_t>(blocks[currentBlock]);
+			uintptr_t address = start + used;
+			size_t gap = (address % alignment) == 0 ? 0 : alignment - (address % alignment);
+			if (gap <= BlockSize - used && size <= BlockSize - used - gap)
+			{
+				used += gap + size;
+				return reinterpret_cast<void*>(address + gap);
+			}
+			// A fresh block cannot hold the request.
+			if (used == 0)
+				throw std::bad_alloc();
+		}
+
+		// Move on to a fresh block, making one when none is left. The cursor
+		// only moves once the block is there, so a failure leaves it where it
+		// was and nothing handed out is ever in the free part of a block.
+		if (currentBlock + 1 >= blocks.Count)
+			AppendBlock();
+		usedBefore += used;
+		currentBlock++;
+		used = 0;
+	}
+}
+
+uint64_t ExpressionArena::BytesUsed() const
+{
+	return usedBefore + used;
+}

@@ -1,0 +1,78 @@
+#pragma once
+
+#include "core/array.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <new>
+#include <utility>
+
+// The one process-wide home of every parsed script node. Nodes are carved out
+// of 1 MB blocks by bumping a cursor and are never freed one by one; at exit a
+// list of finalisers runs each node's destructor once, newest first, before
+// the blocks are released. Main thread only.
+class ExpressionArena
+{
+public:
+	static constexpr size_t BlockSize = 1024 * 1024;
+
+	// Takes one block of BlockSize bytes from the block source (the global
+	// allocator unless one is given, for tests); raises std::bad_alloc when it
+	// has none.
+	using BlockSource = std::function<void*(size_t)>;
+
+	ExpressionArena();
+	explicit ExpressionArena(BlockSource source);
+	~ExpressionArena();
+	ExpressionArena(const ExpressionArena&) = delete;
+	ExpressionArena& operator=(const ExpressionArena&) = delete;
+
+	// The arena of the program's script nodes.
+	static ExpressionArena& Get();
+
+	// Memory for size bytes at a power-of-two alignment. A request that no
+	// block can hold, an alignment above the block size, or a block that cannot
+	// be had raises std::bad_alloc; memory handed out before is never handed
+	// out again.
+	void* Allocate(size_t size, size_t alignment);
+
+	// A new node in the arena, destroyed at the arena's end.
+	template<typename T>
+	T* New()
+	{
+		void* memory = Allocate(sizeof(T), alignof(T) > 8 ? alignof(T) : 8);
+		void* recordMemory = Allocate(sizeof(Finalizer), alignof(Finalizer) > 8 ? alignof(Finalizer) : 8);
+		T* object = new (memory) T();
+		Finalizer* record = new (recordMemory) Finalizer;
+		record->Destroy = [](void* p) { static_cast<T*>(p)->~T(); };
+		record->Next = finalizers;
+		record->Object = object;
+		finalizers = record;
+		return object;
+	}
+
+	// Bytes handed out so far, alignment gaps included, over all blocks.
+	uint64_t BytesUsed() const;
+	uint64_t BlockCount() const { return blocks.Count; }
+	uint64_t CurrentBlock() const { return currentBlock; }
+	uint64_t UsedInCurrentBlock() const { return used; }
+
+	struct Finalizer
+	{
+		void (*Destroy)(void* object) = nullptr;
+		Finalizer* Next = nullptr;
+		void* Object = nullptr;
+	};
+
+private:
+	void AppendBlock();
+
+	BlockSource source;
+	uint64_t currentBlock = 0;
+	uint64_t used = 0;
+	Array<uint8_t*> blocks;
+	Finalizer* finalizers = nullptr;
+	// The bytes of the blocks filled before the current one.
+	uint64_t usedBefore = 0;
+};

@@ -1,0 +1,135 @@
+// The arena that holds every parsed script node: bump allocation in 1 MB
+// blocks, out-of-memory errors that never leave memory in use to be handed
+// out again, and one destructor call per node, newest first, at the end.
+
+#include "vm/expression.h"
+#include "vm/expressionarena.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <new>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace
+{
+	constexpr size_t Block = ExpressionArena::BlockSize;
+
+	// Every range handed out, to find overlaps.
+	struct Ranges
+	{
+		std::vector<std::pair<uintptr_t, uintptr_t>> List;
+
+		void* Add(void* p, size_t size)
+		{
+			uintptr_t start = reinterpret_cast<uintptr_t>(p);
+			for (auto [s, e] : List)
+				EXPECT_TRUE(start + size <= s || start >= e) << "overlapping allocation";
+			List.push_back({ start, start + size });
+			return p;
+		}
+	};
+
+	TEST(ExpressionArena, RequestsFillABlockExactlyThenMoveOn)
+	{
+		ExpressionArena arena;
+		EXPECT_EQ(arena.BlockCount(), 1u) << "the first block exists from the start";
+		Ranges ranges;
+		ranges.Add(arena.Allocate(100, 8), 100);
+		size_t rest = Block - arena.UsedInCurrentBlock();
+		ranges.Add(arena.Allocate(rest, 1), rest);
+		EXPECT_EQ(arena.UsedInCurrentBlock(), Block);
+		EXPECT_EQ(arena.BlockCount(), 1u);
+		ranges.Add(arena.Allocate(8, 8), 8);
+		EXPECT_EQ(arena.BlockCount(), 2u);
+		EXPECT_EQ(arena.CurrentBlock(), 1u);
+		EXPECT_EQ(arena.UsedInCurrentBlock(), 8u);
+
+		void* aligned = ranges.Add(arena.Allocate(16, 256), 16);
+		EXPECT_EQ(reinterpret_cast<uintptr_t>(aligned) % 256, 0u);
+		size_t usedInSecond = arena.UsedInCurrentBlock();
+		EXPECT_GE(usedInSecond, 8u + 16u);
+		EXPECT_LE(usedInSecond, 8u + 255u + 16u);
+		// A whole block at once, when the current one is not fresh: a new block.
+		ranges.Add(arena.Allocate(Block, 1), Block);
+		EXPECT_EQ(arena.BlockCount(), 3u);
+		EXPECT_EQ(arena.BytesUsed(), Block + usedInSecond + Block);
+	}
+
+	TEST(ExpressionArena, OutOfMemoryNeverHandsOutMemoryInUse)
+	{
+		int blocksLeft = 2;
+		ExpressionArena arena([&](size_t size) -> void* {
+			if (blocksLeft == 0)
+				return nullptr;
+			blocksLeft--;
+			return std::malloc(size);
+		});
+		Ranges ranges;
+		ranges.Add(arena.Allocate(64, 8), 64);
+
+		EXPECT_THROW(arena.Allocate(Block + 1, 8), std::bad_alloc);
+		EXPECT_THROW(arena.Allocate(8, Block * 2), std::bad_alloc);
+		EXPECT_THROW(arena.Allocate(8, 3), std::bad_alloc) << "an alignment that is no power of two";
+		ranges.Add(arena.Allocate(64, 8), 64);
+
+		// The block source runs dry: the request fails, and everything after it
+		// still gets memory that nothing uses.
+		size_t rest = Block - arena.UsedInCurrentBlock();
+		ranges.Add(arena.Allocate(rest, 1), rest);
+		EXPECT_THROW(arena.Allocate(32, 8), std::bad_alloc);
+		EXPECT_THROW(arena.Allocate(32, 8), std::bad_alloc);
+		blocksLeft = 1;
+		ranges.Add(arena.Allocate(32, 8), 32);
+		ranges.Add(arena.Allocate(32, 8), 32);
+	}
+
+	// A node that records its destruction.
+	std::vector<std::string>* Destroyed = nullptr;
+
+	struct Recorder
+	{
+		std::string Name;
+		~Recorder()
+		{
+			if (Destroyed)
+				Destroyed->push_back(Name);
+		}
+	};
+
+	TEST(ExpressionArena, NodesAreDestroyedOnceNewestFirst)
+	{
+		std::vector<std::string> destroyed;
+		Destroyed = &destroyed;
+		{
+			ExpressionArena arena;
+			for (const char* name : { "A", "B", "C" })
+				arena.New<Recorder>()->Name = name;
+			// Owned storage of real nodes is freed with them (checked by the leak
+			// checker of the sanitizer build).
+			arena.New<StringConstExpression>()->Value = std::string(100, 'x');
+			auto* call = arena.New<NativeFunctionExpression>();
+			call->Args.Add(arena.New<IntZeroExpression>());
+			EXPECT_TRUE(destroyed.empty());
+		}
+		Destroyed = nullptr;
+		EXPECT_EQ(destroyed, (std::vector<std::string>{ "C", "B", "A" }));
+	}
+
+	TEST(ExpressionArena, NewNodesStartEmpty)
+	{
+		ExpressionArena arena;
+		auto* let = arena.New<LetExpression>();
+		EXPECT_EQ(let->Kind, 14);
+		EXPECT_EQ(let->StatementIndex, -1);
+		EXPECT_EQ(let->Target, nullptr);
+		EXPECT_EQ(let->Value, nullptr);
+		auto* construct = arena.New<ConstructExpression>();
+		EXPECT_EQ(construct->Kind, 90);
+		EXPECT_EQ(construct->Entries.Count, 0u);
+		EXPECT_EQ(arena.New<LocalVariableExpression>()->Kind, 0);
+	}
+}

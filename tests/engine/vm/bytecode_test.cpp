@@ -1,0 +1,439 @@
+// The bytecode reader over scripts built byte by byte in the in-memory script
+// form: every token, the version and game branches, the nesting limit, the
+// offset map, and scripts that end too early or name the wrong objects.
+
+#include "vm/bytecode.h"
+#include "vm/expression.h"
+#include "vm/expressionprinter.h"
+
+#include "errorcapture.h"
+#include "objectfixture.h"
+#include "runninggamescope.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+using namespace objtest;
+using qetest::ErrorMessage;
+using qetest::RunningGameScope;
+
+namespace
+{
+	class BytecodeReading : public ::testing::Test, public PackageFixture
+	{
+	protected:
+		BytecodeReading()
+		{
+			property = GC::New<UIntProperty>(NameString("Health"), nullptr, ObjectFlags(0));
+			propertyRef = Export(property);
+			cls = GC::New<UClass>(NameString("Pawn"), nullptr, ObjectFlags(0));
+			classRef = Export(cls);
+			function = GC::New<UFunction>(NameString("Touch"), nullptr, ObjectFlags(0));
+			functionRef = Export(function);
+			structType = GC::New<UStruct>(NameString("Plane"), nullptr, ObjectFlags(0));
+			structRef = Export(structType);
+			object = GC::New<UObject>(NameString("Rock"), nullptr, ObjectFlags(0));
+			objectRef = Export(object);
+			name = Name("Fire");
+		}
+
+		static void I16(Bytes& b, int v) { AppendRaw<uint16_t>(b, uint16_t(v)); }
+		static void I32(Bytes& b, int32_t v) { AppendRaw<int32_t>(b, v); }
+
+		std::shared_ptr<Bytecode> Parse(const Bytes& bytes)
+		{
+			return std::make_shared<Bytecode>(bytes.data(), uint32_t(bytes.size()), package);
+		}
+
+		// The text of the error that parsing the bytes raises.
+		std::string ParseError(const Bytes& bytes)
+		{
+			return ErrorMessage([&] { Parse(bytes); });
+		}
+
+		UIntProperty* property = nullptr;
+		UClass* cls = nullptr;
+		UFunction* function = nullptr;
+		UStruct* structType = nullptr;
+		UObject* object = nullptr;
+		int32_t propertyRef = 0, classRef = 0, functionRef = 0, structRef = 0, objectRef = 0, name = 0;
+	};
+
+	struct TokenCase
+	{
+		std::string Label;
+		Bytes Script;
+		int Kind;
+	};
+
+	// One statement per case: the whole script must be read as exactly one
+	// node of the kind, found under offset 0, that prints without error.
+	TEST_F(BytecodeReading, EveryTokenGivesItsNodeAndConsumesItsOperands)
+	{
+		auto b = [](std::initializer_list<int> values) { Bytes out; Append(out, values); return out; };
+		auto with = [&](std::initializer_list<int> head, std::function<void(Bytes&)> rest) {
+			Bytes out = b(head);
+			rest(out);
+			return out;
+		};
+		std::vector<TokenCase> cases = {
+			{ "local variable", with({ 0 }, [&](Bytes& o) { I32(o, propertyRef); }), 0 },
+			{ "instance variable", with({ 1 }, [&](Bytes& o) { I32(o, propertyRef); }), 1 },
+			{ "default variable", with({ 2 }, [&](Bytes& o) { I32(o, propertyRef); }), 2 },
+			{ "return", b({ 4, 11 }), 3 },
+			{ "switch", b({ 5, 4, 37 }), 4 },
+			{ "jump", b({ 6, 0x34, 0x12 }), 5 },
+			{ "jump if not", b({ 7, 0, 1, 39 }), 6 },
+			{ "stop", b({ 8 }), 7 },
+			{ "assert", b({ 9, 12, 0, 39 }), 8 },
+			{ "default case", b({ 10, 0xFF, 0xFF }), 9 },
+			{ "case 0", b({ 10, 0, 0, 37 }), 9 },
+			{ "nothing", b({ 11 }), 10 },
+			{ "empty label table", with({ 12 }, [&](Bytes& o) { I32(o, Name("None")); I32(o, 99); }), 11 },
+			{ "goto label", with({ 13, 33 }, [&](Bytes& o) { I32(o, name); }), 12 },
+			{ "eat string", b({ 14, 31, 'h', 'i', 0 }), 13 },
+			{ "let", with({ 15, 0 }, [&](Bytes& o) { I32(o, propertyRef); o.push_back(37); }), 14 },
+			{ "dynamic array element", with({ 16, 37, 0 }, [&](Bytes& o) { I32(o, propertyRef); }), 15 },
+			{ "new", b({ 17, 42, 42, 37, 42 }), 16 },
+			{ "class context", b({ 18, 42, 5, 0, 4, 37 }), 17 },
+			{ "meta cast", with({ 19 }, [&](Bytes& o) { I32(o, classRef); o.push_back(42); }), 18 },
+			{ "let bool", with({ 20, 1 }, [&](Bytes& o) { I32(o, propertyRef); o.push_back(39); }), 19 },
+			{ "token 21", b({ 21 }), 20 },
+			{ "self", b({ 23 }), 21 },
+			{ "skip", b({ 24, 3, 0, 37 }), 22 },
+			{ "context", with({ 25, 23, 6, 0, 4, 1 }, [&](Bytes& o) { I32(o, propertyRef); }), 23 },
+			{ "array element", with({ 26, 37, 1 }, [&](Bytes& o) { I32(o, propertyRef); }), 24 },
+			{ "virtual call", with({ 27 }, [&](Bytes& o) { I32(o, name); o.push_back(37); o.push_back(22); }), 85 },
+			{ "final call", with({ 28 }, [&](Bytes& o) { I32(o, functionRef); o.push_back(22); }), 86 },
+			{ "int", with({ 29 }, [&](Bytes& o) { I32(o, -5); }), 25 },
+			{ "float", with({ 30 }, [&](Bytes& o) { AppendRaw<float>(o, 0.5f); }), 26 },
+			{ "string", b({ 31, 'a', 'b', 0 }), 27 },
+			{ "object", with({ 32 }, [&](Bytes& o) { I32(o, objectRef); }), 28 },
+			{ "name", with({ 33 }, [&](Bytes& o) { I32(o, name); }), 29 },
+			{ "rotation", with({ 34 }, [&](Bytes& o) { I32(o, 1); I32(o, -2); I32(o, 3); }), 30 },
+			{ "vector", with({ 35 }, [&](Bytes& o) { AppendRaw<float>(o, 1); AppendRaw<float>(o, 2); AppendRaw<float>(o, 3); }), 31 },
+			{ "byte", b({ 36, 200 }), 32 },
+			{ "int zero", b({ 37 }), 33 },
+			{ "int one", b({ 38 }), 34 },
+			{ "true", b({ 39 }), 35 },
+			{ "false", b({ 40 }), 36 },
+			{ "native parameter", with({ 41 }, [&](Bytes& o) { I32(o, objectRef); }), 37 },
+			{ "no object", b({ 42 }), 38 },
+			{ "token 43", b({ 43, 9, 37 }), 39 },
+			{ "int in a byte", b({ 44, 9 }), 40 },
+			{ "bool variable", with({ 45, 1 }, [&](Bytes& o) { I32(o, propertyRef); }), 41 },
+			{ "dynamic cast", with({ 46 }, [&](Bytes& o) { I32(o, classRef); o.push_back(42); }), 42 },
+			{ "iterator", b({ 47, 37, 0x10, 0 }), 43 },
+			{ "iterator pop", b({ 48 }), 44 },
+			{ "iterator next", b({ 49 }), 45 },
+			{ "struct equal", with({ 50 }, [&](Bytes& o) { I32(o, structRef); o.push_back(42); o.push_back(42); }), 46 },
+			{ "struct not equal", with({ 51 }, [&](Bytes& o) { I32(o, objectRef); o.push_back(42); o.push_back(42); }), 47 },
+			{ "unicode string", b({ 52, 'a', 0, 0x20, 0xAC, 0, 0 }), 48 },
+			{ "struct member", with({ 54 }, [&](Bytes& o) { I32(o, propertyRef); o.push_back(1); I32(o, propertyRef); }), 49 },
+			{ "global call", with({ 56 }, [&](Bytes& o) { I32(o, name); o.push_back(22); }), 87 },
+			{ "native 96,0", b({ 96, 0, 22 }), 88 },
+			{ "native 111,255", b({ 111, 255, 37, 38, 22 }), 88 },
+			{ "native 112", b({ 112, 22 }), 88 },
+			{ "native 255", b({ 255, 38, 22 }), 88 },
+		};
+		for (int token = 57; token <= 90; token++)
+			cases.push_back({ "conversion " + std::to_string(token), b({ token, 37 }), token - 7 });
+
+		for (const TokenCase& c : cases)
+		{
+			SCOPED_TRACE(c.Label);
+			std::shared_ptr<Bytecode> code;
+			std::string error = ErrorMessage([&] { code = Parse(c.Script); });
+			ASSERT_EQ(error, "(no error)");
+			ASSERT_EQ(code->Statements.Count, 1u);
+			Expression* node = code->Statements[0];
+			EXPECT_EQ(node->Kind, c.Kind);
+			EXPECT_EQ(node->StatementIndex, 0);
+			EXPECT_EQ(code->OffsetMap.at(0), node);
+			EXPECT_FALSE(PrintPrettyExpression::ToString(node).empty());
+		}
+	}
+
+	TEST_F(BytecodeReading, OperandsLandInTheirFields)
+	{
+		Bytes script;
+		Append(script, { 15, 0 });
+		I32(script, propertyRef);
+		Append(script, { 112, 29 });
+		I32(script, -1);
+		Append(script, { 36, 7, 22 });
+		auto code = Parse(script);
+		ASSERT_EQ(code->Statements.Count, 1u);
+		auto* let = static_cast<LetExpression*>(code->Statements[0]);
+		ASSERT_EQ(let->Target->Kind, LocalVariableExpression::KindNumber);
+		EXPECT_EQ(static_cast<LocalVariableExpression*>(let->Target)->Property, property);
+		ASSERT_EQ(let->Value->Kind, NativeFunctionExpression::KindNumber);
+		auto* call = static_cast<NativeFunctionExpression*>(let->Value);
+		EXPECT_EQ(call->NativeIndex, 112);
+		ASSERT_EQ(call->Args.Count, 2u);
+		EXPECT_EQ(static_cast<IntConstExpression*>(call->Args[0])->Value, -1);
+		EXPECT_EQ(static_cast<ByteConstExpression*>(call->Args[1])->Value, 7);
+
+		// Nested nodes are in the map under their own offsets, with index -1.
+		EXPECT_EQ(code->OffsetMap.at(1), let->Target);
+		EXPECT_EQ(code->OffsetMap.at(6), call);
+		EXPECT_EQ(code->OffsetMap.at(7), call->Args[0]);
+		EXPECT_EQ(call->Args[0]->StatementIndex, -1);
+		EXPECT_EQ(code->StatementIndexAt(7), -1);
+
+		struct NativeCase
+		{
+			int Token;
+			int Byte;
+			int32_t Index;
+		};
+		for (NativeCase c : { NativeCase{ 96, 0, 0 }, { 96, 5, 5 }, { 97, 0, 256 }, { 111, 255, 4095 }, { 112, -1, 112 }, { 255, -1, 255 } })
+		{
+			Bytes bytes = { uint8_t(c.Token) };
+			if (c.Byte >= 0)
+				bytes.push_back(uint8_t(c.Byte));
+			bytes.push_back(22);
+			EXPECT_EQ(static_cast<NativeFunctionExpression*>(Parse(bytes)->Statements[0])->NativeIndex, c.Index) << c.Token;
+		}
+
+		Bytes labels = { 12 };
+		I32(labels, Name("Begin"));
+		I32(labels, 0);
+		I32(labels, Name("Fight"));
+		I32(labels, 70000);
+		I32(labels, Name("None"));
+		I32(labels, 0);
+		auto* table = static_cast<LabelTableExpression*>(Parse(labels)->Statements[0]);
+		ASSERT_EQ(table->Labels.Count, 2u);
+		EXPECT_EQ(table->Labels[1].LabelName, NameString("Fight"));
+		EXPECT_EQ(table->Labels[1].Offset, 70000);
+
+		auto* text = static_cast<UnicodeStringConstExpression*>(Parse({ 52, 'a', 0, 0xAC, 0x20, 0, 0 })->Statements[0]);
+		EXPECT_EQ(text->Value, u"a\u20AC");
+		auto* cmp = static_cast<StructCmpNeExpression*>(Parse([&] { Bytes o = { 51 }; I32(o, objectRef); Append(o, { 42, 42 }); return o; }())->Statements[0]);
+		EXPECT_EQ(cmp->StructType, nullptr) << "a struct reference that names no struct is not kept";
+	}
+
+	TEST_F(BytecodeReading, StatementsAreIndexedAndFoundByOffset)
+	{
+		// nothing; int 5; jump to 0; label table naming Begin at 1 and Late at 9.
+		Bytes script = { 11, 29, 5, 0, 0, 0, 6, 0, 0, 12 };
+		I32(script, Name("Begin"));
+		I32(script, 1);
+		I32(script, Name("Late"));
+		I32(script, 9);
+		I32(script, Name("None"));
+		I32(script, 0);
+		auto code = Parse(script);
+		ASSERT_EQ(code->Statements.Count, 4u);
+		for (uint64_t i = 0; i < code->Statements.Count; i++)
+			EXPECT_EQ(code->Statements[i]->StatementIndex, int32_t(i));
+		EXPECT_EQ(code->StatementIndexAt(0), 0);
+		EXPECT_EQ(code->StatementIndexAt(1), 1);
+		EXPECT_EQ(code->StatementIndexAt(6), 2);
+		EXPECT_EQ(code->StatementIndexAt(9), 3);
+		EXPECT_EQ(code->StatementIndexAt(2), -1);
+		EXPECT_EQ(code->StatementOffset(2), 6);
+		EXPECT_EQ(code->StatementOffset(7), -1);
+		EXPECT_EQ(code->FindLabel(NameString("begin")), 1);
+		EXPECT_EQ(code->FindLabel(NameString("Late")), 3);
+		EXPECT_EQ(code->FindLabel(NameString("Missing")), -1);
+
+		EXPECT_EQ(Parse({})->Statements.Count, 0u);
+		EXPECT_EQ(Parse({ 11 })->FindLabel(NameString("Begin")), -1) << "code without a label table";
+	}
+
+	TEST_F(BytecodeReading, VersionBranches)
+	{
+		struct Case
+		{
+			int32_t Version;
+			Bytes Script;
+			int Kind;
+			uint64_t Statements;
+		};
+		Bytes letBool = { 20, 1 };
+		I32(letBool, propertyRef);
+		letBool.push_back(39);
+		const Case cases[] = {
+			{ 61, { 4, 11 }, 3, 2 }, // the return reads no value; "nothing" is a statement of its own
+			{ 62, { 4, 11 }, 3, 1 },
+			{ 63, { 20, 1, 2, 3, 4, 0 }, 89, 1 },
+			{ 64, letBool, 19, 1 },
+		};
+		for (const Case& c : cases)
+		{
+			SCOPED_TRACE(c.Version);
+			package->version = c.Version;
+			auto code = Parse(c.Script);
+			ASSERT_EQ(code->Statements.Count, c.Statements);
+			EXPECT_EQ(code->Statements[0]->Kind, c.Kind);
+		}
+		package->version = 61;
+		EXPECT_EQ(static_cast<ReturnExpression*>(Parse({ 4 })->Statements[0])->Value, nullptr);
+		package->version = 63;
+		auto* args = static_cast<FunctionArgumentsExpression*>(Parse({ 20, 1, 2, 3, 4, 0 })->Statements[0]);
+		ASSERT_EQ(args->Entries.Count, 2u);
+		EXPECT_EQ(args->Entries[1].First, 3);
+		EXPECT_EQ(args->Entries[1].Second, 4);
+		EXPECT_EQ(Parse({ 20, 0 })->Statements.Count, 1u);
+	}
+
+	TEST_F(BytecodeReading, Token55DependsOnTheGame)
+	{
+		Bytes construct = { 55 };
+		I32(construct, structRef);
+		I32(construct, 1);
+		I32(construct, propertyRef);
+		construct.push_back(38);
+		{
+			RunningGameScope game("Unreal", 227, 9);
+			auto* node = static_cast<ConstructExpression*>(Parse(construct)->Statements[0]);
+			ASSERT_EQ(node->Kind, 90);
+			EXPECT_EQ(node->StructType, structType);
+			ASSERT_EQ(node->Entries.Count, 1u);
+			EXPECT_EQ(node->Entries[0].Property, property);
+			EXPECT_EQ(node->Entries[0].Value->Kind, IntOneExpression::KindNumber);
+			for (int32_t count : { 0, -3 })
+			{
+				Bytes empty = { 55 };
+				I32(empty, structRef);
+				I32(empty, count);
+				EXPECT_EQ(static_cast<ConstructExpression*>(Parse(empty)->Statements[0])->Entries.Count, 0u) << count;
+			}
+		}
+		for (const char* id : { "HP", "Game" })
+		{
+			RunningGameScope game(id);
+			EXPECT_EQ(Parse({ 55, 37 })->Statements[0]->Kind, 84) << id;
+		}
+		for (const char* id : { "DeusEx", "UnrealTournament", "Unreal" })
+		{
+			RunningGameScope game(id, 226);
+			EXPECT_EQ(ParseError({ 55, 37 }), "Unknown script bytecode token encountered") << id;
+		}
+	}
+
+	TEST_F(BytecodeReading, TheSecondHarryPotterTitleRenumbersAndSkipsMarkers)
+	{
+		for (int i = 0; i < 101; i++)
+			Name(("Filler" + std::to_string(i)).c_str());
+		auto marker = [](Bytes& out) {
+			out.push_back(56);
+			AppendRaw<int32_t>(out, 100);
+			for (int i = 0; i < 8; i++)
+				out.push_back(uint8_t(i + 1));
+			Append(out, { 'x', 'y', 0 });
+		};
+		{
+			RunningGameScope game("Game");
+			Bytes call = { 57 };
+			I32(call, name);
+			call.push_back(22);
+			EXPECT_EQ(Parse(call)->Statements[0]->Kind, 87) << "57 is the global call";
+			EXPECT_EQ(Parse({ 70, 37 })->Statements[0]->Kind, 62) << "70 reads as 69";
+			EXPECT_EQ(Parse({ 71, 42 })->Statements[0]->Kind, 64) << "71 stays";
+			EXPECT_EQ(BytecodeStream::RemapHP2Token(56), 56);
+
+			// A marker before a statement: the node is found under the marker's
+			// offset and under its token's.
+			Bytes script = { 11 };
+			marker(script);
+			script.push_back(37);
+			auto code = Parse(script);
+			ASSERT_EQ(code->Statements.Count, 2u);
+			EXPECT_EQ(code->OffsetMap.at(1), code->Statements[1]);
+			EXPECT_EQ(code->OffsetMap.at(17), code->Statements[1]);
+			EXPECT_EQ(code->Statements[1]->Kind, IntZeroExpression::KindNumber);
+
+			// Markers before an argument list's end are skipped by the peek too.
+			Bytes args = { 112 };
+			marker(args);
+			args.push_back(22);
+			EXPECT_EQ(static_cast<NativeFunctionExpression*>(Parse(args)->Statements[0])->Args.Count, 0u);
+
+			Bytes trailing = { 37 };
+			marker(trailing);
+			EXPECT_EQ(ParseError(trailing), "BytecodeStream::ReadToken: Unexpected end of file in TestPackage");
+		}
+		// Elsewhere the same bytes are a global call of name 100.
+		Bytes call;
+		marker(call);
+		call.resize(5);
+		call.push_back(22);
+		auto* global = static_cast<GlobalFunctionExpression*>(Parse(call)->Statements[0]);
+		ASSERT_EQ(global->Kind, 87);
+		EXPECT_EQ(global->FunctionName, package->names[100].Name);
+		EXPECT_EQ(Parse({ 70, 37 })->Statements[0]->Kind, 63);
+
+		Bytes shortRecord = { 56, 100, 0, 0, 0, 1, 2 };
+		EXPECT_EQ(BytecodeStream::MarkerRecordLength(shortRecord.data(), uint32_t(shortRecord.size())), 0u);
+		Bytes unterminated;
+		marker(unterminated);
+		unterminated.pop_back();
+		EXPECT_EQ(BytecodeStream::MarkerRecordLength(unterminated.data(), uint32_t(unterminated.size())), 0u);
+		unterminated.push_back(0);
+		EXPECT_EQ(BytecodeStream::MarkerRecordLength(unterminated.data(), uint32_t(unterminated.size())), 16u);
+	}
+
+	TEST_F(BytecodeReading, NestingStopsAt64Levels)
+	{
+		auto nested = [](int conversions) {
+			Bytes script(size_t(conversions), 58);
+			script.push_back(37);
+			return script;
+		};
+		EXPECT_EQ(ParseError(nested(63)), "(no error)");
+		EXPECT_EQ(ParseError(nested(64)), "Bytecode parsing error");
+
+		// In the second Harry Potter title a run of markers costs a level.
+		RunningGameScope game("Game");
+		Bytes script(62, 58);
+		script.push_back(56);
+		AppendRaw<int32_t>(script, 100);
+		script.insert(script.end(), 8, 1);
+		script.push_back(0);
+		script.push_back(37);
+		EXPECT_EQ(ParseError(script), "(no error)");
+		script.insert(script.begin(), 58);
+		EXPECT_EQ(ParseError(script), "Bytecode parsing error");
+	}
+
+	TEST_F(BytecodeReading, BadScriptsGiveClearErrors)
+	{
+		const std::string eof = " Unexpected end of file in TestPackage";
+		Bytes wrongFunction = { 28 };
+		I32(wrongFunction, classRef);
+		wrongFunction.push_back(22);
+		Bytes wrongProperty = { 0 };
+		I32(wrongProperty, objectRef);
+		Bytes badName = { 33 };
+		I32(badName, 5000);
+		Bytes badObject = { 32 };
+		I32(badObject, 5000);
+		const std::pair<Bytes, std::string> cases[] = {
+			{ { 3 }, "Unknown script bytecode token encountered" },
+			{ { 22 }, "Unknown script bytecode token encountered" },
+			{ { 53 }, "Unknown script bytecode token encountered" },
+			{ { 91 }, "Unknown script bytecode token encountered" },
+			{ { 95 }, "Unknown script bytecode token encountered" },
+			{ { 15, 11 }, "BytecodeStream::ReadToken:" + eof },
+			{ { 29, 1, 2 }, "BytecodeStream::ReadBytes:" + eof },
+			{ { 36 }, "BytecodeStream::ReadBytes:" + eof },
+			{ { 31, 'a', 'b' }, "BytecodeStream::ReadBytes:" + eof },
+			{ { 52, 'a', 0, 'b' }, "BytecodeStream::ReadBytes:" + eof },
+			{ { 112, 37 }, "BytecodeStream::PeekToken:" + eof },
+			{ { 96 }, "BytecodeStream::ReadBytes:" + eof },
+			{ { 12, 1, 0, 0, 0, 0, 0, 0, 0 }, "BytecodeStream::ReadBytes:" + eof },
+			{ { 20 }, "BytecodeStream::ReadToken:" + eof },
+			{ wrongFunction, "Could not cast object Pawn (class " + cls->GetClassName().ToString() + ") to UFunction" },
+			{ wrongProperty, "Could not cast object Rock (class " + object->GetClassName().ToString() + ") to UProperty" },
+			{ badName, "Name index out of bounds!: TestPackage" },
+			{ badObject, "Invalid object reference" },
+		};
+		for (const auto& [script, message] : cases)
+			EXPECT_EQ(ParseError(script), message) << int(script[0]);
+	}
+}

@@ -1,0 +1,208 @@
+// ctest-labels: gamedata
+// The script code of the real game data parsed whole: every function, state
+// and class of every script package whose imports exist, and the level
+// scripts of the maps; each statement printed.
+
+#include "core/ufield.h"
+#include "package/package.h"
+#include "vm/bytecode.h"
+#include "vm/expression.h"
+#include "vm/expressionprinter.h"
+#include "vm/nativefunctions.h"
+
+#include "gamedata.h"
+#include "realgame.h"
+#include "scriptpackages.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <set>
+#include <string>
+
+namespace
+{
+	struct LoadedGame
+	{
+		std::unique_ptr<enginetest::RealGame> Real;
+		enginetest::ScriptPackages Packages;
+	};
+
+	LoadedGame* Game = nullptr;
+
+	class RealBytecode : public ::testing::Test
+	{
+	protected:
+		static void SetUpTestSuite()
+		{
+			std::unique_ptr<enginetest::RealGame> real = enginetest::RealGame::FromGameData();
+			if (!real)
+				return;
+			Game = new LoadedGame;
+			Game->Real = std::move(real);
+			PackageManager& manager = Game->Real->Start();
+			Game->Packages = enginetest::LoadScriptPackages(manager, Game->Real->GameFolder(), true);
+		}
+
+		void SetUp() override
+		{
+			if (!Game)
+				GTEST_SKIP() << "game data not available: " << qetest::GameDataMissingReason();
+		}
+
+		// Every struct with script code of every package that loaded.
+		template<typename F>
+		void ForEachScript(F&& visit)
+		{
+			for (const enginetest::ScriptPackageLoad& load : Game->Packages.Loads)
+			{
+				if (!load.Loaded)
+					continue;
+				for (UObject* object : load.Loaded->objects)
+				{
+					UStruct* code = UObject::TryCast<UStruct>(object);
+					if (code && code->Bytecode)
+						visit(load.Loaded, code);
+				}
+			}
+		}
+
+		static std::string NameOf(Package* package, UStruct* code)
+		{
+			return package->GetPackageName().ToString() + "." + code->Name.ToString();
+		}
+	};
+
+	TEST_F(RealBytecode, EveryScriptParsesIntoIndexedStatements)
+	{
+		for (const enginetest::ScriptPackageLoad& load : Game->Packages.Loads)
+			EXPECT_EQ(load.Error, "") << load.Name;
+		bool sawMap = false;
+		for (const enginetest::ScriptPackageLoad& load : Game->Packages.Loads)
+			sawMap = sawMap || load.Name == "Entry" || load.Name == "DM-Fetid";
+		if (!sawMap)
+			std::cout << "no map of the game data could be loaded; their level scripts are not checked\n";
+
+		uint64_t scripts = 0, statements = 0;
+		ForEachScript([&](Package* package, UStruct* code) {
+			SCOPED_TRACE(NameOf(package, code));
+			const Bytecode& bytecode = *code->Bytecode;
+			scripts++;
+			statements += bytecode.Statements.Count;
+			EXPECT_EQ(bytecode.Statements.Count == 0, code->Code.Count == 0);
+			if (code->Code.Count > 0xFFFF)
+				return; // offsets are kept in 16 bits
+			// The statements follow each other from offset 0: each begins after
+			// the one before, so together they cover exactly the script's bytes
+			// (the reader stops at its end and raises past it).
+			int32_t previous = -1;
+			for (uint64_t i = 0; i < bytecode.Statements.Count; i++)
+			{
+				ASSERT_EQ(bytecode.Statements[i]->StatementIndex, int32_t(i));
+				int32_t offset = bytecode.StatementOffset(int64_t(i));
+				ASSERT_GT(offset, previous) << "statement " << i;
+				if (i == 0)
+				{
+					EXPECT_EQ(offset, 0);
+				}
+				previous = offset;
+			}
+			// Jumps and case labels land on statements.
+			auto target = [&](uint16_t offset, const char* what, uint64_t i) {
+				EXPECT_GE(bytecode.StatementIndexAt(offset), 0) << what << " of statement " << i << " goes to " << offset;
+			};
+			for (uint64_t i = 0; i < bytecode.Statements.Count; i++)
+			{
+				Expression* s = bytecode.Statements[i];
+				if (s->Kind == JumpExpression::KindNumber)
+					target(static_cast<JumpExpression*>(s)->Offset, "jump", i);
+				else if (s->Kind == JumpIfNotExpression::KindNumber)
+					target(static_cast<JumpIfNotExpression*>(s)->Offset, "if", i);
+				else if (s->Kind == CaseExpression::KindNumber && static_cast<CaseExpression*>(s)->NextOffset != 0xFFFF)
+					target(static_cast<CaseExpression*>(s)->NextOffset, "case", i);
+				else if (s->Kind == IteratorExpression::KindNumber)
+					target(static_cast<IteratorExpression*>(s)->EndOffset, "foreach end", i);
+			}
+		});
+		std::cout << scripts << " scripts, " << statements << " statements\n";
+		EXPECT_GT(scripts, 1000u);
+	}
+
+	TEST_F(RealBytecode, EveryStatementPrintsAndUnknownNativesAreTheUndeclaredOnes)
+	{
+		// The native indices that loaded functions declare.
+		std::set<int32_t> declared;
+		for (const enginetest::ScriptPackageLoad& load : Game->Packages.Loads)
+		{
+			if (!load.Loaded)
+				continue;
+			for (UObject* object : load.Loaded->objects)
+			{
+				UFunction* function = UObject::TryCast<UFunction>(object);
+				if (function && (function->FunctionFlags & FunctionFlag::Native) && function->NativeIndex > 0)
+					declared.insert(function->NativeIndex);
+			}
+		}
+		ASSERT_FALSE(declared.empty());
+
+		uint64_t calls = 0;
+		ForEachScript([&](Package* package, UStruct* code) {
+			SCOPED_TRACE(NameOf(package, code));
+			for (uint64_t i = 0; i < code->Bytecode->Statements.Count; i++)
+				EXPECT_FALSE(PrintPrettyExpression::ToString(code->Bytecode->Statements[i]).empty());
+			for (const auto& [offset, node] : code->Bytecode->OffsetMap)
+			{
+				if (node->Kind != NativeFunctionExpression::KindNumber)
+					continue;
+				calls++;
+				auto* call = static_cast<NativeFunctionExpression*>(node);
+				std::string text = PrintPrettyExpression::ToString(call);
+				bool unknown = text.rfind("UnknownNative" + std::to_string(call->NativeIndex) + "(", 0) == 0;
+				EXPECT_EQ(unknown, declared.count(call->NativeIndex) == 0) << text;
+			}
+		});
+		EXPECT_GT(calls, 1000u);
+	}
+
+	// The maps need packages the game data lacks, so they cannot load whole;
+	// their own script code (the level's functions, states and classes) is
+	// loaded export by export.
+	TEST_F(RealBytecode, LevelScriptsOfTheMapsParse)
+	{
+		PackageManager& manager = Game->Real->Manager();
+		uint64_t scripts = 0;
+		for (const char* map : { "Entry", "DM-Fetid" })
+		{
+			SCOPED_TRACE(map);
+			if (!manager.HasPackage(NameString(map)))
+				continue;
+			Package* package = manager.GetPackage(NameString(map), NameString());
+			for (uint64_t i = 0; i < package->exports.Count; i++)
+			{
+				const ExportTableEntry& entry = package->exports[i];
+				std::string cls = "Class";
+				if (entry.ClassRef < 0)
+					cls = package->GetName(package->imports[uint64_t(-int64_t(entry.ClassRef) - 1)].ObjectName).ToString();
+				else if (entry.ClassRef > 0)
+					cls = package->GetName(package->exports[uint64_t(entry.ClassRef - 1)].ObjectName).ToString();
+				if (cls != "Function" && cls != "State" && cls != "Class")
+					continue;
+				std::string what = package->GetName(entry.ObjectName).ToString();
+				try
+				{
+					UStruct* code = UObject::TryCast<UStruct>(package->GetObjectByRef(int32_t(i) + 1));
+					ASSERT_NE(code, nullptr) << what;
+					ASSERT_NE(code->Bytecode, nullptr) << what;
+					scripts++;
+				}
+				catch (const std::exception& e)
+				{
+					std::string text = e.what();
+					ADD_FAILURE() << what << ": " << text.substr(0, text.find('\n'));
+					manager.pendingLoads = Array<UObject*>();
+				}
+			}
+		}
+		std::cout << scripts << " scripts in the maps\n";
+	}
+}
