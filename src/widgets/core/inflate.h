@@ -1,0 +1,19 @@
+#pragma once
+
+#include "widgets/core/pngerror.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+// The zlib (RFC 1950) and DEFLATE (RFC 1951) decompressor of the PNG decoder.
+// No global state: calls may run at the same time on different threads.
+
+// Decompresses one zlib stream. The Adler-32 trailer is neither needed nor
+// checked. The output never grows past maxOutput bytes: a stream that would
+// produce more ends there, successfully, with exactly maxOutput bytes.
+// Returns 0 or a PngError code; on failure the output is empty.
+int ZlibDecompress(std::vector<uint8_t>& out, const uint8_t* data, size_t size, size_t maxOutput);
+
+// Decompresses raw DEFLATE data (no zlib header), with the same output rules.
+int Inflate(std::vector<uint8_t>& out, const uint8_t* data, size_t size, size_t maxOutput);
