@@ -53,6 +53,11 @@ function(qe_add_tests role)
     if(QE_SANITIZE)
       list(APPEND _env "ASAN_OPTIONS=allocator_may_return_null=1:detect_stack_use_after_return=1"
                        "UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1")
+      # Leaks that lie wholly inside system libraries (the D-Bus connection a
+      # display library opens) are listed beside the tests that meet them.
+      if(EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/lsan.supp)
+        list(APPEND _env "LSAN_OPTIONS=suppressions=${CMAKE_CURRENT_SOURCE_DIR}/lsan.supp")
+      endif()
     endif()
     set_tests_properties(${_name} PROPERTIES LABELS "${_labels}" TIMEOUT 300 ENVIRONMENT "${_env}")
   endforeach()

@@ -266,4 +266,8 @@ public:
 	int32_t Pos = 0;
 	int32_t Top = 0;
 	std::string Text;
+	// The source lines of the text's functions and states, compiled by the
+	// script machine on the first call stack that needs them (empty when the
+	// text did not compile, so it is not tried again); null until then.
+	std::shared_ptr<void> CompiledLines;
 };

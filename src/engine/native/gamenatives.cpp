@@ -9,6 +9,10 @@
 void InstallGameNatives()
 {
 	static const GameNativeRegistrars registrars = {
+		.ClearNatives = [] {
+			NativeFunctions::ClearNativeTables();
+			NativeFunctions::FunctionTable() = Array<UFunction*>();
+		},
 		.RegisterActorNatives = ::RegisterActorNatives,
 		.CanvasNativesRegisterFunctions = CanvasNatives::RegisterFunctions,
 		.RegisterCommandletNatives = ::RegisterCommandletNatives,

@@ -136,6 +136,8 @@ void PackageManager::RegisterGameNatives()
 		return;
 	const GameNativeRegistrars& registrars = *InstalledRegistrars;
 	const std::string& gameId = launchInfo.GameExecutableName;
+	if (registrars.ClearNatives)
+		registrars.ClearNatives();
 
 	Run(registrars, EveryGame);
 	if (gameId == "Unreal")

@@ -10,6 +10,10 @@ struct GameNativeRegistrars
 {
 	using Registrar = void (*)();
 
+	// Runs first, not observed: empties what an earlier manager of the process
+	// registered, so that a new manager starts from empty native tables.
+	Registrar ClearNatives = nullptr;
+
 	// Every game.
 	Registrar RegisterActorNatives = nullptr;
 	Registrar CanvasNativesRegisterFunctions = nullptr;

@@ -5,7 +5,12 @@
 #include "core/ufield.h"
 #include "core/uproperty.h"
 #include "vm/bytecode.h"
+#include "vm/debuginfo.h"
+#include "vm/expression.h"
 #include "vm/expressionprinter.h"
+#include "vm/expressionvalue.h"
+#include "vm/iterator.h"
+#include "vm/scripterrors.h"
 
 #include <algorithm>
 #include <bit>
@@ -14,10 +19,53 @@
 #include <new>
 
 Array<Frame*> FrameStack;
+Expression* CurrentStatement = nullptr;
+int32_t ScriptDepth = 0;
+Iterator* PendingIterator = nullptr;
 
 namespace
 {
 	constexpr int32_t Halted = 1;
+	// A native's value array has at least this many values, so that a typed
+	// binding never reads past it.
+	constexpr uint64_t MinNativeValues = 14;
+
+	// The locals of call frames: one area used as a stack, released in the
+	// reverse order of allocation.
+	class CallLocalsArea
+	{
+	public:
+		static constexpr uint64_t Size = 1024 * 1024;
+
+		// Null when the area cannot hold the block.
+		void* Allocate(uint64_t size, uint64_t alignment)
+		{
+			uintptr_t address = reinterpret_cast<uintptr_t>(memory) + top;
+			uint64_t gap = (address % alignment) == 0 ? 0 : alignment - (address % alignment);
+			if (gap > Size - top || size > Size - top - gap)
+				return nullptr;
+			savedTops.Add(top);
+			top += gap + size;
+			return reinterpret_cast<void*>(address + gap);
+		}
+
+		void Release()
+		{
+			top = savedTops[savedTops.Count - 1];
+			savedTops.Pop();
+		}
+
+	private:
+		alignas(64) uint8_t memory[Size];
+		uint64_t top = 0;
+		Array<uint64_t> savedTops;
+	};
+
+	CallLocalsArea& CallLocals()
+	{
+		static CallLocalsArea* area = new CallLocalsArea();
+		return *area;
+	}
 
 	// The struct whose properties are the frame's locals.
 	UStruct* LocalsLayout(const Frame& frame)
@@ -61,9 +109,23 @@ Frame::Frame(UObject* object, UStruct* func, int64_t statementIndex, bool isStat
 	AllocateLocals();
 }
 
+Frame::Frame(CallFrame, UObject* object, UStruct* func)
+	: Object(object), Func(func), localsFromArea(true)
+{
+	AllocateLocals();
+}
+
 Frame::~Frame()
 {
 	ReleaseLocals();
+	DeleteIterators();
+}
+
+void Frame::DeleteIterators()
+{
+	for (uint64_t i = Iterators.Count; i > 0; i--)
+		delete Iterators[i - 1];
+	Iterators = Array<Iterator*>();
 }
 
 std::string Frame::GetDisassembly(Expression* expr)
@@ -73,8 +135,11 @@ std::string Frame::GetDisassembly(Expression* expr)
 
 std::string Frame::GetQualifiedName() const
 {
-	// Structs carry no names yet; a frame without a code owner has none either.
-	return {};
+	std::string name;
+	uint64_t steps = 0;
+	for (UStruct* s = Func; s && steps < 100; s = s->OuterStruct, steps++)
+		name = name.empty() ? s->Name.ToString() : s->Name.ToString() + "." + name;
+	return name;
 }
 
 void Frame::SetLatentAction(int32_t latentAction)
@@ -143,54 +208,97 @@ void Frame::GotoLabel(const NameString& label)
 void Frame::AllocateLocals()
 {
 	UStruct* layout = LocalsLayout(*this);
-	if (!layout || layout->NativeArgs)
+	if (!layout)
 		return;
 
-	// posix_memalign wants a power of two no smaller than a pointer.
-	if (layout->Alignment > 4096)
+	bool values = layout->NativeArgs;
+	uint64_t valueCount = values ? std::max<uint64_t>(layout->Properties.Count, MinNativeValues) : 0;
+	uint64_t size = values ? valueCount * sizeof(ExpressionValue) : std::max<uint64_t>(layout->StructSize, 1);
+	uint64_t alignment = values ? alignof(ExpressionValue) : std::bit_ceil(std::max<uint64_t>(layout->Alignment, sizeof(void*)));
+	if (alignment > 4096)
 		throw std::bad_alloc();
-	size_t alignment = std::bit_ceil(std::max<size_t>(size_t(layout->Alignment), sizeof(void*)));
-	size_t size = std::max<size_t>(size_t(layout->StructSize), 1);
-	void* block = nullptr;
-	if (posix_memalign(&block, alignment, size) != 0)
-		throw std::bad_alloc();
-	std::memset(block, 0, size);
 
-	uint64_t constructed = 0;
-	try
+	void* block = nullptr;
+	if (localsFromArea)
 	{
-		for (; constructed < layout->Properties.Count; constructed++)
-		{
-			UProperty* property = layout->Properties[constructed];
-			uint64_t extent = ValueExtent(property);
-			if (property->DataOffset >= layout->StructSize || extent > layout->StructSize - property->DataOffset)
-				ThrowError("Property offset out of bounds!");
-			property->ConstructValues(static_cast<uint8_t*>(block) + property->DataOffset);
-		}
+		block = CallLocals().Allocate(size, alignment);
+		if (!block)
+			RaiseScriptError("The script call stack is full: no room for the locals of " + layout->Name.ToString());
 	}
-	catch (...)
+	else if (posix_memalign(&block, size_t(alignment), size_t(size)) != 0)
 	{
-		for (uint64_t i = constructed; i > 0; i--)
+		throw std::bad_alloc();
+	}
+	if (!values)
+		std::memset(block, 0, size_t(size));
+
+	auto giveBack = [&]() {
+		if (localsFromArea)
+			CallLocals().Release();
+		else
+			std::free(block);
+	};
+
+	if (values)
+	{
+		ExpressionValue* slots = static_cast<ExpressionValue*>(block);
+		for (uint64_t i = 0; i < valueCount; i++)
+			new (&slots[i]) ExpressionValue();
+		localValueCount = valueCount;
+	}
+	else
+	{
+		uint64_t constructed = 0;
+		try
 		{
-			UProperty* property = layout->Properties[i - 1];
-			property->DestroyValues(static_cast<uint8_t*>(block) + property->DataOffset);
+			for (; constructed < layout->Properties.Count; constructed++)
+			{
+				UProperty* property = layout->Properties[constructed];
+				uint64_t extent = ValueExtent(property);
+				if (property->DataOffset >= layout->StructSize || extent > layout->StructSize - property->DataOffset)
+					ThrowError("Property offset out of bounds!");
+				property->ConstructValues(static_cast<uint8_t*>(block) + property->DataOffset);
+			}
 		}
-		std::free(block);
-		throw;
+		catch (...)
+		{
+			for (uint64_t i = constructed; i > 0; i--)
+			{
+				UProperty* property = layout->Properties[i - 1];
+				property->DestroyValues(static_cast<uint8_t*>(block) + property->DataOffset);
+			}
+			giveBack();
+			throw;
+		}
 	}
 	Locals = block;
 	LocalsStruct = layout;
+	localsSize = size;
 }
 
 void Frame::ReleaseLocals()
 {
 	if (!Locals)
 		return;
-	for (UProperty* property : LocalsStruct->Properties)
-		property->DestroyValues(static_cast<uint8_t*>(Locals) + property->DataOffset);
-	std::free(Locals);
+	if (localValueCount > 0)
+	{
+		ExpressionValue* slots = static_cast<ExpressionValue*>(Locals);
+		for (uint64_t i = 0; i < localValueCount; i++)
+			slots[i].~ExpressionValue();
+	}
+	else
+	{
+		for (UProperty* property : LocalsStruct->Properties)
+			property->DestroyValues(static_cast<uint8_t*>(Locals) + property->DataOffset);
+	}
+	if (localsFromArea)
+		CallLocals().Release();
+	else
+		std::free(Locals);
 	Locals = nullptr;
 	LocalsStruct = nullptr;
+	localsSize = 0;
+	localValueCount = 0;
 }
 
 std::string Frame::GetCallStack()
@@ -198,10 +306,29 @@ std::string Frame::GetCallStack()
 	std::string text;
 	for (uint64_t i = FrameStack.Count; i > 0; i--)
 	{
+		const Frame* frame = FrameStack[i - 1];
 		if (!text.empty())
 			text += "\r\n";
 		text += "at ";
-		text += FrameStack[i - 1]->GetQualifiedName();
+		text += frame->GetQualifiedName();
+		UStruct* owner = frame->Func;
+		if (!owner)
+			continue;
+		const Bytecode* code = owner->Bytecode.get();
+		if (frame->NextStatement >= 1 && code && uint64_t(frame->NextStatement) <= code->Statements.Count)
+		{
+			Expression* statement = code->Statements[uint64_t(frame->NextStatement - 1)];
+			int32_t line = DebugInfo::StatementLine(owner, statement);
+			if (line >= 1)
+				text += " line " + std::to_string(line);
+			else
+				text += " line " + std::to_string(owner->Line) + " [debug info failed]";
+			text += ": " + GetDisassembly(statement);
+		}
+		else
+		{
+			text += " line " + std::to_string(owner->Line);
+		}
 	}
 	return text;
 }

@@ -3,26 +3,60 @@
 #include "core/array.h"
 #include "core/namestring.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
 class UObject;
 class UStruct;
+class UFunction;
 class Iterator;
 class Expression;
+class ExpressionValue;
+struct EvalResult;
 
 // One running piece of script code: a script function call, a native function
-// call, or an object's state code.
+// call, or an object's state code. State frames are held by their object;
+// call frames live on the native stack of the call that runs them.
 class Frame
 {
 public:
 	// The frame of an object's code: its state is the given state, else the
 	// code owner when it runs state code. Latent action 0; the locals are
-	// allocated.
+	// allocated (a state frame's on the heap, a call frame's from the
+	// process-wide call-locals area).
 	Frame(UObject* object, UStruct* func, int64_t statementIndex, bool isState, UStruct* state);
+	// A call frame of a function on an object, at statement 0, its locals from
+	// the call-locals area.
+	struct CallFrame
+	{
+	};
+	Frame(CallFrame, UObject* object, UStruct* func);
 	~Frame();
 	Frame(const Frame&) = delete;
 	Frame& operator=(const Frame&) = delete;
+
+	// Calls a function on an object with the argument values (one per
+	// parameter, in declaration order; out parameters are references that the
+	// call writes back through). The result is owned: the function's return
+	// value, its type's default when a script function returns nothing, or None.
+	static ExpressionValue Call(UFunction* func, UObject* object, ExpressionValue* args, size_t argCount);
+	// The native path of Call: the native runs on a value array; an error it
+	// raises is logged as "Script error: ..." and gives None.
+	static ExpressionValue CallNative(UFunction* func, UObject* object, ExpressionValue* args, size_t argCount);
+
+	// Runs the statements from NextStatement until the code returns, stops,
+	// or (state code) waits on a latent action; the result tells how it ended.
+	void Run(EvalResult& result);
+	// Resumes state code for one tick when no latent action is pending.
+	void Tick();
+	// Scans the case labels that follow a switch statement for the value.
+	void Switch(ExpressionValue& value);
+
+	// Evaluates one statement or expression tree for self, in the context
+	// object, with the running frame's locals (localsSize bytes, checked by
+	// local variables), filling the result.
+	static void Evaluate(EvalResult& result, Expression* root, UObject* self, UObject* context, void* locals, uint64_t localsSize = UINT64_MAX);
 
 	// The script call stack: one line per running frame, innermost first, each
 	// beginning with "at ", separated by "\r\n"; empty when no frame runs.
@@ -54,12 +88,15 @@ public:
 	void GotoLabel(const NameString& label);
 
 	// The locals of the struct that lays them out: the state for state code,
-	// else the code owner. A heap block of the struct's size and alignment with
-	// every property constructed; none without a struct. A native function's
-	// block (one script value per parameter) is not made yet: such a frame has
-	// no locals.
+	// else the code owner. Every property is constructed; a struct whose
+	// locals are values (a native function) gets one None value per property
+	// (at least 14). None without a struct. A call frame whose locals do not
+	// fit in what is left of the call-locals area raises a script error.
 	void AllocateLocals();
 	void ReleaseLocals();
+
+	// The bytes of the locals; 0 without.
+	uint64_t LocalsSize() const { return localsSize; }
 
 	uint8_t IsState = 0;
 	void* Locals = nullptr;
@@ -71,13 +108,27 @@ public:
 	Array<Iterator*> Iterators;
 
 private:
+	// Deletes the iterators, topmost first.
+	void DeleteIterators();
+
 	// The struct that laid out Locals, so that they are destroyed by the same
 	// properties even when the code owner changed since.
 	UStruct* LocalsStruct = nullptr;
+	uint64_t localsSize = 0;
+	// The values of a native's locals (their count), when the locals are values.
+	uint64_t localValueCount = 0;
+	bool localsFromArea = false;
 };
 
 // The running frames, innermost last. Main thread only.
 extern Array<Frame*> FrameStack;
+
+// The statement (or expression node) the evaluator was last at; the key of
+// once-per-statement warnings.
+extern Expression* CurrentStatement;
+
+// The number of script runs in progress (natives do not count).
+extern int32_t ScriptDepth;
 
 // Pushes a frame on FrameStack for its lifetime, popping it on every way out.
 class FrameStackEntry

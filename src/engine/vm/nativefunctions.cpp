@@ -10,6 +10,91 @@ namespace
 	// Two natives of one game share this index; the one named GetSoundLength
 	// gives way.
 	constexpr int32_t SharedSoundLengthIndex = 2054;
+
+	Array<NativeFunc>& MutableNativeTable()
+	{
+		static Array<NativeFunc> table;
+		return table;
+	}
+
+	using NativeMapType = std::map<std::pair<NameString, NameString>, NativeFunc>;
+
+	NativeMapType& MutableNativeMap()
+	{
+		static NativeMapType map;
+		return map;
+	}
+}
+
+void NativeFunctions::RegisterNativeFunc(const NameString& className, const NameString& funcName, int32_t index, NativeFunc&& function)
+{
+	// Taken over at once, so that it is destroyed on every way out where it is
+	// not entered.
+	NativeFunc body = std::move(function);
+
+	if (index == 0)
+	{
+		MutableNativeMap()[{ funcName, className }] = std::move(body);
+		return;
+	}
+	if (index == SharedSoundLengthIndex && funcName.EqualsText("GetSoundLength"))
+		return;
+	if (index < 0)
+		ThrowError("Attempted to assign invalid native index " + std::to_string(index) + " to " + className.ToString() + "." + funcName.ToString());
+
+	Array<NativeFunc>& table = MutableNativeTable();
+	uint64_t slot = uint64_t(index);
+	if (slot >= table.Count)
+		table.Resize(slot + 1); // exactly; the new slots are empty
+	if (table[slot])
+	{
+		ThrowError("Attempted to assign native index " + std::to_string(index) + " to " + className.ToString() + "." + funcName.ToString() +
+			", which was already assigned to a different native function.");
+	}
+	table[slot] = std::move(body);
+}
+
+const NativeFunc* NativeFunctions::FindNative(int32_t index)
+{
+	const Array<NativeFunc>& table = MutableNativeTable();
+	if (index < 0 || uint64_t(index) >= table.Count || !table[uint64_t(index)])
+		return nullptr;
+	return &table[uint64_t(index)];
+}
+
+const NativeFunc* NativeFunctions::FindNative(const NameString& funcName, const NameString& className)
+{
+	const NativeMapType& map = MutableNativeMap();
+	auto it = map.find({ funcName, className });
+	if (it == map.end() || !it->second)
+		return nullptr;
+	return &it->second;
+}
+
+void NativeFunctions::ReplaceNative(int32_t index, const std::function<void()>& registration)
+{
+	Array<NativeFunc>& table = MutableNativeTable();
+	if (index >= 0 && uint64_t(index) < table.Count)
+		table[uint64_t(index)] = nullptr;
+	registration();
+}
+
+const Array<NativeFunc>& NativeFunctions::NativeTable()
+{
+	return MutableNativeTable();
+}
+
+const std::map<std::pair<NameString, NameString>, NativeFunc>& NativeFunctions::NativeMap()
+{
+	return MutableNativeMap();
+}
+
+void NativeFunctions::ClearNativeTables()
+{
+	// Assigning an empty array frees the buffer too, so the next registration
+	// grows the table from nothing again.
+	MutableNativeTable() = Array<NativeFunc>();
+	MutableNativeMap().clear();
 }
 
 void NativeFunctions::RegisterFunctionByIndex(UFunction* function)

@@ -1,21 +1,68 @@
 #pragma once
 
 #include "core/array.h"
+#include "core/namestring.h"
 
 #include <cstdint>
+#include <functional>
 #include <map>
+#include <utility>
 
+class ExpressionValue;
 class UFunction;
+class UObject;
 
-// The process-wide registry of native functions. So far it holds the loaded
-// native functions by native index, and the latent-action tables: which
-// latent action each poll native waits on, and back. Object save and load
-// store a state frame's pending latent action as the index of its poll native.
-// The latent tables are filled at start-up, the function table as packages
-// load; main thread only.
+// The engine's body of a native script function: it gets the object the
+// function runs on and the native frame's values (one per parameter in
+// declaration order, the return value among them), and writes its results
+// through those values.
+using NativeFunc = std::function<void(UObject*, ExpressionValue*)>;
+
+// The process-wide registry of native functions: the engine's native bodies
+// by native index and, for natives without an index, by function and class
+// name; the loaded native functions by native index; and the latent-action
+// tables: which latent action each poll native waits on, and back. Object save
+// and load store a state frame's pending latent action as the index of its
+// poll native. The native bodies and the latent tables are filled at start-up,
+// the function table as packages load; main thread only.
 class NativeFunctions
 {
 public:
+	// Enters a native body. Index 0 files it under (function name, class name),
+	// replacing an earlier entry of that pair silently. Index 2054 under the
+	// function name "GetSoundLength" (any letter case) is dropped: two natives
+	// of one game share that index and the other one keeps it. Any other index
+	// grows the native table to exactly index + 1 slots when needed; an
+	// occupied slot raises "Attempted to assign native index " + index + " to "
+	// + class + "." + function + ", which was already assigned to a different
+	// native function.", and a negative index raises too. The body is consumed
+	// in every case (destroyed when it is not entered).
+	static void RegisterNativeFunc(const NameString& className, const NameString& funcName, int32_t index, NativeFunc&& function);
+
+	// The body registered under a native index; null for an empty slot and for
+	// an index outside the table (a negative one included).
+	static const NativeFunc* FindNative(int32_t index);
+	// The body registered with index 0 for the pair; null when there is none.
+	// Never adds an entry.
+	static const NativeFunc* FindNative(const NameString& funcName, const NameString& className);
+
+	// For the story titles' own natives: empties the slot of the index (when
+	// it lies inside the table; nothing otherwise), then runs the registration,
+	// which registers the replacement under the same index without a clash.
+	static void ReplaceNative(int32_t index, const std::function<void()>& registration);
+
+	// The native table (slot i: the body of index i, empty when none) and the
+	// map of the bodies registered by name, read-only. The map's key is
+	// (function name, class name), ordered by the names' folded indices, so a
+	// look-up compares interned indices and never text.
+	static const Array<NativeFunc>& NativeTable();
+	static const std::map<std::pair<NameString, NameString>, NativeFunc>& NativeMap();
+
+	// Empties the native table (its buffer freed) and the map of bodies by
+	// name. For tests, and for start-up before the registrars run; never while
+	// a native runs.
+	static void ClearNativeTables();
+
 	// Enters a loaded function under its native index. Nothing happens for
 	// index 0, or for index 2054 under the name "GetSoundLength" (two natives
 	// of one game share that index; the other one keeps it). The table grows

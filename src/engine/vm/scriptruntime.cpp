@@ -1,15 +1,18 @@
 #include "vm/scriptruntime.h"
 
+#include "core/uobject.h"
 #include "vm/bytecode.h"
+#include "vm/expressionvalue.h"
 #include "vm/frame.h"
+#include "vm/functionlookup.h"
 #include "vm/nativefunctions.h"
 
 namespace
 {
-	// The size of one script value: 48 bytes of inline storage, the type tag,
-	// the value pointer, the owning property, the bool word and the bool mask,
-	// padded to a multiple of 8.
-	constexpr uint64_t ScriptValueBytes = 88;
+	// The size of one script value: a native's parameter block holds one per
+	// parameter.
+	constexpr uint64_t ScriptValueBytes = sizeof(ExpressionValue);
+	static_assert(ScriptValueBytes == 88, "a script value is 48 bytes of storage, the tag and four fields");
 
 	struct InstallAtStart
 	{
@@ -24,8 +27,15 @@ std::string MachineScriptRuntime::CallStack()
 
 std::string MachineScriptRuntime::LogSource()
 {
-	// Script functions do not run yet, so no frame names a script context.
-	return {};
+	if (FrameStack.Count == 0 || !FrameStack[FrameStack.Count - 1]->Func)
+		return {};
+	if (FrameStack.Count == 1)
+	{
+		UObject* object = FrameStack[0]->Object;
+		return object ? object->GetQualifiedClassName().ToString() : std::string();
+	}
+	// The caller of the native that logs.
+	return FrameStack[FrameStack.Count - 2]->GetQualifiedName();
 }
 
 std::shared_ptr<Frame> MachineScriptRuntime::NewFrame(UObject* object, UStruct* function, int64_t statementIndex, bool isState, UStruct* state)
@@ -41,8 +51,19 @@ void MachineScriptRuntime::SetFrameLatentAction(Frame& frame, int32_t latentActi
 void MachineScriptRuntime::SetFrameState(Frame& frame, UStruct* state) { frame.SetState(state); }
 void MachineScriptRuntime::FrameGotoLabel(Frame& frame, const NameString& label) { frame.GotoLabel(label); }
 
-void MachineScriptRuntime::CallEvent(UObject*, EventName)
+void MachineScriptRuntime::CallEvent(UObject* object, EventName event)
 {
+	if (UFunction* function = FindVirtualFunction(object, GetEventName(event)))
+		Frame::Call(function, object, nullptr, 0);
+}
+
+void MachineScriptRuntime::CallEventByName(UObject* object, const NameString& event, UObject* argument)
+{
+	if (UFunction* function = FindVirtualFunction(object, event))
+	{
+		ExpressionValue value = ExpressionValue::FromObject(argument);
+		Frame::Call(function, object, &value, 1);
+	}
 }
 
 std::shared_ptr<Bytecode> MachineScriptRuntime::NewBytecode(const Array<uint8_t>& code, Package* package)

@@ -1,0 +1,153 @@
+// The evaluator's handlers of script calls: by name honouring states, of a
+// known function, by name ignoring states, and of natives by index, with the
+// two short-circuit boolean operators handled in place.
+
+#include "vm/evaluatorstate.h"
+
+#include "core/ufield.h"
+#include "vm/frame.h"
+#include "vm/functionlookup.h"
+#include "vm/nativefunctions.h"
+#include "vm/scripterrors.h"
+
+using namespace Evaluator;
+
+namespace
+{
+	constexpr int32_t BooleanAnd = 130;
+	constexpr int32_t BooleanOr = 132;
+
+	// Step 0 of a call: the arguments are evaluated in the caller's own context.
+	void EvaluateArguments(Registers& r, const Array<Expression*>& args)
+	{
+		PushContext(r.Context);
+		r.Context = r.Self;
+		for (uint64_t i = args.Count; i > 0; i--)
+			PushNode(args[i - 1]);
+	}
+
+	// Step 1: the call on the saved context with the argument values where they
+	// lie, then the result in their place.
+	template<typename FindFunction>
+	void CallWithArguments(Registers& r, uint64_t argCount, FindFunction&& find)
+	{
+		UObject* target = PopContext();
+		r.Context = target;
+		UFunction* function = find(target);
+		ExpressionValue* args = ValueSlots() + (ValueCount - int(argCount));
+		ExpressionValue result = Frame::Call(function, target, args, argCount);
+		DropValues(int(argCount));
+		PushValue(ExpressionValue(result));
+		PopNode();
+	}
+
+	void VirtualCall(Registers& r, Expression* node, int32_t step)
+	{
+		auto* expr = static_cast<VirtualFunctionExpression*>(node);
+		if (step == 0)
+		{
+			EvaluateArguments(r, expr->Args);
+			return;
+		}
+		CallWithArguments(r, expr->Args.Count, [&](UObject* target) {
+			UFunction* function = FindVirtualFunction(target, expr->FunctionName);
+			if (!function)
+				RaiseScriptError("Script virtual function " + expr->FunctionName.ToString() + " not found!");
+			return function;
+		});
+	}
+
+	void FinalCall(Registers& r, Expression* node, int32_t step)
+	{
+		auto* expr = static_cast<FinalFunctionExpression*>(node);
+		if (step == 0)
+		{
+			EvaluateArguments(r, expr->Args);
+			return;
+		}
+		CallWithArguments(r, expr->Args.Count, [&](UObject*) {
+			if (!expr->CalledFunction)
+				RaiseScriptError("Call of a function that no package has loaded");
+			return expr->CalledFunction;
+		});
+	}
+
+	void GlobalCall(Registers& r, Expression* node, int32_t step)
+	{
+		auto* expr = static_cast<GlobalFunctionExpression*>(node);
+		if (step == 0)
+		{
+			EvaluateArguments(r, expr->Args);
+			return;
+		}
+		CallWithArguments(r, expr->Args.Count, [&](UObject* target) {
+			UFunction* function = FindGlobalFunction(target, expr->FunctionName);
+			if (!function)
+				RaiseScriptError("Script global function " + expr->FunctionName.ToString() + " not found!");
+			return function;
+		});
+	}
+
+	void ShortCircuit(Registers& r, NativeFunctionExpression* expr, int32_t step)
+	{
+		bool isAnd = expr->NativeIndex == BooleanAnd;
+		if (expr->Args.Count < 2)
+			RaiseScriptError(std::string("The boolean ") + (isAnd ? "and" : "or") + " needs two operands");
+		if (step == 0)
+		{
+			PushContext(r.Context);
+			r.Context = r.Self;
+			PushNode(expr->Args[0]);
+			return;
+		}
+		if (step == 1)
+		{
+			bool first = PopValue().ToBool();
+			if (first == isAnd)
+			{
+				PushNode(expr->Args[1]);
+				return;
+			}
+			r.Context = PopContext();
+			PushValue(ExpressionValue::FromBool(first));
+			PopNode();
+			return;
+		}
+		r.Context = PopContext();
+		bool second = PopValue().ToBool();
+		PushValue(ExpressionValue::FromBool(second));
+		PopNode();
+	}
+
+	void NativeCall(Registers& r, Expression* node, int32_t step)
+	{
+		auto* expr = static_cast<NativeFunctionExpression*>(node);
+		if (expr->NativeIndex == BooleanAnd || expr->NativeIndex == BooleanOr)
+		{
+			ShortCircuit(r, expr, step);
+			return;
+		}
+		if (step == 0)
+		{
+			EvaluateArguments(r, expr->Args);
+			return;
+		}
+		CallWithArguments(r, expr->Args.Count, [&](UObject*) {
+			const Array<UFunction*>& table = NativeFunctions::FunctionTable();
+			UFunction* function = nullptr;
+			if (expr->NativeIndex >= 0 && uint64_t(expr->NativeIndex) < table.Count)
+				function = table[uint64_t(expr->NativeIndex)];
+			if (!function)
+				RaiseScriptError("Native function " + std::to_string(expr->NativeIndex) + " is not loaded");
+			return function;
+		});
+	}
+}
+
+void Evaluator::AddCallHandlers(Handler* table)
+{
+	table[VirtualFunctionExpression::KindNumber] = VirtualCall;
+	table[FinalFunctionExpression::KindNumber] = FinalCall;
+	table[GlobalFunctionExpression::KindNumber] = GlobalCall;
+	table[NativeFunctionExpression::KindNumber] = NativeCall;
+}

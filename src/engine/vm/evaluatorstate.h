@@ -1,0 +1,103 @@
+#pragma once
+
+// The evaluator's machine, shared by its handler files: three process-wide
+// stacks of fixed size that never move, and the registers of one evaluation.
+// Internal to the script machine.
+
+#include "vm/evalresult.h"
+#include "vm/expression.h"
+#include "vm/expressionvalue.h"
+
+#include <cstdint>
+#include <new>
+#include <utility>
+
+class UObject;
+
+namespace Evaluator
+{
+	constexpr int StackSize = 1000;
+
+	struct NodeEntry
+	{
+		Expression* Node;
+		int32_t Step;
+	};
+
+	// The registers of one evaluation.
+	struct Registers
+	{
+		EvalResult* Result;
+		UObject* Self;
+		UObject* Context;
+		void* Locals;
+		uint64_t LocalsSize;
+	};
+
+	extern NodeEntry NodeStack[StackSize];
+	extern int NodeCount;
+	extern UObject* ContextStack[StackSize];
+	extern int ContextCount;
+	extern int ValueCount;
+	// The value slots; a slot above the top owns nothing.
+	ExpressionValue* ValueSlots();
+
+	// Raises the script error for a full stack.
+	[[noreturn]] void StackFull(const char* which);
+
+	inline void PushNode(Expression* node)
+	{
+		if (NodeCount >= StackSize)
+			StackFull("node");
+		NodeStack[NodeCount++] = { node, 0 };
+	}
+
+	// Removes the top entry (the handler's own, once its children are done).
+	inline void PopNode() { NodeCount--; }
+
+	inline void PushValue(ExpressionValue&& value)
+	{
+		if (ValueCount >= StackSize)
+			StackFull("value");
+		new (&ValueSlots()[ValueCount]) ExpressionValue(std::move(value));
+		ValueCount++;
+	}
+
+	inline void PushNone() { PushValue(ExpressionValue()); }
+
+	inline ExpressionValue PopValue()
+	{
+		ExpressionValue* slot = &ValueSlots()[--ValueCount];
+		ExpressionValue value(std::move(*slot));
+		slot->~ExpressionValue();
+		return value;
+	}
+
+	inline void DropValues(int count)
+	{
+		for (int i = 0; i < count; i++)
+		{
+			ExpressionValue* slot = &ValueSlots()[--ValueCount];
+			slot->~ExpressionValue();
+		}
+	}
+
+	inline ExpressionValue& TopValue() { return ValueSlots()[ValueCount - 1]; }
+
+	inline void PushContext(UObject* context)
+	{
+		if (ContextCount >= StackSize)
+			StackFull("context");
+		ContextStack[ContextCount++] = context;
+	}
+
+	inline UObject* PopContext() { return ContextStack[--ContextCount]; }
+
+	using Handler = void (*)(Registers& r, Expression* node, int32_t step);
+
+	// The handlers of values, variables, contexts, arrays, assignment, object
+	// creation, casts and conversions, and of calls, by kind; null for the
+	// kinds they do not serve.
+	void AddValueHandlers(Handler* table);
+	void AddCallHandlers(Handler* table);
+}

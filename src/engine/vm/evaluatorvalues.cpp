@@ -1,0 +1,415 @@
+// The evaluator's handlers that make values: variables, constants, contexts,
+// struct members, array elements, assignment, object creation, casts and the
+// conversions.
+
+#include "vm/evaluatorstate.h"
+
+#include "core/errors.h"
+#include "core/logger.h"
+#include "core/objectproperties.h"
+#include "core/ufield.h"
+#include "core/uproperty.h"
+#include "package/package.h"
+#include "package/packagemanager.h"
+#include "vm/scriptconversions.h"
+#include "vm/scripterrors.h"
+
+#include <cmath>
+
+using namespace Evaluator;
+
+namespace
+{
+	// The bytes all elements of a property cover from its offset.
+	uint64_t ValueExtent(UProperty* property)
+	{
+		uint64_t count = property->ArrayDimension > 1 ? uint64_t(property->ArrayDimension) : 1;
+		return (count - 1) * property->GetElementStride() + property->Size();
+	}
+
+	// A reference to a property in a block of the size; the property comes
+	// from script code, so it must lie inside the block.
+	ExpressionValue CheckedRef(void* data, uint64_t size, UProperty* property)
+	{
+		if (!data || !property)
+			return ExpressionValue();
+		uint64_t extent = ValueExtent(property);
+		if (property->DataOffset >= size || extent > size - property->DataOffset)
+			ThrowError("Property offset out of bounds!");
+		return ExpressionValue::PropertyRef(data, property);
+	}
+
+	ExpressionValue BlockRef(const PropertyDataBlock& block, UProperty* property)
+	{
+		return CheckedRef(block.Data, block.Size, property);
+	}
+
+	void Done(ExpressionValue&& value)
+	{
+		PushValue(std::move(value));
+		PopNode();
+	}
+
+	void LocalVariable(Registers& r, Expression* node, int32_t)
+	{
+		UProperty* property = static_cast<LocalVariableExpression*>(node)->Property;
+		Done(CheckedRef(r.Locals, r.LocalsSize, property));
+	}
+
+	void InstanceVariable(Registers& r, Expression* node, int32_t)
+	{
+		UProperty* property = static_cast<InstanceVariableExpression*>(node)->Property;
+		Done(r.Context ? BlockRef(r.Context->PropertyData, property) : ExpressionValue());
+	}
+
+	void DefaultVariable(Registers& r, Expression* node, int32_t)
+	{
+		UProperty* property = static_cast<DefaultVariableExpression*>(node)->Property;
+		UClass* cls = UObject::TryCast<UClass>(r.Context);
+		if (!cls && r.Context)
+			cls = r.Context->Class;
+		Done(cls ? BlockRef(cls->PropertyData, property) : ExpressionValue());
+	}
+
+	void BoolVariable(Registers&, Expression* node, int32_t step)
+	{
+		if (step == 0)
+			PushNode(static_cast<BoolVariableExpression*>(node)->Value);
+		else
+			PopNode();
+	}
+
+	void Self(Registers& r, Expression*, int32_t) { Done(ExpressionValue::FromObject(r.Self)); }
+	void NoObject(Registers&, Expression*, int32_t) { Done(ExpressionValue::FromObject(nullptr)); }
+	void ObjectConst(Registers&, Expression* node, int32_t) { Done(ExpressionValue::FromObject(static_cast<ObjectConstExpression*>(node)->Value)); }
+	void IntConst(Registers&, Expression* node, int32_t) { Done(ExpressionValue::FromInt(static_cast<IntConstExpression*>(node)->Value)); }
+	void IntZero(Registers&, Expression*, int32_t) { Done(ExpressionValue::FromInt(0)); }
+	void IntOne(Registers&, Expression*, int32_t) { Done(ExpressionValue::FromInt(1)); }
+	void IntConstByte(Registers&, Expression* node, int32_t) { Done(ExpressionValue::FromByte(static_cast<IntConstByteExpression*>(node)->Value)); }
+	void ByteConst(Registers&, Expression* node, int32_t) { Done(ExpressionValue::FromByte(static_cast<ByteConstExpression*>(node)->Value)); }
+	void FloatConst(Registers&, Expression* node, int32_t) { Done(ExpressionValue::FromFloat(static_cast<FloatConstExpression*>(node)->Value)); }
+	void True(Registers&, Expression*, int32_t) { Done(ExpressionValue::FromBool(true)); }
+	void False(Registers&, Expression*, int32_t) { Done(ExpressionValue::FromBool(false)); }
+	void StringConst(Registers&, Expression* node, int32_t) { Done(ExpressionValue::FromString(std::string(static_cast<StringConstExpression*>(node)->Value))); }
+	void UnicodeStringConst(Registers&, Expression* node, int32_t) { Done(ExpressionValue::FromString(UnicodeToScriptString(static_cast<UnicodeStringConstExpression*>(node)->Value))); }
+	void NameConst(Registers&, Expression* node, int32_t) { Done(ExpressionValue::FromName(static_cast<NameConstExpression*>(node)->Value)); }
+	void RotationConst(Registers&, Expression* node, int32_t) { Done(ExpressionValue::FromRotator(static_cast<RotationConstExpression*>(node)->Value)); }
+	void VectorConst(Registers&, Expression* node, int32_t) { Done(ExpressionValue::FromVector(static_cast<VectorConstExpression*>(node)->Value)); }
+
+	// Object and class contexts: the member is evaluated with the object as the
+	// context; a None object (or, for a class context, no class) ends the
+	// member with None and an AccessedNone report.
+	template<typename T, bool ClassOnly>
+	void ContextHandler(Registers& r, Expression* node, int32_t step)
+	{
+		auto* expr = static_cast<T*>(node);
+		if (step == 0)
+		{
+			PushNode(expr->ObjectExpr);
+			return;
+		}
+		if (step == 1)
+		{
+			UObject* object = PopValue().ToObject();
+			if (ClassOnly)
+				object = UObject::TryCast<UClass>(object);
+			if (!object)
+			{
+				r.Result->Kind = EvalResultKind::AccessedNone;
+				Done(ExpressionValue());
+				return;
+			}
+			PushContext(r.Context);
+			r.Context = object;
+			PushNode(expr->MemberExpr);
+			return;
+		}
+		r.Context = PopContext();
+		PopNode();
+	}
+
+	void StructMember(Registers&, Expression* node, int32_t step)
+	{
+		auto* expr = static_cast<StructMemberExpression*>(node);
+		if (step == 0)
+		{
+			if (!expr->Property)
+				RaiseScriptError("Null field encountered in struct member expression");
+			PushNode(expr->Value);
+			return;
+		}
+		ExpressionValue structValue = PopValue();
+		UStruct* structType = structValue.GetStruct();
+		uint64_t size = structType ? structType->StructSize : 0;
+		ExpressionValue member = CheckedRef(structValue.GetValuePtr(), size, expr->Property);
+		if (!structValue.IsReference())
+			member.Detach();
+		Done(std::move(member));
+	}
+
+	void ArrayElement(Registers&, Expression* node, int32_t step)
+	{
+		auto* expr = static_cast<ArrayElementExpression*>(node);
+		if (step == 0)
+		{
+			PushNode(expr->Index);
+			PushNode(expr->Base);
+			return;
+		}
+		int32_t index = PopValue().ToInt();
+		ExpressionValue array = PopValue();
+		if (!array.IsReference())
+			RaiseScriptError("Array is not a variable in ArrayElementExpression");
+		Done(array.StaticArrayElement(index));
+	}
+
+	void DynArrayElement(Registers&, Expression* node, int32_t step)
+	{
+		auto* expr = static_cast<DynArrayElementExpression*>(node);
+		if (step == 0)
+		{
+			PushNode(expr->Index);
+			PushNode(expr->Base);
+			return;
+		}
+		int32_t index = PopValue().ToInt();
+		ExpressionValue array = PopValue();
+		if (!array.IsReference())
+			RaiseScriptError("Array is not a variable in DynArrayElementExpression");
+		if (index < 0)
+		{
+			LogMessage("Negative index used");
+			Done(ExpressionValue());
+			return;
+		}
+		Done(array.DynArrayElement(index));
+	}
+
+	void DynArrayToInt(Registers&, Expression* node, int32_t step)
+	{
+		if (step == 0)
+		{
+			PushNode(static_cast<DynArrayToIntExpression*>(node)->Value);
+			return;
+		}
+		ScriptArray array = PopValue().ToArray();
+		Done(ExpressionValue::FromInt(int32_t(array.Count)));
+	}
+
+	template<typename T>
+	void Let(Registers&, Expression* node, int32_t step)
+	{
+		auto* expr = static_cast<T*>(node);
+		if (step == 0)
+		{
+			PushNode(expr->Target);
+			PushNode(expr->Value);
+			return;
+		}
+		ExpressionValue target = PopValue();
+		ExpressionValue value = PopValue();
+		if (target.IsNone())
+		{
+			Done(std::move(value));
+			return;
+		}
+		target.Store(value);
+		Done(std::move(target));
+	}
+
+	void New(Registers&, Expression* node, int32_t step)
+	{
+		auto* expr = static_cast<NewExpression*>(node);
+		if (step == 0)
+		{
+			PushNode(expr->ParentExpr);
+			PushNode(expr->NameExpr);
+			PushNode(expr->FlagsExpr);
+			PushNode(expr->ClassExpr);
+			return;
+		}
+		ExpressionValue parent = PopValue();
+		ExpressionValue name = PopValue();
+		ExpressionValue flags = PopValue();
+		ExpressionValue classValue = PopValue();
+
+		UClass* cls = UObject::Cast<UClass>(classValue.ToObject());
+		if (!cls || !cls->Package)
+			ThrowError("Package.NewObject called with a null objclass!");
+		Package* engine = cls->Package->GetPackageManager()->GetPackage(NameString("Engine"), NameString());
+		int32_t objectFlags = flags.IsNone() ? 0 : flags.ToInt();
+		NameString objectName = name.IsNone() ? NameString() : name.ToName();
+		UObject* object = engine->NewObject(objectName, cls, ObjectFlags(objectFlags), true);
+		if (!parent.IsNone())
+			object->SetObjectPropertyByName(NameString("Outer"), parent.ToObject());
+		Done(ExpressionValue::FromObject(object));
+	}
+
+	void DynamicCast(Registers&, Expression* node, int32_t step)
+	{
+		auto* expr = static_cast<DynamicCastExpression*>(node);
+		if (step == 0)
+		{
+			PushNode(expr->Value);
+			return;
+		}
+		UObject* object = PopValue().ToObject();
+		if (object && (!expr->CastClass || !object->IsA(expr->CastClass->Name)))
+			object = nullptr;
+		Done(ExpressionValue::FromObject(object));
+	}
+
+	void MetaCast(Registers&, Expression* node, int32_t step)
+	{
+		auto* expr = static_cast<MetaCastExpression*>(node);
+		if (step == 0)
+		{
+			PushNode(expr->Value);
+			return;
+		}
+		UObject* object = PopValue().ToObject();
+		if (object && object != expr->CastClass)
+		{
+			UClass* cls = UObject::TryCast<UClass>(object);
+			bool derived = cls && expr->CastClass && AnyOnBaseChain(cls, [&](UStruct* s) { return s == expr->CastClass; });
+			if (!derived)
+				object = nullptr;
+		}
+		Done(ExpressionValue::FromObject(object));
+	}
+
+	template<bool Equal>
+	void StructCmp(Registers&, Expression* node, int32_t step)
+	{
+		using T = std::conditional_t<Equal, StructCmpEqExpression, StructCmpNeExpression>;
+		auto* expr = static_cast<T*>(node);
+		if (step == 0)
+		{
+			PushNode(expr->Left);
+			PushNode(expr->Right);
+			return;
+		}
+		ExpressionValue left = PopValue();
+		ExpressionValue right = PopValue();
+		bool equal = left.Equals(right);
+		Done(ExpressionValue::FromBool(Equal ? equal : !equal));
+	}
+
+	// A conversion node: its one operand, read and converted by the function.
+	template<typename T, ExpressionValue (*Convert)(const ExpressionValue&)>
+	void Conversion(Registers&, Expression* node, int32_t step)
+	{
+		if (step == 0)
+		{
+			PushNode(static_cast<T*>(node)->Value);
+			return;
+		}
+		ExpressionValue value = PopValue();
+		Done(Convert(value));
+	}
+
+	ExpressionValue ByteToInt(const ExpressionValue& v) { return ExpressionValue::FromInt(v.ToByte()); }
+	ExpressionValue ByteToBool(const ExpressionValue& v) { return ExpressionValue::FromBool(v.ToByte() != 0); }
+	ExpressionValue ByteToFloat(const ExpressionValue& v) { return ExpressionValue::FromFloat(float(v.ToByte())); }
+	ExpressionValue IntToByte(const ExpressionValue& v) { return ExpressionValue::FromByte(uint8_t(uint32_t(v.ToInt()) & 0xFF)); }
+	ExpressionValue IntToBool(const ExpressionValue& v) { return ExpressionValue::FromBool(v.ToInt() != 0); }
+	ExpressionValue IntToFloat(const ExpressionValue& v) { return ExpressionValue::FromFloat(float(v.ToInt())); }
+	ExpressionValue BoolToByte(const ExpressionValue& v) { return ExpressionValue::FromByte(v.ToBool() ? 1 : 0); }
+	ExpressionValue BoolToInt(const ExpressionValue& v) { return ExpressionValue::FromInt(v.ToBool() ? 1 : 0); }
+	ExpressionValue BoolToFloat(const ExpressionValue& v) { return ExpressionValue::FromFloat(v.ToBool() ? 1.0f : 0.0f); }
+	ExpressionValue FloatToByte(const ExpressionValue& v) { return ExpressionValue::FromByte(uint8_t(uint32_t(ScriptFloatToInt(v.ToFloat())) & 0xFF)); }
+	ExpressionValue FloatToInt(const ExpressionValue& v) { return ExpressionValue::FromInt(ScriptFloatToInt(v.ToFloat())); }
+	ExpressionValue FloatToBool(const ExpressionValue& v) { return ExpressionValue::FromBool(v.ToFloat() != 0.0f); }
+	ExpressionValue ObjectToBool(const ExpressionValue& v) { return ExpressionValue::FromBool(v.ToObject() != nullptr); }
+	ExpressionValue NameToBool(const ExpressionValue& v) { return ExpressionValue::FromBool(!v.ToName().IsNone()); }
+	ExpressionValue StringToByte(const ExpressionValue& v) { return ExpressionValue::FromByte(uint8_t(uint32_t(ScriptAtoi(v.ToString())) & 0xFF)); }
+	ExpressionValue StringToInt(const ExpressionValue& v) { return ExpressionValue::FromInt(ScriptAtoi(v.ToString())); }
+	ExpressionValue StringToBool(const ExpressionValue& v) { return ExpressionValue::FromBool(ScriptAtoi(v.ToString()) != 0); }
+	ExpressionValue StringToFloat(const ExpressionValue& v) { return ExpressionValue::FromFloat(float(ScriptAtof(v.ToString()))); }
+	ExpressionValue StringToVectorValue(const ExpressionValue& v) { return ExpressionValue::FromVector(StringToVector(v.ToString())); }
+	ExpressionValue StringToRotatorValue(const ExpressionValue& v) { return ExpressionValue::FromRotator(StringToRotator(v.ToString())); }
+	ExpressionValue VectorToBoolValue(const ExpressionValue& v) { return ExpressionValue::FromBool(VectorToBool(v.ToVector())); }
+	ExpressionValue VectorToRotatorValue(const ExpressionValue& v) { return ExpressionValue::FromRotator(VectorToRotator(v.ToVector())); }
+	ExpressionValue RotatorToBoolValue(const ExpressionValue& v) { return ExpressionValue::FromBool(RotatorToBool(v.ToRotator())); }
+	ExpressionValue RotatorToVectorValue(const ExpressionValue& v) { return ExpressionValue::FromVector(RotatorToVector(v.ToRotator())); }
+	ExpressionValue ByteToString(const ExpressionValue& v) { return ExpressionValue::FromString(std::to_string(v.ToByte())); }
+	ExpressionValue IntToString(const ExpressionValue& v) { return ExpressionValue::FromString(std::to_string(v.ToInt())); }
+	ExpressionValue BoolToString(const ExpressionValue& v) { return ExpressionValue::FromString(v.ToBool() ? "1" : "0"); }
+	ExpressionValue FloatToString(const ExpressionValue& v) { return ExpressionValue::FromString(FloatToScriptString(v.ToFloat())); }
+	ExpressionValue ObjectToString(const ExpressionValue& v) { return ExpressionValue::FromString(ObjectToScriptString(v.ToObject())); }
+	ExpressionValue NameToString(const ExpressionValue& v) { return ExpressionValue::FromString(std::string(v.ToName().ToString())); }
+	ExpressionValue VectorToString(const ExpressionValue& v) { return ExpressionValue::FromString(VectorToScriptString(v.ToVector())); }
+	ExpressionValue RotatorToString(const ExpressionValue& v) { return ExpressionValue::FromString(RotatorToScriptString(v.ToRotator())); }
+	ExpressionValue StringToName(const ExpressionValue& v) { return ExpressionValue::FromName(NameString(v.ToString())); }
+}
+
+void Evaluator::AddValueHandlers(Handler* table)
+{
+	table[LocalVariableExpression::KindNumber] = LocalVariable;
+	table[InstanceVariableExpression::KindNumber] = InstanceVariable;
+	table[DefaultVariableExpression::KindNumber] = DefaultVariable;
+	table[BoolVariableExpression::KindNumber] = BoolVariable;
+	table[SelfExpression::KindNumber] = Self;
+	table[NoObjectExpression::KindNumber] = NoObject;
+	table[ObjectConstExpression::KindNumber] = ObjectConst;
+	table[IntConstExpression::KindNumber] = IntConst;
+	table[IntZeroExpression::KindNumber] = IntZero;
+	table[IntOneExpression::KindNumber] = IntOne;
+	table[IntConstByteExpression::KindNumber] = IntConstByte;
+	table[ByteConstExpression::KindNumber] = ByteConst;
+	table[FloatConstExpression::KindNumber] = FloatConst;
+	table[TrueExpression::KindNumber] = True;
+	table[FalseExpression::KindNumber] = False;
+	table[StringConstExpression::KindNumber] = StringConst;
+	table[UnicodeStringConstExpression::KindNumber] = UnicodeStringConst;
+	table[NameConstExpression::KindNumber] = NameConst;
+	table[RotationConstExpression::KindNumber] = RotationConst;
+	table[VectorConstExpression::KindNumber] = VectorConst;
+	table[ContextExpression::KindNumber] = ContextHandler<ContextExpression, false>;
+	table[ClassContextExpression::KindNumber] = ContextHandler<ClassContextExpression, true>;
+	table[StructMemberExpression::KindNumber] = StructMember;
+	table[ArrayElementExpression::KindNumber] = ArrayElement;
+	table[DynArrayElementExpression::KindNumber] = DynArrayElement;
+	table[DynArrayToIntExpression::KindNumber] = DynArrayToInt;
+	table[LetExpression::KindNumber] = Let<LetExpression>;
+	table[LetBoolExpression::KindNumber] = Let<LetBoolExpression>;
+	table[NewExpression::KindNumber] = New;
+	table[DynamicCastExpression::KindNumber] = DynamicCast;
+	table[MetaCastExpression::KindNumber] = MetaCast;
+	table[StructCmpEqExpression::KindNumber] = StructCmp<true>;
+	table[StructCmpNeExpression::KindNumber] = StructCmp<false>;
+
+	table[RotatorToVectorExpression::KindNumber] = Conversion<RotatorToVectorExpression, RotatorToVectorValue>;
+	table[ByteToIntExpression::KindNumber] = Conversion<ByteToIntExpression, ByteToInt>;
+	table[ByteToBoolExpression::KindNumber] = Conversion<ByteToBoolExpression, ByteToBool>;
+	table[ByteToFloatExpression::KindNumber] = Conversion<ByteToFloatExpression, ByteToFloat>;
+	table[IntToByteExpression::KindNumber] = Conversion<IntToByteExpression, IntToByte>;
+	table[IntToBoolExpression::KindNumber] = Conversion<IntToBoolExpression, IntToBool>;
+	table[IntToFloatExpression::KindNumber] = Conversion<IntToFloatExpression, IntToFloat>;
+	table[BoolToByteExpression::KindNumber] = Conversion<BoolToByteExpression, BoolToByte>;
+	table[BoolToIntExpression::KindNumber] = Conversion<BoolToIntExpression, BoolToInt>;
+	table[BoolToFloatExpression::KindNumber] = Conversion<BoolToFloatExpression, BoolToFloat>;
+	table[FloatToByteExpression::KindNumber] = Conversion<FloatToByteExpression, FloatToByte>;
+	table[FloatToIntExpression::KindNumber] = Conversion<FloatToIntExpression, FloatToInt>;
+	table[FloatToBoolExpression::KindNumber] = Conversion<FloatToBoolExpression, FloatToBool>;
+	table[ObjectToBoolExpression::KindNumber] = Conversion<ObjectToBoolExpression, ObjectToBool>;
+	table[NameToBoolExpression::KindNumber] = Conversion<NameToBoolExpression, NameToBool>;
+	table[StringToByteExpression::KindNumber] = Conversion<StringToByteExpression, StringToByte>;
+	table[StringToIntExpression::KindNumber] = Conversion<StringToIntExpression, StringToInt>;
+	table[StringToBoolExpression::KindNumber] = Conversion<StringToBoolExpression, StringToBool>;
+	table[StringToFloatExpression::KindNumber] = Conversion<StringToFloatExpression, StringToFloat>;
+	table[StringToVectorExpression::KindNumber] = Conversion<StringToVectorExpression, StringToVectorValue>;
+	table[StringToRotatorExpression::KindNumber] = Conversion<StringToRotatorExpression, StringToRotatorValue>;
+	table[VectorToBoolExpression::KindNumber] = Conversion<VectorToBoolExpression, VectorToBoolValue>;
+	table[VectorToRotatorExpression::KindNumber] = Conversion<VectorToRotatorExpression, VectorToRotatorValue>;
+	table[RotatorToBoolExpression::KindNumber] = Conversion<RotatorToBoolExpression, RotatorToBoolValue>;
+	table[ByteToStringExpression::KindNumber] = Conversion<ByteToStringExpression, ByteToString>;
+	table[IntToStringExpression::KindNumber] = Conversion<IntToStringExpression, IntToString>;
+	table[BoolToStringExpression::KindNumber] = Conversion<BoolToStringExpression, BoolToString>;
+	table[FloatToStringExpression::KindNumber] = Conversion<FloatToStringExpression, FloatToString>;
+	table[ObjectToStringExpression::KindNumber] = Conversion<ObjectToStringExpression, ObjectToString>;
+	table[NameToStringExpression::KindNumber] = Conversion<NameToStringExpression, NameToString>;
+	table[VectorToStringExpression::KindNumber] = Conversion<VectorToStringExpression, VectorToString>;
+	table[RotatorToStringExpression::KindNumber] = Conversion<RotatorToStringExpression, RotatorToString>;
+	table[StringToNameExpression::KindNumber] = Conversion<StringToNameExpression, StringToName>;
+}

@@ -1,0 +1,178 @@
+#pragma once
+
+#include "core/array.h"
+#include "core/color.h"
+#include "core/coords.h"
+#include "core/namestring.h"
+#include "core/propertyoffset.h"
+#include "core/quaternion.h"
+#include "core/rotator.h"
+#include "core/scriptarray.h"
+#include "core/vec.h"
+
+#include <cstdint>
+#include <initializer_list>
+#include <string>
+
+class UObject;
+class UProperty;
+class UStruct;
+
+// The tag of a script value. A UProperty's ValueKind carries the same numbers.
+enum class ExpressionValueType : int32_t
+{
+	None = 0,
+	Byte = 1,
+	Int = 2,
+	Bool = 3,
+	Float = 4,
+	Object = 5,
+	Vector = 6,
+	Rotator = 7,
+	String = 8,
+	Name = 9,
+	Color = 10,
+	Struct = 11,
+	Coords = 12,
+	Quaternion = 13,
+	Array = 14
+};
+
+// The one value type of the script machine: an operand of the evaluator, an
+// argument or result of a script call, a slot of a native's frame. A value
+// either owns its data (numbers, vectors, strings, copies of structs and
+// arrays) or refers to a script variable that lives elsewhere (Owner is the
+// property that describes it): storing through a reference writes the
+// variable. Main thread only.
+class ExpressionValue
+{
+public:
+	// None.
+	ExpressionValue() = default;
+	// An owned value of the type: zero vectors, rotators, colours and Coords,
+	// the empty string, the None name, the identity quaternion; a Struct or
+	// Array without storage. The data of tags 0 to 5 is left for the caller.
+	explicit ExpressionValue(ExpressionValueType type);
+	ExpressionValue(const ExpressionValue& other) { CopyConstruct(other); }
+	ExpressionValue(ExpressionValue&& other) noexcept { MoveConstruct(other); }
+	ExpressionValue& operator=(const ExpressionValue& other) { CopyAssign(other); return *this; }
+	ExpressionValue& operator=(ExpressionValue&& other) noexcept;
+	// A None value owns nothing, so the common case needs no call.
+	~ExpressionValue()
+	{
+		if (Type != ExpressionValueType::None)
+			Reset();
+	}
+
+	static ExpressionValue FromByte(uint8_t value);
+	static ExpressionValue FromInt(int32_t value);
+	static ExpressionValue FromBool(bool value);
+	static ExpressionValue FromFloat(float value);
+	static ExpressionValue FromObject(UObject* value);
+	static ExpressionValue FromVector(const vec3& value);
+	static ExpressionValue FromRotator(const Rotator& value);
+	static ExpressionValue FromString(std::string&& value);
+	static ExpressionValue FromName(const NameString& value);
+	static ExpressionValue FromColor(const Color& value);
+	static ExpressionValue FromCoords(const Coords& value);
+	static ExpressionValue FromQuaternion(const quaternionT<float>& value);
+
+	// A copy: a reference stays a reference to the same variable; an owned
+	// value is copied deeply.
+	void CopyConstruct(const ExpressionValue& other);
+	// The same, taking over an owned string, struct or array of the source.
+	void MoveConstruct(ExpressionValue& other) noexcept;
+	// Nothing for itself; otherwise Reset, then the copy.
+	void CopyAssign(const ExpressionValue& other);
+	// Releases what an owned value holds (for a reference only Owner is
+	// cleared); the value is then None.
+	void Reset();
+
+	// Owned Struct storage: default-constructed, copied from a source address,
+	// or freed.
+	void AllocStructStorage(UStruct* structType);
+	void AssignStructStorage(UStruct* structType, const void* source);
+	void FreeStructStorage();
+	// Owned Array storage: a deep copy of another value's, or of the values at
+	// a source address described by an array property (ArrayDimension values;
+	// a null source gives empty arrays). A reference as the source of
+	// CopyArrayStorage is one array of its variable: the copy holds it first
+	// and empty arrays for the rest of the dimension.
+	void CopyArrayStorage(const ExpressionValue& source);
+	void AssignArrayStorage(UProperty* arrayProperty, const void* source);
+
+	// Raises "Accessed None" for None, "Accessed mismatched value type" for
+	// another type.
+	void CheckType(ExpressionValueType expected) const;
+
+	// Conversions: None gives the type's default, a type they do not take
+	// raises (the texts are those of the script machine). The text of a Name
+	// is a reference into the name table, valid until the next name is added.
+	uint8_t ToByte() const;
+	int32_t ToInt() const;
+	bool ToBool() const;
+	float ToFloat() const;
+	UObject* ToObject() const;
+	const vec3& ToVector() const;
+	const Rotator& ToRotator() const;
+	const std::string& ToString() const;
+	const NameString& ToName() const;
+	const Color& ToColor() const;
+	const Coords& ToCoords() const;
+	const quaternionT<float>& ToQuaternion() const;
+	ScriptArray ToArray() const;
+
+	// Writes the source into the data this value points at, converted to this
+	// value's type. A Struct target takes a value of its own struct (or of one
+	// derived from it), an Array target an array of the same element layout;
+	// anything else raises "Accessed mismatched value type", and None stores
+	// the defaults (empty arrays).
+	void Store(const ExpressionValue& source);
+	// Script equality, by this value's type (a Struct compares with a value of
+	// its own struct as Store takes it; None counts as the defaults).
+	bool Equals(const ExpressionValue& other) const;
+	// Turns a reference into an owned copy of the referenced data.
+	void Detach();
+
+	// A reference to the property's first element in a data block; None for a
+	// null block.
+	static ExpressionValue PropertyRef(void* data, UProperty* property);
+	// On a reference to a fixed array: a reference to element index, clamped
+	// into the array.
+	ExpressionValue StaticArrayElement(int32_t index) const;
+	// On an Array value: a reference to element index, growing the array to
+	// hold it. A negative index raises.
+	ExpressionValue DynArrayElement(int32_t index) const;
+	// An owned value holding the default of the property's type.
+	static ExpressionValue DefaultForProperty(UProperty* property);
+
+	// The out references that typed natives take: "Accessed None" for None,
+	// "Accessed mismatched value type" for another type, otherwise the value's
+	// data (the variable of a reference, the value's own storage otherwise).
+	static int32_t& ToIntRef(const ExpressionValue& value);
+	static BitfieldBool ToBoolRef(const ExpressionValue& value);
+	static UObject*& ToObjectRef(const ExpressionValue& value);
+	static void* ToStructRef(const ExpressionValue& value);
+
+	ExpressionValueType GetType() const { return Type; }
+	bool IsNone() const { return Type == ExpressionValueType::None; }
+	bool IsReference() const { return Owner != nullptr; }
+	void* GetValuePtr() const { return ValuePtr; }
+	UProperty* GetOwner() const { return Owner; }
+	uint32_t* GetBoolWord() const { return BoolWord; }
+	uint32_t GetBoolMask() const { return BoolMask; }
+	// The struct of an owned Struct value, or of the Owner of a Struct reference.
+	UStruct* GetStruct() const;
+
+private:
+	alignas(8) uint8_t Storage[48] = {};
+	ExpressionValueType Type = ExpressionValueType::None;
+	void* ValuePtr = nullptr;
+	UProperty* Owner = nullptr;
+	uint32_t* BoolWord = nullptr;
+	uint32_t BoolMask = 1;
+};
+
+// The argument array of a script call built from a list (references stay
+// references).
+Array<ExpressionValue> ExpressionValuesFrom(std::initializer_list<ExpressionValue> values);

@@ -1,0 +1,277 @@
+// The statement loop: running a frame's statements, state code, labels,
+// switch and foreach, and the limits that stop runaway scripts.
+
+#include "vm/frame.h"
+
+#include "core/errors.h"
+#include "core/logger.h"
+#include "core/namestring.h"
+#include "core/runninggame.h"
+#include "core/ufield.h"
+#include "core/uproperty.h"
+#include "vm/bytecode.h"
+#include "vm/evalresult.h"
+#include "vm/expression.h"
+#include "vm/iterator.h"
+#include "vm/scripterrors.h"
+
+#include <memory>
+
+namespace
+{
+	constexpr int32_t RecursionLimit = 250;
+	constexpr int64_t StatementLimit = 500000;
+	constexpr int64_t HarryPotterStatementLimit = 100000000;
+	// A run that passes the limit this many times over ends with an error.
+	constexpr int64_t RunawayFactor = 10;
+	constexpr int32_t Halted = 1;
+
+	// Counts a script run in progress and keeps its frame on FrameStack; the
+	// break state of a handled error ends with the outermost run.
+	class RunScope
+	{
+	public:
+		explicit RunScope(Frame* frame) : entry(frame) { ScriptDepth++; }
+		~RunScope()
+		{
+			ScriptDepth--;
+			if (ScriptDepth == 0)
+				BreakState = 0;
+		}
+		RunScope(const RunScope&) = delete;
+		RunScope& operator=(const RunScope&) = delete;
+
+	private:
+		FrameStackEntry entry;
+	};
+
+	std::string WhereText(const Frame& frame)
+	{
+		return (frame.Object ? frame.Object->Name.ToString() : std::string("None")) + "." + (frame.Func ? frame.Func->Name.ToString() : std::string("None"));
+	}
+
+	UState* StateOfClass(UClass* cls, const NameString& name)
+	{
+		auto it = cls->States.find(name);
+		return it != cls->States.end() ? it->second : nullptr;
+	}
+
+	// Case-insensitive text comparison with the engine's byte fold.
+	bool TextEqualsIgnoringCase(const std::string& a, const std::string& b)
+	{
+		if (a.size() != b.size())
+			return false;
+		for (size_t i = 0; i < a.size(); i++)
+		{
+			if (NameCaseFold[uint8_t(a[i])] != NameCaseFold[uint8_t(b[i])])
+				return false;
+		}
+		return true;
+	}
+}
+
+void Frame::Run(EvalResult& result)
+{
+	result.Clear();
+	if (!Func)
+		return;
+
+	RunScope scope(this);
+	if (ScriptDepth > RecursionLimit)
+		RaiseScriptError("Infinite script recursion (" + std::to_string(RecursionLimit) + " calls) detected");
+
+	auto statements = [&]() -> const Array<Expression*>* {
+		return Func && Func->Bytecode ? &Func->Bytecode->Statements : nullptr;
+	};
+	if (const Array<Expression*>* list = statements(); list && NextStatement >= 0 && uint64_t(NextStatement) < list->Count)
+		CurrentStatement = (*list)[uint64_t(NextStatement)];
+
+	const int64_t limit = RunningGame().IsHarryPotter() ? HarryPotterStatementLimit : StatementLimit;
+	int64_t counter = 0;
+	bool warned = false;
+
+	while (true)
+	{
+		const Array<Expression*>* list = statements();
+		if (!list || uint64_t(NextStatement) >= list->Count)
+			RaiseScriptError("Unexpected end of code statements");
+
+		int64_t i = NextStatement;
+		NextStatement = i + 1;
+		Expression* statement = (*list)[uint64_t(i)];
+		CurrentStatement = statement;
+
+		if (counter >= limit)
+		{
+			if (counter >= limit * RunawayFactor)
+				RaiseScriptError("Too many VM instructions executed in a single tick");
+			if (!warned)
+			{
+				warned = true;
+				LogMessage("Too many VM instructions executed in a single tick");
+				ScriptBreak();
+			}
+		}
+
+		result.Clear();
+		Evaluate(result, statement, Object, Object, Locals, localsSize);
+
+		if (!Func)
+			return;
+
+		const Bytecode& code = *Func->Bytecode;
+		switch (result.Kind)
+		{
+		case EvalResultKind::Next:
+			break;
+		case EvalResultKind::Jump:
+			NextStatement = code.StatementIndexAt(result.JumpOffset);
+			break;
+		case EvalResultKind::Return:
+		{
+			if (statement->Kind == ReturnExpression::KindNumber && !static_cast<ReturnExpression*>(statement)->Value)
+			{
+				ExpressionValue value;
+				for (UProperty* property : Func->Properties)
+				{
+					if ((property->PropertyFlags & (PropertyFlag::Parm | PropertyFlag::ReturnParm)) == (PropertyFlag::Parm | PropertyFlag::ReturnParm))
+					{
+						value = ExpressionValue::PropertyRef(Locals, property);
+						break;
+					}
+				}
+				value.Detach();
+				result.Value = std::move(value);
+			}
+			return;
+		}
+		case EvalResultKind::Stop:
+			LatentAction = Halted;
+			return;
+		case EvalResultKind::GotoLabel:
+		{
+			if (IsState && RunningGame().IsHP2())
+			{
+				GotoLabel(result.Label);
+				break;
+			}
+			int64_t target = code.FindLabel(result.Label);
+			if (target >= 0)
+			{
+				NextStatement = target;
+				break;
+			}
+			UStruct* found = nullptr;
+			UClass* cls = Object ? Object->Class : nullptr;
+			NameString stateName = Func->Name;
+			AnyOnBaseChain(cls, [&](UStruct* s) {
+				UClass* c = UObject::TryCast<UClass>(s);
+				UState* state = c ? StateOfClass(c, stateName) : nullptr;
+				if (!state || !state->Bytecode)
+					return false;
+				int64_t index = state->Bytecode->FindLabel(result.Label);
+				if (index < 0)
+					return false;
+				found = state;
+				target = index;
+				return true;
+			});
+			if (found)
+			{
+				Func = found;
+				NextStatement = target;
+				break;
+			}
+			LogMessage((cls ? cls->Name.ToString() : std::string("None")) + "." + Func->Name.ToString() + ": GotoLabel (" + result.Label.ToString() + "): Label not found");
+			LatentAction = Halted;
+			result.Kind = EvalResultKind::Stop;
+			return;
+		}
+		case EvalResultKind::Switch:
+			Switch(result.Value);
+			break;
+		case EvalResultKind::IteratorPush:
+		{
+			if (!result.Iterator)
+				RaiseScriptError("Iterator statement without an iterator in " + WhereText(*this));
+			::Iterator* iterator = result.Iterator;
+			result.Iterator = nullptr;
+			std::unique_ptr<::Iterator> owned(iterator);
+			iterator->LoopStart = i + 1;
+			iterator->LoopEnd = code.StatementIndexAt(result.JumpOffset);
+			Iterators.Add(iterator);
+			owned.release();
+			NextStatement = iterator->Next() ? iterator->LoopStart : iterator->LoopEnd;
+			break;
+		}
+		case EvalResultKind::IteratorNext:
+		{
+			if (Iterators.Count == 0)
+				RaiseScriptError("Iterator next statement without an iterator in " + WhereText(*this));
+			::Iterator* iterator = Iterators[Iterators.Count - 1];
+			NextStatement = iterator->Next() ? iterator->LoopStart : iterator->LoopEnd;
+			break;
+		}
+		case EvalResultKind::IteratorPop:
+		{
+			if (Iterators.Count == 0)
+				RaiseScriptError("Iterator pop statement without an iterator in " + WhereText(*this));
+			delete Iterators[Iterators.Count - 1];
+			Iterators.Pop();
+			break;
+		}
+		case EvalResultKind::AccessedNone:
+			LogOnce(statement, "Accessed None");
+			break;
+		}
+
+		if (IsState && Object && LatentAction != 0)
+			return;
+		counter++;
+	}
+}
+
+void Frame::Tick()
+{
+	if (LatentAction != 0)
+		return;
+	EvalResult result;
+	Run(result);
+}
+
+void Frame::Switch(ExpressionValue& value)
+{
+	while (true)
+	{
+		const Array<Expression*>* list = Func && Func->Bytecode ? &Func->Bytecode->Statements : nullptr;
+		if (!list || uint64_t(NextStatement) >= list->Count)
+			RaiseScriptError("Unexpected end of code statements");
+		Expression* statement = (*list)[uint64_t(NextStatement)];
+		NextStatement++;
+		if (statement->Kind != CaseExpression::KindNumber)
+			RaiseScriptError("Switch statement without a case label in " + WhereText(*this));
+		CaseExpression* label = static_cast<CaseExpression*>(statement);
+		if (!label->Value)
+			return;
+
+		EvalResult caseResult;
+		Evaluate(caseResult, label->Value, Object, Object, Locals, localsSize);
+		const ExpressionValue& caseValue = caseResult.Value;
+
+		bool equal = false;
+		if (value.GetType() == ExpressionValueType::String)
+		{
+			ExpressionValueType type = caseValue.GetType();
+			if (type != ExpressionValueType::String && type != ExpressionValueType::Name && type != ExpressionValueType::None)
+				ThrowError("Not a string value");
+			equal = TextEqualsIgnoringCase(value.ToString(), caseValue.ToString());
+		}
+		else
+		{
+			equal = value.Equals(caseValue);
+		}
+		if (equal)
+			return;
+		NextStatement = Func->Bytecode->StatementIndexAt(label->NextOffset);
+	}
+}

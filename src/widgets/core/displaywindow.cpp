@@ -1,0 +1,93 @@
+#include "widgets/core/displaywindow.h"
+#include "widgets/window/sdl2/sdl2displaybackend.h"
+
+#include <cstdlib>
+#include <stdexcept>
+
+namespace
+{
+	std::unique_ptr<DisplayBackend>& BackendHolder()
+	{
+		static std::unique_ptr<DisplayBackend> backend;
+		return backend;
+	}
+
+	DisplayBackend& RequireBackend()
+	{
+		DisplayBackend* backend = DisplayBackend::Get();
+		if (!backend)
+			throw std::runtime_error("No display backend installed");
+		return *backend;
+	}
+}
+
+DisplayBackend* DisplayBackend::Get()
+{
+	return BackendHolder().get();
+}
+
+void DisplayBackend::Set(std::unique_ptr<DisplayBackend> instance)
+{
+	BackendHolder() = std::move(instance);
+}
+
+std::unique_ptr<DisplayBackend> DisplayBackend::CreateFromEnvironment()
+{
+	const char* value = std::getenv("QUORVELWIDGETS_DISPLAY_BACKEND");
+	std::string name = value ? value : "";
+
+	// SDL2 is the one backend here; it stands in for the platform names too.
+	static const char* const knownNames[] = { "SDL2", "Win32", "Cocoa", "X11", "SDL3" };
+	bool known = name.empty();
+	for (const char* knownName : knownNames)
+	{
+		if (name == knownName)
+			known = true;
+	}
+	if (!known)
+		throw std::runtime_error("Unknown display backend \"" + name + "\" in QUORVELWIDGETS_DISPLAY_BACKEND (known: SDL2, Win32, Cocoa, X11, SDL3)");
+
+	return CreateSDL2DisplayBackend();
+}
+
+std::unique_ptr<DisplayWindow> DisplayWindow::Create(DisplayWindowHost* windowHost, WidgetType type, DisplayWindow* owner, RenderAPI renderAPI)
+{
+	if (type == WidgetType::Child)
+		throw std::runtime_error("WidgetType.Child not allowed for DisplayWindow");
+	return RequireBackend().Create(windowHost, type, owner, renderAPI);
+}
+
+void DisplayWindow::ProcessEvents()
+{
+	if (DisplayBackend* backend = DisplayBackend::Get())
+		backend->ProcessEvents();
+}
+
+void DisplayWindow::RunLoop()
+{
+	if (DisplayBackend* backend = DisplayBackend::Get())
+		backend->RunLoop();
+}
+
+void DisplayWindow::ExitLoop()
+{
+	if (DisplayBackend* backend = DisplayBackend::Get())
+		backend->ExitLoop();
+}
+
+void* DisplayWindow::StartTimer(int timeoutMilliseconds, std::function<void()> onTimer)
+{
+	return RequireBackend().StartTimer(timeoutMilliseconds, std::move(onTimer));
+}
+
+void DisplayWindow::StopTimer(void* timerID)
+{
+	// Timers may outlive the backend at exit; there is nothing left to stop.
+	if (DisplayBackend* backend = DisplayBackend::Get())
+		backend->StopTimer(timerID);
+}
+
+Size DisplayWindow::GetScreenSize()
+{
+	return RequireBackend().GetScreenSize();
+}

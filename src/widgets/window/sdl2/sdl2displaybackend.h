@@ -1,0 +1,77 @@
+#pragma once
+
+#include "widgets/core/displaywindow.h"
+#include "widgets/window/sdl2/sdl2timerqueue.h"
+
+#include <SDL.h>
+
+#include <array>
+#include <memory>
+#include <unordered_map>
+
+class SDL2DisplayWindow;
+
+// The backend named "SDL2".
+std::unique_ptr<DisplayBackend> CreateSDL2DisplayBackend();
+
+// Native windows, the message loop, timers and the screen over SDL2. SDL's
+// video is opened on the first call that needs a display, never at
+// construction, so a program can print its help text or an error without
+// one.
+//
+// The DPI scale is the display's DPI / 96 in quarter steps, never below 1
+// (1 where the display reports none). The environment variable
+// QUORVELWIDGETS_DPI_SCALE (a positive number) forces a scale for every
+// window; it is read at construction.
+class SDL2DisplayBackend : public DisplayBackend
+{
+public:
+	SDL2DisplayBackend();
+	~SDL2DisplayBackend() override;
+
+	bool IsSDL2() override { return true; }
+
+	std::unique_ptr<DisplayWindow> Create(DisplayWindowHost* windowHost, WidgetType type, DisplayWindow* owner, RenderAPI renderAPI) override;
+	void ProcessEvents() override;
+	void RunLoop() override;
+	void ExitLoop() override;
+	void* StartTimer(int timeoutMilliseconds, std::function<void()> onTimer) override;
+	void StopTimer(void* timerID) override;
+	Size GetScreenSize() override;
+
+	std::unique_ptr<OpenFileDialog> CreateOpenFileDialog(DisplayWindow* owner) override;
+	std::unique_ptr<SaveFileDialog> CreateSaveFileDialog(DisplayWindow* owner) override;
+	std::unique_ptr<OpenFolderDialog> CreateOpenFolderDialog(DisplayWindow* owner) override;
+
+	// For the windows of this backend.
+	void InitVideo();
+	void LoadVulkan();
+	double GetDisplayScale(int displayIndex) const;
+	void AddWindow(Uint32 windowID, SDL2DisplayWindow* window);
+	void RemoveWindow(Uint32 windowID);
+	bool IsKeyDown(InputKey key) const;
+	// Shows a standard cursor over the windows.
+	void ApplyCursor(StandardCursor cursor);
+
+private:
+	void DispatchEvent(const SDL_Event& event);
+	void DispatchKey(const SDL_KeyboardEvent& event);
+	void DispatchMouseButton(const SDL_MouseButtonEvent& event);
+	void SetKeyDown(int virtualKey, bool down);
+	SDL2DisplayWindow* FindWindow(Uint32 windowID) const;
+	// Paints one window that asked for it; false when none did.
+	bool PaintOne();
+	// One event, paint or timer; waits up to waitMilliseconds (-1: no limit)
+	// when nothing is ready. False when nothing was dispatched.
+	bool DispatchNext(int waitMilliseconds);
+
+	double forcedScale = 0.0;
+	bool videoOpen = false;
+	bool vulkanLoaded = false;
+	bool exitRequested = false;
+	std::unordered_map<Uint32, SDL2DisplayWindow*> windows;
+	SDL2TimerQueue timers;
+	std::array<bool, 256> keysDown = {};
+	std::array<SDL_Cursor*, 13> cursors = {};
+	SDL_Cursor* appliedCursor = nullptr;
+};

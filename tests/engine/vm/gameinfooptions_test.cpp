@@ -1,0 +1,165 @@
+// ctest-labels: gamedata
+// Real script code run through the machine: the URL option functions of the
+// real Engine.GameInfo (ParseOption, HasOption, GetIntOption and the
+// GrabOption and GetKeyValue they call), with the few string and int natives
+// of Object they need bound by name here.
+
+#include "core/logger.h"
+#include "core/ufield.h"
+#include "package/package.h"
+#include "vm/expressionvalue.h"
+#include "vm/frame.h"
+#include "vm/nativebinding.h"
+
+#include "gamedata.h"
+#include "realgame.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <memory>
+#include <optional>
+#include <string>
+
+namespace
+{
+	std::string Lower(std::string s)
+	{
+		std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return char(std::tolower(c)); });
+		return s;
+	}
+
+	void EqualEqual(const std::string& a, const std::string& b, BitfieldBool& r) { r = a == b; }
+	void NotEqual(const std::string& a, const std::string& b, BitfieldBool& r) { r = a != b; }
+	void ComplementEqual(const std::string& a, const std::string& b, BitfieldBool& r) { r = Lower(a) == Lower(b); }
+	void GreaterEqual(int32_t a, int32_t b, BitfieldBool& r) { r = a >= b; }
+	void Add(int32_t a, int32_t b, int32_t& r) { r = a + b; }
+	void At(const std::string& a, const std::string& b, std::string& r) { r = a + " " + b; }
+	void InStr(const std::string& s, const std::string& t, int32_t& r)
+	{
+		size_t at = s.find(t);
+		r = at == std::string::npos ? -1 : int32_t(at);
+	}
+	void Left(const std::string& s, int32_t n, std::string& r) { r = s.substr(0, size_t(std::clamp<int64_t>(n, 0, int64_t(s.size())))); }
+	void Mid(const std::string& s, int32_t start, std::optional<int32_t> count, std::string& r)
+	{
+		int64_t from = std::clamp<int64_t>(start, 0, int64_t(s.size()));
+		int64_t length = count ? std::clamp<int64_t>(*count, 0, int64_t(s.size()) - from) : int64_t(s.size()) - from;
+		r = s.substr(size_t(from), size_t(length));
+	}
+	void Log(const std::string& text, std::optional<NameString>) { LogMessage(text); }
+
+	struct LoadedEngine
+	{
+		std::unique_ptr<enginetest::RealGame> Real;
+		UClass* GameInfo = nullptr;
+	};
+	LoadedEngine* Engine = nullptr;
+
+	class GameInfoOptions : public ::testing::Test
+	{
+	protected:
+		static void SetUpTestSuite()
+		{
+			std::unique_ptr<enginetest::RealGame> real = enginetest::RealGame::FromGameData();
+			if (!real)
+				return;
+			Engine = new LoadedEngine;
+			Engine->Real = std::move(real);
+			PackageManager& manager = Engine->Real->Start();
+			UClass* object = manager.GetPackage(NameString("Core"), NameString())->GetUClass("Object");
+			auto index = [&](const char* name) {
+				UFunction* function = object->ClassFunctions[NameString(name)];
+				return function ? int32_t(function->NativeIndex) : 0;
+			};
+			RegisterVMNativeFunc_3("Object", "EqualEqual_StrStr", &EqualEqual, index("EqualEqual_StrStr"));
+			RegisterVMNativeFunc_3("Object", "NotEqual_StrStr", &NotEqual, index("NotEqual_StrStr"));
+			RegisterVMNativeFunc_3("Object", "ComplementEqual_StrStr", &ComplementEqual, index("ComplementEqual_StrStr"));
+			RegisterVMNativeFunc_3("Object", "GreaterEqual_IntInt", &GreaterEqual, index("GreaterEqual_IntInt"));
+			RegisterVMNativeFunc_3("Object", "Add_IntInt", &Add, index("Add_IntInt"));
+			RegisterVMNativeFunc_3("Object", "At_StrStr", &At, index("At_StrStr"));
+			RegisterVMNativeFunc_3("Object", "InStr", &InStr, index("InStr"));
+			RegisterVMNativeFunc_3("Object", "Left", &Left, index("Left"));
+			RegisterVMNativeFunc_4("Object", "Mid", &Mid, index("Mid"));
+			RegisterVMNativeFunc_2("Object", "Log", &Log, index("Log"));
+			Engine->GameInfo = manager.GetPackage(NameString("Engine"), NameString())->GetUClass("GameInfo");
+		}
+
+		void SetUp() override
+		{
+			if (!Engine)
+				GTEST_SKIP() << "game data not available: " << qetest::GameDataMissingReason();
+		}
+
+		ExpressionValue Call(const char* name, std::vector<ExpressionValue> args)
+		{
+			UFunction* function = Engine->GameInfo->ClassFunctions[NameString(name)];
+			EXPECT_NE(function, nullptr) << name;
+			return Frame::Call(function, Engine->GameInfo, args.data(), args.size());
+		}
+
+		static ExpressionValue Text(const char* text) { return ExpressionValue::FromString(text); }
+	};
+
+	TEST_F(GameInfoOptions, ParseOption)
+	{
+		const char* url = "?Name=Player?Class=Botpack.TMale1?team=1?Listen?Skin=";
+		const std::pair<const char*, const char*> cases[] = {
+			{ "Name", "Player" },
+			{ "class", "Botpack.TMale1" },
+			{ "TEAM", "1" },
+			{ "Listen", "" },
+			{ "Skin", "" },
+			{ "Missing", "" },
+		};
+		for (const auto& [key, expected] : cases)
+		{
+			ExpressionValue result = Call("ParseOption", { Text(url), Text(key) });
+			EXPECT_EQ(result.GetType(), ExpressionValueType::String) << key;
+			EXPECT_EQ(result.ToString(), expected) << key;
+		}
+		EXPECT_EQ(Call("ParseOption", { Text(""), Text("Name") }).ToString(), "");
+		EXPECT_EQ(Call("ParseOption", { Text("Name=NoQuestionMark"), Text("Name") }).ToString(), "") << "an option begins with ?";
+	}
+
+	TEST_F(GameInfoOptions, HasOptionAndGetIntOption)
+	{
+		const std::pair<const char*, bool> has[] = { { "listen", true }, { "Game", true }, { "Foo", false } };
+		for (const auto& [key, expected] : has)
+			EXPECT_EQ(Call("HasOption", { Text("?Listen?Game=Botpack.DeathMatchPlus"), Text(key) }).ToBool(), expected) << key;
+
+		struct IntCase
+		{
+			const char* Url;
+			int32_t Current;
+			int32_t Expected;
+		};
+		const IntCase ints[] = {
+			{ "?Team=3?Name=A", 255, 3 },
+			{ "?Name=A", 255, 255 },
+			{ "?Team=abc", 5, 0 },
+			{ "?Team=-7", 5, -7 },
+			{ "?Team=99999999999", 0, 2147483647 },
+		};
+		for (const IntCase& c : ints)
+		{
+			ExpressionValue result = Call("GetIntOption", { Text(c.Url), Text("Team"), ExpressionValue::FromInt(c.Current) });
+			EXPECT_EQ(result.GetType(), ExpressionValueType::Int) << c.Url;
+			EXPECT_EQ(result.ToInt(), c.Expected) << c.Url;
+		}
+	}
+
+	TEST_F(GameInfoOptions, OutParametersWriteBackThroughRealCode)
+	{
+		// GrabOption(out Options, out Result): takes the first option off the URL.
+		ExpressionValue options = Text("?A=1?B=2");
+		ExpressionValue result = Text("");
+		std::vector<ExpressionValue> args;
+		UFunction* grab = Engine->GameInfo->ClassFunctions[NameString("GrabOption")];
+		ASSERT_NE(grab, nullptr);
+		ExpressionValue values[2] = { options, result };
+		EXPECT_TRUE(Frame::Call(grab, Engine->GameInfo, values, 2).ToBool());
+		EXPECT_EQ(values[0].ToString(), "?B=2");
+		EXPECT_EQ(values[1].ToString(), "A=1");
+	}
+}

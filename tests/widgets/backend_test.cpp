@@ -1,0 +1,236 @@
+// The display backend without a display: its choice by the environment, the
+// window types it refuses, and its loop and timers before any window exists.
+
+#include "widgets/core/displaywindow.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <cstdlib>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace
+{
+	// Sets or removes an environment variable for one scope.
+	class ScopedEnv
+	{
+	public:
+		ScopedEnv(const char* name, std::optional<std::string> value) : name(name)
+		{
+			if (const char* old = std::getenv(name))
+				previous = old;
+			if (value)
+				setenv(name, value->c_str(), 1);
+			else
+				unsetenv(name);
+		}
+		~ScopedEnv()
+		{
+			if (previous)
+				setenv(name, previous->c_str(), 1);
+			else
+				unsetenv(name);
+		}
+
+	private:
+		const char* name;
+		std::optional<std::string> previous;
+	};
+
+	std::string ErrorOf(const std::function<void()>& action)
+	{
+		try
+		{
+			action();
+		}
+		catch (const std::runtime_error& e)
+		{
+			return e.what();
+		}
+		return "(no error)";
+	}
+
+	class NullHost : public DisplayWindowHost
+	{
+	public:
+		void OnWindowPaint() override {}
+		void OnWindowMouseMove(const Point&) override {}
+		void OnWindowMouseLeave() override {}
+		void OnWindowMouseDown(const Point&, InputKey) override {}
+		void OnWindowMouseDoubleclick(const Point&, InputKey) override {}
+		void OnWindowMouseUp(const Point&, InputKey) override {}
+		void OnWindowMouseWheel(const Point&, InputKey) override {}
+		void OnWindowRawMouseMove(int, int) override {}
+		void OnWindowRawKeyboard(int, bool) override {}
+		void OnWindowKeyChar(std::string) override {}
+		void OnWindowKeyDown(InputKey) override {}
+		void OnWindowKeyUp(InputKey) override {}
+		void OnWindowGeometryChanged() override {}
+		void OnWindowClose() override {}
+		void OnWindowActivated() override {}
+	};
+
+	// No display at all: SDL must not find one, whatever the machine has.
+	class Headless : public ::testing::Test
+	{
+	protected:
+		ScopedEnv display{ "DISPLAY", std::nullopt };
+		ScopedEnv wayland{ "WAYLAND_DISPLAY", std::nullopt };
+		ScopedEnv driver{ "SDL_VIDEODRIVER", std::string("x11") };
+		ScopedEnv backendName{ "QUORVELWIDGETS_DISPLAY_BACKEND", std::nullopt };
+		ScopedEnv scale{ "QUORVELWIDGETS_DPI_SCALE", std::nullopt };
+
+		void TearDown() override
+		{
+			DisplayBackend::Set(nullptr);
+		}
+	};
+}
+
+TEST_F(Headless, BackendNamesChooseSDL2OrFailNamingTheValue)
+{
+	struct Case
+	{
+		std::optional<std::string> value;
+		bool accepted;
+	};
+	const Case cases[] = {
+		{ std::nullopt, true },
+		{ "", true },
+		{ "SDL2", true },
+		{ "Win32", true },
+		{ "Cocoa", true },
+		{ "X11", true },
+		{ "SDL3", true },
+		{ "win32", false },
+		{ "sdl2", false },
+		{ "Wayland", false },
+		{ " SDL2", false },
+	};
+	for (const Case& c : cases)
+	{
+		SCOPED_TRACE(c.value ? "\"" + *c.value + "\"" : "unset");
+		ScopedEnv env("QUORVELWIDGETS_DISPLAY_BACKEND", c.value);
+		if (c.accepted)
+		{
+			std::unique_ptr<DisplayBackend> backend = DisplayBackend::CreateFromEnvironment();
+			ASSERT_TRUE(backend);
+			EXPECT_TRUE(backend->IsSDL2());
+			EXPECT_FALSE(backend->IsWin32());
+		}
+		else
+		{
+			std::string error = ErrorOf([] { DisplayBackend::CreateFromEnvironment(); });
+			EXPECT_NE(error.find("Unknown display backend \"" + *c.value + "\""), std::string::npos) << error;
+		}
+	}
+}
+
+TEST_F(Headless, ForcedScaleMustBeAPositiveNumber)
+{
+	for (const char* value : { "abc", "0", "-1.5", "1.5x", "nan", "inf" })
+	{
+		SCOPED_TRACE(value);
+		ScopedEnv env("QUORVELWIDGETS_DPI_SCALE", std::string(value));
+		EXPECT_EQ(ErrorOf([] { DisplayBackend::CreateFromEnvironment(); }), std::string("QUORVELWIDGETS_DPI_SCALE is not a positive number: \"") + value + "\"");
+	}
+	ScopedEnv env("QUORVELWIDGETS_DPI_SCALE", std::string("1.25"));
+	EXPECT_TRUE(DisplayBackend::CreateFromEnvironment());
+}
+
+TEST_F(Headless, SetReplacesAndDeletesTheInstalledBackend)
+{
+	EXPECT_EQ(DisplayBackend::Get(), nullptr);
+	std::unique_ptr<DisplayBackend> first = DisplayBackend::CreateFromEnvironment();
+	DisplayBackend* firstAddress = first.get();
+	DisplayBackend::Set(std::move(first));
+	EXPECT_EQ(DisplayBackend::Get(), firstAddress);
+	DisplayBackend::Set(DisplayBackend::CreateFromEnvironment());
+	EXPECT_NE(DisplayBackend::Get(), nullptr);
+	DisplayBackend::Set(nullptr);
+	EXPECT_EQ(DisplayBackend::Get(), nullptr);
+}
+
+TEST_F(Headless, WindowCreationErrors)
+{
+	NullHost host;
+	// Without a backend a window cannot be made; a child is refused first.
+	EXPECT_EQ(ErrorOf([&] { DisplayWindow::Create(&host, WidgetType::Window, nullptr, RenderAPI::Bitmap); }), "No display backend installed");
+	EXPECT_EQ(ErrorOf([&] { DisplayWindow::Create(&host, WidgetType::Child, nullptr, RenderAPI::Bitmap); }), "WidgetType.Child not allowed for DisplayWindow");
+
+	DisplayBackend::Set(DisplayBackend::CreateFromEnvironment());
+	EXPECT_EQ(ErrorOf([&] { DisplayWindow::Create(&host, WidgetType::Child, nullptr, RenderAPI::Bitmap); }), "WidgetType.Child not allowed for DisplayWindow");
+
+	// The display is opened only now, and its absence is a clear error.
+	std::string error = ErrorOf([&] { DisplayWindow::Create(&host, WidgetType::Window, nullptr, RenderAPI::Bitmap); });
+	EXPECT_EQ(error.rfind("Could not initialise SDL video: ", 0), 0u) << error;
+	error = ErrorOf([] { DisplayWindow::GetScreenSize(); });
+	EXPECT_EQ(error.rfind("Could not initialise SDL video: ", 0), 0u) << error;
+}
+
+TEST_F(Headless, LoopWithoutWindowsReturnsAtOnce)
+{
+	DisplayBackend::Set(DisplayBackend::CreateFromEnvironment());
+	DisplayWindow::RunLoop();
+	DisplayWindow::ProcessEvents();
+	DisplayWindow::ExitLoop();
+	// The exit request does not outlive a loop that never ran.
+	DisplayWindow::RunLoop();
+	EXPECT_EQ(DisplayBackend::Get()->CreateOpenFileDialog(nullptr), nullptr);
+}
+
+TEST_F(Headless, DueTimersFireInDueOrderOncePerPass)
+{
+	DisplayBackend::Set(DisplayBackend::CreateFromEnvironment());
+	std::vector<int> fired;
+	void* slow = DisplayWindow::StartTimer(30, [&] { fired.push_back(30); });
+	void* fast = DisplayWindow::StartTimer(10, [&] { fired.push_back(10); });
+	void* middle = DisplayWindow::StartTimer(20, [&] { fired.push_back(20); });
+	EXPECT_NE(slow, fast);
+	EXPECT_NE(fast, middle);
+
+	DisplayWindow::ProcessEvents();
+	EXPECT_TRUE(fired.empty());
+
+	std::this_thread::sleep_for(std::chrono::milliseconds(45));
+	DisplayWindow::ProcessEvents();
+	EXPECT_EQ(fired, (std::vector<int>{ 10, 20, 30 }));
+
+	// A stopped timer stays quiet; stopping twice, or an unknown id, is harmless.
+	DisplayWindow::StopTimer(fast);
+	DisplayWindow::StopTimer(fast);
+	DisplayWindow::StopTimer(reinterpret_cast<void*>(uintptr_t(12345)));
+	DisplayWindow::StopTimer(middle);
+	fired.clear();
+	std::this_thread::sleep_for(std::chrono::milliseconds(45));
+	DisplayWindow::ProcessEvents();
+	EXPECT_EQ(fired, (std::vector<int>{ 30 }));
+	DisplayWindow::StopTimer(slow);
+}
+
+TEST_F(Headless, TimerCallbackMayStopAndStartTimers)
+{
+	DisplayBackend::Set(DisplayBackend::CreateFromEnvironment());
+	std::vector<std::string> fired;
+	void* self = nullptr;
+	void* started = nullptr;
+	self = DisplayWindow::StartTimer(10, [&] {
+		fired.push_back("self");
+		DisplayWindow::StopTimer(self);
+		started = DisplayWindow::StartTimer(10, [&] { fired.push_back("started"); });
+	});
+
+	std::this_thread::sleep_for(std::chrono::milliseconds(15));
+	DisplayWindow::ProcessEvents();
+	EXPECT_EQ(fired, (std::vector<std::string>{ "self" }));
+	std::this_thread::sleep_for(std::chrono::milliseconds(15));
+	DisplayWindow::ProcessEvents();
+	EXPECT_EQ(fired, (std::vector<std::string>{ "self", "started" }));
+	DisplayWindow::StopTimer(started);
+}
