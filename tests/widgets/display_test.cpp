@@ -5,6 +5,7 @@
 // its Vulkan surface and OpenGL context.
 
 #include "widgets/core/displaywindow.h"
+#include "displaycanvas.h"
 #include "widgets/core/image.h"
 
 #include <gtest/gtest.h>
@@ -568,6 +569,31 @@ TEST_F(DisplayTest, PresentedFrameIsWhatTheServerShows)
 	DisplayWindow::ProcessEvents();
 	DisplayWindow::ProcessEvents();
 	EXPECT_EQ(host.Paints, paints + 1);
+}
+
+TEST_F(DisplayTest, TheSoftwareCanvasPaintsTheWindow)
+{
+	const int width = 40, height = 30;
+	RecordingHost host;
+	auto window = MakeWindow(host);
+	// Blue, with a red rectangle at (10, 5) of 20 x 10.
+	std::function<void()> paint = displaytest::CanvasPainter(window.get(), Rect(10, 5, 20, 10));
+	host.OnPaint = paint;
+	window->SetWindowFrame(Rect(0, 0, width, height));
+	ShowAndWait(window.get(), host);
+	ASSERT_TRUE(PumpUntil([&] { return window->GetPixelWidth() == width && window->GetPixelHeight() == height; }));
+	window->Update();
+	int paints = host.Paints;
+	ASSERT_TRUE(PumpUntil([&] { return host.Paints > paints; }));
+
+	std::vector<uint32_t> expected(size_t(width * height), 0x0000ffu);
+	for (int y = 5; y < 15; y++)
+	{
+		for (int x = 10; x < 30; x++)
+			expected[size_t(y * width + x)] = 0xff0000u;
+	}
+	EXPECT_EQ(ReadPixels(window.get(), width, height), expected);
+	host.OnPaint = nullptr;
 }
 
 TEST_F(ScaledDisplayTest, TitleAndIconReachTheWindowManager)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "widgets/core/canvastarget.h"
 #include "widgets/core/displaywindowhost.h"
 #include "widgets/core/filedialogs.h"
 #include "widgets/core/geometry.h"
@@ -21,7 +22,7 @@ class CustomCursor;
 // its DisplayWindowHost and serves the window-level requests of widgets and
 // render devices. Lengths are device-independent units unless a name says
 // pixels; s below is GetDpiScale() and rounding takes halves away from zero.
-class DisplayWindow
+class DisplayWindow : public CanvasTarget
 {
 public:
 	// A new hidden window through the installed backend. A type of Child

@@ -27,6 +27,7 @@
 #include <initializer_list>
 #include <memory>
 #include <new>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -345,5 +346,38 @@ namespace objtest
 		}
 
 		GCBlock* head = nullptr;
+	};
+
+	// An int value that counts its live copies and can be told to fail on a
+	// later copy, to show what a failure midway leaves behind; a destroyed value
+	// is overwritten with -999.
+	class TrackedIntProperty : public UPropertyT<int32_t>
+	{
+		QE_NATIVE_CLASS(TrackedIntProperty)
+	public:
+		TrackedIntProperty(NameString name, UClass* cls, ObjectFlags flags) : UPropertyT<int32_t>(name, cls, flags, ValueKind::Int) {}
+
+		void Construct(void* value) override
+		{
+			*static_cast<int32_t*>(value) = 0;
+			live++;
+		}
+		void CopyConstruct(void* dest, const void* src) override
+		{
+			if (copiesBeforeFailure == 0)
+				throw std::runtime_error("copy failed");
+			if (copiesBeforeFailure > 0)
+				copiesBeforeFailure--;
+			*static_cast<int32_t*>(dest) = *static_cast<const int32_t*>(src);
+			live++;
+		}
+		void Destroy(void* value) override
+		{
+			*static_cast<int32_t*>(value) = -999;
+			live--;
+		}
+
+		int live = 0;
+		int copiesBeforeFailure = -1; // -1: never fail
 	};
 }

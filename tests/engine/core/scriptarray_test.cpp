@@ -2,6 +2,8 @@
 #include "core/properties.h"
 #include "core/scriptarray.h"
 
+#include "objectfixture.h"
+
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -10,40 +12,10 @@
 #include <string>
 #include <vector>
 
+using objtest::TrackedIntProperty;
+
 namespace
 {
-	// An int element that counts its live copies and can be told to fail on a
-	// later copy, to show what a failure midway leaves behind.
-	class TrackedIntProperty : public UPropertyT<int32_t>
-	{
-		QE_NATIVE_CLASS(TrackedIntProperty)
-	public:
-		TrackedIntProperty(NameString name, UClass* cls, ObjectFlags flags) : UPropertyT<int32_t>(name, cls, flags, ValueKind::Int) {}
-
-		void Construct(void* value) override
-		{
-			*static_cast<int32_t*>(value) = 0;
-			live++;
-		}
-		void CopyConstruct(void* dest, const void* src) override
-		{
-			if (copiesBeforeFailure == 0)
-				throw std::runtime_error("copy failed");
-			if (copiesBeforeFailure > 0)
-				copiesBeforeFailure--;
-			*static_cast<int32_t*>(dest) = *static_cast<const int32_t*>(src);
-			live++;
-		}
-		void Destroy(void* value) override
-		{
-			*static_cast<int32_t*>(value) = -999;
-			live--;
-		}
-
-		int live = 0;
-		int copiesBeforeFailure = -1; // -1: never fail
-	};
-
 	class ScriptArrayTest : public ::testing::Test
 	{
 	protected:

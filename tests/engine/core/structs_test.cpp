@@ -16,6 +16,8 @@
 
 #include "runninggamescope.h"
 
+#include "logcapture.h"
+
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -27,23 +29,10 @@ using qetest::ErrorMessage;
 
 using qetest::RunningGameScope;
 
+using qetest::LoggedDuring;
+
 namespace
 {
-	// The log lines written while the action ran.
-	std::vector<std::string> LoggedDuring(const std::function<void()>& action)
-	{
-		size_t before = Logger::Instance().GetLines().size();
-		action();
-		std::vector<std::string> lines;
-		size_t i = 0;
-		for (const LogMessageLine& line : Logger::Instance().GetLines())
-		{
-			if (i++ >= before)
-				lines.push_back(line.Text);
-		}
-		return lines;
-	}
-
 	// The fields of a struct record.
 	struct Record
 	{

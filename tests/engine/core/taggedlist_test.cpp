@@ -25,6 +25,8 @@
 
 #include "runninggamescope.h"
 
+#include "logcapture.h"
+
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -38,6 +40,8 @@ using qetest::ErrorText;
 using qetest::StartsWith;
 
 using qetest::RunningGameScope;
+
+using qetest::LoggedDuring;
 
 namespace
 {
@@ -68,21 +72,6 @@ namespace
 		uint8_t raw[4];
 		std::memcpy(raw, &value, 4);
 		bytes.insert(bytes.end(), raw, raw + 4);
-	}
-
-	// The log lines written while the action ran.
-	std::vector<std::string> LoggedDuring(const std::function<void()>& action)
-	{
-		size_t before = Logger::Instance().GetLines().size();
-		action();
-		std::vector<std::string> lines;
-		size_t i = 0;
-		for (const LogMessageLine& line : Logger::Instance().GetLines())
-		{
-			if (i++ >= before)
-				lines.push_back(line.Text);
-		}
-		return lines;
 	}
 
 	// A package without a file whose name table and exports the tests fill.

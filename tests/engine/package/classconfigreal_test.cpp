@@ -6,6 +6,7 @@
 // localised properties and the .int files. The files are read by awk, not by
 // the engine's ini reader.
 #include "gamelaunch.h"
+#include "scriptpackages.h"
 #include "package/package.h"
 #include "package/packagemanager.h"
 
@@ -82,19 +83,6 @@ namespace
 		return entries;
 	}
 
-	// The packages that a package's imports name (the imports without an outer).
-	std::set<std::string> ImportedPackages(Package* package)
-	{
-		std::set<std::string> names;
-		for (uint64_t i = 0; i < package->imports.Count; i++)
-		{
-			const ImportTableEntry& entry = package->imports[i];
-			if (entry.OuterRef == 0)
-				names.insert(package->GetName(entry.ObjectName).ToString());
-		}
-		return names;
-	}
-
 	// One manager for the program: the native-function table is process-wide.
 	struct LoadedGame
 	{
@@ -135,39 +123,13 @@ namespace
 			}
 
 			// The script packages whose imports all exist, Core and Engine first.
-			std::vector<std::string> scripts;
-			for (const auto& entry : fs::directory_iterator(system))
+			enginetest::ScriptPackages packages = enginetest::LoadScriptPackages(manager, Game->Scratch->GameFolder());
+			for (const enginetest::ScriptPackageLoad& load : packages.Loads)
 			{
-				if (entry.path().extension() == ".u")
-					scripts.push_back(entry.path().stem().string());
-			}
-			std::stable_sort(scripts.begin(), scripts.end(), [](const std::string& a, const std::string& b) {
-				auto rank = [](const std::string& n) { return n == "Core" ? 0 : n == "Engine" ? 1 : 2; };
-				return std::make_pair(rank(a), a) < std::make_pair(rank(b), b);
-			});
-			std::function<bool(const std::string&, std::set<std::string>&)> importsExist = [&](const std::string& name, std::set<std::string>& seen) {
-				if (!seen.insert(name).second)
-					return true;
-				if (!manager.HasPackage(NameString(name)))
-					return false;
-				for (const std::string& imported : ImportedPackages(manager.GetPackage(NameString(name), NameString())))
-				{
-					if (!importsExist(imported, seen))
-						return false;
-				}
-				return true;
-			};
-			for (const std::string& name : scripts)
-			{
-				std::set<std::string> seen;
-				if (!importsExist(name, seen))
-				{
-					std::cout << "skipped " << name << ": it needs a package that the game data lacks\n";
-					continue;
-				}
-				Package* package = manager.GetPackage(NameString(name), NameString());
-				package->LoadAllObjects();
-				Game->Loaded.push_back(package);
+				if (load.Loaded)
+					Game->Loaded.push_back(load.Loaded);
+				else
+					std::cout << "could not load " << load.Name << ": " << load.Error << "\n";
 			}
 		}
 

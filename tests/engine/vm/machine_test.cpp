@@ -13,6 +13,8 @@
 #include "errorcapture.h"
 #include "scriptfixture.h"
 
+#include "logcapture.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -23,23 +25,10 @@
 using namespace scripttest;
 using objtest::ValueIn;
 
+using qetest::LoggedDuring;
+
 namespace
 {
-	// The log lines written while the action ran.
-	std::vector<std::string> LoggedDuring(const std::function<void()>& action)
-	{
-		size_t before = Logger::Instance().GetLines().size();
-		action();
-		std::vector<std::string> lines;
-		size_t i = 0;
-		for (const LogMessageLine& line : Logger::Instance().GetLines())
-		{
-			if (i++ >= before)
-				lines.push_back(line.Text);
-		}
-		return lines;
-	}
-
 	size_t CountContaining(const std::vector<std::string>& lines, const std::string& text)
 	{
 		return size_t(std::count_if(lines.begin(), lines.end(), [&](const std::string& l) { return l.find(text) != std::string::npos; }));

@@ -30,34 +30,6 @@ namespace
 	constexpr int32_t IntMin = std::numeric_limits<int32_t>::min();
 	constexpr int32_t IntMax = std::numeric_limits<int32_t>::max();
 
-	// An int member that counts its live values and can be told to fail a later
-	// copy.
-	class TrackedIntProperty : public UPropertyT<int32_t>
-	{
-		QE_NATIVE_CLASS(TrackedIntProperty)
-	public:
-		TrackedIntProperty(NameString name, UClass* cls, ObjectFlags flags) : UPropertyT<int32_t>(name, cls, flags, ValueKind::Int) {}
-
-		void Construct(void* value) override
-		{
-			*static_cast<int32_t*>(value) = 0;
-			live++;
-		}
-		void CopyConstruct(void* dest, const void* src) override
-		{
-			if (copiesBeforeFailure == 0)
-				throw std::runtime_error("copy failed");
-			if (copiesBeforeFailure > 0)
-				copiesBeforeFailure--;
-			*static_cast<int32_t*>(dest) = *static_cast<const int32_t*>(src);
-			live++;
-		}
-		void Destroy(void*) override { live--; }
-
-		int live = 0;
-		int copiesBeforeFailure = -1; // -1: never fail
-	};
-
 	template<typename T>
 	T* Member(const char* name, uint64_t offset, int32_t dimension = 1)
 	{
