@@ -19,7 +19,6 @@
 
 #include <algorithm>
 #include <memory>
-#include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -82,9 +81,15 @@ namespace
 
 		std::vector<ExpressionValue> args = { ExpressionValue::FromObject(nullptr), ExpressionValue::FromFloat(1), ExpressionValue::FromFloat(1), ExpressionValue::FromFloat(1) };
 		std::vector<std::string> lines = LoggedDuring([&] { Frame::Call(pattern, canvas, args.data(), args.size()); });
-		std::smatch match;
-		ASSERT_TRUE(std::regex_search(stack, match, std::regex("at Canvas\\.DrawPattern line ([0-9]+): DrawTile\\("))) << stack;
-		int line = std::stoi(match[1]);
+		// "at Canvas.DrawPattern line N: DrawTile(...".
+		const std::string head = "at Canvas.DrawPattern line ";
+		size_t at = stack.find(head);
+		ASSERT_NE(at, std::string::npos) << stack;
+		size_t digits = at + head.size();
+		size_t end = stack.find_first_not_of("0123456789", digits);
+		ASSERT_NE(end, digits) << stack;
+		ASSERT_EQ(stack.compare(end, 11, ": DrawTile("), 0) << stack;
+		int line = std::stoi(stack.substr(digits, end - digits));
 		std::string source = TextLine(canvas->ScriptText->Text, line);
 		EXPECT_NE(source.find("DrawTile"), std::string::npos) << "line " << line << ": " << source;
 		EXPECT_GE(line, pattern->Line) << "inside the function";
