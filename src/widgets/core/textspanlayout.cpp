@@ -1,0 +1,299 @@
+// Text span layout: words measured through the canvas, broken into lines and
+// aligned.
+
+#include "widgets/core/textspanlayout.h"
+
+#include <algorithm>
+
+namespace
+{
+	// A width that never wraps.
+	constexpr double UnboundedWidth = 1879048192.0;
+
+	bool IsWhiteSpace(char c)
+	{
+		return c == ' ' || c == '\t' || c == '\r' || c == '\n';
+	}
+}
+
+void TextSpanLayout::AddText(const std::string& text, std::shared_ptr<Font> font, const Colorf& color, int id)
+{
+	TextSpan span;
+	span.font = std::move(font);
+	span.color = color;
+	span.start = Text.size();
+	span.end = span.start + text.size();
+	span.id = id;
+	Spans.push_back(std::move(span));
+	Text += text;
+}
+
+void TextSpanLayout::Clear()
+{
+	Spans.clear();
+	Text.clear();
+	Lines.clear();
+}
+
+std::string TextSpanLayout::Slice(size_t start, size_t end) const
+{
+	end = std::min(end, Text.size());
+	if (start >= end)
+		return {};
+	return Text.substr(start, end - start);
+}
+
+std::vector<std::pair<size_t, size_t>> TextSpanLayout::SplitWords() const
+{
+	std::vector<std::pair<size_t, size_t>> words;
+	size_t q = 0;
+	while (q < Text.size())
+	{
+		char c = Text[q];
+		size_t end = q + 1;
+		if (c == ' ' || c == '\t')
+		{
+			// A run of one kind: spaces and tabs never share a word.
+			while (end < Text.size() && Text[end] == c)
+				end++;
+		}
+		else if (c != '\n')
+		{
+			while (end < Text.size() && Text[end] != ' ' && Text[end] != '\t' && Text[end] != '\n')
+				end++;
+		}
+		words.emplace_back(q, end);
+		q = end;
+	}
+	return words;
+}
+
+void TextSpanLayout::CacheMetrics(Canvas* canvas, size_t spanIndex)
+{
+	CachedSpan = (int)spanIndex;
+	CachedMetrics = canvas->GetFontMetrics(Spans[spanIndex].font);
+}
+
+TextSpanLayout::TextWord TextSpanLayout::MeasureWord(Canvas* canvas, size_t start, size_t end, size_t spanIndex)
+{
+	TextWord word;
+	word.start = start;
+	word.end = end;
+	if (spanIndex < Spans.size() && (int)spanIndex != CachedSpan)
+		CacheMetrics(canvas, spanIndex);
+
+	bool lineFeed = end == start + 1 && Text[start] == '\n';
+	size_t r = start;
+	double offset = 0.0;
+	size_t i = spanIndex;
+	while (r != end && i < Spans.size())
+	{
+		const TextSpan& span = Spans[i];
+		size_t pieceEnd = std::min(end, span.end);
+		// A line feed is measured as a space: it has the font's height but
+		// no glyph of its own.
+		std::string piece = lineFeed ? std::string(" ") : Slice(r, pieceEnd);
+		double w = canvas->MeasureText(span.font, piece).width;
+
+		word.width += w;
+		word.height = std::max(word.height, CachedMetrics.height + CachedMetrics.external_leading);
+		word.ascent = std::max(word.ascent, CachedMetrics.ascent);
+		word.descent = std::max(word.descent, CachedMetrics.descent);
+
+		TextBlock block;
+		block.font = span.font;
+		block.color = span.color;
+		block.id = span.id;
+		block.start = r;
+		block.end = pieceEnd;
+		block.ascent = CachedMetrics.ascent;
+		block.descent = CachedMetrics.descent;
+		block.x = offset;
+		block.width = w;
+		word.pieces.push_back(std::move(block));
+
+		if (pieceEnd == span.end)
+		{
+			i++;
+			word.spansCompleted++;
+			if (i < Spans.size())
+				CacheMetrics(canvas, i);
+		}
+		offset += w;
+		r = pieceEnd;
+	}
+	return word;
+}
+
+void TextSpanLayout::AppendWord(const TextWord& word)
+{
+	for (const TextBlock& piece : word.pieces)
+	{
+		TextBlock block = piece;
+		block.x = piece.x + PenX;
+		CurrentLine.blocks.push_back(std::move(block));
+	}
+	PenX += word.width;
+	CurrentLine.height = std::max(CurrentLine.height, word.height);
+	CurrentLine.ascent = std::max(CurrentLine.ascent, word.ascent);
+}
+
+void TextSpanLayout::EndLine()
+{
+	// Trailing white space takes no width: the line ends at its last visible
+	// block.
+	CurrentLine.width = PenX;
+	for (auto it = CurrentLine.blocks.rbegin(); it != CurrentLine.blocks.rend(); ++it)
+	{
+		std::string text = Slice(it->start, it->end);
+		bool visible = std::any_of(text.begin(), text.end(), [](char c) { return !IsWhiteSpace(c); });
+		if (visible)
+		{
+			CurrentLine.width = it->x + it->width;
+			break;
+		}
+		it->width = 0.0;
+	}
+	Lines.push_back(std::move(CurrentLine));
+	CurrentLine = TextLine();
+	PenX = 0.0;
+}
+
+void TextSpanLayout::BreakLines(Canvas* canvas, double maxWidth)
+{
+	Lines.clear();
+	CurrentLine = TextLine();
+	PenX = 0.0;
+	if (Spans.empty())
+		return;
+
+	CachedSpan = -1;
+	CachedMetrics = FontMetrics();
+	size_t spanIndex = 0;
+
+	for (const auto& [start, end] : SplitWords())
+	{
+		TextWord word = MeasureWord(canvas, start, end, spanIndex);
+		spanIndex += word.spansCompleted;
+
+		char first = Text[start];
+		if (first == '\n')
+		{
+			CurrentLine.height = std::max(CurrentLine.height, word.height);
+			CurrentLine.ascent = std::max(CurrentLine.ascent, word.ascent);
+			EndLine();
+		}
+		else if (PenX + word.width <= maxWidth)
+		{
+			AppendWord(word);
+		}
+		else if (first == ' ')
+		{
+			// Spaces may hang past the width.
+			AppendWord(word);
+		}
+		else
+		{
+			// A word wider than the width is never split: alone at the start
+			// of a line it stays there.
+			if (!(word.width > maxWidth && PenX == 0.0))
+				EndLine();
+			AppendWord(word);
+		}
+	}
+	EndLine();
+}
+
+void TextSpanLayout::Layout(Canvas* canvas, double width)
+{
+	BreakLines(canvas, width);
+
+	switch (Alignment)
+	{
+	case TextAlign::right:
+		for (TextLine& line : Lines)
+		{
+			double free = std::max(0.0, width - line.width);
+			for (TextBlock& block : line.blocks)
+				block.x += free;
+		}
+		break;
+	case TextAlign::center:
+		for (TextLine& line : Lines)
+		{
+			double shift = std::max(0.0, (width - line.width) * 0.5);
+			for (TextBlock& block : line.blocks)
+				block.x += shift;
+		}
+		break;
+	case TextAlign::justify:
+		if (Lines.size() >= 2)
+		{
+			for (size_t l = 0; l + 1 < Lines.size(); l++)
+			{
+				TextLine& line = Lines[l];
+				size_t count = line.blocks.size();
+				if (count < 2)
+					continue;
+				double free = std::max(0.0, width - line.width);
+				for (size_t j = 0; j < count; j++)
+					line.blocks[j].x += (double)j * free / (double)(count - 1);
+			}
+		}
+		break;
+	default:
+		break;
+	}
+}
+
+Size TextSpanLayout::GetPreferredSize(Canvas* canvas)
+{
+	BreakLines(canvas, UnboundedWidth);
+	Rect box = GetBoundingBox();
+	return Size(box.width, box.height);
+}
+
+Rect TextSpanLayout::GetBoundingBox() const
+{
+	double minX = UnboundedWidth, minY = UnboundedWidth;
+	double maxX = -UnboundedWidth, maxY = -UnboundedWidth;
+	bool any = false;
+	double y = Position.y;
+	for (const TextLine& line : Lines)
+	{
+		if (!line.blocks.empty())
+		{
+			for (const TextBlock& block : line.blocks)
+			{
+				double left = Position.x + block.x;
+				double right = left + block.width;
+				minX = std::min(minX, left);
+				maxX = std::max(maxX, right);
+			}
+			minY = std::min(minY, y);
+			maxY = std::max(maxY, y + line.height);
+			any = true;
+		}
+		y += line.height;
+	}
+	if (!any)
+		return Rect(Position.x, Position.y, 0.0, 0.0);
+	return Rect(minX, minY, maxX - minX, maxY - minY);
+}
+
+Size TextSpanLayout::GetSize() const
+{
+	Rect box = GetBoundingBox();
+	return Size(box.width, box.height);
+}
+
+void TextSpanLayout::DrawLayout(Canvas* canvas) const
+{
+	double y = Position.y;
+	for (const TextLine& line : Lines)
+	{
+		for (const TextBlock& block : line.blocks)
+			canvas->DrawText(block.font, Point(Position.x + block.x, y + line.ascent), Slice(block.start, block.end), block.color);
+		y += line.height;
+	}
+}

@@ -1,0 +1,124 @@
+#pragma once
+
+#include "widgets/core/canvas.h"
+#include "widgets/core/geometry.h"
+
+#include <memory>
+#include <string>
+#include <vector>
+
+// A paragraph of rich text: runs of UTF-8 text, each with its own font,
+// colour and id, broken into lines at a width and aligned. Build it, lay it
+// out against a canvas (all measuring goes through the canvas, so layout and
+// drawing agree), then ask its size or draw it. A plain value: copies share
+// only the fonts.
+
+enum class TextAlign : int
+{
+	left = 0,
+	right = 1,
+	center = 2,
+	justify = 3 // spreads every line but the last over the width
+};
+
+// One run of text: bytes [start, end) of the layout's text.
+struct TextSpan
+{
+	std::shared_ptr<Font> font;
+	Colorf color;
+	size_t start = 0;
+	size_t end = 0;
+	int id = -1;
+};
+
+// A word, or the part of a word that lies in one run, placed on a line.
+struct TextBlock
+{
+	std::shared_ptr<Font> font;
+	Colorf color;
+	size_t start = 0;
+	size_t end = 0;
+	double ascent = 0.0;
+	double descent = 0.0;
+	double x = 0.0; // from the line's left edge
+	double width = 0.0;
+	int id = -1;
+};
+
+struct TextLine
+{
+	double width = 0.0;
+	double height = 0.0;
+	double ascent = 0.0; // the baseline's distance below the line's top
+	std::vector<TextBlock> blocks; // left to right
+};
+
+class TextSpanLayout
+{
+public:
+	TextSpanLayout() = default;
+
+	// Appends a run; the lines change only at the next layout.
+	void AddText(const std::string& text, std::shared_ptr<Font> font, const Colorf& color, int id = -1);
+	// Removes the runs, the text and the lines; position, alignment and the
+	// metrics cache stay.
+	void Clear();
+
+	void SetAlign(TextAlign alignment) { Alignment = alignment; }
+	void SetPosition(const Point& position) { Position = position; }
+
+	// Breaks the text into lines no wider than the width (a word wider than
+	// it stays whole) and aligns them.
+	void Layout(Canvas* canvas, double width);
+	// The size of the text laid out on lines that never wrap. The lines stay
+	// broken that way, unaligned.
+	Size GetPreferredSize(Canvas* canvas);
+
+	// The box of the placed blocks, at the position.
+	Rect GetBoundingBox() const;
+	Size GetSize() const;
+
+	// Draws the lines at the position.
+	void DrawLayout(Canvas* canvas) const;
+
+	const std::string& GetText() const { return Text; }
+	const std::vector<TextSpan>& GetSpans() const { return Spans; }
+	const std::vector<TextLine>& GetLines() const { return Lines; }
+	const Point& GetPosition() const { return Position; }
+	TextAlign GetAlign() const { return Alignment; }
+
+private:
+	struct TextWord
+	{
+		size_t start = 0;
+		size_t end = 0;
+		double width = 0.0;
+		double height = 0.0;
+		double ascent = 0.0;
+		double descent = 0.0;
+		int spansCompleted = 0;
+		std::vector<TextBlock> pieces; // x relative to the word's start
+	};
+
+	std::vector<std::pair<size_t, size_t>> SplitWords() const;
+	TextWord MeasureWord(Canvas* canvas, size_t start, size_t end, size_t spanIndex);
+	void BreakLines(Canvas* canvas, double maxWidth);
+	void AppendWord(const TextWord& word);
+	void EndLine();
+	void CacheMetrics(Canvas* canvas, size_t spanIndex);
+	// Bytes [start, end) of the text, cut at its end.
+	std::string Slice(size_t start, size_t end) const;
+
+	std::string Text;
+	std::vector<TextSpan> Spans;
+	std::vector<TextLine> Lines;
+	Point Position;
+	TextAlign Alignment = TextAlign::left;
+
+	int CachedSpan = -1;
+	FontMetrics CachedMetrics;
+
+	// The line being filled while breaking.
+	TextLine CurrentLine;
+	double PenX = 0.0;
+};
