@@ -77,6 +77,10 @@ public:
 	virtual void SetWindowFrame(const Rect& box) = 0;
 	// Client-area screen position and size, pixels divided by s.
 	virtual Rect GetWindowFrame() const = 0;
+	// The cursor over the client area: the custom cursor (customcursor.h)
+	// when one is given, else the standard one. A custom cursor that cannot
+	// be shown raises ("Cannot create cursor with no image frames" among
+	// others) and the previous cursor stays.
 	virtual void SetCursor(StandardCursor cursor, std::shared_ptr<CustomCursor> custom) = 0;
 	virtual Size GetClientSize() const = 0;
 	virtual int GetPixelWidth() const = 0;
@@ -101,11 +105,18 @@ public:
 	virtual std::vector<std::string> GetVulkanInstanceExtensions() = 0;
 	// The caller owns the surface.
 	virtual VkSurfaceKHR CreateVulkanSurface(VkInstance instance) = 0;
-	// Creates the window's OpenGL context and makes it current.
+	// Creates the window's OpenGL context (core profile 3.2 or newer) and
+	// makes it current. A context the driver refuses raises nothing here: the
+	// window stays without one.
 	virtual void CreateOpenGLContext() = 0;
+	// These three raise "No OpenGL context was created for this window!"
+	// without a context.
 	virtual void MakeCurrentOpenGL() = 0;
+	// True when the interval is set, was set last time already, or the driver
+	// has no swap control; false when the driver refuses it.
 	virtual bool SetSwapInterval(int interval) = 0;
 	virtual void SwapBuffers() = 0;
+	// An OpenGL function by name, or null.
 	virtual void* GetOpenGLProcAddress(const char* name) = 0;
 };
 

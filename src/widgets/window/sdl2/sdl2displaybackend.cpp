@@ -299,11 +299,23 @@ void SDL2DisplayBackend::ApplyCursor(StandardCursor cursor)
 		index = 0;
 	if (!cursors[index])
 		cursors[index] = SDL_CreateSystemCursor(SystemCursorFor(static_cast<StandardCursor>(index)));
-	if (cursors[index] && cursors[index] != appliedCursor)
+	ApplyCursor(cursors[index]);
+}
+
+void SDL2DisplayBackend::ApplyCursor(SDL_Cursor* cursor)
+{
+	if (cursor && cursor != appliedCursor)
 	{
-		SDL_SetCursor(cursors[index]);
-		appliedCursor = cursors[index];
+		SDL_SetCursor(cursor);
+		appliedCursor = cursor;
 	}
+}
+
+void SDL2DisplayBackend::ForgetCursor(SDL_Cursor* cursor)
+{
+	// SDL shows its default cursor when the shown one is freed.
+	if (cursor && cursor == appliedCursor)
+		appliedCursor = nullptr;
 }
 
 void SDL2DisplayBackend::DispatchEvent(const SDL_Event& event)

@@ -52,6 +52,10 @@ public:
 	bool IsKeyDown(InputKey key) const;
 	// Shows a standard cursor over the windows.
 	void ApplyCursor(StandardCursor cursor);
+	// Shows a cursor a window made; the window calls ForgetCursor before it
+	// frees it.
+	void ApplyCursor(SDL_Cursor* cursor);
+	void ForgetCursor(SDL_Cursor* cursor);
 
 private:
 	void DispatchEvent(const SDL_Event& event);

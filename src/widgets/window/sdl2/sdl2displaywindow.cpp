@@ -17,26 +17,6 @@ namespace
 	{
 		return static_cast<int>(std::lround(value));
 	}
-
-	// The context the OpenGL render device asks for: forward-compatible core
-	// 3.2, double-buffered 8-bit RGB without alpha, depth or stencil. On X11
-	// the visual is chosen when the window is made, so these are set before
-	// the window and again before the context.
-	void SetOpenGLAttributes()
-	{
-		SDL_GL_ResetAttributes();
-		SDL_GL_SetAttribute(SDL_GL_RED_SIZE, 8);
-		SDL_GL_SetAttribute(SDL_GL_GREEN_SIZE, 8);
-		SDL_GL_SetAttribute(SDL_GL_BLUE_SIZE, 8);
-		SDL_GL_SetAttribute(SDL_GL_ALPHA_SIZE, 0);
-		SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 0);
-		SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, 0);
-		SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
-		SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
-		SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 2);
-		SDL_GL_SetAttribute(SDL_GL_CONTEXT_FLAGS, SDL_GL_CONTEXT_FORWARD_COMPATIBLE_FLAG);
-		SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
-	}
 }
 
 SDL2DisplayWindow::SDL2DisplayWindow(SDL2DisplayBackend* backend, DisplayWindowHost* windowHost, WidgetType type, SDL2DisplayWindow* owner, RenderAPI renderAPI)
@@ -55,7 +35,7 @@ SDL2DisplayWindow::SDL2DisplayWindow(SDL2DisplayBackend* backend, DisplayWindowH
 
 	if (renderAPI == RenderAPI::OpenGL)
 	{
-		SetOpenGLAttributes();
+		SDL2OpenGLContext::SetAttributes();
 		flags |= SDL_WINDOW_OPENGL;
 	}
 	else if (renderAPI == RenderAPI::Vulkan || renderAPI == RenderAPI::D3D11 || renderAPI == RenderAPI::D3D12)
@@ -77,13 +57,10 @@ SDL2DisplayWindow::SDL2DisplayWindow(SDL2DisplayBackend* backend, DisplayWindowH
 
 SDL2DisplayWindow::~SDL2DisplayWindow()
 {
-	if (glContext)
-	{
-		if (SDL_GL_GetCurrentContext() == glContext)
-			SDL_GL_MakeCurrent(window, nullptr);
-		SDL_GL_DeleteContext(glContext);
-		glContext = nullptr;
-	}
+	openGL.reset();
+	StopCursorAnimation();
+	ReleaseImageCursor(std::move(imageCursor));
+	customCursor.reset();
 	if (relativeMode)
 		SDL_SetRelativeMouseMode(SDL_FALSE);
 	backend->RemoveWindow(windowID);
@@ -315,10 +292,65 @@ void SDL2DisplayWindow::SetCursor(StandardCursor newCursor, std::shared_ptr<Cust
 {
 	if (newCursor == cursor && custom == customCursor)
 		return;
+	// The new shape is made first: one that cannot be made raises and leaves
+	// the old cursor in place.
+	std::unique_ptr<SDL2ImageCursor> newImageCursor;
+	if (custom)
+		newImageCursor = std::make_unique<SDL2ImageCursor>(*custom, GetDpiScale());
+
+	StopCursorAnimation();
+	std::unique_ptr<SDL2ImageCursor> old = std::move(imageCursor);
 	cursor = newCursor;
 	customCursor = std::move(custom);
-	// Custom cursor shapes are not made here yet: the standard one shows.
-	backend->ApplyCursor(cursor);
+	imageCursor = std::move(newImageCursor);
+	cursorFrame = 0;
+	ApplyCursor();
+	StartCursorAnimation();
+	ReleaseImageCursor(std::move(old));
+}
+
+void SDL2DisplayWindow::ApplyCursor()
+{
+	if (imageCursor)
+		backend->ApplyCursor(imageCursor->Frame(cursorFrame));
+	else
+		backend->ApplyCursor(cursor);
+}
+
+void SDL2DisplayWindow::StartCursorAnimation()
+{
+	if (!imageCursor || imageCursor->FrameCount() < 2)
+		return;
+	cursorTimer = backend->StartTimer(imageCursor->FrameMilliseconds(cursorFrame), [this] { NextCursorFrame(); });
+}
+
+void SDL2DisplayWindow::StopCursorAnimation()
+{
+	if (!cursorTimer)
+		return;
+	backend->StopTimer(cursorTimer);
+	cursorTimer = nullptr;
+}
+
+void SDL2DisplayWindow::NextCursorFrame()
+{
+	StopCursorAnimation();
+	if (!imageCursor)
+		return;
+	cursorFrame = (cursorFrame + 1) % imageCursor->FrameCount();
+	StartCursorAnimation();
+	// The shape changes where it shows: over this window.
+	if (!cursorLocked && SDL_GetMouseFocus() == window)
+		ApplyCursor();
+}
+
+void SDL2DisplayWindow::ReleaseImageCursor(std::unique_ptr<SDL2ImageCursor> old)
+{
+	if (!old)
+		return;
+	for (size_t i = 0; i < old->FrameCount(); i++)
+		backend->ForgetCursor(old->Frame(i));
+	old.reset();
 }
 
 Size SDL2DisplayWindow::GetClientSize() const
@@ -461,55 +493,38 @@ VkSurfaceKHR SDL2DisplayWindow::CreateVulkanSurface(VkInstance instance)
 
 void SDL2DisplayWindow::CreateOpenGLContext()
 {
-	if (glContext)
+	// The context is made once; a later call makes it current again.
+	if (openGL)
 	{
-		MakeCurrentOpenGL();
+		openGL->MakeCurrent();
 		return;
 	}
 	// A refused context leaves the window without one; the first use raises.
-	SetOpenGLAttributes();
-	glContext = SDL_GL_CreateContext(window);
-	SDL_GL_MakeCurrent(window, glContext);
+	openGL = SDL2OpenGLContext::Create(window);
 }
 
 void SDL2DisplayWindow::MakeCurrentOpenGL()
 {
-	if (!glContext)
+	if (!openGL)
 		throw std::runtime_error("No OpenGL context was created for this window!");
-	if (SDL_GL_GetCurrentContext() == glContext && SDL_GL_GetCurrentWindow() == window)
-		return;
-	SDL_GL_MakeCurrent(window, glContext);
+	openGL->MakeCurrent();
 }
 
 bool SDL2DisplayWindow::SetSwapInterval(int interval)
 {
 	MakeCurrentOpenGL();
-	if (swapControlMissing || interval == lastSwapInterval)
-		return true;
-	SDL_ClearError();
-	if (SDL_GL_SetSwapInterval(interval) != 0)
-	{
-		// A driver without swap control takes every interval as it is.
-		if (std::strcmp(SDL_GetError(), "That operation is not supported") == 0)
-		{
-			swapControlMissing = true;
-			return true;
-		}
-		return false;
-	}
-	lastSwapInterval = interval;
-	return true;
+	return openGL->SetSwapInterval(interval);
 }
 
 void SDL2DisplayWindow::SwapBuffers()
 {
 	MakeCurrentOpenGL();
-	SDL_GL_SwapWindow(window);
+	openGL->SwapBuffers();
 }
 
 void* SDL2DisplayWindow::GetOpenGLProcAddress(const char* name)
 {
-	return SDL_GL_GetProcAddress(name);
+	return SDL2OpenGLContext::GetProcAddress(name);
 }
 
 Point SDL2DisplayWindow::ToUnits(int x, int y) const
@@ -566,7 +581,7 @@ void SDL2DisplayWindow::OnMouseMotion(const SDL_MouseMotionEvent& event)
 {
 	// The shape follows the widget under the mouse; the lock hides it.
 	if (!cursorLocked)
-		backend->ApplyCursor(cursor);
+		ApplyCursor();
 	mouseTracking = true;
 	host->OnWindowMouseMove(ToUnits(event.x, event.y));
 }

@@ -1,14 +1,24 @@
 #pragma once
 
 #include "widgets/core/displaywindow.h"
+#include "widgets/window/sdl2/sdl2imagecursor.h"
+#include "widgets/window/sdl2/sdl2openglcontext.h"
 
 #include <SDL.h>
+
+#include <memory>
 
 class SDL2DisplayBackend;
 
 // A top-level window over SDL2. SDL's window coordinates are the client
 // area's device pixels; the window divides them by its DPI scale for the
 // widgets. The backend hands it the SDL events of its window.
+//
+// A custom cursor becomes SDL colour cursors when it is set; a cursor of
+// several frames steps through them on a backend timer, changing the shape
+// while the mouse is over this window. An OpenGL window (render API OpenGL) can have
+// one OpenGL context, made by CreateOpenGLContext and destroyed with the
+// window; any other window is refused one.
 class SDL2DisplayWindow : public DisplayWindow
 {
 public:
@@ -80,6 +90,13 @@ public:
 
 private:
 	Point ToUnits(int x, int y) const;
+	// Shows the window's cursor: the current frame of the custom cursor, else
+	// the standard cursor.
+	void ApplyCursor();
+	void StartCursorAnimation();
+	void StopCursorAnimation();
+	void NextCursorFrame();
+	void ReleaseImageCursor(std::unique_ptr<SDL2ImageCursor> old);
 	void SetRelativeMode(bool enable);
 	bool HasKeyboardFocus() const;
 
@@ -101,8 +118,9 @@ private:
 
 	StandardCursor cursor = StandardCursor::Arrow;
 	std::shared_ptr<CustomCursor> customCursor;
+	std::unique_ptr<SDL2ImageCursor> imageCursor;
+	size_t cursorFrame = 0;
+	void* cursorTimer = nullptr;
 
-	SDL_GLContext glContext = nullptr;
-	int lastSwapInterval = -2;
-	bool swapControlMissing = false;
+	std::unique_ptr<SDL2OpenGLContext> openGL;
 };
