@@ -19,7 +19,8 @@ struct GameLaunchInfo
 	std::string VersionText;
 	std::string Url;
 
-	bool IsUnreal227() const { return GameExecutableName == "Unreal" && MajorPatch == 227; }
+	bool IsUnreal() const { return GameExecutableName == "Unreal"; }
+	bool IsUnreal227() const { return IsUnreal() && MajorPatch == 227; }
 	bool IsUnreal227Patch11() const { return IsUnreal227() && MinorPatch == 11; }
 	bool IsUnrealTournament() const
 	{
@@ -30,5 +31,9 @@ struct GameLaunchInfo
 	bool IsDeusEx() const { return GameExecutableName == "DeusEx"; }
 	// The two Harry Potter titles; "Game" is the second one.
 	bool IsHarryPotter() const { return GameExecutableName == "HP" || GameExecutableName == "Game"; }
+	bool IsHP1() const { return GameExecutableName == "HP"; }
 	bool IsHP2() const { return GameExecutableName == "Game"; }
+	bool IsKlingonHonorGuard() const { return GameExecutableName == "Klingons" || GameExecutableName == "Khg"; }
+	// Exactly "nerf" or "Nerf"; no other letter case.
+	bool IsNerfArenaBlast() const { return GameExecutableName == "nerf" || GameExecutableName == "Nerf"; }
 };

@@ -1,6 +1,10 @@
 #include "natives/nativeregistrars.h"
 
-// None of these classes has natives of its own yet: each registrar enters nothing.
+#include "core/runninggame.h"
+#include "natives/objectnatives.h"
+
+// Apart from Object's, none of these classes has natives of its own yet:
+// each of the other registrars enters nothing.
 
 void RegisterActorNatives()
 {
@@ -34,8 +38,35 @@ void RegisterNavigationPointNatives()
 {
 }
 
+// The natives of script class Object, block by block in a fixed order; in
+// each block the groups register their own rows: operators, math, strings,
+// objects, then configuration. The running game's launch record chooses the
+// blocks and, inside the groups, the variants.
 void RegisterObjectNatives()
 {
+	const GameLaunchInfo& game = RunningGame();
+	auto registerBlock = [](ObjectNativeBlock block) {
+		RegisterObjectOperatorNatives(block);
+		RegisterObjectMathNatives(block);
+		RegisterObjectStringNatives(block);
+		RegisterObjectObjectNatives(block);
+		RegisterObjectConfigNatives(block);
+	};
+
+	registerBlock(ObjectNativeBlock::EveryGame);
+	if (game.IsUnreal227())
+		registerBlock(ObjectNativeBlock::Unreal227);
+	if (game.IsDeusEx())
+		registerBlock(ObjectNativeBlock::DeusEx);
+	// Both engine-version branches live in this block: the second numbering of
+	// the string natives up to 219, At_StrStr from 220.
+	registerBlock(ObjectNativeBlock::StringNumbering);
+	if (game.IsHP1() || game.IsHP2())
+		registerBlock(ObjectNativeBlock::HarryPotter);
+	if (game.IsUnrealTournament())
+		registerBlock(ObjectNativeBlock::UnrealTournament);
+	if (game.IsNerfArenaBlast())
+		registerBlock(ObjectNativeBlock::Nerf);
 }
 
 void RegisterPathNodeIteratorNatives()

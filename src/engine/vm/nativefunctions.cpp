@@ -26,6 +26,20 @@ namespace
 	}
 }
 
+namespace
+{
+	NativeFunctions::RegistrationObserver& Observer()
+	{
+		static NativeFunctions::RegistrationObserver observer;
+		return observer;
+	}
+}
+
+void NativeFunctions::SetRegistrationObserver(RegistrationObserver observer)
+{
+	Observer() = std::move(observer);
+}
+
 void NativeFunctions::RegisterNativeFunc(const NameString& className, const NameString& funcName, int32_t index, NativeFunc&& function)
 {
 	// Taken over at once, so that it is destroyed on every way out where it is
@@ -35,6 +49,8 @@ void NativeFunctions::RegisterNativeFunc(const NameString& className, const Name
 	if (index == 0)
 	{
 		MutableNativeMap()[{ funcName, className }] = std::move(body);
+		if (Observer())
+			Observer()(className, funcName, index);
 		return;
 	}
 	if (index == SharedSoundLengthIndex && funcName.EqualsText("GetSoundLength"))
@@ -52,6 +68,8 @@ void NativeFunctions::RegisterNativeFunc(const NameString& className, const Name
 			", which was already assigned to a different native function.");
 	}
 	table[slot] = std::move(body);
+	if (Observer())
+		Observer()(className, funcName, index);
 }
 
 const NativeFunc* NativeFunctions::FindNative(int32_t index)

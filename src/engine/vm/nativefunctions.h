@@ -39,6 +39,12 @@ public:
 	// in every case (destroyed when it is not entered).
 	static void RegisterNativeFunc(const NameString& className, const NameString& funcName, int32_t index, NativeFunc&& function);
 
+	// Told of every native that RegisterNativeFunc enters (class name, function
+	// name, index), after it is entered; for tests and tools that list what the
+	// registrars registered. An empty observer removes it.
+	using RegistrationObserver = std::function<void(const NameString& className, const NameString& funcName, int32_t index)>;
+	static void SetRegistrationObserver(RegistrationObserver observer);
+
 	// The body registered under a native index; null for an empty slot and for
 	// an index outside the table (a negative one included).
 	static const NativeFunc* FindNative(int32_t index);

@@ -1,0 +1,175 @@
+// The natives of script class Object that reach configuration, the text form
+// of properties, localised text, the log and the engine clock.
+
+#include "natives/objectnatives.h"
+
+#include "core/errors.h"
+#include "core/logger.h"
+#include "core/propertyoffset.h"
+#include "core/runninggame.h"
+#include "core/uobject.h"
+#include "natives/objectservices.h"
+#include "package/packagemanager.h"
+#include "package/plainfilename.h"
+#include "vm/nativebinding.h"
+#include "vm/nativefunctions.h"
+
+#include <optional>
+#include <string>
+
+namespace
+{
+	const char* const ObjectClass = "Object";
+
+	/////////////////////////////////////////////////////////////////////////
+	// Configuration
+
+	void SaveConfig(UObject* self)
+	{
+		ObjectSaveConfig(self);
+	}
+
+	void SaveConfigWithFlag(UObject* self, std::optional<bool>)
+	{
+		LogUnimplemented("Object.SaveConfig() [U227k - bNoWriteINI parameter not implemented]");
+		ObjectSaveConfig(self);
+	}
+
+	void StaticSaveConfig(UObject* self)
+	{
+		ObjectStaticSaveConfig(self);
+	}
+
+	void ResetConfig()
+	{
+		LogUnimplemented("Object.ResetConfig");
+	}
+
+	void GetLanguage(UObject* self, std::string& result)
+	{
+		result = RunningPackageManager(self).Language;
+	}
+
+	// The ini file a script names ("Nerf.ini" and "Nerf" are one file). Only a
+	// plain file name may become a path: anything else is refused as the ini
+	// files refuse it.
+	NameString ScriptIniName(const std::string& fileName)
+	{
+		std::string name = fileName.substr(0, fileName.find('.'));
+		if (!IsPlainFileName(name))
+			ThrowError("Invalid ini file name '" + fileName + "': only a plain file name can name an ini file");
+		return NameString(name);
+	}
+
+	void GetConfigString(UObject* self, std::string section, std::string key, std::string fileName, std::string& result)
+	{
+		result = RunningPackageManager(self).GetIniValue(ScriptIniName(fileName), NameString(section), NameString(key), std::string(), 0);
+	}
+
+	void SetConfigString(UObject* self, std::string section, std::string key, std::string value, std::string fileName)
+	{
+		RunningPackageManager(self).SetIniValue(ScriptIniName(fileName), NameString(section), NameString(key), value, 0);
+	}
+
+	/////////////////////////////////////////////////////////////////////////
+	// Properties
+
+	void GetPropertyText(UObject* self, std::string propertyName, std::string& result)
+	{
+		NameString name(propertyName);
+		result = self->HasProperty(name) ? self->GetPropertyAsString(name) : std::string();
+	}
+
+	void SetPropertyText(UObject* self, std::string propertyName, std::string value)
+	{
+		self->SetPropertyFromString(NameString(propertyName), value);
+	}
+
+	/////////////////////////////////////////////////////////////////////////
+	// Localisation, the log and the clock
+
+	void Localize(UObject* self, std::string section, std::string key, std::string package, std::string& result)
+	{
+		result = RunningPackageManager(self).Localize(NameString(package), NameString(section), NameString(key), 0);
+	}
+
+	void Log(std::string text, std::optional<NameString> tag)
+	{
+		if (tag)
+			LogMessage("[" + tag->ToString() + "] " + text);
+		else
+			LogMessage(text);
+	}
+
+	void Warn(std::string text)
+	{
+		LogMessage("Warning: " + text);
+	}
+
+	void AppSeconds(float& result)
+	{
+		result = float(ObjectNativesHost::Get().EngineClock());
+	}
+
+	void AppInEditor(BitfieldBool& result)
+	{
+		result = false;
+	}
+
+	/////////////////////////////////////////////////////////////////////////
+
+	// A native the engine does not implement: it logs its text once and
+	// leaves its results at their defaults, whatever its arguments are.
+	void RegisterStub(const char* function, int32_t index, const char* text)
+	{
+		std::string logged = text;
+		NativeFunctions::RegisterNativeFunc(NameString(ObjectClass), NameString(function), index, [logged](UObject*, ExpressionValue*) { LogUnimplemented(logged); });
+	}
+
+	void RegisterEveryGame()
+	{
+		RegisterVMNativeFunc_2(ObjectClass, "GetPropertyText", &GetPropertyText, 0);
+		RegisterVMNativeFunc_4(ObjectClass, "Localize", &Localize, 0);
+		RegisterVMNativeFunc_2(ObjectClass, "Log", &Log, 231);
+		RegisterVMNativeFunc_0(ObjectClass, "ResetConfig", &ResetConfig, 0);
+		if (RunningGame().IsUnreal227Patch11())
+			RegisterVMNativeFunc_1(ObjectClass, "SaveConfig", &SaveConfigWithFlag, 536);
+		else
+			RegisterVMNativeFunc_0(ObjectClass, "SaveConfig", &SaveConfig, 536);
+		RegisterVMNativeFunc_2(ObjectClass, "SetPropertyText", &SetPropertyText, 0);
+		RegisterVMNativeFunc_0(ObjectClass, "StaticSaveConfig", &StaticSaveConfig, 0);
+		RegisterVMNativeFunc_1(ObjectClass, "Warn", &Warn, 232);
+	}
+
+	void RegisterUnreal227()
+	{
+		RegisterVMNativeFunc_1(ObjectClass, "AppInEditor", &AppInEditor, 645);
+		RegisterVMNativeFunc_1(ObjectClass, "AppSeconds", &AppSeconds, 643);
+		RegisterStub("ClearConfig", 537, "Object.ClearConfig() [U227]");
+		RegisterStub("ExportFullProperties", 0, "Object.ExportFullProperties() [U227]");
+		RegisterStub("GetDefaultObject", 637, "Object.GetDefaultObject() [U227]");
+		RegisterStub("ImportFullProperties", 0, "Object.ImportFullProperties() [U227]");
+	}
+}
+
+void RegisterObjectConfigNatives(ObjectNativeBlock block)
+{
+	switch (block)
+	{
+	case ObjectNativeBlock::EveryGame:
+		RegisterEveryGame();
+		break;
+	case ObjectNativeBlock::Unreal227:
+		RegisterUnreal227();
+		break;
+	case ObjectNativeBlock::HarryPotter:
+		RegisterVMNativeFunc_1(ObjectClass, "GetLanguage", &GetLanguage, 0);
+		break;
+	case ObjectNativeBlock::Nerf:
+		RegisterVMNativeFunc_4(ObjectClass, "SetConfigString", &SetConfigString, 739);
+		RegisterVMNativeFunc_4(ObjectClass, "GetConfigString", &GetConfigString, 740);
+		break;
+	default:
+		break;
+	}
+}

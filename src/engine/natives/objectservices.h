@@ -1,0 +1,32 @@
+#pragma once
+
+class PackageManager;
+class ULevelBase;
+class UObject;
+
+// What the natives of script class Object read of the engine around them:
+// the engine clock and the level being played. The engine installs its own
+// implementation when it starts; without one the clock stands at 0 and no
+// level is loaded. Main thread only.
+class ObjectNativesHost
+{
+public:
+	virtual ~ObjectNativesHost() = default;
+
+	// The real seconds the engine loop has counted: each frame adds its
+	// elapsed time (at most 1 second), whether or not the game is paused.
+	virtual double EngineClock() { return 0.0; }
+	// The level being played; null before a map is loaded.
+	virtual ULevelBase* CurrentLevel() { return nullptr; }
+
+	// The installed host, or the base one when none is installed.
+	static ObjectNativesHost& Get();
+	// Installs a host (kept by pointer; null removes it).
+	static void Install(ObjectNativesHost* host);
+};
+
+// The package manager of the running game, for a native running on self: the
+// manager of the package that holds self (or self's class), else the manager
+// whose launch record is the running game's. Raises "No package manager runs
+// the game" when there is none.
+PackageManager& RunningPackageManager(UObject* self);
