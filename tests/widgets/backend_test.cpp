@@ -3,6 +3,8 @@
 
 #include "widgets/core/displaywindow.h"
 
+#include "quiethost.h"
+
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -56,25 +58,7 @@ namespace
 		return "(no error)";
 	}
 
-	class NullHost : public DisplayWindowHost
-	{
-	public:
-		void OnWindowPaint() override {}
-		void OnWindowMouseMove(const Point&) override {}
-		void OnWindowMouseLeave() override {}
-		void OnWindowMouseDown(const Point&, InputKey) override {}
-		void OnWindowMouseDoubleclick(const Point&, InputKey) override {}
-		void OnWindowMouseUp(const Point&, InputKey) override {}
-		void OnWindowMouseWheel(const Point&, InputKey) override {}
-		void OnWindowRawMouseMove(int, int) override {}
-		void OnWindowRawKeyboard(int, bool) override {}
-		void OnWindowKeyChar(std::string) override {}
-		void OnWindowKeyDown(InputKey) override {}
-		void OnWindowKeyUp(InputKey) override {}
-		void OnWindowGeometryChanged() override {}
-		void OnWindowClose() override {}
-		void OnWindowActivated() override {}
-	};
+	using NullHost = widgettest::QuietHost;
 
 	// No display at all: SDL must not find one, whatever the machine has.
 	class Headless : public ::testing::Test

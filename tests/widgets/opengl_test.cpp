@@ -7,6 +7,8 @@
 
 #include "widgets/core/displaywindow.h"
 
+#include "quiethost.h"
+
 #include <gtest/gtest.h>
 
 #include <GL/glcorearb.h>
@@ -64,27 +66,7 @@ extern "C" int SDL_GL_SetSwapInterval(int interval)
 
 namespace
 {
-	class PaintCountingHost : public DisplayWindowHost
-	{
-	public:
-		int Paints = 0;
-
-		void OnWindowPaint() override { Paints++; }
-		void OnWindowMouseMove(const Point&) override {}
-		void OnWindowMouseLeave() override {}
-		void OnWindowMouseDown(const Point&, InputKey) override {}
-		void OnWindowMouseDoubleclick(const Point&, InputKey) override {}
-		void OnWindowMouseUp(const Point&, InputKey) override {}
-		void OnWindowMouseWheel(const Point&, InputKey) override {}
-		void OnWindowRawMouseMove(int, int) override {}
-		void OnWindowRawKeyboard(int, bool) override {}
-		void OnWindowKeyChar(std::string) override {}
-		void OnWindowKeyDown(InputKey) override {}
-		void OnWindowKeyUp(InputKey) override {}
-		void OnWindowGeometryChanged() override {}
-		void OnWindowClose() override {}
-		void OnWindowActivated() override {}
-	};
+	using PaintCountingHost = widgettest::QuietHost;
 
 	SDL_Window* SdlWindow(DisplayWindow* window)
 	{

@@ -118,14 +118,6 @@ namespace
 
 	/////////////////////////////////////////////////////////////////////////
 
-	// A native the engine does not implement: it logs its text once and
-	// leaves its results at their defaults, whatever its arguments are.
-	void RegisterStub(const char* function, int32_t index, const char* text)
-	{
-		std::string logged = text;
-		NativeFunctions::RegisterNativeFunc(NameString(ObjectClass), NameString(function), index, [logged](UObject*, ExpressionValue*) { LogUnimplemented(logged); });
-	}
-
 	void RegisterEveryGame()
 	{
 		RegisterVMNativeFunc_2(ObjectClass, "GetPropertyText", &GetPropertyText, 0);
@@ -145,10 +137,10 @@ namespace
 	{
 		RegisterVMNativeFunc_1(ObjectClass, "AppInEditor", &AppInEditor, 645);
 		RegisterVMNativeFunc_1(ObjectClass, "AppSeconds", &AppSeconds, 643);
-		RegisterStub("ClearConfig", 537, "Object.ClearConfig() [U227]");
-		RegisterStub("ExportFullProperties", 0, "Object.ExportFullProperties() [U227]");
-		RegisterStub("GetDefaultObject", 637, "Object.GetDefaultObject() [U227]");
-		RegisterStub("ImportFullProperties", 0, "Object.ImportFullProperties() [U227]");
+		RegisterObjectStub("ClearConfig", 537, "Object.ClearConfig() [U227]");
+		RegisterObjectStub("ExportFullProperties", 0, "Object.ExportFullProperties() [U227]");
+		RegisterObjectStub("GetDefaultObject", 637, "Object.GetDefaultObject() [U227]");
+		RegisterObjectStub("ImportFullProperties", 0, "Object.ImportFullProperties() [U227]");
 	}
 }
 

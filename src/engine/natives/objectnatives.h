@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstdint>
+
 // The natives of script class Object, registered by RegisterObjectNatives in
 // blocks chosen by the running game (the launch record read at registration).
 // Each group below registers its own rows of one block, with the class name
@@ -29,3 +31,8 @@ void RegisterObjectMathNatives(ObjectNativeBlock block);
 void RegisterObjectStringNatives(ObjectNativeBlock block);
 void RegisterObjectObjectNatives(ObjectNativeBlock block);
 void RegisterObjectConfigNatives(ObjectNativeBlock block);
+
+// A native of class Object that the engine does not implement: it logs the
+// text once ("Unimplemented: " + text) and leaves its results at their
+// defaults, whatever its arguments are.
+void RegisterObjectStub(const char* function, int32_t index, const char* text);

@@ -298,14 +298,6 @@ namespace
 
 	/////////////////////////////////////////////////////////////////////////
 
-	// A native the engine does not implement: it logs its text once and
-	// leaves its results at their defaults, whatever its arguments are.
-	void RegisterStub(const char* function, int32_t index, const char* text)
-	{
-		std::string logged = text;
-		NativeFunctions::RegisterNativeFunc(NameString(ObjectClass), NameString(function), index, [logged](UObject*, ExpressionValue*) { LogUnimplemented(logged); });
-	}
-
 	void RegisterEveryGame()
 	{
 		RegisterVMNativeFunc_3(ObjectClass, "ClassIsChildOf", &ClassIsChildOf, 258);
@@ -336,14 +328,14 @@ namespace
 		RegisterVMNativeFunc_4(ObjectClass, "Array_Insert", &Array_Insert, 641);
 		RegisterVMNativeFunc_4(ObjectClass, "Array_Remove", &Array_Remove, 642);
 		RegisterVMNativeFunc_3(ObjectClass, "Array_Size", &Array_Size, 640);
-		RegisterStub("ExecFunctionStr", 390, "Object.ExecFunctionStr() [U227]");
-		RegisterStub("FindFunction", 646, "Object.FindFunction() [U227]");
+		RegisterObjectStub("ExecFunctionStr", 390, "Object.ExecFunctionStr() [U227]");
+		RegisterObjectStub("FindFunction", 646, "Object.FindFunction() [U227]");
 		RegisterVMNativeFunc_3(ObjectClass, "FindObject", &FindObject, 600);
 		RegisterVMNativeFunc_2(ObjectClass, "FindObjectIndex", &FindObjectIndex, 644);
 		RegisterVMNativeFunc_2(ObjectClass, "GetClassFlags", &GetClassFlags, 649);
 		RegisterVMNativeFunc_2(ObjectClass, "GetParentClass", &GetParentClass, 601);
-		RegisterStub("SortArray", 240, "Object.SortArray() [U227]");
-		RegisterStub("SortStaticArray", 241, "Object.SortStaticArray() [U227]");
+		RegisterObjectStub("SortArray", 240, "Object.SortArray() [U227]");
+		RegisterObjectStub("SortStaticArray", 241, "Object.SortStaticArray() [U227]");
 	}
 
 	void RegisterDeusEx()
