@@ -116,6 +116,15 @@ namespace
 		result = false;
 	}
 
+	void SetUTracing(bool)
+	{
+	}
+
+	void IsUTracing(BitfieldBool& result)
+	{
+		result = false;
+	}
+
 	/////////////////////////////////////////////////////////////////////////
 
 	void RegisterEveryGame()
@@ -156,6 +165,18 @@ void RegisterObjectConfigNatives(ObjectNativeBlock block)
 		break;
 	case ObjectNativeBlock::HarryPotter:
 		RegisterVMNativeFunc_1(ObjectClass, "GetLanguage", &GetLanguage, 0);
+		break;
+	case ObjectNativeBlock::UnrealTournament:
+		// What the 469 releases add: clearing configuration and reading a
+		// default ini value are not implemented; script tracing is never on.
+		if (RunningGame().MajorPatch >= 469)
+		{
+			RegisterObjectStub("ClearConfig", 537, "Object.ClearConfig() [469]");
+			RegisterObjectStub("StaticClearConfig", 0, "Object.StaticClearConfig() [469]");
+			RegisterObjectStub("GetDefaultValue", 0, "Object.GetDefaultValue() [469]");
+			RegisterVMNativeFunc_1(ObjectClass, "SetUTracing", &SetUTracing, 0);
+			RegisterVMNativeFunc_1(ObjectClass, "IsUTracing", &IsUTracing, 0);
+		}
 		break;
 	case ObjectNativeBlock::Nerf:
 		RegisterVMNativeFunc_4(ObjectClass, "SetConfigString", &SetConfigString, 739);

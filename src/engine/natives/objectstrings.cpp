@@ -186,6 +186,30 @@ namespace
 		result = std::move(s);
 	}
 
+	// Repl(Src, Match, With, optional bCaseSensitive): ReplaceStr, ignoring
+	// case unless asked not to.
+	void Repl(std::string s, std::string f, std::string r, std::optional<bool> caseSensitive, std::string& result)
+	{
+		ReplaceStr(std::move(s), std::move(f), std::move(r), !caseSensitive.value_or(false), result);
+	}
+
+	// A @= B: A becomes A, a blank and B.
+	void AtEqual(std::string& a, std::string b, std::string& result)
+	{
+		a += " ";
+		a += b;
+		result = a;
+	}
+
+	// A -= B: every occurrence of B (ignoring case) taken out of A.
+	void SubtractEqual(std::string& a, std::string b, std::string& result)
+	{
+		std::string removed;
+		ReplaceStr(a, std::move(b), std::string(), true, removed);
+		a = removed;
+		result = a;
+	}
+
 	void StartsWith(const std::string& s, const std::string& p, std::optional<bool> ignoreCase, BitfieldBool& result)
 	{
 		result = s.size() >= p.size() && BytesEqual(s.data(), p.data(), p.size(), ignoreCase.value_or(false));
@@ -303,7 +327,17 @@ void RegisterObjectStringNatives(ObjectNativeBlock block)
 	case ObjectNativeBlock::EveryGame: RegisterEveryGame(); break;
 	case ObjectNativeBlock::Unreal227: RegisterUnreal227(); break;
 	case ObjectNativeBlock::StringNumbering: RegisterStringNumbering(); break;
-	case ObjectNativeBlock::UnrealTournament: RegisterVMNativeFunc_3("Object", "ConcatEqual_StrStr", &ConcatEqual, 322); break;
+	case ObjectNativeBlock::UnrealTournament:
+		RegisterVMNativeFunc_3("Object", "ConcatEqual_StrStr", &ConcatEqual, 322);
+		// The string natives that the 469 releases add to Object.
+		if (RunningGame().MajorPatch >= 469)
+		{
+			RegisterVMNativeFunc_3("Object", "AtEqual_StrStr", &AtEqual, 323);
+			RegisterVMNativeFunc_3("Object", "SubtractEqual_StrStr", &SubtractEqual, 324);
+			RegisterVMNativeFunc_2("Object", "Locs", &Locs, 238);
+			RegisterVMNativeFunc_5("Object", "Repl", &Repl, 239);
+		}
+		break;
 	default: break;
 	}
 }

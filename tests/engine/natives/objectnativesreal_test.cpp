@@ -89,22 +89,8 @@ namespace
 		}
 	};
 
-	// Natives that the Core package of 469 declares and the engine does not
-	// register for Unreal Tournament: a script that calls one of them gets the
-	// script error "Native function Object.<name> is not implemented". Locs
-	// (238) and ClearConfig (537) exist for Unreal 227 only; 239 is Unreal
-	// 227's ReplaceStr, which 469 names Repl.
-	const std::set<std::string> NotProvidedFor469 = {
-		"AtEqual_StrStr (323)",
-		"ClearConfig (537)",
-		"GetDefaultValue (0)",
-		"IsUTracing (0)",
-		"Locs (238)",
-		"Repl (239)",
-		"SetUTracing (0)",
-		"StaticClearConfig (0)",
-		"SubtractEqual_StrStr (324)",
-	};
+	// Every native that the Core package of 469 declares has a body.
+	const std::set<std::string> NotProvidedFor469 = {};
 
 	// Lists every native function of Object that finds no body, or whose index
 	// holds a body registered under another name. With the whole table of

@@ -36,6 +36,7 @@ namespace
 		DeusEx,
 		HP,
 		UT,
+		UT469,
 		Nerf
 	};
 
@@ -310,6 +311,16 @@ namespace
 		// The story titles, Unreal Tournament, Nerf Arena Blast.
 		{ "GetLanguage", 0, When::HP },
 		{ "ConcatEqual_StrStr", 322, When::UT },
+		// What the 469 releases of Unreal Tournament add.
+		{ "AtEqual_StrStr", 323, When::UT469 },
+		{ "SubtractEqual_StrStr", 324, When::UT469 },
+		{ "Locs", 238, When::UT469 },
+		{ "Repl", 239, When::UT469 },
+		{ "ClearConfig", 537, When::UT469 },
+		{ "StaticClearConfig", 0, When::UT469 },
+		{ "GetDefaultValue", 0, When::UT469 },
+		{ "SetUTracing", 0, When::UT469 },
+		{ "IsUTracing", 0, When::UT469 },
 		{ "SetConfigString", 739, When::Nerf },
 		{ "GetConfigString", 740, When::Nerf },
 	};
@@ -327,6 +338,7 @@ namespace
 		case When::DeusEx: return game.IsDeusEx();
 		case When::HP: return game.IsHP1() || game.IsHP2();
 		case When::UT: return game.IsUnrealTournament();
+		case When::UT469: return game.IsUnrealTournament() && game.MajorPatch >= 469;
 		case When::Nerf: return game.IsNerfArenaBlast();
 		}
 		return false;

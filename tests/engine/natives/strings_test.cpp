@@ -270,6 +270,29 @@ namespace
 			EXPECT_EQ(Str("ReplaceStr", 239, { S(c.S), S(c.F), S(c.R), std::move(c.IgnoreCase) }), c.Expected) << c.S << " / " << c.F << " / " << c.R;
 	}
 
+	// The string natives of the 469 releases: Repl ignores case unless asked
+	// not to, @= joins with a blank, -= takes every occurrence out; none exists
+	// before 469.
+	TEST_F(ObjectStrings, TheStringNativesOf469)
+	{
+		EXPECT_EQ(Str("Repl", 239, { S("Hello hello"), S("HELLO"), S("bye"), None() }), "bye bye");
+		EXPECT_EQ(Str("Repl", 239, { S("Hello hello"), S("hello"), S("bye"), B(true) }), "Hello bye");
+		EXPECT_EQ(Str("Repl", 239, { S("aaa"), S("a"), S("aa"), None() }), "aaaaaa");
+		EXPECT_EQ(Str("Repl", 239, { S("abc"), S(""), S("x"), None() }), "abc");
+		EXPECT_EQ(Str("Locs", 238, { S("MiXeD 1") }), "mixed 1");
+
+		std::vector<ExpressionValue> at = Run("AtEqual_StrStr", 323, { S("Hello"), S("World"), S("unset") });
+		EXPECT_EQ(at[0].ToString(), "Hello World");
+		EXPECT_EQ(at[2].ToString(), "Hello World");
+		std::vector<ExpressionValue> minus = Run("SubtractEqual_StrStr", 324, { S("a-B-c-b"), S("b"), S("unset") });
+		EXPECT_EQ(minus[0].ToString(), "a--c-");
+		EXPECT_EQ(minus[2].ToString(), "a--c-");
+
+		Use("UnrealTournament", 436, 436, 0);
+		for (int32_t index : { 238, 239, 323, 324 })
+			EXPECT_EQ(NativeFunctions::FindNative(index), nullptr) << index;
+	}
+
 	TEST_F(ObjectStrings, StartsWithAndDivide)
 	{
 		Use("Unreal", 227, 227, 9);
