@@ -131,6 +131,37 @@ int32_t ScriptParser::ReadInt32() const
 	return (int32_t)value;
 }
 
+namespace
+{
+	// The class modifiers that are one keyword setting one flag.
+	struct ClassFlagEntry
+	{
+		const char* Keyword;
+		bool AstClassDeclaration::*Flag;
+	};
+
+	const ClassFlagEntry ClassFlagKeywords[] = {
+		{ "native", &AstClassDeclaration::Native },
+		{ "intrinsic", &AstClassDeclaration::Native },
+		{ "nativereplication", &AstClassDeclaration::NativeReplication },
+		{ "abstract", &AstClassDeclaration::Abstract },
+		{ "noexport", &AstClassDeclaration::NoExport },
+		{ "safereplace", &AstClassDeclaration::SafeReplace },
+		{ "transient", &AstClassDeclaration::Transient },
+		{ "perobjectconfig", &AstClassDeclaration::PerObjectConfig },
+	};
+}
+
+bool AstClassDeclaration::*ScriptParser::ClassFlagKeyword()
+{
+	for (const ClassFlagEntry& entry : ClassFlagKeywords)
+	{
+		if (IsKeyword(entry.Keyword))
+			return entry.Flag;
+	}
+	return nullptr;
+}
+
 AstClassDeclaration* ScriptParser::ParseClass()
 {
 	Require(IsKeyword("class"), "class expected");
@@ -149,40 +180,10 @@ AstClassDeclaration* ScriptParser::ParseClass()
 				ThrowError("base class already specified");
 			decl->BaseClass = ParseQualifiedName();
 		}
-		else if (IsKeyword("native") || IsKeyword("intrinsic"))
+		else if (bool AstClassDeclaration::*flag = ClassFlagKeyword())
 		{
 			ReadToken();
-			decl->Native = true;
-		}
-		else if (IsKeyword("nativereplication"))
-		{
-			ReadToken();
-			decl->NativeReplication = true;
-		}
-		else if (IsKeyword("abstract"))
-		{
-			ReadToken();
-			decl->Abstract = true;
-		}
-		else if (IsKeyword("noexport"))
-		{
-			ReadToken();
-			decl->NoExport = true;
-		}
-		else if (IsKeyword("safereplace"))
-		{
-			ReadToken();
-			decl->SafeReplace = true;
-		}
-		else if (IsKeyword("transient"))
-		{
-			ReadToken();
-			decl->Transient = true;
-		}
-		else if (IsKeyword("perobjectconfig"))
-		{
-			ReadToken();
-			decl->PerObjectConfig = true;
+			decl->*flag = true;
 		}
 		else if (IsKeyword("config"))
 		{

@@ -88,6 +88,9 @@ private:
 
 	// ---- declarations
 	AstClassDeclaration* ParseClass();
+	// The flag of the class modifier at the token that is one keyword setting
+	// one flag; null for any other token.
+	bool AstClassDeclaration::*ClassFlagKeyword();
 	AstNode* ParseClassMember();
 	AstStateDeclaration* ParseState(bool isAuto, bool isSimulated);
 	AstFieldDeclaration* ParseField();
