@@ -4,6 +4,7 @@
 #include "vm/compiler/exceptions.h"
 
 #include <cstdint>
+#include <iterator>
 
 namespace
 {
@@ -21,15 +22,6 @@ namespace
 		}
 		return true;
 	}
-
-	// A modifier word of a declaration, the flag it sets and the message when
-	// it is given twice.
-	struct Modifier
-	{
-		const char* Keyword;
-		bool* Flag;
-		const char* Repeated;
-	};
 }
 
 ScriptParser::ScriptParser(std::string_view source, int32_t sourceIndex) : lexer(source, sourceIndex)
@@ -160,6 +152,34 @@ bool AstClassDeclaration::*ScriptParser::ClassFlagKeyword()
 			return entry.Flag;
 	}
 	return nullptr;
+}
+
+bool ScriptParser::ReadAccessModifier(AstAccess& access, bool& accessGiven)
+{
+	if (!IsKeyword("public") && !IsKeyword("private"))
+		return false;
+	bool isPrivate = IsKeyword("private");
+	if (accessGiven)
+		ThrowError(isPrivate ? "private already specified" : "public already specified");
+	accessGiven = true;
+	access = isPrivate ? AstAccess::Private : AstAccess::Public;
+	ReadToken();
+	return true;
+}
+
+bool ScriptParser::ReadFlagModifier(const Modifier* modifiers, size_t count)
+{
+	for (size_t i = 0; i < count; i++)
+	{
+		if (!IsKeyword(modifiers[i].Keyword))
+			continue;
+		if (*modifiers[i].Flag)
+			ThrowError(modifiers[i].Repeated);
+		*modifiers[i].Flag = true;
+		ReadToken();
+		return true;
+	}
+	return false;
 }
 
 AstClassDeclaration* ScriptParser::ParseClass()
@@ -322,31 +342,10 @@ AstFieldDeclaration* ScriptParser::ParseField()
 	};
 	for (;;)
 	{
-		if (IsKeyword("public") || IsKeyword("private"))
-		{
-			bool isPrivate = IsKeyword("private");
-			if (accessGiven)
-				ThrowError(isPrivate ? "private already specified" : "public already specified");
-			accessGiven = true;
-			decl->Access = isPrivate ? AstAccess::Private : AstAccess::Public;
-			ReadToken();
+		if (ReadAccessModifier(decl->Access, accessGiven))
 			continue;
-		}
-		Modifier* found = nullptr;
-		for (Modifier& modifier : modifiers)
-		{
-			if (IsKeyword(modifier.Keyword))
-			{
-				found = &modifier;
-				break;
-			}
-		}
-		if (!found)
+		if (!ReadFlagModifier(modifiers, std::size(modifiers)))
 			break;
-		if (*found->Flag)
-			ThrowError(found->Repeated);
-		*found->Flag = true;
-		ReadToken();
 	}
 
 	if (IsKeyword("enum") || IsKeyword("struct"))
@@ -550,16 +549,8 @@ AstMethodDeclaration* ScriptParser::ParseMethod()
 	};
 	for (;;)
 	{
-		if (IsKeyword("public") || IsKeyword("private"))
-		{
-			bool isPrivate = IsKeyword("private");
-			if (accessGiven)
-				ThrowError(isPrivate ? "private already specified" : "public already specified");
-			accessGiven = true;
-			decl->Access = isPrivate ? AstAccess::Private : AstAccess::Public;
-			ReadToken();
+		if (ReadAccessModifier(decl->Access, accessGiven))
 			continue;
-		}
 		if (IsKeyword("native") || IsKeyword("intrinsic"))
 		{
 			if (decl->Native)
@@ -579,21 +570,8 @@ AstMethodDeclaration* ScriptParser::ParseMethod()
 			}
 			continue;
 		}
-		Modifier* found = nullptr;
-		for (Modifier& modifier : modifiers)
-		{
-			if (IsKeyword(modifier.Keyword))
-			{
-				found = &modifier;
-				break;
-			}
-		}
-		if (!found)
+		if (!ReadFlagModifier(modifiers, std::size(modifiers)))
 			break;
-		if (*found->Flag)
-			ThrowError(found->Repeated);
-		*found->Flag = true;
-		ReadToken();
 	}
 
 	bool isOperator = false;

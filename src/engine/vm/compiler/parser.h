@@ -3,6 +3,7 @@
 #include "vm/compiler/ast.h"
 #include "vm/compiler/lexer.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -39,6 +40,22 @@ public:
 	static constexpr int MaxNesting = 256;
 
 private:
+	// A modifier word of a declaration, the flag it sets and the message when
+	// it is given twice.
+	struct Modifier
+	{
+		const char* Keyword;
+		bool* Flag;
+		const char* Repeated;
+	};
+
+	// Reads "public" or "private" into the access (raising when one was given
+	// already); false for any other token.
+	bool ReadAccessModifier(AstAccess& access, bool& accessGiven);
+	// Reads the modifier word of the list at the token, setting its flag
+	// (raising when it is set already); false for any other token.
+	bool ReadFlagModifier(const Modifier* modifiers, size_t count);
+
 	struct ParserState
 	{
 		size_t Pos;

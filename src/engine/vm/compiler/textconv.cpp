@@ -1,5 +1,6 @@
 #include "vm/compiler/textconv.h"
 
+#include "core/utf8reader.h"
 #include "vm/compiler/exceptions.h"
 
 #include <cstdint>
@@ -82,45 +83,13 @@ std::string Utf32ToUtf8(std::u32string_view text)
 	for (char32_t unit : text)
 	{
 		uint32_t v = (uint32_t)unit;
-		int continuations;
-		uint32_t lead;
-		if (v < 0x80)
-		{
-			bytes.push_back((char)v);
-			continue;
-		}
-		else if (v < 0x800)
-		{
-			continuations = 1;
-			lead = 0xC0 | (v >> 6);
-		}
-		else if (v <= 0xFFFF)
-		{
-			continuations = 2;
-			lead = 0xE0 | (v >> 12);
-		}
-		else if (v <= 0x1FFFFF)
-		{
-			continuations = 3;
-			lead = 0xF0 | (v >> 18);
-		}
-		else if (v <= 0x3FFFFFF)
-		{
-			continuations = 4;
-			lead = 0xF8 | (v >> 24);
-		}
-		else if (v <= 0x7FFFFFFF)
-		{
-			continuations = 5;
-			lead = 0xFC | (v >> 30);
-		}
-		else
-		{
+		if (v > 0x7FFFFFFF)
 			throw TextException("Invalid UTF-32 character");
-		}
-		bytes.push_back((char)lead);
-		for (int i = continuations - 1; i >= 0; i--)
-			bytes.push_back((char)(0x80 | ((v >> (6 * i)) & 0x3F)));
+		// A zero stays one zero byte here (the engine's encoder writes C0 80).
+		if (v == 0)
+			bytes.push_back('\0');
+		else
+			bytes += EncodeUtf8(v);
 	}
 	return bytes;
 }
