@@ -1,0 +1,43 @@
+#include "xreadback.h"
+
+#include "widgets/core/displaywindow.h"
+
+#include <stdexcept>
+
+// Last: Xlib's macros would clash with the headers above.
+#include <SDL.h>
+#include <SDL_syswm.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+
+std::vector<uint32_t> widgettest::ReadWindowPixels(DisplayWindow* window, int width, int height)
+{
+	SDL_Window* sdlWindow = *static_cast<SDL_Window**>(window->GetNativeHandle());
+	SDL_SysWMinfo info;
+	SDL_VERSION(&info.version);
+	if (!SDL_GetWindowWMInfo(sdlWindow, &info) || info.subsystem != SDL_SYSWM_X11)
+		throw std::runtime_error("not an X11 window");
+
+	// One connection of our own for the whole run: an X server left without
+	// clients resets itself.
+	static Display* const display = XOpenDisplay(nullptr);
+	if (!display)
+		throw std::runtime_error("cannot open the X display");
+
+	DisplayWindow::ProcessEvents();
+	XSync(info.info.x11.display, False);
+	XSync(display, False);
+
+	XImage* image = XGetImage(display, info.info.x11.window, 0, 0, width, height, AllPlanes, ZPixmap);
+	if (!image)
+		throw std::runtime_error("XGetImage failed");
+	std::vector<uint32_t> pixels;
+	pixels.reserve(size_t(width) * size_t(height));
+	for (int y = 0; y < height; y++)
+	{
+		for (int x = 0; x < width; x++)
+			pixels.push_back(static_cast<uint32_t>(XGetPixel(image, x, y)) & 0xffffffu);
+	}
+	XDestroyImage(image);
+	return pixels;
+}
