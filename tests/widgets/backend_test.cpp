@@ -166,7 +166,8 @@ TEST_F(Headless, LoopWithoutWindowsReturnsAtOnce)
 	DisplayWindow::ExitLoop();
 	// The exit request does not outlive a loop that never ran.
 	DisplayWindow::RunLoop();
-	EXPECT_EQ(DisplayBackend::Get()->CreateOpenFileDialog(nullptr), nullptr);
+	// Pickers exist without a display: the own picker stands in for the portal.
+	EXPECT_NE(DisplayBackend::Get()->CreateOpenFileDialog(nullptr), nullptr);
 }
 
 TEST_F(Headless, DueTimersFireInDueOrderOncePerPass)

@@ -1,6 +1,9 @@
 #include "widgets/window/sdl2/sdl2displaybackend.h"
 #include "widgets/window/sdl2/sdl2displaywindow.h"
 #include "widgets/window/sdl2/sdl2keys.h"
+#include "widgets/window/sdl2/sdl2portalparent.h"
+#include "widgets/window/portal/portalfilechooser.h"
+#include "widgets/core/chooserdialogs.h"
 
 #include <SDL_vulkan.h>
 
@@ -265,19 +268,21 @@ Size SDL2DisplayBackend::GetScreenSize()
 	return Size(bounds.w / s, bounds.h / s);
 }
 
-std::unique_ptr<OpenFileDialog> SDL2DisplayBackend::CreateOpenFileDialog(DisplayWindow*)
+// The desktop portal's chooser where one answers, else the toolkit's own
+// picker.
+std::unique_ptr<OpenFileDialog> SDL2DisplayBackend::CreateOpenFileDialog(DisplayWindow* owner)
 {
-	return nullptr;
+	return CreateChooserOpenFileDialog(CreateDesktopFileChooser(owner, PortalParentWindow(owner)));
 }
 
-std::unique_ptr<SaveFileDialog> SDL2DisplayBackend::CreateSaveFileDialog(DisplayWindow*)
+std::unique_ptr<SaveFileDialog> SDL2DisplayBackend::CreateSaveFileDialog(DisplayWindow* owner)
 {
-	return nullptr;
+	return CreateChooserSaveFileDialog(CreateDesktopFileChooser(owner, PortalParentWindow(owner)));
 }
 
-std::unique_ptr<OpenFolderDialog> SDL2DisplayBackend::CreateOpenFolderDialog(DisplayWindow*)
+std::unique_ptr<OpenFolderDialog> SDL2DisplayBackend::CreateOpenFolderDialog(DisplayWindow* owner)
 {
-	return nullptr;
+	return CreateChooserOpenFolderDialog(CreateDesktopFileChooser(owner, PortalParentWindow(owner)));
 }
 
 bool SDL2DisplayBackend::IsKeyDown(InputKey key) const
