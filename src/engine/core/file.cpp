@@ -16,7 +16,7 @@ namespace
 	// Claims a new, empty file beside the target ("<target>.qe<hex>.tmp"),
 	// created exclusively so that no other file is ever overwritten. Returns
 	// its path, or an empty text with errno set.
-	std::string ClaimTemporaryBeside(const std::string& target)
+	std::string ClaimTemporaryBeside(const std::string& target, mode_t mode = 0666, int* openFd = nullptr)
 	{
 		static std::atomic<uint64_t> counter{0};
 		for (int attempt = 0; attempt < 100; attempt++)
@@ -30,11 +30,14 @@ namespace
 			int fd;
 			do
 			{
-				fd = open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+				fd = open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
 			} while (fd < 0 && errno == EINTR);
 			if (fd >= 0)
 			{
-				close(fd);
+				if (openFd)
+					*openFd = fd;
+				else
+					close(fd);
 				return temp;
 			}
 			if (errno != EEXIST)
@@ -123,6 +126,45 @@ void File::WriteAllBytes(const std::string& path, const void* data, uint64_t siz
 void File::WriteAllText(const std::string& path, const std::string& text)
 {
 	WriteAllBytes(path, text.data(), text.size());
+}
+
+void File::WritePrivateText(const std::string& path, const std::string& text)
+{
+	int fd = -1;
+	std::string temp = ClaimTemporaryBeside(path, 0600, &fd);
+	if (temp.empty())
+		ThrowError("Could not create " + path);
+
+	const char* data = text.data();
+	size_t size = text.size();
+	bool written = fchmod(fd, 0600) == 0;
+	while (written && size > 0)
+	{
+		ssize_t result = write(fd, data, size);
+		if (result < 0 && errno == EINTR)
+			continue;
+		if (result <= 0)
+		{
+			written = false;
+			break;
+		}
+		data += result;
+		size -= (size_t)result;
+	}
+	if (written && fsync(fd) != 0)
+		written = false;
+	if (close(fd) != 0)
+		written = false;
+	if (!written)
+	{
+		unlink(temp.c_str());
+		ThrowError("WriteFile failed");
+	}
+	if (std::rename(temp.c_str(), path.c_str()) != 0)
+	{
+		unlink(temp.c_str());
+		ThrowError("Could not create " + path);
+	}
 }
 
 void File::Rename(const std::string& from, const std::string& to)

@@ -35,6 +35,9 @@ public:
 	// replaces it, so a failure leaves the old file in place.
 	static void WriteAllBytes(const std::string& path, const void* data, uint64_t size);
 	static void WriteAllText(const std::string& path, const std::string& text);
+	// The same for a file only its owner may read and write (mode 0600, whatever
+	// the old file's mode); the data reaches the disk before the rename.
+	static void WritePrivateText(const std::string& path, const std::string& text);
 
 	// Moves a file, replacing an existing target, also across file systems.
 	// Raises std::filesystem::filesystem_error ("rename") on failure.

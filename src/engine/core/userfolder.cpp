@@ -4,34 +4,22 @@
 
 #include <cstdint>
 #include <cstdio>
-#include <fstream>
+#include <mutex>
 #include <system_error>
 
 namespace
 {
-	const char* const WriteTestFileName = "Tarnwick-write-test.tmp";
+	std::mutex writeTestMutex;
+	FolderWriteTest writeTestOverride;
 
-	// True when a file can be created and written in the folder. The test file
-	// is removed again; one that could not be opened is left alone (it may be
-	// something else of the same name).
-	bool CanWriteInto(const std::filesystem::path& folder)
+	bool RunWriteTest(const std::filesystem::path& folder)
 	{
-		std::error_code ec;
-		if (!std::filesystem::is_directory(folder, ec))
-			return false;
-
-		std::filesystem::path testFile = folder / WriteTestFileName;
-		bool passed = false;
+		FolderWriteTest test;
 		{
-			std::ofstream file(testFile, std::ios::binary | std::ios::trunc);
-			if (!file.is_open())
-				return false;
-			file.put('x');
-			file.flush();
-			passed = file.good();
+			std::lock_guard<std::mutex> lock(writeTestMutex);
+			test = writeTestOverride;
 		}
-		std::filesystem::remove(testFile, ec);
-		return passed;
+		return test ? test(folder) : CanWriteIntoFolder(folder);
 	}
 
 	// The last named component: "System" for both /games/ut/System and /games/ut/System/.
@@ -42,6 +30,18 @@ namespace
 			normal = normal.parent_path();
 		return normal.filename();
 	}
+
+	void Hash(uint32_t& hash, unsigned char byte)
+	{
+		hash ^= byte;
+		hash *= 0x01000193u;
+	}
+}
+
+void SetFolderWriteTest(FolderWriteTest test)
+{
+	std::lock_guard<std::mutex> lock(writeTestMutex);
+	writeTestOverride = std::move(test);
 }
 
 std::string GameFolderKey(const std::filesystem::path& gameFolder)
@@ -50,16 +50,29 @@ std::string GameFolderKey(const std::filesystem::path& gameFolder)
 	while (text.size() >= 2 && text.back() == '/')
 		text.pop_back();
 
-	// FNV-1a over the path with A..Z lowered, so that spellings of one install
-	// that differ only in case share the digits.
+	// FNV-1a over the path. A component is hashed with A..Z lowered only when
+	// its folder finds it whatever its case: spellings of one install share the
+	// digits there, while on a case-sensitive disk two folders that differ in
+	// case are two installs and must not share saves.
 	uint32_t hash = 0x811C9DC5u;
-	for (char c : text)
+	size_t start = 0;
+	while (start <= text.size())
 	{
-		unsigned char byte = (unsigned char)c;
-		if (byte >= 'A' && byte <= 'Z')
-			byte = (unsigned char)(byte - 'A' + 'a');
-		hash ^= byte;
-		hash *= 0x01000193u;
+		size_t end = text.find('/', start);
+		if (end == std::string::npos)
+			end = text.size();
+		std::string component = text.substr(start, end - start);
+		bool fold = !component.empty() && LooksUpWithoutCase(std::filesystem::path(text.substr(0, start)), component);
+		for (char c : component)
+		{
+			unsigned char byte = (unsigned char)c;
+			if (fold && byte >= 'A' && byte <= 'Z')
+				byte = (unsigned char)(byte - 'A' + 'a');
+			Hash(hash, byte);
+		}
+		if (end < text.size())
+			Hash(hash, '/');
+		start = end + 1;
 	}
 
 	size_t slash = text.rfind('/');
@@ -83,15 +96,17 @@ std::string GameFolderKey(const std::filesystem::path& gameFolder)
 	return name + "-" + digits;
 }
 
+std::filesystem::path OwnUserFolder(const std::filesystem::path& gameFolder, const std::filesystem::path& systemFolder)
+{
+	return Directory::LocalAppDataFolder() / "Tarnwick" / GameFolderKey(gameFolder) / LastComponent(systemFolder);
+}
+
 std::filesystem::path ChooseUserFolder(const std::filesystem::path& gameFolder, const std::filesystem::path& systemFolder)
 {
-	if (CanWriteInto(systemFolder))
-		return systemFolder;
-
 	std::filesystem::path ownFolder;
 	try
 	{
-		ownFolder = Directory::LocalAppDataFolder() / "Tarnwick" / GameFolderKey(gameFolder) / LastComponent(systemFolder);
+		ownFolder = OwnUserFolder(gameFolder, systemFolder);
 	}
 	catch (const std::exception& e)
 	{
@@ -99,16 +114,23 @@ std::filesystem::path ChooseUserFolder(const std::filesystem::path& gameFolder, 
 		return systemFolder;
 	}
 
+	// A folder of its own, once made, wins on every later run, so that saves
+	// don't seem to vanish when the game folder becomes writable.
 	std::error_code ec;
-	std::filesystem::create_directories(ownFolder, ec);
-	std::error_code statusError;
-	if (!ec && !std::filesystem::is_directory(ownFolder, statusError))
-		ec = statusError ? statusError : std::make_error_code(std::errc::not_a_directory);
-	if (ec)
+	if (!std::filesystem::is_directory(ownFolder, ec))
 	{
-		std::string reason = ec.message();
-		LogMessage("The game folder can't be written and " + ownFolder.string() + " can't be created: " + reason);
-		return systemFolder;
+		if (std::filesystem::is_directory(systemFolder, ec) && RunWriteTest(systemFolder))
+			return systemFolder;
+
+		std::filesystem::create_directories(ownFolder, ec);
+		std::error_code statusError;
+		if (!ec && !std::filesystem::is_directory(ownFolder, statusError))
+			ec = statusError ? statusError : std::make_error_code(std::errc::not_a_directory);
+		if (ec)
+		{
+			LogMessage("The game folder can't be written and " + ownFolder.string() + " can't be created: " + ec.message());
+			return systemFolder;
+		}
 	}
 
 	LogMessage("Saves and settings are kept in " + ownFolder.string() + ", not in the game folder");

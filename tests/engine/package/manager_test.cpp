@@ -418,14 +418,14 @@ namespace
 
 	TEST(UserFolder, ASystemFolderThatCantBeWrittenSendsSavesToTheDataFolder)
 	{
-		// The tests run as root, who can write anywhere: a folder in the place
-		// of the test file makes the write test fail instead.
+		// The tests run as root, who can write anywhere: the write test is
+		// replaced by one that fails.
+		SetFolderWriteTest([](const fs::path&) { return false; });
 		for (const char* exe : { "HP", "UnrealTournament" })
 		{
 			SCOPED_TRACE(exe);
 			GameFolder game;
 			game.WriteIni(exe, "[Core.System]\nPaths=../System/*.u\n");
-			fs::create_directory(game.System() / "Tarnwick-write-test.tmp");
 			qetest::ScratchFolder data("qe-datahome");
 			DataHome home(data.Path());
 			LogCapture log;
@@ -434,10 +434,10 @@ namespace
 			fs::path own = data.Path() / "Tarnwick" / GameFolderKey(game.Game()) / "System";
 			EXPECT_EQ(manager.userFolder, own);
 			EXPECT_TRUE(fs::is_directory(own));
-			EXPECT_TRUE(fs::is_directory(game.System() / "Tarnwick-write-test.tmp"));
 			std::vector<std::string> lines = log.Lines();
 			EXPECT_NE(std::find(lines.begin(), lines.end(), "Saves and settings are kept in " + own.string() + ", not in the game folder"), lines.end());
 		}
+		SetFolderWriteTest({});
 	}
 
 	TEST(UserFolder, WithoutAFolderOfItsOwnTheSystemFolderIsUsedAfterAll)
@@ -462,20 +462,23 @@ namespace
 			DataHome home(data.Path() / c.DataHome);
 
 			fs::path system = data.Path() / "Game" / "System";
-			fs::create_directories(system / "Tarnwick-write-test.tmp");
+			fs::create_directories(system);
+			SetFolderWriteTest([](const fs::path&) { return false; });
 			LogCapture log;
 			EXPECT_EQ(ChooseUserFolder(data.Path() / "Game", system), system);
+			SetFolderWriteTest({});
 			std::vector<std::string> lines = log.Lines();
 			ASSERT_EQ(lines.size(), 1u);
 			EXPECT_TRUE(qetest::StartsWith(lines[0], c.Logged)) << lines[0];
 		}
 	}
 
-	TEST(UserFolder, AnInstallsKeyIgnoresCaseInItsDigitsButNotInItsName)
+	TEST(UserFolder, AnInstallsKeyKeepsCaseOnACaseSensitiveDisk)
 	{
-		// FNV-1a of "/games/hp", worked out apart from the engine.
-		EXPECT_EQ(GameFolderKey("/games/HP"), "HP-1433b2d6");
-		EXPECT_EQ(GameFolderKey("/GAMES/hp/"), "hp-1433b2d6");
+		// FNV-1a of the path as written, worked out apart from the engine.
+		EXPECT_EQ(GameFolderKey("/games/hp/"), "hp-1433b2d6");
+		EXPECT_EQ(GameFolderKey("/games/HP"), "HP-f4833256");
+		EXPECT_EQ(GameFolderKey("/GAMES/hp/"), "hp-aef93436");
 		EXPECT_EQ(GameFolderKey("/games/hp2"), "hp2-b1629cec");
 		EXPECT_TRUE(qetest::StartsWith(GameFolderKey("/games/a:b|c\\d"), "a_b_c_d-"));
 		EXPECT_EQ(GameFolderKey("/"), "Game-2a0c975e");

@@ -1,0 +1,90 @@
+#pragma once
+
+#include "core/array.h"
+
+#include <cstdint>
+#include <string>
+
+enum class RenderDeviceType : int32_t
+{
+	Vulkan = 0,
+	D3D11 = 1,
+	D3D12 = 2,
+	OpenGL = 3
+};
+
+enum class AntialiasMode : int32_t
+{
+	Off = 0,
+	MSAA2x = 1,
+	MSAA4x = 2
+};
+
+enum class LightMode : int32_t
+{
+	Normal = 0,
+	OneX = 1,
+	BrighterActors = 2
+};
+
+enum class GammaMode : int32_t
+{
+	D3D9 = 0,
+	XOpenGL = 1
+};
+
+// The launcher's settings that outlive a run, kept in the JSON file
+// "QuorvelEngine/Settings.json" in the user's data folder.
+class LauncherSettings
+{
+public:
+	// The process-wide instance, read from the file on first use.
+	static LauncherSettings& Get();
+
+	// The defaults, then what the settings file says. Reading never fails: a
+	// missing file gives the defaults; a file that can't be read or parsed gives
+	// the defaults and a log line.
+	LauncherSettings();
+	// The same over a file of the caller's choice (tests, tools).
+	explicit LauncherSettings(std::string path);
+
+	// Writes every member to the file, through a temporary file that then
+	// replaces it, readable by the user only. Raises the errors of the data
+	// folder, of creating its folder and of writing the file.
+	void Save();
+
+	struct RenderDeviceSettings
+	{
+		RenderDeviceType Type = RenderDeviceType::Vulkan;
+		bool UseVSync = true;
+		AntialiasMode Antialias = AntialiasMode::MSAA4x;
+		LightMode Light = LightMode::Normal;
+		GammaMode Gamma = GammaMode::D3D9;
+		bool GammaCorrectScreenshots = false;
+		bool Hdr = false;
+		int32_t HdrScale = 128;
+		bool Bloom = false;
+		int32_t BloomAmount = 128;
+		bool UseDebugLayer = false;
+	} RenderDevice;
+
+	struct GamesSettings
+	{
+		// Game folders to examine, in order (UTF-8 paths).
+		Array<std::string> SearchList;
+		// The index of the game selected last in the launcher; -1 for none.
+		int32_t LastSelected = -1;
+	} Games;
+
+	// The file this instance reads and writes; empty when the data folder could
+	// not be had (Save then raises its error).
+	const std::string& Path() const { return path; }
+
+private:
+	void Load();
+
+	std::string path;
+};
+
+// The settings file: the user's data folder joined with "QuorvelEngine/Settings.json".
+std::string GetLauncherSettingsPath();
