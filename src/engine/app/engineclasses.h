@@ -181,9 +181,20 @@ class UQuorvelClient : public UClient
 public:
 	using UClient::UClient;
 
+	// "Class" answers "class'<section>'"; every setting answers in its ini text
+	// form. Unknown keys are logged and answer "".
 	std::string GetPropertyAsString(const NameString& name) override;
+	// Converts the text into the setting (a bad value raises the converter's
+	// error and stores nothing), then writes the text unchanged into the
+	// settings section of the System ini, for unknown keys too (logged).
+	void SetPropertyFromString(const NameString& name, const std::string& value) override;
+	// Engine versions 220 and above: every setting into the System ini.
+	void SaveConfig() override;
+	// Engine versions 220 and above: every setting from the section of the
+	// System ini (the settings section when empty); absent keys keep their value.
+	void LoadSettings(const NameString& section);
 
-	// The class path of the settings section.
+	// The class path, which is also the settings section.
 	std::string ConfigName = "Engine.QuorvelClient";
 	bool StartupFullscreen = false;
 	int32_t WindowedViewportX = 1920;

@@ -1,21 +1,36 @@
+#include "app/gameapp.h"
+#include "app/startupwindows.h"
 #include "native/gamenatives.h"
 #include "native/nativeclasses.h"
 #include "native/propertybinding.h"
 #include "vm/scriptruntime.h"
 
-#include <cstdio>
+#include <csignal>
+#include <exception>
 
-static const char* Usage =
-	"QuorvelEngine [--url=<mapname>] [--level=<mapname> [--slot=<n>]] [--engineversion=X] [--autolaunch] "
-	"[--logfile=<path>] [--skip-splash] [--skip-intro] [--vanilla] [--mod=<id,...>] [--no-mod=<id,...>] "
-	"[--list-mods] [Path to game folder]\n";
-
-int main(int, char**)
+// The program's entry: prepares the process and runs the application body;
+// an error that escapes the body is reported and the status is 1.
+int main(int argc, char** argv)
 {
-	InstallScriptRuntime();
-	InstallNativeClasses();
-	InstallGameNatives();
-	InstallPropertyOffsetBinding();
-	std::fputs(Usage, stdout);
-	return 0;
+	try
+	{
+		Array<std::string> args;
+		for (int i = 1; i < argc; i++)
+			args.Add(argv[i]);
+
+		// A peer that closes a socket must not end the process.
+		std::signal(SIGPIPE, SIG_IGN);
+
+		InstallScriptRuntime();
+		InstallNativeClasses();
+		InstallGameNatives();
+		InstallPropertyOffsetBinding();
+
+		return GameApp::main(std::move(args));
+	}
+	catch (const std::exception& e)
+	{
+		ShowUnhandledError(e.what());
+		return 1;
+	}
 }

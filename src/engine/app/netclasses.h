@@ -24,7 +24,11 @@ class UQuorvelNetworkDevice : public UNetDriver
 public:
 	using UNetDriver::UNetDriver;
 
+	// Only "Class" is known; every other key is logged and answers "".
 	std::string GetPropertyAsString(const NameString& name) override;
+	// Nothing is kept: every key is logged and only written into the settings
+	// section of the System ini.
+	void SetPropertyFromString(const NameString& name, const std::string& value) override;
 
 	// The class path of the settings section.
 	std::string ConfigName = "Engine.QuorvelNetworkDevice";

@@ -22,10 +22,12 @@ struct GameLaunchInfo
 	bool IsUnreal() const { return GameExecutableName == "Unreal"; }
 	bool IsUnreal227() const { return IsUnreal() && MajorPatch == 227; }
 	bool IsUnreal227Patch11() const { return IsUnreal227() && MinorPatch == 11; }
+	// The Windows executable and the Linux ones; discovery knows the 64-bit
+	// Linux build as "ut-bin-amd64", older records name it "ut-amd64".
 	bool IsUnrealTournament() const
 	{
 		return GameExecutableName == "UnrealTournament" || GameExecutableName == "ut-bin" || GameExecutableName == "ut-bin-x86" ||
-			GameExecutableName == "ut-amd64" || GameExecutableName == "ut-bin-x64";
+			GameExecutableName == "ut-amd64" || GameExecutableName == "ut-bin-amd64" || GameExecutableName == "ut-bin-x64";
 	}
 	bool IsUnrealTournament469() const { return IsUnrealTournament() && MajorPatch == 469; }
 	bool IsDeusEx() const { return GameExecutableName == "DeusEx"; }
@@ -33,6 +35,7 @@ struct GameLaunchInfo
 	bool IsHarryPotter() const { return GameExecutableName == "HP" || GameExecutableName == "Game"; }
 	bool IsHP1() const { return GameExecutableName == "HP"; }
 	bool IsHP2() const { return GameExecutableName == "Game"; }
+	bool IsHP1OrHP2() const { return IsHarryPotter(); }
 	bool IsKlingonHonorGuard() const { return GameExecutableName == "Klingons" || GameExecutableName == "Khg"; }
 	// Exactly "nerf" or "Nerf"; no other letter case.
 	bool IsNerfArenaBlast() const { return GameExecutableName == "nerf" || GameExecutableName == "Nerf"; }

@@ -31,9 +31,20 @@ class UQuorvelRenderDevice : public URenderDevice
 public:
 	using URenderDevice::URenderDevice;
 
+	// "Class" answers "class'<section>'", the five switches "True"/"False";
+	// unknown keys are logged and answer "".
 	std::string GetPropertyAsString(const NameString& name) override;
+	// A switch takes the text as an ini bool (anything else raises and stores
+	// nothing); then the text goes unchanged into the settings section of the
+	// System ini, for unknown keys ("Class" included) too (logged).
+	void SetPropertyFromString(const NameString& name, const std::string& value) override;
+	// The five switches into the System ini.
+	void SaveConfig() override;
+	// The five switches from the section of the System ini (the settings
+	// section when empty); absent keys keep their value.
+	void LoadSettings(const NameString& section);
 
-	// The class path of the settings section.
+	// The class path, which is also the settings section.
 	std::string ConfigName = "Engine.QuorvelRenderDevice";
 	bool Translucency = true;
 	bool VolumetricLighting = true;

@@ -190,9 +190,14 @@ namespace
 			SCOPED_TRACE(expected);
 			EXPECT_EQ(object->GetPropertyAsString(NameString("Class")), expected);
 			EXPECT_EQ(object->GetPropertyAsString(NameString("CLASS")), expected);
-			// Any other name is a script property, which this object lacks.
-			EXPECT_EQ(qetest::ErrorMessage([&] { object->GetPropertyAsString(NameString("Brightness")); }),
-				"Object Property 'QeFresh.Brightness' not found");
+			// For the audio object any other name is a script property, which this
+			// object lacks; the other three answer from their own settings
+			// (tests/engine/app/settingsobjects_test.cpp).
+			if (dynamic_cast<UQuorvelAudioDevice*>(object))
+			{
+				EXPECT_EQ(qetest::ErrorMessage([&] { object->GetPropertyAsString(NameString("Brightness")); }),
+					"Object Property 'QeFresh.Brightness' not found");
+			}
 		}
 	}
 

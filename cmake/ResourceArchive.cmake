@@ -1,0 +1,32 @@
+# The program's resource archive QuorvelEngine.pk3, built next to the program
+# from the toolkit's stylesheet, the Noto Sans fonts of the system's font
+# packages, and the icons and banner that the archive tool draws.
+
+add_executable(qe_buildarchive ${PROJECT_SOURCE_DIR}/tools/resourcearchive/buildarchive.cpp)
+pkg_check_modules(ARCHIVE_MINIZIP REQUIRED IMPORTED_TARGET minizip)
+find_package(ZLIB REQUIRED)
+target_link_libraries(qe_buildarchive PRIVATE PkgConfig::ARCHIVE_MINIZIP ZLIB::ZLIB)
+set_target_properties(qe_buildarchive PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/tools)
+qe_set_warnings(qe_buildarchive)
+
+set(_qe_font_dirs /usr/share/fonts/truetype/noto /usr/share/fonts/opentype/noto /usr/share/fonts/noto)
+set(_qe_archive_entries "theme/Theme.css=${PROJECT_SOURCE_DIR}/src/widgets/theme/Theme.css")
+set(_qe_archive_inputs ${PROJECT_SOURCE_DIR}/src/widgets/theme/Theme.css)
+foreach(_font NotoSans-Regular NotoSansArmenian-Regular NotoSansGeorgian-Regular)
+  find_file(QE_FONT_${_font} ${_font}.ttf PATHS ${_qe_font_dirs} NO_DEFAULT_PATH)
+  if(NOT QE_FONT_${_font})
+    message(FATAL_ERROR "${_font}.ttf not found in ${_qe_font_dirs}: install fonts-noto-core (tools/setup)")
+  endif()
+  string(TOLOWER ${_font} _entry)
+  list(APPEND _qe_archive_entries "noto/${_entry}.ttf=${QE_FONT_${_font}}")
+  list(APPEND _qe_archive_inputs ${QE_FONT_${_font}})
+endforeach()
+
+set(QE_RESOURCE_ARCHIVE ${CMAKE_RUNTIME_OUTPUT_DIRECTORY}/QuorvelEngine.pk3)
+add_custom_command(
+  OUTPUT ${QE_RESOURCE_ARCHIVE}
+  COMMAND ${CMAKE_COMMAND} -E env ASAN_OPTIONS=detect_leaks=0 $<TARGET_FILE:qe_buildarchive> ${QE_RESOURCE_ARCHIVE} ${_qe_archive_entries}
+  DEPENDS qe_buildarchive ${_qe_archive_inputs}
+  COMMENT "Building QuorvelEngine.pk3"
+  VERBATIM)
+add_custom_target(resource_archive ALL DEPENDS ${QE_RESOURCE_ARCHIVE})

@@ -1,0 +1,136 @@
+#include "app/engine.h"
+
+#include "app/engineclasses.h"
+#include "app/netclasses.h"
+#include "audio/audioclasses.h"
+#include "core/directory.h"
+#include "core/logger.h"
+#include "core/properties.h"
+#include "core/random.h"
+#include "deusex/consys.h"
+#include "deusex/deusexclasses.h"
+#include "deusex/graphicscontext.h"
+#include "level/actors.h"
+#include "level/level.h"
+#include "package/package.h"
+#include "package/packagemanager.h"
+#include "package/textures.h"
+#include "render/renderclasses.h"
+
+#include <ctime>
+
+Engine* Engine::Instance = nullptr;
+
+namespace
+{
+	// A new object of the named class of the package "Engine" (or another
+	// package) in "Transient", of the native class T.
+	template<typename T>
+	T* NewEngineObject(Package* transient, Package* classPackage, const char* className, const char* objectName)
+	{
+		UClass* cls = classPackage->GetUClass(className);
+		if (!cls)
+			ThrowError("Could not find the class " + classPackage->GetPackageName().ToString() + "." + className + " for the object " + objectName);
+		return UObject::Cast<T>(transient->NewObject(objectName, cls, EngineObjectFlags, true));
+	}
+}
+
+ConsoleClassPath SplitConsoleClassPath(const std::string& value)
+{
+	size_t dot = value.find('.');
+	if (dot == std::string::npos)
+		return { value, value };
+	return { value.substr(0, dot), value.substr(dot + 1) };
+}
+
+Engine::Engine(GameLaunchInfo launchInfo) : LaunchInfo(std::move(launchInfo))
+{
+	Instance = this;
+	try
+	{
+		Packages = std::make_unique<PackageManager>(LaunchInfo);
+		RuntimeSeed((uint32_t)std::time(nullptr));
+		CreateEngineObjects();
+		if (LaunchInfo.IsDeusEx())
+			CreateDeusExObjects();
+		CreateConsole();
+	}
+	catch (...)
+	{
+		// Nothing may reach a half-built engine.
+		Instance = nullptr;
+		throw;
+	}
+}
+
+void Engine::CreateEngineObjects()
+{
+	Package* transient = Packages->GetPackage("Transient");
+	Package* engine = Packages->GetPackage("Engine");
+
+	GameEngine = NewEngineObject<UGameEngine>(transient, engine, "GameEngine", "gameengine");
+	AudioDev = NewEngineObject<UQuorvelAudioDevice>(transient, engine, "QuorvelAudioDevice", "audiodev");
+	RenderDev = NewEngineObject<UQuorvelRenderDevice>(transient, engine, "QuorvelRenderDevice", "renderdev");
+	NetDev = NewEngineObject<UQuorvelNetworkDevice>(transient, engine, "QuorvelNetworkDevice", "netdev");
+	Client = NewEngineObject<UQuorvelClient>(transient, engine, "QuorvelClient", "client");
+	Viewport = NewEngineObject<UViewport>(transient, engine, "Viewport", "viewport");
+	ScriptCanvas = NewEngineObject<UCanvas>(transient, engine, "Canvas", "canvas");
+
+	DefaultTexture = UObject::Cast<UTexture>(engine->GetUObject("Texture", "DefaultTexture"));
+	if (!DefaultTexture)
+		ThrowError("Could not find the texture DefaultTexture in package Engine");
+
+	FloatRefProperty = GC::New<UFloatProperty>(NameString(), nullptr, 0);
+}
+
+void Engine::CreateDeusExObjects()
+{
+	Package* transient = Packages->GetPackage("Transient");
+	Package* extension = Packages->GetPackage("Extension");
+	DeusExPackage = Packages->GetPackage("DeusEx");
+
+	GraphicsContext = NewEngineObject<UGC>(transient, extension, "GC", "gc");
+	GraphicsContext->SetObjectPropertyByName("Canvas", ScriptCanvas);
+	DXSaveInfo = NewEngineObject<UDXSaveInfo>(transient, DeusExPackage, "DeusExSaveInfo", "DeusExSaveInfo");
+
+	Package* conText = Packages->GetPackage("DeusExConText");
+	ConMissionList = UObject::Cast<UConversationMissionList>(conText->GetUObject("ConversationMissionList", "ConMissionList"));
+}
+
+void Engine::CreateConsole()
+{
+	ConsoleClassPath path = SplitConsoleClassPath(Packages->GetIniValue("System", "Engine.Engine", "Console"));
+	Package* transient = Packages->GetPackage("Transient");
+	if (path.className.empty())
+		ThrowError("No console class: [Engine.Engine] Console is empty in the game's System ini");
+	Package* consolePackage = Packages->GetPackage(NameString(path.package));
+	Console = NewEngineObject<UConsole>(transient, consolePackage, path.className.c_str(), "console");
+
+	Console->Viewport() = Viewport;
+	ScriptCanvas->Viewport() = Viewport;
+	Viewport->Console() = Console;
+}
+
+Engine::~Engine()
+{
+	// Audio shuts down with the audio device once it plays (the device object
+	// owns it).
+	try
+	{
+		std::filesystem::path folder = Directory::LocalAppDataFolder() / "QuorvelEngine";
+		Directory::CreateRecursive(folder.string());
+		Logger::Instance().SaveText((folder / "QE-Log-LastRun.txt").string());
+	}
+	catch (const std::exception&)
+	{
+		// An unwritable log is no reason to fail a shutdown.
+	}
+	Instance = nullptr;
+}
+
+void Engine::Run()
+{
+	// The game window and the frame loop start here once they exist; until then
+	// a run ends right after the engine is set up.
+	LogMessage("Engine constructed for " + LaunchInfo.GameName + " " + LaunchInfo.VersionText + "; the frame loop is not available yet, stopping here");
+}

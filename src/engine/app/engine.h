@@ -1,0 +1,144 @@
+#pragma once
+
+#include "core/gamelaunchinfo.h"
+#include "core/rotator.h"
+#include "core/url.h"
+#include "core/vec.h"
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <string>
+
+class Package;
+class PackageManager;
+class UActor;
+class UCanvas;
+class UConsole;
+class UConversationMissionList;
+class UDeusExLevelInfo;
+class UDXSaveInfo;
+class UFloatProperty;
+class UGameEngine;
+class UGameInfo;
+class UGC;
+class ULevel;
+class ULevelInfo;
+class UObject;
+class UQuorvelAudioDevice;
+class UQuorvelClient;
+class UQuorvelNetworkDevice;
+class UQuorvelRenderDevice;
+class URootWindow;
+class UTexture;
+class UViewport;
+
+// The one object that runs the game: it owns the package manager and holds the
+// subsystem objects that the games' scripts see, the levels, and the requests
+// served between frames. One exists at a time, reachable through Instance.
+class Engine
+{
+public:
+	// Opens the game's packages and creates the engine's objects in the package
+	// "Transient". Any error passes on; Instance is then cleared again.
+	explicit Engine(GameLaunchInfo launchInfo);
+	// Shuts audio down and writes the run's log to
+	// <data folder>/QuorvelEngine/QE-Log-LastRun.txt. Never raises.
+	~Engine();
+	Engine(const Engine&) = delete;
+	Engine& operator=(const Engine&) = delete;
+
+	// Runs the game until it quits.
+	void Run();
+
+	// The engine of the running game, null while none exists.
+	static Engine* Instance;
+
+	// The objects the scripts see (all in "Transient"; the object heap keeps them).
+	UGameEngine* GameEngine = nullptr;
+	UQuorvelRenderDevice* RenderDev = nullptr;
+	UQuorvelAudioDevice* AudioDev = nullptr;
+	UQuorvelNetworkDevice* NetDev = nullptr;
+	UQuorvelClient* Client = nullptr;
+	UViewport* Viewport = nullptr;
+	UCanvas* ScriptCanvas = nullptr;
+	// Deus Ex only: the graphics context "gc", the save information and the
+	// conversation mission list; null for every other game.
+	UGC* GraphicsContext = nullptr;
+	UDXSaveInfo* DXSaveInfo = nullptr;
+	UConversationMissionList* ConMissionList = nullptr;
+	UConsole* Console = nullptr;
+	// Deus Ex only: the root extension window once the player pawn made it.
+	URootWindow* RootWindow = nullptr;
+	// A float property with no name or class, for floats that the extension
+	// windows pass by reference to script events.
+	UFloatProperty* FloatRefProperty = nullptr;
+
+	double RealTimeTotal = 0.0;
+
+	// The entry map, kept loaded; null without one.
+	Package* EntryPackage = nullptr;
+	ULevel* EntryLevel = nullptr;
+	ULevelInfo* EntryLevelInfo = nullptr;
+	UGameInfo* EntryGameInfo = nullptr;
+	// The current map.
+	Package* LevelPackage = nullptr;
+	ULevel* Level = nullptr;
+	ULevelInfo* LevelInfo = nullptr;
+	UGameInfo* GameInfo = nullptr;
+	// Deus Ex only: the current map's DeusExLevelInfo.
+	UDeusExLevelInfo* DeusExLevelInfo = nullptr;
+
+	UTexture* DefaultTexture = nullptr;
+	Package* DeusExPackage = nullptr;
+
+	// The travel queued for the end of the frame; pending while its Map is not empty.
+	URL PendingTravelURL;
+	// 0 absolute, 1 partial, 2 relative.
+	uint8_t PendingTravelType = 0;
+	bool PendingTravelItems = false;
+	bool ReturnToEntry = false;
+	// The slot of a save asked for by a console command; -2: none.
+	int32_t PendingSaveSlot = -2;
+	std::string PendingSaveDescription;
+
+	GameLaunchInfo LaunchInfo;
+	std::unique_ptr<PackageManager> Packages;
+
+	int32_t RawMouseDeltaX = 0;
+	int32_t RawMouseDeltaY = 0;
+	UActor* ViewActor = nullptr;
+	vec3 ViewLocation = vec3(0.0f);
+	Rotator ViewRotation;
+	float ViewFOV = 95.0f;
+	// [Engine.QuorvelWindowSystem] WindowSystem of the System ini.
+	std::string WindowSystem;
+	uint64_t TraceDebug[4] = {};
+	bool QuitRequested = false;
+	// Steady-clock microseconds of the previous frame; 0 before the first.
+	int64_t LastFrameTime = 0;
+	std::map<std::string, std::string> KeyBindings;
+	std::map<std::string, std::string> Aliases;
+	bool Paused = false;
+	bool DxWindowDebug = false;
+	bool SplashFlag = false;
+	bool PlayingMovie = false;
+	bool MovieEscapePressed = false;
+
+private:
+	void CreateEngineObjects();
+	void CreateDeusExObjects();
+	void CreateConsole();
+};
+
+// The object flags of the objects the engine creates for itself.
+constexpr uint32_t EngineObjectFlags = 0x4000;
+
+// The package and class of a [Engine.Engine] Console value: cut at the first
+// "."; without one both are the whole text.
+struct ConsoleClassPath
+{
+	std::string package;
+	std::string className;
+};
+ConsoleClassPath SplitConsoleClassPath(const std::string& value);

@@ -1,0 +1,141 @@
+#include "app/gameapp.h"
+
+#include "app/commandline.h"
+#include "app/engine.h"
+#include "app/gamediscovery.h"
+#include "app/mods/modregistry.h"
+#include "app/startupwindows.h"
+#include "core/logger.h"
+#include "launcher/widgettoolkit.h"
+
+#include <cstdio>
+#include <fstream>
+#include <iostream>
+
+const char* const UsageText =
+	"QuorvelEngine [--url=<mapname>] [--level=<mapname> [--slot=<n>]] [--engineversion=X] [--autolaunch] "
+	"[--logfile=<path>] [--skip-splash] [--skip-intro] [--vanilla] [--mod=<id,...>] [--no-mod=<id,...>] "
+	"[--list-mods] [Path to game folder]\n";
+
+std::runtime_error MakeNoGameFoundError(const std::string& prefix)
+{
+	std::string message = prefix + "no known game found.";
+	for (const std::string& folderMessage : GameFolderMessages)
+		message += "\n" + folderMessage;
+	return std::runtime_error(message);
+}
+
+void WriteLogFileLine(std::ostream& out, const LogMessageLine& line)
+{
+	out << "[" << line.Time << "] " << line.Source;
+	if (!line.Source.empty())
+		out << ": ";
+	out << line.Text << std::endl;
+}
+
+namespace
+{
+	// Withdraws what the body published (the command line, the log file
+	// writer) on every way out, before the objects they point at go.
+	class PublishedScope
+	{
+	public:
+		explicit PublishedScope(const CommandLine* commandLine) { CommandLine::Set(commandLine); }
+		~PublishedScope()
+		{
+			Logger::Instance().LineCallback = nullptr;
+			CommandLine::Set(nullptr);
+		}
+		PublishedScope(const PublishedScope&) = delete;
+		PublishedScope& operator=(const PublishedScope&) = delete;
+	};
+
+	// Runs the chosen game: the launch record with its overrides, the Engine.
+	void RunGame(int32_t gameIndex, const CommandLine& commandLine)
+	{
+		GameLaunchInfo launchInfo = GetLaunchInfo(gameIndex);
+		if (launchInfo.GameFolder.empty())
+		{
+			if (!GameFolderMessages.IsEmpty())
+				throw MakeNoGameFoundError({});
+			throw std::runtime_error(
+				"no known game found.\nAdd the game's install folder (the one that contains System, Maps, Textures) on the Folders tab.");
+		}
+
+		std::string level = commandLine.GetArg({}, "--level", {});
+		if (!level.empty())
+			launchInfo.Url = level;
+
+		Engine engine(launchInfo);
+		engine.Run();
+	}
+}
+
+int GameApp::main(Array<std::string> args)
+{
+	InitWidgetToolkit("dark");
+
+	std::ofstream logFile;
+	CommandLine commandLine(args);
+	PublishedScope published(&commandLine);
+	bool autolaunch = false;
+	try
+	{
+		if (CheckCrashReporter())
+			return 0;
+
+		if (commandLine.HasArg("-h", "--help"))
+		{
+			std::fputs(UsageText, stdout);
+			std::fflush(stdout);
+			return 0;
+		}
+		if (commandLine.HasArg({}, "--list-mods"))
+		{
+			std::fputs(HP1::Mods::ListMods().c_str(), stdout);
+			std::fflush(stdout);
+			return 0;
+		}
+
+		autolaunch = commandLine.HasArg({}, "--autolaunch");
+
+		std::string logFileName = commandLine.GetArg({}, "--logfile", {});
+		if (!logFileName.empty())
+		{
+			logFile.open(logFileName, std::ios::out | std::ios::trunc);
+			Logger::Instance().LineCallback = [&logFile](const LogMessageLine& line) { WriteLogFileLine(logFile, line); };
+		}
+
+		FindGames();
+
+		int32_t gameIndex = 0;
+		if (autolaunch)
+		{
+			if (FoundGames.IsEmpty())
+				throw MakeNoGameFoundError("--autolaunch: ");
+		}
+		else
+		{
+			if (FoundGames.IsEmpty() && !GameFolderMessages.IsEmpty())
+				throw MakeNoGameFoundError({});
+			gameIndex = RunLauncher();
+		}
+
+		if (gameIndex >= 0)
+			RunGame(gameIndex, commandLine);
+	}
+	catch (const std::exception& e)
+	{
+		std::string line = std::string("FATAL: ") + e.what();
+		if (logFile.is_open())
+			logFile << line << std::endl;
+		std::cerr << line << std::endl;
+		if (!autolaunch)
+			ShowFatalError(e.what());
+		ShutdownWidgetToolkit();
+		return 1;
+	}
+
+	ShutdownWidgetToolkit();
+	return 0;
+}
