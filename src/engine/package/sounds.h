@@ -3,6 +3,7 @@
 #include "core/array.h"
 #include "core/nativeclassdecl.h"
 
+#include <bit>
 #include <cstdint>
 
 // Sounds and music as stored in packages, with what decoding a sound learns.
@@ -13,27 +14,45 @@ class USound : public UObject
 public:
 	using UObject::UObject;
 
-	// The format name of the stored data ("WAV", ...).
+	// The format name of the stored data ("wav", "mp3", "mp2", "XA", ...).
 	NameString Format;
 	// The encoded bytes.
 	Array<uint8_t> Data;
-	// The header values that one game's packages store before the data.
+	// The header values that the second story title's packages store before
+	// the data, in file order: the lip flags (bit 7: a lip envelope follows
+	// the data), the lip duration (a float's bits), the XA sample count, a
+	// value kept only to be written back, the XA channel count and the XA
+	// sample rate. The last four exist only from certain package versions.
 	int32_t HeaderValues[6] = {};
-	// The second data block of that game (bit 7 of the first header value).
+	// That game's lip envelope (present when bit 7 of the lip flags is set).
 	Array<uint8_t> ExtraData;
-	// Decoded on first use.
+	// Decoded on first use; channels interleaved.
 	Array<float> Samples;
 	float Duration = 0.0f;
 	int32_t SampleRate = 0;
 	int32_t Channels = 0;
-	// The audio device's buffer, stored when the device uploads the samples.
+	// The audio device's buffer, stored when the device uploads the samples;
+	// 0 while the samples wait for a device.
 	int32_t BufferId = 0;
 	// A loop reported by the decoder (a WAVE file that holds exactly one loop).
 	bool Looping = false;
 	int64_t LoopStart = 0;
 	int64_t LoopEnd = 0;
-	// Computed on demand for single-channel sounds.
+	// The phoneme track (one letter per 2048 samples), built on demand for
+	// single-channel sounds.
 	Array<uint8_t> Spectrum;
+
+	int32_t LipFlags() const { return HeaderValues[0]; }
+	float LipDuration() const { return std::bit_cast<float>(HeaderValues[1]); }
+	int32_t XASampleCount() const { return HeaderValues[2]; }
+	int32_t XAChannels() const { return HeaderValues[4]; }
+	int32_t XASampleRate() const { return HeaderValues[5]; }
+	bool HasLipEnvelope() const { return (HeaderValues[0] & 0x80) != 0; }
+
+	// The format name; in the second story title its header values; a skip
+	// offset from version 63; the data; then that title's lip envelope.
+	void Load(ObjectStream* stream) override;
+	void Save(ObjectStreamWriter* stream) override;
 };
 
 class UMusic : public UObject
