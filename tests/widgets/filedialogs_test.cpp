@@ -457,11 +457,11 @@ TEST(PickerDialogs, FolderDialogKeepsItsPathWhenCancelled)
 	EXPECT_EQ(script.requests[1].initialDirectory, "/games");
 }
 
-TEST(PickerDialogs, OwnPickerAnswersCancelledUntilItHasAWindow)
+TEST(PickerDialogs, OwnPickerWithoutABackendRaisesAndKeepsTheName)
 {
 	std::unique_ptr<SaveFileDialog> dialog = CreateChooserSaveFileDialog(std::make_unique<FilePickerChooser>(nullptr));
 	dialog->SetFilename("report.zip");
-	EXPECT_FALSE(dialog->Show());
+	EXPECT_THROW(dialog->Show(), std::runtime_error);
 	EXPECT_EQ(dialog->GetFilename(), "");
 	EXPECT_THROW(CreateChooserOpenFolderDialog(nullptr), std::invalid_argument);
 }

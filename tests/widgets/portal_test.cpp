@@ -608,22 +608,22 @@ TEST_F(Portal, WithoutABusTheBackendsPickersFallBack)
 	setenv("XDG_RUNTIME_DIR", empty.Path().c_str(), 1);
 	EXPECT_FALSE(DesktopPortalAnswers());
 
-	// Through the backend, with no display: the toolkit's picker, which
-	// answers as cancelled for now and keeps the name.
+	// Through the backend, with no display: the toolkit's picker, whose
+	// window cannot open without an installed backend.
 	unsetenv("QUORVELWIDGETS_DISPLAY_BACKEND");
 	std::unique_ptr<DisplayBackend> backend = DisplayBackend::CreateFromEnvironment();
 	ASSERT_TRUE(backend->IsSDL2());
 	std::unique_ptr<SaveFileDialog> save = backend->CreateSaveFileDialog(nullptr);
 	ASSERT_NE(save, nullptr);
 	save->SetFilename("report.zip");
-	EXPECT_FALSE(save->Show());
+	EXPECT_THROW(save->Show(), std::runtime_error);
 	EXPECT_EQ(save->GetFilename(), "");
 	std::unique_ptr<OpenFileDialog> open = backend->CreateOpenFileDialog(nullptr);
 	ASSERT_NE(open, nullptr);
-	EXPECT_FALSE(open->Show());
+	EXPECT_THROW(open->Show(), std::runtime_error);
 	std::unique_ptr<OpenFolderDialog> folder = backend->CreateOpenFolderDialog(nullptr);
 	ASSERT_NE(folder, nullptr);
-	EXPECT_FALSE(folder->Show());
+	EXPECT_THROW(folder->Show(), std::runtime_error);
 	EXPECT_EQ(folder->GetSelectedPath(), "");
 }
 
