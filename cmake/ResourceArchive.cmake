@@ -1,6 +1,7 @@
 # The program's resource archive QuorvelEngine.pk3, built next to the program
-# from the toolkit's stylesheet, the Noto Sans fonts of the system's font
-# packages, and the icons and banner that the archive tool draws.
+# from the toolkit's stylesheet and message-box icons, the launcher's window
+# icons and banner (all in the repository), and the Noto Sans fonts of the
+# system's font packages.
 
 add_executable(qe_buildarchive ${PROJECT_SOURCE_DIR}/tools/resourcearchive/buildarchive.cpp)
 pkg_check_modules(ARCHIVE_MINIZIP REQUIRED IMPORTED_TARGET minizip)
@@ -12,6 +13,15 @@ qe_set_warnings(qe_buildarchive)
 set(_qe_font_dirs /usr/share/fonts/truetype/noto /usr/share/fonts/opentype/noto /usr/share/fonts/noto)
 set(_qe_archive_entries "theme/Theme.css=${PROJECT_SOURCE_DIR}/src/widgets/theme/Theme.css")
 set(_qe_archive_inputs ${PROJECT_SOURCE_DIR}/src/widgets/theme/Theme.css)
+# Images are looked up by their bare names.
+file(GLOB _qe_archive_images CONFIGURE_DEPENDS
+  ${PROJECT_SOURCE_DIR}/src/widgets/theme/icons/*.png
+  ${PROJECT_SOURCE_DIR}/src/engine/launcher/icons/*.png)
+foreach(_image IN LISTS _qe_archive_images)
+  get_filename_component(_name ${_image} NAME)
+  list(APPEND _qe_archive_entries "${_name}=${_image}")
+  list(APPEND _qe_archive_inputs ${_image})
+endforeach()
 foreach(_font NotoSans-Regular NotoSansArmenian-Regular NotoSansGeorgian-Regular)
   find_file(QE_FONT_${_font} ${_font}.ttf PATHS ${_qe_font_dirs} NO_DEFAULT_PATH)
   if(NOT QE_FONT_${_font})

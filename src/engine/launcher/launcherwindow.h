@@ -1,0 +1,63 @@
+#pragma once
+
+#include "widgets/core/widget.h"
+
+class GameFoldersPage;
+class LauncherBanner;
+class LauncherButtonbar;
+class PlayGamePage;
+class TabWidget;
+class VideoSettingsPage;
+
+// The window in which the player picks the game to run and sets the video
+// settings: a banner, the tabs "Games", "Folders" and "Video Settings", and a
+// bar with Play and Exit. Both ways out (and closing the window) save the
+// launcher settings first.
+class LauncherWindow : public Widget
+{
+public:
+	// Opens the launcher centred on the screen (1024 x 675), runs the message
+	// loop until the player leaves and returns the index of the chosen game in
+	// the found-games list, or -1 when no game is to run. Errors raised while
+	// the window is built or shown destroy it and pass on to the caller.
+	static int ExecModal();
+
+	// Loads the window icons and the banner through the installed resource
+	// loader; a missing one raises the loader's error.
+	LauncherWindow();
+	~LauncherWindow() override;
+
+	// Play (also a double click or Enter on a game): saves the settings, takes
+	// the selected game (-1 when none) as the result and leaves the loop.
+	void Start();
+	// Exit (also closing the window): saves the settings, the result is -1,
+	// and the loop ends.
+	void Exit();
+	// Searches the games again and refills the Games page.
+	void UpdatePlayGamePage();
+
+	// -1 until Play sets it to the selected game.
+	int GetResult() const { return Result; }
+
+	LauncherBanner* GetBanner() const { return Banner; }
+	TabWidget* GetPages() const { return Pages; }
+	LauncherButtonbar* GetButtonbar() const { return Buttonbar; }
+	PlayGamePage* GetPlayGamePage() const { return PlayGame; }
+	VideoSettingsPage* GetVideoSettingsPage() const { return VideoSettings; }
+	GameFoldersPage* GetGameFoldersPage() const { return GameFolders; }
+
+protected:
+	// What Exit does; the window itself stays until ExecModal destroys it.
+	void OnClose() override;
+
+private:
+	void SaveSettings();
+
+	LauncherBanner* Banner = nullptr;
+	TabWidget* Pages = nullptr;
+	LauncherButtonbar* Buttonbar = nullptr;
+	PlayGamePage* PlayGame = nullptr;
+	VideoSettingsPage* VideoSettings = nullptr;
+	GameFoldersPage* GameFolders = nullptr;
+	int Result = -1;
+};

@@ -1,0 +1,72 @@
+#include "launcher/playgamepage.h"
+
+#include "app/gamediscovery.h"
+#include "app/launchersettings.h"
+#include "launcher/launcherwindow.h"
+#include "widgets/controls/listview.h"
+#include "widgets/controls/textlabel.h"
+#include "widgets/core/layout.h"
+
+PlayGamePage::PlayGamePage(LauncherWindow* launcher, Widget* parent) : Widget(parent), Launcher(launcher)
+{
+	WelcomeLabel = new TextLabel(this);
+	SelectLabel = new TextLabel(this);
+	GamesList = new ListView(this);
+
+	GamesList->ShowHeader(true);
+	GamesList->SetColumn(0, "Game", 400.0);
+	GamesList->SetColumn(1, "Version", 75.0);
+	GamesList->SetColumn(2, "Path", 400.0);
+
+	WelcomeLabel->SetText("Welcome to Quorvel Engine!");
+	SelectLabel->SetText("Please select a game to play:");
+
+	UpdateList();
+
+	int lastSelected = LauncherSettings::Get().Games.LastSelected;
+	if (lastSelected >= 0 && lastSelected < GamesList->GetItemCount())
+	{
+		GamesList->SetSelectedItem(lastSelected, true);
+		GamesList->ScrollToItem(lastSelected);
+	}
+
+	GamesList->OnActivated = [this]() { Launcher->Start(); };
+
+	auto* layout = new VBoxLayout();
+	layout->AddWidget(WelcomeLabel);
+	layout->AddWidget(SelectLabel);
+	layout->AddWidget(GamesList);
+	SetLayout(layout);
+}
+
+PlayGamePage::~PlayGamePage() = default;
+
+void PlayGamePage::UpdateList()
+{
+	FindGames();
+
+	for (int i = GamesList->GetItemCount() - 1; i >= 0; i--)
+		GamesList->RemoveItem(i);
+
+	for (const GameLaunchInfo& game : FoundGames)
+		GamesList->AddItem({ game.GameName, game.VersionText, game.GameFolder });
+}
+
+int PlayGamePage::GetSelectedGame() const
+{
+	// The list keeps row 0 as its selection while it has no rows.
+	int selected = GamesList->GetSelectedItem();
+	return selected >= 0 && selected < GamesList->GetItemCount() ? selected : -1;
+}
+
+void PlayGamePage::Save()
+{
+	int selected = GetSelectedGame();
+	if (selected >= 0)
+		LauncherSettings::Get().Games.LastSelected = selected;
+}
+
+void PlayGamePage::OnSetFocus()
+{
+	GamesList->SetFocus();
+}

@@ -1,0 +1,562 @@
+// The launcher on the in-memory display backend, driven by scripted clicks and
+// keys inside its message loop: what it returns, what it writes to the
+// settings file on each way out, the Games, Folders and Video Settings pages,
+// and the window's own set-up (title, icons, frame, banner, button bar).
+
+#include "launcher/gamefolderspage.h"
+#include "launcher/launcherbanner.h"
+#include "launcher/launcherbuttonbar.h"
+#include "launcher/launcherwindow.h"
+#include "launcher/playgamepage.h"
+#include "launcher/videosettingspage.h"
+#include "widgets/controls/checkboxlabel.h"
+#include "widgets/controls/dropdown.h"
+#include "widgets/controls/imagebox.h"
+#include "widgets/controls/lineedit.h"
+#include "widgets/controls/listview.h"
+#include "widgets/controls/pushbutton.h"
+#include "widgets/controls/tabwidget.h"
+#include "widgets/core/image.h"
+
+#include "launcherfixture.h"
+#include "memorybackend.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <climits>
+#include <deque>
+#include <functional>
+#include <string>
+#include <vector>
+
+using namespace launchertest;
+
+static void PrintTo(const Rect& r, std::ostream* out)
+{
+	*out << "(" << r.x << ", " << r.y << ", " << r.width << ", " << r.height << ")";
+}
+
+namespace
+{
+	// A folder picker that answers what the test queued: a path, or cancel
+	// for an empty answer.
+	class QueuedFolderDialog : public OpenFolderDialog
+	{
+	public:
+		QueuedFolderDialog(std::deque<std::string>& answers, std::vector<std::string>& titles) : Answers(answers), Titles(titles) {}
+
+		std::string GetSelectedPath() override { return Chosen; }
+		void SetInitialDirectory(const std::string&) override {}
+		void SetTitle(const std::string& title) override { Title = title; }
+		bool Show() override
+		{
+			Titles.push_back(Title);
+			std::string answer = Answers.empty() ? std::string() : Answers.front();
+			if (!Answers.empty())
+				Answers.pop_front();
+			if (answer.empty())
+				return false;
+			Chosen = answer;
+			return true;
+		}
+
+	private:
+		std::deque<std::string>& Answers;
+		std::vector<std::string>& Titles;
+		std::string Title;
+		std::string Chosen;
+	};
+
+	// The in-memory backend with a message loop that runs the test's script
+	// once, windows whose hosts it remembers, and a scripted folder picker.
+	class ScriptedBackend : public widgettest::MemoryBackend
+	{
+	public:
+		std::unique_ptr<DisplayWindow> Create(DisplayWindowHost* host, WidgetType type, DisplayWindow* owner, RenderAPI api) override
+		{
+			Hosts.push_back(host);
+			return MemoryBackend::Create(host, type, owner, api);
+		}
+		void RunLoop() override
+		{
+			Loops++;
+			if (Script)
+				Script();
+		}
+		void ExitLoop() override { Exits++; }
+		std::unique_ptr<OpenFolderDialog> CreateOpenFolderDialog(DisplayWindow*) override
+		{
+			return std::make_unique<QueuedFolderDialog>(FolderAnswers, DialogTitles);
+		}
+
+		// The launcher window of the running loop.
+		LauncherWindow* Launcher() const
+		{
+			for (DisplayWindowHost* host : Hosts)
+			{
+				if (auto* window = dynamic_cast<LauncherWindow*>(host))
+					return window;
+			}
+			return nullptr;
+		}
+
+		std::function<void()> Script;
+		std::vector<DisplayWindowHost*> Hosts;
+		int Loops = 0;
+		int Exits = 0;
+		std::deque<std::string> FolderAnswers;
+		std::vector<std::string> DialogTitles;
+	};
+
+	class LauncherTest : public ::testing::Test
+	{
+	protected:
+		void SetUp() override
+		{
+			auto backend = std::make_unique<ScriptedBackend>();
+			Backend = backend.get();
+			DisplayBackend::Set(std::move(backend));
+			InstallToolkitResources();
+		}
+		void TearDown() override
+		{
+			widgettest::CallLog = nullptr;
+			RemoveToolkitResources();
+			DisplayBackend::Set(nullptr);
+		}
+
+		// Runs the launcher with the script inside its loop.
+		int Run(std::function<void(LauncherWindow&)> script)
+		{
+			// Only windows of this run: earlier ones are gone.
+			Backend->Hosts.clear();
+			Backend->Script = [this, script]() {
+				LauncherWindow* window = Backend->Launcher();
+				ASSERT_NE(window, nullptr);
+				script(*window);
+			};
+			return LauncherWindow::ExecModal();
+		}
+
+		ScriptedBackend* Backend = nullptr;
+	};
+
+	// A left click in the middle of a widget, through the window's events.
+	void Click(LauncherWindow& window, Widget* widget, double y = -1.0)
+	{
+		Point p = widget->MapTo(&window, Point(widget->GetWidth() / 2.0, y < 0.0 ? widget->GetHeight() / 2.0 : y));
+		window.OnWindowMouseMove(p);
+		window.OnWindowMouseDown(p, InputKey::LeftMouse);
+		window.OnWindowMouseUp(p, InputKey::LeftMouse);
+	}
+
+	// A click on a row of a list view's rows area.
+	void ClickRow(LauncherWindow& window, ListView* list, int row)
+	{
+		Click(window, list->GetBody(), row * ListView::RowHeight + ListView::RowHeight / 2.0);
+	}
+
+	void ShowTab(LauncherWindow& window, Widget* page)
+	{
+		window.GetPages()->SetCurrentWidget(page);
+	}
+
+	PushButton* Play(LauncherWindow& window) { return window.GetButtonbar()->GetPlayButton(); }
+	PushButton* ExitButton(LauncherWindow& window) { return window.GetButtonbar()->GetExitButton(); }
+}
+
+TEST_F(LauncherTest, TheWindowIsCentredTitledAndCarriesTheSevenIcons)
+{
+	ScratchSettings settings;
+	Rect frame;
+	std::vector<int> iconSizes;
+	std::string title;
+	std::vector<std::string> tabs;
+	int result = Run([&](LauncherWindow& window) {
+		frame = window.GetDisplayWindow()->GetWindowFrame();
+		title = window.GetWindowTitle();
+		for (const auto& icon : window.GetWindowIcon())
+			iconSizes.push_back(icon->GetWidth() == icon->GetHeight() ? icon->GetWidth() : -1);
+		EXPECT_EQ(window.GetPages()->GetCurrentWidget(), window.GetPlayGamePage());
+		EXPECT_EQ(window.GetFocusWidget(), window.GetPlayGamePage()->GetGameList());
+		Click(window, ExitButton(window));
+	});
+	EXPECT_EQ(result, -1);
+	EXPECT_EQ(frame, Rect::xywh(448, 202.5, 1024, 675));
+	EXPECT_EQ(title, "Quorvel Engine");
+	EXPECT_EQ(iconSizes, (std::vector<int>{ 16, 24, 32, 48, 64, 128, 256 }));
+	EXPECT_EQ(Backend->Loops, 1);
+	EXPECT_EQ(Backend->Exits, 1);
+}
+
+TEST_F(LauncherTest, BannerIsAsTallAsItsPictureAndTheButtonBarAddsItsMargins)
+{
+	ScratchSettings settings;
+	Run([&](LauncherWindow& window) {
+		LauncherBanner* banner = window.GetBanner();
+		LauncherButtonbar* bar = window.GetButtonbar();
+		int pictureHeight = banner->GetImage()->GetImage()->GetHeight();
+		EXPECT_EQ(pictureHeight, 128);
+		EXPECT_EQ(banner->GetMinimumHeight(), pictureHeight);
+		EXPECT_EQ(banner->GetFrameGeometry(), Rect::xywh(0, 0, 1024, pictureHeight));
+		EXPECT_EQ(banner->GetImage()->GetFrameGeometry(), Rect::xywh(0, 0, 1024, pictureHeight));
+
+		double buttons = std::max(Play(window)->GetMinimumHeight(), ExitButton(window)->GetMinimumHeight());
+		EXPECT_EQ(bar->GetMinimumHeight(), buttons + 15.0);
+		// The bar lies along the bottom, Play at its left and Exit at its right.
+		Rect barFrame = bar->GetFrameGeometry();
+		EXPECT_EQ(barFrame.y + barFrame.height, 675.0);
+		EXPECT_EQ(Play(window)->GetFrameGeometry().x, 0.0);
+		EXPECT_EQ(ExitButton(window)->GetFrameGeometry().x + ExitButton(window)->GetFrameGeometry().width, bar->GetWidth());
+		window.Exit();
+	});
+}
+
+TEST_F(LauncherTest, EachWayToPlayReturnsTheChosenRowAndSavesIt)
+{
+	struct Case
+	{
+		const char* name;
+		std::function<void(LauncherWindow&, ListView*)> play;
+	};
+	const Case cases[] = {
+		{ "the Play button", [](LauncherWindow& w, ListView*) { Click(w, Play(w)); } },
+		{ "Enter on the game list", [](LauncherWindow& w, ListView*) { w.OnWindowKeyDown(InputKey::Enter); } },
+		{ "a double click on the row", [](LauncherWindow& w, ListView* list) {
+			 Point p = list->GetBody()->MapTo(&w, Point(20, ListView::RowHeight * 1.5));
+			 w.OnWindowMouseDoubleclick(p, InputKey::LeftMouse);
+		 } },
+	};
+	for (const Case& c : cases)
+	{
+		GameInstalls games;
+		std::vector<std::string> folders = { games.Add("First"), games.Add("Second"), games.Add("Third") };
+		ScratchSettings settings(SettingsWithFolders(folders, 0));
+		int result = Run([&](LauncherWindow& window) {
+			ListView* list = window.GetPlayGamePage()->GetGameList();
+			ASSERT_EQ(list->GetItemCount(), 3);
+			EXPECT_EQ(list->GetSelectedItem(), 0);
+			ClickRow(window, list, 1);
+			c.play(window, list);
+		});
+		EXPECT_EQ(result, 1) << c.name;
+		ASSERT_EQ(FoundGames.Size(), 3u);
+		EXPECT_EQ(FoundGames[1].GameFolder, folders[1]) << c.name;
+		EXPECT_EQ(settings.Saved().Games.LastSelected, 1) << c.name;
+	}
+}
+
+TEST_F(LauncherTest, PlayWithNoGameReturnsNoneAndKeepsTheLastSelectedGame)
+{
+	GameInstalls games;
+	std::string empty = games.AddEmpty("NoGameHere");
+	ScratchSettings settings(SettingsWithFolders({ empty }, 4, R"({ "Hdr": false })"));
+	int result = Run([&](LauncherWindow& window) {
+		EXPECT_EQ(window.GetPlayGamePage()->GetGameList()->GetItemCount(), 0);
+		EXPECT_EQ(window.GetPlayGamePage()->GetSelectedGame(), -1);
+		window.GetVideoSettingsPage()->GetHdrCheckbox()->SetChecked(true);
+		Click(window, Play(window));
+	});
+	EXPECT_EQ(result, -1);
+	LauncherSettings saved = settings.Saved();
+	EXPECT_EQ(saved.Games.LastSelected, 4);
+	// The video settings are written all the same.
+	EXPECT_TRUE(saved.RenderDevice.Hdr);
+	ASSERT_EQ(saved.Games.SearchList.Size(), 1u);
+	EXPECT_EQ(saved.Games.SearchList[0], empty);
+}
+
+TEST_F(LauncherTest, ClosingTheWindowIsExit)
+{
+	GameInstalls games;
+	std::vector<std::string> folders = { games.Add("A"), games.Add("B") };
+	std::string texts[2];
+	int results[2] = { 0, 0 };
+	for (int way = 0; way < 2; way++)
+	{
+		ScratchSettings settings(SettingsWithFolders(folders, 0));
+		results[way] = Run([&](LauncherWindow& window) {
+			ClickRow(window, window.GetPlayGamePage()->GetGameList(), 1);
+			window.GetVideoSettingsPage()->GetBloomAmountEdit()->SetText("77");
+			if (way == 0)
+			{
+				Click(window, ExitButton(window));
+			}
+			else
+			{
+				// The window stays until ExecModal is done with it: closing
+				// schedules no deletion.
+				size_t timers = Backend->Timers.size();
+				window.OnWindowClose();
+				EXPECT_EQ(Backend->Timers.size(), timers);
+			}
+		});
+		ASSERT_TRUE(settings.Exists());
+		std::ifstream file(settings.File());
+		std::stringstream text;
+		text << file.rdbuf();
+		texts[way] = text.str();
+		EXPECT_EQ(settings.Saved().Games.LastSelected, 1);
+		EXPECT_EQ(settings.Saved().RenderDevice.BloomAmount, 77);
+	}
+	EXPECT_EQ(results[0], -1);
+	EXPECT_EQ(results[1], -1);
+	EXPECT_EQ(texts[0], texts[1]);
+}
+
+TEST_F(LauncherTest, TheLastSelectedGameIsSelectedWhenItIsStillARow)
+{
+	struct Case
+	{
+		int games;
+		int lastSelected;
+		int selected;
+	};
+	// The list's own selection is row 0 while no other row is chosen.
+	const Case cases[] = { { 3, 2, 2 }, { 2, 2, 0 }, { 3, -1, 0 }, { 0, 0, -1 } };
+	for (const Case& c : cases)
+	{
+		GameInstalls games;
+		std::vector<std::string> folders;
+		for (int i = 0; i < c.games; i++)
+			folders.push_back(games.Add("Game" + std::to_string(i)));
+		ScratchSettings settings(SettingsWithFolders(folders, c.lastSelected));
+		int result = Run([&](LauncherWindow& window) {
+			PlayGamePage* page = window.GetPlayGamePage();
+			EXPECT_EQ(page->GetGameList()->GetItemCount(), c.games);
+			EXPECT_EQ(page->GetSelectedGame(), c.selected) << c.games << " games, last " << c.lastSelected;
+			window.Start();
+		});
+		EXPECT_EQ(result, c.selected);
+	}
+}
+
+TEST_F(LauncherTest, TheGameListShowsNameVersionAndFolderUnderItsHeaders)
+{
+	GameInstalls games;
+	std::string folder = games.Add("Tournament");
+	ScratchSettings settings(SettingsWithFolders({ folder }, 0));
+	Run([&](LauncherWindow& window) {
+		ListView* list = window.GetPlayGamePage()->GetGameList();
+		ASSERT_TRUE(list->GetHeader()->IsVisible());
+		std::vector<std::pair<std::string, double>> columns;
+		for (const auto& column : list->GetHeader()->GetColumns())
+			columns.push_back({ column.text, column.width });
+		EXPECT_EQ(columns, (std::vector<std::pair<std::string, double>>{ { "Game", 400 }, { "Version", 75 }, { "Path", 400 } }));
+		ASSERT_EQ(list->GetItemCount(), 1);
+		EXPECT_EQ(list->GetItem(0), (std::vector<std::string>{ FoundGames[0].GameName, FoundGames[0].VersionText, folder }));
+		EXPECT_FALSE(FoundGames[0].GameName.empty());
+		window.Exit();
+	});
+}
+
+TEST_F(LauncherTest, NumberFieldsReadTheLeadingIntegerAndSaturate)
+{
+	struct Case
+	{
+		const char* text;
+		int value;
+	};
+	const Case cases[] = {
+		{ "12abc", 12 },
+		{ "abc", 0 },
+		{ "", 0 },
+		{ "  -7", -7 },
+		{ "+5x", 5 },
+		{ "2147483647", INT_MAX },
+		{ "99999999999999999999", INT_MAX },
+		{ "-99999999999999999999", INT_MIN },
+	};
+	for (const Case& c : cases)
+	{
+		ScratchSettings settings;
+		Run([&](LauncherWindow& window) {
+			window.GetVideoSettingsPage()->GetHdrScaleEdit()->SetText(c.text);
+			window.GetVideoSettingsPage()->GetBloomAmountEdit()->SetText(c.text);
+			window.Exit();
+		});
+		LauncherSettings saved = settings.Saved();
+		EXPECT_EQ(saved.RenderDevice.HdrScale, c.value) << '"' << c.text << '"';
+		EXPECT_EQ(saved.RenderDevice.BloomAmount, c.value) << '"' << c.text << '"';
+	}
+}
+
+TEST_F(LauncherTest, TheVideoPageShowsTheFileAndResetRestoresTheDefaults)
+{
+	ScratchSettings settings(SettingsWithFolders({}, -1,
+		R"({ "Type": "OpenGL", "UseVSync": false, "Antialias": "MSAA2x", "Light": "OneX", "Gamma": "XOpenGL",
+		     "GammaCorrectScreenshots": true, "Hdr": true, "HdrScale": 50, "Bloom": true, "BloomAmount": 60, "UseDebugLayer": true })"));
+	Run([&](LauncherWindow& window) {
+		VideoSettingsPage* page = window.GetVideoSettingsPage();
+		EXPECT_FALSE(page->GetVulkanButton()->GetChecked());
+		EXPECT_FALSE(page->GetD3D11Button()->GetChecked());
+		EXPECT_TRUE(page->GetOpenGLButton()->GetChecked());
+		EXPECT_FALSE(page->GetVSyncCheckbox()->GetChecked());
+		EXPECT_EQ(page->GetAntialiasList()->GetText(), "MSAA 2x");
+		EXPECT_EQ(page->GetLightList()->GetText(), "1x blending");
+		EXPECT_EQ(page->GetGammaList()->GetText(), "XOpenGL");
+		EXPECT_TRUE(page->GetGammaCorrectScreenshotsCheckbox()->GetChecked());
+		EXPECT_TRUE(page->GetHdrCheckbox()->GetChecked());
+		EXPECT_EQ(page->GetHdrScaleEdit()->GetText(), "50");
+		EXPECT_TRUE(page->GetBloomCheckbox()->GetChecked());
+		EXPECT_EQ(page->GetBloomAmountEdit()->GetText(), "60");
+		EXPECT_TRUE(page->GetDebugLayerCheckbox()->GetChecked());
+
+		ShowTab(window, page);
+		Click(window, page->GetResetButton());
+		EXPECT_TRUE(page->GetVulkanButton()->GetChecked());
+		EXPECT_FALSE(page->GetOpenGLButton()->GetChecked());
+		// The settings change only when the launcher is left.
+		EXPECT_EQ(LauncherSettings::Get().RenderDevice.Type, RenderDeviceType::OpenGL);
+		Click(window, ExitButton(window));
+	});
+	LauncherSettings saved = settings.Saved();
+	EXPECT_EQ(saved.RenderDevice.Type, RenderDeviceType::Vulkan);
+	EXPECT_TRUE(saved.RenderDevice.UseVSync);
+	EXPECT_EQ(saved.RenderDevice.Antialias, AntialiasMode::Off);
+	EXPECT_EQ(saved.RenderDevice.Light, LightMode::Normal);
+	EXPECT_EQ(saved.RenderDevice.Gamma, GammaMode::D3D9);
+	EXPECT_TRUE(saved.RenderDevice.GammaCorrectScreenshots);
+	EXPECT_FALSE(saved.RenderDevice.Hdr);
+	EXPECT_EQ(saved.RenderDevice.HdrScale, 128);
+	EXPECT_FALSE(saved.RenderDevice.Bloom);
+	EXPECT_EQ(saved.RenderDevice.BloomAmount, 128);
+	EXPECT_FALSE(saved.RenderDevice.UseDebugLayer);
+}
+
+TEST_F(LauncherTest, RenderDeviceButtonsCheckOneAtATimeAndAStoredD3D12Stays)
+{
+	{
+		ScratchSettings settings(SettingsWithFolders({}, -1, R"({ "Type": "D3D12" })"));
+		Run([&](LauncherWindow& window) {
+			VideoSettingsPage* page = window.GetVideoSettingsPage();
+			EXPECT_FALSE(page->GetVulkanButton()->GetChecked());
+			EXPECT_FALSE(page->GetD3D11Button()->GetChecked());
+			EXPECT_FALSE(page->GetOpenGLButton()->GetChecked());
+			window.Exit();
+		});
+		EXPECT_EQ(settings.Saved().RenderDevice.Type, RenderDeviceType::D3D12);
+	}
+	{
+		ScratchSettings settings;
+		Run([&](LauncherWindow& window) {
+			VideoSettingsPage* page = window.GetVideoSettingsPage();
+			ShowTab(window, page);
+			EXPECT_TRUE(page->GetVulkanButton()->GetChecked());
+			Click(window, page->GetD3D11Button());
+			EXPECT_FALSE(page->GetVulkanButton()->GetChecked());
+			EXPECT_TRUE(page->GetD3D11Button()->GetChecked());
+			// A drop-down's choice goes in by its item.
+			page->GetLightList()->SetSelectedItem(2);
+			window.Exit();
+		});
+		EXPECT_EQ(settings.Saved().RenderDevice.Type, RenderDeviceType::D3D11);
+		EXPECT_EQ(settings.Saved().RenderDevice.Light, LightMode::BrighterActors);
+	}
+}
+
+TEST_F(LauncherTest, AddingAFolderListsItAtOnceAndTwiceWhenAddedTwice)
+{
+	GameInstalls games;
+	std::string folder = games.Add("Found");
+	ScratchSettings settings;
+	Backend->FolderAnswers = { folder, "", folder };
+	Run([&](LauncherWindow& window) {
+		GameFoldersPage* page = window.GetGameFoldersPage();
+		ShowTab(window, page);
+		EXPECT_EQ(window.GetPlayGamePage()->GetGameList()->GetItemCount(), 0);
+
+		Click(window, page->GetAddButton());
+		EXPECT_EQ(page->GetFolderList()->GetItemCount(), 1);
+		// The Games page searched again at once.
+		ASSERT_GE(window.GetPlayGamePage()->GetGameList()->GetItemCount(), 1);
+		EXPECT_EQ(window.GetPlayGamePage()->GetGameList()->GetItem(0)[2], folder);
+
+		// Cancelled: nothing changes.
+		Click(window, page->GetAddButton());
+		EXPECT_EQ(page->GetFolderList()->GetItemCount(), 1);
+		EXPECT_EQ(LauncherSettings::Get().Games.SearchList.Size(), 1u);
+
+		Click(window, page->GetAddButton());
+		ASSERT_EQ(page->GetFolderList()->GetItemCount(), 2);
+		EXPECT_EQ(page->GetFolderList()->GetItem(0)[0], folder);
+		EXPECT_EQ(page->GetFolderList()->GetItem(1)[0], folder);
+		EXPECT_EQ(window.GetPlayGamePage()->GetGameList()->GetItemCount(), (int)FoundGames.Size());
+		Click(window, ExitButton(window));
+	});
+	EXPECT_EQ(Backend->DialogTitles, (std::vector<std::string>{ "Select Game Folder", "Select Game Folder", "Select Game Folder" }));
+	LauncherSettings saved = settings.Saved();
+	ASSERT_EQ(saved.Games.SearchList.Size(), 2u);
+	EXPECT_EQ(saved.Games.SearchList[0], folder);
+	EXPECT_EQ(saved.Games.SearchList[1], folder);
+}
+
+TEST_F(LauncherTest, RemovingAFolderKeepsTheOthersInOrder)
+{
+	GameInstalls games;
+	std::vector<std::string> folders = { games.Add("One"), games.Add("Two"), games.Add("Three") };
+	ScratchSettings settings(SettingsWithFolders(folders, 0));
+	Run([&](LauncherWindow& window) {
+		GameFoldersPage* page = window.GetGameFoldersPage();
+		ShowTab(window, page);
+		EXPECT_EQ(window.GetPlayGamePage()->GetGameList()->GetItemCount(), 3);
+		ClickRow(window, page->GetFolderList(), 1);
+		Click(window, page->GetRemoveButton());
+
+		ListView* list = page->GetFolderList();
+		ASSERT_EQ(list->GetItemCount(), 2);
+		EXPECT_EQ(list->GetItem(0)[0], folders[0]);
+		EXPECT_EQ(list->GetItem(1)[0], folders[2]);
+		// The Games page no longer finds the removed folder's game.
+		ListView* gameList = window.GetPlayGamePage()->GetGameList();
+		ASSERT_EQ(gameList->GetItemCount(), 2);
+		EXPECT_EQ(gameList->GetItem(0)[2], folders[0]);
+		EXPECT_EQ(gameList->GetItem(1)[2], folders[2]);
+		Click(window, ExitButton(window));
+	});
+	LauncherSettings saved = settings.Saved();
+	ASSERT_EQ(saved.Games.SearchList.Size(), 2u);
+	EXPECT_EQ(saved.Games.SearchList[0], folders[0]);
+	EXPECT_EQ(saved.Games.SearchList[1], folders[2]);
+}
+
+TEST_F(LauncherTest, RemoveOnAnEmptyFolderListDoesNothing)
+{
+	ScratchSettings settings;
+	Run([&](LauncherWindow& window) {
+		GameFoldersPage* page = window.GetGameFoldersPage();
+		ShowTab(window, page);
+		Click(window, page->GetRemoveButton());
+		EXPECT_EQ(page->GetFolderList()->GetItemCount(), 0);
+		EXPECT_TRUE(LauncherSettings::Get().Games.SearchList.IsEmpty());
+		window.Exit();
+	});
+	EXPECT_TRUE(settings.Saved().Games.SearchList.IsEmpty());
+}
+
+TEST_F(LauncherTest, AMissingPictureStopsTheLauncherAndLeavesNoWindow)
+{
+	for (const char* missing : { "banner.png", "quorvel-engine-icon-48.png" })
+	{
+		RemoveToolkitResources();
+		InstallToolkitResources({ missing });
+		ScratchSettings settings;
+		std::vector<std::string> calls;
+		widgettest::CallLog = &calls;
+		try
+		{
+			LauncherWindow::ExecModal();
+			ADD_FAILURE() << missing << ": no error";
+		}
+		catch (const std::exception& e)
+		{
+			EXPECT_EQ(std::string(e.what()), std::string("Could not load ") + missing);
+		}
+		widgettest::CallLog = nullptr;
+		EXPECT_EQ(std::count(calls.begin(), calls.end(), "destroy"), 1) << missing;
+		EXPECT_EQ(std::count(calls.begin(), calls.end(), "show"), 0) << missing;
+		EXPECT_FALSE(settings.Exists()) << missing;
+	}
+	EXPECT_EQ(Backend->Loops, 0);
+}
