@@ -107,13 +107,18 @@ namespace widgettest
 		void ProcessEvents() override { FireTimers(); }
 		void RunLoop() override { FireTimers(); }
 		void ExitLoop() override {}
-		void* StartTimer(int, std::function<void()> onTimer) override
+		void* StartTimer(int timeoutMilliseconds, std::function<void()> onTimer) override
 		{
 			uintptr_t id = NextID++;
 			Timers[id] = std::move(onTimer);
+			Intervals[id] = timeoutMilliseconds;
 			return (void*)id;
 		}
-		void StopTimer(void* id) override { Timers.erase((uintptr_t)id); }
+		void StopTimer(void* id) override
+		{
+			Timers.erase((uintptr_t)id);
+			Intervals.erase((uintptr_t)id);
+		}
 		Size GetScreenSize() override { return Size(1920, 1080); }
 		std::unique_ptr<OpenFileDialog> CreateOpenFileDialog(DisplayWindow*) override { return nullptr; }
 		std::unique_ptr<SaveFileDialog> CreateSaveFileDialog(DisplayWindow*) override { return nullptr; }
@@ -131,6 +136,8 @@ namespace widgettest
 
 		double Scale = 1.0;
 		std::map<uintptr_t, std::function<void()>> Timers;
+		// The interval each running timer was started with.
+		std::map<uintptr_t, int> Intervals;
 		uintptr_t NextID = 1;
 	};
 }

@@ -205,6 +205,7 @@ namespace
 		EXPECT_EQ(Bar->GetPosition(), 10);
 		EXPECT_EQ(Window->GetCaptureWidget(), Bar);
 		ASSERT_EQ(Backend->Timers.size(), 1u);
+		EXPECT_EQ(Backend->Intervals.begin()->second, 100);
 		const std::vector<std::string> first = { "scroll", "pagedown" };
 		EXPECT_EQ(Events, first);
 
