@@ -1,29 +1,54 @@
 #include "app/startupwindows.h"
 
+#include "core/logger.h"
+#include "launcher/errorwindow.h"
+#include "launcher/launcherwindow.h"
+#include "widgets/controls/dialog.h"
+#include "widgets/controls/messagebox.h"
+
+#include <exception>
 #include <iostream>
 
-// STAND-IN bodies; see startupwindows.h.
+namespace
+{
+	std::string FirstLine(const std::string& text)
+	{
+		return text.substr(0, text.find('\n'));
+	}
+}
 
 bool CheckCrashReporter()
 {
-	return false;
+	return ErrorWindow::CheckCrashReporter();
 }
 
 int32_t RunLauncher()
 {
-	std::cerr << "The launcher window is not available yet: start a game with --autolaunch and its folder." << std::endl;
-	return -1;
+	return LauncherWindow::ExecModal();
 }
 
-void ShowFatalError(const std::string&)
+void ShowFatalError(const std::string& message)
 {
-	// The fatal-error window shows the message and the log here; the message is
-	// already on standard error.
+	try
+	{
+		ErrorWindow::ExecModal(message, Logger::Instance().GetLines(), {});
+	}
+	catch (const std::exception& e)
+	{
+		std::cerr << "The fatal-error window could not open: " << FirstLine(e.what()) << std::endl;
+	}
 }
 
 void ShowUnhandledError(const std::string& message)
 {
-	// HOOK: the toolkit's message box (caption "Unhandled Exception", warning
-	// icon, OK) goes here when a display is available.
 	std::cerr << "Unhandled Exception: " << message << std::endl;
+	try
+	{
+		MessageBox box(nullptr, "Unhandled Exception", message, 3, int(DialogButton::Ok));
+		box.Exec();
+	}
+	catch (const std::exception&)
+	{
+		// No display or no toolkit: standard error has it.
+	}
 }

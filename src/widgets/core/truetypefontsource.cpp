@@ -36,6 +36,9 @@ std::vector<std::unique_ptr<CanvasFontFile>> TrueTypeFontSource::OpenFamily(cons
 	std::vector<std::unique_ptr<CanvasFontFile>> files;
 	for (FontFileEntry& entry : ResourceLoader::Get()->LoadFont(family))
 	{
+		// A fallback the loader could not find comes as an empty file.
+		if (entry.data.empty())
+			continue;
 		auto data = std::make_shared<TTFDataBufferImpl>(std::move(entry.data));
 		files.push_back(std::make_unique<TrueTypeFontFile>(std::make_unique<TrueTypeFont>(std::move(data), 0)));
 	}

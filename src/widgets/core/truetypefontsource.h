@@ -26,7 +26,8 @@ private:
 };
 
 // Opens every file `ResourceLoader::LoadFont` gives for a family, in its
-// order. A file that does not open raises its reader error.
+// order, passing over empty ones (fallbacks the loader could not find). A file
+// that does not open raises its reader error.
 class TrueTypeFontSource : public CanvasFontSource
 {
 public:

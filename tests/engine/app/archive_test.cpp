@@ -6,6 +6,7 @@
 #include "launcher/resourceloaderpk3.h"
 #include "launcher/widgettoolkit.h"
 
+#include "widgets/core/canvasfont.h"
 #include "widgets/core/widgettheme.h"
 
 #include "scratch.h"
@@ -196,11 +197,17 @@ TEST(Archive, DamagedEntriesAndArchivesAreErrors)
 		EXPECT_EQ(ErrorOf([&] { ResourceLoaderPK3 broken((scratch / name).string()); }), "Could not open QuorvelEngine.pk3") << name;
 }
 
-TEST(Archive, ToolkitSetUpInstallsTheArchiveAndTheTheme)
+TEST(Archive, ToolkitSetUpInstallsTheArchiveTheThemeAndTheFonts)
 {
 	InitWidgetToolkit("dark");
 	EXPECT_NE(dynamic_cast<ResourceLoaderPK3*>(ResourceLoader::Get()), nullptr);
 	EXPECT_NE(WidgetTheme::GetTheme(), nullptr);
+	// Any family the windows ask for is drawn with the archive's fonts: text
+	// has glyphs (a window without them shows blank captions).
+	ASSERT_NE(CanvasFontSource::Get(), nullptr);
+	auto files = CanvasFontSource::Get()->OpenFamily("Poppins");
+	ASSERT_FALSE(files.empty());
+	EXPECT_NE(files[0]->GetGlyphIndex('A'), 0u);
 	ShutdownWidgetToolkit();
 	EXPECT_EQ(dynamic_cast<ResourceLoaderPK3*>(ResourceLoader::Get()), nullptr);
 	EXPECT_NE(WidgetTheme::GetTheme(), nullptr);

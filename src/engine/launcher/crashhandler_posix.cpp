@@ -1,0 +1,325 @@
+// The crash road on Linux. Fatal signals (and so `abort` and `std::terminate`)
+// are caught on an alternate signal stack; the faulting thread describes the
+// fault, unwinds its return addresses, takes the process-wide crash lock and
+// hands the address of its CrashContext through a pipe to the writer thread
+// made at installation. The writer writes the dump and the log, starts the
+// executable again with "--showcrashreport" and ends the process with exit
+// code 255. The faulting thread waits for it at most WriterWaitSeconds: the
+// writer takes locks (the heap's, the log's) that the crashed thread may hold.
+
+#include "launcher/crashhandler.h"
+
+#include <atomic>
+#include <cerrno>
+#include <csignal>
+#include <cstdio>
+#include <cstring>
+#include <ctime>
+#include <exception>
+#include <fcntl.h>
+#include <mutex>
+#include <pthread.h>
+#include <spawn.h>
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include "launcher/crashcontext.h"
+#include "launcher/crashdumpwriter.h"
+
+extern char** environ;
+
+namespace
+{
+	constexpr int CrashSignals[] = { SIGSEGV, SIGFPE, SIGILL, SIGBUS, SIGABRT };
+	constexpr int WriterWaitSeconds = 10;
+	constexpr size_t PathCapacity = 1024;
+	constexpr size_t AltStackSize = 256 * 1024;
+	constexpr size_t ScratchSize = 2 * 1024 * 1024;
+
+	struct CrashHandler
+	{
+		char Folder[PathCapacity] = {};
+		char ModulePath[PathCapacity] = {};
+		CrashLogWriter LogWriter;
+		pid_t ProcessId = 0;
+		int PipeRead = -1;
+		int PipeWrite = -1;
+		std::atomic<pid_t> WriterThreadId{ 0 };
+		// The crash lock: the id of the thread on the road, 0 while none is.
+		std::atomic<pid_t> LockOwner{ 0 };
+		CrashDumpScratch Scratch;
+	};
+
+	std::atomic<CrashHandler*> Installed{ nullptr };
+
+	void SleepSeconds(long seconds)
+	{
+		timespec wait = { seconds, 0 };
+		while (nanosleep(&wait, &wait) != 0 && errno == EINTR)
+		{
+		}
+	}
+
+	[[noreturn]] void WaitForever()
+	{
+		for (;;)
+			SleepSeconds(3600);
+	}
+
+	// Formats "<folder>YYYY-MM-DD hh.mm.ss (n).<extension>"; false when it
+	// doesn't fit.
+	bool FormatReportPath(char* out, const CrashHandler& handler, const tm& when, int number, const char* extension)
+	{
+		int length = std::snprintf(out, PathCapacity, "%s%04d-%02d-%02d %02d.%02d.%02d (%d).%s", handler.Folder,
+			when.tm_year + 1900, when.tm_mon + 1, when.tm_mday, when.tm_hour, when.tm_min, when.tm_sec, number, extension);
+		return length > 0 && size_t(length) < PathCapacity;
+	}
+
+	void Restart(const CrashHandler& handler, const char* dumpPath, const char* logPath)
+	{
+		// Each path is an argument of its own, so spaces pass intact.
+		char flag[] = "--showcrashreport";
+		char* argv[] = { const_cast<char*>(handler.ModulePath), flag, const_cast<char*>(dumpPath), const_cast<char*>(logPath), nullptr };
+
+		posix_spawnattr_t attributes;
+		if (posix_spawnattr_init(&attributes) != 0)
+			return;
+		sigset_t none;
+		sigemptyset(&none);
+		sigset_t defaults;
+		sigemptyset(&defaults);
+		for (int signal : CrashSignals)
+			sigaddset(&defaults, signal);
+		posix_spawnattr_setsigmask(&attributes, &none);
+		posix_spawnattr_setsigdefault(&attributes, &defaults);
+		posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
+		pid_t child = 0;
+		posix_spawn(&child, handler.ModulePath, nullptr, &attributes, argv, environ);
+		posix_spawnattr_destroy(&attributes);
+	}
+
+	void WriteCrashReport(CrashHandler& handler, const CrashContext& context, bool restart)
+	{
+		time_t now = time(nullptr);
+		tm when = {};
+		localtime_r(&now, &when);
+
+		char dumpPath[PathCapacity];
+		int fd = -1;
+		int number = 1;
+		for (; number <= 999; number++)
+		{
+			if (!FormatReportPath(dumpPath, handler, when, number, "dmp"))
+				return;
+			fd = open(dumpPath, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+			if (fd >= 0)
+				break;
+		}
+		if (fd < 0)
+			return;
+		WriteCrashDump(fd, context, handler.Scratch);
+		close(fd);
+
+		char logPath[PathCapacity];
+		if (!FormatReportPath(logPath, handler, when, number, "log"))
+			return;
+		try
+		{
+			if (handler.LogWriter)
+				handler.LogWriter(logPath);
+		}
+		catch (...)
+		{
+			// The report goes on without the log: the viewer shows the dump.
+		}
+
+		if (restart)
+			Restart(handler, dumpPath, logPath);
+	}
+
+	void* CrashWriterThreadMain(void* argument)
+	{
+		auto* handler = static_cast<CrashHandler*>(argument);
+		handler->WriterThreadId.store(gettid());
+
+		// Only the writer's own faults reach it; signals sent to the process
+		// (SIGABRT from another process among them) go to the other threads.
+		sigset_t mask;
+		sigfillset(&mask);
+		for (int signal : { SIGSEGV, SIGFPE, SIGILL, SIGBUS })
+			sigdelset(&mask, signal);
+		pthread_sigmask(SIG_SETMASK, &mask, nullptr);
+
+		CrashContext* context = nullptr;
+		size_t got = 0;
+		while (got < sizeof(context))
+		{
+			ssize_t n = read(handler->PipeRead, reinterpret_cast<char*>(&context) + got, sizeof(context) - got);
+			if (n < 0 && errno == EINTR)
+				continue;
+			if (n <= 0)
+				return nullptr;
+			got += size_t(n);
+		}
+		WriteCrashReport(*handler, *context, true);
+		_exit(255);
+	}
+
+	void CrashSignalHandler(int signal, siginfo_t* info, void* rawContext)
+	{
+		int savedErrno = errno;
+		CrashHandler* handler = Installed.load();
+		// A child forked from this process has no writer thread: it ends at once.
+		if (!handler || getpid() != handler->ProcessId)
+			_exit(255);
+
+		pid_t self = gettid();
+		auto* cpu = static_cast<const ucontext_t*>(rawContext);
+		CrashContext context;
+		context.ThreadId = uint32_t(self);
+		context.Context = cpu;
+		DescribeSignal(signal, info, cpu, context);
+		CaptureReturnAddresses(cpu, 16, context.ReturnAddresses);
+
+		// The crash lock, never released. The writer, or a thread that faults
+		// again on its way, ends the process; any other thread waits for the
+		// end.
+		pid_t expected = 0;
+		if (!handler->LockOwner.compare_exchange_strong(expected, self))
+		{
+			if (expected == self || self == handler->WriterThreadId.load())
+				_exit(255);
+			WaitForever();
+		}
+		if (self == handler->WriterThreadId.load() || handler->PipeWrite < 0)
+			_exit(255);
+
+		CrashContext* address = &context;
+		size_t sent = 0;
+		while (sent < sizeof(address))
+		{
+			ssize_t n = write(handler->PipeWrite, reinterpret_cast<const char*>(&address) + sent, sizeof(address) - sent);
+			if (n < 0 && errno == EINTR)
+				continue;
+			if (n <= 0)
+				_exit(255);
+			sent += size_t(n);
+		}
+
+		// The writer ends the process; should it hang on a lock this thread
+		// holds, the process ends here.
+		timespec start = {};
+		clock_gettime(CLOCK_MONOTONIC, &start);
+		for (;;)
+		{
+			SleepSeconds(1);
+			timespec now = {};
+			clock_gettime(CLOCK_MONOTONIC, &now);
+			if (now.tv_sec - start.tv_sec >= WriterWaitSeconds)
+				break;
+		}
+		errno = savedErrno;
+		_exit(255);
+	}
+
+	[[noreturn]] void CrashTerminateHandler()
+	{
+		// abort raises SIGABRT, which takes the crash road on this thread.
+		std::abort();
+	}
+
+	bool ReadModulePath(char* out)
+	{
+		ssize_t length = readlink("/proc/self/exe", out, PathCapacity - 1);
+		if (length <= 0)
+			return false;
+		out[length] = 0;
+		return true;
+	}
+
+	CrashHandler* CreateHandler(const std::string& crashFolder, CrashLogWriter& logWriter)
+	{
+		auto* handler = new CrashHandler();
+		if (!ReadModulePath(handler->ModulePath))
+		{
+			delete handler;
+			return nullptr;
+		}
+		std::string folder = crashFolder;
+		if (!folder.empty() && folder.back() != '/' && folder.back() != '\\')
+			folder += '/';
+		std::snprintf(handler->Folder, PathCapacity, "%s", folder.c_str());
+		handler->LogWriter = std::move(logWriter);
+		handler->ProcessId = getpid();
+
+		// Local time is read on the writer thread: the time zone is loaded now.
+		tzset();
+
+		void* scratch = mmap(nullptr, ScratchSize, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+		if (scratch != MAP_FAILED)
+			handler->Scratch = { static_cast<uint8_t*>(scratch), ScratchSize };
+
+		int fds[2];
+		if (pipe2(fds, O_CLOEXEC) == 0)
+		{
+			handler->PipeRead = fds[0];
+			handler->PipeWrite = fds[1];
+			pthread_t thread;
+			if (pthread_create(&thread, nullptr, CrashWriterThreadMain, handler) == 0)
+			{
+				pthread_detach(thread);
+			}
+			else
+			{
+				// Without a writer the road ends the process with nothing written.
+				close(fds[0]);
+				close(fds[1]);
+				handler->PipeRead = handler->PipeWrite = -1;
+			}
+		}
+		return handler;
+	}
+
+	void InstallSignalHandlers()
+	{
+		// The installing thread gets a stack of its own for the handler, so that
+		// running off the end of its stack still reaches the road.
+		void* stack = mmap(nullptr, AltStackSize, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+		if (stack != MAP_FAILED)
+		{
+			stack_t alternate = {};
+			alternate.ss_sp = stack;
+			alternate.ss_size = AltStackSize;
+			sigaltstack(&alternate, nullptr);
+		}
+
+		struct sigaction action = {};
+		action.sa_sigaction = CrashSignalHandler;
+		action.sa_flags = SA_SIGINFO | SA_ONSTACK;
+		sigemptyset(&action.sa_mask);
+		for (int signal : CrashSignals)
+			sigaddset(&action.sa_mask, signal);
+		for (int signal : CrashSignals)
+			sigaction(signal, &action, nullptr);
+
+		std::set_terminate(CrashTerminateHandler);
+	}
+}
+
+void InstallCrashHandler(const std::string& crashFolder, CrashLogWriter logWriter)
+{
+	static std::mutex installing;
+	std::lock_guard<std::mutex> lock(installing);
+	if (Installed.load())
+		return;
+	CrashHandler* handler = CreateHandler(crashFolder, logWriter);
+	if (!handler)
+		return;
+	Installed.store(handler);
+	InstallSignalHandlers();
+}
+
+bool IsCrashHandlerInstalled()
+{
+	return Installed.load() != nullptr;
+}

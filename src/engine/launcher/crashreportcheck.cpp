@@ -1,0 +1,85 @@
+#include "launcher/crashreportcheck.h"
+
+#include "launcher/errorwindow.h"
+#include "launcher/minidumpreader.h"
+
+#include "app/commandline.h"
+#include "core/directory.h"
+#include "core/file.h"
+
+#include <exception>
+
+CrashReportSteps CrashReportSteps::Standard()
+{
+	CrashReportSteps steps;
+	steps.Analyze = [](const std::string& dumpPath) { return AnalyzeMinidump(dumpPath); };
+	steps.Show = [](const std::string& message, const std::list<LogMessageLine>& lines, Array<uint8_t> dump) {
+		ErrorWindow::ExecModal(message, lines, std::move(dump));
+	};
+	steps.Install = [](const std::string& crashFolder, CrashLogWriter logWriter) {
+		InstallCrashHandler(crashFolder, std::move(logWriter));
+	};
+	return steps;
+}
+
+std::string CrashReportFolder()
+{
+	return (Directory::LocalAppDataFolder() / "QuorvelEngine" / "CrashReports").string();
+}
+
+std::list<LogMessageLine> CrashReporterLines(const MinidumpSummary& summary)
+{
+	std::list<LogMessageLine> lines;
+	lines.push_back(LogMessageLine{ 0.0f, "Crash Reporter", summary.ExceptionText });
+	const std::string& stack = summary.CallStackText;
+	size_t start = 0;
+	while (start < stack.size())
+	{
+		size_t end = stack.find('\n', start);
+		if (end == std::string::npos)
+			end = stack.size();
+		lines.push_back(LogMessageLine{ 0.0f, "Crash Reporter", stack.substr(start, end - start) });
+		start = end + 1;
+	}
+	return lines;
+}
+
+bool CheckCrashReporter(const CommandLine& commandLine, const CrashReportSteps& steps)
+{
+	if (!commandLine.HasArg("", "--showcrashreport") || commandLine.PositionalArgs.Size() != 2)
+	{
+		std::string folder = CrashReportFolder();
+		Directory::CreateRecursive(folder);
+		steps.Install(folder, [](const std::string& path) { Logger::Instance().SaveJson(path); });
+		return false;
+	}
+
+	const std::string dumpPath = commandLine.PositionalArgs[0];
+	const std::string logPath = commandLine.PositionalArgs[1];
+	try
+	{
+		MinidumpSummary summary = steps.Analyze(dumpPath);
+		WriteMinidumpSummaryFile(dumpPath, summary);
+
+		std::list<LogMessageLine> lines = ReadLogLinesJson(logPath);
+		lines.splice(lines.end(), CrashReporterLines(summary));
+
+		Array<uint8_t> dump = File::ReadAllBytes(dumpPath);
+		steps.Show(summary.ExceptionText, lines, std::move(dump));
+
+		File::Delete(dumpPath);
+		File::Delete(logPath);
+	}
+	catch (...)
+	{
+		// The report can't be shown; the program ends all the same.
+	}
+	return true;
+}
+
+bool ErrorWindow::CheckCrashReporter()
+{
+	static const CommandLine none;
+	const CommandLine* commandLine = CommandLine::Get();
+	return ::CheckCrashReporter(commandLine ? *commandLine : none, CrashReportSteps::Standard());
+}

@@ -1,0 +1,69 @@
+#pragma once
+
+#include "core/array.h"
+#include "core/logger.h"
+#include "widgets/core/widget.h"
+
+#include <cstdint>
+#include <list>
+#include <string>
+
+class LogViewer;
+class PushButton;
+
+// The window that ends a run which could not go on: the whole log of the run,
+// then "Execution could not continue." and the error's message, with a
+// button that copies that report to the clipboard. Without a crash dump a
+// "Close" button ends it; with one, "Save Report" stores the dump and the
+// report as one zip file instead.
+class ErrorWindow : public Widget
+{
+public:
+	// Shows the window centred on the screen, 1500 x 800, and runs the message
+	// loop until it closes. The dump is taken over (empty for an ordinary
+	// fatal error).
+	static void ExecModal(const std::string& message, const std::list<LogMessageLine>& lines, Array<uint8_t> dump);
+
+	// Shows a crash report left by a crashed run and returns true (the program
+	// is then to end), or installs the crash handler and returns false. Reads
+	// the process's command line; see crashreportcheck.h.
+	static bool CheckCrashReporter();
+
+	explicit ErrorWindow(Array<uint8_t> dump);
+	~ErrorWindow() override;
+
+	// Fills the log view and builds the plain-text report.
+	void SetErrorReport(const std::string& message, const std::list<LogMessageLine>& lines);
+
+	// Asks for a file and writes the zip there. A failure is explained in a
+	// message box; the window stays open.
+	void SaveReport();
+
+	LogViewer* GetLogViewer() const { return Viewer; }
+	PushButton* GetCopyButton() const { return CopyButton; }
+	// Null when the window has a dump.
+	PushButton* GetCloseButton() const { return CloseButton; }
+	// Null when the window has no dump.
+	PushButton* GetSaveButton() const { return SaveButton; }
+	const std::string& GetReportText() const { return ReportText; }
+	const Array<uint8_t>& GetDump() const { return Dump; }
+
+	void OnGeometryChanged() override;
+	// Leaves the message loop; ExecModal destroys the window afterwards.
+	void OnClose() override;
+
+private:
+	void ShowSaveError(const std::string& text);
+
+	LogViewer* Viewer = nullptr;
+	PushButton* CopyButton = nullptr;
+	PushButton* CloseButton = nullptr;
+	PushButton* SaveButton = nullptr;
+	Array<uint8_t> Dump;
+	std::string ReportText;
+};
+
+// The plain-text report: one line per log line (its time padded to 10
+// characters, a space, its source padded to 50, a space, its text), then an
+// empty line, "Execution could not continue." and the message.
+std::string BuildErrorReportText(const std::string& message, const std::list<LogMessageLine>& lines);

@@ -1,0 +1,342 @@
+// The crash-report viewer's analysis of a crash dump: the dump's module list is
+// loaded into a libdwfl session of its own (files and load bases as the dump
+// gives them), and its return addresses are named with the modules' symbol
+// tables (demangled) and DWARF line tables.
+
+#include "launcher/minidumpreader.h"
+
+#include <elfutils/libdwfl.h>
+#include <sys/stat.h>
+
+#include <cinttypes>
+#include <cstdio>
+#include <cstdlib>
+#include <cxxabi.h>
+#include <stdexcept>
+
+#include "launcher/mappedfile.h"
+#include "launcher/minidumpformat.h"
+
+namespace
+{
+	// Symbol names are cut to this many bytes in a frame's line.
+	constexpr size_t MaxSymbolName = 128;
+
+	// Separate debug information is looked for by build id in the local debug
+	// folders only, never on a debug-information server.
+	int FindLocalDebugInfo(Dwfl_Module* module, void** userData, const char* moduleName, Dwarf_Addr base,
+		const char* fileName, const char* debugLinkFile, GElf_Word debugLinkCrc, char** debugInfoFileName)
+	{
+		return dwfl_build_id_find_debuginfo(module, userData, moduleName, base, fileName, debugLinkFile, debugLinkCrc, debugInfoFileName);
+	}
+
+	// Modules are reported by file name, so no callback has to find their files.
+	int FindNoElf(Dwfl_Module*, void**, const char*, Dwarf_Addr, char**, Elf**)
+	{
+		return -1;
+	}
+
+	std::string Demangle(const char* name)
+	{
+		int status = 0;
+		char* readable = abi::__cxa_demangle(name, nullptr, nullptr, &status);
+		if (status != 0 || !readable)
+			return name;
+		std::string result(readable);
+		std::free(readable);
+		return result;
+	}
+
+	std::string BaseName(const std::string& path)
+	{
+		size_t slash = path.find_last_of('/');
+		return slash == std::string::npos ? path : path.substr(slash + 1);
+	}
+
+	struct ExceptionName
+	{
+		uint32_t Code;
+		const char* Text;
+	};
+
+	constexpr ExceptionName ExceptionNames[] = {
+		{ 0x80000002, "Datatype misalignment" },
+		{ 0x80000003, "Breakpoint" },
+		{ 0x80000004, "Single step" },
+		{ 0xC0000005, "Access violation" },
+		{ 0xC0000006, "In page error" },
+		{ 0xC000001D, "Floating point illegal instruction" },
+		{ 0xC0000025, "Noncontinuable exception" },
+		{ 0xC0000026, "Invalid disposition" },
+		{ 0xC000008C, "Array bounds exceeded" },
+		{ 0xC000008D, "Floating point denormal operand" },
+		{ 0xC000008E, "Floating point divide by zero" },
+		{ 0xC000008F, "Floating point inexact result" },
+		{ 0xC0000090, "Floating point invalid operation" },
+		{ 0xC0000091, "Floating point overflow" },
+		{ 0xC0000092, "Floating point stack check" },
+		{ 0xC0000093, "Floating point underflow" },
+		{ 0xC0000094, "Integer divide by zero" },
+		{ 0xC0000095, "Integer overflow" },
+		{ 0xC0000096, "Priv instruction" },
+		{ 0xC00000FD, "Stack overflow" },
+	};
+}
+
+struct MinidumpReader::Symbols
+{
+	Dwfl_Callbacks Callbacks = {};
+	char* DebugInfoPath = nullptr;
+	Dwfl* Session = nullptr;
+
+	Symbols()
+	{
+		Callbacks.find_elf = FindNoElf;
+		Callbacks.find_debuginfo = FindLocalDebugInfo;
+		Callbacks.debuginfo_path = &DebugInfoPath;
+		Session = dwfl_begin(&Callbacks);
+	}
+
+	~Symbols()
+	{
+		if (Session)
+			dwfl_end(Session);
+	}
+
+	Symbols(const Symbols&) = delete;
+	Symbols& operator=(const Symbols&) = delete;
+};
+
+std::string ExceptionTextFor(uint32_t code, const std::vector<uint64_t>& parameters)
+{
+	if (code == minidump::AccessViolation && parameters.size() >= 2)
+	{
+		uint64_t address = parameters[1];
+		char text[1024];
+		int length = std::snprintf(text, sizeof(text), "0x%04x%04x%04x%04x",
+			unsigned((address >> 48) & 0xFFFF), unsigned((address >> 32) & 0xFFFF), unsigned((address >> 16) & 0xFFFF), unsigned(address & 0xFFFF));
+		std::string addressText(text, length > 0 ? size_t(length) : 0);
+		if (parameters[0] == minidump::AccessRead)
+			return "Access violation reading from " + addressText;
+		if (parameters[0] == minidump::AccessWrite)
+			return "Access violation writing to " + addressText;
+	}
+	for (const ExceptionName& name : ExceptionNames)
+	{
+		if (name.Code == code)
+			return name.Text;
+	}
+	return {};
+}
+
+MinidumpReader::MinidumpReader() = default;
+
+MinidumpReader::~MinidumpReader()
+{
+	Release();
+}
+
+void MinidumpReader::Release()
+{
+	symbols.reset();
+	modules.clear();
+	file = MinidumpFile();
+	mappedFile.reset();
+}
+
+void MinidumpReader::Open(const std::string& dumpPath)
+{
+	auto mapped = std::make_unique<MappedFile>(dumpPath);
+	Release();
+	mappedFile = std::move(mapped);
+	file = MinidumpFile(mappedFile->Data(), mappedFile->Size());
+	ReadStreams();
+}
+
+void MinidumpReader::OpenBytes(const uint8_t* data, size_t size)
+{
+	Release();
+	file = MinidumpFile(data, size);
+	ReadStreams();
+}
+
+void MinidumpReader::ReadStreams()
+{
+	LoadModules();
+
+	auto record = file.ReadException();
+	if (!record)
+		throw std::runtime_error("MiniDumpReadDumpStream failed");
+	exception = *record;
+
+	auto addresses = file.ReadReturnAddresses();
+	if (!addresses)
+		throw std::runtime_error("MiniDumpReadDumpStream failed");
+	returnAddresses = *addresses;
+}
+
+std::vector<MinidumpModuleRecord> MinidumpReader::ReadModuleList() const
+{
+	auto list = file.ReadModuleList();
+	if (!list)
+		throw std::runtime_error("MiniDumpReadDumpStream failed");
+	return *list;
+}
+
+void MinidumpReader::LoadModules()
+{
+	std::vector<MinidumpModuleRecord> records = ReadModuleList();
+
+	symbols = std::make_unique<Symbols>();
+	modules.clear();
+	if (symbols->Session)
+		dwfl_report_begin(symbols->Session);
+	for (const MinidumpModuleRecord& record : records)
+	{
+		LoadedModule module;
+		module.Name = record.Name;
+		// The dump names files on this machine; only regular files are opened,
+		// so a name that leads to a device or a pipe can't block the viewer.
+		struct stat info = {};
+		if (symbols->Session && !record.Name.empty() && record.Name.find('\0') == std::string::npos &&
+			stat(record.Name.c_str(), &info) == 0 && S_ISREG(info.st_mode))
+		{
+			Dwfl_Module* loaded = dwfl_report_elf(symbols->Session, BaseName(record.Name).c_str(), record.Name.c_str(), -1, record.Base, false);
+			if (loaded)
+			{
+				Dwarf_Addr start = 0;
+				dwfl_module_info(loaded, nullptr, &start, nullptr, nullptr, nullptr, nullptr, nullptr);
+				module.Base = start;
+			}
+		}
+		modules.push_back(std::move(module));
+	}
+	if (symbols->Session)
+		dwfl_report_end(symbols->Session, nullptr, nullptr);
+}
+
+std::string MinidumpReader::ExceptionText() const
+{
+	return ExceptionTextFor(exception.Code, exception.Parameters);
+}
+
+std::string MinidumpReader::DescribeAddress(uint64_t address) const
+{
+	if (!symbols || !symbols->Session)
+		return {};
+	Dwfl_Module* module = dwfl_addrmodule(symbols->Session, address);
+	if (!module)
+		return {};
+	const char* name = dwfl_module_addrname(module, address);
+	if (!name || !*name)
+		return {};
+	// A versioned name of a shared library ("memcpy@@GLIBC_2.14") reads as
+	// its plain name.
+	std::string linkName = name;
+	linkName = linkName.substr(0, linkName.find('@'));
+	if (linkName.empty())
+		return {};
+	std::string symbol = Demangle(linkName.c_str());
+	if (symbol.size() > MaxSymbolName)
+		symbol.resize(MaxSymbolName);
+
+	if (Dwfl_Line* line = dwfl_module_getsrc(module, address))
+	{
+		int lineNumber = 0;
+		const char* fileName = dwfl_lineinfo(line, nullptr, &lineNumber, nullptr, nullptr, nullptr);
+		if (fileName && *fileName)
+		{
+			// A file named relative to its compilation folder reads as a full path.
+			std::string file = fileName;
+			const char* folder = dwfl_line_comp_dir(line);
+			if (file[0] != '/' && folder && *folder)
+				file = std::string(folder) + "/" + file;
+			return "Called from " + symbol + " at " + file + ", line " + std::to_string(lineNumber) + "\n";
+		}
+	}
+	return "Called from " + symbol + "\n";
+}
+
+std::string MinidumpReader::ModuleNameAt(uint64_t address) const
+{
+	if (!symbols || !symbols->Session)
+		return {};
+	Dwfl_Module* module = dwfl_addrmodule(symbols->Session, address);
+	if (!module)
+		return {};
+	const char* name = dwfl_module_info(module, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr);
+	return name ? name : "";
+}
+
+namespace
+{
+	MinidumpSummary Summarise(MinidumpReader& reader)
+	{
+		MinidumpSummary summary;
+		summary.ExceptionText = reader.ExceptionText();
+
+		std::string lastModule;
+		const MinidumpReturnAddresses& frames = reader.ReturnAddresses();
+		for (uint32_t i = 0; i < frames.Count && i < minidump::MaxReturnAddresses; i++)
+		{
+			// Entry 0 is the faulting instruction itself; the others are return
+			// addresses, named by the call instruction just before them (a call
+			// that never returns may be the last instruction of its function).
+			uint64_t address = frames.Addresses[i];
+			uint64_t lookup = (i > 0 && address > 0) ? address - 1 : address;
+			std::string line = reader.DescribeAddress(lookup);
+			if (!line.empty())
+			{
+				summary.CallStackText += line;
+				lastModule.clear();
+				continue;
+			}
+			std::string module = reader.ModuleNameAt(lookup);
+			if (!module.empty() && module != lastModule)
+				summary.CallStackText += "Called from external code [" + module + "]\n";
+			lastModule = module;
+		}
+		return summary;
+	}
+}
+
+MinidumpSummary AnalyzeMinidump(const std::string& dumpPath)
+{
+	MinidumpReader reader;
+	reader.Open(dumpPath);
+	return Summarise(reader);
+}
+
+std::optional<MinidumpSummary> TryAnalyzeMinidump(const std::string& dumpPath)
+{
+	try
+	{
+		return AnalyzeMinidump(dumpPath);
+	}
+	catch (...)
+	{
+		return std::nullopt;
+	}
+}
+
+std::string MinidumpSummaryPath(const std::string& dumpPath)
+{
+	return dumpPath + ".txt";
+}
+
+void WriteMinidumpSummaryFile(const std::string& dumpPath, const MinidumpSummary& summary)
+{
+	std::string text = summary.ExceptionText + "\r\n";
+	for (char c : summary.CallStackText)
+	{
+		if (c == '\n')
+			text += "\r\n";
+		else
+			text += c;
+	}
+	FILE* out = std::fopen(MinidumpSummaryPath(dumpPath).c_str(), "wb");
+	if (!out)
+		return;
+	std::fwrite(text.data(), 1, text.size(), out);
+	std::fclose(out);
+}
