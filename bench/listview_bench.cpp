@@ -8,6 +8,7 @@
 #include "widgets/core/truetypefontsource.h"
 
 #include "memorybackend.h"
+#include "themefolder.h"
 
 #include <benchmark/benchmark.h>
 
@@ -26,7 +27,7 @@ namespace
 		{
 			auto backend = std::make_unique<widgettest::MemoryBackend>();
 			DisplayBackend::Set(std::move(backend));
-			WidgetTheme::SetTheme(StylesheetTheme::LoadResource(QE_THEME_CSS, "light"));
+			WidgetTheme::SetTheme(widgettest::LoadProjectTheme("light"));
 			InstallTrueTypeFontSource();
 
 			Window = std::make_unique<Widget>(nullptr, WidgetType::Window);

@@ -11,6 +11,7 @@
 #include "widgets/core/truetypefontsource.h"
 
 #include "memorybackend.h"
+#include "themefolder.h"
 
 #include <benchmark/benchmark.h>
 
@@ -43,7 +44,7 @@ namespace
 		explicit LogWindow(int count)
 		{
 			DisplayBackend::Set(std::make_unique<widgettest::MemoryBackend>());
-			WidgetTheme::SetTheme(StylesheetTheme::LoadResource(QE_THEME_CSS, "dark"));
+			WidgetTheme::SetTheme(widgettest::LoadProjectTheme("dark"));
 			ResourceLoader::Set(std::make_unique<OneFontLoader>());
 			InstallTrueTypeFontSource();
 

@@ -7,6 +7,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
@@ -23,6 +24,9 @@ namespace
 				throw std::runtime_error(std::string("Could not open ") + QE_THEME_CSS);
 			std::stringstream contents;
 			contents << file.rdbuf();
+			// The theme's pictures are named by their paths under the
+			// toolkit's folder; the default loader reads them from here on.
+			std::filesystem::current_path(std::filesystem::path(QE_THEME_CSS).parent_path().parent_path());
 			return contents.str();
 		}();
 		return text;

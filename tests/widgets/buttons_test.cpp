@@ -13,6 +13,7 @@
 #include "widgets/core/widget.h"
 
 #include "memorybackend.h"
+#include "themefolder.h"
 
 #include <gtest/gtest.h>
 
@@ -35,10 +36,7 @@ namespace
 {
 	std::unique_ptr<StylesheetTheme> ProjectTheme()
 	{
-		std::ifstream file(QE_THEME_CSS);
-		std::stringstream text;
-		text << file.rdbuf();
-		return std::make_unique<StylesheetTheme>(text.str(), "light");
+		return widgettest::LoadProjectTheme("light");
 	}
 
 	// A canvas that records the device rectangles of what is drawn.

@@ -10,6 +10,7 @@
 #include "widgets/core/widget.h"
 
 #include "memorybackend.h"
+#include "themefolder.h"
 
 #include <gtest/gtest.h>
 
@@ -31,10 +32,7 @@ namespace
 {
 	std::unique_ptr<StylesheetTheme> ProjectTheme()
 	{
-		std::ifstream file(QE_THEME_CSS);
-		std::stringstream text;
-		text << file.rdbuf();
-		return std::make_unique<StylesheetTheme>(text.str(), "light");
+		return widgettest::LoadProjectTheme("light");
 	}
 
 	// Records the filled device rectangles.
@@ -204,6 +202,9 @@ namespace
 		auto* box = new CheckboxLabel(Window.get());
 		box->SetFrameGeometry(20, 30, 200, 24);
 		box->SetText("Label");
+		// The squares drawn where the theme's pictures are taken away.
+		box->SetStyleOverride("checked-image", StyleValue(std::shared_ptr<Image>()));
+		box->SetStyleOverride("unchecked-image", StyleValue(std::shared_ptr<Image>()));
 
 		FontMetrics m = box->GetCanvas()->GetFontMetrics(box->GetFont());
 		ASSERT_GT(m.height, 0.0) << "the theme's font did not load";

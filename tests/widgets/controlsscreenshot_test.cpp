@@ -22,6 +22,7 @@
 
 #include "goldenimage.h"
 #include "xreadback.h"
+#include "themefolder.h"
 
 #include <gtest/gtest.h>
 
@@ -134,12 +135,7 @@ TEST(ControlsScreenshot, StandardControlsUnderProjectThemeEqualGolden)
 	// The default loader: the system fonts through fontconfig.
 	ResourceLoader::Set(nullptr);
 	InstallTrueTypeFontSource();
-	{
-		std::ifstream css(QE_THEME_CSS);
-		ASSERT_TRUE(css) << "theme missing";
-		std::string text((std::istreambuf_iterator<char>(css)), {});
-		WidgetTheme::SetTheme(std::make_unique<StylesheetTheme>(text, "light"));
-	}
+	WidgetTheme::SetTheme(widgettest::LoadProjectTheme("light"));
 
 	const int width = 420, height = 300;
 	{

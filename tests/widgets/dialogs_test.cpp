@@ -17,6 +17,7 @@
 #include "widgets/core/widget.h"
 
 #include "memorybackend.h"
+#include "themefolder.h"
 
 #include <gtest/gtest.h>
 #include <zlib.h>
@@ -37,10 +38,7 @@ namespace
 {
 	std::unique_ptr<StylesheetTheme> ProjectTheme()
 	{
-		std::ifstream file(QE_THEME_CSS);
-		std::stringstream text;
-		text << file.rdbuf();
-		return std::make_unique<StylesheetTheme>(text.str(), "light");
+		return widgettest::LoadProjectTheme("light");
 	}
 
 	void PutBE32(std::vector<uint8_t>& out, uint32_t v)

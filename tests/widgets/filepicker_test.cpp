@@ -22,6 +22,7 @@
 
 #include "memorybackend.h"
 #include "scratch.h"
+#include "themefolder.h"
 
 #include <gtest/gtest.h>
 
@@ -47,10 +48,7 @@ namespace
 {
 	std::unique_ptr<StylesheetTheme> ProjectTheme()
 	{
-		std::ifstream file(QE_THEME_CSS);
-		std::stringstream text;
-		text << file.rdbuf();
-		return std::make_unique<StylesheetTheme>(text.str(), "light");
+		return widgettest::LoadProjectTheme("light");
 	}
 
 	// The in-memory backend with the own picker behind its file dialogs. It

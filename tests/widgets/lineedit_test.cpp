@@ -10,6 +10,7 @@
 #include "widgets/core/widget.h"
 
 #include "memorybackend.h"
+#include "themefolder.h"
 
 #include <gtest/gtest.h>
 
@@ -28,10 +29,7 @@ namespace
 {
 	std::unique_ptr<StylesheetTheme> ProjectTheme()
 	{
-		std::ifstream file(QE_THEME_CSS);
-		std::stringstream text;
-		text << file.rdbuf();
-		return std::make_unique<StylesheetTheme>(text.str(), "light");
+		return widgettest::LoadProjectTheme("light");
 	}
 
 	// Counts the glyphs drawn and records the fills.

@@ -10,6 +10,7 @@
 #include "widgets/core/truetypefontsource.h"
 
 #include "memorybackend.h"
+#include "themefolder.h"
 
 #include <gtest/gtest.h>
 
@@ -348,8 +349,7 @@ namespace
 
 	TEST_F(ListViewTest, CellsShowOnlyInTheHeadersColumnsAndClipToThem)
 	{
-		const char* source = std::getenv("QE_SOURCE_DIR");
-		WidgetTheme::SetTheme(StylesheetTheme::LoadResource(std::string(source ? source : ".") + "/src/widgets/theme/Theme.css", "light"));
+		WidgetTheme::SetTheme(widgettest::LoadProjectTheme("light"));
 		InstallTrueTypeFontSource();
 		// The theme's one-unit border: the body is 178 x 98 at (1, 1).
 		List->SetFrameGeometry(Rect::xywh(0, 0, 200, 100));

@@ -14,6 +14,7 @@
 #include "widgets/core/widget.h"
 
 #include "memorybackend.h"
+#include "themefolder.h"
 
 #include <gtest/gtest.h>
 
@@ -54,10 +55,7 @@ namespace
 		void SetUp() override
 		{
 			DisplayBackend::Set(std::make_unique<MemoryBackend>());
-			std::ifstream file(QE_THEME_CSS);
-			std::stringstream text;
-			text << file.rdbuf();
-			WidgetTheme::SetTheme(std::make_unique<StylesheetTheme>(text.str(), "light"));
+			WidgetTheme::SetTheme(widgettest::LoadProjectTheme("light"));
 			InstallTrueTypeFontSource();
 			ResourceLoader::Set(nullptr);
 			Owner = std::make_unique<Widget>(nullptr, WidgetType::Window);

@@ -7,6 +7,8 @@
 #include "widgets/core/stylesheettheme.h"
 #include "widgets/core/stylesheettokenizer.h"
 
+#include "themefolder.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -566,11 +568,7 @@ unterminated { color: #fff;)css";
 
 	// The project's own theme.
 
-	std::string ProjectThemePath()
-	{
-		const char* source = std::getenv("QE_SOURCE_DIR");
-		return std::string(source ? source : ".") + "/src/widgets/theme/Theme.css";
-	}
+	using widgettest::ProjectThemePath;
 
 	std::string ReadProjectTheme()
 	{
@@ -591,7 +589,7 @@ unterminated { color: #fff;)css";
 		EXPECT_EQ(parser.GetDroppedDeclarations(), 0);
 		EXPECT_GT(parser.GetRules().size(), 10u);
 
-		auto theme = StylesheetTheme::LoadResource(ProjectThemePath(), "dark");
+		auto theme = widgettest::LoadProjectTheme("dark");
 		EXPECT_EQ(theme->GetIgnoredDeclarations(), 0);
 	}
 
@@ -617,10 +615,10 @@ unterminated { color: #fff;)css";
 		const std::vector<std::string> classes = { "widget", "pushbutton", "lineedit", "checkbox-label", "radiobutton-label", "listview",
 			"listview-header", "listview-body", "listview-item", "scrollbar", "scrollbutton-up", "scrollbutton-down", "scrollbutton-left",
 			"scrollbutton-right", "scrolltrack-vert", "scrolltrack-horz", "scrollthumb-vert", "scrollthumb-horz", "tabbar", "tabbar-tab",
-			"tabbar-spacer", "tabwidget-stack", "dropdown" };
+			"tabbar-spacer", "tabwidget-stack", "dropdown", "launcher-banner" };
 		const std::vector<std::string> states = { "", "hover", "down", "selected", "active", "root" };
 
-		auto theme = StylesheetTheme::LoadResource(ProjectThemePath(), "dark");
+		auto theme = widgettest::LoadProjectTheme("dark");
 		for (const auto& [name, style] : theme->GetStyles())
 		{
 			EXPECT_NE(std::find(classes.begin(), classes.end(), name), classes.end()) << "unknown style class " << name;

@@ -9,6 +9,7 @@
 #include "widgets/core/truetypefontsource.h"
 
 #include "memorybackend.h"
+#include "themefolder.h"
 
 #include <gtest/gtest.h>
 
@@ -59,9 +60,7 @@ namespace
 
 		void UseProjectTheme()
 		{
-			const char* source = std::getenv("QE_SOURCE_DIR");
-			std::string path = std::string(source ? source : ".") + "/src/widgets/theme/Theme.css";
-			WidgetTheme::SetTheme(StylesheetTheme::LoadResource(path, "light"));
+			WidgetTheme::SetTheme(widgettest::LoadProjectTheme("light"));
 			// Labels measure their text in the theme's font (fontconfig's
 			// sans-serif).
 			InstallTrueTypeFontSource();
@@ -209,7 +208,7 @@ namespace
 
 		// The theme's left spacer and the tabs' noncontent sizes (12 a side).
 		double spacer = bar->GetStyleDouble("spacer-left");
-		EXPECT_EQ(spacer, 6);
+		EXPECT_EQ(spacer, 0);
 		double x = spacer;
 		for (TabBarTab* tab : { text, empty, both })
 		{

@@ -17,19 +17,7 @@ AudioDecoder::AudioDecoder(int channels, int blockAlign) : channels(channels), c
 
 int AudioDecoder::Decode(const void* data, int size)
 {
-	try
-	{
-		int result = codec.Decode(data, size);
-		if (result < 0)
-			return 2;
-		if (result == 0)
-			return 0;
-		return CopySamples(codec.Frame());
-	}
-	catch (...)
-	{
-		return 2;
-	}
+	return codec.DecodeStatus(data, size, [this](const AVFrame* frame) { return CopySamples(frame); });
 }
 
 int AudioDecoder::CopySamples(const AVFrame* block)

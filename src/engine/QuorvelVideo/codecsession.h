@@ -27,6 +27,26 @@ public:
 
 	const AVFrame* Frame() const { return frame; }
 
+	// What the decoders report for one packet: 2 when decoding fails or
+	// raises, 0 when no new frame came, else what take makes of the new frame.
+	template<typename Take>
+	int DecodeStatus(const void* data, int size, Take&& take) noexcept
+	{
+		try
+		{
+			int result = Decode(data, size);
+			if (result < 0)
+				return 2;
+			if (result == 0)
+				return 0;
+			return take(frame);
+		}
+		catch (...)
+		{
+			return 2;
+		}
+	}
+
 private:
 	void Release();
 

@@ -20,19 +20,7 @@ VideoDecoder::VideoDecoder() : codec(AV_CODEC_ID_INDEO5, "indeo5", [](AVCodecCon
 
 int VideoDecoder::Decode(const void* data, int size)
 {
-	try
-	{
-		int result = codec.Decode(data, size);
-		if (result < 0)
-			return 2;
-		if (result == 0)
-			return 0;
-		return ConvertPicture(codec.Frame());
-	}
-	catch (...)
-	{
-		return 2;
-	}
+	return codec.DecodeStatus(data, size, [this](const AVFrame* frame) { return ConvertPicture(frame); });
 }
 
 int VideoDecoder::ConvertPicture(const AVFrame* picture)

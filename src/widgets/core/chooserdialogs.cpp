@@ -5,37 +5,61 @@
 
 namespace
 {
-	// Runs the chooser; nothing when the user cancelled or it chose nothing.
-	std::optional<std::vector<std::string>> Run(FileChooser& chooser, const FileChooserRequest& request)
-	{
-		std::optional<std::vector<std::string>> paths = chooser.Choose(request);
-		if (paths && paths->empty())
-			return std::nullopt;
-		return paths;
-	}
-
-	class ChooserOpenFileDialog : public OpenFileDialog
+	// What the three pickers share: the chooser, the request they fill in, and
+	// the setters every picker has.
+	template<typename Picker>
+	class ChooserPicker : public Picker
 	{
 	public:
-		explicit ChooserOpenFileDialog(std::unique_ptr<FileChooser> chooser) : chooser(std::move(chooser))
+		void SetInitialDirectory(const std::string& path) override { request.initialDirectory = path; }
+		void SetTitle(const std::string& newtitle) override { request.title = newtitle; }
+
+	protected:
+		ChooserPicker(std::unique_ptr<FileChooser> chooser, FileChooserMode mode) : chooser(std::move(chooser))
 		{
-			request.mode = FileChooserMode::OpenFile;
+			request.mode = mode;
 		}
+
+		// Runs the chooser; nothing when the user cancelled or it chose nothing.
+		std::optional<std::vector<std::string>> Run()
+		{
+			std::optional<std::vector<std::string>> paths = chooser->Choose(request);
+			if (paths && paths->empty())
+				return std::nullopt;
+			return paths;
+		}
+
+		std::unique_ptr<FileChooser> chooser;
+		FileChooserRequest request;
+	};
+
+	// The setters of the two file pickers.
+	template<typename Picker>
+	class ChooserFilePicker : public ChooserPicker<Picker>
+	{
+	public:
+		void SetFilename(const std::string& filename) override { this->request.filename = filename; }
+		void SetDefaultExtension(const std::string& extension) override { this->request.defaultExtension = extension; }
+		void AddFilter(const std::string& description, const std::string& pattern) override { this->request.filters.push_back({ description, pattern }); }
+		void ClearFilters() override { this->request.filters.clear(); }
+		void SetFilterIndex(int index) override { this->request.filterIndex = index; }
+
+	protected:
+		using ChooserPicker<Picker>::ChooserPicker;
+	};
+
+	class ChooserOpenFileDialog : public ChooserFilePicker<OpenFileDialog>
+	{
+	public:
+		explicit ChooserOpenFileDialog(std::unique_ptr<FileChooser> chooser) : ChooserFilePicker(std::move(chooser), FileChooserMode::OpenFile) {}
 
 		std::string GetFilename() override { return chosen.empty() ? std::string() : chosen.front(); }
 		std::vector<std::string> GetFilenames() override { return chosen; }
 		void SetMultiSelect(bool multiselect) override { request.multiSelect = multiselect; }
-		void SetFilename(const std::string& filename) override { request.filename = filename; }
-		void SetDefaultExtension(const std::string& extension) override { request.defaultExtension = extension; }
-		void AddFilter(const std::string& description, const std::string& pattern) override { request.filters.push_back({ description, pattern }); }
-		void ClearFilters() override { request.filters.clear(); }
-		void SetFilterIndex(int index) override { request.filterIndex = index; }
-		void SetInitialDirectory(const std::string& path) override { request.initialDirectory = path; }
-		void SetTitle(const std::string& newtitle) override { request.title = newtitle; }
 
 		bool Show() override
 		{
-			std::optional<std::vector<std::string>> paths = Run(*chooser, request);
+			std::optional<std::vector<std::string>> paths = Run();
 			if (!paths)
 				return false;
 			if (!request.multiSelect)
@@ -45,31 +69,19 @@ namespace
 		}
 
 	private:
-		std::unique_ptr<FileChooser> chooser;
-		FileChooserRequest request;
 		std::vector<std::string> chosen;
 	};
 
-	class ChooserSaveFileDialog : public SaveFileDialog
+	class ChooserSaveFileDialog : public ChooserFilePicker<SaveFileDialog>
 	{
 	public:
-		explicit ChooserSaveFileDialog(std::unique_ptr<FileChooser> chooser) : chooser(std::move(chooser))
-		{
-			request.mode = FileChooserMode::SaveFile;
-		}
+		explicit ChooserSaveFileDialog(std::unique_ptr<FileChooser> chooser) : ChooserFilePicker(std::move(chooser), FileChooserMode::SaveFile) {}
 
 		std::string GetFilename() override { return chosen; }
-		void SetFilename(const std::string& filename) override { request.filename = filename; }
-		void SetDefaultExtension(const std::string& extension) override { request.defaultExtension = extension; }
-		void AddFilter(const std::string& description, const std::string& pattern) override { request.filters.push_back({ description, pattern }); }
-		void ClearFilters() override { request.filters.clear(); }
-		void SetFilterIndex(int index) override { request.filterIndex = index; }
-		void SetInitialDirectory(const std::string& path) override { request.initialDirectory = path; }
-		void SetTitle(const std::string& newtitle) override { request.title = newtitle; }
 
 		bool Show() override
 		{
-			std::optional<std::vector<std::string>> paths = Run(*chooser, request);
+			std::optional<std::vector<std::string>> paths = Run();
 			if (!paths)
 				return false;
 			chosen = paths->front();
@@ -77,26 +89,19 @@ namespace
 		}
 
 	private:
-		std::unique_ptr<FileChooser> chooser;
-		FileChooserRequest request;
 		std::string chosen;
 	};
 
-	class ChooserOpenFolderDialog : public OpenFolderDialog
+	class ChooserOpenFolderDialog : public ChooserPicker<OpenFolderDialog>
 	{
 	public:
-		explicit ChooserOpenFolderDialog(std::unique_ptr<FileChooser> chooser) : chooser(std::move(chooser))
-		{
-			request.mode = FileChooserMode::OpenFolder;
-		}
+		explicit ChooserOpenFolderDialog(std::unique_ptr<FileChooser> chooser) : ChooserPicker(std::move(chooser), FileChooserMode::OpenFolder) {}
 
 		std::string GetSelectedPath() override { return chosen; }
-		void SetInitialDirectory(const std::string& path) override { request.initialDirectory = path; }
-		void SetTitle(const std::string& newtitle) override { request.title = newtitle; }
 
 		bool Show() override
 		{
-			std::optional<std::vector<std::string>> paths = Run(*chooser, request);
+			std::optional<std::vector<std::string>> paths = Run();
 			if (!paths)
 				return false;
 			chosen = paths->front();
@@ -104,8 +109,6 @@ namespace
 		}
 
 	private:
-		std::unique_ptr<FileChooser> chooser;
-		FileChooserRequest request;
 		std::string chosen;
 	};
 

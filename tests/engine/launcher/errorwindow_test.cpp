@@ -19,6 +19,8 @@
 #include "memorybackend.h"
 #include "scratch.h"
 
+#include "themefolder.h"
+
 #include <gtest/gtest.h>
 #include <zlib.h>
 
@@ -172,7 +174,7 @@ namespace
 			auto backend = std::make_unique<PickerBackend>();
 			Backend = backend.get();
 			DisplayBackend::Set(std::move(backend));
-			WidgetTheme::SetTheme(StylesheetTheme::LoadResource(QE_THEME_CSS, "dark"));
+			WidgetTheme::SetTheme(widgettest::LoadProjectTheme("dark"));
 			InstallTrueTypeFontSource();
 			auto loader = std::make_unique<TestLoader>();
 			for (int size : { 16, 24, 32, 48, 64, 128, 256 })

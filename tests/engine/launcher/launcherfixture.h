@@ -19,6 +19,7 @@
 #include "scratch.h"
 
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <memory>
 #include <set>
@@ -29,7 +30,8 @@
 
 namespace launchertest
 {
-	// Pictures from the launcher's folder, fonts from the system. A withheld
+	// Pictures from the launcher's folder (the theme's own, "theme/...", from
+	// the toolkit's folder above Theme.css), fonts from the system. A withheld
 	// name is missing.
 	class FolderResourceLoader : public ResourceLoader
 	{
@@ -40,7 +42,8 @@ namespace launchertest
 
 		std::vector<uint8_t> ReadAllBytes(const std::string& name) override
 		{
-			std::ifstream file(std::string(QE_LAUNCHER_ICONS) + "/" + name, std::ios::binary);
+			std::string folder = name.rfind("theme/", 0) == 0 ? std::filesystem::path(QE_THEME_CSS).parent_path().parent_path().string() : QE_LAUNCHER_ICONS;
+			std::ifstream file(folder + "/" + name, std::ios::binary);
 			if (Withheld.count(name) || !file)
 				throw std::runtime_error("Could not load " + name);
 			return std::vector<uint8_t>(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
