@@ -15,6 +15,8 @@
 #include "memorybackend.h"
 #include "themefolder.h"
 
+#include "geometryprint.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -25,20 +27,10 @@
 #include <string>
 #include <vector>
 
-static void PrintTo(const Rect& r, std::ostream* out)
-{
-	*out << "(" << r.x << ", " << r.y << ", " << r.width << ", " << r.height << ")";
-}
-
 using namespace widgettest;
 
 namespace
 {
-	std::unique_ptr<StylesheetTheme> ProjectTheme()
-	{
-		return widgettest::LoadProjectTheme("light");
-	}
-
 	// A canvas that records the device rectangles of what is drawn.
 	class RecordingCanvas : public Canvas
 	{
@@ -83,7 +75,7 @@ namespace
 			auto backend = std::make_unique<MemoryBackend>();
 			Backend = backend.get();
 			DisplayBackend::Set(std::move(backend));
-			WidgetTheme::SetTheme(ProjectTheme());
+			WidgetTheme::SetTheme(widgettest::LoadProjectTheme("light"));
 			InstallTrueTypeFontSource();
 			Window = std::make_unique<Widget>(nullptr, WidgetType::Window);
 			Window->SetFrameGeometry(0, 0, 400, 300);

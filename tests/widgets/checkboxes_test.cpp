@@ -12,6 +12,8 @@
 #include "memorybackend.h"
 #include "themefolder.h"
 
+#include "geometryprint.h"
+
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -21,20 +23,10 @@
 #include <string>
 #include <vector>
 
-static void PrintTo(const Rect& r, std::ostream* out)
-{
-	*out << "(" << r.x << ", " << r.y << ", " << r.width << ", " << r.height << ")";
-}
-
 using namespace widgettest;
 
 namespace
 {
-	std::unique_ptr<StylesheetTheme> ProjectTheme()
-	{
-		return widgettest::LoadProjectTheme("light");
-	}
-
 	// Records the filled device rectangles.
 	class FillRecordingCanvas : public Canvas
 	{
@@ -61,7 +53,7 @@ namespace
 		void SetUp() override
 		{
 			DisplayBackend::Set(std::make_unique<MemoryBackend>());
-			WidgetTheme::SetTheme(ProjectTheme());
+			WidgetTheme::SetTheme(widgettest::LoadProjectTheme("light"));
 			InstallTrueTypeFontSource();
 			Window = std::make_unique<Widget>(nullptr, WidgetType::Window);
 			Window->SetFrameGeometry(0, 0, 400, 300);

@@ -36,11 +36,6 @@ using namespace widgettest;
 
 namespace
 {
-	std::unique_ptr<StylesheetTheme> ProjectTheme()
-	{
-		return widgettest::LoadProjectTheme("light");
-	}
-
 	void PutBE32(std::vector<uint8_t>& out, uint32_t v)
 	{
 		for (int shift = 24; shift >= 0; shift -= 8)
@@ -108,7 +103,7 @@ namespace
 		void SetUp() override
 		{
 			DisplayBackend::Set(std::make_unique<MemoryBackend>());
-			WidgetTheme::SetTheme(ProjectTheme());
+			WidgetTheme::SetTheme(widgettest::LoadProjectTheme("light"));
 			InstallTrueTypeFontSource();
 			auto loader = std::make_unique<IconLoader>();
 			Loader = loader.get();

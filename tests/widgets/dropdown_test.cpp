@@ -9,17 +9,14 @@
 
 #include "memorybackend.h"
 
+#include "geometryprint.h"
+
 #include <gtest/gtest.h>
 
 #include <memory>
 #include <ostream>
 #include <string>
 #include <vector>
-
-static void PrintTo(const Rect& r, std::ostream* out)
-{
-	*out << "(" << r.x << ", " << r.y << ", " << r.width << ", " << r.height << ")";
-}
 
 using namespace widgettest;
 

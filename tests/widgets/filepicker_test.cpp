@@ -24,6 +24,8 @@
 #include "scratch.h"
 #include "themefolder.h"
 
+#include "geometryprint.h"
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -36,21 +38,11 @@
 #include <string>
 #include <vector>
 
-static void PrintTo(const Rect& r, std::ostream* out)
-{
-	*out << "(" << r.x << ", " << r.y << ", " << r.width << ", " << r.height << ")";
-}
-
 using namespace widgettest;
 namespace fs = std::filesystem;
 
 namespace
 {
-	std::unique_ptr<StylesheetTheme> ProjectTheme()
-	{
-		return widgettest::LoadProjectTheme("light");
-	}
-
 	// The in-memory backend with the own picker behind its file dialogs. It
 	// keeps the hosts of the windows it made (the newest is the picker while
 	// one runs) and the owners the dialogs were asked for.
@@ -181,7 +173,7 @@ namespace
 			auto backend = std::make_unique<PickerBackend>();
 			Backend = backend.get();
 			DisplayBackend::Set(std::move(backend));
-			WidgetTheme::SetTheme(ProjectTheme());
+			WidgetTheme::SetTheme(widgettest::LoadProjectTheme("light"));
 			InstallTrueTypeFontSource();
 
 			for (const char* folder : { "Maps", "Music", "Maps/Old", "Music/Live" })

@@ -4,16 +4,13 @@
 #include "widgets/core/layout.h"
 #include "widgets/core/widget.h"
 
+#include "geometryprint.h"
+
 #include <gtest/gtest.h>
 
 #include <functional>
 #include <ostream>
 #include <vector>
-
-static void PrintTo(const Rect& r, std::ostream* out)
-{
-	*out << "(" << r.x << ", " << r.y << ", " << r.width << ", " << r.height << ")";
-}
 
 namespace
 {

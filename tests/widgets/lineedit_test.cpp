@@ -27,11 +27,6 @@ using namespace widgettest;
 
 namespace
 {
-	std::unique_ptr<StylesheetTheme> ProjectTheme()
-	{
-		return widgettest::LoadProjectTheme("light");
-	}
-
 	// Counts the glyphs drawn and records the fills.
 	class GlyphCountingCanvas : public Canvas
 	{
@@ -69,7 +64,7 @@ namespace
 			auto backend = std::make_unique<MemoryBackend>();
 			Backend = backend.get();
 			DisplayBackend::Set(std::move(backend));
-			WidgetTheme::SetTheme(ProjectTheme());
+			WidgetTheme::SetTheme(widgettest::LoadProjectTheme("light"));
 			InstallTrueTypeFontSource();
 			Window = std::make_unique<Widget>(nullptr, WidgetType::Window);
 			Window->SetFrameGeometry(0, 0, 400, 100);

@@ -12,6 +12,8 @@
 #include "memorybackend.h"
 #include "themefolder.h"
 
+#include "geometryprint.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -19,11 +21,6 @@
 #include <ostream>
 #include <string>
 #include <vector>
-
-static void PrintTo(const Rect& r, std::ostream* out)
-{
-	*out << "(" << r.x << ", " << r.y << ", " << r.width << ", " << r.height << ")";
-}
 
 using namespace widgettest;
 

@@ -9,6 +9,8 @@
 
 #include "memorybackend.h"
 
+#include "geometryprint.h"
+
 #include <gtest/gtest.h>
 
 #include <map>
@@ -17,11 +19,6 @@
 #include <stdexcept>
 #include <string>
 #include <vector>
-
-static void PrintTo(const Rect& r, std::ostream* out)
-{
-	*out << "(" << r.x << ", " << r.y << ", " << r.width << ", " << r.height << ")";
-}
 
 using namespace widgettest;
 

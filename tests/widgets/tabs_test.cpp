@@ -11,6 +11,8 @@
 #include "memorybackend.h"
 #include "themefolder.h"
 
+#include "geometryprint.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -18,11 +20,6 @@
 #include <ostream>
 #include <string>
 #include <vector>
-
-static void PrintTo(const Rect& r, std::ostream* out)
-{
-	*out << "(" << r.x << ", " << r.y << ", " << r.width << ", " << r.height << ")";
-}
 
 using namespace widgettest;
 

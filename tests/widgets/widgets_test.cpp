@@ -10,6 +10,8 @@
 
 #include "memorybackend.h"
 
+#include "geometryprint.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -19,11 +21,6 @@
 #include <stdexcept>
 #include <string>
 #include <vector>
-
-static void PrintTo(const Rect& r, std::ostream* out)
-{
-	*out << "(" << r.x << ", " << r.y << ", " << r.width << ", " << r.height << ")";
-}
 
 using namespace widgettest;
 

@@ -3,6 +3,8 @@
 #include "logcapture.h"
 #include "scratch.h"
 
+#include "environment.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -17,26 +19,7 @@ namespace fs = std::filesystem;
 
 namespace
 {
-	class DataHome
-	{
-	public:
-		explicit DataHome(const fs::path& folder)
-		{
-			if (const char* old = std::getenv("XDG_DATA_HOME"))
-				previous = old;
-			setenv("XDG_DATA_HOME", folder.c_str(), 1);
-		}
-		~DataHome()
-		{
-			if (previous)
-				setenv("XDG_DATA_HOME", previous->c_str(), 1);
-			else
-				unsetenv("XDG_DATA_HOME");
-		}
-
-	private:
-		std::optional<std::string> previous;
-	};
+	using DataHome = qetest::ScopedDataHome;
 
 	// Makes every folder count as not writable while it lives.
 	class NothingWritable

@@ -4,6 +4,8 @@
 #include "logcapture.h"
 #include "scratch.h"
 
+#include "environment.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -18,27 +20,7 @@ namespace fs = std::filesystem;
 
 namespace
 {
-	// Points the user's data folder at a folder of the test's own.
-	class DataHome
-	{
-	public:
-		explicit DataHome(const fs::path& folder)
-		{
-			if (const char* old = std::getenv("XDG_DATA_HOME"))
-				previous = old;
-			setenv("XDG_DATA_HOME", folder.c_str(), 1);
-		}
-		~DataHome()
-		{
-			if (previous)
-				setenv("XDG_DATA_HOME", previous->c_str(), 1);
-			else
-				unsetenv("XDG_DATA_HOME");
-		}
-
-	private:
-		std::optional<std::string> previous;
-	};
+	using DataHome = qetest::ScopedDataHome;
 
 	std::string ReadText(const fs::path& path)
 	{

@@ -14,6 +14,8 @@
 
 #include "scratch.h"
 
+#include "environment.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -49,10 +51,7 @@ namespace
 	protected:
 		void SetUp() override
 		{
-			const char* old = std::getenv("XDG_DATA_HOME");
-			if (old)
-				OldDataHome = old;
-			setenv("XDG_DATA_HOME", (Folder / "data").c_str(), 1);
+			DataHome.emplace(Folder / "data");
 
 			DumpPath = (Folder / "2024-03-05 21.07.09 (1).dmp").string();
 			LogPath = (Folder / "2024-03-05 21.07.09 (1).log").string();
@@ -81,17 +80,14 @@ namespace
 		}
 		void TearDown() override
 		{
-			if (OldDataHome)
-				setenv("XDG_DATA_HOME", OldDataHome->c_str(), 1);
-			else
-				unsetenv("XDG_DATA_HOME");
+			DataHome.reset();
 			CommandLine::Set(nullptr);
 		}
 
 		std::string ExpectedCrashFolder() const { return (Folder / "data" / "QuorvelEngine" / "CrashReports").string(); }
 
 		qetest::ScratchFolder Folder;
-		std::optional<std::string> OldDataHome;
+		std::optional<qetest::ScopedDataHome> DataHome;
 		std::string DumpPath;
 		std::string LogPath;
 		MinidumpSummary Summary{ "Access violation writing to 0x0000000000000010", "Called from Crash at game.cpp, line 12\nCalled from external code [libc.so.6]\n" };

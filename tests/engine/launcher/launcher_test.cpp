@@ -21,6 +21,8 @@
 #include "launcherfixture.h"
 #include "memorybackend.h"
 
+#include "geometryprint.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -31,11 +33,6 @@
 #include <vector>
 
 using namespace launchertest;
-
-static void PrintTo(const Rect& r, std::ostream* out)
-{
-	*out << "(" << r.x << ", " << r.y << ", " << r.width << ", " << r.height << ")";
-}
 
 namespace
 {

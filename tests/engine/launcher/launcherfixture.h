@@ -16,6 +16,7 @@
 #include "widgets/core/truetypefontsource.h"
 #include "widgets/core/widgettheme.h"
 
+#include "environment.h"
 #include "scratch.h"
 
 #include <cstdlib>
@@ -76,13 +77,8 @@ namespace launchertest
 	class ScratchSettings
 	{
 	public:
-		explicit ScratchSettings(const std::string& text = {}) : scratch("qe-launcher")
+		explicit ScratchSettings(const std::string& text = {}) : scratch("qe-launcher"), dataHome(scratch.Path())
 		{
-			const char* old = std::getenv("XDG_DATA_HOME");
-			HadDataHome = old != nullptr;
-			if (old)
-				OldDataHome = old;
-			setenv("XDG_DATA_HOME", scratch.Path().c_str(), 1);
 			if (!text.empty())
 			{
 				std::filesystem::create_directories(scratch.Path() / "QuorvelEngine");
@@ -92,10 +88,6 @@ namespace launchertest
 		}
 		~ScratchSettings()
 		{
-			if (HadDataHome)
-				setenv("XDG_DATA_HOME", OldDataHome.c_str(), 1);
-			else
-				unsetenv("XDG_DATA_HOME");
 			LauncherSettings::Get() = LauncherSettings(std::string());
 			FoundGames.Clear();
 		}
@@ -110,8 +102,7 @@ namespace launchertest
 
 	private:
 		qetest::ScratchFolder scratch;
-		bool HadDataHome = false;
-		std::string OldDataHome;
+		qetest::ScopedDataHome dataHome;
 	};
 
 	// Made-up installs: "<root>/<name>/System/UnrealTournament.exe" with a text

@@ -12,6 +12,8 @@
 #include "packagefixture.h"
 #include "scratch.h"
 
+#include "environment.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -116,27 +118,7 @@ namespace
 		size_t mark;
 	};
 
-	// Points XDG_DATA_HOME somewhere for the object's life.
-	class DataHome
-	{
-	public:
-		explicit DataHome(const fs::path& folder)
-		{
-			if (const char* old = std::getenv("XDG_DATA_HOME"))
-				previous = old;
-			setenv("XDG_DATA_HOME", folder.c_str(), 1);
-		}
-		~DataHome()
-		{
-			if (previous)
-				setenv("XDG_DATA_HOME", previous->c_str(), 1);
-			else
-				unsetenv("XDG_DATA_HOME");
-		}
-
-	private:
-		std::optional<std::string> previous;
-	};
+	using DataHome = qetest::ScopedDataHome;
 
 	const char* const NumberedAndRepeatedPaths =
 		"[Core.System]\n"
