@@ -21,7 +21,7 @@
 #include "widgets/core/widget.h"
 
 #include "goldenimage.h"
-#include "xreadback.h"
+#include "screenshotwindow.h"
 #include "themefolder.h"
 
 #include <gtest/gtest.h>
@@ -39,30 +39,6 @@ namespace
 {
 	const std::string Goldens = QE_WIDGET_GOLDENS;
 
-	class TopLevel : public Widget
-	{
-	public:
-		TopLevel() : Widget(nullptr, WidgetType::Window) {}
-		void OnWindowPaint() override
-		{
-			Widget::OnWindowPaint();
-			Paints++;
-		}
-		int Paints = 0;
-	};
-
-	bool PumpUntil(const std::function<bool()>& condition)
-	{
-		auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-		while (!condition())
-		{
-			if (std::chrono::steady_clock::now() > end)
-				return false;
-			DisplayWindow::ProcessEvents();
-			std::this_thread::sleep_for(std::chrono::milliseconds(2));
-		}
-		return true;
-	}
 
 	// A row of widgets at their preferred widths, then a stretch.
 	HBoxLayout* Row(std::initializer_list<Widget*> widgets)
@@ -140,7 +116,7 @@ TEST(ControlsScreenshot, StandardControlsUnderProjectThemeEqualGolden)
 	const int width = 420, height = 300;
 	{
 		RadioGroup difficulty;
-		auto window = std::make_unique<TopLevel>();
+		auto window = std::make_unique<widgettest::ScreenshotWindow>();
 		window->SetNoncontentSizes(8, 8, 8, 8);
 
 		auto* tabs = new TabWidget();
@@ -157,19 +133,13 @@ TEST(ControlsScreenshot, StandardControlsUnderProjectThemeEqualGolden)
 		column->AddWidget(tabs);
 		window->SetLayout(column);
 
-		window->SetFrameGeometry(0, 0, width, height);
-		window->Show();
-		DisplayWindow* native = window->GetDisplayWindow();
-		ASSERT_TRUE(PumpUntil([&] { return window->Paints > 0 && native->GetPixelWidth() == width && native->GetPixelHeight() == height; }));
-		int paints = window->Paints;
-		native->Update();
-		ASSERT_TRUE(PumpUntil([&] { return window->Paints > paints; }));
+		std::vector<uint32_t> pixels = window->Capture(width, height);
+		ASSERT_FALSE(pixels.empty()) << "the window did not paint at its size";
 
 		// What the picture depends on: no caret, no hover, the first page.
 		EXPECT_EQ(window->GetFocusWidget(), nullptr);
 		EXPECT_EQ(tabs->GetCurrentIndex(), 0);
 
-		std::vector<uint32_t> pixels = widgettest::ReadWindowPixels(native, width, height);
 		EXPECT_EQ(widgettest::CompareWithGolden(Goldens + "/controls.png", pixels, width, height), "");
 	}
 

@@ -12,7 +12,7 @@
 #include "widgets/core/widget.h"
 
 #include "goldenimage.h"
-#include "xreadback.h"
+#include "screenshotwindow.h"
 
 #include <gtest/gtest.h>
 
@@ -43,18 +43,6 @@ namespace
 		}
 	};
 
-	class TopLevel : public Widget
-	{
-	public:
-		TopLevel() : Widget(nullptr, WidgetType::Window) {}
-		void OnWindowPaint() override
-		{
-			Widget::OnWindowPaint();
-			Paints++;
-		}
-		int Paints = 0;
-	};
-
 	Widget* Swatch(Widget* parent, const char* state, double width, double height)
 	{
 		Widget* w = new Widget(parent);
@@ -63,19 +51,6 @@ namespace
 		w->SetFixedWidth(width);
 		w->SetFixedHeight(height);
 		return w;
-	}
-
-	bool PumpUntil(const std::function<bool()>& condition)
-	{
-		auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-		while (!condition())
-		{
-			if (std::chrono::steady_clock::now() > end)
-				return false;
-			DisplayWindow::ProcessEvents();
-			std::this_thread::sleep_for(std::chrono::milliseconds(2));
-		}
-		return true;
 	}
 }
 
@@ -94,7 +69,7 @@ TEST(WidgetScreenshot, NestedTreeUnderFixtureThemeEqualsGolden)
 
 	const int width = 200, height = 140;
 	{
-		auto window = std::make_unique<TopLevel>();
+		auto window = std::make_unique<widgettest::ScreenshotWindow>();
 		window->SetStyleClass("panel");
 
 		// Top row: a nine-slice frame holding three swatches in the three
@@ -134,15 +109,9 @@ TEST(WidgetScreenshot, NestedTreeUnderFixtureThemeEqualsGolden)
 		column->AddWidget(fill);
 		window->SetLayout(column);
 
-		window->SetFrameGeometry(0, 0, width, height);
-		window->Show();
-		DisplayWindow* native = window->GetDisplayWindow();
-		ASSERT_TRUE(PumpUntil([&] { return window->Paints > 0 && native->GetPixelWidth() == width && native->GetPixelHeight() == height; }));
-		int paints = window->Paints;
-		native->Update();
-		ASSERT_TRUE(PumpUntil([&] { return window->Paints > paints; }));
+		std::vector<uint32_t> pixels = window->Capture(width, height);
+		ASSERT_FALSE(pixels.empty()) << "the window did not paint at its size";
 
-		std::vector<uint32_t> pixels = widgettest::ReadWindowPixels(native, width, height);
 		EXPECT_EQ(widgettest::CompareWithGolden(Goldens + "/widgettree.png", pixels, width, height), "");
 	}
 
