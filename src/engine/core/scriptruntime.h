@@ -61,6 +61,15 @@ public:
 	// discarded. Errors of the script code pass through. Without a machine no
 	// script runs, so nothing happens.
 	virtual void CallEvent(UObject* object, EventName event);
+	// Raises a script event with one float value as its argument (the frame
+	// time of the player events); the result is discarded. Without a machine
+	// nothing happens.
+	virtual void CallEventWithFloat(UObject* object, EventName event, float argument)
+	{
+		(void)object;
+		(void)event;
+		(void)argument;
+	}
 	// Raises the named script event on the object, when its script defines one,
 	// with one object value as its argument; the result is discarded. Without a
 	// machine no script runs, so nothing happens.

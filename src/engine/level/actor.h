@@ -89,6 +89,13 @@ public:
 	bool OnLadder = false;
 	vec3 LadderNormal;
 
+	// The per-frame steps of the level tick: the actor's own tick and its
+	// rotation update, both with the frame's delta time. A plain actor does
+	// nothing in either yet; actor classes with a tick of their own override
+	// them.
+	virtual void Tick(float deltaTime) { (void)deltaTime; }
+	virtual void UpdateRotation(float deltaTime) { (void)deltaTime; }
+
 	// Script properties, through the offsets bound at start-up (PropOffsets_Actor).
 	vec3& Acceleration() { return PropertyRef<vec3>(this, PropOffsets_Actor.Acceleration); }
 	uint8_t& AmbientGlow() { return PropertyRef<uint8_t>(this, PropOffsets_Actor.AmbientGlow); }

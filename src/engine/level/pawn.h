@@ -18,6 +18,9 @@ class UPawn : public UActor
 public:
 	using UActor::UActor;
 
+	// The pawn's tick: the actor's own tick so far.
+	void Tick(float deltaTime) override { UActor::Tick(deltaTime); }
+
 	// Script properties, through the offsets bound at start-up (PropOffsets_Pawn).
 	float& AccelRate() { return PropertyRef<float>(this, PropOffsets_Pawn.AccelRate); }
 	float& AirControl() { return PropertyRef<float>(this, PropOffsets_Pawn.AirControl); }
@@ -202,6 +205,26 @@ class UPlayerPawn : public UPawn
 	QE_NATIVE_CLASS(UPlayerPawn)
 public:
 	using UPawn::UPawn;
+
+	// The player's own settings, kept in section [Engine.PlayerPawn] of the
+	// User ini. Loading reads each setting with its default when the key is
+	// absent; saving writes the object's configuration and then every setting
+	// in its ini text form. Engines older than 220 know only the first ten;
+	// "Rune" keeps its own Handedness.
+	void LoadUserSettings();
+	void SaveConfig() override;
+
+	// The player's tick: the pawn's tick, then, for a pawn with authority
+	// (Role 2 or more), a Player and not a camera, the script events
+	// PlayerInput and PlayerTick; the move, turn and look-up axes are cleared
+	// every tick.
+	void Tick(float deltaTime) override;
+	// The player's rotation is left as the scripts set it.
+	void UpdateRotation(float deltaTime) override;
+	// PlayerInput alone, under the same conditions (the paused level's tick).
+	void RaisePlayerInput(float deltaTime);
+	// Whether the native object is a spectator camera (UCamera or below).
+	bool IsCamera();
 
 	// Script properties, through the offsets bound at start-up (PropOffsets_PlayerPawn).
 	float& AppliedBob() { return PropertyRef<float>(this, PropOffsets_PlayerPawn.AppliedBob); }

@@ -57,6 +57,15 @@ void MachineScriptRuntime::CallEvent(UObject* object, EventName event)
 		Frame::Call(function, object, nullptr, 0);
 }
 
+void MachineScriptRuntime::CallEventWithFloat(UObject* object, EventName event, float argument)
+{
+	if (UFunction* function = FindVirtualFunction(object, GetEventName(event)))
+	{
+		ExpressionValue value = ExpressionValue::FromFloat(argument);
+		Frame::Call(function, object, &value, 1);
+	}
+}
+
 void MachineScriptRuntime::CallEventByName(UObject* object, const NameString& event, UObject* argument)
 {
 	if (UFunction* function = FindVirtualFunction(object, event))

@@ -22,6 +22,7 @@ public:
 
 	// Script functions do not run yet, so an event reaches no script code.
 	void CallEvent(UObject* object, EventName event) override;
+	void CallEventWithFloat(UObject* object, EventName event, float argument) override;
 	void CallEventByName(UObject* object, const NameString& event, UObject* argument) override;
 
 	std::shared_ptr<Bytecode> NewBytecode(const Array<uint8_t>& code, Package* package) override;
