@@ -12,6 +12,8 @@
 #include "scratch.h"
 #include "textfixtures.h"
 
+#include "errorcapture.h"
+
 #include <gtest/gtest.h>
 #include <minizip/zip.h>
 #include <png.h>
@@ -40,20 +42,6 @@ namespace
 	{
 		const char* source = std::getenv("QE_SOURCE_DIR");
 		return source ? fs::path(source) : fs::path(".");
-	}
-
-	std::string ErrorOf(const std::function<void()>& action)
-	{
-		try
-		{
-			action();
-		}
-		catch (const std::exception& e)
-		{
-			std::string text = e.what();
-			return text.substr(0, text.find('\n'));
-		}
-		return {};
 	}
 
 	// A zip written by minizip: entries stored (method 0) or deflated.
@@ -144,7 +132,7 @@ TEST(Archive, EntriesAreFoundByTheirWholePathInAnyCase)
 	EXPECT_FALSE(loader.TryReadFile("Theme.css", data));
 	EXPECT_TRUE(data.empty());
 	EXPECT_FALSE(loader.TryReadFile("theme", data));
-	EXPECT_EQ(ErrorOf([&] { loader.ReadAllBytes("missing.png"); }), "Could not load missing.png");
+	EXPECT_EQ(qetest::ErrorMessage([&] { loader.ReadAllBytes("missing.png"); }), "Could not load missing.png");
 }
 
 TEST(Archive, SmallArchivesEdgeCases)
@@ -186,7 +174,7 @@ TEST(Archive, DamagedEntriesAndArchivesAreErrors)
 	EXPECT_EQ(loader.ReadAllBytes("good.txt"), Bytes("fine"));
 	std::vector<uint8_t> data;
 	EXPECT_FALSE(loader.TryReadFile("bad.txt", data));
-	EXPECT_EQ(ErrorOf([&] { loader.ReadAllBytes("bad.txt"); }), "Could not load bad.txt");
+	EXPECT_EQ(qetest::ErrorMessage([&] { loader.ReadAllBytes("bad.txt"); }), "Could not load bad.txt");
 	// The loader still works afterwards.
 	EXPECT_EQ(loader.ReadAllBytes("good.txt"), Bytes("fine"));
 
@@ -194,7 +182,7 @@ TEST(Archive, DamagedEntriesAndArchivesAreErrors)
 	qetest::WriteFileBytes(scratch / "text.pk3", "not a zip file at all");
 	qetest::WriteFileBytes(scratch / "cut.pk3", bytes.substr(0, bytes.size() / 2));
 	for (const char* name : { "text.pk3", "cut.pk3", "missing.pk3" })
-		EXPECT_EQ(ErrorOf([&] { ResourceLoaderPK3 broken((scratch / name).string()); }), "Could not open QuorvelEngine.pk3") << name;
+		EXPECT_EQ(qetest::ErrorMessage([&] { ResourceLoaderPK3 broken((scratch / name).string()); }), "Could not open QuorvelEngine.pk3") << name;
 }
 
 TEST(Archive, ToolkitSetUpInstallsTheArchiveTheThemeAndTheFonts)

@@ -24,6 +24,8 @@
 #include "scratchgame.h"
 #include "textfixtures.h"
 
+#include "errorcapture.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -71,18 +73,6 @@ namespace
 		return colon != std::string::npos && colon > close + 2;
 	}
 
-	std::string ErrorOf(const std::function<void()>& action)
-	{
-		try
-		{
-			action();
-		}
-		catch (const std::exception& e)
-		{
-			return e.what();
-		}
-		return {};
-	}
 }
 
 TEST(Engine, LaunchRecordPredicatesCompareGameIdsExactly)
@@ -166,7 +156,7 @@ TEST(Engine, ConstructsOnTheRealGame)
 	InstallEngineRuntime();
 
 	// The game's own console class lives in a package that the data lacks.
-	std::string error = ErrorOf([&] { Engine engine(enginetest::UT469dLaunch(scratch.GameFolder())); });
+	std::string error = qetest::ErrorText([&] { Engine engine(enginetest::UT469dLaunch(scratch.GameFolder())); });
 	EXPECT_NE(error.find("Could not find package 'UTMenu'"), std::string::npos) << error;
 	EXPECT_EQ(Engine::Instance, nullptr);
 

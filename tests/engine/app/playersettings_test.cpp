@@ -15,6 +15,8 @@
 #include "realgame.h"
 #include "textfixtures.h"
 
+#include "errorcapture.h"
+
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -177,19 +179,6 @@ namespace
 		int pawnCount = 0;
 	};
 
-	std::string ErrorOf(const std::function<void()>& action)
-	{
-		try
-		{
-			action();
-		}
-		catch (const std::exception& e)
-		{
-			std::string text = e.what();
-			return text.substr(0, text.find('\n'));
-		}
-		return {};
-	}
 }
 
 TEST_F(PlayerSettings, LoadReadsKeysInOrderWithDefaults)
@@ -239,7 +228,7 @@ TEST_F(PlayerSettings, LoadStopsAtAValueTheConverterRejects)
 	UPlayerPawn* pawn = NewPawn();
 	ASSERT_NE(pawn, nullptr);
 	Apply(*pawn, Marked);
-	EXPECT_EQ(ErrorOf([&] { pawn->LoadUserSettings(); }), "Encountered a non-boolean value: maybe");
+	EXPECT_EQ(qetest::ErrorMessage([&] { pawn->LoadUserSettings(); }), "Encountered a non-boolean value: maybe");
 	// The keys before it were applied, those after it not.
 	EXPECT_FALSE(pawn->bInvertMouse());
 	EXPECT_FLOAT_EQ(pawn->DodgeClickTime(), 0.5f);

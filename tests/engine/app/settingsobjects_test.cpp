@@ -13,6 +13,8 @@
 #include "scratch.h"
 #include "textfixtures.h"
 
+#include "errorcapture.h"
+
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -58,21 +60,6 @@ namespace
 		std::unique_ptr<PackageManager> manager;
 	};
 
-	// The error text of an action, or "" when it raised none.
-	template<typename F>
-	std::string ErrorOf(F action)
-	{
-		try
-		{
-			action();
-		}
-		catch (const std::exception& e)
-		{
-			std::string text = e.what();
-			return text.substr(0, text.find('\n'));
-		}
-		return {};
-	}
 }
 
 TEST_F(SettingsObjects, ClientAnswersInIniTextForms)
@@ -128,10 +115,10 @@ TEST_F(SettingsObjects, ClientChangesReachTheSystemIni)
 	EXPECT_EQ(client->GetPropertyAsString("Class"), "class'Engine.QuorvelClient'");
 
 	// A value the converter rejects raises and stores nothing.
-	EXPECT_EQ(ErrorOf([&] { client->SetPropertyFromString("UseJoystick", "yes"); }), "Encountered a non-boolean value: yes");
+	EXPECT_EQ(qetest::ErrorMessage([&] { client->SetPropertyFromString("UseJoystick", "yes"); }), "Encountered a non-boolean value: yes");
 	EXPECT_FALSE(client->UseJoystick);
 	EXPECT_EQ(Ini("Engine.QuorvelClient", "UseJoystick"), Absent);
-	EXPECT_NE(ErrorOf([&] { client->SetPropertyFromString("WindowedViewportX", "wide"); }), "");
+	EXPECT_NE(qetest::ErrorMessage([&] { client->SetPropertyFromString("WindowedViewportX", "wide"); }), "(no error)");
 	EXPECT_EQ(client->WindowedViewportX, 1920);
 	EXPECT_EQ(Ini("Engine.QuorvelClient", "WindowedViewportX"), Absent);
 
@@ -188,7 +175,7 @@ TEST_F(SettingsObjects, RenderDeviceSwitches)
 	EXPECT_EQ(lines, (std::vector<std::string>{ "Setting unknown property for QuorvelRenderDevice: Class", "Queried unknown property for QuorvelRenderDevice: Bloom" }));
 	EXPECT_EQ(Ini("Engine.QuorvelRenderDevice", "Class"), "X");
 
-	EXPECT_EQ(ErrorOf([&] { device->SetPropertyFromString("Translucency", "maybe"); }), "Encountered a non-boolean value: maybe");
+	EXPECT_EQ(qetest::ErrorMessage([&] { device->SetPropertyFromString("Translucency", "maybe"); }), "Encountered a non-boolean value: maybe");
 	EXPECT_TRUE(device->Translucency);
 	EXPECT_EQ(Ini("Engine.QuorvelRenderDevice", "Translucency"), Absent);
 
