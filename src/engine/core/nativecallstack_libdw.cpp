@@ -4,6 +4,7 @@
 // read through elfutils' libdwfl over the running process.
 
 #include "core/errors.h"
+#include "core/debugsymbols_libdw.h"
 
 #include <elfutils/libdwfl.h>
 #include <unwind.h>
@@ -14,7 +15,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <cxxabi.h>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -92,16 +92,6 @@ namespace
 		return dwfl_report_end(session, nullptr, nullptr) == 0 && failed == 0;
 	}
 
-	// Separate debug information is looked for by build id in the local debug
-	// folders only. The standard search would, as its last resort, ask the
-	// debug-information servers named by DEBUGINFOD_URLS over the network, and
-	// an error must never wait on a download.
-	int FindLocalDebugInfo(Dwfl_Module* module, void** userData, const char* moduleName, Dwarf_Addr base,
-		const char* fileName, const char* debugLinkFile, GElf_Word debugLinkCrc, char** debugInfoFileName)
-	{
-		return dwfl_build_id_find_debuginfo(module, userData, moduleName, base, fileName, debugLinkFile, debugLinkCrc, debugInfoFileName);
-	}
-
 	void Initialise()
 	{
 		Symbols.Callbacks.find_elf = dwfl_linux_proc_find_elf;
@@ -118,17 +108,6 @@ namespace
 			return;
 		}
 		Symbols.Session = session;
-	}
-
-	std::string Demangle(const char* name)
-	{
-		int status = 0;
-		char* readable = abi::__cxa_demangle(name, nullptr, nullptr, &status);
-		if (status != 0 || !readable)
-			return name;
-		std::string result(readable);
-		std::free(readable);
-		return result;
 	}
 
 	struct SymbolInfo
@@ -163,7 +142,7 @@ namespace
 			return info;
 
 		info.Found = true;
-		info.Name = Demangle(name);
+		info.Name = DemangleSymbolName(name);
 		if (Dwfl_Line* line = dwfl_module_getsrc(module, address))
 		{
 			int lineNumber = 0;

@@ -4,6 +4,7 @@
 // tables (demangled) and DWARF line tables.
 
 #include "launcher/minidumpreader.h"
+#include "core/debugsymbols_libdw.h"
 
 #include <elfutils/libdwfl.h>
 #include <sys/stat.h>
@@ -11,7 +12,6 @@
 #include <cinttypes>
 #include <cstdio>
 #include <cstdlib>
-#include <cxxabi.h>
 #include <stdexcept>
 
 #include "launcher/mappedfile.h"
@@ -22,29 +22,10 @@ namespace
 	// Symbol names are cut to this many bytes in a frame's line.
 	constexpr size_t MaxSymbolName = 128;
 
-	// Separate debug information is looked for by build id in the local debug
-	// folders only, never on a debug-information server.
-	int FindLocalDebugInfo(Dwfl_Module* module, void** userData, const char* moduleName, Dwarf_Addr base,
-		const char* fileName, const char* debugLinkFile, GElf_Word debugLinkCrc, char** debugInfoFileName)
-	{
-		return dwfl_build_id_find_debuginfo(module, userData, moduleName, base, fileName, debugLinkFile, debugLinkCrc, debugInfoFileName);
-	}
-
 	// Modules are reported by file name, so no callback has to find their files.
 	int FindNoElf(Dwfl_Module*, void**, const char*, Dwarf_Addr, char**, Elf**)
 	{
 		return -1;
-	}
-
-	std::string Demangle(const char* name)
-	{
-		int status = 0;
-		char* readable = abi::__cxa_demangle(name, nullptr, nullptr, &status);
-		if (status != 0 || !readable)
-			return name;
-		std::string result(readable);
-		std::free(readable);
-		return result;
 	}
 
 	std::string BaseName(const std::string& path)
@@ -236,7 +217,7 @@ std::string MinidumpReader::DescribeAddress(uint64_t address) const
 	linkName = linkName.substr(0, linkName.find('@'));
 	if (linkName.empty())
 		return {};
-	std::string symbol = Demangle(linkName.c_str());
+	std::string symbol = DemangleSymbolName(linkName.c_str());
 	if (symbol.size() > MaxSymbolName)
 		symbol.resize(MaxSymbolName);
 

@@ -1,0 +1,19 @@
+#pragma once
+
+// What every reader of native symbols through elfutils' libdwfl shares: the
+// readable form of a symbol name, and where separate debug information may
+// come from.
+
+#include <elfutils/libdwfl.h>
+
+#include <string>
+
+// The demangled form of a C++ symbol name; other names as they are.
+std::string DemangleSymbolName(const char* name);
+
+// The libdwfl callback that finds separate debug information by build id in
+// the local debug folders only. The standard search would, as its last
+// resort, ask the debug-information servers named by DEBUGINFOD_URLS over the
+// network, and naming a frame must never wait on a download.
+int FindLocalDebugInfo(Dwfl_Module* module, void** userData, const char* moduleName, Dwarf_Addr base,
+	const char* fileName, const char* debugLinkFile, GElf_Word debugLinkCrc, char** debugInfoFileName);
