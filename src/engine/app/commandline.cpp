@@ -64,25 +64,3 @@ void CommandLine::Set(const CommandLine* commandLine)
 {
 	current = commandLine;
 }
-
-int32_t LeadingInteger(const std::string& text)
-{
-	size_t i = 0;
-	while (i < text.size() && (text[i] == ' ' || (text[i] >= '\t' && text[i] <= '\r')))
-		i++;
-	bool negative = false;
-	if (i < text.size() && (text[i] == '+' || text[i] == '-'))
-		negative = text[i++] == '-';
-
-	// Accumulated as a negative number so that INT_MIN fits; clamped past the range.
-	int64_t value = 0;
-	for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; i++)
-	{
-		value = value * 10 + (text[i] - '0');
-		if (value > (int64_t)INT32_MAX + 1)
-			value = (int64_t)INT32_MAX + 1;
-	}
-	if (negative)
-		return (int32_t)-value;
-	return value > INT32_MAX ? INT32_MAX : (int32_t)value;
-}

@@ -35,8 +35,3 @@ public:
 	static const CommandLine* Get();
 	static void Set(const CommandLine* commandLine);
 };
-
-// The leading decimal integer of a text as the C library's atoi reads it:
-// leading white space, an optional sign, digits; 0 when there are no digits.
-// Out-of-range values clamp to the 32-bit limits.
-int32_t LeadingInteger(const std::string& text);

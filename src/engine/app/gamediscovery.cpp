@@ -5,6 +5,7 @@
 #include "app/sha1.h"
 #include "core/directory.h"
 #include "core/namestring.h"
+#include "core/numbertext.h"
 
 #include <exception>
 #include <map>

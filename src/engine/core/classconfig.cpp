@@ -4,6 +4,7 @@
 // configuration of an object (or of a class's own defaults) writes the values
 // back through the PackageManager and refreshes every loaded class they reach.
 #include "core/gc.h"
+#include "core/numbertext.h"
 #include "core/objectproperties.h"
 #include "core/properties.h"
 #include "core/propertyoffsets_core.h"
@@ -83,33 +84,6 @@ namespace
 		return UObject::TryCast<UClass>(outer);
 	}
 
-	// The C library's atoi with the Windows library's clamping: leading blanks
-	// and a sign accepted, stops at the first other character, 0 without digits,
-	// out-of-range values clamp to the int range.
-	int32_t TextToInt(const std::string& text)
-	{
-		const char* p = text.c_str();
-		while (*p == ' ' || (*p >= '\t' && *p <= '\r'))
-			p++;
-		bool negative = false;
-		if (*p == '+' || *p == '-')
-			negative = (*p++ == '-');
-		int64_t value = 0;
-		for (; *p >= '0' && *p <= '9'; p++)
-		{
-			value = value * 10 + (*p - '0');
-			if (value > int64_t(INT_MAX) + 1)
-				value = int64_t(INT_MAX) + 1;
-		}
-		if (negative)
-			value = -value;
-		if (value > INT_MAX)
-			return INT_MAX;
-		if (value < INT_MIN)
-			return INT_MIN;
-		return int32_t(value);
-	}
-
 	// The C library's atof, in the "C" locale whatever the process's locale is
 	// (a decimal point, never a comma); values beyond the float range become
 	// infinities.
@@ -146,7 +120,7 @@ namespace
 	{
 		if (StartsWithDigit(text))
 		{
-			*static_cast<uint8_t*>(value) = uint8_t(uint32_t(TextToInt(text)) & 0xFF);
+			*static_cast<uint8_t*>(value) = uint8_t(uint32_t(LeadingInteger(text)) & 0xFF);
 			return;
 		}
 		UEnum* enumeration = property->Enum;
@@ -194,7 +168,7 @@ namespace
 		}
 		else if (UObject::TryCast<UIntProperty>(member))
 		{
-			*static_cast<int32_t*>(value) = TextToInt(text);
+			*static_cast<int32_t*>(value) = LeadingInteger(text);
 		}
 		else if (UObject::TryCast<UFloatProperty>(member))
 		{
@@ -235,7 +209,7 @@ namespace
 		}
 		else if (UObject::TryCast<UIntProperty>(property))
 		{
-			*static_cast<int32_t*>(value) = TextToInt(text);
+			*static_cast<int32_t*>(value) = LeadingInteger(text);
 		}
 		else if (UObject::TryCast<UFloatProperty>(property))
 		{

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 // Number text that does not depend on the process locale.
@@ -8,3 +9,8 @@
 std::string FixedText(double value);
 // The same, appended to the text.
 void AppendFixedText(std::string& out, double value);
+
+// The leading decimal integer of a text as the C library's atoi reads it:
+// leading white space, an optional sign, digits; 0 when there are no digits.
+// Out-of-range values clamp to the 32-bit limits.
+int32_t LeadingInteger(const std::string& text);

@@ -1,4 +1,5 @@
 #include "app/commandline.h"
+#include "core/numbertext.h"
 
 #include <gtest/gtest.h>
 
