@@ -3,8 +3,8 @@
 // reads per run), through UActor::Location, through the block pointer without
 // the check, and from a plain array of vectors.
 #include "core/gc.h"
-#include "core/propertyoffset.h"
-#include "core/ufield.h"
+#include "package/propertyoffset.h"
+#include "package/ufield.h"
 #include "level/actor.h"
 
 #include <benchmark/benchmark.h>

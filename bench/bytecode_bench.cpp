@@ -1,6 +1,6 @@
 // Parsing the script code of every real script package into expression trees
 // (with the arena bytes that takes), and printing every statement.
-#include "core/ufield.h"
+#include "package/ufield.h"
 #include "package/package.h"
 #include "vm/bytecode.h"
 #include "vm/expressionarena.h"

@@ -6,7 +6,7 @@
 #include "package/packagemanager.h"
 
 #include "core/gc.h"
-#include "core/ufield.h"
+#include "package/ufield.h"
 #include "vm/compiler/scriptcompiler.h"
 
 #include "gamepackagefiles.h"

@@ -2,11 +2,12 @@
 // engine's native classes, and a package of 50,000 small objects that refer to
 // each other, drained from the pending-load stack.
 #include "package/objectstream.h"
+#include "native/nativeinstall.h"
 #include "package/package.h"
 #include "package/packagemanager.h"
 
-#include "core/properties.h"
-#include "core/ufield.h"
+#include "package/properties.h"
+#include "package/ufield.h"
 #include "native/nativeclasses.h"
 #include "vm/nativefunctions.h"
 #include "vm/scriptruntime.h"
@@ -66,6 +67,7 @@ namespace
 			return;
 		}
 		InstallScriptRuntime();
+		InstallNativeSubsystem();
 		InstallNativeClasses();
 
 		uint64_t exports = 0;

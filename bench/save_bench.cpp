@@ -3,6 +3,7 @@
 // into a folder in memory (/dev/shm), so that the writer's own work is timed
 // rather than the disk.
 #include "package/package.h"
+#include "native/nativeinstall.h"
 #include "package/packagemanager.h"
 
 #include "native/nativeclasses.h"
@@ -106,6 +107,7 @@ namespace
 			}
 			result.Scratch = std::make_unique<qetest::ScratchGameFolder>(*real);
 			InstallScriptRuntime();
+			InstallNativeSubsystem();
 			InstallNativeClasses();
 			result.Manager = std::make_unique<PackageManager>(LaunchInfo(result.Scratch->GameFolder()));
 			result.Saved = result.Manager->GetPackage(NameString(result.Source.stem().string()));

@@ -5,9 +5,9 @@
 #include "package/package.h"
 #include "package/packagemanager.h"
 
-#include "core/objectproperties.h"
-#include "core/properties.h"
-#include "core/ufield.h"
+#include "package/objectproperties.h"
+#include "package/properties.h"
+#include "package/ufield.h"
 
 #include <benchmark/benchmark.h>
 

@@ -1,9 +1,11 @@
 # qe_add_engine_library(<name> [DEPS <targets>...] [PUBLIC_DEPS <targets>...])
 # One library per subsystem folder: every .cpp beside the calling CMakeLists.txt
-# (and below it, unless the folder has a CMakeLists.txt of its own).
+# (and below it, unless the folder has a CMakeLists.txt of its own). Sources are
+# found when CMake configures; tools/build configures before every build, so a
+# new file is always picked up there (plain ninja needs "cmake ." first).
 function(qe_add_engine_library name)
   cmake_parse_arguments(ARG "" "" "DEPS;PUBLIC_DEPS" ${ARGN})
-  file(GLOB _sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+  file(GLOB _sources ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
   if(NOT _sources)
     # Headers only, so far.
     add_library(${name} INTERFACE)
@@ -23,7 +25,7 @@ endfunction()
 # labels; every test is labelled "unit" unless it names "gamedata" or "display".
 function(qe_add_tests role)
   cmake_parse_arguments(ARG "" "" "LIBS" ${ARGN})
-  file(GLOB _tests CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*_test.cpp)
+  file(GLOB _tests ${CMAKE_CURRENT_SOURCE_DIR}/*_test.cpp)
   foreach(_file IN LISTS _tests)
     get_filename_component(_base ${_file} NAME_WE)
     string(REGEX REPLACE "_test$" "" _capability ${_base})

@@ -14,7 +14,7 @@ set(_qe_font_dirs /usr/share/fonts/truetype/noto /usr/share/fonts/opentype/noto 
 set(_qe_archive_entries "theme/Theme.css=${PROJECT_SOURCE_DIR}/src/widgets/theme/Theme.css")
 set(_qe_archive_inputs ${PROJECT_SOURCE_DIR}/src/widgets/theme/Theme.css)
 # Images are looked up by their bare names.
-file(GLOB _qe_archive_images CONFIGURE_DEPENDS
+file(GLOB _qe_archive_images
   ${PROJECT_SOURCE_DIR}/src/widgets/theme/icons/*.png
   ${PROJECT_SOURCE_DIR}/src/engine/launcher/icons/*.png)
 foreach(_image IN LISTS _qe_archive_images)
@@ -23,7 +23,7 @@ foreach(_image IN LISTS _qe_archive_images)
   list(APPEND _qe_archive_inputs ${_image})
 endforeach()
 # The theme's own pictures, under the paths its stylesheet names them by.
-file(GLOB _qe_theme_images CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/src/widgets/theme/images/*.svg)
+file(GLOB _qe_theme_images ${PROJECT_SOURCE_DIR}/src/widgets/theme/images/*.svg)
 foreach(_image IN LISTS _qe_theme_images)
   get_filename_component(_name ${_image} NAME)
   list(APPEND _qe_archive_entries "theme/images/${_name}=${_image}")

@@ -5,7 +5,7 @@
 #include "audio/audioclasses.h"
 #include "core/directory.h"
 #include "core/logger.h"
-#include "core/properties.h"
+#include "package/properties.h"
 #include "core/random.h"
 #include "deusex/consys.h"
 #include "deusex/deusexclasses.h"

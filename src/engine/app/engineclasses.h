@@ -2,8 +2,8 @@
 
 #include "app/propertyoffsets_app.h"
 #include "core/color.h"
-#include "core/coreclasses.h"
-#include "core/propertyoffset.h"
+#include "package/coreclasses.h"
+#include "package/propertyoffset.h"
 
 #include <cstdint>
 #include <string>

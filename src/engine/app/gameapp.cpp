@@ -1,6 +1,6 @@
 #include "app/gameapp.h"
 
-#include "app/commandline.h"
+#include "core/commandline.h"
 #include "app/engine.h"
 #include "app/gamediscovery.h"
 #include "app/mods/modregistry.h"

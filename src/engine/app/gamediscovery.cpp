@@ -1,7 +1,8 @@
 #include "app/gamediscovery.h"
 
-#include "app/commandline.h"
-#include "app/launchersettings.h"
+#include "core/commandline.h"
+#include "launcher/launchergames.h"
+#include "launcher/launchersettings.h"
 #include "app/sha1.h"
 #include "core/directory.h"
 #include "core/namestring.h"
@@ -304,4 +305,12 @@ GameLaunchInfo GetLaunchInfo(int32_t index)
 	if (!commandLine)
 		return FoundGames[(uint64_t)index];
 	return GetLaunchInfo(index, *commandLine);
+}
+
+void InstallLauncherGameDiscovery()
+{
+	InstallLauncherGameSearch([]() -> const Array<GameLaunchInfo>& {
+		FindGames();
+		return FoundGames;
+	});
 }

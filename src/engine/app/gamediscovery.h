@@ -53,3 +53,6 @@ GameLaunchInfo GetLaunchInfo(int32_t index, const CommandLine& commandLine);
 
 // The overrides alone, applied to a record.
 void ApplyCommandLineOverrides(GameLaunchInfo& info, const CommandLine& commandLine);
+
+// Makes the launcher's Games page search through FindGames and list FoundGames.
+void InstallLauncherGameDiscovery();

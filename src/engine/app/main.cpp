@@ -1,9 +1,9 @@
+#include "app/engineinstall.h"
 #include "app/gameapp.h"
 #include "app/startupwindows.h"
-#include "native/gamenatives.h"
 #include "native/nativeclasses.h"
 #include "native/propertybinding.h"
-#include "vm/scriptruntime.h"
+#include "package/gamenatives.h"
 
 #include <csignal>
 #include <exception>
@@ -21,7 +21,7 @@ int main(int argc, char** argv)
 		// A peer that closes a socket must not end the process.
 		std::signal(SIGPIPE, SIG_IGN);
 
-		InstallScriptRuntime();
+		InstallEngineSubsystems();
 		InstallNativeClasses();
 		InstallGameNatives();
 		InstallPropertyOffsetBinding();

@@ -1,5 +1,6 @@
 #include "app/startupwindows.h"
 
+#include "app/gamediscovery.h"
 #include "core/logger.h"
 #include "launcher/errorwindow.h"
 #include "launcher/launcherwindow.h"
@@ -24,6 +25,7 @@ bool CheckCrashReporter()
 
 int32_t RunLauncher()
 {
+	InstallLauncherGameDiscovery();
 	return LauncherWindow::ExecModal();
 }
 

@@ -2,7 +2,7 @@
 
 #include "audio/audiodevice.h"
 #include "core/array.h"
-#include "core/coreclasses.h"
+#include "package/coreclasses.h"
 
 #include <cstdint>
 #include <memory>

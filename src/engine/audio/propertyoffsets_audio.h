@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/propertyoffset.h"
+#include "package/propertyoffset.h"
 
 // The bound properties of the music player add-on (package RMusicPlayer).
 // One table per script class, one member per property name, in binding order;

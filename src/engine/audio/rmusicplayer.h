@@ -1,7 +1,7 @@
 #pragma once
 
 #include "audio/propertyoffsets_audio.h"
-#include "core/propertyoffset.h"
+#include "package/propertyoffset.h"
 #include "level/actor.h"
 
 // The music player add-on's actors (package RMusicPlayer), present when the

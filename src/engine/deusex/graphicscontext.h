@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/nativeclassdecl.h"
+#include "package/nativeclassdecl.h"
 
 #include <vector>
 

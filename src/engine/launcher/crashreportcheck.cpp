@@ -3,7 +3,7 @@
 #include "launcher/errorwindow.h"
 #include "launcher/minidumpreader.h"
 
-#include "app/commandline.h"
+#include "core/commandline.h"
 #include "core/directory.h"
 #include "core/file.h"
 

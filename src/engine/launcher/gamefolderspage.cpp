@@ -1,6 +1,6 @@
 #include "launcher/gamefolderspage.h"
 
-#include "app/launchersettings.h"
+#include "launcher/launchersettings.h"
 #include "launcher/launcherwindow.h"
 #include "widgets/controls/listview.h"
 #include "widgets/controls/pushbutton.h"

@@ -1,6 +1,6 @@
 #include "launcher/launcherwindow.h"
 
-#include "app/launchersettings.h"
+#include "launcher/launchersettings.h"
 #include "launcher/gamefolderspage.h"
 #include "launcher/launcherbanner.h"
 #include "launcher/launcherbuttonbar.h"

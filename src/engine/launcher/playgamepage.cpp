@@ -1,7 +1,7 @@
 #include "launcher/playgamepage.h"
 
-#include "app/gamediscovery.h"
-#include "app/launchersettings.h"
+#include "launcher/launchergames.h"
+#include "launcher/launchersettings.h"
 #include "launcher/launcherwindow.h"
 #include "widgets/controls/listview.h"
 #include "widgets/controls/textlabel.h"
@@ -43,12 +43,12 @@ PlayGamePage::~PlayGamePage() = default;
 
 void PlayGamePage::UpdateList()
 {
-	FindGames();
+	const Array<GameLaunchInfo>& games = SearchLauncherGames();
 
 	for (int i = GamesList->GetItemCount() - 1; i >= 0; i--)
 		GamesList->RemoveItem(i);
 
-	for (const GameLaunchInfo& game : FoundGames)
+	for (const GameLaunchInfo& game : games)
 		GamesList->AddItem({ game.GameName, game.VersionText, game.GameFolder });
 }
 

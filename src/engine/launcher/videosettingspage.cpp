@@ -1,6 +1,6 @@
 #include "launcher/videosettingspage.h"
 
-#include "app/launchersettings.h"
+#include "launcher/launchersettings.h"
 #include "widgets/controls/dropdown.h"
 #include "widgets/controls/lineedit.h"
 #include "widgets/controls/pushbutton.h"

@@ -1,10 +1,10 @@
 #pragma once
 
 #include "core/array.h"
-#include "core/nativeclassdecl.h"
-#include "core/propertyoffset.h"
+#include "package/nativeclassdecl.h"
+#include "package/propertyoffset.h"
 #include "core/rotator.h"
-#include "core/scriptarray.h"
+#include "package/scriptarray.h"
 #include "core/vec.h"
 #include "level/propertyoffsets_actor.h"
 

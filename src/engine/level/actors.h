@@ -2,9 +2,9 @@
 
 #include "core/color.h"
 #include "core/coords.h"
-#include "core/propertyoffset.h"
+#include "package/propertyoffset.h"
 #include "core/rotator.h"
-#include "core/scriptarray.h"
+#include "package/scriptarray.h"
 #include "core/url.h"
 #include "core/vec.h"
 #include "level/actor.h"

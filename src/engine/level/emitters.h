@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/propertyoffset.h"
+#include "package/propertyoffset.h"
 #include "level/actors.h"
 #include "level/propertyoffsets_227.h"
 

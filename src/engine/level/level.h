@@ -1,9 +1,9 @@
 #pragma once
 
-#include "core/nativeclassdecl.h"
-#include "core/propertyoffset.h"
+#include "package/nativeclassdecl.h"
+#include "package/propertyoffset.h"
 #include "level/propertyoffsets_level.h"
-#include "package/primitives.h"
+#include "level/model.h"
 
 #include <string>
 

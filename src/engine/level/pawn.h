@@ -1,7 +1,7 @@
 #pragma once
 
 #include "core/color.h"
-#include "core/propertyoffset.h"
+#include "package/propertyoffset.h"
 #include "core/rotator.h"
 #include "core/vec.h"
 #include "level/actor.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/propertyoffset.h"
+#include "package/propertyoffset.h"
 
 // The bound properties of the classes that only Unreal 227 binds: its own Engine classes and the package Emitter.
 // One table per script class, one member per property name, in binding order;

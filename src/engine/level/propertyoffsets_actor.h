@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/propertyoffset.h"
+#include "package/propertyoffset.h"
 
 // The bound properties of Engine.Actor, Engine.Pawn and Engine.PlayerPawn.
 // One table per script class, one member per property name, in binding order;

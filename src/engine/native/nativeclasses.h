@@ -1,6 +1,15 @@
 #pragma once
 
-// Installs the registrar of the engine's native classes: every PackageManager
-// made afterwards fills its native class registry with the classes that the
-// engine implements for the running game.
+#include "package/packagemanager.h"
+
+// The engine's native classes. Each subsystem adds the registrar of the
+// script classes it implements natively (from its install function); the
+// program then installs them all for every PackageManager made afterwards.
+
+// Adds a registrar; registrars run in the order they were added, and one
+// added again runs once.
+void AddNativeClassRegistrar(PackageManager::NativeClassRegistrar registrar);
+
+// Makes every PackageManager made afterwards fill its native class registry
+// through the added registrars, for the running game.
 void InstallNativeClasses();

@@ -1,133 +1,152 @@
 #include "native/propertybinding.h"
 
-#include "native/propertytables.h"
-
 #include "core/directory.h"
 #include "core/errors.h"
 #include "core/gamelaunchinfo.h"
 #include "core/namestring.h"
-#include "core/propertyoffset.h"
-#include "core/ufield.h"
-#include "core/uobject.h"
+#include "package/propertyoffset.h"
+#include "package/ufield.h"
+#include "package/uobject.h"
 #include "package/package.h"
 #include "package/packagemanager.h"
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <iterator>
 #include <system_error>
+#include <vector>
 
 namespace
 {
-	// The tables in the order of the pass: a block's tables stand together.
-	const BoundTable* const PassOrder[] = {
+	// The classes of the tables in the order of the pass: a block's tables
+	// stand together. A table whose class is not listed is bound after these,
+	// in the order its subsystem added it.
+	const char* const PassOrder[] = {
 		// Every game (the Fire tables between LevelSummary and ScriptedTexture).
-		&PropertyTables::Object,
-		&PropertyTables::Commandlet,
-		&PropertyTables::Subsystem,
-		&PropertyTables::HelloWorldCommandlet,
-		&PropertyTables::SimpleCommandlet,
-		&PropertyTables::Pawn,
-		&PropertyTables::Actor,
-		&PropertyTables::LevelInfo,
-		&PropertyTables::Inventory,
-		&PropertyTables::PlayerPawn,
-		&PropertyTables::PlayerReplicationInfo,
-		&PropertyTables::Weapon,
-		&PropertyTables::GameInfo,
-		&PropertyTables::ZoneInfo,
-		&PropertyTables::Canvas,
-		&PropertyTables::SavedMove,
-		&PropertyTables::StatLog,
-		&PropertyTables::Texture,
-		&PropertyTables::Ammo,
-		&PropertyTables::NavigationPoint,
-		&PropertyTables::Mutator,
-		&PropertyTables::Mover,
-		&PropertyTables::HUD,
-		&PropertyTables::Decoration,
-		&PropertyTables::TestInfo,
-		&PropertyTables::GameReplicationInfo,
-		&PropertyTables::Menu,
-		&PropertyTables::LiftExit,
-		&PropertyTables::Trigger,
-		&PropertyTables::Player,
-		&PropertyTables::LocalMessage,
-		&PropertyTables::locationid,
-		&PropertyTables::Carcass,
-		&PropertyTables::InterpolationPoint,
-		&PropertyTables::Projectile,
-		&PropertyTables::Teleporter,
-		&PropertyTables::Palette,
-		&PropertyTables::SpawnNotify,
-		&PropertyTables::Fragment,
-		&PropertyTables::WarpZoneInfo,
-		&PropertyTables::Console,
-		&PropertyTables::PlayerStart,
-		&PropertyTables::Pickup,
-		&PropertyTables::Brush,
-		&PropertyTables::ScoreBoard,
-		&PropertyTables::Spectator,
-		&PropertyTables::InventorySpot,
-		&PropertyTables::Decal,
-		&PropertyTables::PatrolPoint,
-		&PropertyTables::Counter,
-		&PropertyTables::Bitmap,
-		&PropertyTables::MapList,
-		&PropertyTables::Effects,
-		&PropertyTables::StatLogFile,
-		&PropertyTables::LevelSummary,
-		&PropertyTables::FractalTexture,
-		&PropertyTables::WaterTexture,
-		&PropertyTables::WaveTexture,
-		&PropertyTables::FireTexture,
-		&PropertyTables::WetTexture,
-		&PropertyTables::IceTexture,
-		&PropertyTables::ScriptedTexture,
-		&PropertyTables::Engine,
-		&PropertyTables::TriggerLight,
-		&PropertyTables::SpecialEvent,
-		&PropertyTables::RoundRobin,
-		&PropertyTables::MusicEvent,
-		&PropertyTables::HomeBase,
-		&PropertyTables::Dispatcher,
-		&PropertyTables::DemoRecSpectator,
-		&PropertyTables::DamageType,
-		&PropertyTables::Ambushpoint,
-		&PropertyTables::WarpZoneMarker,
-		&PropertyTables::LiftCenter,
-		&PropertyTables::RenderIterator,
+		"Object",
+		"Commandlet",
+		"Subsystem",
+		"HelloWorldCommandlet",
+		"SimpleCommandlet",
+		"Pawn",
+		"Actor",
+		"LevelInfo",
+		"Inventory",
+		"PlayerPawn",
+		"PlayerReplicationInfo",
+		"Weapon",
+		"GameInfo",
+		"ZoneInfo",
+		"Canvas",
+		"SavedMove",
+		"StatLog",
+		"Texture",
+		"Ammo",
+		"NavigationPoint",
+		"Mutator",
+		"Mover",
+		"HUD",
+		"Decoration",
+		"TestInfo",
+		"GameReplicationInfo",
+		"Menu",
+		"LiftExit",
+		"Trigger",
+		"Player",
+		"LocalMessage",
+		"locationid",
+		"Carcass",
+		"InterpolationPoint",
+		"Projectile",
+		"Teleporter",
+		"Palette",
+		"SpawnNotify",
+		"Fragment",
+		"WarpZoneInfo",
+		"Console",
+		"PlayerStart",
+		"Pickup",
+		"Brush",
+		"ScoreBoard",
+		"Spectator",
+		"InventorySpot",
+		"Decal",
+		"PatrolPoint",
+		"Counter",
+		"Bitmap",
+		"MapList",
+		"Effects",
+		"StatLogFile",
+		"LevelSummary",
+		"FractalTexture",
+		"WaterTexture",
+		"WaveTexture",
+		"FireTexture",
+		"WetTexture",
+		"IceTexture",
+		"ScriptedTexture",
+		"Engine",
+		"TriggerLight",
+		"SpecialEvent",
+		"RoundRobin",
+		"MusicEvent",
+		"HomeBase",
+		"Dispatcher",
+		"DemoRecSpectator",
+		"DamageType",
+		"Ambushpoint",
+		"WarpZoneMarker",
+		"LiftCenter",
+		"RenderIterator",
 		// All but the second Harry Potter title.
-		&PropertyTables::InternetLink,
-		&PropertyTables::UdpLink,
-		&PropertyTables::TcpLink,
+		"InternetLink",
+		"UdpLink",
+		"TcpLink",
 		// Every game with RMusicPlayer.u in its System folder.
-		&PropertyTables::RMusic_Player,
+		"RMusic_Player",
 		// Unreal only.
-		&PropertyTables::PathNodeIterator,
-		&PropertyTables::PawnPathNodeIterator,
+		"PathNodeIterator",
+		"PawnPathNodeIterator",
 		// Unreal 227 only.
-		&PropertyTables::AnimationNotify,
-		&PropertyTables::WeaponMuzzleFlash,
-		&PropertyTables::WeaponAttachment,
-		&PropertyTables::DistantLightActor,
-		&PropertyTables::XParticleEmitter,
-		&PropertyTables::XParticleForces,
-		&PropertyTables::VelocityForce,
-		&PropertyTables::KillParticleForce,
-		&PropertyTables::ParticleConcentrateForce,
-		&PropertyTables::XEmitter,
-		&PropertyTables::EmitterGarbageCollector,
-		&PropertyTables::XBeamEmitter,
-		&PropertyTables::XMeshEmitter,
-		&PropertyTables::XSpriteEmitter,
-		&PropertyTables::XTrailEmitter,
-		&PropertyTables::XWeatherEmitter,
-		&PropertyTables::XRainRestrictionVolume,
-		&PropertyTables::DynamicZoneInfo,
-		&PropertyTables::Projector,
-		&PropertyTables::StaticLightData,
+		"AnimationNotify",
+		"WeaponMuzzleFlash",
+		"WeaponAttachment",
+		"DistantLightActor",
+		"XParticleEmitter",
+		"XParticleForces",
+		"VelocityForce",
+		"KillParticleForce",
+		"ParticleConcentrateForce",
+		"XEmitter",
+		"EmitterGarbageCollector",
+		"XBeamEmitter",
+		"XMeshEmitter",
+		"XSpriteEmitter",
+		"XTrailEmitter",
+		"XWeatherEmitter",
+		"XRainRestrictionVolume",
+		"DynamicZoneInfo",
+		"Projector",
+		"StaticLightData",
 	};
+
+	// The tables that the subsystems added, in pass order.
+	std::vector<const BoundTable*>& AddedTables()
+	{
+		static std::vector<const BoundTable*> tables;
+		return tables;
+	}
+
+	size_t PassPosition(const BoundTable* table)
+	{
+		for (size_t i = 0; i < std::size(PassOrder); i++)
+		{
+			if (std::strcmp(PassOrder[i], table->ClassName) == 0)
+				return i;
+		}
+		return std::size(PassOrder);
+	}
 
 	bool Holds(MemberCondition condition, const GameLaunchInfo& game)
 	{
@@ -215,13 +234,25 @@ namespace
 
 std::span<const BoundTable* const> BoundTables()
 {
-	return PassOrder;
+	return AddedTables();
+}
+
+void AddBoundTables(std::span<const BoundTable* const> tables)
+{
+	std::vector<const BoundTable*>& added = AddedTables();
+	for (const BoundTable* table : tables)
+	{
+		if (std::find(added.begin(), added.end(), table) == added.end())
+			added.push_back(table);
+	}
+	// Stable, so that tables of unlisted classes keep the order they came in.
+	std::stable_sort(added.begin(), added.end(), [](const BoundTable* a, const BoundTable* b) { return PassPosition(a) < PassPosition(b); });
 }
 
 void BindPropertyOffsets(PackageManager& manager)
 {
 	const GameLaunchInfo& game = manager.GetLaunchInfo();
-	for (const BoundTable* table : PassOrder)
+	for (const BoundTable* table : AddedTables())
 	{
 		if (!Holds(table->Condition, game))
 			continue;

@@ -61,8 +61,12 @@ struct BoundTable
 	size_t MemberCount;
 };
 
-// Every table, in the order of the binding pass.
+// Every table that the subsystems added, in the order of the binding pass.
 std::span<const BoundTable* const> BoundTables();
+
+// Adds a subsystem's tables to the binding pass; a table added again is kept
+// once. Each subsystem adds its own from its install function.
+void AddBoundTables(std::span<const BoundTable* const> tables);
 
 // The binding pass: binds every table whose condition holds for the manager's
 // game, asking the manager for each table's package; a missing package's error

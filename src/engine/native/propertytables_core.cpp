@@ -1,11 +1,12 @@
-#include "native/propertytables.h"
+#include "native/nativeinstall.h"
+#include "native/propertybinding.h"
 
-#include "core/propertyoffsets_core.h"
+#include "package/propertyoffsets_core.h"
 #include "core/color.h"
 #include "core/coords.h"
 #include "core/rotator.h"
-#include "core/scriptarray.h"
-#include "core/uproperty.h"
+#include "package/scriptarray.h"
+#include "package/uproperty.h"
 #include "core/vec.h"
 
 #include <cstddef>
@@ -58,8 +59,20 @@ namespace
 	};
 }
 
-const BoundTable PropertyTables::Object = { "Core", "Object", TableCondition::EveryGame, &PropOffsets_Object, sizeof(PropOffsets_Object), ObjectMembers, std::size(ObjectMembers) };
-const BoundTable PropertyTables::Commandlet = { "Core", "Commandlet", TableCondition::EveryGame, &PropOffsets_Commandlet, sizeof(PropOffsets_Commandlet), CommandletMembers, std::size(CommandletMembers) };
-const BoundTable PropertyTables::Subsystem = { "Core", "Subsystem", TableCondition::EveryGame, &PropOffsets_Subsystem, sizeof(PropOffsets_Subsystem), SubsystemMembers, std::size(SubsystemMembers) };
-const BoundTable PropertyTables::HelloWorldCommandlet = { "Core", "HelloWorldCommandlet", TableCondition::EveryGame, &PropOffsets_HelloWorldCommandlet, sizeof(PropOffsets_HelloWorldCommandlet), HelloWorldCommandletMembers, std::size(HelloWorldCommandletMembers) };
-const BoundTable PropertyTables::SimpleCommandlet = { "Core", "SimpleCommandlet", TableCondition::EveryGame, &PropOffsets_SimpleCommandlet, sizeof(PropOffsets_SimpleCommandlet), SimpleCommandletMembers, std::size(SimpleCommandletMembers) };
+const BoundTable ObjectTable = { "Core", "Object", TableCondition::EveryGame, &PropOffsets_Object, sizeof(PropOffsets_Object), ObjectMembers, std::size(ObjectMembers) };
+const BoundTable CommandletTable = { "Core", "Commandlet", TableCondition::EveryGame, &PropOffsets_Commandlet, sizeof(PropOffsets_Commandlet), CommandletMembers, std::size(CommandletMembers) };
+const BoundTable SubsystemTable = { "Core", "Subsystem", TableCondition::EveryGame, &PropOffsets_Subsystem, sizeof(PropOffsets_Subsystem), SubsystemMembers, std::size(SubsystemMembers) };
+const BoundTable HelloWorldCommandletTable = { "Core", "HelloWorldCommandlet", TableCondition::EveryGame, &PropOffsets_HelloWorldCommandlet, sizeof(PropOffsets_HelloWorldCommandlet), HelloWorldCommandletMembers, std::size(HelloWorldCommandletMembers) };
+const BoundTable SimpleCommandletTable = { "Core", "SimpleCommandlet", TableCondition::EveryGame, &PropOffsets_SimpleCommandlet, sizeof(PropOffsets_SimpleCommandlet), SimpleCommandletMembers, std::size(SimpleCommandletMembers) };
+
+void AddCoreBoundTables()
+{
+	static const BoundTable* const tables[] = {
+		&ObjectTable,
+		&CommandletTable,
+		&SubsystemTable,
+		&HelloWorldCommandletTable,
+		&SimpleCommandletTable,
+	};
+	AddBoundTables(tables);
+}

@@ -1,11 +1,12 @@
-#include "native/propertytables.h"
+#include "native/nativeinstall.h"
+#include "native/propertybinding.h"
 
 #include "package/propertyoffsets_textures.h"
 #include "core/color.h"
 #include "core/coords.h"
 #include "core/rotator.h"
-#include "core/scriptarray.h"
-#include "core/uproperty.h"
+#include "package/scriptarray.h"
+#include "package/uproperty.h"
 #include "core/vec.h"
 
 #include <cstddef>
@@ -197,13 +198,30 @@ namespace
 	};
 }
 
-const BoundTable PropertyTables::Texture = { "Engine", "Texture", TableCondition::EveryGame, &PropOffsets_Texture, sizeof(PropOffsets_Texture), TextureMembers, std::size(TextureMembers) };
-const BoundTable PropertyTables::Palette = { "Engine", "Palette", TableCondition::EveryGame, &PropOffsets_Palette, sizeof(PropOffsets_Palette), PaletteMembers, std::size(PaletteMembers) };
-const BoundTable PropertyTables::Bitmap = { "Engine", "Bitmap", TableCondition::EveryGame, &PropOffsets_Bitmap, sizeof(PropOffsets_Bitmap), BitmapMembers, std::size(BitmapMembers) };
-const BoundTable PropertyTables::FractalTexture = { "Fire", "FractalTexture", TableCondition::EveryGame, &PropOffsets_FractalTexture, sizeof(PropOffsets_FractalTexture), FractalTextureMembers, std::size(FractalTextureMembers) };
-const BoundTable PropertyTables::WaterTexture = { "Fire", "WaterTexture", TableCondition::EveryGame, &PropOffsets_WaterTexture, sizeof(PropOffsets_WaterTexture), WaterTextureMembers, std::size(WaterTextureMembers) };
-const BoundTable PropertyTables::WaveTexture = { "Fire", "WaveTexture", TableCondition::EveryGame, &PropOffsets_WaveTexture, sizeof(PropOffsets_WaveTexture), WaveTextureMembers, std::size(WaveTextureMembers) };
-const BoundTable PropertyTables::FireTexture = { "Fire", "FireTexture", TableCondition::EveryGame, &PropOffsets_FireTexture, sizeof(PropOffsets_FireTexture), FireTextureMembers, std::size(FireTextureMembers) };
-const BoundTable PropertyTables::WetTexture = { "Fire", "WetTexture", TableCondition::EveryGame, &PropOffsets_WetTexture, sizeof(PropOffsets_WetTexture), WetTextureMembers, std::size(WetTextureMembers) };
-const BoundTable PropertyTables::IceTexture = { "Fire", "IceTexture", TableCondition::EveryGame, &PropOffsets_IceTexture, sizeof(PropOffsets_IceTexture), IceTextureMembers, std::size(IceTextureMembers) };
-const BoundTable PropertyTables::ScriptedTexture = { "Engine", "ScriptedTexture", TableCondition::EveryGame, &PropOffsets_ScriptedTexture, sizeof(PropOffsets_ScriptedTexture), ScriptedTextureMembers, std::size(ScriptedTextureMembers) };
+const BoundTable TextureTable = { "Engine", "Texture", TableCondition::EveryGame, &PropOffsets_Texture, sizeof(PropOffsets_Texture), TextureMembers, std::size(TextureMembers) };
+const BoundTable PaletteTable = { "Engine", "Palette", TableCondition::EveryGame, &PropOffsets_Palette, sizeof(PropOffsets_Palette), PaletteMembers, std::size(PaletteMembers) };
+const BoundTable BitmapTable = { "Engine", "Bitmap", TableCondition::EveryGame, &PropOffsets_Bitmap, sizeof(PropOffsets_Bitmap), BitmapMembers, std::size(BitmapMembers) };
+const BoundTable FractalTextureTable = { "Fire", "FractalTexture", TableCondition::EveryGame, &PropOffsets_FractalTexture, sizeof(PropOffsets_FractalTexture), FractalTextureMembers, std::size(FractalTextureMembers) };
+const BoundTable WaterTextureTable = { "Fire", "WaterTexture", TableCondition::EveryGame, &PropOffsets_WaterTexture, sizeof(PropOffsets_WaterTexture), WaterTextureMembers, std::size(WaterTextureMembers) };
+const BoundTable WaveTextureTable = { "Fire", "WaveTexture", TableCondition::EveryGame, &PropOffsets_WaveTexture, sizeof(PropOffsets_WaveTexture), WaveTextureMembers, std::size(WaveTextureMembers) };
+const BoundTable FireTextureTable = { "Fire", "FireTexture", TableCondition::EveryGame, &PropOffsets_FireTexture, sizeof(PropOffsets_FireTexture), FireTextureMembers, std::size(FireTextureMembers) };
+const BoundTable WetTextureTable = { "Fire", "WetTexture", TableCondition::EveryGame, &PropOffsets_WetTexture, sizeof(PropOffsets_WetTexture), WetTextureMembers, std::size(WetTextureMembers) };
+const BoundTable IceTextureTable = { "Fire", "IceTexture", TableCondition::EveryGame, &PropOffsets_IceTexture, sizeof(PropOffsets_IceTexture), IceTextureMembers, std::size(IceTextureMembers) };
+const BoundTable ScriptedTextureTable = { "Engine", "ScriptedTexture", TableCondition::EveryGame, &PropOffsets_ScriptedTexture, sizeof(PropOffsets_ScriptedTexture), ScriptedTextureMembers, std::size(ScriptedTextureMembers) };
+
+void AddTextureBoundTables()
+{
+	static const BoundTable* const tables[] = {
+		&TextureTable,
+		&PaletteTable,
+		&BitmapTable,
+		&FractalTextureTable,
+		&WaterTextureTable,
+		&WaveTextureTable,
+		&FireTextureTable,
+		&WetTextureTable,
+		&IceTextureTable,
+		&ScriptedTextureTable,
+	};
+	AddBoundTables(tables);
+}

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "core/propertyoffset.h"
-#include "core/scriptarray.h"
+#include "package/propertyoffset.h"
+#include "package/scriptarray.h"
 #include "level/actors.h"
 #include "natives/propertyoffsets_natives.h"
 

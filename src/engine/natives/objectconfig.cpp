@@ -5,9 +5,9 @@
 
 #include "core/errors.h"
 #include "core/logger.h"
-#include "core/propertyoffset.h"
+#include "package/propertyoffset.h"
 #include "core/runninggame.h"
-#include "core/uobject.h"
+#include "package/uobject.h"
 #include "natives/objectservices.h"
 #include "package/packagemanager.h"
 #include "package/plainfilename.h"

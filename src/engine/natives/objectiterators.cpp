@@ -2,10 +2,10 @@
 
 #include "core/gc.h"
 #include "core/namestring.h"
-#include "core/propertyoffset.h"
-#include "core/propertyoffsets_core.h"
-#include "core/ufield.h"
-#include "core/uobject.h"
+#include "package/propertyoffset.h"
+#include "package/propertyoffsets_core.h"
+#include "package/ufield.h"
+#include "package/uobject.h"
 #include "package/packagemanager.h"
 
 #include <cstdint>

@@ -3,8 +3,8 @@
 #include "core/errors.h"
 #include "core/gc.h"
 #include "core/runninggame.h"
-#include "core/ufield.h"
-#include "core/uobject.h"
+#include "package/ufield.h"
+#include "package/uobject.h"
 #include "package/package.h"
 #include "package/packagemanager.h"
 

@@ -9,7 +9,7 @@
 
 #include "core/logger.h"
 #include "core/namestring.h"
-#include "core/propertyoffset.h"
+#include "package/propertyoffset.h"
 #include "core/runninggame.h"
 #include "vm/nativebinding.h"
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/propertyoffset.h"
+#include "package/propertyoffset.h"
 
 // The bound properties of the statistics logs, the IpDrv links and the UPak path iterators.
 // One table per script class, one member per property name, in binding order;

@@ -155,3 +155,14 @@ void PackageManager::RegisterGameNatives()
 	if (gameId == "HP" || gameId == "Game")
 		Run(registrars, HarryPotter);
 }
+
+GameNativeRegistrars& SubsystemGameNativeRegistrars()
+{
+	static GameNativeRegistrars registrars;
+	return registrars;
+}
+
+void InstallGameNatives()
+{
+	InstallGameNativeRegistrars(&SubsystemGameNativeRegistrars());
+}

@@ -3,9 +3,9 @@
 // The registrars of the engine's script natives: one function per script
 // class that enters that class's natives into the native-function table. They
 // live in the subsystems above this library (script natives, the script
-// machine, the Deus Ex classes), which install them here as one table;
-// PackageManager::RegisterGameNatives chooses which of them run, and in which
-// order, by the running game. A member left null is skipped.
+// machine, the Deus Ex classes), each of which enters its own into the
+// subsystems' table; PackageManager::RegisterGameNatives chooses which of them
+// run, and in which order, by the running game. A member left null is skipped.
 struct GameNativeRegistrars
 {
 	using Registrar = void (*)();
@@ -96,6 +96,13 @@ struct GameNativeRegistrars
 // Installs the registrars for every PackageManager made afterwards; the table
 // is kept by pointer (null removes it, and then no registrar runs).
 void InstallGameNativeRegistrars(const GameNativeRegistrars* registrars);
+
+// The process-wide table into which each subsystem enters its registrars from
+// its install function.
+GameNativeRegistrars& SubsystemGameNativeRegistrars();
+
+// Installs the subsystems' table for every PackageManager made afterwards.
+void InstallGameNatives();
 
 // Called with the name of each registrar just before it runs ("RegisterActorNatives",
 // "CanvasNatives::RegisterFunctions", "NativeFunctions::RegisterOverrides", ...),

@@ -4,7 +4,7 @@
 
 #include "core/errors.h"
 #include "core/namestring.h"
-#include "core/ufield.h"
+#include "package/ufield.h"
 
 UClass* FindClassOrThrow(PackageManager& manager, const char* path, const std::string& missingMessage)
 {

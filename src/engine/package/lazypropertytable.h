@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/propertyoffset.h"
+#include "package/propertyoffset.h"
 
 #include <string>
 

@@ -3,11 +3,11 @@
 #include "core/array.h"
 #include "core/coords.h"
 #include "core/mat.h"
-#include "core/nativeclassdecl.h"
+#include "package/nativeclassdecl.h"
 #include "core/quaternion.h"
 #include "core/rotator.h"
 #include "core/vec.h"
-#include "package/primitives.h"
+#include "package/primitive.h"
 
 #include <cstdint>
 #include <functional>

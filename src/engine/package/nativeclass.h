@@ -2,7 +2,7 @@
 
 #include "core/gc.h"
 #include "core/namestring.h"
-#include "core/objectflags.h"
+#include "package/objectflags.h"
 
 #include <functional>
 

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "core/namestring.h"
-#include "core/uobject.h"
+#include "package/uobject.h"
 
 #include <cstdint>
 #include <cstring>

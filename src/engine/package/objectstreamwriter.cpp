@@ -2,7 +2,7 @@
 
 #include "core/errors.h"
 #include "core/file.h"
-#include "core/propertytag.h"
+#include "package/propertytag.h"
 #include "package/packageformat.h"
 #include "package/packagewriter.h"
 

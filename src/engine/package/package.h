@@ -3,7 +3,7 @@
 #include "core/array.h"
 #include "core/gc.h"
 #include "core/namestring.h"
-#include "core/objectflags.h"
+#include "package/objectflags.h"
 #include "package/packageformat.h"
 
 #include <cstdint>

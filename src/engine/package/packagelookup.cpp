@@ -7,8 +7,8 @@
 
 #include "core/errors.h"
 #include "core/file.h"
-#include "core/ufield.h"
-#include "core/uobject.h"
+#include "package/ufield.h"
+#include "package/uobject.h"
 
 void PackageManager::AddPackageFile(const NameString& name, const std::string& path)
 {

@@ -5,7 +5,7 @@
 
 #include "core/directory.h"
 #include "core/runninggame.h"
-#include "core/uobject.h"
+#include "package/uobject.h"
 #include "core/userfolder.h"
 
 // The steps run in this order: the natives' registrars look only at the game

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/propertyoffset.h"
+#include "package/propertyoffset.h"
 
 // The bound properties of the bitmap classes of Engine and of the procedural textures of Fire.
 // One table per script class, one member per property name, in binding order;

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "core/array.h"
-#include "core/nativeclassdecl.h"
+#include "package/nativeclassdecl.h"
 
 #include <bit>
 #include <cstdint>

@@ -2,8 +2,8 @@
 
 #include "core/array.h"
 #include "core/color.h"
-#include "core/nativeclassdecl.h"
-#include "core/propertyoffset.h"
+#include "package/nativeclassdecl.h"
+#include "package/propertyoffset.h"
 #include "package/propertyoffsets_textures.h"
 
 #include <cstdint>

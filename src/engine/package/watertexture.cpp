@@ -5,7 +5,7 @@
 
 #include "package/textures.h"
 
-#include "core/uproperty.h"
+#include "package/uproperty.h"
 
 #include <algorithm>
 #include <cmath>

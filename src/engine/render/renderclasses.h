@@ -1,7 +1,7 @@
 #pragma once
 
-#include "core/coreclasses.h"
-#include "core/propertyoffset.h"
+#include "package/coreclasses.h"
+#include "package/propertyoffset.h"
 #include "render/propertyoffsets_render.h"
 
 #include <string>

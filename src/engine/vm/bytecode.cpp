@@ -2,8 +2,8 @@
 
 #include "core/errors.h"
 #include "core/runninggame.h"
-#include "core/ufield.h"
-#include "core/uproperty.h"
+#include "package/ufield.h"
+#include "package/uproperty.h"
 #include "package/package.h"
 #include "vm/expression.h"
 #include "vm/expressionarena.h"

@@ -1,7 +1,7 @@
 #include "vm/debuginfo.h"
 
 #include "core/logger.h"
-#include "core/ufield.h"
+#include "package/ufield.h"
 #include "vm/bytecode.h"
 #include "vm/compiler/scriptcompiler.h"
 #include "vm/expression.h"

@@ -5,7 +5,7 @@
 
 #include "vm/evaluatorstate.h"
 
-#include "core/uobject.h"
+#include "package/uobject.h"
 #include "vm/frame.h"
 #include "vm/iterator.h"
 #include "vm/scripterrors.h"

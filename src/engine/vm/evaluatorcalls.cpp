@@ -4,7 +4,7 @@
 
 #include "vm/evaluatorstate.h"
 
-#include "core/ufield.h"
+#include "package/ufield.h"
 #include "vm/frame.h"
 #include "vm/functionlookup.h"
 #include "vm/nativefunctions.h"

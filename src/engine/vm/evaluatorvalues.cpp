@@ -6,9 +6,9 @@
 
 #include "core/errors.h"
 #include "core/logger.h"
-#include "core/objectproperties.h"
-#include "core/ufield.h"
-#include "core/uproperty.h"
+#include "package/objectproperties.h"
+#include "package/ufield.h"
+#include "package/uproperty.h"
 #include "package/package.h"
 #include "package/packagemanager.h"
 #include "vm/scriptconversions.h"

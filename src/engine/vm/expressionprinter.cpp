@@ -1,9 +1,9 @@
 #include "vm/expressionprinter.h"
 
 #include "core/numbertext.h"
-#include "core/ufield.h"
-#include "core/uobject.h"
-#include "core/uproperty.h"
+#include "package/ufield.h"
+#include "package/uobject.h"
+#include "package/uproperty.h"
 #include "vm/nativefunctions.h"
 
 namespace

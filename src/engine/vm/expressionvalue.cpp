@@ -1,10 +1,10 @@
 #include "vm/expressionvalue.h"
 
 #include "core/errors.h"
-#include "core/objectproperties.h"
-#include "core/ufield.h"
-#include "core/uobject.h"
-#include "core/uproperty.h"
+#include "package/objectproperties.h"
+#include "package/ufield.h"
+#include "package/uobject.h"
+#include "package/uproperty.h"
 #include "vm/scriptconversions.h"
 
 #include <algorithm>

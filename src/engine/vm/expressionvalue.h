@@ -4,10 +4,10 @@
 #include "core/color.h"
 #include "core/coords.h"
 #include "core/namestring.h"
-#include "core/propertyoffset.h"
+#include "package/propertyoffset.h"
 #include "core/quaternion.h"
 #include "core/rotator.h"
-#include "core/scriptarray.h"
+#include "package/scriptarray.h"
 #include "core/vec.h"
 
 #include <cstdint>

@@ -5,8 +5,8 @@
 #include "vm/frame.h"
 
 #include "core/logger.h"
-#include "core/ufield.h"
-#include "core/uproperty.h"
+#include "package/ufield.h"
+#include "package/uproperty.h"
 #include "vm/evalresult.h"
 #include "vm/expressionvalue.h"
 #include "vm/nativefunctions.h"

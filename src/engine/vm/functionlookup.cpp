@@ -1,6 +1,6 @@
 #include "vm/functionlookup.h"
 
-#include "core/ufield.h"
+#include "package/ufield.h"
 
 namespace
 {

@@ -1,8 +1,8 @@
 #include "vm/nativeargs.h"
 
 #include "core/errors.h"
-#include "core/propertyoffset.h"
-#include "core/ufield.h"
+#include "package/propertyoffset.h"
+#include "package/ufield.h"
 
 namespace
 {

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/propertyoffset.h"
+#include "package/propertyoffset.h"
 #include "vm/expressionvalue.h"
 #include "vm/nativeargs.h"
 #include "vm/nativefunctions.h"

@@ -1,7 +1,7 @@
 #include "vm/nativefunctions.h"
 
 #include "core/errors.h"
-#include "core/ufield.h"
+#include "package/ufield.h"
 
 #include <string>
 

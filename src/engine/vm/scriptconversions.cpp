@@ -3,7 +3,7 @@
 #include "core/coords.h"
 #include "core/namestring.h"
 #include "core/numbertext.h"
-#include "core/uobject.h"
+#include "package/uobject.h"
 #include "package/package.h"
 
 #include <clocale>

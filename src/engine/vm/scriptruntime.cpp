@@ -1,6 +1,6 @@
 #include "vm/scriptruntime.h"
 
-#include "core/uobject.h"
+#include "package/uobject.h"
 #include "vm/bytecode.h"
 #include "vm/expressionvalue.h"
 #include "vm/frame.h"

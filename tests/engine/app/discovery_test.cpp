@@ -1,4 +1,4 @@
-#include "app/commandline.h"
+#include "core/commandline.h"
 #include "app/gamediscovery.h"
 #include "app/sha1.h"
 

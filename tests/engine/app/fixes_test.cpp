@@ -1,7 +1,7 @@
 // The optional fixes' registry: resolution from the command line, list
 // membership, reports of unknown ids, and the run's fixed states.
 
-#include "app/commandline.h"
+#include "core/commandline.h"
 #include "app/mods/modregistry.h"
 #include "app/staticdata.h"
 

@@ -4,6 +4,7 @@
 // input axes.
 
 #include "core/runninggame.h"
+#include "app/engineinstall.h"
 #include "level/pawn.h"
 #include "native/propertybinding.h"
 #include "package/inifile.h"
@@ -123,6 +124,7 @@ namespace
 				return;
 			// The game ships no User.ini: the one written here is what the manager reads.
 			qetest::WriteFileBytes(game->SystemFolder() / "User.ini", UserIniText);
+			InstallEngineSubsystems();
 			InstallPropertyOffsetBinding();
 			game->Start();
 			Game = game.release();

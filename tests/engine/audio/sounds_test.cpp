@@ -6,8 +6,8 @@
 #include "package/packagemanager.h"
 #include "package/sounds.h"
 
-#include "core/ufield.h"
-#include "core/properties.h"
+#include "package/ufield.h"
+#include "package/properties.h"
 
 #include "audiofixtures.h"
 #include "packagefixture.h"

@@ -1,6 +1,6 @@
 #include "core/errors.h"
 #include "core/gc.h"
-#include "core/uobject.h"
+#include "package/uobject.h"
 
 #include <gtest/gtest.h>
 

@@ -9,7 +9,7 @@
 #include "launcher/errorwindow.h"
 #include "launcher/minidumpreader.h"
 
-#include "app/commandline.h"
+#include "core/commandline.h"
 #include "core/file.h"
 
 #include "scratch.h"

@@ -2,12 +2,13 @@
 
 // What the launcher tests share: the project theme and fonts, a resource
 // loader over the launcher's picture folder, a scratch data folder for the
-// settings file, and made-up game installs whose executables stand for a
+// settings file (with the application's game discovery behind the Games
+// page), and made-up game installs whose executables stand for a
 // known release while the fixture lives.
 
 #include "app/gamediscovery.h"
 #include "app/gameidentification.h"
-#include "app/launchersettings.h"
+#include "launcher/launchersettings.h"
 #include "app/sha1.h"
 #include "widgets/core/canvasfont.h"
 #include "widgets/core/resourceloader.h"
@@ -79,6 +80,8 @@ namespace launchertest
 	public:
 		explicit ScratchSettings(const std::string& text = {}) : scratch("qe-launcher"), dataHome(scratch.Path())
 		{
+			// The Games page searches through the application's game discovery.
+			InstallLauncherGameDiscovery();
 			if (!text.empty())
 			{
 				std::filesystem::create_directories(scratch.Path() / "QuorvelEngine");

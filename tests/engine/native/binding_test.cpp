@@ -1,16 +1,17 @@
 #include "native/propertybinding.h"
 
+#include "app/engineinstall.h"
 #include "audio/propertyoffsets_audio.h"
-#include "core/objectproperties.h"
-#include "core/propertyoffset.h"
-#include "core/propertyoffsets_core.h"
+#include "package/objectproperties.h"
+#include "package/propertyoffset.h"
+#include "package/propertyoffsets_core.h"
 #include "level/actors.h"
 #include "level/propertyoffsets_227.h"
 #include "package/lazypropertytable.h"
 #include "package/package.h"
 #include "package/packagemanager.h"
 
-#include "../core/objectfixture.h"
+#include "../package/objectfixture.h"
 #include "errorcapture.h"
 #include "scratch.h"
 
@@ -205,6 +206,8 @@ namespace
 	class Binding : public ::testing::Test
 	{
 	protected:
+		// Every subsystem's tables take part in the pass.
+		static void SetUpTestSuite() { InstallEngineSubsystems(); }
 		void SetUp() override { ResetTables(); }
 		void TearDown() override
 		{

@@ -1,11 +1,12 @@
 // ctest-labels: gamedata
 #include "native/propertybinding.h"
+#include "app/engineinstall.h"
 
 #include "app/propertyoffsets_app.h"
-#include "core/objectproperties.h"
-#include "core/properties.h"
-#include "core/propertyoffset.h"
-#include "core/ufield.h"
+#include "package/objectproperties.h"
+#include "package/properties.h"
+#include "package/propertyoffset.h"
+#include "package/ufield.h"
 #include "level/actors.h"
 #include "package/package.h"
 #include "package/packagemanager.h"
@@ -93,6 +94,7 @@ namespace
 			Game = enginetest::RealGame::FromGameData();
 			if (!Game)
 				return;
+			InstallEngineSubsystems();
 			InstallPropertyOffsetBinding();
 			Game->TryStart();
 		}

@@ -9,7 +9,7 @@
 #include "natives/internetlinks.h"
 #include "package/meshes.h"
 #include "package/nativeclass.h"
-#include "package/primitives.h"
+#include "level/model.h"
 #include "package/sounds.h"
 #include "package/textures.h"
 #include "render/renderclasses.h"

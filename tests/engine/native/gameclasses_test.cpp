@@ -1,5 +1,6 @@
 // ctest-labels: gamedata
 #include "native/nativeclasses.h"
+#include "app/engineinstall.h"
 
 #include "package/package.h"
 #include "package/packagemanager.h"
@@ -41,7 +42,11 @@ namespace
 	class GameClasses : public ::testing::Test
 	{
 	protected:
-		void SetUp() override { InstallNativeClasses(); }
+		void SetUp() override
+		{
+			InstallEngineSubsystems();
+			InstallNativeClasses();
+		}
 		void TearDown() override { PackageManager::InstallNativeClassRegistrar(nullptr); }
 	};
 
@@ -73,6 +78,7 @@ namespace
 				Package* file = NewPackage(&plain, NameString(packageName), path);
 				fileClasses = ClassExports(file);
 				exportsInFile = file->exports.Count;
+				InstallEngineSubsystems();
 				InstallNativeClasses();
 			}
 

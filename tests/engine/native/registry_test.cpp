@@ -1,13 +1,14 @@
 #include "native/nativeclasses.h"
+#include "app/engineinstall.h"
 
 #include "app/engineclasses.h"
 #include "app/netclasses.h"
 #include "audio/audioclasses.h"
 #include "audio/rmusicplayer.h"
-#include "core/coreclasses.h"
-#include "core/objectproperties.h"
-#include "core/properties.h"
-#include "core/ufield.h"
+#include "package/coreclasses.h"
+#include "package/objectproperties.h"
+#include "package/properties.h"
+#include "package/ufield.h"
 #include "deusex/consys.h"
 #include "deusex/deusexclasses.h"
 #include "deusex/extension.h"
@@ -23,7 +24,7 @@
 #include "package/meshes.h"
 #include "package/package.h"
 #include "package/packagemanager.h"
-#include "package/primitives.h"
+#include "level/model.h"
 #include "package/sounds.h"
 #include "package/textures.h"
 #include "render/renderclasses.h"
@@ -355,7 +356,11 @@ namespace
 	class NativeRegistry : public ::testing::Test
 	{
 	protected:
-		void SetUp() override { InstallNativeClasses(); }
+		void SetUp() override
+		{
+			InstallEngineSubsystems();
+			InstallNativeClasses();
+		}
 		void TearDown() override { PackageManager::InstallNativeClassRegistrar(nullptr); }
 	};
 

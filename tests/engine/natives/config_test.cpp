@@ -6,9 +6,9 @@
 #include "natives/objectnatives.h"
 #include "natives/objectservices.h"
 
-#include "core/properties.h"
-#include "core/ufield.h"
-#include "core/uproperty.h"
+#include "package/properties.h"
+#include "package/ufield.h"
+#include "package/uproperty.h"
 #include "package/package.h"
 #include "package/packagemanager.h"
 

@@ -5,10 +5,11 @@
 // registers them for Unreal Tournament 469.
 
 #include "natives/objectnatives.h"
+#include "app/engineinstall.h"
 
 #include "core/logger.h"
-#include "core/ufield.h"
-#include "native/gamenatives.h"
+#include "package/ufield.h"
+#include "package/gamenatives.h"
 #include "package/package.h"
 #include "vm/expressionvalue.h"
 #include "vm/frame.h"
@@ -74,6 +75,7 @@ namespace
 				return;
 			Engine = new LoadedEngine;
 			Engine->Real = std::move(real);
+			InstallEngineSubsystems();
 			InstallGameNatives();
 			PackageManager& manager = Engine->Real->Start();
 			RegisterObjectNativesWhereMissing();

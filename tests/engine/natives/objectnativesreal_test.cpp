@@ -6,8 +6,9 @@
 // operators then run through the real functions.
 
 #include "core/logger.h"
-#include "core/ufield.h"
-#include "native/gamenatives.h"
+#include "app/engineinstall.h"
+#include "package/ufield.h"
+#include "package/gamenatives.h"
 #include "package/gamenatives.h"
 #include "package/package.h"
 #include "vm/expressionvalue.h"
@@ -48,6 +49,7 @@ namespace
 				return;
 			Core = new StartedCore;
 			Core->Real = std::move(real);
+			InstallEngineSubsystems();
 			InstallGameNatives();
 			natives_test::ObservedRegistrations().clear();
 			PackageManager& manager = Core->Real->Start();

@@ -7,10 +7,11 @@
 // system ini.
 
 #include "natives/objectnatives.h"
+#include "app/engineinstall.h"
 
 #include "core/logger.h"
-#include "core/ufield.h"
-#include "core/uproperty.h"
+#include "package/ufield.h"
+#include "package/uproperty.h"
 #include "package/package.h"
 #include "package/packagemanager.h"
 #include "vm/expressionvalue.h"
@@ -51,6 +52,7 @@ namespace
 				return;
 			Game = new LoadedGame;
 			Game->Real = std::move(real);
+			InstallEngineSubsystems();
 			Game->Manager = &Game->Real->Start();
 			NativeFunctions::ClearNativeTables();
 			RegisterObjectObjectNatives(ObjectNativeBlock::EveryGame);

@@ -6,14 +6,15 @@
 // localised properties and the .int files. The files are read by awk, not by
 // the engine's ini reader.
 #include "gamelaunch.h"
+#include "native/nativeinstall.h"
 #include "scriptpackages.h"
 #include "package/package.h"
 #include "package/packagemanager.h"
 
-#include "core/objectproperties.h"
-#include "core/properties.h"
-#include "core/ufield.h"
-#include "core/uproperty.h"
+#include "package/objectproperties.h"
+#include "package/properties.h"
+#include "package/ufield.h"
+#include "package/uproperty.h"
 #include "native/nativeclasses.h"
 #include "vm/scriptruntime.h"
 #include "gamedata.h"
@@ -108,6 +109,7 @@ namespace
 			fs::path system = Game->Scratch->SystemFolder();
 
 			InstallScriptRuntime();
+			InstallNativeSubsystem();
 			InstallNativeClasses();
 			GameLaunchInfo info = enginetest::UT469dLaunch(Game->Scratch->GameFolder());
 			Game->Manager = std::make_unique<PackageManager>(info);

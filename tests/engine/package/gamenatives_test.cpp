@@ -2,9 +2,12 @@
 // constructed, and in which order, by game id, patch and the music player
 // package in the System folder.
 #include "package/gamenatives.h"
+#include "deusex/deusexinstall.h"
+#include "natives/nativesinstall.h"
+#include "vm/vminstall.h"
 #include "package/packagemanager.h"
 
-#include "native/gamenatives.h"
+#include "package/gamenatives.h"
 
 #include "gamefolderfixture.h"
 
@@ -105,6 +108,9 @@ namespace
 	protected:
 		void SetUp() override
 		{
+			InstallVmSubsystem();
+			InstallNativesSubsystem();
+			InstallDeusExSubsystem();
 			InstallGameNatives();
 			SetGameNativesObserver(Record);
 		}

@@ -6,7 +6,7 @@
 
 #include "core/runninggame.h"
 #include "core/scriptruntime.h"
-#include "core/ufield.h"
+#include "package/ufield.h"
 
 #include <gtest/gtest.h>
 

@@ -3,13 +3,14 @@
 // native classes and script runtime: the classes, their layouts, their script
 // code and their defaults, checked against the package files' own bytes.
 #include "package/objectstream.h"
+#include "level/levelinstall.h"
 #include "package/package.h"
 #include "package/packagemanager.h"
 
 #include "core/logger.h"
-#include "core/objectproperties.h"
-#include "core/properties.h"
-#include "core/ufield.h"
+#include "package/objectproperties.h"
+#include "package/properties.h"
+#include "package/ufield.h"
 #include "level/actors.h"
 #include "gamedata.h"
 #include "gamepackagefiles.h"
@@ -58,6 +59,7 @@ namespace
 				return;
 			Game = new LoadedGame;
 			Game->Real = std::move(real);
+			InstallLevelSubsystem();
 			PackageManager& manager = Game->Real->Start();
 			enginetest::ScriptPackages packages = enginetest::LoadScriptPackages(manager, Game->Real->GameFolder());
 			Game->Loads = std::move(packages.Loads);

@@ -7,7 +7,7 @@
 #include "package/packagemanager.h"
 #include "package/packagestream.h"
 
-#include "core/ufield.h"
+#include "package/ufield.h"
 #include "errorcapture.h"
 #include "gamedata.h"
 #include "realgame.h"

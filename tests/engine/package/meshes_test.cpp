@@ -10,8 +10,8 @@
 #include "package/packagewriter.h"
 
 #include "core/file.h"
-#include "core/properties.h"
-#include "core/ufield.h"
+#include "package/properties.h"
+#include "package/ufield.h"
 
 #include "errorcapture.h"
 #include "packagefixture.h"

@@ -3,8 +3,8 @@
 #include "package/packagemanager.h"
 
 #include "core/logger.h"
-#include "core/properties.h"
-#include "core/ufield.h"
+#include "package/properties.h"
+#include "package/ufield.h"
 #include "packagefixture.h"
 #include "resourcefixture.h"
 #include "scratch.h"

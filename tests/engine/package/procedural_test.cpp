@@ -10,9 +10,9 @@
 #include "package/textures.h"
 
 #include "core/file.h"
-#include "core/properties.h"
+#include "package/properties.h"
 #include "core/random.h"
-#include "core/ufield.h"
+#include "package/ufield.h"
 
 #include "errorcapture.h"
 #include "packagefixture.h"

@@ -5,8 +5,8 @@
 // the test and written back to bytes.
 
 #include "core/file.h"
-#include "core/ufield.h"
-#include "core/uobject.h"
+#include "package/ufield.h"
+#include "package/uobject.h"
 #include "package/nativeclass.h"
 #include "package/objectstream.h"
 #include "package/objectstreamwriter.h"

@@ -5,10 +5,10 @@
 // what a failing save leaves behind.
 
 #include "core/file.h"
-#include "core/objectproperties.h"
-#include "core/properties.h"
-#include "core/ufield.h"
-#include "core/uobject.h"
+#include "package/objectproperties.h"
+#include "package/properties.h"
+#include "package/ufield.h"
+#include "package/uobject.h"
 #include "package/objectstream.h"
 #include "package/objectstreamwriter.h"
 #include "package/package.h"

@@ -4,12 +4,13 @@
 // has the same objects with the same levels, palettes, font pages and property
 // values, and saving the reloaded package writes the same file again.
 #include "gamelaunch.h"
+#include "native/nativeinstall.h"
 #include "package/package.h"
 #include "package/packagemanager.h"
 #include "package/textures.h"
 
-#include "core/ufield.h"
-#include "core/uproperty.h"
+#include "package/ufield.h"
+#include "package/uproperty.h"
 #include "native/nativeclasses.h"
 #include "vm/scriptruntime.h"
 
@@ -168,6 +169,7 @@ namespace
 			pkgtest::WriteFile(Folder->GameFolder() / "Textures" / "Detail.utx", detail.Build());
 
 			InstallScriptRuntime();
+			InstallNativeSubsystem();
 			InstallNativeClasses();
 			try
 			{

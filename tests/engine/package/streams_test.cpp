@@ -3,7 +3,7 @@
 #include "package/packagemanager.h"
 #include "package/packagestream.h"
 
-#include "core/ufield.h"
+#include "package/ufield.h"
 #include "packagefixture.h"
 #include "scratch.h"
 

@@ -12,7 +12,7 @@
 #include "package/textures.h"
 
 #include "core/file.h"
-#include "core/ufield.h"
+#include "package/ufield.h"
 
 #include "gamedata.h"
 #include "packagefixture.h"

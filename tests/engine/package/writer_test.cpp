@@ -2,10 +2,10 @@
 // references build, checked against the byte layout of package files.
 
 #include "core/file.h"
-#include "core/properties.h"
-#include "core/propertytag.h"
-#include "core/ufield.h"
-#include "core/uobject.h"
+#include "package/properties.h"
+#include "package/propertytag.h"
+#include "package/ufield.h"
+#include "package/uobject.h"
 #include "package/objectstreamwriter.h"
 #include "package/package.h"
 #include "package/packagemanager.h"

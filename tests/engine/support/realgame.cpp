@@ -1,4 +1,5 @@
 #include "realgame.h"
+#include "native/nativeinstall.h"
 
 #include "gamelaunch.h"
 
@@ -34,6 +35,7 @@ namespace enginetest
 		if (!manager)
 		{
 			InstallScriptRuntime();
+			InstallNativeSubsystem();
 			InstallNativeClasses();
 			manager = std::make_unique<PackageManager>(UT469dLaunch(GameFolder()));
 		}

@@ -28,8 +28,10 @@ namespace enginetest
 		// data is absent (qetest::GameDataMissingReason() tells why).
 		static std::unique_ptr<RealGame> FromGameData();
 
-		// Installs the script runtime and the engine's native classes and makes
-		// the manager over the copy with the 469d launch record; errors pass on.
+		// Installs the script runtime and the native classes that the subsystems
+		// have added (the object model's and the resource classes' at least; a
+		// test adds those of the higher subsystems it links first) and makes the
+		// manager over the copy with the 469d launch record; errors pass on.
 		// A started game returns the manager it has.
 		PackageManager& Start();
 

@@ -3,7 +3,7 @@
 // and class of every script package whose imports exist, and the level
 // scripts of the maps; each statement printed.
 
-#include "core/ufield.h"
+#include "package/ufield.h"
 #include "package/package.h"
 #include "vm/bytecode.h"
 #include "vm/expression.h"

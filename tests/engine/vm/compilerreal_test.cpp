@@ -8,7 +8,7 @@
 #include "package/packagemanager.h"
 
 #include "core/gc.h"
-#include "core/ufield.h"
+#include "package/ufield.h"
 #include "vm/bytecode.h"
 #include "vm/compiler/scriptcompiler.h"
 #include "vm/expression.h"

@@ -4,7 +4,7 @@
 // pointing at its statement, and a text that does not compile reported once.
 
 #include "core/logger.h"
-#include "core/ufield.h"
+#include "package/ufield.h"
 #include "package/package.h"
 #include "vm/expressionvalue.h"
 #include "vm/frame.h"

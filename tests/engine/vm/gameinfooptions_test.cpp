@@ -5,7 +5,7 @@
 // of Object they need bound by name here.
 
 #include "core/logger.h"
-#include "core/ufield.h"
+#include "package/ufield.h"
 #include "package/package.h"
 #include "vm/expressionvalue.h"
 #include "vm/frame.h"

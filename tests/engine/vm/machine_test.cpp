@@ -3,7 +3,7 @@
 // switch and foreach, the evaluation order and the limits.
 
 #include "core/logger.h"
-#include "core/objectproperties.h"
+#include "package/objectproperties.h"
 #include "vm/evaluatorstate.h"
 #include "vm/expressionarena.h"
 #include "vm/iterator.h"

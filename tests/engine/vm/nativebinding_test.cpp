@@ -3,7 +3,7 @@
 
 #include "vm/nativebinding.h"
 
-#include "core/objectproperties.h"
+#include "package/objectproperties.h"
 #include "level/actor.h"
 
 #include "errorcapture.h"

@@ -1,7 +1,7 @@
 // The table of loaded native functions by native index.
 
 #include "core/gc.h"
-#include "core/ufield.h"
+#include "package/ufield.h"
 #include "vm/nativefunctions.h"
 
 #include "errorcapture.h"

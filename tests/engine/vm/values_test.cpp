@@ -3,8 +3,8 @@
 // array buffers across copies, moves and detaches, array element references,
 // property defaults and argument arrays.
 
-#include "core/objectproperties.h"
-#include "core/properties.h"
+#include "package/objectproperties.h"
+#include "package/properties.h"
 #include "vm/expressionvalue.h"
 
 #include "errorcapture.h"

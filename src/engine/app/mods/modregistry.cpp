@@ -1,6 +1,6 @@
 #include "app/mods/modregistry.h"
 
-#include "app/commandline.h"
+#include "core/commandline.h"
 #include "core/logger.h"
 
 #include <cstdio>

@@ -1,0 +1,22 @@
+#include "app/engineinstall.h"
+
+#include "app/appinstall.h"
+#include "audio/audioinstall.h"
+#include "deusex/deusexinstall.h"
+#include "level/levelinstall.h"
+#include "native/nativeinstall.h"
+#include "natives/nativesinstall.h"
+#include "render/renderinstall.h"
+#include "vm/vminstall.h"
+
+void InstallEngineSubsystems()
+{
+	InstallNativeSubsystem();
+	InstallVmSubsystem();
+	InstallLevelSubsystem();
+	InstallNativesSubsystem();
+	InstallRenderSubsystem();
+	InstallAudioSubsystem();
+	InstallDeusExSubsystem();
+	InstallAppSubsystem();
+}

@@ -1,0 +1,11 @@
+#pragma once
+
+// The audio library: audio sources, sound decoding, the OpenAL device with
+// its music thread and the movie player; the audio subsystem classes and the
+// music player add-on's classes.
+
+// Adds the audio classes and the music player's property tables.
+void InstallAudioSubsystem();
+
+// The parts of the install: the bound property tables of each group.
+void AddAudioBoundTables();

@@ -1,0 +1,201 @@
+#include "launcher/launchersettings.h"
+
+#include "core/directory.h"
+#include "core/file.h"
+#include "core/json.h"
+#include "core/logger.h"
+
+#include <climits>
+#include <cmath>
+#include <exception>
+#include <filesystem>
+
+namespace
+{
+	// An error's own text, without the call stacks that follow it.
+	std::string FirstLine(const std::string& text)
+	{
+		return text.substr(0, text.find('\n'));
+	}
+
+	const char* const RenderDeviceTypeTexts[] = { "Vulkan", "D3D11", "D3D12", "OpenGL" };
+	const char* const AntialiasModeTexts[] = { "Off", "MSAA2x", "MSAA4x" };
+	const char* const LightModeTexts[] = { "Normal", "OneX", "BrighterActors" };
+	const char* const GammaModeTexts[] = { "D3D9", "XOpenGL" };
+
+	// The member of an object, or null when the value is no object or lacks it.
+	const JsonValue* Member(const JsonValue& object, const char* key)
+	{
+		if (object.Type != JsonObject)
+			return nullptr;
+		auto it = object.Members.find(key);
+		return it == object.Members.end() ? nullptr : &it->second;
+	}
+
+	// An enumeration by its exact text; any other text or type keeps the value.
+	template<typename Enum, size_t N>
+	void ReadEnum(const JsonValue& group, const char* key, const char* const (&texts)[N], Enum& value)
+	{
+		const JsonValue* member = Member(group, key);
+		if (!member || member->Type != JsonString)
+			return;
+		for (size_t i = 0; i < N; i++)
+		{
+			if (member->String == texts[i])
+			{
+				value = (Enum)i;
+				return;
+			}
+		}
+	}
+
+	void ReadBool(const JsonValue& group, const char* key, bool& value)
+	{
+		const JsonValue* member = Member(group, key);
+		if (member && member->Type == JsonBoolean)
+			value = member->Boolean;
+	}
+
+	// Truncated toward zero, clamped to the 32-bit range.
+	void ReadInt(const JsonValue& group, const char* key, int32_t& value)
+	{
+		const JsonValue* member = Member(group, key);
+		if (!member || member->Type != JsonNumber || std::isnan(member->Number))
+			return;
+		double number = std::trunc(member->Number);
+		if (number <= (double)INT32_MIN)
+			value = INT32_MIN;
+		else if (number >= (double)INT32_MAX)
+			value = INT32_MAX;
+		else
+			value = (int32_t)number;
+	}
+
+	template<typename Enum, size_t N>
+	JsonValue EnumText(Enum value, const char* const (&texts)[N])
+	{
+		size_t index = (size_t)(int32_t)value;
+		return JsonValue::MakeString(index < N ? texts[index] : texts[0]);
+	}
+}
+
+std::string GetLauncherSettingsPath()
+{
+	return (Directory::LocalAppDataFolder() / "QuorvelEngine" / "Settings.json").string();
+}
+
+LauncherSettings& LauncherSettings::Get()
+{
+	static LauncherSettings instance;
+	return instance;
+}
+
+LauncherSettings::LauncherSettings()
+{
+	try
+	{
+		path = GetLauncherSettingsPath();
+	}
+	catch (const std::exception& e)
+	{
+		LogMessage("Launcher settings: the defaults are used: " + FirstLine(e.what()));
+		return;
+	}
+	Load();
+}
+
+LauncherSettings::LauncherSettings(std::string path) : path(std::move(path))
+{
+	Load();
+}
+
+// A missing file is the first run and says nothing. A file that can't be read
+// or isn't a JSON object leaves every setting at its default; a key that is
+// missing or of the wrong type leaves that setting at its default.
+void LauncherSettings::Load()
+{
+	std::error_code ec;
+	if (!std::filesystem::exists(path, ec) && !ec)
+		return;
+
+	JsonValue root;
+	try
+	{
+		std::string text = File::ReadAllText(path);
+		// The parser closes an object that the text ends in the middle of, so a
+		// file cut off after a comma would read as a shorter valid one.
+		size_t last = text.find_last_not_of(" \t\r\n");
+		if (last == std::string::npos || text[last] != '}')
+		{
+			LogMessage("Launcher settings: " + path + " is cut off or holds no JSON object, the defaults are used");
+			return;
+		}
+		root = JsonValue::Parse(text);
+	}
+	catch (const std::exception& e)
+	{
+		LogMessage("Launcher settings: " + path + " can't be read, the defaults are used: " + FirstLine(e.what()));
+		return;
+	}
+	if (root.Type != JsonObject)
+	{
+		LogMessage("Launcher settings: " + path + " holds no JSON object, the defaults are used");
+		return;
+	}
+
+	if (const JsonValue* device = Member(root, "RenderDevice"))
+	{
+		ReadEnum(*device, "Type", RenderDeviceTypeTexts, RenderDevice.Type);
+		ReadEnum(*device, "Antialias", AntialiasModeTexts, RenderDevice.Antialias);
+		ReadEnum(*device, "Light", LightModeTexts, RenderDevice.Light);
+		ReadEnum(*device, "Gamma", GammaModeTexts, RenderDevice.Gamma);
+		ReadBool(*device, "GammaCorrectScreenshots", RenderDevice.GammaCorrectScreenshots);
+		ReadBool(*device, "UseVSync", RenderDevice.UseVSync);
+		ReadBool(*device, "Hdr", RenderDevice.Hdr);
+		ReadBool(*device, "Bloom", RenderDevice.Bloom);
+		ReadBool(*device, "UseDebugLayer", RenderDevice.UseDebugLayer);
+		ReadInt(*device, "HdrScale", RenderDevice.HdrScale);
+		ReadInt(*device, "BloomAmount", RenderDevice.BloomAmount);
+	}
+	if (const JsonValue* games = Member(root, "Games"))
+	{
+		ReadInt(*games, "LastSelected", Games.LastSelected);
+		const JsonValue* list = Member(*games, "SearchList");
+		if (list && list->Type == JsonArray)
+		{
+			for (const JsonValue& item : list->Items)
+				Games.SearchList.Add(item.Type == JsonString ? item.String : std::string());
+		}
+	}
+}
+
+void LauncherSettings::Save()
+{
+	JsonValue device = JsonValue::MakeObject();
+	device["Type"] = EnumText(RenderDevice.Type, RenderDeviceTypeTexts);
+	device["Antialias"] = EnumText(RenderDevice.Antialias, AntialiasModeTexts);
+	device["Light"] = EnumText(RenderDevice.Light, LightModeTexts);
+	device["Gamma"] = JsonValue::MakeString(RenderDevice.Gamma == GammaMode::XOpenGL ? "XOpenGL" : "D3D9");
+	device["GammaCorrectScreenshots"] = JsonValue::MakeBoolean(RenderDevice.GammaCorrectScreenshots);
+	device["UseVSync"] = JsonValue::MakeBoolean(RenderDevice.UseVSync);
+	device["Hdr"] = JsonValue::MakeBoolean(RenderDevice.Hdr);
+	device["HdrScale"] = JsonValue::MakeNumber(RenderDevice.HdrScale);
+	device["Bloom"] = JsonValue::MakeBoolean(RenderDevice.Bloom);
+	device["BloomAmount"] = JsonValue::MakeNumber(RenderDevice.BloomAmount);
+	device["UseDebugLayer"] = JsonValue::MakeBoolean(RenderDevice.UseDebugLayer);
+
+	JsonValue games = JsonValue::MakeObject();
+	games["SearchList"] = JsonValue(Games.SearchList);
+	games["LastSelected"] = JsonValue::MakeNumber(Games.LastSelected);
+
+	JsonValue root = JsonValue::MakeObject();
+	root["RenderDevice"] = std::move(device);
+	root["Games"] = std::move(games);
+
+	if (path.empty())
+		path = GetLauncherSettingsPath();
+	std::string folder = std::filesystem::path(path).parent_path().string();
+	if (!folder.empty())
+		Directory::CreateRecursive(folder);
+	File::WritePrivateText(path, root.ToJson(true));
+}

@@ -1,0 +1,426 @@
+// Class defaults from the game's configuration: after a class has taken its
+// stored values, its configuration properties take their values from the ini
+// files and its localised properties from the localisation files. Saving the
+// configuration of an object (or of a class's own defaults) writes the values
+// back through the PackageManager and refreshes every loaded class they reach.
+#include "core/gc.h"
+#include "core/numbertext.h"
+#include "package/objectproperties.h"
+#include "package/properties.h"
+#include "package/propertyoffsets_core.h"
+#include "package/ufield.h"
+#include "package/uproperty.h"
+#include "package/inifile.h"
+#include "package/localization.h"
+#include "package/package.h"
+#include "package/packagemanager.h"
+
+#include <cfloat>
+#include <climits>
+#include <clocale>
+#include <cstdint>
+#include <cstdlib>
+#include <limits>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace
+{
+	namespace ConfigFlag
+	{
+		constexpr uint32_t Config = 0x4000;
+		constexpr uint32_t Localized = 0x8000;
+		constexpr uint32_t GlobalConfig = 0x40000;
+	}
+
+	[[noreturn]] void ThrowOffsetOutOfBounds()
+	{
+		ThrowError("Property offset out of bounds!");
+	}
+
+	// The manager that serves the class's ini and localisation values: the one
+	// of the package that holds the class. A class that no package holds has
+	// no configuration.
+	PackageManager* ManagerOf(UClass* cls)
+	{
+		return cls->Package ? cls->Package->GetPackageManager() : nullptr;
+	}
+
+	NameString SectionOf(UClass* cls)
+	{
+		return NameString(cls->Package->GetPackageName().ToString() + "." + cls->Name.ToString());
+	}
+
+	NameString IniOf(UClass* cls)
+	{
+		return cls->ConfigName.IsNone() ? NameString("system") : cls->ConfigName;
+	}
+
+	uint64_t ElementCount(UProperty* property)
+	{
+		return property->ArrayDimension > 1 ? uint64_t(property->ArrayDimension) : 1;
+	}
+
+	NameString KeyOf(UProperty* property, uint64_t element)
+	{
+		if (property->ArrayDimension > 1)
+			return NameString(property->Name.ToString() + "[" + std::to_string(element) + "]");
+		return property->Name;
+	}
+
+	// The class that declares a global-configuration property: the property's
+	// own "Outer", through the bound offset table (by name where it is not
+	// bound); null when that is not a class.
+	UClass* DeclaringClass(UProperty* property)
+	{
+		const PropertyDataBlock& block = property->PropertyData;
+		const PropertyOffset& bound = PropOffsets_Object.Outer;
+		UObject* outer = nullptr;
+		if (block.Data && block.Size >= sizeof(UObject*) && bound.DataOffset <= block.Size - sizeof(UObject*))
+			outer = PropertyRef<UObject*>(property, bound);
+		else if (property->HasProperty("Outer"))
+			outer = property->GetObjectPropertyByName("Outer");
+		return UObject::TryCast<UClass>(outer);
+	}
+
+	// The C library's atof, in the "C" locale whatever the process's locale is
+	// (a decimal point, never a comma); values beyond the float range become
+	// infinities.
+	float TextToFloat(const std::string& text)
+	{
+		static const locale_t cLocale = newlocale(LC_ALL_MASK, "C", locale_t(0));
+		double value = cLocale ? strtod_l(text.c_str(), nullptr, cLocale) : std::strtod(text.c_str(), nullptr);
+		if (value > double(FLT_MAX))
+			return std::numeric_limits<float>::infinity();
+		if (value < -double(FLT_MAX))
+			return -std::numeric_limits<float>::infinity();
+		return float(value);
+	}
+
+	bool TextToBool(const std::string& text)
+	{
+		std::string lower = text;
+		for (char& c : lower)
+		{
+			if (c >= 'A' && c <= 'Z')
+				c = char(c - 'A' + 'a');
+		}
+		return lower == "1" || lower == "true" || lower == "yes";
+	}
+
+	bool StartsWithDigit(const std::string& text)
+	{
+		return !text.empty() && text[0] >= '0' && text[0] <= '9';
+	}
+
+	// A byte: a number, or the name of one of its enumeration's values (any
+	// case); anything else leaves it as it is.
+	void ApplyByteText(UByteProperty* property, void* value, const std::string& text)
+	{
+		if (StartsWithDigit(text))
+		{
+			*static_cast<uint8_t*>(value) = uint8_t(uint32_t(LeadingInteger(text)) & 0xFF);
+			return;
+		}
+		UEnum* enumeration = property->Enum;
+		if (!enumeration)
+			return;
+		// The enumeration may still wait in its package's load queue.
+		enumeration->LoadNow();
+		NameString name(text);
+		for (uint64_t i = 0; i < enumeration->Names.Count; i++)
+		{
+			if (enumeration->Names[i] == name)
+			{
+				*static_cast<uint8_t*>(value) = uint8_t(i);
+				return;
+			}
+		}
+	}
+
+	// A class reference written Package.Class: the class that the package
+	// exports (null when it exports none). A text without "." changes nothing,
+	// and so does any failure to open the package or load the class.
+	void ApplyClassText(void* value, const std::string& text, PackageManager* manager)
+	{
+		size_t dot = text.find('.');
+		if (dot == std::string::npos)
+			return;
+		try
+		{
+			Package* package = manager->GetPackage(NameString(text.substr(0, dot)), NameString());
+			UObject* cls = package->GetUObject(NameString("Class"), NameString(text.substr(dot + 1)), NameString(), true);
+			*static_cast<UObject**>(value) = cls;
+		}
+		catch (...)
+		{
+		}
+	}
+
+	// One member of a struct value; the text may be empty, which gives the
+	// member its empty value.
+	void ApplyMemberText(UProperty* member, void* value, const std::string& text, PackageManager* manager)
+	{
+		if (UByteProperty* byteProperty = UObject::TryCast<UByteProperty>(member))
+		{
+			ApplyByteText(byteProperty, value, text);
+		}
+		else if (UObject::TryCast<UIntProperty>(member))
+		{
+			*static_cast<int32_t*>(value) = LeadingInteger(text);
+		}
+		else if (UObject::TryCast<UFloatProperty>(member))
+		{
+			*static_cast<float*>(value) = TextToFloat(text);
+		}
+		else if (UObject::TryCast<UNameProperty>(member))
+		{
+			*static_cast<NameString*>(value) = NameString(text);
+		}
+		else if (UObject::TryCast<UStrProperty>(member) || UObject::TryCast<UStringProperty>(member))
+		{
+			*static_cast<std::string*>(value) = text;
+		}
+		else if (UBoolProperty* boolProperty = UObject::TryCast<UBoolProperty>(member))
+		{
+			boolProperty->SetBool(value, TextToBool(text));
+		}
+		else if (UObject::TryCast<UClassProperty>(member))
+		{
+			ApplyClassText(value, text, manager);
+		}
+		else if (UObject::TryCast<UObjectProperty>(member))
+		{
+			// Object references are not configurable.
+		}
+		else
+		{
+			ThrowError("localize keyword used on unsupported struct member property type");
+		}
+	}
+
+	// One element of a configuration or localised property; text is not empty.
+	void ApplyText(UProperty* property, void* value, const std::string& text, PackageManager* manager)
+	{
+		if (UByteProperty* byteProperty = UObject::TryCast<UByteProperty>(property))
+		{
+			ApplyByteText(byteProperty, value, text);
+		}
+		else if (UObject::TryCast<UIntProperty>(property))
+		{
+			*static_cast<int32_t*>(value) = LeadingInteger(text);
+		}
+		else if (UObject::TryCast<UFloatProperty>(property))
+		{
+			*static_cast<float*>(value) = TextToFloat(text);
+		}
+		else if (UObject::TryCast<UNameProperty>(property))
+		{
+			*static_cast<NameString*>(value) = NameString(text);
+		}
+		else if (UObject::TryCast<UStrProperty>(property) || UObject::TryCast<UStringProperty>(property))
+		{
+			*static_cast<std::string*>(value) = text;
+		}
+		else if (UBoolProperty* boolProperty = UObject::TryCast<UBoolProperty>(property))
+		{
+			boolProperty->SetBool(value, TextToBool(text));
+		}
+		else if (UObject::TryCast<UClassProperty>(property))
+		{
+			ApplyClassText(value, text, manager);
+		}
+		else if (UStructProperty* structProperty = UObject::TryCast<UStructProperty>(property))
+		{
+			UStruct* layout = structProperty->Struct;
+			if (!layout)
+				return;
+			std::map<NameString, std::string> fields = UClass::ParseStructValue(text);
+			uint64_t size = structProperty->Size();
+			for (UProperty* member : layout->Properties)
+			{
+				if (member->DataOffset >= size || member->Size() > size - member->DataOffset)
+					ThrowOffsetOutOfBounds();
+				auto field = fields.find(member->Name);
+				const std::string& memberText = field != fields.end() ? field->second : std::string();
+				ApplyMemberText(member, static_cast<uint8_t*>(value) + member->DataOffset, memberText, manager);
+			}
+		}
+		else
+		{
+			ThrowError("localize keyword used on unsupported property type");
+		}
+	}
+
+	// The ini text of one element; false for a type whose values are not saved.
+	bool ValueText(UProperty* property, const void* value, std::string& text)
+	{
+		if (UObject::TryCast<UByteProperty>(property))
+			text = IniByteToString(*static_cast<const uint8_t*>(value));
+		else if (UObject::TryCast<UIntProperty>(property))
+			text = IniIntToString(*static_cast<const int32_t*>(value));
+		else if (UObject::TryCast<UFloatProperty>(property))
+			text = IniFloatToString(*static_cast<const float*>(value));
+		else if (UObject::TryCast<UNameProperty>(property))
+			text = static_cast<const NameString*>(value)->ToString();
+		else if (UObject::TryCast<UStrProperty>(property) || UObject::TryCast<UStringProperty>(property))
+			text = *static_cast<const std::string*>(value);
+		else if (UBoolProperty* boolProperty = UObject::TryCast<UBoolProperty>(property))
+			text = IniBoolToString(boolProperty->GetBool(value));
+		else
+			return false;
+		return true;
+	}
+
+	// True when the class is one of the classes or has one on its base chain.
+	// A chain that loops (only a hostile package makes one) ends the walk.
+	bool DerivesFromAny(UClass* cls, const std::vector<UClass*>& classes)
+	{
+		return AnyOnBaseChain(cls, [&](UStruct* s) {
+			for (UClass* wanted : classes)
+			{
+				if (s == wanted)
+					return true;
+			}
+			return false;
+		});
+	}
+}
+
+std::map<NameString, std::string> UClass::ParseStructValue(const std::string& text)
+{
+	// The same form as the fields of a localisation file's Object= records.
+	return ParseParenthesizedKeyValues(text);
+}
+
+void UClass::LoadConfigDefaults(PropertyDataBlock& defaults)
+{
+	PackageManager* manager = ManagerOf(this);
+	if (!manager)
+		return;
+
+	NameString section = SectionOf(this);
+	NameString ini = IniOf(this);
+	NameString packageName = Package->GetPackageName();
+
+	// Inherited properties too: a subclass reads them under its own section.
+	for (UProperty* property : Properties)
+	{
+		uint32_t flags = property->PropertyFlags;
+		if (!(flags & (ConfigFlag::Config | ConfigFlag::Localized | ConfigFlag::GlobalConfig)))
+			continue;
+		if (property->DataOffset >= defaults.Size)
+			ThrowOffsetOutOfBounds();
+
+		NameString readIni = ini;
+		NameString readSection = section;
+		bool fromIni = (flags & (ConfigFlag::Config | ConfigFlag::GlobalConfig)) != 0;
+		if (flags & ConfigFlag::GlobalConfig)
+		{
+			// Read under the declaring class, so every subclass shares the value.
+			UClass* declarer = DeclaringClass(property);
+			if (!declarer || !declarer->Package)
+				continue;
+			readIni = IniOf(declarer);
+			readSection = SectionOf(declarer);
+		}
+
+		uint64_t stride = property->GetElementStride();
+		for (uint64_t i = 0; i < ElementCount(property); i++)
+		{
+			NameString key = KeyOf(property, i);
+			std::string text = fromIni ? manager->GetIniValue(readIni, readSection, key, std::string(), 0)
+									   : manager->Localize(packageName, Name, key, 0);
+			if (text.empty())
+				continue;
+			void* value = defaults.ValueRef(property->DataOffset + i * stride, property->Size());
+			ApplyText(property, value, text, manager);
+		}
+	}
+}
+
+void UClass::SaveObjectConfig(PropertyDataBlock& block)
+{
+	if (!(ClassFlags & ClassFlag::Config))
+		return;
+	PackageManager* manager = ManagerOf(this);
+	// Only a block laid out by this class holds its values where its properties say.
+	if (!manager || block.Struct != this)
+		return;
+
+	NameString section = SectionOf(this);
+	NameString ini = IniOf(this);
+	std::vector<UClass*> affected{ this };
+
+	// Localised values are never written back.
+	for (UProperty* property : Properties)
+	{
+		uint32_t flags = property->PropertyFlags;
+		if (!(flags & (ConfigFlag::Config | ConfigFlag::GlobalConfig)))
+			continue;
+		if (property->DataOffset >= block.Size)
+			ThrowOffsetOutOfBounds();
+
+		NameString writeIni = ini;
+		NameString writeSection = section;
+		if (flags & ConfigFlag::GlobalConfig)
+		{
+			UClass* declarer = DeclaringClass(property);
+			if (!declarer || !declarer->Package)
+				continue;
+			writeIni = IniOf(declarer);
+			writeSection = SectionOf(declarer);
+			bool known = false;
+			for (UClass* cls : affected)
+				known = known || cls == declarer;
+			if (!known)
+				affected.push_back(declarer);
+		}
+
+		uint64_t stride = property->GetElementStride();
+		for (uint64_t i = 0; i < ElementCount(property); i++)
+		{
+			const void* value = block.ValueRef(property->DataOffset + i * stride, property->Size());
+			std::string text;
+			if (ValueText(property, value, text))
+				manager->SetIniValue(writeIni, writeSection, KeyOf(property, i), text, 0);
+		}
+	}
+
+	// The class's own defaults take values saved from an object.
+	if (&block != &PropertyData)
+		LoadConfigDefaults(PropertyData);
+
+	// Every other loaded class that the saved sections reach reads them again.
+	// The classes are gathered first: a refresh may open packages, whose new
+	// objects go to the front of the heap's list.
+	std::vector<UClass*> refresh;
+	for (GCBlock* heapBlock = GC::FirstBlock(); heapBlock; heapBlock = heapBlock->LiveNext)
+	{
+		UClass* cls = dynamic_cast<UClass*>(heapBlock->Object());
+		if (!cls || cls == this || !cls->PropertyData.Data || cls->PropertyData.Struct != cls)
+			continue;
+		if (DerivesFromAny(cls, affected))
+			refresh.push_back(cls);
+	}
+	for (UClass* cls : refresh)
+		cls->LoadConfigDefaults(cls->PropertyData);
+}
+
+void UClass::SaveConfig()
+{
+	SaveObjectConfig(PropertyData);
+}
+
+void ObjectSaveConfig(UObject* self)
+{
+	if (self)
+		self->SaveConfig();
+}
+
+void ObjectStaticSaveConfig(UObject* self)
+{
+	if (self)
+		self->SaveConfig();
+}

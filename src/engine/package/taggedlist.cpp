@@ -1,0 +1,308 @@
+// The tagged property list with which every object stores its values, and the
+// record of a running state frame that comes before it.
+
+#include "core/errors.h"
+#include "core/eventnames.h"
+#include "core/logger.h"
+#include "package/objectproperties.h"
+#include "package/propertytag.h"
+#include "core/runninggame.h"
+#include "core/scriptruntime.h"
+#include "package/ufield.h"
+#include "package/uobject.h"
+#include "package/uproperty.h"
+#include "package/objectstream.h"
+#include "package/objectstreamwriter.h"
+
+namespace
+{
+	constexpr uint8_t InfoTypeMask = 0x0F;
+	constexpr int InfoSizeShift = 4;
+	constexpr uint8_t InfoSizeMask = 0x07;
+	constexpr uint8_t InfoArrayFlag = 0x80;
+
+	// The value sizes of the size codes 0 to 4, which store no size bytes.
+	constexpr int32_t FixedSizes[] = { 1, 2, 4, 12, 16 };
+
+	// The code offset of a state frame whose state code has not started.
+	constexpr int32_t NotStarted = -1;
+	// The latent-action id of state code that waits to start at its label.
+	constexpr int32_t Halted = 1;
+
+	constexpr uint32_t NotSavedFlags = PropertyFlag::Native | PropertyFlag::Transient;
+
+	int32_t ReadTagSize(ObjectStream* stream, int sizeCode)
+	{
+		switch (sizeCode)
+		{
+		case 5:
+			return stream->ReadUInt8();
+		case 6:
+			return stream->ReadUInt16();
+		case 7:
+		{
+			// A negative size would make the skip of an unknown value run backwards.
+			int32_t size = stream->ReadInt32();
+			if (size < 0)
+				ObjectStream::ThrowEndOfFile();
+			return size;
+		}
+		default:
+			return FixedSizes[sizeCode];
+		}
+	}
+
+	int32_t ReadArrayIndex(ObjectStream* stream)
+	{
+		uint32_t b0 = stream->ReadUInt8();
+		if (b0 < 0x80)
+			return static_cast<int32_t>(b0);
+		if (b0 < 0xC0)
+		{
+			uint32_t b1 = stream->ReadUInt8();
+			return static_cast<int32_t>(((b0 & 0x7F) << 8) | b1);
+		}
+		uint32_t b1 = stream->ReadUInt8();
+		uint32_t b2 = stream->ReadUInt8();
+		uint32_t b3 = stream->ReadUInt8();
+		return static_cast<int32_t>(((b0 & 0x3F) << 24) | (b1 << 16) | (b2 << 8) | b3);
+	}
+
+	// The property a tag names: the last of that name, so that a subclass's
+	// property wins over a base class's; a struct tag passes over properties
+	// that hold no struct.
+	UProperty* FindTaggedProperty(UStruct* layout, const NameString& name, const PropertyTag& tag)
+	{
+		if (!layout)
+			return nullptr;
+		for (uint64_t i = layout->Properties.Count; i > 0; i--)
+		{
+			UProperty* property = layout->Properties[i - 1];
+			if (property->Name != name)
+				continue;
+			if (tag.Type == PropertyTagType::Struct && !UObject::TryCast<UStructProperty>(property))
+				continue;
+			return property;
+		}
+		return nullptr;
+	}
+
+	// The address of element i of a property in a block; the whole element must
+	// lie inside the block.
+	void* ElementRef(const PropertyDataBlock& block, UProperty* property, uint64_t index)
+	{
+		block.ValueRef(property->DataOffset);
+		uint64_t offset = property->DataOffset + index * property->GetElementStride();
+		return block.ValueRef(offset, property->Size());
+	}
+
+	void LoadStateFrame(UObject* object, ObjectStream* stream)
+	{
+		UStruct* function = stream->ReadObject<UStruct>();
+		UState* state = stream->ReadObject<UState>();
+		uint64_t eventBits = stream->ReadUInt64();
+		int32_t latentIndex = stream->ReadInt32();
+
+		if (function)
+		{
+			int32_t codeOffset = stream->ReadIndex();
+			if (state && codeOffset == NotStarted)
+			{
+				state->LoadNow();
+				ScriptRuntime& runtime = ScriptRuntime::Get();
+				object->StateFrame = runtime.NewFrame(object, state, 0, true, state);
+				runtime.SetFrameLatentAction(*object->StateFrame, Halted);
+			}
+			else if (state)
+			{
+				function->LoadNow();
+				state->LoadNow();
+				ScriptRuntime& runtime = ScriptRuntime::Get();
+				int64_t statement = -1;
+				if (function->Bytecode)
+					statement = runtime.StatementIndexAt(*function->Bytecode, static_cast<uint16_t>(codeOffset & 0xFFFF));
+				if (statement != -1)
+				{
+					UStruct* frameState = RunningGame().GameExecutableName == "Game" ? static_cast<UStruct*>(state) : function;
+					object->StateFrame = runtime.NewFrame(object, function, statement, true, frameState);
+					int32_t latentAction = 0;
+					if (!runtime.LatentActionOfNative(latentIndex, latentAction))
+					{
+						LogMessage("UObject::Load encountered out of bounds latent action index");
+						latentAction = 0;
+					}
+					runtime.SetFrameLatentAction(*object->StateFrame, latentAction);
+				}
+				else
+				{
+					LogMessage("UObject::Load could not find statement index");
+				}
+			}
+		}
+		else if (state)
+		{
+			LogMessage("UObject::Load encountered object with a state object but no function");
+		}
+
+		if (eventBits != 0)
+		{
+			for (int32_t i = 0; i < MaskedEventCount; i++)
+			{
+				if ((eventBits & (uint64_t(1) << i)) == 0)
+					object->DisableEvent(GetEventName(i));
+			}
+		}
+	}
+
+	void SaveStateFrame(UObject* object, ObjectStreamWriter* stream)
+	{
+		UStruct* function = nullptr;
+		UState* state = nullptr;
+		int32_t latentIndex = 0;
+		int32_t codeOffset = NotStarted;
+
+		if (object->StateFrame)
+		{
+			ScriptRuntime& runtime = ScriptRuntime::Get();
+			const Frame& frame = *object->StateFrame;
+			function = runtime.FrameFunction(frame);
+			state = UObject::TryCast<UState>(runtime.FrameState(frame));
+			int32_t latentAction = runtime.FrameLatentAction(frame);
+			if (function && latentAction != Halted)
+			{
+				latentIndex = runtime.NativeOfLatentAction(latentAction);
+				if (function->Bytecode)
+					codeOffset = runtime.StatementOffset(*function->Bytecode, runtime.FrameStatement(frame));
+			}
+		}
+
+		uint64_t eventBits = 0;
+		for (int32_t i = 0; i < MaskedEventCount; i++)
+		{
+			if (!object->IsEventDisabled(GetEventName(i)))
+				eventBits |= uint64_t(1) << i;
+		}
+
+		stream->WriteObject(function);
+		stream->WriteObject(state);
+		stream->WriteInt64(static_cast<int64_t>(eventBits));
+		stream->WriteInt32(latentIndex);
+		if (function)
+			stream->WriteIndex(codeOffset);
+	}
+}
+
+void UObject::Load(ObjectStream* stream)
+{
+	if (Class)
+		Class->LoadNow();
+
+	if (Flags & ObjectFlag::HasStateFrame)
+		LoadStateFrame(this, stream);
+
+	if (TryCast<UClass>(this))
+		return;
+
+	if (Class)
+		PropertyData.Init(Class);
+	PropertyData.LoadTagged(stream);
+
+	if (Class && Class->Properties.Count > 0)
+	{
+		SetObjectPropertyByName("Class", Class);
+		SetNamePropertyByName("Name", Name);
+		SetIntPropertyByName("ObjectFlags", static_cast<int32_t>(Flags));
+	}
+}
+
+void UObject::Save(ObjectStreamWriter* stream)
+{
+	if (Flags & ObjectFlag::HasStateFrame)
+		SaveStateFrame(this, stream);
+
+	if (TryCast<UClass>(this))
+		return;
+
+	PropertyData.SaveTagged(stream, Class ? &Class->PropertyData : nullptr);
+}
+
+void PropertyDataBlock::LoadTagged(ObjectStream* stream)
+{
+	static const NameString commentStruct("ConEventComment");
+	static const NameString commentText("commentText");
+
+	while (true)
+	{
+		NameString name = stream->ReadName();
+		if (name.IsNone())
+			break;
+
+		PropertyTag tag;
+		uint8_t info = stream->ReadUInt8();
+		tag.Type = info & InfoTypeMask;
+		int sizeCode = (info >> InfoSizeShift) & InfoSizeMask;
+		bool arrayFlag = (info & InfoArrayFlag) != 0;
+		if (tag.Type == PropertyTagType::Struct)
+			tag.StructName = stream->ReadName();
+		tag.Size = ReadTagSize(stream, sizeCode);
+		if (tag.Type == PropertyTagType::Bool)
+			tag.BoolValue = arrayFlag ? 1 : 0;
+		else if (arrayFlag)
+			tag.ArrayIndex = ReadArrayIndex(stream);
+
+		UProperty* property = FindTaggedProperty(Struct, name, tag);
+
+		if (Struct && Struct->Name == commentStruct && name == commentText)
+		{
+			stream->Skip(tag.Size);
+			continue;
+		}
+
+		if (!property)
+		{
+			LogMessage("Skipping unknown property " + name.ToString());
+			if (tag.Type != PropertyTagType::Bool)
+				stream->Skip(tag.Size);
+			continue;
+		}
+
+		ValueRef(property->DataOffset);
+		if (tag.ArrayIndex < 0 || tag.ArrayIndex >= property->ArrayDimension)
+			ThrowError("Array property is out of bounds!");
+		property->LoadValue(ElementRef(*this, property, static_cast<uint64_t>(tag.ArrayIndex)), stream, tag);
+	}
+}
+
+void PropertyDataBlock::SaveTagged(ObjectStreamWriter* stream, PropertyDataBlock* defaults)
+{
+	if (Struct)
+	{
+		for (UProperty* property : Struct->Properties)
+		{
+			if (property->PropertyFlags & NotSavedFlags)
+				continue;
+
+			for (int32_t i = 0; i < property->ArrayDimension; i++)
+			{
+				void* value = ElementRef(*this, property, static_cast<uint64_t>(i));
+				if (defaults && property->Equals(value, ElementRef(*defaults, property, static_cast<uint64_t>(i))))
+					continue;
+
+				PropertyTag tag;
+				tag.ArrayIndex = i;
+				property->SaveHeader(value, tag);
+				if (tag.Type == PropertyTagType::None)
+				{
+					LogMessage("Skipping saving invalid property " + property->Name.ToString());
+					continue;
+				}
+
+				stream->BeginProperty(property->Name);
+				property->SaveValue(value, stream);
+				stream->EndProperty(tag);
+			}
+		}
+	}
+
+	stream->WriteName(NameString());
+}

@@ -1,0 +1,273 @@
+#pragma once
+
+#include "package/uobject.h"
+
+#include <map>
+#include <memory>
+#include <string>
+
+class UTextBuffer;
+class UFunction;
+class UState;
+class Bytecode;
+
+// A named member of compiled script, chained into its struct's child list.
+class UField : public UObject
+{
+	QE_NATIVE_CLASS(UField)
+public:
+	using UObject::UObject;
+
+	void Load(ObjectStream* stream) override;
+	void Save(ObjectStreamWriter* stream) override;
+
+	UField* SuperField = nullptr;
+	UField* Next = nullptr;
+};
+
+// A compound type: its members, its script and the layout of its data blocks.
+class UStruct : public UField
+{
+	QE_NATIVE_CLASS(UStruct)
+public:
+	UStruct(NameString name, UClass* cls, ObjectFlags flags, UStruct* baseStruct = nullptr);
+	~UStruct() override;
+
+	// Reads the struct record: the script is turned into the in-memory script
+	// form (every object and name reference widened to four bytes) and parsed
+	// by the script machine, the properties of its data blocks are laid out, and
+	// the native functions among its children are entered by native index.
+	void Load(ObjectStream* stream) override;
+	// Writes the record back with the script bytes exactly as they were read.
+	void Save(ObjectStreamWriter* stream) override;
+
+	void AppendCode(const void* bytes, uint64_t count);
+	void AppendCodeByte(uint8_t byte);
+
+	// Calls visit on each child in list order. A list that loops (only a
+	// hostile package makes one) raises "Circular child list in " + name.
+	template<typename Visit>
+	void ForEachChild(Visit&& visit)
+	{
+		UField* slow = Children;
+		uint64_t steps = 0;
+		for (UField* child = Children; child; child = child->Next)
+		{
+			visit(child);
+			steps++;
+			if (steps % 2 == 0)
+				slow = slow->Next;
+			if (child->Next && child->Next == slow)
+				ThrowCircularChildList();
+		}
+	}
+
+	// True when every property is equal in two blocks laid out by this struct.
+	bool ValuesEqual(const void* a, const void* b);
+
+	UStruct* BaseStruct = nullptr;
+	UTextBuffer* ScriptText = nullptr;
+	UField* Children = nullptr;
+	NameString FriendlyName;
+	int32_t Line = 0;
+	int32_t TextPos = 0;
+	UStruct* OuterStruct = nullptr;
+	Array<uint8_t> Code;
+	Array<uint8_t> RawScript;
+	std::shared_ptr<::Bytecode> Bytecode;
+	uint64_t Alignment = 1;
+	uint64_t StructSize = 0;
+	Array<UProperty*> Properties;
+	bool NativeArgs = false;
+
+	// Deeper nesting of script tokens than this fails the load.
+	static constexpr int MaxTokenDepth = 64;
+
+private:
+	[[noreturn]] void ThrowCircularChildList();
+	// Reads one script token with its operands into Code; returns the token
+	// (renumbered in the second Harry Potter title).
+	uint8_t ReadToken(ObjectStream* stream, int depth);
+	// Lays out Properties, Alignment and StructSize from the base and children.
+	void LayOutProperties();
+};
+
+// Calls visit on the struct and on each of its base structs in turn until it
+// returns true (the result is then true). A chain that loops (only a hostile
+// package can make one) ends at the first struct met again: a slow walker
+// moves every second step, and the walk meets it only on a loop.
+template<typename Visit>
+bool AnyOnBaseChain(UStruct* first, Visit&& visit)
+{
+	UStruct* slow = first;
+	uint64_t steps = 0;
+	for (UStruct* s = first; s; s = s->BaseStruct)
+	{
+		if (visit(s))
+			return true;
+		steps++;
+		if (steps % 2 == 0)
+			slow = slow->BaseStruct;
+		if (s->BaseStruct == slow)
+			return false;
+	}
+	return false;
+}
+
+namespace FunctionFlag
+{
+	constexpr uint32_t Singular = 0x20;
+	constexpr uint32_t NetReliable = 0x40;
+	constexpr uint32_t Native = 0x400;
+}
+
+class UFunction : public UStruct
+{
+	QE_NATIVE_CLASS(UFunction)
+public:
+	UFunction(NameString name, UClass* cls, ObjectFlags flags) : UStruct(name, cls, flags) {}
+
+	void Load(ObjectStream* stream) override;
+	void Save(ObjectStreamWriter* stream) override;
+
+	int32_t ParamsSize = 0;
+	int32_t NativeIndex = 0;
+	int32_t NumParams = 0;
+	uint8_t OperatorPrecedence = 0;
+	int32_t ReturnValueOffset = 0;
+	uint32_t FunctionFlags = 0;
+	uint16_t RepOffset = 0;
+	UStruct* NativeOwner = nullptr;
+};
+
+class UState : public UStruct
+{
+	QE_NATIVE_CLASS(UState)
+public:
+	UState(NameString name, UClass* cls, ObjectFlags flags, UStruct* baseStruct = nullptr) : UStruct(name, cls, flags, baseStruct) {}
+	~UState() override;
+
+	void Load(ObjectStream* stream) override;
+	void Save(ObjectStreamWriter* stream) override;
+
+	// The function of that name in this state or, failing that, in the first
+	// state up the BaseStruct chain that has one; null when none has.
+	UFunction* FindFunction(const NameString& name);
+
+	uint64_t ProbeEventMask = 0;
+	uint64_t IgnoredEventMask = 0;
+	uint16_t LabelTableOffset = 0;
+	uint32_t StateFlags = 0;
+	std::map<NameString, UFunction*> Functions;
+};
+
+struct ClassDependency
+{
+	UClass* Class = nullptr;
+	int32_t Value1 = 0;
+	int32_t Value2 = 0;
+};
+
+namespace StateFlag
+{
+	constexpr uint32_t Auto = 0x2;
+}
+
+namespace ClassFlag
+{
+	constexpr uint32_t Abstract = 0x1;
+	constexpr uint32_t Config = 0x4;
+}
+
+// A script class: a state with class data, its states and functions by name,
+// and its defaults in its own property data block.
+class UClass : public UState
+{
+	QE_NATIVE_CLASS(UClass)
+public:
+	// baseClass becomes the struct's BaseStruct and lends its ClassFlags.
+	// The class named "Object" gets the intrinsic properties of every object,
+	// in the set that the running game expects, laid out.
+	UClass(NameString name, UClass* baseClass, ObjectFlags flags);
+	~UClass() override;
+
+	void Load(ObjectStream* stream) override;
+	void Save(ObjectStreamWriter* stream) override;
+
+	// The class's super class (its base struct as a class).
+	UClass* SuperClass() const;
+
+	// A property of the class's own block by name; raises "Class Property '"
+	// + class name + "." + name + "' not found".
+	UProperty* GetProperty(const NameString& name);
+
+	// Configuration (classconfig.cpp). The section of a class is its package's
+	// name + "." + its name; its ini is ConfigName ("system" for "None").
+	// Applies the ini values of the configuration properties and the localised
+	// texts of the localised properties to defaults (a block laid out by this
+	// class); a missing or empty value keeps what the block holds.
+	void LoadConfigDefaults(PropertyDataBlock& defaults);
+	// Writes the configuration properties of a block laid out by this class to
+	// the ini files, then refreshes the defaults of this class (when the block
+	// is not its own) and of every loaded class derived from it or from the
+	// declarer of one of its global-configuration properties. Does nothing
+	// unless ClassFlags has ClassFlag::Config.
+	void SaveObjectConfig(PropertyDataBlock& block);
+	// Saves the class's own defaults.
+	void SaveConfig() override;
+	// "(Key=Value,Key=\"quoted, value\")" as an ordered map; a text without the
+	// enclosing parentheses gives an empty map.
+	static std::map<NameString, std::string> ParseStructValue(const std::string& text);
+
+	int32_t LegacyInt = 0;
+	uint32_t ClassFlags = 0;
+	uint8_t ClassGuid[16] = {};
+	Array<ClassDependency> Dependencies;
+	Array<int32_t> StoredNameIndices;
+	int32_t StoredObjectRef = 0;
+	NameString ConfigName;
+	std::map<NameString, UState*> States;
+	std::map<NameString, UFunction*> ClassFunctions;
+};
+
+class UConst : public UField
+{
+	QE_NATIVE_CLASS(UConst)
+public:
+	using UField::UField;
+
+	void Load(ObjectStream* stream) override;
+	void Save(ObjectStreamWriter* stream) override;
+
+	std::string Value;
+};
+
+class UEnum : public UField
+{
+	QE_NATIVE_CLASS(UEnum)
+public:
+	using UField::UField;
+
+	void Load(ObjectStream* stream) override;
+	void Save(ObjectStreamWriter* stream) override;
+
+	Array<NameString> Names;
+};
+
+class UTextBuffer : public UObject
+{
+	QE_NATIVE_CLASS(UTextBuffer)
+public:
+	using UObject::UObject;
+
+	void Load(ObjectStream* stream) override;
+	void Save(ObjectStreamWriter* stream) override;
+
+	int32_t Pos = 0;
+	int32_t Top = 0;
+	std::string Text;
+	// The source lines of the text's functions and states, compiled by the
+	// script machine on the first call stack that needs them (empty when the
+	// text did not compile, so it is not tried again); null until then.
+	std::shared_ptr<void> CompiledLines;
+};

@@ -1,0 +1,164 @@
+// The stored forms of functions, states, constants, enumerations and text
+// buffers. Field widths depend on the package version.
+
+#include "core/scriptruntime.h"
+#include "package/ufield.h"
+#include "package/objectstream.h"
+#include "package/objectstreamwriter.h"
+
+#include <string>
+
+namespace
+{
+	// Packages below this version store the parameter size, the parameter count
+	// and the return value offset of a function.
+	constexpr int32_t FirstVersionWithoutParamsInfo = 64;
+}
+
+void UFunction::Load(ObjectStream* stream)
+{
+	UStruct::Load(stream);
+
+	bool paramsInfo = stream->GetVersion() < FirstVersionWithoutParamsInfo;
+	if (paramsInfo)
+		ParamsSize = stream->ReadUInt16();
+	NativeIndex = stream->ReadUInt16();
+	if (paramsInfo)
+		NumParams = stream->ReadUInt8();
+	OperatorPrecedence = stream->ReadUInt8();
+	if (paramsInfo)
+		ReturnValueOffset = stream->ReadUInt16();
+	FunctionFlags = stream->ReadUInt32();
+	if (FunctionFlags & FunctionFlag::NetReliable)
+		RepOffset = stream->ReadUInt16();
+
+	// A native function's parameter block holds one script value per property.
+	if (FunctionFlags & FunctionFlag::Native)
+	{
+		Alignment = 8;
+		StructSize = Properties.Count * ScriptRuntime::Get().ScriptValueSize();
+		NativeArgs = true;
+	}
+}
+
+void UFunction::Save(ObjectStreamWriter* stream)
+{
+	UStruct::Save(stream);
+
+	bool paramsInfo = stream->GetVersion() < FirstVersionWithoutParamsInfo;
+	if (paramsInfo)
+		stream->WriteInt16(int16_t(ParamsSize));
+	stream->WriteInt16(int16_t(NativeIndex));
+	if (paramsInfo)
+		stream->WriteUInt8(uint8_t(NumParams));
+	stream->WriteUInt8(OperatorPrecedence);
+	if (paramsInfo)
+		stream->WriteInt16(int16_t(ReturnValueOffset));
+	stream->WriteInt32(int32_t(FunctionFlags));
+	if (FunctionFlags & FunctionFlag::NetReliable)
+		stream->WriteInt16(int16_t(RepOffset));
+}
+
+/////////////////////////////////////////////////////////////////////////////
+
+void UState::Load(ObjectStream* stream)
+{
+	UStruct::Load(stream);
+	ProbeEventMask = stream->ReadUInt64();
+	IgnoredEventMask = stream->ReadUInt64();
+	LabelTableOffset = stream->ReadUInt16();
+	StateFlags = stream->ReadUInt32();
+
+	ForEachChild([&](UField* child) {
+		if (UFunction* function = TryCast<UFunction>(child))
+			Functions[function->Name] = function;
+	});
+}
+
+void UState::Save(ObjectStreamWriter* stream)
+{
+	UStruct::Save(stream);
+	stream->WriteInt64(int64_t(ProbeEventMask));
+	stream->WriteInt64(int64_t(IgnoredEventMask));
+	stream->WriteInt16(int16_t(LabelTableOffset));
+	stream->WriteInt32(int32_t(StateFlags));
+}
+
+UFunction* UState::FindFunction(const NameString& name)
+{
+	UFunction* found = nullptr;
+	AnyOnBaseChain(this, [&](UStruct* s) {
+		UState* state = TryCast<UState>(s);
+		if (!state)
+			return true; // the chain of states ends here
+		auto it = state->Functions.find(name);
+		if (it == state->Functions.end())
+			return false;
+		found = it->second;
+		return true;
+	});
+	return found;
+}
+
+/////////////////////////////////////////////////////////////////////////////
+
+void UConst::Load(ObjectStream* stream)
+{
+	UField::Load(stream);
+	Value = stream->ReadString();
+}
+
+void UConst::Save(ObjectStreamWriter* stream)
+{
+	UField::Save(stream);
+	stream->WriteString(Value);
+}
+
+/////////////////////////////////////////////////////////////////////////////
+
+void UEnum::Load(ObjectStream* stream)
+{
+	UField::Load(stream);
+	// Each name read is bounded by the export's data; the count is not trusted
+	// for a reservation.
+	int32_t count = stream->ReadIndex();
+	for (int32_t i = 0; i < count; i++)
+		Names.Add(stream->ReadName());
+}
+
+void UEnum::Save(ObjectStreamWriter* stream)
+{
+	UField::Save(stream);
+	stream->WriteIndex(int32_t(Names.Count));
+	for (const NameString& name : Names)
+		stream->WriteName(name);
+}
+
+/////////////////////////////////////////////////////////////////////////////
+
+void UTextBuffer::Load(ObjectStream* stream)
+{
+	UObject::Load(stream);
+	Pos = stream->ReadInt32();
+	Top = stream->ReadInt32();
+	int32_t length = stream->ReadIndex();
+	if (length < 1)
+		return;
+	if (uint64_t(length) > uint64_t(stream->GetSize()) - stream->GetPosition())
+		ObjectStream::ThrowEndOfFile();
+	std::string text(size_t(length), '\0');
+	stream->ReadBytes(text.data(), text.size());
+	if (text.back() == '\0')
+		text.pop_back();
+	Text = std::move(text);
+}
+
+void UTextBuffer::Save(ObjectStreamWriter* stream)
+{
+	UObject::Save(stream);
+	stream->WriteInt32(Pos);
+	stream->WriteInt32(Top);
+	stream->WriteIndex(int32_t(Text.size() + 1));
+	stream->WriteBytes(Text.data(), Text.size());
+	stream->WriteUInt8(0);
+}

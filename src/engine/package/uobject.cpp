@@ -1,0 +1,432 @@
+#include "package/uobject.h"
+#include "package/ufield.h"
+#include "package/uproperty.h"
+#include "package/objectstream.h"
+#include "package/package.h"
+
+#include <algorithm>
+#include <bit>
+#include <cstdlib>
+#include <cstring>
+#include <type_traits>
+
+namespace
+{
+	// No property type asks for more; a larger value is no layout of ours.
+	constexpr uint64_t MaxAlignment = 4096;
+
+	[[noreturn]] void ThrowOffsetOutOfBounds()
+	{
+		ThrowError("Property offset out of bounds!");
+	}
+
+	// The bytes all ArrayDimension values of a property cover, from its DataOffset.
+	uint64_t ValueExtent(UProperty* property)
+	{
+		uint64_t count = property->ArrayDimension > 1 ? uint64_t(property->ArrayDimension) : 1;
+		return (count - 1) * property->GetElementStride() + property->Size();
+	}
+
+	// Offset and length must lie inside a block of the given size.
+	bool InBlock(uint64_t offset, uint64_t length, uint64_t size)
+	{
+		return offset < size && length <= size - offset;
+	}
+
+	template<typename T>
+	T ReadValue(const void* at)
+	{
+		static_assert(std::is_trivially_copyable_v<T>);
+		T value;
+		std::memcpy(&value, at, sizeof(T));
+		return value;
+	}
+
+	template<typename T>
+	void WriteValue(void* at, const T& value)
+	{
+		static_assert(std::is_trivially_copyable_v<T>);
+		std::memcpy(at, &value, sizeof(T));
+	}
+}
+
+/////////////////////////////////////////////////////////////////////////////
+
+PropertyDataBlock::~PropertyDataBlock()
+{
+	FreeBuffer();
+}
+
+void PropertyDataBlock::FreeBuffer()
+{
+	std::free(Data);
+	Data = nullptr;
+	Size = 0;
+	Struct = nullptr;
+}
+
+void PropertyDataBlock::Init(UStruct* layout)
+{
+	FreeBuffer();
+	if (!layout)
+		return;
+
+	// posix_memalign wants a power of two no smaller than a pointer. A struct of
+	// size 0 still gets a buffer, so that an initialised block always has data.
+	if (layout->Alignment > MaxAlignment)
+		throw std::bad_alloc();
+	size_t alignment = std::bit_ceil(std::max<size_t>(size_t(layout->Alignment), sizeof(void*)));
+	uint64_t size = layout->StructSize;
+	if (size > uint64_t(SIZE_MAX) - alignment)
+		throw std::bad_alloc();
+	void* buffer = nullptr;
+	if (posix_memalign(&buffer, alignment, std::max<size_t>(size_t(size), 1)) != 0)
+		throw std::bad_alloc();
+	std::memset(buffer, 0, std::max<size_t>(size_t(size), 1));
+	Data = buffer;
+	Size = size;
+	Struct = layout;
+
+	// The defaults of a struct start from its base's defaults for the inherited
+	// properties; every other block starts as a copy of its struct's defaults.
+	bool ownBlock = (this == &layout->PropertyData);
+	UStruct* base = layout->BaseStruct;
+	const PropertyDataBlock* baseDefaults = (ownBlock && base && base != layout) ? &base->PropertyData : nullptr;
+	const PropertyDataBlock& defaults = layout->PropertyData;
+
+	uint64_t constructed = 0;
+	try
+	{
+		for (uint64_t i = 0; i < layout->Properties.Count; i++)
+		{
+			UProperty* property = layout->Properties[i];
+			uint64_t offset = property->DataOffset;
+			uint64_t extent = ValueExtent(property);
+			if (!InBlock(offset, extent, Size))
+				ThrowOffsetOutOfBounds();
+
+			uint8_t* value = static_cast<uint8_t*>(Data) + offset;
+			if (ownBlock)
+			{
+				if (baseDefaults && offset < baseDefaults->Size)
+				{
+					if (!InBlock(offset, extent, baseDefaults->Size))
+						ThrowOffsetOutOfBounds();
+					property->CopyConstructValues(value, static_cast<const uint8_t*>(baseDefaults->Data) + offset);
+				}
+				else
+				{
+					property->ConstructValues(value);
+				}
+			}
+			else
+			{
+				if (!InBlock(offset, extent, defaults.Size))
+					ThrowOffsetOutOfBounds();
+				property->CopyConstructValues(value, static_cast<const uint8_t*>(defaults.Data) + offset);
+			}
+			constructed = i + 1;
+		}
+	}
+	catch (...)
+	{
+		// Leave an empty block rather than one whose later values were never built.
+		for (uint64_t i = constructed; i > 0; i--)
+		{
+			UProperty* property = layout->Properties[i - 1];
+			property->DestroyValues(static_cast<uint8_t*>(Data) + property->DataOffset);
+		}
+		FreeBuffer();
+		throw;
+	}
+}
+
+void* PropertyDataBlock::ValueRef(uint64_t offset) const
+{
+	if (offset >= Size)
+		ThrowOffsetOutOfBounds();
+	return static_cast<uint8_t*>(Data) + offset;
+}
+
+void* PropertyDataBlock::ValueRef(uint64_t offset, uint64_t length) const
+{
+	if (!InBlock(offset, length, Size))
+		ThrowOffsetOutOfBounds();
+	return static_cast<uint8_t*>(Data) + offset;
+}
+
+/////////////////////////////////////////////////////////////////////////////
+
+UObject::UObject(NameString name, UClass* cls, ObjectFlags flags) : Name(name), Class(cls), Flags(flags)
+{
+}
+
+UObject::~UObject()
+{
+	StateFrame.reset();
+	PropertyData.FreeBuffer();
+	PendingLoad.reset();
+	DisabledEvents.clear();
+}
+
+GCBlock* UObject::MarkReferences(GCBlock* head)
+{
+	head = GC::Mark(head, Class);
+
+	// The values are those of the block, so they are marked through the struct
+	// that laid the block out (for a class object: the class itself).
+	UStruct* layout = PropertyData.Struct;
+	if (!layout)
+		return head;
+	for (uint64_t i = 0; i < layout->Properties.Count; i++)
+	{
+		UProperty* property = layout->Properties[i];
+		if (!InBlock(property->DataOffset, ValueExtent(property), PropertyData.Size))
+			ThrowOffsetOutOfBounds();
+		head = property->MarkValues(head, static_cast<uint8_t*>(PropertyData.Data) + property->DataOffset);
+	}
+	return head;
+}
+
+std::string UObject::GetPropertyAsString(const NameString& name)
+{
+	UProperty* property = GetProperty(name);
+	return property->ValueToString(PropertyValueRef(property));
+}
+
+void UObject::SetPropertyFromString(const NameString& name, const std::string& value)
+{
+	UProperty* property = GetProperty(name);
+	property->SetValueFromString(PropertyValueRef(property), value);
+}
+
+void UObject::SaveConfig()
+{
+	// Configuration is kept per class: the object's values go under its class's section.
+	if (Class)
+		Class->SaveObjectConfig(PropertyData);
+}
+
+/////////////////////////////////////////////////////////////////////////////
+
+namespace
+{
+	UProperty* FindPropertyIn(UStruct* layout, const NameString& name)
+	{
+		if (!layout)
+			return nullptr;
+		for (uint64_t i = 0; i < layout->Properties.Count; i++)
+		{
+			UProperty* property = layout->Properties[i];
+			if (property->Name == name)
+				return property;
+		}
+		return nullptr;
+	}
+}
+
+UProperty* UObject::GetProperty(const NameString& name)
+{
+	UProperty* property = FindPropertyIn(PropertyData.Struct, name);
+	if (!property)
+		ThrowError("Object Property '" + Name.ToString() + "." + name.ToString() + "' not found");
+	return property;
+}
+
+bool UObject::HasProperty(const NameString& name)
+{
+	return FindPropertyIn(PropertyData.Struct, name) != nullptr;
+}
+
+PropertyOffsetAndMask UObject::GetPropertyDataOffset(const NameString& name)
+{
+	PropertyOffsetAndMask result;
+	if (UProperty* property = FindPropertyIn(PropertyData.Struct, name))
+	{
+		result.Offset = int64_t(property->DataOffset);
+		result.BitMask = property->BitMask;
+	}
+	return result;
+}
+
+void* UObject::PropertyValueRef(UProperty* property)
+{
+	return PropertyData.ValueRef(property->DataOffset, property->Size());
+}
+
+void* UObject::PropertyValueRefByName(const NameString& name)
+{
+	return PropertyValueRef(GetProperty(name));
+}
+
+bool UObject::GetBoolPropertyByName(const NameString& name)
+{
+	UProperty* property = GetProperty(name);
+	uint32_t word = ReadValue<uint32_t>(PropertyData.ValueRef(property->DataOffset, sizeof(uint32_t)));
+	return (word & property->BitMask) != 0;
+}
+
+uint8_t UObject::GetBytePropertyByName(const NameString& name)
+{
+	UProperty* property = GetProperty(name);
+	return ReadValue<uint8_t>(PropertyData.ValueRef(property->DataOffset, sizeof(uint8_t)));
+}
+
+int32_t UObject::GetIntPropertyByName(const NameString& name)
+{
+	UProperty* property = GetProperty(name);
+	return ReadValue<int32_t>(PropertyData.ValueRef(property->DataOffset, sizeof(int32_t)));
+}
+
+UObject* UObject::GetObjectPropertyByName(const NameString& name)
+{
+	UProperty* property = GetProperty(name);
+	return ReadValue<UObject*>(PropertyData.ValueRef(property->DataOffset, sizeof(UObject*)));
+}
+
+void UObject::SetBoolPropertyByName(const NameString& name, bool value)
+{
+	UProperty* property = GetProperty(name);
+	void* at = PropertyData.ValueRef(property->DataOffset, sizeof(uint32_t));
+	uint32_t word = ReadValue<uint32_t>(at);
+	word = value ? (word | property->BitMask) : (word & ~property->BitMask);
+	WriteValue(at, word);
+}
+
+void UObject::SetFloatPropertyByName(const NameString& name, float value)
+{
+	UProperty* property = GetProperty(name);
+	WriteValue(PropertyData.ValueRef(property->DataOffset, sizeof(float)), value);
+}
+
+void UObject::SetIntPropertyByName(const NameString& name, int32_t value)
+{
+	UProperty* property = GetProperty(name);
+	WriteValue(PropertyData.ValueRef(property->DataOffset, sizeof(int32_t)), value);
+}
+
+void UObject::SetNamePropertyByName(const NameString& name, const NameString& value)
+{
+	UProperty* property = GetProperty(name);
+	WriteValue(PropertyData.ValueRef(property->DataOffset, sizeof(NameString)), value);
+}
+
+void UObject::SetPointerPropertyByName(const NameString& name, void* value)
+{
+	UProperty* property = GetProperty(name);
+	WriteValue(PropertyData.ValueRef(property->DataOffset, sizeof(void*)), value);
+}
+
+void UObject::SetStringPropertyByName(const NameString& name, const std::string& value)
+{
+	UProperty* property = GetProperty(name);
+	std::string* stored = static_cast<std::string*>(PropertyData.ValueRef(property->DataOffset, sizeof(std::string)));
+	if (stored != &value)
+		*stored = value;
+}
+
+void UObject::SetObjectPropertyByName(const NameString& name, UObject* value)
+{
+	UProperty* property = GetProperty(name);
+	WriteValue(PropertyData.ValueRef(property->DataOffset, sizeof(UObject*)), value);
+}
+
+/////////////////////////////////////////////////////////////////////////////
+
+NameString UObject::GetClassName() const
+{
+	return Class ? Class->Name : NameString();
+}
+
+NameString UObject::GetQualifiedClassName() const
+{
+	if (!Class)
+		return NameString();
+	// A class that no package holds (one built by the engine itself) is named
+	// by its class name alone.
+	if (!Class->Package)
+		return Class->Name;
+	return NameString(Class->Package->GetPackageName().ToString() + "." + Class->Name.ToString());
+}
+
+bool UObject::IsA(const NameString& className) const
+{
+	return AnyOnBaseChain(Class, [&](UStruct* s) { return s->Name == className; });
+}
+
+Array<UProperty*> UObject::GetTravelProperties()
+{
+	Array<UProperty*> result;
+	UStruct* layout = PropertyData.Struct;
+	if (!layout)
+		return result;
+	NameString inventory("Inventory");
+	for (uint64_t i = 0; i < layout->Properties.Count; i++)
+	{
+		UProperty* property = layout->Properties[i];
+		if ((property->PropertyFlags & PropertyFlag::Travel) || property->Name == inventory)
+			result.Add(property);
+	}
+	return result;
+}
+
+/////////////////////////////////////////////////////////////////////////////
+
+void UObject::LoadNow()
+{
+	if (!PendingLoad)
+		return;
+
+	// Taken out first, so that a load reached again from inside this one
+	// returns at once; the record goes when this call ends, error or not.
+	std::unique_ptr<::PendingLoad> record = std::move(PendingLoad);
+	if (!record->Package)
+		return;
+
+	std::shared_ptr<ObjectStream> stream = record->Package->OpenObjectStream(record->ExportIndex, record->Name, record->Class);
+	if (stream && !stream->IsEmpty())
+	{
+		Load(stream.get());
+		SetObjectPropertyByName("Outer", record->Outer);
+		return;
+	}
+
+	// An export without data: a struct takes its base's layout, and a class
+	// builds its defaults from its base's.
+	UStruct* self = TryCast<UStruct>(this);
+	if (!self)
+		return;
+
+	if (UStruct* base = self->BaseStruct)
+	{
+		if (base->Properties.Count == 0)
+			base->LoadNow();
+		if (base != self)
+		{
+			self->Properties = base->Properties;
+			self->StructSize = base->StructSize;
+			// The base's values need the base's alignment in this struct's blocks too.
+			self->Alignment = std::max<uint64_t>(base->Alignment, 1);
+		}
+	}
+
+	if (UClass* cls = TryCast<UClass>(this))
+	{
+		PropertyData.Init(cls);
+		SetObjectPropertyByName("Outer", record->Outer);
+		SetObjectPropertyByName("Class", Class);
+		SetNamePropertyByName("Name", Name);
+		SetIntPropertyByName("ObjectFlags", int32_t(Flags));
+		// A class the package holds without data (the engine's own classes a
+		// game's package lacks) still takes its ini and localised values, as a
+		// loaded class does: the player's settings must reach it.
+		cls->LoadConfigDefaults(PropertyData);
+	}
+}
+
+/////////////////////////////////////////////////////////////////////////////
+
+void UObject::ThrowCastError(UObject* object, const char* nativeClassName)
+{
+	ThrowError("Could not cast object " + object->Name.ToString() + " (class " + object->GetClassName().ToString() + ") to class " + nativeClassName);
+}

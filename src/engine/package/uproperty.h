@@ -1,0 +1,114 @@
+#pragma once
+
+#include "package/propertytag.h"
+#include "package/ufield.h"
+
+#include <map>
+#include <string>
+#include <utility>
+
+// The kinds of script values (the tag of an ExpressionValue).
+namespace ValueKind
+{
+	constexpr int32_t None = 0;
+	constexpr int32_t Byte = 1;
+	constexpr int32_t Int = 2;
+	constexpr int32_t Bool = 3;
+	constexpr int32_t Float = 4;
+	constexpr int32_t Object = 5;
+	constexpr int32_t Vector = 6;
+	constexpr int32_t Rotator = 7;
+	constexpr int32_t String = 8;
+	constexpr int32_t Name = 9;
+	constexpr int32_t Color = 10;
+	constexpr int32_t Struct = 11;
+	constexpr int32_t Coords = 12;
+	constexpr int32_t Quaternion = 13;
+	constexpr int32_t Array = 14;
+}
+
+namespace PropertyFlag
+{
+	constexpr uint32_t Travel = 0x10000;
+	constexpr uint32_t Net = 0x20;
+	constexpr uint32_t Parm = 0x80;
+	constexpr uint32_t OutParm = 0x100;
+	constexpr uint32_t OptionalParm = 0x10;
+	constexpr uint32_t ReturnParm = 0x400;
+	constexpr uint32_t Transient = 0x2000;
+	constexpr uint32_t Native = 0x1000;
+}
+
+// One script variable: where its values sit in a property data block and how to
+// construct, copy, compare, destroy, load, save, print and parse one value.
+class UProperty : public UField
+{
+	QE_NATIVE_CLASS(UProperty)
+public:
+	UProperty(NameString name, UClass* cls, ObjectFlags flags, int32_t valueKind = ValueKind::None);
+
+	void Load(ObjectStream* stream) override;
+	void Save(ObjectStreamWriter* stream) override;
+
+	virtual void LoadValue(void* value, ObjectStream* stream, const PropertyTag& tag);
+	virtual void LoadStructMemberValue(void* value, ObjectStream* stream);
+	virtual void SaveHeader(const void* value, PropertyTag& tag);
+	virtual void SaveValue(const void* value, ObjectStreamWriter* stream);
+	virtual void SaveStructMemberValue(const void* value, ObjectStreamWriter* stream);
+	virtual size_t Alignment() = 0;
+	virtual size_t Size() = 0;
+	virtual void Construct(void* value) = 0;
+	virtual void CopyConstruct(void* dest, const void* src) = 0;
+	virtual void CopyAssign(void* dest, const void* src) = 0;
+	virtual void Destroy(void* value) = 0;
+	virtual bool Equals(const void* a, const void* b) = 0;
+	virtual bool LessThan(const void* a, const void* b) = 0;
+	virtual GCBlock* MarkValue(GCBlock* head, void* value);
+	virtual void AppendExportLine(std::string& line, const std::string& prefix, const void* value, const void* defaultValue, int index);
+	virtual void GetExportText(std::string& out, const std::string& prefix, UObject* object, UObject* defaults, int index);
+	virtual bool IsDefaultValue(const void* value);
+	virtual std::string ValueToString(const void* value);
+	virtual void SetValueFromString(void* value, const std::string& text);
+
+	// Size rounded up to a multiple of Alignment.
+	size_t GetElementStride();
+
+	// Loops over all ArrayDimension elements.
+	void ConstructValues(void* value);
+	void CopyConstructValues(void* dest, const void* src);
+	void CopyAssignValues(void* dest, const void* src);
+	void DestroyValues(void* value);
+	bool ValuesEqual(const void* a, const void* b);
+	bool ValuesLess(const void* a, const void* b);
+	GCBlock* MarkValues(GCBlock* head, void* value);
+
+	int32_t ArrayDimension = 1;
+	uint32_t PropertyFlags = 0;
+	NameString Category;
+	uint16_t RepOffset = 0;
+	uint64_t DataOffset = 0;
+	uint32_t BitMask = 1;
+	int32_t ValueKind = ValueKind::None;
+};
+
+// A property whose value is a plain C++ value of type T.
+template<typename T>
+class UPropertyT : public UProperty
+{
+public:
+	using UProperty::UProperty;
+
+	size_t Alignment() override { return alignof(T); }
+	size_t Size() override { return sizeof(T); }
+	void Construct(void* value) override { new (value) T(); }
+	void CopyConstruct(void* dest, const void* src) override { new (dest) T(*static_cast<const T*>(src)); }
+	void CopyAssign(void* dest, const void* src) override { *static_cast<T*>(dest) = *static_cast<const T*>(src); }
+	void Destroy(void* value) override { static_cast<T*>(value)->~T(); }
+	bool Equals(const void* a, const void* b) override { return *static_cast<const T*>(a) == *static_cast<const T*>(b); }
+	bool LessThan(const void* a, const void* b) override { return *static_cast<const T*>(a) < *static_cast<const T*>(b); }
+};
+
+// "(Key=Value,Key=Value)" text of struct, object and class values, as an
+// ordered map by key (case-insensitive).
+std::map<NameString, std::string> ParseStructText(const std::string& text);
+std::pair<NameString, std::string> ParseKeyValue(const std::string& piece);

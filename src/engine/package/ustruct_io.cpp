@@ -1,0 +1,477 @@
+// The stored form of a struct: its members and script text, its script (read
+// token by token into the in-memory script form), and the layout of the data
+// blocks that it describes.
+
+#include "core/errors.h"
+#include "core/logger.h"
+#include "package/properties.h"
+#include "core/runninggame.h"
+#include "core/scriptruntime.h"
+#include "package/ufield.h"
+#include "package/uproperty.h"
+#include "package/objectstream.h"
+#include "package/objectstreamwriter.h"
+#include "package/package.h"
+
+#include <algorithm>
+#include <string>
+
+namespace
+{
+	// Package versions from which tokens carry other operands.
+	constexpr int32_t FirstVersionWithReturnValue = 62;
+	constexpr int32_t FirstVersionWithLetBoolExpressions = 64;
+
+	constexpr uint8_t EndFunctionParams = 0x16;
+	constexpr uint8_t GlobalFunctionCall = 0x38;
+	// The prefix that the second Harry Potter title may put before a token.
+	constexpr uint8_t HP2TokenPrefix = 0x38;
+
+	// A bool starts a new 32-bit word when its mask would pass bit 31.
+	constexpr uint64_t PastLastBoolBit = uint64_t(1) << 32;
+
+	[[noreturn]] void ThrowUnknownToken()
+	{
+		ThrowError("Unknown script bytecode token encountered");
+	}
+
+	uint64_t RoundUp(uint64_t value, uint64_t alignment)
+	{
+		return (value + alignment - 1) / alignment * alignment;
+	}
+
+	bool IsSecondHarryPotterTitle() { return RunningGame().IsHP2(); }
+	bool IsHarryPotterTitle() { return RunningGame().IsHarryPotter(); }
+
+	// Tokens 57 to 70 of the second Harry Potter title are one lower elsewhere.
+	uint8_t RemapHP2Token(uint8_t token)
+	{
+		return (token >= 57 && token <= 70) ? uint8_t(token - 1) : token;
+	}
+
+	// Copies operands from the stream into the struct's code.
+	class TokenReader
+	{
+	public:
+		TokenReader(UStruct* owner, ObjectStream* stream) : owner(owner), stream(stream) {}
+
+		uint8_t Byte()
+		{
+			uint8_t value = stream->ReadUInt8();
+			owner->AppendCodeByte(value);
+			return value;
+		}
+
+		void Bytes(uint64_t count)
+		{
+			uint8_t buffer[16];
+			while (count > 0)
+			{
+				uint64_t chunk = std::min<uint64_t>(count, sizeof(buffer));
+				stream->ReadBytes(buffer, chunk);
+				owner->AppendCode(buffer, chunk);
+				count -= chunk;
+			}
+		}
+
+		uint16_t Word()
+		{
+			uint16_t value = stream->ReadUInt16();
+			owner->AppendCode(&value, sizeof(value));
+			return value;
+		}
+
+		// A compact index of the package, widened to four bytes.
+		int32_t Index()
+		{
+			int32_t value = stream->ReadIndex();
+			owner->AppendCode(&value, sizeof(value));
+			return value;
+		}
+
+		// 8-bit characters up to and including the zero byte.
+		void Text8()
+		{
+			while (Byte() != 0)
+			{
+			}
+		}
+
+		// 16-bit characters up to and including the zero character.
+		void Text16()
+		{
+			while (Word() != 0)
+			{
+			}
+		}
+
+	private:
+		UStruct* owner;
+		ObjectStream* stream;
+	};
+}
+
+void UStruct::AppendCode(const void* bytes, uint64_t count)
+{
+	const uint8_t* data = static_cast<const uint8_t*>(bytes);
+	for (uint64_t i = 0; i < count; i++)
+		Code.Add(data[i]);
+}
+
+void UStruct::AppendCodeByte(uint8_t byte)
+{
+	Code.Add(byte);
+}
+
+void UStruct::ThrowCircularChildList()
+{
+	ThrowError("Circular child list in " + Name.ToString());
+}
+
+uint8_t UStruct::ReadToken(ObjectStream* stream, int depth)
+{
+	if (depth >= MaxTokenDepth)
+		ThrowError("Bytecode parsing error");
+
+	TokenReader in(this, stream);
+	uint8_t token = in.Byte();
+
+	if (IsSecondHarryPotterTitle())
+	{
+		while (token == HP2TokenPrefix)
+		{
+			in.Bytes(3 * sizeof(int32_t));
+			in.Text8();
+			token = in.Byte();
+		}
+		token = RemapHP2Token(token);
+	}
+
+	int next = depth + 1;
+	auto expr = [&]() { ReadToken(stream, next); };
+	auto params = [&]() {
+		while (ReadToken(stream, next) != EndFunctionParams)
+		{
+		}
+	};
+
+	switch (token)
+	{
+	case 0x00: // local variable
+	case 0x01: // instance variable
+	case 0x02: // default variable
+	case 0x20: // object constant
+	case 0x21: // name constant
+	case 0x29: // native parameter
+		in.Index();
+		break;
+
+	case 0x03:
+	case 0x35:
+		ThrowUnknownToken();
+
+	case 0x04: // return
+		if (stream->GetVersion() >= FirstVersionWithReturnValue)
+			expr();
+		break;
+
+	case 0x05: // switch
+	case 0x2B:
+		in.Byte();
+		expr();
+		break;
+
+	case 0x06: // jump
+		in.Word();
+		break;
+
+	case 0x07: // jump if not
+	case 0x09: // assert
+	case 0x18: // skip
+		in.Word();
+		expr();
+		break;
+
+	case 0x08: // stop
+	case 0x0B: // nothing
+	case 0x15:
+	case 0x16: // end of parameters
+	case 0x17: // self
+	case 0x25: // int zero
+	case 0x26: // int one
+	case 0x27: // true
+	case 0x28: // false
+	case 0x2A: // no object
+	case 0x30: // iterator pop
+	case 0x31: // iterator next
+		break;
+
+	case 0x0A: // case
+		if (in.Word() != 0xFFFF)
+			expr();
+		break;
+
+	case 0x0C: // label table: (name, offset) entries up to the one named None
+		while (true)
+		{
+			int32_t name = in.Index();
+			in.Bytes(sizeof(int32_t));
+			if (stream->GetPackage()->GetName(name).IsNone())
+				break;
+		}
+		break;
+
+	case 0x0D: // goto label
+	case 0x0E: // eat string
+	case 0x2D: // bool variable
+		expr();
+		break;
+
+	case 0x0F: // let
+	case 0x10: // dynamic array element
+	case 0x1A: // array element
+		expr();
+		expr();
+		break;
+
+	case 0x11: // new
+		for (int i = 0; i < 4; i++)
+			expr();
+		break;
+
+	case 0x12: // class context
+	case 0x19: // context
+		expr();
+		in.Word();
+		in.Byte();
+		expr();
+		break;
+
+	case 0x13: // meta cast
+	case 0x2E: // dynamic cast
+	case 0x36: // struct member
+		in.Index();
+		expr();
+		break;
+
+	case 0x14: // let bool
+		if (stream->GetVersion() >= FirstVersionWithLetBoolExpressions)
+		{
+			expr();
+			expr();
+		}
+		else
+		{
+			// Byte pairs; a zero in the first place of a pair ends them.
+			while (in.Byte() != 0)
+				in.Byte();
+		}
+		break;
+
+	case 0x1B: // virtual function call
+	case 0x1C: // final function call
+	case GlobalFunctionCall:
+		in.Index();
+		params();
+		break;
+
+	case 0x1D: // int constant
+	case 0x1E: // float constant
+		in.Bytes(4);
+		break;
+
+	case 0x1F: // string constant
+		in.Text8();
+		break;
+
+	case 0x22: // rotation constant
+	case 0x23: // vector constant
+		in.Bytes(12);
+		break;
+
+	case 0x24: // byte constant
+	case 0x2C: // int constant in a byte
+		in.Byte();
+		break;
+
+	case 0x2F: // iterator
+		expr();
+		in.Word();
+		break;
+
+	case 0x32: // struct comparison equal
+	case 0x33: // struct comparison not equal
+		in.Index();
+		expr();
+		expr();
+		break;
+
+	case 0x34: // unicode string constant
+		in.Text16();
+		break;
+
+	case 0x37: // game-specific
+		if (RunningGame().IsUnreal227())
+		{
+			in.Index();
+			int32_t count = in.Index();
+			for (int32_t i = 0; i < count; i++)
+			{
+				in.Index();
+				expr();
+			}
+		}
+		else if (IsHarryPotterTitle())
+		{
+			expr();
+		}
+		else
+		{
+			ThrowUnknownToken();
+		}
+		break;
+
+	default:
+		if (token >= 0x39 && token <= 0x5F) // conversions
+		{
+			expr();
+		}
+		else if (token >= 0x60 && token <= 0x6F) // native call with an extended index
+		{
+			in.Byte();
+			params();
+		}
+		else // 0x70 to 0xFF: native call
+		{
+			params();
+		}
+		break;
+	}
+	return token;
+}
+
+void UStruct::Load(ObjectStream* stream)
+{
+	UField::Load(stream);
+	ScriptText = stream->ReadObject<UTextBuffer>();
+	Children = stream->ReadObject<UField>();
+	FriendlyName = stream->ReadName();
+	if (FriendlyName.IsNone())
+		ThrowError("Struct FriendlyName must not be None");
+	Line = stream->ReadInt32();
+	TextPos = stream->ReadInt32();
+
+	int32_t scriptSize = stream->ReadInt32();
+	int64_t scriptStart = stream->Tell();
+	while (int64_t(Code.Count) < int64_t(scriptSize))
+		ReadToken(stream, 0);
+
+	if (int64_t(Code.Count) != int64_t(scriptSize))
+	{
+		if (!RunningGame().IsUnreal227())
+			ThrowError("Bytecode load failed");
+		LogMessage("Unexpected bytecode for function " + Name.ToString() + " - expected = " + std::to_string(scriptSize) + ", got = " + std::to_string(Code.Count));
+	}
+
+	// The stored bytes again, exactly as they are, for Save.
+	int64_t scriptEnd = stream->Tell();
+	RawScript.Resize(uint64_t(scriptEnd - scriptStart));
+	stream->Seek(scriptStart);
+	stream->ReadBytes(RawScript.Data, RawScript.Count);
+
+	Bytecode = ScriptRuntime::Get().NewBytecode(Code, stream->GetPackage());
+
+	LayOutProperties();
+
+	ForEachChild([&](UField* child) {
+		UFunction* function = TryCast<UFunction>(child);
+		if (function && (function->FunctionFlags & FunctionFlag::Native))
+		{
+			function->NativeOwner = this;
+			ScriptRuntime::Get().RegisterFunctionByIndex(function);
+		}
+	});
+
+	if (ScriptText)
+		ScriptText->LoadNow();
+}
+
+void UStruct::LayOutProperties()
+{
+	if (!BaseStruct && SuperField)
+		BaseStruct = Cast<UStruct>(SuperField);
+
+	Array<UProperty*> properties;
+	uint64_t size = 0;
+	uint64_t align = 1;
+	if (BaseStruct && !TryCast<UFunction>(this))
+	{
+		BaseStruct->LoadNow();
+		properties = BaseStruct->Properties;
+		size = BaseStruct->StructSize;
+		align = std::max<uint64_t>(BaseStruct->Alignment, 1);
+	}
+
+	uint64_t bit = 1;
+	ForEachChild([&](UField* child) {
+		child->LoadNow();
+		if (UBoolProperty* boolean = TryCast<UBoolProperty>(child))
+		{
+			if (boolean->ArrayDimension > 1)
+				ThrowError("Bool properties with ArrayDimension larger than 1 not supported");
+			properties.Add(boolean);
+			if (bit == 1 || bit >= PastLastBoolBit)
+			{
+				uint64_t alignment = std::max<uint64_t>(boolean->Alignment(), 1);
+				uint64_t offset = RoundUp(size, alignment);
+				size = offset + boolean->Size();
+				align = std::max(align, alignment);
+				boolean->DataOffset = offset;
+				boolean->BitMask = 1;
+				bit = 2;
+			}
+			else
+			{
+				boolean->DataOffset = size - boolean->Size();
+				boolean->BitMask = uint32_t(bit);
+				bit <<= 1;
+			}
+		}
+		else if (UProperty* property = TryCast<UProperty>(child))
+		{
+			properties.Add(property);
+			uint64_t alignment = std::max<uint64_t>(property->Alignment(), 1);
+			uint64_t elements = uint64_t(std::max<int32_t>(property->ArrayDimension, 1));
+			property->DataOffset = RoundUp(size, alignment);
+			size = property->DataOffset + property->Size() + (elements - 1) * property->GetElementStride();
+			align = std::max(align, alignment);
+			bit = 1;
+		}
+		else if (UStruct* member = TryCast<UStruct>(child))
+		{
+			member->OuterStruct = this;
+			bit = 1;
+		}
+	});
+
+	// The class "Object" was laid out by its constructor from the intrinsic
+	// properties; the stored declarations must describe the same block.
+	if (Name == "Object" && (properties.Count != Properties.Count || align != Alignment || size != StructSize))
+		ThrowError("UObject unexpected size!");
+
+	Properties = std::move(properties);
+	Alignment = align;
+	StructSize = size;
+}
+
+void UStruct::Save(ObjectStreamWriter* stream)
+{
+	UField::Save(stream);
+	stream->WriteObject(ScriptText);
+	stream->WriteObject(Children);
+	stream->WriteName(FriendlyName);
+	stream->WriteInt32(Line);
+	stream->WriteInt32(TextPos);
+	stream->WriteInt32(int32_t(Code.Count));
+	stream->WriteBytes(RawScript.Data, RawScript.Count);
+}

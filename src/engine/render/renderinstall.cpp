@@ -1,0 +1,31 @@
+#include "render/renderinstall.h"
+
+#include "native/nativeclasses.h"
+#include "render/renderclasses.h"
+
+namespace
+{
+	void RegisterNativeClasses(PackageManager& m)
+	{
+		const GameLaunchInfo& launchInfo = m.GetLaunchInfo();
+
+		NameString engine("Engine");
+
+		if (launchInfo.EngineVersion < 400)
+		{
+			m.RegisterNativeClass<URenderIterator>(engine, "RenderIterator", "Object");
+		}
+
+		m.RegisterNativeClass<URenderBase>(engine, "RenderBase", "Subsystem");
+		m.RegisterNativeClass<URenderDevice>(engine, "RenderDevice", "Subsystem");
+		// The engine's own devices: no game's Engine package has them, so opening
+		// it adds them as subclasses of the game's own classes.
+		m.RegisterNativeClass<UQuorvelRenderDevice>(engine, "QuorvelRenderDevice", "RenderDevice");
+	}
+}
+
+void InstallRenderSubsystem()
+{
+	AddNativeClassRegistrar(RegisterNativeClasses);
+	AddRenderBoundTables();
+}

@@ -1,0 +1,19 @@
+#include "vm/vminstall.h"
+
+#include "package/gamenatives.h"
+#include "vm/canvasnatives.h"
+#include "vm/nativefunctions.h"
+#include "vm/scriptruntime.h"
+
+void InstallVmSubsystem()
+{
+	InstallScriptRuntime();
+
+	GameNativeRegistrars& natives = SubsystemGameNativeRegistrars();
+	natives.ClearNatives = [] {
+		NativeFunctions::ClearNativeTables();
+		NativeFunctions::FunctionTable() = Array<UFunction*>();
+	};
+	natives.CanvasNativesRegisterFunctions = CanvasNatives::RegisterFunctions;
+	natives.NativeFunctionsRegisterOverrides = NativeFunctions::RegisterOverrides;
+}

@@ -1,0 +1,295 @@
+#include "launcher/launchersettings.h"
+
+#include "core/file.h"
+#include "logcapture.h"
+#include "scratch.h"
+
+#include "environment.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <algorithm>
+#include <functional>
+#include <optional>
+#include <sstream>
+#include <sys/stat.h>
+
+namespace fs = std::filesystem;
+
+namespace
+{
+	using DataHome = qetest::ScopedDataHome;
+
+	std::string ReadText(const fs::path& path)
+	{
+		std::ifstream file(path, std::ios::binary);
+		std::stringstream text;
+		text << file.rdbuf();
+		return text.str();
+	}
+
+	void WriteText(const fs::path& path, const std::string& text)
+	{
+		std::ofstream(path, std::ios::binary) << text;
+	}
+
+	void ExpectDefaults(const LauncherSettings& s)
+	{
+		EXPECT_EQ(s.RenderDevice.Type, RenderDeviceType::Vulkan);
+		EXPECT_TRUE(s.RenderDevice.UseVSync);
+		EXPECT_EQ(s.RenderDevice.Antialias, AntialiasMode::MSAA4x);
+		EXPECT_EQ(s.RenderDevice.Light, LightMode::Normal);
+		EXPECT_EQ(s.RenderDevice.Gamma, GammaMode::D3D9);
+		EXPECT_FALSE(s.RenderDevice.GammaCorrectScreenshots);
+		EXPECT_FALSE(s.RenderDevice.Hdr);
+		EXPECT_EQ(s.RenderDevice.HdrScale, 128);
+		EXPECT_FALSE(s.RenderDevice.Bloom);
+		EXPECT_EQ(s.RenderDevice.BloomAmount, 128);
+		EXPECT_FALSE(s.RenderDevice.UseDebugLayer);
+		EXPECT_TRUE(s.Games.SearchList.IsEmpty());
+		EXPECT_EQ(s.Games.LastSelected, -1);
+	}
+
+	void ExpectEqual(const LauncherSettings& a, const LauncherSettings& b)
+	{
+		EXPECT_EQ(a.RenderDevice.Type, b.RenderDevice.Type);
+		EXPECT_EQ(a.RenderDevice.UseVSync, b.RenderDevice.UseVSync);
+		EXPECT_EQ(a.RenderDevice.Antialias, b.RenderDevice.Antialias);
+		EXPECT_EQ(a.RenderDevice.Light, b.RenderDevice.Light);
+		EXPECT_EQ(a.RenderDevice.Gamma, b.RenderDevice.Gamma);
+		EXPECT_EQ(a.RenderDevice.GammaCorrectScreenshots, b.RenderDevice.GammaCorrectScreenshots);
+		EXPECT_EQ(a.RenderDevice.Hdr, b.RenderDevice.Hdr);
+		EXPECT_EQ(a.RenderDevice.HdrScale, b.RenderDevice.HdrScale);
+		EXPECT_EQ(a.RenderDevice.Bloom, b.RenderDevice.Bloom);
+		EXPECT_EQ(a.RenderDevice.BloomAmount, b.RenderDevice.BloomAmount);
+		EXPECT_EQ(a.RenderDevice.UseDebugLayer, b.RenderDevice.UseDebugLayer);
+		EXPECT_EQ(std::vector<std::string>(a.Games.SearchList.begin(), a.Games.SearchList.end()),
+			std::vector<std::string>(b.Games.SearchList.begin(), b.Games.SearchList.end()));
+		EXPECT_EQ(a.Games.LastSelected, b.Games.LastSelected);
+	}
+
+	// Every member away from its default.
+	void ChangeEverything(LauncherSettings& s)
+	{
+		s.RenderDevice.Type = RenderDeviceType::OpenGL;
+		s.RenderDevice.UseVSync = false;
+		s.RenderDevice.Antialias = AntialiasMode::Off;
+		s.RenderDevice.Light = LightMode::BrighterActors;
+		s.RenderDevice.Gamma = GammaMode::XOpenGL;
+		s.RenderDevice.GammaCorrectScreenshots = true;
+		s.RenderDevice.Hdr = true;
+		s.RenderDevice.HdrScale = -7;
+		s.RenderDevice.Bloom = true;
+		s.RenderDevice.BloomAmount = 2147483647;
+		s.RenderDevice.UseDebugLayer = true;
+		s.Games.SearchList = { "/games/ut", "/games/with \"quotes\" and \\ back", "/spiele/Übung ✓", "" };
+		s.Games.LastSelected = 3;
+	}
+
+	TEST(LauncherSettingsFile, NoFileGivesTheDefaultsSilently)
+	{
+		qetest::ScratchFolder data("qe-settings");
+		DataHome home(data.Path());
+		std::vector<std::string> logged = qetest::LoggedDuring([&] {
+			LauncherSettings settings;
+			ExpectDefaults(settings);
+			EXPECT_EQ(settings.Path(), (data.Path() / "QuorvelEngine" / "Settings.json").string());
+		});
+		EXPECT_TRUE(logged.empty());
+		EXPECT_EQ(GetLauncherSettingsPath(), (data.Path() / "QuorvelEngine" / "Settings.json").string());
+	}
+
+	TEST(LauncherSettingsFile, ASavedFileReadsBackTheSame)
+	{
+		qetest::ScratchFolder data("qe-settings");
+		DataHome home(data.Path());
+		{
+			LauncherSettings settings;
+			ChangeEverything(settings);
+			settings.Save();
+			LauncherSettings again;
+			ExpectEqual(again, settings);
+		}
+		{
+			// And the defaults survive a round trip as well.
+			LauncherSettings defaults((data / "defaults.json").string());
+			defaults.Save();
+			LauncherSettings again((data / "defaults.json").string());
+			ExpectDefaults(again);
+		}
+
+		std::string text = ReadText(data / "QuorvelEngine" / "Settings.json");
+		for (const char* key : { "\"RenderDevice\"", "\"Games\"", "\"Type\"", "\"OpenGL\"", "\"BrighterActors\"", "\"XOpenGL\"", "\"SearchList\"", "\"LastSelected\"" })
+			EXPECT_NE(text.find(key), std::string::npos) << key;
+		// Members are ordered by key.
+		EXPECT_LT(text.find("\"Games\""), text.find("\"RenderDevice\""));
+		EXPECT_LT(text.find("\"Antialias\""), text.find("\"UseVSync\""));
+	}
+
+	TEST(LauncherSettingsFile, SavingReplacesTheFileWholeAndKeepsItPrivate)
+	{
+		qetest::ScratchFolder data("qe-settings");
+		fs::create_directories(data / "Settings");
+		fs::path file = data / "Settings" / "Settings.json";
+		WriteText(file, "{\"old\":true}");
+		fs::permissions(file, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read | fs::perms::others_read);
+		// A second name of the old file sees the old text: the new text went to
+		// a new file that then took the name.
+		fs::create_hard_link(file, data / "second-name");
+		// A link planted in the settings' place is replaced, its target untouched.
+		WriteText(data / "elsewhere", "not ours");
+		fs::create_symlink(data / "elsewhere", data / "Settings" / "linked.json");
+
+		LauncherSettings settings(file.string());
+		ChangeEverything(settings);
+		settings.Save();
+		LauncherSettings linked((data / "Settings" / "linked.json").string());
+		linked.Save();
+
+		EXPECT_EQ(ReadText(data / "second-name"), "{\"old\":true}");
+		EXPECT_EQ(ReadText(data / "elsewhere"), "not ours");
+		EXPECT_FALSE(fs::is_symlink(data / "Settings" / "linked.json"));
+		for (const fs::path& written : { file, data / "Settings" / "linked.json" })
+		{
+			struct stat st;
+			ASSERT_EQ(stat(written.c_str(), &st), 0);
+			EXPECT_EQ(st.st_mode & 07777, 0600u) << written;
+		}
+		// No temporary file is left beside it.
+		std::vector<std::string> names;
+		for (const auto& entry : fs::directory_iterator(data / "Settings"))
+			names.push_back(entry.path().filename().string());
+		std::sort(names.begin(), names.end());
+		EXPECT_EQ(names, (std::vector<std::string>{ "Settings.json", "linked.json" }));
+		ExpectEqual(LauncherSettings(file.string()), settings);
+	}
+
+	TEST(LauncherSettingsFile, AFileThatIsCutOffOrNotJsonGivesTheDefaultsAndALogLine)
+	{
+		qetest::ScratchFolder data("qe-settings");
+		fs::path file = data / "Settings.json";
+		std::string full;
+		{
+			LauncherSettings settings(file.string());
+			ChangeEverything(settings);
+			settings.Save();
+			full = ReadText(file);
+		}
+
+		// Every place the file could have been cut.
+		for (size_t length = 0; length < full.size(); length++)
+		{
+			std::string cut = full.substr(0, length);
+			if (length > full.find_last_not_of(" \t\r\n"))
+				continue; // the whole object, only white space after it missing
+			SCOPED_TRACE(length);
+			WriteText(file, cut);
+			std::vector<std::string> logged = qetest::LoggedDuring([&] { ExpectDefaults(LauncherSettings(file.string())); });
+			ASSERT_EQ(logged.size(), 1u);
+			EXPECT_NE(logged[0].find(file.string()), std::string::npos) << logged[0];
+		}
+
+		for (const char* text : { "not json", "\xEF\xBB\xBF{}", "[1,2,3]", "42", "\"text\"", "null", "{\"Games\":", "\x00\x01" })
+		{
+			SCOPED_TRACE(text);
+			WriteText(file, text);
+			std::vector<std::string> logged = qetest::LoggedDuring([&] { ExpectDefaults(LauncherSettings(file.string())); });
+			EXPECT_EQ(logged.size(), 1u);
+		}
+
+		// A folder in the file's place can't be read either.
+		fs::remove(file);
+		fs::create_directory(file);
+		std::vector<std::string> logged = qetest::LoggedDuring([&] { ExpectDefaults(LauncherSettings(file.string())); });
+		EXPECT_EQ(logged.size(), 1u);
+	}
+
+	TEST(LauncherSettingsFile, EachValueIsReadOnlyFromItsOwnTypeAndText)
+	{
+		qetest::ScratchFolder data("qe-settings");
+		fs::path file = data / "Settings.json";
+		struct Case
+		{
+			const char* Json;
+			std::function<void(const LauncherSettings&)> Check;
+		};
+		const Case cases[] = {
+			{ R"({"RenderDevice":{"Type":"opengl"}})", [](const LauncherSettings& s) { EXPECT_EQ(s.RenderDevice.Type, RenderDeviceType::Vulkan); } },
+			{ R"({"RenderDevice":{"Type":"D3D12","Antialias":"MSAA2x","Light":"OneX","Gamma":"XOpenGL"}})", [](const LauncherSettings& s) {
+				EXPECT_EQ(s.RenderDevice.Type, RenderDeviceType::D3D12);
+				EXPECT_EQ(s.RenderDevice.Antialias, AntialiasMode::MSAA2x);
+				EXPECT_EQ(s.RenderDevice.Light, LightMode::OneX);
+				EXPECT_EQ(s.RenderDevice.Gamma, GammaMode::XOpenGL);
+			} },
+			{ R"({"RenderDevice":{"HdrScale":200.9,"BloomAmount":-3.7},"Games":{"LastSelected":-1.5}})", [](const LauncherSettings& s) {
+				EXPECT_EQ(s.RenderDevice.HdrScale, 200);
+				EXPECT_EQ(s.RenderDevice.BloomAmount, -3);
+				EXPECT_EQ(s.Games.LastSelected, -1);
+			} },
+			{ R"({"RenderDevice":{"HdrScale":1e300,"BloomAmount":-1e300}})", [](const LauncherSettings& s) {
+				EXPECT_EQ(s.RenderDevice.HdrScale, INT32_MAX);
+				EXPECT_EQ(s.RenderDevice.BloomAmount, INT32_MIN);
+			} },
+			{ R"({"Games":{"SearchList":["/a",5,null,"/b"]}})", [](const LauncherSettings& s) {
+				EXPECT_EQ(std::vector<std::string>(s.Games.SearchList.begin(), s.Games.SearchList.end()), (std::vector<std::string>{ "/a", "", "", "/b" }));
+			} },
+			{ R"({"Games":{"SearchList":"/a"}})", [](const LauncherSettings& s) { EXPECT_TRUE(s.Games.SearchList.IsEmpty()); } },
+			// Absent keys and values of the wrong type keep their defaults.
+			{ R"({})", [](const LauncherSettings& s) { ExpectDefaults(s); } },
+			{ R"({"RenderDevice":{},"Games":{}})", [](const LauncherSettings& s) { ExpectDefaults(s); } },
+			{ R"({"RenderDevice":{"UseVSync":1,"HdrScale":"64","Type":3},"Games":{"LastSelected":true}})", [](const LauncherSettings& s) { ExpectDefaults(s); } },
+			{ R"({"RenderDevice":[],"Games":7})", [](const LauncherSettings& s) { ExpectDefaults(s); } },
+			{ R"({"RenderDevice":{"UseVSync":false,"Bloom":true}})", [](const LauncherSettings& s) {
+				EXPECT_FALSE(s.RenderDevice.UseVSync);
+				EXPECT_TRUE(s.RenderDevice.Bloom);
+				EXPECT_EQ(s.RenderDevice.HdrScale, 128);
+			} },
+		};
+		for (const Case& c : cases)
+		{
+			SCOPED_TRACE(c.Json);
+			WriteText(file, c.Json);
+			c.Check(LauncherSettings(file.string()));
+		}
+	}
+
+	TEST(LauncherSettingsFile, ValuesOutsideTheEnumerationsAreWrittenAsTheFirstText)
+	{
+		qetest::ScratchFolder data("qe-settings");
+		fs::path file = data / "Settings.json";
+		LauncherSettings settings(file.string());
+		settings.RenderDevice.Type = (RenderDeviceType)9;
+		settings.RenderDevice.Antialias = (AntialiasMode)-1;
+		settings.RenderDevice.Light = (LightMode)3;
+		settings.RenderDevice.Gamma = (GammaMode)2;
+		settings.Save();
+		LauncherSettings again(file.string());
+		EXPECT_EQ(again.RenderDevice.Type, RenderDeviceType::Vulkan);
+		EXPECT_EQ(again.RenderDevice.Antialias, AntialiasMode::Off);
+		EXPECT_EQ(again.RenderDevice.Light, LightMode::Normal);
+		EXPECT_EQ(again.RenderDevice.Gamma, GammaMode::D3D9);
+	}
+
+	TEST(LauncherSettingsFile, AFailedSaveRaisesAndLeavesTheOldFile)
+	{
+		qetest::ScratchFolder data("qe-settings");
+		// The data folder's place is taken by a file.
+		WriteText(data / "file", "x");
+		{
+			DataHome home(data / "file");
+			LauncherSettings settings;
+			ExpectDefaults(settings);
+			settings.Games.LastSelected = 4;
+			EXPECT_THROW(settings.Save(), std::exception);
+			EXPECT_EQ(settings.Games.LastSelected, 4);
+		}
+		{
+			// The settings' folder can't be made.
+			WriteText(data / "QuorvelEngine", "x");
+			LauncherSettings settings((data / "QuorvelEngine" / "Settings.json").string());
+			EXPECT_THROW(settings.Save(), std::exception);
+		}
+	}
+}

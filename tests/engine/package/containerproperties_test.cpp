@@ -1,0 +1,789 @@
+// Dynamic arrays, fixed arrays and maps: their descriptions, their values in
+// packages (and the refusal of damaged counts), comparison, copies, marking and
+// text forms.
+
+#include "package/objectproperties.h"
+#include "package/properties.h"
+#include "package/scriptarray.h"
+
+#include "errorcapture.h"
+#include "objectfixture.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <limits>
+#include <string>
+#include <vector>
+
+using namespace objtest;
+using qetest::ErrorMessage;
+using qetest::ErrorText;
+
+namespace
+{
+	UArrayProperty* NewArray(UProperty* inner, const char* name = "Values", uint64_t offset = 0, int32_t arrayDimension = 1)
+	{
+		auto* property = NewProperty<UArrayProperty>(name, offset, arrayDimension);
+		property->Inner = inner;
+		return property;
+	}
+
+	UFixedArrayProperty* NewFixedArray(UProperty* inner, int32_t count)
+	{
+		auto* property = NewProperty<UFixedArrayProperty>("Fixed");
+		property->Inner = inner;
+		property->Count = count;
+		return property;
+	}
+
+	UMapProperty* NewMap(UProperty* key, UProperty* value)
+	{
+		auto* property = NewProperty<UMapProperty>("Lookup");
+		property->Key = key;
+		property->Value = value;
+		return property;
+	}
+
+	ScriptArray& ArrayOf(const Value& value)
+	{
+		return value.As<ScriptArray>();
+	}
+
+	ScriptMap& MapOf(const Value& value)
+	{
+		return value.As<ScriptMap>();
+	}
+
+	void SetInts(ScriptArray& array, std::vector<int32_t> values)
+	{
+		array.SetSize(int64_t(values.size()));
+		for (size_t i = 0; i < values.size(); i++)
+			*static_cast<int32_t*>(array.Element(i)) = values[i];
+	}
+
+	std::vector<int32_t> Ints(const ScriptArray& array)
+	{
+		std::vector<int32_t> values;
+		for (uint64_t i = 0; i < array.Count; i++)
+			values.push_back(*static_cast<int32_t*>(array.Element(i)));
+		return values;
+	}
+
+	Bytes IntBytes(std::initializer_list<int32_t> values)
+	{
+		Bytes bytes;
+		for (int32_t v : values)
+			AppendRaw(bytes, v);
+		return bytes;
+	}
+
+	// A stored string of a version 69 package: compact length with the
+	// terminating zero, the bytes, the zero.
+	void AppendString(Bytes& bytes, const std::string& text)
+	{
+		AppendIndex(bytes, int64_t(text.size()) + 1);
+		bytes.insert(bytes.end(), text.begin(), text.end());
+		bytes.push_back(0);
+	}
+
+	// A map entry part holding a copy of the source value.
+	template<typename T>
+	MapEntryPart Part(UProperty* property, T source)
+	{
+		return ScriptMap::NewPart(property, &source);
+	}
+}
+
+/////////////////////////////////////////////////////////////////////////////
+// Descriptions
+
+TEST(ContainerProperties, DescriptionsLoadAndSaveTheirInnerProperties)
+{
+	struct Case
+	{
+		const char* what;
+		std::function<UProperty*()> make;
+		std::function<Bytes(int32_t, int32_t)> tail; // after the description, given two property references
+		std::function<void(UProperty*, UProperty*, UProperty*)> check;
+	};
+	const Case cases[] = {
+		{ "dynamic array", [] { return NewProperty<UArrayProperty>("A"); },
+			[](int32_t a, int32_t) { Bytes b; AppendIndex(b, a); return b; },
+			[](UProperty* p, UProperty* a, UProperty*) { EXPECT_EQ(static_cast<UArrayProperty*>(p)->Inner, a); } },
+		{ "fixed array", [] { return NewProperty<UFixedArrayProperty>("F"); },
+			[](int32_t a, int32_t) { Bytes b; AppendIndex(b, a); AppendRaw<int32_t>(b, 6); return b; },
+			[](UProperty* p, UProperty* a, UProperty*) {
+				auto* fixed = static_cast<UFixedArrayProperty*>(p);
+				EXPECT_EQ(fixed->Inner, a);
+				EXPECT_EQ(fixed->Count, 6);
+				EXPECT_EQ(fixed->Size(), 24u);
+			} },
+		{ "map", [] { return NewProperty<UMapProperty>("M"); },
+			[](int32_t a, int32_t b) { Bytes bytes; AppendIndex(bytes, a); AppendIndex(bytes, b); return bytes; },
+			[](UProperty* p, UProperty* a, UProperty* b) {
+				EXPECT_EQ(static_cast<UMapProperty*>(p)->Key, a);
+				EXPECT_EQ(static_cast<UMapProperty*>(p)->Value, b);
+			} },
+	};
+	for (const Case& c : cases)
+	{
+		SCOPED_TRACE(c.what);
+		PackageFixture fixture;
+		auto* first = NewProperty<UIntProperty>("First");
+		auto* second = NewProperty<UStrProperty>("Second");
+		int32_t firstRef = fixture.Export(first);
+		int32_t secondRef = fixture.Export(second);
+		UProperty* property = c.make();
+
+		Bytes bytes = PropertyDescription();
+		Append(bytes, c.tail(firstRef, secondRef));
+		auto stream = fixture.Stream(bytes);
+		property->Load(stream.get());
+		EXPECT_TRUE(stream->IsEnd());
+		c.check(property, first, second);
+
+		auto writer = fixture.Writer();
+		Bytes saved = fixture.Save(*writer, [&](ObjectStreamWriter& out) { property->Save(&out); });
+		Bytes expected = PropertyDescription();
+		Append(expected, c.tail(writer->GetObjectRef(first), writer->GetObjectRef(second)));
+		EXPECT_EQ(saved, expected);
+
+		// A reference to an object that is no property is refused.
+		UObject* thing = GC::New<UObject>(NameString("Thing"), nullptr, ObjectFlags(0));
+		int32_t thingRef = fixture.Export(thing);
+		Bytes wrong = PropertyDescription();
+		Append(wrong, c.tail(thingRef, thingRef));
+		auto wrongStream = fixture.Stream(wrong);
+		EXPECT_EQ(ErrorMessage([&] { c.make()->Load(wrongStream.get()); }), "Could not cast object Thing (class None) to class UProperty");
+	}
+}
+
+TEST(ContainerProperties, FixedArrayDescriptionsRefuseCountsThatCannotBeLaidOut)
+{
+	struct Case
+	{
+		const char* what;
+		int32_t innerDimension;
+		int32_t count;
+		const char* error; // start of the message
+	};
+	const Case cases[] = {
+		{ "no elements", 1, 0, nullptr },
+		{ "the largest size that fits", 1, std::numeric_limits<int32_t>::max() / 4, nullptr },
+		{ "a negative count", 1, -1, "Negative fixed array count -1" },
+		{ "the most negative count", 1, std::numeric_limits<int32_t>::min(), "Negative fixed array count" },
+		{ "a count whose size does not fit", 1, std::numeric_limits<int32_t>::max() / 4 + 1, "Fixed array property Fixed is too large" },
+		{ "a huge inner static array", std::numeric_limits<int32_t>::max(), std::numeric_limits<int32_t>::max(), "Fixed array property Fixed is too large" },
+	};
+	for (const Case& c : cases)
+	{
+		SCOPED_TRACE(c.what);
+		PackageFixture fixture;
+		auto* inner = NewProperty<UIntProperty>("Inner", 0, c.innerDimension);
+		int32_t innerRef = fixture.Export(inner);
+		auto* property = NewProperty<UFixedArrayProperty>("Fixed");
+
+		Bytes bytes = PropertyDescription();
+		AppendIndex(bytes, innerRef);
+		AppendRaw<int32_t>(bytes, c.count);
+		auto stream = fixture.Stream(bytes);
+		if (!c.error)
+		{
+			property->Load(stream.get());
+			EXPECT_EQ(property->Size(), uint64_t(c.count) * 4 * uint64_t(c.innerDimension));
+			continue;
+		}
+		std::string text = ErrorText([&] { property->Load(stream.get()); });
+		EXPECT_TRUE(qetest::StartsWith(text, c.error)) << text;
+		// Raised through ThrowError: the message carries the call stack.
+		EXPECT_NE(text.find('\n'), std::string::npos);
+	}
+}
+
+TEST(ContainerProperties, FixedArraySizeIsCheckedBeforeAnyElementIsTouched)
+{
+	// The inner property grows after the fixed array was loaded (it loads later).
+	auto* inner = NewProperty<UIntProperty>("Inner");
+	auto* property = NewFixedArray(inner, 1 << 20);
+	EXPECT_EQ(property->Size(), 4u << 20);
+	inner->ArrayDimension = 1 << 20;
+
+	alignas(8) uint8_t small[16] = {};
+	EXPECT_TRUE(qetest::StartsWith(ErrorMessage([&] { property->Size(); }), "Fixed array property Fixed is too large"));
+	EXPECT_TRUE(qetest::StartsWith(ErrorMessage([&] { property->Construct(small); }), "Fixed array property Fixed is too large"));
+	EXPECT_TRUE(qetest::StartsWith(ErrorMessage([&] { property->Equals(small, small); }), "Fixed array property Fixed is too large"));
+}
+
+TEST(ContainerProperties, ContainersOfThemselvesAreRefused)
+{
+	PackageFixture fixture;
+
+	// A dynamic array of itself, read from data that opens a level per byte.
+	auto* array = NewArray(nullptr);
+	array->Inner = array;
+	Value value(array);
+	auto stream = fixture.Stream(Bytes(100000, 1));
+	EXPECT_EQ(ErrorMessage([&] { array->LoadStructMemberValue(value.Get(), stream.get()); }), "Dynamic array Values nests more than 64 levels deep");
+
+	// A fixed array of itself has no size.
+	auto* fixed = NewFixedArray(nullptr, 2);
+	fixed->Inner = fixed;
+	EXPECT_EQ(ErrorMessage([&] { fixed->Size(); }), "Fixed array Fixed nests more than 64 levels deep");
+	EXPECT_EQ(ErrorMessage([&] { fixed->Alignment(); }), "Fixed array Fixed nests more than 64 levels deep");
+
+	// Nor does one whose stored description names itself as its element.
+	auto* loaded = NewProperty<UFixedArrayProperty>("Fixed");
+	int32_t ref = fixture.Export(loaded);
+	Bytes bytes = PropertyDescription();
+	AppendIndex(bytes, ref);
+	AppendRaw<int32_t>(bytes, 1);
+	auto description = fixture.Stream(bytes);
+	EXPECT_EQ(ErrorMessage([&] { loaded->Load(description.get()); }), "Fixed array Fixed nests more than 64 levels deep");
+}
+
+/////////////////////////////////////////////////////////////////////////////
+// Dynamic arrays
+
+TEST(ContainerProperties, DynamicArraysLoadACountAndTheirElementsAndSaveTheSame)
+{
+	struct Case
+	{
+		const char* what;
+		std::function<UProperty*()> inner;
+		Bytes bytes;
+		std::function<void(const ScriptArray&)> check;
+	};
+	auto ints = [] { return NewProperty<UIntProperty>("Values"); };
+	Bytes threeInts = { 3 };
+	Append(threeInts, IntBytes({ 10, -20, 30 }));
+	Bytes strings = { 2 };
+	AppendString(strings, "ab");
+	AppendString(strings, "");
+	Bytes vectors = { 2 };
+	for (float f : { 1.f, 2.f, 3.f, 4.f, 5.f, 6.f })
+		AppendRaw(vectors, f);
+	Bytes nested = { 2, 1, 7, 0 };
+
+	const Case cases[] = {
+		{ "three ints: a compact 3 and twelve bytes", ints, threeInts,
+			[](const ScriptArray& a) { EXPECT_EQ(Ints(a), (std::vector<int32_t>{ 10, -20, 30 })); } },
+		{ "empty: the single byte 0", ints, Bytes{ 0 }, [](const ScriptArray& a) { EXPECT_EQ(a.Count, 0u); } },
+		{ "strings", [] { return NewProperty<UStrProperty>("Names"); }, strings,
+			[](const ScriptArray& a) {
+				ASSERT_EQ(a.Count, 2u);
+				EXPECT_EQ(*static_cast<std::string*>(a.Element(0)), "ab");
+				EXPECT_EQ(*static_cast<std::string*>(a.Element(1)), "");
+			} },
+		{ "structs, each its members' raw forms", [] {
+				auto* inner = NewProperty<UStructProperty>("Points");
+				inner->Struct = NewVectorStruct();
+				return inner;
+			}, vectors,
+			[](const ScriptArray& a) {
+				ASSERT_EQ(a.Count, 2u);
+				EXPECT_EQ(static_cast<float*>(a.Element(1))[2], 6.f);
+			} },
+		{ "arrays of arrays", [] { return NewArray(NewProperty<UByteProperty>("Inner"), "Rows"); }, nested,
+			[](const ScriptArray& a) {
+				ASSERT_EQ(a.Count, 2u);
+				auto* row0 = static_cast<ScriptArray*>(a.Element(0));
+				auto* row1 = static_cast<ScriptArray*>(a.Element(1));
+				ASSERT_EQ(row0->Count, 1u);
+				EXPECT_EQ(*static_cast<uint8_t*>(row0->Element(0)), 7);
+				EXPECT_EQ(row1->Count, 0u);
+			} },
+	};
+	for (const Case& c : cases)
+	{
+		for (bool tagged : { true, false })
+		{
+			SCOPED_TRACE(std::string(c.what) + (tagged ? " (tagged)" : " (struct member)"));
+			PackageFixture fixture;
+			auto* property = NewArray(c.inner());
+			Value value(property);
+			// What the array held before is replaced.
+			ArrayOf(value).SetSize(5);
+
+			auto stream = fixture.Stream(c.bytes);
+			PropertyTag tag;
+			tag.Type = PropertyTagType::Array;
+			tag.Size = int32_t(c.bytes.size());
+			if (tagged)
+				property->LoadValue(value.Get(), stream.get(), tag);
+			else
+				property->LoadStructMemberValue(value.Get(), stream.get());
+			EXPECT_TRUE(stream->IsEnd());
+			c.check(ArrayOf(value));
+			EXPECT_EQ(property->ValueToString(value.Get()), "array");
+
+			PropertyTag saveTag;
+			property->SaveHeader(value.Get(), saveTag);
+			EXPECT_EQ(saveTag.Type, PropertyTagType::Array);
+			auto writer = fixture.Writer();
+			Bytes saved = fixture.Save(*writer, [&](ObjectStreamWriter& out) {
+				if (tagged)
+					property->SaveValue(value.Get(), &out);
+				else
+					property->SaveStructMemberValue(value.Get(), &out);
+			});
+			EXPECT_EQ(saved, c.bytes);
+		}
+	}
+}
+
+TEST(ContainerProperties, DynamicArrayCountsBeyondTheDataAreRefusedBeforeAllocating)
+{
+	struct Case
+	{
+		const char* what;
+		int64_t count;
+		int extraBytes;
+		const char* error; // start of the message
+	};
+	const Case cases[] = {
+		{ "exactly the bytes left", 3, 3, nullptr },
+		{ "one more than the bytes left", 4, 3, "Dynamic array count 4 exceeds the 3 bytes left in TestPackage" },
+		{ "any count with no bytes left", 1, 0, "Dynamic array count 1 exceeds the 0 bytes left in TestPackage" },
+		{ "a negative count", -1, 8, "Negative dynamic array count -1 in TestPackage" },
+		{ "the most negative count", -int64_t(std::numeric_limits<int32_t>::max()), 8, "Negative dynamic array count" },
+		{ "the largest count", std::numeric_limits<int32_t>::max(), 8, "Dynamic array count 2147483647 exceeds" },
+	};
+	for (const Case& c : cases)
+	{
+		for (bool tagged : { true, false })
+		{
+			SCOPED_TRACE(std::string(c.what) + (tagged ? " (tagged)" : " (struct member)"));
+			PackageFixture fixture;
+			auto* property = NewArray(NewProperty<UByteProperty>("Values"));
+			Value value(property);
+			ArrayOf(value).SetSize(2);
+
+			Bytes bytes;
+			AppendIndex(bytes, c.count);
+			for (int i = 0; i < c.extraBytes; i++)
+				bytes.push_back(uint8_t(i + 1));
+			auto stream = fixture.Stream(bytes);
+			PropertyTag tag;
+			tag.Type = PropertyTagType::Array;
+			auto load = [&] {
+				if (tagged)
+					property->LoadValue(value.Get(), stream.get(), tag);
+				else
+					property->LoadStructMemberValue(value.Get(), stream.get());
+			};
+			if (!c.error)
+			{
+				load();
+				EXPECT_TRUE(stream->IsEnd());
+				EXPECT_EQ(ArrayOf(value).Count, uint64_t(c.count));
+				continue;
+			}
+			std::string text = ErrorText(load);
+			EXPECT_TRUE(qetest::StartsWith(text, c.error)) << text;
+			EXPECT_NE(text.find('\n'), std::string::npos) << "raised without ThrowError";
+			// Nothing was allocated or changed for the refused count.
+			EXPECT_EQ(ArrayOf(value).Count, 2u);
+			EXPECT_EQ(ArrayOf(value).Capacity, 2u);
+		}
+	}
+}
+
+TEST(ContainerProperties, TaggedValuesOfAnotherTypeAreRefused)
+{
+	struct Case
+	{
+		const char* what;
+		std::function<UProperty*()> make;
+		int32_t wrongType;
+	};
+	const Case cases[] = {
+		{ "dynamic array", [] { return NewArray(NewProperty<UIntProperty>("I")); }, PropertyTagType::FixedArray },
+		{ "fixed array", [] { return NewFixedArray(NewProperty<UIntProperty>("I"), 2); }, PropertyTagType::Array },
+		{ "map", [] { return NewMap(NewProperty<UIntProperty>("K"), NewProperty<UIntProperty>("V")); }, PropertyTagType::Array },
+	};
+	for (const Case& c : cases)
+	{
+		SCOPED_TRACE(c.what);
+		PackageFixture fixture;
+		UProperty* property = c.make();
+		Value value(property);
+		auto stream = fixture.Stream(Bytes{ 1, 0, 0, 0, 0, 0, 0, 0 });
+		PropertyTag tag;
+		tag.Type = c.wrongType;
+		tag.Size = 8;
+		EXPECT_EQ(ErrorMessage([&] { property->LoadValue(value.Get(), stream.get(), tag); }), "Property value does not match property type!");
+		EXPECT_EQ(stream->GetPosition(), 0u);
+	}
+}
+
+TEST(ContainerProperties, DynamicArraysCompareByLengthForOrder)
+{
+	struct Case
+	{
+		std::vector<int32_t> a, b;
+		bool equal, aLess, bLess;
+	};
+	const Case cases[] = {
+		{ { 1, 2 }, { 1, 2 }, true, false, false },
+		{ { 1, 2 }, { 2, 1 }, false, false, false },
+		{ { 9 }, { 1, 1 }, false, true, false },
+		{ {}, {}, true, false, false },
+		{ {}, { 0 }, false, true, false },
+	};
+	auto* property = NewArray(NewProperty<UIntProperty>("Values"));
+	for (const Case& c : cases)
+	{
+		Value a(property), b(property);
+		SetInts(ArrayOf(a), c.a);
+		SetInts(ArrayOf(b), c.b);
+		EXPECT_EQ(property->Equals(a.Get(), b.Get()), c.equal);
+		EXPECT_EQ(property->LessThan(a.Get(), b.Get()), c.aLess);
+		EXPECT_EQ(property->LessThan(b.Get(), a.Get()), c.bLess);
+	}
+}
+
+TEST(ContainerProperties, DynamicArrayCopiesAreDeep)
+{
+	auto* property = NewArray(NewArray(NewProperty<UStrProperty>("Text"), "Row"), "Rows");
+	Value source(property);
+	ArrayOf(source).SetSize(2);
+	auto* row = static_cast<ScriptArray*>(ArrayOf(source).Element(1));
+	row->SetSize(1);
+	*static_cast<std::string*>(row->Element(0)) = std::string(64, 'x');
+
+	Value assigned(property);
+	ArrayOf(assigned).SetSize(7);
+	property->CopyAssign(assigned.Get(), source.Get());
+	EXPECT_TRUE(property->Equals(assigned.Get(), source.Get()));
+
+	alignas(8) uint8_t raw[sizeof(ScriptArray)];
+	property->CopyConstruct(raw, source.Get());
+	EXPECT_TRUE(property->Equals(raw, source.Get()));
+
+	*static_cast<std::string*>(row->Element(0)) = "changed";
+	EXPECT_FALSE(property->Equals(assigned.Get(), source.Get()));
+	EXPECT_FALSE(property->Equals(raw, source.Get()));
+	EXPECT_TRUE(property->Equals(raw, assigned.Get()));
+	property->Destroy(raw);
+}
+
+TEST(ContainerProperties, MarkingReachesTheElements)
+{
+	PackageFixture fixture;
+	UClass* cls = NewClass("Thing", {}, 0);
+	UObject* first = NewObjectOf(cls, "First");
+	UObject* second = NewObjectOf(cls, "Second");
+	UObject* key = NewObjectOf(cls, "Key");
+
+	{
+		SCOPED_TRACE("dynamic array");
+		auto* property = NewArray(NewProperty<UObjectProperty>("Refs"));
+		Value value(property);
+		ArrayOf(value).SetSize(3);
+		*static_cast<UObject**>(ArrayOf(value).Element(0)) = first;
+		*static_cast<UObject**>(ArrayOf(value).Element(2)) = second;
+		MarkScope marks;
+		marks.head = property->MarkValues(nullptr, value.Get());
+		EXPECT_EQ(marks.Marked(), (std::vector<GCObject*>{ second, first }));
+	}
+	{
+		SCOPED_TRACE("fixed array");
+		auto* property = NewFixedArray(NewProperty<UObjectProperty>("Refs"), 3);
+		Value value(property);
+		value.As<UObject*>(8) = first;
+		value.As<UObject*>(16) = second;
+		MarkScope marks;
+		marks.head = property->MarkValue(nullptr, value.Get());
+		EXPECT_EQ(marks.Marked(), (std::vector<GCObject*>{ second, first }));
+	}
+	{
+		SCOPED_TRACE("map: values, not keys");
+		auto* refs = NewProperty<UObjectProperty>("Refs");
+		auto* property = NewMap(refs, refs);
+		Value value(property);
+		MapOf(value).Entries.Add(MapEntry{ Part<UObject*>(refs, key), Part<UObject*>(refs, first) });
+		MapOf(value).Entries.Add(MapEntry{ Part<UObject*>(refs, key), MapEntryPart{} });
+		MarkScope marks;
+		marks.head = property->MarkValue(nullptr, value.Get());
+		EXPECT_EQ(marks.Marked(), (std::vector<GCObject*>{ first }));
+	}
+}
+
+TEST(ContainerProperties, DynamicArrayExportTextHasALinePerElement)
+{
+	struct Case
+	{
+		const char* what;
+		std::vector<int32_t> values;
+		bool withDefaults;
+		std::vector<int32_t> defaults;
+		int index;
+		const char* expected;
+		const char* error;
+	};
+	const Case cases[] = {
+		{ "without defaults: the elements that are not zero", { 0, 5, 7 }, false, {}, 0, "P.Values=5\r\nP.Values=7\r\n", nullptr },
+		{ "elements equal to the defaults' are left out", { 0, 5, 7 }, true, { 1, 5, 7 }, 0, "P.Values=0\r\n", nullptr },
+		{ "elements past the defaults compare with zero", { 4, 0, 7 }, true, { 4 }, 0, "P.Values=7\r\n", nullptr },
+		{ "the second element of the property", { 3 }, false, {}, 1, "P.Values=3\r\n", nullptr },
+		{ "an empty array", {}, true, { 1 }, 0, "", nullptr },
+		{ "an element past the end", { 3 }, true, {}, 2, "", "UArrayProperty::GetExportText index out of bounds" },
+	};
+	for (const Case& c : cases)
+	{
+		SCOPED_TRACE(c.what);
+		auto* property = NewArray(NewProperty<UIntProperty>("Values"), "Values", 0, 2);
+		UClass* cls = NewClass("Thing", { property }, 2 * sizeof(ScriptArray));
+		UObject* object = NewObjectOf(cls, "Thing1");
+		UObject* defaults = NewObjectOf(cls, "Defaults");
+		if (c.index >= 0 && c.index < 2)
+			SetInts(ValueIn<ScriptArray>(object, property, c.index), c.values);
+		if (c.withDefaults && c.index >= 0 && c.index < 2)
+			SetInts(ValueIn<ScriptArray>(defaults, property, c.index), c.defaults);
+
+		std::string out = "before;";
+		auto run = [&] { property->GetExportText(out, "P.", object, c.withDefaults ? defaults : nullptr, c.index); };
+		if (c.error)
+		{
+			EXPECT_EQ(ErrorMessage(run), c.error);
+			continue;
+		}
+		run();
+		EXPECT_EQ(out, std::string("before;") + c.expected);
+	}
+}
+
+/////////////////////////////////////////////////////////////////////////////
+// Fixed arrays
+
+TEST(ContainerProperties, TaggedFixedArraysAndMapsAreSkipped)
+{
+	struct Case
+	{
+		const char* what;
+		int32_t size;
+		size_t available;
+		const char* error;
+	};
+	const Case cases[] = {
+		{ "forty bytes", 40, 44, nullptr },
+		{ "nothing", 0, 4, nullptr },
+		{ "all that is left", 44, 44, nullptr },
+		{ "more than is left", 45, 44, "ObjectStream::Skip: Unexpected end of file in TestPackage" },
+		{ "a negative size", -1, 44, "ObjectStream::Skip: Unexpected end of file in TestPackage" },
+	};
+	for (bool map : { false, true })
+	{
+		for (const Case& c : cases)
+		{
+			SCOPED_TRACE(std::string(c.what) + (map ? " (map)" : " (fixed array)"));
+			PackageFixture fixture;
+			auto* ints = NewProperty<UIntProperty>("I");
+			UProperty* property = map ? static_cast<UProperty*>(NewMap(ints, ints)) : NewFixedArray(ints, 3);
+			Value value(property);
+			if (map)
+				MapOf(value).Entries.Add(MapEntry{ Part<int32_t>(ints, 1), Part<int32_t>(ints, 2) });
+			else
+				value.As<int32_t>(4) = 9;
+
+			auto stream = fixture.Stream(Bytes(c.available, 0xAB));
+			PropertyTag tag;
+			tag.Type = map ? PropertyTagType::Map : PropertyTagType::FixedArray;
+			tag.Size = c.size;
+			if (c.error)
+			{
+				EXPECT_EQ(ErrorMessage([&] { property->LoadValue(value.Get(), stream.get(), tag); }), c.error);
+			}
+			else
+			{
+				property->LoadValue(value.Get(), stream.get(), tag);
+				EXPECT_EQ(stream->GetPosition(), uint64_t(c.size));
+			}
+			// The value keeps what it had.
+			if (map)
+			{
+				EXPECT_EQ(MapOf(value).Entries.Count, 1u);
+			}
+			else
+			{
+				EXPECT_EQ(value.As<int32_t>(4), 9);
+			}
+
+			// There is no raw form to read.
+			EXPECT_EQ(ErrorMessage([&] { property->LoadStructMemberValue(value.Get(), stream.get()); }), "Unsupported struct member type");
+		}
+	}
+}
+
+TEST(ContainerProperties, FixedArrayLayout)
+{
+	struct Case
+	{
+		const char* what;
+		std::function<UProperty*()> inner;
+		int32_t count;
+		size_t size;
+		size_t alignment;
+	};
+	const Case cases[] = {
+		{ "five ints", [] { return NewProperty<UIntProperty>("I"); }, 5, 20, 4 },
+		{ "three vectors", [] {
+				auto* v = NewProperty<UStructProperty>("V");
+				v->Struct = NewVectorStruct();
+				return v;
+			}, 3, 36, 4 },
+		{ "two static arrays of three bytes", [] { return NewProperty<UByteProperty>("B", 0, 3); }, 2, 6, 1 },
+		{ "two strings", [] { return NewProperty<UStrProperty>("S"); }, 2, 2 * sizeof(std::string), alignof(std::string) },
+		{ "count 0", [] { return NewProperty<UIntProperty>("I"); }, 0, 0, 4 },
+		{ "no inner property", [] { return nullptr; }, 4, 0, 1 },
+	};
+	for (const Case& c : cases)
+	{
+		SCOPED_TRACE(c.what);
+		auto* property = NewFixedArray(c.inner(), c.count);
+		EXPECT_EQ(property->Size(), c.size);
+		EXPECT_EQ(property->Alignment(), c.alignment);
+		EXPECT_EQ(property->ValueKind, ValueKind::None);
+	}
+
+	// Count 0: equal to any other, less than none.
+	auto* empty = NewFixedArray(NewProperty<UIntProperty>("I"), 0);
+	int32_t a = 1, b = 2;
+	EXPECT_TRUE(empty->Equals(&a, &b));
+	EXPECT_FALSE(empty->LessThan(&a, &b));
+}
+
+TEST(ContainerProperties, FixedArrayValuesCoverEveryElement)
+{
+	PackageFixture fixture;
+	auto* inner = NewProperty<UStrProperty>("S");
+	auto* property = NewFixedArray(inner, 3);
+	auto text = [](const Value& v, int i) -> std::string& { return v.As<std::string>(uint64_t(i) * sizeof(std::string)); };
+
+	Value a(property);
+	text(a, 0) = std::string(40, 'a');
+	text(a, 2) = "c";
+	Value b(property);
+	property->CopyAssign(b.Get(), a.Get());
+	EXPECT_TRUE(property->Equals(a.Get(), b.Get()));
+	text(b, 2) = "b";
+	EXPECT_FALSE(property->Equals(a.Get(), b.Get()));
+	EXPECT_TRUE(property->LessThan(b.Get(), a.Get()));
+	EXPECT_FALSE(property->LessThan(a.Get(), b.Get()));
+	EXPECT_EQ(property->ValueToString(a.Get()), "fixed array");
+
+	alignas(8) uint8_t raw[3 * sizeof(std::string)];
+	property->CopyConstruct(raw, a.Get());
+	EXPECT_TRUE(property->Equals(raw, a.Get()));
+	property->Destroy(raw);
+
+	PropertyTag tag;
+	property->SaveHeader(a.Get(), tag);
+	EXPECT_EQ(tag.Type, PropertyTagType::FixedArray);
+
+	// Saved: every element, inner static-array elements included, one after another.
+	auto* ints = NewProperty<UIntProperty>("I", 0, 2);
+	auto* grid = NewFixedArray(ints, 2);
+	Value g(grid);
+	for (int i = 0; i < 4; i++)
+		g.As<int32_t>(uint64_t(i) * 4) = 10 + i;
+	auto writer = fixture.Writer();
+	Bytes saved = fixture.Save(*writer, [&](ObjectStreamWriter& out) { grid->SaveValue(g.Get(), &out); });
+	EXPECT_EQ(saved, IntBytes({ 10, 11, 12, 13 }));
+}
+
+/////////////////////////////////////////////////////////////////////////////
+// Maps
+
+TEST(ContainerProperties, MapsCannotBeSaved)
+{
+	PackageFixture fixture;
+	auto* ints = NewProperty<UIntProperty>("I");
+	auto* property = NewMap(ints, ints);
+	Value value(property);
+	PropertyTag tag;
+	EXPECT_EQ(ErrorMessage([&] { property->SaveHeader(value.Get(), tag); }), "UMapProperty::SaveHeader not implemented");
+	auto writer = fixture.Writer();
+	EXPECT_EQ(ErrorMessage([&] { fixture.Save(*writer, [&](ObjectStreamWriter& out) { property->SaveValue(value.Get(), &out); }); }),
+		"UMapProperty::SaveValue not implemented");
+}
+
+TEST(ContainerProperties, MapCopiesAndComparisonsGoEntryByEntry)
+{
+	auto* names = NewProperty<UStrProperty>("Name");
+	auto* ints = NewProperty<UIntProperty>("Count");
+	auto* property = NewMap(names, ints);
+
+	Value source(property);
+	MapOf(source).Entries.Add(MapEntry{ Part<std::string>(names, std::string(50, 'k')), Part<int32_t>(ints, 3) });
+	// A part with a property but no data is built fresh in a copy; one without
+	// a property stays empty.
+	MapOf(source).Entries.Add(MapEntry{ MapEntryPart{ names, nullptr }, MapEntryPart{} });
+
+	Value copy(property);
+	MapOf(copy).Entries.Add(MapEntry{ Part<int32_t>(ints, 1), Part<int32_t>(ints, 1) });
+	property->CopyAssign(copy.Get(), source.Get());
+	ScriptMap& map = MapOf(copy);
+	ASSERT_EQ(map.Entries.Count, 2u);
+	EXPECT_NE(map.Entries[0].Key.Data, MapOf(source).Entries[0].Key.Data);
+	EXPECT_EQ(*static_cast<std::string*>(map.Entries[0].Key.Data), std::string(50, 'k'));
+	EXPECT_EQ(*static_cast<int32_t*>(map.Entries[0].Value.Data), 3);
+	EXPECT_EQ(map.Entries[1].Key.Property, names);
+	ASSERT_NE(map.Entries[1].Key.Data, nullptr);
+	EXPECT_EQ(*static_cast<std::string*>(map.Entries[1].Key.Data), "");
+	EXPECT_EQ(map.Entries[1].Value.Property, nullptr);
+	EXPECT_EQ(map.Entries[1].Value.Data, nullptr);
+
+	// The freshly built key has data where the source's has none: not equal.
+	EXPECT_FALSE(property->Equals(copy.Get(), source.Get()));
+	ScriptMap::FreePart(MapOf(copy).Entries[1].Key);
+	EXPECT_TRUE(property->Equals(copy.Get(), source.Get()));
+	*static_cast<int32_t*>(map.Entries[0].Value.Data) = 4;
+	EXPECT_FALSE(property->Equals(copy.Get(), source.Get()));
+
+	// Assigning a map to itself keeps it.
+	property->CopyAssign(copy.Get(), copy.Get());
+	EXPECT_EQ(MapOf(copy).Entries.Count, 2u);
+
+	// Order is by entry count alone.
+	Value shorter(property);
+	MapOf(shorter).Entries.Add(MapEntry{ Part<std::string>(names, "zzz"), Part<int32_t>(ints, 99) });
+
+	alignas(8) uint8_t raw[sizeof(ScriptMap)];
+	property->CopyConstruct(raw, shorter.Get());
+	EXPECT_TRUE(property->Equals(raw, shorter.Get()));
+	property->Destroy(raw);
+	EXPECT_TRUE(property->LessThan(shorter.Get(), source.Get()));
+	EXPECT_FALSE(property->LessThan(source.Get(), shorter.Get()));
+	EXPECT_FALSE(property->LessThan(copy.Get(), source.Get()));
+	EXPECT_EQ(property->ValueToString(source.Get()), "map");
+	EXPECT_FALSE(property->IsDefaultValue(source.Get()));
+}
+
+TEST(ContainerProperties, TextFormsIgnoreTheContents)
+{
+	auto* ints = NewProperty<UIntProperty>("I");
+	struct Case
+	{
+		const char* what;
+		UProperty* property;
+		const char* text;
+	};
+	const Case cases[] = {
+		{ "dynamic array", NewArray(ints), "array" },
+		{ "fixed array", NewFixedArray(ints, 2), "fixed array" },
+		{ "map", NewMap(ints, ints), "map" },
+	};
+	for (const Case& c : cases)
+	{
+		SCOPED_TRACE(c.what);
+		Value value(c.property);
+		EXPECT_EQ(c.property->ValueToString(value.Get()), c.text);
+		// Text never sets a container.
+		c.property->SetValueFromString(value.Get(), "(1,2)");
+		Value fresh(c.property);
+		EXPECT_TRUE(c.property->Equals(value.Get(), fresh.Get()));
+		EXPECT_FALSE(c.property->IsDefaultValue(value.Get()));
+	}
+}

@@ -1,0 +1,515 @@
+// Struct records read from bytes built by hand: the script turned into the
+// in-memory script form token by token, the layout of the data blocks that a
+// struct describes, and the native functions a struct declares.
+
+#include "core/logger.h"
+#include "package/objectproperties.h"
+#include "package/properties.h"
+#include "core/runninggame.h"
+#include "package/ufield.h"
+#include "vm/bytecode.h"
+#include "vm/nativefunctions.h"
+#include "vm/scriptruntime.h"
+
+#include "errorcapture.h"
+#include "objectfixture.h"
+
+#include "runninggamescope.h"
+
+#include "logcapture.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+using namespace objtest;
+using qetest::ErrorMessage;
+
+using qetest::RunningGameScope;
+
+using qetest::LoggedDuring;
+
+namespace
+{
+	// The fields of a struct record.
+	struct Record
+	{
+		int32_t Super = 0;
+		int32_t Children = 0;
+		std::string FriendlyName = "TestStruct";
+		int32_t ScriptSize = 0;
+		Bytes Script;
+	};
+
+	// The script machine with the parser left out: these tests read scripts
+	// whose references name no objects, to check the in-memory form the loader
+	// makes; a struct gets an empty Bytecode.
+	class LoaderOnlyRuntime : public MachineScriptRuntime
+	{
+	public:
+		std::shared_ptr<Bytecode> NewBytecode(const Array<uint8_t>&, Package*) override { return std::make_shared<Bytecode>(); }
+	};
+
+	class Structs : public ::testing::Test, public PackageFixture
+	{
+	protected:
+		Structs() { ScriptRuntime::Install(&runtime); }
+		~Structs() override { InstallScriptRuntime(); }
+
+		LoaderOnlyRuntime runtime;
+
+		// An empty tagged list, the field links, the struct fields and the script.
+		Bytes StructBytes(const Record& record)
+		{
+			Bytes bytes;
+			AppendIndex(bytes, 0);
+			AppendIndex(bytes, record.Super);
+			AppendIndex(bytes, 0);
+			AppendIndex(bytes, 0);
+			AppendIndex(bytes, record.Children);
+			AppendIndex(bytes, Name(record.FriendlyName.c_str()));
+			AppendRaw<int32_t>(bytes, 7);
+			AppendRaw<int32_t>(bytes, 99);
+			AppendRaw<int32_t>(bytes, record.ScriptSize);
+			Append(bytes, record.Script);
+			return bytes;
+		}
+
+		// A struct loaded from a record; the stream must be used up.
+		UStruct* LoadStruct(const Record& record, const char* name = "TestStruct")
+		{
+			UStruct* s = NewStruct(name);
+			Export(s);
+			auto stream = Stream(StructBytes(record));
+			s->Load(stream.get());
+			EXPECT_TRUE(stream->IsEnd());
+			return s;
+		}
+
+		// A struct with only a script, loaded; returns its code.
+		Array<uint8_t> LoadScript(const Bytes& script, int32_t scriptSize)
+		{
+			Record record;
+			record.Script = script;
+			record.ScriptSize = scriptSize;
+			return LoadStruct(record)->Code;
+		}
+
+		// Chains the fields through Next, exports them and returns the reference
+		// of the first.
+		int32_t Children(const std::vector<UField*>& children)
+		{
+			int32_t first = 0;
+			for (size_t i = 0; i < children.size(); i++)
+			{
+				int32_t ref = Export(children[i]);
+				if (i == 0)
+					first = ref;
+				if (i + 1 < children.size())
+					children[i]->Next = children[i + 1];
+			}
+			return first;
+		}
+	};
+
+	Bytes Widened(int32_t value)
+	{
+		Bytes bytes;
+		AppendRaw<int32_t>(bytes, value);
+		return bytes;
+	}
+
+	/////////////////////////////////////////////////////////////////////////
+
+	// One member of a layout case and where it must end up.
+	struct Member
+	{
+		char Kind; // b bool, y byte, i int, I int[3], n name, o object, c constant, f function
+		uint64_t Offset;
+		uint32_t Mask;
+	};
+
+	struct LayoutCase
+	{
+		const char* What;
+		std::vector<Member> Members;
+		uint64_t Size;
+		uint64_t Alignment;
+	};
+
+	std::vector<LayoutCase> LayoutCases()
+	{
+		std::vector<LayoutCase> cases;
+		LayoutCase bools{ "33 bools take two words", {}, 8, 4 };
+		for (int i = 0; i < 32; i++)
+			bools.Members.push_back({ 'b', 0, uint32_t(1) << i });
+		bools.Members.push_back({ 'b', 4, 1 });
+		cases.push_back(bools);
+		cases.push_back({ "a byte between bools parts them", { { 'b', 0, 1 }, { 'y', 4, 0 }, { 'b', 8, 1 } }, 12, 4 });
+		cases.push_back({ "a constant between bools does not", { { 'b', 0, 1 }, { 'c', 0, 0 }, { 'b', 0, 2 } }, 4, 4 });
+		cases.push_back({ "a function between bools parts them", { { 'b', 0, 1 }, { 'f', 0, 0 }, { 'b', 4, 1 } }, 8, 4 });
+		cases.push_back({ "int, byte, int", { { 'i', 0, 0 }, { 'y', 4, 0 }, { 'i', 8, 0 } }, 12, 4 });
+		cases.push_back({ "a name after a byte", { { 'y', 0, 0 }, { 'n', 4, 0 } }, 12, 4 });
+		cases.push_back({ "an int array counts every element", { { 'I', 0, 0 }, { 'y', 12, 0 } }, 13, 4 });
+		cases.push_back({ "an object after a byte", { { 'y', 0, 0 }, { 'o', 8, 0 }, { 'b', 16, 1 } }, 20, 8 });
+		return cases;
+	}
+
+	TEST_F(Structs, PropertyLayout)
+	{
+		for (const LayoutCase& layoutCase : LayoutCases())
+		{
+			SCOPED_TRACE(layoutCase.What);
+			std::vector<UField*> children;
+			std::vector<UProperty*> expectedProperties;
+			int n = 0;
+			for (const Member& member : layoutCase.Members)
+			{
+				std::string name = "M" + std::to_string(n++);
+				UField* child = nullptr;
+				switch (member.Kind)
+				{
+				case 'b': child = NewProperty<UBoolProperty>(name.c_str()); break;
+				case 'y': child = NewProperty<UByteProperty>(name.c_str()); break;
+				case 'i': child = NewProperty<UIntProperty>(name.c_str()); break;
+				case 'I': child = NewProperty<UIntProperty>(name.c_str(), 0, 3); break;
+				case 'n': child = NewProperty<UNameProperty>(name.c_str()); break;
+				case 'o': child = NewProperty<UObjectProperty>(name.c_str()); break;
+				case 'c': child = GC::New<UConst>(NameString(name), nullptr, ObjectFlags(0)); break;
+				case 'f': child = GC::New<UFunction>(NameString(name), nullptr, ObjectFlags(0)); break;
+				}
+				children.push_back(child);
+				if (UProperty* property = UObject::TryCast<UProperty>(child))
+					expectedProperties.push_back(property);
+			}
+			Record record;
+			record.Children = Children(children);
+			UStruct* s = LoadStruct(record);
+
+			EXPECT_EQ(s->StructSize, layoutCase.Size);
+			EXPECT_EQ(s->Alignment, layoutCase.Alignment);
+			ASSERT_EQ(s->Properties.Count, expectedProperties.size());
+			for (size_t i = 0; i < expectedProperties.size(); i++)
+				EXPECT_EQ(s->Properties[i], expectedProperties[i]);
+			for (size_t i = 0; i < children.size(); i++)
+			{
+				SCOPED_TRACE("member " + std::to_string(i));
+				const Member& member = layoutCase.Members[i];
+				if (UFunction* function = UObject::TryCast<UFunction>(children[i]))
+				{
+					EXPECT_EQ(function->OuterStruct, s);
+				}
+				UProperty* property = UObject::TryCast<UProperty>(children[i]);
+				if (!property)
+					continue;
+				EXPECT_EQ(property->DataOffset, member.Offset);
+				if (member.Kind == 'b')
+				{
+					EXPECT_EQ(property->BitMask, member.Mask);
+				}
+			}
+		}
+	}
+
+	TEST_F(Structs, BoolArrayFailsTheLoad)
+	{
+		Record record;
+		record.Children = Children({ NewProperty<UIntProperty>("Count"), NewProperty<UBoolProperty>("Flags", 0, 2) });
+		UStruct* s = NewStruct("WithBoolArray");
+		auto stream = Stream(StructBytes(record));
+		EXPECT_EQ(ErrorMessage([&] { s->Load(stream.get()); }), "Bool properties with ArrayDimension larger than 1 not supported");
+	}
+
+	TEST_F(Structs, FunctionPropertiesStartAtZero)
+	{
+		Record baseRecord;
+		baseRecord.Children = Children({ NewProperty<UIntProperty>("A"), NewProperty<UIntProperty>("B") });
+		UStruct* base = LoadStruct(baseRecord, "BaseFunction");
+		ASSERT_EQ(base->StructSize, 8u);
+
+		UIntProperty* param = NewProperty<UIntProperty>("Param");
+		UFunction* function = GC::New<UFunction>(NameString("Derived"), nullptr, ObjectFlags(0));
+		Record record;
+		record.Super = Export(base);
+		record.Children = Children({ param });
+		Export(function);
+		auto stream = Stream(StructBytes(record));
+		// A struct record alone is a function's record up to its own fields.
+		function->UStruct::Load(stream.get());
+
+		EXPECT_EQ(function->BaseStruct, base);
+		EXPECT_EQ(param->DataOffset, 0u);
+		ASSERT_EQ(function->Properties.Count, 1u);
+		EXPECT_EQ(function->StructSize, 4u);
+	}
+
+	TEST_F(Structs, SubclassBoolsStartANewWord)
+	{
+		UBoolProperty* baseBool = NewProperty<UBoolProperty>("bBase");
+		Record baseRecord;
+		baseRecord.Children = Children({ baseBool });
+		UStruct* base = LoadStruct(baseRecord, "BaseStruct");
+
+		UBoolProperty* ownBool = NewProperty<UBoolProperty>("bOwn");
+		UIntProperty* ownInt = NewProperty<UIntProperty>("Own");
+		Record record;
+		record.Super = Export(base);
+		record.Children = Children({ ownBool, ownInt });
+		UStruct* sub = LoadStruct(record, "SubStruct");
+
+		EXPECT_EQ(sub->BaseStruct, base);
+		ASSERT_EQ(sub->Properties.Count, 3u);
+		EXPECT_EQ(sub->Properties[0], baseBool);
+		EXPECT_EQ(ownBool->DataOffset, 4u);
+		EXPECT_EQ(ownBool->BitMask, 1u);
+		EXPECT_EQ(ownInt->DataOffset, 8u);
+		EXPECT_EQ(sub->StructSize, 12u);
+	}
+
+	TEST_F(Structs, NestingLimit)
+	{
+		// The first token of a statement has depth 0; each conversion token nests one deeper.
+		for (int conversions : { 63, 64 })
+		{
+			Bytes script(size_t(conversions), 0x39);
+			script.push_back(0x0B);
+			Record record;
+			record.Script = script;
+			record.ScriptSize = int32_t(script.size());
+			UStruct* s = NewStruct("Deep");
+			auto stream = Stream(StructBytes(record));
+			std::string error = ErrorMessage([&] { s->Load(stream.get()); });
+			EXPECT_EQ(error, conversions == 63 ? "(no error)" : "Bytecode parsing error") << conversions;
+		}
+	}
+
+	TEST_F(Structs, ReferencesWidenAndRawScriptKeepsTheStoredBytes)
+	{
+		int32_t begin = Name("Begin");
+		ASSERT_LT(begin, 64);
+		Bytes stored;
+		Append(stored, { 0x0F, 0x01 });
+		AppendIndex(stored, 300); // two bytes
+		Append(stored, { 0x1D, 42, 0, 0, 0 });
+		Append(stored, { 0x04, 0x0B });
+		Append(stored, { 0x0C, begin, 0x10, 0, 0, 0, 0, 0xFF, 0xFF, 0, 0 });
+		ASSERT_EQ(stored.size(), 22u);
+
+		Bytes memory;
+		Append(memory, { 0x0F, 0x01 });
+		Append(memory, Widened(300));
+		Append(memory, { 0x1D, 42, 0, 0, 0 });
+		Append(memory, { 0x04, 0x0B });
+		Append(memory, { 0x0C });
+		Append(memory, Widened(begin));
+		Append(memory, { 0x10, 0, 0, 0 });
+		Append(memory, Widened(0));
+		Append(memory, { 0xFF, 0xFF, 0, 0 });
+		ASSERT_EQ(memory.size(), 30u);
+
+		Record record;
+		record.Script = stored;
+		record.ScriptSize = int32_t(memory.size());
+		UStruct* s = LoadStruct(record);
+
+		EXPECT_EQ(Bytes(s->Code.begin(), s->Code.end()), memory);
+		EXPECT_EQ(Bytes(s->RawScript.begin(), s->RawScript.end()), stored);
+		EXPECT_NE(s->Bytecode, nullptr);
+		EXPECT_EQ(s->FriendlyName, NameString("TestStruct"));
+		EXPECT_EQ(s->Line, 7);
+		EXPECT_EQ(s->TextPos, 99);
+
+		// Save writes the in-memory length and the stored bytes.
+		auto writer = Writer();
+		Bytes saved = Save(*writer, [&](ObjectStreamWriter& out) { s->Save(&out); });
+		ASSERT_GE(saved.size(), stored.size() + 4);
+		Bytes tail(saved.end() - int64_t(stored.size() + 4), saved.end());
+		Bytes expected = Widened(int32_t(memory.size()));
+		Append(expected, stored);
+		EXPECT_EQ(tail, expected);
+	}
+
+	TEST_F(Structs, EmptyScriptStillGetsABytecode)
+	{
+		UStruct* s = LoadStruct(Record{});
+		EXPECT_EQ(s->Code.Count, 0u);
+		EXPECT_EQ(s->RawScript.Count, 0u);
+		ASSERT_NE(s->Bytecode, nullptr);
+		EXPECT_TRUE(s->Bytecode->OffsetMap.empty());
+	}
+
+	TEST_F(Structs, OperandsByVersion)
+	{
+		struct Case
+		{
+			const char* What;
+			int32_t Version;
+			Bytes Script;
+			std::string Error;
+		};
+		std::vector<Case> cases = {
+			{ "return with a value", 62, { 0x04, 0x0B }, "(no error)" },
+			{ "return with a value, cut short", 62, { 0x04 }, "Unexpected end of file" },
+			{ "return without a value", 61, { 0x04 }, "(no error)" },
+			{ "let bool with byte pairs", 63, { 0x14, 5, 6, 7, 8, 0 }, "(no error)" },
+			{ "let bool with expressions", 64, { 0x14, 0x27, 0x28 }, "(no error)" },
+			{ "let bool with expressions, cut short", 64, { 0x14, 0x27 }, "Unexpected end of file" },
+		};
+		for (const Case& c : cases)
+		{
+			SCOPED_TRACE(c.What);
+			package->version = c.Version;
+			Record record;
+			record.Script = c.Script;
+			record.ScriptSize = int32_t(c.Script.size());
+			UStruct* s = NewStruct("Versioned");
+			auto stream = Stream(StructBytes(record));
+			EXPECT_EQ(ErrorMessage([&] { s->Load(stream.get()); }), c.Error);
+		}
+	}
+
+	TEST_F(Structs, SecondHarryPotterTitlePrefixAndRenumbering)
+	{
+		// 0x39 is a global function call there: a name index, then parameters.
+		Bytes call = { 0x39, 0x05, 0x16 };
+		Bytes stored;
+		for (int prefix = 0; prefix < 2; prefix++)
+		{
+			stored.push_back(0x38);
+			AppendRaw<int32_t>(stored, 1 + prefix);
+			AppendRaw<int32_t>(stored, -2);
+			AppendRaw<int32_t>(stored, 3);
+			Append(stored, { 'h', 'i', 0 });
+		}
+		Append(stored, call);
+		Bytes memory(stored.begin(), stored.end() - 2);
+		Append(memory, Widened(5));
+		memory.push_back(0x16);
+
+		{
+			RunningGameScope game("Game");
+			Array<uint8_t> code = LoadScript(stored, int32_t(memory.size()));
+			EXPECT_EQ(Bytes(code.begin(), code.end()), memory);
+			// The same call without a prefix.
+			EXPECT_EQ(LoadScript(call, 6).Count, 6u);
+		}
+		// Elsewhere 0x39 is a conversion, whose operand 0x05 (a switch) needs more bytes.
+		UStruct* s = NewStruct("Elsewhere");
+		Record record;
+		record.Script = call;
+		record.ScriptSize = 6;
+		auto stream = Stream(StructBytes(record));
+		EXPECT_EQ(ErrorMessage([&] { s->Load(stream.get()); }), "Unexpected end of file");
+	}
+
+	TEST_F(Structs, GameSpecificToken)
+	{
+		Bytes unreal;
+		Append(unreal, { 0x37, 7, 2, 1, 0x0B, 2, 0x25 });
+		Bytes unrealMemory;
+		unrealMemory.push_back(0x37);
+		Append(unrealMemory, Widened(7));
+		Append(unrealMemory, Widened(2));
+		Append(unrealMemory, Widened(1));
+		unrealMemory.push_back(0x0B);
+		Append(unrealMemory, Widened(2));
+		unrealMemory.push_back(0x25);
+		{
+			RunningGameScope game("Unreal", 227, 9);
+			Array<uint8_t> code = LoadScript(unreal, int32_t(unrealMemory.size()));
+			EXPECT_EQ(Bytes(code.begin(), code.end()), unrealMemory);
+		}
+		for (const char* id : { "HP", "Game" })
+		{
+			RunningGameScope game(id);
+			EXPECT_EQ(LoadScript({ 0x37, 0x0B }, 2).Count, 2u) << id;
+		}
+		for (uint8_t token : { 0x37, 0x03, 0x35 })
+		{
+			UStruct* s = NewStruct("Unknown");
+			Record record;
+			record.Script = { token, 0x0B };
+			record.ScriptSize = 2;
+			auto stream = Stream(StructBytes(record));
+			EXPECT_EQ(ErrorMessage([&] { s->Load(stream.get()); }), "Unknown script bytecode token encountered") << int(token);
+		}
+	}
+
+	TEST_F(Structs, ScriptSizeMismatch)
+	{
+		// One instance variable: two bytes stored, five in memory; the size says three.
+		Record record;
+		record.Script = { 0x01, 0x05 };
+		record.ScriptSize = 3;
+		{
+			RunningGameScope game("Unreal", 227, 11);
+			UStruct* s = NewStruct("Mismatched");
+			auto stream = Stream(StructBytes(record));
+			std::vector<std::string> lines = LoggedDuring([&] { s->Load(stream.get()); });
+			ASSERT_EQ(lines.size(), 1u);
+			EXPECT_EQ(lines[0], "Unexpected bytecode for function Mismatched - expected = 3, got = 5");
+			EXPECT_EQ(s->Code.Count, 5u);
+			EXPECT_EQ(s->RawScript.Count, 2u);
+			EXPECT_TRUE(stream->IsEnd());
+		}
+		for (const char* id : { "UnrealTournament", "Unreal" })
+		{
+			RunningGameScope game(id, 226);
+			UStruct* s = NewStruct("Mismatched");
+			auto stream = Stream(StructBytes(record));
+			EXPECT_EQ(ErrorMessage([&] { s->Load(stream.get()); }), "Bytecode load failed") << id;
+		}
+	}
+
+	TEST_F(Structs, BrokenRecords)
+	{
+		Record noName;
+		noName.FriendlyName = "None";
+		UStruct* s = NewStruct("Nameless");
+		auto stream = Stream(StructBytes(noName));
+		EXPECT_EQ(ErrorMessage([&] { s->Load(stream.get()); }), "Struct FriendlyName must not be None");
+
+		// A string constant without its zero byte runs into the end of the data.
+		Record truncated;
+		truncated.Script = { 0x1F, 'a', 'b' };
+		truncated.ScriptSize = 10;
+		stream = Stream(StructBytes(truncated));
+		EXPECT_EQ(ErrorMessage([&] { NewStruct("Truncated")->Load(stream.get()); }), "Unexpected end of file");
+
+		// A child list that comes back to itself.
+		UIntProperty* a = NewProperty<UIntProperty>("A");
+		UIntProperty* b = NewProperty<UIntProperty>("B");
+		Record looped;
+		looped.Children = Children({ a, b });
+		b->Next = a;
+		stream = Stream(StructBytes(looped));
+		EXPECT_EQ(ErrorMessage([&] { NewStruct("Looped")->Load(stream.get()); }), "Circular child list in Looped");
+
+		// The script text must be a text buffer.
+		Bytes wrongText = StructBytes(Record{});
+		wrongText[3] = uint8_t(Export(NewProperty<UIntProperty>("NotText")));
+		stream = Stream(wrongText);
+		EXPECT_EQ(ErrorMessage([&] { NewStruct("WrongText")->Load(stream.get()); }), "Could not cast object NotText (class None) to class UTextBuffer");
+	}
+
+	TEST_F(Structs, NativeFunctionsAreRegisteredByIndex)
+	{
+		UFunction* native = GC::New<UFunction>(NameString("NativeThing"), nullptr, ObjectFlags(0));
+		native->FunctionFlags = FunctionFlag::Native;
+		native->NativeIndex = 3901;
+		UFunction* scripted = GC::New<UFunction>(NameString("ScriptThing"), nullptr, ObjectFlags(0));
+		scripted->NativeIndex = 3902;
+		Record record;
+		record.Children = Children({ native, scripted });
+		UStruct* s = LoadStruct(record, "Declarer");
+
+		EXPECT_EQ(native->NativeOwner, s);
+		EXPECT_EQ(scripted->NativeOwner, nullptr);
+		Array<UFunction*>& table = NativeFunctions::FunctionTable();
+		ASSERT_GT(table.Count, 3901u);
+		EXPECT_EQ(table[3901], native);
+		EXPECT_TRUE(table.Count <= 3902 || table[3902] == nullptr);
+	}
+}
