@@ -75,4 +75,10 @@ namespace qetest
 			return std::nullopt;
 		return *folder / "UnrealTournament";
 	}
+
+	bool GameDataRequired()
+	{
+		const char* value = std::getenv("QE_REQUIRE_GAMEDATA");
+		return value && *value && std::string(value) != "0";
+	}
 }

@@ -594,7 +594,7 @@ namespace
 
 #define REQUIRE_FONT(path) \
 	if (!std::filesystem::exists(path)) \
-	GTEST_SKIP() << path << " is not installed (tools/setup installs the test fonts)"
+	GTEST_FAIL() << path << " is not installed (tools/setup installs the test fonts)"
 
 	std::vector<uint32_t> Latin1()
 	{
@@ -1156,7 +1156,7 @@ TEST(RealFonts, CharacterMapsMatchFreeType)
 		tested++;
 	}
 	if (tested == 0)
-		GTEST_SKIP() << "no test fonts installed";
+		GTEST_FAIL() << "no test fonts installed (tools/setup installs them)";
 }
 
 TEST(RealFonts, MetricsAndAdvancesFromTheTables)
@@ -1210,7 +1210,7 @@ TEST(RealFonts, MetricsAndAdvancesFromTheTables)
 		tested++;
 	}
 	if (tested == 0)
-		GTEST_SKIP() << "no test fonts installed";
+		GTEST_FAIL() << "no test fonts installed (tools/setup installs them)";
 }
 
 TEST(RealFonts, Latin1GlyphsMatchFreeType)
@@ -1259,7 +1259,7 @@ TEST(RealFonts, Latin1GlyphsMatchFreeType)
 		tested++;
 	}
 	if (tested == 0)
-		GTEST_SKIP() << "no test fonts installed";
+		GTEST_FAIL() << "no test fonts installed (tools/setup installs them)";
 	if (!cff)
 		std::cout << "CFF glyph images not compared: no CFF outline reader is installed\n";
 }

@@ -3,6 +3,7 @@
 #include "app/sha1.h"
 
 #include "scratch.h"
+#include "unprivileged.h"
 
 #include <gtest/gtest.h>
 
@@ -211,17 +212,17 @@ namespace
 			EXPECT_TRUE(message.rfind(trees.Folder(name) + ": ", 0) == 0) << message;
 		}
 
-		// A folder we may not look into (only a user other than root can be
-		// kept out).
-		if (geteuid() != 0)
-		{
-			trees.Executable("Locked/System/UnrealTournament.exe", 23);
-			fs::permissions(trees.Root() / "Locked", fs::perms::none);
+		// A folder we may not look into (root can't be kept out: the case runs
+		// as "nobody", in trees of its own).
+		qetest::RunUnprivileged([] {
+			Installs own;
+			own.Executable("Locked/System/UnrealTournament.exe", 23);
+			fs::permissions(own.Root() / "Locked", fs::perms::none);
 			std::string message;
-			EXPECT_EQ(ExamineGameFolder(trees.Folder("Locked/System"), &message).GameFolder, "");
+			EXPECT_EQ(ExamineGameFolder(own.Folder("Locked/System"), &message).GameFolder, "");
 			EXPECT_FALSE(message.empty());
-			fs::permissions(trees.Root() / "Locked", fs::perms::owner_all);
-		}
+			fs::permissions(own.Root() / "Locked", fs::perms::owner_all);
+		});
 
 		// An empty text after cleaning is no folder and gives no message.
 		std::string message = "untouched";

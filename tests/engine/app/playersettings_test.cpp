@@ -139,7 +139,7 @@ namespace
 		void SetUp() override
 		{
 			if (!Game)
-				GTEST_SKIP() << "game data not available: " << qetest::GameDataMissingReason();
+				QE_GAMEDATA_UNAVAILABLE();
 			// Every test starts from the User ini as written.
 			Manager().GetUserIni() = IniFile((Game->SystemFolder() / "User.ini").string());
 			previousGame = &RunningGame();

@@ -2,6 +2,7 @@
 
 #include "logcapture.h"
 #include "scratch.h"
+#include "unprivileged.h"
 
 #include "environment.h"
 
@@ -92,19 +93,20 @@ namespace
 		EXPECT_EQ(ChooseUserFolder(other, other / "System"), scratch / "data" / "Tarnwick" / GameFolderKey(other) / "System");
 	}
 
+	// Root may write into any folder: under root the case runs as "nobody".
 	TEST(SaveFolder, AReadOnlyFolderFailsTheRealWriteTest)
 	{
-		if (geteuid() == 0)
-			GTEST_SKIP() << "the root user can write into any folder";
-		qetest::ScratchFolder scratch("qe-savefolder");
-		DataHome home(scratch / "data");
-		fs::path game = scratch / "Game", system = game / "System";
-		fs::create_directories(system);
-		fs::permissions(system, fs::perms::owner_read | fs::perms::owner_exec | fs::perms::group_read | fs::perms::group_exec |
-			fs::perms::others_read | fs::perms::others_exec);
-		EXPECT_FALSE(CanWriteIntoFolder(system));
-		EXPECT_EQ(ChooseUserFolder(game, system), scratch / "data" / "Tarnwick" / GameFolderKey(game) / "System");
-		fs::permissions(system, fs::perms::owner_all);
+		qetest::RunUnprivileged([] {
+			qetest::ScratchFolder scratch("qe-savefolder");
+			DataHome home(scratch / "data");
+			fs::path game = scratch / "Game", system = game / "System";
+			fs::create_directories(system);
+			fs::permissions(system, fs::perms::owner_read | fs::perms::owner_exec | fs::perms::group_read | fs::perms::group_exec |
+				fs::perms::others_read | fs::perms::others_exec);
+			EXPECT_FALSE(CanWriteIntoFolder(system));
+			EXPECT_EQ(ChooseUserFolder(game, system), scratch / "data" / "Tarnwick" / GameFolderKey(game) / "System");
+			fs::permissions(system, fs::perms::owner_all);
+		});
 	}
 
 	TEST(SaveFolder, TheWriteTestNeverFollowsWhatWasPlantedInTheFolder)

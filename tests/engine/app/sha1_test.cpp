@@ -1,6 +1,7 @@
 #include "app/sha1.h"
 
 #include "scratch.h"
+#include "unprivileged.h"
 
 #include <gtest/gtest.h>
 
@@ -94,12 +95,13 @@ namespace
 		EXPECT_EQ(SHA1File((scratch / "pipe").string()), "");
 		EXPECT_EQ(SHA1File(""), "");
 
-		if (geteuid() != 0)
-		{
-			WriteFile(scratch / "locked", "x");
-			fs::permissions(scratch / "locked", fs::perms::none);
-			EXPECT_EQ(SHA1File((scratch / "locked").string()), "");
-		}
+		// A file we may not read (root reads anything: the case runs as "nobody").
+		qetest::RunUnprivileged([] {
+			qetest::ScratchFolder own("qe-sha1-locked");
+			WriteFile(own / "locked", "x");
+			fs::permissions(own / "locked", fs::perms::none);
+			EXPECT_EQ(SHA1File((own / "locked").string()), "");
+		});
 
 		// A link to a file is that file.
 		WriteFile(scratch / "target", "abc");

@@ -257,7 +257,9 @@ namespace
 			first++;
 		ASSERT_LT(first + 4410, silenced) << "the music was not heard";
 		EXPECT_GT(Loudest(capture, first, silenced), 0.1f);
-		EXPECT_NEAR(PeakFrequency(capture, first, first + 4410), 660.0, 2.0);
+		// Over all that was heard, so that one late buffer on a busy machine
+		// does not move the peak.
+		EXPECT_NEAR(PeakFrequency(capture, first, silenced), 660.0, 2.0);
 		// A fifth of a second after the music was silenced the capture is
 		// silent to its end.
 		size_t quiet = silenced + capture.Rate / 5;

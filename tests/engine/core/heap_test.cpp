@@ -138,6 +138,14 @@ TEST(Heap, MarkLinksEachUnmarkedObjectOnce)
 
 	EXPECT_EQ(GC::Mark(head, a), blockB) << "a marked object is left alone";
 	EXPECT_EQ(GC::Mark(head, nullptr), blockB);
+
+	// No collection follows: leave both unmarked, as a run leaves the heap, so
+	// that checks of the whole heap in later tests hold in any order.
+	for (GCBlock* block : { blockA, blockB })
+	{
+		block->Header |= 1;
+		block->MarkNext = nullptr;
+	}
 }
 
 TEST(HeapRoots, LinkAndUnlink)

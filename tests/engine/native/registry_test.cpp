@@ -1,7 +1,7 @@
 #include "native/nativeclasses.h"
-#include "app/engineinstall.h"
 
 #include "app/engineclasses.h"
+#include "app/engineinstall.h"
 #include "app/netclasses.h"
 #include "audio/audioclasses.h"
 #include "audio/rmusicplayer.h"
@@ -35,10 +35,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <limits>
 #include <map>
 #include <set>
+#include <sstream>
 #include <string>
 #include <typeinfo>
 #include <vector>
@@ -378,13 +381,15 @@ namespace
 		const char* FontSuper;
 	};
 
-	TEST_F(NativeRegistry, IteratesInTheOrderNamesWereFirstInterned)
+	// The registry of a Deus Ex game with the music player, made while the
+	// class names are still new to the process: the names known before it is
+	// filled keep their indices; the ten package names are made first, so every
+	// name new to this registration comes after all of them, and new package
+	// names come in their listed order. Answers what does not hold, one line
+	// each; empty when all does.
+	std::string RegistryOrderProblems()
 	{
-		// Runs first, while the Deus Ex class names are still new to the process.
-		// The names known before the registry is filled keep their indices; the
-		// ten package names are made first, so every name new to this
-		// registration comes after all of them, and new package names come in
-		// their listed order.
+		std::ostringstream problems;
 		std::set<std::string> known;
 		for (const auto& [text, index] : NameString::FoldedMap)
 			known.insert(text);
@@ -413,7 +418,8 @@ namespace
 			highestPackage = std::max(highestPackage, index);
 			if (packageWasNew[i])
 			{
-				EXPECT_GT(index, lastPackage) << PackageNames[i];
+				if (index <= lastPackage)
+					problems << "package " << PackageNames[i] << " has index " << index << ", not above " << lastPackage << "\n";
 				lastPackage = index;
 			}
 		}
@@ -423,25 +429,49 @@ namespace
 		std::vector<std::string> order;
 		for (const auto& [key, entry] : registry)
 		{
-			EXPECT_GT(key.FoldedIndex, previous);
+			if (key.FoldedIndex <= previous)
+				problems << key.ToString() << " is out of order\n";
 			previous = key.FoldedIndex;
-			EXPECT_TRUE(key == entry.Name);
+			if (!(key == entry.Name))
+				problems << key.ToString() << " holds the entry of " << entry.Name.ToString() << "\n";
 			order.push_back(key.ToString());
 			const Row* row = FindRow(key);
-			ASSERT_NE(row, nullptr);
+			if (!row)
+			{
+				problems << key.ToString() << " is no registered class\n";
+				continue;
+			}
 			bool isPackageName = std::find_if(std::begin(PackageNames), std::end(PackageNames), [&](const char* package) { return key == package; }) != std::end(PackageNames);
 			if (rowWasNew[size_t(row->Number - 1)] && !isPackageName)
 			{
 				newNames++;
-				EXPECT_GT(key.FoldedIndex, highestPackage) << row->Script;
+				if (key.FoldedIndex <= highestPackage)
+					problems << row->Script << " has index " << key.FoldedIndex << ", not above the package names (" << highestPackage << ")\n";
 			}
 		}
-		// Not alphabetical either way.
 		if (newNames == 0)
-			GTEST_SKIP() << "every class name was interned before this test ran";
+			problems << "every class name was interned before the registry was made\n";
+		// Not alphabetical either way.
 		std::vector<std::string> sorted = order;
 		std::sort(sorted.begin(), sorted.end());
-		EXPECT_NE(order, sorted);
+		if (order == sorted)
+			problems << "the registry iterates alphabetically\n";
+		return problems.str();
+	}
+
+	// Which names are new depends on what ran before in the same process, so the
+	// check runs in a fresh run of this program (GoogleTest's "threadsafe"
+	// death-test style starts one), whatever the order of the tests.
+	TEST_F(NativeRegistry, IteratesInTheOrderNamesWereFirstInterned)
+	{
+		GTEST_FLAG_SET(death_test_style, "threadsafe");
+		EXPECT_EXIT(
+			{
+				std::string problems = RegistryOrderProblems();
+				std::fputs(problems.c_str(), stderr);
+				std::exit(problems.empty() ? 0 : 1);
+			},
+			::testing::ExitedWithCode(0), "");
 	}
 
 	TEST_F(NativeRegistry, RegistersTheGroupsOfTheRunningGame)

@@ -86,7 +86,7 @@ namespace
 		void SetUp() override
 		{
 			if (!Engine)
-				GTEST_SKIP() << "game data not available: " << qetest::GameDataMissingReason();
+				QE_GAMEDATA_UNAVAILABLE();
 		}
 
 		// Runs the function on the values; out parameters are written back into them.

@@ -71,7 +71,7 @@ namespace
 		void SetUp() override
 		{
 			if (!Core)
-				GTEST_SKIP() << "game data not available: " << qetest::GameDataMissingReason();
+				QE_GAMEDATA_UNAVAILABLE();
 			ASSERT_NE(Core->Object, nullptr);
 		}
 

@@ -70,7 +70,7 @@ namespace
 		void SetUp() override
 		{
 			if (!Game)
-				GTEST_SKIP() << "game data not available: " << qetest::GameDataMissingReason();
+				QE_GAMEDATA_UNAVAILABLE();
 			ASSERT_NE(Game->Object, nullptr);
 		}
 

@@ -138,7 +138,7 @@ namespace
 		void SetUp() override
 		{
 			if (!Game)
-				GTEST_SKIP() << "game data not available: " << qetest::GameDataMissingReason();
+				QE_GAMEDATA_UNAVAILABLE();
 		}
 
 		template<typename Visit>

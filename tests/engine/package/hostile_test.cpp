@@ -340,7 +340,7 @@ namespace
 	{
 		auto game = qetest::UnrealTournamentFolder();
 		if (!game)
-			GTEST_SKIP() << "game data not available (the fixtures test runs without it): " << qetest::GameDataMissingReason();
+			QE_GAMEDATA_UNAVAILABLE();
 		std::vector<std::pair<std::string, Bytes>> sources;
 		for (const char* file : { "System/Core.u", "System/Fire.u", "Maps/Entry.unr", "Sounds/Announcer.uax", "Textures/Palettes.utx" })
 			sources.push_back({ file, ReadFile(*game / file) });

@@ -48,7 +48,7 @@ namespace
 		void SetUp() override
 		{
 			if (!Game)
-				GTEST_SKIP() << "game data not available: " << qetest::GameDataMissingReason();
+				QE_GAMEDATA_UNAVAILABLE();
 		}
 
 		PackageManager& Manager() { return Game->Manager(); }

@@ -47,7 +47,7 @@ namespace
 		void SetUp() override
 		{
 			if (!Game)
-				GTEST_SKIP() << "game data not available: " << qetest::GameDataMissingReason();
+				QE_GAMEDATA_UNAVAILABLE();
 		}
 
 		// Every struct with script code of every package that loaded.

@@ -105,7 +105,7 @@ namespace
 		void SetUp() override
 		{
 			if (!Scripts)
-				GTEST_SKIP() << "game data not available: " << qetest::GameDataMissingReason();
+				QE_GAMEDATA_UNAVAILABLE();
 		}
 
 		// Compiles one class's text; null (with the messages) when it fails.

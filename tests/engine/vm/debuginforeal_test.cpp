@@ -54,7 +54,7 @@ namespace
 		void SetUp() override
 		{
 			if (!Real)
-				GTEST_SKIP() << "game data not available: " << qetest::GameDataMissingReason();
+				QE_GAMEDATA_UNAVAILABLE();
 		}
 
 		UClass* EngineClass(const char* name)

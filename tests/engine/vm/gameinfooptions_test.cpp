@@ -88,7 +88,7 @@ namespace
 		void SetUp() override
 		{
 			if (!Engine)
-				GTEST_SKIP() << "game data not available: " << qetest::GameDataMissingReason();
+				QE_GAMEDATA_UNAVAILABLE();
 		}
 
 		ExpressionValue Call(const char* name, std::vector<ExpressionValue> args)
