@@ -168,6 +168,34 @@ namespace
 		EXPECT_EQ(BreakState, 0);
 	}
 
+	TEST_F(Machine, ANativeWithoutABodyRaisesUnknownNativeFunction)
+	{
+		// Neither has a registered body: one is called by its native index,
+		// the other, bound by name (index 0), as a final function.
+		UFunction* byIndex = NewFunction("Missing", FunctionFlag::Native);
+		byIndex->NativeIndex = 3650;
+		UFunction* byName = NewFunction("Unbound", FunctionFlag::Native);
+		for (UFunction* native : { byIndex, byName })
+		{
+			native->NativeArgs = true;
+			native->NativeOwner = cls;
+			AddProperty<UIntProperty>(native, "ReturnValue", PropertyFlag::Parm | PropertyFlag::ReturnParm);
+		}
+		NativeFunctions::RegisterFunctionByIndex(byIndex);
+		UFunction* t = NewFunction("T");
+		SetCode(t, Let(Instance(Ref(x)), Native(3650, {})) + Let(Instance(Ref(y)), Final(Ref(byName), {})) + Return(Nothing()));
+		UObject* object = NewObject("Tester");
+		X(object) = 77;
+		Y(object) = 77;
+		std::vector<std::string> lines = LoggedDuring([&] { CallWith(t, object, {}); });
+		EXPECT_EQ(X(object), 0) << "the call gave None";
+		EXPECT_EQ(Y(object), 0) << "the call gave None";
+		EXPECT_EQ(CountContaining(lines, "Script error: "), 2u);
+		// The error's text: the declaring class, a dot and the function.
+		EXPECT_EQ(std::count(lines.begin(), lines.end(), "Unknown native function ScriptTest.Missing"), 1);
+		EXPECT_EQ(std::count(lines.begin(), lines.end(), "Unknown native function ScriptTest.Unbound"), 1);
+	}
+
 	TEST_F(Machine, ACallOnNoneLogsOncePerStatement)
 	{
 		UFunction* f = NewFunction("Touch");
