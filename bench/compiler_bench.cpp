@@ -74,8 +74,8 @@ namespace
 		return compiler.Compile();
 	}
 
-	// The largest class text of Engine.u that compiles (a few of the largest
-	// use constructs the script grammar lacks and stop early).
+	// The largest class text of Engine.u (every one compiles; one that did not
+	// would stop early and measure less).
 	void BM_CompileLargestEngineClass(benchmark::State& state)
 	{
 		const ClassText* largest = nullptr;

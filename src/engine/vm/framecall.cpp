@@ -142,16 +142,15 @@ ExpressionValue Frame::CallNative(UFunction* func, UObject* object, ExpressionVa
 			j++;
 		}
 
+		// The declaring class files the natives registered by name.
+		NameString declaringClass = func->NativeOwner ? func->NativeOwner->Name : NameString();
 		const NativeFunc* native = nullptr;
 		if (func->NativeIndex != 0)
 			native = NativeFunctions::FindNative(func->NativeIndex);
 		else
-			native = NativeFunctions::FindNative(func->Name, func->NativeOwner ? func->NativeOwner->Name : NameString());
+			native = NativeFunctions::FindNative(func->Name, declaringClass);
 		if (!native || !*native)
-		{
-			std::string owner = func->NativeOwner ? func->NativeOwner->Name.ToString() : std::string("None");
-			RaiseScriptError("Native function " + owner + "." + func->Name.ToString() + " is not implemented");
-		}
+			RaiseScriptError("Unknown native function " + declaringClass.ToString() + "." + func->Name.ToString());
 		(*native)(object, slots);
 
 		size_t slot = 0;

@@ -1,7 +1,9 @@
 // ctest-labels: gamedata
 // The script code of the real game data parsed whole: every function, state
 // and class of every script package whose imports exist, and the level
-// scripts of the maps; each statement printed.
+// scripts of the maps; each statement printed. The counts asserted are those of
+// the game data, the set that UnrealTournament.sha256 lists, checked before
+// any test here runs.
 
 #include "package/ufield.h"
 #include "package/package.h"
@@ -16,12 +18,22 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <memory>
 #include <set>
 #include <string>
 
 namespace
 {
+	// The structs with script code of the script packages that load, their
+	// statements, and the calls of natives by index among them.
+	constexpr uint64_t DataScripts = 3109;
+	constexpr uint64_t DataStatements = 21862;
+	constexpr uint64_t DataNativeCalls = 12372;
+	// The exports of the two maps; none of them is script code of its own.
+	constexpr uint64_t DataMapExports = 38 + 693;
+	constexpr uint64_t DataMapScripts = 0;
+
 	struct LoadedGame
 	{
 		std::unique_ptr<enginetest::RealGame> Real;
@@ -77,11 +89,13 @@ namespace
 	{
 		for (const enginetest::ScriptPackageLoad& load : Game->Packages.Loads)
 			EXPECT_EQ(load.Error, "") << load.Name;
-		bool sawMap = false;
-		for (const enginetest::ScriptPackageLoad& load : Game->Packages.Loads)
-			sawMap = sawMap || load.Name == "Entry" || load.Name == "DM-Fetid";
-		if (!sawMap)
-			std::cout << "no map of the game data could be loaded; their level scripts are not checked\n";
+		// The maps and three script packages need Botpack, which the data
+		// lacks: they cannot load whole (the maps' own exports are read one by
+		// one below).
+		const std::map<std::string, std::string> skipped = {
+			{ "DM-Fetid", "Botpack" }, { "Entry", "Botpack" }, { "IpServer", "Botpack" }, { "UTServerAdmin", "Botpack" }, { "relics", "Botpack" }
+		};
+		EXPECT_EQ(Game->Packages.Skipped, skipped);
 
 		uint64_t scripts = 0, statements = 0;
 		ForEachScript([&](Package* package, UStruct* code) {
@@ -125,7 +139,8 @@ namespace
 			}
 		});
 		std::cout << scripts << " scripts, " << statements << " statements\n";
-		EXPECT_GT(scripts, 1000u);
+		EXPECT_EQ(scripts, DataScripts);
+		EXPECT_EQ(statements, DataStatements);
 	}
 
 	TEST_F(RealBytecode, EveryStatementPrintsAndUnknownNativesAreTheUndeclaredOnes)
@@ -161,7 +176,8 @@ namespace
 				EXPECT_EQ(unknown, declared.count(call->NativeIndex) == 0) << text;
 			}
 		});
-		EXPECT_GT(calls, 1000u);
+		std::cout << calls << " calls of natives by index\n";
+		EXPECT_EQ(calls, DataNativeCalls);
 	}
 
 	// The maps need packages the game data lacks, so they cannot load whole;
@@ -171,12 +187,13 @@ namespace
 	{
 		PackageManager& manager = Game->Real->Manager();
 		uint64_t scripts = 0;
+		uint64_t exports = 0;
 		for (const char* map : { "Entry", "DM-Fetid" })
 		{
 			SCOPED_TRACE(map);
-			if (!manager.HasPackage(NameString(map)))
-				continue;
+			ASSERT_TRUE(manager.HasPackage(NameString(map))) << "the game data has the map";
 			Package* package = manager.GetPackage(NameString(map), NameString());
+			exports += package->exports.Count;
 			for (uint64_t i = 0; i < package->exports.Count; i++)
 			{
 				const ExportTableEntry& entry = package->exports[i];
@@ -203,6 +220,8 @@ namespace
 				}
 			}
 		}
-		std::cout << scripts << " scripts in the maps\n";
+		std::cout << exports << " exports, " << scripts << " scripts in the maps\n";
+		EXPECT_EQ(exports, DataMapExports);
+		EXPECT_EQ(scripts, DataMapScripts);
 	}
 }

@@ -1,8 +1,8 @@
 // ctest-labels: gamedata
 // The script compiler over the script text of every class of the game data:
-// every text compiles unless it uses a construct the script grammar lacks, the
-// first statement of each function lands on the line the package records for
-// it, and each table has one entry per bytecode statement.
+// every text compiles, the first statement of each function lands on the line
+// the package records for it, and each table has one entry per bytecode
+// statement.
 #include "package/objectstream.h"
 #include "package/package.h"
 #include "package/packagemanager.h"
@@ -10,6 +10,7 @@
 #include "core/gc.h"
 #include "package/ufield.h"
 #include "vm/bytecode.h"
+#include "vm/compiler/parser.h"
 #include "vm/compiler/scriptcompiler.h"
 #include "vm/expression.h"
 #include "gamedata.h"
@@ -21,13 +22,23 @@
 #include <algorithm>
 #include <functional>
 #include <iostream>
-#include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
 namespace
 {
+	// What the game data holds: the set that UnrealTournament.sha256 lists,
+	// checked before any test here runs, so these counts are the data's own.
+	// The class texts of its script packages; of the classes that load (the
+	// packages that need the absent Botpack do not), the script functions with
+	// statements, whose first line the package records, and the functions and
+	// states with script code.
+	constexpr size_t DataClassTexts = 297;
+	constexpr size_t DataFunctionsWithStatements = 2046;
+	constexpr size_t DataScriptCode = 2454;
+
 	struct ClassText
 	{
 		std::string Package;
@@ -41,6 +52,9 @@ namespace
 		std::unique_ptr<enginetest::RealGame> Real;
 		enginetest::ScriptPackages Packages;
 		std::vector<ClassText> Texts;
+		// The class texts of the script packages' export tables, counted apart
+		// from the way Texts is gathered.
+		size_t TextsInExportTables = 0;
 	};
 
 	RealScripts* Scripts = nullptr;
@@ -73,6 +87,21 @@ namespace
 		}
 	}
 
+	// The TextBuffer exports of a package that belong to a class.
+	size_t CountClassTexts(PackageManager& manager, const std::string& name)
+	{
+		Package* package = manager.GetPackage(NameString(name), NameString());
+		size_t count = 0;
+		for (int32_t i = 0; i < (int32_t)package->exports.Count; i++)
+		{
+			const ExportTableEntry& entry = package->GetExport(i);
+			if (entry.OuterRef > 0 && ExportClassName(package, entry) == "TextBuffer" &&
+				ExportClassName(package, package->GetExport(entry.OuterRef - 1)) == "Class")
+				count++;
+		}
+		return count;
+	}
+
 	class RealCompiler : public ::testing::Test
 	{
 	protected:
@@ -100,6 +129,11 @@ namespace
 			UClass* textBufferClass = manager.GetPackage(NameString("Core"), NameString())->GetUClass(NameString("TextBuffer"));
 			for (const auto& [name, absent] : Scripts->Packages.Skipped)
 				ReadTextsOnly(manager, name, textBufferClass);
+
+			for (const enginetest::ScriptPackageLoad& load : Scripts->Packages.Loads)
+				Scripts->TextsInExportTables += CountClassTexts(manager, load.Name);
+			for (const auto& [name, absent] : Scripts->Packages.Skipped)
+				Scripts->TextsInExportTables += CountClassTexts(manager, name);
 		}
 
 		void SetUp() override
@@ -122,24 +156,72 @@ namespace
 			return compiler.TakeDebugInfo(0);
 		}
 
-		// Calls visit with every function and state of a loaded class and its
-		// key in the class's tables.
-		static void ForEachCodeOwner(UClass* cls, const std::function<void(UStruct*, const std::string&)>& visit)
+		static const ClassText* Find(const std::string& package, const std::string& cls)
 		{
-			cls->ForEachChild([&](UField* child) {
+			for (const ClassText& text : Scripts->Texts)
+			{
+				if (text.Package == package && text.Class == cls)
+					return &text;
+			}
+			return nullptr;
+		}
+
+		// Calls visit with every function and state of a loaded class that runs
+		// script code, and its table, found as call stacks find it: under its
+		// key, an operator under its symbol. Native functions run none, and
+		// neither do the functions that a state makes of the events it
+		// ignores (each a bare return on the line of its "ignores"): the text
+		// has no code for them.
+		static void ForEachScriptCode(const ClassText& text, const ClassDebugInfo& info,
+			const std::function<void(UStruct*, const std::string&, const FunctionDebugInfo*)>& visit)
+		{
+			std::set<NameString> ignored = IgnoredEvents(*text.Text);
+			auto visitCode = [&](UStruct* owner, const std::string& prefix) {
+				UFunction* function = UObject::TryCast<UFunction>(owner);
+				std::string key = prefix + owner->Name.ToString();
+				if (owner->Code.Count == 0 || (function && (function->FunctionFlags & FunctionFlag::Native)))
+					return;
+				if (!prefix.empty() && ignored.count(NameString(key)))
+					return;
+				const FunctionDebugInfo* table = info.Find(NameString(key));
+				if (!table && !owner->FriendlyName.IsNone())
+					table = info.Find(NameString(prefix + owner->FriendlyName.ToString()));
+				visit(owner, key, table);
+			};
+			text.Loaded->ForEachChild([&](UField* child) {
 				if (UState* state = UObject::TryCast<UState>(child))
 				{
-					visit(state, state->Name.ToString());
+					visitCode(state, "");
 					state->ForEachChild([&](UField* member) {
 						if (UFunction* function = UObject::TryCast<UFunction>(member))
-							visit(function, state->Name.ToString() + "." + function->Name.ToString());
+							visitCode(function, state->Name.ToString() + ".");
 					});
 				}
 				else if (UFunction* function = UObject::TryCast<UFunction>(child))
 				{
-					visit(function, function->Name.ToString());
+					visitCode(function, "");
 				}
 			});
+		}
+
+		// "State.Event" for every event that a state of the text ignores.
+		static std::set<NameString> IgnoredEvents(const std::string& text)
+		{
+			std::set<NameString> keys;
+			ScriptParser parser(text, 0);
+			std::shared_ptr<AstCompilationUnit> unit = parser.Parse();
+			for (AstNode* member : unit->Class->Members)
+			{
+				auto* state = dynamic_cast<AstStateDeclaration*>(member);
+				if (!state || !state->Body)
+					continue;
+				for (AstIgnoreEventsDeclaration* ignores : state->Body->Ignores)
+				{
+					for (const std::string& name : ignores->Names)
+						keys.insert(NameString(state->Name + "." + name));
+				}
+			}
+			return keys;
 		}
 	};
 
@@ -154,46 +236,33 @@ namespace
 		}
 		if (start == std::string::npos)
 			return {};
-		return text.substr(start, text.find('\n', start) - start);
-	}
-
-	// The constructs of the games' scripts that the script grammar does not
-	// have, with the error each one gives: the "$=" assignment (lexed as "$"
-	// and "="), the array<...> types of fields and return types, and array
-	// sizes given by ArrayCount(...) rather than a number.
-	bool IsGrammarRejection(const std::string& line, const std::string& message)
-	{
-		if (line.find("$=") != std::string::npos)
-			return message == "syntax error";
-		if (line.find("array<") != std::string::npos)
-			return message == "( expected" || message == "identifier expected";
-		if (line.find("ArrayCount(") != std::string::npos)
-			return message == "integer expected";
-		return false;
+		std::string found = text.substr(start, text.find('\n', start) - start);
+		if (!found.empty() && found.back() == '\r')
+			found.pop_back();
+		return found;
 	}
 
 	TEST_F(RealCompiler, EveryClassTextCompiles)
 	{
-		ASSERT_GT(Scripts->Texts.size(), 250u);
-		size_t rejected = 0;
-		std::map<std::string, bool> compiled;
+		for (const enginetest::ScriptPackageLoad& load : Scripts->Packages.Loads)
+			EXPECT_EQ(load.Error, "") << load.Name;
+		EXPECT_EQ(Scripts->TextsInExportTables, DataClassTexts);
+		ASSERT_EQ(Scripts->Texts.size(), Scripts->TextsInExportTables) << "every class text of the data is gathered";
+
+		size_t compiled = 0;
+		std::string failed;
 		for (const ClassText& text : Scripts->Texts)
 		{
 			std::vector<CompilerMessage> messages;
 			std::unique_ptr<ClassDebugInfo> info = Compile(text, &messages);
-			compiled[text.Class] = info != nullptr;
 			if (!info)
 			{
-				ASSERT_EQ(messages.size(), 1u) << text.Class;
-				const CompilerMessage& message = messages[0];
-				EXPECT_EQ(message.Source, text.Class);
-				std::string line = SourceLine(*text.Text, message.Line);
-				std::cout << text.Package << ": " << message.ToString() << "  [" << line << "]\n";
-				EXPECT_TRUE(IsGrammarRejection(line, message.Text))
-					<< text.Package << "." << text.Class << ": " << message.ToString() << " at: " << line;
-				rejected++;
+				failed += "\n  " + text.Package + "." + text.Class + ":";
+				for (const CompilerMessage& message : messages)
+					failed += " " + message.ToString() + " [" + SourceLine(*text.Text, message.Line) + "]";
 				continue;
 			}
+			compiled++;
 
 			EXPECT_EQ(info->ClassName, NameString(text.Class));
 			int32_t lines = 1 + (int32_t)std::count(text.Text->begin(), text.Text->end(), '\n');
@@ -209,9 +278,9 @@ namespace
 				}
 			}
 		}
-		std::cout << Scripts->Texts.size() << " class texts, " << rejected << " use constructs the grammar lacks\n";
-		for (const char* name : { "Object", "Pawn", "Inventory", "Mover", "UWindowBase", "UBrowserMainWindow" })
-			EXPECT_TRUE(compiled[name]) << name;
+		std::cout << Scripts->Texts.size() << " class texts, " << compiled << " compiled\n";
+		EXPECT_TRUE(failed.empty()) << "class texts that do not compile:" << failed;
+		EXPECT_EQ(compiled, DataClassTexts);
 	}
 
 	TEST_F(RealCompiler, FirstStatementIsOnTheLineThePackageRecords)
@@ -223,18 +292,39 @@ namespace
 			if (!text.Loaded)
 				continue;
 			std::unique_ptr<ClassDebugInfo> info = Compile(text);
-			if (!info)
-				continue;
-			ForEachCodeOwner(text.Loaded, [&](UStruct* owner, const std::string& key) {
-				const FunctionDebugInfo* table = info->Find(NameString(key));
-				if (!UObject::TryCast<UFunction>(owner) || owner->Code.Count == 0 || !table || table->Entries.size() < 2)
+			ASSERT_NE(info, nullptr) << text.Class;
+			ForEachScriptCode(text, *info, [&](UStruct* owner, const std::string& key, const FunctionDebugInfo* table) {
+				if (!UObject::TryCast<UFunction>(owner))
 					return;
+				ASSERT_NE(table, nullptr) << text.Class << "." << key;
+				if (table->Entries.size() < 2)
+					return; // no statement before the closing return
 				EXPECT_EQ(table->Entries[0].Line, owner->Line) << text.Class << "." << key;
 				checked++;
 			});
 		}
 		std::cout << checked << " functions checked\n";
-		EXPECT_GT(checked, 1000u);
+		EXPECT_EQ(checked, DataFunctionsWithStatements);
+	}
+
+	// A return whose value starts on the line after the keyword: the package
+	// records the line of the keyword.
+	TEST_F(RealCompiler, AReturnIsOnTheLineOfItsKeyword)
+	{
+		const ClassText* gameInfo = Find("Engine", "GameInfo");
+		ASSERT_NE(gameInfo, nullptr);
+		ASSERT_NE(gameInfo->Loaded, nullptr);
+		UFunction* function = gameInfo->Loaded->ClassFunctions[NameString("GetBeaconText")];
+		ASSERT_NE(function, nullptr);
+		std::string keyword = SourceLine(*gameInfo->Text, function->Line);
+		ASSERT_EQ(keyword.substr(keyword.find_first_not_of(" \t")), "return") << "the value is on the lines after";
+
+		std::unique_ptr<ClassDebugInfo> info = Compile(*gameInfo);
+		ASSERT_NE(info, nullptr);
+		const FunctionDebugInfo* table = info->Find(NameString("GetBeaconText"));
+		ASSERT_NE(table, nullptr);
+		ASSERT_EQ(table->Entries.size(), 2u);
+		EXPECT_EQ(table->Entries[0], (LineEntry{ LineEntryOpcode::Return, function->Line }));
 	}
 
 	// Each function's table has one entry per statement of its bytecode, and
@@ -250,13 +340,10 @@ namespace
 			if (!text.Loaded)
 				continue;
 			std::unique_ptr<ClassDebugInfo> info = Compile(text);
-			if (!info)
-				continue;
-			ForEachCodeOwner(text.Loaded, [&](UStruct* owner, const std::string& key) {
-				const FunctionDebugInfo* table = info->Find(NameString(key));
+			ASSERT_NE(info, nullptr) << text.Class;
+			ForEachScriptCode(text, *info, [&](UStruct* owner, const std::string& key, const FunctionDebugInfo* table) {
 				UFunction* function = UObject::TryCast<UFunction>(owner);
-				if (!table || owner->Code.Count == 0 || (function && (function->FunctionFlags & FunctionFlag::Native)))
-					return;
+				ASSERT_NE(table, nullptr) << text.Class << "." << key;
 				if (!owner->Bytecode || owner->Bytecode->Statements.Count == 0)
 				{
 					withoutStatements++;
@@ -291,8 +378,7 @@ namespace
 			});
 		}
 		std::cout << checked << " functions and states checked\n";
-		if (checked == 0)
-			GTEST_SKIP() << "the loaded scripts have no parsed statements (" << withoutStatements << " with code)";
-		EXPECT_EQ(withoutStatements, 0u);
+		EXPECT_EQ(withoutStatements, 0u) << "script code without parsed statements";
+		EXPECT_EQ(checked, DataScriptCode);
 	}
 }

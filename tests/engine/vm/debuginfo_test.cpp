@@ -65,6 +65,9 @@ namespace
 			// Every function's code ends in a return of its own, a return
 			// statement before it or not.
 			{ "return;", "Return:4 Return:2" },
+			// A return takes the line of its keyword.
+			{ "return\n  a $ b;", "Return:4 Return:2" },
+			{ "s $= \"x\";\nt @= s;\ns -= \"y\";", "Expression:4 Expression:5 Expression:6 Return:2" },
 			{ "if (a)\n  return;", "JumpIfNot:4 Return:5 Return:2" },
 			{ "if (a)\n  b();", "JumpIfNot:4 Expression:5 Return:2" },
 			{ "if (a)\n  b();\nelse\n  c();", "JumpIfNot:4 Expression:5 Jump:4 Expression:7 Return:2" },
@@ -96,6 +99,7 @@ namespace
 			// A break takes the line of the statement after it.
 			{ "while (a)\n{\n  break;\n\n  c();\n}", "JumpIfNot:4 Jump:8 Expression:8 Jump:4 Return:2" },
 			{ "goto 'Begin';\ncontinue;\n b();", "Jump:4 Jump:6 Expression:6 Return:2" },
+			{ "goto Next;\na();\nNext:\n  b();", "Jump:4 Expression:5 Expression:7 Return:2" },
 			{ "local int a;\nlocal int b,\n  c = 5;", "Expression:6 Return:2" },
 			{ "local int a[2] = { 1, 2 };", "Return:2" },
 			{ "Begin:\n;\nconst int K = 1;", "Return:2" },

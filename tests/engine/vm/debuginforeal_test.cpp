@@ -1,7 +1,7 @@
 // ctest-labels: gamedata
 // Source lines in script call stacks over the real packages: a class's script
-// text compiled on the first call stack that needs it, each frame's line
-// pointing at its statement, and a text that does not compile reported once.
+// text compiled on the first call stack that needs it, and each frame's line
+// pointing at its statement.
 
 #include "core/logger.h"
 #include "package/ufield.h"
@@ -102,24 +102,61 @@ namespace
 		EXPECT_EQ(stack, first);
 	}
 
-	TEST_F(RealDebugInfo, ATextThatDoesNotCompileIsReportedOnce)
+	// Script errors in the code of the classes whose texts use the games' own
+	// constructs ("$=", array<...>): the natives they call are not bound here,
+	// so each call raises "Unknown native function", and the error's call
+	// stack shows every script frame at the line of its statement.
+	TEST_F(RealDebugInfo, AScriptErrorShowsTheSourceLineOfEachFrame)
 	{
-		// GameInfo's text uses "$=", which the script grammar does not have; its
-		// option functions call string natives that are not bound here, so each
-		// call logs a script error with a call stack.
-		UClass* gameInfo = EngineClass("GameInfo");
-		ASSERT_NE(gameInfo, nullptr);
-		UFunction* parse = gameInfo->ClassFunctions[NameString("ParseOption")];
-		ASSERT_NE(parse, nullptr);
-		std::vector<ExpressionValue> args = { ExpressionValue::FromString("?A=1"), ExpressionValue::FromString("A") };
-		std::vector<std::string> first = LoggedDuring([&] { Frame::Call(parse, gameInfo, args.data(), args.size()); });
-		std::vector<std::string> second = LoggedDuring([&] { Frame::Call(parse, gameInfo, args.data(), args.size()); });
-		auto count = [](const std::vector<std::string>& lines, const std::string& text) {
-			return std::count_if(lines.begin(), lines.end(), [&](const std::string& l) { return l.find(text) != std::string::npos; });
+		struct ScriptFrame
+		{
+			const char* Name;   // "Class.Function"
+			const char* Source; // the text on the frame's line
 		};
-		EXPECT_EQ(count(first, "Could not generate debug info due to compile errors:"), 1);
-		EXPECT_GE(count(first, "ScriptText(343): error: syntax error"), 1) << "the compiler's message names the source and line";
-		EXPECT_EQ(count(second, "Could not generate debug info"), 0);
-		EXPECT_GE(count(second, "[debug info failed]"), 1);
+		struct Case
+		{
+			const char* Class;
+			const char* Function;
+			std::vector<ExpressionValue> Args;
+			const char* Native; // the native that raises
+			std::vector<ScriptFrame> Frames;
+		};
+		const Case cases[] = {
+			{ "Actor", "GetItemName", { ExpressionValue::FromString("Engine.Actor") }, "Object.InStr",
+				{ { "Actor.GetItemName", "pos = InStr(FullName, \".\");" } } },
+			{ "GameInfo", "ParseOption", { ExpressionValue::FromString("?A=1"), ExpressionValue::FromString("A") }, "Object.Left",
+				{ { "GameInfo.GrabOption", "if( Left(Options,1)==\"?\" )" }, { "GameInfo.ParseOption", "while( GrabOption( Options, Pair ) )" } } },
+			{ "PlayerPawn", "CompressAccel", { ExpressionValue::FromInt(5) }, "Object.GreaterEqual_IntInt",
+				{ { "PlayerPawn.CompressAccel", "if ( C >= 0 )" } } },
+			{ "Console", "AddString", { ExpressionValue::FromString("x") }, "Object.NotEqual_StrStr",
+				{ { "Console.AddString", "if( Msg!=\"\" )" } } },
+		};
+		for (const Case& c : cases)
+		{
+			SCOPED_TRACE(std::string(c.Class) + "." + c.Function);
+			UClass* cls = EngineClass(c.Class);
+			ASSERT_NE(cls, nullptr);
+			UFunction* function = cls->ClassFunctions[NameString(c.Function)];
+			ASSERT_NE(function, nullptr);
+			std::vector<ExpressionValue> args = c.Args;
+			std::vector<std::string> lines = LoggedDuring([&] { Frame::Call(function, cls, args.data(), args.size()); });
+
+			EXPECT_NE(std::find(lines.begin(), lines.end(), std::string("Unknown native function ") + c.Native), lines.end());
+			for (const ScriptFrame& frame : c.Frames)
+			{
+				// "at Class.Function line N: statement", N on the frame's statement.
+				const std::string head = std::string("at ") + frame.Name + " line ";
+				auto at = std::find_if(lines.begin(), lines.end(), [&](const std::string& l) { return l.rfind(head, 0) == 0; });
+				ASSERT_NE(at, lines.end()) << frame.Name;
+				size_t end = at->find_first_not_of("0123456789", head.size());
+				ASSERT_NE(end, head.size()) << *at;
+				ASSERT_EQ(at->compare(end, 2, ": "), 0) << *at;
+				int line = std::stoi(at->substr(head.size(), end - head.size()));
+				std::string source = TextLine(cls->ScriptText->Text, line);
+				EXPECT_NE(source.find(frame.Source), std::string::npos) << *at << "\nline " << line << ": " << source;
+			}
+			for (const std::string& l : lines)
+				EXPECT_EQ(l.find("debug info"), std::string::npos) << l;
+		}
 	}
 }

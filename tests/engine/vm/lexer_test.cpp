@@ -130,8 +130,11 @@ namespace
 			{ "a>>=b>>>c<<=d~=e->f$=g::h",
 				"Identifier(a)@1:0 Operator(>)@1:1 Operator(>=)@1:2 Identifier(b)@1:4 Operator(>)@1:5 Operator(>)@1:6 "
 				"Operator(>)@1:7 Identifier(c)@1:8 Operator(<<=)@1:9 Identifier(d)@1:12 Operator(~=)@1:13 Identifier(e)@1:15 "
-				"Operator(->)@1:16 Identifier(f)@1:18 Operator($)@1:19 Operator(=)@1:20 Identifier(g)@1:21 Operator(::)@1:22 "
+				"Operator(->)@1:16 Identifier(f)@1:18 Operator($=)@1:19 Identifier(g)@1:21 Operator(::)@1:22 "
 				"Identifier(h)@1:24 EndOfText()@1:25" },
+			// The string assignments are one token each; apart they are two.
+			{ "a$=b@=c$ =d", "Identifier(a)@1:0 Operator($=)@1:1 Identifier(b)@1:3 Operator(@=)@1:4 Identifier(c)@1:6 "
+				"Operator($)@1:7 Operator(=)@1:9 Identifier(d)@1:10 EndOfText()@1:11" },
 			{ "++--&&||==!=<=+=-=*=/=%=&=|=^=<<**^^",
 				"Operator(++)@1:0 Operator(--)@1:2 Operator(&&)@1:4 Operator(||)@1:6 Operator(==)@1:8 Operator(!=)@1:10 "
 				"Operator(<=)@1:12 Operator(+=)@1:14 Operator(-=)@1:16 Operator(*=)@1:18 Operator(/=)@1:20 Operator(%=)@1:22 "

@@ -168,6 +168,34 @@ namespace
 		EXPECT_EQ(BreakState, 0);
 	}
 
+	TEST_F(Machine, ANativeWithoutABodyRaisesUnknownNativeFunction)
+	{
+		// Neither has a registered body: one is called by its native index,
+		// the other, bound by name (index 0), as a final function.
+		UFunction* byIndex = NewFunction("Missing", FunctionFlag::Native);
+		byIndex->NativeIndex = 3650;
+		UFunction* byName = NewFunction("Unbound", FunctionFlag::Native);
+		for (UFunction* native : { byIndex, byName })
+		{
+			native->NativeArgs = true;
+			native->NativeOwner = cls;
+			AddProperty<UIntProperty>(native, "ReturnValue", PropertyFlag::Parm | PropertyFlag::ReturnParm);
+		}
+		NativeFunctions::RegisterFunctionByIndex(byIndex);
+		UFunction* t = NewFunction("T");
+		SetCode(t, Let(Instance(Ref(x)), Native(3650, {})) + Let(Instance(Ref(y)), Final(Ref(byName), {})) + Return(Nothing()));
+		UObject* object = NewObject("Tester");
+		X(object) = 77;
+		Y(object) = 77;
+		std::vector<std::string> lines = LoggedDuring([&] { CallWith(t, object, {}); });
+		EXPECT_EQ(X(object), 0) << "the call gave None";
+		EXPECT_EQ(Y(object), 0) << "the call gave None";
+		EXPECT_EQ(CountContaining(lines, "Script error: "), 2u);
+		// The error's text: the declaring class, a dot and the function.
+		EXPECT_EQ(std::count(lines.begin(), lines.end(), "Unknown native function ScriptTest.Missing"), 1);
+		EXPECT_EQ(std::count(lines.begin(), lines.end(), "Unknown native function ScriptTest.Unbound"), 1);
+	}
+
 	TEST_F(Machine, ACallOnNoneLogsOncePerStatement)
 	{
 		UFunction* f = NewFunction("Touch");
@@ -442,5 +470,56 @@ namespace
 		// A function without script text has no source lines.
 		EXPECT_EQ(stack, "at ScriptTest.Where line 0\r\nat ScriptTest.Outer line 40 [debug info failed]: Where()");
 		EXPECT_EQ(Frame::GetCallStack(), "");
+	}
+
+	// The lines of a call stack come from the class's script text, compiled on
+	// the first stack that needs it: a text that does not compile is reported
+	// once, a function the text lacks on every stack.
+	TEST_F(Machine, CallStacksTakeTheirLinesFromTheScriptText)
+	{
+		struct Case
+		{
+			const char* Text;
+			const char* Outer; // the line of Outer in the stack
+			std::vector<std::string> FirstLog;
+			std::vector<std::string> SecondLog;
+		};
+		const Case cases[] = {
+			{ "class ScriptTest;\nfunction Outer()\n{\n\tWhere();\n}\n", "at ScriptTest.Outer line 4: Where()", {}, {} },
+			{ "class ScriptTest;\nfunction Outer()\n{\n\tWhere() Where();\n}\n", "at ScriptTest.Outer line 40 [debug info failed]: Where()",
+				{ "Could not generate debug info due to compile errors:", "ScriptText(4): error: ; expected", "Could not find debug info for function: Outer" },
+				{ "Could not find debug info for function: Outer" } },
+			{ "class ScriptTest;\nfunction Other()\n{\n}\n", "at ScriptTest.Outer line 40 [debug info failed]: Where()",
+				{ "Could not find debug info for function: Outer" }, { "Could not find debug info for function: Outer" } },
+		};
+		std::string stack;
+		NewNative("Where", 3640, [&](UObject*, ExpressionValue*) { stack = Frame::GetCallStack(); });
+		UFunction* f = NewFunction("Outer");
+		SetCode(f, Native(3640, {}) + Return(Nothing()));
+		f->Line = 40;
+		UObject* object = NewObject("Tester");
+		// What the driver logs of the text, without the stack's own lines.
+		auto debugInfoLines = [](const std::vector<std::string>& lines) {
+			std::vector<std::string> found;
+			for (const std::string& line : lines)
+			{
+				if (line.find("debug info") != std::string::npos || line.find("ScriptText(") != std::string::npos)
+					found.push_back(line);
+			}
+			return found;
+		};
+		for (const Case& c : cases)
+		{
+			SCOPED_TRACE(c.Text);
+			cls->ScriptText = GC::New<UTextBuffer>(NameString("ScriptText"), nullptr, ObjectFlags(0));
+			cls->ScriptText->Text = c.Text;
+			for (const std::vector<std::string>* expected : { &c.FirstLog, &c.SecondLog })
+			{
+				stack.clear();
+				std::vector<std::string> lines = LoggedDuring([&] { CallWith(f, object, {}); });
+				EXPECT_EQ(stack, std::string("at ScriptTest.Where line 0\r\n") + c.Outer);
+				EXPECT_EQ(debugInfoLines(lines), *expected);
+			}
+		}
 	}
 }

@@ -31,7 +31,10 @@ namespace
 		{
 			text += "<";
 			for (size_t i = 0; i < name->TypeParameters->Parameters.size(); i++)
-				text += (i ? "," : "") + RenderType(name->TypeParameters->Parameters[i]->Type);
+			{
+				AstTypeParameter* parameter = name->TypeParameters->Parameters[i];
+				text += (i ? "," : "") + (parameter->Type ? RenderType(parameter->Type) : "#" + parameter->Count);
+			}
 			text += ">";
 		}
 		return text;
@@ -169,6 +172,8 @@ namespace
 			text += " " + declarator->Name + At(declarator);
 			if (declarator->ArraySize)
 				text += "[" + std::to_string(declarator->ArraySize) + "]";
+			if (declarator->ArrayCountOf)
+				text += "[ArrayCount(" + RenderExpression(declarator->ArrayCountOf) + ")]";
 			if (declarator->Initializer)
 				text += "=" + RenderExpression(declarator->Initializer);
 			if (declarator->ArrayInitializer)
@@ -392,7 +397,9 @@ namespace
 			"var Engine.Actor.EDrawType D;\n"
 			"var Texture'Foo' T;\n"
 			"var Map<int, string> M;\n"
-			"var int Arr = { 1, { 2 }, };\n");
+			"var int Arr = { 1, { 2 }, };\n"
+			"var const array<actor,4> Touching;\n"
+			"var Factory Factories[ArrayCount(ListFactories)], Single;\n");
 
 		auto* xy = Member<AstFieldDeclaration>(unit, 0);
 		ASSERT_NE(xy, nullptr);
@@ -450,6 +457,13 @@ namespace
 		ASSERT_NE(array->Elements[1]->Nested, nullptr);
 		EXPECT_EQ(array->Elements[1]->Nested->Elements.size(), 1u);
 
+		EXPECT_EQ(RenderType(Member<AstFieldDeclaration>(unit, 10)->Type), "array<actor,#4>");
+		auto* factories = Member<AstFieldDeclaration>(unit, 11);
+		ASSERT_EQ(factories->Declarators.size(), 2u);
+		EXPECT_EQ(factories->Declarators[0]->ArraySize, 0);
+		EXPECT_EQ(RenderExpression(factories->Declarators[0]->ArrayCountOf), "ListFactories");
+		EXPECT_EQ(factories->Declarators[1]->ArrayCountOf, nullptr);
+
 		std::shared_ptr<AstCompilationUnit> empty = Parse("class A; var int E = {};");
 		EXPECT_TRUE(Member<AstFieldDeclaration>(empty, 0)->Declarators[0]->ArrayInitializer->Elements.empty());
 	}
@@ -463,6 +477,11 @@ namespace
 			{ "class A; var int X Y;", ", or ; expected@1:19" },
 			{ "class A; var int X[Y];", "integer expected@1:19" },
 			{ "class A; var int X[4;", "] expected@1:20" },
+			{ "class A; var int X[ArrayCount Y];", "( expected@1:30" },
+			{ "class A; var int X[ArrayCount(Y];", ") expected@1:31" },
+			{ "class A; var int X[ArrayCount(Y)) Z;", "] expected@1:32" },
+			// A number is a type argument only after a type.
+			{ "class A; var array<4> X;", "identifier expected@1:18" },
 			{ "class A; var const const int X;", "const already specified@1:19" },
 			{ "class A; var config Config int X;", "config already specified@1:20" },
 			{ "class A; var input input int X;", "input already specified@1:19" },
@@ -536,7 +555,8 @@ namespace
 			"native static final postoperator byte ++ ( out byte A );\n"
 			"static final operator(22) vector dot ( vector A, vector B ) { return A; }\n"
 			"private exec function class<Actor> C();\n"
-			"intrinsic() function name N();\n");
+			"intrinsic() function name N();\n"
+			"native static final function array<RegistryInfo> List(string L[ArrayCount(Config.Names)], int k);\n");
 
 		auto* tick = Member<AstMethodDeclaration>(unit, 0);
 		ASSERT_NE(tick, nullptr);
@@ -592,6 +612,13 @@ namespace
 		auto* named = Member<AstMethodDeclaration>(unit, 8);
 		EXPECT_EQ(RenderType(named->ReturnType), "name");
 		EXPECT_TRUE(named->Native);
+
+		auto* list = Member<AstMethodDeclaration>(unit, 9);
+		EXPECT_EQ(list->Name, "List");
+		EXPECT_EQ(RenderType(list->ReturnType), "array<RegistryInfo>");
+		ASSERT_EQ(list->Parameters.size(), 2u);
+		EXPECT_EQ(list->Parameters[0]->ArraySize, 0);
+		EXPECT_EQ(RenderExpression(list->Parameters[0]->ArrayCountOf), "Member(Config, Names)");
 	}
 
 	TEST(ScriptParser, MethodErrors)
@@ -614,7 +641,8 @@ namespace
 			{ "class A; function F(int A int B);", ", expected@1:26" },
 			{ "class A; function F(int A[x]);", "integer expected@1:26" },
 			{ "class A; function F(int A[2);", "] expected@1:27" },
-			{ "class A; function array<int> F();", "( expected@1:23" },
+			{ "class A; function array<int F();", "identifier expected@1:23" },
+			{ "class A; function F(int A[ArrayCount()]);", "syntax error@1:37" },
 			{ "class A; state(x) S {}", ") expected@1:15" },
 			{ "class A; function Obj'Foo' O();", "( expected@1:21" },
 			{ "class A; state S foo", "{ or ; expected@1:17" },
@@ -693,6 +721,7 @@ namespace
 			{ "a Is b As c", "As(Is(a, b), c)" },
 			{ "a += b -= c *= d /= e", "Assignment/=(Assignment*=(Assignment-=(Assignment+=(a, b), c), d), e)" },
 			{ "a %= b <<= c &= d ^= e |= f", "Assignment|=(Assignment^=(Assignment&=(Assignment<<=(Assignment%=(a, b), c), d), e), f)" },
+			{ "a $= b $ c @= d @ e", "Assignment@=(Assignment$=(a, StringConcat(b, c)), StringSpaceConcat(d, e))" },
 			{ "-a.b[1]++", "Minus(PostIncrement(Index(Member(a, b); 1)))" },
 			{ "+~--++x--", "Plus(Complement(PreDecrement(PreIncrement(PostDecrement(x)))))" },
 			{ "(a + b) * c", "Multiplication(Paren(Addition(a, b)), c)" },
@@ -732,7 +761,7 @@ namespace
 			{ "class A; function F() { (a; }", ") expected@1:26" },
 			{ "class A; function F() { typeof int; }", "( expected@1:31" },
 			{ "class A; function F() { sizeof(int; }", ") expected@1:34" },
-			{ "class A; function F() { a $= b; }", "syntax error@1:27" },
+			{ "class A; function F() { a $ = b; }", "syntax error@1:28" },
 		};
 		CheckErrors(cases, std::size(cases));
 	}
@@ -775,6 +804,8 @@ namespace
 			{ "local int i, j[2];\nlocal Actor A;",
 				"Local@4:10(int@4:10 i@4:10 j@4:13[2]) Local@5:12(Actor@5:12 A@5:12)" },
 			{ "const int K = 1, L;", "Const@4:6(int K@4:10=1 L@4:17=-)" },
+			// The class constant's form, without a type.
+			{ "const Height = 18;", "Const@4:6(- Height@4:6=18)" },
 			{ "if (a)\n  b();\nelse\n  c();", "If@4:3(a; Expr@5:2(Call(b;)); Expr@7:2(Call(c;)))" },
 			{ "if (a) { }", "If@4:3(a; {@4:9 }; -)" },
 			{ "while (i < 10)\n  i++;", "While@4:6(Less(i, 10); Expr@5:2(PostIncrement(i)))" },
@@ -789,7 +820,11 @@ namespace
 				"Foreach@4:8(Call(AllActors; class'Pawn', P); Expr@5:2(Call(Member(P, Touch); Self)))" },
 			{ "foreach Things { }", "Foreach@4:8(Things; {@4:17 })" },
 			{ "goto 'Begin';\ngoto('End');", "Goto@4:5(Begin) Goto@5:4(End)" },
-			{ "return;\nreturn a + 1;", "Return@4:6(-) Return@5:7(Addition(a, 1))" },
+			// A function's own labels are plain words.
+			{ "goto Next;\nNext:", "Goto@4:5(Next) Label@6:0(Next)" },
+			// A return sits at its keyword, also where its value starts on a
+			// later line.
+			{ "return;\nreturn a + 1;\nreturn\n  b;", "Return@4:0(-) Return@5:0(Addition(a, 1)) Return@6:0(b)" },
 			{ "Begin:\n  Sleep(1);", "Label@5:2(Begin) Expr@5:2(Call(Sleep; 1))" },
 			{ ";;", "Empty@4:1 Empty@5:0" },
 			{ "{ a; { b; } }", "{@4:2 Expr@4:2(a) {@4:7 Expr@4:7(b)}}" },
@@ -816,7 +851,7 @@ namespace
 			{ "class A; function F() { do a; (b); }", "while or until expected@1:30" },
 			{ "class A; function F() { break }", "; expected@1:30" },
 			{ "class A; function F() { return a b; }", "; expected@1:33" },
-			{ "class A; function F() { goto Begin; }", "name expected@1:29" },
+			{ "class A; function F() { goto 5; }", "name expected@1:29" },
 			{ "class A; function F() { goto ('Begin'; }", ") expected@1:37" },
 			{ "class A; function F() { goto 'Begin' }", "; expected@1:37" },
 			{ "class A; function F() { local int; }", "identifier expected@1:33" },

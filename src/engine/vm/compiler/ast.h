@@ -42,10 +42,13 @@ public:
 	std::string ClassArgument;
 };
 
+// A type argument, or after the first a number (the 4 of array<Actor,4>):
+// then Type is null and Count holds the number as written.
 class AstTypeParameter : public AstNode
 {
 public:
 	AstName* Type = nullptr;
+	std::string Count;
 };
 
 class AstTypeParameterList : public AstNode
@@ -340,6 +343,7 @@ class AstLocalVariableDeclarator : public AstNode
 public:
 	std::string Name;
 	int32_t ArraySize = 0;
+	AstExpression* ArrayCountOf = nullptr; // the array of an ArrayCount(...) size
 	AstExpression* Initializer = nullptr;
 	AstArrayInitializer* ArrayInitializer = nullptr;
 };
@@ -369,7 +373,7 @@ class AstConstantDeclarationStatement : public AstDeclarationStatement
 {
 public:
 	QE_AST_STATEMENT_ACCEPT(ConstantDeclarationStatement)
-	AstName* Type = nullptr;
+	AstName* Type = nullptr; // null for "const Name = value;"
 	std::vector<AstLocalConstantDeclarator*> Declarators;
 };
 
@@ -554,7 +558,10 @@ class AstVariableDeclarator : public AstNode
 {
 public:
 	std::string Name;
-	int32_t ArraySize = 0; // 0 when not an array
+	// 0 when not an array, and when the size is given as ArrayCount(...) of
+	// another array: ArrayCountOf is then that array.
+	int32_t ArraySize = 0;
+	AstExpression* ArrayCountOf = nullptr;
 	AstExpression* Initializer = nullptr;
 	AstArrayInitializer* ArrayInitializer = nullptr;
 };
@@ -603,6 +610,7 @@ public:
 	AstName* Type = nullptr;
 	std::string Name; // may be empty
 	int32_t ArraySize = 0;
+	AstExpression* ArrayCountOf = nullptr; // the array of an ArrayCount(...) size
 };
 
 // A function, event or operator.

@@ -30,11 +30,12 @@ namespace
 	}
 
 	// Longer operators come before their prefixes; there is no ">>" (the parser
-	// builds the right shifts from ">" tokens).
-	constexpr std::array<const char*, 49> Operators = {
+	// builds the right shifts from ">" tokens). "$=" and "@=" are the string
+	// assignments that Object declares as operators.
+	constexpr std::array<const char*, 51> Operators = {
 		"::", "++", "--", "&&", "||", "->", "==", "!=", "~=", "<=", ">=", "+=", "-=", "*=", "/=", "%=", "&=",
-		"|=", "^=", "<<=", "<<", "**", "^^", "{", "}", "[", "]", "(", ")", ".", ",", ":", ";", "$", "@", "+",
-		"-", "*", "/", "%", "&", "|", "^", "!", "~", "=", "<", ">", "?"
+		"|=", "^=", "$=", "@=", "<<=", "<<", "**", "^^", "{", "}", "[", "]", "(", ")", ".", ",", ":", ";", "$",
+		"@", "+", "-", "*", "/", "%", "&", "|", "^", "!", "~", "=", "<", ">", "?"
 	};
 
 	// Lines whose first character other than spaces and tabs is "#" hold

@@ -75,7 +75,7 @@ bool ScriptParser::IsBuiltinTypeKeyword() const
 
 bool ScriptParser::IsAssignmentOperator() const
 {
-	for (const char* op : { "=", "*=", "/=", "%=", "+=", "-=", "<<=", "&=", "^=", "|=" })
+	for (const char* op : { "=", "*=", "/=", "%=", "+=", "-=", "<<=", "&=", "^=", "|=", "$=", "@=" })
 	{
 		if (IsOperator(op))
 			return true;
@@ -374,14 +374,7 @@ AstFieldDeclaration* ScriptParser::ParseField()
 	for (;;)
 	{
 		if (IsOperator("["))
-		{
-			ReadToken();
-			Require(token.Kind == ScriptTokenKind::IntegerLiteral, "integer expected");
-			declarator->ArraySize = ReadInt32();
-			ReadToken();
-			Require(IsOperator("]"), "] expected");
-			ReadToken();
-		}
+			ParseArraySize(declarator->ArraySize, declarator->ArrayCountOf);
 		if (IsOperator("="))
 		{
 			ReadToken();
@@ -641,8 +634,10 @@ AstMethodDeclaration* ScriptParser::ParseMethod()
 		}
 		else if (IsIdentifier())
 		{
+			// A name then a name, or a name with type arguments (array<...>),
+			// is a return type.
 			ReadToken();
-			hasReturnType = IsIdentifier();
+			hasReturnType = IsIdentifier() || IsOperator("<");
 			RestoreState(state);
 		}
 		if (hasReturnType)
@@ -707,14 +702,7 @@ void ScriptParser::ParseParameterList(std::string_view closing, std::vector<AstM
 			ReadToken();
 		}
 		if (IsOperator("["))
-		{
-			ReadToken();
-			Require(token.Kind == ScriptTokenKind::IntegerLiteral, "integer expected");
-			parameter->ArraySize = ReadInt32();
-			ReadToken();
-			Require(IsOperator("]"), "] expected");
-			ReadToken();
-		}
+			ParseArraySize(parameter->ArraySize, parameter->ArrayCountOf);
 		parameters.push_back(parameter);
 		if (IsOperator(closing))
 			continue;
@@ -810,12 +798,20 @@ AstTypeParameterList* ScriptParser::ParseTypeParameterList()
 	for (;;)
 	{
 		AstTypeParameter* parameter = Create<AstTypeParameter>();
-		if (!IsBuiltinTypeKeyword() && !IsIdentifier())
+		if (!list->Parameters.empty() && token.Kind == ScriptTokenKind::IntegerLiteral)
+		{
+			parameter->Count = token.Text;
+			ReadToken();
+		}
+		else if (IsBuiltinTypeKeyword() || IsIdentifier())
+		{
+			parameter->Type = ParseType();
+		}
+		else
 		{
 			RestoreState(state);
 			return nullptr;
 		}
-		parameter->Type = ParseType();
 		list->Parameters.push_back(parameter);
 		if (!IsOperator(","))
 			break;
@@ -828,6 +824,30 @@ AstTypeParameterList* ScriptParser::ParseTypeParameterList()
 	}
 	RestoreState(state);
 	return nullptr;
+}
+
+// The size of an array declaration, from its "[" to past its "]": a number, or
+// ArrayCount(...) of another array.
+void ScriptParser::ParseArraySize(int32_t& size, AstExpression*& countOf)
+{
+	ReadToken();
+	if (IsKeyword("arraycount"))
+	{
+		ReadToken();
+		Require(IsOperator("("), "( expected");
+		ReadToken();
+		countOf = ParseExpression(TermRightParen);
+		Require(IsOperator(")"), ") expected");
+		ReadToken();
+	}
+	else
+	{
+		Require(token.Kind == ScriptTokenKind::IntegerLiteral, "integer expected");
+		size = ReadInt32();
+		ReadToken();
+	}
+	Require(IsOperator("]"), "] expected");
+	ReadToken();
 }
 
 AstArrayInitializer* ScriptParser::ParseArrayInitializer()

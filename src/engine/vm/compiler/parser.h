@@ -120,6 +120,7 @@ private:
 	AstName* ParseType();
 	AstIdentifierName* ParseQualifiedName();
 	AstTypeParameterList* ParseTypeParameterList();
+	void ParseArraySize(int32_t& size, AstExpression*& countOf);
 	AstArrayInitializer* ParseArrayInitializer();
 
 	// ---- expressions

@@ -87,8 +87,10 @@ AstStatement* ScriptParser::ParseStatement()
 
 	if (IsKeyword("return"))
 	{
-		ReadToken();
+		// A return sits at its keyword: where its value starts on a later line,
+		// the keyword's line is the one the packages record.
 		AstReturnStatement* statement = Create<AstReturnStatement>();
+		ReadToken();
 		if (!IsOperator(";"))
 		{
 			statement->Expression = ParseExpression(TermSemicolon);
@@ -311,6 +313,8 @@ AstSwitchStatement* ScriptParser::ParseSwitchStatement()
 	return statement;
 }
 
+// State code goes to a label given as a name ('Begin'); a function jumps to
+// a label of its own code given as a plain word.
 AstGotoStatement* ScriptParser::ParseGotoStatement()
 {
 	ReadToken();
@@ -325,7 +329,7 @@ AstGotoStatement* ScriptParser::ParseGotoStatement()
 	}
 	else
 	{
-		Require(IsNameLiteral(), "name expected");
+		Require(IsNameLiteral() || IsIdentifier(), "name expected");
 		statement->Label = token.Text;
 	}
 	ReadToken();
@@ -338,7 +342,18 @@ AstConstantDeclarationStatement* ScriptParser::ParseConstStatement()
 {
 	ReadToken();
 	AstConstantDeclarationStatement* statement = Create<AstConstantDeclarationStatement>();
-	statement->Type = ParseType();
+	// A name and "=" right after "const" is the class constant's form inside
+	// a function: no type.
+	ParserState state = SaveState();
+	bool typed = true;
+	if (IsIdentifier())
+	{
+		ReadToken();
+		typed = !IsOperator("=");
+		RestoreState(state);
+	}
+	if (typed)
+		statement->Type = ParseType();
 	for (;;)
 	{
 		Require(IsIdentifier(), "identifier expected");
@@ -373,14 +388,7 @@ AstLocalVariableDeclaration* ScriptParser::ParseLocalVariableDeclaration(AstName
 		declarator->Name = token.Text;
 		ReadToken();
 		if (IsOperator("["))
-		{
-			ReadToken();
-			Require(token.Kind == ScriptTokenKind::IntegerLiteral, "integer expected");
-			declarator->ArraySize = ReadInt32();
-			ReadToken();
-			Require(IsOperator("]"), "] expected");
-			ReadToken();
-		}
+			ParseArraySize(declarator->ArraySize, declarator->ArrayCountOf);
 		if (IsOperator("="))
 		{
 			ReadToken();
