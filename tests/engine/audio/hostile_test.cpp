@@ -215,6 +215,144 @@ namespace
 		}
 	}
 
+	// Bits in the Vorbis order (least significant first), for headers built
+	// field by field.
+	class BitWriter
+	{
+	public:
+		BitWriter& Put(uint64_t value, int bits)
+		{
+			for (int i = 0; i < bits; i++, count++)
+			{
+				if (count % 8 == 0)
+					bytes.push_back(0);
+				bytes.back() |= uint8_t((i < 64 ? (value >> i) & 1 : 0) << (count % 8));
+			}
+			return *this;
+		}
+		Bytes Packet(const char* type) const
+		{
+			Bytes packet(type, type + 7);
+			packet.insert(packet.end(), bytes.begin(), bytes.end());
+			return packet;
+		}
+
+	private:
+		Bytes bytes;
+		int count = 0;
+	};
+
+	// One Ogg page holding whole packets, with its checksum.
+	Bytes OggPage(const std::vector<Bytes>& packets, uint32_t serial, uint32_t sequence, uint8_t flags)
+	{
+		Bytes lacing, body;
+		for (const Bytes& packet : packets)
+		{
+			size_t n = packet.size();
+			for (; n >= 255; n -= 255)
+				lacing.push_back(255);
+			lacing.push_back(uint8_t(n));
+			body.insert(body.end(), packet.begin(), packet.end());
+		}
+		Bytes page = { 'O', 'g', 'g', 'S', 0, flags };
+		for (int i = 0; i < 8; i++)
+			page.push_back(0);
+		Put32(page, serial);
+		Put32(page, sequence);
+		Put32(page, 0);
+		page.push_back(uint8_t(lacing.size()));
+		page.insert(page.end(), lacing.begin(), lacing.end());
+		page.insert(page.end(), body.begin(), body.end());
+		uint32_t crc = 0;
+		for (uint8_t b : page)
+		{
+			crc ^= uint32_t(b) << 24;
+			for (int bit = 0; bit < 8; bit++)
+				crc = crc & 0x80000000u ? (crc << 1) ^ 0x04C11DB7u : crc << 1;
+		}
+		for (int i = 0; i < 4; i++)
+			page[22 + size_t(i)] = uint8_t(crc >> (8 * i));
+		return page;
+	}
+
+	struct CraftedBooks
+	{
+		int Count;
+		uint32_t Dimensions;
+		int LengthBits; // every entry's code length: 2^LengthBits entries
+		bool Lattice;   // values from a lattice of one value (dimensions past log2 of the entries)
+	};
+
+	// A mono 22050 Hz Ogg Vorbis file built field by field: its setup header
+	// has the given codebooks, then a small book that a one-partition residue
+	// uses, a floor of type 1 without posts, one mapping and one mode; one
+	// empty audio packet follows. The decoder accepts every header of it.
+	Bytes CraftedVorbis(const CraftedBooks& books)
+	{
+		BitWriter identification;
+		identification.Put(0, 32).Put(1, 8).Put(22050, 32).Put(0, 32).Put(0, 32).Put(0, 32).Put(8, 4).Put(11, 4).Put(1, 1);
+		BitWriter comment;
+		comment.Put(0, 32).Put(0, 32).Put(1, 1);
+		BitWriter setup;
+		setup.Put(uint32_t(books.Count), 8);
+		for (int b = 0; b < books.Count; b++)
+		{
+			uint32_t entries = 1u << books.LengthBits;
+			setup.Put(0x564342, 24).Put(books.Dimensions, 16).Put(entries, 24);
+			// Ordered: one run of every entry at the one length.
+			setup.Put(1, 1).Put(uint32_t(books.LengthBits - 1), 5).Put(entries, books.LengthBits + 1);
+			if (books.Lattice)
+				setup.Put(1, 4).Put(0, 32).Put(0, 32).Put(0, 4).Put(0, 1).Put(0, 1);
+			else
+				setup.Put(0, 4);
+		}
+		// The residue's book: 1 dimension, 2 entries of 1 bit.
+		setup.Put(0x564342, 24).Put(1, 16).Put(2, 24).Put(0, 1).Put(0, 1).Put(0, 5).Put(0, 5).Put(0, 4);
+		// One time entry, a floor of type 1 without posts, a residue over the
+		// small book, one mapping, one mode.
+		setup.Put(0, 6).Put(0, 16);
+		setup.Put(0, 6).Put(1, 16).Put(0, 5).Put(0, 2).Put(8, 4);
+		setup.Put(0, 6).Put(0, 16).Put(0, 24).Put(0, 24).Put(0, 24).Put(0, 6).Put(uint32_t(books.Count), 8).Put(0, 4);
+		setup.Put(0, 6).Put(0, 16).Put(0, 4).Put(0, 24);
+		setup.Put(0, 6).Put(0, 41);
+		setup.Put(1, 1);
+		Bytes file = OggPage({ identification.Packet("\x01vorbis") }, 7, 0, 2);
+		Bytes headers = OggPage({ comment.Packet("\x03vorbis"), setup.Packet("\x05vorbis") }, 7, 1, 0);
+		Bytes audio = OggPage({ Bytes{ 0 } }, 7, 2, 4);
+		file.insert(file.end(), headers.begin(), headers.end());
+		file.insert(file.end(), audio.begin(), audio.end());
+		return file;
+	}
+
+	// Setup headers of a few kilobytes at most whose codebooks the decoder
+	// would build at the first read: one book of 2^23 entries sorts 96 MB on
+	// the stack, 255 lattice books of 2^15 entries in 255 dimensions fill
+	// 8.5 GB with values. Both are refused; the same file with small books
+	// plays.
+	TEST(HostileSources, OggCodebooksTooLargeToBuild)
+	{
+		Format ogg = { "ogg", [](Array<uint8_t> b) { return AudioSource::CreateOgg(std::move(b), false); }, "Unable to read ogg file", {} };
+		struct Case
+		{
+			const char* What;
+			CraftedBooks Books;
+			const char* Outcome;
+		};
+		const Case cases[] = {
+			{ "one book of 2^23 entries", { 1, 0, 23, false }, "Unable to read ogg file" },
+			{ "255 lattice books of 2^15 entries in 255 dimensions", { 255, 255, 15, true }, "Unable to read ogg file" },
+			{ "one book of 2^10 entries", { 1, 0, 10, false }, "" },
+			{ "16 lattice books of 2^8 entries in 9 dimensions", { 16, 9, 8, true }, "" },
+		};
+		for (const Case& c : cases)
+		{
+			SCOPED_TRACE(c.What);
+			Bytes file = CraftedVorbis(c.Books);
+			EXPECT_LT(file.size(), 12000u);
+			EXPECT_EQ(Try(ogg, file), c.Outcome);
+		}
+	}
+
 	// XA data whose stated sample count is far beyond what the data holds
 	// makes only the samples the data holds.
 	TEST(HostileSources, XaHintBeyondTheData)

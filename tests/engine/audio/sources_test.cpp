@@ -224,6 +224,52 @@ namespace
 		EXPECT_TRUE(ReadAll(plain.get(), 1000) == first);
 	}
 
+	// Ogg files one after another in one file (each its own stream): a later
+	// stream with the first one's channels and rate plays on; one with fewer
+	// channels (whose decoder has no second channel to read) or another rate
+	// ends the source after the first.
+	TEST_F(Sources, OggChainedStreamsPlayOnWhileTheirLayoutStays)
+	{
+		REQUIRE_FFMPEG();
+		struct Case
+		{
+			const char* What;
+			int Channels;
+			int Rate;
+			bool PlaysOn;
+		};
+		const Case cases[] = {
+			{ "the same layout", 2, 22050, true },
+			{ "mono after stereo", 1, 22050, false },
+			{ "another rate", 2, 44100, false },
+		};
+		fs::path firstPath = scratch / "first.ogg";
+		ASSERT_TRUE(MakeTone(firstPath, 2, 0.5, 22050, "-c:a libvorbis -fflags +bitexact -serial_offset 1"));
+		Array<uint8_t> first = ReadFileBytes(firstPath);
+		std::vector<float> alone = ReadAll(AudioSource::CreateOgg(first, false).get(), 1000);
+		ASSERT_GT(alone.size(), 20000u);
+		for (const Case& c : cases)
+		{
+			SCOPED_TRACE(c.What);
+			fs::path secondPath = scratch / "second.ogg";
+			ASSERT_TRUE(MakeTone(secondPath, c.Channels, 0.5, c.Rate, "-c:a libvorbis -fflags +bitexact -serial_offset 2"));
+			Array<uint8_t> second = ReadFileBytes(secondPath);
+			Array<uint8_t> chained = first;
+			for (uint64_t i = 0; i < second.Count; i++)
+				chained.Add(second.Data[i]);
+			std::unique_ptr<AudioSource> source = AudioSource::CreateOgg(chained, false);
+			EXPECT_EQ(source->GetChannels(), 2);
+			EXPECT_EQ(source->GetFrequency(), 22050);
+			std::vector<float> values = ReadAll(source.get(), 1000);
+			ASSERT_GE(values.size(), alone.size());
+			EXPECT_TRUE(std::equal(alone.begin(), alone.end(), values.begin()));
+			if (c.PlaysOn)
+				EXPECT_EQ(values.size(), 2 * alone.size());
+			else
+				EXPECT_EQ(values.size(), alone.size());
+		}
+	}
+
 	/////////////////////////////////////////////////////////////////////////
 	// Reading rules
 
