@@ -30,6 +30,12 @@ namespace
 	// A bool starts a new 32-bit word when its mask would pass bit 31.
 	constexpr uint64_t PastLastBoolBit = uint64_t(1) << 32;
 
+	// The largest data block a struct or class may lay out. Real classes stay
+	// far below it (a few hundred kilobytes at most); a damaged property's
+	// array dimension would otherwise have every object of the class take
+	// gigabytes.
+	constexpr uint64_t MaxStructSize = uint64_t(16) << 20;
+
 	[[noreturn]] void ThrowUnknownToken()
 	{
 		ThrowError("Unknown script bytecode token encountered");
@@ -444,6 +450,8 @@ void UStruct::LayOutProperties()
 			uint64_t elements = uint64_t(std::max<int32_t>(property->ArrayDimension, 1));
 			property->DataOffset = RoundUp(size, alignment);
 			size = property->DataOffset + property->Size() + (elements - 1) * property->GetElementStride();
+			if (size > MaxStructSize)
+				ThrowError("Struct " + Name.ToString() + " is too large: its property " + property->Name.ToString() + " ends past " + std::to_string(MaxStructSize) + " bytes");
 			align = std::max(align, alignment);
 			bit = 1;
 		}

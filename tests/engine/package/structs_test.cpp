@@ -20,6 +20,7 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <functional>
 #include <string>
 #include <vector>
@@ -220,6 +221,46 @@ namespace
 		UStruct* s = NewStruct("WithBoolArray");
 		auto stream = Stream(StructBytes(record));
 		EXPECT_EQ(ErrorMessage([&] { s->Load(stream.get()); }), "Bool properties with ArrayDimension larger than 1 not supported");
+	}
+
+	// A damaged array dimension must not lay out a block of gigabytes: 16 MB is
+	// the most a struct may take (real classes take a few hundred kilobytes).
+	TEST_F(Structs, OversizedLayoutFailsTheLoad)
+	{
+		struct Case
+		{
+			const char* What;
+			int32_t Dimension;
+			std::string Error;
+		};
+		const Case cases[] = {
+			// After the byte: the ints start at 4 and end at 16 MB exactly.
+			{ "ints up to the limit", 4 * 1024 * 1024 - 1, "(no error)" },
+			{ "one int past it", 4 * 1024 * 1024, "Struct Big is too large: its property Values ends past 16777216 bytes" },
+			{ "the largest dimension", INT32_MAX, "Struct Big is too large: its property Values ends past 16777216 bytes" },
+		};
+		for (const Case& c : cases)
+		{
+			SCOPED_TRACE(c.What);
+			Record record;
+			record.Children = Children({ NewProperty<UByteProperty>("Mode"), NewProperty<UIntProperty>("Values", 0, c.Dimension) });
+			UStruct* s = NewStruct("Big");
+			auto stream = Stream(StructBytes(record));
+			EXPECT_EQ(ErrorMessage([&] { s->Load(stream.get()); }), c.Error);
+		}
+
+		// A struct property counts its struct's whole size for every element.
+		Record innerRecord;
+		innerRecord.Children = Children({ NewProperty<UIntProperty>("Cells", 0, 256 * 1024) });
+		UStruct* inner = LoadStruct(innerRecord, "Megabyte");
+		ASSERT_EQ(inner->StructSize, 1024u * 1024u);
+		UStructProperty* rows = NewProperty<UStructProperty>("Rows", 0, 17);
+		rows->Struct = inner;
+		Record record;
+		record.Children = Children({ rows });
+		UStruct* s = NewStruct("Grid");
+		auto stream = Stream(StructBytes(record));
+		EXPECT_EQ(ErrorMessage([&] { s->Load(stream.get()); }), "Struct Grid is too large: its property Rows ends past 16777216 bytes");
 	}
 
 	TEST_F(Structs, FunctionPropertiesStartAtZero)

@@ -1,0 +1,5 @@
+class Small extends Object;
+
+var int A;
+
+function F() { A = 1; }
