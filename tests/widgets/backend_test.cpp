@@ -1,5 +1,6 @@
 // The display backend without a display: its choice by the environment, the
-// window types it refuses, and its loop and timers before any window exists.
+// window types it refuses, why it finds no display to show windows on, and
+// its loop and timers before any window exists.
 
 #include "widgets/core/displaywindow.h"
 
@@ -11,6 +12,7 @@
 #include <cstdint>
 #include <functional>
 #include <cstdlib>
+#include <filesystem>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -54,6 +56,24 @@ namespace
 		catch (const std::runtime_error& e)
 		{
 			return e.what();
+		}
+		return "(no error)";
+	}
+
+	// The text of the DisplayUnavailableError the action raises.
+	std::string UnavailableErrorOf(const std::function<void()>& action)
+	{
+		try
+		{
+			action();
+		}
+		catch (const DisplayUnavailableError& e)
+		{
+			return e.what();
+		}
+		catch (const std::exception& e)
+		{
+			return std::string("(another error) ") + e.what();
 		}
 		return "(no error)";
 	}
@@ -152,10 +172,55 @@ TEST_F(Headless, WindowCreationErrors)
 	EXPECT_EQ(ErrorOf([&] { DisplayWindow::Create(&host, WidgetType::Child, nullptr, RenderAPI::Bitmap); }), "WidgetType.Child not allowed for DisplayWindow");
 
 	// The display is opened only now, and its absence is a clear error.
-	std::string error = ErrorOf([&] { DisplayWindow::Create(&host, WidgetType::Window, nullptr, RenderAPI::Bitmap); });
-	EXPECT_EQ(error.rfind("Could not initialise SDL video: ", 0), 0u) << error;
-	error = ErrorOf([] { DisplayWindow::GetScreenSize(); });
-	EXPECT_EQ(error.rfind("Could not initialise SDL video: ", 0), 0u) << error;
+	std::string error = UnavailableErrorOf([&] { DisplayWindow::Create(&host, WidgetType::Window, nullptr, RenderAPI::Bitmap); });
+	EXPECT_EQ(error, "No display to show windows on: SDL_VIDEODRIVER=x11: x11 not available");
+}
+
+TEST_F(Headless, WithoutAWindowSystemEveryDisplayCallSaysWhy)
+{
+	// A display number no X server listens on.
+	int free = 4711;
+	while (std::filesystem::exists("/tmp/.X11-unix/X" + std::to_string(free)))
+		free++;
+	const std::string display = ":" + std::to_string(free);
+
+	struct Case
+	{
+		std::optional<std::string> display;
+		std::optional<std::string> wayland;
+		std::optional<std::string> driver;
+		std::string error;
+	};
+	const Case cases[] = {
+		{ std::nullopt, std::nullopt, std::nullopt, "neither DISPLAY nor WAYLAND_DISPLAY is set" },
+		{ std::string(""), std::string(""), std::nullopt, "neither DISPLAY nor WAYLAND_DISPLAY is set" },
+		{ display, std::nullopt, std::nullopt, "no display server answers (DISPLAY=" + display + ")" },
+		{ std::nullopt, std::string("/nonexistent/wayland-0"), std::nullopt, "no display server answers (WAYLAND_DISPLAY=/nonexistent/wayland-0)" },
+		{ display, std::string("/nonexistent/wayland-0"), std::nullopt, "no display server answers (DISPLAY=" + display + ", WAYLAND_DISPLAY=/nonexistent/wayland-0)" },
+		// Drivers that draw nowhere a person looks are refused, even when
+		// asked for by name.
+		{ std::nullopt, std::nullopt, std::string("offscreen"), "the video driver \"offscreen\" shows nothing" },
+		{ std::nullopt, std::nullopt, std::string("dummy"), "the video driver \"dummy\" shows nothing" },
+		{ std::nullopt, std::nullopt, std::string("offscreen,dummy"), "the video driver \"offscreen,dummy\" shows nothing" },
+		// Where the window system fails, SDL moves on down the list.
+		{ display, std::nullopt, std::string("x11,offscreen"), "the video driver \"offscreen\" shows nothing" },
+	};
+	NullHost host;
+	for (const Case& c : cases)
+	{
+		SCOPED_TRACE(c.error);
+		ScopedEnv x11("DISPLAY", c.display);
+		ScopedEnv wayland("WAYLAND_DISPLAY", c.wayland);
+		ScopedEnv driver("SDL_VIDEODRIVER", c.driver);
+		DisplayBackend::Set(DisplayBackend::CreateFromEnvironment());
+		const std::string expected = "No display to show windows on: " + c.error;
+		EXPECT_EQ(UnavailableErrorOf([&] { DisplayWindow::Create(&host, WidgetType::Window, nullptr, RenderAPI::Bitmap); }), expected);
+		EXPECT_EQ(UnavailableErrorOf([] { DisplayWindow::GetScreenSize(); }), expected);
+		EXPECT_EQ(UnavailableErrorOf([] { DisplayWindow::GetUsableArea(); }), expected);
+		// The loop has nothing to wait for and returns.
+		DisplayWindow::RunLoop();
+		DisplayBackend::Set(nullptr);
+	}
 }
 
 TEST_F(Headless, LoopWithoutWindowsReturnsAtOnce)

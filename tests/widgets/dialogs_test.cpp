@@ -16,12 +16,15 @@
 #include "widgets/core/truetypefontsource.h"
 #include "widgets/core/widget.h"
 
+#include "geometryprint.h"
+#include "glyphcanvas.h"
 #include "memorybackend.h"
 #include "themefolder.h"
 
 #include <gtest/gtest.h>
 #include <zlib.h>
 
+#include <algorithm>
 #include <cmath>
 #include <fstream>
 #include <functional>
@@ -333,6 +336,74 @@ namespace
 		Loader->Files["ErrorIcon.png"] = { 'n', 'o', 't', ' ', 'a', ' ', 'p', 'n', 'g' };
 		EXPECT_THROW(MessageBox(Owner.get(), "Title", "Text", 4, 1), std::runtime_error);
 		EXPECT_EQ(Owner->FirstChild(), nullptr);
+	}
+
+	TEST_F(DialogTest, BoxFitsASmallScreenAndBreaksALongPath)
+	{
+		// 300 characters; the path alone is wider than any of the screens.
+		std::string path = "/home/player/.local/share/QuorvelEngine/CrashReports/";
+		while (path.size() < 200)
+			path += "SubFolder" + std::to_string(path.size()) + "/";
+		std::string text = "The crash report could not be saved to " + path + " because the folder is not writable. Choose another";
+		text += std::string(300 - text.size() - 1, '.') + ".";
+		ASSERT_EQ(text.size(), 300u);
+
+		struct Case
+		{
+			const char* name;
+			Rect usable;
+			bool textFits; // whether the whole text can show at all
+		};
+		const Case cases[] = {
+			{ "1024 x 768", Rect::xywh(0, 0, 1024, 768), true },
+			{ "640 x 480 under a panel", Rect::xywh(0, 24, 640, 456), true },
+			{ "320 x 240", Rect::xywh(0, 0, 320, 240), false },
+		};
+		for (const Case& c : cases)
+		{
+			SCOPED_TRACE(c.name);
+			auto* backend = static_cast<MemoryBackend*>(DisplayBackend::Get());
+			backend->UsableArea = c.usable;
+			MessageBox box(nullptr, "Save Report", text, 4, (int)DialogButton::Ok | (int)DialogButton::Cancel);
+			auto* canvas = new GlyphRecordingCanvas();
+			box.SetCanvas(std::unique_ptr<Canvas>(canvas));
+
+			Rect frame = box.GetFrameGeometry();
+			EXPECT_TRUE(LiesWithin(frame, c.usable)) << ::testing::PrintToString(frame);
+			Rect client = Rect::xywh(0, 0, frame.width, frame.height);
+			double buttonsTop = frame.height;
+			for (PushButton* button : box.GetButtons())
+			{
+				Rect b = button->GetFrameGeometry();
+				b = Rect(button->Parent()->MapTo(&box, b.pos()) + box.GetContentGeometry().pos(), b.size());
+				EXPECT_TRUE(LiesWithin(b, client)) << button->GetText() << " " << ::testing::PrintToString(b);
+				buttonsTop = std::min(buttonsTop, b.y);
+			}
+
+			TextLabel* label = box.GetTextLabel();
+			Rect labelArea = Rect(label->MapTo(&box, Point(0, 0)) + box.GetContentGeometry().pos(), label->GetSize());
+			if (c.textFits)
+			{
+				EXPECT_LE(label->GetPreferredHeight(label->GetWidth()), label->GetHeight() + 1);
+			}
+
+			// No glyph of the text lies past the label's right edge; where the
+			// text fits, every glyph lies inside the window. (A screen too
+			// small for the text cuts it below; the buttons stay.)
+			box.OnWindowPaint();
+			ASSERT_GT(canvas->Glyphs.size(), 250u);
+			for (const Rect& glyph : canvas->Glyphs)
+			{
+				if (c.textFits)
+				{
+					EXPECT_TRUE(LiesWithin(glyph, client)) << ::testing::PrintToString(glyph);
+				}
+				if (glyph.y + glyph.height <= buttonsTop)
+				{
+					EXPECT_LE(glyph.x + glyph.width, labelArea.x + labelArea.width + 1) << ::testing::PrintToString(glyph);
+				}
+			}
+		}
 	}
 
 	TEST_F(DialogTest, BoxIsCentredOverItsOwnerOrTheScreenAndTakesTheOwnersIcon)

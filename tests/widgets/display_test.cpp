@@ -1,8 +1,8 @@
 // ctest-labels: display
 // Native windows over SDL2 on a virtual X server: the events a window turns
 // into host callbacks, what it shows and what the X server sees of it
-// (geometry, title, icon, pixels, clipboard, focus), timers in the loop, and
-// its Vulkan surface and OpenGL context.
+// (geometry, title, icon, pixels, clipboard, focus), the screen's usable
+// area, timers in the loop, and its Vulkan surface and OpenGL context.
 
 #include "widgets/core/displaywindow.h"
 #include "displaycanvas.h"
@@ -507,6 +507,41 @@ TEST_F(ScaledDisplayTest, WindowFramesMapToClientPixels)
 	EXPECT_EQ(DisplayWindow::GetScreenSize(), Size(1280, 720));
 	// The server's resize came back as a geometry change.
 	EXPECT_NE(std::find(host.Log.begin(), host.Log.end(), "geometry"), host.Log.end());
+}
+
+TEST_F(ScaledDisplayTest, UsableAreaIsTheWindowManagersWorkAreaInUnits)
+{
+	// The work area a window manager publishes on the root window; without
+	// one the whole screen is usable.
+	Atom workArea = XInternAtom(x, "_NET_WORKAREA", False);
+	auto publish = [&](std::vector<long> area) {
+		if (area.empty())
+			XDeleteProperty(x, DefaultRootWindow(x), workArea);
+		else
+			XChangeProperty(x, DefaultRootWindow(x), workArea, XA_CARDINAL, 32, PropModeReplace, reinterpret_cast<unsigned char*>(area.data()), int(area.size()));
+		XSync(x, False);
+	};
+
+	struct Case
+	{
+		std::vector<long> published;
+		Rect usable;
+	};
+	const Case cases[] = {
+		{ {}, Rect(0, 0, 1280, 720) },
+		{ { 0, 48, 1920, 1032 }, Rect(0, 32, 1280, 688) },
+		{ { 96, 0, 1824, 1080 }, Rect(64, 0, 1216, 720) },
+	};
+	for (const Case& c : cases)
+	{
+		SCOPED_TRACE(c.published.size() == 4 ? std::to_string(c.published[1]) + " " + std::to_string(c.published[0]) : "none");
+		publish(c.published);
+		EXPECT_EQ(DisplayWindow::GetUsableArea(), c.usable);
+		// A point on the screen, or on none, names the one display there is.
+		EXPECT_EQ(DisplayWindow::GetUsableArea(Point(600, 400)), c.usable);
+		EXPECT_EQ(DisplayWindow::GetUsableArea(Point(-5000, 9000)), c.usable);
+	}
+	publish({});
 }
 
 TEST_F(DisplayTest, RefusedWindowIsAnErrorWithSDLsReason)

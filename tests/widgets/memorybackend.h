@@ -2,8 +2,8 @@
 
 // An in-memory display backend for widget tests and benchmarks: windows that
 // only remember what they are asked (and log it through CallLog when a test
-// sets it), a 1920 x 1080 screen, and timers that fire only when the test
-// calls ProcessEvents or FireTimers.
+// sets it), a 1920 x 1080 screen (its usable area a test may change), and
+// timers that fire only when the test calls ProcessEvents or FireTimers.
 
 #include "widgets/core/displaywindow.h"
 #include "widgets/core/image.h"
@@ -13,6 +13,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -95,8 +96,9 @@ namespace widgettest
 		std::string Clipboard;
 	};
 
-	// Windows at a chosen DPI scale, a 1920 x 1080 screen, and timers that
-	// fire only when the test says so.
+	// Windows at a chosen DPI scale, a 1920 x 1080 screen whose usable area
+	// is the whole screen unless the test sets another, and timers that fire
+	// only when the test says so.
 	class MemoryBackend : public DisplayBackend
 	{
 	public:
@@ -120,6 +122,8 @@ namespace widgettest
 			Intervals.erase((uintptr_t)id);
 		}
 		Size GetScreenSize() override { return Size(1920, 1080); }
+		// One display: every point gets its usable area.
+		Rect GetUsableArea(std::optional<Point>) override { return UsableArea; }
 		std::unique_ptr<OpenFileDialog> CreateOpenFileDialog(DisplayWindow*) override { return nullptr; }
 		std::unique_ptr<SaveFileDialog> CreateSaveFileDialog(DisplayWindow*) override { return nullptr; }
 		std::unique_ptr<OpenFolderDialog> CreateOpenFolderDialog(DisplayWindow*) override { return nullptr; }
@@ -135,6 +139,7 @@ namespace widgettest
 		}
 
 		double Scale = 1.0;
+		Rect UsableArea = Rect::xywh(0, 0, 1920, 1080);
 		std::map<uintptr_t, std::function<void()>> Timers;
 		// The interval each running timer was started with.
 		std::map<uintptr_t, int> Intervals;

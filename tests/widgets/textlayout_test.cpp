@@ -170,6 +170,62 @@ namespace
 		}
 	}
 
+	TEST_F(TextLayout, BreaksLongWordsWhenAsked)
+	{
+		struct Case
+		{
+			const char* text;
+			double width;
+			const char* blocks;
+			std::vector<double> lineWidths;
+		};
+		const Case cases[] =
+		{
+			{ "abcdefgh", 30.0, "abc/def/gh", { 30.0, 30.0, 20.0 } },
+			// The long word starts a line of its own; its last piece takes
+			// the words after it as any line does.
+			{ "x abcdefgh y", 30.0, "x| /abc/def/gh| /y", { 10.0, 30.0, 30.0, 20.0, 10.0 } },
+			// A word that fits a line of its own is not broken.
+			{ "x abc", 30.0, "x| /abc", { 10.0, 30.0 } },
+			// After a folder separator where that line keeps half the width.
+			{ "C:\\Games\\UnrealTournament", 100.0, "C:\\Games\\/UnrealTour/nament", { 90.0, 100.0, 60.0 } },
+			{ "/usr/local/share", 80.0, "/usr//local//share", { 50.0, 60.0, 50.0 } },
+			// A separator too near the start is passed over.
+			{ "a\\bcdefghijk", 60.0, "a\\bcde/fghijk", { 60.0, 60.0 } },
+			// A character wider than the width still makes progress.
+			{ "abc", 5.0, "a/b/c", { 10.0, 10.0, 10.0 } },
+			// Breaks fall between characters, never inside one.
+			{ "\xc3\xa9\xc3\xa9\xc3\xa9", 20.0, "\xc3\xa9\xc3\xa9/\xc3\xa9", { 20.0, 10.0 } },
+		};
+		for (const Case& c : cases)
+		{
+			TextSpanLayout layout;
+			layout.AddText(c.text, A, Red);
+			layout.SetBreakLongWords(true);
+			layout.Layout(&Canvas, c.width);
+			EXPECT_EQ(Blocks(layout), c.blocks) << c.text;
+			std::vector<double> widths;
+			for (const TextLine& line : layout.GetLines())
+				widths.push_back(line.width);
+			EXPECT_EQ(widths, c.lineWidths) << c.text;
+		}
+
+		// A word across two runs breaks where the widths of both say, and
+		// each piece keeps its run's font.
+		TextSpanLayout runs;
+		runs.AddText("abc", A, Red);
+		runs.AddText("def", B, Blue);
+		runs.SetBreakLongWords(true);
+		runs.Layout(&Canvas, 40.0);
+		EXPECT_EQ(Blocks(runs), "abc|d/ef");
+		ASSERT_EQ(runs.GetLines().size(), 2u);
+		EXPECT_EQ(runs.GetLines()[0].width, 36.0);
+		EXPECT_EQ(runs.GetLines()[0].blocks[1].font, B);
+		EXPECT_EQ(runs.GetLines()[1].blocks[0].font, B);
+		EXPECT_EQ(runs.GetLines()[1].blocks[0].x, 0.0);
+		EXPECT_EQ(runs.GetLines()[1].width, 12.0);
+	}
+
 	TEST_F(TextLayout, LineGeometry)
 	{
 		TextSpanLayout layout;

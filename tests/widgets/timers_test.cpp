@@ -11,10 +11,17 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <optional>
 #include <set>
 #include <stdexcept>
 #include <string>
 #include <thread>
+
+// Last: Xlib's macros would clash with the headers above, and its Font type
+// with the toolkit's.
+#define Font XlibFont
+#include <X11/Xlib.h>
+#undef Font
 
 namespace
 {
@@ -44,6 +51,7 @@ namespace
 			Inner->StopTimer(id);
 		}
 		Size GetScreenSize() override { return Inner->GetScreenSize(); }
+		Rect GetUsableArea(std::optional<Point> point) override { return Inner->GetUsableArea(point); }
 		std::unique_ptr<OpenFileDialog> CreateOpenFileDialog(DisplayWindow* owner) override { return Inner->CreateOpenFileDialog(owner); }
 		std::unique_ptr<SaveFileDialog> CreateSaveFileDialog(DisplayWindow* owner) override { return Inner->CreateSaveFileDialog(owner); }
 		std::unique_ptr<OpenFolderDialog> CreateOpenFolderDialog(DisplayWindow* owner) override { return Inner->CreateOpenFolderDialog(owner); }
@@ -59,6 +67,10 @@ namespace
 	protected:
 		void SetUp() override
 		{
+			// One connection for the whole run: an X server left without
+			// clients resets itself, and refuses connections while it does.
+			static Display* const display = XOpenDisplay(nullptr);
+			ASSERT_NE(display, nullptr);
 			auto backend = std::make_unique<CountingBackend>();
 			Backend = backend.get();
 			DisplayBackend::Set(std::move(backend));

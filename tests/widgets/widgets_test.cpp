@@ -17,6 +17,7 @@
 #include <cmath>
 #include <map>
 #include <memory>
+#include <optional>
 #include <ostream>
 #include <stdexcept>
 #include <string>
@@ -182,6 +183,51 @@ namespace
 		dialog.GetLayout()->AddWidget(inner);
 		dialog.Show();
 		EXPECT_EQ(WindowOf(&dialog)->Frame, Rect::xywh(105, 130, 100, 50));
+	}
+
+	TEST_F(WidgetTest, WindowsFitTheUsableAreaLessRoomForTheTitleBar)
+	{
+		struct Case
+		{
+			const char* name;
+			Rect usable;
+			std::optional<Rect> owner;
+			Size wanted;
+			Rect frame;
+		};
+		const Case cases[] = {
+			{ "whole screen", Rect::xywh(0, 0, 1920, 1080), std::nullopt, Size(200, 100), Rect::xywh(860, 490, 200, 100) },
+			{ "panel at the top", Rect::xywh(0, 30, 1920, 1050), std::nullopt, Size(200, 100), Rect::xywh(860, 505, 200, 100) },
+			// Too large: capped, 36 left above for a title bar and 4 at the
+			// other edges for borders.
+			{ "small screen", Rect::xywh(0, 0, 1024, 768), std::nullopt, Size(1500, 800), Rect::xywh(4, 36, 1016, 728) },
+			{ "dock at the left", Rect::xywh(100, 0, 1820, 1080), std::nullopt, Size(1900, 500), Rect::xywh(104, 290, 1812, 500) },
+			{ "over its owner", Rect::xywh(0, 0, 1920, 1080), Rect::xywh(100, 50, 800, 600), Size(400, 300), Rect::xywh(300, 200, 400, 300) },
+			// An owner near or past the edges: the window moves inside.
+			{ "owner at the bottom right", Rect::xywh(0, 0, 1920, 1080), Rect::xywh(1700, 900, 300, 200), Size(400, 300), Rect::xywh(1516, 776, 400, 300) },
+			{ "owner off the top left", Rect::xywh(0, 0, 1920, 1080), Rect::xywh(-500, -300, 300, 200), Size(400, 300), Rect::xywh(4, 36, 400, 300) },
+		};
+		for (const Case& c : cases)
+		{
+			SCOPED_TRACE(c.name);
+			Backend->UsableArea = c.usable;
+			Widget owner(nullptr, WidgetType::Window);
+			if (c.owner)
+				owner.SetFrameGeometry(*c.owner);
+			Widget window(c.owner ? &owner : nullptr, WidgetType::Dialog);
+			EXPECT_EQ(window.FitWindowFrame(c.wanted), c.frame);
+		}
+
+		// Shown without a frame of its own, a window is placed the same way.
+		Backend->UsableArea = Rect::xywh(0, 0, 640, 480);
+		Widget window(nullptr, WidgetType::Window);
+		auto* body = new Widget();
+		body->SetFixedWidth(1000);
+		body->SetFixedHeight(100);
+		window.SetLayout(new VBoxLayout());
+		window.GetLayout()->AddWidget(body);
+		window.Show();
+		EXPECT_EQ(WindowOf(&window)->Frame, Rect::xywh(4, 190, 632, 100));
 	}
 
 	TEST_F(WidgetTest, WindowWithoutPreferredSizeIsNotCentred)

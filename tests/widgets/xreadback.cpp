@@ -2,7 +2,10 @@
 
 #include "widgets/core/displaywindow.h"
 
+#include <cstdlib>
+#include <map>
 #include <stdexcept>
+#include <string>
 
 // Last: Xlib's macros would clash with the headers above.
 #include <SDL.h>
@@ -18,9 +21,15 @@ std::vector<uint32_t> widgettest::ReadWindowPixels(DisplayWindow* window, int wi
 	if (!SDL_GetWindowWMInfo(sdlWindow, &info) || info.subsystem != SDL_SYSWM_X11)
 		throw std::runtime_error("not an X11 window");
 
-	// One connection of our own for the whole run: an X server left without
-	// clients resets itself.
-	static Display* const display = XOpenDisplay(nullptr);
+	// One connection of our own to each server for the whole run: an X
+	// server left without clients resets itself. (A test may start servers
+	// of its own, one after another.) The table is never freed, so the
+	// connections stay reachable to the leak checker at exit.
+	static auto* const connections = new std::map<std::string, Display*>();
+	const char* name = std::getenv("DISPLAY");
+	Display*& display = (*connections)[name ? name : ""];
+	if (!display)
+		display = XOpenDisplay(nullptr);
 	if (!display)
 		throw std::runtime_error("cannot open the X display");
 

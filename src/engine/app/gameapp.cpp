@@ -131,7 +131,7 @@ int GameApp::main(Array<std::string> args)
 			logFile << line << std::endl;
 		std::cerr << line << std::endl;
 		if (!autolaunch)
-			ShowFatalError(e.what());
+			ShowFatalError(e);
 		ShutdownWidgetToolkit();
 		return 1;
 	}

@@ -6,9 +6,11 @@
 #include "launcher/launcherwindow.h"
 #include "widgets/controls/dialog.h"
 #include "widgets/controls/messagebox.h"
+#include "widgets/core/displaywindow.h"
 
 #include <exception>
 #include <iostream>
+#include <list>
 
 namespace
 {
@@ -26,19 +28,46 @@ bool CheckCrashReporter()
 int32_t RunLauncher()
 {
 	InstallLauncherGameDiscovery();
-	return LauncherWindow::ExecModal();
-}
-
-void ShowFatalError(const std::string& message)
-{
 	try
 	{
-		ErrorWindow::ExecModal(message, Logger::Instance().GetLines(), {});
+		return LauncherWindow::ExecModal();
 	}
-	catch (const std::exception& e)
+	catch (const DisplayUnavailableError& e)
 	{
-		std::cerr << "The fatal-error window could not open: " << FirstLine(e.what()) << std::endl;
+		throw DisplayUnavailableError(std::string("The launcher needs a display. ") + e.what());
 	}
+}
+
+void ShowFatalError(const std::exception& error)
+{
+	std::list<LogMessageLine> lines = Logger::Instance().GetLines();
+	std::string reason;
+	// When the error is the missing display there is no second try.
+	if (!dynamic_cast<const DisplayUnavailableError*>(&error))
+	{
+		try
+		{
+			ErrorWindow::ExecModal(error.what(), lines, {});
+			return;
+		}
+		catch (const DisplayUnavailableError& e)
+		{
+			reason = e.what();
+		}
+		catch (const std::exception& e)
+		{
+			std::cerr << "The fatal-error window could not open: " << FirstLine(e.what()) << std::endl;
+			return;
+		}
+	}
+
+	// The message is on standard error already; the rest of what the window
+	// would have shown follows it.
+	if (!lines.empty())
+		std::cerr << "The log of the run:\n" << BuildErrorReportLog(lines);
+	if (!reason.empty())
+		std::cerr << "No window can show this error. " << reason << std::endl;
+	std::cerr.flush();
 }
 
 void ShowUnhandledError(const std::string& message)

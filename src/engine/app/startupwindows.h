@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <exception>
 #include <string>
 
 // The windows of the start-up road that the application body calls: the
@@ -13,12 +14,17 @@
 bool CheckCrashReporter();
 
 // The index in FoundGames of the game the player chose; negative when the
-// launcher was closed without a choice.
+// launcher was closed without a choice. Without a display it raises
+// DisplayUnavailableError: "The launcher needs a display. " and why there is
+// none.
 int32_t RunLauncher();
 
-// Shows a fatal error with the log lines until the player closes it. Without
-// a display the message already on standard error is all the player gets.
-void ShowFatalError(const std::string& message);
+// Shows a fatal error (its message already on standard error) with the log
+// lines until the player closes it. Without a display, or when the error is
+// the missing display itself, the log lines the window would have listed go
+// to standard error instead, then why no window could show them; nothing
+// waits.
+void ShowFatalError(const std::exception& error);
 
 // The last-resort report of an error that escaped the application body:
 // standard error, then a message box (caption "Unhandled Exception", warning

@@ -6,15 +6,27 @@
 #include "core/commandline.h"
 #include "core/directory.h"
 #include "core/file.h"
+#include "widgets/core/displaywindow.h"
 
 #include <exception>
+#include <iostream>
 
 CrashReportSteps CrashReportSteps::Standard()
 {
 	CrashReportSteps steps;
 	steps.Analyze = [](const std::string& dumpPath) { return AnalyzeMinidump(dumpPath); };
 	steps.Show = [](const std::string& message, const std::list<LogMessageLine>& lines, Array<uint8_t> dump) {
-		ErrorWindow::ExecModal(message, lines, std::move(dump));
+		try
+		{
+			ErrorWindow::ExecModal(message, lines, std::move(dump));
+		}
+		catch (const DisplayUnavailableError&)
+		{
+			// Without a display the report goes to standard error, and the
+			// dump and the log stay where they are.
+			std::cerr << BuildErrorReportText(message, lines) << std::flush;
+			throw;
+		}
 	};
 	steps.Install = [](const std::string& crashFolder, CrashLogWriter logWriter) {
 		InstallCrashHandler(crashFolder, std::move(logWriter));

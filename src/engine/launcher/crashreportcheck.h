@@ -24,7 +24,8 @@ struct MinidumpSummary;
 // data folder.
 
 // The steps of the check that reach outside it; the standard ones analyse
-// with AnalyzeMinidump, show the window as ErrorWindow::ExecModal does and
+// with AnalyzeMinidump, show the window as ErrorWindow::ExecModal does (or,
+// without a display, write the report to standard error and fail) and
 // install with InstallCrashHandler. Tests put their own in place.
 struct CrashReportSteps
 {

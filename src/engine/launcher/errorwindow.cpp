@@ -33,7 +33,7 @@ namespace
 	}
 }
 
-std::string BuildErrorReportText(const std::string& message, const std::list<LogMessageLine>& lines)
+std::string BuildErrorReportLog(const std::list<LogMessageLine>& lines)
 {
 	std::string text;
 	for (const LogMessageLine& line : lines)
@@ -45,6 +45,12 @@ std::string BuildErrorReportText(const std::string& message, const std::list<Log
 		text += line.Text;
 		text += "\n";
 	}
+	return text;
+}
+
+std::string BuildErrorReportText(const std::string& message, const std::list<LogMessageLine>& lines)
+{
+	std::string text = BuildErrorReportLog(lines);
 	text += "\nExecution could not continue.\n";
 	text += message;
 	text += "\n";
@@ -90,12 +96,34 @@ ErrorWindow::~ErrorWindow() = default;
 
 void ErrorWindow::ExecModal(const std::string& message, const std::list<LogMessageLine>& lines, Array<uint8_t> dump)
 {
-	Size screen = Widget::GetScreenSize();
 	auto window = std::make_unique<ErrorWindow>(std::move(dump));
 	window->SetErrorReport(message, lines);
-	window->SetFrameGeometry((screen.width - 1500.0) / 2.0, (screen.height - 800.0) / 2.0, 1500.0, 800.0);
+	window->PlaceOnScreen();
 	window->Show();
 	DisplayWindow::RunLoop();
+}
+
+double ErrorWindow::GetButtonRowHeight() const
+{
+	return CopyButton->GetMinimumHeight() + CopyButton->GetNoncontentTop() + CopyButton->GetNoncontentBottom();
+}
+
+void ErrorWindow::PlaceOnScreen()
+{
+	Rect area = GetWindowArea();
+	double maxWidth = std::min(MaxWidth, area.width);
+	double maxHeight = std::min(MaxHeight, area.height);
+
+	// Around the view: its frame, the gap above the buttons and their row.
+	double frameWidth = Viewer->GetNoncontentLeft() + Viewer->GetNoncontentRight();
+	double frameHeight = Viewer->GetNoncontentTop() + Viewer->GetNoncontentBottom();
+	double below = ButtonGap + GetButtonRowHeight() + BottomMargin;
+
+	double width = Viewer->GetEntriesWidth(maxWidth - frameWidth) + frameWidth;
+	width = std::min(std::max(width, MinWidth), maxWidth);
+	double height = Viewer->GetEntriesHeight(width - frameWidth, maxHeight - frameHeight - below) + frameHeight + below;
+	height = std::min(std::max(height, MinHeight), maxHeight);
+	SetFrameGeometry(FitWindowFrame(Size(width, height)));
 }
 
 void ErrorWindow::SetErrorReport(const std::string& message, const std::list<LogMessageLine>& lines)
@@ -162,12 +190,12 @@ void ErrorWindow::OnGeometryChanged()
 		return;
 	double w = GetWidth();
 	double h = GetHeight();
-	double b = CopyButton->GetMinimumHeight() + CopyButton->GetNoncontentTop() + CopyButton->GetNoncontentBottom();
-	double y = h - 15.0 - b;
+	double b = GetButtonRowHeight();
+	double y = h - BottomMargin - b;
 	CopyButton->SetFrameGeometry(20.0, y, 170.0, b);
 	PushButton* right = SaveButton ? SaveButton : CloseButton;
 	right->SetFrameGeometry(w - 120.0, y, 100.0, b);
-	Viewer->SetFrameGeometry(0.0, 0.0, w, std::max(0.0, y - 20.0));
+	Viewer->SetFrameGeometry(0.0, 0.0, w, std::max(0.0, y - ButtonGap));
 }
 
 void ErrorWindow::OnClose()

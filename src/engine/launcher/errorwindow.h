@@ -19,9 +19,10 @@ class PushButton;
 class ErrorWindow : public Widget
 {
 public:
-	// Shows the window centred on the screen, 1500 x 800, and runs the message
-	// loop until it closes. The dump is taken over (empty for an ordinary
-	// fatal error).
+	// Shows the window centred on the screen (PlaceOnScreen) and runs the
+	// message loop until it closes. The dump is taken over (empty for an
+	// ordinary fatal error). Without a display it raises
+	// DisplayUnavailableError before any window exists.
 	static void ExecModal(const std::string& message, const std::list<LogMessageLine>& lines, Array<uint8_t> dump);
 
 	// Shows a crash report left by a crashed run and returns true (the program
@@ -34,6 +35,19 @@ public:
 
 	// Fills the log view and builds the plain-text report.
 	void SetErrorReport(const std::string& message, const std::list<LogMessageLine>& lines);
+
+	// Sizes the window to its report and centres it within the usable area
+	// of the screen (Widget::FitWindowFrame): as wide as the report's lines
+	// unwrapped, as tall as they are wrapped at that width, with the buttons
+	// below; at least MinWidth x MinHeight, at most MaxWidth x MaxHeight and
+	// never more than the screen's room, where long lines wrap and the view
+	// scrolls.
+	void PlaceOnScreen();
+
+	static constexpr double MinWidth = 600.0;
+	static constexpr double MinHeight = 200.0;
+	static constexpr double MaxWidth = 1500.0;
+	static constexpr double MaxHeight = 800.0;
 
 	// Asks for a file and writes the zip there. A failure is explained in a
 	// message box; the window stays open.
@@ -54,6 +68,12 @@ public:
 
 private:
 	void ShowSaveError(const std::string& text);
+	// The height of the buttons' row.
+	double GetButtonRowHeight() const;
+
+	// Below the view: the gap above the buttons, and the margin under them.
+	static constexpr double ButtonGap = 20.0;
+	static constexpr double BottomMargin = 15.0;
 
 	LogViewer* Viewer = nullptr;
 	PushButton* CopyButton = nullptr;
@@ -67,3 +87,5 @@ private:
 // characters, a space, its source padded to 50, a space, its text), then an
 // empty line, "Execution could not continue." and the message.
 std::string BuildErrorReportText(const std::string& message, const std::list<LogMessageLine>& lines);
+// The report's log lines alone.
+std::string BuildErrorReportLog(const std::list<LogMessageLine>& lines);

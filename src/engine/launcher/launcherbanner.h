@@ -7,7 +7,9 @@ class TextLabel;
 
 // The picture across the top of the launcher ("banner.png" from the resource
 // loader, style class "launcher-banner"), with a right-aligned text line near
-// its bottom. It is as tall as its picture.
+// its bottom. It is as tall as its picture unless the window gives it less
+// (a fixed height); the picture keeps its proportions and its left end (the
+// logo), and where the banner is narrower its right end is cut.
 class LauncherBanner : public Widget
 {
 public:

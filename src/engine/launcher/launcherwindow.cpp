@@ -10,7 +10,9 @@
 #include "widgets/core/image.h"
 #include "widgets/core/layout.h"
 
+#include <algorithm>
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace
@@ -31,9 +33,8 @@ namespace
 
 int LauncherWindow::ExecModal()
 {
-	Size screen = Widget::GetScreenSize();
 	auto window = std::make_unique<LauncherWindow>();
-	window->SetFrameGeometry((screen.width - WindowWidth) / 2.0, (screen.height - WindowHeight) / 2.0, WindowWidth, WindowHeight);
+	window->PlaceOnScreen();
 	window->Show();
 	DisplayWindow::RunLoop();
 	return window->GetResult();
@@ -72,6 +73,11 @@ LauncherWindow::LauncherWindow() : Widget(nullptr, WidgetType::Window, RenderAPI
 
 LauncherWindow::~LauncherWindow() = default;
 
+void LauncherWindow::PlaceOnScreen()
+{
+	SetFrameGeometry(FitWindowFrame(Size(WindowWidth, WindowHeight)));
+}
+
 void LauncherWindow::SaveSettings()
 {
 	PlayGame->Save();
@@ -91,6 +97,28 @@ void LauncherWindow::Exit()
 	SaveSettings();
 	Result = -1;
 	DisplayWindow::ExitLoop();
+}
+
+void LauncherWindow::OnGeometryChanged()
+{
+	if (!Banner || !Pages || !GetLayout())
+		return;
+	// The layout has just placed everything with the banner as it is.
+	double current = Banner->GetFrameGeometry().height;
+	double full = Banner->GetMinimumHeight();
+	// Every page gets the room the current one has.
+	Widget* shown = Pages->GetCurrentWidget();
+	if (!shown)
+		return;
+	double needed = 0.0;
+	for (Widget* page : { (Widget*)PlayGame, (Widget*)GameFolders, (Widget*)VideoSettings })
+		needed = std::max(needed, page->GetMinimumHeight());
+	double shortfall = needed - shown->GetFrameGeometry().height;
+	double wanted = std::clamp(current - shortfall, std::min(MinBannerHeight, full), full);
+	if (wanted == current)
+		return;
+	Banner->SetFixedHeight(wanted < full ? std::optional<double>(wanted) : std::nullopt);
+	GetLayout()->Update();
 }
 
 void LauncherWindow::OnClose()

@@ -16,11 +16,18 @@ class VideoSettingsPage;
 class LauncherWindow : public Widget
 {
 public:
-	// Opens the launcher centred on the screen (1024 x 675), runs the message
-	// loop until the player leaves and returns the index of the chosen game in
-	// the found-games list, or -1 when no game is to run. Errors raised while
-	// the window is built or shown destroy it and pass on to the caller.
+	// Opens the launcher centred on the screen (PlaceOnScreen), runs the
+	// message loop until the player leaves and returns the index of the
+	// chosen game in the found-games list, or -1 when no game is to run.
+	// Errors raised while the window is built or shown destroy it and pass on
+	// to the caller; without a display that is DisplayUnavailableError.
 	static int ExecModal();
+
+	// 1024 x 675, or less where the usable area of the screen is smaller
+	// (Widget::FitWindowFrame), centred on that area.
+	void PlaceOnScreen();
+
+	static constexpr double MinBannerHeight = 40.0;
 
 	// Loads the window icons and the banner through the installed resource
 	// loader; a missing one raises the loader's error.
@@ -49,6 +56,10 @@ public:
 protected:
 	// What Exit does; the window itself stays until ExecModal destroys it.
 	void OnClose() override;
+	// Where the window is too short for the current page, the banner gives
+	// up height (down to MinBannerHeight) so that the page and the buttons
+	// keep theirs.
+	void OnGeometryChanged() override;
 
 private:
 	void SaveSettings();

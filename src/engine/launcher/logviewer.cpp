@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <limits>
 
 namespace
 {
@@ -15,8 +16,14 @@ namespace
 	}
 
 	const double TimeColumnWidth = 100.0;
-	const double SourceColumnWidth = 400.0;
-	const double TextColumnLeft = 500.0;
+	// The source column takes 30% of the view, between these widths.
+	const double SourceColumnMinWidth = 150.0;
+	const double SourceColumnMaxWidth = 400.0;
+
+	double SourceColumnWidth(double textWidth)
+	{
+		return std::clamp(textWidth * 0.3, SourceColumnMinWidth, SourceColumnMaxWidth);
+	}
 }
 
 std::string FormatLogTime(float seconds)
@@ -62,6 +69,7 @@ void LogViewer::AddExtraEntry(const std::string& text, const std::shared_ptr<Fon
 {
 	TextSpanLayout layout;
 	layout.AddText(text, font, color);
+	layout.SetBreakLongWords(true);
 	ExtraEntries.Add(std::move(layout));
 }
 
@@ -77,6 +85,9 @@ void LogViewer::ShowLog(const std::string& message, const std::list<LogMessageLi
 		entry.Time.AddText(FormatLogTime(line.Time), SmallFont, Rgb(200, 200, 200));
 		entry.Source.AddText(LogLineSource(line), SmallFont, Rgb(170, 170, 255));
 		entry.Text.AddText(line.Text, SmallFont, Rgb(255, 255, 255));
+		entry.Time.SetBreakLongWords(true);
+		entry.Source.SetBreakLongWords(true);
+		entry.Text.SetBreakLongWords(true);
 		LogEntries.Add(std::move(entry));
 	}
 
@@ -125,10 +136,77 @@ void LogViewer::OnPaintFrame(Canvas* canvas)
 	canvas->FillRect(Rect::xywh(0.0, 0.0, frame.width, frame.height), Rgb(38, 38, 38));
 }
 
+double LogViewer::GetTextWidth() const
+{
+	return std::max(0.0, GetWidth() - ScrollbarObj->GetPreferredWidth());
+}
+
+double LogViewer::GetTextColumnLeft() const
+{
+	return TimeColumnWidth + SourceColumnWidth(GetTextWidth());
+}
+
+double LogViewer::LayoutEntry(Canvas* canvas, uint64_t index, double textWidth)
+{
+	uint64_t logCount = LogEntries.Size();
+	if (index >= logCount)
+	{
+		TextSpanLayout& layout = ExtraEntries[index - logCount];
+		layout.Layout(canvas, textWidth);
+		return layout.GetSize().height;
+	}
+	double sourceWidth = SourceColumnWidth(textWidth);
+	LogEntry& entry = LogEntries[index];
+	entry.Time.Layout(canvas, TimeColumnWidth);
+	entry.Source.Layout(canvas, sourceWidth);
+	entry.Text.Layout(canvas, std::max(0.0, textWidth - TimeColumnWidth - sourceWidth));
+	return std::max({ entry.Time.GetSize().height, entry.Source.GetSize().height, entry.Text.GetSize().height });
+}
+
+double LogViewer::GetEntriesWidth(double limit)
+{
+	Canvas* canvas = GetCanvas();
+	double width = 0.0;
+	for (uint64_t i = 0; i < GetEntryCount() && width < limit; i++)
+	{
+		if (i < LogEntries.Size())
+		{
+			LogEntry& entry = LogEntries[i];
+			double source = std::min(entry.Source.GetPreferredSize(canvas).width + 10.0, SourceColumnMaxWidth);
+			width = std::max(width, TimeColumnWidth + source + entry.Text.GetPreferredSize(canvas).width);
+		}
+		else
+		{
+			width = std::max(width, ExtraEntries[i - LogEntries.Size()].GetPreferredSize(canvas).width);
+		}
+	}
+	return std::min(limit, std::ceil(width) + ScrollbarObj->GetPreferredWidth());
+}
+
+double LogViewer::GetEntriesHeight(double width, double limit)
+{
+	Canvas* canvas = GetCanvas();
+	double textWidth = std::max(0.0, width - ScrollbarObj->GetPreferredWidth());
+	double height = 0.0;
+	for (uint64_t i = GetEntryCount(); i > 0 && height < limit; i--)
+		height += LayoutEntry(canvas, i - 1, textWidth);
+	return std::min(limit, std::ceil(height));
+}
+
+double LogViewer::GetPreferredWidth()
+{
+	return GetEntriesWidth(std::numeric_limits<double>::infinity());
+}
+
+double LogViewer::GetPreferredHeight(double width)
+{
+	return GetEntriesHeight(width, std::numeric_limits<double>::infinity());
+}
+
 void LogViewer::OnPaint(Canvas* canvas)
 {
-	double width = GetWidth();
-	double textWidth = width - ScrollbarObj->GetFrameGeometry().width;
+	double textWidth = GetTextWidth();
+	double textLeft = GetTextColumnLeft();
 	double y = GetHeight();
 
 	uint64_t logCount = LogEntries.Size();
@@ -138,24 +216,19 @@ void LogViewer::OnPaint(Canvas* canvas)
 	while (i > 0 && y > 0.0)
 	{
 		uint64_t index = i - 1;
+		y -= LayoutEntry(canvas, index, textWidth);
 		if (index >= logCount)
 		{
 			TextSpanLayout& layout = ExtraEntries[index - logCount];
-			layout.Layout(canvas, textWidth);
-			y -= layout.GetSize().height;
 			layout.SetPosition(Point(0.0, y));
 			layout.DrawLayout(canvas);
 		}
 		else
 		{
 			LogEntry& entry = LogEntries[index];
-			entry.Time.Layout(canvas, TimeColumnWidth);
-			entry.Source.Layout(canvas, SourceColumnWidth);
-			entry.Text.Layout(canvas, textWidth - TextColumnLeft);
-			y -= std::max({ entry.Time.GetSize().height, entry.Source.GetSize().height, entry.Text.GetSize().height });
 			entry.Time.SetPosition(Point(0.0, y));
 			entry.Source.SetPosition(Point(TimeColumnWidth, y));
-			entry.Text.SetPosition(Point(TextColumnLeft, y));
+			entry.Text.SetPosition(Point(textLeft, y));
 			entry.Time.DrawLayout(canvas);
 			entry.Source.DrawLayout(canvas);
 			entry.Text.DrawLayout(canvas);

@@ -64,26 +64,23 @@ MessageBox::MessageBox(Widget* owner, const std::string& title, const std::strin
 
 	SetNoncontentSizes(15.0, 10.0, 15.0, 10.0);
 
-	// A long text wraps: the width is capped before the height is asked.
-	double w = std::min(700.0, mainLayout->GetPreferredWidth());
+	// A long text wraps: the width is capped before the height is asked. A
+	// text too tall for the screen at that width takes more of the width
+	// the screen has.
+	Rect area = GetWindowArea();
+	double maxWidth = std::max(0.0, area.width - GetNoncontentLeft() - GetNoncontentRight());
+	double maxHeight = std::max(0.0, area.height - GetNoncontentTop() - GetNoncontentBottom());
+	double preferred = mainLayout->GetPreferredWidth();
+	double w = std::min({ 700.0, preferred, maxWidth });
 	double h = mainLayout->GetPreferredHeight(w);
+	if (h > maxHeight && preferred > w)
+	{
+		w = std::min(preferred, maxWidth);
+		h = mainLayout->GetPreferredHeight(w);
+	}
 	double width = GetNoncontentLeft() + w + GetNoncontentRight();
-	double height = GetNoncontentTop() + h + GetNoncontentBottom();
-
-	double x, y;
-	if (ownerWindow)
-	{
-		Rect frame = ownerWindow->GetFrameGeometry();
-		x = (frame.width - width) / 2.0 + frame.x;
-		y = (frame.height - height) / 2.0 + frame.y;
-	}
-	else
-	{
-		Size screen = DisplayWindow::GetScreenSize();
-		x = (screen.width - width) / 2.0;
-		y = (screen.height - height) / 2.0;
-	}
-	SetFrameGeometry(x, y, width, height);
+	double height = GetNoncontentTop() + std::min(h, maxHeight) + GetNoncontentBottom();
+	SetFrameGeometry(FitWindowFrame(Size(width, height)));
 
 	GetDisplayWindow()->SetResizable(false);
 }

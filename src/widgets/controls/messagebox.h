@@ -10,8 +10,11 @@ class PushButton;
 class TextLabel;
 
 // A dialog with an icon, a wrapped text and a centred row of standard
-// buttons, sized to its content (at most 700 units of content wide) and
-// centred over its owner's window, or on the screen without one.
+// buttons, sized to its content (at most 700 units of content wide, wider
+// only when the text would not fit the screen's height) and centred over its
+// owner's window, or on the screen without one; either way it stays within
+// the usable area of that screen (Widget::FitWindowFrame), its buttons at
+// the bottom.
 //
 // Icons: 0 none, 1 information, 2 question, 3 warning, 4 error, read
 // through the resource loader ("InformationIcon.png" and so on). Any other

@@ -43,6 +43,7 @@ double TextLabel::GetPreferredHeight(double width)
 {
 	TextSpanLayout layout;
 	layout.AddText(Text, GetFont(), Colorf(0.0f, 0.0f, 0.0f, 1.0f), -1);
+	layout.SetBreakLongWords(true);
 	layout.Layout(GetCanvas(), width);
 	return layout.GetSize().height + 1.0;
 }
@@ -62,6 +63,7 @@ void TextLabel::OnPaint(Canvas* canvas)
 	// Our left, centre, right onto the layout's left, right, centre.
 	static const TextAlign aligns[3] = { TextAlign::left, TextAlign::center, TextAlign::right };
 	layout.SetAlign(HorizontalAlignment >= 0 && HorizontalAlignment < 3 ? aligns[HorizontalAlignment] : TextAlign::left);
+	layout.SetBreakLongWords(true);
 	layout.Layout(canvas, GetWidth());
 
 	double height = layout.GetSize().height;

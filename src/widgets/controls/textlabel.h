@@ -5,7 +5,7 @@
 #include <string>
 
 // A block of word-wrapped text in the style colour "color" and the style
-// font. Horizontal alignment: 0 left, 1 centre, 2 right; vertical: 0 top,
+// font. A word wider than the label (a long path) is broken over lines. Horizontal alignment: 0 left, 1 centre, 2 right; vertical: 0 top,
 // 1 centre (the default), 2 bottom.
 class TextLabel : public Widget
 {

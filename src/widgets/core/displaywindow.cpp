@@ -91,3 +91,8 @@ Size DisplayWindow::GetScreenSize()
 {
 	return RequireBackend().GetScreenSize();
 }
+
+Rect DisplayWindow::GetUsableArea(std::optional<Point> point)
+{
+	return RequireBackend().GetUsableArea(point);
+}

@@ -12,10 +12,21 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
 class Image;
+
+// Raised when there is no display to show windows on: none is set in the
+// environment, none answers, or the only one there is shows nothing to a
+// person (an off-screen or dummy video driver). The text says which.
+class DisplayUnavailableError : public std::runtime_error
+{
+public:
+	using std::runtime_error::runtime_error;
+};
 class CustomCursor;
 
 // One native top-level window, owned by its widget. It reports its events to
@@ -36,6 +47,7 @@ public:
 	static void* StartTimer(int timeoutMilliseconds, std::function<void()> onTimer);
 	static void StopTimer(void* timerID);
 	static Size GetScreenSize();
+	static Rect GetUsableArea(std::optional<Point> point = std::nullopt);
 
 	// Destroys the native window and everything made for it.
 	virtual ~DisplayWindow() = default;
@@ -123,6 +135,8 @@ public:
 // The process-wide platform service: native windows, the message loop,
 // timers, the screen and the file pickers. Everything runs on the thread that
 // runs the loop.
+// The calls that need a display (a window, the screen's size and usable
+// area) raise DisplayUnavailableError when there is none to show windows on.
 class DisplayBackend
 {
 public:
@@ -161,6 +175,11 @@ public:
 	virtual void StopTimer(void* timerID) = 0;
 	// The primary screen in device-independent units.
 	virtual Size GetScreenSize() = 0;
+	// The part of a display that windows may cover (the screen less the
+	// desktop's panels and docks), in device-independent units and global
+	// coordinates: of the display that holds the point, or of the primary
+	// display when no point is given or no display holds it.
+	virtual Rect GetUsableArea(std::optional<Point> point) = 0;
 
 	virtual std::unique_ptr<OpenFileDialog> CreateOpenFileDialog(DisplayWindow* owner) = 0;
 	virtual std::unique_ptr<SaveFileDialog> CreateSaveFileDialog(DisplayWindow* owner) = 0;

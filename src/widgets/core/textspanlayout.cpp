@@ -14,6 +14,12 @@ namespace
 	{
 		return c == ' ' || c == '\t' || c == '\r' || c == '\n';
 	}
+
+	// False for the continuation bytes of a UTF-8 sequence.
+	bool IsCharacterStart(char c)
+	{
+		return (static_cast<unsigned char>(c) & 0xC0) != 0x80;
+	}
 }
 
 void TextSpanLayout::AddText(const std::string& text, std::shared_ptr<Font> font, const Colorf& color, int id)
@@ -173,6 +179,7 @@ void TextSpanLayout::BreakLines(Canvas* canvas, double maxWidth)
 
 	for (const auto& [start, end] : SplitWords())
 	{
+		size_t wordSpan = spanIndex;
 		TextWord word = MeasureWord(canvas, start, end, spanIndex);
 		spanIndex += word.spansCompleted;
 
@@ -192,9 +199,15 @@ void TextSpanLayout::BreakLines(Canvas* canvas, double maxWidth)
 			// Spaces may hang past the width.
 			AppendWord(word);
 		}
+		else if (BreakLongWords && word.width > maxWidth)
+		{
+			if (PenX > 0.0)
+				EndLine();
+			AppendBrokenWord(canvas, start, end, wordSpan, maxWidth);
+		}
 		else
 		{
-			// A word wider than the width is never split: alone at the start
+			// A word wider than the width is not split: alone at the start
 			// of a line it stays there.
 			if (!(word.width > maxWidth && PenX == 0.0))
 				EndLine();
@@ -202,6 +215,81 @@ void TextSpanLayout::BreakLines(Canvas* canvas, double maxWidth)
 		}
 	}
 	EndLine();
+}
+
+void TextSpanLayout::AppendBrokenWord(Canvas* canvas, size_t start, size_t end, size_t spanIndex, double maxWidth)
+{
+	size_t pos = start;
+	while (pos < end)
+	{
+		// The places between characters after pos, found only as far as the
+		// search below asks: a line takes a small part of a long word.
+		std::vector<size_t> cuts;
+		auto reaches = [&](size_t k) {
+			while (cuts.size() <= k)
+			{
+				size_t i = cuts.empty() ? pos : cuts.back();
+				if (i >= end)
+					return false;
+				for (i++; i < end && !IsCharacterStart(Text[i]); i++)
+				{
+				}
+				cuts.push_back(i);
+			}
+			return true;
+		};
+		auto fits = [&](size_t k) { return MeasureWord(canvas, pos, cuts[k], spanIndex).width <= maxWidth; };
+
+		// The most characters that fit, at least one even where that one is
+		// wider than the width: doubling steps find a count that does not
+		// fit, halving ones the last that does.
+		size_t low = 0;
+		size_t high = 0;
+		for (size_t step = 1;; step *= 2)
+		{
+			if (!reaches(low + step))
+			{
+				high = cuts.size();
+				break;
+			}
+			if (!fits(low + step))
+			{
+				high = low + step;
+				break;
+			}
+			low += step;
+		}
+		while (high - low > 1)
+		{
+			size_t middle = low + (high - low) / 2;
+			if (fits(middle))
+				low = middle;
+			else
+				high = middle;
+		}
+		reaches(low);
+		size_t cut = cuts[low];
+
+		if (cut < end)
+		{
+			for (size_t i = cut - 1; i > pos; i--)
+			{
+				char c = Text[i - 1];
+				if (c != '/' && c != '\\')
+					continue;
+				if (MeasureWord(canvas, pos, i, spanIndex).width >= maxWidth * 0.5)
+					cut = i;
+				break;
+			}
+		}
+
+		TextWord piece = MeasureWord(canvas, pos, cut, spanIndex);
+		spanIndex += piece.spansCompleted;
+		AppendWord(piece);
+		pos = cut;
+		if (pos < end)
+			EndLine();
+	}
 }
 
 void TextSpanLayout::Layout(Canvas* canvas, double width)

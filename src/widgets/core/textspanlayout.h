@@ -65,10 +65,17 @@ public:
 	void Clear();
 
 	void SetAlign(TextAlign alignment) { Alignment = alignment; }
+	// Off (the default): a word wider than the width stays whole, alone on
+	// its line. On: such a word starts a line of its own and is broken over
+	// as many lines as it needs, each as full as the width allows, between
+	// any two characters; a break after a "/" or "\\" is taken instead where
+	// that line still fills half the width (paths break at their folders).
+	void SetBreakLongWords(bool enable) { BreakLongWords = enable; }
+	bool GetBreakLongWords() const { return BreakLongWords; }
 	void SetPosition(const Point& position) { Position = position; }
 
 	// Breaks the text into lines no wider than the width (a word wider than
-	// it stays whole) and aligns them.
+	// it stays whole unless SetBreakLongWords) and aligns them.
 	void Layout(Canvas* canvas, double width);
 	// The size of the text laid out on lines that never wrap. The lines stay
 	// broken that way, unaligned.
@@ -104,6 +111,8 @@ private:
 	TextWord MeasureWord(Canvas* canvas, size_t start, size_t end, size_t spanIndex);
 	void BreakLines(Canvas* canvas, double maxWidth);
 	void AppendWord(const TextWord& word);
+	// Places a word wider than the width over lines of its own.
+	void AppendBrokenWord(Canvas* canvas, size_t start, size_t end, size_t spanIndex, double maxWidth);
 	void EndLine();
 	void CacheMetrics(Canvas* canvas, size_t spanIndex);
 	// Bytes [start, end) of the text, cut at its end.
@@ -114,6 +123,7 @@ private:
 	std::vector<TextLine> Lines;
 	Point Position;
 	TextAlign Alignment = TextAlign::left;
+	bool BreakLongWords = false;
 
 	int CachedSpan = -1;
 	FontMetrics CachedMetrics;

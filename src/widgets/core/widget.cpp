@@ -317,17 +317,46 @@ void Widget::CenterWindow()
 
 	double outerWidth = GetNoncontentLeft() + w + GetNoncontentRight();
 	double outerHeight = GetNoncontentTop() + h + GetNoncontentBottom();
+	SetFrameGeometry(FitWindowFrame(Size(outerWidth, outerHeight)));
+}
+
+namespace
+{
+	// Room kept free around a window's client area for the frame a window
+	// manager draws: a title bar above, thin borders elsewhere.
+	constexpr double TitleBarRoom = 36.0;
+	constexpr double BorderRoom = 4.0;
+
+	std::optional<Point> CentreOf(const Widget* window)
+	{
+		if (!window)
+			return std::nullopt;
+		Rect f = window->GetFrameGeometry();
+		return Point(f.x + f.width / 2.0, f.y + f.height / 2.0);
+	}
+}
+
+Rect Widget::GetWindowArea() const
+{
+	Rect usable = GetUsableArea(CentreOf(ParentObj ? ParentObj->Window() : nullptr));
+	double width = std::max(0.0, usable.width - 2.0 * BorderRoom);
+	double height = std::max(0.0, usable.height - TitleBarRoom - BorderRoom);
+	return Rect::xywh(usable.x + BorderRoom, usable.y + TitleBarRoom, width, height);
+}
+
+Rect Widget::FitWindowFrame(const Size& wanted) const
+{
 	Widget* above = ParentObj ? ParentObj->Window() : nullptr;
-	if (above)
-	{
-		Rect f = above->GetFrameGeometry();
-		SetFrameGeometry(Rect::xywh((f.width - outerWidth) / 2.0 + f.x, (f.height - outerHeight) / 2.0 + f.y, outerWidth, outerHeight));
-	}
-	else
-	{
-		Size screen = GetScreenSize();
-		SetFrameGeometry(Rect::xywh((screen.width - outerWidth) / 2.0, (screen.height - outerHeight) / 2.0, outerWidth, outerHeight));
-	}
+	Rect area = GetWindowArea();
+	double w = std::min(wanted.width, area.width);
+	double h = std::min(wanted.height, area.height);
+
+	Rect around = above ? above->GetFrameGeometry() : GetUsableArea(std::nullopt);
+	double x = around.x + (around.width - w) / 2.0;
+	double y = around.y + (around.height - h) / 2.0;
+	x = std::clamp(x, area.x, area.x + area.width - w);
+	y = std::clamp(y, area.y, area.y + area.height - h);
+	return Rect::xywh(x, y, w, h);
 }
 
 void Widget::SetLayout(Layout* layout)
@@ -621,6 +650,11 @@ void Widget::SetClipboardText(const std::string& text)
 Size Widget::GetScreenSize()
 {
 	return DisplayWindow::GetScreenSize();
+}
+
+Rect Widget::GetUsableArea(std::optional<Point> point)
+{
+	return DisplayWindow::GetUsableArea(point);
 }
 
 void Widget::DeleteLater()

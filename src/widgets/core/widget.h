@@ -93,6 +93,14 @@ public:
 	// to, not including, the ancestor. Raises "MapTo: not a parent of widget".
 	Point MapTo(const Widget* ancestor, const Point& pos) const;
 	void CenterWindow();
+	// The room a top-level window may take: the usable area of the display
+	// it opens on (the one under the middle of its parent's window, else the
+	// primary one) less room for a window manager's title bar and borders.
+	Rect GetWindowArea() const;
+	// The frame for a top-level window that wants this size: the size capped
+	// to GetWindowArea, centred over the parent's window (or on the usable
+	// area) and then moved wholly inside GetWindowArea.
+	Rect FitWindowFrame(const Size& wanted) const;
 
 	// Box layouts. The widget takes the layout and deletes it with itself.
 	void SetLayout(Layout* layout);
@@ -144,6 +152,9 @@ public:
 	std::string GetClipboardText();
 	void SetClipboardText(const std::string& text);
 	static Size GetScreenSize();
+	// The usable area of the display that holds the point (the primary
+	// display without one); see DisplayBackend::GetUsableArea.
+	static Rect GetUsableArea(std::optional<Point> point = std::nullopt);
 	// R | G << 8 | B << 16 | A << 24, each channel clamped to 0..255.
 	static uint32_t PackColor(const Colorf& color);
 

@@ -1,5 +1,5 @@
 // Runs of the program itself: the usage text, the fix listing, a run with no
-// game, and the toolkit set-up without its archive.
+// game, runs without a display, and the toolkit set-up without its archive.
 
 #include "scratch.h"
 #include "textfixtures.h"
@@ -34,14 +34,28 @@ namespace
 	}
 
 	// Runs the program without a display, in a scratch data folder so that
-	// nothing reaches the user's own. Standard error goes to the file given.
-	qetest::CommandResult RunAt(const fs::path& program, const std::string& args, const fs::path& errors)
+	// nothing reaches the user's own. Standard error goes to the file given,
+	// with no list of the leak checker's suppressions in it (the sanitizer
+	// build). The environment (env's arguments) says what stands in for a
+	// display; a run that outlives the guard is killed (status 137).
+	qetest::CommandResult RunAt(const fs::path& program, const std::string& args, const fs::path& errors,
+		const std::string& environment = "-u DISPLAY -u WAYLAND_DISPLAY", int guardSeconds = 0)
 	{
 		static qetest::ScratchFolder dataHome("qe-startup-data");
-		std::string command = "env -u DISPLAY -u WAYLAND_DISPLAY XDG_DATA_HOME=" + Quote(dataHome.Path()) + " " + Quote(program) + " " + args +
-			" 2>" + Quote(errors);
+		std::string guard = guardSeconds > 0 ? "timeout -s KILL " + std::to_string(guardSeconds) + " " : "";
+		std::string command = guard + "env " + environment + " XDG_DATA_HOME=" + Quote(dataHome.Path()) +
+			" LSAN_OPTIONS=\"${LSAN_OPTIONS:+$LSAN_OPTIONS:}print_suppressions=0\" " + Quote(program) + " " + args + " 2>" + Quote(errors);
 		return qetest::RunCommand(command, "");
 	}
+
+	// How long a run without a display may take before it counts as waiting
+	// for nobody: a guard, not a speed target. The sanitizer build starts
+	// the program more slowly.
+#if defined(__SANITIZE_ADDRESS__)
+	constexpr int HangGuardSeconds = 30;
+#else
+	constexpr int HangGuardSeconds = 5;
+#endif
 
 	// A hard link where the file system allows one (the program is large).
 	void PlaceFile(const fs::path& from, const fs::path& to)
@@ -112,6 +126,55 @@ TEST_F(StartupTest, AutolaunchWithoutAGameFailsWithTheRejectedFolders)
 	// The log file ends with the same line.
 	std::string logText = qetest::ReadFileBytes(logFile);
 	EXPECT_NE(logText.find(errorText), std::string::npos) << logText;
+}
+
+TEST_F(StartupTest, WithoutADisplayTheErrorGoesToStandardErrorAndNothingWaits)
+{
+	// A display number no X server listens on.
+	int free = 4711;
+	while (fs::exists("/tmp/.X11-unix/X" + std::to_string(free)))
+		free++;
+	const std::string display = ":" + std::to_string(free);
+
+	struct Case
+	{
+		std::string environment;
+		std::string reason;
+	};
+	const Case cases[] = {
+		{ "-u DISPLAY -u WAYLAND_DISPLAY", "neither DISPLAY nor WAYLAND_DISPLAY is set" },
+		{ "-u WAYLAND_DISPLAY DISPLAY=" + display, "no display server answers (DISPLAY=" + display + ")" },
+		{ "-u DISPLAY WAYLAND_DISPLAY=/nonexistent/wayland-0", "no display server answers (WAYLAND_DISPLAY=/nonexistent/wayland-0)" },
+		// An off-screen driver would show the windows to nobody.
+		{ "-u DISPLAY -u WAYLAND_DISPLAY SDL_VIDEODRIVER=offscreen", "the video driver \"offscreen\" shows nothing" },
+	};
+	const fs::path program = ProgramFolder() / "QuorvelEngine";
+	for (const Case& c : cases)
+	{
+		SCOPED_TRACE(c.environment);
+		const std::string noDisplay = "No display to show windows on: " + c.reason + "\n";
+
+		// A fatal error: its text, then why no window shows it.
+		qetest::CommandResult fatal = RunAt(program, "/nonexistent", errors, c.environment, HangGuardSeconds);
+		EXPECT_EQ(fatal.status, 1) << (fatal.status == 137 ? "still running after the guard's time" : "");
+		EXPECT_EQ(fatal.output, "");
+		std::string text = Errors();
+		const std::string start = "FATAL: no known game found.\n/nonexistent";
+		const std::string end = "No window can show this error. " + noDisplay;
+		EXPECT_EQ(text.substr(0, start.size()), start) << text;
+		ASSERT_GE(text.size(), end.size()) << text;
+		EXPECT_EQ(text.substr(text.size() - end.size()), end) << text;
+
+		// The launcher cannot open: one line says why.
+		qetest::CommandResult launcher = RunAt(program, "", errors, c.environment, HangGuardSeconds);
+		EXPECT_EQ(launcher.status, 1) << (launcher.status == 137 ? "still running after the guard's time" : "");
+		EXPECT_EQ(launcher.output, "");
+		EXPECT_EQ(Errors(), "FATAL: The launcher needs a display. " + noDisplay);
+
+		qetest::CommandResult help = RunAt(program, "--help", errors, c.environment, HangGuardSeconds);
+		EXPECT_EQ(help.status, 0);
+		EXPECT_EQ(help.output, Usage);
+	}
 }
 
 TEST_F(StartupTest, NoArchiveStopsBeforeAnything)

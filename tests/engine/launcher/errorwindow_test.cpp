@@ -16,6 +16,8 @@
 #include "widgets/core/stylesheettheme.h"
 #include "widgets/core/truetypefontsource.h"
 
+#include "geometryprint.h"
+#include "glyphcanvas.h"
 #include "memorybackend.h"
 #include "scratch.h"
 
@@ -555,15 +557,118 @@ namespace
 		ErrorWindow::ExecModal("Oops", SampleLog(), {});
 		CallLog = nullptr;
 
-		EXPECT_EQ(frame.x, (1920 - 1500) / 2);
-		EXPECT_EQ(frame.y, (1080 - 800) / 2);
-		EXPECT_EQ(frame.width, 1500);
-		EXPECT_EQ(frame.height, 800);
+		// A short report: a window about as large as its rows.
+		EXPECT_GE(frame.height, ErrorWindow::MinHeight);
+		EXPECT_LT(frame.height, 300);
+		EXPECT_GE(frame.width, ErrorWindow::MinWidth);
+		EXPECT_LT(frame.width, 1000);
+		EXPECT_DOUBLE_EQ(frame.x, (1920 - frame.width) / 2);
+		EXPECT_DOUBLE_EQ(frame.y, (1080 - frame.height) / 2);
 		EXPECT_EQ(title, "Fatal Error - Quorvel Engine");
 		EXPECT_EQ(report, BuildErrorReportText("Oops", SampleLog()));
 		ASSERT_FALSE(calls.empty());
 		EXPECT_NE(std::find(calls.begin(), calls.end(), "show"), calls.end());
 		EXPECT_EQ(calls.back(), "destroy");
+	}
+
+	TEST_F(ErrorWindowTest, WindowFitsTheScreenAndEveryLineOfTheReportFitsTheView)
+	{
+		// 300 characters, most of them a path without spaces.
+		std::string path = "/home/player/Games/UnrealTournament/";
+		while (path.size() < 220)
+			path += "Folder" + std::to_string(path.size()) + "/";
+		std::string message = "Failed to load 'DM-Deck16][' from " + path + ": the file is damaged";
+		message += std::string(300 - message.size(), '!');
+		ASSERT_EQ(message.size(), 300u);
+
+		std::list<LogMessageLine> longLog;
+		for (int i = 0; i < 400; i++)
+			longLog.push_back({ 0.01f * (float)i, "Engine.GameInfo", "Line " + std::to_string(i) });
+
+		struct Case
+		{
+			const char* name;
+			Rect usable;
+			std::list<LogMessageLine> lines;
+			std::string message;
+			bool allShown; // the whole report fits the window
+			Size size; // 0: only bounded by the screen
+		};
+		const Case cases[] = {
+			{ "1920 x 1080", Rect::xywh(0, 0, 1920, 1080), SampleLog(), message, true, Size(ErrorWindow::MaxWidth, 0) },
+			{ "short report", Rect::xywh(0, 0, 1920, 1080), {}, "Oops", true, Size(ErrorWindow::MinWidth, ErrorWindow::MinHeight) },
+			{ "long log", Rect::xywh(0, 0, 1920, 1080), longLog, message, false, Size(ErrorWindow::MaxWidth, ErrorWindow::MaxHeight) },
+			{ "1280 x 720 under a panel", Rect::xywh(0, 27, 1280, 693), SampleLog(), message, true, Size(1280 - 8, 0) },
+			{ "1024 x 768", Rect::xywh(0, 0, 1024, 768), SampleLog(), message, true, Size(1024 - 8, 0) },
+			{ "640 x 480", Rect::xywh(0, 0, 640, 480), SampleLog(), message, true, Size(640 - 8, 0) },
+			{ "480 x 360", Rect::xywh(0, 0, 480, 360), SampleLog(), message, false, Size(480 - 8, 360 - 40) },
+		};
+		for (const Case& c : cases)
+		{
+			SCOPED_TRACE(c.name);
+			Backend->UsableArea = c.usable;
+			auto window = std::make_unique<ErrorWindow>(Array<uint8_t>());
+			auto* canvas = new GlyphRecordingCanvas();
+			window->SetCanvas(std::unique_ptr<Canvas>(canvas));
+			window->SetErrorReport(c.message, c.lines);
+			window->PlaceOnScreen();
+
+			Rect frame = window->GetFrameGeometry();
+			EXPECT_TRUE(LiesWithin(frame, c.usable)) << ::testing::PrintToString(frame);
+			if (c.size.width > 0)
+			{
+				EXPECT_EQ(frame.width, c.size.width);
+			}
+			if (c.size.height > 0)
+			{
+				EXPECT_EQ(frame.height, c.size.height);
+			}
+
+			// Both buttons inside the window, side by side.
+			Rect client = Rect::xywh(0, 0, frame.width, frame.height);
+			Rect copy = window->GetCopyButton()->GetFrameGeometry();
+			Rect close = window->GetCloseButton()->GetFrameGeometry();
+			EXPECT_TRUE(LiesWithin(copy, client)) << ::testing::PrintToString(copy);
+			EXPECT_TRUE(LiesWithin(close, client)) << ::testing::PrintToString(close);
+			EXPECT_LT(copy.x + copy.width, close.x);
+
+			// Every line of every row and of the message within the text
+			// width; where the report fits, the first row begins at the top.
+			window->OnWindowPaint();
+			LogViewer* viewer = window->GetLogViewer();
+			double textWidth = viewer->GetTextWidth();
+			for (const TextSpanLayout& entry : viewer->GetExtraEntries())
+			{
+				for (const TextLine& line : entry.GetLines())
+					EXPECT_LE(line.width, textWidth + 1e-9) << entry.GetText();
+			}
+			if (c.allShown)
+			{
+				EXPECT_GE(viewer->GetExtraEntries()[0].GetPosition().y, 0.0);
+				if (!c.lines.empty())
+				{
+					const LogViewer::LogEntry& first = viewer->GetLogEntries()[0];
+					EXPECT_GE(first.Time.GetPosition().y, 0.0);
+				}
+			}
+
+			// The glyphs above the buttons lie in the view's text area: none
+			// past its right edge, and none cut at the top or bottom where
+			// the report fits.
+			Rect view = viewer->GetContentGeometry();
+			Rect textArea = Rect::xywh(view.x, view.y, textWidth, view.height);
+			ASSERT_GT(canvas->Glyphs.size(), c.message.size() < 10 ? 20u : 250u);
+			for (const Rect& glyph : canvas->Glyphs)
+			{
+				if (glyph.y >= copy.y)
+					continue;
+				EXPECT_LE(glyph.x + glyph.width, textArea.x + textArea.width + 1) << ::testing::PrintToString(glyph);
+				if (c.allShown)
+				{
+					EXPECT_TRUE(LiesWithin(glyph, textArea)) << ::testing::PrintToString(glyph);
+				}
+			}
+		}
 	}
 
 	TEST_F(ErrorWindowTest, MissingIconStopsTheWindowWithItsName)

@@ -1,7 +1,8 @@
 // The launcher on the in-memory display backend, driven by scripted clicks and
 // keys inside its message loop: what it returns, what it writes to the
 // settings file on each way out, the Games, Folders and Video Settings pages,
-// and the window's own set-up (title, icons, frame, banner, button bar).
+// and the window's own set-up (title, icons, frame, banner, button bar) and
+// its fit to smaller screens.
 
 #include "launcher/gamefolderspage.h"
 #include "launcher/launcherbanner.h"
@@ -556,4 +557,69 @@ TEST_F(LauncherTest, AMissingPictureStopsTheLauncherAndLeavesNoWindow)
 		EXPECT_FALSE(settings.Exists()) << missing;
 	}
 	EXPECT_EQ(Backend->Loops, 0);
+}
+
+TEST_F(LauncherTest, OnASmallerScreenTheWindowShrinksAndEveryControlStaysInside)
+{
+	ScratchSettings settings;
+	struct Case
+	{
+		const char* name;
+		Rect usable;
+		Rect frame;
+		bool fullBanner;
+	};
+	const Case cases[] = {
+		{ "1920 x 1080", Rect::xywh(0, 0, 1920, 1080), Rect::xywh(448, 202.5, 1024, 675), true },
+		// Room is kept for a title bar above (36) and borders around (4).
+		{ "1280 x 720", Rect::xywh(0, 0, 1280, 720), Rect::xywh(128, 36, 1024, 675), true },
+		{ "1024 x 768 under a panel", Rect::xywh(0, 24, 1024, 744), Rect::xywh(4, 60, 1016, 675), true },
+		// Too short for every page: the banner gives up height.
+		{ "800 x 600", Rect::xywh(0, 0, 800, 600), Rect::xywh(4, 36, 792, 560), false },
+	};
+	for (const Case& c : cases)
+	{
+		SCOPED_TRACE(c.name);
+		Backend->UsableArea = c.usable;
+		Run([&](LauncherWindow& window) {
+			EXPECT_EQ(window.GetFrameGeometry(), c.frame);
+			double banner = window.GetBanner()->GetFrameGeometry().height;
+			if (c.fullBanner)
+			{
+				EXPECT_EQ(banner, 128.0);
+			}
+			else
+			{
+				EXPECT_LT(banner, 128.0);
+				EXPECT_GE(banner, LauncherWindow::MinBannerHeight);
+			}
+
+			// On every page each shown widget (the buttons, the lists, the
+			// video settings down to "Reset to defaults") lies inside its
+			// parent, and so inside the window, where nothing covers it. The
+			// banner's picture alone may run past the banner's right end.
+			int checked = 0;
+			std::function<void(Widget*)> check = [&](Widget* widget) {
+				for (Widget* child = widget->FirstChild(); child; child = child->NextSibling())
+				{
+					if (child->IsHidden() || child->IsTopLevel() || child == window.GetBanner()->GetImage())
+						continue;
+					Rect frame = child->GetFrameGeometry();
+					EXPECT_GE(frame.x, 0.0) << ::testing::PrintToString(frame);
+					EXPECT_GE(frame.y, 0.0) << ::testing::PrintToString(frame);
+					EXPECT_LE(frame.x + frame.width, widget->GetWidth() + 1e-9) << ::testing::PrintToString(frame);
+					EXPECT_LE(frame.y + frame.height, widget->GetHeight() + 1e-9) << ::testing::PrintToString(frame);
+					checked++;
+					check(child);
+				}
+			};
+			for (Widget* page : { (Widget*)window.GetPlayGamePage(), (Widget*)window.GetGameFoldersPage(), (Widget*)window.GetVideoSettingsPage() })
+			{
+				ShowTab(window, page);
+				check(&window);
+			}
+			EXPECT_GT(checked, 60);
+			window.Exit();
+		});
+	}
 }

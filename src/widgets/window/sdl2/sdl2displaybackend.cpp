@@ -7,11 +7,13 @@
 
 #include <SDL_vulkan.h>
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <stdexcept>
+#include <string>
 #include <vector>
 
 namespace
@@ -57,6 +59,70 @@ namespace
 		case SDL_BUTTON_MIDDLE: return InputKey::MiddleMouse;
 		default: return InputKey::None;
 		}
+	}
+
+	// A coordinate in pixels, held to a range an int has.
+	int ToPixel(double value)
+	{
+		if (std::isnan(value))
+			return 0;
+		return static_cast<int>(std::clamp(std::floor(value), -1e9, 1e9));
+	}
+
+	// Drivers that draw nowhere a person can see.
+	bool IsInvisibleDriver(const std::string& name)
+	{
+		return name == "offscreen" || name == "dummy" || name == "evdev";
+	}
+
+	// True when every driver of the comma-separated list is one of those.
+	bool NamesOnlyInvisibleDrivers(const std::string& list)
+	{
+		size_t start = 0;
+		while (start <= list.size())
+		{
+			size_t end = std::min(list.find(',', start), list.size());
+			if (!IsInvisibleDriver(list.substr(start, end - start)))
+				return false;
+			start = end + 1;
+		}
+		return true;
+	}
+
+	// SDL's window-system drivers, in SDL's order and joined with commas,
+	// for the window systems the environment names: X11 through DISPLAY,
+	// Wayland through WAYLAND_DISPLAY. (Left to itself SDL would try a
+	// Wayland socket of a default name too.)
+	std::string WindowSystemDrivers()
+	{
+		const char* x11 = std::getenv("DISPLAY");
+		const char* wayland = std::getenv("WAYLAND_DISPLAY");
+		std::string list;
+		for (int i = 0; i < SDL_GetNumVideoDrivers(); i++)
+		{
+			std::string name = SDL_GetVideoDriver(i);
+			bool named = (name == "x11" && x11 && *x11) || (name == "wayland" && wayland && *wayland);
+			if (named)
+				list += (list.empty() ? "" : ",") + name;
+		}
+		return list;
+	}
+
+	// Why no window system was found, from the variables that name one.
+	std::string DescribeMissingDisplay()
+	{
+		const char* x11 = std::getenv("DISPLAY");
+		const char* wayland = std::getenv("WAYLAND_DISPLAY");
+		bool hasX11 = x11 && *x11;
+		bool hasWayland = wayland && *wayland;
+		if (!hasX11 && !hasWayland)
+			return "neither DISPLAY nor WAYLAND_DISPLAY is set";
+		std::string named;
+		if (hasX11)
+			named += "DISPLAY=" + std::string(x11);
+		if (hasWayland)
+			named += (named.empty() ? "" : ", ") + std::string("WAYLAND_DISPLAY=") + wayland;
+		return "no display server answers (" + named + ")";
 	}
 
 	// The length of the UTF-8 sequence that starts with this byte; a stray
@@ -112,8 +178,41 @@ void SDL2DisplayBackend::InitVideo()
 	SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
 	SDL_SetHint(SDL_HINT_MOUSE_AUTO_CAPTURE, "0");
 	SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+
+	// Windows are for a person to see: SDL may only look for a window
+	// system. A driver named in SDL_VIDEODRIVER is tried instead, and one
+	// that shows nothing is refused once SDL has started it.
+	const char* forced = std::getenv("SDL_VIDEODRIVER");
+	bool driverForced = forced && *forced;
+	if (driverForced && NamesOnlyInvisibleDrivers(forced))
+		throw DisplayUnavailableError("No display to show windows on: the video driver \"" + std::string(forced) + "\" shows nothing");
+	if (!driverForced)
+	{
+		std::string candidates = WindowSystemDrivers();
+		if (candidates.empty())
+			throw DisplayUnavailableError("No display to show windows on: " + DescribeMissingDisplay());
+		SDL_SetHint(SDL_HINT_VIDEODRIVER, candidates.c_str());
+	}
+
 	if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0)
-		throw std::runtime_error(std::string("Could not initialise SDL video: ") + SDL_GetError());
+	{
+		std::string reason = SDL_GetError();
+		// What SDL set up on the way (its D-Bus connection) goes again.
+		if (SDL_WasInit(SDL_INIT_EVERYTHING) == 0)
+			SDL_Quit();
+		if (driverForced)
+			throw DisplayUnavailableError("No display to show windows on: SDL_VIDEODRIVER=" + std::string(forced) + ": " + reason);
+		throw DisplayUnavailableError("No display to show windows on: " + DescribeMissingDisplay());
+	}
+	const char* driver = SDL_GetCurrentVideoDriver();
+	if (!driver || IsInvisibleDriver(driver))
+	{
+		std::string name = driver ? driver : "";
+		SDL_QuitSubSystem(SDL_INIT_VIDEO);
+		if (SDL_WasInit(SDL_INIT_EVERYTHING) == 0)
+			SDL_Quit();
+		throw DisplayUnavailableError("No display to show windows on: the video driver \"" + name + "\" shows nothing");
+	}
 	videoOpen = true;
 }
 
@@ -266,6 +365,32 @@ Size SDL2DisplayBackend::GetScreenSize()
 		throw std::runtime_error(std::string("Could not get the screen size: ") + SDL_GetError());
 	double s = GetDisplayScale(0);
 	return Size(bounds.w / s, bounds.h / s);
+}
+
+Rect SDL2DisplayBackend::GetUsableArea(std::optional<Point> point)
+{
+	InitVideo();
+	int display = 0;
+	if (point)
+	{
+		for (int i = 0; i < SDL_GetNumVideoDisplays(); i++)
+		{
+			SDL_Rect bounds;
+			double s = GetDisplayScale(i);
+			SDL_Point p = { ToPixel(point->x * s), ToPixel(point->y * s) };
+			if (SDL_GetDisplayBounds(i, &bounds) == 0 && SDL_PointInRect(&p, &bounds))
+			{
+				display = i;
+				break;
+			}
+		}
+	}
+	// Without a window manager's work area SDL answers the whole display.
+	SDL_Rect area;
+	if (SDL_GetDisplayUsableBounds(display, &area) != 0 && SDL_GetDisplayBounds(display, &area) != 0)
+		throw std::runtime_error(std::string("Could not get the screen's usable area: ") + SDL_GetError());
+	double s = GetDisplayScale(display);
+	return Rect(area.x / s, area.y / s, area.w / s, area.h / s);
 }
 
 // The desktop portal's chooser where one answers, else the toolkit's own

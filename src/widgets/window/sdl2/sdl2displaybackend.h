@@ -17,7 +17,11 @@ std::unique_ptr<DisplayBackend> CreateSDL2DisplayBackend();
 // Native windows, the message loop, timers and the screen over SDL2. SDL's
 // video is opened on the first call that needs a display, never at
 // construction, so a program can print its help text or an error without
-// one.
+// one. Only a window system the environment names will do (X11 through
+// DISPLAY, Wayland through WAYLAND_DISPLAY; SDL_VIDEODRIVER names a driver
+// instead): where none is named or none answers, or the driver draws nowhere
+// ("offscreen", "dummy"), that call raises DisplayUnavailableError saying
+// why, and a later call tries again.
 //
 // The DPI scale is the display's DPI / 96 in quarter steps, never below 1
 // (1 where the display reports none). The environment variable
@@ -38,6 +42,7 @@ public:
 	void* StartTimer(int timeoutMilliseconds, std::function<void()> onTimer) override;
 	void StopTimer(void* timerID) override;
 	Size GetScreenSize() override;
+	Rect GetUsableArea(std::optional<Point> point) override;
 
 	std::unique_ptr<OpenFileDialog> CreateOpenFileDialog(DisplayWindow* owner) override;
 	std::unique_ptr<SaveFileDialog> CreateSaveFileDialog(DisplayWindow* owner) override;
