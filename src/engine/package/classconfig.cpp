@@ -4,6 +4,7 @@
 // configuration of an object (or of a class's own defaults) writes the values
 // back through the PackageManager and refreshes every loaded class they reach.
 #include "core/gc.h"
+#include "core/logger.h"
 #include "core/numbertext.h"
 #include "package/objectproperties.h"
 #include "package/properties.h"
@@ -14,6 +15,7 @@
 #include "package/localization.h"
 #include "package/package.h"
 #include "package/packagemanager.h"
+#include "package/scriptarray.h"
 
 #include <cfloat>
 #include <climits>
@@ -22,7 +24,9 @@
 #include <cstdlib>
 #include <limits>
 #include <map>
+#include <set>
 #include <string>
+#include <tuple>
 #include <vector>
 
 namespace
@@ -32,11 +36,6 @@ namespace
 		constexpr uint32_t Config = 0x4000;
 		constexpr uint32_t Localized = 0x8000;
 		constexpr uint32_t GlobalConfig = 0x40000;
-	}
-
-	[[noreturn]] void ThrowOffsetOutOfBounds()
-	{
-		ThrowError("Property offset out of bounds!");
 	}
 
 	// The manager that serves the class's ini and localisation values: the one
@@ -55,6 +54,48 @@ namespace
 	NameString IniOf(UClass* cls)
 	{
 		return cls->ConfigName.IsNone() ? NameString("system") : cls->ConfigName;
+	}
+
+	// A property whose values do not lie inside the block of the class.
+	[[noreturn]] void ThrowOffsetOutOfBounds(UClass* cls, UProperty* property, uint64_t offset, uint64_t length, uint64_t blockSize)
+	{
+		ThrowError("Property offset out of bounds!: " + SectionOf(cls).ToString() + "." + property->Name.ToString() + ", " + std::to_string(length) +
+			" bytes at offset " + std::to_string(int64_t(offset)) + " in a block of " + std::to_string(blockSize) + " bytes");
+	}
+
+	// The script type of a property ("IntProperty"), or empty for a property
+	// that no package declared.
+	std::string TypeOf(UProperty* property)
+	{
+		return property->Class ? property->Class->Name.ToString() + " " : std::string();
+	}
+
+	// The class and property whose configuration or localised values are read,
+	// for the messages of what cannot be read.
+	struct ConfigRead
+	{
+		UClass* Class;
+		UProperty* Property;
+		PackageManager* Manager;
+	};
+
+	// A value that the ini or localisation text cannot set (an object
+	// reference, a map, an array of them, ...) keeps its value. It is logged
+	// once per class, property and member, and never fails the class.
+	void LogUnsupportedType(const ConfigRead& read, UProperty* typed, UProperty* member)
+	{
+		static std::set<std::tuple<const void*, const void*, const void*>> logged;
+		if (!logged.insert({ read.Class, read.Property, member }).second)
+			return;
+		bool config = (read.Property->PropertyFlags & (ConfigFlag::Config | ConfigFlag::GlobalConfig)) != 0;
+		std::string text = std::string(config ? "config" : "localize") + " keyword used on unsupported " + (member ? "struct member " : "") +
+			"property type " + TypeOf(typed) + "(";
+		if (member)
+			text += "member " + member->Name.ToString() + " of ";
+		else if (typed != read.Property)
+			text += "elements of ";
+		text += "property " + read.Property->Name.ToString() + " of class " + SectionOf(read.Class).ToString() + "); the value is left as it is";
+		LogMessage(text);
 	}
 
 	uint64_t ElementCount(UProperty* property)
@@ -159,8 +200,8 @@ namespace
 	}
 
 	// One member of a struct value; the text may be empty, which gives the
-	// member its empty value.
-	void ApplyMemberText(UProperty* member, void* value, const std::string& text, PackageManager* manager)
+	// member its empty value. False for a member type that text cannot set.
+	bool ApplyMemberText(UProperty* member, void* value, const std::string& text, PackageManager* manager)
 	{
 		if (UByteProperty* byteProperty = UObject::TryCast<UByteProperty>(member))
 		{
@@ -196,13 +237,16 @@ namespace
 		}
 		else
 		{
-			ThrowError("localize keyword used on unsupported struct member property type");
+			return false;
 		}
+		return true;
 	}
 
-	// One element of a configuration or localised property; text is not empty.
-	void ApplyText(UProperty* property, void* value, const std::string& text, PackageManager* manager)
+	// One value of a configuration or localised property (of the element type
+	// for a dynamic array); text is not empty.
+	void ApplyText(const ConfigRead& read, UProperty* property, void* value, const std::string& text)
 	{
+		PackageManager* manager = read.Manager;
 		if (UByteProperty* byteProperty = UObject::TryCast<UByteProperty>(property))
 		{
 			ApplyByteText(byteProperty, value, text);
@@ -241,16 +285,60 @@ namespace
 			for (UProperty* member : layout->Properties)
 			{
 				if (member->DataOffset >= size || member->Size() > size - member->DataOffset)
-					ThrowOffsetOutOfBounds();
+				{
+					ThrowError("Property offset out of bounds!: " + layout->Name.ToString() + "." + member->Name.ToString() + ", " +
+						std::to_string(member->Size()) + " bytes at offset " + std::to_string(int64_t(member->DataOffset)) + " in a value of " +
+						std::to_string(size) + " bytes of " + SectionOf(read.Class).ToString() + "." + read.Property->Name.ToString());
+				}
 				auto field = fields.find(member->Name);
 				const std::string& memberText = field != fields.end() ? field->second : std::string();
-				ApplyMemberText(member, static_cast<uint8_t*>(value) + member->DataOffset, memberText, manager);
+				if (!ApplyMemberText(member, static_cast<uint8_t*>(value) + member->DataOffset, memberText, manager))
+					LogUnsupportedType(read, member, member);
 			}
 		}
 		else
 		{
-			ThrowError("localize keyword used on unsupported property type");
+			LogUnsupportedType(read, property, nullptr);
 		}
+	}
+
+	// Whether ApplyText can set a value of the type: the element types of
+	// dynamic arrays that the ini and localisation files can fill.
+	bool IsTextType(UProperty* property)
+	{
+		return UObject::TryCast<UByteProperty>(property) || UObject::TryCast<UIntProperty>(property) || UObject::TryCast<UFloatProperty>(property) ||
+			UObject::TryCast<UNameProperty>(property) || UObject::TryCast<UStrProperty>(property) || UObject::TryCast<UStringProperty>(property) ||
+			UObject::TryCast<UBoolProperty>(property) || UObject::TryCast<UClassProperty>(property) || UObject::TryCast<UStructProperty>(property);
+	}
+
+	// A dynamic array takes one element per value of its key, in order: an
+	// empty value gives an element of the empty value of its type.
+	void ApplyArrayTexts(const ConfigRead& read, void* value, const Array<std::string>& texts)
+	{
+		ScriptArray& array = *static_cast<ScriptArray*>(value);
+		UProperty* element = array.ElementProperty;
+		if (!element || !IsTextType(element))
+		{
+			LogUnsupportedType(read, element ? element : read.Property, nullptr);
+			return;
+		}
+		// The element type may still wait in its package's load queue.
+		element->LoadNow();
+		array.Clear();
+		array.SetSize(int64_t(texts.Count));
+		for (uint64_t i = 0; i < texts.Count; i++)
+		{
+			if (!texts[i].empty())
+				ApplyText(read, element, array.Element(i), texts[i]);
+		}
+	}
+
+	// The types whose values ValueText writes.
+	bool IsSavedType(UProperty* property)
+	{
+		return UObject::TryCast<UByteProperty>(property) || UObject::TryCast<UIntProperty>(property) || UObject::TryCast<UFloatProperty>(property) ||
+			UObject::TryCast<UNameProperty>(property) || UObject::TryCast<UStrProperty>(property) || UObject::TryCast<UStringProperty>(property) ||
+			UObject::TryCast<UBoolProperty>(property);
 	}
 
 	// The ini text of one element; false for a type whose values are not saved.
@@ -270,6 +358,24 @@ namespace
 			text = IniBoolToString(boolProperty->GetBool(value));
 		else
 			return false;
+		return true;
+	}
+
+	// The ini texts of a dynamic array's elements; false for an element type
+	// whose values are not saved.
+	bool ArrayValueTexts(const void* value, Array<std::string>& texts)
+	{
+		const ScriptArray& array = *static_cast<const ScriptArray*>(value);
+		UProperty* element = array.ElementProperty;
+		// The type decides, also for an array without elements.
+		if (!element || !IsSavedType(element))
+			return false;
+		for (uint64_t i = 0; i < array.Count; i++)
+		{
+			std::string text;
+			ValueText(element, array.Element(i), text);
+			texts.Add(std::move(text));
+		}
 		return true;
 	}
 
@@ -311,7 +417,7 @@ void UClass::LoadConfigDefaults(PropertyDataBlock& defaults)
 		if (!(flags & (ConfigFlag::Config | ConfigFlag::Localized | ConfigFlag::GlobalConfig)))
 			continue;
 		if (property->DataOffset >= defaults.Size)
-			ThrowOffsetOutOfBounds();
+			ThrowOffsetOutOfBounds(this, property, property->DataOffset, property->Size(), defaults.Size);
 
 		NameString readIni = ini;
 		NameString readSection = section;
@@ -326,16 +432,44 @@ void UClass::LoadConfigDefaults(PropertyDataBlock& defaults)
 			readSection = SectionOf(declarer);
 		}
 
+		ConfigRead read{ this, property, manager };
+		bool dynamicArray = TryCast<UArrayProperty>(property) != nullptr;
 		uint64_t stride = property->GetElementStride();
 		for (uint64_t i = 0; i < ElementCount(property); i++)
 		{
 			NameString key = KeyOf(property, i);
+			uint64_t offset = property->DataOffset + i * stride;
+			if (offset + property->Size() > defaults.Size)
+				ThrowOffsetOutOfBounds(this, property, offset, property->Size(), defaults.Size);
+			void* value = defaults.ValueRef(offset, property->Size());
+
+			if (dynamicArray)
+			{
+				// Every line of the key is an element; a key that the files
+				// lack leaves the array as it is.
+				Array<std::string> texts;
+				if (fromIni)
+				{
+					const IniKey* found = manager->GetIniFile(readIni).FindKey(readSection, key);
+					if (!found)
+						continue;
+					texts = found->values;
+				}
+				else
+				{
+					texts = manager->LocalizeValues(packageName, Name, key);
+					if (texts.IsEmpty())
+						continue;
+				}
+				ApplyArrayTexts(read, value, texts);
+				continue;
+			}
+
 			std::string text = fromIni ? manager->GetIniValue(readIni, readSection, key, std::string(), 0)
 									   : manager->Localize(packageName, Name, key, 0);
 			if (text.empty())
 				continue;
-			void* value = defaults.ValueRef(property->DataOffset + i * stride, property->Size());
-			ApplyText(property, value, text, manager);
+			ApplyText(read, property, value, text);
 		}
 	}
 }
@@ -360,7 +494,7 @@ void UClass::SaveObjectConfig(PropertyDataBlock& block)
 		if (!(flags & (ConfigFlag::Config | ConfigFlag::GlobalConfig)))
 			continue;
 		if (property->DataOffset >= block.Size)
-			ThrowOffsetOutOfBounds();
+			ThrowOffsetOutOfBounds(this, property, property->DataOffset, property->Size(), block.Size);
 
 		NameString writeIni = ini;
 		NameString writeSection = section;
@@ -378,10 +512,22 @@ void UClass::SaveObjectConfig(PropertyDataBlock& block)
 				affected.push_back(declarer);
 		}
 
+		bool dynamicArray = TryCast<UArrayProperty>(property) != nullptr;
 		uint64_t stride = property->GetElementStride();
 		for (uint64_t i = 0; i < ElementCount(property); i++)
 		{
-			const void* value = block.ValueRef(property->DataOffset + i * stride, property->Size());
+			uint64_t offset = property->DataOffset + i * stride;
+			if (offset + property->Size() > block.Size)
+				ThrowOffsetOutOfBounds(this, property, offset, property->Size(), block.Size);
+			const void* value = block.ValueRef(offset, property->Size());
+			if (dynamicArray)
+			{
+				// One key line per element, in order.
+				Array<std::string> texts;
+				if (ArrayValueTexts(value, texts))
+					manager->SetIniValues(writeIni, writeSection, KeyOf(property, i), texts);
+				continue;
+			}
 			std::string text;
 			if (ValueText(property, value, text))
 				manager->SetIniValue(writeIni, writeSection, KeyOf(property, i), text, 0);

@@ -41,10 +41,10 @@ namespace
 		int& depth;
 	};
 
-	void CheckTagType(const PropertyTag& tag, int32_t expected)
+	void CheckTagType(const UProperty* property, const PropertyTag& tag, int32_t expected)
 	{
 		if (tag.Type != expected)
-			ThrowError("Property value does not match property type!");
+			property->ThrowTagTypeMismatch(tag, expected);
 	}
 
 	std::string PackageNameOf(ObjectStream* stream)
@@ -171,7 +171,7 @@ void UArrayProperty::LoadStructMemberValue(void* value, ObjectStream* stream)
 
 void UArrayProperty::LoadValue(void* value, ObjectStream* stream, const PropertyTag& tag)
 {
-	CheckTagType(tag, PropertyTagType::Array);
+	CheckTagType(this, tag, PropertyTagType::Array);
 	LoadStructMemberValue(value, stream);
 }
 
@@ -359,7 +359,7 @@ GCBlock* UFixedArrayProperty::MarkValue(GCBlock* head, void* value)
 
 void UFixedArrayProperty::LoadValue(void*, ObjectStream* stream, const PropertyTag& tag)
 {
-	CheckTagType(tag, PropertyTagType::FixedArray);
+	CheckTagType(this, tag, PropertyTagType::FixedArray);
 	stream->Skip(tag.Size);
 }
 
@@ -544,7 +544,7 @@ GCBlock* UMapProperty::MarkValue(GCBlock* head, void* value)
 
 void UMapProperty::LoadValue(void*, ObjectStream* stream, const PropertyTag& tag)
 {
-	CheckTagType(tag, PropertyTagType::Map);
+	CheckTagType(this, tag, PropertyTagType::Map);
 	stream->Skip(tag.Size);
 }
 

@@ -159,6 +159,11 @@ bool PackageManager::SetIniValue(const NameString& iniName, const NameString& se
 	return GetIniFile(iniName).SetValue(section, key, value, index);
 }
 
+bool PackageManager::SetIniValues(const NameString& iniName, const NameString& section, const NameString& key, const Array<std::string>& values)
+{
+	return GetIniFile(iniName).SetValues(section, key, values);
+}
+
 std::unique_ptr<IniFile> PackageManager::CopyIniFile(const NameString& iniName)
 {
 	if (iniName == "user")

@@ -452,6 +452,39 @@ Array<std::string> IniFile::GetValues(NameString section, NameString key, const 
 	return foundKey->values;
 }
 
+const IniKey* IniFile::FindKey(NameString section, NameString key) const
+{
+	const IniSection* found = FindSection(IniNameHash(section.ToString()));
+	return found ? found->FindKey(IniNameHash(key.ToString())) : nullptr;
+}
+
+bool IniFile::SetValues(NameString section, NameString key, const Array<std::string>& values)
+{
+	// Copies: the name table's texts move when a name is added.
+	std::string sectionName = section.ToString();
+	std::string keyName = key.ToString();
+
+	IniSection& found = FindOrAddSection(sectionName, IniNameHash(sectionName));
+	uint32_t keyHash = IniNameHash(keyName);
+	int keyIndex = FindKeyIndex(found, keyHash);
+	if (keyIndex < 0)
+	{
+		IniKey created;
+		created.name = keyName;
+		created.nameHash = keyHash;
+		created.values = values;
+		found.keys.Add(std::move(created));
+		found.keysAdded = true;
+	}
+	else
+	{
+		found.keys[keyIndex].values = values;
+	}
+	modified = true;
+	structureChanged = structureChanged || found.keysAdded;
+	return structureChanged;
+}
+
 bool IniFile::SetValue(NameString section, NameString key, const std::string& value, int index)
 {
 	// Copies: the name table's texts move when a name is added.
@@ -674,6 +707,7 @@ std::string IniFile::BuildMergedText(std::string_view existing) const
 	{
 		const TextLine& line = lines[i];
 		bool keep = true;
+		bool dropped = false;
 		std::string modelValue;
 		if (line.section >= 0)
 		{
@@ -681,22 +715,25 @@ std::string IniFile::BuildMergedText(std::string_view existing) const
 			const IniKey* key = sections[line.section].FindKey(line.keyHash);
 			if (key && line.occurrence < key->values.Count)
 				modelValue = key->values[line.occurrence];
+			// A key whose list was shortened loses its lines beyond the list.
+			dropped = key && line.occurrence >= key->values.Count;
 			keep = modelValue == line.parsed.value;
 		}
-		if (keep)
+		if (keep && !dropped)
 		{
 			out += line.raw;
 			if (line.lineFeed)
 				out += '\n';
 		}
-		else
+		else if (!dropped)
 		{
 			out += line.parsed.name;
 			out += '=';
 			out += modelValue;
 			out += '\n';
 		}
-		lastLineBlank = TrimLine(line.raw).empty();
+		if (!dropped)
+			lastLineBlank = TrimLine(line.raw).empty();
 		if (insertAfter[i] >= 0)
 		{
 			size_t before = out.size();
@@ -709,7 +746,10 @@ std::string IniFile::BuildMergedText(std::string_view existing) const
 	// Sections added since the text was written go at its end.
 	for (size_t s = 0; s < sections.Count; s++)
 	{
-		if (inText[s].present || sections[s].keys.IsEmpty())
+		bool hasValues = false;
+		for (const IniKey& key : sections[s].keys)
+			hasValues = hasValues || !key.values.IsEmpty();
+		if (inText[s].present || !hasValues)
 			continue;
 		if (!out.empty() && !lastLineBlank)
 			out += '\n';

@@ -87,9 +87,16 @@ public:
 	std::string GetValue(NameString section, NameString key, const std::string& defaultValue = {}, int index = 0) const;
 	// All values of the key, or the default when the section or key is missing.
 	Array<std::string> GetValues(NameString section, NameString key, const Array<std::string>& defaultValues = {}) const;
+	// The key of the section, or null when the section or key is missing. A key
+	// that SetValues emptied is there, without values.
+	const IniKey* FindKey(NameString section, NameString key) const;
 	// Sets one value (index -1 appends); creates the section and key when
 	// needed. Returns whether the structure changed since the last save.
 	bool SetValue(NameString section, NameString key, const std::string& value, int index = -1);
+	// Replaces every value of the key by the list (one key line per value, in
+	// order; an empty list leaves the key without lines); creates the section
+	// and key when needed. Returns whether the structure changed since the last save.
+	bool SetValues(NameString section, NameString key, const Array<std::string>& values);
 
 	// Typed getters: the default is written as text, looked up with GetValue
 	// and converted back, so a malformed stored value raises the converter's error.
@@ -109,7 +116,8 @@ public:
 	// Both do nothing when the path is the current file and nothing was set.
 	// The merge keeps every line of the existing text whose value did not
 	// change byte for byte (CR included); a changed value rewrites its line as
-	// key=value; values without a line go after the last key line of their
+	// key=value; lines of a key beyond its values (SetValues shortened it) are
+	// left out; values without a line go after the last key line of their
 	// section; sections the text lacks are appended at its end.
 	void MergeInto(const std::string& path);
 	// Every section as "[name]", its key=value lines and an empty line.

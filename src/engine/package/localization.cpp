@@ -33,6 +33,14 @@ namespace
 		return found == fields.end() ? std::string() : found->second;
 	}
 
+	// A localised text without one pair of enclosing double quotes.
+	std::string WithoutQuotes(const std::string& text)
+	{
+		if (text.size() >= 2 && text.front() == '"' && text.back() == '"')
+			return text.substr(1, text.size() - 2);
+		return text;
+	}
+
 	struct FiledRecord
 	{
 		std::string classKey;
@@ -202,23 +210,34 @@ std::string PackageManager::Localize(const NameString& package, const NameString
 			return "Quorvel Network";
 	}
 
+	IniFile* file = LocalizationFileOf(package);
+	return file ? WithoutQuotes(file->GetValue(section, key, {}, index)) : std::string();
+}
+
+Array<std::string> PackageManager::LocalizeValues(const NameString& package, const NameString& section, const NameString& key)
+{
+	IniFile* file = LocalizationFileOf(package);
+	Array<std::string> values = file ? file->GetValues(section, key) : Array<std::string>();
+	for (std::string& value : values)
+		value = WithoutQuotes(value);
+	return values;
+}
+
+IniFile* PackageManager::LocalizationFileOf(const NameString& package)
+{
 	std::string packageName = package.ToString();
 	std::string languageName = packageName + "." + Language;
 	std::string englishName = packageName + ".int";
 	// Package names come from scripts and become file names: nothing else is looked for.
 	if (!IsPlainFileName(packageName) || !IsPlainFileName(languageName))
-		return {};
+		return nullptr;
 
 	std::shared_ptr<IniFile>& file = localizationFiles[NameString(languageName)];
 	if (!file)
 		file = localizationFiles[NameString(englishName)];
 	if (!file)
 		file = FindLocalizationFile(*this, languageName, englishName);
-
-	std::string text = file->GetValue(section, key, {}, index);
-	if (text.size() >= 2 && text.front() == '"' && text.back() == '"')
-		text = text.substr(1, text.size() - 2);
-	return text;
+	return file.get();
 }
 
 Array<IntObjectDesc>& PackageManager::GetIntObjects(const NameString& className)

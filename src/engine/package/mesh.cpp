@@ -89,7 +89,10 @@ namespace
 	void EndLazyArray(ObjectStream* stream, int32_t endPosition)
 	{
 		if (stream->GetVersion() >= LazyArrayVersion && stream->Tell() != int64_t(endPosition))
-			ThrowError("Unexpected lazy array size");
+		{
+			ThrowError("Unexpected lazy array size: " + StreamObjectName(stream) + " ends an array at " + std::to_string(stream->Tell()) +
+				", where its header says " + std::to_string(endPosition));
+		}
 	}
 
 	void BeginLazyWrite(ObjectStreamWriter* stream)

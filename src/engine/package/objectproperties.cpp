@@ -70,7 +70,7 @@ void UObjectProperty::Save(ObjectStreamWriter* stream)
 void UObjectProperty::LoadValue(void* value, ObjectStream* stream, const PropertyTag& tag)
 {
 	if (tag.Type != PropertyTagType::Object)
-		ThrowError("Property value does not match property type!");
+		ThrowTagTypeMismatch(tag, PropertyTagType::Object);
 	ObjectOf(value) = stream->ReadObject<UObject>();
 }
 

@@ -5,6 +5,7 @@
 #include "core/textencoding.h"
 
 #include <cstring>
+#include <string>
 
 namespace
 {
@@ -90,7 +91,8 @@ std::string ObjectStream::ReadString()
 			text.pop_back();
 		return ToUtf8(text);
 	}
-	ThrowError("ObjectStream::ReadString: Invalid size in " + NameOf(package));
+	ThrowError("ObjectStream::ReadString: Invalid size in " + NameOf(package) + " (length " + std::to_string(length) + " at offset " +
+		std::to_string(position) + " of object " + name.ToString() + ")");
 }
 
 UObject* ObjectStream::ReadObjectRef()
@@ -101,10 +103,15 @@ UObject* ObjectStream::ReadObjectRef()
 
 void ObjectStream::Seek(int64_t absolutePosition)
 {
+	// Where the object's data lies, for the messages.
+	auto where = [&]() {
+		return " (position " + std::to_string(absolutePosition) + ", object " + name.ToString() + " at " + std::to_string(offset) + ", " +
+			std::to_string(size) + " bytes)";
+	};
 	if (absolutePosition < int64_t(offset))
-		ThrowError("ObjectStream::Seek: Seeking outside object in" + NameOf(package));
+		ThrowError("ObjectStream::Seek: Seeking outside object in " + NameOf(package) + where());
 	if (absolutePosition - int64_t(offset) > int64_t(size))
-		ThrowError("ObjectStream::Seek: Unexpected end of file in " + NameOf(package));
+		ThrowError("ObjectStream::Seek: Unexpected end of file in " + NameOf(package) + where());
 	position = uint64_t(absolutePosition - int64_t(offset));
 }
 
@@ -112,7 +119,10 @@ void ObjectStream::Skip(int64_t count)
 {
 	// A negative count would move backwards: hostile data could loop forever.
 	if (count < 0 || uint64_t(count) > uint64_t(size) - position)
-		ThrowError("ObjectStream::Skip: Unexpected end of file in " + NameOf(package));
+	{
+		ThrowError("ObjectStream::Skip: Unexpected end of file in " + NameOf(package) + " (" + std::to_string(count) + " bytes at offset " +
+			std::to_string(position) + " of the " + std::to_string(size) + " bytes of object " + name.ToString() + ")");
+	}
 	position += uint64_t(count);
 }
 

@@ -264,7 +264,7 @@ void Package::AddNativeClassExports()
 const NameString& Package::GetName(int32_t index) const
 {
 	if (index < 0 || uint64_t(index) >= names.Count)
-		ThrowError("Name index out of bounds!: " + name.ToString());
+		ThrowError("Name index out of bounds!: " + name.ToString() + " (index " + std::to_string(index) + ", " + std::to_string(names.Count) + " names)");
 	return names[uint64_t(index)].Name;
 }
 
@@ -273,17 +273,23 @@ const ImportTableEntry* Package::GetImport(int32_t objref) const
 	if (objref == 0)
 		return nullptr;
 	if (objref > 0)
-		ThrowError("Expected an import table entry: " + name.ToString());
+		ThrowError("Expected an import table entry: " + name.ToString() + " (reference " + std::to_string(objref) + ")");
 	uint64_t index = uint64_t(-int64_t(objref) - 1);
 	if (index >= imports.Count)
-		ThrowError("Import table entry out of bounds!: " + name.ToString());
+	{
+		ThrowError("Import table entry out of bounds!: " + name.ToString() + " (reference " + std::to_string(objref) + ", " + std::to_string(imports.Count) +
+			" imports)");
+	}
 	return &imports[index];
 }
 
 const ExportTableEntry& Package::GetExport(int32_t index) const
 {
 	if (index < 0 || uint64_t(index) >= exports.Count)
-		ThrowError("Export table entry out of bounds!: " + name.ToString());
+	{
+		ThrowError("Export table entry out of bounds!: " + name.ToString() + " (index " + std::to_string(index) + ", " + std::to_string(exports.Count) +
+			" exports)");
+	}
 	return exports[uint64_t(index)];
 }
 
@@ -309,7 +315,10 @@ std::string Package::GroupPath(int32_t outerRef)
 		else
 		{
 			if (uint64_t(ref) - 1 >= exports.Count)
-				ThrowError("Export table entry out of bounds!: " + name.ToString());
+			{
+				ThrowError("Export table entry out of bounds!: " + name.ToString() + " (reference " + std::to_string(ref) + ", " +
+					std::to_string(exports.Count) + " exports)");
+			}
 			const ExportTableEntry& entry = exports[uint64_t(ref) - 1];
 			nameIndex = entry.ObjectName;
 			ref = entry.OuterRef;
@@ -399,7 +408,10 @@ UObject* Package::GetObjectByRef(int32_t objref)
 
 	uint64_t index = uint64_t(objref) - 1;
 	if (index >= exports.Count)
-		ThrowError("Invalid object reference");
+	{
+		ThrowError("Invalid object reference: " + std::to_string(objref) + " in " + name.ToString() + ", which has " + std::to_string(exports.Count) +
+			" exports");
+	}
 	if (objects.size() < exports.Count)
 		objects.resize(exports.Count, nullptr);
 	if (!objects[index])

@@ -28,6 +28,7 @@ public:
 
 	const NameString& GetPackageName() const { return name; }
 	// "Name index out of bounds!: " + package name outside the name table.
+	// These errors name the index or reference and the table's length last.
 	const NameString& GetName(int32_t index) const;
 	// Null for 0; "Expected an import table entry: " for a positive reference;
 	// "Import table entry out of bounds!: " outside the table.

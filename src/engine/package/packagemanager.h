@@ -87,6 +87,8 @@ public:
 	std::string GetIniValue(const NameString& iniName, const NameString& section, const NameString& key, const std::string& defaultValue = {}, int index = 0);
 	Array<std::string> GetIniValues(const NameString& iniName, const NameString& section, const NameString& key, const Array<std::string>& defaultValues = {});
 	bool SetIniValue(const NameString& iniName, const NameString& section, const NameString& key, const std::string& value, int index = 0);
+	// Replaces all values of the key (a dynamic array's elements, one key line each).
+	bool SetIniValues(const NameString& iniName, const NameString& section, const NameString& key, const Array<std::string>& values);
 	// Copies for the caller to keep ("user" of a game without a user ini copies the system ini).
 	std::unique_ptr<IniFile> CopyIniFile(const NameString& iniName);
 	std::unique_ptr<IniFile> CopySystemIniFile();
@@ -101,6 +103,9 @@ public:
 	// The localised text, without one pair of enclosing double quotes; empty
 	// when there is none (never raises).
 	std::string Localize(const NameString& package, const NameString& section, const NameString& key, int index = 0);
+	// Every localised text of the key in order (a dynamic array's elements),
+	// each without one pair of enclosing double quotes; empty when there is none.
+	Array<std::string> LocalizeValues(const NameString& package, const NameString& section, const NameString& key);
 	// The Object= records of the current language filed under the class (the
 	// text after the last "." of the name).
 	Array<IntObjectDesc>& GetIntObjects(const NameString& className);
@@ -218,6 +223,9 @@ public:
 
 private:
 	void CreateTransientPackage();
+	// The localisation file of a package in the current language (English
+	// where the language has none); null for a name that is no plain file name.
+	IniFile* LocalizationFileOf(const NameString& package);
 	// Takes the manager's roots off the process-wide root list and withdraws its
 	// launch record: on destruction and when the constructor fails.
 	void ReleaseProcessState();

@@ -20,10 +20,10 @@
 
 namespace
 {
-	void CheckTagType(const PropertyTag& tag, int32_t expected)
+	void CheckTagType(const UProperty* property, const PropertyTag& tag, int32_t expected)
 	{
 		if (tag.Type != expected)
-			ThrowError("Property value does not match property type!");
+			property->ThrowTagTypeMismatch(tag, expected);
 	}
 
 	// Decimal text to int: leading blanks and a sign accepted, trailing text ignored.
@@ -95,7 +95,7 @@ void UByteProperty::Save(ObjectStreamWriter* stream)
 
 void UByteProperty::LoadValue(void* value, ObjectStream* stream, const PropertyTag& tag)
 {
-	CheckTagType(tag, PropertyTagType::Byte);
+	CheckTagType(this, tag, PropertyTagType::Byte);
 	ValueOf<uint8_t>(value) = stream->ReadUInt8();
 }
 
@@ -151,7 +151,7 @@ void UByteProperty::SetValueFromString(void* value, const std::string& text)
 
 void UIntProperty::LoadValue(void* value, ObjectStream* stream, const PropertyTag& tag)
 {
-	CheckTagType(tag, PropertyTagType::Int);
+	CheckTagType(this, tag, PropertyTagType::Int);
 	ValueOf<int32_t>(value) = stream->ReadInt32();
 }
 
@@ -189,7 +189,7 @@ void UIntProperty::SetValueFromString(void* value, const std::string& text)
 
 void UBoolProperty::LoadValue(void* value, ObjectStream*, const PropertyTag& tag)
 {
-	CheckTagType(tag, PropertyTagType::Bool);
+	CheckTagType(this, tag, PropertyTagType::Bool);
 	SetBool(value, tag.BoolValue != 0);
 }
 
@@ -264,7 +264,7 @@ void UBoolProperty::SetValueFromString(void* value, const std::string& text)
 
 void UFloatProperty::LoadValue(void* value, ObjectStream* stream, const PropertyTag& tag)
 {
-	CheckTagType(tag, PropertyTagType::Float);
+	CheckTagType(this, tag, PropertyTagType::Float);
 	ValueOf<float>(value) = stream->ReadFloat();
 }
 
@@ -302,7 +302,7 @@ void UFloatProperty::SetValueFromString(void* value, const std::string& text)
 
 void UNameProperty::LoadValue(void* value, ObjectStream* stream, const PropertyTag& tag)
 {
-	CheckTagType(tag, PropertyTagType::Name);
+	CheckTagType(this, tag, PropertyTagType::Name);
 	ValueOf<NameString>(value) = stream->ReadName();
 }
 
@@ -340,13 +340,13 @@ void UNameProperty::SetValueFromString(void* value, const std::string& text)
 
 void UStringProperty::LoadValue(void* value, ObjectStream* stream, const PropertyTag& tag)
 {
-	CheckTagType(tag, PropertyTagType::String);
+	CheckTagType(this, tag, PropertyTagType::String);
 	ValueOf<std::string>(value) = ReadRawString(stream, tag);
 }
 
 void UStringProperty::LoadStructMemberValue(void*, ObjectStream*)
 {
-	ThrowError("Unsupported struct member type");
+	ThrowError("Unsupported struct member type: " + Name.ToString() + " of type StringProperty");
 }
 
 void UStringProperty::SaveHeader(const void*, PropertyTag& tag)
@@ -385,7 +385,7 @@ void UStrProperty::LoadValue(void* value, ObjectStream* stream, const PropertyTa
 	else if (tag.Type == PropertyTagType::String)
 		ValueOf<std::string>(value) = ReadRawString(stream, tag);
 	else
-		ThrowError("Property value does not match property type!");
+		ThrowTagTypeMismatch(tag, PropertyTagType::Str);
 }
 
 void UStrProperty::LoadStructMemberValue(void* value, ObjectStream* stream)
@@ -425,7 +425,7 @@ void UStrProperty::SetValueFromString(void* value, const std::string& text)
 
 void UPointerProperty::LoadValue(void* value, ObjectStream* stream, const PropertyTag& tag)
 {
-	CheckTagType(tag, PropertyTagType::Int);
+	CheckTagType(this, tag, PropertyTagType::Int);
 	LoadStructMemberValue(value, stream);
 }
 
@@ -467,5 +467,5 @@ void UAnyProperty::Save(ObjectStreamWriter* stream)
 
 void UAnyProperty::LoadStructMemberValue(void*, ObjectStream*)
 {
-	ThrowError("Unsupported struct member type");
+	ThrowError("Unsupported struct member type: " + Name.ToString() + " of type AnyProperty");
 }

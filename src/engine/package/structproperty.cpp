@@ -252,7 +252,7 @@ void UStructProperty::LoadStructMemberValue(void* value, ObjectStream* stream)
 void UStructProperty::LoadValue(void* value, ObjectStream* stream, const PropertyTag& tag)
 {
 	if (tag.Type != PropertyTagType::Struct)
-		ThrowError("Property value does not match property type!");
+		ThrowTagTypeMismatch(tag, PropertyTagType::Struct);
 	NameString structName = Struct ? Struct->Name : NameString();
 	if (tag.StructName != structName)
 		ThrowError("Encountered struct '" + tag.StructName.ToString() + "' does not match expected struct property '" + structName.ToString() + "'");

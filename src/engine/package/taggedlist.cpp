@@ -268,7 +268,10 @@ void PropertyDataBlock::LoadTagged(ObjectStream* stream)
 
 		ValueRef(property->DataOffset);
 		if (tag.ArrayIndex < 0 || tag.ArrayIndex >= property->ArrayDimension)
-			ThrowError("Array property is out of bounds!");
+		{
+			ThrowError("Array property is out of bounds!: element " + std::to_string(tag.ArrayIndex) + " of property " + name.ToString() + ", which has " +
+				std::to_string(property->ArrayDimension));
+		}
 		property->LoadValue(ElementRef(*this, property, static_cast<uint64_t>(tag.ArrayIndex)), stream, tag);
 	}
 }

@@ -263,9 +263,16 @@ public:
 	void Load(ObjectStream* stream) override;
 	void Save(ObjectStreamWriter* stream) override;
 
+	// The stored text could not be read: mods ship a class's script text as a
+	// few filler bytes, or strip it to no data at all. The text stays empty,
+	// the struct that names it keeps no source text (UStruct::Load), and the
+	// package loads on. Logs the path name and the reason, once.
+	void SetUnreadable(const std::string& reason);
+
 	int32_t Pos = 0;
 	int32_t Top = 0;
 	std::string Text;
+	bool Unreadable = false;
 	// The source lines of the text's functions and states, compiled by the
 	// script machine on the first call stack that needs them (empty when the
 	// text did not compile, so it is not tried again); null until then.

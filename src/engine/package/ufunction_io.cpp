@@ -1,11 +1,13 @@
 // The stored forms of functions, states, constants, enumerations and text
 // buffers. Field widths depend on the package version.
 
+#include "core/logger.h"
 #include "core/scriptruntime.h"
 #include "package/ufield.h"
 #include "package/objectstream.h"
 #include "package/objectstreamwriter.h"
 
+#include <stdexcept>
 #include <string>
 
 namespace
@@ -138,19 +140,41 @@ void UEnum::Save(ObjectStreamWriter* stream)
 
 void UTextBuffer::Load(ObjectStream* stream)
 {
-	UObject::Load(stream);
-	Pos = stream->ReadInt32();
-	Top = stream->ReadInt32();
-	int32_t length = stream->ReadIndex();
-	if (length < 1)
+	// The failures of the text's class are the class's own.
+	if (Class)
+		Class->LoadNow();
+	try
+	{
+		UObject::Load(stream);
+		Pos = stream->ReadInt32();
+		Top = stream->ReadInt32();
+		int32_t length = stream->ReadIndex();
+		if (length < 1)
+			return;
+		if (uint64_t(length) > uint64_t(stream->GetSize()) - stream->GetPosition())
+			ObjectStream::ThrowEndOfFile();
+		std::string text(size_t(length), '\0');
+		stream->ReadBytes(text.data(), text.size());
+		if (text.back() == '\0')
+			text.pop_back();
+		Text = std::move(text);
+	}
+	catch (const std::runtime_error& e)
+	{
+		std::string message = e.what();
+		SetUnreadable(message.substr(0, message.find('\n')));
+	}
+}
+
+void UTextBuffer::SetUnreadable(const std::string& reason)
+{
+	Pos = 0;
+	Top = 0;
+	Text.clear();
+	if (Unreadable)
 		return;
-	if (uint64_t(length) > uint64_t(stream->GetSize()) - stream->GetPosition())
-		ObjectStream::ThrowEndOfFile();
-	std::string text(size_t(length), '\0');
-	stream->ReadBytes(text.data(), text.size());
-	if (text.back() == '\0')
-		text.pop_back();
-	Text = std::move(text);
+	Unreadable = true;
+	LogMessage("The script text " + GetPathName() + " could not be read (" + reason + "); its class loads without source text");
 }
 
 void UTextBuffer::Save(ObjectStreamWriter* stream)

@@ -8,6 +8,7 @@
 #include <bit>
 #include <cstdlib>
 #include <cstring>
+#include <stdexcept>
 #include <type_traits>
 
 namespace
@@ -15,9 +16,48 @@ namespace
 	// No property type asks for more; a larger value is no layout of ours.
 	constexpr uint64_t MaxAlignment = 4096;
 
-	[[noreturn]] void ThrowOffsetOutOfBounds()
+	// Offsets are unsigned; an absent one (-1) reads as such.
+	std::string OffsetText(uint64_t offset)
 	{
-		ThrowError("Property offset out of bounds!");
+		return std::to_string(int64_t(offset));
+	}
+
+	[[noreturn]] void ThrowOffsetOutOfBounds(uint64_t offset, uint64_t size)
+	{
+		ThrowError("Property offset out of bounds!: offset " + OffsetText(offset) + " in a block of " + std::to_string(size) + " bytes");
+	}
+
+	[[noreturn]] void ThrowOffsetOutOfBounds(uint64_t offset, uint64_t length, uint64_t size)
+	{
+		ThrowError("Property offset out of bounds!: " + std::to_string(length) + " bytes at offset " + OffsetText(offset) + " in a block of " +
+			std::to_string(size) + " bytes");
+	}
+
+	// The same for the values of a property of a struct's layout.
+	[[noreturn]] void ThrowOffsetOutOfBounds(UStruct* layout, UProperty* property, uint64_t extent, uint64_t size)
+	{
+		ThrowError("Property offset out of bounds!: " + layout->Name.ToString() + "." + property->Name.ToString() + ", " + std::to_string(extent) +
+			" bytes at offset " + OffsetText(property->DataOffset) + " in a block of " + std::to_string(size) + " bytes");
+	}
+
+	// An error raised while an object loads, its text naming the object.
+	// Loads nest (a class loads its base and its members); the innermost
+	// object that failed is named, and the loads around it pass the error on.
+	class ObjectLoadError : public std::runtime_error
+	{
+	public:
+		using std::runtime_error::runtime_error;
+	};
+
+	// The text with the context at the end of its first line (the message; the
+	// call stacks follow it).
+	std::string WithContext(const std::string& text, const std::string& pathName, const std::string& context)
+	{
+		size_t end = text.find('\n');
+		std::string firstLine = text.substr(0, end);
+		if (firstLine.find(pathName) != std::string::npos)
+			return text;
+		return firstLine + context + (end == std::string::npos ? std::string() : text.substr(end));
 	}
 
 	// The bytes all ArrayDimension values of a property cover, from its DataOffset.
@@ -103,7 +143,7 @@ void PropertyDataBlock::Init(UStruct* layout)
 			uint64_t offset = property->DataOffset;
 			uint64_t extent = ValueExtent(property);
 			if (!InBlock(offset, extent, Size))
-				ThrowOffsetOutOfBounds();
+				ThrowOffsetOutOfBounds(layout, property, extent, Size);
 
 			uint8_t* value = static_cast<uint8_t*>(Data) + offset;
 			if (ownBlock)
@@ -111,7 +151,7 @@ void PropertyDataBlock::Init(UStruct* layout)
 				if (baseDefaults && offset < baseDefaults->Size)
 				{
 					if (!InBlock(offset, extent, baseDefaults->Size))
-						ThrowOffsetOutOfBounds();
+						ThrowOffsetOutOfBounds(layout, property, extent, baseDefaults->Size);
 					property->CopyConstructValues(value, static_cast<const uint8_t*>(baseDefaults->Data) + offset);
 				}
 				else
@@ -122,7 +162,7 @@ void PropertyDataBlock::Init(UStruct* layout)
 			else
 			{
 				if (!InBlock(offset, extent, defaults.Size))
-					ThrowOffsetOutOfBounds();
+					ThrowOffsetOutOfBounds(layout, property, extent, defaults.Size);
 				property->CopyConstructValues(value, static_cast<const uint8_t*>(defaults.Data) + offset);
 			}
 			constructed = i + 1;
@@ -144,14 +184,14 @@ void PropertyDataBlock::Init(UStruct* layout)
 void* PropertyDataBlock::ValueRef(uint64_t offset) const
 {
 	if (offset >= Size)
-		ThrowOffsetOutOfBounds();
+		ThrowOffsetOutOfBounds(offset, Size);
 	return static_cast<uint8_t*>(Data) + offset;
 }
 
 void* PropertyDataBlock::ValueRef(uint64_t offset, uint64_t length) const
 {
 	if (!InBlock(offset, length, Size))
-		ThrowOffsetOutOfBounds();
+		ThrowOffsetOutOfBounds(offset, length, Size);
 	return static_cast<uint8_t*>(Data) + offset;
 }
 
@@ -182,7 +222,7 @@ GCBlock* UObject::MarkReferences(GCBlock* head)
 	{
 		UProperty* property = layout->Properties[i];
 		if (!InBlock(property->DataOffset, ValueExtent(property), PropertyData.Size))
-			ThrowOffsetOutOfBounds();
+			ThrowOffsetOutOfBounds(layout, property, ValueExtent(property), PropertyData.Size);
 		head = property->MarkValues(head, static_cast<uint8_t*>(PropertyData.Data) + property->DataOffset);
 	}
 	return head;
@@ -372,6 +412,30 @@ Array<UProperty*> UObject::GetTravelProperties()
 
 /////////////////////////////////////////////////////////////////////////////
 
+std::string UObject::GetPathName() const
+{
+	std::string path = Name.ToString();
+	if (!Package)
+		return path;
+	const Array<ExportTableEntry>& exports = Package->exports;
+	uint64_t index = uint64_t(ExportIndex);
+	if (ExportIndex >= 0 && index < exports.Count && index < Package->objects.size() && Package->objects[index] == this)
+	{
+		// The export table's outers, innermost first; a damaged table ends the walk.
+		const Array<NameTableEntry>& names = Package->names;
+		int32_t outer = exports[index].OuterRef;
+		for (uint64_t steps = 0; outer > 0 && uint64_t(outer) <= exports.Count && steps < exports.Count; steps++)
+		{
+			int32_t nameIndex = exports[uint64_t(outer) - 1].ObjectName;
+			if (nameIndex < 0 || uint64_t(nameIndex) >= names.Count)
+				break;
+			path = names[uint64_t(nameIndex)].Name.ToString() + "." + path;
+			outer = exports[uint64_t(outer) - 1].OuterRef;
+		}
+	}
+	return Package->GetPackageName().ToString() + "." + path;
+}
+
 void UObject::LoadNow()
 {
 	if (!PendingLoad)
@@ -383,11 +447,35 @@ void UObject::LoadNow()
 	if (!record->Package)
 		return;
 
-	std::shared_ptr<ObjectStream> stream = record->Package->OpenObjectStream(record->ExportIndex, record->Name, record->Class);
+	try
+	{
+		LoadPending(*record);
+	}
+	catch (const ObjectLoadError&)
+	{
+		throw;
+	}
+	catch (const std::runtime_error& e)
+	{
+		std::string path = GetPathName();
+		throw ObjectLoadError(WithContext(e.what(), path, " (while loading " + GetClassName().ToString() + " " + path + ")"));
+	}
+}
+
+void UObject::LoadPending(const ::PendingLoad& record)
+{
+	std::shared_ptr<ObjectStream> stream = record.Package->OpenObjectStream(record.ExportIndex, record.Name, record.Class);
 	if (stream && !stream->IsEmpty())
 	{
 		Load(stream.get());
-		SetObjectPropertyByName("Outer", record->Outer);
+		SetObjectPropertyByName("Outer", record.Outer);
+		return;
+	}
+
+	// A script text stripped of its data is no text.
+	if (UTextBuffer* text = TryCast<UTextBuffer>(this))
+	{
+		text->SetUnreadable("it has no data");
 		return;
 	}
 
@@ -413,7 +501,7 @@ void UObject::LoadNow()
 	if (UClass* cls = TryCast<UClass>(this))
 	{
 		PropertyData.Init(cls);
-		SetObjectPropertyByName("Outer", record->Outer);
+		SetObjectPropertyByName("Outer", record.Outer);
 		SetObjectPropertyByName("Class", Class);
 		SetNamePropertyByName("Name", Name);
 		SetIntPropertyByName("ObjectFlags", int32_t(Flags));

@@ -125,6 +125,10 @@ public:
 
 	NameString GetClassName() const;
 	NameString GetQualifiedClassName() const;
+	// The object's name with its package and, for an export, the outers
+	// between them ("Engine.Actor.Touch"), for messages; the name alone for an
+	// object of no package.
+	std::string GetPathName() const;
 	bool IsA(const NameString& className) const;
 	Array<UProperty*> GetTravelProperties();
 
@@ -148,7 +152,10 @@ public:
 	// True when the event is disabled in the current state.
 	bool IsEventDisabled(const NameString& eventName);
 
-	// Loads a delay-loaded export now; does nothing once loaded.
+	// Loads a delay-loaded export now; does nothing once loaded. An error
+	// raised while it loads names the object that failed, the innermost one
+	// when loads nest: " (while loading <class> <path name>)" ends the first
+	// line of its text unless that line names the object already.
 	void LoadNow();
 
 	// The raising and the null-returning downcast by dynamic type.
@@ -187,6 +194,10 @@ public:
 	ObjectFlags Flags = 0;
 	PropertyDataBlock PropertyData;
 	std::shared_ptr<Frame> StateFrame;
+
+private:
+	// LoadNow's reading of the export, from the record taken off the object.
+	void LoadPending(const ::PendingLoad& record);
 };
 
 // The script natives Object.SaveConfig and Object.StaticSaveConfig, for engine

@@ -51,12 +51,18 @@ void UProperty::Save(ObjectStreamWriter* stream)
 void UProperty::LoadValue(void*, ObjectStream*, const PropertyTag& tag)
 {
 	if (tag.Type != PropertyTagType::None)
-		ThrowError("Property value does not match property type!");
+		ThrowTagTypeMismatch(tag, PropertyTagType::None);
+}
+
+void UProperty::ThrowTagTypeMismatch(const PropertyTag& tag, int32_t expected) const
+{
+	ThrowError("Property value does not match property type!: property " + Name.ToString() + " holds a value of tag type " + std::to_string(tag.Type) +
+		" where tag type " + std::to_string(expected) + " belongs");
 }
 
 void UProperty::LoadStructMemberValue(void*, ObjectStream*)
 {
-	ThrowError("Unsupported struct member type");
+	ThrowError("Unsupported struct member type: " + Name.ToString() + (Class ? " of type " + Class->Name.ToString() : std::string()));
 }
 
 void UProperty::SaveHeader(const void*, PropertyTag& tag)

@@ -52,6 +52,9 @@ public:
 
 	virtual void LoadValue(void* value, ObjectStream* stream, const PropertyTag& tag);
 	virtual void LoadStructMemberValue(void* value, ObjectStream* stream);
+	// "Property value does not match property type!", with the property and
+	// the tag type found where the expected one belongs.
+	[[noreturn]] void ThrowTagTypeMismatch(const PropertyTag& tag, int32_t expected) const;
 	virtual void SaveHeader(const void* value, PropertyTag& tag);
 	virtual void SaveValue(const void* value, ObjectStreamWriter* stream);
 	virtual void SaveStructMemberValue(const void* value, ObjectStreamWriter* stream);

@@ -36,9 +36,11 @@ namespace
 	// gigabytes.
 	constexpr uint64_t MaxStructSize = uint64_t(16) << 20;
 
-	[[noreturn]] void ThrowUnknownToken()
+	// The token, where it starts in the struct's code and the struct.
+	[[noreturn]] void ThrowUnknownToken(UStruct* owner, uint8_t token)
 	{
-		ThrowError("Unknown script bytecode token encountered");
+		ThrowError("Unknown script bytecode token encountered: " + std::to_string(token) + " at code offset " + std::to_string(owner->Code.Count - 1) +
+			" of " + owner->GetPathName());
 	}
 
 	uint64_t RoundUp(uint64_t value, uint64_t alignment)
@@ -137,7 +139,10 @@ void UStruct::ThrowCircularChildList()
 uint8_t UStruct::ReadToken(ObjectStream* stream, int depth)
 {
 	if (depth >= MaxTokenDepth)
-		ThrowError("Bytecode parsing error");
+	{
+		ThrowError("Bytecode parsing error: tokens nest more than " + std::to_string(MaxTokenDepth) + " deep at code offset " +
+			std::to_string(Code.Count) + " of " + GetPathName());
+	}
 
 	TokenReader in(this, stream);
 	uint8_t token = in.Byte();
@@ -174,7 +179,7 @@ uint8_t UStruct::ReadToken(ObjectStream* stream, int depth)
 
 	case 0x03:
 	case 0x35:
-		ThrowUnknownToken();
+		ThrowUnknownToken(this, token);
 
 	case 0x04: // return
 		if (stream->GetVersion() >= FirstVersionWithReturnValue)
@@ -333,7 +338,7 @@ uint8_t UStruct::ReadToken(ObjectStream* stream, int depth)
 		}
 		else
 		{
-			ThrowUnknownToken();
+			ThrowUnknownToken(this, token);
 		}
 		break;
 
@@ -363,7 +368,7 @@ void UStruct::Load(ObjectStream* stream)
 	Children = stream->ReadObject<UField>();
 	FriendlyName = stream->ReadName();
 	if (FriendlyName.IsNone())
-		ThrowError("Struct FriendlyName must not be None");
+		ThrowError("Struct FriendlyName must not be None: " + GetPathName());
 	Line = stream->ReadInt32();
 	TextPos = stream->ReadInt32();
 
@@ -375,7 +380,10 @@ void UStruct::Load(ObjectStream* stream)
 	if (int64_t(Code.Count) != int64_t(scriptSize))
 	{
 		if (!RunningGame().IsUnreal227())
-			ThrowError("Bytecode load failed");
+		{
+			ThrowError("Bytecode load failed: " + GetPathName() + " declares " + std::to_string(scriptSize) + " bytes of script, its tokens make " +
+				std::to_string(Code.Count));
+		}
 		LogMessage("Unexpected bytecode for function " + Name.ToString() + " - expected = " + std::to_string(scriptSize) + ", got = " + std::to_string(Code.Count));
 	}
 
@@ -399,7 +407,13 @@ void UStruct::Load(ObjectStream* stream)
 	});
 
 	if (ScriptText)
+	{
 		ScriptText->LoadNow();
+		// A text that could not be read is no source text: call stacks go
+		// without its lines.
+		if (ScriptText->Unreadable)
+			ScriptText = nullptr;
+	}
 }
 
 void UStruct::LayOutProperties()
@@ -424,7 +438,10 @@ void UStruct::LayOutProperties()
 		if (UBoolProperty* boolean = TryCast<UBoolProperty>(child))
 		{
 			if (boolean->ArrayDimension > 1)
-				ThrowError("Bool properties with ArrayDimension larger than 1 not supported");
+			{
+				ThrowError("Bool properties with ArrayDimension larger than 1 not supported: " + boolean->Name.ToString() + " of " + GetPathName() +
+					" has ArrayDimension " + std::to_string(boolean->ArrayDimension));
+			}
 			properties.Add(boolean);
 			if (bit == 1 || bit >= PastLastBoolBit)
 			{
@@ -465,7 +482,12 @@ void UStruct::LayOutProperties()
 	// The class "Object" was laid out by its constructor from the intrinsic
 	// properties; the stored declarations must describe the same block.
 	if (Name == "Object" && (properties.Count != Properties.Count || align != Alignment || size != StructSize))
-		ThrowError("UObject unexpected size!");
+	{
+		ThrowError("UObject unexpected size! " + GetPathName() + " (class " + GetClassName().ToString() + "): the running game lays it out in " +
+			std::to_string(StructSize) + " bytes (" + std::to_string(Properties.Count) + " properties, alignment " + std::to_string(Alignment) +
+			"), the package declares " + std::to_string(size) + " bytes (" + std::to_string(properties.Count) + " properties, alignment " +
+			std::to_string(align) + ")");
+	}
 
 	Properties = std::move(properties);
 	Alignment = align;

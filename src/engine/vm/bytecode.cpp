@@ -264,7 +264,8 @@ void Bytecode::Parse(const uint8_t* data, uint32_t size, ::Package* package)
 Expression* Bytecode::ReadExpression(BytecodeStream& stream, int depth)
 {
 	if (depth >= MaxDepth)
-		ThrowError("Bytecode parsing error");
+		ThrowError("Bytecode parsing error: expressions nest more than " + std::to_string(MaxDepth) + " deep at code offset " +
+			std::to_string(stream.Position()));
 
 	uint16_t offset = uint16_t(stream.Position() & 0xFFFF);
 	if (stream.SkipMarkerRecords())
@@ -565,7 +566,7 @@ Expression* Bytecode::ReadExpression(BytecodeStream& stream, int depth)
 		break;
 	}
 #undef QE_NODE
-	ThrowError("Unknown script bytecode token encountered");
+	ThrowError("Unknown script bytecode token encountered: " + std::to_string(token) + " at code offset " + std::to_string(offset));
 }
 
 /////////////////////////////////////////////////////////////////////////////

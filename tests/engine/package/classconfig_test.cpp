@@ -9,8 +9,10 @@
 #include "package/uproperty.h"
 #include "package/package.h"
 #include "package/packagemanager.h"
+#include "package/scriptarray.h"
 
 #include "errorcapture.h"
+#include "logcapture.h"
 #include "scratch.h"
 #include "textfixtures.h"
 
@@ -22,6 +24,7 @@
 #include <limits>
 #include <memory>
 #include <string>
+#include <vector>
 
 using objtest::NewProperty;
 using objtest::ValueIn;
@@ -54,13 +57,28 @@ namespace
 		"Shared=99\n"
 		"\n"
 		"[TestPkg.Base]\n"
-		"Shared=3\n";
+		"Shared=3\n"
+		"\n"
+		"[TestPkg.Lists]\n"
+		"Names=Core\n"
+		"Names=Engine\n"
+		"Counts=3\n"
+		"names=\n"
+		"; Names=Commented\n"
+		"Names=Editor\n"
+		"Counts=-7\n"
+		"Counts=x\n"
+		"Targets=Engine.Actor\n";
 
 	const char* LocalisationFile =
 		"[Settings]\n"
 		"Title=\"Hello, there\"\n"
 		"Caption=FromInt\n"
-		"Stored=FromInt\n";
+		"Stored=FromInt\n"
+		"\n"
+		"[Lists]\n"
+		"Titles=\"First, one\"\n"
+		"Titles=Second\n";
 
 	template<typename T>
 	T* ConfigProperty(const char* name, uint64_t offset, uint32_t flags, int32_t arrayDimension = 1)
@@ -97,6 +115,23 @@ namespace
 			qetest::WriteFileBytes(System() / "DefUser.ini", "[Engine.Input]\nF1=\n");
 			qetest::WriteFileBytes(System() / "TestPkg.int", LocalisationFile);
 
+			OpenManager();
+
+			// Properties have the Object layout, so that "Outer" names their declarer.
+			objectClass = GC::New<UClass>(NameString("Object"), nullptr, ObjectFlags(0));
+			objectClass->PropertyData.Init(objectClass);
+		}
+
+		// A manager over the game folder with a new package TestPkg. The
+		// manager before it writes its ini files first, and stays alive for the
+		// classes built with it.
+		void OpenManager()
+		{
+			if (manager)
+			{
+				manager->SaveIniFiles();
+				retired.push_back(std::move(manager));
+			}
 			GameLaunchInfo info = objtest::UT469d();
 			info.GameFolder = (folder / "Game").string();
 			manager = std::make_unique<PackageManager>(info);
@@ -109,10 +144,6 @@ namespace
 			root->Link();
 			root->Object = package;
 			manager->packages[NameString("TestPkg")] = std::move(root);
-
-			// Properties have the Object layout, so that "Outer" names their declarer.
-			objectClass = GC::New<UClass>(NameString("Object"), nullptr, ObjectFlags(0));
-			objectClass->PropertyData.Init(objectClass);
 		}
 
 		std::filesystem::path System() const
@@ -175,6 +206,7 @@ namespace
 		}
 
 		qetest::ScratchFolder folder;
+		std::vector<std::unique_ptr<PackageManager>> retired;
 		std::unique_ptr<PackageManager> manager;
 		Package* package = nullptr;
 		UClass* objectClass = nullptr;
@@ -421,19 +453,29 @@ namespace
 		EXPECT_EQ(Member<uint32_t>(56), 0u);
 	}
 
-	TEST_F(StructValues, UnsupportedMemberTypeRaises)
+	TEST_F(StructValues, UnsupportedMemberTypeIsLoggedOnceAndTheOtherMembersRead)
 	{
-		// A struct inside a struct.
+		// A struct inside a struct, between two ints.
 		UStructProperty* position = NewProperty<UStructProperty>("Pos", 4);
 		position->Struct = objtest::NewVectorStruct();
 		UStruct* nested = objtest::NewStruct("Nested");
-		objtest::StructLayout(nested).AddOwn(NewProperty<UIntProperty>("X", 0)).AddOwn(position).Size(16, 4);
+		objtest::StructLayout(nested).AddOwn(NewProperty<UIntProperty>("X", 0)).AddOwn(position).AddOwn(NewProperty<UIntProperty>("Y", 16)).Size(20, 4);
 		UStructProperty* wide = ConfigProperty<UStructProperty>("Wide", 0, Config);
 		wide->Struct = nested;
-		UClass* holder = NewClass("WideHolder", nullptr, { wide }, 16);
-		manager->SetIniValue("system", "TestPkg.WideHolder", "Wide", "(X=1)");
-		EXPECT_EQ(qetest::ErrorMessage([&] { holder->LoadConfigDefaults(holder->PropertyData); }),
-			"localize keyword used on unsupported struct member property type");
+		UClass* holder = NewClass("WideHolder", nullptr, { wide }, 24);
+		uint8_t* data = static_cast<uint8_t*>(holder->PropertyData.Data);
+		*reinterpret_cast<float*>(data + 4) = 2.5f;
+		manager->SetIniValue("system", "TestPkg.WideHolder", "Wide", "(X=1,Pos=9,Y=2)");
+
+		std::vector<std::string> logged = qetest::LoggedDuring([&] {
+			EXPECT_EQ(qetest::ErrorMessage([&] { holder->LoadConfigDefaults(holder->PropertyData); }), "(no error)");
+			holder->LoadConfigDefaults(holder->PropertyData);
+		});
+		EXPECT_EQ(*reinterpret_cast<int32_t*>(data), 1);
+		EXPECT_EQ(*reinterpret_cast<float*>(data + 4), 2.5f);
+		EXPECT_EQ(*reinterpret_cast<int32_t*>(data + 16), 2);
+		EXPECT_EQ(logged, std::vector<std::string>({ "config keyword used on unsupported struct member property type (member Pos of property Wide of class "
+													 "TestPkg.WideHolder); the value is left as it is" }));
 	}
 
 	TEST(ClassConfigParse, StructValueText)
@@ -492,17 +534,34 @@ namespace
 		}
 	}
 
-	TEST_F(ClassConfig, UnsupportedPropertyTypeRaisesOnlyForAValue)
+	TEST_F(ClassConfig, UnsupportedPropertyTypeIsLoggedOnceOnlyForAValue)
 	{
 		UObjectProperty* target = ConfigProperty<UObjectProperty>("Target", 0, Config);
-		UClass* cls = NewClass("Objects", nullptr, { target }, 8);
+		UIntProperty* speed = ConfigProperty<UIntProperty>("Speed", 8, Config);
+		UClass* cls = NewClass("Settings", nullptr, { target, speed }, 16);
+		ValueIn<UObject*>(cls, target) = cls;
+		auto load = [&](UClass* loaded) {
+			return qetest::LoggedDuring(
+				[&] { EXPECT_EQ(qetest::ErrorMessage([&] { loaded->LoadConfigDefaults(loaded->PropertyData); }), "(no error)"); });
+		};
+
 		// Missing, then empty: ignored.
-		EXPECT_NO_THROW(cls->LoadConfigDefaults(cls->PropertyData));
-		manager->SetIniValue("system", "TestPkg.Objects", "Target", "");
-		EXPECT_NO_THROW(cls->LoadConfigDefaults(cls->PropertyData));
-		manager->SetIniValue("system", "TestPkg.Objects", "Target", "Engine.Actor");
-		EXPECT_EQ(qetest::ErrorMessage([&] { cls->LoadConfigDefaults(cls->PropertyData); }),
-			"localize keyword used on unsupported property type");
+		EXPECT_TRUE(load(cls).empty());
+		manager->SetIniValue("system", "TestPkg.Settings", "Target", "");
+		EXPECT_TRUE(load(cls).empty());
+
+		// A value: the property is named once, and the class's other values are read.
+		manager->SetIniValue("system", "TestPkg.Settings", "Target", "Engine.Actor");
+		EXPECT_EQ(load(cls), std::vector<std::string>({ "config keyword used on unsupported property type (property Target of class TestPkg.Settings); "
+														"the value is left as it is" }));
+		EXPECT_EQ(ValueIn<UObject*>(cls, target), cls);
+		EXPECT_EQ(ValueIn<int32_t>(cls, speed), 9);
+		EXPECT_TRUE(load(cls).empty());
+
+		// A localised one says so.
+		UClass* localized = NewClass("Settings", nullptr, { ConfigProperty<UObjectProperty>("Title", 0, Localized) }, 8);
+		EXPECT_EQ(load(localized), std::vector<std::string>({ "localize keyword used on unsupported property type (property Title of class "
+															  "TestPkg.Settings); the value is left as it is" }));
 	}
 
 	TEST_F(ClassConfig, OffsetOutsideTheBlockRaises)
@@ -510,11 +569,13 @@ namespace
 		UIntProperty* far = ConfigProperty<UIntProperty>("Far", 4, Config);
 		UClass* cls = NewClass("Broken", nullptr, { far }, 8);
 		far->DataOffset = 8;
-		EXPECT_EQ(qetest::ErrorMessage([&] { cls->LoadConfigDefaults(cls->PropertyData); }), "Property offset out of bounds!");
+		EXPECT_EQ(qetest::ErrorMessage([&] { cls->LoadConfigDefaults(cls->PropertyData); }),
+			"Property offset out of bounds!: TestPkg.Broken.Far, 4 bytes at offset 8 in a block of 8 bytes");
 		// A value that starts inside but runs past the end is refused too.
 		far->DataOffset = 6;
 		manager->SetIniValue("system", "TestPkg.Broken", "Far", "1");
-		EXPECT_EQ(qetest::ErrorMessage([&] { cls->LoadConfigDefaults(cls->PropertyData); }), "Property offset out of bounds!");
+		EXPECT_EQ(qetest::ErrorMessage([&] { cls->LoadConfigDefaults(cls->PropertyData); }),
+			"Property offset out of bounds!: TestPkg.Broken.Far, 4 bytes at offset 6 in a block of 8 bytes");
 	}
 
 	TEST_F(ClassConfig, SaveConfigWritesTheIniTextOfEachType)
@@ -637,5 +698,148 @@ namespace
 		EXPECT_EQ(Ini("TestPkg.Settings", "Shared"), "99");
 		EXPECT_EQ(ValueIn<int32_t>(base, shared), 64);
 		EXPECT_EQ(ValueIn<int32_t>(sibling, shared), 64);
+	}
+
+	// Dynamic arrays in the ini: one Key=Value line per element, in order, in
+	// the section of the class; localised ones the same in the .int file.
+	class ConfigArrays : public ClassConfig
+	{
+	protected:
+		// An array property of the given element type at the offset.
+		template<typename Element>
+		UArrayProperty* ArrayProperty(const char* name, uint64_t offset, uint32_t flags)
+		{
+			UArrayProperty* property = ConfigProperty<UArrayProperty>(name, offset, flags);
+			property->Inner = NewProperty<Element>(name);
+			return property;
+		}
+
+		// TestPkg.Lists: config array<string> Names, config array<int> Counts,
+		// localised array<string> Titles, config array<string> Kept (no ini key)
+		// and config array<object> Targets.
+		UClass* NewLists()
+		{
+			names = ArrayProperty<UStrProperty>("Names", 0, Config);
+			counts = ArrayProperty<UIntProperty>("Counts", 32, Config);
+			titles = ArrayProperty<UStrProperty>("Titles", 64, Localized);
+			kept = ArrayProperty<UStrProperty>("Kept", 96, Config);
+			targets = ArrayProperty<UObjectProperty>("Targets", 128, Config);
+			return NewClass("Lists", nullptr, { names, counts, titles, kept, targets }, 160, ClassFlag::Config);
+		}
+
+		static std::vector<std::string> Strings(UObject* object, UProperty* property)
+		{
+			const ScriptArray& array = ValueIn<ScriptArray>(object, property);
+			std::vector<std::string> values;
+			for (uint64_t i = 0; i < array.Count; i++)
+				values.push_back(*static_cast<const std::string*>(array.Element(i)));
+			return values;
+		}
+
+		static std::vector<int32_t> Ints(UObject* object, UProperty* property)
+		{
+			const ScriptArray& array = ValueIn<ScriptArray>(object, property);
+			std::vector<int32_t> values;
+			for (uint64_t i = 0; i < array.Count; i++)
+				values.push_back(*static_cast<const int32_t*>(array.Element(i)));
+			return values;
+		}
+
+		static void SetStrings(UObject* object, UProperty* property, const std::vector<std::string>& values)
+		{
+			ScriptArray& array = ValueIn<ScriptArray>(object, property);
+			array.SetSize(int64_t(values.size()));
+			for (size_t i = 0; i < values.size(); i++)
+				*static_cast<std::string*>(array.Element(i)) = values[i];
+		}
+
+		static void SetInts(UObject* object, UProperty* property, const std::vector<int32_t>& values)
+		{
+			ScriptArray& array = ValueIn<ScriptArray>(object, property);
+			array.SetSize(int64_t(values.size()));
+			for (size_t i = 0; i < values.size(); i++)
+				*static_cast<int32_t*>(array.Element(i)) = values[i];
+		}
+
+		UArrayProperty* names = nullptr;
+		UArrayProperty* counts = nullptr;
+		UArrayProperty* titles = nullptr;
+		UArrayProperty* kept = nullptr;
+		UArrayProperty* targets = nullptr;
+	};
+
+	TEST_F(ConfigArrays, EveryLineOfTheKeyIsAnElementInOrder)
+	{
+		UClass* lists = NewLists();
+		SetStrings(lists, names, { "stored" });
+		SetStrings(lists, kept, { "stored", "too" });
+		std::vector<std::string> logged = qetest::LoggedDuring([&] {
+			EXPECT_EQ(qetest::ErrorMessage([&] { lists->LoadConfigDefaults(lists->PropertyData); }), "(no error)");
+			// Read again, the lines replace the elements instead of adding to them.
+			lists->LoadConfigDefaults(lists->PropertyData);
+		});
+
+		// Lines of the key in any case, between other keys; an empty line is an
+		// empty element, a comment none.
+		EXPECT_EQ(Strings(lists, names), std::vector<std::string>({ "Core", "Engine", "", "Editor" }));
+		EXPECT_EQ(Ints(lists, counts), std::vector<int32_t>({ 3, -7, 0 }));
+		// Localised texts lose their quotes.
+		EXPECT_EQ(Strings(lists, titles), std::vector<std::string>({ "First, one", "Second" }));
+		// A key that the ini lacks leaves the stored elements.
+		EXPECT_EQ(Strings(lists, kept), std::vector<std::string>({ "stored", "too" }));
+		// Elements that no text can set: the array stays, its class loads, one line says so.
+		EXPECT_EQ(ValueIn<ScriptArray>(lists, targets).Count, 0u);
+		EXPECT_EQ(logged, std::vector<std::string>({ "config keyword used on unsupported property type (elements of property Targets of class "
+													 "TestPkg.Lists); the value is left as it is" }));
+
+		// New objects copy the elements.
+		UObject* object = NewObjectOf(lists, "Copy");
+		EXPECT_EQ(Strings(object, names), std::vector<std::string>({ "Core", "Engine", "", "Editor" }));
+	}
+
+	TEST_F(ConfigArrays, SavedElementsRoundTripThroughTheIniFile)
+	{
+		UClass* lists = NewLists();
+		UObject* object = NewObjectOf(lists, "Saved");
+		SetStrings(object, names, { "Zeta", "Alpha", "", "Mid", "Last" });
+		SetInts(object, counts, { 5, -1 });
+		SetStrings(object, titles, { "not saved" });
+		ObjectSaveConfig(object);
+
+		auto iniValues = [&](const char* key) {
+			Array<std::string> values = manager->GetIniValues("system", "TestPkg.Lists", key);
+			return std::vector<std::string>(values.begin(), values.end());
+		};
+		EXPECT_EQ(iniValues("Names"), std::vector<std::string>({ "Zeta", "Alpha", "", "Mid", "Last" }));
+		EXPECT_EQ(iniValues("Counts"), std::vector<std::string>({ "5", "-1" }));
+		EXPECT_TRUE(iniValues("Titles").empty());
+		// The class's defaults took the saved elements.
+		EXPECT_EQ(Strings(lists, names), std::vector<std::string>({ "Zeta", "Alpha", "", "Mid", "Last" }));
+		EXPECT_EQ(Ints(lists, counts), std::vector<int32_t>({ 5, -1 }));
+
+		// Written out and read back by a new manager, in order.
+		OpenManager();
+		UClass* reread = NewLists();
+		reread->LoadConfigDefaults(reread->PropertyData);
+		EXPECT_EQ(Strings(reread, names), std::vector<std::string>({ "Zeta", "Alpha", "", "Mid", "Last" }));
+		EXPECT_EQ(Ints(reread, counts), std::vector<int32_t>({ 5, -1 }));
+
+		// A shorter list loses its other lines in the file; an emptied one all
+		// of them, and the class's defaults follow.
+		UObject* shorter = NewObjectOf(reread, "Shorter");
+		SetStrings(shorter, names, { "Only" });
+		SetInts(shorter, counts, {});
+		ObjectSaveConfig(shorter);
+		EXPECT_EQ(Ints(reread, counts), std::vector<int32_t>());
+		OpenManager();
+		std::string written = qetest::ReadFileBytes(System() / "QE-UnrealTournament.ini");
+		size_t section = written.find("[TestPkg.Lists]\n");
+		ASSERT_NE(section, std::string::npos) << written;
+		std::string lines = written.substr(section, written.find("\n[", section + 1) - section);
+		EXPECT_EQ(lines.find("Names=Only\n"), lines.rfind("Names="));
+		EXPECT_EQ(lines.find("Counts="), std::string::npos) << lines;
+		UClass* third = NewLists();
+		third->LoadConfigDefaults(third->PropertyData);
+		EXPECT_EQ(Strings(third, names), std::vector<std::string>({ "Only" }));
 	}
 }

@@ -15,6 +15,7 @@
 #include "package/properties.h"
 #include "package/ufield.h"
 #include "package/uproperty.h"
+#include "package/scriptarray.h"
 #include "native/nativeclasses.h"
 #include "vm/scriptruntime.h"
 #include "gamedata.h"
@@ -28,6 +29,7 @@
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
+#include <fstream>
 #include <functional>
 #include <iostream>
 #include <map>
@@ -55,10 +57,12 @@ namespace
 	// comments skipped, the key ends at the first "=" (blanks before it cut),
 	// the value starts after the blanks that follow it.
 	using IniEntries = std::map<std::string, std::string>;
+	// Every value of every key, in the order of the lines.
+	using IniLists = std::map<std::string, std::vector<std::string>>;
 
-	IniEntries ReadIniEntries(const fs::path& file)
+	IniLists ReadIniLists(const fs::path& file)
 	{
-		IniEntries entries;
+		IniLists entries;
 		if (!fs::exists(file))
 			return entries;
 		std::string program =
@@ -79,8 +83,17 @@ namespace
 			if (first == std::string::npos || second == std::string::npos)
 				continue;
 			std::string id = Lower(line.substr(0, first)) + "\n" + Lower(line.substr(first + 1, second - first - 1));
-			entries.emplace(id, line.substr(second + 1));
+			entries[id].push_back(line.substr(second + 1));
 		}
+		return entries;
+	}
+
+	// The first value of every key.
+	IniEntries ReadIniEntries(const fs::path& file)
+	{
+		IniEntries entries;
+		for (const auto& [id, values] : ReadIniLists(file))
+			entries.emplace(id, values.front());
 		return entries;
 	}
 
@@ -91,6 +104,7 @@ namespace
 		std::unique_ptr<PackageManager> Manager;
 		std::vector<Package*> Loaded;
 		IniEntries SystemIni;
+		IniLists SystemIniLists;
 		IniEntries UserIni;
 		std::map<std::string, IniEntries> IntFiles; // by package name in lower case
 	};
@@ -108,6 +122,11 @@ namespace
 			Game->Scratch = std::make_unique<qetest::ScratchGameFolder>(*real);
 			fs::path system = Game->Scratch->SystemFolder();
 
+			// Engine.Engine declares MD5Ignore a configuration array of strings;
+			// the game's Default.ini leaves it out. A player's ini lists one
+			// package a line.
+			std::ofstream(system / "Default.ini", std::ios::app) << "\r\n[Engine.Engine]\r\nMD5Ignore=Botpack\r\nMD5Ignore=\r\nmd5ignore=UWindow\r\n";
+
 			InstallScriptRuntime();
 			InstallNativeSubsystem();
 			InstallNativeClasses();
@@ -117,6 +136,7 @@ namespace
 
 			// The game has no UnrealTournament.ini and User.ini: the defaults stand in.
 			Game->SystemIni = ReadIniEntries(system / "Default.ini");
+			Game->SystemIniLists = ReadIniLists(system / "Default.ini");
 			Game->UserIni = ReadIniEntries(system / "DefUser.ini");
 			for (const auto& entry : fs::directory_iterator(system))
 			{
@@ -367,5 +387,85 @@ namespace
 		EXPECT_GT(subclasses, 0u);
 		value = was;
 		ObjectStaticSaveConfig(console);
+	}
+
+	std::vector<std::string> Strings(const ScriptArray& array)
+	{
+		std::vector<std::string> values;
+		for (uint64_t i = 0; i < array.Count; i++)
+			values.push_back(*static_cast<const std::string*>(array.Element(i)));
+		return values;
+	}
+
+	// The configuration arrays of the loaded classes hold every line of their
+	// key, in order: Engine.Engine's MD5Ignore among them.
+	TEST_F(ClassConfigReal, ConfigurationArraysHoldEveryLineOfTheirKey)
+	{
+		size_t arrays = 0;
+		size_t elements = 0;
+		ForEachClass([&](Package* package, UClass* cls) {
+			for (UProperty* property : cls->Properties)
+			{
+				UArrayProperty* array = UObject::TryCast<UArrayProperty>(property);
+				if (!array || !(property->PropertyFlags & Config) || !(cls->ConfigName.IsNone() || cls->ConfigName == "System"))
+					continue;
+				std::string section = package->GetPackageName().ToString() + "." + cls->Name.ToString();
+				auto lines = Game->SystemIniLists.find(Lower(section) + "\n" + Lower(property->Name.ToString()));
+				if (lines == Game->SystemIniLists.end())
+					continue;
+				const ScriptArray& value = *static_cast<const ScriptArray*>(cls->PropertyData.ValueRef(property->DataOffset, property->Size()));
+				if (!UObject::TryCast<UStrProperty>(value.ElementProperty))
+					continue;
+				EXPECT_EQ(Strings(value), lines->second) << section << " " << property->Name.ToString();
+				arrays++;
+				elements += lines->second.size();
+			}
+		});
+		std::cout << "compared " << arrays << " configuration arrays with " << elements << " elements\n";
+		EXPECT_GE(arrays, 1u);
+		EXPECT_GE(elements, 3u);
+	}
+
+	// Every key that the game's Default.ini repeats (EditPackages of
+	// Editor.EditorEngine, ServerActors and ServerPackages of
+	// Engine.GameEngine, Paths and Suppress of Core.System, ...) read by a class
+	// of that section that declares it a configuration array of strings.
+	TEST_F(ClassConfigReal, RepeatedKeysOfTheDefaultIniLoadAsArrays)
+	{
+		PackageManager& manager = *Game->Manager;
+		std::map<std::string, Package*> packages;
+		size_t keys = 0;
+		size_t elements = 0;
+		bool editPackages = false;
+		for (const auto& [id, values] : Game->SystemIniLists)
+		{
+			size_t newline = id.find('\n');
+			std::string section = id.substr(0, newline);
+			size_t dot = section.find('.');
+			if (values.size() < 2 || dot == std::string::npos)
+				continue;
+			Package*& package = packages[section.substr(0, dot)];
+			if (!package)
+				package = NewPackageFromStrings(&manager, section.substr(0, dot).c_str(), "");
+			UClass* cls = GC::New<UClass>(NameString(section.substr(dot + 1)), nullptr, ObjectFlags(0));
+			cls->Package = package;
+			UArrayProperty* property = GC::New<UArrayProperty>(NameString(id.substr(newline + 1)), nullptr, ObjectFlags(0));
+			property->Inner = GC::New<UStrProperty>(property->Name, nullptr, ObjectFlags(0));
+			property->PropertyFlags = Config;
+			cls->Properties.Add(property);
+			cls->StructSize = property->Size();
+			cls->Alignment = 8;
+			cls->PropertyData.Init(cls);
+			cls->LoadConfigDefaults(cls->PropertyData);
+
+			EXPECT_EQ(Strings(*static_cast<ScriptArray*>(cls->PropertyData.Data)), values) << id;
+			keys++;
+			elements += values.size();
+			editPackages = editPackages || id == "editor.editorengine\neditpackages";
+		}
+		std::cout << "compared " << keys << " repeated keys with " << elements << " values\n";
+		EXPECT_TRUE(editPackages);
+		EXPECT_GE(keys, 5u);
+		EXPECT_GE(elements, 60u);
 	}
 }

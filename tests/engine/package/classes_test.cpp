@@ -10,6 +10,7 @@
 #include "vm/scriptruntime.h"
 
 #include "errorcapture.h"
+#include "logcapture.h"
 #include "objectfixture.h"
 
 #include "runninggamescope.h"
@@ -267,7 +268,9 @@ namespace
 		UClass* other = GC::New<UClass>(NameString("Object"), nullptr, ObjectFlags(0));
 		record.Children = children();
 		auto stream = Stream(ClassBytes(record));
-		EXPECT_EQ(ErrorMessage([&] { other->Load(stream.get()); }), "UObject unexpected size!");
+		EXPECT_EQ(ErrorMessage([&] { other->Load(stream.get()); }),
+			"UObject unexpected size! Object (class None): the running game lays it out in 56 bytes (5 properties, alignment 8), the package declares 80 "
+			"bytes (5 properties, alignment 8)");
 	}
 
 	TEST_F(Classes, ClassRecordByVersion)
@@ -616,10 +619,19 @@ namespace
 		EXPECT_EQ(copy->Text, "class A;");
 		EXPECT_EQ(copy->Pos, 3);
 
-		// A length beyond the data.
+		// A length beyond the data: the text cannot be read, which is logged
+		// once and is no error; it stays empty.
 		UTextBuffer* cut = GC::New<UTextBuffer>(NameString("ScriptText"), nullptr, ObjectFlags(0));
-		Bytes bytes = { 0, 0, 0, 0, 0, 0, 0, 0, 0, 10, 'a' };
+		cut->Text = "old";
+		Bytes bytes = { 0, 7, 0, 0, 0, 0, 0, 0, 0, 10, 'a' };
 		auto stream = Stream(bytes);
-		EXPECT_EQ(ErrorMessage([&] { cut->Load(stream.get()); }), "Unexpected end of file");
+		std::vector<std::string> logged = qetest::LoggedDuring([&] {
+			EXPECT_EQ(ErrorMessage([&] { cut->Load(stream.get()); }), "(no error)");
+			cut->SetUnreadable("again");
+		});
+		EXPECT_TRUE(cut->Unreadable);
+		EXPECT_EQ(cut->Text, "");
+		EXPECT_EQ(cut->Pos, 0);
+		EXPECT_EQ(logged, std::vector<std::string>({ "The script text ScriptText could not be read (Unexpected end of file); its class loads without source text" }));
 	}
 }

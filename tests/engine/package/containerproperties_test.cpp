@@ -396,11 +396,15 @@ TEST(ContainerProperties, TaggedValuesOfAnotherTypeAreRefused)
 		const char* what;
 		std::function<UProperty*()> make;
 		int32_t wrongType;
+		const char* error;
 	};
 	const Case cases[] = {
-		{ "dynamic array", [] { return NewArray(NewProperty<UIntProperty>("I")); }, PropertyTagType::FixedArray },
-		{ "fixed array", [] { return NewFixedArray(NewProperty<UIntProperty>("I"), 2); }, PropertyTagType::Array },
-		{ "map", [] { return NewMap(NewProperty<UIntProperty>("K"), NewProperty<UIntProperty>("V")); }, PropertyTagType::Array },
+		{ "dynamic array", [] { return NewArray(NewProperty<UIntProperty>("I")); }, PropertyTagType::FixedArray,
+			"Property value does not match property type!: property Values holds a value of tag type 15 where tag type 9 belongs" },
+		{ "fixed array", [] { return NewFixedArray(NewProperty<UIntProperty>("I"), 2); }, PropertyTagType::Array,
+			"Property value does not match property type!: property Fixed holds a value of tag type 9 where tag type 15 belongs" },
+		{ "map", [] { return NewMap(NewProperty<UIntProperty>("K"), NewProperty<UIntProperty>("V")); }, PropertyTagType::Array,
+			"Property value does not match property type!: property Lookup holds a value of tag type 9 where tag type 14 belongs" },
 	};
 	for (const Case& c : cases)
 	{
@@ -412,7 +416,7 @@ TEST(ContainerProperties, TaggedValuesOfAnotherTypeAreRefused)
 		PropertyTag tag;
 		tag.Type = c.wrongType;
 		tag.Size = 8;
-		EXPECT_EQ(ErrorMessage([&] { property->LoadValue(value.Get(), stream.get(), tag); }), "Property value does not match property type!");
+		EXPECT_EQ(ErrorMessage([&] { property->LoadValue(value.Get(), stream.get(), tag); }), c.error);
 		EXPECT_EQ(stream->GetPosition(), 0u);
 	}
 }
@@ -570,8 +574,8 @@ TEST(ContainerProperties, TaggedFixedArraysAndMapsAreSkipped)
 		{ "forty bytes", 40, 44, nullptr },
 		{ "nothing", 0, 4, nullptr },
 		{ "all that is left", 44, 44, nullptr },
-		{ "more than is left", 45, 44, "ObjectStream::Skip: Unexpected end of file in TestPackage" },
-		{ "a negative size", -1, 44, "ObjectStream::Skip: Unexpected end of file in TestPackage" },
+		{ "more than is left", 45, 44, "ObjectStream::Skip: Unexpected end of file in TestPackage (45 bytes at offset 0 of the 44 bytes of object Test)" },
+		{ "a negative size", -1, 44, "ObjectStream::Skip: Unexpected end of file in TestPackage (-1 bytes at offset 0 of the 44 bytes of object Test)" },
 	};
 	for (bool map : { false, true })
 	{
@@ -611,7 +615,8 @@ TEST(ContainerProperties, TaggedFixedArraysAndMapsAreSkipped)
 			}
 
 			// There is no raw form to read.
-			EXPECT_EQ(ErrorMessage([&] { property->LoadStructMemberValue(value.Get(), stream.get()); }), "Unsupported struct member type");
+			EXPECT_EQ(ErrorMessage([&] { property->LoadStructMemberValue(value.Get(), stream.get()); }),
+				std::string("Unsupported struct member type: ") + (map ? "Lookup" : "Fixed"));
 		}
 	}
 }

@@ -305,15 +305,15 @@ namespace
 	TEST_F(PackageFile, TableLookUpsAreChecked)
 	{
 		Package* p = Open(Sample(69).Build());
-		EXPECT_ERROR_LINE(p->GetName(5), "Name index out of bounds!: Fixture");
-		EXPECT_ERROR_LINE(p->GetName(-1), "Name index out of bounds!: Fixture");
+		EXPECT_ERROR_LINE(p->GetName(5), "Name index out of bounds!: Fixture (index 5, 5 names)");
+		EXPECT_ERROR_LINE(p->GetName(-1), "Name index out of bounds!: Fixture (index -1, 5 names)");
 		EXPECT_EQ(p->GetImport(0), nullptr);
 		EXPECT_EQ(p->GetImport(-2)->ObjectName, 4);
-		EXPECT_ERROR_LINE(p->GetImport(1), "Expected an import table entry: Fixture");
-		EXPECT_ERROR_LINE(p->GetImport(-3), "Import table entry out of bounds!: Fixture");
-		EXPECT_ERROR_LINE(p->GetImport(INT32_MIN), "Import table entry out of bounds!: Fixture");
-		EXPECT_ERROR_LINE(p->GetExport(2), "Export table entry out of bounds!: Fixture");
-		EXPECT_ERROR_LINE(p->GetObjectByRef(3), "Invalid object reference");
+		EXPECT_ERROR_LINE(p->GetImport(1), "Expected an import table entry: Fixture (reference 1)");
+		EXPECT_ERROR_LINE(p->GetImport(-3), "Import table entry out of bounds!: Fixture (reference -3, 2 imports)");
+		EXPECT_ERROR_LINE(p->GetImport(INT32_MIN), "Import table entry out of bounds!: Fixture (reference -2147483648, 2 imports)");
+		EXPECT_ERROR_LINE(p->GetExport(2), "Export table entry out of bounds!: Fixture (index 2, 2 exports)");
+		EXPECT_ERROR_LINE(p->GetObjectByRef(3), "Invalid object reference: 3 in Fixture, which has 2 exports");
 	}
 
 	TEST(PackageStreamReads, IndexStringsAndBuffering)

@@ -561,6 +561,51 @@ namespace
 		}
 	}
 
+	// A key's whole list replaced, as a dynamic array saves its elements: the
+	// merge rewrites the key's lines in place, adds the further ones after the
+	// section's last key line and leaves out those beyond the list.
+	TEST_F(IniTest, SetValuesReplacesTheLinesOfTheKey)
+	{
+		const MergeCase cases[] = {
+			{ "a longer list",
+				"[Editor.EditorEngine]\nEditPackages=Core\nGridSize=16\nEditPackages=Engine\n\n[B]\nQ=1\n",
+				[](IniFile& ini) { ini.SetValues("Editor.EditorEngine", "editpackages", Array<std::string>{ "Core", "Fire", "Engine", "UWindow" }); },
+				"[Editor.EditorEngine]\nEditPackages=Core\nGridSize=16\nEditPackages=Fire\nEditPackages=Engine\nEditPackages=UWindow\n\n[B]\nQ=1\n" },
+			{ "a shorter list, over a repeated section",
+				"[A]\nP=a\r\nX=1\nP=b\n[B]\nQ=1\n[A]\nP=c\n; end\n",
+				[](IniFile& ini) { ini.SetValues("A", "P", Array<std::string>{ "a", "" }); },
+				"[A]\nP=a\r\nX=1\nP=\n[B]\nQ=1\n[A]\n; end\n" },
+			{ "a new key and a new section",
+				"[A]\nX=1\n",
+				[](IniFile& ini) {
+					ini.SetValues("A", "P", Array<std::string>{ "1", "2" });
+					ini.SetValues("C", "L", Array<std::string>{ "x" });
+				},
+				"[A]\nX=1\nP=1\nP=2\n\n[C]\nL=x\n" },
+		};
+		for (const MergeCase& c : cases)
+		{
+			SCOPED_TRACE(c.what);
+			IniFile ini = Load(c.text);
+			c.change(ini);
+			ini.Save();
+			EXPECT_EQ(ReadFileBytes(folder / "test.ini"), c.merged);
+			EXPECT_EQ(Meaning(IniFile(PathOf("test.ini"))), Meaning(ini));
+		}
+
+		// An emptied list keeps the key, without values, and loses every line;
+		// a section left without lines is not written.
+		IniFile ini = Load("[A]\nP=a\nP=b\n\n[B]\nQ=1\n");
+		ini.SetValues("A", "P", Array<std::string>());
+		ini.SetValues("New", "P", Array<std::string>());
+		ASSERT_NE(ini.FindKey("A", "P"), nullptr);
+		EXPECT_TRUE(ini.FindKey("A", "P")->values.IsEmpty());
+		EXPECT_EQ(ini.FindKey("A", "Missing"), nullptr);
+		ini.Save();
+		EXPECT_EQ(ReadFileBytes(folder / "test.ini"), "[A]\n\n[B]\nQ=1\n");
+		EXPECT_EQ(IniFile(PathOf("test.ini")).FindKey("A", "P"), nullptr);
+	}
+
 	// Random files and random changes: whatever the layout, the merged file
 	// reads back as the model that was saved.
 	TEST_F(IniTest, MergedFilesReadBackAsTheModel)

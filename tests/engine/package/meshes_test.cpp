@@ -497,7 +497,7 @@ namespace
 
 		// The same words are not 32-bit vertices for another game.
 		UMesh* other = NewExport<UMesh>(MakePackage(manager, 69), "QeMesh");
-		EXPECT_EQ(ErrorMessage([&] { LoadFrom(other, MeshBytes(spec)); }), "Unexpected lazy array size");
+		EXPECT_EQ(ErrorMessage([&] { LoadFrom(other, MeshBytes(spec)); }), "Unexpected lazy array size: QeMeshes69.QeMesh ends an array at 63, where its header says 79");
 	}
 
 	// Normals: per frame, the unit face normals added up and normalised; a
@@ -550,8 +550,8 @@ namespace
 			std::string Message;
 		};
 		const Case cases[] = {
-			{ "vertex end position one further", [](MeshSpec& m) { m.VertexEndError = 1; }, "Unexpected lazy array size" },
-			{ "vertex end position one short", [](MeshSpec& m) { m.VertexEndError = -1; }, "Unexpected lazy array size" },
+			{ "vertex end position one further", [](MeshSpec& m) { m.VertexEndError = 1; }, "Unexpected lazy array size: QeMeshes69.QeMesh ends an array at 79, where its header says 80" },
+			{ "vertex end position one short", [](MeshSpec& m) { m.VertexEndError = -1; }, "Unexpected lazy array size: QeMeshes69.QeMesh ends an array at 79, where its header says 78" },
 			{ "triangle corner past the frame", [](MeshSpec& m) { m.Triangles.push_back({ 0, 4, 1 }); },
 				"Mesh QeMeshes69.QeMesh has a triangle corner 4 past its 4 vertices per frame" },
 			{ "more frames than vertices", [](MeshSpec& m) { m.FrameCount = 3; }, "Mesh QeMeshes69.QeMesh has 3 frames of 4 vertices but only 8 vertices" },

@@ -178,10 +178,10 @@ TEST(ObjectProperties, ValuesLoadByResolvingReferences)
 		{ "tagged object", PropertyTagType::Object, true, woodRef, wood, nullptr },
 		{ "tagged none", PropertyTagType::Object, true, [](World&) { return 0; }, none, nullptr },
 		{ "struct member", 0, false, woodRef, wood, nullptr },
-		{ "tagged int", PropertyTagType::Int, true, woodRef, none, "Property value does not match property type!" },
-		{ "tagged name", PropertyTagType::Name, true, woodRef, none, "Property value does not match property type!" },
-		{ "reference past the exports", PropertyTagType::Object, true, [](World&) { return 99; }, none, "Invalid object reference" },
-		{ "reference past the imports", PropertyTagType::Object, true, [](World&) { return -5; }, none, "Import table entry out of bounds!: TestPackage" },
+		{ "tagged int", PropertyTagType::Int, true, woodRef, none, "Property value does not match property type!: property Ref holds a value of tag type 2 where tag type 5 belongs" },
+		{ "tagged name", PropertyTagType::Name, true, woodRef, none, "Property value does not match property type!: property Ref holds a value of tag type 6 where tag type 5 belongs" },
+		{ "reference past the exports", PropertyTagType::Object, true, [](World&) { return 99; }, none, "Invalid object reference: 99 in TestPackage, which has 2 exports" },
+		{ "reference past the imports", PropertyTagType::Object, true, [](World&) { return -5; }, none, "Import table entry out of bounds!: TestPackage (reference -5, 0 imports)" },
 	};
 	for (bool classProperty : { false, true })
 	{
@@ -448,7 +448,7 @@ TEST(StructProperties, TaggedValuesCheckTheStructNameBeforeReading)
 		{ "same struct in another case", PropertyTagType::Struct, "VECTOR", nullptr },
 		{ "another struct", PropertyTagType::Struct, "Rotator", "Encountered struct 'Rotator' does not match expected struct property 'Vector'" },
 		{ "no struct name", PropertyTagType::Struct, "None", "Encountered struct 'None' does not match expected struct property 'Vector'" },
-		{ "another type", PropertyTagType::Int, "Vector", "Property value does not match property type!" },
+		{ "another type", PropertyTagType::Int, "Vector", "Property value does not match property type!: property Location holds a value of tag type 2 where tag type 10 belongs" },
 	};
 	for (const Case& c : cases)
 	{

@@ -324,7 +324,7 @@ namespace
 		};
 		const Case cases[] = {
 			{ "QeText", notPackage.string(), "Not an unreal package file: QeText" },
-			{ "QeBroken", broken.string(), "Name index out of bounds!: QeBroken" },
+			{ "QeBroken", broken.string(), "Name index out of bounds!: QeBroken (index 7, 1 names)" },
 			{ "QeAbsent", (scratch / "QeAbsent.u").string(), "Could not open " + (scratch / "QeAbsent.u").string() },
 		};
 		for (const Case& c : cases)
@@ -395,7 +395,7 @@ namespace
 		EXPECT_EQ(game->GetObjectByRef(3), second);
 		game->LoadAllObjects();
 		EXPECT_EQ(UQeLoader::Log.size(), 2u);
-		EXPECT_ERROR_LINE(game->GetObjectByRef(4), "Invalid object reference");
+		EXPECT_ERROR_LINE(game->GetObjectByRef(4), "Invalid object reference: 4 in QeLoaders, which has 3 exports");
 
 		// Marking puts every created object on the mark list.
 		GCBlock* head = game->MarkReferences(nullptr);
@@ -501,7 +501,7 @@ namespace
 
 		// A damaged outer chain: out of the table, and a cycle.
 		game->exports[2].OuterRef = 9;
-		EXPECT_ERROR_LINE(game->FindObjectReference("Class", "QeItem", NameString(), false), "Export table entry out of bounds!: QeGroups");
+		EXPECT_ERROR_LINE(game->FindObjectReference("Class", "QeItem", NameString(), false), "Export table entry out of bounds!: QeGroups (reference 9, 4 exports)");
 		game->exports[2].OuterRef = 2;
 		game->exports[1].OuterRef = 2;
 		EXPECT_ERROR_LINE(game->FindObjectReference("Class", "QeItem", NameString(), false), "Circular outer chain in package: QeGroups");

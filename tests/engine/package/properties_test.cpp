@@ -380,7 +380,10 @@ namespace
 		auto stringMaker = [] { return NewProperty<UStringProperty>(); };
 		auto strMaker = [] { return NewProperty<UStrProperty>(); };
 		auto pointerMaker = [] { return NewProperty<UPointerProperty>(); };
-		const std::string mismatch = "Property value does not match property type!";
+		auto mismatch = [](int found, int expected) {
+			return "Property value does not match property type!: property Value holds a value of tag type " + std::to_string(found) + " where tag type " +
+				std::to_string(expected) + " belongs";
+		};
 		const std::string eof = "Unexpected end of file";
 
 		const Case cases[] = {
@@ -395,16 +398,16 @@ namespace
 			{ "str in the string form", strMaker, 13, 3, 0, Bytes({ 'h', 'i', 0, 'Q' }), "\"hi\"", 3 },
 			{ "pointer", pointerMaker, 2, 4, 0, Bytes({ 1, 2, 3, 4 }), "pointer", 4 },
 
-			{ "byte given an int tag", byteMaker, 2, 4, 0, Bytes({ 1, 0, 0, 0 }), mismatch, 0 },
-			{ "int given a float tag", intMaker, 4, 4, 0, Bytes({ 1, 0, 0, 0 }), mismatch, 0 },
-			{ "bool given an int tag", boolMaker, 2, 4, 0, Bytes({ 1, 0, 0, 0 }), mismatch, 0 },
-			{ "float given an int tag", floatMaker, 2, 4, 0, Bytes({ 1, 0, 0, 0 }), mismatch, 0 },
-			{ "name given a string tag", nameMaker, 7, 1, 0, Bytes({ 0 }), mismatch, 0 },
-			{ "string given the string form", stringMaker, 13, 1, 0, Bytes({ 0 }), mismatch, 0 },
-			{ "str given a name tag", strMaker, 6, 1, 0, Bytes({ 0 }), mismatch, 0 },
-			{ "pointer given a float tag", pointerMaker, 4, 4, 0, Bytes({ 1, 0, 0, 0 }), mismatch, 0 },
-			{ "plain property", [] { return NewProperty<UPropertyT<int32_t>>(); }, 2, 4, 0, Bytes({ 1, 0, 0, 0 }), mismatch, 0 },
-			{ "any", [] { return NewProperty<UAnyProperty>(); }, 2, 4, 0, Bytes({ 1, 0, 0, 0 }), mismatch, 0 },
+			{ "byte given an int tag", byteMaker, 2, 4, 0, Bytes({ 1, 0, 0, 0 }), mismatch(2, 1), 0 },
+			{ "int given a float tag", intMaker, 4, 4, 0, Bytes({ 1, 0, 0, 0 }), mismatch(4, 2), 0 },
+			{ "bool given an int tag", boolMaker, 2, 4, 0, Bytes({ 1, 0, 0, 0 }), mismatch(2, 3), 0 },
+			{ "float given an int tag", floatMaker, 2, 4, 0, Bytes({ 1, 0, 0, 0 }), mismatch(2, 4), 0 },
+			{ "name given a string tag", nameMaker, 7, 1, 0, Bytes({ 0 }), mismatch(7, 6), 0 },
+			{ "string given the string form", stringMaker, 13, 1, 0, Bytes({ 0 }), mismatch(13, 7), 0 },
+			{ "str given a name tag", strMaker, 6, 1, 0, Bytes({ 0 }), mismatch(6, 13), 0 },
+			{ "pointer given a float tag", pointerMaker, 4, 4, 0, Bytes({ 1, 0, 0, 0 }), mismatch(4, 2), 0 },
+			{ "plain property", [] { return NewProperty<UPropertyT<int32_t>>(); }, 2, 4, 0, Bytes({ 1, 0, 0, 0 }), mismatch(2, 0), 0 },
+			{ "any", [] { return NewProperty<UAnyProperty>(); }, 2, 4, 0, Bytes({ 1, 0, 0, 0 }), mismatch(2, 0), 0 },
 
 			{ "int cut short", intMaker, 2, 4, 0, Bytes({ 1, 0, 0 }), eof, 0 },
 			{ "string size past the data", stringMaker, 7, 10, 0, "abcde", eof, 0 },
@@ -452,9 +455,9 @@ namespace
 			{ "float", [] { return NewProperty<UFloatProperty>(); }, Bytes({ 0, 0, 0x80, 0xBF }), "-1.000000", 4 },
 			{ "str", [] { return NewProperty<UStrProperty>(); }, Bytes({ 'o', 'k', 0, 'x' }), "\"ok\"", 3 },
 			{ "pointer", [] { return NewProperty<UPointerProperty>(); }, Bytes({ 1, 2, 3, 4 }), "pointer", 4 },
-			{ "string", [] { return NewProperty<UStringProperty>(); }, Bytes({ 'o', 0 }), unsupported, 0 },
-			{ "plain property", [] { return NewProperty<UPropertyT<int32_t>>(); }, Bytes({ 1, 0, 0, 0 }), unsupported, 0 },
-			{ "any", [] { return NewProperty<UAnyProperty>(); }, Bytes({ 1 }), unsupported, 0 },
+			{ "string", [] { return NewProperty<UStringProperty>(); }, Bytes({ 'o', 0 }), unsupported + ": Value of type StringProperty", 0 },
+			{ "plain property", [] { return NewProperty<UPropertyT<int32_t>>(); }, Bytes({ 1, 0, 0, 0 }), unsupported + ": Value", 0 },
+			{ "any", [] { return NewProperty<UAnyProperty>(); }, Bytes({ 1 }), unsupported + ": Value of type AnyProperty", 0 },
 			{ "int cut short", [] { return NewProperty<UIntProperty>(); }, Bytes({ 1, 0 }), "Unexpected end of file", 0 },
 		};
 		for (const Case& c : cases)
@@ -836,7 +839,7 @@ namespace
 		EXPECT_EQ(qetest::ErrorMessage([&] { keys->GetExportText(out, "", object, nullptr, -1); }), "UProperty::GetExportText index out of bounds");
 
 		UObject* small = NewObject(other);
-		EXPECT_EQ(qetest::ErrorMessage([&] { keys->GetExportText(out, "", small, nullptr, 0); }), "Property offset out of bounds!");
+		EXPECT_EQ(qetest::ErrorMessage([&] { keys->GetExportText(out, "", small, nullptr, 0); }), "Property offset out of bounds!: offset 4 in a block of 4 bytes");
 		EXPECT_TRUE(out.empty());
 	}
 
@@ -959,7 +962,7 @@ namespace
 			{ "ends before the category", Description(1, 0, ""), "Unexpected end of file" },
 			{ "ends inside the replication offset", Description(1, 0x20, Bytes({ 1, 5 })), "Unexpected end of file" },
 			{ "ends inside the flags", Bytes({ 0, 0, 0, 1, 0, 0, 0, 0 }), "Unexpected end of file" },
-			{ "category outside the name table", Description(1, 0, Bytes({ 9 })), "Name index out of bounds!: PropertyTest" },
+			{ "category outside the name table", Description(1, 0, Bytes({ 9 })), "Name index out of bounds!: PropertyTest (index 9, 2 names)" },
 			{ "no elements", Description(0, 0, Bytes({ 1 })), "Invalid array dimension 0 for property Value" },
 			{ "negative elements", Description(-4, 0, Bytes({ 1 })), "Invalid array dimension -4 for property Value" },
 		};

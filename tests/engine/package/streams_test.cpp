@@ -43,7 +43,7 @@ namespace
 		EXPECT_ERROR_LINE(empty.ReadString(), "Unexpected end of file");
 		empty.Seek(0);
 		empty.Skip(0);
-		EXPECT_ERROR_LINE(empty.Skip(1), "ObjectStream::Skip: Unexpected end of file in StreamPkg");
+		EXPECT_ERROR_LINE(empty.Skip(1), "ObjectStream::Skip: Unexpected end of file in StreamPkg (1 bytes at offset 0 of the 0 bytes of object QeEmpty)");
 	}
 
 	TEST_F(ObjectStreams, Primitives)
@@ -99,10 +99,10 @@ namespace
 			{ 64, { 0x40 }, nullptr, 0, "Unexpected end of file" },
 			// 1048576 bytes are allowed (the data just isn't there); one more is not.
 			{ 64, { 0x40, 0x80, 0x80, 0x01, 'a' }, nullptr, 0, "Unexpected end of file" },
-			{ 64, { 0x41, 0x80, 0x80, 0x01, 'a' }, nullptr, 0, "ObjectStream::ReadString: Invalid size in StreamPkg" },
-			{ 64, { 0xC1, 0x80, 0x80, 0x01, 'a' }, nullptr, 0, "ObjectStream::ReadString: Invalid size in StreamPkg" },
-			{ 64, { 0xFF, 0xFF, 0xFF, 0xFF, 0x0F }, nullptr, 0, "ObjectStream::ReadString: Invalid size in StreamPkg" },
-			{ 64, { 0xC0, 0x80, 0x80, 0x80, 0x10 }, nullptr, 0, "ObjectStream::ReadString: Invalid size in StreamPkg" },
+			{ 64, { 0x41, 0x80, 0x80, 0x01, 'a' }, nullptr, 0, "ObjectStream::ReadString: Invalid size in StreamPkg (length 1048577 at offset 4 of object QeObj)" },
+			{ 64, { 0xC1, 0x80, 0x80, 0x01, 'a' }, nullptr, 0, "ObjectStream::ReadString: Invalid size in StreamPkg (length -1048577 at offset 4 of object QeObj)" },
+			{ 64, { 0xFF, 0xFF, 0xFF, 0xFF, 0x0F }, nullptr, 0, "ObjectStream::ReadString: Invalid size in StreamPkg (length -2147483647 at offset 5 of object QeObj)" },
+			{ 64, { 0xC0, 0x80, 0x80, 0x80, 0x10 }, nullptr, 0, "ObjectStream::ReadString: Invalid size in StreamPkg (length -2147483648 at offset 5 of object QeObj)" },
 			// Up to 63: bytes up to and including a zero byte, no length.
 			{ 63, { 'a', 'b', 0, 'c' }, "ab", 3, nullptr },
 			{ 63, { 0, 'c' }, "", 1, nullptr },
@@ -136,18 +136,18 @@ namespace
 		EXPECT_TRUE(s->IsEnd());
 		s->Seek(1004);
 		EXPECT_EQ(s->Tell(), 1004);
-		EXPECT_ERROR_LINE(s->Seek(1011), "ObjectStream::Seek: Unexpected end of file in StreamPkg");
-		EXPECT_ERROR_LINE(s->Seek(999), "ObjectStream::Seek: Seeking outside object inStreamPkg");
-		EXPECT_ERROR_LINE(s->Seek(-1), "ObjectStream::Seek: Seeking outside object inStreamPkg");
-		EXPECT_ERROR_LINE(s->Seek(INT64_MAX), "ObjectStream::Seek: Unexpected end of file in StreamPkg");
+		EXPECT_ERROR_LINE(s->Seek(1011), "ObjectStream::Seek: Unexpected end of file in StreamPkg (position 1011, object QeObj at 1000, 10 bytes)");
+		EXPECT_ERROR_LINE(s->Seek(999), "ObjectStream::Seek: Seeking outside object in StreamPkg (position 999, object QeObj at 1000, 10 bytes)");
+		EXPECT_ERROR_LINE(s->Seek(-1), "ObjectStream::Seek: Seeking outside object in StreamPkg (position -1, object QeObj at 1000, 10 bytes)");
+		EXPECT_ERROR_LINE(s->Seek(INT64_MAX), "ObjectStream::Seek: Unexpected end of file in StreamPkg (position 9223372036854775807, object QeObj at 1000, 10 bytes)");
 		EXPECT_EQ(s->GetPosition(), 4u);
 
 		s->Skip(6);
 		EXPECT_TRUE(s->IsEnd());
 		s->Seek(1000);
-		EXPECT_ERROR_LINE(s->Skip(11), "ObjectStream::Skip: Unexpected end of file in StreamPkg");
-		EXPECT_ERROR_LINE(s->Skip(INT64_MAX), "ObjectStream::Skip: Unexpected end of file in StreamPkg");
-		EXPECT_ERROR_LINE(s->Skip(-1), "ObjectStream::Skip: Unexpected end of file in StreamPkg");
+		EXPECT_ERROR_LINE(s->Skip(11), "ObjectStream::Skip: Unexpected end of file in StreamPkg (11 bytes at offset 0 of the 10 bytes of object QeObj)");
+		EXPECT_ERROR_LINE(s->Skip(INT64_MAX), "ObjectStream::Skip: Unexpected end of file in StreamPkg (9223372036854775807 bytes at offset 0 of the 10 bytes of object QeObj)");
+		EXPECT_ERROR_LINE(s->Skip(-1), "ObjectStream::Skip: Unexpected end of file in StreamPkg (-1 bytes at offset 0 of the 10 bytes of object QeObj)");
 		EXPECT_EQ(s->GetPosition(), 0u);
 	}
 
@@ -156,8 +156,8 @@ namespace
 		package->names.Add(NameTableEntry{ NameString("QeFirst"), 0 });
 		package->names.Add(NameTableEntry{ NameString("QeSecond"), 0 });
 		EXPECT_EQ(Over({ 0x01 })->ReadName(), NameString("QeSecond"));
-		EXPECT_ERROR_LINE(Over({ 0x02 })->ReadName(), "Name index out of bounds!: StreamPkg");
-		EXPECT_ERROR_LINE(Over({ 0x81 })->ReadName(), "Name index out of bounds!: StreamPkg");
+		EXPECT_ERROR_LINE(Over({ 0x02 })->ReadName(), "Name index out of bounds!: StreamPkg (index 2, 2 names)");
+		EXPECT_ERROR_LINE(Over({ 0x81 })->ReadName(), "Name index out of bounds!: StreamPkg (index -1, 2 names)");
 
 		// One export whose object already exists: a widget of a script class.
 		UClass* widgetClass = AllocNativeObject<UClass>(NameString("QeWidgetClass"), nullptr, 0);
@@ -171,8 +171,8 @@ namespace
 		EXPECT_EQ(widget->Package, package);
 		EXPECT_EQ(Over({ 0x00 })->ReadObject<UClass>(), nullptr);
 		EXPECT_ERROR_LINE(Over({ 0x01 })->ReadObject<UClass>(), "Could not cast object QeWidget (class QeWidgetClass) to class UClass");
-		EXPECT_ERROR_LINE(Over({ 0x02 })->ReadObject<UObject>(), "Invalid object reference");
-		EXPECT_ERROR_LINE(Over({ 0x81 })->ReadObject<UObject>(), "Import table entry out of bounds!: StreamPkg");
+		EXPECT_ERROR_LINE(Over({ 0x02 })->ReadObject<UObject>(), "Invalid object reference: 2 in StreamPkg, which has 1 exports");
+		EXPECT_ERROR_LINE(Over({ 0x81 })->ReadObject<UObject>(), "Import table entry out of bounds!: StreamPkg (reference -1, 0 imports)");
 	}
 
 	class ExportStreams : public ::testing::Test
@@ -230,7 +230,7 @@ namespace
 		EXPECT_EQ(back, big);
 		EXPECT_TRUE(third->IsEnd());
 
-		EXPECT_ERROR_LINE(p->OpenObjectStream(3, NameString("QeA"), nullptr), "Export table entry out of bounds!: QeData");
+		EXPECT_ERROR_LINE(p->OpenObjectStream(3, NameString("QeA"), nullptr), "Export table entry out of bounds!: QeData (index 3, 3 exports)");
 	}
 
 	TEST_F(ExportStreams, DataOutsideTheFileFailsWhenOpened)

@@ -220,7 +220,7 @@ namespace
 		record.Children = Children({ NewProperty<UIntProperty>("Count"), NewProperty<UBoolProperty>("Flags", 0, 2) });
 		UStruct* s = NewStruct("WithBoolArray");
 		auto stream = Stream(StructBytes(record));
-		EXPECT_EQ(ErrorMessage([&] { s->Load(stream.get()); }), "Bool properties with ArrayDimension larger than 1 not supported");
+		EXPECT_EQ(ErrorMessage([&] { s->Load(stream.get()); }), "Bool properties with ArrayDimension larger than 1 not supported: Flags of WithBoolArray has ArrayDimension 2");
 	}
 
 	// A damaged array dimension must not lay out a block of gigabytes: 16 MB is
@@ -322,7 +322,7 @@ namespace
 			UStruct* s = NewStruct("Deep");
 			auto stream = Stream(StructBytes(record));
 			std::string error = ErrorMessage([&] { s->Load(stream.get()); });
-			EXPECT_EQ(error, conversions == 63 ? "(no error)" : "Bytecode parsing error") << conversions;
+			EXPECT_EQ(error, conversions == 63 ? "(no error)" : "Bytecode parsing error: tokens nest more than 64 deep at code offset 64 of Deep") << conversions;
 		}
 	}
 
@@ -474,7 +474,8 @@ namespace
 			record.Script = { token, 0x0B };
 			record.ScriptSize = 2;
 			auto stream = Stream(StructBytes(record));
-			EXPECT_EQ(ErrorMessage([&] { s->Load(stream.get()); }), "Unknown script bytecode token encountered") << int(token);
+			EXPECT_EQ(ErrorMessage([&] { s->Load(stream.get()); }), "Unknown script bytecode token encountered: " + std::to_string(token) + " at code offset 0 of Unknown")
+				<< int(token);
 		}
 	}
 
@@ -500,7 +501,7 @@ namespace
 			RunningGameScope game(id, 226);
 			UStruct* s = NewStruct("Mismatched");
 			auto stream = Stream(StructBytes(record));
-			EXPECT_EQ(ErrorMessage([&] { s->Load(stream.get()); }), "Bytecode load failed") << id;
+			EXPECT_EQ(ErrorMessage([&] { s->Load(stream.get()); }), "Bytecode load failed: Mismatched declares 3 bytes of script, its tokens make 5") << id;
 		}
 	}
 
@@ -510,7 +511,7 @@ namespace
 		noName.FriendlyName = "None";
 		UStruct* s = NewStruct("Nameless");
 		auto stream = Stream(StructBytes(noName));
-		EXPECT_EQ(ErrorMessage([&] { s->Load(stream.get()); }), "Struct FriendlyName must not be None");
+		EXPECT_EQ(ErrorMessage([&] { s->Load(stream.get()); }), "Struct FriendlyName must not be None: Nameless");
 
 		// A string constant without its zero byte runs into the end of the data.
 		Record truncated;

@@ -139,6 +139,7 @@ TEST(PropertyBlocks, InitRaisesForValuesOutsideTheBlockAndLeavesItEmpty)
 	{
 		const char* what;
 		std::function<PropertyDataBlock*()> setUp;
+		const char* error;
 	};
 	std::vector<Case> cases = {
 		{ "a property at the struct's size", [] {
@@ -150,14 +151,16 @@ TEST(PropertyBlocks, InitRaisesForValuesOutsideTheBlockAndLeavesItEmpty)
 			 cls->Alignment = 8;
 			 cls->PropertyData.Init(cls);
 			 return &cls->PropertyData;
-		 } },
+		 },
+			"Property offset out of bounds!: Broken.Beyond, 4 bytes at offset 40 in a block of 40 bytes" },
 		{ "a value that runs past the end", [] {
 			 UClass* cls = GC::New<UClass>(NameString("Short"), nullptr, ObjectFlags(0));
 			 AddProperty<UIntProperty>(cls, "Straddles", 2);
 			 cls->StructSize = 4;
 			 cls->PropertyData.Init(cls);
 			 return &cls->PropertyData;
-		 } },
+		 },
+			"Property offset out of bounds!: Short.Straddles, 4 bytes at offset 2 in a block of 4 bytes" },
 		{ "an object of a class whose defaults were never built", [] {
 			 ActorClasses classes;
 			 UClass* cls = GC::New<UClass>(NameString("Unbuilt"), classes.actor, ObjectFlags(0));
@@ -166,7 +169,8 @@ TEST(PropertyBlocks, InitRaisesForValuesOutsideTheBlockAndLeavesItEmpty)
 			 UObject* object = GC::New<UObject>(NameString("Orphan"), cls, ObjectFlags(0));
 			 object->PropertyData.Init(cls);
 			 return &object->PropertyData;
-		 } },
+		 },
+			"Property offset out of bounds!: Unbuilt.Health, 4 bytes at offset 0 in a block of 0 bytes" },
 		{ "an object whose class grew after its defaults were built", [] {
 			 // The long Tag is copied before the failing property: it must be
 			 // destroyed again (the sanitizer build would see it leak).
@@ -176,12 +180,13 @@ TEST(PropertyBlocks, InitRaisesForValuesOutsideTheBlockAndLeavesItEmpty)
 			 UObject* object = GC::New<UObject>(NameString("Late"), classes.pawn, ObjectFlags(0));
 			 object->PropertyData.Init(classes.pawn);
 			 return &object->PropertyData;
-		 } },
+		 },
+			"Property offset out of bounds!: Pawn.Late, 4 bytes at offset 112 in a block of 112 bytes" },
 	};
 	for (const Case& c : cases)
 	{
 		SCOPED_TRACE(c.what);
-		EXPECT_EQ(qetest::ErrorMessage([&] { c.setUp(); }), "Property offset out of bounds!");
+		EXPECT_EQ(qetest::ErrorMessage([&] { c.setUp(); }), c.error);
 	}
 
 	// The block that failed is empty, so later accesses fail cleanly.
@@ -203,12 +208,12 @@ TEST(PropertyBlocks, ValueRefChecksTheOffsetUnsigned)
 
 	EXPECT_EQ(block.ValueRef(0), data);
 	EXPECT_EQ(block.ValueRef(block.Size - 1), data + block.Size - 1);
-	EXPECT_EQ(qetest::ErrorMessage([&] { block.ValueRef(block.Size); }), "Property offset out of bounds!");
-	EXPECT_EQ(qetest::ErrorMessage([&] { block.ValueRef(uint64_t(-1)); }), "Property offset out of bounds!");
-	EXPECT_EQ(qetest::ErrorMessage([&] { block.ValueRef(block.Size - 3, 4); }), "Property offset out of bounds!");
+	EXPECT_EQ(qetest::ErrorMessage([&] { block.ValueRef(block.Size); }), "Property offset out of bounds!: offset 112 in a block of 112 bytes");
+	EXPECT_EQ(qetest::ErrorMessage([&] { block.ValueRef(uint64_t(-1)); }), "Property offset out of bounds!: offset -1 in a block of 112 bytes");
+	EXPECT_EQ(qetest::ErrorMessage([&] { block.ValueRef(block.Size - 3, 4); }), "Property offset out of bounds!: 4 bytes at offset 109 in a block of 112 bytes");
 
 	PropertyDataBlock empty;
-	EXPECT_EQ(qetest::ErrorMessage([&] { empty.ValueRef(0); }), "Property offset out of bounds!");
+	EXPECT_EQ(qetest::ErrorMessage([&] { empty.ValueRef(0); }), "Property offset out of bounds!: offset 0 in a block of 0 bytes");
 }
 
 TEST(PropertyBlocks, ZeroSizedStructGetsAnEmptyBlock)
@@ -219,7 +224,7 @@ TEST(PropertyBlocks, ZeroSizedStructGetsAnEmptyBlock)
 	object->PropertyData.Init(nothing);
 	EXPECT_EQ(object->PropertyData.Size, 0u);
 	EXPECT_EQ(object->PropertyData.Struct, nothing);
-	EXPECT_EQ(qetest::ErrorMessage([&] { object->PropertyData.ValueRef(0); }), "Property offset out of bounds!");
+	EXPECT_EQ(qetest::ErrorMessage([&] { object->PropertyData.ValueRef(0); }), "Property offset out of bounds!: offset 0 in a block of 0 bytes");
 }
 
 TEST(ObjectProperties, LookUpByName)
@@ -276,15 +281,17 @@ TEST(ObjectProperties, AccessOutsideTheBlockRaises)
 	for (const char* name : { "Added", "Straddling" })
 	{
 		SCOPED_TRACE(name);
-		EXPECT_EQ(qetest::ErrorMessage([&] { foo->GetIntPropertyByName(name); }), "Property offset out of bounds!");
-		EXPECT_EQ(qetest::ErrorMessage([&] { foo->SetIntPropertyByName(name, 1); }), "Property offset out of bounds!");
-		EXPECT_EQ(qetest::ErrorMessage([&] { foo->PropertyValueRefByName(name); }), "Property offset out of bounds!");
-		EXPECT_EQ(qetest::ErrorMessage([&] { foo->GetPropertyAsString(name); }), "Property offset out of bounds!");
-		EXPECT_EQ(qetest::ErrorMessage([&] { foo->SetPropertyFromString(name, "3"); }), "Property offset out of bounds!");
+		std::string error = std::string("Property offset out of bounds!: 4 bytes at offset ") + (name == std::string("Added") ? "112" : "110") +
+			" in a block of 112 bytes";
+		EXPECT_EQ(qetest::ErrorMessage([&] { foo->GetIntPropertyByName(name); }), error);
+		EXPECT_EQ(qetest::ErrorMessage([&] { foo->SetIntPropertyByName(name, 1); }), error);
+		EXPECT_EQ(qetest::ErrorMessage([&] { foo->PropertyValueRefByName(name); }), error);
+		EXPECT_EQ(qetest::ErrorMessage([&] { foo->GetPropertyAsString(name); }), error);
+		EXPECT_EQ(qetest::ErrorMessage([&] { foo->SetPropertyFromString(name, "3"); }), error);
 	}
 	// A value that starts inside the block but would run past its end.
 	AddProperty<UPointerProperty>(classes.pawn, "Tail", 108);
-	EXPECT_EQ(qetest::ErrorMessage([&] { foo->GetObjectPropertyByName("Tail"); }), "Property offset out of bounds!");
+	EXPECT_EQ(qetest::ErrorMessage([&] { foo->GetObjectPropertyByName("Tail"); }), "Property offset out of bounds!: 8 bytes at offset 108 in a block of 112 bytes");
 }
 
 TEST(ObjectProperties, TypedAccessByName)

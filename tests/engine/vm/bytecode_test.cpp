@@ -312,7 +312,7 @@ namespace
 		for (const char* id : { "DeusEx", "UnrealTournament", "Unreal" })
 		{
 			RunningGameScope game(id, 226);
-			EXPECT_EQ(ParseError({ 55, 37 }), "Unknown script bytecode token encountered") << id;
+			EXPECT_EQ(ParseError({ 55, 37 }), "Unknown script bytecode token encountered: 55 at code offset 0") << id;
 		}
 	}
 
@@ -386,7 +386,7 @@ namespace
 			return script;
 		};
 		EXPECT_EQ(ParseError(nested(63)), "(no error)");
-		EXPECT_EQ(ParseError(nested(64)), "Bytecode parsing error");
+		EXPECT_EQ(ParseError(nested(64)), "Bytecode parsing error: expressions nest more than 64 deep at code offset 64");
 
 		// In the second Harry Potter title a run of markers costs a level.
 		RunningGameScope game("Game");
@@ -398,7 +398,7 @@ namespace
 		script.push_back(37);
 		EXPECT_EQ(ParseError(script), "(no error)");
 		script.insert(script.begin(), 58);
-		EXPECT_EQ(ParseError(script), "Bytecode parsing error");
+		EXPECT_EQ(ParseError(script), "Bytecode parsing error: expressions nest more than 64 deep at code offset 77");
 	}
 
 	TEST_F(BytecodeReading, BadScriptsGiveClearErrors)
@@ -414,11 +414,11 @@ namespace
 		Bytes badObject = { 32 };
 		I32(badObject, 5000);
 		const std::pair<Bytes, std::string> cases[] = {
-			{ { 3 }, "Unknown script bytecode token encountered" },
-			{ { 22 }, "Unknown script bytecode token encountered" },
-			{ { 53 }, "Unknown script bytecode token encountered" },
-			{ { 91 }, "Unknown script bytecode token encountered" },
-			{ { 95 }, "Unknown script bytecode token encountered" },
+			{ { 3 }, "Unknown script bytecode token encountered: 3 at code offset 0" },
+			{ { 22 }, "Unknown script bytecode token encountered: 22 at code offset 0" },
+			{ { 53 }, "Unknown script bytecode token encountered: 53 at code offset 0" },
+			{ { 91 }, "Unknown script bytecode token encountered: 91 at code offset 0" },
+			{ { 95 }, "Unknown script bytecode token encountered: 95 at code offset 0" },
 			{ { 15, 11 }, "BytecodeStream::ReadToken:" + eof },
 			{ { 29, 1, 2 }, "BytecodeStream::ReadBytes:" + eof },
 			{ { 36 }, "BytecodeStream::ReadBytes:" + eof },
@@ -430,8 +430,8 @@ namespace
 			{ { 20 }, "BytecodeStream::ReadToken:" + eof },
 			{ wrongFunction, "Could not cast object Pawn (class " + cls->GetClassName().ToString() + ") to UFunction" },
 			{ wrongProperty, "Could not cast object Rock (class " + object->GetClassName().ToString() + ") to UProperty" },
-			{ badName, "Name index out of bounds!: TestPackage" },
-			{ badObject, "Invalid object reference" },
+			{ badName, "Name index out of bounds!: TestPackage (index 5000, 7 names)" },
+			{ badObject, "Invalid object reference: 5000 in TestPackage, which has 5 exports" },
 		};
 		for (const auto& [script, message] : cases)
 			EXPECT_EQ(ParseError(script), message) << int(script[0]);

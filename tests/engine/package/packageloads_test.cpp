@@ -1,0 +1,315 @@
+// Whole packages built byte by byte and loaded through the manager, over a
+// package Core of their own: a mod whose class stores its script text as
+// filler bytes or strips it, a load error inside a class, and a Core that
+// declares the object layout of another release than the running game's.
+#include "native/nativeclasses.h"
+#include "native/nativeinstall.h"
+#include "package/package.h"
+#include "package/packagemanager.h"
+#include "package/ufield.h"
+#include "vm/bytecode.h"
+#include "vm/debuginfo.h"
+#include "vm/expressionvalue.h"
+#include "vm/frame.h"
+#include "vm/scriptruntime.h"
+
+#include "logcapture.h"
+#include "packagefixture.h"
+#include "scratch.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <memory>
+#include <string>
+#include <vector>
+
+using namespace pkgtest;
+
+namespace
+{
+	void PutU64(Bytes& out, uint64_t v)
+	{
+		PutI32(out, int32_t(uint32_t(v)));
+		PutI32(out, int32_t(uint32_t(v >> 32)));
+	}
+
+	void PutBytes(Bytes& out, const Bytes& more) { out.insert(out.end(), more.begin(), more.end()); }
+
+	// The struct, state and class parts of a class record without script, its
+	// defaults an empty tagged list.
+	Bytes ClassRecord(int32_t super, int32_t scriptText, int32_t children, int32_t friendlyName)
+	{
+		Bytes out;
+		PutIndex(out, super);
+		PutIndex(out, 0);
+		PutIndex(out, scriptText);
+		PutIndex(out, children);
+		PutIndex(out, friendlyName);
+		PutI32(out, 1);
+		PutI32(out, 0);
+		PutI32(out, 0);
+		PutU64(out, 0);
+		PutU64(out, ~uint64_t(0));
+		PutI16(out, 0);
+		PutI32(out, 0);
+		PutI32(out, 0); // class flags
+		for (int i = 0; i < 16; i++)
+			PutU8(out, uint8_t(i));
+		PutIndex(out, 0); // dependencies
+		PutIndex(out, 0); // stored names
+		PutIndex(out, 0); // stored object reference
+		PutIndex(out, 0); // ini name: None
+		PutIndex(out, 0); // defaults: None
+		return out;
+	}
+
+	// A property record: an empty tagged list, the next field, its element
+	// count and flags, category None.
+	Bytes PropertyRecord(int32_t next, int32_t arrayDimension)
+	{
+		Bytes out;
+		PutIndex(out, 0);
+		PutIndex(out, 0);
+		PutIndex(out, next);
+		PutI32(out, arrayDimension);
+		PutI32(out, 0);
+		PutIndex(out, 0);
+		return out;
+	}
+
+	class PackageLoads : public ::testing::Test
+	{
+	protected:
+		static void SetUpTestSuite()
+		{
+			InstallScriptRuntime();
+			InstallNativeSubsystem();
+			InstallNativeClasses();
+		}
+
+		// A manager of Unreal Tournament 469 over the package files.
+		std::unique_ptr<PackageManager> Manager(const std::vector<std::pair<std::string, Fixture>>& files)
+		{
+			auto manager = std::make_unique<PackageManager>(UT469());
+			for (const auto& [name, fixture] : files)
+			{
+				std::filesystem::path path = scratch / (name + ".u");
+				WriteFile(path, fixture.Build());
+				manager->AddPackageFile(NameString(name), path.string());
+			}
+			return manager;
+		}
+
+		qetest::ScratchFolder scratch{ "qe-packageloads" };
+	};
+
+	// A Core without exports of its own: the manager adds its native classes.
+	Fixture EmptyCore()
+	{
+		Fixture core;
+		core.Names = { "None" };
+		return core;
+	}
+
+	// QeMod: the class QeModClass with the function Answer (return 42) and the
+	// script text ScriptText, whose stored data is the given bytes.
+	Fixture ModPackage(const Bytes& scriptText)
+	{
+		enum Names
+		{
+			None,
+			Core,
+			PackageName,
+			ClassName,
+			ObjectName,
+			FunctionName,
+			TextBufferName,
+			ModClass,
+			ScriptText,
+			Answer,
+			Filler
+		};
+		Fixture mod;
+		mod.Names = { "None", "Core", "Package", "Class", "Object", "Function", "TextBuffer", "QeModClass", "ScriptText", "Answer", "Filler" };
+		mod.Imports = {
+			{ Core, PackageName, 0, Core },
+			{ Core, ClassName, -1, ObjectName },
+			{ Core, ClassName, -1, FunctionName },
+			{ Core, ClassName, -1, TextBufferName },
+		};
+
+		FixtureExport cls;
+		cls.SuperRef = -2;
+		cls.Name = ModClass;
+		cls.Data = ClassRecord(-2, 3, 2, ModClass);
+
+		// function int Answer() { return 42; }, declared on line 3.
+		FixtureExport answer;
+		answer.ClassRef = -3;
+		answer.OuterRef = 1;
+		answer.Name = Answer;
+		PutIndex(answer.Data, 0);
+		PutIndex(answer.Data, 0);
+		PutIndex(answer.Data, 0);
+		PutIndex(answer.Data, 0);
+		PutIndex(answer.Data, 0);
+		PutIndex(answer.Data, Answer);
+		PutI32(answer.Data, 3);
+		PutI32(answer.Data, 0);
+		const Bytes code = { 0x04, 0x1D, 42, 0, 0, 0, 0x04, 0x0B };
+		PutI32(answer.Data, int32_t(code.size()));
+		PutBytes(answer.Data, code);
+		PutI16(answer.Data, 0);
+		PutU8(answer.Data, 0);
+		PutI32(answer.Data, 0);
+
+		FixtureExport text;
+		text.ClassRef = -4;
+		text.OuterRef = 1;
+		text.Name = ScriptText;
+		text.Data = scriptText;
+
+		mod.Exports = { cls, answer, text };
+		return mod;
+	}
+
+	// A stored text buffer: an empty tagged list, Pos, Top, and the text with
+	// its zero byte.
+	Bytes TextRecord(const std::string& text)
+	{
+		Bytes out;
+		PutIndex(out, 0);
+		PutI32(out, 0);
+		PutI32(out, 0);
+		PutIndex(out, int64_t(text.size()) + 1);
+		out.insert(out.end(), text.begin(), text.end());
+		PutU8(out, 0);
+		return out;
+	}
+
+	TEST_F(PackageLoads, AClassWhoseScriptTextCannotBeReadLoadsWithoutIt)
+	{
+		struct Case
+		{
+			const char* What;
+			Bytes Stored;
+			int32_t Line; // of the return statement
+			const char* Logged; // the reason the log line gives, or none
+		};
+		// Ten bytes that begin like a tagged value named Filler of 256 bytes.
+		const Bytes filler = { 10, 0x72, 0x00, 0x01, 0x00, 0x00, 'Q', 'e', 'M', 'd' };
+		const Case cases[] = {
+			{ "a readable text", TextRecord("class QeModClass;\n\nfunction int Answer()\n{\n\treturn 42;\n}\n"), 5, nullptr },
+			{ "ten filler bytes", filler, DebugInfo::Failed, "ObjectStream::Skip: Unexpected end of file in QeMod (256 bytes at offset 6 of the 10 bytes of object ScriptText)" },
+			{ "no data", {}, DebugInfo::Failed, "it has no data" },
+		};
+		for (const Case& c : cases)
+		{
+			SCOPED_TRACE(c.What);
+			std::unique_ptr<PackageManager> manager = Manager({ { "Core", EmptyCore() }, { "QeMod", ModPackage(c.Stored) } });
+			UClass* cls = nullptr;
+			UFunction* answer = nullptr;
+			int32_t line = 0;
+			std::vector<std::string> logged = qetest::LoggedDuring([&] {
+				Package* mod = manager->GetPackage("QeMod");
+				mod->LoadAllObjects();
+				cls = mod->GetUClass("QeModClass");
+				ASSERT_NE(cls, nullptr);
+				answer = cls->FindFunction("Answer");
+				ASSERT_NE(answer, nullptr);
+				ASSERT_TRUE(answer->Bytecode);
+				ASSERT_EQ(answer->Bytecode->Statements.Count, 2u);
+
+				// The class runs its function, and its call stacks ask for the line.
+				UObject* thing = mod->NewObject("QeThing", cls, 0, true);
+				EXPECT_EQ(Frame::Call(answer, thing, nullptr, 0).ToInt(), 42);
+				line = DebugInfo::StatementLine(answer, answer->Bytecode->Statements[0]);
+			});
+			if (!cls || !answer)
+				continue;
+
+			EXPECT_EQ(line, c.Line);
+			std::vector<std::string> naming;
+			std::copy_if(logged.begin(), logged.end(), std::back_inserter(naming), [](const std::string& l) { return l.find("ScriptText") != std::string::npos; });
+			if (!c.Logged)
+			{
+				ASSERT_NE(cls->ScriptText, nullptr);
+				EXPECT_EQ(cls->ScriptText->Text.substr(0, 17), "class QeModClass;");
+				EXPECT_TRUE(naming.empty()) << naming.front();
+				continue;
+			}
+			EXPECT_EQ(cls->ScriptText, nullptr);
+			ASSERT_EQ(naming.size(), 1u);
+			EXPECT_EQ(naming[0], "The script text QeMod.QeModClass.ScriptText could not be read (" + std::string(c.Logged) + "); its class loads without source text");
+		}
+	}
+
+	// An error names the object whose load failed, the innermost one: a class
+	// loads its function, whose data ends too early.
+	TEST_F(PackageLoads, ALoadErrorNamesTheInnermostObjectThatFailed)
+	{
+		Fixture mod = ModPackage(TextRecord("class QeModClass;"));
+		mod.Exports[1].Data.resize(8);
+		std::unique_ptr<PackageManager> manager = Manager({ { "Core", EmptyCore() }, { "QeMod", mod } });
+		EXPECT_ERROR_LINE(manager->GetPackage("QeMod")->GetUClass("QeModClass"), "Unexpected end of file (while loading Function QeMod.QeModClass.Answer)");
+	}
+
+	// A package Core whose Object declares the layout of the 436 releases
+	// (ObjectInternal as six ints) under a launch record of 469 (six pointers).
+	TEST_F(PackageLoads, AnObjectLayoutOfAnotherReleaseNamesTheObjectAndBothSizes)
+	{
+		enum Names
+		{
+			None,
+			Core,
+			PackageName,
+			ClassName,
+			ObjectName,
+			IntProperty,
+			ObjectProperty,
+			NameProperty,
+			ClassProperty,
+			ObjectInternal,
+			Outer,
+			ObjectFlags,
+			NameName
+		};
+		Fixture core;
+		core.Names = { "None", "Core", "Package", "Class", "Object", "IntProperty", "ObjectProperty", "NameProperty", "ClassProperty",
+			"ObjectInternal", "Outer", "ObjectFlags", "Name" };
+		core.Imports = {
+			{ Core, PackageName, 0, Core },
+			{ Core, ClassName, -1, IntProperty },
+			{ Core, ClassName, -1, ObjectProperty },
+			{ Core, ClassName, -1, NameProperty },
+			{ Core, ClassName, -1, ClassProperty },
+		};
+		FixtureExport object;
+		object.Name = ObjectName;
+		object.Data = ClassRecord(0, 0, 2, ObjectName);
+		auto property = [&](int32_t classRef, int32_t name, int32_t next, int32_t arrayDimension, int references) {
+			FixtureExport e;
+			e.ClassRef = classRef;
+			e.OuterRef = 1;
+			e.Name = name;
+			e.Data = PropertyRecord(next, arrayDimension);
+			for (int i = 0; i < references; i++)
+				PutIndex(e.Data, 1);
+			return e;
+		};
+		core.Exports = {
+			object,
+			property(-2, ObjectInternal, 3, 6, 0),
+			property(-3, Outer, 4, 1, 1),
+			property(-2, ObjectFlags, 5, 1, 0),
+			property(-4, NameName, 6, 1, 0),
+			property(-5, ClassName, 0, 1, 2),
+		};
+
+		std::unique_ptr<PackageManager> manager = Manager({ { "Core", core } });
+		EXPECT_ERROR_LINE(manager->GetPackage("Core")->GetUClass("Object"),
+			"UObject unexpected size! Core.Object (class Class): the running game lays it out in 80 bytes (5 properties, alignment 8), "
+			"the package declares 56 bytes (5 properties, alignment 8)");
+	}
+}
