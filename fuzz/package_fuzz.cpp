@@ -2,11 +2,13 @@
 // file as a map would reach a player from a server. It is put into the Maps
 // folder of a scratch game folder whose System folder holds the game data's
 // Core and Engine (fuzz/fuzzgame.h), opened through the game's package manager
-// as a map is, and every export is created and loaded. Errors are exceptions
-// and end the load; nothing may crash, hang or read outside its data. Core and
-// Engine are loaded whole before the first input, so that an input reads only
-// its own package (and what it imports from them). Built and run by
-// tools/fuzz.
+// as a map is, and every export is created and loaded. Errors are exceptions;
+// one that ends the whole load leaves the exports to be asked for one by one
+// (as the game asks for a map's objects by name), each error caught, so that
+// an export the data lacks a class for does not hide the others. Nothing may
+// crash, hang or read outside its data. Core and Engine are loaded whole
+// before the first input, so that an input reads only its own package (and
+// what it imports from them). Built and run by tools/fuzz.
 
 #include "fuzzgame.h"
 #include "fuzzsupport.h"
@@ -100,18 +102,37 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 	{
 		package = manager.FindMapPackage("Fuzz");
 		package->LoadAllObjects();
-		for (UObject* object : package->objects)
-		{
-			if (object)
-				object->LoadNow();
-		}
 	}
 	catch (const std::exception& e)
 	{
 		fuzz::Report(e);
+		if (!package)
+			return 0;
+		for (uint64_t i = 1; i <= package->exports.Count; i++)
+		{
+			try
+			{
+				package->GetObjectByRef(int32_t(i));
+			}
+			catch (const std::exception& e)
+			{
+				fuzz::Report(e);
+			}
+		}
 	}
-	if (package)
-		Forget(manager, package);
+	for (UObject* object : package->objects)
+	{
+		try
+		{
+			if (object)
+				object->LoadNow();
+		}
+		catch (const std::exception& e)
+		{
+			fuzz::Report(e);
+		}
+	}
+	Forget(manager, package);
 	if (manager.loadDepth != 0)
 		std::abort();
 	return 0;

@@ -9,6 +9,12 @@
 //   fuzz_seeds compiler <folder>  the script text of every class of Core,
 //                                 Engine, Fire and IpDrv that has one, when
 //                                 under 32 KB
+//   fuzz_seeds package <folder>   for each class whose objects a package of
+//                                 the game data holds (models, meshes, fonts,
+//                                 textures, sounds, classes...) and the
+//                                 scratch game of the package target has, its
+//                                 smallest object: the package's tables with
+//                                 that one object's data, when under 64 KB
 
 #include "fuzzgame.h"
 
@@ -24,6 +30,7 @@
 #include <exception>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -64,8 +71,10 @@ namespace
 		file.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
 	}
 
-	// Header, name table, export table, import table, as the reader reads them.
-	Bytes Tables(const Package& package)
+	// Header, the data of one export (none when keep is -1), name table,
+	// export table, import table, as the reader reads them. The other exports
+	// keep no data.
+	Bytes Tables(const Package& package, int64_t keep = -1, const Bytes& kept = {})
 	{
 		Bytes out;
 		PutI32(out, int32_t(PackageFormat::Signature));
@@ -90,6 +99,8 @@ namespace
 			PutI32(out, 0);
 			PutI32(out, 0);
 		}
+		int32_t keptOffset = int32_t(out.size());
+		out.insert(out.end(), kept.begin(), kept.end());
 		Patch(out, 16, int32_t(out.size()));
 		for (const NameTableEntry& entry : package.names)
 		{
@@ -101,16 +112,29 @@ namespace
 			PutI32(out, entry.Flags);
 		}
 		Patch(out, 24, int32_t(out.size()));
-		for (const ExportTableEntry& entry : package.exports)
+		for (uint64_t i = 0; i < package.exports.Count; i++)
 		{
+			const ExportTableEntry& entry = package.exports[i];
 			PutIndex(out, entry.ClassRef);
 			PutIndex(out, entry.SuperRef);
 			PutI32(out, entry.OuterRef);
 			PutIndex(out, entry.ObjectName);
 			PutI32(out, entry.ObjectFlags);
-			PutIndex(out, entry.SerialSize);
-			if (entry.SerialSize > 0)
-				PutIndex(out, entry.SerialOffset);
+			if (keep < 0)
+			{
+				PutIndex(out, entry.SerialSize);
+				if (entry.SerialSize > 0)
+					PutIndex(out, entry.SerialOffset);
+			}
+			else if (int64_t(i) == keep)
+			{
+				PutIndex(out, int32_t(kept.size()));
+				PutIndex(out, keptOffset);
+			}
+			else
+			{
+				PutIndex(out, 0);
+			}
 		}
 		Patch(out, 32, int32_t(out.size()));
 		for (const ImportTableEntry& entry : package.imports)
@@ -123,7 +147,10 @@ namespace
 		return out;
 	}
 
-	int WriteTables(const fs::path& folder)
+
+	// The packages of the game data, with the manager that reads their tables.
+	template<typename F>
+	int ForEachDataPackage(F&& visit)
 	{
 		GameLaunchInfo info = fuzz::ScratchGame::Get().LaunchInfo();
 		info.GameFolder.clear();
@@ -137,11 +164,7 @@ namespace
 			try
 			{
 				Package* package = NewPackageFromPath(&manager, entry.path().stem().string(), entry.path().string());
-				Bytes bytes = Tables(*package);
-				if (bytes.size() > 16 * 1024)
-					continue;
-				WriteFile(folder / (entry.path().filename().string() + ".tables"), bytes);
-				written++;
+				written += visit(*package, entry.path());
 			}
 			catch (const std::exception& e)
 			{
@@ -149,6 +172,92 @@ namespace
 			}
 		}
 		return written;
+	}
+
+	std::string ClassNameOf(const Package& package, const ExportTableEntry& entry)
+	{
+		if (entry.ClassRef == 0)
+			return "Class";
+		if (entry.ClassRef < 0)
+			return package.GetName(package.GetImport(entry.ClassRef)->ObjectName).ToString();
+		return package.GetName(package.GetExport(entry.ClassRef - 1).ObjectName).ToString();
+	}
+
+	// The package an imported class comes from: the outermost import of its
+	// outer chain; "" for a class the package exports or a damaged chain.
+	std::string ClassPackageOf(const Package& package, const ExportTableEntry& entry)
+	{
+		if (entry.ClassRef >= 0)
+			return "";
+		const ImportTableEntry* import = package.GetImport(entry.ClassRef);
+		for (uint64_t steps = 0; import->OuterRef < 0 && steps < package.imports.Count; steps++)
+			import = package.GetImport(import->OuterRef);
+		return package.GetName(import->ObjectName).ToString();
+	}
+
+	int WriteObjects(const fs::path& folder)
+	{
+		return ForEachDataPackage([&](const Package& package, const fs::path& path) {
+			auto known = [&](const std::string& name) {
+				return name == "Core" || name == "Engine" || name == "Fire" || name == "IpDrv" || name == package.GetPackageName().ToString();
+			};
+			// In a package built on others that the scratch game lacks, the
+			// script objects (classes and their fields) would fail to load:
+			// only its resources (Engine's, Fire's and IpDrv's classes) are taken.
+			bool lacking = false;
+			for (const ImportTableEntry& import : package.imports)
+			{
+				if (import.OuterRef == 0 && !known(package.GetName(import.ObjectName).ToString()))
+					lacking = true;
+			}
+			// The smallest object of each class that the scratch game has (the
+			// classes of Core, Engine, Fire and IpDrv, and the package's own).
+			std::map<std::string, uint64_t> smallest;
+			for (uint64_t i = 0; i < package.exports.Count; i++)
+			{
+				const ExportTableEntry& entry = package.exports[i];
+				if (entry.SerialSize <= 0 || entry.SerialSize > 48 * 1024)
+					continue;
+				std::string from = ClassPackageOf(package, entry);
+				if ((!from.empty() && !known(from)) || (lacking && (from.empty() || from == "Core")))
+					continue;
+				std::string cls = ClassNameOf(package, entry);
+				auto found = smallest.find(cls);
+				if (found == smallest.end() || package.exports[found->second].SerialSize > entry.SerialSize)
+					smallest[cls] = i;
+			}
+			std::ifstream file(path, std::ios::binary);
+			int written = 0;
+			for (const auto& [cls, index] : smallest)
+			{
+				const ExportTableEntry& entry = package.exports[index];
+				Bytes data(size_t(entry.SerialSize));
+				file.seekg(entry.SerialOffset);
+				file.read(reinterpret_cast<char*>(data.data()), std::streamsize(data.size()));
+				if (!file)
+				{
+					file.clear();
+					continue;
+				}
+				Bytes bytes = Tables(package, int64_t(index), data);
+				if (bytes.size() > 64 * 1024)
+					continue;
+				WriteFile(folder / (path.filename().string() + "." + cls + ".unr"), bytes);
+				written++;
+			}
+			return written;
+		});
+	}
+
+	int WriteTables(const fs::path& folder)
+	{
+		return ForEachDataPackage([&](const Package& package, const fs::path& path) {
+			Bytes bytes = Tables(package);
+			if (bytes.size() > 16 * 1024)
+				return 0;
+			WriteFile(folder / (path.filename().string() + ".tables"), bytes);
+			return 1;
+		});
 	}
 
 	void StartGame()
@@ -206,7 +315,7 @@ int main(int argc, char** argv)
 {
 	if (argc != 3)
 	{
-		std::fprintf(stderr, "usage: fuzz_seeds tables|bytecode|compiler <folder>\n");
+		std::fprintf(stderr, "usage: fuzz_seeds tables|bytecode|compiler|package <folder>\n");
 		return 2;
 	}
 	std::string what = argv[1];
@@ -221,9 +330,11 @@ int main(int argc, char** argv)
 			written = WriteBytecode(folder);
 		else if (what == "compiler")
 			written = WriteScriptTexts(folder);
+		else if (what == "package")
+			written = WriteObjects(folder);
 		else
 		{
-			std::fprintf(stderr, "usage: fuzz_seeds tables|bytecode|compiler <folder>\n");
+			std::fprintf(stderr, "usage: fuzz_seeds tables|bytecode|compiler|package <folder>\n");
 			return 2;
 		}
 		std::printf("%d %s seeds from the game data in %s\n", written, what.c_str(), folder.c_str());
