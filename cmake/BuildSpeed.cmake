@@ -6,3 +6,29 @@
 # compile time goes into the large test files, and most of theirs into -O2
 # and full debug information. The libraries under test keep their flags.
 set(QE_TEST_CODE_FLAGS -Og -g1)
+
+# Links go through LLD where it is installed (tools/setup installs it): the
+# test programs carry the engine's libraries with their debug information, and
+# LLD links them in a third of the time the default linker takes.
+option(QE_USE_LLD "Link with LLD when it is installed" ON)
+if(QE_USE_LLD AND NOT QE_FUZZ)
+  find_program(QE_LLD ld.lld)
+  if(QE_LLD)
+    include(CheckLinkerFlag)
+    check_linker_flag(CXX -fuse-ld=lld QE_HAVE_FUSE_LD_LLD)
+    if(QE_HAVE_FUSE_LD_LLD)
+      add_link_options(-fuse-ld=lld)
+    endif()
+  endif()
+endif()
+
+# The sanitizer build optimises at -O1, the level the sanitizers are made
+# for: its instrumented code compiles much faster than at -O2, and its call
+# stacks keep more of their frames.
+if(QE_SANITIZE)
+  foreach(_lang C CXX)
+    foreach(_config RELWITHDEBINFO RELEASE)
+      string(REGEX REPLACE "-O[23s]" "-O1" CMAKE_${_lang}_FLAGS_${_config} "${CMAKE_${_lang}_FLAGS_${_config}}")
+    endforeach()
+  endforeach()
+endif()

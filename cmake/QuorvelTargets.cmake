@@ -35,6 +35,13 @@ function(qe_add_tests role)
     target_link_libraries(${_target} PRIVATE ${ARG_LIBS} qe_test_support qe_test_main GTest::gtest)
     qe_set_warnings(${_target})
     target_compile_options(${_target} PRIVATE ${QE_TEST_CODE_FLAGS})
+    if(TARGET qe_test_pch)
+      # The shared header is valid only where the macros it was made with are
+      # the same; the display library's flags define _REENTRANT (which the C
+      # library no longer reads), so every test program defines it.
+      target_precompile_headers(${_target} REUSE_FROM qe_test_pch)
+      target_compile_definitions(${_target} PRIVATE _REENTRANT)
+    endif()
     set(_name ${role}.${_capability})
     file(STRINGS ${_file} _label_lines REGEX "^// ctest-labels:")
     set(_labels "")

@@ -11,6 +11,13 @@
 // The demangled form of a C++ symbol name; other names as they are.
 std::string DemangleSymbolName(const char* name);
 
+// The source line of an address in a module, or null. A line qualifies only
+// when it lies inside the symbol that holds the address: the line tables give
+// an address without lines of its own (the C library's start-up code, linked
+// beside the program's) the last line before it, which belongs to another
+// function.
+Dwfl_Line* SourceLineOfAddress(Dwfl_Module* module, Dwarf_Addr address);
+
 // The libdwfl callback that finds separate debug information by build id in
 // the local debug folders only. The standard search would, as its last
 // resort, ask the debug-information servers named by DEBUGINFOD_URLS over the

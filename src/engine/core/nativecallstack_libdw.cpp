@@ -143,7 +143,7 @@ namespace
 
 		info.Found = true;
 		info.Name = DemangleSymbolName(name);
-		if (Dwfl_Line* line = dwfl_module_getsrc(module, address))
+		if (Dwfl_Line* line = SourceLineOfAddress(module, address))
 		{
 			int lineNumber = 0;
 			if (dwfl_lineinfo(line, nullptr, &lineNumber, nullptr, nullptr, nullptr) && lineNumber > 0)

@@ -221,7 +221,7 @@ std::string MinidumpReader::DescribeAddress(uint64_t address) const
 	if (symbol.size() > MaxSymbolName)
 		symbol.resize(MaxSymbolName);
 
-	if (Dwfl_Line* line = dwfl_module_getsrc(module, address))
+	if (Dwfl_Line* line = SourceLineOfAddress(module, address))
 	{
 		int lineNumber = 0;
 		const char* fileName = dwfl_lineinfo(line, nullptr, &lineNumber, nullptr, nullptr, nullptr);
