@@ -3,6 +3,8 @@
 #include "core/vec.h"
 #include "package/nativeclassdecl.h"
 
+struct mat4;
+
 // Primitives: the shapes that collision and rendering ask for bounds, and the
 // box and vector records that they and the BSP models share.
 
@@ -14,6 +16,11 @@ struct Box
 	vec3 Min;
 	vec3 Max;
 	bool IsValid = false;
+
+	// The axis-aligned box around the eight corners carried through the
+	// matrix as points (w = 1; the result's w is not divided out). Validity
+	// is kept.
+	Box TransformBy(const mat4& matrix) const;
 };
 
 struct Sphere
