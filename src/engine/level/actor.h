@@ -2,6 +2,7 @@
 
 #include "core/array.h"
 #include "package/nativeclassdecl.h"
+#include "package/primitive.h"
 #include "package/propertyoffset.h"
 #include "core/rotator.h"
 #include "package/scriptarray.h"
@@ -70,8 +71,9 @@ public:
 	bool InCollisionHash = false;
 	vec3 HashedCenter;
 	vec3 HashedExtent;
-	// The number of the last collision-hash query that met the actor.
-	int32_t CollisionQueryMark = -1;
+	// The number of the last collision-hash query that met the actor (64 bits,
+	// as the query counter: a number never comes back).
+	uint64_t CollisionQueryMark = ~uint64_t(0);
 	LightCacheRecord LightCache;
 	// Whether a flickering light is lit in the current frame.
 	bool FlickerOn = false;
@@ -95,6 +97,43 @@ public:
 	// them.
 	virtual void Tick(float deltaTime) { (void)deltaTime; }
 	virtual void UpdateRotation(float deltaTime) { (void)deltaTime; }
+
+	// Ownership. SetOwner tells the old owner LostChild and the new one
+	// GainedChild (each with this actor, each before its Children list
+	// changes) and moves this actor from the old owner's Children to the end
+	// of the new owner's. IsOwnedBy: whether other is the actor itself or on
+	// its chain of owners; false for a null actor, and false when the chain
+	// loops without reaching other.
+	void SetOwner(UActor* newOwner);
+	static bool IsOwnedBy(UActor* actor, UActor* other);
+
+	// Collision shapes. The two Harry Potter titles let an actor collide as
+	// something other than the upright cylinder; every other game has only
+	// the cylinder and, for brushes, the brush model.
+	enum CollisionShapeKind : int32_t
+	{
+		ShapeCylinder = 0,
+		ShapeOrientedCylinder = 1,
+		ShapeBox = 2,
+		ShapeMesh = 3,
+		ShapeBrush = 4,
+	};
+	// ShapeBrush for a brush actor with a brush model, otherwise the upright
+	// cylinder (the turned, box and mesh kinds are not chosen yet).
+	CollisionShapeKind GetCollisionShapeKind();
+	// Whether the actor collides as a turned box or a mesh box (never yet).
+	bool UsesBoxOrMeshShape();
+	// The world box of the actor's collision shape: for the cylinder
+	// Location + (0, 0, CollisionWidth) +- (CollisionRadius, CollisionRadius,
+	// CollisionHeight) (CollisionWidth 0 where the class has no such
+	// property), for a brush its model's bounds placed by Location and
+	// Rotation.
+	Box GetShapeCollisionBox();
+	// The queries against the actor's turned box; only actors for which
+	// UsesBoxOrMeshShape holds are asked.
+	bool OrientedBoxTouchesSphere(const dvec3& point, double radius);
+	bool OrientedBoxOverlapsCylinder(const dvec3& point, double height, double radius);
+	double SweepBoxAgainstOrientedBox(const dvec3& start, double t0, const dvec3& direction, double t1, double height, double radius, vec3& normal);
 
 	// Script properties, through the offsets bound at start-up (PropOffsets_Actor).
 	vec3& Acceleration() { return PropertyRef<vec3>(this, PropOffsets_Actor.Acceleration); }

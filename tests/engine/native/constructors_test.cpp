@@ -127,7 +127,7 @@ namespace
 	void ExpectFreshActor(UActor* actor)
 	{
 		EXPECT_EQ(actor->LevelIndex, -1);
-		EXPECT_EQ(actor->CollisionQueryMark, -1);
+		EXPECT_EQ(actor->CollisionQueryMark, ~uint64_t(0));
 		EXPECT_FALSE(actor->InCollisionHash);
 		EXPECT_EQ(actor->LightCache.LastChangeFrame, -1);
 		EXPECT_EQ(actor->LightCache.LastCheckFrame, -1);
