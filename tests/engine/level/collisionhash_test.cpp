@@ -8,6 +8,7 @@
 #include "core/gc.h"
 
 #include "actorfixture.h"
+#include "bspfixture.h"
 #include "errorcapture.h"
 #include "runninggamescope.h"
 
@@ -520,5 +521,98 @@ namespace
 		EXPECT_EQ(hash.RadiusActors(vec3(), 1.0f).Count, 1u);
 		EXPECT_EQ(actor->CollisionQueryMark, 0x100000000ull);
 		CollisionQueryCounter = saved;
+	}
+
+	// A mover whose brush is a solid block, and a level that is a room with a
+	// slab of solid behind each wall.
+	class CollisionHashModels : public ::testing::Test
+	{
+	protected:
+		void SetUp() override
+		{
+			UModel* level = leveltest::NewModel("Level");
+			leveltest::BspBuilder(level).AddRoom(vec3(-1000.0f), vec3(1000.0f), true);
+			hash.Init(actors.LevelInfo, nullptr, level);
+
+			brush = leveltest::NewModel("Block");
+			leveltest::BspBuilder(brush).AddBlock(vec3(-32.0f), vec3(32.0f));
+			brush->PrimitiveBox = Box{ vec3(-32.0f), vec3(32.0f), true };
+		}
+
+		UMover* AddMover(const vec3& location, const vec3& scale)
+		{
+			UMover* mover = actors.New<UMover>("Mover", location, 100.0f, 50.0f);
+			mover->Brush() = brush;
+			ActorFixture::SetMainScale(mover, scale);
+			hash.AddActor(mover);
+			return mover;
+		}
+
+		UActor* Add(const std::string& name, const vec3& location, float radius, float height)
+		{
+			UActor* actor = actors.New(name, location, radius, height);
+			hash.AddActor(actor);
+			return actor;
+		}
+
+		ActorFixture actors;
+		CollisionHash hash;
+		UModel* brush = nullptr;
+	};
+
+	TEST_F(CollisionHashModels, MoversEncroachThroughTheirScaledBrush)
+	{
+		// Scaled (2, 2, 1) the block reaches x = 64; unscaled only 32.
+		UMover* mover = AddMover(vec3(0.0f, 0.0f, 0.0f), vec3(2.0f, 2.0f, 1.0f));
+		UActor* touched = Add("Touched", vec3(80.0f, 0.0f, 0.0f), 20.0f, 20.0f);
+		Add("Clear", vec3(0.0f, 90.0f, 0.0f), 20.0f, 20.0f);
+		UActor* above = Add("Above", vec3(0.0f, 0.0f, 45.0f), 20.0f, 20.0f);
+		Add("Over", vec3(0.0f, 0.0f, 60.0f), 20.0f, 5.0f);
+		UActor* other = actors.New<UMover>("OtherMover", vec3(10.0f, 0.0f, 0.0f), 20.0f, 20.0f);
+		other->Brush() = brush;
+		hash.AddActor(other);
+		EXPECT_EQ(Actors(hash.EncroachedActors(mover)), (std::vector<UActor*>{ touched, above }));
+
+		// Unscaled the first is clear of it.
+		ActorFixture::SetMainScale(mover, vec3(1.0f, 1.0f, 1.0f));
+		EXPECT_EQ(Actors(hash.EncroachedActors(mover)), std::vector<UActor*>{ above });
+
+		// Turned a quarter with the scale on x only: the block reaches y = 64.
+		ActorFixture::SetMainScale(mover, vec3(2.0f, 1.0f, 1.0f));
+		mover->Rotation() = Rotator(0, 16384, 0);
+		UActor* side = Add("Side", vec3(0.0f, -80.0f, 0.0f), 20.0f, 20.0f);
+		EXPECT_EQ(Actors(hash.EncroachedActors(mover)), (std::vector<UActor*>{ side, above }));
+		EXPECT_TRUE(hash.ActorsOverlap(mover, side));
+	}
+
+	TEST_F(CollisionHashModels, EncroachingActorsAtListsEachActorOnce)
+	{
+		// In the corner behind two walls: two slabs of solid overlap the box.
+		vec3 corner(-1008.0f, -1008.0f, 0.0f);
+		std::vector<UActor*> inside;
+		for (int i = 0; i < 5; i++)
+			inside.push_back(Add("Inside" + std::to_string(i), corner + vec3(float(i), 0.0f, 0.0f), 10.0f, 10.0f));
+		Add("Outside", corner + vec3(0.0f, 0.0f, 100.0f), 10.0f, 10.0f);
+
+		TraceHitList hits = hash.EncroachingActorsAt(corner, 39.0f, 17.0f, true, true, false);
+		std::vector<UActor*> expected = inside;
+		expected.push_back(actors.LevelInfo);
+		std::sort(expected.begin(), expected.end(), [](UActor* a, UActor* b) { return uintptr_t(a) < uintptr_t(b); });
+		EXPECT_EQ(Actors(hits), expected);
+		for (const CollisionHit& hit : hits)
+		{
+			EXPECT_EQ(hit.Time, 0.0f);
+			EXPECT_EQ(hit.Normal, vec3());
+			// The world's entry names a hull's node; actors' entries none.
+			EXPECT_EQ(hit.SurfaceNode != nullptr, hit.Actor == actors.LevelInfo);
+		}
+
+		// World only, actors only; visibility leaves the actors out.
+		EXPECT_EQ(Actors(hash.EncroachingActorsAt(corner, 39.0f, 17.0f, false, true, false)), std::vector<UActor*>{ actors.LevelInfo });
+		EXPECT_EQ(Actors(hash.EncroachingActorsAt(corner, 39.0f, 17.0f, true, true, true)), std::vector<UActor*>{ actors.LevelInfo });
+		EXPECT_EQ(hash.EncroachingActorsAt(corner, 39.0f, 17.0f, true, false, false).Count(), inside.size());
+		// Inside the room, and a point without size: no world.
+		EXPECT_TRUE(hash.EncroachingActorsAt(vec3(), 39.0f, 17.0f, false, true, false).IsEmpty());
+		EXPECT_TRUE(hash.EncroachingActorsAt(corner, 0.0f, 0.0f, false, true, false).IsEmpty());
 	}
 }

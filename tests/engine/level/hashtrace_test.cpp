@@ -3,8 +3,10 @@
 // the cap and side normals), the ray and cylinder geometry itself, and the
 // blocked-line test.
 #include "level/collisionhash.h"
+#include "level/modeltracer.h"
 
 #include "actorfixture.h"
+#include "bspfixture.h"
 
 #include <gtest/gtest.h>
 
@@ -264,5 +266,128 @@ namespace
 		EXPECT_FALSE(hash.TraceBlocked(vec3(60.0f, 0.0f, 0.0f), vec3(60.005f, 0.0f, 0.0f), nullptr, true, true, false));
 		EXPECT_FALSE(hash.TraceBlocked(vec3(49.995f, 0.0f, 0.0f), vec3(50.0f, 0.0f, 0.0f), nullptr, true, true, false));
 		EXPECT_FALSE(hash.TraceBlocked(start, start, nullptr, true, true, false));
+	}
+
+	// The level: a room whose +x wall stands at x = 1000.5, solid slabs behind
+	// the walls, a block standing in it off the x axis. Movers: a solid block
+	// of 64 units.
+	class HashTraceModels : public ::testing::Test
+	{
+	protected:
+		void SetUp() override
+		{
+			level = leveltest::NewModel("Level");
+			leveltest::BspBuilder builder(level);
+			leveltest::Shape room = builder.AddRoom(vec3(-2000.0f, -2000.0f, -2000.0f), vec3(1000.5f, 2000.0f, 2000.0f), true);
+			builder.SetFront(room.Last, builder.AddBlock(vec3(100.0f, 300.0f, -50.0f), vec3(200.0f, 400.0f, 50.0f)).Root);
+			hash.Init(actors.LevelInfo, nullptr, level);
+			brush = leveltest::NewModel("Block");
+			leveltest::BspBuilder(brush).AddBlock(vec3(-32.0f), vec3(32.0f));
+			brush->PrimitiveBox = Box{ vec3(-32.0f), vec3(32.0f), true };
+		}
+
+		UMover* AddMover(const vec3& location, const vec3& scale, const Rotator& rotation = Rotator())
+		{
+			UMover* mover = actors.New<UMover>("Mover", location, 10.0f, 10.0f);
+			mover->Brush() = brush;
+			mover->Rotation() = rotation;
+			ActorFixture::SetMainScale(mover, scale);
+			hash.AddActor(mover);
+			return mover;
+		}
+
+		ActorFixture actors;
+		CollisionHash hash;
+		UModel* level = nullptr;
+		UModel* brush = nullptr;
+	};
+
+	TEST_F(HashTraceModels, TheLevelIsHitOnceAtItsNearestPolygon)
+	{
+		// 1000 units, the wall half a unit beyond the end.
+		TraceHitList hits = hash.TraceHits(vec3(0.0f, 0.0f, 0.0f), vec3(1000.0f, 0.0f, 0.0f), 0.0f, 0.0f, true, true, false);
+		ASSERT_EQ(hits.Count(), 1u);
+		EXPECT_FLOAT_EQ(hits[0].Time, 0.9995f);
+		EXPECT_EQ(hits[0].Actor, actors.LevelInfo);
+		EXPECT_EQ(hits[0].Normal, vec3(-1.0f, 0.0f, 0.0f));
+		EXPECT_NE(hits[0].SurfaceNode, nullptr);
+
+		// Through the block and on to the wall: three polygons, the nearest kept.
+		TraceHitList through = hash.TraceHits(vec3(0.0f, 350.0f, 0.0f), vec3(1100.0f, 350.0f, 0.0f), 0.0f, 0.0f, false, true, false);
+		EXPECT_EQ(ModelTracer::LineTrace(actors.LevelInfo, level, dvec3(0.0, 350.0, 0.0), 0.0, dvec3(1.0, 0.0, 0.0), 1101.0, false).Count(), 3u);
+		ASSERT_EQ(through.Count(), 1u);
+		EXPECT_FLOAT_EQ(through[0].Time, 99.0f / 1100.0f);
+		EXPECT_EQ(through[0].Normal, vec3(-1.0f, 0.0f, 0.0f));
+
+		// Not asked for, or start equal to end: nothing.
+		EXPECT_TRUE(hash.TraceHits(vec3(0.0f, 0.0f, 0.0f), vec3(1000.0f, 0.0f, 0.0f), 0.0f, 0.0f, true, false, false).IsEmpty());
+		EXPECT_TRUE(hash.TraceHits(vec3(1000.5f, 0.0f, 0.0f), vec3(1000.5f, 0.0f, 0.0f), 0.0f, 0.0f, true, true, false).IsEmpty());
+
+		// A box meets the solid behind the wall sooner. With only one extent
+		// positive the actors' cylinders are not grown, but the level is
+		// still traced with a box.
+		UActor* post = actors.New("Post", vec3(500.0f, 0.0f, 0.0f), 10.0f, 10.0f);
+		hash.AddActor(post);
+		TraceHitList box = hash.TraceHits(vec3(0.0f, 0.0f, 0.0f), vec3(1000.0f, 0.0f, 0.0f), 0.0f, 20.0f, true, true, false);
+		ASSERT_EQ(box.Count(), 2u);
+		EXPECT_EQ(box[0].Actor, post);
+		EXPECT_FLOAT_EQ(box[0].Time, 489.0f / 1000.0f);
+		EXPECT_EQ(box[1].Actor, actors.LevelInfo);
+		EXPECT_LT(box[1].Time, 0.99f);
+		EXPECT_GT(box[1].Time, 0.97f);
+	}
+
+	TEST_F(HashTraceModels, MoversAreWorldGeometry)
+	{
+		// Scaled (2, 2, 1): the block's face stands at x = -64.
+		UMover* mover = AddMover(vec3(0.0f, 0.0f, 0.0f), vec3(2.0f, 2.0f, 1.0f));
+		vec3 start(-200.0f, 0.0f, 0.0f);
+		vec3 end(200.0f, 0.0f, 0.0f);
+		// Only with the world; entering and leaving, it is reported once.
+		EXPECT_TRUE(hash.TraceHits(start, end, 0.0f, 0.0f, true, false, false).IsEmpty());
+		TraceHitList hits = hash.TraceHits(start, end, 0.0f, 0.0f, false, true, false);
+		ASSERT_EQ(hits.Count(), 1u);
+		EXPECT_EQ(hits[0].Actor, mover);
+		EXPECT_FLOAT_EQ(hits[0].Time, 135.0f / 400.0f);
+		EXPECT_EQ(hits[0].Normal, vec3(-1.0f, 0.0f, 0.0f));
+		EXPECT_NE(hits[0].SurfaceNode, nullptr);
+
+		// A box reaches it sooner, its extent divided by the scale.
+		TraceHitList box = hash.TraceHits(start, end, 8.0f, 8.0f, false, true, false);
+		ASSERT_EQ(box.Count(), 1u);
+		EXPECT_EQ(box[0].Actor, mover);
+		EXPECT_NEAR(box[0].Time, (200.0f - 64.0f - 8.0f - 1.0f) / 400.0f, 0.002f);
+
+		// Blocked even when actors are not traced, and in sight tests.
+		EXPECT_TRUE(hash.TraceBlocked(start, end, nullptr, false, true, true));
+		EXPECT_FALSE(hash.TraceBlocked(start, end, mover, false, true, true));
+		EXPECT_FALSE(hash.TraceBlocked(start, end, nullptr, true, false, false));
+	}
+
+	TEST_F(HashTraceModels, TurnedMoversGiveWorldNormals)
+	{
+		// A quarter turn with the scale on x: the long side lies along y.
+		UMover* mover = AddMover(vec3(0.0f, 0.0f, 0.0f), vec3(2.0f, 1.0f, 1.0f), Rotator(0, 16384, 0));
+		TraceHitList along = hash.TraceHits(vec3(0.0f, -200.0f, 0.0f), vec3(0.0f, 200.0f, 0.0f), 0.0f, 0.0f, false, true, false);
+		ASSERT_EQ(along.Count(), 1u);
+		EXPECT_EQ(along[0].Actor, mover);
+		EXPECT_NEAR(along[0].Time, 135.0f / 400.0f, 1e-5f);
+		EXPECT_NEAR(along[0].Normal.x, 0.0f, 1e-6f);
+		EXPECT_NEAR(along[0].Normal.y, -1.0f, 1e-6f);
+
+		TraceHitList across = hash.TraceHits(vec3(200.0f, 0.0f, 0.0f), vec3(-200.0f, 0.0f, 0.0f), 0.0f, 0.0f, false, true, false);
+		ASSERT_EQ(across.Count(), 1u);
+		EXPECT_NEAR(across[0].Time, 167.0f / 400.0f, 1e-5f);
+		EXPECT_NEAR(across[0].Normal.x, 1.0f, 1e-6f);
+		EXPECT_NEAR(across[0].Normal.y, 0.0f, 1e-6f);
+	}
+
+	TEST_F(HashTraceModels, BlockedByTheLevel)
+	{
+		EXPECT_TRUE(hash.TraceBlocked(vec3(0.0f, 0.0f, 0.0f), vec3(1000.0f, 0.0f, 0.0f), nullptr, false, true, false));
+		EXPECT_FALSE(hash.TraceBlocked(vec3(0.0f, 0.0f, 0.0f), vec3(998.0f, 0.0f, 0.0f), nullptr, false, true, false));
+		EXPECT_FALSE(hash.TraceBlocked(vec3(0.0f, 0.0f, 0.0f), vec3(1000.0f, 0.0f, 0.0f), nullptr, true, false, false));
+		// Never over 0.01 units, even across the wall.
+		EXPECT_FALSE(hash.TraceBlocked(vec3(1000.498f, 0.0f, 0.0f), vec3(1000.503f, 0.0f, 0.0f), nullptr, true, true, false));
 	}
 }
