@@ -27,7 +27,7 @@ namespace
 
 	// No hull of a real map has more than a few dozen planes; a longer run is
 	// taken as damage, so the pairwise edge bevels stay bounded.
-	constexpr uint64_t MaxHullPlanes = 512;
+	constexpr uint64_t MaxHullPlanes = 256;
 
 	bool InList(int32_t index, uint64_t count)
 	{

@@ -4,7 +4,7 @@
 // polygons, children and coplanar chains, surfaces, and convex hulls written
 // word by word into the hull pool. Shapes: an axis-aligned room (walls facing
 // inwards, the open space in front of them), a solid block (faces outwards,
-// one hull behind all six), and the pieces to join them or break them.
+// one hull behind all six), and the calls that join them or damage them.
 
 #include "level/model.h"
 

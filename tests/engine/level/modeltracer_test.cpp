@@ -620,7 +620,7 @@ namespace
 			{ "floor hull unterminated at the pool's end", [](UModel* m, BspBuilder& b) { m->Nodes[0].CollisionBound = b.AddHullWords({ 0, 0, 0 }); }, { { 128 }, false, false } },
 			{ "floor hull's box cut short", [](UModel* m, BspBuilder& b) { m->Nodes[0].CollisionBound = b.AddHullWords({ 0, -1, 0, 0, 0, 0, 0 }); }, { { 128 }, false, false } },
 			{ "floor hull longer than any real hull", [](UModel* m, BspBuilder& b) {
-				 std::vector<int32_t> words(600, 0);
+				 std::vector<int32_t> words(300, 0);
 				 words.push_back(-1);
 				 for (float v : { -512.f, -512.f, -16.f, 512.f, 512.f, 0.f })
 					 words.push_back(leveltest::FloatWord(v));

@@ -1,0 +1,83 @@
+#include "realmap.h"
+
+#include "level/actor.h"
+#include "level/levelinstall.h"
+#include "package/package.h"
+#include "package/packagemanager.h"
+
+#include "packagefixture.h"
+
+#include <filesystem>
+#include <string>
+
+namespace leveltest
+{
+	bool StartGameForMaps(enginetest::RealGame& game)
+	{
+		pkgtest::Fixture empty;
+		empty.Names = { "None" };
+		pkgtest::WriteFile(game.SystemFolder() / "Botpack.u", empty.Build());
+		for (const char* name : { "UTtech1", "UTtech2", "DecayedS", "XbpFX", "Starship", "Nether" })
+		{
+			std::filesystem::path path = game.GameFolder() / "Textures" / (std::string(name) + ".utx");
+			if (!std::filesystem::exists(path))
+				pkgtest::WriteFile(path, empty.Build());
+		}
+		InstallLevelSubsystem();
+		return game.TryStart();
+	}
+
+	namespace
+	{
+		// The exports whose class is imported under that name (from the
+		// package named, when one is), each loaded on its own.
+		template<typename T>
+		std::vector<T*> LoadExports(Package* map, const char* className, const char* classPackage)
+		{
+			std::vector<T*> objects;
+			for (uint64_t i = 0; i < map->exports.Count; i++)
+			{
+				const ExportTableEntry& entry = map->exports[i];
+				if (entry.ClassRef >= 0)
+					continue;
+				const ImportTableEntry* import = map->GetImport(entry.ClassRef);
+				if (!import || map->GetName(import->ObjectName) != NameString(className))
+					continue;
+				if (classPackage)
+				{
+					const ImportTableEntry* outer = import->OuterRef < 0 ? map->GetImport(import->OuterRef) : nullptr;
+					if (!outer || map->GetName(outer->ObjectName) != NameString(classPackage))
+						continue;
+				}
+				LoadDepthScope depth(map->GetPackageManager());
+				if (T* object = UObject::TryCast<T>(map->GetObjectByRef(int32_t(i) + 1)))
+				{
+					object->LoadNow();
+					objects.push_back(object);
+				}
+			}
+			return objects;
+		}
+	}
+
+	std::vector<UModel*> LoadModels(Package* map)
+	{
+		return LoadExports<UModel>(map, "Model", nullptr);
+	}
+
+	UModel* LevelModel(const std::vector<UModel*>& models)
+	{
+		UModel* best = nullptr;
+		for (UModel* model : models)
+		{
+			if (!best || model->Nodes.Count > best->Nodes.Count)
+				best = model;
+		}
+		return best;
+	}
+
+	std::vector<UActor*> LoadEngineActors(Package* map, const char* className)
+	{
+		return LoadExports<UActor>(map, className, "Engine");
+	}
+}
