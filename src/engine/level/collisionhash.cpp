@@ -10,6 +10,7 @@
 #include "core/runninggame.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstdint>
 
@@ -212,6 +213,86 @@ namespace
 	}
 }
 
+// The slot of the key, or the empty slot where it would go. The table is
+// never full.
+uint64_t CollisionHash::CellMap::SlotOf(uint32_t key) const
+{
+	uint64_t mask = slots.Count - 1;
+	uint64_t i = HomeOf(key);
+	while (slots[i].Key != key && slots[i].Key != EmptyKey)
+		i = (i + 1) & mask;
+	return i;
+}
+
+const Array<UActor*>* CollisionHash::CellMap::Find(uint32_t key) const
+{
+	if (count == 0)
+		return nullptr;
+	const Slot& slot = slots[SlotOf(key)];
+	return slot.Key == key ? &slot.Actors : nullptr;
+}
+
+Array<UActor*>* CollisionHash::CellMap::Find(uint32_t key)
+{
+	return const_cast<Array<UActor*>*>(static_cast<const CellMap*>(this)->Find(key));
+}
+
+Array<UActor*>& CollisionHash::CellMap::FindOrAdd(uint32_t key)
+{
+	// At most half full.
+	if ((count + 1) * 2 > slots.Count)
+		Grow();
+	Slot& slot = slots[SlotOf(key)];
+	if (slot.Key != key)
+	{
+		slot.Key = key;
+		count++;
+	}
+	return slot.Actors;
+}
+
+void CollisionHash::CellMap::Grow()
+{
+	Array<Slot> old(std::move(slots));
+	slots = Array<Slot>();
+	slots.Resize(old.Count ? old.Count * 2 : 64);
+	shift = 64 - std::countr_zero(slots.Count);
+	for (Slot& slot : old)
+	{
+		if (slot.Key != EmptyKey)
+		{
+			Slot& moved = slots[SlotOf(slot.Key)];
+			moved.Key = slot.Key;
+			moved.Actors = std::move(slot.Actors);
+		}
+	}
+}
+
+void CollisionHash::CellMap::Erase(uint32_t key)
+{
+	if (count == 0)
+		return;
+	uint64_t mask = slots.Count - 1;
+	uint64_t hole = SlotOf(key);
+	if (slots[hole].Key != key)
+		return;
+	count--;
+	// Later slots of the run move back into the hole unless their own home
+	// lies cyclically after the hole.
+	for (uint64_t next = (hole + 1) & mask; slots[next].Key != EmptyKey; next = (next + 1) & mask)
+	{
+		uint64_t home = HomeOf(slots[next].Key);
+		if (((next - home) & mask) >= ((next - hole) & mask))
+		{
+			slots[hole].Key = slots[next].Key;
+			slots[hole].Actors = std::move(slots[next].Actors);
+			hole = next;
+		}
+	}
+	slots[hole].Key = EmptyKey;
+	slots[hole].Actors = Array<UActor*>();
+}
+
 void CollisionHash::Init(UActor* worldActor, ULevel* level, UModel* model)
 {
 	WorldActor = worldActor;
@@ -277,7 +358,7 @@ void CollisionHash::AddActor(UActor* actor)
 	if (cells.Total() > OversizedCellCount)
 		Oversized.Add(actor);
 	else
-		cells.ForEach([&](uint32_t key) { Cells[key].Add(actor); });
+		cells.ForEach([&](uint32_t key) { Cells.FindOrAdd(key).Add(actor); });
 }
 
 void CollisionHash::RemoveActor(UActor* actor)
@@ -292,12 +373,12 @@ void CollisionHash::RemoveActor(UActor* actor)
 	else
 	{
 		cells.ForEach([&](uint32_t key) {
-			auto it = Cells.find(key);
-			if (it == Cells.end())
+			Array<UActor*>* list = Cells.Find(key);
+			if (!list)
 				return;
-			RemoveFromList(it->second, actor);
-			if (it->second.IsEmpty())
-				Cells.erase(it);
+			RemoveFromList(*list, actor);
+			if (list->IsEmpty())
+				Cells.Erase(key);
 		});
 	}
 	actor->InCollisionHash = false;
@@ -336,10 +417,10 @@ void CollisionHash::VisitActors(const ivec3& lo, const ivec3& hi, Visit&& visit)
 		{
 			for (int64_t x = lo.x; x <= hi.x; x++)
 			{
-				auto it = Cells.find(CellKey(int32_t(x), int32_t(y), int32_t(z)));
-				if (it == Cells.end())
+				const Array<UActor*>* cell = Cells.Find(CellKey(int32_t(x), int32_t(y), int32_t(z)));
+				if (!cell)
 					continue;
-				const Array<UActor*>& list = it->second;
+				const Array<UActor*>& list = *cell;
 				for (uint64_t i = 0; i < list.Count; i++)
 				{
 					UActor* actor = list[i];

@@ -5,7 +5,6 @@
 #include "level/collisionhit.h"
 
 #include <cstdint>
-#include <unordered_map>
 
 class UActor;
 class ULevel;
@@ -34,19 +33,53 @@ extern uint64_t CollisionQueryCounter;
 class CollisionHash
 {
 public:
-	// A cell key, hashed with 64-bit FNV-1a over its four bytes.
-	struct CellKeyHash
+	// The cells: a map from cell key to the cell's actors, open addressing
+	// with linear probing over a power-of-two table at most half full, a key's
+	// first slot the top bits of its product with 2^64 divided by the golden
+	// ratio. A cell exists exactly while its list is not empty.
+	class CellMap
 	{
-		size_t operator()(uint32_t key) const
+	public:
+		// The cell's actors; null when the cell has none.
+		Array<UActor*>* Find(uint32_t key);
+		const Array<UActor*>* Find(uint32_t key) const;
+		// The cell's actors, the cell made when missing.
+		Array<UActor*>& FindOrAdd(uint32_t key);
+		// Takes the cell out, with its list.
+		void Erase(uint32_t key);
+
+		uint64_t Size() const { return count; }
+		bool IsEmpty() const { return count == 0; }
+
+		// Calls visit(key, actors) for every cell, in no particular order.
+		template<typename Visit>
+		void ForEach(Visit&& visit) const
 		{
-			uint64_t h = 0xcbf29ce484222325ull;
-			for (int i = 0; i < 4; i++)
+			for (const Slot& slot : slots)
 			{
-				h ^= (key >> (i * 8)) & 0xff;
-				h *= 0x100000001b3ull;
+				if (slot.Key != EmptyKey)
+					visit(slot.Key, slot.Actors);
 			}
-			return size_t(h);
 		}
+
+	private:
+		// Cell keys use 30 bits, so no key is all ones.
+		static constexpr uint32_t EmptyKey = 0xFFFFFFFFu;
+
+		struct Slot
+		{
+			uint32_t Key = EmptyKey;
+			Array<UActor*> Actors;
+		};
+
+		uint64_t HomeOf(uint32_t key) const { return (uint64_t(key) * 0x9E3779B97F4A7C15ull) >> shift; }
+		uint64_t SlotOf(uint32_t key) const;
+		void Grow();
+
+		Array<Slot> slots;
+		uint64_t count = 0;
+		// 64 less the number of bits of a slot index.
+		int shift = 64;
 	};
 
 	// The level's LevelInfo: the actor of every hit on level geometry.
@@ -55,9 +88,8 @@ public:
 	// geometry is tested).
 	ULevel* Level = nullptr;
 	UModel* Model = nullptr;
-	// The actors of each cell in the order they were added. A cell exists
-	// exactly while its list is not empty.
-	std::unordered_map<uint32_t, Array<UActor*>, CellKeyHash> Cells;
+	// The actors of each cell in the order they were added.
+	CellMap Cells;
 	// Actors whose boxes would cover more than OversizedCellCount cells, in
 	// the order they were added: they count as listed in every cell, and
 	// every query that visits cells meets them before the cells' own actors.

@@ -32,11 +32,10 @@ namespace
 	int Listings(const CollisionHash& hash, UActor* actor)
 	{
 		int count = 0;
-		for (const auto& [key, list] : hash.Cells)
-		{
+		hash.Cells.ForEach([&](uint32_t, const Array<UActor*>& list) {
 			for (UActor* listed : list)
 				count += listed == actor ? 1 : 0;
-		}
+		});
 		return count;
 	}
 
@@ -86,6 +85,56 @@ namespace
 		EXPECT_EQ(CollisionHash::CellKey(1024, -1024, 2048), CollisionHash::CellKey(0, 0, 0));
 	}
 
+	TEST(CollisionHashCells, CellMapKeepsEveryCellThroughGrowthAndErasure)
+	{
+		// Keys from a small range, so that runs of neighbouring slots form and
+		// erasing from their middle must move later cells back.
+		CollisionHash::CellMap cells;
+		std::map<uint32_t, uint64_t> oracle;
+		std::mt19937 random(3);
+		std::uniform_int_distribution<uint32_t> key(0, 3000);
+		std::uniform_int_distribution<int> action(0, 2);
+		UActor* marker = reinterpret_cast<UActor*>(uintptr_t(16));
+		for (int step = 0; step < 40000; step++)
+		{
+			uint32_t k = key(random);
+			if (action(random) == 0)
+			{
+				cells.Erase(k);
+				oracle.erase(k);
+			}
+			else
+			{
+				cells.FindOrAdd(k).Add(marker);
+				oracle[k]++;
+			}
+			if (step % 997 == 0 || step == 39999)
+			{
+				ASSERT_EQ(cells.Size(), oracle.size()) << step;
+				for (uint32_t probe = 0; probe <= 3000; probe++)
+				{
+					auto it = oracle.find(probe);
+					const Array<UActor*>* list = cells.Find(probe);
+					ASSERT_EQ(list != nullptr, it != oracle.end()) << probe << " at " << step;
+					if (list)
+					{
+						ASSERT_EQ(list->Count, it->second) << probe;
+					}
+				}
+			}
+		}
+		uint64_t visited = 0;
+		cells.ForEach([&](uint32_t k, const Array<UActor*>& list) {
+			visited++;
+			EXPECT_EQ(list.Count, oracle[k]);
+		});
+		EXPECT_EQ(visited, oracle.size());
+		for (const auto& [k, n] : oracle)
+			cells.Erase(k);
+		EXPECT_TRUE(cells.IsEmpty());
+		EXPECT_EQ(cells.Find(0), nullptr);
+	}
+
 	TEST(CollisionHashCells, ActorsListedWhereTheirBoxesReach)
 	{
 		ActorFixture actors;
@@ -98,7 +147,7 @@ namespace
 		EXPECT_EQ(wide->HashedCenter, vec3(128.0f, 128.0f, 0.0f));
 		EXPECT_EQ(wide->HashedExtent, vec3(300.0f, 300.0f, 100.0f));
 		EXPECT_EQ(Listings(hash, wide), 18);
-		EXPECT_EQ(hash.Cells.size(), 18u);
+		EXPECT_EQ(hash.Cells.Size(), 18u);
 
 		// Added again: listed once.
 		hash.AddActor(wide);
@@ -109,7 +158,7 @@ namespace
 		hash.AddActor(ghost);
 		EXPECT_FALSE(ghost->InCollisionHash);
 		hash.RemoveActor(ghost);
-		EXPECT_EQ(hash.Cells.size(), 18u);
+		EXPECT_EQ(hash.Cells.Size(), 18u);
 
 		// Removal empties the cells of the box it was added with, wherever the
 		// actor is now.
@@ -117,9 +166,9 @@ namespace
 		wide->CollisionRadius() = 10.0f;
 		hash.RemoveActor(wide);
 		EXPECT_FALSE(wide->InCollisionHash);
-		EXPECT_TRUE(hash.Cells.empty());
+		EXPECT_TRUE(hash.Cells.IsEmpty());
 		hash.RemoveActor(wide);
-		EXPECT_TRUE(hash.Cells.empty());
+		EXPECT_TRUE(hash.Cells.IsEmpty());
 	}
 
 	TEST(CollisionHashCells, BoxesThatAreNotFiniteAreNotListed)
@@ -147,7 +196,7 @@ namespace
 			UActor* actor = actors.New(test.name, test.location, test.radius, test.height);
 			hash.AddActor(actor);
 			EXPECT_FALSE(actor->InCollisionHash);
-			EXPECT_TRUE(hash.Cells.empty());
+			EXPECT_TRUE(hash.Cells.IsEmpty());
 			EXPECT_TRUE(hash.Oversized.IsEmpty());
 			hash.RemoveActor(actor);
 		}
@@ -159,7 +208,7 @@ namespace
 		mover->Location() = vec3(nan, nan, nan);
 		hash.AddActor(mover);
 		EXPECT_FALSE(mover->InCollisionHash);
-		EXPECT_TRUE(hash.Cells.empty());
+		EXPECT_TRUE(hash.Cells.IsEmpty());
 	}
 
 	TEST(CollisionHashCells, HugeBoxesStayBounded)
@@ -185,7 +234,7 @@ namespace
 
 		hash.RemoveActor(giant);
 		hash.RemoveActor(rod);
-		EXPECT_TRUE(hash.Cells.empty());
+		EXPECT_TRUE(hash.Cells.IsEmpty());
 		EXPECT_TRUE(hash.Oversized.IsEmpty());
 	}
 
@@ -388,7 +437,7 @@ namespace
 
 		for (UActor* actor : all)
 			Remove(actor);
-		EXPECT_TRUE(hash.Cells.empty());
+		EXPECT_TRUE(hash.Cells.IsEmpty());
 		EXPECT_TRUE(hash.Oversized.IsEmpty());
 		for (UActor* actor : all)
 			EXPECT_FALSE(actor->InCollisionHash);
@@ -475,7 +524,8 @@ namespace
 		// 1024 cells apart: one list, but each query finds only its own actor.
 		UActor* near = Add("Near", vec3(0.0f, 10.0f, 10.0f), 10.0f, 10.0f);
 		UActor* far = Add("Far", vec3(262144.0f, 10.0f, 10.0f), 10.0f, 10.0f);
-		EXPECT_EQ(hash.Cells.at(CollisionHash::CellKey(0, 0, 0)).Count, 2u);
+		ASSERT_NE(hash.Cells.Find(CollisionHash::CellKey(0, 0, 0)), nullptr);
+		EXPECT_EQ(hash.Cells.Find(CollisionHash::CellKey(0, 0, 0))->Count, 2u);
 		EXPECT_EQ(Actors(hash.RadiusActors(vec3(0.0f, 10.0f, 10.0f), 5.0f)), std::vector<UActor*>{ near });
 		EXPECT_EQ(Actors(hash.RadiusActors(vec3(262144.0f, 10.0f, 10.0f), 5.0f)), std::vector<UActor*>{ far });
 	}
