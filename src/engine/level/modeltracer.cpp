@@ -95,6 +95,66 @@ namespace
 		uint64_t Left;
 	};
 
+	// The polygon test with the distances of the segment's ends from the
+	// node's plane already known.
+	double PolygonTime(const UModel* model, const BspNode& node, const dvec3& start, double tmin, const dvec3& direction, double tmax, double dS, double dE)
+	{
+		if (node.VertexCount < 3)
+			return tmax;
+		if ((dS > 0.0 && dE > 0.0) || (dS < 0.0 && dE < 0.0))
+			return tmax;
+		if (node.Surface >= 0)
+		{
+			if (uint64_t(node.Surface) >= model->Surfaces.Count)
+				return tmax;
+			if (model->Surfaces.Data[node.Surface].PolyFlags & 8)
+				return tmax;
+		}
+		if (node.VertexPool < 0 || uint64_t(node.VertexPool) + node.VertexCount > model->Verts.Count)
+			return tmax;
+
+		// A fan of triangles from the first vertex, each tested from both
+		// faces. A vertex outside the points makes the whole polygon give no
+		// hit.
+		const VertexRef* verts = model->Verts.Data + node.VertexPool;
+		const uint64_t pointCount = model->Points.Count;
+		const vec3* points = model->Points.Data;
+		if (!InList(verts[0].Vertex, pointCount) || !InList(verts[1].Vertex, pointCount))
+			return tmax;
+		const vec3& first = points[verts[0].Vertex];
+		const vec3& second = points[verts[1].Vertex];
+		const dvec3 p0(first.x, first.y, first.z);
+		const dvec3 s = start - p0;
+		dvec3 e1 = dvec3(second.x, second.y, second.z) - p0;
+		double best = tmax;
+		for (int i = 2; i < node.VertexCount; i++)
+		{
+			if (!InList(verts[i].Vertex, pointCount))
+				return tmax;
+			const vec3& next = points[verts[i].Vertex];
+			dvec3 e2 = dvec3(next.x, next.y, next.z) - p0;
+			dvec3 a = e1;
+			e1 = e2;
+			dvec3 p = cross(direction, e2);
+			double det = dot(a, p);
+			if (det > -Epsilon && det < Epsilon)
+				continue;
+			double u = dot(s, p) / det;
+			if (u < 0.0 || u > 1.0)
+				continue;
+			dvec3 q = cross(s, a);
+			double v = dot(direction, q) / det;
+			if (v < 0.0 || u + v > 1.0)
+				continue;
+			double t = dot(e2, q) / det;
+			if (t <= Epsilon || t > tmax)
+				continue;
+			if (t >= tmin && t < best)
+				best = t;
+		}
+		return best;
+	}
+
 	// Walks the nodes whose planes the segment touches: a node's coplanar
 	// chain, then its front subtree, then its back subtree. onHit(time, node
 	// of the polygon, head of the chain) answers true to end the walk.
@@ -114,12 +174,15 @@ namespace
 			if (!budget.Take())
 				return;
 			const BspNode& head = model->Nodes.Data[index];
+			const double dS = PlaneDistance(head, start);
+			const double dE = PlaneDistance(head, end);
 			for (int32_t member = index;;)
 			{
 				const BspNode& node = model->Nodes.Data[member];
 				if (!visibility || (node.Flags & 4) == 0)
 				{
-					double t = ModelTracer::PolygonHitTime(model, node, start, tmin, direction, tmax);
+					double t = member == index ? PolygonTime(model, node, start, tmin, direction, tmax, dS, dE)
+						: PolygonTime(model, node, start, tmin, direction, tmax, PlaneDistance(node, start), PlaneDistance(node, end));
 					if (tmin <= t && t < tmax && onHit(t, node, head))
 						return;
 				}
@@ -130,8 +193,6 @@ namespace
 				member = node.Coplanar;
 			}
 
-			double dS = PlaneDistance(head, start);
-			double dE = PlaneDistance(head, end);
 			if (InList(head.Back, nodeCount) && (dS <= 0.0 || dE <= 0.0))
 				stack.Push(head.Back);
 			if (InList(head.Front, nodeCount) && (dS >= 0.0 || dE >= 0.0))
@@ -330,64 +391,7 @@ namespace
 
 double ModelTracer::PolygonHitTime(const UModel* model, const BspNode& node, const dvec3& start, double tmin, const dvec3& direction, double tmax)
 {
-	if (node.VertexCount < 3)
-		return tmax;
-	if (node.Surface >= 0)
-	{
-		if (uint64_t(node.Surface) >= model->Surfaces.Count)
-			return tmax;
-		if (model->Surfaces.Data[node.Surface].PolyFlags & 8)
-			return tmax;
-	}
-
-	double dS = PlaneDistance(node, start);
-	double dE = PlaneDistance(node, start + direction * tmax);
-	if ((dS > 0.0 && dE > 0.0) || (dS < 0.0 && dE < 0.0))
-		return tmax;
-
-	if (node.VertexPool < 0 || uint64_t(node.VertexPool) + node.VertexCount > model->Verts.Count)
-		return tmax;
-	const VertexRef* verts = model->Verts.Data + node.VertexPool;
-	for (int i = 0; i < node.VertexCount; i++)
-	{
-		if (!InList(verts[i].Vertex, model->Points.Count))
-			return tmax;
-	}
-	auto point = [&](int i)
-	{
-		const vec3& p = model->Points.Data[verts[i].Vertex];
-		return dvec3(p.x, p.y, p.z);
-	};
-
-	// A fan of triangles from the first vertex, each tested from both faces.
-	double best = tmax;
-	const dvec3 p0 = point(0);
-	const dvec3 s = start - p0;
-	dvec3 previous = point(1);
-	for (int i = 1; i + 1 < node.VertexCount; i++)
-	{
-		dvec3 next = point(i + 1);
-		dvec3 e1 = previous - p0;
-		dvec3 e2 = next - p0;
-		previous = next;
-		dvec3 p = cross(direction, e2);
-		double det = dot(e1, p);
-		if (det > -Epsilon && det < Epsilon)
-			continue;
-		double u = dot(s, p) / det;
-		if (u < 0.0 || u > 1.0)
-			continue;
-		dvec3 q = cross(s, e1);
-		double v = dot(direction, q) / det;
-		if (v < 0.0 || u + v > 1.0)
-			continue;
-		double t = dot(e2, q) / det;
-		if (t <= Epsilon || t > tmax)
-			continue;
-		if (t >= tmin && t < best)
-			best = t;
-	}
-	return best;
+	return PolygonTime(model, node, start, tmin, direction, tmax, PlaneDistance(node, start), PlaneDistance(node, start + direction * tmax));
 }
 
 TraceHitList ModelTracer::LineTrace(UActor* actor, UModel* model, const dvec3& start, double tmin, const dvec3& direction, double tmax, bool visibility)

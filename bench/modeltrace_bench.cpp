@@ -1,0 +1,219 @@
+// Traces through DM-Fetid's level model, taken from the map as the level
+// tests take it: lines of 2000 units (whether blocked, and every hit), a
+// player-sized box swept 500 units, and the region of a point.
+#include "level/modeltracer.h"
+
+#include "level/actor.h"
+#include "level/model.h"
+#include "package/package.h"
+#include "package/packagemanager.h"
+
+#include "bspfixture.h"
+#include "realgame.h"
+#include "realmap.h"
+
+#include <benchmark/benchmark.h>
+
+#include <atomic>
+#include <cmath>
+#include <cstdlib>
+#include <memory>
+#include <new>
+#include <random>
+#include <vector>
+
+// Every allocation through operator new is counted, so that a benchmark can
+// show that a trace allocates nothing.
+namespace
+{
+	std::atomic<uint64_t> Allocations{ 0 };
+
+	void* CountedAllocation(std::size_t size)
+	{
+		Allocations.fetch_add(1, std::memory_order_relaxed);
+		if (void* p = std::malloc(size ? size : 1))
+			return p;
+		throw std::bad_alloc();
+	}
+}
+
+void* operator new(std::size_t size)
+{
+	return CountedAllocation(size);
+}
+
+void* operator new[](std::size_t size)
+{
+	return CountedAllocation(size);
+}
+
+void operator delete(void* p) noexcept
+{
+	std::free(p);
+}
+
+void operator delete[](void* p) noexcept
+{
+	std::free(p);
+}
+
+void operator delete(void* p, std::size_t) noexcept
+{
+	std::free(p);
+}
+
+void operator delete[](void* p, std::size_t) noexcept
+{
+	std::free(p);
+}
+
+namespace
+{
+	struct Segment
+	{
+		dvec3 Start;
+		dvec3 Direction;
+	};
+
+	struct Fetid
+	{
+		std::unique_ptr<enginetest::RealGame> Game;
+		UModel* Level = nullptr;
+		UActor* World = nullptr;
+		// From the player starts in directions spread over the lower
+		// hemisphere and the horizon, where players look and fall.
+		std::vector<Segment> Segments;
+		// Points inside the level's bounds.
+		std::vector<vec3> Points;
+	};
+
+	Fetid* LoadFetid()
+	{
+		static std::unique_ptr<Fetid> fetid = []() -> std::unique_ptr<Fetid>
+		{
+			auto data = std::make_unique<Fetid>();
+			data->Game = enginetest::RealGame::FromGameData();
+			if (!data->Game || !leveltest::StartGameForMaps(*data->Game))
+				return nullptr;
+			Package* map = data->Game->Manager().FindMapPackage("DM-Fetid");
+			data->Level = leveltest::LevelModel(leveltest::LoadModels(map));
+			std::vector<UActor*> starts = leveltest::LoadEngineActors(map, "PlayerStart");
+			if (!data->Level || data->Level->Nodes.Count == 0 || starts.empty())
+				return nullptr;
+			data->World = leveltest::NewActor("QeLevelInfoStandIn");
+
+			std::mt19937 random(5489);
+			std::uniform_real_distribution<double> unit(-1.0, 1.0);
+			for (UActor* start : starts)
+			{
+				const vec3& at = *static_cast<vec3*>(start->PropertyValueRefByName(NameString("Location")));
+				for (int i = 0; i < 16; i++)
+				{
+					dvec3 d(unit(random), unit(random), -std::abs(unit(random)) * 0.8);
+					double length = std::sqrt(dot(d, d));
+					if (length < 0.1)
+						continue;
+					data->Segments.push_back({ dvec3(at.x, at.y, at.z), d / length });
+				}
+			}
+
+			vec3 low = data->Level->Points[0];
+			vec3 high = low;
+			for (const vec3& p : data->Level->Points)
+			{
+				low = vec3(std::min(low.x, p.x), std::min(low.y, p.y), std::min(low.z, p.z));
+				high = vec3(std::max(high.x, p.x), std::max(high.y, p.y), std::max(high.z, p.z));
+			}
+			std::uniform_real_distribution<float> x(low.x, high.x), y(low.y, high.y), z(low.z, high.z);
+			for (int i = 0; i < 1024; i++)
+				data->Points.push_back(vec3(x(random), y(random), z(random)));
+			return data;
+		}();
+		return fetid.get();
+	}
+
+	Fetid* Require(benchmark::State& state)
+	{
+		Fetid* fetid = LoadFetid();
+		if (!fetid)
+			state.SkipWithError("DM-Fetid not available (set QE_GAMEDATA)");
+		return fetid;
+	}
+
+	void BM_LineBlocked2000(benchmark::State& state)
+	{
+		Fetid* fetid = Require(state);
+		if (!fetid)
+			return;
+		size_t i = 0;
+		uint64_t blocked = 0;
+		uint64_t before = Allocations.load();
+		for (auto _ : state)
+		{
+			const Segment& s = fetid->Segments[i++ % fetid->Segments.size()];
+			bool hit = ModelTracer::LineBlocked(fetid->World, fetid->Level, s.Start, 0, s.Direction, 2000, false);
+			blocked += hit;
+			benchmark::DoNotOptimize(hit);
+		}
+		state.counters["allocs"] = benchmark::Counter(double(Allocations.load() - before), benchmark::Counter::kAvgIterations);
+		state.counters["blocked"] = benchmark::Counter(double(blocked), benchmark::Counter::kAvgIterations);
+	}
+	BENCHMARK(BM_LineBlocked2000);
+
+	void BM_LineTrace2000(benchmark::State& state)
+	{
+		Fetid* fetid = Require(state);
+		if (!fetid)
+			return;
+		size_t i = 0;
+		uint64_t hits = 0;
+		uint64_t overflowing = 0;
+		uint64_t before = Allocations.load();
+		for (auto _ : state)
+		{
+			const Segment& s = fetid->Segments[i++ % fetid->Segments.size()];
+			TraceHitList list = ModelTracer::LineTrace(fetid->World, fetid->Level, s.Start, 0, s.Direction, 2000, false);
+			hits += list.Count();
+			overflowing += list.Count() > TraceHitList::InlineCapacity;
+			benchmark::DoNotOptimize(list.begin());
+		}
+		state.counters["allocs"] = benchmark::Counter(double(Allocations.load() - before), benchmark::Counter::kAvgIterations);
+		state.counters["hits"] = benchmark::Counter(double(hits), benchmark::Counter::kAvgIterations);
+		state.counters["over16"] = benchmark::Counter(double(overflowing), benchmark::Counter::kAvgIterations);
+	}
+	BENCHMARK(BM_LineTrace2000);
+
+	void BM_BoxTrace500(benchmark::State& state)
+	{
+		Fetid* fetid = Require(state);
+		if (!fetid)
+			return;
+		size_t i = 0;
+		uint64_t hits = 0;
+		uint64_t before = Allocations.load();
+		for (auto _ : state)
+		{
+			const Segment& s = fetid->Segments[i++ % fetid->Segments.size()];
+			TraceHitList list = ModelTracer::BoxTrace(fetid->World, fetid->Level, s.Start, 0, s.Direction, 500, dvec3(17, 17, 39), false);
+			hits += list.Count();
+			benchmark::DoNotOptimize(list.begin());
+		}
+		state.counters["allocs"] = benchmark::Counter(double(Allocations.load() - before), benchmark::Counter::kAvgIterations);
+		state.counters["hits"] = benchmark::Counter(double(hits), benchmark::Counter::kAvgIterations);
+	}
+	BENCHMARK(BM_BoxTrace500);
+
+	void BM_FindRegion(benchmark::State& state)
+	{
+		Fetid* fetid = Require(state);
+		if (!fetid)
+			return;
+		size_t i = 0;
+		for (auto _ : state)
+		{
+			PointRegion region = fetid->Level->FindRegion(fetid->Points[i++ % fetid->Points.size()], nullptr);
+			benchmark::DoNotOptimize(region);
+		}
+	}
+	BENCHMARK(BM_FindRegion);
+}
