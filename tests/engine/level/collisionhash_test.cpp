@@ -273,6 +273,37 @@ namespace
 		EXPECT_NEAR(pawn->HashedExtent.z, 39.1f, 1e-4f);
 	}
 
+	TEST(CollisionShapes, KindsAndWorldBoxes)
+	{
+		ActorFixture actors;
+		// A brush actor with a model collides as its brush: the model's bounds
+		// turned and moved with the actor, without its pivot or scale.
+		UBrush* brush = actors.New<UBrush>("Brush", vec3(100.0f, 0.0f, 0.0f), 7.0f, 3.0f);
+		brush->Brush() = NewBrushModel(Box{ vec3(-10.0f, -5.0f, -5.0f), vec3(10.0f, 5.0f, 5.0f), false });
+		brush->Rotation() = Rotator(0, 16384, 0);
+		brush->PrePivot() = vec3(50.0f, 50.0f, 50.0f);
+		EXPECT_EQ(brush->GetCollisionShapeKind(), UActor::ShapeBrush);
+		EXPECT_FALSE(brush->UsesBoxOrMeshShape());
+		Box box = brush->GetShapeCollisionBox();
+		EXPECT_TRUE(box.IsValid);
+		EXPECT_NEAR(box.Min.x, 95.0f, 1e-4f);
+		EXPECT_NEAR(box.Max.x, 105.0f, 1e-4f);
+		EXPECT_NEAR(box.Min.y, -10.0f, 1e-4f);
+		EXPECT_NEAR(box.Max.y, 10.0f, 1e-4f);
+		EXPECT_NEAR(box.Min.z, -5.0f, 1e-4f);
+		EXPECT_NEAR(box.Max.z, 5.0f, 1e-4f);
+
+		// Any other actor, a brush model or not: the upright cylinder's box.
+		UActor* plain = actors.New("Plain", vec3(1.0f, 2.0f, 3.0f), 7.0f, 3.0f);
+		plain->Brush() = brush->Brush();
+		EXPECT_EQ(plain->GetCollisionShapeKind(), UActor::ShapeCylinder);
+		EXPECT_FALSE(plain->UsesBoxOrMeshShape());
+		box = plain->GetShapeCollisionBox();
+		EXPECT_TRUE(box.IsValid);
+		EXPECT_EQ(box.Min, vec3(-6.0f, -5.0f, 0.0f));
+		EXPECT_EQ(box.Max, vec3(8.0f, 9.0f, 6.0f));
+	}
+
 	// The oracle's shape tests, written apart from the hash's.
 	bool SphereTouches(UActor* actor, const vec3& center, float radius)
 	{
