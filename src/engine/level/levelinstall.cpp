@@ -5,6 +5,7 @@
 #include "level/emitters.h"
 #include "level/level.h"
 #include "level/model.h"
+#include "level/scriptevents.h"
 #include "native/nativeclasses.h"
 
 namespace
@@ -101,6 +102,7 @@ namespace
 
 void InstallLevelSubsystem()
 {
+	InstallLevelScriptRuntime();
 	AddNativeClassRegistrar(RegisterNativeClasses);
 	AddLevelBoundTables();
 	AddActorBoundTables();

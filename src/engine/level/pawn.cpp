@@ -2,7 +2,7 @@
 
 #include "core/errors.h"
 #include "core/runninggame.h"
-#include "core/scriptruntime.h"
+#include "level/scriptevents.h"
 #include "package/inifile.h"
 #include "package/package.h"
 #include "package/packagemanager.h"
@@ -130,7 +130,7 @@ namespace
 	// The player events take the delta time as their one argument.
 	void RaisePlayerEvent(UPlayerPawn* pawn, EventName event, float deltaTime)
 	{
-		ScriptRuntime::Get().CallEventWithFloat(pawn, event, deltaTime);
+		CallEvent(pawn, event, { ExpressionValue::FromFloat(deltaTime) });
 	}
 
 	bool ReceivesPlayerEvents(UPlayerPawn* pawn)

@@ -20,7 +20,9 @@ public:
 	void SetFrameState(Frame& frame, UStruct* state) override;
 	void FrameGotoLabel(Frame& frame, const NameString& label) override;
 
-	// Script functions do not run yet, so an event reaches no script code.
+	// An event reaches its handler in the object's state or class when the
+	// object's masks and disabled events let it (Frame::Call); the level's
+	// runtime adds the rules for actors.
 	void CallEvent(UObject* object, EventName event) override;
 	void CallEventWithFloat(UObject* object, EventName event, float argument) override;
 	void CallEventByName(UObject* object, const NameString& event, UObject* argument) override;

@@ -3,15 +3,17 @@
 // User ini of a scratch copy, the events of its tick and the clearing of its
 // input axes.
 
+#include "core/eventnames.h"
 #include "core/runninggame.h"
 #include "app/engineinstall.h"
+#include "level/actors.h"
 #include "level/pawn.h"
 #include "native/propertybinding.h"
 #include "package/inifile.h"
 #include "package/package.h"
 #include "package/packagemanager.h"
-#include "vm/scriptruntime.h"
 
+#include "eventhandlers.h"
 #include "gamedata.h"
 #include "realgame.h"
 #include "textfixtures.h"
@@ -98,19 +100,6 @@ namespace
 
 	// Values no default and no key of the ini gives.
 	const PlayerValues Marked = { true, 7.0f, 3.0f, 5.0f, 5.0f, 0.5f, true, true, false, false, true, false, true, false, 0.3f, "keep", 1.0f };
-
-	// A script runtime that keeps the events raised on the pawns.
-	class EventRecorder : public MachineScriptRuntime
-	{
-	public:
-		void CallEventWithFloat(UObject* object, EventName event, float argument) override
-		{
-			events.emplace_back(object, event);
-			arguments.push_back(argument);
-		}
-		std::vector<std::pair<UObject*, EventName>> events;
-		std::vector<float> arguments;
-	};
 
 	enginetest::RealGame* Game = nullptr;
 
@@ -301,13 +290,38 @@ TEST_F(PlayerSettings, OldEnginesSaveOnlyTheFirstTenKeys)
 
 TEST_F(PlayerSettings, TickRaisesPlayerEventsAndClearsTheAxes)
 {
-	EventRecorder recorder;
-	struct Installed
+	// The player events of Engine.PlayerPawn (and so of Camera) are handled
+	// by recording natives while the test runs, and the class probes
+	// PlayerTick as a class whose PlayerTick does something does; the pawns
+	// play in a level.
+	auto log = std::make_shared<enginetest::EventLog>();
+	UClass* playerClass = Manager().FindClass(NameString("Engine.PlayerPawn"));
+	ASSERT_NE(playerClass, nullptr);
+	std::vector<std::unique_ptr<enginetest::RecordingHandler>> handlers;
+	for (const char* event : { "PlayerInput", "PlayerTick" })
+		handlers.push_back(std::make_unique<enginetest::RecordingHandler>(playerClass, event, playerClass->ClassFunctions[NameString(event)], log));
+	struct ProbedPlayerTick
 	{
-		ScriptRuntime* previous = &ScriptRuntime::Get();
-		explicit Installed(ScriptRuntime& runtime) { ScriptRuntime::Install(&runtime); }
-		~Installed() { ScriptRuntime::Install(previous); }
-	} installed(recorder);
+		UClass* cls;
+		uint64_t saved;
+		explicit ProbedPlayerTick(UClass* cls) : cls(cls), saved(cls->ProbeEventMask) { cls->ProbeEventMask |= uint64_t(1) << int32_t(EventName::PlayerTick); }
+		~ProbedPlayerTick() { cls->ProbeEventMask = saved; }
+	} probed(playerClass);
+	auto* level = UObject::Cast<ULevelInfo>(enginetest::NewTransientObject(Manager(), Manager().FindClass(NameString("Engine.LevelInfo")), "PlayingLevel"));
+	level->bBegunPlay() = true;
+	using Raised = std::vector<std::pair<UObject*, EventName>>;
+	auto raised = [&] {
+		Raised events;
+		for (const enginetest::HandledEvent& call : *log)
+			events.emplace_back(call.Object, call.Handler == "PlayerPawn.PlayerTick" ? EventName::PlayerTick : EventName::PlayerInput);
+		return events;
+	};
+	auto arguments = [&] {
+		std::vector<float> values;
+		for (const enginetest::HandledEvent& call : *log)
+			values.push_back(call.Args.size() == 1 ? call.Args[0].ToFloat() : -1.0f);
+		return values;
+	};
 
 	struct Case
 	{
@@ -337,14 +351,13 @@ TEST_F(PlayerSettings, TickRaisesPlayerEventsAndClearsTheAxes)
 		pawn->aLookUp() = 3.0f;
 		pawn->aStrafe() = 4.0f;
 		pawn->Rotation() = Rotator(100, 200, 300);
+		pawn->Level() = level;
 
-		recorder.events.clear();
-		recorder.arguments.clear();
+		log->clear();
 		pawn->Tick(0.05f);
-		using Raised = std::vector<std::pair<UObject*, EventName>>;
-		EXPECT_EQ(recorder.events, c.events ? (Raised{ { pawn, EventName::PlayerInput }, { pawn, EventName::PlayerTick } }) : Raised{});
+		EXPECT_EQ(raised(), c.events ? (Raised{ { pawn, EventName::PlayerInput }, { pawn, EventName::PlayerTick } }) : Raised{});
 		// Both events get the frame time as their argument.
-		EXPECT_EQ(recorder.arguments, c.events ? (std::vector<float>{ 0.05f, 0.05f }) : std::vector<float>{});
+		EXPECT_EQ(arguments(), c.events ? (std::vector<float>{ 0.05f, 0.05f }) : std::vector<float>{});
 		EXPECT_EQ(pawn->aForward(), 0.0f);
 		EXPECT_EQ(pawn->aTurn(), 0.0f);
 		EXPECT_EQ(pawn->aLookUp(), 0.0f);
@@ -352,15 +365,15 @@ TEST_F(PlayerSettings, TickRaisesPlayerEventsAndClearsTheAxes)
 		EXPECT_EQ(pawn->aStrafe(), 4.0f);
 
 		// The paused level's call: PlayerInput alone, under the same conditions.
-		recorder.events.clear();
+		log->clear();
 		pawn->RaisePlayerInput(0.05f);
-		EXPECT_EQ(recorder.events, c.events ? (Raised{ { pawn, EventName::PlayerInput } }) : Raised{});
+		EXPECT_EQ(raised(), c.events ? (Raised{ { pawn, EventName::PlayerInput } }) : Raised{});
 
 		// Through the actor's virtual tick the same happens.
-		recorder.events.clear();
+		log->clear();
 		pawn->aTurn() = 1.0f;
 		static_cast<UActor*>(pawn)->Tick(0.05f);
-		EXPECT_EQ(recorder.events.size(), c.events ? 2u : 0u);
+		EXPECT_EQ(log->size(), c.events ? 2u : 0u);
 		EXPECT_EQ(pawn->aTurn(), 0.0f);
 
 		// The player's rotation is the scripts' to change.

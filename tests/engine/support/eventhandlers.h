@@ -1,0 +1,129 @@
+#pragma once
+
+#include "core/gc.h"
+#include "core/namestring.h"
+#include "package/packagemanager.h"
+#include "package/package.h"
+#include "package/ufield.h"
+#include "package/uproperty.h"
+#include "vm/expressionvalue.h"
+#include "vm/nativefunctions.h"
+
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace enginetest
+{
+	// One call that a recording handler took: the object, which handler
+	// (owner name + "." + event name: "EventProbe.Tick", "Watching.Tick") and
+	// copies of the parameter values it got.
+	struct HandledEvent
+	{
+		UObject* Object = nullptr;
+		std::string Handler;
+		std::vector<ExpressionValue> Args;
+	};
+
+	using EventLog = std::vector<HandledEvent>;
+
+	// For as long as it lives, a class or a state of a class handles an event
+	// through a native found by name (index 0, filed under the event's name and
+	// the owner's name) that appends each call to the log. The handler takes
+	// the parameters of the signature (a function loaded from a real package,
+	// whose parameter list it shares), or none. The owner's earlier function
+	// of that name comes back when the binding ends.
+	class RecordingHandler
+	{
+	public:
+		RecordingHandler(UState* owner, const char* event, UFunction* signature, std::shared_ptr<EventLog> log) : owner(owner), name(event)
+		{
+			UFunction* handler = GC::New<UFunction>(name, nullptr, ObjectFlags(0));
+			handler->FunctionFlags = FunctionFlag::Native;
+			handler->NativeIndex = 0;
+			handler->NativeArgs = true;
+			handler->NativeOwner = owner;
+			handler->OuterStruct = owner;
+			size_t parameters = 0;
+			if (signature)
+			{
+				handler->Properties = signature->Properties;
+				for (UProperty* property : signature->Properties)
+				{
+					if ((property->PropertyFlags & PropertyFlag::Parm) && !(property->PropertyFlags & PropertyFlag::ReturnParm))
+						parameters++;
+				}
+			}
+			std::string label = owner->Name.ToString() + "." + name.ToString();
+			NativeFunctions::RegisterNativeFunc(owner->Name, name, 0, [log, label, parameters](UObject* object, ExpressionValue* values) {
+				HandledEvent call{ object, label, {} };
+				for (size_t i = 0; i < parameters; i++)
+					call.Args.push_back(values[i]);
+				log->push_back(std::move(call));
+			});
+
+			auto& functions = Functions();
+			auto it = functions.find(name);
+			hadPrevious = it != functions.end();
+			previous = hadPrevious ? it->second : nullptr;
+			functions[name] = handler;
+		}
+
+		~RecordingHandler()
+		{
+			if (hadPrevious)
+				Functions()[name] = previous;
+			else
+				Functions().erase(name);
+		}
+
+		RecordingHandler(const RecordingHandler&) = delete;
+		RecordingHandler& operator=(const RecordingHandler&) = delete;
+
+	private:
+		// A class's functions are its class functions; a state's its own.
+		std::map<NameString, UFunction*>& Functions()
+		{
+			if (UClass* cls = UObject::TryCast<UClass>(owner))
+				return cls->ClassFunctions;
+			return owner->Functions;
+		}
+
+		UState* owner;
+		NameString name;
+		bool hadPrevious = false;
+		UFunction* previous = nullptr;
+	};
+
+	// A class of the test's own under a real class: the base's layout and
+	// defaults, no functions or states of its own, event masks empty.
+	inline UClass* NewDerivedClass(UClass* base, const char* name)
+	{
+		UClass* cls = GC::New<UClass>(NameString(name), base, ObjectFlags(0));
+		cls->Package = base->Package;
+		cls->Properties = base->Properties;
+		cls->StructSize = base->StructSize;
+		cls->Alignment = base->Alignment;
+		cls->PropertyData.Init(cls);
+		return cls;
+	}
+
+	// A state of the class with the event masks given (bit n: event id n).
+	inline UState* AddState(UClass* cls, const char* name, uint64_t probeMask, uint64_t ignoreMask)
+	{
+		UState* state = GC::New<UState>(NameString(name), nullptr, ObjectFlags(0));
+		state->OuterStruct = cls;
+		state->ProbeEventMask = probeMask;
+		state->IgnoredEventMask = ignoreMask;
+		cls->States[state->Name] = state;
+		return state;
+	}
+
+	// A new object of the class in the manager's Transient package, made
+	// through the class's native class.
+	inline UObject* NewTransientObject(PackageManager& manager, UClass* cls, const std::string& name)
+	{
+		return manager.GetPackage(NameString("Transient"))->NewObject(NameString(name), cls, ObjectFlags(0), true);
+	}
+}
