@@ -23,12 +23,17 @@ if(QE_USE_LLD AND NOT QE_FUZZ)
 endif()
 
 # The sanitizer build optimises at -O1, the level the sanitizers are made
-# for: its instrumented code compiles much faster than at -O2, and its call
-# stacks keep more of their frames.
+# for, and keeps line tables only: its call stacks keep their frames, names
+# and lines, and its instrumented code compiles in two thirds of the time.
+# There the tests' own code is checked by AddressSanitizer alone: the
+# undefined-behaviour checks guard the engine's code, and in the test files
+# they doubled the compile time.
 if(QE_SANITIZE)
   foreach(_lang C CXX)
     foreach(_config RELWITHDEBINFO RELEASE)
       string(REGEX REPLACE "-O[23s]" "-O1" CMAKE_${_lang}_FLAGS_${_config} "${CMAKE_${_lang}_FLAGS_${_config}}")
+      string(REGEX REPLACE "(^| )-g( |$)" "\\1-g1\\2" CMAKE_${_lang}_FLAGS_${_config} "${CMAKE_${_lang}_FLAGS_${_config}}")
     endforeach()
   endforeach()
+  list(APPEND QE_TEST_CODE_FLAGS -fno-sanitize=undefined)
 endif()
