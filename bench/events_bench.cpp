@@ -5,6 +5,7 @@
 // "allocs_per_call" counts heap allocations inside the timed loop (operator
 // new is replaced in this program) and must stay 0.
 
+#include "allocationcount.h"
 #include "level/actors.h"
 #include "level/levelinstall.h"
 #include "level/scriptevents.h"
@@ -21,51 +22,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <memory>
-#include <new>
 #include <string>
-
-namespace
-{
-	uint64_t Allocations = 0;
-
-	void* CountedAllocation(std::size_t size)
-	{
-		Allocations++;
-		if (void* p = std::malloc(size ? size : 1))
-			return p;
-		throw std::bad_alloc();
-	}
-}
-
-void* operator new(std::size_t size)
-{
-	return CountedAllocation(size);
-}
-
-void* operator new[](std::size_t size)
-{
-	return CountedAllocation(size);
-}
-
-void operator delete(void* p) noexcept
-{
-	std::free(p);
-}
-
-void operator delete[](void* p) noexcept
-{
-	std::free(p);
-}
-
-void operator delete(void* p, std::size_t) noexcept
-{
-	std::free(p);
-}
-
-void operator delete[](void* p, std::size_t) noexcept
-{
-	std::free(p);
-}
 
 namespace
 {
@@ -114,13 +71,13 @@ namespace
 	template<typename Raise>
 	void Run(benchmark::State& state, Raise&& raise)
 	{
-		uint64_t before = Allocations;
+		uint64_t before = AllocationCount();
 		for (auto _ : state)
 		{
 			ExpressionValue result = raise();
 			benchmark::DoNotOptimize(result);
 		}
-		state.counters["allocs_per_call"] = benchmark::Counter(double(Allocations - before) / double(state.iterations() ? state.iterations() : 1));
+		state.counters["allocs_per_call"] = benchmark::Counter(double(AllocationCount() - before) / double(state.iterations() ? state.iterations() : 1));
 	}
 
 	bool Skip(benchmark::State& state, Game* game)

@@ -1,6 +1,7 @@
 // Traces through DM-Fetid's level model, taken from the map as the level
 // tests take it: lines of 2000 units (whether blocked, and every hit), a
 // player-sized box swept 500 units, and the region of a point.
+#include "allocationcount.h"
 #include "level/modeltracer.h"
 
 #include "level/actor.h"
@@ -14,58 +15,11 @@
 
 #include <benchmark/benchmark.h>
 
-#include <atomic>
 #include <cmath>
 #include <cstdlib>
 #include <memory>
-#include <new>
 #include <random>
 #include <vector>
-
-// Every allocation through operator new is counted, so that a benchmark can
-// show that a trace allocates nothing.
-namespace
-{
-	std::atomic<uint64_t> Allocations{ 0 };
-
-	void* CountedAllocation(std::size_t size)
-	{
-		Allocations.fetch_add(1, std::memory_order_relaxed);
-		if (void* p = std::malloc(size ? size : 1))
-			return p;
-		throw std::bad_alloc();
-	}
-}
-
-void* operator new(std::size_t size)
-{
-	return CountedAllocation(size);
-}
-
-void* operator new[](std::size_t size)
-{
-	return CountedAllocation(size);
-}
-
-void operator delete(void* p) noexcept
-{
-	std::free(p);
-}
-
-void operator delete[](void* p) noexcept
-{
-	std::free(p);
-}
-
-void operator delete(void* p, std::size_t) noexcept
-{
-	std::free(p);
-}
-
-void operator delete[](void* p, std::size_t) noexcept
-{
-	std::free(p);
-}
 
 namespace
 {
@@ -147,7 +101,7 @@ namespace
 			return;
 		size_t i = 0;
 		uint64_t blocked = 0;
-		uint64_t before = Allocations.load();
+		uint64_t before = AllocationCount();
 		for (auto _ : state)
 		{
 			const Segment& s = fetid->Segments[i++ % fetid->Segments.size()];
@@ -155,7 +109,7 @@ namespace
 			blocked += hit;
 			benchmark::DoNotOptimize(hit);
 		}
-		state.counters["allocs"] = benchmark::Counter(double(Allocations.load() - before), benchmark::Counter::kAvgIterations);
+		state.counters["allocs"] = benchmark::Counter(double(AllocationCount() - before), benchmark::Counter::kAvgIterations);
 		state.counters["blocked"] = benchmark::Counter(double(blocked), benchmark::Counter::kAvgIterations);
 	}
 	BENCHMARK(BM_LineBlocked2000);
@@ -168,7 +122,7 @@ namespace
 		size_t i = 0;
 		uint64_t hits = 0;
 		uint64_t overflowing = 0;
-		uint64_t before = Allocations.load();
+		uint64_t before = AllocationCount();
 		for (auto _ : state)
 		{
 			const Segment& s = fetid->Segments[i++ % fetid->Segments.size()];
@@ -177,7 +131,7 @@ namespace
 			overflowing += list.Count() > TraceHitList::InlineCapacity;
 			benchmark::DoNotOptimize(list.begin());
 		}
-		state.counters["allocs"] = benchmark::Counter(double(Allocations.load() - before), benchmark::Counter::kAvgIterations);
+		state.counters["allocs"] = benchmark::Counter(double(AllocationCount() - before), benchmark::Counter::kAvgIterations);
 		state.counters["hits"] = benchmark::Counter(double(hits), benchmark::Counter::kAvgIterations);
 		state.counters["over16"] = benchmark::Counter(double(overflowing), benchmark::Counter::kAvgIterations);
 	}
@@ -190,7 +144,7 @@ namespace
 			return;
 		size_t i = 0;
 		uint64_t hits = 0;
-		uint64_t before = Allocations.load();
+		uint64_t before = AllocationCount();
 		for (auto _ : state)
 		{
 			const Segment& s = fetid->Segments[i++ % fetid->Segments.size()];
@@ -198,7 +152,7 @@ namespace
 			hits += list.Count();
 			benchmark::DoNotOptimize(list.begin());
 		}
-		state.counters["allocs"] = benchmark::Counter(double(Allocations.load() - before), benchmark::Counter::kAvgIterations);
+		state.counters["allocs"] = benchmark::Counter(double(AllocationCount() - before), benchmark::Counter::kAvgIterations);
 		state.counters["hits"] = benchmark::Counter(double(hits), benchmark::Counter::kAvgIterations);
 	}
 	BENCHMARK(BM_BoxTrace500);

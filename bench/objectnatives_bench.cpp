@@ -5,6 +5,7 @@
 // (operator new is replaced in this program): the int and vector operators
 // must make none; the string concatenation makes its result text.
 
+#include "allocationcount.h"
 #include "core/gamelaunchinfo.h"
 #include "core/runninggame.h"
 #include "natives/nativeregistrars.h"
@@ -15,52 +16,8 @@
 
 #include <cstdint>
 #include <cstdlib>
-#include <new>
 #include <string>
 #include <vector>
-
-namespace
-{
-	uint64_t Allocations = 0;
-
-	void* CountedAllocation(std::size_t size)
-	{
-		Allocations++;
-		if (void* p = std::malloc(size ? size : 1))
-			return p;
-		throw std::bad_alloc();
-	}
-}
-
-void* operator new(std::size_t size)
-{
-	return CountedAllocation(size);
-}
-
-void* operator new[](std::size_t size)
-{
-	return CountedAllocation(size);
-}
-
-void operator delete(void* p) noexcept
-{
-	std::free(p);
-}
-
-void operator delete[](void* p) noexcept
-{
-	std::free(p);
-}
-
-void operator delete(void* p, std::size_t) noexcept
-{
-	std::free(p);
-}
-
-void operator delete[](void* p, std::size_t) noexcept
-{
-	std::free(p);
-}
 
 namespace
 {
@@ -99,14 +56,14 @@ namespace
 			state.SkipWithError("no native registered at this index");
 			return;
 		}
-		uint64_t before = Allocations;
+		uint64_t before = AllocationCount();
 		for (auto _ : state)
 		{
 			(*body)(nullptr, values.data());
 			benchmark::DoNotOptimize(values.data());
 			benchmark::ClobberMemory();
 		}
-		uint64_t made = Allocations - before;
+		uint64_t made = AllocationCount() - before;
 		state.counters["allocs_per_call"] = benchmark::Counter(double(made) / double(state.iterations() ? state.iterations() : 1));
 	}
 

@@ -24,46 +24,20 @@
 
 namespace
 {
-	std::unique_ptr<enginetest::RealGame> Game;
-	UModel* Level = nullptr;
-	std::vector<UActor*> Starts;
-	UActor* World = nullptr;
-
-	// DM-Fetid has this many player starts.
-	constexpr size_t FetidPlayerStarts = 8;
+	leveltest::FetidMap Fetid;
 
 	class CollisionHashReal : public ::testing::Test
 	{
 	protected:
-		static void SetUpTestSuite()
-		{
-			auto real = qetest::UnrealTournamentFolder();
-			if (!real)
-				return;
-			Game = std::make_unique<enginetest::RealGame>(*real);
-			if (!leveltest::StartGameForMaps(*Game))
-				return;
-			Package* map = Game->Manager().FindMapPackage("DM-Fetid");
-			Level = leveltest::LevelModel(leveltest::LoadModels(map));
-			Starts = leveltest::LoadEngineActors(map, "PlayerStart");
-			// A stand-in for the level's LevelInfo owns the level's hits.
-			World = leveltest::NewActor("QeLevelInfoStandIn");
-		}
-
-		static void TearDownTestSuite()
-		{
-			Starts.clear();
-			Level = nullptr;
-			PackageManager::InstallNativeClassRegistrar(nullptr);
-			Game.reset();
-		}
+		static void SetUpTestSuite() { Fetid.Open(); }
+		static void TearDownTestSuite() { Fetid.Close(); }
 
 		void SetUp() override
 		{
 			QE_REQUIRE_GAMEDATA(game);
-			ASSERT_TRUE(Game && Game->Started()) << (Game ? Game->Error() : "");
-			ASSERT_NE(Level, nullptr);
-			ASSERT_GT(Level->Nodes.Count, 0u);
+			ASSERT_TRUE(Fetid.Game && Fetid.Game->Started()) << (Fetid.Game ? Fetid.Game->Error() : "");
+			ASSERT_NE(Fetid.Level, nullptr);
+			ASSERT_GT(Fetid.Level->Nodes.Count, 0u);
 		}
 
 		// The actor's Location, read through the class's own property list.
@@ -76,13 +50,13 @@ namespace
 
 	TEST_F(CollisionHashReal, PlayerStartsStandOnTheWorld)
 	{
-		ASSERT_EQ(Starts.size(), FetidPlayerStarts);
+		ASSERT_EQ(Fetid.Starts.size(), leveltest::FetidMap::PlayerStarts);
 		CollisionHash hash;
-		hash.Init(World, nullptr, Level);
+		hash.Init(Fetid.World, nullptr, Fetid.Level);
 
 		size_t checked = 0;
 		size_t severalHulls = 0;
-		for (UActor* start : Starts)
+		for (UActor* start : Fetid.Starts)
 		{
 			vec3 at = LocationOf(start);
 			SCOPED_TRACE(start->Name.ToString() + " at " + std::to_string(at.x) + ", " + std::to_string(at.y) + ", " + std::to_string(at.z));
@@ -92,7 +66,7 @@ namespace
 			vec3 below = at - vec3(0.0f, 0.0f, 2000.0f);
 			TraceHitList down = hash.TraceHits(at, below, 0.0f, 0.0f, true, true, false);
 			ASSERT_EQ(down.Count(), 1u);
-			EXPECT_EQ(down[0].Actor, World);
+			EXPECT_EQ(down[0].Actor, Fetid.World);
 			EXPECT_GT(down[0].Normal.z, 0.7f);
 			EXPECT_TRUE(hash.TraceBlocked(at, below, nullptr, false, true, false));
 
@@ -101,16 +75,16 @@ namespace
 			vec3 sunk(at.x, at.y, floor - 10.0f);
 			TraceHitList overlaps = hash.EncroachingActorsAt(sunk, 39.0f, 17.0f, false, true, false);
 			ASSERT_EQ(overlaps.Count(), 1u);
-			EXPECT_EQ(overlaps[0].Actor, World);
+			EXPECT_EQ(overlaps[0].Actor, Fetid.World);
 			EXPECT_NE(overlaps[0].SurfaceNode, nullptr);
 			// However many of the level's hulls the cylinder reaches.
-			uint64_t hulls = ModelTracer::PointCheck(World, Level, sunk, vec3(17.0f, 17.0f, 39.0f), false).Count();
+			uint64_t hulls = ModelTracer::PointCheck(Fetid.World, Fetid.Level, sunk, vec3(17.0f, 17.0f, 39.0f), false).Count();
 			EXPECT_GE(hulls, 1u);
 			if (hulls > 1)
 				severalHulls++;
 			checked++;
 		}
-		EXPECT_EQ(checked, FetidPlayerStarts);
+		EXPECT_EQ(checked, leveltest::FetidMap::PlayerStarts);
 		EXPECT_GT(severalHulls, 0u);
 	}
 }

@@ -27,53 +27,20 @@
 
 namespace
 {
-	std::unique_ptr<enginetest::RealGame> Game;
-	UModel* Level = nullptr;
-	std::vector<UActor*> Starts;
-	UActor* World = nullptr;
-
-	// DM-Fetid has this many player starts.
-	constexpr size_t FetidPlayerStarts = 8;
-	size_t PlayerStartExports = 0;
+	leveltest::FetidMap Fetid;
 
 	class ModelTracerReal : public ::testing::Test
 	{
 	protected:
-		static void SetUpTestSuite()
-		{
-			auto real = qetest::UnrealTournamentFolder();
-			if (!real)
-				return;
-			Game = std::make_unique<enginetest::RealGame>(*real);
-			if (!leveltest::StartGameForMaps(*Game))
-				return;
-			Package* map = Game->Manager().FindMapPackage("DM-Fetid");
-			Level = leveltest::LevelModel(leveltest::LoadModels(map));
-			Starts = leveltest::LoadEngineActors(map, "PlayerStart");
-			for (uint64_t i = 0; i < map->exports.Count; i++)
-			{
-				const ImportTableEntry* import = map->exports[i].ClassRef < 0 ? map->GetImport(map->exports[i].ClassRef) : nullptr;
-				PlayerStartExports += import && map->GetName(import->ObjectName) == NameString("PlayerStart");
-			}
-			// The level's LevelInfo owns the hits of level geometry; a stand-in
-			// takes its place.
-			World = leveltest::NewActor("QeLevelInfoStandIn");
-		}
-
-		static void TearDownTestSuite()
-		{
-			Starts.clear();
-			Level = nullptr;
-			PackageManager::InstallNativeClassRegistrar(nullptr);
-			Game.reset();
-		}
+		static void SetUpTestSuite() { Fetid.Open(); }
+		static void TearDownTestSuite() { Fetid.Close(); }
 
 		void SetUp() override
 		{
 			QE_REQUIRE_GAMEDATA(game);
-			ASSERT_TRUE(Game && Game->Started()) << (Game ? Game->Error() : "");
-			ASSERT_NE(Level, nullptr);
-			ASSERT_GT(Level->Nodes.Count, 0u);
+			ASSERT_TRUE(Fetid.Game && Fetid.Game->Started()) << (Fetid.Game ? Fetid.Game->Error() : "");
+			ASSERT_NE(Fetid.Level, nullptr);
+			ASSERT_GT(Fetid.Level->Nodes.Count, 0u);
 		}
 
 		static dvec3 Widen(const vec3& v) { return dvec3(v.x, v.y, v.z); }
@@ -94,11 +61,11 @@ namespace
 	TEST_F(ModelTracerReal, PlayerStartsStandAboveFloors)
 	{
 		// Every export of the class loaded as an actor.
-		ASSERT_EQ(Starts.size(), PlayerStartExports);
-		ASSERT_EQ(Starts.size(), FetidPlayerStarts);
+		ASSERT_EQ(Fetid.Starts.size(), Fetid.PlayerStartExports);
+		ASSERT_EQ(Fetid.Starts.size(), leveltest::FetidMap::PlayerStarts);
 		size_t checked = 0;
 		size_t clear = 0;
-		for (UActor* start : Starts)
+		for (UActor* start : Fetid.Starts)
 		{
 			vec3 at = LocationOf(start);
 			dvec3 location = Widen(at);
@@ -106,18 +73,18 @@ namespace
 			ASSERT_NE(at, vec3(0, 0, 0));
 			const dvec3 down(0, 0, -1);
 
-			TraceHitList line = ModelTracer::LineTrace(World, Level, location, 0, down, 2000, false);
+			TraceHitList line = ModelTracer::LineTrace(Fetid.World, Fetid.Level, location, 0, down, 2000, false);
 			ASSERT_FALSE(line.IsEmpty());
-			EXPECT_EQ(line[0].Actor, World);
+			EXPECT_EQ(line[0].Actor, Fetid.World);
 			EXPECT_GT(line[0].Normal.z, 0.7f);
 			EXPECT_GT(line[0].Time, 0.0f);
 			EXPECT_LT(line[0].Time, 2000.0f);
-			EXPECT_TRUE(ModelTracer::LineBlocked(World, Level, location, 0, down, 2000, false));
-			EXPECT_TRUE(ModelTracer::LineBlocked(World, Level, location, 0, down, 2000, true));
+			EXPECT_TRUE(ModelTracer::LineBlocked(Fetid.World, Fetid.Level, location, 0, down, 2000, false));
+			EXPECT_TRUE(ModelTracer::LineBlocked(Fetid.World, Fetid.Level, location, 0, down, 2000, true));
 
-			TraceHitList box = ModelTracer::BoxTrace(World, Level, location, 0, down, 2000, dvec3(17, 17, 39), false);
+			TraceHitList box = ModelTracer::BoxTrace(Fetid.World, Fetid.Level, location, 0, down, 2000, dvec3(17, 17, 39), false);
 			ASSERT_FALSE(box.IsEmpty());
-			EXPECT_EQ(box[0].Actor, World);
+			EXPECT_EQ(box[0].Actor, Fetid.World);
 			EXPECT_GE(box[0].Normal.z, 0.7f);
 			// The box's bottom reaches the floor no later than the line does.
 			EXPECT_LE(box[0].Time, line[0].Time);
@@ -130,18 +97,18 @@ namespace
 			const vec3 extent(17, 17, 39);
 			if (box[0].Time == 0.0f)
 			{
-				EXPECT_FALSE(ModelTracer::PointCheck(World, Level, at, extent, false).IsEmpty());
+				EXPECT_FALSE(ModelTracer::PointCheck(Fetid.World, Fetid.Level, at, extent, false).IsEmpty());
 			}
 			else
 			{
 				vec3 rest = at - vec3(0, 0, box[0].Time);
-				EXPECT_TRUE(ModelTracer::PointCheck(World, Level, rest + vec3(0, 0, 0.5f), extent, false).IsEmpty());
-				EXPECT_FALSE(ModelTracer::PointCheck(World, Level, rest - vec3(0, 0, 1), extent, false).IsEmpty());
+				EXPECT_TRUE(ModelTracer::PointCheck(Fetid.World, Fetid.Level, rest + vec3(0, 0, 0.5f), extent, false).IsEmpty());
+				EXPECT_FALSE(ModelTracer::PointCheck(Fetid.World, Fetid.Level, rest - vec3(0, 0, 1), extent, false).IsEmpty());
 				clear++;
 			}
 			checked++;
 		}
-		EXPECT_EQ(checked, FetidPlayerStarts);
+		EXPECT_EQ(checked, leveltest::FetidMap::PlayerStarts);
 		EXPECT_GT(clear, 0u);
 	}
 
@@ -150,9 +117,9 @@ namespace
 	// as a test of every polygon of the model.
 	TEST_F(ModelTracerReal, WalkFindsWhatEveryPolygonFinds)
 	{
-		vec3 low = Level->Points[0];
-		vec3 high = Level->Points[0];
-		for (const vec3& p : Level->Points)
+		vec3 low = Fetid.Level->Points[0];
+		vec3 high = Fetid.Level->Points[0];
+		for (const vec3& p : Fetid.Level->Points)
 		{
 			low = vec3(std::min(low.x, p.x), std::min(low.y, p.y), std::min(low.z, p.z));
 			high = vec3(std::max(high.x, p.x), std::max(high.y, p.y), std::max(high.z, p.z));
@@ -178,19 +145,19 @@ namespace
 			SCOPED_TRACE(i);
 
 			std::vector<std::pair<int32_t, float>> expected;
-			for (uint64_t n = 0; n < Level->Nodes.Count; n++)
+			for (uint64_t n = 0; n < Fetid.Level->Nodes.Count; n++)
 			{
-				double t = ModelTracer::PolygonHitTime(Level, Level->Nodes[n], a, 0, d, length);
+				double t = ModelTracer::PolygonHitTime(Fetid.Level, Fetid.Level->Nodes[n], a, 0, d, length);
 				if (t < length)
 					expected.emplace_back(int32_t(n), float(t));
 			}
 			std::vector<std::pair<int32_t, float>> found;
-			for (const CollisionHit& hit : ModelTracer::LineTrace(World, Level, a, 0, d, length, false))
-				found.emplace_back(int32_t(hit.SurfaceNode - Level->Nodes.Data), hit.Time);
+			for (const CollisionHit& hit : ModelTracer::LineTrace(Fetid.World, Fetid.Level, a, 0, d, length, false))
+				found.emplace_back(int32_t(hit.SurfaceNode - Fetid.Level->Nodes.Data), hit.Time);
 			std::sort(expected.begin(), expected.end());
 			std::sort(found.begin(), found.end());
 			ASSERT_EQ(found, expected);
-			EXPECT_EQ(ModelTracer::LineBlocked(World, Level, a, 0, d, length, false), !expected.empty());
+			EXPECT_EQ(ModelTracer::LineBlocked(Fetid.World, Fetid.Level, a, 0, d, length, false), !expected.empty());
 			segments++;
 			hits += found.size();
 		}
@@ -203,40 +170,40 @@ namespace
 	// and no hull comes near the plane count taken for damage.
 	TEST_F(ModelTracerReal, TreeAndHullsWithinTheTracersBounds)
 	{
-		std::vector<int> reached(Level->Nodes.Count, 0);
+		std::vector<int> reached(Fetid.Level->Nodes.Count, 0);
 		std::vector<int32_t> pending{ 0 };
 		size_t visits = 0;
-		while (!pending.empty() && visits <= Level->Nodes.Count)
+		while (!pending.empty() && visits <= Fetid.Level->Nodes.Count)
 		{
 			int32_t index = pending.back();
 			pending.pop_back();
-			for (int32_t member = index; member >= 0; member = Level->Nodes[uint64_t(member)].Coplanar)
+			for (int32_t member = index; member >= 0; member = Fetid.Level->Nodes[uint64_t(member)].Coplanar)
 			{
-				ASSERT_LT(uint64_t(member), Level->Nodes.Count);
+				ASSERT_LT(uint64_t(member), Fetid.Level->Nodes.Count);
 				reached[size_t(member)]++;
 				visits++;
 			}
-			const BspNode& node = Level->Nodes[uint64_t(index)];
+			const BspNode& node = Fetid.Level->Nodes[uint64_t(index)];
 			if (node.Front >= 0)
 				pending.push_back(node.Front);
 			if (node.Back >= 0)
 				pending.push_back(node.Back);
 		}
 		EXPECT_EQ(std::count_if(reached.begin(), reached.end(), [](int n) { return n > 1; }), 0);
-		EXPECT_EQ(std::count(reached.begin(), reached.end(), 1), std::ptrdiff_t(Level->Nodes.Count));
+		EXPECT_EQ(std::count(reached.begin(), reached.end(), 1), std::ptrdiff_t(Fetid.Level->Nodes.Count));
 
 		size_t hulls = 0;
 		size_t longest = 0;
-		for (const BspNode& node : Level->Nodes)
+		for (const BspNode& node : Fetid.Level->Nodes)
 		{
 			if (node.CollisionBound < 0)
 				continue;
 			size_t run = 0;
-			for (uint64_t t = uint64_t(node.CollisionBound); t < Level->LeafHulls.Count && Level->LeafHulls[t] >= 0; t++)
+			for (uint64_t t = uint64_t(node.CollisionBound); t < Fetid.Level->LeafHulls.Count && Fetid.Level->LeafHulls[t] >= 0; t++)
 				run++;
 			longest = std::max(longest, run);
 			hulls++;
-			EXPECT_TRUE(Level->GetCollisionHullBox(node.CollisionBound).IsValid);
+			EXPECT_TRUE(Fetid.Level->GetCollisionHullBox(node.CollisionBound).IsValid);
 		}
 		EXPECT_GT(hulls, 100u);
 		EXPECT_LT(longest, 64u) << "longest hull run";

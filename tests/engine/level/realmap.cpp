@@ -5,6 +5,8 @@
 #include "package/package.h"
 #include "package/packagemanager.h"
 
+#include "bspfixture.h"
+#include "gamedata.h"
 #include "packagefixture.h"
 
 #include <filesystem>
@@ -79,5 +81,33 @@ namespace leveltest
 	std::vector<UActor*> LoadEngineActors(Package* map, const char* className)
 	{
 		return LoadExports<UActor>(map, className, "Engine");
+	}
+
+	void FetidMap::Open()
+	{
+		auto real = qetest::UnrealTournamentFolder();
+		if (!real)
+			return;
+		Game = std::make_unique<enginetest::RealGame>(*real);
+		if (!StartGameForMaps(*Game))
+			return;
+		Package* map = Game->Manager().FindMapPackage("DM-Fetid");
+		Level = LevelModel(LoadModels(map));
+		Starts = LoadEngineActors(map, "PlayerStart");
+		for (uint64_t i = 0; i < map->exports.Count; i++)
+		{
+			const ImportTableEntry* import = map->exports[i].ClassRef < 0 ? map->GetImport(map->exports[i].ClassRef) : nullptr;
+			PlayerStartExports += import && map->GetName(import->ObjectName) == NameString("PlayerStart");
+		}
+		World = NewActor("QeLevelInfoStandIn");
+	}
+
+	void FetidMap::Close()
+	{
+		Starts.clear();
+		Level = nullptr;
+		World = nullptr;
+		PackageManager::InstallNativeClassRegistrar(nullptr);
+		Game.reset();
 	}
 }

@@ -10,6 +10,8 @@
 
 #include "realgame.h"
 
+#include <cstddef>
+#include <memory>
 #include <vector>
 
 class Package;
@@ -32,4 +34,24 @@ namespace leveltest
 	// The map's exports whose class is the Engine class of that name, as
 	// actors, in export order.
 	std::vector<UActor*> LoadEngineActors(Package* map, const char* className);
+
+	// DM-Fetid taken apart, once per test suite: its level model, its player
+	// starts, and a stand-in for its LevelInfo that owns the hits of level
+	// geometry. After Open, Game is null without game data; Game->Started()
+	// is false (and Game->Error() says why) when the game did not start.
+	struct FetidMap
+	{
+		// DM-Fetid has this many player starts.
+		static constexpr size_t PlayerStarts = 8;
+
+		std::unique_ptr<enginetest::RealGame> Game;
+		UModel* Level = nullptr;
+		std::vector<UActor*> Starts;
+		UActor* World = nullptr;
+		// The exports of class PlayerStart, counted from the export table.
+		size_t PlayerStartExports = 0;
+
+		void Open();
+		void Close();
+	};
 }
