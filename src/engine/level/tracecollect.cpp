@@ -372,7 +372,8 @@ bool TraceFirstBlockingHit(CollisionHash& hash, TraceHit& out, UActor* tracer, c
 		if (tracer && UActor::IsOwnedBy(tracer, actor))
 			continue;
 		bool accepted;
-		if (UObject::TryCast<ULevelInfo>(actor))
+		// The level geometry's hits carry the world actor.
+		if (actor == hash.WorldActor || UObject::TryCast<ULevelInfo>(actor))
 			accepted = (flags & TraceFlags::LevelGeometry) != 0;
 		else if (UObject::TryCast<UMover>(actor))
 			accepted = (flags & TraceFlags::Movers) != 0;
