@@ -140,6 +140,59 @@ namespace
 		EXPECT_EQ(point.Normal, vec3(0.0f, 0.0f, 1.0f));
 	}
 
+	// A wedge: a roof whose two slopes meet in a ridge along y at z = 64 above
+	// a floor at z = 0, 128 units wide and deep; one hull owns all five
+	// planes. A box falling onto the ridge stops with its bottom on it: the
+	// edge plane of the two slopes bevels the hull there, where the slopes
+	// alone would hold the box 16 units higher.
+	TEST(ModelCollider, BoxesLandOnAWedgesRidge)
+	{
+		UModel* model = leveltest::NewModel("Wedge");
+		BspBuilder build(model);
+		const float s = std::sqrt(0.5f);
+		const vec3 normals[5] = { vec3(s, 0.0f, s), vec3(-s, 0.0f, s), vec3(0.0f, 0.0f, -1.0f), vec3(0.0f, 1.0f, 0.0f), vec3(0.0f, -1.0f, 0.0f) };
+		const float distances[5] = { 64.0f * s, 64.0f * s, 0.0f, 64.0f, 64.0f };
+		const std::vector<vec3> faces[5] = {
+			{ vec3(0.0f, -64.0f, 64.0f), vec3(64.0f, -64.0f, 0.0f), vec3(64.0f, 64.0f, 0.0f), vec3(0.0f, 64.0f, 64.0f) },
+			{ vec3(0.0f, -64.0f, 64.0f), vec3(0.0f, 64.0f, 64.0f), vec3(-64.0f, 64.0f, 0.0f), vec3(-64.0f, -64.0f, 0.0f) },
+			{ vec3(-64.0f, -64.0f, 0.0f), vec3(-64.0f, 64.0f, 0.0f), vec3(64.0f, 64.0f, 0.0f), vec3(64.0f, -64.0f, 0.0f) },
+			{ vec3(-64.0f, 64.0f, 0.0f), vec3(0.0f, 64.0f, 64.0f), vec3(64.0f, 64.0f, 0.0f) },
+			{ vec3(-64.0f, -64.0f, 0.0f), vec3(64.0f, -64.0f, 0.0f), vec3(0.0f, -64.0f, 64.0f) },
+		};
+		for (int i = 0; i < 5; i++)
+		{
+			int32_t node = build.AddNodeWithPolygon(normals[i], distances[i], faces[i]);
+			if (i > 0)
+				build.SetBack(node - 1, node);
+		}
+		build.AddHull(4, { { 0, false }, { 1, false }, { 2, false }, { 3, false }, { 4, false } }, vec3(-64.0f, -64.0f, 0.0f), vec3(64.0f, 64.0f, 64.0f));
+		model->RootOutside = 1;
+		ModelCollider wedge(model);
+
+		TraceHit hit;
+		ASSERT_FALSE(ModelCollider::Trace(hit, wedge, vec3(0.0f, 0.0f, 0.0f), vec3(0.0f, 0.0f, 200.0f), Player));
+		EXPECT_NEAR(hit.Time, 120.0f / 200.0f - 0.5f / 200.0f, 1e-5f);
+		EXPECT_NEAR(hit.Location.z, 80.5f, 1e-3f);
+		EXPECT_NEAR(hit.Normal.z, 1.0f, 1e-5f);
+
+		// Over a slope the slope's plane decides: centre above x = 40, the
+		// box's corner at x = 24 meets the slope at z = 40.
+		hit = TraceHit();
+		ASSERT_FALSE(ModelCollider::Trace(hit, wedge, vec3(40.0f, 0.0f, 0.0f), vec3(40.0f, 0.0f, 200.0f), Player));
+		EXPECT_NEAR(hit.Location.z, 56.5f, 1e-3f);
+		EXPECT_NEAR(hit.Normal.x, s, 1e-5f);
+		EXPECT_NEAR(hit.Normal.z, s, 1e-5f);
+		EXPECT_EQ(hit.Item, 0);
+
+		// Resting on the ridge the box overlaps nothing; 2 units lower it does.
+		TraceHit point;
+		EXPECT_TRUE(ModelCollider::CheckPoint(point, wedge, vec3(0.0f, 0.0f, 80.5f), Player));
+		EXPECT_FALSE(ModelCollider::CheckPoint(point, wedge, vec3(0.0f, 0.0f, 78.0f), Player));
+		// Lines see the slopes themselves.
+		EXPECT_FALSE(ModelCollider::Trace(hit, wedge, vec3(10.0f, 0.0f, 0.0f), vec3(10.0f, 0.0f, 200.0f), Zero));
+		EXPECT_NEAR(hit.Location.z, 54.5f, 1e-3f);
+	}
+
 	TEST(ModelCollider, PointsFollowTheTree)
 	{
 		ModelCollider room(Room(false));
