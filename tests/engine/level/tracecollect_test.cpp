@@ -90,6 +90,30 @@ namespace
 		}
 	}
 
+	// Turned a quarter in pitch the cylinder lies along world x: a line
+	// along y 30 units off its centre passes the upright one but meets it.
+	TEST_F(ActorShapes, TurnedCylinders)
+	{
+		UActor* actor = actors.New("Lying", Zero, 20.0f, 40.0f);
+		const vec3 start(30.0f, -100.0f, 0.0f);
+		const vec3 end(30.0f, 100.0f, 0.0f);
+		TraceHit hit;
+		EXPECT_TRUE(CylinderLineCheck(hit, actor, end, start, Zero));
+		actor->Rotation() = Rotator(16384, 0, 0);
+		ASSERT_FALSE(RotatedCylinderLineCheck(hit, actor, end, start, Zero));
+		EXPECT_NEAR(hit.Time, 0.4f - 0.001f, 1e-5f);
+		EXPECT_NEAR(hit.Location.x, 30.0f, 1e-3f);
+		EXPECT_NEAR(hit.Location.y, -100.0f + 200.0f * hit.Time, 1e-3f);
+		EXPECT_NEAR(hit.Location.z, 0.0f, 1e-3f);
+		EXPECT_NEAR(hit.Normal.y, -1.0f, 1e-5f);
+		EXPECT_NEAR(hit.Normal.Length(), 1.0f, 1e-5f);
+
+		TraceHit overlap;
+		EXPECT_TRUE(CylinderOverlapCheck(overlap, actor, vec3(35.0f, 0.0f, 0.0f), vec3(2.0f)));
+		EXPECT_FALSE(RotatedCylinderOverlapCheck(overlap, actor, vec3(35.0f, 0.0f, 0.0f), vec3(2.0f)));
+		EXPECT_TRUE(RotatedCylinderOverlapCheck(overlap, actor, vec3(0.0f, 0.0f, 25.0f), vec3(2.0f)));
+	}
+
 	TEST_F(ActorShapes, CylinderOverlapCheck)
 	{
 		UActor* actor = actors.New("Cylinder", Zero, 20.0f, 40.0f);
