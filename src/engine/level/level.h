@@ -4,6 +4,7 @@
 #include "package/propertyoffset.h"
 #include "level/propertyoffsets_level.h"
 #include "level/model.h"
+#include "level/collisionhash.h"
 
 #include <string>
 
@@ -14,6 +15,9 @@ class ULevel : public ULevelBase
 	QE_NATIVE_CLASS(ULevel)
 public:
 	using ULevelBase::ULevelBase;
+
+	// The spatial hash of the level's colliding actors.
+	CollisionHash Collision;
 };
 
 // A level's title, author and player counts, all script properties.
