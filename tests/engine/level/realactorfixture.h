@@ -84,10 +84,11 @@ namespace leveltest
 		}
 
 		// An empty level whose LevelInfo (its first actor) has begun play or not.
-		ULevel* NewLevel(bool begunPlay = true)
+		// The LevelInfo is of the class given, else Engine.LevelInfo.
+		ULevel* NewLevel(bool begunPlay = true, UClass* infoClass = nullptr)
 		{
 			auto* level = UObject::Cast<ULevel>(enginetest::NewTransientObject(Manager(), Find("Engine.Level"), "Level" + std::to_string(++objectCount)));
-			auto* info = UObject::Cast<ULevelInfo>(enginetest::NewTransientObject(Manager(), Find("Engine.LevelInfo"), "LevelInfo" + std::to_string(++objectCount)));
+			auto* info = UObject::Cast<ULevelInfo>(enginetest::NewTransientObject(Manager(), infoClass ? infoClass : Find("Engine.LevelInfo"), "LevelInfo" + std::to_string(++objectCount)));
 			info->bBegunPlay() = begunPlay;
 			info->Level() = info;
 			info->XLevel() = level;

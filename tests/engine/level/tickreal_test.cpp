@@ -284,3 +284,67 @@ TEST(RotationSteps, ShorterWayAndFixedDirection)
 	EXPECT_EQ(UActor::StepRotationFixedDir(100, 65500, -50), 50);
 	EXPECT_EQ(UActor::StepRotationFixedDir(100, 80, -50), 80);
 }
+
+TEST_F(TickReal, ZoneUpdate)
+{
+	UClass* zoneClass = NewClass(Find("Engine.ZoneInfo"), "ZoneProbe");
+	UClass* infoClass = NewClass(Find("Engine.LevelInfo"), "InfoProbe");
+	UClass* cls = NewClass(actorClass, "Mover");
+	for (UClass* c : { zoneClass, infoClass })
+	{
+		Handle(c, "ActorLeaving");
+		Handle(c, "ActorEntered");
+	}
+	Handle(cls, "ZoneChange");
+	ULevel* level = NewLevel(true, infoClass);
+	ULevelInfo* info = InfoOf(level);
+	auto* zone = AddActor<UZoneInfo>(level, zoneClass, "Pool");
+
+	// A level without a model is all one zone: its LevelInfo.
+	UActor* actor = AddActor(level, cls, "Swimmer");
+	actor->Region<PointRegion>().Zone = zone;
+	actor->UpdateActorZone();
+	EXPECT_EQ(Logged(), (std::vector<std::string>{ "ActorLeaving Pool", "ZoneChange Swimmer", "ActorEntered " + info->Name.ToString() }));
+	EXPECT_EQ(actor->Region<PointRegion>().Zone, info);
+	ASSERT_EQ(log->size(), 3u);
+	EXPECT_EQ((*log)[0].Args[0].ToObject(), actor);
+	EXPECT_EQ((*log)[1].Args[0].ToObject(), info);
+	// Staying in the zone raises nothing.
+	log->clear();
+	actor->UpdateActorZone();
+	EXPECT_TRUE(log->empty());
+
+	// The level's own zone update: the region, no events.
+	info->Region<PointRegion>().Zone = zone;
+	info->UpdateActorZone();
+	EXPECT_TRUE(log->empty());
+	EXPECT_EQ(info->Region<PointRegion>().Zone, info);
+
+	struct Case
+	{
+		const char* what;
+		const char* base;
+		bool destructive;
+		bool noInventory;
+		bool owned;
+		bool destroyed;
+	};
+	const Case cases[] = {
+		{ "a carcass in a destructive zone", "Engine.Carcass", true, false, false, true },
+		{ "a carcass elsewhere", "Engine.Carcass", false, true, false, false },
+		{ "unowned inventory where none may lie", "Engine.Inventory", false, true, false, true },
+		{ "owned inventory stays", "Engine.Inventory", false, true, true, false },
+		{ "another actor in a destructive zone", "Engine.Decoration", true, true, false, false },
+	};
+	for (const Case& c : cases)
+	{
+		SCOPED_TRACE(c.what);
+		info->bDestructive() = c.destructive;
+		info->bNoInventory() = c.noInventory;
+		UActor* item = AddActor(level, NewClass(Find(c.base), "ZoneItem"));
+		if (c.owned)
+			item->Owner() = actor;
+		item->UpdateActorZone();
+		EXPECT_EQ(bool(item->bDeleteMe()), c.destroyed);
+	}
+}
