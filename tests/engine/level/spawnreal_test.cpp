@@ -227,3 +227,45 @@ TEST_F(SpawnReal, Destroy)
 	EXPECT_EQ(level->Actors[1], owner);
 	EXPECT_EQ(level->Actors[3], stale);
 }
+
+TEST_F(SpawnReal, EndStateOncePerDestruction)
+{
+	UClass* cls = NewClass(actorClass, "Stateful");
+	enginetest::AddState(cls, "Active", ~uint64_t(0), ~uint64_t(0));
+	// The handler destroys its actor again: the second Destroy raises no
+	// second EndState.
+	Handle(cls, "EndState", [](UObject* object, ExpressionValue*) { static_cast<UActor*>(object)->Destroy(); });
+	Handle(cls, "Destroyed");
+	ULevel* level = NewLevel();
+
+	struct Case
+	{
+		const char* gameId;
+		std::vector<std::string> events;
+	};
+	const Case cases[] = {
+		{ "HP", { "EndState", "Destroyed" } },
+		{ "Game", { "EndState", "Destroyed" } },
+		{ "UnrealTournament", { "Destroyed" } },
+	};
+	for (const Case& c : cases)
+	{
+		SCOPED_TRACE(c.gameId);
+		UActor* actor = AddActor(level, cls);
+		actor->GotoState(NameString("Active"), NameString());
+		ASSERT_EQ(actor->GetStateName(), NameString("Active"));
+		log->clear();
+		GameLaunchInfo game = RunningGame();
+		const GameLaunchInfo* previous = &RunningGame();
+		game.GameExecutableName = c.gameId;
+		SetRunningGame(&game);
+		bool destroyed = actor->Destroy();
+		SetRunningGame(previous);
+		EXPECT_TRUE(destroyed);
+		EXPECT_TRUE(actor->bDeleteMe());
+		std::vector<std::string> events;
+		for (const std::string& line : Logged())
+			events.push_back(line.substr(0, line.find(' ')));
+		EXPECT_EQ(events, c.events);
+	}
+}
