@@ -88,6 +88,20 @@ TEST_F(SpawnReal, RefusalsAndPlacement)
 	EXPECT_EQ(placed->Owner(), owner);
 	EXPECT_EQ(owner->Children.Count, 1u);
 	EXPECT_EQ(placed->Region<PointRegion>().Zone, InfoOf(level));
+
+	// An actor that collides with actors joins the level's collision hash,
+	// and leaves it when destroyed.
+	UClass* solid = NewClass(actorClass, "Solid");
+	PropertyBool(solid, PropOffsets_Actor.bCollideActors) = true;
+	PropertyRef<float>(solid, PropOffsets_Actor.CollisionRadius) = 10.0f;
+	PropertyRef<float>(solid, PropOffsets_Actor.CollisionHeight) = 10.0f;
+	UActor* block = spawner->Spawn(solid, nullptr, nullptr, &where);
+	ASSERT_NE(block, nullptr);
+	EXPECT_TRUE(block->InCollisionHash);
+	EXPECT_EQ(level->Collision.CylinderActors(where, 5.0f, 5.0f).Count, 1u);
+	EXPECT_TRUE(block->Destroy());
+	EXPECT_FALSE(block->InCollisionHash);
+	EXPECT_EQ(level->Collision.CylinderActors(where, 5.0f, 5.0f).Count, 0u);
 }
 
 TEST_F(SpawnReal, BeginPlayEvents)

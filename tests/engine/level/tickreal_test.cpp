@@ -6,6 +6,7 @@
 
 #include "realactorfixture.h"
 
+#include <algorithm>
 #include <cmath>
 
 using leveltest::EventBit;
@@ -42,6 +43,27 @@ TEST_F(TickReal, OwnersTickFirstAndEveryActorOnce)
 	level->TickActors(0.1f, false);
 	EXPECT_EQ(log->size(), 5u);
 	(void)loner;
+
+	// An actor spawned during the pass is appended and ticked in it when its
+	// bTicked differs from the flag.
+	UClass* spawning = NewClass(actorClass, "Spawning");
+	UActor* made = nullptr;
+	Handle(spawning, "Tick", [&](UObject* object, ExpressionValue*) {
+		if (!made)
+			made = static_cast<UActor*>(object)->Spawn(cls);
+	});
+	AddActor(level, spawning, "Parent");
+	log->clear();
+	level->TickActors(0.1f, false);
+	ASSERT_NE(made, nullptr);
+	EXPECT_EQ(level->Actors[made->LevelIndex], made);
+	EXPECT_EQ(made->LevelIndex, int32_t(level->Actors.Count) - 1);
+	std::vector<std::string> lines = Logged();
+	// The pass ran with the flag set; the new actor's bTicked (its class
+	// default) was clear.
+	EXPECT_FALSE(level->TickFlag);
+	EXPECT_EQ(std::count(lines.begin(), lines.end(), "Tick " + made->Name.ToString()), 1);
+	EXPECT_EQ(lines.size(), 7u);
 }
 
 TEST_F(TickReal, LifeSpanExpiresOnceAndTheListIsCompacted)
@@ -313,6 +335,19 @@ TEST_F(TickReal, ZoneUpdate)
 	log->clear();
 	actor->UpdateActorZone();
 	EXPECT_TRUE(log->empty());
+
+	// Zone set-up: a water zone makes an actor swim, not a projectile.
+	info->bWaterZone() = true;
+	UActor* diver = AddActor(level, cls, "Diver");
+	diver->InitActorZone();
+	EXPECT_EQ(diver->Region<PointRegion>().Zone, info);
+	EXPECT_EQ(diver->Physics(), 3);
+	UActor* shot = AddActor(level, NewClass(Find("Engine.Projectile"), "Shot"));
+	shot->Physics() = 6;
+	shot->InitActorZone();
+	EXPECT_EQ(shot->Physics(), 6);
+	info->bWaterZone() = false;
+	log->clear();
 
 	// The level's own zone update: the region, no events.
 	info->Region<PointRegion>().Zone = zone;
