@@ -17,6 +17,19 @@ class UModel;
 // a number an actor still carries.
 extern uint64_t CollisionQueryCounter;
 
+// Which hits of a trace count: pawns, movers (only traced with World), other
+// actors (with OthersOnlyTargets only those with bProjTarget or both block
+// flags), level geometry and zone infos.
+struct TraceFilter
+{
+	bool Pawns = false;
+	bool Movers = false;
+	bool Others = false;
+	bool World = false;
+	bool ZoneInfos = false;
+	bool OthersOnlyTargets = false;
+};
+
 // A level's spatial hash of the actors that collide with actors
 // (bCollideActors): cubic cells of 256 units, each actor listed in every cell
 // that its collision box touches. The queries visit only the cells of their
@@ -174,6 +187,11 @@ public:
 	// polygons that sight passes through are not tested, and only movers
 	// count among the actors.
 	bool TraceBlocked(const vec3& start, const vec3& end, UActor* ignored, bool testActors, bool testWorld, bool visibility);
+
+	// The nearest hit of TraceHits (extent.z high, extent.x wide) that the
+	// filter accepts, never the tracer or an actor on its owner chain; Time 1
+	// and nothing else when there is none.
+	CollisionHit TraceFirstHit(const vec3& start, const vec3& end, UActor* tracer, const vec3& extent, const TraceFilter& filter);
 
 	// Appends the actor's hits on the segment start + direction * t,
 	// tmin <= t < tmax (direction of unit length, t a distance): a mover's

@@ -4,6 +4,7 @@
 #include "package/propertyoffset.h"
 #include "level/propertyoffsets_level.h"
 #include "level/model.h"
+#include "level/collisionhash.h"
 
 #include <string>
 
@@ -14,7 +15,13 @@ class ULevel : public ULevelBase
 	QE_NATIVE_CLASS(ULevel)
 public:
 	using ULevelBase::ULevelBase;
+
+	// The spatial hash of the level's colliding actors.
+	CollisionHash Collision;
 };
+
+// The zone set-up of the first count actors of the level, without events.
+void InitAllActorZones(ULevel* level, int32_t count);
 
 // A level's title, author and player counts, all script properties.
 class ULevelSummary : public UObject
