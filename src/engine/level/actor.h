@@ -190,6 +190,9 @@ public:
 	// itself, or the first of its 26 neighbours at max(radius, height) that
 	// is clear of the level's geometry. Without check the location is taken.
 	bool FindSpot(vec3& location, float radius, float height, bool check);
+	// Not answered by the standard physics: logged, all zero (the Harry
+	// Potter titles bind their own).
+	Box GetWorldCollisionBox();
 
 	// Ownership. SetOwner tells the old owner LostChild and the new one
 	// GainedChild (each with this actor, each before its Children list

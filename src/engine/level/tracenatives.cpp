@@ -24,6 +24,22 @@ namespace
 		return hash->TraceFirstHit(start, end, tracer, extent, filter);
 	}
 
+	UActor* TraceFiltered(UActor* tracer, vec3& hitLocation, vec3& hitNormal, const vec3& traceEnd, const vec3* traceStart, bool traceActors, const vec3& extent, bool traceWorld)
+	{
+		const vec3 start = traceStart ? *traceStart : tracer->Location();
+		TraceFilter filter;
+		filter.Pawns = traceActors;
+		filter.Movers = true;
+		filter.Others = traceActors;
+		filter.World = traceWorld;
+		filter.ZoneInfos = tracer->IsA(NameString("ChallengeHUD"));
+		filter.OthersOnlyTargets = traceActors;
+		CollisionHit hit = FirstHit(tracer, start, traceEnd, extent, filter);
+		hitNormal = hit.Normal;
+		hitLocation = start + (traceEnd - start) * hit.Time;
+		return hit.Actor;
+	}
+
 	UActor* ReportTrace(const CollisionHit& hit, const vec3& start, const vec3& end, vec3& hitLocation, vec3& hitNormal)
 	{
 		hitNormal = hit.Normal;
@@ -34,22 +50,14 @@ namespace
 
 UActor* UActor::Trace(vec3& hitLocation, vec3& hitNormal, const vec3& traceEnd, const vec3* traceStart, bool traceActors, const vec3& extent)
 {
-	return Trace227(hitLocation, hitNormal, traceEnd, traceStart, traceActors, extent, true);
+	return TraceFiltered(this, hitLocation, hitNormal, traceEnd, traceStart, traceActors, extent, true);
 }
 
 UActor* UActor::Trace227(vec3& hitLocation, vec3& hitNormal, const vec3& traceEnd, const vec3* traceStart, bool traceActors, const vec3& extent, bool traceWorld)
 {
-	if (RunningGame().IsUnreal227())
-		LogUnimplemented("Actor.Trace() [U227 - BSPTraceFlags parameter isn't implemented");
-	const vec3 start = traceStart ? *traceStart : Location();
-	TraceFilter filter;
-	filter.Pawns = traceActors;
-	filter.Movers = true;
-	filter.Others = traceActors;
-	filter.World = traceWorld;
-	filter.ZoneInfos = IsA(NameString("ChallengeHUD"));
-	filter.OthersOnlyTargets = traceActors;
-	return ReportTrace(FirstHit(this, start, traceEnd, extent, filter), start, traceEnd, hitLocation, hitNormal);
+	// The BSP trace flags argument is accepted and has no effect.
+	LogUnimplemented("Actor.Trace() [U227 - BSPTraceFlags parameter isn't implemented");
+	return TraceFiltered(this, hitLocation, hitNormal, traceEnd, traceStart, traceActors, extent, traceWorld);
 }
 
 bool UActor::TraceSurfHitInfo(const vec3& start, const vec3& end, vec3* hitLocation, vec3* hitNormal, int32_t* hitFlags)
@@ -131,4 +139,10 @@ bool UActor::FindSpot(vec3& location, float radius, float height, bool check)
 		}
 	}
 	return false;
+}
+
+Box UActor::GetWorldCollisionBox()
+{
+	LogUnimplemented("Actor.GetWorldCollisionBox");
+	return Box();
 }

@@ -94,6 +94,11 @@ TEST_F(TraceReal, TraceStopsAtPawnsAndTargetsOnlyWhenTracingActors)
 	EXPECT_EQ(tracer->Trace(hitLocation, hitNormal, start, &start, true), nullptr);
 	EXPECT_EQ(hitLocation, start);
 	EXPECT_EQ(hitNormal, vec3());
+
+	// Unreal 227's variant can leave the world out: through the wall.
+	EXPECT_EQ(tracer->Trace227(hitLocation, hitNormal, vec3(0.0f, 2000.0f, 0.0f), &start, false, vec3(), false), nullptr);
+	EXPECT_EQ(hitLocation, vec3(0.0f, 2000.0f, 0.0f));
+	EXPECT_EQ(tracer->Trace227(hitLocation, hitNormal, vec3(0.0f, 2000.0f, 0.0f), &start, false, vec3(), true), world->Info);
 }
 
 TEST_F(TraceReal, AChallengeHudSeesZoneInfos)
