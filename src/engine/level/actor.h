@@ -14,6 +14,8 @@
 
 struct BspNode;
 class ULevel;
+struct Coords;
+struct TraceHit;
 class CollisionHash;
 
 // The native side of every actor: the engine-side state that the level, the
@@ -225,6 +227,16 @@ public:
 	// property), for a brush its model's bounds placed by Location and
 	// Rotation.
 	Box GetShapeCollisionBox();
+	// The frame of the actor's shape: origin Location, axes those of its
+	// Rotation.
+	static Coords GetShapeFrame(UActor* actor);
+	// The line and overlap tests of the actor's shape kind (true: no hit).
+	static bool ShapeLineCheck(TraceHit& hit, UActor* actor, const vec3& end, const vec3& start, const vec3& extent);
+	static bool ShapeOverlapCheck(TraceHit& hit, UActor* actor, const vec3& point, const vec3& extent);
+	// The actors of the hash whose cylinders the actor's shape would overlap
+	// standing at the location with the rotation (the actor's own are put
+	// back afterwards); moving brushes are no obstacle.
+	static Array<TraceHit> ActorsOverlappingPlacement(CollisionHash& hash, UActor* actor, const vec3& location, const Rotator& rotation);
 	// The queries against the actor's turned box; only actors for which
 	// UsesBoxOrMeshShape holds are asked.
 	bool OrientedBoxTouchesSphere(const dvec3& point, double radius);

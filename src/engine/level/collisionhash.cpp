@@ -4,6 +4,7 @@
 #include "level/actors.h"
 #include "level/model.h"
 #include "level/modeltracer.h"
+#include "level/pawn.h"
 
 #include "core/coords.h"
 #include "core/mat.h"
@@ -475,6 +476,63 @@ Array<UActor*> CollisionHash::CylinderActors(const vec3& center, float height, f
 		return true;
 	});
 	return result;
+}
+
+Array<UActor*> CollisionHash::ActorsInBox(const vec3& boxMin, const vec3& boxMax)
+{
+	Array<UActor*> result;
+	ivec3 lo, hi;
+	if (!QueryCellRange(boxMin, boxMax, lo, hi))
+		return result;
+	VisitActors(lo, hi, [&](UActor* actor) {
+		result.Add(actor);
+		return true;
+	});
+	return result;
+}
+
+TraceHitList CollisionHash::ActorsAtOwnCylinder(UActor* actor)
+{
+	return EncroachingActorsAt(actor->Location(), actor->CollisionHeight(), actor->CollisionRadius(), true, false, false);
+}
+
+TraceHitList CollisionHash::TraceWorld(const vec3& start, float tmin, const vec3& direction, float tmax, bool visibility)
+{
+	if (!Model || !WorldActor)
+		return TraceHitList();
+	return ModelTracer::LineTrace(WorldActor, Model, ToDouble(start), tmin, ToDouble(direction), tmax, visibility);
+}
+
+CollisionHit CollisionHash::TraceFirstHit(const vec3& start, const vec3& end, UActor* tracer, const vec3& extent, const TraceFilter& filter)
+{
+	bool traceActors = filter.Pawns || filter.Movers || filter.Others || filter.ZoneInfos || filter.OthersOnlyTargets;
+	TraceHitList hits = TraceHits(start, end, extent.z, extent.x, traceActors, filter.World, false);
+	for (const CollisionHit& hit : hits)
+	{
+		UActor* actor = hit.Actor;
+		if (!actor)
+			continue;
+		if (actor == WorldActor || (tracer && UActor::IsOwnedBy(tracer, actor)))
+		{
+			if (actor == WorldActor && filter.World)
+				return hit;
+			continue;
+		}
+		bool accepted;
+		// Every actor of a script class below Pawn, Mover or ZoneInfo is made
+		// as that native class.
+		if (UObject::TryCast<UPawn>(actor))
+			accepted = filter.Pawns;
+		else if (UObject::TryCast<UMover>(actor))
+			accepted = filter.Movers;
+		else if (UObject::TryCast<UZoneInfo>(actor))
+			accepted = filter.ZoneInfos;
+		else
+			accepted = filter.Others && (!filter.OthersOnlyTargets || actor->bProjTarget() || (actor->bBlockActors() && actor->bBlockPlayers()));
+		if (accepted)
+			return hit;
+	}
+	return CollisionHit();
 }
 
 bool CollisionHash::ActorsOverlap(UActor* a, UActor* b)

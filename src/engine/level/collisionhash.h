@@ -17,9 +17,11 @@ class UModel;
 // a number an actor still carries.
 extern uint64_t CollisionQueryCounter;
 
-// Which hits of a trace count: pawns, movers (only traced with World), other
-// actors (with OthersOnlyTargets only those with bProjTarget or both block
-// flags), level geometry and zone infos.
+// Which hits CollisionHash::TraceFirstHit accepts: pawns, movers (only when
+// World is set too: movers are traced with the level geometry), other
+// actors, the level geometry, zone actors, and with OthersOnlyTargets only
+// those other actors that are projectile targets (bProjTarget) or block both
+// actors and players.
 struct TraceFilter
 {
 	bool Pawns = false;
@@ -143,6 +145,10 @@ public:
 	// each cell's list front to back). A query whose box spans 100 cells or
 	// more on an axis, or is not finite, meets no actors.
 
+	// Every actor listed in the cells of the box, each once, in the order
+	// first met; no flag or shape is tested.
+	Array<UActor*> ActorsInBox(const vec3& boxMin, const vec3& boxMax);
+
 	// The actors that a sphere touches: each actor is taken as a vertical
 	// capsule (radius CollisionRadius, core half-length CollisionHeight less
 	// CollisionRadius when positive). Actors with a brush are never returned.
@@ -170,7 +176,21 @@ public:
 	// overlapped, ordered by the actors' addresses; Time 0, zero normals.
 	TraceHitList EncroachingActorsAt(const vec3& point, float height, float radius, bool testActors, bool testWorld, bool visibility);
 
+	// EncroachingActorsAt of the actor's own cylinder, actors only: the actor
+	// itself is among them while it is listed.
+	TraceHitList ActorsAtOwnCylinder(UActor* actor);
+
 	// Segment queries.
+
+	// The level geometry's polygons along start + direction * t, tmin <= t <
+	// tmax (direction of unit length), each on the world actor; no actors.
+	// With visibility set the polygons that sight passes through are left out.
+	TraceHitList TraceWorld(const vec3& start, float tmin, const vec3& direction, float tmax, bool visibility);
+
+	// The nearest hit of TraceHits (height extent.z, radius extent.x) that
+	// the filter accepts. The tracer and every actor on its chain of owners
+	// are never returned. No hit: Time 1.0, every other field zero.
+	CollisionHit TraceFirstHit(const vec3& start, const vec3& end, UActor* tracer, const vec3& extent, const TraceFilter& filter);
 
 	// Every actor and the level geometry that a line (both extents 0) or a
 	// box with half-size (extentXY, extentXY, extentZ) moving from start to
@@ -187,11 +207,6 @@ public:
 	// polygons that sight passes through are not tested, and only movers
 	// count among the actors.
 	bool TraceBlocked(const vec3& start, const vec3& end, UActor* ignored, bool testActors, bool testWorld, bool visibility);
-
-	// The nearest hit of TraceHits (extent.z high, extent.x wide) that the
-	// filter accepts, never the tracer or an actor on its owner chain; Time 1
-	// and nothing else when there is none.
-	CollisionHit TraceFirstHit(const vec3& start, const vec3& end, UActor* tracer, const vec3& extent, const TraceFilter& filter);
 
 	// Appends the actor's hits on the segment start + direction * t,
 	// tmin <= t < tmax (direction of unit length, t a distance): a mover's

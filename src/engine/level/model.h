@@ -207,6 +207,10 @@ public:
 	// hullStart of LeafHulls; not valid when the hull or its box lies outside it.
 	Box GetCollisionHullBox(int32_t hullStart) const;
 
+	// Whether the segment from a to b lies wholly in empty space. Every node
+	// without flag 0x01 bounds solid space here, polygon or not.
+	bool FastLineCheck(const vec3& a, const vec3& b);
+
 	// Computes every surface's LightMapCenter and LightMapRadius.
 	void ComputeLightMapSpheres();
 

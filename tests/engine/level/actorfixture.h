@@ -53,6 +53,9 @@ namespace leveltest
 			PropOffsets_Actor.bBlockActors = { FlagsOffset, 2 };
 			PropOffsets_Actor.bBlockPlayers = { FlagsOffset, 4 };
 			PropOffsets_Actor.bCollideWorld = { FlagsOffset, 8 };
+			PropOffsets_Actor.bDeleteMe = { FlagsOffset, 16 };
+			PropOffsets_Actor.bProjTarget = { FlagsOffset, 32 };
+			PropOffsets_Actor.bStatic = { FlagsOffset, 64 };
 			PropOffsets_Brush.MainScale = { MainScaleOffset, 1 };
 			PropOffsets_LevelInfo.bBegunPlay = { LevelFlagsOffset, 1 };
 

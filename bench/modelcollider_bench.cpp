@@ -1,0 +1,171 @@
+// Collision against DM-Fetid's level model through its collider, the model
+// taken from the map as the level tests take it: lines of 2000 units and a
+// player-sized box swept 500 units from the player starts, and box checks at
+// points inside the level's bounds.
+#include "level/modelcollider.h"
+
+#include "level/actor.h"
+#include "level/model.h"
+#include "package/package.h"
+#include "package/packagemanager.h"
+
+#include "realgame.h"
+#include "realmap.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <memory>
+#include <random>
+#include <vector>
+
+namespace
+{
+	struct Segment
+	{
+		vec3 Start;
+		vec3 End;
+	};
+
+	struct Fetid
+	{
+		std::unique_ptr<enginetest::RealGame> Game;
+		UModel* Level = nullptr;
+		// From the player starts in directions spread over the lower
+		// hemisphere and the horizon, unit length.
+		std::vector<Segment> Directions;
+		std::vector<vec3> Points;
+	};
+
+	Fetid* LoadFetid()
+	{
+		static std::unique_ptr<Fetid> fetid = []() -> std::unique_ptr<Fetid>
+		{
+			auto data = std::make_unique<Fetid>();
+			data->Game = enginetest::RealGame::FromGameData();
+			if (!data->Game || !leveltest::StartGameForMaps(*data->Game))
+				return nullptr;
+			Package* map = data->Game->Manager().FindMapPackage("DM-Fetid");
+			data->Level = leveltest::LevelModel(leveltest::LoadModels(map));
+			std::vector<UActor*> starts = leveltest::LoadEngineActors(map, "PlayerStart");
+			if (!data->Level || data->Level->Nodes.Count == 0 || starts.empty())
+				return nullptr;
+
+			std::mt19937 random(5489);
+			std::uniform_real_distribution<float> unit(-1.0f, 1.0f);
+			for (UActor* start : starts)
+			{
+				const vec3& at = *static_cast<vec3*>(start->PropertyValueRefByName(NameString("Location")));
+				for (int i = 0; i < 16; i++)
+				{
+					vec3 d(unit(random), unit(random), -std::abs(unit(random)) * 0.8f);
+					float length = d.Length();
+					if (length < 0.1f)
+						continue;
+					data->Directions.push_back({ at, d / length });
+				}
+			}
+			vec3 low = data->Level->Points[0];
+			vec3 high = low;
+			for (const vec3& p : data->Level->Points)
+			{
+				low = vec3(std::min(low.x, p.x), std::min(low.y, p.y), std::min(low.z, p.z));
+				high = vec3(std::max(high.x, p.x), std::max(high.y, p.y), std::max(high.z, p.z));
+			}
+			std::uniform_real_distribution<float> x(low.x, high.x), y(low.y, high.y), z(low.z, high.z);
+			for (int i = 0; i < 1024; i++)
+				data->Points.push_back(vec3(x(random), y(random), z(random)));
+			return data;
+		}();
+		return fetid.get();
+	}
+
+	Fetid* Require(benchmark::State& state)
+	{
+		Fetid* fetid = LoadFetid();
+		if (!fetid)
+			state.SkipWithError("DM-Fetid not available (set QE_GAMEDATA)");
+		return fetid;
+	}
+
+	// Target: 300,000 lines a second.
+	void BM_ColliderLine2000(benchmark::State& state)
+	{
+		Fetid* fetid = Require(state);
+		if (!fetid)
+			return;
+		ModelCollider level(fetid->Level);
+		size_t i = 0;
+		uint64_t hits = 0;
+		for (auto _ : state)
+		{
+			const Segment& s = fetid->Directions[i++ % fetid->Directions.size()];
+			TraceHit hit;
+			bool clear = ModelCollider::Trace(hit, level, s.Start + s.End * 2000.0f, s.Start, vec3());
+			hits += !clear;
+			benchmark::DoNotOptimize(hit);
+		}
+		state.counters["hit"] = benchmark::Counter(double(hits), benchmark::Counter::kAvgIterations);
+		state.counters["traces/s"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
+	}
+	BENCHMARK(BM_ColliderLine2000);
+
+	// Target: 50,000 boxes a second.
+	void BM_ColliderBox500(benchmark::State& state)
+	{
+		Fetid* fetid = Require(state);
+		if (!fetid)
+			return;
+		ModelCollider level(fetid->Level);
+		size_t i = 0;
+		uint64_t hits = 0;
+		for (auto _ : state)
+		{
+			const Segment& s = fetid->Directions[i++ % fetid->Directions.size()];
+			TraceHit hit;
+			bool clear = ModelCollider::Trace(hit, level, s.Start + s.End * 500.0f, s.Start, vec3(17.0f, 17.0f, 39.0f));
+			hits += !clear;
+			benchmark::DoNotOptimize(hit);
+		}
+		state.counters["hit"] = benchmark::Counter(double(hits), benchmark::Counter::kAvgIterations);
+		state.counters["traces/s"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
+	}
+	BENCHMARK(BM_ColliderBox500);
+
+	void BM_ColliderBoxCheck(benchmark::State& state)
+	{
+		Fetid* fetid = Require(state);
+		if (!fetid)
+			return;
+		ModelCollider level(fetid->Level);
+		size_t i = 0;
+		uint64_t solid = 0;
+		for (auto _ : state)
+		{
+			TraceHit hit;
+			bool empty = ModelCollider::CheckPoint(hit, level, fetid->Points[i++ % fetid->Points.size()], vec3(17.0f, 17.0f, 39.0f));
+			solid += !empty;
+			benchmark::DoNotOptimize(hit);
+		}
+		state.counters["solid"] = benchmark::Counter(double(solid), benchmark::Counter::kAvgIterations);
+	}
+	BENCHMARK(BM_ColliderBoxCheck);
+
+	void BM_FastLineCheck2000(benchmark::State& state)
+	{
+		Fetid* fetid = Require(state);
+		if (!fetid)
+			return;
+		size_t i = 0;
+		uint64_t clear = 0;
+		for (auto _ : state)
+		{
+			const Segment& s = fetid->Directions[i++ % fetid->Directions.size()];
+			bool result = fetid->Level->FastLineCheck(s.Start, s.Start + s.End * 2000.0f);
+			clear += result;
+			benchmark::DoNotOptimize(result);
+		}
+		state.counters["clear"] = benchmark::Counter(double(clear), benchmark::Counter::kAvgIterations);
+	}
+	BENCHMARK(BM_FastLineCheck2000);
+}
