@@ -8,6 +8,7 @@
 #include "package/scriptarray.h"
 #include "core/vec.h"
 #include "level/collisionhit.h"
+#include "level/model.h"
 #include "level/propertyoffsets_actor.h"
 
 #include <cstdint>
@@ -100,14 +101,6 @@ public:
 	// end has its flag clear.
 	Array<uint8_t> TouchNotified;
 
-	// The per-frame steps of the level tick: the actor's own tick and its
-	// rotation update, both with the frame's delta time. A plain actor does
-	// nothing in either yet; actor classes with a tick of their own override
-	// them.
-	virtual void Tick(float deltaTime) { (void)deltaTime; }
-	virtual void UpdateRotation(float deltaTime) { (void)deltaTime; }
-	// The zone update after a move: raises the zone events of the new place.
-	virtual void UpdateActorZone();
 
 	// The level the actor lives in (its XLevel), and that level's collision
 	// hash; null when the actor has no level.
@@ -148,7 +141,9 @@ public:
 	// actor when it moves. withStoryRule: in the Harry Potter titles ask
 	// ShouldBlock instead of the flags.
 	bool IsBlockedBy(UActor* other, bool withStoryRule = true);
-	// The titles' own blocking rule.
+	// The titles' own blocking rule: the world blocks by bCollideWorld, a
+	// brush by bCollideWorld on one side and bBlockPlayers (a player with a
+	// viewport) or bBlockActors on the other; otherwise the standard rule.
 	bool ShouldBlock(UActor* other);
 
 	// The standard movement core: sweeps the actor's cylinder by delta
@@ -195,6 +190,67 @@ public:
 	// Not answered by the standard physics: logged, all zero (the Harry
 	// Potter titles bind their own).
 	Box GetWorldCollisionBox();
+	// Set while the level tick ticks the actors this actor depends on (its
+	// owner): a cycle of owners ends where it meets the actor again.
+	bool TickingDependencies = false;
+	// Set while Destroy raises EndState: a Destroy from the handler goes on
+	// without raising it again.
+	bool EndingStateForDestroy = false;
+
+	// Zone set-up: Region at the actor's location; an actor that starts in
+	// water (other than a projectile) swims and leaves its base.
+	virtual void InitActorZone();
+	// Zone update: Region at the actor's location, with ActorLeaving,
+	// ZoneChange and ActorEntered when the zone changed; a destructive zone
+	// destroys a carcass, a zone without inventory an unowned inventory item.
+	virtual void UpdateActorZone();
+	// The per-frame tick, in this order: animation, the Tick event (Role 2
+	// or more), latent Sleep and FinishInterpolation with the state code,
+	// physics, the timer.
+	virtual void Tick(float deltaTime);
+	// The polling of latent moves; an actor has none.
+	virtual void PollLatentMovement(float deltaTime) { (void)deltaTime; }
+	// The rotation update after each physics step: toward DesiredRotation
+	// at RotationRate (EndedRotation on arrival) with bRotateToDesired, else
+	// a constant turn with bFixedRotationDir.
+	virtual void UpdateRotation(float deltaTime);
+
+	// One rotation component (0..65535) turned toward the target by at most
+	// step (>= 0) the shorter way round; and turned in the direction of the
+	// step's sign, stopping at the target. Both give 0..65535.
+	static int32_t StepRotationComponent(int32_t current, int32_t target, int32_t step);
+	static int32_t StepRotationFixedDir(int32_t current, int32_t target, int32_t step);
+
+	// The region (zone actor, leaf, zone number) at Location + offset in the
+	// actor's level's model; the actor's LevelInfo without a model.
+	PointRegion RegionAtOffset(const vec3& offset);
+	// The light's radius in world units: (LightRadius + 1) * 25, in the two
+	// Harry Potter titles scaled by DrawScale when that is above 1.
+	float LightRadiusInUnits();
+
+	// Animation steps of the tick (nothing is animated yet).
+	void TickAnimation(float deltaTime) { (void)deltaTime; }
+	void TickBlendAnimation(float deltaTime) { (void)deltaTime; }
+	// Takes the actor out of the actor list of the model node it is filed
+	// under (nothing is filed yet).
+	void UnlinkFromModelNode() {}
+
+	// Creates an actor of the class at run time on behalf of this actor (the
+	// spawner): placed at the location (else the spawner's) with the
+	// rotation (else the spawner's), moved to a free spot when its class
+	// collides with the world or when placed, named after its class with a
+	// running number, entered in the spawner's level and its collision hash.
+	// Once the level has begun play it gets Spawned, PreBeginPlay,
+	// BeginPlay, its zone, PostBeginPlay and SetInitialState and finds its
+	// base, and the level's spawn notifiers may replace it. Null when the
+	// class is null or abstract ("Could not spawn class: " is logged), no
+	// spot is free, or the actor destroyed itself in its begin-play events.
+	UActor* Spawn(UClass* cls, UActor* owner = nullptr, const NameString* tag = nullptr, const vec3* location = nullptr, const Rotator* rotation = nullptr);
+	// Takes the actor out of play: bDeleteMe, out of its base, collision
+	// hash, touches, owner and children, Destroyed raised and its slot in the
+	// level's list cleared (the tick pass drops it). False for bStatic and
+	// bNoDelete actors; true when it was being destroyed already.
+	bool Destroy();
 
 	// Ownership. SetOwner tells the old owner LostChild and the new one
 	// GainedChild (each with this actor, each before its Children list

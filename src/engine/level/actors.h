@@ -665,6 +665,9 @@ public:
 	// The URL of the loaded map; the engine stores it here and reads its options.
 	URL LevelURL;
 
+	// The level's own region is kept current without events.
+	void UpdateActorZone() override;
+
 	// Script properties, through the offsets bound at start-up (PropOffsets_LevelInfo).
 	PropertyArray<int32_t, 8>& AIProfile() { return PropertyRef<PropertyArray<int32_t, 8>>(this, PropOffsets_LevelInfo.AIProfile); }
 	std::string& Author() { return PropertyRef<std::string>(this, PropOffsets_LevelInfo.Author); }

@@ -3,10 +3,52 @@
 #include "package/nativeclassdecl.h"
 #include "package/propertyoffset.h"
 #include "level/propertyoffsets_level.h"
+#include "level/collisionhash.h"
 #include "level/model.h"
 #include "level/collisionhash.h"
 
+#include <cstdint>
+#include <map>
 #include <string>
+
+class ULevelInfo;
+class UNavigationPoint;
+class Package;
+
+// One navigation link between two path nodes: its length, the largest
+// collision cylinder that fits it and the ways it can be travelled.
+struct PathLink
+{
+	int32_t Distance = 0;
+	UNavigationPoint* Start = nullptr;
+	UNavigationPoint* End = nullptr;
+	int32_t MaxRadius = 0;
+	int32_t MaxHeight = 0;
+	uint32_t MoveFlags = 0;
+	uint8_t Pruned = 0;
+};
+
+// What the level needs from the engine that runs it, installed from above.
+// Until one is installed every answer is the idle one.
+class LevelHost
+{
+public:
+	virtual ~LevelHost() = default;
+	// The LevelInfo of the current map (its bPlayersOnly rules the ticking of
+	// every level); null when no map runs.
+	virtual ULevelInfo* CurrentLevelInfo() { return nullptr; }
+	// The package that spawned actors go to (the current map's); null: the
+	// package of the spawning actor's level.
+	virtual Package* LevelPackage() { return nullptr; }
+	// The player's actor (the viewport's); null without one.
+	virtual UActor* PlayerActor() { return nullptr; }
+	// Stops an actor's ambient sound.
+	virtual void StopAmbientSound(UActor* actor) { (void)actor; }
+
+	// The installed host (never null), and installing one (null: the idle one).
+	static LevelHost& Get();
+	static void Install(LevelHost* host);
+};
 
 // A level: the stored part (actors and URL record) comes from ULevelBase; the
 // level's run-time members (collision hash, render data) join it here.
@@ -16,8 +58,36 @@ class ULevel : public ULevelBase
 public:
 	using ULevelBase::ULevelBase;
 
-	// The spatial hash of the level's colliding actors.
+	// After the actors and the URL: the model (a reference, loaded at once)
+	// and the path links. A truncated link raises "Unexpected end of file";
+	// the links read before it stay.
+	void Load(ObjectStream* stream) override;
+	void Save(ObjectStreamWriter* stream) override;
+
+	// Links the collision hash to the level's LevelInfo, to the level and to
+	// its model.
+	void SetupRuntimeData(ULevelInfo* levelInfo);
+
+	// One frame: every actor of the list ticked once (an actor's owner
+	// first), spawned actors in the same pass, destroyed ones dropped from
+	// the list at the end and the rest renumbered. Paused, player pawns get
+	// only their input and actors with bAlwaysTick a full tick; with the
+	// current LevelInfo's bPlayersOnly only player pawns and bAlwaysTick
+	// actors tick.
+	void TickActors(float deltaTime, bool paused);
+	// Ticks the actor once in this pass, after the actors it depends on. Its
+	// LifeSpan runs down (Role 2 or more); at 0 it gets Expired and is
+	// destroyed.
+	void TickActor(float deltaTime, UActor* actor);
+
+	Array<PathLink> PathLinks;
+	UModel* Model = nullptr;
 	CollisionHash Collision;
+	// The travel texts that arrived with the level, by key.
+	std::map<std::string, std::string> TravelInfo;
+	// Flips after every tick pass: an actor whose bTicked equals it has been
+	// ticked in the current pass.
+	bool TickFlag = false;
 };
 
 // The zone set-up of the first count actors of the level, without events.

@@ -7,6 +7,7 @@
 #include "package/package.h"
 #include "package/packagemanager.h"
 #include "package/packagewriter.h"
+#include "level/level.h"
 #include "level/model.h"
 #include "package/textures.h"
 
@@ -546,6 +547,84 @@ namespace
 		EXPECT_EQ(level->URLOptions[0], "Name");
 		EXPECT_EQ(level->URLNumbers[0], 7777);
 		EXPECT_EQ(Saved(level), lb);
+	}
+
+	// A level's path links follow its actors and URL; its model reference
+	// comes first. The save writes the same bytes back.
+	TEST_F(BspData, LevelPathLinksRoundTripAndTruncation)
+	{
+		Package* package = MakePackage(69);
+		UNavigationPoint* a = NewExport<UNavigationPoint>(package, "QeNodeA", "NavigationPoint");
+		UNavigationPoint* b = NewExport<UNavigationPoint>(package, "QeNodeB", "NavigationPoint");
+		ULevel* level = NewExport<ULevel>(package, "QeLevel", "Level");
+		auto levelBase = [](Bytes& out) {
+			PutIndex(out, 0);
+			PutI32(out, 2);
+			PutI32(out, 2);
+			for (int ref : { 1, 2 })
+				PutIndex(out, ref);
+			for (const char* text : { "unreal", "localhost", "DM-Qe", "Portal" })
+			{
+				PutIndex(out, int64_t(std::strlen(text)) + 1);
+				out.insert(out.end(), text, text + std::strlen(text) + 1);
+			}
+			PutIndex(out, 0);
+			PutI32(out, 7777);
+			PutI32(out, 0);
+		};
+		auto link = [](Bytes& out, int32_t distance, int start, int end, uint8_t pruned) {
+			PutI32(out, distance);
+			PutIndex(out, start);
+			PutIndex(out, end);
+			PutI32(out, 40);
+			PutI32(out, 60);
+			PutI32(out, 0x11);
+			PutU8(out, pruned);
+		};
+
+		Bytes lb;
+		levelBase(lb);
+		PutIndex(lb, 0); // no model
+		PutIndex(lb, 2);
+		link(lb, 300, 1, 2, 0);
+		link(lb, 310, 2, 0, 1);
+		ASSERT_TRUE(LoadFrom(level, lb));
+		EXPECT_EQ(level->Model, nullptr);
+		ASSERT_EQ(level->PathLinks.Count, 2u);
+		EXPECT_EQ(level->PathLinks[0].Start, a);
+		EXPECT_EQ(level->PathLinks[0].End, b);
+		EXPECT_EQ(level->PathLinks[1].Start, b);
+		EXPECT_EQ(level->PathLinks[1].End, nullptr);
+		EXPECT_EQ(level->PathLinks[1].Distance, 310);
+		EXPECT_EQ(level->PathLinks[1].MaxHeight, 60);
+		EXPECT_EQ(level->PathLinks[1].MoveFlags, 0x11u);
+		EXPECT_EQ(level->PathLinks[1].Pruned, 1);
+		EXPECT_EQ(Saved(level), lb);
+
+		// The last link cut short: the error, the first link kept.
+		Bytes cut(lb.begin(), lb.end() - 1);
+		EXPECT_ERROR_LINE(LoadFrom(level, cut), "Unexpected end of file");
+		EXPECT_EQ(level->PathLinks.Count, 1u);
+
+		// A huge count with no links behind it costs nothing before the error.
+		Bytes hostile;
+		levelBase(hostile);
+		PutIndex(hostile, 0);
+		PutIndex(hostile, 0x3FFFFFFF);
+		EXPECT_ERROR_LINE(LoadFrom(level, hostile), "Unexpected end of file");
+		EXPECT_EQ(level->PathLinks.Count, 0u);
+
+		// A model reference to something else, a link end that is no path node.
+		Bytes notModel;
+		levelBase(notModel);
+		PutIndex(notModel, 1);
+		EXPECT_ERROR_LINE(LoadFrom(level, notModel), "Could not cast object QeNodeA (class NavigationPoint) to class UModel");
+		Bytes notNode;
+		levelBase(notNode);
+		PutIndex(notNode, 0);
+		PutIndex(notNode, 1);
+		link(notNode, 1, 3, 1, 0);
+		EXPECT_ERROR_LINE(LoadFrom(level, notNode), "Could not cast object QeLevel (class Level) to class UNavigationPoint");
 	}
 
 	/////////////////////////////////////////////////////////////////////////

@@ -9,6 +9,7 @@
 #include "vm/expressionvalue.h"
 #include "vm/nativefunctions.h"
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -37,7 +38,12 @@ namespace enginetest
 	class RecordingHandler
 	{
 	public:
-		RecordingHandler(UState* owner, const char* event, UFunction* signature, std::shared_ptr<EventLog> log) : owner(owner), name(event)
+		// The action, when given, runs after the call is logged, with the
+		// object and the parameter values; it may store the handler's result
+		// in the value after the parameters.
+		using Action = std::function<void(UObject* object, ExpressionValue* values)>;
+
+		RecordingHandler(UState* owner, const char* event, UFunction* signature, std::shared_ptr<EventLog> log, Action action = {}) : owner(owner), name(event)
 		{
 			UFunction* handler = GC::New<UFunction>(name, nullptr, ObjectFlags(0));
 			handler->FunctionFlags = FunctionFlag::Native;
@@ -56,11 +62,13 @@ namespace enginetest
 				}
 			}
 			std::string label = owner->Name.ToString() + "." + name.ToString();
-			NativeFunctions::RegisterNativeFunc(owner->Name, name, 0, [log, label, parameters](UObject* object, ExpressionValue* values) {
+			NativeFunctions::RegisterNativeFunc(owner->Name, name, 0, [log, label, parameters, action](UObject* object, ExpressionValue* values) {
 				HandledEvent call{ object, label, {} };
 				for (size_t i = 0; i < parameters; i++)
 					call.Args.push_back(values[i]);
 				log->push_back(std::move(call));
+				if (action)
+					action(object, values);
 			});
 
 			auto& functions = Functions();

@@ -1,0 +1,179 @@
+#include "level/level.h"
+
+#include "core/runninggame.h"
+#include "level/actors.h"
+#include "level/pawn.h"
+#include "level/scriptevents.h"
+#include "package/objectstream.h"
+#include "package/objectstreamwriter.h"
+
+#include <algorithm>
+#include <cmath>
+
+// The level's stored path links and model, its set-up after loading, and the
+// tick pass over its actors.
+
+namespace
+{
+	LevelHost IdleHost;
+	LevelHost* InstalledHost = &IdleHost;
+
+	// Raises "Unexpected end of file" unless count more bytes are left.
+	void NeedBytes(ObjectStream* stream, uint64_t count)
+	{
+		uint64_t size = uint64_t(std::max(stream->GetSize(), 0));
+		if (stream->GetPosition() > size || size - stream->GetPosition() < count)
+			ObjectStream::ThrowEndOfFile();
+	}
+}
+
+LevelHost& LevelHost::Get()
+{
+	return *InstalledHost;
+}
+
+void LevelHost::Install(LevelHost* host)
+{
+	InstalledHost = host ? host : &IdleHost;
+}
+
+void ULevel::Load(ObjectStream* stream)
+{
+	ULevelBase::Load(stream);
+	Model = stream->ReadObject<UModel>();
+	if (Model)
+		Model->LoadNow();
+
+	// The stored count only bounds the loop: the links are appended one by
+	// one, so a hostile count costs no memory before its data is there.
+	PathLinks.Clear();
+	int32_t count = stream->ReadIndex();
+	for (int32_t i = 0; i < count; i++)
+	{
+		PathLink link;
+		NeedBytes(stream, 4);
+		link.Distance = stream->ReadInt32();
+		link.Start = stream->ReadObject<UNavigationPoint>();
+		link.End = stream->ReadObject<UNavigationPoint>();
+		NeedBytes(stream, 13);
+		link.MaxRadius = stream->ReadInt32();
+		link.MaxHeight = stream->ReadInt32();
+		link.MoveFlags = uint32_t(stream->ReadInt32());
+		link.Pruned = stream->ReadUInt8();
+		PathLinks.Add(link);
+	}
+}
+
+void ULevel::Save(ObjectStreamWriter* stream)
+{
+	ULevelBase::Save(stream);
+	stream->WriteObject(Model);
+	stream->WriteIndex(int32_t(PathLinks.Count));
+	for (const PathLink& link : PathLinks)
+	{
+		stream->WriteInt32(link.Distance);
+		stream->WriteObject(link.Start);
+		stream->WriteObject(link.End);
+		stream->WriteInt32(link.MaxRadius);
+		stream->WriteInt32(link.MaxHeight);
+		stream->WriteInt32(int32_t(link.MoveFlags));
+		stream->WriteUInt8(link.Pruned);
+	}
+}
+
+void ULevel::SetupRuntimeData(ULevelInfo* levelInfo)
+{
+	Collision.Init(levelInfo, this, Model);
+}
+
+void ULevel::TickActors(float deltaTime, bool paused)
+{
+	ULevelInfo* current = LevelHost::Get().CurrentLevelInfo();
+	bool playersOnly = current && current->bPlayersOnly();
+
+	// The length is read at every step: actors spawned in the pass are ticked
+	// in it.
+	for (uint64_t i = 0; i < Actors.Count; i++)
+	{
+		UActor* actor = Actors[i];
+		if (!actor)
+			continue;
+		if (paused)
+		{
+			if (auto* player = UObject::TryCast<UPlayerPawn>(actor))
+				player->RaisePlayerInput(deltaTime);
+			else if (actor->bAlwaysTick())
+				TickActor(deltaTime, actor);
+		}
+		else if (playersOnly)
+		{
+			if (UObject::TryCast<UPlayerPawn>(actor) || actor->bAlwaysTick())
+				TickActor(deltaTime, actor);
+		}
+		else
+		{
+			TickActor(deltaTime, actor);
+		}
+	}
+
+	Array<UActor*> kept;
+	kept.Reserve(Actors.Count);
+	for (UActor* actor : Actors)
+	{
+		if (actor)
+		{
+			actor->LevelIndex = int32_t(kept.Count);
+			kept.Add(actor);
+		}
+	}
+	Actors = std::move(kept);
+
+	TickFlag = !TickFlag;
+}
+
+void ULevel::TickActor(float deltaTime, UActor* actor)
+{
+	if (!actor || actor->TickingDependencies)
+		return;
+
+	// The owner first. The mark keeps a cycle of owners from coming back to
+	// this actor while its owner ticks.
+	if (!actor->bDeleteMe())
+	{
+		if (auto* owner = UObject::TryCast<UActor>(actor->Owner()))
+		{
+			actor->TickingDependencies = true;
+			try
+			{
+				TickActor(deltaTime, owner);
+			}
+			catch (...)
+			{
+				actor->TickingDependencies = false;
+				throw;
+			}
+			actor->TickingDependencies = false;
+		}
+	}
+
+	if (actor->bDeleteMe())
+		return;
+	if (actor->bTicked() == TickFlag)
+		return;
+	actor->bTicked() = TickFlag;
+
+	actor->Tick(deltaTime);
+
+	if (actor->Role() < 2)
+		return;
+	float& lifeSpan = actor->LifeSpan();
+	if (lifeSpan != 0.0f || std::isnan(lifeSpan))
+	{
+		lifeSpan = std::max(0.0f, lifeSpan - deltaTime);
+		if (lifeSpan == 0.0f)
+		{
+			CallEvent(actor, EventName::Expired);
+			actor->Destroy();
+		}
+	}
+}
