@@ -146,8 +146,7 @@ TEST_F(BaseTouchReal, ATouchHandlerThatDestroysTheOtherEndsTheTouch)
 	UClass* cls = world->Derived("Actor", "Destroyer");
 	world->Handle(cls, "Touch", [](UObject* self, UObject* other) {
 		(void)self;
-		// What destruction does first.
-		UObject::Cast<UActor>(other)->bDeleteMe() = true;
+		UObject::Cast<UActor>(other)->Destroy();
 		return ExpressionValue();
 	});
 	world->Handle(cls, "UnTouch");
@@ -155,16 +154,14 @@ TEST_F(BaseTouchReal, ATouchHandlerThatDestroysTheOtherEndsTheTouch)
 	UActor* b = world->Spawn(cls, vec3(5.0f, 0.0f, 0.0f));
 
 	a->BeginTouch(b);
-	ASSERT_EQ(world->Log->size(), 1u);
+	ASSERT_GE(world->Log->size(), 1u);
 	EXPECT_EQ((*world->Log)[0].Object, a);
-	// B keeps A in its slot, never notified: destroying it raises no UnTouch on it.
-	EXPECT_EQ(b->TouchSlot(0), a);
-	EXPECT_FALSE(b->TouchSlotNotified(0));
-
-	world->Log->clear();
-	a->EndTouch(b);
-	EXPECT_EQ(world->Handlers(), std::vector<std::string>{ cls->Name.ToString() + ".UnTouch" });
-	EXPECT_EQ((*world->Log)[0].Object, a);
+	EXPECT_TRUE(b->bDeleteMe());
+	// Its destruction untouched A (the UnTouch on A, none on B, whose Touch
+	// never ran); both slots are empty.
+	EXPECT_EQ(world->Handlers(), (std::vector<std::string>{ cls->Name.ToString() + ".Touch", cls->Name.ToString() + ".UnTouch" }));
+	EXPECT_EQ((*world->Log)[1].Object, a);
+	EXPECT_EQ(a->TouchSlot(0), nullptr);
 }
 
 // The slots of a game with four fixed ones (the script array Touching[4]): a
