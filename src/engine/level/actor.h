@@ -7,12 +7,14 @@
 #include "core/rotator.h"
 #include "package/scriptarray.h"
 #include "core/vec.h"
+#include "level/collisionhit.h"
 #include "level/model.h"
 #include "level/propertyoffsets_actor.h"
 
 #include <cstdint>
 
 struct BspNode;
+class ULevel;
 struct Coords;
 struct TraceHit;
 class CollisionHash;
@@ -94,7 +96,100 @@ public:
 	// Touching a surface whose material is "Ladder", with that surface's normal.
 	bool OnLadder = false;
 	vec3 LadderNormal;
+	// One flag per Touching slot: set when Touch was raised for the slot's
+	// entry, so that UnTouch follows when the slot is cleared. A slot past the
+	// end has its flag clear.
+	Array<uint8_t> TouchNotified;
 
+
+	// The level the actor lives in (its XLevel), and that level's collision
+	// hash; null when the actor has no level.
+	ULevel* GetLevel();
+	CollisionHash* GetCollisionHash();
+
+	// Bases. SetBase changes Base with Detach on the old base, Attach on the
+	// new one (neither for the world: None or the actor's Level) and, when
+	// notify is set, BaseChange on the actor; a base cycle is refused
+	// silently. IsBasedOn: whether other is this actor or found by following
+	// Base upward. StandingCount follows the length of Attached (at most 255).
+	void SetBase(UActor* newBase, bool notify = true);
+	void AddAttachedActor(UActor* actor);
+	bool IsBasedOn(UActor* other);
+	// Map load: enters the actor in its base's Attached, without events.
+	void RegisterWithBase();
+	// After spawning and at map load: the first base (AttachTag, the actor
+	// overlapped below a resting decoration, inventory or pawn, the world).
+	void FindInitialBase();
+	// Recomputes Region (and a pawn's FootRegion and HeadRegion) from the
+	// level's model, raising the zone events unless noEvents is set; reset
+	// first sets the regions to the LevelInfo.
+	void UpdateZone(bool noEvents, bool reset);
+
+	// Touching. The slots are the Touching property: the dynamic array's
+	// existing elements in Unreal Tournament 469, four fixed slots elsewhere.
+	uint64_t TouchSlotCount();
+	UObject*& TouchSlot(uint64_t index);
+	bool TouchSlotNotified(uint64_t index) const;
+	void SetTouchSlotNotified(uint64_t index, bool notified);
+	// Records that the two actors touch and raises Touch on each once.
+	void BeginTouch(UActor* other);
+	// Clears every slot of either actor that holds the other, with UnTouch
+	// for each slot whose Touch had been raised.
+	void EndTouch(UActor* other);
+
+	// The blocking rule of the standard physics: whether other blocks this
+	// actor when it moves. withStoryRule: in the Harry Potter titles ask
+	// ShouldBlock instead of the flags.
+	bool IsBlockedBy(UActor* other, bool withStoryRule = true);
+	// The titles' own blocking rule: the world blocks by bCollideWorld, a
+	// brush by bCollideWorld on one side and bBlockPlayers (a player with a
+	// viewport) or bBlockActors on the other; otherwise the standard rule.
+	bool ShouldBlock(UActor* other);
+
+	// The standard movement core: sweeps the actor's cylinder by delta
+	// through the collision hash and moves it to the first blocking contact
+	// (testOnly: only reports it), carrying the attached actors, letting
+	// movers encroach under script control and raising Bump, Touch, UnTouch
+	// and the zone events. baseBlocks false lets the actor's own bases pass
+	// (an actor carried by its base).
+	CollisionHit TryMove(const vec3& delta, bool testOnly, bool baseBlocks);
+
+	// Collision settings, placing, turning and the physics dispatch.
+	void SetCollision(bool collideActors, bool blockActors, bool blockPlayers);
+	bool SetCollisionSize(float radius, float height);
+	void SetPhysics(uint8_t mode);
+	bool SetRotation(const Rotator& rotation);
+	void TurnAttachedActors(const Rotator& change);
+	bool SetLocation(const vec3& location);
+	void ProcessPendingTouch();
+	// Advances the physics by dt in sub-steps of at most 0.02 s.
+	void TickPhysics(float deltaTime);
+	// The mode routines of the standard physics.
+	void PhysWalking(float deltaTime);
+	void PhysFalling(float deltaTime);
+	void PhysSwimming(float deltaTime);
+	void PhysFlying(float deltaTime);
+	void PhysProjectile(float deltaTime);
+	void PhysRolling(float deltaTime);
+	void PhysInterpolating(float deltaTime);
+	void PhysMovingBrush(float deltaTime);
+	void PhysTrailer(float deltaTime);
+
+	// The trace natives. Each traces from start (the actor's Location when
+	// null) to end; a trace reports the hit point start + (end - start) x Time.
+	UActor* Trace(vec3& hitLocation, vec3& hitNormal, const vec3& traceEnd, const vec3* traceStart = nullptr, bool traceActors = false, const vec3& extent = vec3());
+	UActor* Trace227(vec3& hitLocation, vec3& hitNormal, const vec3& traceEnd, const vec3* traceStart = nullptr, bool traceActors = false, const vec3& extent = vec3(), bool traceWorld = true);
+	bool TraceSurfHitInfo(const vec3& start, const vec3& end, vec3* hitLocation, vec3* hitNormal, int32_t* hitFlags);
+	bool TraceThisActor(const vec3& end, const vec3& start, vec3& hitLocation, vec3& hitNormal, const vec3& extent = vec3());
+	bool FastTrace(const vec3& end, const vec3* start = nullptr);
+	bool IsOverlapping(UObject* other);
+	// A free place near location for a cylinder of that size: the location
+	// itself, or the first of its 26 neighbours at max(radius, height) that
+	// is clear of the level's geometry. Without check the location is taken.
+	bool FindSpot(vec3& location, float radius, float height, bool check);
+	// Not answered by the standard physics: logged, all zero (the Harry
+	// Potter titles bind their own).
+	Box GetWorldCollisionBox();
 	// Set while the level tick ticks the actors this actor depends on (its
 	// owner): a cycle of owners ends where it meets the actor again.
 	bool TickingDependencies = false;
@@ -156,14 +251,6 @@ public:
 	// level's list cleared (the tick pass drops it). False for bStatic and
 	// bNoDelete actors; true when it was being destroyed already.
 	bool Destroy();
-
-	// Bases, touching, physics and placement.
-	void SetBase(UActor* newBase, bool notify = true);
-	void EndTouch(UActor* other);
-	void FindInitialBase();
-	void SetPhysics(uint8_t mode);
-	void TickPhysics(float deltaTime);
-	bool FindSpot(vec3& location, float radius, float height, bool check);
 
 	// Ownership. SetOwner tells the old owner LostChild and the new one
 	// GainedChild (each with this actor, each before its Children list

@@ -89,6 +89,9 @@ public:
 	bool TickFlag = false;
 };
 
+// The zone set-up of the first count actors of the level, without events.
+void InitAllActorZones(ULevel* level, int32_t count);
+
 // A level's title, author and player counts, all script properties.
 class ULevelSummary : public UObject
 {
