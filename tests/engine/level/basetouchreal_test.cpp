@@ -11,21 +11,8 @@ using leveltest::RealWorld;
 
 namespace
 {
-	class BaseTouchReal : public ::testing::Test
+	class BaseTouchReal : public leveltest::RealWorldTest
 	{
-	protected:
-		static void SetUpTestSuite() { leveltest::StartSharedGame(); }
-		static void TearDownTestSuite() { leveltest::StopSharedGame(); }
-
-		void SetUp() override
-		{
-			QE_REQUIRE_GAMEDATA(game);
-			auto& started = leveltest::SharedGame();
-			ASSERT_TRUE(started && started->Started()) << (started ? started->Error() : "");
-			world = std::make_unique<RealWorld>();
-		}
-
-		std::unique_ptr<RealWorld> world;
 	};
 }
 

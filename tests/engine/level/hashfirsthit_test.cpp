@@ -8,6 +8,7 @@
 #include "level/pawn.h"
 
 #include "actorfixture.h"
+#include "hashedroom.h"
 #include "bspfixture.h"
 
 #include <gtest/gtest.h>
@@ -26,39 +27,8 @@ namespace
 		return std::vector<UActor*>(actors.begin(), actors.end());
 	}
 
-	class HashQueries : public ::testing::Test
+	class HashQueries : public leveltest::HashedRoom
 	{
-	protected:
-		void SetUp() override
-		{
-			UModel* level = leveltest::NewModel("Level");
-			leveltest::BspBuilder(level).AddRoom(vec3(-1000.0f), vec3(1000.0f), true);
-			hash.Init(actors.LevelInfo, nullptr, level);
-			block = leveltest::NewModel("Block");
-			leveltest::BspBuilder(block).AddBlock(vec3(-32.0f), vec3(32.0f));
-			block->RootOutside = 1;
-			block->PrimitiveBox = Box{ vec3(-32.0f), vec3(32.0f), true };
-		}
-
-		template<typename T = UActor>
-		T* Add(const std::string& name, const vec3& location, float radius = 20.0f, float height = 40.0f)
-		{
-			T* actor = actors.New<T>(name, location, radius, height);
-			hash.AddActor(actor);
-			return actor;
-		}
-
-		UMover* AddMover(const std::string& name, const vec3& location)
-		{
-			UMover* mover = actors.New<UMover>(name, location, 10.0f, 10.0f);
-			mover->Brush() = block;
-			hash.AddActor(mover);
-			return mover;
-		}
-
-		ActorFixture actors;
-		CollisionHash hash;
-		UModel* block = nullptr;
 	};
 
 	TEST_F(HashQueries, ActorsInBoxInCellOrderEachOnce)

@@ -23,6 +23,8 @@
 #include "gamedata.h"
 #include "realgame.h"
 
+#include <gtest/gtest.h>
+
 #include <functional>
 #include <memory>
 #include <string>
@@ -243,5 +245,25 @@ namespace leveltest
 		}
 
 		std::vector<std::unique_ptr<ActingHandler>> handlers;
+	};
+
+	// The fixture of the tests over a RealWorld: the shared game started once
+	// for the suite, a fresh world for each test (SetUp() first in an
+	// override that adds to the world).
+	class RealWorldTest : public ::testing::Test
+	{
+	protected:
+		static void SetUpTestSuite() { StartSharedGame(); }
+		static void TearDownTestSuite() { StopSharedGame(); }
+
+		void SetUp() override
+		{
+			QE_REQUIRE_GAMEDATA(game);
+			auto& started = SharedGame();
+			ASSERT_TRUE(started && started->Started()) << (started ? started->Error() : "");
+			world = std::make_unique<RealWorld>();
+		}
+
+		std::unique_ptr<RealWorld> world;
 	};
 }

@@ -10,6 +10,7 @@
 #include "level/pawn.h"
 
 #include "actorfixture.h"
+#include "hashedroom.h"
 #include "bspfixture.h"
 
 #include <gtest/gtest.h>
@@ -130,41 +131,8 @@ namespace
 		EXPECT_FALSE(UActor::ShapeLineCheck(line, actor, vec3(100.0f, 0.0f, 0.0f), vec3(-100.0f, 0.0f, 0.0f), Zero));
 	}
 
-	// A room from -1000 to 1000 (line traces stop at its walls) and the
-	// hash of its actors.
-	class TraceCollection : public ::testing::Test
+	class TraceCollection : public leveltest::HashedRoom
 	{
-	protected:
-		void SetUp() override
-		{
-			UModel* level = leveltest::NewModel("Level");
-			leveltest::BspBuilder(level).AddRoom(vec3(-1000.0f), vec3(1000.0f), true);
-			hash.Init(actors.LevelInfo, nullptr, level);
-			block = leveltest::NewModel("Block");
-			leveltest::BspBuilder(block).AddBlock(vec3(-32.0f), vec3(32.0f));
-			block->RootOutside = 1;
-			block->PrimitiveBox = Box{ vec3(-32.0f), vec3(32.0f), true };
-		}
-
-		template<typename T = UActor>
-		T* Add(const std::string& name, const vec3& location, float radius = 20.0f, float height = 40.0f)
-		{
-			T* actor = actors.New<T>(name, location, radius, height);
-			hash.AddActor(actor);
-			return actor;
-		}
-
-		UMover* AddMover(const std::string& name, const vec3& location)
-		{
-			UMover* mover = actors.New<UMover>(name, location, 10.0f, 10.0f);
-			mover->Brush() = block;
-			hash.AddActor(mover);
-			return mover;
-		}
-
-		ActorFixture actors;
-		CollisionHash hash;
-		UModel* block = nullptr;
 	};
 
 	TEST_F(TraceCollection, ActorsAreLookedForUpToFiveUnitsPastTheLevelHit)

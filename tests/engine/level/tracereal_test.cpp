@@ -11,22 +11,16 @@ using leveltest::RealWorld;
 
 namespace
 {
-	class TraceReal : public ::testing::Test
+	class TraceReal : public leveltest::RealWorldTest
 	{
 	protected:
-		static void SetUpTestSuite() { leveltest::StartSharedGame(); }
-		static void TearDownTestSuite() { leveltest::StopSharedGame(); }
-
 		void SetUp() override
 		{
-			QE_REQUIRE_GAMEDATA(game);
-			auto& started = leveltest::SharedGame();
-			ASSERT_TRUE(started && started->Started()) << (started ? started->Error() : "");
-			world = std::make_unique<RealWorld>();
+			leveltest::RealWorldTest::SetUp();
+			if (IsSkipped() || HasFatalFailure())
+				return;
 			leveltest::BspBuilder(world->Model).AddRoom(vec3(-1000.0f), vec3(1000.0f), true);
 		}
-
-		std::unique_ptr<RealWorld> world;
 	};
 
 	// A trace from the origin along +x ends one unit short of the wall.

@@ -13,21 +13,8 @@ using leveltest::RealWorld;
 
 namespace
 {
-	class TryMoveReal : public ::testing::Test
+	class TryMoveReal : public leveltest::RealWorldTest
 	{
-	protected:
-		static void SetUpTestSuite() { leveltest::StartSharedGame(); }
-		static void TearDownTestSuite() { leveltest::StopSharedGame(); }
-
-		void SetUp() override
-		{
-			QE_REQUIRE_GAMEDATA(game);
-			auto& started = leveltest::SharedGame();
-			ASSERT_TRUE(started && started->Started()) << (started ? started->Error() : "");
-			world = std::make_unique<RealWorld>();
-		}
-
-		std::unique_ptr<RealWorld> world;
 	};
 
 	// The smallest float x with x * x not below 1e-8 (in float arithmetic).
