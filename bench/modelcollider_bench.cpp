@@ -29,7 +29,7 @@ namespace
 
 	struct Fetid
 	{
-		std::unique_ptr<enginetest::RealGame> Game;
+		leveltest::FetidMap Map;
 		UModel* Level = nullptr;
 		// From the player starts in directions spread over the lower
 		// hemisphere and the horizon, unit length.
@@ -42,12 +42,11 @@ namespace
 		static std::unique_ptr<Fetid> fetid = []() -> std::unique_ptr<Fetid>
 		{
 			auto data = std::make_unique<Fetid>();
-			data->Game = enginetest::RealGame::FromGameData();
-			if (!data->Game || !leveltest::StartGameForMaps(*data->Game))
+			data->Map.Open();
+			if (!data->Map.Game || !data->Map.Game->Started())
 				return nullptr;
-			Package* map = data->Game->Manager().FindMapPackage("DM-Fetid");
-			data->Level = leveltest::LevelModel(leveltest::LoadModels(map));
-			std::vector<UActor*> starts = leveltest::LoadEngineActors(map, "PlayerStart");
+			data->Level = data->Map.Level;
+			const std::vector<UActor*>& starts = data->Map.Starts;
 			if (!data->Level || data->Level->Nodes.Count == 0 || starts.empty())
 				return nullptr;
 

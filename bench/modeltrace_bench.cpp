@@ -31,7 +31,7 @@ namespace
 
 	struct Fetid
 	{
-		std::unique_ptr<enginetest::RealGame> Game;
+		leveltest::FetidMap Map;
 		UModel* Level = nullptr;
 		UActor* World = nullptr;
 		// From the player starts in directions spread over the lower
@@ -46,15 +46,14 @@ namespace
 		static std::unique_ptr<Fetid> fetid = []() -> std::unique_ptr<Fetid>
 		{
 			auto data = std::make_unique<Fetid>();
-			data->Game = enginetest::RealGame::FromGameData();
-			if (!data->Game || !leveltest::StartGameForMaps(*data->Game))
+			data->Map.Open();
+			if (!data->Map.Game || !data->Map.Game->Started())
 				return nullptr;
-			Package* map = data->Game->Manager().FindMapPackage("DM-Fetid");
-			data->Level = leveltest::LevelModel(leveltest::LoadModels(map));
-			std::vector<UActor*> starts = leveltest::LoadEngineActors(map, "PlayerStart");
+			data->Level = data->Map.Level;
+			const std::vector<UActor*>& starts = data->Map.Starts;
 			if (!data->Level || data->Level->Nodes.Count == 0 || starts.empty())
 				return nullptr;
-			data->World = leveltest::NewActor("QeLevelInfoStandIn");
+			data->World = data->Map.World;
 
 			std::mt19937 random(5489);
 			std::uniform_real_distribution<double> unit(-1.0, 1.0);
