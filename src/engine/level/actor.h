@@ -197,6 +197,24 @@ public:
 	// without raising it again.
 	bool EndingStateForDestroy = false;
 
+	// The second Harry Potter title's tick order: an actor names up to two
+	// actors to tick before it (TickParent, TickParent2), and its Owner is a
+	// third unless that owner itself waits for this actor. Index 0 and 1 give
+	// the two parents, any other index the owner; each may be null.
+	UActor* GetTickDependency(int index);
+	UObject*& TickParent();
+	UObject*& TickParent2();
+	// Drops every TickParent and TickParent2 link to this (destroyed) actor
+	// held by the actors of its level.
+	void ClearTickParentLinks();
+	// The title's special pause, asked before the actor's own tick: while its
+	// level is held, a player pawn still reads its input, and only actors
+	// that may move in the pause tick (and are marked as ticking in it).
+	// False when the actor does not tick this frame.
+	bool UpdateSpecialPause(float deltaTime);
+	BitfieldBool bCanMoveInSpecialPause();
+	BitfieldBool bInSpecialPause();
+
 	// Zone set-up: Region at the actor's location; an actor that starts in
 	// water (other than a projectile) swims and leaves its base.
 	virtual void InitActorZone();
