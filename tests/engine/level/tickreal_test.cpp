@@ -24,9 +24,12 @@ namespace
 	UClass* NewSecondTitleActor(UClass* base)
 	{
 		static int count = 0;
-		UClass* cls = enginetest::NewDerivedClass(base, ("SecondTitle" + base->Name.ToString() + std::to_string(++count)).c_str());
-		cls->ClassFlags &= ~uint32_t(1);
-		const uint64_t start = (cls->StructSize + 7) & ~uint64_t(7);
+		std::string name = "SecondTitle" + base->Name.ToString() + std::to_string(++count);
+		UClass* cls = GC::New<UClass>(NameString(name), base, ObjectFlags(0));
+		cls->Package = base->Package;
+		cls->Properties = base->Properties;
+		cls->Alignment = base->Alignment;
+		const uint64_t start = (base->StructSize + 7) & ~uint64_t(7);
 		auto add = [&](UProperty* property, uint64_t offset, uint32_t mask) {
 			property->DataOffset = offset;
 			property->BitMask = mask;
