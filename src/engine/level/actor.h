@@ -579,4 +579,6 @@ public:
 	template<typename T> decltype(auto) bRepAmbientSound() { return PropertyAccess<T>(this, PropOffsets_Actor.bRepAmbientSound); }
 	template<typename T> decltype(auto) bSimulatedPawnRep() { return PropertyAccess<T>(this, PropOffsets_Actor.bSimulatedPawnRep); }
 	template<typename T> decltype(auto) bRepMesh() { return PropertyAccess<T>(this, PropOffsets_Actor.bRepMesh); }
+	// The second Harry Potter title only:
+	template<typename T> decltype(auto) SavedPrePivotZ() { return PropertyAccess<T>(this, PropOffsets_Actor.SavedPrePivotZ); }
 };

@@ -4,6 +4,7 @@
 // measured from the distance moved.
 #include "level/actor.h"
 #include "level/pawn.h"
+#include "level/physicsmode.h"
 #include "level/scriptevents.h"
 
 #include "core/runninggame.h"
@@ -122,4 +123,32 @@ void UActor::VelocityFromMove(float deltaTime)
 bool UActor::PhysicsChanged(uint8_t mode)
 {
 	return bDeleteMe() || Physics() != mode;
+}
+
+void MoveAndSlideSteps(UActor* actor, const vec3& velocity, float deltaTime, uint8_t mode)
+{
+	float remaining = deltaTime;
+	for (int i = 0; i < 5 && remaining > 0.0f && !actor->PhysicsChanged(mode); i++)
+	{
+		CollisionHit hit = actor->TryMove(velocity * remaining, false, true);
+		remaining -= hit.Time * remaining;
+		const vec3 delta = velocity * remaining;
+		if (hit.Time >= 1.0f)
+			continue;
+		actor->RaiseHitWall(hit);
+		if (actor->PhysicsChanged(mode))
+			break;
+		const vec3 slide = (delta - hit.Normal * dot(hit.Normal, delta)) * (1.0f - hit.Time);
+		if (dot(delta, slide) >= 0.0f)
+		{
+			CollisionHit slid = actor->TryMove(slide, false, true);
+			remaining -= slid.Time * remaining;
+			if (slid.Time < 1.0f)
+				actor->RaiseHitWall(slid);
+		}
+		else
+		{
+			remaining = 0.0f;
+		}
+	}
 }

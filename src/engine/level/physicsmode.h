@@ -8,8 +8,8 @@
 
 #include <cmath>
 
-// What the physics modes read of the zone an actor is in: its current, its
-// frictions and the sign of its gravity.
+// What the physics modes share: the zone an actor moves in (its current, its
+// frictions, the sign of its gravity) and the loop that moves and slides.
 namespace PhysicsZone
 {
 	// The actor's zone (Region.Zone), else its LevelInfo; null without both.
@@ -43,3 +43,9 @@ namespace PhysicsZone
 		return size > 1.0f / 8388608.0f ? v / size : vec3(0.0f);
 	}
 }
+
+// Up to five moves by velocity x the time left, each hit raising HitWall and
+// sliding along the wall once (the slide scaled by the part of the move that
+// was left); a slide that would turn back ends the step. Stops when no time
+// is left or the actor is deleted or leaves the mode.
+void MoveAndSlideSteps(UActor* actor, const vec3& velocity, float deltaTime, uint8_t mode);
