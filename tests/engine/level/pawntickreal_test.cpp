@@ -513,6 +513,7 @@ TEST_F(PawnTickReal, PlayersFollowTheirRotationOrTheirEyeHeightAndCarryTheirWeap
 	UClass* weaponClass = world->Derived("Weapon", "Held");
 	world->Handle(weaponClass, "ZoneChange");
 	UPawn* pawn = NewPawn(vec3(300.0f, 20.0f, 10.0f), cls);
+	pawn->Physics() = 0;
 	UActor* weapon = world->Spawn(weaponClass, vec3(), 5.0f, 5.0f, false);
 	weapon->Region<PointRegion>().Zone = nullptr;
 	pawn->Weapon() = weapon;
