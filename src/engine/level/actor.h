@@ -155,6 +155,19 @@ public:
 	// (an actor carried by its base).
 	CollisionHit TryMove(const vec3& delta, bool testOnly, bool baseBlocks);
 
+	// The level's share of the Actor natives. MakeNoise: the Instigator (a
+	// pawn) remembers the noise in one of its two noise slots, unless a
+	// recent louder one nearby covers it, and every other pawn of the pawn
+	// list that hears it gets HearNoise; nothing in a network client.
+	// PlayerCanSeeMe: whether a pawn within 500 units that faces the actor
+	// (within 75 degrees, or in behind view) has a clear line from its eyes.
+	// Move: a swept move, true when it was made in full. MoveSmooth: a move
+	// that slides along what it hits, true when its last move was blocked.
+	void MakeNoise(float loudness);
+	bool PlayerCanSeeMe();
+	bool Move(const vec3& delta);
+	bool MoveSmooth(const vec3& delta);
+
 	// Collision settings, placing, turning and the physics dispatch.
 	void SetCollision(bool collideActors, bool blockActors, bool blockPlayers);
 	bool SetCollisionSize(float radius, float height);
