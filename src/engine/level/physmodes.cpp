@@ -2,7 +2,6 @@
 // physics modes come with their own routines.
 #include "level/actor.h"
 
-void UActor::PhysWalking(float deltaTime) { (void)deltaTime; }
 void UActor::PhysFalling(float deltaTime) { (void)deltaTime; }
 void UActor::PhysSwimming(float deltaTime) { (void)deltaTime; }
 void UActor::PhysFlying(float deltaTime) { (void)deltaTime; }
