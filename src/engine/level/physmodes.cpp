@@ -2,9 +2,6 @@
 // physics modes come with their own routines.
 #include "level/actor.h"
 
-void UActor::PhysFalling(float deltaTime) { (void)deltaTime; }
-void UActor::PhysSwimming(float deltaTime) { (void)deltaTime; }
-void UActor::PhysFlying(float deltaTime) { (void)deltaTime; }
 void UActor::PhysProjectile(float deltaTime) { (void)deltaTime; }
 void UActor::PhysRolling(float deltaTime) { (void)deltaTime; }
 void UActor::PhysInterpolating(float deltaTime) { (void)deltaTime; }
