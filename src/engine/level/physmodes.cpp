@@ -2,8 +2,5 @@
 // physics modes come with their own routines.
 #include "level/actor.h"
 
-void UActor::PhysProjectile(float deltaTime) { (void)deltaTime; }
-void UActor::PhysRolling(float deltaTime) { (void)deltaTime; }
 void UActor::PhysInterpolating(float deltaTime) { (void)deltaTime; }
 void UActor::PhysMovingBrush(float deltaTime) { (void)deltaTime; }
-void UActor::PhysTrailer(float deltaTime) { (void)deltaTime; }
