@@ -74,6 +74,9 @@ void UActor::PhysFalling(float deltaTime)
 
 		const vec3 delta = PhysicsZone::MoveVelocity(Velocity(), zone, deltaTime) * remaining;
 		CollisionHit hit = TryMove(delta, false, true);
+		// A handler of the move's events may have destroyed the actor.
+		if (bDeleteMe())
+			return;
 		remaining -= hit.Time * remaining;
 		if (hit.Time >= 1.0f)
 			continue;

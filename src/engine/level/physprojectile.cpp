@@ -58,6 +58,9 @@ void UActor::PhysRolling(float deltaTime)
 
 	const vec3 delta = PhysicsZone::MoveVelocity(Velocity(), zone, deltaTime) * deltaTime;
 	const CollisionHit hit = TryMove(delta, false, true);
+	// A handler of the move's events may have destroyed the actor.
+	if (bDeleteMe())
+		return;
 	if (hit.Time < 1.0f && hit.Normal.z < 0.7071f)
 	{
 		RaiseHitWall(hit);

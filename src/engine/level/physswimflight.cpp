@@ -54,6 +54,8 @@ void UActor::PhysSwimming(float deltaTime)
 						break;
 					// Over a low ledge out of the water: out, and falling.
 					TryMove(upStep, false, true);
+					if (bDeleteMe())
+						return;
 					if (!PhysicsZone::IsWater(PhysicsZone::Of(this)))
 					{
 						TryMove(delta, false, true);

@@ -298,3 +298,67 @@ TEST_F(WalkingReal, TheSecondStoryTitleSmoothsSteps)
 	plain->Physics() = 1;
 	EXPECT_EQ(qetest::ErrorMessage([&] { plain->StepSmoothing(); }), "Property offset out of bounds!");
 }
+
+TEST_F(WalkingReal, AWalkerDestroyedByATouchMovesNoMore)
+{
+	// Touching a trigger on its way destroys the walker; without its step
+	// ending there, the floor probe's move would enter the destroyed pawn in
+	// the collision hash again.
+	UClass* cls = world->Derived("Pawn", "Doomed");
+	world->Handle(cls, "Touch", [](UObject* self, UObject*) {
+		UObject::Cast<UActor>(self)->Destroy();
+		return ExpressionValue();
+	});
+	UPawn* pawn = Walker(cls, vec3(0.0f, 0.0f, Standing), vec3(600.0f, 0.0f, 0.0f));
+	Add("Decoration", vec3(40.0f, 0.0f, Standing), 20.0f, 39.0f);
+	pawn->PhysWalking(0.02f);
+	EXPECT_TRUE(pawn->bDeleteMe());
+	EXPECT_FALSE(pawn->InCollisionHash);
+	EXPECT_EQ(world->Level->Collision.CylinderActors(pawn->Location(), 39.0f, 17.0f).Count, 1u);
+}
+
+TEST_F(WalkingReal, TheStoryTitlesDecideAtLedgesThroughFalling)
+{
+	struct Case
+	{
+		const char* what;
+		bool canJump;
+		bool isWalking;
+		uint8_t physics;
+		size_t fallings;
+	};
+	const Case cases[] = {
+		{ "bCanJump: Falling, then it falls", true, false, 2, 1 },
+		{ "bIsWalking: it stops where it was", true, true, 1, 0 },
+		{ "without bCanJump it stops", false, false, 1, 0 },
+	};
+	for (const Case& c : cases)
+	{
+		SCOPED_TRACE(c.what);
+		SetUp();
+		GameScope scope("HP");
+		AddBlock(vec3(-500.0f, -500.0f, -1000.0f), vec3(100.0f, 500.0f, -800.0f));
+		UClass* cls = world->Derived("Pawn", "StoryEdger");
+		world->Handle(cls, "Falling");
+		world->Handle(cls, "MayFall");
+		const vec3 start(110.0f, 0.0f, -800.0f + 40.0f);
+		UPawn* pawn = Walker(cls, start, vec3(600.0f, 0.0f, 0.0f));
+		pawn->bCanJump() = c.canJump;
+		pawn->bIsWalking() = c.isWalking;
+		pawn->SetBase(world->Info, false);
+
+		pawn->PhysWalking(0.02f);
+		EXPECT_EQ(Count(".Falling"), c.fallings);
+		EXPECT_EQ(Count(".MayFall"), c.canJump ? 1u : 0u);
+		EXPECT_EQ(pawn->Physics(), c.physics);
+		if (c.physics == 2)
+		{
+			EXPECT_EQ(pawn->Base(), nullptr);
+		}
+		else
+		{
+			EXPECT_EQ(pawn->Location(), start);
+			EXPECT_EQ(pawn->Velocity(), vec3(0.0f));
+		}
+	}
+}
