@@ -9,5 +9,4 @@ void UActor::PhysFlying(float deltaTime) { (void)deltaTime; }
 void UActor::PhysProjectile(float deltaTime) { (void)deltaTime; }
 void UActor::PhysRolling(float deltaTime) { (void)deltaTime; }
 void UActor::PhysInterpolating(float deltaTime) { (void)deltaTime; }
-void UActor::PhysMovingBrush(float deltaTime) { (void)deltaTime; }
 void UActor::PhysTrailer(float deltaTime) { (void)deltaTime; }
