@@ -8,5 +8,4 @@ void UActor::PhysSwimming(float deltaTime) { (void)deltaTime; }
 void UActor::PhysFlying(float deltaTime) { (void)deltaTime; }
 void UActor::PhysProjectile(float deltaTime) { (void)deltaTime; }
 void UActor::PhysRolling(float deltaTime) { (void)deltaTime; }
-void UActor::PhysInterpolating(float deltaTime) { (void)deltaTime; }
 void UActor::PhysTrailer(float deltaTime) { (void)deltaTime; }
