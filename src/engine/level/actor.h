@@ -18,6 +18,7 @@ class ULevel;
 struct Coords;
 struct TraceHit;
 class CollisionHash;
+class UPawn;
 
 // The native side of every actor: the engine-side state that the level, the
 // collision hash and the renderers keep per actor beside its script
@@ -222,6 +223,39 @@ public:
 	void PhysInterpolating(float deltaTime);
 	void PhysMovingBrush(float deltaTime);
 	void PhysTrailer(float deltaTime);
+
+	// The steps the physics modes are built from.
+	// Acceleration limited to maxAccel; Velocity turned toward it at the
+	// friction's rate (without acceleration braked by twice the friction),
+	// accelerated and limited to maxSpeed. Returns the speed before the limit.
+	float CalcVelocity(float deltaTime, float maxAccel, float friction, float maxSpeed);
+	// A move that slides once along what it hits; the last move's result.
+	CollisionHit MoveWithSlide(const vec3& delta);
+	// Moves by delta onto a walkable surface (normal z at least 0.7071) and
+	// stands on what it hit; false, without moving, when there is none.
+	bool StepOntoFloor(const vec3& delta);
+	// Stands on the floor (the level without one), raises Landed and, still
+	// falling, walks (a pawn) or stops dead.
+	void ProcessLanded(UActor* floor, const vec3& normal);
+	// HitWall with the hit's normal and actor (the level without one).
+	void RaiseHitWall(const CollisionHit& hit);
+	// In zone number 0: raises FellOutOfWorld and answers true.
+	bool CheckFellOutOfWorld();
+	// The start of a pawn's physics step: null for other actors and for a
+	// pawn that fell out of the world (FellOutOfWorld raised); otherwise
+	// OldLocation = Location, bJustTeleported cleared, and the pawn.
+	UPawn* FinishPawnMove();
+	// Velocity from the distance moved over the step, unless just teleported.
+	void VelocityFromMove(float deltaTime);
+	// Whether the step must stop: the actor is being deleted or no longer
+	// moves in that mode.
+	bool PhysicsChanged(uint8_t mode);
+	// Walking's companions: climbing a ladder, and what happens at a ledge
+	// (true ends the walking step). StepSmoothing: the second Harry Potter
+	// title's eased step offset of a walking pawn.
+	void PhysLadder(float deltaTime);
+	bool CheckLedge(UPawn* pawn, const vec3& oldLocation, const vec3& floorProbe);
+	void StepSmoothing();
 
 	// The trace natives. Each traces from start (the actor's Location when
 	// null) to end; a trace reports the hit point start + (end - start) x Time.
@@ -593,4 +627,6 @@ public:
 	template<typename T> decltype(auto) bRepAmbientSound() { return PropertyAccess<T>(this, PropOffsets_Actor.bRepAmbientSound); }
 	template<typename T> decltype(auto) bSimulatedPawnRep() { return PropertyAccess<T>(this, PropOffsets_Actor.bSimulatedPawnRep); }
 	template<typename T> decltype(auto) bRepMesh() { return PropertyAccess<T>(this, PropOffsets_Actor.bRepMesh); }
+	// The second Harry Potter title only:
+	template<typename T> decltype(auto) SavedPrePivotZ() { return PropertyAccess<T>(this, PropOffsets_Actor.SavedPrePivotZ); }
 };

@@ -196,6 +196,9 @@ public:
 	template<typename T> decltype(auto) bIsCrawler() { return PropertyAccess<T>(this, PropOffsets_Pawn.bIsCrawler); }
 	template<typename T> decltype(auto) HuntOffDistance() { return PropertyAccess<T>(this, PropOffsets_Pawn.HuntOffDistance); }
 	template<typename T> decltype(auto) bDoAutoSerpentine() { return PropertyAccess<T>(this, PropOffsets_Pawn.bDoAutoSerpentine); }
+	// The second Harry Potter title only:
+	template<typename T> decltype(auto) StepHeight() { return PropertyAccess<T>(this, PropOffsets_Pawn.StepHeight); }
+	template<typename T> decltype(auto) StepWidth() { return PropertyAccess<T>(this, PropOffsets_Pawn.StepWidth); }
 };
 
 QE_DECLARE_NATIVE_CLASS(UScout, UPawn)

@@ -53,11 +53,6 @@ namespace
 		return TruncToInt(k * float(ClampToInt(sum)));
 	}
 
-	bool PhysicsChangedFrom(UActor* actor, uint8_t mode)
-	{
-		return actor->bDeleteMe() || actor->Physics() != mode;
-	}
-
 	// The point after an arrival: the neighbour, passing over points marked
 	// bSkipNextPath (engine version 220 and above). A loop of marked points
 	// leads nowhere.
@@ -188,7 +183,7 @@ void UActor::PhysInterpolating(float deltaTime)
 
 		PhysAlpha() = alpha;
 		TryMove(location - Location(), false, true);
-		if (PhysicsChangedFrom(this, 8))
+		if (PhysicsChanged(8))
 			break;
 		SetRotation(rotation);
 		if (UPawn* pawn = TryCast<UPawn>(this))
@@ -199,7 +194,7 @@ void UActor::PhysInterpolating(float deltaTime)
 			RaiseInterpolateEnd(this, point);
 			Target() = NextTarget(point, arrival > 0);
 			PhysAlpha() = arrival > 0 ? 0.0f : 1.0f;
-			if (PhysicsChangedFrom(this, 8))
+			if (PhysicsChanged(8))
 				break;
 			if (++arrivals >= MaxArrivalsPerStep)
 				break;

@@ -39,13 +39,6 @@ namespace
 	int32_t WrappingAdd(int32_t a, int32_t b) { return int32_t(uint32_t(a) + uint32_t(b)); }
 	int32_t WrappingSub(int32_t a, int32_t b) { return int32_t(uint32_t(a) - uint32_t(b)); }
 
-	// Whether the step must end: the actor is being deleted or an event
-	// changed its physics.
-	bool PhysicsChangedFrom(UActor* actor, uint8_t mode)
-	{
-		return actor->bDeleteMe() || actor->Physics() != mode;
-	}
-
 	// The pose at shaped alpha s of the move from OldPos/OldRot to key k.
 	void KeyPose(UMover* mover, int k, float s, vec3& location, Rotator& rotation)
 	{
@@ -195,7 +188,7 @@ float UMover::StoryMoverStep(UActor* actor, float deltaTime)
 				const vec3 before = mover->Location();
 				TraceHit fall;
 				mover->MoveWithRotation(drop, mover->Rotation(), fall);
-				if (PhysicsChangedFrom(mover, 9))
+				if (mover->PhysicsChanged(9))
 					break;
 				if (!(fall.Time > 0.0f))
 				{
@@ -245,7 +238,7 @@ float UMover::StoryMoverStep(UActor* actor, float deltaTime)
 		TraceHit hit;
 		if (mover->MoveWithRotation(location - mover->Location(), rotation, hit))
 			alpha = alpha + (v - alpha) * hit.Time;
-		if (PhysicsChangedFrom(mover, 9))
+		if (mover->PhysicsChanged(9))
 			break;
 
 		if (hit.Time >= 1.0f && alpha < 1.0f && !falling && remaining > 0.0f)
@@ -265,7 +258,7 @@ float UMover::StoryMoverStep(UActor* actor, float deltaTime)
 		{
 			mover->bInterpolating() = false;
 			CallEventByName(mover, NameString("KeyFrameReached"));
-			if (PhysicsChangedFrom(mover, 9))
+			if (mover->PhysicsChanged(9))
 				break;
 		}
 	}
@@ -311,7 +304,7 @@ void UActor::PhysMovingBrush(float deltaTime)
 			KeyPose(mover, std::min<int>(mover->KeyNum(), 7), s, location, rotation);
 
 			CollisionHit hit = TryMove(location - Location(), false, true);
-			if (PhysicsChangedFrom(this, 9))
+			if (PhysicsChanged(9))
 				break;
 			if (hit.Time != 1.0f)
 			{
@@ -330,7 +323,7 @@ void UActor::PhysMovingBrush(float deltaTime)
 				Array<ExpressionValue> args;
 				args.Add(ExpressionValue::FromObject(nullptr));
 				CallEvent(this, EventName::InterpolateEnd, std::move(args));
-				if (PhysicsChangedFrom(this, 9))
+				if (PhysicsChanged(9))
 					break;
 			}
 		}

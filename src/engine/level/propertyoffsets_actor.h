@@ -183,6 +183,9 @@ struct PropertyOffsets_Pawn
 	PropertyOffset bIsCrawler;
 	PropertyOffset HuntOffDistance;
 	PropertyOffset bDoAutoSerpentine;
+	// The second Harry Potter title's step smoothing:
+	PropertyOffset StepHeight;
+	PropertyOffset StepWidth;
 };
 inline PropertyOffsets_Pawn PropOffsets_Pawn;
 
@@ -434,6 +437,8 @@ struct PropertyOffsets_Actor
 	PropertyOffset bRepAmbientSound;
 	PropertyOffset bSimulatedPawnRep;
 	PropertyOffset bRepMesh;
+	// The second Harry Potter title's step smoothing:
+	PropertyOffset SavedPrePivotZ;
 };
 inline PropertyOffsets_Actor PropOffsets_Actor;
 

@@ -192,6 +192,9 @@ namespace
 		{ "bIsCrawler", offsetof(PropertyOffsets_Pawn, bIsCrawler), Unreal227, UnfixedKind, 0 },
 		{ "HuntOffDistance", offsetof(PropertyOffsets_Pawn, HuntOffDistance), Unreal227, UnfixedKind, 0 },
 		{ "bDoAutoSerpentine", offsetof(PropertyOffsets_Pawn, bDoAutoSerpentine), Unreal227, UnfixedKind, 0 },
+		// The second Harry Potter title's step smoothing (unbound elsewhere):
+		{ "StepHeight", offsetof(PropertyOffsets_Pawn, StepHeight), Every, UnfixedKind, 0 },
+		{ "StepWidth", offsetof(PropertyOffsets_Pawn, StepWidth), Every, UnfixedKind, 0 },
 	};
 
 	const BoundMember ActorMembers[] = {
@@ -438,6 +441,8 @@ namespace
 		{ "bRepAmbientSound", offsetof(PropertyOffsets_Actor, bRepAmbientSound), Unreal227, UnfixedKind, 0 },
 		{ "bSimulatedPawnRep", offsetof(PropertyOffsets_Actor, bSimulatedPawnRep), Unreal227, UnfixedKind, 0 },
 		{ "bRepMesh", offsetof(PropertyOffsets_Actor, bRepMesh), Unreal227, UnfixedKind, 0 },
+		// The second Harry Potter title's step smoothing (unbound elsewhere):
+		{ "SavedPrePivotZ", offsetof(PropertyOffsets_Actor, SavedPrePivotZ), Every, UnfixedKind, 0 },
 	};
 
 	const BoundMember PlayerPawnMembers[] = {

@@ -1,8 +1,10 @@
 #pragma once
 
 #include "core/vec.h"
+#include "level/collisionhit.h"
 
 class UActor;
+class UPawn;
 
 // What the level's movement asks of the Harry Potter titles' own physics and
 // game code, which live in higher libraries: they install an implementation
@@ -24,6 +26,17 @@ public:
 	virtual void FindBaseBelow(UActor* actor) = 0;
 	// The first title's interpolation manager, once per tick.
 	virtual void TickInterpolation(UActor* manager, float deltaTime) = 0;
+
+	// The titles' movement rules that the standard modes ask for when the
+	// titles run them; until the titles' physics answers, nothing happens.
+	// Whether a walking or falling pawn climbed onto a ledge (the hit is the
+	// blocked move, up the direction against gravity).
+	virtual bool TryMount(UPawn* pawn, const vec3& up, CollisionHit& hit) { (void)pawn; (void)up; (void)hit; return false; }
+	// The titles' first test when a walking pawn loses its floor: true ends
+	// the walking step at once.
+	virtual bool KeepsToLedge(UPawn* pawn) { (void)pawn; return false; }
+	// The titles' placement of a trailer at its owner.
+	virtual void PlaceTrailer(UActor* trailer) { (void)trailer; }
 };
 
 // The installed hooks, or null.
