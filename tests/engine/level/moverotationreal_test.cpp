@@ -324,3 +324,41 @@ TEST_F(MoveRotationReal, CylindersOverlapStrictly)
 	EXPECT_FALSE(a->CylindersOverlap(brush));
 	EXPECT_FALSE(brush->CylindersOverlap(a));
 }
+
+// What a move raises: Bump on what blocked it, then on the mover; Touch on
+// what it passed through on the way (not blocking), UnTouch once it is left
+// behind; a quiet move raises none of them.
+TEST_F(MoveRotationReal, BumpTouchAndUnTouch)
+{
+	UClass* moverClass = world->Derived("Pawn", "Walker");
+	UClass* otherClass = world->Derived("Decoration", "Thing");
+	for (UClass* cls : { moverClass, otherClass })
+	{
+		for (const char* event : { "Bump", "Touch", "UnTouch" })
+			world->Handle(cls, event);
+	}
+	UActor* walker = world->Spawn(moverClass, vec3(), 10.0f, 10.0f);
+	UActor* passed = world->Spawn(otherClass, vec3(50.0f, 0.0f, 0.0f), 10.0f, 10.0f);
+	UActor* wall = world->Spawn(otherClass, vec3(200.0f, 0.0f, 0.0f), 10.0f, 10.0f);
+	walker->bBlockActors() = true;
+	wall->bBlockActors() = true;
+	const std::string m = moverClass->Name.ToString() + ".";
+	const std::string o = otherClass->Name.ToString() + ".";
+
+	TraceHit hit;
+	EXPECT_TRUE(walker->MoveWithRotation(vec3(300.0f, 0.0f, 0.0f), walker->Rotation(), hit));
+	EXPECT_EQ(hit.Actor, wall);
+	// 2 units short of the contact at 180 (less the sweep's own back-off).
+	EXPECT_NEAR(walker->Location().x, 178.0f, 0.5f);
+	ASSERT_EQ(world->Handlers(), (std::vector<std::string>{ o + "Bump", m + "Bump", m + "Touch", o + "Touch", m + "UnTouch", o + "UnTouch" }));
+	EXPECT_EQ((*world->Log)[0].Object, wall);
+	EXPECT_EQ((*world->Log)[0].Argument, walker);
+	EXPECT_EQ((*world->Log)[3].Object, passed);
+
+	// Quiet: through the passed actor and back, nothing raised.
+	world->Log->clear();
+	EXPECT_TRUE(walker->MoveWithRotation(vec3(-128.0f, 0.0f, 0.0f), walker->Rotation(), hit, true));
+	EXPECT_NEAR(walker->Location().x, 50.0f, 0.5f);
+	EXPECT_TRUE(world->Log->empty());
+	EXPECT_EQ(walker->TouchSlot(0), nullptr);
+}
