@@ -362,3 +362,32 @@ TEST_F(MoveRotationReal, BumpTouchAndUnTouch)
 	EXPECT_TRUE(world->Log->empty());
 	EXPECT_EQ(walker->TouchSlot(0), nullptr);
 }
+
+// The second title's push of a turning mover: ten times the way another
+// actor is carried by the turn (roll, then pitch, then yaw).
+TEST_F(MoveRotationReal, RotationPushOffset)
+{
+	struct Case
+	{
+		const char* what;
+		vec3 other;
+		Rotator turn;
+		vec3 push;
+	};
+	const Case cases[] = {
+		{ "a quarter turn of yaw", vec3(100.0f, 0.0f, 0.0f), Rotator(0, 16384, 0), vec3(-1000.0f, 1000.0f, 0.0f) },
+		{ "a quarter turn of roll back", vec3(0.0f, 100.0f, 0.0f), Rotator(0, 0, -16384), vec3(0.0f, -1000.0f, 1000.0f) },
+		{ "a quarter turn of pitch", vec3(100.0f, 0.0f, 0.0f), Rotator(16384, 0, 0), vec3(-1000.0f, 0.0f, 1000.0f) },
+		{ "no turn", vec3(30.0f, 40.0f, 50.0f), Rotator(0, 65536, 0), vec3() },
+	};
+	UActor* mover = world->Spawn("Actor", vec3(10.0f, 20.0f, 30.0f), 10.0f, 10.0f, false);
+	for (const Case& c : cases)
+	{
+		SCOPED_TRACE(c.what);
+		UActor* other = world->Spawn("Actor", mover->Location() + c.other, 10.0f, 10.0f, false);
+		vec3 push = mover->RotationPushOffset(other, c.turn);
+		EXPECT_NEAR(push.x, c.push.x, 1e-2f);
+		EXPECT_NEAR(push.y, c.push.y, 1e-2f);
+		EXPECT_NEAR(push.z, c.push.z, 1e-2f);
+	}
+}
