@@ -111,6 +111,9 @@ TEST_F(ProjectileReal, HitWallOnlyForLevelGeometryOutsideTheStoryTitles)
 		}
 		UProjectile* shot = Shot(cls, vec3(470.0f, 0.0f, 0.0f), vec3(1000.0f, 0.0f, 0.0f));
 		shot->bBlockPlayers() = true;
+		// The story titles' rule asks each side: the pawn's bBlockPlayers
+		// toward the projectile, the projectile's bBlockActors toward the pawn.
+		shot->bBlockActors() = true;
 		if (!c.atPawn)
 			world->Place(shot, vec3(980.0f, 0.0f, 0.0f));
 		const vec3 start = shot->Location();
