@@ -1,5 +1,6 @@
-// Trailers: actors that follow their owner, placed at its location (with
-// their own PrePivot from engine version 400 when asked) and turned as it is.
+// Trailers: actors that follow their owner, put at its location without a
+// check for room (with their own PrePivot from engine version 400 when
+// asked) and turned as it is.
 #include "level/actor.h"
 #include "level/hpphysics.h"
 
@@ -21,7 +22,8 @@ void UActor::PhysTrailer(float deltaTime)
 	vec3 place = owner->Location();
 	if (flags && bTrailerPrePivot())
 		place = place + PrePivot();
-	SetLocation(place);
+	// Put there as it is, without looking for room.
+	PlaceAt(place, false, true);
 	if (flags && !bTrailerSameRotation())
 		return;
 	if (DrawType() == 1)

@@ -209,6 +209,7 @@ TEST_F(ProjectileReal, TrailersFollowTheirOwnerAsTheVersionSays)
 		trailer->Rotation() = Rotator(0, 0, 0);
 		trailer->PhysTrailer(0.02f);
 		EXPECT_EQ(trailer->Location(), c.location);
+		EXPECT_EQ(trailer->OldLocation(), c.location);
 		EXPECT_EQ(trailer->Rotation().Yaw, c.turned ? 2000 : 0);
 		world->Place(owner, vec3(-500.0f, -500.0f, 0.0f));
 	}
