@@ -36,7 +36,8 @@ bool UActor::IsBlockedBy(UActor* other, bool withStoryRule)
 
 CollisionHit UActor::TryMove(const vec3& delta, bool testOnly, bool baseBlocks)
 {
-	if (bStatic() || !bMovable())
+	// A destroyed actor stays where it is, out of the collision hash.
+	if (bStatic() || !bMovable() || bDeleteMe())
 	{
 		CollisionHit refused;
 		refused.Time = 0.0f;
