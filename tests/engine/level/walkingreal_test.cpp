@@ -5,6 +5,7 @@
 #include "physicsroom.h"
 
 #include "errorcapture.h"
+#include "level/storyhooks.h"
 
 #include <gtest/gtest.h>
 
@@ -361,4 +362,62 @@ TEST_F(WalkingReal, TheStoryTitlesDecideAtLedgesThroughFalling)
 			EXPECT_EQ(pawn->Velocity(), vec3(0.0f));
 		}
 	}
+}
+
+TEST_F(WalkingReal, TheStoryTitlesPhysicsAnswersMountingAndPlacesTrailers)
+{
+	struct Hooks : StoryPhysicsHooks
+	{
+		void StoryBeginTouch(UActor*, UActor*) override {}
+		void Tick(UActor*, float) override {}
+		bool FindSpot(float, float, vec3&) override { return true; }
+		void FindBaseBelow(UActor*) override {}
+		void TickInterpolation(UActor*, float) override {}
+		bool TryMount(UPawn* pawn, const vec3& up, CollisionHit& hit) override
+		{
+			Mounts.push_back({ pawn, up, hit.Normal });
+			return Mounting;
+		}
+		void PlaceTrailer(UActor* trailer) override { Trailers.push_back(trailer); }
+		struct Mount
+		{
+			UPawn* Pawn;
+			vec3 Up;
+			vec3 Normal;
+		};
+		std::vector<Mount> Mounts;
+		std::vector<UActor*> Trailers;
+		bool Mounting = true;
+	} hooks;
+	InstallStoryPhysicsHooks(&hooks);
+	struct Uninstall
+	{
+		~Uninstall() { InstallStoryPhysicsHooks(nullptr); }
+	} uninstall;
+	GameScope scope("Game");
+
+	// A walker at the +x wall: the titles' physics mounts it, the step ends
+	// there without stepping up.
+	UPawn* walker = Walker(world->Class("Pawn"), vec3(975.0f, 0.0f, Standing), vec3(600.0f, 0.0f, 0.0f));
+	walker->PhysWalking(0.02f);
+	ASSERT_EQ(hooks.Mounts.size(), 1u);
+	EXPECT_EQ(hooks.Mounts[0].Pawn, walker);
+	EXPECT_EQ(hooks.Mounts[0].Up, vec3(0.0f, 0.0f, 1.0f));
+	EXPECT_EQ(hooks.Mounts[0].Normal, vec3(-1.0f, 0.0f, 0.0f));
+	EXPECT_NEAR(walker->Location().z, Standing, 1e-3f);
+
+	// A falling pawn asks too, but its answer changes nothing.
+	UPawn* faller = Walker(world->Class("Pawn"), vec3(-975.0f, 0.0f, 0.0f), vec3(-600.0f, 0.0f, 0.0f));
+	faller->Physics() = 2;
+	faller->PhysFalling(0.02f);
+	ASSERT_EQ(hooks.Mounts.size(), 2u);
+	EXPECT_EQ(hooks.Mounts[1].Pawn, faller);
+	EXPECT_EQ(faller->Physics(), 2);
+
+	// The titles place trailers themselves.
+	UActor* trailer = world->Spawn("Effects", vec3(), 1.0f, 1.0f, false);
+	trailer->Owner() = walker;
+	trailer->PhysTrailer(0.02f);
+	EXPECT_EQ(hooks.Trailers, std::vector<UActor*>{ trailer });
+	EXPECT_EQ(trailer->Location(), vec3());
 }
