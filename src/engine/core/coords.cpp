@@ -41,3 +41,23 @@ Coords Coords::FromRotator(const Rotator& rotator)
 	Coords yaw = YawSystem(Rotator::UnitsToRadians(rotator.Yaw));
 	return Transform(Transform(roll, pitch), yaw);
 }
+
+Coords Coords::Inverse(const Coords& c)
+{
+	const vec3& a = c.XAxis;
+	const vec3& b = c.YAxis;
+	const vec3& d = c.ZAxis;
+	float determinant = dot(a, cross(b, d));
+	float scale = 1.0f / determinant;
+	// The columns of the inverse are the cross products of the rows, so its
+	// rows gather their components.
+	vec3 c0 = cross(b, d) * scale;
+	vec3 c1 = cross(d, a) * scale;
+	vec3 c2 = cross(a, b) * scale;
+	Coords r;
+	r.XAxis = vec3(c0.x, c1.x, c2.x);
+	r.YAxis = vec3(c0.y, c1.y, c2.y);
+	r.ZAxis = vec3(c0.z, c1.z, c2.z);
+	r.Origin = -vec3(dot(c.XAxis, c.Origin), dot(c.YAxis, c.Origin), dot(c.ZAxis, c.Origin));
+	return r;
+}

@@ -38,6 +38,13 @@ struct Coords
 	// Z (-1, 0, 0); Roll 16384 gives X (1, 0, 0), Y (0, 0, -1), Z (0, 1, 0).
 	static Coords FromRotator(const Rotator& rotator);
 
+	// The inverse system: its axes are the rows of the inverse of the 3x3
+	// matrix whose rows are XAxis, YAxis and ZAxis (cofactors divided by the
+	// determinant XAxis . (YAxis x ZAxis)), its Origin
+	// -(XAxis . Origin, YAxis . Origin, ZAxis . Origin) with this system's
+	// axes. A singular system gives non-finite axes.
+	static Coords Inverse(const Coords& c);
+
 	// The elementary frames of one angle in radians (single-precision sine and
 	// cosine), origin (0, 0, 0):
 	//   YawSystem:   X (c, -s, 0), Y (s, c, 0),  Z (0, 0, 1)

@@ -142,9 +142,11 @@ public:
 	// actor when it moves. withStoryRule: in the Harry Potter titles ask
 	// ShouldBlock instead of the flags.
 	bool IsBlockedBy(UActor* other, bool withStoryRule = true);
-	// The titles' own blocking rule: the world blocks by bCollideWorld, a
-	// brush by bCollideWorld on one side and bBlockPlayers (a player with a
-	// viewport) or bBlockActors on the other; otherwise the standard rule.
+	// The blocking rule of the moves with rotation and the flag-driven traces
+	// (every game): the world blocks by bCollideWorld, a brush by
+	// bCollideWorld on one side and bBlockPlayers (a player with a viewport)
+	// or bBlockActors on the other; otherwise each must block the other, by
+	// bBlockPlayers toward a player or projectile, else by bBlockActors.
 	bool ShouldBlock(UActor* other);
 
 	// The standard movement core: sweeps the actor's cylinder by delta
@@ -167,6 +169,52 @@ public:
 	bool PlayerCanSeeMe();
 	bool Move(const vec3& delta);
 	bool MoveSmooth(const vec3& delta);
+
+	// The second movement core: moves the actor by delta and gives it the
+	// rotation in one step, sweeping the box of its collision shape (movable
+	// brushes without the lookahead of 2 units the others keep from what
+	// blocks them), carrying its riders (turned with its yaw) before it moves,
+	// letting a movable brush push what is in its way, and raising Bump,
+	// Touch, UnTouch and the zone events. The hit is written to hit (Time 1.0
+	// when nothing blocked). quiet: no encroachment test, no riders, no
+	// events but the zone update without events; ignorePawns: pawns and
+	// decorations that are not bStatic do not block; ignoreBases: the actor's
+	// own bases do not block; unclipped: the whole way whatever blocks (still
+	// reported) and no encroachment test. True when the hit's Time is above 0.
+	bool MoveWithRotation(const vec3& delta, const Rotator& rotation, TraceHit& hit, bool quiet = false, bool ignorePawns = false, bool ignoreBases = false, bool unclipped = false);
+	// Whether an actor that blocks this one refuses it the place (EncroachingOn
+	// answering true); a movable brush first pushes each such actor out of its
+	// way. The actors it then overlaps get EncroachedBy when they block it,
+	// else with touchNotify a touch, and with touchNotify it stops touching
+	// those its cylinder no longer overlaps.
+	bool EncroachCheck(const vec3& location, const Rotator& rotation, bool touchNotify);
+	// Logs "Refused moving <name> by or to a non-finite vector (x,y,z)", at
+	// most 20 times per process.
+	void LogNonFiniteMove(const vec3& vector);
+	// A brush actor with a brush model that is not bStatic.
+	bool IsMovableBrush();
+	// Whether the two upright cylinders overlap (strictly); never for brushes
+	// or the level's LevelInfo.
+	bool CylindersOverlap(UActor* other);
+	// The second Harry Potter title's push of a turning mover: where the
+	// other actor would be carried by the change from this actor's Rotation
+	// to the new one, as ten times the displacement.
+	vec3 RotationPushOffset(UActor* other, const Rotator& newRotation);
+	// A PlayerPawn with a Player.
+	bool IsPlayerControlled();
+	// Puts the actor at the location without sweeping: pushed out of the
+	// world first (bCollideWorld, or bCollideWhenPlacing outside network
+	// clients) unless noCheck, then refused by an encroached actor unless
+	// quiet or noCheck; the riders are let go and bJustTeleported set (not
+	// quiet, not a network client). True when placed.
+	bool PlaceAt(const vec3& location, bool quiet, bool noCheck);
+	// Takes as Base what lies within 8 units below the actor (none when
+	// nothing does), with BaseChange when it changes.
+	void FindBaseBelow();
+	// MoveWithRotation without turning; on a hit HitWall, a slide along the
+	// surface and, on a second hit, a slide along both. The first move's
+	// result.
+	bool MoveAndSlide(const vec3& delta);
 
 	// Collision settings, placing, turning and the physics dispatch.
 	void SetCollision(bool collideActors, bool blockActors, bool blockPlayers);

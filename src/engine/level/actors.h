@@ -904,6 +904,12 @@ class UMover : public UBrush
 public:
 	using UBrush::UBrush;
 
+	// The Harry Potter titles' key-frame movement of a mover for one step
+	// (their Mover's own PhysAlpha and PhysRate, falling with the zone's
+	// gravity, the second title's springy arrival, "KeyFrameReached" on
+	// arrival). Nothing for an actor that is not a mover; the answer is 0.
+	static float StoryMoverStep(UActor* actor, float deltaTime);
+
 	// Script properties, through the offsets bound at start-up (PropOffsets_Mover).
 	vec3& BasePos() { return PropertyRef<vec3>(this, PropOffsets_Mover.BasePos); }
 	Rotator& BaseRot() { return PropertyRef<Rotator>(this, PropOffsets_Mover.BaseRot); }

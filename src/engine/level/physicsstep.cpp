@@ -41,7 +41,7 @@ float UActor::CalcVelocity(float deltaTime, float maxAccel, float friction, floa
 CollisionHit UActor::MoveWithSlide(const vec3& delta)
 {
 	CollisionHit hit = TryMove(delta, false, true);
-	if (hit.Time != 1.0f)
+	if (hit.Time != 1.0f && !bDeleteMe())
 	{
 		const vec3 n = hit.Normal;
 		const vec3 slide = (delta - n * dot(delta, n)) * (1.0f - hit.Time);

@@ -108,6 +108,10 @@ void UActor::PhysWalking(float deltaTime)
 		for (int i = 0; i < 5 && !PhysicsChanged(1); i++)
 		{
 			CollisionHit hit = TryMove(walk * remaining, false, true);
+			// A Touch or Bump handler may have destroyed the walker: it must not
+			// move again (a move would enter it in the collision hash again).
+			if (bDeleteMe())
+				return;
 			remaining -= hit.Time * remaining;
 			const vec3 delta = walk * remaining;
 
@@ -130,6 +134,8 @@ void UActor::PhysWalking(float deltaTime)
 					TryMove(upStep, false, true);
 					const vec3 stepLocation = Location();
 					hit = TryMove(delta, false, true);
+					if (bDeleteMe())
+						return;
 					if (CheckLedge(pawn, stepLocation, floorProbe * 2.0f))
 					{
 						TryMove(vec3(0.0f) - upStep, false, true);
@@ -210,8 +216,9 @@ bool UActor::CheckLedge(UPawn* pawn, const vec3& oldLocation, const vec3& floorP
 	const bool story = RunningGame().IsHarryPotter();
 	if (story && Physics() != 1)
 		return true;
+	// A walker destroyed by the probe's events ends its step there.
 	if (StepOntoFloor(floorProbe))
-		return false;
+		return bDeleteMe();
 	if (story)
 		return HPPhysics::WalkOffLedge(pawn);
 	if (pawn->bCanJump())

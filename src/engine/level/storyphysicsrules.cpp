@@ -41,7 +41,7 @@ bool HPPhysics::WalkOffLedge(UPawn* pawn)
 	}
 	pawn->Velocity() = vec3(0.0f);
 	pawn->Acceleration() = vec3(0.0f);
-	pawn->SetLocation(pawn->OldLocation());
+	pawn->PlaceAt(pawn->OldLocation(), false, false);
 	return true;
 }
 

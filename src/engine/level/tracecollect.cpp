@@ -53,27 +53,6 @@ namespace
 		return width;
 	}
 
-	bool IsPlayingPlayer(UActor* actor)
-	{
-		UPlayerPawn* player = UObject::TryCast<UPlayerPawn>(actor);
-		return player && player->Player();
-	}
-
-	// Whether the other actor blocks this one in the titles' own physics.
-	bool ShouldBlock(UActor* self, UActor* other)
-	{
-		if (UObject::TryCast<ULevelInfo>(other))
-			return self->bCollideWorld();
-		if (other->Brush())
-			return self->bCollideWorld() && (IsPlayingPlayer(self) ? other->bBlockPlayers() : other->bBlockActors());
-		if (self->Brush())
-			return other->bCollideWorld() && (IsPlayingPlayer(other) ? self->bBlockPlayers() : self->bBlockActors());
-		auto playerLike = [](UActor* a) { return UObject::TryCast<UPlayerPawn>(a) || UObject::TryCast<UProjectile>(a); };
-		if (playerLike(self) || playerLike(other))
-			return self->bBlockPlayers() && other->bBlockPlayers();
-		return self->bBlockActors() && other->bBlockActors();
-	}
-
 	// R x v: a vector of the shape's frame turned into the world.
 	vec3 FrameToWorld(const Coords& frame, const vec3& v)
 	{
@@ -379,7 +358,7 @@ bool TraceFirstBlockingHit(CollisionHash& hash, TraceHit& out, UActor* tracer, c
 			accepted = (flags & TraceFlags::Movers) != 0;
 		else if (UObject::TryCast<UZoneInfo>(actor))
 			accepted = (flags & TraceFlags::ZoneInfos) != 0;
-		else if (tracer && ShouldBlock(tracer, actor))
+		else if (tracer && tracer->ShouldBlock(actor))
 			accepted = (flags & TraceFlags::BlockingActors) != 0;
 		else
 			accepted = (flags & TraceFlags::OtherActors) != 0;

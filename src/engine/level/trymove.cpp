@@ -34,26 +34,10 @@ bool UActor::IsBlockedBy(UActor* other, bool withStoryRule)
 	return bBlockActors() && other->bBlockActors();
 }
 
-bool UActor::ShouldBlock(UActor* other)
-{
-	if (!other)
-		return false;
-	auto isPlayer = [](UActor* actor) {
-		auto* player = TryCast<UPlayerPawn>(actor);
-		return player && player->Player();
-	};
-	if (other == Level())
-		return bCollideWorld();
-	if (other->Brush())
-		return bCollideWorld() && (isPlayer(this) ? other->bBlockPlayers() : other->bBlockActors());
-	if (Brush())
-		return other->bCollideWorld() && (isPlayer(other) ? bBlockPlayers() : bBlockActors());
-	return IsBlockedBy(other, false);
-}
-
 CollisionHit UActor::TryMove(const vec3& delta, bool testOnly, bool baseBlocks)
 {
-	if (bStatic() || !bMovable())
+	// A destroyed actor stays where it is, out of the collision hash.
+	if (bStatic() || !bMovable() || bDeleteMe())
 	{
 		CollisionHit refused;
 		refused.Time = 0.0f;

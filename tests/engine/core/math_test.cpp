@@ -118,6 +118,40 @@ TEST(Coords, TransformExpressesTheSecondFrameInTheFirst)
 	EXPECT_EQ(u.ZAxis, vec3(2.0f, 2.0f, 2.0f));
 }
 
+// The inverse of random non-singular systems: its rows times the system's rows
+// give the identity; its origin is minus the origin taken into the frame.
+TEST(Coords, InverseUndoesTheSystem)
+{
+	std::mt19937 random(20261214);
+	std::uniform_real_distribution<float> component(-4.0f, 4.0f);
+	int checked = 0;
+	while (checked < 200)
+	{
+		Coords c(vec3(component(random), component(random), component(random)), vec3(component(random), component(random), component(random)),
+			vec3(component(random), component(random), component(random)), vec3(component(random), component(random), component(random)));
+		float determinant = dot(c.XAxis, cross(c.YAxis, c.ZAxis));
+		if (std::abs(determinant) < 0.5f)
+			continue;
+		checked++;
+		Coords inverse = Coords::Inverse(c);
+		const vec3 rows[3] = { inverse.XAxis, inverse.YAxis, inverse.ZAxis };
+		const vec3 columns[3] = { vec3(c.XAxis.x, c.YAxis.x, c.ZAxis.x), vec3(c.XAxis.y, c.YAxis.y, c.ZAxis.y), vec3(c.XAxis.z, c.YAxis.z, c.ZAxis.z) };
+		for (int i = 0; i < 3; i++)
+		{
+			for (int j = 0; j < 3; j++)
+			{
+				// (M^-1 x M)(i, j): row i of the inverse with column j of M.
+				EXPECT_NEAR(dot(rows[i], columns[j]), i == j ? 1.0f : 0.0f, 1e-4f) << "system " << checked;
+			}
+		}
+		EXPECT_EQ(inverse.Origin, -vec3(dot(c.XAxis, c.Origin), dot(c.YAxis, c.Origin), dot(c.ZAxis, c.Origin)));
+	}
+
+	// A singular system gives axes that are no numbers.
+	Coords flat(vec3(), vec3(1.0f, 0.0f, 0.0f), vec3(0.0f, 1.0f, 0.0f), vec3(1.0f, 1.0f, 0.0f));
+	EXPECT_FALSE(std::isfinite(Coords::Inverse(flat).XAxis.x));
+}
+
 TEST(Coords, FromRotatorGivesTheTurnedWorldAxes)
 {
 	struct Case { const char* name; Rotator rotator; vec3 x; vec3 y; vec3 z; };

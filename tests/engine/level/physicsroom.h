@@ -46,7 +46,9 @@ namespace leveltest
 		int32_t AddPlane(const vec3& normal, const vec3& point, const vec3& boxMin, const vec3& boxMax, int32_t surface = -1)
 		{
 			BspBuilder builder(world->Model);
-			vec3 n = normal / std::sqrt(dot(normal, normal));
+			// A unit normal is taken as given, to the bit.
+			const float size = std::sqrt(dot(normal, normal));
+			vec3 n = std::fabs(size - 1.0f) < 1e-6f ? normal : normal / size;
 			// A square of the plane around the point, wide enough for the room.
 			vec3 side = std::fabs(n.z) < 0.9f ? vec3(0.0f, 0.0f, 1.0f) : vec3(1.0f, 0.0f, 0.0f);
 			vec3 u = cross(n, side);
@@ -114,7 +116,7 @@ namespace leveltest
 
 		int32_t last = -1;
 
-	private:
+	protected:
 		void ZoneAll()
 		{
 			for (BspNode& node : world->Model->Nodes)

@@ -246,3 +246,19 @@ TEST_F(PhysicsStepReal, VelocityFromMoveLeavesATeleportAlone)
 	EXPECT_TRUE(actor->PhysicsChanged(actor->Physics()));
 	actor->bDeleteMe() = false;
 }
+
+TEST_F(PhysicsStepReal, ADestroyedActorIsNotMovedBackIntoTheHash)
+{
+	UActor* actor = Add("Decoration", vec3(0.0f, 0.0f, 0.0f));
+	ASSERT_TRUE(actor->InCollisionHash);
+	ASSERT_TRUE(actor->Destroy());
+	EXPECT_FALSE(actor->InCollisionHash);
+	for (const vec3& delta : { vec3(10.0f, 0.0f, 0.0f), vec3(0.0f, 0.0f, -100.0f) })
+	{
+		CollisionHit hit = actor->MoveWithSlide(delta);
+		EXPECT_EQ(hit.Time, 0.0f);
+		EXPECT_FALSE(actor->StepOntoFloor(delta));
+	}
+	EXPECT_EQ(actor->Location(), vec3(0.0f));
+	EXPECT_FALSE(actor->InCollisionHash);
+}

@@ -5,6 +5,7 @@
 #include "physicsroom.h"
 
 #include "errorcapture.h"
+#include "level/storyhooks.h"
 
 #include <gtest/gtest.h>
 
@@ -297,4 +298,126 @@ TEST_F(WalkingReal, TheSecondStoryTitleSmoothsSteps)
 	auto* plain = Add<UPawn>("Pawn", vec3());
 	plain->Physics() = 1;
 	EXPECT_EQ(qetest::ErrorMessage([&] { plain->StepSmoothing(); }), "Property offset out of bounds!");
+}
+
+TEST_F(WalkingReal, AWalkerDestroyedByATouchMovesNoMore)
+{
+	// Touching a trigger on its way destroys the walker; without its step
+	// ending there, the floor probe's move would enter the destroyed pawn in
+	// the collision hash again.
+	UClass* cls = world->Derived("Pawn", "Doomed");
+	world->Handle(cls, "Touch", [](UObject* self, UObject*) {
+		UObject::Cast<UActor>(self)->Destroy();
+		return ExpressionValue();
+	});
+	UPawn* pawn = Walker(cls, vec3(0.0f, 0.0f, Standing), vec3(600.0f, 0.0f, 0.0f));
+	Add("Decoration", vec3(40.0f, 0.0f, Standing), 20.0f, 39.0f);
+	pawn->PhysWalking(0.02f);
+	EXPECT_TRUE(pawn->bDeleteMe());
+	EXPECT_FALSE(pawn->InCollisionHash);
+	EXPECT_EQ(world->Level->Collision.CylinderActors(pawn->Location(), 39.0f, 17.0f).Count, 1u);
+}
+
+TEST_F(WalkingReal, TheStoryTitlesDecideAtLedgesThroughFalling)
+{
+	struct Case
+	{
+		const char* what;
+		bool canJump;
+		bool isWalking;
+		uint8_t physics;
+		size_t fallings;
+	};
+	const Case cases[] = {
+		{ "bCanJump: Falling, then it falls", true, false, 2, 1 },
+		{ "bIsWalking: it stops where it was", true, true, 1, 0 },
+		{ "without bCanJump it stops", false, false, 1, 0 },
+	};
+	for (const Case& c : cases)
+	{
+		SCOPED_TRACE(c.what);
+		SetUp();
+		GameScope scope("HP");
+		AddBlock(vec3(-500.0f, -500.0f, -1000.0f), vec3(100.0f, 500.0f, -800.0f));
+		UClass* cls = world->Derived("Pawn", "StoryEdger");
+		world->Handle(cls, "Falling");
+		world->Handle(cls, "MayFall");
+		const vec3 start(110.0f, 0.0f, -800.0f + 40.0f);
+		UPawn* pawn = Walker(cls, start, vec3(600.0f, 0.0f, 0.0f));
+		pawn->bCanJump() = c.canJump;
+		pawn->bIsWalking() = c.isWalking;
+		pawn->SetBase(world->Info, false);
+
+		pawn->PhysWalking(0.02f);
+		EXPECT_EQ(Count(".Falling"), c.fallings);
+		EXPECT_EQ(Count(".MayFall"), c.canJump ? 1u : 0u);
+		EXPECT_EQ(pawn->Physics(), c.physics);
+		if (c.physics == 2)
+		{
+			EXPECT_EQ(pawn->Base(), nullptr);
+		}
+		else
+		{
+			EXPECT_EQ(pawn->Location(), start);
+			EXPECT_EQ(pawn->Velocity(), vec3(0.0f));
+		}
+	}
+}
+
+TEST_F(WalkingReal, TheStoryTitlesPhysicsAnswersMountingAndPlacesTrailers)
+{
+	struct Hooks : StoryPhysicsHooks
+	{
+		void StoryBeginTouch(UActor*, UActor*) override {}
+		void Tick(UActor*, float) override {}
+		bool FindSpot(float, float, vec3&) override { return true; }
+		void FindBaseBelow(UActor*) override {}
+		void TickInterpolation(UActor*, float) override {}
+		bool TryMount(UPawn* pawn, const vec3& up, CollisionHit& hit) override
+		{
+			Mounts.push_back({ pawn, up, hit.Normal });
+			return Mounting;
+		}
+		void PlaceTrailer(UActor* trailer) override { Trailers.push_back(trailer); }
+		struct Mount
+		{
+			UPawn* Pawn;
+			vec3 Up;
+			vec3 Normal;
+		};
+		std::vector<Mount> Mounts;
+		std::vector<UActor*> Trailers;
+		bool Mounting = true;
+	} hooks;
+	InstallStoryPhysicsHooks(&hooks);
+	struct Uninstall
+	{
+		~Uninstall() { InstallStoryPhysicsHooks(nullptr); }
+	} uninstall;
+	GameScope scope("Game");
+
+	// A walker at the +x wall: the titles' physics mounts it, the step ends
+	// there without stepping up.
+	UPawn* walker = Walker(world->Class("Pawn"), vec3(975.0f, 0.0f, Standing), vec3(600.0f, 0.0f, 0.0f));
+	walker->PhysWalking(0.02f);
+	ASSERT_EQ(hooks.Mounts.size(), 1u);
+	EXPECT_EQ(hooks.Mounts[0].Pawn, walker);
+	EXPECT_EQ(hooks.Mounts[0].Up, vec3(0.0f, 0.0f, 1.0f));
+	EXPECT_EQ(hooks.Mounts[0].Normal, vec3(-1.0f, 0.0f, 0.0f));
+	EXPECT_NEAR(walker->Location().z, Standing, 1e-3f);
+
+	// A falling pawn asks too, but its answer changes nothing.
+	UPawn* faller = Walker(world->Class("Pawn"), vec3(-975.0f, 0.0f, 0.0f), vec3(-600.0f, 0.0f, 0.0f));
+	faller->Physics() = 2;
+	faller->PhysFalling(0.02f);
+	ASSERT_EQ(hooks.Mounts.size(), 2u);
+	EXPECT_EQ(hooks.Mounts[1].Pawn, faller);
+	EXPECT_EQ(faller->Physics(), 2);
+
+	// The titles place trailers themselves.
+	UActor* trailer = world->Spawn("Effects", vec3(), 1.0f, 1.0f, false);
+	trailer->Owner() = walker;
+	trailer->PhysTrailer(0.02f);
+	EXPECT_EQ(hooks.Trailers, std::vector<UActor*>{ trailer });
+	EXPECT_EQ(trailer->Location(), vec3());
 }
