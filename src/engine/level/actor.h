@@ -203,6 +203,19 @@ public:
 	// result.
 	bool MoveAndSlide(const vec3& delta);
 
+	// The level's share of the Actor natives. MakeNoise: the Instigator (a
+	// pawn) remembers the noise in one of its two noise slots, unless a
+	// recent louder one nearby covers it, and every other pawn of the pawn
+	// list that hears it gets HearNoise; nothing in a network client.
+	// PlayerCanSeeMe: whether a pawn within 500 units that faces the actor
+	// (within 75 degrees, or in behind view) has a clear line from its eyes.
+	// Move: a swept move, true when it was made in full. MoveSmooth: a move
+	// that slides along what it hits, true when its last move was blocked.
+	void MakeNoise(float loudness);
+	bool PlayerCanSeeMe();
+	bool Move(const vec3& delta);
+	bool MoveSmooth(const vec3& delta);
+
 	// Collision settings, placing, turning and the physics dispatch.
 	void SetCollision(bool collideActors, bool blockActors, bool blockPlayers);
 	bool SetCollisionSize(float radius, float height);
@@ -278,6 +291,24 @@ public:
 	// Set while Destroy raises EndState: a Destroy from the handler goes on
 	// without raising it again.
 	bool EndingStateForDestroy = false;
+
+	// The second Harry Potter title's tick order: an actor names up to two
+	// actors to tick before it (TickParent, TickParent2), and its Owner is a
+	// third unless that owner itself waits for this actor. Index 0 and 1 give
+	// the two parents, any other index the owner; each may be null.
+	UActor* GetTickDependency(int index);
+	UObject*& TickParent();
+	UObject*& TickParent2();
+	// Drops every TickParent and TickParent2 link to this (destroyed) actor
+	// held by the actors of its level.
+	void ClearTickParentLinks();
+	// The title's special pause, asked before the actor's own tick: while its
+	// level is held, a player pawn still reads its input, and only actors
+	// that may move in the pause tick (and are marked as ticking in it).
+	// False when the actor does not tick this frame.
+	bool UpdateSpecialPause(float deltaTime);
+	BitfieldBool bCanMoveInSpecialPause();
+	BitfieldBool bInSpecialPause();
 
 	// Zone set-up: Region at the actor's location; an actor that starts in
 	// water (other than a projectile) swims and leaves its base.

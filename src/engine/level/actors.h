@@ -11,6 +11,7 @@
 #include "level/pawn.h"
 #include "level/propertyoffsets_level.h"
 
+#include <optional>
 #include <string>
 
 // The Engine package's actor classes. Their state is their script properties;
@@ -667,6 +668,11 @@ public:
 
 	// The level's own region is kept current without events.
 	void UpdateActorZone() override;
+
+	// The region (zone, leaf, zone number) at a location in the level's
+	// model; this LevelInfo without a model. The actor argument changes
+	// nothing: when given it is logged once as not implemented.
+	PointRegion GetLocZone(const vec3& location, std::optional<UObject*> actor = std::nullopt);
 
 	// Script properties, through the offsets bound at start-up (PropOffsets_LevelInfo).
 	PropertyArray<int32_t, 8>& AIProfile() { return PropertyRef<PropertyArray<int32_t, 8>>(this, PropOffsets_LevelInfo.AIProfile); }

@@ -5,6 +5,7 @@
 #include "level/hpphysics.h"
 #include "level/level.h"
 #include "level/scriptevents.h"
+#include "level/storyhooks.h"
 #include "vm/frame.h"
 
 #include <algorithm>
@@ -15,6 +16,8 @@
 
 namespace
 {
+	StoryActorHooks* InstalledActorHooks = nullptr;
+
 	constexpr int32_t LatentSleep = 2;
 	constexpr int32_t LatentFinishInterpolation = 4;
 
@@ -107,9 +110,27 @@ void ULevelInfo::UpdateActorZone()
 	Region<PointRegion>() = RegionAtOffset(vec3(0.0f, 0.0f, 0.0f));
 }
 
+StoryActorHooks* GetStoryActorHooks()
+{
+	return InstalledActorHooks;
+}
+
+void InstallStoryActorHooks(StoryActorHooks* hooks)
+{
+	InstalledActorHooks = hooks;
+}
+
 void UActor::Tick(float deltaTime)
 {
 	const GameLaunchInfo& game = RunningGame();
+	StoryActorHooks* storyHooks = game.IsHarryPotter() ? InstalledActorHooks : nullptr;
+
+	if (storyHooks)
+	{
+		storyHooks->TickParticles(this, deltaTime);
+		if (bDeleteMe())
+			return;
+	}
 
 	if (game.IsDeusEx())
 	{
@@ -168,6 +189,9 @@ void UActor::Tick(float deltaTime)
 
 	if (deferPhysics && !bDeleteMe())
 		TickPhysics(deltaTime);
+
+	if (storyHooks)
+		storyHooks->UpdatePose(this);
 }
 
 int32_t UActor::StepRotationComponent(int32_t current, int32_t target, int32_t step)

@@ -136,24 +136,37 @@ void ULevel::TickActor(float deltaTime, UActor* actor)
 	if (!actor || actor->TickingDependencies)
 		return;
 
-	// The owner first. The mark keeps a cycle of owners from coming back to
-	// this actor while its owner ticks.
+	// Dependencies first: the owner (in the second Harry Potter title also
+	// the two tick parents). The mark keeps a cycle from coming back to this
+	// actor while its dependencies tick.
 	if (!actor->bDeleteMe())
 	{
-		if (auto* owner = UObject::TryCast<UActor>(actor->Owner()))
+		const bool tickParents = RunningGame().IsHP2();
+		UActor* dependencies[3] = {};
+		if (tickParents)
 		{
-			actor->TickingDependencies = true;
-			try
-			{
-				TickActor(deltaTime, owner);
-			}
-			catch (...)
-			{
-				actor->TickingDependencies = false;
-				throw;
-			}
-			actor->TickingDependencies = false;
+			for (int i = 0; i < 3; i++)
+				dependencies[i] = actor->GetTickDependency(i);
 		}
+		else
+		{
+			dependencies[0] = UObject::TryCast<UActor>(actor->Owner());
+		}
+		actor->TickingDependencies = true;
+		try
+		{
+			for (UActor* dependency : dependencies)
+			{
+				if (dependency)
+					TickActor(deltaTime, dependency);
+			}
+		}
+		catch (...)
+		{
+			actor->TickingDependencies = false;
+			throw;
+		}
+		actor->TickingDependencies = false;
 	}
 
 	if (actor->bDeleteMe())
@@ -161,6 +174,10 @@ void ULevel::TickActor(float deltaTime, UActor* actor)
 	if (actor->bTicked() == TickFlag)
 		return;
 	actor->bTicked() = TickFlag;
+
+	// The second Harry Potter title's special pause holds most actors.
+	if (RunningGame().IsHP2() && !actor->UpdateSpecialPause(deltaTime))
+		return;
 
 	actor->Tick(deltaTime);
 

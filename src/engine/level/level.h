@@ -92,6 +92,12 @@ public:
 // The zone set-up of the first count actors of the level, without events.
 void InitAllActorZones(ULevel* level, int32_t count);
 
+// The level held in the second Harry Potter title's special pause, or null
+// (none at start). Only that title's debug key changes it. The pointer is only
+// compared with actors' levels, never followed.
+ULevel* SpecialPauseLevel();
+void SetSpecialPauseLevel(ULevel* level);
+
 // A level's title, author and player counts, all script properties.
 class ULevelSummary : public UObject
 {

@@ -18,8 +18,48 @@ class UPawn : public UActor
 public:
 	using UActor::UActor;
 
-	// The pawn's tick: the actor's own tick so far.
-	void Tick(float deltaTime) override { UActor::Tick(deltaTime); }
+	// The pawn's own virtual operations. Zones: besides Region the pawn keeps
+	// FootRegion (below its feet) and HeadRegion (at its eyes); a foot that
+	// steps into a pain zone or a head that goes under water starts PainTime.
+	void InitActorZone() override;
+	void UpdateActorZone() override;
+	// The pawn's tick: MoveTimer runs down and the latent moves are polled,
+	// then the actor's tick; then eye height, the weapon's place and zone,
+	// and (with authority) the pain and speech timers, tactics and the sight
+	// checks every 0.2 to 0.4 s (SeePlayer, EnemyNotVisible).
+	void Tick(float deltaTime) override;
+	// Drives the latent move of the state code (MoveTo, MoveToward, StrafeTo,
+	// StrafeFacing, TurnTo, TurnToward, WaitForLanding) and ends it once done.
+	void PollLatentMovement(float deltaTime) override;
+	// Turns toward DesiredRotation: the yaw at RotationRate.Yaw the shorter
+	// way, the pitch at once, limited to RotationRate.Pitch up or down.
+	void UpdateRotation(float deltaTime) override;
+
+	// The starts of the latent moves: each sets up the move and the state
+	// frame's latent action and returns at once; the tick's poll finishes it.
+	// A null target starts nothing. The speed is a factor of MaxDesiredSpeed.
+	void StartMoveTo(const vec3& point, float speed = 1.0f);
+	void StartMoveToward(UActor* target, float speed = 1.0f);
+	void StartStrafeTo(const vec3& point, const vec3& focus);
+	void StartStrafeFacing(const vec3& point, UActor* target);
+	void StartTurnTo(const vec3& point);
+	void StartTurnToward(UActor* target);
+	void StartWaitForLanding();
+	// MoveTimer for a move: 1.3 times its time at the speed of the pawn's
+	// physics mode, plus a second (0.5 s when the pawn has no such speed).
+	void SetMoveTimer(const vec3& move);
+	// One step toward the point: sets Acceleration toward it; true once
+	// reached (a walker counts only the horizontal distance) or once
+	// MoveTimer has run out.
+	bool MoveTowardPoint(const vec3& point);
+	// Sets DesiredRotation toward the point; true when the yaw is within
+	// 2000 units of it.
+	bool RotateToward(const vec3& point);
+	// The senses: whether the pawn sees the other actor, and whether it
+	// hears a noise of the actor at that loudness. Neither answers yet: both
+	// are false.
+	bool CanSee(UActor* other);
+	bool CanHearNoise(UActor* noiseMaker, float loudness);
 
 	// Script properties, through the offsets bound at start-up (PropOffsets_Pawn).
 	float& AccelRate() { return PropertyRef<float>(this, PropOffsets_Pawn.AccelRate); }

@@ -6,6 +6,7 @@
 #include "level/actors.h"
 #include "level/level.h"
 #include "level/scriptevents.h"
+#include "level/storyhooks.h"
 #include "package/package.h"
 #include "package/propertyoffsets_core.h"
 #include "package/ufield.h"
@@ -157,6 +158,11 @@ UActor* UActor::Spawn(UClass* cls, UActor* owner, const NameString* tag, const v
 	if (!package)
 		ThrowError("Could not spawn class: " + cls->Name.ToString() + " (the spawner has no package)");
 	UActor* actor = UObject::Cast<UActor>(package->NewObject(name, cls, ObjectFlags(0x4000), true));
+	if (game.IsHarryPotter())
+	{
+		if (StoryActorHooks* hooks = GetStoryActorHooks())
+			hooks->InitSpawned(actor);
+	}
 
 	if (UObject** outer = OuterOf(actor))
 	{
@@ -232,6 +238,11 @@ bool UActor::Destroy()
 	}
 
 	bDeleteMe() = true;
+	if (game.IsHarryPotter())
+	{
+		if (StoryActorHooks* hooks = GetStoryActorHooks())
+			hooks->ForgetActor(this);
+	}
 	SetBase(nullptr, true);
 	LevelHost::Get().StopAmbientSound(this);
 	UnlinkFromModelNode();
@@ -248,6 +259,8 @@ bool UActor::Destroy()
 	}
 
 	SetOwner(nullptr);
+	if (game.IsHP2())
+		ClearTickParentLinks();
 	// Each step takes the last entry out; an entry that its call leaves in
 	// place is dropped, so that the loops always end.
 	while (Children.Count > 0)

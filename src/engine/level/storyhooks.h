@@ -43,3 +43,26 @@ public:
 StoryPhysicsHooks* GetStoryPhysicsHooks();
 // Installs the hooks (kept by pointer); null removes them.
 void InstallStoryPhysicsHooks(StoryPhysicsHooks* hooks);
+
+// What the actor tick, spawning and destroying ask of the Harry Potter titles'
+// particle effects and skeletal animation, installed by the titles' code like
+// the physics hooks; until then nothing happens at those steps.
+class StoryActorHooks
+{
+public:
+	virtual ~StoryActorHooks() = default;
+
+	// Emits and moves the particles of a particle-effect actor; may destroy it.
+	virtual void TickParticles(UActor* actor, float deltaTime) = 0;
+	// A newly spawned particle-effect actor starts at age 0 with LOD 1.
+	virtual void InitSpawned(UActor* actor) = 0;
+	// Drops the particle state kept for a destroyed actor.
+	virtual void ForgetActor(UActor* actor) = 0;
+	// Evaluates the skeletal pose of the actor's mesh for the frame.
+	virtual void UpdatePose(UActor* actor) = 0;
+};
+
+// The installed hooks, or null.
+StoryActorHooks* GetStoryActorHooks();
+// Installs the hooks (kept by pointer); null removes them.
+void InstallStoryActorHooks(StoryActorHooks* hooks);

@@ -2,6 +2,10 @@
 // The level's tick pass and the actor's tick over actors of the real
 // Engine.u: the order of owners, life spans, pausing, latent Sleep, timers,
 // Role and the rotation update.
+#include "level/storyhooks.h"
+#include "core/runninggame.h"
+#include "package/objectproperties.h"
+#include "package/properties.h"
 #include "vm/frame.h"
 
 #include "realactorfixture.h"
@@ -13,8 +17,64 @@ using leveltest::EventBit;
 
 namespace
 {
+	// A class under the real one with what the second Harry Potter title's
+	// Actor class adds for its tick order and special pause: TickParent,
+	// TickParent2, bCanMoveInSpecialPause and bInSpecialPause behind the
+	// base's properties.
+	UClass* NewSecondTitleActor(UClass* base)
+	{
+		static int count = 0;
+		std::string name = "SecondTitle" + base->Name.ToString() + std::to_string(++count);
+		UClass* cls = GC::New<UClass>(NameString(name), base, ObjectFlags(0));
+		cls->Package = base->Package;
+		cls->Properties = base->Properties;
+		cls->Alignment = base->Alignment;
+		const uint64_t start = (base->StructSize + 7) & ~uint64_t(7);
+		auto add = [&](UProperty* property, uint64_t offset, uint32_t mask) {
+			property->DataOffset = offset;
+			property->BitMask = mask;
+			cls->Properties.Add(property);
+		};
+		add(GC::New<UObjectProperty>(NameString("TickParent"), nullptr, ObjectFlags(0)), start, 1);
+		add(GC::New<UObjectProperty>(NameString("TickParent2"), nullptr, ObjectFlags(0)), start + 8, 1);
+		add(GC::New<UBoolProperty>(NameString("bCanMoveInSpecialPause"), nullptr, ObjectFlags(0)), start + 16, 1);
+		add(GC::New<UBoolProperty>(NameString("bInSpecialPause"), nullptr, ObjectFlags(0)), start + 16, 2);
+		cls->StructSize = start + 24;
+		cls->PropertyData.Init(cls);
+		return cls;
+	}
+
+	// Runs the rest of the scope as the game with that id.
+	class AsGame
+	{
+	public:
+		explicit AsGame(const char* gameId) : previous(&RunningGame()), game(RunningGame())
+		{
+			game.GameExecutableName = gameId;
+			SetRunningGame(&game);
+		}
+		~AsGame() { SetRunningGame(previous); }
+
+	private:
+		const GameLaunchInfo* previous;
+		GameLaunchInfo game;
+	};
+}
+
+namespace
+{
 	class TickReal : public leveltest::RealActors
 	{
+	protected:
+		// A level whose LevelInfo has the second title's properties too.
+		ULevel* NewSecondTitleLevel()
+		{
+			if (!infoClass)
+				infoClass = NewSecondTitleActor(Find("Engine.LevelInfo"));
+			return NewLevel(true, infoClass);
+		}
+
+		UClass* infoClass = nullptr;
 	};
 }
 
@@ -382,4 +442,158 @@ TEST_F(TickReal, ZoneUpdate)
 		item->UpdateActorZone();
 		EXPECT_EQ(bool(item->bDeleteMe()), c.destroyed);
 	}
+}
+
+// In the second title an actor's two tick parents and its owner tick before
+// it, except an owner that waits for the actor itself; parents that wait on
+// each other tick once each. Other games follow the owner only.
+TEST_F(TickReal, SecondTitleTicksParentsFirst)
+{
+	UClass* cls = NewClass(NewSecondTitleActor(actorClass), "Kid");
+	Handle(cls, "Tick");
+	ULevel* level = NewSecondTitleLevel();
+	UActor* a = AddActor(level, cls, "A");
+	UActor* b = AddActor(level, cls, "B");
+	UActor* c = AddActor(level, cls, "C");
+	UActor* d = AddActor(level, cls, "D");
+	a->TickParent() = b;
+	a->TickParent2() = c;
+	a->Owner() = d;
+	// E is owned by F, which waits for E: F is no dependency of E.
+	UActor* e = AddActor(level, cls, "E");
+	UActor* f = AddActor(level, cls, "F");
+	e->Owner() = f;
+	f->TickParent2() = e;
+	// G and H are each other's parent.
+	UActor* g = AddActor(level, cls, "G");
+	UActor* h = AddActor(level, cls, "H");
+	g->TickParent() = h;
+	h->TickParent() = g;
+
+	EXPECT_EQ(e->GetTickDependency(2), nullptr);
+	EXPECT_EQ(a->GetTickDependency(2), d);
+	{
+		AsGame second("Game");
+		level->TickActors(0.1f, false);
+	}
+	EXPECT_EQ(Logged(), (std::vector<std::string>{ "Tick B", "Tick C", "Tick D", "Tick A", "Tick E", "Tick F", "Tick H", "Tick G" }));
+
+	// Elsewhere the parents mean nothing: only the owner goes first.
+	log->clear();
+	level->TickActors(0.1f, false);
+	EXPECT_EQ(Logged(), (std::vector<std::string>{ "Tick D", "Tick A", "Tick B", "Tick C", "Tick F", "Tick E", "Tick G", "Tick H" }));
+}
+
+TEST_F(TickReal, SecondTitleDestroyClearsTickParentLinks)
+{
+	UClass* cls = NewClass(NewSecondTitleActor(actorClass), "Linked");
+	ULevel* level = NewSecondTitleLevel();
+	UActor* gone = AddActor(level, cls, "Gone");
+	UActor* both = AddActor(level, cls, "Both");
+	UActor* second = AddActor(level, cls, "Second");
+	UActor* other = AddActor(level, cls, "Other");
+	UActor* kept = AddActor(level, cls, "Kept");
+	both->TickParent() = gone;
+	both->TickParent2() = gone;
+	second->TickParent2() = gone;
+	kept->TickParent() = other;
+
+	// Other games leave the links alone.
+	EXPECT_TRUE(other->Destroy());
+	EXPECT_EQ(kept->TickParent(), other);
+	{
+		AsGame secondTitle("Game");
+		EXPECT_TRUE(gone->Destroy());
+	}
+	EXPECT_EQ(both->TickParent(), nullptr);
+	EXPECT_EQ(both->TickParent2(), nullptr);
+	EXPECT_EQ(second->TickParent2(), nullptr);
+	EXPECT_EQ(kept->TickParent(), other);
+}
+
+// While its level is held, a player pawn still reads its input and only
+// actors that may move in the pause tick; released, every actor ticks and
+// none is marked as ticking in the pause.
+TEST_F(TickReal, SecondTitleSpecialPause)
+{
+	UClass* cls = NewClass(NewSecondTitleActor(actorClass), "Held");
+	UClass* playerClass = NewClass(NewSecondTitleActor(Find("Engine.PlayerPawn")), "HeldPlayer");
+	Handle(cls, "Tick");
+	Handle(playerClass, "Tick");
+	Handle(playerClass, "PlayerInput");
+	ULevel* level = NewSecondTitleLevel();
+	ULevel* elsewhere = NewSecondTitleLevel();
+	auto* player = AddActor<UPlayerPawn>(level, playerClass, "Player");
+	player->Player() = InfoOf(level);
+	UActor* mover = AddActor(level, cls, "Mover");
+	mover->bCanMoveInSpecialPause() = true;
+	UActor* still = AddActor(level, cls, "Still");
+	still->bInSpecialPause() = true;
+	UActor* away = AddActor(elsewhere, cls, "Away");
+	away->bInSpecialPause() = true;
+
+	AsGame second("Game");
+	SetSpecialPauseLevel(level);
+	level->TickActors(0.1f, false);
+	elsewhere->TickActors(0.1f, false);
+	SetSpecialPauseLevel(nullptr);
+	EXPECT_EQ(Logged(), (std::vector<std::string>{ "PlayerInput Player", "Tick Mover", "Tick Away" }));
+	EXPECT_TRUE(mover->bInSpecialPause());
+	EXPECT_TRUE(still->bInSpecialPause());
+	EXPECT_FALSE(away->bInSpecialPause());
+
+	log->clear();
+	level->TickActors(0.1f, false);
+	EXPECT_EQ(Logged(), (std::vector<std::string>{ "Tick Player", "PlayerInput Player", "Tick Mover", "Tick Still" }));
+	EXPECT_FALSE(mover->bInSpecialPause());
+	EXPECT_FALSE(still->bInSpecialPause());
+}
+
+// The Harry Potter titles' particle and pose steps: particles before the
+// actor's own tick (an actor they destroy ticks no further), the pose after
+// it, new actors set up and destroyed ones forgotten. No other game calls them.
+TEST_F(TickReal, StoryActorHooks)
+{
+	struct Recorder : StoryActorHooks
+	{
+		std::vector<std::string> calls;
+		UActor* burnOut = nullptr;
+		UClass* watched = nullptr;
+		void TickParticles(UActor* actor, float) override
+		{
+			if (actor->Class != watched)
+				return;
+			calls.push_back("particles " + actor->Name.ToString());
+			if (actor == burnOut)
+				actor->Destroy();
+		}
+		void InitSpawned(UActor* actor) override { calls.push_back("spawned " + actor->Class->Name.ToString()); }
+		void ForgetActor(UActor* actor) override { calls.push_back("forget " + actor->Name.ToString()); }
+		void UpdatePose(UActor* actor) override
+		{
+			if (actor->Class == watched)
+				calls.push_back("pose " + actor->Name.ToString());
+		}
+	} hooks;
+	InstallStoryActorHooks(&hooks);
+	UClass* cls = NewClass(actorClass, "Sparks");
+	hooks.watched = cls;
+	Handle(cls, "Tick");
+	ULevel* level = NewLevel();
+	UActor* lit = AddActor(level, cls, "Lit");
+	UActor* spent = AddActor(level, cls, "Spent");
+	hooks.burnOut = spent;
+
+	level->TickActors(0.1f, false);
+	EXPECT_TRUE(hooks.calls.empty());
+	{
+		AsGame first("HP");
+		level->TickActors(0.1f, false);
+		EXPECT_EQ(hooks.calls, (std::vector<std::string>{ "particles Lit", "pose Lit", "particles Spent", "forget Spent" }));
+		hooks.calls.clear();
+		EXPECT_NE(lit->Spawn(cls), nullptr);
+		EXPECT_EQ(hooks.calls, (std::vector<std::string>{ "spawned " + cls->Name.ToString() }));
+	}
+	InstallStoryActorHooks(nullptr);
+	EXPECT_EQ(Logged(), (std::vector<std::string>{ "Tick Lit", "Tick Spent", "Tick Lit" }));
 }
