@@ -157,19 +157,6 @@ public:
 	// (an actor carried by its base).
 	CollisionHit TryMove(const vec3& delta, bool testOnly, bool baseBlocks);
 
-	// The level's share of the Actor natives. MakeNoise: the Instigator (a
-	// pawn) remembers the noise in one of its two noise slots, unless a
-	// recent louder one nearby covers it, and every other pawn of the pawn
-	// list that hears it gets HearNoise; nothing in a network client.
-	// PlayerCanSeeMe: whether a pawn within 500 units that faces the actor
-	// (within 75 degrees, or in behind view) has a clear line from its eyes.
-	// Move: a swept move, true when it was made in full. MoveSmooth: a move
-	// that slides along what it hits, true when its last move was blocked.
-	void MakeNoise(float loudness);
-	bool PlayerCanSeeMe();
-	bool Move(const vec3& delta);
-	bool MoveSmooth(const vec3& delta);
-
 	// The second movement core: moves the actor by delta and gives it the
 	// rotation in one step, sweeping the box of its collision shape (movable
 	// brushes without the lookahead of 2 units the others keep from what
@@ -215,6 +202,19 @@ public:
 	// surface and, on a second hit, a slide along both. The first move's
 	// result.
 	bool MoveAndSlide(const vec3& delta);
+
+	// The level's share of the Actor natives. MakeNoise: the Instigator (a
+	// pawn) remembers the noise in one of its two noise slots, unless a
+	// recent louder one nearby covers it, and every other pawn of the pawn
+	// list that hears it gets HearNoise; nothing in a network client.
+	// PlayerCanSeeMe: whether a pawn within 500 units that faces the actor
+	// (within 75 degrees, or in behind view) has a clear line from its eyes.
+	// Move: a swept move, true when it was made in full. MoveSmooth: a move
+	// that slides along what it hits, true when its last move was blocked.
+	void MakeNoise(float loudness);
+	bool PlayerCanSeeMe();
+	bool Move(const vec3& delta);
+	bool MoveSmooth(const vec3& delta);
 
 	// Collision settings, placing, turning and the physics dispatch.
 	void SetCollision(bool collideActors, bool blockActors, bool blockPlayers);

@@ -20,6 +20,7 @@
 #include <cmath>
 #include <cstdint>
 #include <map>
+#include <tuple>
 
 namespace
 {
@@ -89,10 +90,22 @@ namespace
 
 const MoverStoryPropertyTable& MoverStoryProperties(UActor* mover)
 {
-	// One table per Mover class: the titles have one; tests make their own.
-	static std::map<UClass*, MoverStoryPropertyTable> tables;
+	// One table per Mover class (the titles have one; tests make their own),
+	// built again for a class of another layout or title at the same place.
+	struct Key
+	{
+		UClass* Class;
+		uint64_t PropertyCount;
+		bool SecondTitle;
+		bool operator<(const Key& other) const
+		{
+			return std::tie(Class, PropertyCount, SecondTitle) < std::tie(other.Class, other.PropertyCount, other.SecondTitle);
+		}
+	};
+	static std::map<Key, MoverStoryPropertyTable> tables;
 	UClass* cls = MoverClassOf(mover);
-	auto it = tables.find(cls);
+	const Key key{ cls, cls ? cls->Properties.Count : 0, IsGameIdGame() };
+	auto it = tables.find(key);
 	if (it != tables.end())
 		return it->second;
 
@@ -127,7 +140,7 @@ const MoverStoryPropertyTable& MoverStoryProperties(UActor* mover)
 	const int64_t actorAlpha = PropOffsets_Actor.PhysAlpha.DataOffset == ~uint64_t(0) ? -1 : int64_t(PropOffsets_Actor.PhysAlpha.DataOffset);
 	if (table.Entries[MoverStoryPropertyTable::PhysAlpha].Offset == actorAlpha)
 		ThrowError("HP1: expected Mover.PhysAlpha to shadow Actor.PhysAlpha");
-	return tables[cls] = table;
+	return tables[key] = table;
 }
 
 float MoverSpringEase(UActor* mover, float x)
