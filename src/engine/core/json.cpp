@@ -285,17 +285,20 @@ namespace
 		size_t pos = 0;
 	};
 
+	// Writes a document in two passes: the first only counts its bytes, the
+	// second writes them into text reserved at that size, so that writing costs
+	// one allocation however large the document is.
 	class JsonWriter
 	{
 	public:
-		explicit JsonWriter(bool indented) : indented(indented) {}
+		JsonWriter(bool indented, bool counting) : counting(counting), indented(indented) {}
 
 		void WriteValue(const JsonValue& value, int level)
 		{
 			switch (value.Type)
 			{
-			case JsonNull: out += "null"; break;
-			case JsonBoolean: out += value.Boolean ? "true" : "false"; break;
+			case JsonNull: Put("null", 4); break;
+			case JsonBoolean: value.Boolean ? Put("true", 4) : Put("false", 5); break;
 			case JsonNumber: WriteNumber(value.Number); break;
 			case JsonString: WriteString(value.String); break;
 			case JsonArray: WriteArray(value, level); break;
@@ -305,32 +308,60 @@ namespace
 		}
 
 		std::string out;
+		size_t count = 0;
 
 	private:
+		void Put(const char* text, size_t length)
+		{
+			if (counting)
+				count += length;
+			else
+				out.append(text, length);
+		}
+
+		void Put(char c)
+		{
+			if (counting)
+				count++;
+			else
+				out.push_back(c);
+		}
+
+		void Put(const char* text) { Put(text, std::strlen(text)); }
+
 		void WriteNumber(double number)
 		{
 			if (!std::isfinite(number))
 			{
-				out += "null";
+				Put("null", 4);
 				return;
 			}
 
 			if (number >= -2147483648.0 && number <= 2147483647.0 && number == static_cast<double>(static_cast<int32_t>(number)))
-				out += std::to_string(static_cast<int32_t>(number));
+			{
+				char digits[16];
+				auto result = std::to_chars(digits, digits + sizeof(digits), static_cast<int32_t>(number));
+				Put(digits, size_t(result.ptr - digits));
+			}
 			else
-				AppendFixedText(out, number);
+			{
+				// Text reused from number to number.
+				numberText.clear();
+				AppendFixedText(numberText, number);
+				Put(numberText.data(), numberText.size());
+			}
 		}
 
 		void WriteEscapedCodepoint(uint32_t c)
 		{
 			static const char hex[] = "0123456789abcdef";
 			char escape[6] = { '\\', 'u', hex[(c >> 12) & 15], hex[(c >> 8) & 15], hex[(c >> 4) & 15], hex[c & 15] };
-			out.append(escape, 6);
+			Put(escape, 6);
 		}
 
 		void WriteString(const std::string& text)
 		{
-			out.push_back('"');
+			Put('"');
 			UTF8Reader reader(text.data(), text.size());
 			while (!reader.IsEnd())
 			{
@@ -347,7 +378,7 @@ namespace
 							break;
 						end++;
 					}
-					out.append(text.data() + start, end - start);
+					Put(text.data() + start, size_t(end - start));
 					reader.SetPosition(end);
 					continue;
 				}
@@ -356,13 +387,13 @@ namespace
 				reader.Next();
 				switch (c)
 				{
-				case '"': out += "\\\""; break;
-				case '\\': out += "\\\\"; break;
-				case '\b': out += "\\b"; break;
-				case '\f': out += "\\f"; break;
-				case '\n': out += "\\n"; break;
-				case '\r': out += "\\r"; break;
-				case '\t': out += "\\t"; break;
+				case '"': Put("\\\"", 2); break;
+				case '\\': Put("\\\\"); break;
+				case '\b': Put("\\b"); break;
+				case '\f': Put("\\f"); break;
+				case '\n': Put("\\n"); break;
+				case '\r': Put("\\r"); break;
+				case '\t': Put("\\t"); break;
 				default:
 					if (c < 0x20 || (c >= 0x80 && c <= 0xFFFF))
 					{
@@ -377,63 +408,68 @@ namespace
 					{
 						// Five- and six-byte forms and four-byte forms past U+10FFFF
 						// have no UTF-16 form: they are as malformed as a stray byte.
-						out.push_back('?');
+						Put('?');
 					}
 					else
 					{
-						out.push_back(static_cast<char>(c));
+						Put(static_cast<char>(c));
 					}
 					break;
 				}
 			}
-			out.push_back('"');
+			Put('"');
 		}
 
 		void NewLine(int level)
 		{
-			out += "\r\n";
-			out.append(static_cast<size_t>(level), ' ');
+			Put("\r\n", 2);
+			if (counting)
+				count += size_t(level);
+			else
+				out.append(size_t(level), ' ');
 		}
 
 		void WriteArray(const JsonValue& value, int level)
 		{
-			out.push_back('[');
+			Put('[');
 			bool first = true;
 			for (const JsonValue& item : value.Items)
 			{
 				if (item.Type == JsonUndefined)
 					continue;
 				if (!first)
-					out += indented ? ", " : ",";
+					indented ? Put(", ", 2) : Put(',');
 				first = false;
 				WriteValue(item, level);
 			}
-			out.push_back(']');
+			Put(']');
 		}
 
 		void WriteObject(const JsonValue& value, int level)
 		{
-			out.push_back('{');
+			Put('{');
 			bool first = true;
 			for (const auto& [key, member] : value.Members)
 			{
 				if (member.Type == JsonUndefined)
 					continue;
 				if (!first)
-					out.push_back(',');
+					Put(',');
 				first = false;
 				if (indented)
 					NewLine(level + 2);
 				WriteString(key);
-				out += indented ? ": " : ":";
+				indented ? Put(": ", 2) : Put(':');
 				WriteValue(member, level + 2);
 			}
 			if (indented)
 				NewLine(level);
-			out.push_back('}');
+			Put('}');
 		}
 
+		bool counting;
 		bool indented;
+		std::string numberText;
 	};
 }
 
@@ -519,7 +555,10 @@ JsonValue JsonValue::Parse(const std::string& text)
 
 std::string JsonValue::ToJson(bool indented) const
 {
-	JsonWriter writer(indented);
+	JsonWriter counter(indented, true);
+	counter.WriteValue(*this, 0);
+	JsonWriter writer(indented, false);
+	writer.out.reserve(counter.count);
 	writer.WriteValue(*this, 0);
 	return std::move(writer.out);
 }
