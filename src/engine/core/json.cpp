@@ -285,13 +285,41 @@ namespace
 		size_t pos = 0;
 	};
 
-	// Writes a document in two passes: the first only counts its bytes, the
-	// second writes them into text reserved at that size, so that writing costs
-	// one allocation however large the document is.
+	// About the size of a value's text, from a walk over the values that looks
+	// at no character: strings as their bytes and quotes, numbers at a typical
+	// width. Text reserved at this size (and a quarter more) seldom has to grow,
+	// so that writing a large document costs one allocation, not a chain of
+	// ever larger copies.
+	size_t EstimateSize(const JsonValue& value, bool indented, size_t level)
+	{
+		switch (value.Type)
+		{
+		case JsonNull:
+		case JsonBoolean: return 5;
+		case JsonNumber: return 12;
+		case JsonString: return value.String.size() + 2;
+		case JsonArray:
+		{
+			size_t size = 2;
+			for (const JsonValue& item : value.Items)
+				size += 2 + EstimateSize(item, indented, level);
+			return size;
+		}
+		case JsonObject:
+		{
+			size_t size = 2 + (indented ? level + 2 : 0);
+			for (const auto& [key, member] : value.Members)
+				size += key.size() + 5 + (indented ? level + 4 : 0) + EstimateSize(member, indented, level + 2);
+			return size;
+		}
+		default: return 0;
+		}
+	}
+
 	class JsonWriter
 	{
 	public:
-		JsonWriter(bool indented, bool counting) : counting(counting), indented(indented) {}
+		explicit JsonWriter(bool indented) : indented(indented) {}
 
 		void WriteValue(const JsonValue& value, int level)
 		{
@@ -308,24 +336,10 @@ namespace
 		}
 
 		std::string out;
-		size_t count = 0;
 
 	private:
-		void Put(const char* text, size_t length)
-		{
-			if (counting)
-				count += length;
-			else
-				out.append(text, length);
-		}
-
-		void Put(char c)
-		{
-			if (counting)
-				count++;
-			else
-				out.push_back(c);
-		}
+		void Put(const char* text, size_t length) { out.append(text, length); }
+		void Put(char c) { out.push_back(c); }
 
 		void Put(const char* text) { Put(text, std::strlen(text)); }
 
@@ -423,10 +437,7 @@ namespace
 		void NewLine(int level)
 		{
 			Put("\r\n", 2);
-			if (counting)
-				count += size_t(level);
-			else
-				out.append(size_t(level), ' ');
+			out.append(size_t(level), ' ');
 		}
 
 		void WriteArray(const JsonValue& value, int level)
@@ -467,7 +478,6 @@ namespace
 			Put('}');
 		}
 
-		bool counting;
 		bool indented;
 		std::string numberText;
 	};
@@ -555,10 +565,9 @@ JsonValue JsonValue::Parse(const std::string& text)
 
 std::string JsonValue::ToJson(bool indented) const
 {
-	JsonWriter counter(indented, true);
-	counter.WriteValue(*this, 0);
-	JsonWriter writer(indented, false);
-	writer.out.reserve(counter.count);
+	JsonWriter writer(indented);
+	size_t estimate = EstimateSize(*this, indented, 0);
+	writer.out.reserve(estimate + estimate / 4);
 	writer.WriteValue(*this, 0);
 	return std::move(writer.out);
 }
