@@ -31,11 +31,12 @@ namespace
 		return root.ToJson(true);
 	}
 
-	// A crash-report-like log: the JSON form of many [time, source, text] lines.
-	std::string LogDocument()
+	// A crash-report-like log: the JSON form of many [time, source, text] lines
+	// (20,000 lines: 2.4 MB).
+	std::string LogDocument(int lines = 20000)
 	{
 		std::string out = "[";
-		for (int i = 0; i < 20000; i++)
+		for (int i = 0; i < lines; i++)
 		{
 			JsonValue line = JsonValue::MakeArray();
 			line.Items.Add(JsonValue::MakeNumber(i * 0.016));
@@ -78,4 +79,9 @@ namespace
 	BENCHMARK(JsonParseLog);
 	BENCHMARK(JsonWriteSettingsIndented);
 	BENCHMARK(JsonWriteLogCompact);
+
+	// Writing is linear in the document's size: 24 MB may cost at most 12x
+	// what 2.4 MB does.
+	void JsonWriteLogScaled(benchmark::State& state) { Write(state, LogDocument(int(state.range(0))), false); }
+	BENCHMARK(JsonWriteLogScaled)->Arg(20000)->Arg(200000)->Unit(benchmark::kMillisecond);
 }

@@ -2,6 +2,7 @@
 // engine's native classes, and a package of 50,000 small objects that refer to
 // each other, drained from the pending-load stack.
 #include "package/objectstream.h"
+#include "core/file.h"
 #include "native/nativeinstall.h"
 #include "package/package.h"
 #include "package/packagemanager.h"
@@ -89,6 +90,31 @@ namespace
 		state.counters["exports/s"] = benchmark::Counter(double(exports), benchmark::Counter::kIsRate);
 	}
 	BENCHMARK(BM_LoadCoreAndEngine)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+	// What the load is measured against: the bytes of Core.u and Engine.u read
+	// whole, as a plain file read.
+	void BM_ReadCoreAndEngineBytes(benchmark::State& state)
+	{
+		std::filesystem::path game = GameFolder();
+		std::error_code ec;
+		if (!std::filesystem::exists(game / "System" / "Core.u", ec) || !std::filesystem::exists(game / "System" / "Engine.u", ec))
+		{
+			state.SkipWithError(("no game data under " + game.string() + " (set QE_GAMEDATA)").c_str());
+			return;
+		}
+		int64_t bytes = 0;
+		for (auto _ : state)
+		{
+			for (const char* name : { "Core.u", "Engine.u" })
+			{
+				Array<uint8_t> data = File::ReadAllBytes((game / "System" / name).string());
+				bytes += int64_t(data.Count);
+				benchmark::DoNotOptimize(data.Data);
+			}
+		}
+		state.SetBytesProcessed(bytes);
+	}
+	BENCHMARK(BM_ReadCoreAndEngineBytes)->Unit(benchmark::kMillisecond);
 
 	// A package file written the long way: header, names, exports with their
 	// data, no imports.

@@ -66,6 +66,23 @@ namespace
 		state.counters["file_bytes"] = (double)file.size();
 	}
 
+	// One decoder and one pixel vector for every decode, as libpng below writes
+	// into one buffer.
+	void DecodeOursReused(benchmark::State& state)
+	{
+		const std::vector<uint8_t>& file = TestFile();
+		std::vector<uint8_t> pixels;
+		PngDecoder decoder;
+		for (auto _ : state)
+		{
+			uint32_t width = 0, height = 0;
+			if (decoder.Decode(pixels, width, height, file.data(), file.size()) != 0)
+				state.SkipWithError("decode failed");
+			benchmark::DoNotOptimize(pixels.data());
+		}
+		state.SetBytesProcessed((int64_t)state.iterations() * Size * Size * 4);
+	}
+
 	void DecodeLibpng(benchmark::State& state)
 	{
 		const std::vector<uint8_t>& file = TestFile();
@@ -86,4 +103,5 @@ namespace
 }
 
 BENCHMARK(DecodeOurs)->Unit(benchmark::kMillisecond);
+BENCHMARK(DecodeOursReused)->Unit(benchmark::kMillisecond);
 BENCHMARK(DecodeLibpng)->Unit(benchmark::kMillisecond);

@@ -1,5 +1,6 @@
 // Loading real texture packages whole (textures, palettes, fonts), in MB of
 // package file a second, and the glyph look-up of text drawing.
+#include "core/file.h"
 #include "package/package.h"
 #include "package/packagemanager.h"
 #include "package/textures.h"
@@ -58,6 +59,30 @@ namespace
 	BENCHMARK_CAPTURE(BM_LoadTexturePackage, GenFX, "GenFX")->Unit(benchmark::kMillisecond)->Iterations(20);
 	BENCHMARK_CAPTURE(BM_LoadTexturePackage, credits, "credits")->Unit(benchmark::kMillisecond)->Iterations(20);
 	BENCHMARK_CAPTURE(BM_LoadTexturePackage, UWindowFonts, "UWindowFonts")->Unit(benchmark::kMillisecond)->Iterations(20);
+
+	// What the loads are measured against: the package file read whole, as a
+	// plain file read.
+	void BM_ReadTexturePackageBytes(benchmark::State& state, const char* name)
+	{
+		PackageManager* manager = Manager();
+		if (!manager)
+		{
+			state.SkipWithError("no game data (set QE_GAMEDATA)");
+			return;
+		}
+		std::string path = (manager->gameFolder / "Textures" / (std::string(name) + ".utx")).string();
+		int64_t bytes = 0;
+		for (auto _ : state)
+		{
+			Array<uint8_t> data = File::ReadAllBytes(path);
+			bytes += int64_t(data.Count);
+			benchmark::DoNotOptimize(data.Data);
+		}
+		state.SetBytesProcessed(bytes);
+	}
+	BENCHMARK_CAPTURE(BM_ReadTexturePackageBytes, GenFX, "GenFX")->Unit(benchmark::kMillisecond);
+	BENCHMARK_CAPTURE(BM_ReadTexturePackageBytes, credits, "credits")->Unit(benchmark::kMillisecond);
+	BENCHMARK_CAPTURE(BM_ReadTexturePackageBytes, UWindowFonts, "UWindowFonts")->Unit(benchmark::kMillisecond);
 
 	// A font of 256 characters over two pages, its lower-case letters missing,
 	// so that they take the fallback to upper case.

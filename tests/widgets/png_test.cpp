@@ -286,10 +286,15 @@ namespace
 // Every colour type and depth, interlaced or not, with and without tRNS,
 // under each filter, at sizes 1 to 17: ours equals libpng's RGBA. With tRNS
 // the samples come from a few values that share high bytes, so that a key
-// compared on 8 bits of a 16-bit sample would show.
+// compared on 8 bits of a 16-bit sample would show. Each file is decoded
+// once more by one decoder into one pixel vector kept for all of them (now
+// and then after a failed decode): a reused buffer that is not cleared must
+// leave nothing of the image before.
 TEST(PngDecoder, MatchesLibpngForEveryFormat)
 {
 	std::mt19937 random(1234);
+	PngDecoder reused;
+	Bytes reusedPixels;
 	std::vector<std::pair<uint32_t, uint32_t>> sizes;
 	for (uint32_t w = 1; w <= 17; w++)
 	{
@@ -368,6 +373,20 @@ TEST(PngDecoder, MatchesLibpngForEveryFormat)
 							ADD_FAILURE() << "colour type " << format.colorType << " depth " << format.depth << (withTrns ? " with tRNS" : "")
 								<< (interlace ? " interlaced" : "") << " filters " << filters << " size " << width << "x" << height
 								<< ": result " << ours.result;
+							return;
+						}
+						if (checked % 7 == 0)
+						{
+							uint32_t w = 0, h = 0;
+							EXPECT_NE(reused.Decode(reusedPixels, w, h, file.data(), file.size() - 13), 0);
+						}
+						uint32_t reusedWidth = 0, reusedHeight = 0;
+						int reusedResult = reused.Decode(reusedPixels, reusedWidth, reusedHeight, file.data(), file.size());
+						if (reusedResult != 0 || reusedWidth != width || reusedHeight != height || reusedPixels != expected)
+						{
+							ADD_FAILURE() << "reused decoder: colour type " << format.colorType << " depth " << format.depth << (withTrns ? " with tRNS" : "")
+								<< (interlace ? " interlaced" : "") << " filters " << filters << " size " << width << "x" << height
+								<< ": result " << reusedResult;
 							return;
 						}
 						checked++;

@@ -285,6 +285,37 @@ namespace
 		size_t pos = 0;
 	};
 
+	// About the size of a value's text, from a walk over the values that looks
+	// at no character: strings as their bytes and quotes, numbers at a typical
+	// width. Text reserved at this size (and a quarter more) seldom has to grow,
+	// so that writing a large document costs one allocation, not a chain of
+	// ever larger copies.
+	size_t EstimateSize(const JsonValue& value, bool indented, size_t level)
+	{
+		switch (value.Type)
+		{
+		case JsonNull:
+		case JsonBoolean: return 5;
+		case JsonNumber: return 12;
+		case JsonString: return value.String.size() + 2;
+		case JsonArray:
+		{
+			size_t size = 2;
+			for (const JsonValue& item : value.Items)
+				size += 2 + EstimateSize(item, indented, level);
+			return size;
+		}
+		case JsonObject:
+		{
+			size_t size = 2 + (indented ? level + 2 : 0);
+			for (const auto& [key, member] : value.Members)
+				size += key.size() + 5 + (indented ? level + 4 : 0) + EstimateSize(member, indented, level + 2);
+			return size;
+		}
+		default: return 0;
+		}
+	}
+
 	class JsonWriter
 	{
 	public:
@@ -294,8 +325,8 @@ namespace
 		{
 			switch (value.Type)
 			{
-			case JsonNull: out += "null"; break;
-			case JsonBoolean: out += value.Boolean ? "true" : "false"; break;
+			case JsonNull: Put("null", 4); break;
+			case JsonBoolean: value.Boolean ? Put("true", 4) : Put("false", 5); break;
 			case JsonNumber: WriteNumber(value.Number); break;
 			case JsonString: WriteString(value.String); break;
 			case JsonArray: WriteArray(value, level); break;
@@ -307,30 +338,44 @@ namespace
 		std::string out;
 
 	private:
+		void Put(const char* text, size_t length) { out.append(text, length); }
+		void Put(char c) { out.push_back(c); }
+
+		void Put(const char* text) { Put(text, std::strlen(text)); }
+
 		void WriteNumber(double number)
 		{
 			if (!std::isfinite(number))
 			{
-				out += "null";
+				Put("null", 4);
 				return;
 			}
 
 			if (number >= -2147483648.0 && number <= 2147483647.0 && number == static_cast<double>(static_cast<int32_t>(number)))
-				out += std::to_string(static_cast<int32_t>(number));
+			{
+				char digits[16];
+				auto result = std::to_chars(digits, digits + sizeof(digits), static_cast<int32_t>(number));
+				Put(digits, size_t(result.ptr - digits));
+			}
 			else
-				AppendFixedText(out, number);
+			{
+				// Text reused from number to number.
+				numberText.clear();
+				AppendFixedText(numberText, number);
+				Put(numberText.data(), numberText.size());
+			}
 		}
 
 		void WriteEscapedCodepoint(uint32_t c)
 		{
 			static const char hex[] = "0123456789abcdef";
 			char escape[6] = { '\\', 'u', hex[(c >> 12) & 15], hex[(c >> 8) & 15], hex[(c >> 4) & 15], hex[c & 15] };
-			out.append(escape, 6);
+			Put(escape, 6);
 		}
 
 		void WriteString(const std::string& text)
 		{
-			out.push_back('"');
+			Put('"');
 			UTF8Reader reader(text.data(), text.size());
 			while (!reader.IsEnd())
 			{
@@ -347,7 +392,7 @@ namespace
 							break;
 						end++;
 					}
-					out.append(text.data() + start, end - start);
+					Put(text.data() + start, size_t(end - start));
 					reader.SetPosition(end);
 					continue;
 				}
@@ -356,13 +401,13 @@ namespace
 				reader.Next();
 				switch (c)
 				{
-				case '"': out += "\\\""; break;
-				case '\\': out += "\\\\"; break;
-				case '\b': out += "\\b"; break;
-				case '\f': out += "\\f"; break;
-				case '\n': out += "\\n"; break;
-				case '\r': out += "\\r"; break;
-				case '\t': out += "\\t"; break;
+				case '"': Put("\\\"", 2); break;
+				case '\\': Put("\\\\"); break;
+				case '\b': Put("\\b"); break;
+				case '\f': Put("\\f"); break;
+				case '\n': Put("\\n"); break;
+				case '\r': Put("\\r"); break;
+				case '\t': Put("\\t"); break;
 				default:
 					if (c < 0x20 || (c >= 0x80 && c <= 0xFFFF))
 					{
@@ -377,63 +422,64 @@ namespace
 					{
 						// Five- and six-byte forms and four-byte forms past U+10FFFF
 						// have no UTF-16 form: they are as malformed as a stray byte.
-						out.push_back('?');
+						Put('?');
 					}
 					else
 					{
-						out.push_back(static_cast<char>(c));
+						Put(static_cast<char>(c));
 					}
 					break;
 				}
 			}
-			out.push_back('"');
+			Put('"');
 		}
 
 		void NewLine(int level)
 		{
-			out += "\r\n";
-			out.append(static_cast<size_t>(level), ' ');
+			Put("\r\n", 2);
+			out.append(size_t(level), ' ');
 		}
 
 		void WriteArray(const JsonValue& value, int level)
 		{
-			out.push_back('[');
+			Put('[');
 			bool first = true;
 			for (const JsonValue& item : value.Items)
 			{
 				if (item.Type == JsonUndefined)
 					continue;
 				if (!first)
-					out += indented ? ", " : ",";
+					indented ? Put(", ", 2) : Put(',');
 				first = false;
 				WriteValue(item, level);
 			}
-			out.push_back(']');
+			Put(']');
 		}
 
 		void WriteObject(const JsonValue& value, int level)
 		{
-			out.push_back('{');
+			Put('{');
 			bool first = true;
 			for (const auto& [key, member] : value.Members)
 			{
 				if (member.Type == JsonUndefined)
 					continue;
 				if (!first)
-					out.push_back(',');
+					Put(',');
 				first = false;
 				if (indented)
 					NewLine(level + 2);
 				WriteString(key);
-				out += indented ? ": " : ":";
+				indented ? Put(": ", 2) : Put(':');
 				WriteValue(member, level + 2);
 			}
 			if (indented)
 				NewLine(level);
-			out.push_back('}');
+			Put('}');
 		}
 
 		bool indented;
+		std::string numberText;
 	};
 }
 
@@ -520,6 +566,8 @@ JsonValue JsonValue::Parse(const std::string& text)
 std::string JsonValue::ToJson(bool indented) const
 {
 	JsonWriter writer(indented);
+	size_t estimate = EstimateSize(*this, indented, 0);
+	writer.out.reserve(estimate + estimate / 4);
 	writer.WriteValue(*this, 0);
 	return std::move(writer.out);
 }

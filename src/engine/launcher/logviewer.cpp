@@ -75,20 +75,25 @@ void LogViewer::AddExtraEntry(const std::string& text, const std::shared_ptr<Fon
 
 void LogViewer::ShowLog(const std::string& message, const std::list<LogMessageLine>& lines)
 {
-	LogEntries.Clear();
 	ExtraEntries.Clear();
 
-	LogEntries.Reserve(lines.size());
+	// The entries of the log shown before are filled again in place: their
+	// text and line buffers are reused, so that a refill costs the same per
+	// line however long the log. Each column keeps its one font.
+	LogEntries.Resize(lines.size());
+	uint64_t index = 0;
 	for (const LogMessageLine& line : lines)
 	{
-		LogEntry entry;
+		LogEntry& entry = LogEntries[index++];
+		entry.Time.Clear();
+		entry.Source.Clear();
+		entry.Text.Clear();
 		entry.Time.AddText(FormatLogTime(line.Time), SmallFont, Rgb(200, 200, 200));
 		entry.Source.AddText(LogLineSource(line), SmallFont, Rgb(170, 170, 255));
 		entry.Text.AddText(line.Text, SmallFont, Rgb(255, 255, 255));
 		entry.Time.SetBreakLongWords(true);
 		entry.Source.SetBreakLongWords(true);
 		entry.Text.SetBreakLongWords(true);
-		LogEntries.Add(std::move(entry));
 	}
 
 	AddExtraEntry(" ", LargeFont, Rgb(255, 255, 170));

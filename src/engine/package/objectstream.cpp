@@ -20,6 +20,11 @@ ObjectStream::ObjectStream(Package* package, NameString name, UClass* cls) : pac
 }
 
 ObjectStream::ObjectStream(Package* package, std::unique_ptr<uint8_t[]> data, int32_t offset, int32_t size, NameString name, UClass* cls)
+	: ObjectStream(package, std::shared_ptr<const uint8_t>(data.release(), std::default_delete<uint8_t[]>()), offset, size, name, cls)
+{
+}
+
+ObjectStream::ObjectStream(Package* package, std::shared_ptr<const uint8_t> data, int32_t offset, int32_t size, NameString name, UClass* cls)
 	: package(package), data(std::move(data)), offset(offset), size(size), name(name), cls(cls)
 {
 	if (size < 0 || (size > 0 && !this->data))
@@ -40,7 +45,7 @@ int32_t ObjectStream::ReadIndex()
 	return DecodeCompactIndex([this]() -> uint8_t {
 		if (position >= uint64_t(size))
 			ThrowEndOfFile();
-		return data[position++];
+		return data.get()[position++];
 	});
 }
 

@@ -13,6 +13,8 @@ class UClass;
 
 // The serial data of one export, in memory. Every read is bounded by the
 // export's data: a read past its end fails with "Unexpected end of file".
+// The bytes are the stream's own or, for an export of a package file, a view
+// into the file's bytes that keeps them alive.
 class ObjectStream
 {
 public:
@@ -20,6 +22,8 @@ public:
 	ObjectStream(Package* package, NameString name, UClass* cls);
 	// A stream over the export's bytes; offset is their absolute file position.
 	ObjectStream(Package* package, std::unique_ptr<uint8_t[]> data, int32_t offset, int32_t size, NameString name, UClass* cls);
+	// A stream over size bytes at data, shared with their owner.
+	ObjectStream(Package* package, std::shared_ptr<const uint8_t> data, int32_t offset, int32_t size, NameString name, UClass* cls);
 
 	void ReadBytes(void* dest, uint64_t count)
 	{
@@ -77,7 +81,7 @@ private:
 	}
 
 	Package* package = nullptr;
-	std::unique_ptr<uint8_t[]> data;
+	std::shared_ptr<const uint8_t> data;
 	int32_t offset = 0;
 	int32_t size = 0;
 	uint64_t position = 0;

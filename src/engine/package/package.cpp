@@ -129,8 +129,10 @@ Package::Package(PackageManager* manager, const NameString& name, const std::str
 void Package::ReadTables()
 {
 	// The header and tables are read through a stream of their own: the manager's
-	// stream cache is only for packages that exist.
+	// stream cache is only for packages that exist. The file's bytes stay with
+	// the package for the cache to take.
 	PackageStream stream(this, File::OpenExisting(path));
+	fileBytes = stream.GetBytes();
 	const std::string& packageName = name.ToString();
 	int64_t fileSize = stream.Size();
 
@@ -182,7 +184,7 @@ void Package::ReadTables()
 		names.Reserve(uint64_t(nameCount));
 		for (int32_t i = 0; i < nameCount; i++)
 		{
-			NameString entryName(stream.ReadString());
+			NameString entryName(stream.ReadStringView());
 			int32_t flags = stream.ReadInt32();
 			names.Add(NameTableEntry{ entryName, flags });
 			nameMap[entryName] = i;
@@ -607,12 +609,9 @@ std::shared_ptr<ObjectStream> Package::OpenObjectStream(int32_t exportIndex, con
 	if (entry.SerialOffset < 0 || int64_t(entry.SerialOffset) + int64_t(entry.SerialSize) > stream->Size())
 		ThrowError("Object data of " + objectName.ToString() + " lies outside the package file: " + name.ToString());
 
-	// Whole multiples of 8 bytes, so that readers of 8-byte values at the end
-	// stay inside the block.
-	uint64_t capacity = (uint64_t(entry.SerialSize) + 7) & ~uint64_t(7);
-	auto data = std::make_unique_for_overwrite<uint8_t[]>(capacity);
-	stream->Seek(entry.SerialOffset);
-	stream->ReadBytes(data.get(), uint64_t(entry.SerialSize));
+	// A view into the file's bytes, which it keeps alive.
+	const std::shared_ptr<const PackageFileBytes>& bytes = stream->GetBytes();
+	std::shared_ptr<const uint8_t> data(bytes, bytes->Data.get() + entry.SerialOffset);
 	return std::make_shared<ObjectStream>(this, std::move(data), entry.SerialOffset, entry.SerialSize, objectName, cls);
 }
 

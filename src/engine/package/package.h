@@ -14,6 +14,7 @@
 
 class PackageManager;
 class ObjectStream;
+struct PackageFileBytes;
 class UObject;
 class UClass;
 
@@ -76,6 +77,9 @@ public:
 	// resolves). Objects are never freed and packages stay open, so an import
 	// names the same object for the whole run.
 	std::vector<UObject*> importObjects;
+	// The file's bytes as read for the tables, until the manager's stream cache
+	// takes them over (PackageManager::GetPackageStream): the file is read once.
+	std::shared_ptr<const PackageFileBytes> fileBytes;
 
 private:
 	void ReadTables();

@@ -94,7 +94,13 @@ std::shared_ptr<PackageStream> PackageManager::GetPackageStream(Package* package
 		}
 	}
 
-	auto stream = std::make_shared<PackageStream>(package, File::OpenExisting(package->GetPath()));
+	// The bytes read for the package's tables when it opened, else the file read again.
+	std::shared_ptr<PackageStream> stream;
+	if (package->fileBytes)
+		stream = std::make_shared<PackageStream>(package, std::move(package->fileBytes));
+	else
+		stream = std::make_shared<PackageStream>(package, File::OpenExisting(package->GetPath()));
+	package->fileBytes.reset();
 	packageStreams.push_front(OpenStream{ package, stream });
 	// The least recently used stream goes; its file closes when nobody else holds it.
 	while (packageStreams.size() > MaxOpenPackageStreams)
@@ -110,4 +116,5 @@ void PackageManager::CloseAllPackageStreams()
 void PackageManager::UnloadPackage(Package* package)
 {
 	packageStreams.remove_if([package](const OpenStream& open) { return open.package == package; });
+	package->fileBytes.reset();
 }

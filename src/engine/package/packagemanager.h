@@ -129,8 +129,8 @@ public:
 	// reason (missing or damaged package, no such class). Never raises.
 	UClass* FindClass(const NameString& name);
 
-	// The package file stream of a package: at most ten are held open, most
-	// recently used first.
+	// The package file stream of a package, over the whole file's bytes in
+	// memory: at most ten are held, most recently used first.
 	std::shared_ptr<PackageStream> GetPackageStream(Package* package);
 	void CloseAllPackageStreams();
 	// Drops the package's file from the stream cache; the package stays loaded.

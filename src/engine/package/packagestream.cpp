@@ -3,14 +3,32 @@
 #include "core/errors.h"
 #include "core/file.h"
 
-#include <algorithm>
 #include <cstring>
 
-PackageStream::PackageStream(Package* package, std::shared_ptr<File> file) : package(package), file(std::move(file))
+std::shared_ptr<const PackageFileBytes> PackageFileBytes::Read(File& file)
 {
-	fileSize = this->file->Size();
-	bufferStart = this->file->Tell();
-	buffer = std::make_unique_for_overwrite<uint8_t[]>(BufferSize);
+	auto bytes = std::make_shared<PackageFileBytes>();
+	bytes->Size = file.Size();
+	if (bytes->Size > 0)
+	{
+		bytes->Data = std::make_unique_for_overwrite<uint8_t[]>(size_t(bytes->Size));
+		file.Seek(0, 0);
+		file.Read(bytes->Data.get(), uint64_t(bytes->Size));
+	}
+	return bytes;
+}
+
+PackageStream::PackageStream(Package* package, const std::shared_ptr<File>& file) : package(package), bytes(PackageFileBytes::Read(*file))
+{
+}
+
+PackageStream::PackageStream(Package* package, std::shared_ptr<const PackageFileBytes> bytes) : package(package), bytes(std::move(bytes))
+{
+}
+
+void PackageStream::ThrowPastEnd()
+{
+	ThrowError("ReadFile failed");
 }
 
 const std::string& PackageStream::PackageName() const
@@ -21,38 +39,11 @@ const std::string& PackageStream::PackageName() const
 
 void PackageStream::ReadBytes(void* data, uint64_t size)
 {
-	uint8_t* dest = static_cast<uint8_t*>(data);
-	uint64_t buffered = std::min<uint64_t>(size, bufferLength - bufferPos);
-	if (buffered)
-	{
-		std::memcpy(dest, buffer.get() + bufferPos, buffered);
-		bufferPos += uint32_t(buffered);
-		dest += buffered;
-		size -= buffered;
-	}
-	if (size == 0)
-		return;
-
-	// The buffer is used up: the file's own position is the read position.
-	bufferStart += bufferLength;
-	bufferLength = 0;
-	bufferPos = 0;
-
-	int64_t available = std::max<int64_t>(fileSize - bufferStart, 0);
-	if (size >= BufferSize || uint64_t(available) < size)
-	{
-		// Large reads go straight to the file; so does a read past the end, so
-		// that the file layer reports it.
-		file->Read(dest, size);
-		bufferStart += int64_t(size);
-		return;
-	}
-
-	uint32_t fill = uint32_t(std::min<int64_t>(available, BufferSize));
-	file->Read(buffer.get(), fill);
-	bufferLength = fill;
-	std::memcpy(dest, buffer.get(), size);
-	bufferPos = uint32_t(size);
+	if (size > uint64_t(Remaining()))
+		ThrowPastEnd();
+	if (size)
+		std::memcpy(data, bytes->Data.get() + position, size_t(size));
+	position += int64_t(size);
 }
 
 int32_t PackageStream::ReadIndex()
@@ -76,18 +67,24 @@ int32_t PackageStream::ReadInt32()
 
 std::string PackageStream::ReadString()
 {
-	std::string text;
+	return std::string(ReadStringView());
+}
+
+std::string_view PackageStream::ReadStringView()
+{
 	if (package->GetVersion() < 64)
 	{
-		// Zero-terminated: the end of the file ends the read with the file layer's error.
-		while (true)
-		{
-			uint8_t c = ReadByte();
-			if (c == 0)
-				break;
-			text.push_back(char(c));
-		}
-		return text;
+		// Zero-terminated: the end of the file ends the read with an error.
+		int64_t available = Remaining();
+		if (available == 0)
+			ThrowPastEnd();
+		const uint8_t* start = bytes->Data.get() + position;
+		const void* end = std::memchr(start, 0, size_t(available));
+		if (!end)
+			ThrowPastEnd();
+		size_t length = size_t(static_cast<const uint8_t*>(end) - start);
+		position += int64_t(length) + 1;
+		return std::string_view(reinterpret_cast<const char*>(start), length);
 	}
 
 	int32_t length = ReadIndex();
@@ -95,37 +92,17 @@ std::string PackageStream::ReadString()
 		ThrowError("Negative name length in package file: " + PackageName());
 	if (length > Remaining())
 		ThrowError("Name length past the end of the file in package file: " + PackageName());
-	text.resize(size_t(length));
-	if (length)
-		ReadBytes(text.data(), uint64_t(length));
-	text.resize(std::strlen(text.c_str()));
-	return text;
+	if (length == 0)
+		return std::string_view();
+	const char* start = reinterpret_cast<const char*>(bytes->Data.get() + position);
+	position += length;
+	// The text ends at its first zero byte.
+	return std::string_view(start, strnlen(start, size_t(length)));
 }
 
-void PackageStream::Seek(int64_t position)
+void PackageStream::Seek(int64_t newPosition)
 {
-	if (position >= bufferStart && position <= bufferStart + int64_t(bufferLength))
-	{
-		bufferPos = uint32_t(position - bufferStart);
-		return;
-	}
-	file->Seek(position, 0);
-	bufferStart = position;
-	bufferLength = 0;
-	bufferPos = 0;
-}
-
-int64_t PackageStream::Tell()
-{
-	return bufferStart + int64_t(bufferPos);
-}
-
-int64_t PackageStream::Size()
-{
-	return fileSize;
-}
-
-int64_t PackageStream::Remaining()
-{
-	return std::max<int64_t>(fileSize - Tell(), 0);
+	if (newPosition < 0)
+		ThrowError("SetFilePointerEx failed");
+	position = newPosition;
 }

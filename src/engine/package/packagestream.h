@@ -3,20 +3,33 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 
 class File;
 class Package;
 
-// Reads the header and tables of a package file straight from the file. A read
-// past the end of the file fails with "ReadFile failed".
-//
-// Small reads (the compact indices and names of the tables) are served from a
-// read-ahead buffer; a read at least as large as the buffer goes to the file in
-// one call.
+// The bytes of a whole package file, read in one go when the file is opened.
+// Object streams share them: the file is read once however many exports load
+// from it, and a file changed on disk afterwards changes nothing here.
+struct PackageFileBytes
+{
+	std::unique_ptr<uint8_t[]> Data;
+	int64_t Size = 0;
+
+	// Reads the file whole from its start ("ReadFile failed" when it ends before
+	// the size it had when asked).
+	static std::shared_ptr<const PackageFileBytes> Read(File& file);
+};
+
+// Reads the header and tables of a package file from its bytes in memory. A
+// read past the end of the file fails with "ReadFile failed".
 class PackageStream
 {
 public:
-	PackageStream(Package* package, std::shared_ptr<File> file);
+	// Reads the whole file.
+	PackageStream(Package* package, const std::shared_ptr<File>& file);
+	// Over bytes already read.
+	PackageStream(Package* package, std::shared_ptr<const PackageFileBytes> bytes);
 
 	void ReadBytes(void* data, uint64_t size);
 	int32_t ReadIndex();
@@ -25,36 +38,31 @@ public:
 	// A name-table string in the form of the package's version. A negative length,
 	// or one that passes the end of the file, fails before anything is allocated.
 	std::string ReadString();
+	// The same, as a view into the file's bytes that lives as long as the stream.
+	std::string_view ReadStringView();
+	// A negative position fails with "SetFilePointerEx failed"; one past the end
+	// is allowed, and the next read fails.
 	void Seek(int64_t position);
-	int64_t Tell();
+	int64_t Tell() const { return position; }
 	// The file's size, taken when the stream was opened.
-	int64_t Size();
+	int64_t Size() const { return bytes->Size; }
 	// The bytes left between the read position and the end of the file (0 when past it).
-	int64_t Remaining();
+	int64_t Remaining() const { return position < bytes->Size ? bytes->Size - position : 0; }
 
 	Package* GetPackage() const { return package; }
-	const std::shared_ptr<File>& GetFile() const { return file; }
+	const std::shared_ptr<const PackageFileBytes>& GetBytes() const { return bytes; }
 
 private:
 	uint8_t ReadByte()
 	{
-		if (bufferPos < bufferLength)
-			return buffer[bufferPos++];
-		uint8_t value;
-		ReadBytes(&value, 1);
-		return value;
+		if (position < bytes->Size)
+			return bytes->Data[size_t(position++)];
+		ThrowPastEnd();
 	}
+	[[noreturn]] static void ThrowPastEnd();
 	const std::string& PackageName() const;
 
-	static constexpr uint32_t BufferSize = 16384;
-
 	Package* package = nullptr;
-	std::shared_ptr<File> file;
-	int64_t fileSize = 0;
-	// The file position of buffer[0]; the file's own position is always
-	// bufferStart + bufferLength.
-	int64_t bufferStart = 0;
-	uint32_t bufferLength = 0;
-	uint32_t bufferPos = 0;
-	std::unique_ptr<uint8_t[]> buffer;
+	std::shared_ptr<const PackageFileBytes> bytes;
+	int64_t position = 0;
 };

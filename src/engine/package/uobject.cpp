@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <cstddef>
 #include <cstdlib>
 #include <cstring>
 #include <stdexcept>
@@ -119,10 +120,22 @@ void PropertyDataBlock::Init(UStruct* layout)
 	uint64_t size = layout->StructSize;
 	if (size > uint64_t(SIZE_MAX) - alignment)
 		throw std::bad_alloc();
+	// Most layouts need no more than what malloc aligns to: one zeroed
+	// allocation, without the slower aligned path and a separate clear.
 	void* buffer = nullptr;
-	if (posix_memalign(&buffer, alignment, std::max<size_t>(size_t(size), 1)) != 0)
-		throw std::bad_alloc();
-	std::memset(buffer, 0, std::max<size_t>(size_t(size), 1));
+	size_t bytes = std::max<size_t>(size_t(size), 1);
+	if (alignment <= alignof(std::max_align_t))
+	{
+		buffer = std::calloc(1, bytes);
+		if (!buffer)
+			throw std::bad_alloc();
+	}
+	else
+	{
+		if (posix_memalign(&buffer, alignment, bytes) != 0)
+			throw std::bad_alloc();
+		std::memset(buffer, 0, bytes);
+	}
 	Data = buffer;
 	Size = size;
 	Struct = layout;

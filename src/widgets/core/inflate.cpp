@@ -105,6 +105,8 @@ namespace
 	class Inflater
 	{
 	public:
+		static constexpr uint64_t MaxExpansion = 1032;
+
 		Inflater(std::vector<uint8_t>& out, const uint8_t* data, size_t size, size_t maxOutput)
 			: Out(out), Data(data), Size(size), TotalBits((uint64_t)size * 8), Cap(maxOutput)
 		{
@@ -112,10 +114,13 @@ namespace
 
 		int Run()
 		{
-			Out.clear();
-			// Room for a typical ratio at once; more grows by doubling. The first
-			// size is bounded by the input, so a tiny stream can't claim much.
-			Out.resize(std::min<uint64_t>(Cap, (uint64_t)Size * 16 + 65536));
+			// Room for all the output at once: the cap, or less when the input
+			// cannot produce that much (DEFLATE expands a byte to at most 1032,
+			// a 258-byte match in two bits), so a tiny stream can't claim much.
+			// Growing by doubling stays as the fallback. The buffer's old bytes
+			// are overwritten, not cleared first: a reused buffer of the right
+			// size costs nothing here.
+			Out.resize(std::min<uint64_t>(Cap, (uint64_t)Size * MaxExpansion + 65536));
 			bool final = false;
 			while (!final && !Full)
 			{
@@ -442,18 +447,31 @@ int Inflate(std::vector<uint8_t>& out, const uint8_t* data, size_t size, size_t 
 	return result;
 }
 
+namespace
+{
+	int CheckZlibHeader(const uint8_t* data, size_t size)
+	{
+		if (data == nullptr || size < 2)
+			return PngErrorStreamTooShort;
+		unsigned cmf = data[0];
+		unsigned flg = data[1];
+		if ((cmf * 256 + flg) % 31 != 0)
+			return PngErrorZlibCheck;
+		if ((cmf & 15) != 8 || (cmf >> 4) > 7)
+			return PngErrorZlibMethod;
+		if (flg & 32)
+			return PngErrorZlibDictionary;
+		return PngOk;
+	}
+}
+
 int ZlibDecompress(std::vector<uint8_t>& out, const uint8_t* data, size_t size, size_t maxOutput)
 {
-	out.clear();
-	if (data == nullptr || size < 2)
-		return PngErrorStreamTooShort;
-	unsigned cmf = data[0];
-	unsigned flg = data[1];
-	if ((cmf * 256 + flg) % 31 != 0)
-		return PngErrorZlibCheck;
-	if ((cmf & 15) != 8 || (cmf >> 4) > 7)
-		return PngErrorZlibMethod;
-	if (flg & 32)
-		return PngErrorZlibDictionary;
+	int result = CheckZlibHeader(data, size);
+	if (result != PngOk)
+	{
+		out.clear();
+		return result;
+	}
 	return Inflate(out, data + 2, size - 2, maxOutput);
 }

@@ -13,6 +13,9 @@
 // checked. The output never grows past maxOutput bytes: a stream that would
 // produce more ends there, successfully, with exactly maxOutput bytes.
 // Returns 0 or a PngError code; on failure the output is empty.
+// The output buffer is sized once, to maxOutput or to what the input can
+// expand to if that is less; its old contents are overwritten without being
+// cleared, so a buffer reused for outputs of one size is never filled twice.
 int ZlibDecompress(std::vector<uint8_t>& out, const uint8_t* data, size_t size, size_t maxOutput);
 
 // Decompresses raw DEFLATE data (no zlib header), with the same output rules.

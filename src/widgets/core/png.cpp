@@ -179,6 +179,11 @@ namespace
 			}
 		}
 
+		PngInfo(std::vector<uint8_t>& compressed, std::vector<uint8_t>& inflated) : Compressed(compressed), Inflated(inflated)
+		{
+			Compressed.clear();
+		}
+
 		int Decode(std::vector<uint8_t>& pixels)
 		{
 			int channels = ColorType == 2 ? 3 : ColorType == 4 ? 2 : ColorType == 6 ? 4 : 1;
@@ -195,15 +200,16 @@ namespace
 					expected += (uint64_t)Passes[p].Height * (1 + LineBytes(Passes[p].Width));
 			}
 
-			std::vector<uint8_t> inflated;
+			std::vector<uint8_t>& inflated = Inflated;
 			int result = ZlibDecompress(inflated, Compressed.data(), Compressed.size(), (size_t)expected);
 			if (result != PngOk)
 				return result;
 			if (inflated.size() < expected)
 				return PngErrorImageDataShort;
-			Compressed = {};
 
-			pixels.assign((size_t)pixelCount * 4, 0);
+			// Every pixel is written below (the seven passes of Adam7 cover the
+			// image too): a reused vector of the right size is not cleared first.
+			pixels.resize((size_t)pixelCount * 4);
 			size_t bytesPerPixel = (Bpp + 7) / 8;
 			std::vector<uint8_t> previous, current;
 			size_t inPos = 0;
@@ -423,7 +429,9 @@ namespace
 		int KeyR = 0, KeyG = 0, KeyB = 0;
 		bool KeyDefined = false;
 		std::vector<uint8_t> Palette; // R, G, B, A per entry
-		std::vector<uint8_t> Compressed;
+		// The decoder's buffers, reused from call to call.
+		std::vector<uint8_t>& Compressed;
+		std::vector<uint8_t>& Inflated;
 
 		uint32_t Bpp = 0;
 		Pass Passes[7] = {};
@@ -433,13 +441,21 @@ namespace
 
 int DecodePng(std::vector<uint8_t>& pixels, uint32_t& width, uint32_t& height, const uint8_t* data, size_t size)
 {
-	pixels.clear();
+	PngDecoder decoder;
+	return decoder.Decode(pixels, width, height, data, size);
+}
+
+int PngDecoder::Decode(std::vector<uint8_t>& pixels, uint32_t& width, uint32_t& height, const uint8_t* data, size_t size)
+{
 	width = 0;
 	height = 0;
 	if (data == nullptr || size == 0)
+	{
+		pixels.clear();
 		return PngErrorNoInput;
+	}
 
-	PngInfo info;
+	PngInfo info(compressed, inflated);
 	int result = info.ReadHeader(data, size);
 	width = info.Width;
 	height = info.Height;

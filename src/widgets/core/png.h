@@ -18,3 +18,17 @@
 // decoder read or write outside its buffers, and it inflates no more data
 // than the image needs. No global state: calls may run at the same time.
 int DecodePng(std::vector<uint8_t>& pixels, uint32_t& width, uint32_t& height, const uint8_t* data, size_t size);
+
+// The same decoder keeping its working buffers (the compressed stream and the
+// inflated scanlines) between calls: decoding many images of one size with one
+// decoder and one pixel vector allocates and clears nothing after the first.
+// One decoder per thread.
+class PngDecoder
+{
+public:
+	int Decode(std::vector<uint8_t>& pixels, uint32_t& width, uint32_t& height, const uint8_t* data, size_t size);
+
+private:
+	std::vector<uint8_t> compressed;
+	std::vector<uint8_t> inflated;
+};

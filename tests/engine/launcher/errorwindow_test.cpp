@@ -314,6 +314,14 @@ namespace
 		EXPECT_EQ(rows[0].Source.GetText(), "<Quorvel Engine>");
 		EXPECT_EQ(rows[2].Source.GetText(), std::string(60, 's'));
 
+		// A shorter log fills the rows again in place: nothing of the old text stays.
+		window->SetErrorReport("Again", { { 2.0f, "", "One line" } });
+		ASSERT_EQ(rows.Size(), 1u);
+		EXPECT_EQ(rows[0].Time.GetText(), "2.000");
+		EXPECT_EQ(rows[0].Source.GetText(), "<Quorvel Engine>");
+		EXPECT_EQ(rows[0].Text.GetText(), "One line");
+		EXPECT_EQ(rows[0].Text.GetSpans().size(), 1u);
+
 		// A new report replaces the old one.
 		window->SetErrorReport("Other", {});
 		EXPECT_EQ(window->GetLogViewer()->GetLogEntries().Size(), 0u);

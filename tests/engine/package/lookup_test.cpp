@@ -133,45 +133,41 @@ namespace
 		EXPECT_TRUE(qetest::StartsWith(qetest::ErrorText([&] { Manager().GetPackage(NameString("Botpack"), NameString("MyMod")); }), expected + "\n"));
 	}
 
-	TEST_F(PackageLookup, AtMostTenPackageFilesStayOpen)
+	TEST_F(PackageLookup, PackageFilesCloseOnceRead)
 	{
+		// A package file is read whole when its package opens, and its stream
+		// reads from memory: no file stays open, however many packages stream,
+		// and the ten most recently used streams keep their bytes.
 		const char* names[] = { "FractalFX", "GenFX", "LadderFonts", "Logo", "Palettes", "UWindowFonts", "credits", "Announcer", "DoorsMod", "Entry", "DM-Fetid" };
 		std::set<fs::path> files;
-		std::vector<fs::path> fileOf;
 		for (const char* name : names)
-		{
-			fs::path real = fs::canonical(Manager().packageFiles.at(NameString(name)));
-			files.insert(real);
-			fileOf.push_back(real);
-		}
+			files.insert(fs::canonical(Manager().packageFiles.at(NameString(name))));
 
 		auto read = [&](size_t i) {
 			Package* package = Manager().GetPackage(NameString(names[i]));
 			std::shared_ptr<PackageStream> stream = Manager().GetPackageStream(package);
 			stream->Seek(0);
 			EXPECT_EQ(uint32_t(stream->ReadInt32()), 0x9E2A83C1u) << names[i];
+			EXPECT_EQ(stream->Size(), int64_t(fs::file_size(Manager().packageFiles.at(NameString(names[i]))))) << names[i];
 		};
 		Manager().CloseAllPackageStreams();
 		for (size_t i = 0; i < 11; i++)
 			read(i);
-		std::set<fs::path> lastTen(fileOf.begin() + 1, fileOf.end());
-		EXPECT_EQ(OpenFiles(files), lastTen);
+		EXPECT_TRUE(OpenFiles(files).empty());
+		EXPECT_EQ(Manager().packageStreams.size(), 10u);
 
-		// The first package read again reopens its file; the least recently used goes.
+		// The first package, its bytes dropped from the cache, reads its file again.
 		read(0);
-		std::set<fs::path> now(fileOf.begin() + 2, fileOf.end());
-		now.insert(fileOf[0]);
-		EXPECT_EQ(OpenFiles(files), now);
+		EXPECT_EQ(Manager().packageStreams.front().package, Manager().GetPackage(NameString(names[0])));
+		EXPECT_TRUE(OpenFiles(files).empty());
 
-		// An unloaded package's file closes; its next read opens it again.
+		// So does an unloaded package.
 		Manager().UnloadPackage(Manager().GetPackage(NameString(names[0])));
-		now.erase(fileOf[0]);
-		EXPECT_EQ(OpenFiles(files), now);
+		EXPECT_EQ(Manager().packageStreams.size(), 9u);
 		read(0);
-		now.insert(fileOf[0]);
-		EXPECT_EQ(OpenFiles(files), now);
+		EXPECT_TRUE(OpenFiles(files).empty());
 
 		Manager().CloseAllPackageStreams();
-		EXPECT_TRUE(OpenFiles(files).empty());
+		EXPECT_TRUE(Manager().packageStreams.empty());
 	}
 }
