@@ -1,12 +1,22 @@
 // The script machine's speed: simple statements per second on an
-// x = x + i loop run through Frame::Call, and the cost of one native call
-// with two ints through the typed binding.
+// x = x + i loop run through Frame::Call, the cost of one native call with
+// two ints through the typed binding, of one script-to-script call, and calls
+// a second of a real function of Engine.u (GameInfo.GetIntOption, which runs
+// ParseOption, GrabOption and GetKeyValue in script over the string natives).
+#include "core/logger.h"
+#include "package/package.h"
 #include "vm/nativebinding.h"
 #include "vm/scriptruntime.h"
 
+#include "realgame.h"
 #include "scriptfixture.h"
 
 #include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <memory>
+#include <optional>
+#include <string>
 
 using namespace scripttest;
 
@@ -59,11 +69,34 @@ namespace
 			p.Statements[5] = Jump(p.Offset(2));
 			p.Statements[2] = JumpIfNot(p.Offset(6), Native(LessIndex, { Local(Ref(i)), Local(Ref(n)) }));
 			SetCode(loop, p.Joined());
+
+			// Sum(int A, int B): return A + B; and
+			// Caller(int N): i = 0; while (i < N) { x = Sum(i, 1); i = i + 1; } return x.
+			sum = NewFunction("Sum");
+			UIntProperty* a = AddProperty<UIntProperty>(sum, "A", PropertyFlag::Parm);
+			UIntProperty* b = AddProperty<UIntProperty>(sum, "B", PropertyFlag::Parm);
+			AddProperty<UIntProperty>(sum, "ReturnValue", PropertyFlag::Parm | PropertyFlag::ReturnParm);
+			SetCode(sum, Return(Native(AddIndex, { Local(Ref(a)), Local(Ref(b)) })));
+
+			caller = NewFunction("Caller");
+			UIntProperty* cn = AddProperty<UIntProperty>(caller, "N", PropertyFlag::Parm);
+			UIntProperty* cx = AddProperty<UIntProperty>(caller, "X");
+			UIntProperty* ci = AddProperty<UIntProperty>(caller, "I");
+			AddProperty<UIntProperty>(caller, "ReturnValue", PropertyFlag::Parm | PropertyFlag::ReturnParm);
+			Program c;
+			c.Statements = { Let(Local(Ref(ci)), Int(0)), JumpIfNot(0, Native(LessIndex, { Local(Ref(ci)), Local(Ref(cn)) })),
+				Let(Local(Ref(cx)), Final(Ref(sum), { Local(Ref(ci)), Int(1) })), Let(Local(Ref(ci)), Native(AddIndex, { Local(Ref(ci)), Int(1) })), Jump(0),
+				Return(Local(Ref(cx))) };
+			c.Statements[4] = Jump(c.Offset(1));
+			c.Statements[1] = JumpIfNot(c.Offset(5), Native(LessIndex, { Local(Ref(ci)), Local(Ref(cn)) }));
+			SetCode(caller, c.Joined());
 			object = NewObject("Runner");
 		}
 
 		UFunction* loop = nullptr;
 		UFunction* add = nullptr;
+		UFunction* sum = nullptr;
+		UFunction* caller = nullptr;
 		UObject* object = nullptr;
 	};
 
@@ -87,4 +120,120 @@ namespace
 			benchmark::DoNotOptimize(Frame::Call(script.add, script.object, args, 2).ToInt());
 	}
 	BENCHMARK(BM_TwoIntNativeCall);
+
+	// A script function of two ints returning their sum, called from script:
+	// the time of one call with its share of the loop around it.
+	void BM_ScriptCall(benchmark::State& state)
+	{
+		LoopScript script;
+		const int32_t n = 10000;
+		ExpressionValue count = ExpressionValue::FromInt(n);
+		for (auto _ : state)
+			benchmark::DoNotOptimize(Frame::Call(script.caller, script.object, &count, 1).ToInt());
+		state.counters["calls_per_second"] = benchmark::Counter(double(n) * double(state.iterations()), benchmark::Counter::kIsRate);
+		state.counters["seconds_per_call"] = benchmark::Counter(double(n) * double(state.iterations()), benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+	}
+	BENCHMARK(BM_ScriptCall)->Unit(benchmark::kMicrosecond);
+
+	// The string and int natives that GameInfo's option functions call, bound
+	// here at their indices in the real Core.Object.
+	std::string Lower(std::string s)
+	{
+		std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return char(std::tolower(c)); });
+		return s;
+	}
+	void EqualEqualStr(const std::string& a, const std::string& b, BitfieldBool& r) { r = a == b; }
+	void NotEqualStr(const std::string& a, const std::string& b, BitfieldBool& r) { r = a != b; }
+	void ComplementEqualStr(const std::string& a, const std::string& b, BitfieldBool& r) { r = Lower(a) == Lower(b); }
+	void GreaterEqualInt(int32_t a, int32_t b, BitfieldBool& r) { r = a >= b; }
+	void AddInt(int32_t a, int32_t b, int32_t& r) { r = int32_t(uint32_t(a) + uint32_t(b)); }
+	void AtStr(const std::string& a, const std::string& b, std::string& r) { r = a + " " + b; }
+	void InStr(const std::string& s, const std::string& t, int32_t& r)
+	{
+		size_t at = s.find(t);
+		r = at == std::string::npos ? -1 : int32_t(at);
+	}
+	void LeftStr(const std::string& s, int32_t n, std::string& r) { r = s.substr(0, size_t(std::clamp<int64_t>(n, 0, int64_t(s.size())))); }
+	void MidStr(const std::string& s, int32_t start, std::optional<int32_t> count, std::string& r)
+	{
+		int64_t from = std::clamp<int64_t>(start, 0, int64_t(s.size()));
+		int64_t length = count ? std::clamp<int64_t>(*count, 0, int64_t(s.size()) - from) : int64_t(s.size()) - from;
+		r = s.substr(size_t(from), size_t(length));
+	}
+	void LogText(const std::string& text, std::optional<NameString>) { LogMessage(text); }
+
+	struct RealEngine
+	{
+		std::unique_ptr<enginetest::RealGame> Game;
+		UClass* Object = nullptr;
+		UClass* GameInfo = nullptr;
+		UFunction* GetIntOption = nullptr;
+		Array<UFunction*> Functions;
+	};
+
+	// Engine.u loaded once for the program; null without the game data.
+	RealEngine* LoadRealEngine()
+	{
+		static std::unique_ptr<RealEngine> engine;
+		static bool tried = false;
+		if (!tried)
+		{
+			tried = true;
+			std::unique_ptr<enginetest::RealGame> game = enginetest::RealGame::FromGameData();
+			if (!game)
+				return nullptr;
+			InstallScriptRuntime();
+			NativeFunctions::FunctionTable() = Array<UFunction*>();
+			engine = std::make_unique<RealEngine>();
+			PackageManager& manager = game->Start();
+			engine->Object = manager.GetPackage(NameString("Core"), NameString())->GetUClass("Object");
+			engine->GameInfo = manager.GetPackage(NameString("Engine"), NameString())->GetUClass("GameInfo");
+			engine->GetIntOption = engine->GameInfo ? engine->GameInfo->ClassFunctions[NameString("GetIntOption")] : nullptr;
+			engine->Functions = NativeFunctions::FunctionTable();
+			engine->Game = std::move(game);
+		}
+		return engine.get();
+	}
+
+	void BM_RealGetIntOption(benchmark::State& state)
+	{
+		RealEngine* engine = LoadRealEngine();
+		if (!engine || !engine->GetIntOption)
+		{
+			state.SkipWithError("game data not available");
+			return;
+		}
+		// The tables as the loaded packages and these natives make them (the
+		// other benchmarks replace them with their own).
+		NativeFunctions::ClearNativeTables();
+		NativeFunctions::FunctionTable() = engine->Functions;
+		UClass* object = engine->Object;
+		auto index = [&](const char* name) {
+			UFunction* function = object ? object->ClassFunctions[NameString(name)] : nullptr;
+			return function ? int32_t(function->NativeIndex) : 0;
+		};
+		RegisterVMNativeFunc_3("Object", "EqualEqual_StrStr", &EqualEqualStr, index("EqualEqual_StrStr"));
+		RegisterVMNativeFunc_3("Object", "NotEqual_StrStr", &NotEqualStr, index("NotEqual_StrStr"));
+		RegisterVMNativeFunc_3("Object", "ComplementEqual_StrStr", &ComplementEqualStr, index("ComplementEqual_StrStr"));
+		RegisterVMNativeFunc_3("Object", "GreaterEqual_IntInt", &GreaterEqualInt, index("GreaterEqual_IntInt"));
+		RegisterVMNativeFunc_3("Object", "Add_IntInt", &AddInt, index("Add_IntInt"));
+		RegisterVMNativeFunc_3("Object", "At_StrStr", &AtStr, index("At_StrStr"));
+		RegisterVMNativeFunc_3("Object", "InStr", &InStr, index("InStr"));
+		RegisterVMNativeFunc_3("Object", "Left", &LeftStr, index("Left"));
+		RegisterVMNativeFunc_4("Object", "Mid", &MidStr, index("Mid"));
+		RegisterVMNativeFunc_2("Object", "Log", &LogText, index("Log"));
+
+		const std::string url = "?Name=Player?Class=Botpack.TMale1?Team=1?Skin=Soldier?Face=Blake?Voice=Male1?Skill=3";
+		ExpressionValue args[3] = { ExpressionValue::FromString(std::string(url)), ExpressionValue::FromString("Skill"), ExpressionValue::FromInt(0) };
+		// The function must work before it is timed.
+		if (Frame::Call(engine->GetIntOption, engine->GameInfo, args, 3).ToInt() != 3)
+		{
+			state.SkipWithError("GameInfo.GetIntOption did not find Skill=3");
+			return;
+		}
+		for (auto _ : state)
+			benchmark::DoNotOptimize(Frame::Call(engine->GetIntOption, engine->GameInfo, args, 3).ToInt());
+		state.counters["calls_per_second"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
+	}
+	BENCHMARK(BM_RealGetIntOption)->Unit(benchmark::kMicrosecond);
 }

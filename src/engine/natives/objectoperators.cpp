@@ -472,12 +472,12 @@ namespace
 	template<typename... Args>
 	void Op(const char* name, void (*function)(Args...), int32_t index)
 	{
-		NativeBinding::Register("Object", name, NativeBinding::MakeFreeAdapter(function), index);
+		NativeBinding::Register("Object", name, NativeBinding::MakeFreeAdapter(function), NativeBinding::MakeFreeThunk(function), index);
 	}
 
 	void OpBody(const char* name, void (*function)(UObject*, ExpressionValue*), int32_t index)
 	{
-		NativeBinding::Register("Object", name, NativeFunc(function), index);
+		NativeBinding::Register("Object", name, NativeFunc(function), NativeBinding::MakeBodyThunk(function), index);
 	}
 
 	void RegisterEveryGame()

@@ -259,6 +259,20 @@ void Bytecode::Parse(const uint8_t* data, uint32_t size, ::Package* package)
 		statement->StatementIndex = int32_t(Statements.Count);
 		Statements.Add(statement);
 	}
+	// The jumps find their target statements once, here, not on every run.
+	for (const auto& [offset, node] : OffsetMap)
+	{
+		if (node->Kind == JumpExpression::KindNumber)
+		{
+			auto* jump = static_cast<JumpExpression*>(node);
+			jump->TargetStatement = int32_t(StatementIndexAt(jump->Offset));
+		}
+		else if (node->Kind == JumpIfNotExpression::KindNumber)
+		{
+			auto* jump = static_cast<JumpIfNotExpression*>(node);
+			jump->TargetStatement = int32_t(StatementIndexAt(jump->Offset));
+		}
+	}
 }
 
 Expression* Bytecode::ReadExpression(BytecodeStream& stream, int depth)

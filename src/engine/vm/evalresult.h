@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/namestring.h"
+#include "vm/expression.h"
 #include "vm/expressionvalue.h"
 #include "vm/iterator.h"
 
@@ -36,6 +37,7 @@ struct EvalResult
 	{
 		Kind = EvalResultKind::Next;
 		JumpOffset = 0;
+		JumpTarget = UnresolvedTarget;
 		Label = NameString();
 		Value.Reset();
 		delete Iterator;
@@ -44,6 +46,9 @@ struct EvalResult
 
 	EvalResultKind Kind = EvalResultKind::Next;
 	uint16_t JumpOffset = 0;
+	// The statement of a jump's offset when the jump found it while its code
+	// was read; UnresolvedTarget otherwise.
+	int32_t JumpTarget = UnresolvedTarget;
 	NameString Label;
 	ExpressionValue Value;
 	::Iterator* Iterator = nullptr;

@@ -86,7 +86,9 @@ namespace
 
 	void Jump(Registers& r, Expression* node, int32_t)
 	{
-		r.Result->JumpOffset = static_cast<JumpExpression*>(node)->Offset;
+		auto* expr = static_cast<JumpExpression*>(node);
+		r.Result->JumpOffset = expr->Offset;
+		r.Result->JumpTarget = expr->TargetStatement;
 		SetKindAndYieldNone(r, EvalResultKind::Jump);
 	}
 
@@ -102,6 +104,7 @@ namespace
 		{
 			r.Result->Kind = EvalResultKind::Jump;
 			r.Result->JumpOffset = expr->Offset;
+			r.Result->JumpTarget = expr->TargetStatement;
 		}
 		PopNode();
 	}
@@ -278,8 +281,7 @@ void Frame::Evaluate(EvalResult& result, Expression* root, UObject* self, UObjec
 		}
 		if (ValueCount > valueEntry)
 		{
-			ExpressionValue value = PopValue();
-			result.Value = value;
+			result.Value = PopValue();
 		}
 		if (ValueCount > valueEntry)
 			DropValues(ValueCount - valueEntry);

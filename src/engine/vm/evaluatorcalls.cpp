@@ -34,10 +34,9 @@ namespace
 		UObject* target = PopContext();
 		r.Context = target;
 		UFunction* function = find(target);
-		ExpressionValue* args = ValueSlots() + (ValueCount - int(argCount));
-		ExpressionValue result = Frame::Call(function, target, args, argCount);
+		ExpressionValue result = Frame::CallWithStackArguments(function, target, argCount);
 		DropValues(int(argCount));
-		PushValue(ExpressionValue(result));
+		PushValue(std::move(result));
 		PopNode();
 	}
 

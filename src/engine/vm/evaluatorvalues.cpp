@@ -50,16 +50,32 @@ namespace
 		PopNode();
 	}
 
+	// CheckedRef with the property's extent and value type kept in the node.
+	template<typename T>
+	ExpressionValue CheckedRefOf(T* node, void* data, uint64_t size)
+	{
+		UProperty* property = node->Property;
+		if (!data || !property)
+			return ExpressionValue();
+		if (node->LaidOutProperty != property)
+		{
+			node->PropertyExtent = ValueExtent(property);
+			node->PropertyValueType = int32_t(ExpressionValue::TypeOfProperty(property));
+			node->LaidOutProperty = property;
+		}
+		if (property->DataOffset >= size || node->PropertyExtent > size - property->DataOffset)
+			ThrowError("Property offset out of bounds!");
+		return ExpressionValue::PropertyRefAs(data, property, ExpressionValueType(node->PropertyValueType));
+	}
+
 	void LocalVariable(Registers& r, Expression* node, int32_t)
 	{
-		UProperty* property = static_cast<LocalVariableExpression*>(node)->Property;
-		Done(CheckedRef(r.Locals, r.LocalsSize, property));
+		Done(CheckedRefOf(static_cast<LocalVariableExpression*>(node), r.Locals, r.LocalsSize));
 	}
 
 	void InstanceVariable(Registers& r, Expression* node, int32_t)
 	{
-		UProperty* property = static_cast<InstanceVariableExpression*>(node)->Property;
-		Done(r.Context ? BlockRef(r.Context->PropertyData, property) : ExpressionValue());
+		Done(r.Context ? CheckedRefOf(static_cast<InstanceVariableExpression*>(node), r.Context->PropertyData.Data, r.Context->PropertyData.Size) : ExpressionValue());
 	}
 
 	void DefaultVariable(Registers& r, Expression* node, int32_t)

@@ -21,6 +21,9 @@ class ExpressionVisitor;
 // bytecode reader, in the expression arena, and live until the program ends;
 // an Expression* field points to another node and does not own it. Only the
 // argument and entry lists and the two string constants are owned storage.
+// The jump target of a node whose target statement was never looked up.
+inline constexpr int32_t UnresolvedTarget = INT32_MIN;
+
 class Expression
 {
 public:
@@ -262,6 +265,12 @@ public:
 	void Visit(ExpressionVisitor* visitor) override { visitor->Visit(this); }
 
 	UProperty* Property = nullptr;
+	// What the machine found of Property on the first run (the bytes its
+	// elements cover and the value type of its variables), kept for the
+	// property it was found for.
+	UProperty* LaidOutProperty = nullptr;
+	uint64_t PropertyExtent = 0;
+	int32_t PropertyValueType = 0;
 };
 
 class InstanceVariableExpression final : public Expression
@@ -272,6 +281,12 @@ public:
 	void Visit(ExpressionVisitor* visitor) override { visitor->Visit(this); }
 
 	UProperty* Property = nullptr;
+	// What the machine found of Property on the first run (the bytes its
+	// elements cover and the value type of its variables), kept for the
+	// property it was found for.
+	UProperty* LaidOutProperty = nullptr;
+	uint64_t PropertyExtent = 0;
+	int32_t PropertyValueType = 0;
 };
 
 class DefaultVariableExpression final : public Expression
@@ -313,6 +328,9 @@ public:
 	void Visit(ExpressionVisitor* visitor) override { visitor->Visit(this); }
 
 	uint16_t Offset = 0;
+	// The index of the statement at Offset, found once when the code is read
+	// (-1 when none begins there); UnresolvedTarget for a node made otherwise.
+	int32_t TargetStatement = UnresolvedTarget;
 };
 
 class JumpIfNotExpression final : public Expression
@@ -323,6 +341,8 @@ public:
 	void Visit(ExpressionVisitor* visitor) override { visitor->Visit(this); }
 
 	uint16_t Offset = 0;
+	// As for JumpExpression.
+	int32_t TargetStatement = UnresolvedTarget;
 	Expression* Condition = nullptr;
 };
 

@@ -266,7 +266,7 @@ namespace
 	// struct is named like a built-in one but is smaller than it (only a
 	// damaged or hostile package makes one) stays a plain struct, so that no
 	// read or write of the built-in type runs past the variable.
-	ExpressionValueType TypeOfProperty(UProperty* property)
+	ExpressionValueType TypeOfPropertyVariable(UProperty* property)
 	{
 		int32_t kind = property->ValueKind;
 		size_t needed = 0;
@@ -343,48 +343,6 @@ ExpressionValue::ExpressionValue(ExpressionValueType type)
 	ValuePtr = Storage;
 	BoolWord = static_cast<uint32_t*>(ValuePtr);
 	BoolMask = 1;
-}
-
-ExpressionValue& ExpressionValue::operator=(ExpressionValue&& other) noexcept
-{
-	if (this != &other)
-		MoveConstruct(other);
-	return *this;
-}
-
-ExpressionValue ExpressionValue::FromByte(uint8_t value)
-{
-	ExpressionValue result(ExpressionValueType::Byte);
-	*static_cast<uint8_t*>(result.ValuePtr) = value;
-	return result;
-}
-
-ExpressionValue ExpressionValue::FromInt(int32_t value)
-{
-	ExpressionValue result(ExpressionValueType::Int);
-	*static_cast<int32_t*>(result.ValuePtr) = value;
-	return result;
-}
-
-ExpressionValue ExpressionValue::FromBool(bool value)
-{
-	ExpressionValue result(ExpressionValueType::Bool);
-	*result.BoolWord = value ? 1 : 0;
-	return result;
-}
-
-ExpressionValue ExpressionValue::FromFloat(float value)
-{
-	ExpressionValue result(ExpressionValueType::Float);
-	*static_cast<float*>(result.ValuePtr) = value;
-	return result;
-}
-
-ExpressionValue ExpressionValue::FromObject(UObject* value)
-{
-	ExpressionValue result(ExpressionValueType::Object);
-	*static_cast<UObject**>(result.ValuePtr) = value;
-	return result;
 }
 
 ExpressionValue ExpressionValue::FromVector(const vec3& value)
@@ -529,31 +487,24 @@ void ExpressionValue::CopyAssign(const ExpressionValue& other)
 	CopyConstruct(other);
 }
 
-void ExpressionValue::Reset()
+void ExpressionValue::FreeOwnedData()
 {
-	if (!Owner)
+	if (Owner)
+		return;
+	switch (Type)
 	{
-		switch (Type)
-		{
-		case ExpressionValueType::String:
-			static_cast<std::string*>(ValuePtr)->~basic_string();
-			break;
-		case ExpressionValueType::Struct:
-			FreeStructStorage();
-			break;
-		case ExpressionValueType::Array:
-			FreeArrayBlock(ReadSlot(Storage));
-			break;
-		default:
-			break;
-		}
+	case ExpressionValueType::String:
+		static_cast<std::string*>(ValuePtr)->~basic_string();
+		break;
+	case ExpressionValueType::Struct:
+		FreeStructStorage();
+		break;
+	case ExpressionValueType::Array:
+		FreeArrayBlock(ReadSlot(Storage));
+		break;
+	default:
+		break;
 	}
-	std::memset(Storage, 0, sizeof(Storage));
-	Type = ExpressionValueType::None;
-	ValuePtr = nullptr;
-	Owner = nullptr;
-	BoolWord = nullptr;
-	BoolMask = 1;
 }
 
 /////////////////////////////////////////////////////////////////////////////
@@ -670,15 +621,14 @@ UStruct* ExpressionValue::GetStruct() const
 /////////////////////////////////////////////////////////////////////////////
 // Access and conversion
 
-void ExpressionValue::CheckType(ExpressionValueType expected) const
+void ExpressionValue::TypeCheckFailed() const
 {
 	if (Type == ExpressionValueType::None)
 		ThrowError("Accessed None");
-	if (Type != expected)
-		ThrowMismatch();
+	ThrowMismatch();
 }
 
-uint8_t ExpressionValue::ToByte() const
+uint8_t ExpressionValue::ConvertToByte() const
 {
 	switch (Type)
 	{
@@ -690,7 +640,7 @@ uint8_t ExpressionValue::ToByte() const
 	}
 }
 
-int32_t ExpressionValue::ToInt() const
+int32_t ExpressionValue::ConvertToInt() const
 {
 	switch (Type)
 	{
@@ -702,7 +652,7 @@ int32_t ExpressionValue::ToInt() const
 	}
 }
 
-bool ExpressionValue::ToBool() const
+bool ExpressionValue::ConvertToBool() const
 {
 	switch (Type)
 	{
@@ -712,7 +662,7 @@ bool ExpressionValue::ToBool() const
 	}
 }
 
-float ExpressionValue::ToFloat() const
+float ExpressionValue::ConvertToFloat() const
 {
 	switch (Type)
 	{
@@ -724,7 +674,7 @@ float ExpressionValue::ToFloat() const
 	}
 }
 
-UObject* ExpressionValue::ToObject() const
+UObject* ExpressionValue::ConvertToObject() const
 {
 	switch (Type)
 	{
@@ -1088,12 +1038,30 @@ void ExpressionValue::Detach()
 /////////////////////////////////////////////////////////////////////////////
 // References
 
+ExpressionValueType ExpressionValue::TypeOfProperty(UProperty* property)
+{
+	return TypeOfPropertyVariable(property);
+}
+
+ExpressionValue ExpressionValue::PropertyRefAs(void* data, UProperty* property, ExpressionValueType type)
+{
+	ExpressionValue result;
+	if (!data || !property)
+		return result;
+	result.Type = type;
+	result.Owner = property;
+	result.ValuePtr = Bytes(data) + property->DataOffset;
+	result.BoolWord = static_cast<uint32_t*>(result.ValuePtr);
+	result.BoolMask = property->BitMask;
+	return result;
+}
+
 ExpressionValue ExpressionValue::PropertyRef(void* data, UProperty* property)
 {
 	ExpressionValue result;
 	if (!data || !property)
 		return result;
-	result.Type = TypeOfProperty(property);
+	result.Type = TypeOfPropertyVariable(property);
 	result.Owner = property;
 	result.ValuePtr = Bytes(data) + property->DataOffset;
 	result.BoolWord = static_cast<uint32_t*>(result.ValuePtr);
@@ -1109,7 +1077,7 @@ ExpressionValue ExpressionValue::StaticArrayElement(int32_t index) const
 	int32_t clamped = std::clamp(index, 0, last);
 
 	ExpressionValue result;
-	result.Type = TypeOfProperty(Owner);
+	result.Type = TypeOfPropertyVariable(Owner);
 	result.Owner = Owner;
 	result.ValuePtr = Bytes(ValuePtr) + size_t(clamped) * Owner->GetElementStride();
 	result.BoolWord = static_cast<uint32_t*>(result.ValuePtr);

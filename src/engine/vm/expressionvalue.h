@@ -10,7 +10,9 @@
 #include "package/scriptarray.h"
 #include "core/vec.h"
 
+#include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <initializer_list>
 #include <string>
 
@@ -53,22 +55,60 @@ public:
 	// the empty string, the None name, the identity quaternion; a Struct or
 	// Array without storage. The data of tags 0 to 5 is left for the caller.
 	explicit ExpressionValue(ExpressionValueType type);
-	ExpressionValue(const ExpressionValue& other) { CopyConstruct(other); }
-	ExpressionValue(ExpressionValue&& other) noexcept { MoveConstruct(other); }
-	ExpressionValue& operator=(const ExpressionValue& other) { CopyAssign(other); return *this; }
-	ExpressionValue& operator=(ExpressionValue&& other) noexcept;
-	// A None value owns nothing, so the common case needs no call.
+	// Values that own no string, struct or array (None, references, numbers,
+	// objects, vectors and the other fixed records) are copied, moved and
+	// released inline without the general paths.
+	ExpressionValue(const ExpressionValue& other)
+	{
+		if (other.OwnsNoData())
+			CopyPlain(other);
+		else
+			CopyConstruct(other);
+	}
+	ExpressionValue(ExpressionValue&& other) noexcept
+	{
+		if (other.OwnsNoData())
+			CopyPlain(other);
+		else
+			MoveConstruct(other);
+	}
+	ExpressionValue& operator=(const ExpressionValue& other)
+	{
+		if (this != &other)
+		{
+			if (OwnsNoData() && other.OwnsNoData())
+				CopyPlain(other);
+			else
+				CopyAssign(other);
+		}
+		return *this;
+	}
+	ExpressionValue& operator=(ExpressionValue&& other) noexcept
+	{
+		if (this != &other)
+		{
+			if (OwnsNoData() && other.OwnsNoData())
+				CopyPlain(other);
+			else
+				MoveConstruct(other);
+		}
+		return *this;
+	}
 	~ExpressionValue()
 	{
-		if (Type != ExpressionValueType::None)
-			Reset();
+		if (!OwnsNoData())
+			FreeOwnedData();
 	}
 
-	static ExpressionValue FromByte(uint8_t value);
-	static ExpressionValue FromInt(int32_t value);
-	static ExpressionValue FromBool(bool value);
-	static ExpressionValue FromFloat(float value);
-	static ExpressionValue FromObject(UObject* value);
+	static ExpressionValue FromByte(uint8_t value) { return Plain(ExpressionValueType::Byte, &value, sizeof(value)); }
+	static ExpressionValue FromInt(int32_t value) { return Plain(ExpressionValueType::Int, &value, sizeof(value)); }
+	static ExpressionValue FromBool(bool value)
+	{
+		uint32_t word = value ? 1 : 0;
+		return Plain(ExpressionValueType::Bool, &word, sizeof(word));
+	}
+	static ExpressionValue FromFloat(float value) { return Plain(ExpressionValueType::Float, &value, sizeof(value)); }
+	static ExpressionValue FromObject(UObject* value) { return Plain(ExpressionValueType::Object, &value, sizeof(value)); }
 	static ExpressionValue FromVector(const vec3& value);
 	static ExpressionValue FromRotator(const Rotator& value);
 	static ExpressionValue FromString(std::string&& value);
@@ -86,7 +126,17 @@ public:
 	void CopyAssign(const ExpressionValue& other);
 	// Releases what an owned value holds (for a reference only Owner is
 	// cleared); the value is then None.
-	void Reset();
+	void Reset()
+	{
+		if (!OwnsNoData())
+			FreeOwnedData();
+		std::memset(Storage, 0, sizeof(Storage));
+		Type = ExpressionValueType::None;
+		ValuePtr = nullptr;
+		Owner = nullptr;
+		BoolWord = nullptr;
+		BoolMask = 1;
+	}
 
 	// Owned Struct storage: default-constructed, copied from a source address,
 	// or freed.
@@ -103,16 +153,20 @@ public:
 
 	// Raises "Accessed None" for None, "Accessed mismatched value type" for
 	// another type.
-	void CheckType(ExpressionValueType expected) const;
+	void CheckType(ExpressionValueType expected) const
+	{
+		if (Type != expected || Type == ExpressionValueType::None)
+			TypeCheckFailed();
+	}
 
 	// Conversions: None gives the type's default, a type they do not take
 	// raises (the texts are those of the script machine). The text of a Name
 	// is a reference into the name table, valid until the next name is added.
-	uint8_t ToByte() const;
-	int32_t ToInt() const;
-	bool ToBool() const;
-	float ToFloat() const;
-	UObject* ToObject() const;
+	uint8_t ToByte() const { return Type == ExpressionValueType::Byte ? *static_cast<const uint8_t*>(ValuePtr) : ConvertToByte(); }
+	int32_t ToInt() const { return Type == ExpressionValueType::Int ? *static_cast<const int32_t*>(ValuePtr) : ConvertToInt(); }
+	bool ToBool() const { return Type == ExpressionValueType::Bool ? (*BoolWord & BoolMask) != 0 : ConvertToBool(); }
+	float ToFloat() const { return Type == ExpressionValueType::Float ? *static_cast<const float*>(ValuePtr) : ConvertToFloat(); }
+	UObject* ToObject() const { return Type == ExpressionValueType::Object ? *static_cast<UObject* const*>(ValuePtr) : ConvertToObject(); }
 	const vec3& ToVector() const;
 	const Rotator& ToRotator() const;
 	const std::string& ToString() const;
@@ -137,6 +191,13 @@ public:
 	// A reference to the property's first element in a data block; None for a
 	// null block.
 	static ExpressionValue PropertyRef(void* data, UProperty* property);
+	// The same with the value type of the property's variables already known
+	// (TypeOfProperty), for callers that keep it.
+	static ExpressionValue PropertyRefAs(void* data, UProperty* property, ExpressionValueType type);
+	// The value type of a variable of the property: its ValueKind, except that
+	// a struct property named like a built-in struct but smaller than it stays
+	// a plain struct, and an unknown kind gives None.
+	static ExpressionValueType TypeOfProperty(UProperty* property);
 	// On a reference to a fixed array: a reference to element index, clamped
 	// into the array.
 	ExpressionValue StaticArrayElement(int32_t index) const;
@@ -165,6 +226,49 @@ public:
 	UStruct* GetStruct() const;
 
 private:
+	// True for None, a reference, and an owned value of a kind without heap
+	// data: everything except owned strings, structs and arrays.
+	bool OwnsNoData() const
+	{
+		return Owner || (Type != ExpressionValueType::String && Type != ExpressionValueType::Struct && Type != ExpressionValueType::Array);
+	}
+
+	// Becomes a copy of a value that owns no data; this value must own none
+	// either. An owned value points at its own storage, a reference at the
+	// variable.
+	void CopyPlain(const ExpressionValue& other) noexcept
+	{
+		std::memcpy(Storage, other.Storage, sizeof(Storage));
+		Type = other.Type;
+		Owner = other.Owner;
+		ValuePtr = Owner ? other.ValuePtr : (Type == ExpressionValueType::None ? nullptr : static_cast<void*>(Storage));
+		BoolWord = static_cast<uint32_t*>(ValuePtr);
+		BoolMask = other.BoolMask;
+	}
+
+	// An owned value of a plain kind holding the bytes.
+	static ExpressionValue Plain(ExpressionValueType type, const void* data, size_t size)
+	{
+		ExpressionValue result;
+		std::memcpy(result.Storage, data, size);
+		result.Type = type;
+		result.ValuePtr = result.Storage;
+		result.BoolWord = reinterpret_cast<uint32_t*>(result.Storage);
+		return result;
+	}
+
+	// Frees the string, struct or array an owned value holds, leaving the
+	// fields for the caller.
+	void FreeOwnedData();
+
+	// The conversions from the other types, and the errors of CheckType.
+	uint8_t ConvertToByte() const;
+	int32_t ConvertToInt() const;
+	bool ConvertToBool() const;
+	float ConvertToFloat() const;
+	UObject* ConvertToObject() const;
+	[[noreturn]] void TypeCheckFailed() const;
+
 	alignas(8) uint8_t Storage[48] = {};
 	ExpressionValueType Type = ExpressionValueType::None;
 	void* ValuePtr = nullptr;

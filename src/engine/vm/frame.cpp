@@ -26,9 +26,7 @@ Iterator* PendingIterator = nullptr;
 namespace
 {
 	constexpr int32_t Halted = 1;
-	// A native's value array has at least this many values, so that a typed
-	// binding never reads past it.
-	constexpr uint64_t MinNativeValues = 14;
+	constexpr uint64_t MinNativeValues = Frame::MinNativeValues;
 
 	// The locals of call frames: one area used as a stack, released in the
 	// reverse order of allocation.
@@ -123,6 +121,8 @@ Frame::~Frame()
 
 void Frame::DeleteIterators()
 {
+	if (Iterators.Count == 0 && !Iterators.Data)
+		return;
 	for (uint64_t i = Iterators.Count; i > 0; i--)
 		delete Iterators[i - 1];
 	Iterators = Array<Iterator*>();

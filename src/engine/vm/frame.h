@@ -32,6 +32,15 @@ public:
 	{
 	};
 	Frame(CallFrame, UObject* object, UStruct* func);
+	// The frame of a running native, on the call stack only: it has no locals,
+	// since the native's values lie on the evaluator's value stack.
+	struct NativeFrame
+	{
+	};
+	Frame(NativeFrame, UObject* object, UStruct* func) : Object(object), Func(func) {}
+	// A native's value array has at least this many values, so that a
+	// hand-written native never reads past it.
+	static constexpr uint64_t MinNativeValues = 14;
 	~Frame();
 	Frame(const Frame&) = delete;
 	Frame& operator=(const Frame&) = delete;
@@ -41,9 +50,14 @@ public:
 	// call writes back through). The result is owned: the function's return
 	// value, its type's default when a script function returns nothing, or None.
 	static ExpressionValue Call(UFunction* func, UObject* object, ExpressionValue* args, size_t argCount);
-	// The native path of Call: the native runs on a value array; an error it
+	// The native path of Call: the native runs on copies of the arguments
+	// (references stay references) on the evaluator's value stack; an error it
 	// raises is logged as "Script error: ..." and gives None.
 	static ExpressionValue CallNative(UFunction* func, UObject* object, ExpressionValue* args, size_t argCount);
+	// Call with the argCount values at the top of the evaluator's value stack
+	// as the arguments, which the evaluator drops afterwards: a native runs on
+	// them in place, without copies.
+	static ExpressionValue CallWithStackArguments(UFunction* func, UObject* object, size_t argCount);
 
 	// Runs the statements from NextStatement until the code returns, stops,
 	// or (state code) waits on a latent action; the result tells how it ended.

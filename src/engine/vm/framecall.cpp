@@ -4,15 +4,20 @@
 
 #include "vm/frame.h"
 
+#include "core/eventnames.h"
 #include "core/logger.h"
 #include "package/ufield.h"
 #include "package/uproperty.h"
 #include "vm/evalresult.h"
+#include "vm/evaluatorstate.h"
 #include "vm/expressionvalue.h"
 #include "vm/nativefunctions.h"
 #include "vm/scripterrors.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <unordered_set>
+#include <vector>
 
 namespace
 {
@@ -42,6 +47,8 @@ namespace
 		UObject* object;
 	};
 
+	using namespace Evaluator;
+
 	UProperty* ReturnProperty(UStruct* func)
 	{
 		for (UProperty* property : func->Properties)
@@ -51,133 +58,234 @@ namespace
 		}
 		return nullptr;
 	}
+
+	// DefaultForProperty, made inline for the kinds that own no data.
+	ExpressionValue DefaultOf(UProperty* property)
+	{
+		switch (property->ValueKind)
+		{
+		case ValueKind::Byte: return ExpressionValue::FromByte(0);
+		case ValueKind::Int: return ExpressionValue::FromInt(0);
+		case ValueKind::Bool: return ExpressionValue::FromBool(false);
+		case ValueKind::Float: return ExpressionValue::FromFloat(0.0f);
+		case ValueKind::Object: return ExpressionValue::FromObject(nullptr);
+		default: return ExpressionValue::DefaultForProperty(property);
+		}
+	}
+
+	// The fixed event id of each name, by the name's folded index, found once
+	// per name: -1 for a name that is no fixed event, -2 not yet looked up.
+	int32_t EventIdOf(const NameString& name)
+	{
+		static std::vector<int32_t> ids;
+		uint64_t index = uint64_t(uint32_t(name.FoldedIndex));
+		if (index >= ids.size())
+			ids.resize(std::max<uint64_t>(index + 1, ids.size() * 2), -2);
+		int32_t& id = ids[index];
+		if (id == -2)
+		{
+			int32_t found = 0;
+			id = FindEventIndex(name, found) ? found : -1;
+		}
+		return id;
+	}
+
+	// UObject::IsEventEnabledByName without a look-up of the name on every call.
+	bool EventEnabled(UObject* object, const NameString& name)
+	{
+		int32_t id = EventIdOf(name);
+		if (id >= 0)
+			return object->IsEventEnabled(id);
+		return object->DisabledEvents.empty() || !object->IsEventDisabled(name);
+	}
+
+	// False (after logging) when the call does not happen: no object, or the
+	// function's name is a disabled event of the object.
+	bool CallGoesAhead(UFunction* func, UObject* object)
+	{
+		if (!func)
+			RaiseScriptError("Call of a function that no package has loaded");
+		if (!object)
+		{
+			LogOnce(CurrentStatement, "Accessed None when calling " + func->Name.ToString());
+			return false;
+		}
+		return EventEnabled(object, func->Name);
+	}
+
+	// Runs a native on a value array at the top of the evaluator's value
+	// stack, from slot base: argCount argument values (copied there from copyFrom
+	// first when it is given), each parameter then set as the native expects
+	// it, and None values up to the count the native reads. The values above
+	// the arguments (and the copies) are dropped afterwards, so the stack is
+	// left as it was.
+	ExpressionValue RunNative(UFunction* func, UObject* object, size_t argCount, const ExpressionValue* copyFrom)
+	{
+		const int base = copyFrom ? ValueCount : ValueCount - int(argCount);
+		const int keep = copyFrom ? base : ValueCount;
+		Frame frame(Frame::NativeFrame{}, object, func);
+		FrameStackEntry entry(&frame);
+
+		ExpressionValue result;
+		try
+		{
+			if (!func->NativeArgs)
+				RaiseScriptError("Native function " + func->Name.ToString() + " has no native value array");
+			if (copyFrom)
+			{
+				for (size_t i = 0; i < argCount; i++)
+					PushValue(ExpressionValue(copyFrom[i]));
+			}
+
+			ExpressionValue* values = ValueSlots() + base;
+			size_t j = 0;
+			size_t returnSlot = SIZE_MAX;
+			for (UProperty* property : func->Properties)
+			{
+				uint32_t flags = property->PropertyFlags;
+				if ((flags & PropertyFlag::ReturnParm) && returnSlot == SIZE_MAX)
+					returnSlot = j;
+				if (!(flags & PropertyFlag::Parm))
+					continue;
+				if (j >= size_t(ValueCount - base))
+					PushNone();
+				if (flags & PropertyFlag::ReturnParm)
+				{
+					values[j] = DefaultOf(property);
+				}
+				else if (j < argCount && values[j].IsNone() && (flags & PropertyFlag::OutParm) && !(flags & PropertyFlag::OptionalParm))
+				{
+					values[j] = DefaultOf(property);
+				}
+				j++;
+			}
+			// Arguments beyond the parameters are not the native's.
+			for (size_t k = j; k < argCount; k++)
+				values[k].Reset();
+
+			// The declaring class files the natives registered by name.
+			NameString declaringClass;
+			const NativeThunk* thunk = nullptr;
+			const NativeFunc* native = nullptr;
+			if (func->NativeIndex != 0)
+			{
+				thunk = NativeFunctions::FindThunk(func->NativeIndex);
+				if (!thunk)
+					native = NativeFunctions::FindNative(func->NativeIndex);
+			}
+			else
+			{
+				declaringClass = func->NativeOwner ? func->NativeOwner->Name : NameString();
+				thunk = NativeFunctions::FindThunk(func->Name, declaringClass);
+				if (!thunk)
+					native = NativeFunctions::FindNative(func->Name, declaringClass);
+			}
+			if (!thunk && (!native || !*native))
+			{
+				declaringClass = func->NativeOwner ? func->NativeOwner->Name : NameString();
+				RaiseScriptError("Unknown native function " + declaringClass.ToString() + "." + func->Name.ToString());
+			}
+
+			uint64_t valueCount = std::max<uint64_t>(func->Properties.Count, thunk ? thunk->ValueCount : Frame::MinNativeValues);
+			while (uint64_t(ValueCount - base) < valueCount)
+				PushNone();
+
+			if (thunk)
+				thunk->Call(thunk->Function, object, values);
+			else
+				(*native)(object, values);
+
+			if (returnSlot != SIZE_MAX)
+			{
+				result = std::move(values[returnSlot]);
+				// The value must not refer into the native's values, which end here.
+				result.Detach();
+			}
+		}
+		catch (const std::exception& e)
+		{
+			LogMessage(std::string("Script error: ") + e.what());
+			result = ExpressionValue();
+			BreakState = 0;
+		}
+		catch (...)
+		{
+			LogMessage("Script error: Unknown error");
+			result = ExpressionValue();
+			BreakState = 0;
+		}
+		if (ValueCount > keep)
+			DropValues(ValueCount - keep);
+		return result;
+	}
+
+	ExpressionValue CallScript(UFunction* func, UObject* object, ExpressionValue* args, size_t argCount)
+	{
+		bool singular = (func->FunctionFlags & FunctionFlag::Singular) != 0;
+		if (singular && !SingularSet().insert(object).second)
+		{
+			UProperty* returnProperty = ReturnProperty(func);
+			return returnProperty ? ExpressionValue::DefaultForProperty(returnProperty) : ExpressionValue();
+		}
+		SingularScope singularScope(singular ? object : nullptr);
+
+		Frame frame(Frame::CallFrame{}, object, func);
+
+		size_t i = 0;
+		for (UProperty* property : func->Properties)
+		{
+			if (!(property->PropertyFlags & PropertyFlag::Parm))
+				continue;
+			ExpressionValue local = ExpressionValue::PropertyRef(frame.Locals, property);
+			if (i < argCount)
+				local.Store(args[i]);
+			else
+				local.Store(ExpressionValue::DefaultForProperty(property));
+			i++;
+		}
+
+		ExpressionValue result;
+		{
+			EvalResult run;
+			frame.Run(run);
+			result = std::move(run.Value);
+		}
+		result.Detach();
+
+		i = 0;
+		for (UProperty* property : func->Properties)
+		{
+			uint32_t flags = property->PropertyFlags;
+			if (Has(flags, PropertyFlag::Parm | PropertyFlag::OutParm) && i < argCount)
+				args[i].Store(ExpressionValue::PropertyRef(frame.Locals, property));
+			if ((flags & PropertyFlag::ReturnParm) && result.IsNone())
+				result = ExpressionValue::DefaultForProperty(property);
+			if (flags & PropertyFlag::Parm)
+				i++;
+		}
+		return result;
+	}
 }
 
 ExpressionValue Frame::Call(UFunction* func, UObject* object, ExpressionValue* args, size_t argCount)
 {
-	if (!func)
-		RaiseScriptError("Call of a function that no package has loaded");
-	if (!object)
-	{
-		LogOnce(CurrentStatement, "Accessed None when calling " + func->Name.ToString());
-		return ExpressionValue();
-	}
-	if (!object->IsEventEnabledByName(func->Name))
+	if (!CallGoesAhead(func, object))
 		return ExpressionValue();
 	if (func->FunctionFlags & FunctionFlag::Native)
-		return CallNative(func, object, args, argCount);
+		return RunNative(func, object, argCount, args);
+	return CallScript(func, object, args, argCount);
+}
 
-	bool singular = (func->FunctionFlags & FunctionFlag::Singular) != 0;
-	if (singular && !SingularSet().insert(object).second)
-	{
-		UProperty* returnProperty = ReturnProperty(func);
-		return returnProperty ? ExpressionValue::DefaultForProperty(returnProperty) : ExpressionValue();
-	}
-	SingularScope singularScope(singular ? object : nullptr);
-
-	Frame frame(CallFrame{}, object, func);
-
-	size_t i = 0;
-	for (UProperty* property : func->Properties)
-	{
-		if (!(property->PropertyFlags & PropertyFlag::Parm))
-			continue;
-		ExpressionValue local = ExpressionValue::PropertyRef(frame.Locals, property);
-		if (i < argCount)
-			local.Store(args[i]);
-		else
-			local.Store(ExpressionValue::DefaultForProperty(property));
-		i++;
-	}
-
-	ExpressionValue result;
-	{
-		EvalResult run;
-		frame.Run(run);
-		result = std::move(run.Value);
-	}
-	result.Detach();
-
-	i = 0;
-	for (UProperty* property : func->Properties)
-	{
-		uint32_t flags = property->PropertyFlags;
-		if (Has(flags, PropertyFlag::Parm | PropertyFlag::OutParm) && i < argCount)
-			args[i].Store(ExpressionValue::PropertyRef(frame.Locals, property));
-		if ((flags & PropertyFlag::ReturnParm) && result.IsNone())
-			result = ExpressionValue::DefaultForProperty(property);
-		if (flags & PropertyFlag::Parm)
-			i++;
-	}
-	return result;
+ExpressionValue Frame::CallWithStackArguments(UFunction* func, UObject* object, size_t argCount)
+{
+	if (!CallGoesAhead(func, object))
+		return ExpressionValue();
+	if (func->FunctionFlags & FunctionFlag::Native)
+		return RunNative(func, object, argCount, nullptr);
+	return CallScript(func, object, ValueSlots() + (ValueCount - int(argCount)), argCount);
 }
 
 ExpressionValue Frame::CallNative(UFunction* func, UObject* object, ExpressionValue* args, size_t argCount)
 {
-	Frame frame(CallFrame{}, object, func);
-	FrameStackEntry entry(&frame);
-	ExpressionValue* slots = static_cast<ExpressionValue*>(frame.Locals);
-
-	ExpressionValue result;
-	try
-	{
-		if (!slots || !func->NativeArgs)
-			RaiseScriptError("Native function " + func->Name.ToString() + " has no native value array");
-
-		size_t j = 0;
-		for (UProperty* property : func->Properties)
-		{
-			uint32_t flags = property->PropertyFlags;
-			if (!(flags & PropertyFlag::Parm))
-				continue;
-			if (flags & PropertyFlag::ReturnParm)
-				slots[j] = ExpressionValue::DefaultForProperty(property);
-			else if (j < argCount)
-			{
-				if (!args[j].IsNone() || !(flags & PropertyFlag::OutParm) || (flags & PropertyFlag::OptionalParm))
-					slots[j] = args[j];
-				else
-					slots[j] = ExpressionValue::DefaultForProperty(property);
-			}
-			j++;
-		}
-
-		// The declaring class files the natives registered by name.
-		NameString declaringClass = func->NativeOwner ? func->NativeOwner->Name : NameString();
-		const NativeFunc* native = nullptr;
-		if (func->NativeIndex != 0)
-			native = NativeFunctions::FindNative(func->NativeIndex);
-		else
-			native = NativeFunctions::FindNative(func->Name, declaringClass);
-		if (!native || !*native)
-			RaiseScriptError("Unknown native function " + declaringClass.ToString() + "." + func->Name.ToString());
-		(*native)(object, slots);
-
-		size_t slot = 0;
-		for (UProperty* property : func->Properties)
-		{
-			if (property->PropertyFlags & PropertyFlag::ReturnParm)
-			{
-				result = slots[slot];
-				break;
-			}
-			if (property->PropertyFlags & PropertyFlag::Parm)
-				slot++;
-		}
-		// The value must not refer into the native's frame, which ends here.
-		result.Detach();
-	}
-	catch (const std::exception& e)
-	{
-		LogMessage(std::string("Script error: ") + e.what());
-		result = ExpressionValue();
-		BreakState = 0;
-	}
-	catch (...)
-	{
-		LogMessage("Script error: Unknown error");
-		result = ExpressionValue();
-		BreakState = 0;
-	}
-	return result;
+	return RunNative(func, object, argCount, args);
 }

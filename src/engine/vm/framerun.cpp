@@ -125,7 +125,12 @@ void Frame::Run(EvalResult& result)
 		case EvalResultKind::Next:
 			break;
 		case EvalResultKind::Jump:
-			NextStatement = code.StatementIndexAt(result.JumpOffset);
+			// The target found when the code was read holds while the code that
+			// ran the statement is still the frame's.
+			if (result.JumpTarget != UnresolvedTarget && &code.Statements == list)
+				NextStatement = result.JumpTarget;
+			else
+				NextStatement = code.StatementIndexAt(result.JumpOffset);
 			break;
 		case EvalResultKind::Return:
 		{

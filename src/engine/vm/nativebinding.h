@@ -244,13 +244,59 @@ namespace NativeBinding
 		return NativeFunc(adapter);
 	}
 
-	// Interns the names (function first, then class) and enters the body; a
-	// clash raises and destroys the body.
+	// The direct entries: the same calls as the adapters, through a plain
+	// function that gets the engine function back from its generic pointer.
+	template<typename... Args>
+	void MemberThunk(NativeThunk::Generic generic, UObject* self, ExpressionValue* values)
+	{
+		CallMember(reinterpret_cast<void (*)(UObject*, Args...)>(generic), self, values, std::index_sequence_for<Args...>());
+	}
+
+	template<typename... Args>
+	void FreeThunk(NativeThunk::Generic generic, UObject*, ExpressionValue* values)
+	{
+		CallFree(reinterpret_cast<void (*)(Args...)>(generic), values, std::index_sequence_for<Args...>());
+	}
+
+	template<typename... Args>
+	NativeThunk MakeMemberThunk(void (*function)(UObject*, Args...))
+	{
+		return NativeThunk{ &MemberThunk<Args...>, reinterpret_cast<NativeThunk::Generic>(function), uint32_t(sizeof...(Args)) };
+	}
+
+	template<typename... Args>
+	NativeThunk MakeFreeThunk(void (*function)(Args...))
+	{
+		return NativeThunk{ &FreeThunk<Args...>, reinterpret_cast<NativeThunk::Generic>(function), uint32_t(sizeof...(Args)) };
+	}
+
+	// A hand-written body that is a plain function reads its values itself, up
+	// to the fourteen every native frame has.
+	inline void BodyThunk(NativeThunk::Generic generic, UObject* self, ExpressionValue* values)
+	{
+		reinterpret_cast<void (*)(UObject*, ExpressionValue*)>(generic)(self, values);
+	}
+
+	inline NativeThunk MakeBodyThunk(void (*body)(UObject*, ExpressionValue*))
+	{
+		return NativeThunk{ &BodyThunk, reinterpret_cast<NativeThunk::Generic>(body), 14 };
+	}
+
+	// Interns the names (function first, then class) and enters the body
+	// without a direct entry; a clash raises and destroys the body.
 	inline void Register(const std::string& className, const std::string& funcName, NativeFunc&& body, int32_t nativeIndex)
 	{
 		NameString function(funcName);
 		NameString cls(className);
 		NativeFunctions::RegisterNativeFunc(cls, function, nativeIndex, std::move(body));
+	}
+
+	// The same with the body's direct entry.
+	inline void Register(const std::string& className, const std::string& funcName, NativeFunc&& body, const NativeThunk& thunk, int32_t nativeIndex)
+	{
+		NameString function(funcName);
+		NameString cls(className);
+		NativeFunctions::RegisterNativeFunc(cls, function, nativeIndex, std::move(body), thunk);
 	}
 }
 
@@ -259,13 +305,13 @@ namespace NativeBinding
 		requires(sizeof...(Args) == N) \
 	void RegisterVMNativeFunc_##N(const std::string& className, const std::string& funcName, void (*function)(UObject*, Args...), int32_t nativeIndex) \
 	{ \
-		NativeBinding::Register(className, funcName, NativeBinding::MakeMemberAdapter(function), nativeIndex); \
+		NativeBinding::Register(className, funcName, NativeBinding::MakeMemberAdapter(function), NativeBinding::MakeMemberThunk(function), nativeIndex); \
 	} \
 	template<typename... Args> \
 		requires(sizeof...(Args) == N) \
 	void RegisterVMNativeFunc_##N(const std::string& className, const std::string& funcName, void (*function)(Args...), int32_t nativeIndex) \
 	{ \
-		NativeBinding::Register(className, funcName, NativeBinding::MakeFreeAdapter(function), nativeIndex); \
+		NativeBinding::Register(className, funcName, NativeBinding::MakeFreeAdapter(function), NativeBinding::MakeFreeThunk(function), nativeIndex); \
 	}
 
 QE_REGISTER_VM_NATIVE_FUNC(0)

@@ -24,6 +24,30 @@ namespace
 		static NativeMapType map;
 		return map;
 	}
+
+	// The direct entries, slot for slot and key for key beside the bodies.
+	Array<NativeThunk>& ThunkTable()
+	{
+		static Array<NativeThunk> table;
+		return table;
+	}
+
+	std::map<std::pair<NameString, NameString>, NativeThunk>& ThunkMap()
+	{
+		static std::map<std::pair<NameString, NameString>, NativeThunk> map;
+		return map;
+	}
+
+	// Keeps the thunk table as long as the native table.
+	void SetThunk(uint64_t slot, const NativeThunk& thunk)
+	{
+		Array<NativeThunk>& thunks = ThunkTable();
+		uint64_t count = MutableNativeTable().Count;
+		if (thunks.Count < count)
+			thunks.Resize(count);
+		if (slot < thunks.Count)
+			thunks[slot] = thunk;
+	}
 }
 
 namespace
@@ -42,6 +66,11 @@ void NativeFunctions::SetRegistrationObserver(RegistrationObserver observer)
 
 void NativeFunctions::RegisterNativeFunc(const NameString& className, const NameString& funcName, int32_t index, NativeFunc&& function)
 {
+	RegisterNativeFunc(className, funcName, index, std::move(function), NativeThunk());
+}
+
+void NativeFunctions::RegisterNativeFunc(const NameString& className, const NameString& funcName, int32_t index, NativeFunc&& function, const NativeThunk& thunk)
+{
 	// Taken over at once, so that it is destroyed on every way out where it is
 	// not entered.
 	NativeFunc body = std::move(function);
@@ -49,6 +78,10 @@ void NativeFunctions::RegisterNativeFunc(const NameString& className, const Name
 	if (index == 0)
 	{
 		MutableNativeMap()[{ funcName, className }] = std::move(body);
+		if (thunk)
+			ThunkMap()[{ funcName, className }] = thunk;
+		else
+			ThunkMap().erase({ funcName, className });
 		if (Observer())
 			Observer()(className, funcName, index);
 		return;
@@ -68,6 +101,7 @@ void NativeFunctions::RegisterNativeFunc(const NameString& className, const Name
 			", which was already assigned to a different native function.");
 	}
 	table[slot] = std::move(body);
+	SetThunk(slot, thunk);
 	if (Observer())
 		Observer()(className, funcName, index);
 }
@@ -89,11 +123,31 @@ const NativeFunc* NativeFunctions::FindNative(const NameString& funcName, const 
 	return &it->second;
 }
 
+const NativeThunk* NativeFunctions::FindThunk(int32_t index)
+{
+	const Array<NativeThunk>& thunks = ThunkTable();
+	if (index < 0 || uint64_t(index) >= thunks.Count || !thunks[uint64_t(index)] || !MutableNativeTable()[uint64_t(index)])
+		return nullptr;
+	return &thunks[uint64_t(index)];
+}
+
+const NativeThunk* NativeFunctions::FindThunk(const NameString& funcName, const NameString& className)
+{
+	const auto& map = ThunkMap();
+	auto it = map.find({ funcName, className });
+	if (it == map.end() || !FindNative(funcName, className))
+		return nullptr;
+	return &it->second;
+}
+
 void NativeFunctions::ReplaceNative(int32_t index, const std::function<void()>& registration)
 {
 	Array<NativeFunc>& table = MutableNativeTable();
 	if (index >= 0 && uint64_t(index) < table.Count)
+	{
 		table[uint64_t(index)] = nullptr;
+		SetThunk(uint64_t(index), NativeThunk());
+	}
 	registration();
 }
 
@@ -113,6 +167,8 @@ void NativeFunctions::ClearNativeTables()
 	// grows the table from nothing again.
 	MutableNativeTable() = Array<NativeFunc>();
 	MutableNativeMap().clear();
+	ThunkTable() = Array<NativeThunk>();
+	ThunkMap().clear();
 }
 
 void NativeFunctions::RegisterFunctionByIndex(UFunction* function)

@@ -18,6 +18,21 @@ class UObject;
 // through those values.
 using NativeFunc = std::function<void(UObject*, ExpressionValue*)>;
 
+// The direct entry of a native made by the typed binding: a plain function
+// that converts the values and calls the engine function it was registered
+// with (Function, cast back to its own type inside), and the number of values
+// it reads. The script machine calls it in place of the NativeFunc that
+// wraps the same function; an empty entry (Call null) has none.
+struct NativeThunk
+{
+	using Generic = void (*)();
+	void (*Call)(Generic function, UObject* self, ExpressionValue* values) = nullptr;
+	Generic Function = nullptr;
+	uint32_t ValueCount = 0;
+
+	explicit operator bool() const { return Call != nullptr; }
+};
+
 // The process-wide registry of native functions: the engine's native bodies
 // by native index and, for natives without an index, by function and class
 // name; the loaded native functions by native index; and the latent-action
@@ -38,6 +53,9 @@ public:
 	// native function.", and a negative index raises too. The body is consumed
 	// in every case (destroyed when it is not entered).
 	static void RegisterNativeFunc(const NameString& className, const NameString& funcName, int32_t index, NativeFunc&& function);
+	// The same with the direct entry of a typed native, filed beside the body
+	// and removed with it.
+	static void RegisterNativeFunc(const NameString& className, const NameString& funcName, int32_t index, NativeFunc&& function, const NativeThunk& thunk);
 
 	// Told of every native that RegisterNativeFunc enters (class name, function
 	// name, index), after it is entered; for tests and tools that list what the
@@ -51,6 +69,10 @@ public:
 	// The body registered with index 0 for the pair; null when there is none.
 	// Never adds an entry.
 	static const NativeFunc* FindNative(const NameString& funcName, const NameString& className);
+	// The direct entries filed with those bodies; null when the body has none
+	// (or there is no body).
+	static const NativeThunk* FindThunk(int32_t index);
+	static const NativeThunk* FindThunk(const NameString& funcName, const NameString& className);
 
 	// For the story titles' own natives: empties the slot of the index (when
 	// it lies inside the table; nothing otherwise), then runs the registration,

@@ -1,0 +1,213 @@
+// ctest-labels: gamedata
+// Real script code of Engine.u run through the machine many times over: the
+// URL option functions of Engine.GameInfo (GetIntOption, ParseOption,
+// HasOption, GrabOption and GetKeyValue), which loop, call each other with out
+// parameters and call natives with optional parameters. The expected results
+// are those the machine gave before its calls were made faster, checked by
+// hand against the script text.
+
+#include "core/logger.h"
+#include "package/ufield.h"
+#include "package/package.h"
+#include "vm/evaluatorstate.h"
+#include "vm/expressionvalue.h"
+#include "vm/frame.h"
+#include "vm/nativebinding.h"
+
+#include "gamedata.h"
+#include "realgame.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <memory>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace
+{
+	std::string Lower(std::string s)
+	{
+		std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return char(std::tolower(c)); });
+		return s;
+	}
+
+	// The Object natives these functions call, bound at their real indices.
+	void EqualEqual(const std::string& a, const std::string& b, BitfieldBool& r) { r = a == b; }
+	void NotEqual(const std::string& a, const std::string& b, BitfieldBool& r) { r = a != b; }
+	void ComplementEqual(const std::string& a, const std::string& b, BitfieldBool& r) { r = Lower(a) == Lower(b); }
+	void GreaterEqual(int32_t a, int32_t b, BitfieldBool& r) { r = a >= b; }
+	void Add(int32_t a, int32_t b, int32_t& r) { r = int32_t(uint32_t(a) + uint32_t(b)); }
+	void At(const std::string& a, const std::string& b, std::string& r) { r = a + " " + b; }
+	void InStr(const std::string& s, const std::string& t, int32_t& r)
+	{
+		size_t at = s.find(t);
+		r = at == std::string::npos ? -1 : int32_t(at);
+	}
+	void Left(const std::string& s, int32_t n, std::string& r) { r = s.substr(0, size_t(std::clamp<int64_t>(n, 0, int64_t(s.size())))); }
+	void Mid(const std::string& s, int32_t start, std::optional<int32_t> count, std::string& r)
+	{
+		int64_t from = std::clamp<int64_t>(start, 0, int64_t(s.size()));
+		int64_t length = count ? std::clamp<int64_t>(*count, 0, int64_t(s.size()) - from) : int64_t(s.size()) - from;
+		r = s.substr(size_t(from), size_t(length));
+	}
+	void Log(const std::string& text, std::optional<NameString>) { LogMessage(text); }
+
+	struct LoadedEngine
+	{
+		std::unique_ptr<enginetest::RealGame> Real;
+		UClass* GameInfo = nullptr;
+	};
+	LoadedEngine* Engine = nullptr;
+
+	ExpressionValue Text(const std::string& text) { return ExpressionValue::FromString(std::string(text)); }
+
+	class ScriptCallsReal : public ::testing::Test
+	{
+	protected:
+		static void SetUpTestSuite()
+		{
+			std::unique_ptr<enginetest::RealGame> real = enginetest::RealGame::FromGameData();
+			if (!real)
+				return;
+			Engine = new LoadedEngine;
+			Engine->Real = std::move(real);
+			PackageManager& manager = Engine->Real->Start();
+			UClass* object = manager.GetPackage(NameString("Core"), NameString())->GetUClass("Object");
+			auto index = [&](const char* name) {
+				UFunction* function = object->ClassFunctions[NameString(name)];
+				return function ? int32_t(function->NativeIndex) : 0;
+			};
+			RegisterVMNativeFunc_3("Object", "EqualEqual_StrStr", &EqualEqual, index("EqualEqual_StrStr"));
+			RegisterVMNativeFunc_3("Object", "NotEqual_StrStr", &NotEqual, index("NotEqual_StrStr"));
+			RegisterVMNativeFunc_3("Object", "ComplementEqual_StrStr", &ComplementEqual, index("ComplementEqual_StrStr"));
+			RegisterVMNativeFunc_3("Object", "GreaterEqual_IntInt", &GreaterEqual, index("GreaterEqual_IntInt"));
+			RegisterVMNativeFunc_3("Object", "Add_IntInt", &Add, index("Add_IntInt"));
+			RegisterVMNativeFunc_3("Object", "At_StrStr", &At, index("At_StrStr"));
+			RegisterVMNativeFunc_3("Object", "InStr", &InStr, index("InStr"));
+			RegisterVMNativeFunc_3("Object", "Left", &Left, index("Left"));
+			RegisterVMNativeFunc_4("Object", "Mid", &Mid, index("Mid"));
+			RegisterVMNativeFunc_2("Object", "Log", &Log, index("Log"));
+			Engine->GameInfo = manager.GetPackage(NameString("Engine"), NameString())->GetUClass("GameInfo");
+		}
+
+		void SetUp() override
+		{
+			if (!Engine)
+				QE_GAMEDATA_UNAVAILABLE();
+			ASSERT_NE(Engine->GameInfo, nullptr);
+		}
+
+		// Runs the function on the values; out parameters are written back into them.
+		static ExpressionValue Call(const char* name, std::vector<ExpressionValue>& args)
+		{
+			UFunction* function = Engine->GameInfo->ClassFunctions[NameString(name)];
+			if (!function)
+			{
+				ADD_FAILURE() << "GameInfo." << name << " not found";
+				return ExpressionValue();
+			}
+			return Frame::Call(function, Engine->GameInfo, args.data(), args.size());
+		}
+
+		static ExpressionValue Call(const char* name, std::vector<ExpressionValue>&& args) { return Call(name, args); }
+
+		// The machine is back where it started, and no call ran into an error.
+		static void ExpectCleanMachine()
+		{
+			for (const LogMessageLine& line : Logger::Instance().GetLines())
+				EXPECT_EQ(line.Text.find("Script error"), std::string::npos) << line.Text;
+			EXPECT_EQ(FrameStack.Count, 0u);
+			EXPECT_EQ(Evaluator::NodeCount, 0);
+			EXPECT_EQ(Evaluator::ValueCount, 0);
+			EXPECT_EQ(Evaluator::ContextCount, 0);
+			EXPECT_EQ(ScriptDepth, 0);
+		}
+	};
+
+	const char* const LongUrl = "?Name=Player?Class=Botpack.TMale1?team=1?Skin=Soldier.Blkt?Face=?Voice=Botpack.Male1?OverrideClass=?Listen?Skill=3";
+
+	// Every option of the long URL through GetIntOption, ParseOption and
+	// HasOption, repeated so that the calls run many times over in one go.
+	TEST_F(ScriptCallsReal, OptionFunctionsGiveTheSameResultsEveryTime)
+	{
+		struct Case
+		{
+			const char* Key;
+			const char* Parsed; // ParseOption
+			bool Has;			// HasOption
+			int32_t Int;		// GetIntOption with 77 as the current value (kept for an empty value)
+		};
+		const Case cases[] = {
+			{ "Name", "Player", true, 0 },
+			{ "CLASS", "Botpack.TMale1", true, 0 },
+			{ "Team", "1", true, 1 },
+			{ "skin", "Soldier.Blkt", true, 0 },
+			{ "Face", "", true, 77 },
+			{ "Voice", "Botpack.Male1", true, 0 },
+			{ "OverrideClass", "", true, 77 },
+			{ "Listen", "", true, 77 },
+			{ "Skill", "3", true, 3 },
+			{ "Missing", "", false, 77 },
+			{ "", "", false, 77 },
+		};
+		int checked = 0;
+		{
+			for (int round = 0; round < 20; round++)
+			{
+				for (const Case& c : cases)
+				{
+					SCOPED_TRACE(c.Key);
+					ExpressionValue parsed = Call("ParseOption", { Text(LongUrl), Text(c.Key) });
+					ASSERT_EQ(parsed.GetType(), ExpressionValueType::String);
+					EXPECT_EQ(parsed.ToString(), c.Parsed);
+					EXPECT_EQ(Call("HasOption", { Text(LongUrl), Text(c.Key) }).ToBool(), c.Has);
+					ExpressionValue number = Call("GetIntOption", { Text(LongUrl), Text(c.Key), ExpressionValue::FromInt(77) });
+					ASSERT_EQ(number.GetType(), ExpressionValueType::Int);
+					EXPECT_EQ(number.ToInt(), c.Int);
+					checked += 3;
+				}
+			}
+		}
+		EXPECT_EQ(checked, 20 * 11 * 3);
+		ExpectCleanMachine();
+	}
+
+	// GrabOption takes the options off a URL one by one through its two out
+	// parameters, and GetKeyValue splits each: the options come out in order
+	// and the URL ends empty.
+	TEST_F(ScriptCallsReal, OutParametersWalkAUrlToItsEnd)
+	{
+		const std::pair<std::string, std::string> expected[] = {
+			{ "Name", "Player" },
+			{ "Class", "Botpack.TMale1" },
+			{ "team", "1" },
+			{ "Skin", "Soldier.Blkt" },
+			{ "Face", "" },
+			{ "Voice", "Botpack.Male1" },
+			{ "OverrideClass", "" },
+			{ "Listen", "" },
+			{ "Skill", "3" },
+		};
+		std::vector<std::pair<std::string, std::string>> found;
+		{
+			std::vector<ExpressionValue> grab = { Text(LongUrl), Text("") };
+			for (int guard = 0; guard < 20 && Call("GrabOption", grab).ToBool(); guard++)
+			{
+				std::vector<ExpressionValue> split = { grab[1], Text("stale"), Text("stale") };
+				Call("GetKeyValue", split);
+				found.emplace_back(split[1].ToString(), split[2].ToString());
+			}
+			EXPECT_EQ(grab[0].ToString(), "");
+		}
+		ASSERT_EQ(found.size(), std::size(expected));
+		for (size_t i = 0; i < found.size(); i++)
+		{
+			EXPECT_EQ(found[i].first, expected[i].first) << i;
+			EXPECT_EQ(found[i].second, expected[i].second) << i;
+		}
+		ExpectCleanMachine();
+	}
+}
