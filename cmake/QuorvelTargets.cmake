@@ -53,6 +53,11 @@ function(qe_add_tests role)
     # the sanitizer's options, a library function it stands in for) says so
     # with a line "// ctest-program: own" and is linked alone.
     file(STRINGS ${_file} _own REGEX "^// ctest-program: own")
+    file(STRINGS ${_file} _replaces REGEX "^(\\[\\[.*\\]\\] *)?void\\*? *operator (new|delete)|^extern \"C\" .*\\)$")
+    if(_replaces AND NOT _own)
+      message(FATAL_ERROR "${_file} replaces a function for its whole program (${_replaces}): "
+        "start it with the line \"// ctest-program: own\"")
+    endif()
     if(_own)
       add_executable(${_target} ${_file})
       target_link_libraries(${_target} PRIVATE ${ARG_LIBS} qe_test_support qe_test_main GTest::gtest)
