@@ -22,9 +22,22 @@ if(QE_USE_LLD AND NOT QE_FUZZ)
   endif()
 endif()
 
+# Both builds keep line tables only (-g1): native call stacks need no more
+# than function names and source lines (core/debugsymbols_libdw.*), and the
+# engine's sources compile in a sixth less time. QE_FULL_DEBUG_INFO=ON brings
+# back full debug information (variables and types) for a debugger.
+option(QE_FULL_DEBUG_INFO "Full debug information in the engine's libraries" OFF)
+if(NOT QE_FULL_DEBUG_INFO)
+  foreach(_lang C CXX)
+    foreach(_config RELWITHDEBINFO DEBUG)
+      string(REGEX REPLACE "(^| )-g( |$)" "\\1-g1\\2" CMAKE_${_lang}_FLAGS_${_config} "${CMAKE_${_lang}_FLAGS_${_config}}")
+    endforeach()
+  endforeach()
+endif()
+
 # The sanitizer build optimises at -O1, the level the sanitizers are made
-# for, and keeps line tables only: its call stacks keep their frames, names
-# and lines, and its instrumented code compiles in two thirds of the time.
+# for: its call stacks keep their frames, names and lines, and its
+# instrumented code compiles in two thirds of the time.
 # There the tests' own code is checked by AddressSanitizer alone: the
 # undefined-behaviour checks guard the engine's code, and in the test files
 # they doubled the compile time.
@@ -32,7 +45,6 @@ if(QE_SANITIZE)
   foreach(_lang C CXX)
     foreach(_config RELWITHDEBINFO RELEASE)
       string(REGEX REPLACE "-O[23s]" "-O1" CMAKE_${_lang}_FLAGS_${_config} "${CMAKE_${_lang}_FLAGS_${_config}}")
-      string(REGEX REPLACE "(^| )-g( |$)" "\\1-g1\\2" CMAKE_${_lang}_FLAGS_${_config} "${CMAKE_${_lang}_FLAGS_${_config}}")
     endforeach()
   endforeach()
   list(APPEND QE_TEST_CODE_FLAGS -fno-sanitize=undefined)

@@ -23,16 +23,51 @@ endfunction()
 # Every <capability>_test.cpp beside the calling CMakeLists.txt becomes the
 # CTest test <role>.<capability>. A line "// ctest-labels: a b" in the file adds
 # labels; every test is labelled "unit" unless it names "gamedata" or "display".
+#
+# All test files of a role link into one program, test_<role>: one link per
+# area instead of one per file. Each file compiles as the object library
+# test_<role>_<capability>, so what a single file needs is added to that
+# target as before (target_link_libraries, target_include_directories,
+# target_compile_definitions, add_dependencies); its libraries reach the
+# role's program. The CTest test runs the program on the tests of its own file
+# (--qe_test_file, tests/support/testmain.cpp), so each file's tests still run
+# in a process of their own. Two files of one program must not define the
+# same test or the same external name: helpers that only one file uses go
+# into an anonymous namespace. A file that changes its whole process keeps a
+# program of its own (see "ctest-program" below).
 function(qe_add_tests role)
   cmake_parse_arguments(ARG "" "" "LIBS" ${ARGN})
   file(GLOB _tests ${CMAKE_CURRENT_SOURCE_DIR}/*_test.cpp)
+  set(_program test_${role})
+  string(REPLACE "/" "_" _program ${_program})
+  add_executable(${_program})
+  target_link_libraries(${_program} PRIVATE ${ARG_LIBS} qe_test_support qe_test_main GTest::gtest)
+  qe_set_warnings(${_program})
   foreach(_file IN LISTS _tests)
     get_filename_component(_base ${_file} NAME_WE)
+    get_filename_component(_filename ${_file} NAME)
     string(REGEX REPLACE "_test$" "" _capability ${_base})
     set(_target test_${role}_${_capability})
     string(REPLACE "/" "_" _target ${_target})
-    add_executable(${_target} ${_file})
-    target_link_libraries(${_target} PRIVATE ${ARG_LIBS} qe_test_support qe_test_main GTest::gtest)
+    # A file that replaces something for its whole process (operator new,
+    # the sanitizer's options, a library function it stands in for) says so
+    # with a line "// ctest-program: own" and is linked alone.
+    file(STRINGS ${_file} _own REGEX "^// ctest-program: own")
+    file(STRINGS ${_file} _replaces REGEX "^(\\[\\[.*\\]\\] *)?void\\*? *operator (new|delete)|^extern \"C\" .*\\)$")
+    if(_replaces AND NOT _own)
+      message(FATAL_ERROR "${_file} replaces a function for its whole program (${_replaces}): "
+        "start it with the line \"// ctest-program: own\"")
+    endif()
+    if(_own)
+      add_executable(${_target} ${_file})
+      target_link_libraries(${_target} PRIVATE ${ARG_LIBS} qe_test_support qe_test_main GTest::gtest)
+      set(_runs ${_target})
+    else()
+      add_library(${_target} OBJECT ${_file})
+      target_link_libraries(${_target} PRIVATE ${ARG_LIBS} qe_test_support GTest::gtest)
+      target_link_libraries(${_program} PRIVATE ${_target})
+      set(_runs ${_program})
+    endif()
     qe_set_warnings(${_target})
     target_compile_options(${_target} PRIVATE ${QE_TEST_CODE_FLAGS})
     if(TARGET qe_test_pch)
@@ -50,11 +85,12 @@ function(qe_add_tests role)
       string(REPLACE " " ";" _line "${_line}")
       list(APPEND _labels ${_line})
     endforeach()
+    set(_run $<TARGET_FILE:${_runs}> --qe_test_file=${_filename})
     if("display" IN_LIST _labels)
       # Windows open on a virtual X server of their own.
-      add_test(NAME ${_name} COMMAND xvfb-run -a -s "-screen 0 1920x1080x24" $<TARGET_FILE:${_target}>)
+      add_test(NAME ${_name} COMMAND xvfb-run -a -s "-screen 0 1920x1080x24" ${_run})
     else()
-      add_test(NAME ${_name} COMMAND ${_target})
+      add_test(NAME ${_name} COMMAND ${_run})
     endif()
     if(NOT "gamedata" IN_LIST _labels AND NOT "display" IN_LIST _labels)
       list(APPEND _labels unit)

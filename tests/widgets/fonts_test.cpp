@@ -1413,7 +1413,7 @@ namespace
 	};
 }
 
-TEST(CanvasText, WordWidthIsTheSumOfRoundedAdvances)
+TEST(FontsCanvasText, WordWidthIsTheSumOfRoundedAdvances)
 {
 	REQUIRE_FONT(DejaVuSans);
 	std::vector<uint8_t> dejavu = ReadFile(DejaVuSans);

@@ -1,4 +1,5 @@
 // ctest-labels: display
+// ctest-program: own (it stands in for SDL_GL_SetSwapInterval in the whole program)
 // The OpenGL context of a window on a virtual X server (Mesa's llvmpipe):
 // the version and profile asked for, drawing and reading back through
 // functions looked up by name, one context per window, the errors of a window

@@ -1,3 +1,4 @@
+// ctest-program: own (it configures OpenAL Soft for the whole program before its first device)
 // The OpenAL device on OpenAL Soft's silent output with eight sources: the
 // channels it makes, the checks of its slots, what it sends to each source
 // and to the listener, and the life of the sounds' buffers.

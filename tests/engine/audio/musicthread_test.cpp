@@ -1,3 +1,4 @@
+// ctest-program: own (it configures OpenAL Soft for the whole program before its first device)
 // The music thread of the OpenAL device on OpenAL Soft's silent output, with
 // its waits replaced so that a second of back-off costs nothing; and the
 // device's following of the default output through a table of fake ALC calls

@@ -1,3 +1,4 @@
+// ctest-program: own (it configures OpenAL Soft for the whole program before its first device)
 // What the OpenAL device really plays: OpenAL Soft's wave-file output
 // captures the mix in real time, and the capture's spectrum is measured with
 // a Goertzel sweep.

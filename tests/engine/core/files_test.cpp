@@ -394,5 +394,6 @@ TEST(Files, ExeFolderHoldsThisProgram)
 	std::string folder = Directory::ExeFolder();
 	ASSERT_FALSE(folder.empty());
 	EXPECT_EQ(folder.back(), '/');
-	EXPECT_TRUE(fs::is_regular_file(folder + "test_core_files")) << folder;
+	std::string program = fs::read_symlink("/proc/self/exe").filename().string();
+	EXPECT_TRUE(fs::is_regular_file(folder + program)) << folder << program;
 }

@@ -1,3 +1,4 @@
+// ctest-program: own (it replaces operator new for the whole program)
 #include "core/namestring.h"
 
 #include <gtest/gtest.h>

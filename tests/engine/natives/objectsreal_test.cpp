@@ -42,7 +42,7 @@ namespace
 	};
 	LoadedGame* Game = nullptr;
 
-	class ObjectNativesReal : public ::testing::Test
+	class ObjectsReal : public ::testing::Test
 	{
 	protected:
 		static void SetUpTestSuite()
@@ -98,7 +98,7 @@ namespace
 		}
 	};
 
-	TEST_F(ObjectNativesReal, TheRealDeclarationsReachTheRegisteredNatives)
+	TEST_F(ObjectsReal, TheRealDeclarationsReachTheRegisteredNatives)
 	{
 		const char* names[] = {
 			"ClassIsChildOf", "Disable", "DynamicLoadObject", "Enable", "EqualEqual_ObjectObject", "GetEnum", "GetStateName",
@@ -120,7 +120,7 @@ namespace
 		EXPECT_FALSE(AnyContains(log.Texts(), "Script error")) << log.Texts().front();
 	}
 
-	TEST_F(ObjectNativesReal, DynamicLoadObjectFindsATextureByEverySpelling)
+	TEST_F(ObjectsReal, DynamicLoadObjectFindsATextureByEverySpelling)
 	{
 		UClass* texture = Class("Engine.Texture");
 		LoggedLines log;
@@ -143,7 +143,7 @@ namespace
 		EXPECT_EQ(wrong.Texts(), std::vector<std::string>({ "Object.DynamicLoadObject: could not load 'Engine.DefaultTexture': package Engine has no Sound named DefaultTexture" }));
 	}
 
-	TEST_F(ObjectNativesReal, AMissingPackageIsToldWithItsFoldersOnce)
+	TEST_F(ObjectsReal, AMissingPackageIsToldWithItsFoldersOnce)
 	{
 		UClass* texture = Class("Engine.Texture");
 		LoggedLines first;
@@ -164,7 +164,7 @@ namespace
 		EXPECT_EQ(second.Texts(), std::vector<std::string>({ "Object.DynamicLoadObject: could not load 'QeMissingTextures.Stone': Could not find package 'QeMissingTextures'." }));
 	}
 
-	TEST_F(ObjectNativesReal, LocalizeGivesTheTextOfEngineInt)
+	TEST_F(ObjectsReal, LocalizeGivesTheTextOfEngineInt)
 	{
 		std::string file = qetest::ReadFileBytes(Game->Real->SystemFolder() / "Engine.int");
 		struct Case
@@ -192,7 +192,7 @@ namespace
 		EXPECT_EQ(Call("Localize", Game->Object, { EV::FromString("Errors"), EV::FromString("NetOpen"), EV::FromString("../System/Engine") }).ToString(), "");
 	}
 
-	TEST_F(ObjectNativesReal, SaveConfigWritesTheClassDefaultsIntoTheIni)
+	TEST_F(ObjectsReal, SaveConfigWritesTheClassDefaultsIntoTheIni)
 	{
 		UClass* gameInfo = Class("Engine.GameInfo");
 		ASSERT_TRUE(gameInfo->ClassFlags & ClassFlag::Config);

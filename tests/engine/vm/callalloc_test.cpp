@@ -1,3 +1,4 @@
+// ctest-program: own (it replaces operator new for the whole program)
 // A script call of a function with int and float parameters makes no heap
 // allocation: its locals come from the call-locals area, its frame lives on
 // the native stack and its values are inline. Counted by replacing the global

@@ -1,3 +1,4 @@
+// ctest-program: own (it replaces operator new for the whole program)
 // The typed native binding: how the values of a native's frame become the
 // parameters of an engine function, and how out parameters write back.
 
