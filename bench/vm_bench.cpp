@@ -8,6 +8,7 @@
 #include "vm/nativebinding.h"
 #include "vm/scriptruntime.h"
 
+#include "optionnatives.h"
 #include "realgame.h"
 #include "scriptfixture.h"
 
@@ -135,33 +136,6 @@ namespace
 	}
 	BENCHMARK(BM_ScriptCall)->Unit(benchmark::kMicrosecond);
 
-	// The string and int natives that GameInfo's option functions call, bound
-	// here at their indices in the real Core.Object.
-	std::string Lower(std::string s)
-	{
-		std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return char(std::tolower(c)); });
-		return s;
-	}
-	void EqualEqualStr(const std::string& a, const std::string& b, BitfieldBool& r) { r = a == b; }
-	void NotEqualStr(const std::string& a, const std::string& b, BitfieldBool& r) { r = a != b; }
-	void ComplementEqualStr(const std::string& a, const std::string& b, BitfieldBool& r) { r = Lower(a) == Lower(b); }
-	void GreaterEqualInt(int32_t a, int32_t b, BitfieldBool& r) { r = a >= b; }
-	void AddInt(int32_t a, int32_t b, int32_t& r) { r = int32_t(uint32_t(a) + uint32_t(b)); }
-	void AtStr(const std::string& a, const std::string& b, std::string& r) { r = a + " " + b; }
-	void InStr(const std::string& s, const std::string& t, int32_t& r)
-	{
-		size_t at = s.find(t);
-		r = at == std::string::npos ? -1 : int32_t(at);
-	}
-	void LeftStr(const std::string& s, int32_t n, std::string& r) { r = s.substr(0, size_t(std::clamp<int64_t>(n, 0, int64_t(s.size())))); }
-	void MidStr(const std::string& s, int32_t start, std::optional<int32_t> count, std::string& r)
-	{
-		int64_t from = std::clamp<int64_t>(start, 0, int64_t(s.size()));
-		int64_t length = count ? std::clamp<int64_t>(*count, 0, int64_t(s.size()) - from) : int64_t(s.size()) - from;
-		r = s.substr(size_t(from), size_t(length));
-	}
-	void LogText(const std::string& text, std::optional<NameString>) { LogMessage(text); }
-
 	struct RealEngine
 	{
 		std::unique_ptr<enginetest::RealGame> Game;
@@ -207,21 +181,7 @@ namespace
 		// other benchmarks replace them with their own).
 		NativeFunctions::ClearNativeTables();
 		NativeFunctions::FunctionTable() = engine->Functions;
-		UClass* object = engine->Object;
-		auto index = [&](const char* name) {
-			UFunction* function = object ? object->ClassFunctions[NameString(name)] : nullptr;
-			return function ? int32_t(function->NativeIndex) : 0;
-		};
-		RegisterVMNativeFunc_3("Object", "EqualEqual_StrStr", &EqualEqualStr, index("EqualEqual_StrStr"));
-		RegisterVMNativeFunc_3("Object", "NotEqual_StrStr", &NotEqualStr, index("NotEqual_StrStr"));
-		RegisterVMNativeFunc_3("Object", "ComplementEqual_StrStr", &ComplementEqualStr, index("ComplementEqual_StrStr"));
-		RegisterVMNativeFunc_3("Object", "GreaterEqual_IntInt", &GreaterEqualInt, index("GreaterEqual_IntInt"));
-		RegisterVMNativeFunc_3("Object", "Add_IntInt", &AddInt, index("Add_IntInt"));
-		RegisterVMNativeFunc_3("Object", "At_StrStr", &AtStr, index("At_StrStr"));
-		RegisterVMNativeFunc_3("Object", "InStr", &InStr, index("InStr"));
-		RegisterVMNativeFunc_3("Object", "Left", &LeftStr, index("Left"));
-		RegisterVMNativeFunc_4("Object", "Mid", &MidStr, index("Mid"));
-		RegisterVMNativeFunc_2("Object", "Log", &LogText, index("Log"));
+		enginetest::BindOptionNatives(engine->Object);
 
 		const std::string url = "?Name=Player?Class=Botpack.TMale1?Team=1?Skin=Soldier?Face=Blake?Voice=Male1?Skill=3";
 		ExpressionValue args[3] = { ExpressionValue::FromString(std::string(url)), ExpressionValue::FromString("Skill"), ExpressionValue::FromInt(0) };

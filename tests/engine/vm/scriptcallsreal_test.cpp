@@ -15,6 +15,7 @@
 #include "vm/nativebinding.h"
 
 #include "gamedata.h"
+#include "optionnatives.h"
 #include "realgame.h"
 
 #include <gtest/gtest.h>
@@ -28,33 +29,6 @@
 
 namespace
 {
-	std::string Lower(std::string s)
-	{
-		std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return char(std::tolower(c)); });
-		return s;
-	}
-
-	// The Object natives these functions call, bound at their real indices.
-	void EqualEqual(const std::string& a, const std::string& b, BitfieldBool& r) { r = a == b; }
-	void NotEqual(const std::string& a, const std::string& b, BitfieldBool& r) { r = a != b; }
-	void ComplementEqual(const std::string& a, const std::string& b, BitfieldBool& r) { r = Lower(a) == Lower(b); }
-	void GreaterEqual(int32_t a, int32_t b, BitfieldBool& r) { r = a >= b; }
-	void Add(int32_t a, int32_t b, int32_t& r) { r = int32_t(uint32_t(a) + uint32_t(b)); }
-	void At(const std::string& a, const std::string& b, std::string& r) { r = a + " " + b; }
-	void InStr(const std::string& s, const std::string& t, int32_t& r)
-	{
-		size_t at = s.find(t);
-		r = at == std::string::npos ? -1 : int32_t(at);
-	}
-	void Left(const std::string& s, int32_t n, std::string& r) { r = s.substr(0, size_t(std::clamp<int64_t>(n, 0, int64_t(s.size())))); }
-	void Mid(const std::string& s, int32_t start, std::optional<int32_t> count, std::string& r)
-	{
-		int64_t from = std::clamp<int64_t>(start, 0, int64_t(s.size()));
-		int64_t length = count ? std::clamp<int64_t>(*count, 0, int64_t(s.size()) - from) : int64_t(s.size()) - from;
-		r = s.substr(size_t(from), size_t(length));
-	}
-	void Log(const std::string& text, std::optional<NameString>) { LogMessage(text); }
-
 	struct LoadedEngine
 	{
 		std::unique_ptr<enginetest::RealGame> Real;
@@ -75,21 +49,7 @@ namespace
 			Engine = new LoadedEngine;
 			Engine->Real = std::move(real);
 			PackageManager& manager = Engine->Real->Start();
-			UClass* object = manager.GetPackage(NameString("Core"), NameString())->GetUClass("Object");
-			auto index = [&](const char* name) {
-				UFunction* function = object->ClassFunctions[NameString(name)];
-				return function ? int32_t(function->NativeIndex) : 0;
-			};
-			RegisterVMNativeFunc_3("Object", "EqualEqual_StrStr", &EqualEqual, index("EqualEqual_StrStr"));
-			RegisterVMNativeFunc_3("Object", "NotEqual_StrStr", &NotEqual, index("NotEqual_StrStr"));
-			RegisterVMNativeFunc_3("Object", "ComplementEqual_StrStr", &ComplementEqual, index("ComplementEqual_StrStr"));
-			RegisterVMNativeFunc_3("Object", "GreaterEqual_IntInt", &GreaterEqual, index("GreaterEqual_IntInt"));
-			RegisterVMNativeFunc_3("Object", "Add_IntInt", &Add, index("Add_IntInt"));
-			RegisterVMNativeFunc_3("Object", "At_StrStr", &At, index("At_StrStr"));
-			RegisterVMNativeFunc_3("Object", "InStr", &InStr, index("InStr"));
-			RegisterVMNativeFunc_3("Object", "Left", &Left, index("Left"));
-			RegisterVMNativeFunc_4("Object", "Mid", &Mid, index("Mid"));
-			RegisterVMNativeFunc_2("Object", "Log", &Log, index("Log"));
+			enginetest::BindOptionNatives(manager.GetPackage(NameString("Core"), NameString())->GetUClass("Object"));
 			Engine->GameInfo = manager.GetPackage(NameString("Engine"), NameString())->GetUClass("GameInfo");
 		}
 
