@@ -7,13 +7,18 @@
 // alone, without the engine's natives library.
 
 #include "core/logger.h"
+#include "package/package.h"
+#include "package/packagemanager.h"
 #include "package/propertyoffset.h"
 #include "package/ufield.h"
 #include "vm/nativebinding.h"
 
+#include "realgame.h"
+
 #include <algorithm>
 #include <cctype>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -66,5 +71,26 @@ namespace enginetest
 		RegisterVMNativeFunc_3("Object", "Left", &Left, index("Left"));
 		RegisterVMNativeFunc_4("Object", "Mid", &Mid, index("Mid"));
 		RegisterVMNativeFunc_2("Object", "Log", &Log, index("Log"));
+	}
+
+	// The real game started with these natives bound, and its Engine.GameInfo.
+	struct OptionFunctions
+	{
+		std::unique_ptr<RealGame> Real;
+		UClass* GameInfo = nullptr;
+	};
+
+	// Null without the game data.
+	inline std::unique_ptr<OptionFunctions> StartOptionFunctions()
+	{
+		std::unique_ptr<RealGame> real = RealGame::FromGameData();
+		if (!real)
+			return nullptr;
+		auto loaded = std::make_unique<OptionFunctions>();
+		loaded->Real = std::move(real);
+		PackageManager& manager = loaded->Real->Start();
+		BindOptionNatives(manager.GetPackage(NameString("Core"), NameString())->GetUClass("Object"));
+		loaded->GameInfo = manager.GetPackage(NameString("Engine"), NameString())->GetUClass("GameInfo");
+		return loaded;
 	}
 }

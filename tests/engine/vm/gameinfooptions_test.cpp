@@ -24,26 +24,14 @@
 
 namespace
 {
-	struct LoadedEngine
-	{
-		std::unique_ptr<enginetest::RealGame> Real;
-		UClass* GameInfo = nullptr;
-	};
-	LoadedEngine* Engine = nullptr;
+	enginetest::OptionFunctions* Engine = nullptr;
 
 	class GameInfoOptions : public ::testing::Test
 	{
 	protected:
 		static void SetUpTestSuite()
 		{
-			std::unique_ptr<enginetest::RealGame> real = enginetest::RealGame::FromGameData();
-			if (!real)
-				return;
-			Engine = new LoadedEngine;
-			Engine->Real = std::move(real);
-			PackageManager& manager = Engine->Real->Start();
-			enginetest::BindOptionNatives(manager.GetPackage(NameString("Core"), NameString())->GetUClass("Object"));
-			Engine->GameInfo = manager.GetPackage(NameString("Engine"), NameString())->GetUClass("GameInfo");
+			Engine = enginetest::StartOptionFunctions().release();
 		}
 
 		void SetUp() override
