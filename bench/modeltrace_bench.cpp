@@ -70,16 +70,7 @@ namespace
 				}
 			}
 
-			vec3 low = data->Level->Points[0];
-			vec3 high = low;
-			for (const vec3& p : data->Level->Points)
-			{
-				low = vec3(std::min(low.x, p.x), std::min(low.y, p.y), std::min(low.z, p.z));
-				high = vec3(std::max(high.x, p.x), std::max(high.y, p.y), std::max(high.z, p.z));
-			}
-			std::uniform_real_distribution<float> x(low.x, high.x), y(low.y, high.y), z(low.z, high.z);
-			for (int i = 0; i < 1024; i++)
-				data->Points.push_back(vec3(x(random), y(random), z(random)));
+			data->Points = leveltest::RandomPointsInBounds(data->Level, random, 1024);
 			return data;
 		}();
 		return fetid.get();

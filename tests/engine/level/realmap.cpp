@@ -9,6 +9,7 @@
 #include "gamedata.h"
 #include "packagefixture.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 
@@ -109,5 +110,23 @@ namespace leveltest
 		World = nullptr;
 		PackageManager::InstallNativeClassRegistrar(nullptr);
 		Game.reset();
+	}
+
+	std::vector<vec3> RandomPointsInBounds(UModel* model, std::mt19937& random, int count)
+	{
+		std::vector<vec3> points;
+		if (model->Points.Count == 0)
+			return points;
+		vec3 low = model->Points[0];
+		vec3 high = low;
+		for (const vec3& p : model->Points)
+		{
+			low = vec3(std::min(low.x, p.x), std::min(low.y, p.y), std::min(low.z, p.z));
+			high = vec3(std::max(high.x, p.x), std::max(high.y, p.y), std::max(high.z, p.z));
+		}
+		std::uniform_real_distribution<float> x(low.x, high.x), y(low.y, high.y), z(low.z, high.z);
+		for (int i = 0; i < count; i++)
+			points.push_back(vec3(x(random), y(random), z(random)));
+		return points;
 	}
 }

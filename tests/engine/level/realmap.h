@@ -12,6 +12,7 @@
 
 #include <cstddef>
 #include <memory>
+#include <random>
 #include <vector>
 
 class Package;
@@ -34,6 +35,9 @@ namespace leveltest
 	// The map's exports whose class is the Engine class of that name, as
 	// actors, in export order.
 	std::vector<UActor*> LoadEngineActors(Package* map, const char* className);
+
+	// count points drawn evenly from the box that holds the model's points.
+	std::vector<vec3> RandomPointsInBounds(UModel* model, std::mt19937& random, int count);
 
 	// DM-Fetid taken apart, once per test suite: its level model, its player
 	// starts, and a stand-in for its LevelInfo that owns the hits of level
