@@ -14,9 +14,7 @@
 #include "vm/functionlookup.h"
 #include "vm/scriptruntime.h"
 
-#include "eventhandlers.h"
-#include "gamedata.h"
-#include "realgame.h"
+#include "realactorfixture.h"
 
 #include <gtest/gtest.h>
 
@@ -29,49 +27,24 @@ using enginetest::RecordingHandler;
 
 namespace
 {
-	std::unique_ptr<enginetest::RealGame> Game;
-
 	constexpr uint64_t Bit(EventName event) { return uint64_t(1) << static_cast<int32_t>(event); }
 	constexpr uint64_t AllEvents = ~uint64_t(0);
 
-	class EventsReal : public ::testing::Test
+	class EventsReal : public leveltest::RealActors
 	{
 	protected:
-		static void SetUpTestSuite()
-		{
-			Game = enginetest::RealGame::FromGameData();
-			if (!Game)
-				return;
-			InstallLevelSubsystem();
-			InstallPropertyOffsetBinding();
-			Game->TryStart();
-			// Starting installs the machine's own runtime.
-			InstallLevelScriptRuntime();
-		}
-
-		static void TearDownTestSuite()
-		{
-			PackageManager::InstallPropertyOffsetBinder(nullptr);
-			PackageManager::InstallNativeClassRegistrar(nullptr);
-			Game.reset();
-			InstallScriptRuntime();
-		}
-
 		void SetUp() override
 		{
-			QE_REQUIRE_GAMEDATA(game);
-			ASSERT_TRUE(Game && Game->Started()) << (Game ? Game->Error() : "");
-			actorClass = Manager().FindClass(NameString("Engine.Actor"));
+			RealActors::SetUp();
+			if (IsSkipped() || HasFatalFailure())
+				return;
 			levelInfoClass = Manager().FindClass(NameString("Engine.LevelInfo"));
-			ASSERT_NE(actorClass, nullptr);
 			ASSERT_NE(levelInfoClass, nullptr);
 			// One class of its own per test: the bindings of one test never meet
 			// another's.
 			probeClass = enginetest::NewDerivedClass(actorClass, ("EventProbe" + std::to_string(++classCount)).c_str());
 			watching = enginetest::AddState(probeClass, "Watching", 0, 0);
 		}
-
-		PackageManager& Manager() { return Game->Manager(); }
 
 		// Binds a recording handler of the event in the class or the state, with
 		// the parameters of Engine.u's function of that name (none when Engine.u
@@ -97,14 +70,9 @@ namespace
 			return actor;
 		}
 
-		static inline int classCount = 0;
-		static inline int objectCount = 0;
-		UClass* actorClass = nullptr;
 		UClass* levelInfoClass = nullptr;
 		UClass* probeClass = nullptr;
 		UState* watching = nullptr;
-		std::shared_ptr<EventLog> log = std::make_shared<EventLog>();
-		std::vector<std::unique_ptr<RecordingHandler>> handlers;
 	};
 
 	std::vector<std::string> Handlers(const EventLog& log)
