@@ -19,17 +19,9 @@ using leveltest::RealWorld;
 
 namespace
 {
-	class ActorNativesReal : public leveltest::RealWorldTest
+	class ActorNativesReal : public leveltest::RealRoomTest
 	{
 	protected:
-		void SetUp() override
-		{
-			leveltest::RealWorldTest::SetUp();
-			if (IsSkipped() || HasFatalFailure())
-				return;
-			leveltest::BspBuilder(world->Model).AddRoom(vec3(-1000.0f), vec3(1000.0f), true);
-		}
-
 		UPawn* NewPawn(const vec3& location)
 		{
 			auto* pawn = world->Spawn<UPawn>(world->Class("Pawn"), location, 17.0f, 39.0f, false);

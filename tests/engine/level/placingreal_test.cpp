@@ -16,16 +16,8 @@ using leveltest::RealWorld;
 
 namespace
 {
-	class PlacingReal : public leveltest::RealWorldTest
+	class PlacingReal : public leveltest::RealRoomTest
 	{
-	protected:
-		void SetUp() override
-		{
-			RealWorldTest::SetUp();
-			if (!world)
-				return;
-			leveltest::BspBuilder(world->Model).AddRoom(vec3(-1000.0f), vec3(1000.0f), true);
-		}
 	};
 
 	// The Time a line from start to end reports on the room's walls.

@@ -266,4 +266,18 @@ namespace leveltest
 
 		std::unique_ptr<RealWorld> world;
 	};
+
+	// A shared-game world whose model is a closed room from -1000 to 1000 on
+	// every axis, walls facing in.
+	class RealRoomTest : public RealWorldTest
+	{
+	protected:
+		void SetUp() override
+		{
+			RealWorldTest::SetUp();
+			if (IsSkipped() || HasFatalFailure())
+				return;
+			BspBuilder(world->Model).AddRoom(vec3(-1000.0f), vec3(1000.0f), true);
+		}
+	};
 }

@@ -11,16 +11,8 @@ using leveltest::RealWorld;
 
 namespace
 {
-	class TraceReal : public leveltest::RealWorldTest
+	class TraceReal : public leveltest::RealRoomTest
 	{
-	protected:
-		void SetUp() override
-		{
-			leveltest::RealWorldTest::SetUp();
-			if (IsSkipped() || HasFatalFailure())
-				return;
-			leveltest::BspBuilder(world->Model).AddRoom(vec3(-1000.0f), vec3(1000.0f), true);
-		}
 	};
 
 	// A trace from the origin along +x ends one unit short of the wall.
