@@ -28,4 +28,27 @@ namespace qetest
 		const GameLaunchInfo* previous;
 		GameLaunchInfo info;
 	};
+
+	// Keeps the running game for a scope but with another game id (when one
+	// is given) and engine version (when not 0); the game as it was comes
+	// back at the scope's end.
+	class AlteredGameScope
+	{
+	public:
+		explicit AlteredGameScope(const char* gameId, int32_t engineVersion = 0) : previous(&RunningGame()), info(RunningGame())
+		{
+			if (gameId)
+				info.GameExecutableName = gameId;
+			if (engineVersion)
+				info.EngineVersion = engineVersion;
+			SetRunningGame(&info);
+		}
+		~AlteredGameScope() { SetRunningGame(previous); }
+		AlteredGameScope(const AlteredGameScope&) = delete;
+		AlteredGameScope& operator=(const AlteredGameScope&) = delete;
+
+	private:
+		const GameLaunchInfo* previous;
+		GameLaunchInfo info;
+	};
 }

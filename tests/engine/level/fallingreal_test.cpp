@@ -4,6 +4,7 @@
 // landing against sliding, bouncing, stepping out of the water and flyers'
 // vertical speed.
 #include "physicsroom.h"
+#include "runninggamescope.h"
 
 #include <gtest/gtest.h>
 
@@ -14,24 +15,6 @@ namespace
 	class FallingReal : public leveltest::PhysicsRoom
 	{
 	protected:
-		class EngineVersionScope
-		{
-		public:
-			EngineVersionScope(const char* id, int32_t version) : saved(&RunningGame()), game(RunningGame())
-			{
-				if (id)
-					game.GameExecutableName = id;
-				if (version)
-					game.EngineVersion = version;
-				SetRunningGame(&game);
-			}
-			~EngineVersionScope() { SetRunningGame(saved); }
-
-		private:
-			const GameLaunchInfo* saved;
-			GameLaunchInfo game;
-		};
-
 		UPawn* Faller(UClass* cls, const vec3& location, const vec3& velocity)
 		{
 			auto* pawn = Add<UPawn>(cls, location);
@@ -80,7 +63,7 @@ TEST_F(FallingReal, AirControlComesWithVersion220AndNeverAddsToAFastFall)
 	for (const Case& c : cases)
 	{
 		SCOPED_TRACE(c.what);
-		EngineVersionScope scope(nullptr, c.version);
+		qetest::AlteredGameScope scope(nullptr, c.version);
 		UPawn* pawn = Faller(world->Class("Pawn"), vec3(0.0f, 0.0f, 0.0f), c.velocity);
 		pawn->Acceleration() = vec3(2000.0f, 0.0f, 0.0f);
 		pawn->PhysFalling(0.02f);
@@ -240,7 +223,7 @@ TEST_F(FallingReal, FlyersLoseTheirVerticalSpeedOutsideTheStoryTitles)
 	for (const char* game : { "UnrealTournament", "HP" })
 	{
 		SCOPED_TRACE(game);
-		EngineVersionScope scope(game, 0);
+		qetest::AlteredGameScope scope(game, 0);
 		auto* pawn = Add<UPawn>("Pawn", vec3(0.0f, 0.0f, 0.0f));
 		pawn->Physics() = 4;
 		pawn->Velocity() = vec3(100.0f, 0.0f, 50.0f);

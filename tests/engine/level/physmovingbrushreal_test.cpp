@@ -11,6 +11,7 @@
 #include "core/errors.h"
 
 #include "realworld.h"
+#include "runninggamescope.h"
 
 #include <gtest/gtest.h>
 
@@ -22,24 +23,6 @@ namespace
 {
 	class MovingBrushReal : public leveltest::RealWorldTest
 	{
-	};
-
-	// Runs the test under another game id, the running game restored after.
-	class GameIdScope
-	{
-	public:
-		explicit GameIdScope(const char* id) : saved(&RunningGame()), game(RunningGame())
-		{
-			game.GameExecutableName = id;
-			SetRunningGame(&game);
-		}
-		~GameIdScope() { SetRunningGame(saved); }
-		GameIdScope(const GameIdScope&) = delete;
-		GameIdScope& operator=(const GameIdScope&) = delete;
-
-	private:
-		const GameLaunchInfo* saved;
-		GameLaunchInfo game;
 	};
 
 	// A class named Mover below the real one that declares the story titles'
@@ -230,7 +213,7 @@ TEST_F(MovingBrushReal, OnlyInterpolatingMoversMove)
 // as deep as the one before; a move time of 0 counts as d 0.75.
 TEST_F(MovingBrushReal, TheSpringyArrivalOfTheSecondTitle)
 {
-	GameIdScope game("Game");
+	qetest::AlteredGameScope game("Game");
 	UMover* mover = NewMover(*world, StoryMoverClass(*world));
 	mover->MoveTime() = 2.0f;
 	Story<float>(mover, MoverStoryPropertyTable::MoverSpringTime) = 0.5f;
@@ -271,7 +254,7 @@ TEST_F(MovingBrushReal, TheSpringyArrivalOfTheSecondTitle)
 // records the hit.
 TEST_F(MovingBrushReal, TheStoryTitlesRoutine)
 {
-	GameIdScope game("Game");
+	qetest::AlteredGameScope game("Game");
 	UClass* cls = StoryMoverClass(*world);
 	world->Handle(cls, "KeyFrameReached");
 	UMover* mover = NewMover(*world, cls);
@@ -325,7 +308,7 @@ TEST_F(MovingBrushReal, TheStoryTitlesRoutine)
 // The first title's Mover must declare its own PhysAlpha.
 TEST_F(MovingBrushReal, TheStoryTitlesNeedTheirOwnMoverAlpha)
 {
-	GameIdScope game("HP");
+	qetest::AlteredGameScope game("HP");
 	UMover* mover = NewMover(*world, world->Derived("Mover", "PlainMover"));
 	try
 	{
@@ -347,7 +330,7 @@ TEST_F(MovingBrushReal, TheStoryTitlesNeedTheirOwnMoverAlpha)
 // zone's gravity, its key frames along; one that does not stays.
 TEST_F(MovingBrushReal, StoryMoversFallWithTheirKeyFrames)
 {
-	GameIdScope game("HP");
+	qetest::AlteredGameScope game("HP");
 	leveltest::BspBuilder(world->Model).AddRoom(vec3(-1000.0f), vec3(1000.0f), true);
 	world->Info->ZoneGravity() = vec3(0.0f, 0.0f, -100.0f);
 	for (bool collideWorld : { false, true })

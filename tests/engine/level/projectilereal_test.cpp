@@ -2,6 +2,7 @@
 // Projectiles, rolling actors and trailers of the real Engine.u in a walled
 // room (floor at z = -1000).
 #include "physicsroom.h"
+#include "runninggamescope.h"
 
 #include <gtest/gtest.h>
 
@@ -20,24 +21,6 @@ namespace
 			shot->bBounce() = false;
 			return shot;
 		}
-
-		class GameScope
-		{
-		public:
-			GameScope(const char* id, int32_t version) : saved(&RunningGame()), game(RunningGame())
-			{
-				if (id)
-					game.GameExecutableName = id;
-				if (version)
-					game.EngineVersion = version;
-				SetRunningGame(&game);
-			}
-			~GameScope() { SetRunningGame(saved); }
-
-		private:
-			const GameLaunchInfo* saved;
-			GameLaunchInfo game;
-		};
 	};
 }
 
@@ -101,7 +84,7 @@ TEST_F(ProjectileReal, HitWallOnlyForLevelGeometryOutsideTheStoryTitles)
 	{
 		SCOPED_TRACE(std::string(c.game ? c.game : "UnrealTournament") + (c.atPawn ? ", at a pawn" : ", at a wall"));
 		SetUp();
-		GameScope scope(c.game, 0);
+		qetest::AlteredGameScope scope(c.game, 0);
 		UClass* cls = world->Derived("Projectile", "Shot");
 		world->Handle(cls, "HitWall");
 		if (c.atPawn)
@@ -196,7 +179,7 @@ TEST_F(ProjectileReal, TrailersFollowTheirOwnerAsTheVersionSays)
 	for (const Case& c : cases)
 	{
 		SCOPED_TRACE(c.what);
-		GameScope scope(nullptr, c.version);
+		qetest::AlteredGameScope scope(nullptr, c.version);
 		UActor* owner = Add("Pawn", vec3(100.0f, 20.0f, 30.0f));
 		owner->Rotation() = Rotator(100, 2000, 300);
 		UActor* trailer = world->Spawn("Effects", vec3(), 1.0f, 1.0f, false);
@@ -219,7 +202,7 @@ TEST_F(ProjectileReal, TrailersFollowTheirOwnerAsTheVersionSays)
 	UActor* orphan = world->Spawn("Effects", vec3(1.0f, 2.0f, 3.0f), 1.0f, 1.0f, false);
 	orphan->PhysTrailer(0.02f);
 	EXPECT_EQ(orphan->Location(), vec3(1.0f, 2.0f, 3.0f));
-	GameScope story("HP", 0);
+	qetest::AlteredGameScope story("HP", 0);
 	orphan->Owner() = Add("Pawn", vec3(200.0f, 0.0f, 0.0f));
 	orphan->PhysTrailer(0.02f);
 	EXPECT_EQ(orphan->Location(), vec3(1.0f, 2.0f, 3.0f));

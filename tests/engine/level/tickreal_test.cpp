@@ -9,6 +9,7 @@
 #include "vm/frame.h"
 
 #include "realactorfixture.h"
+#include "runninggamescope.h"
 
 #include <algorithm>
 #include <cmath>
@@ -43,22 +44,6 @@ namespace
 		cls->PropertyData.Init(cls);
 		return cls;
 	}
-
-	// Runs the rest of the scope as the game with that id.
-	class AsGame
-	{
-	public:
-		explicit AsGame(const char* gameId) : previous(&RunningGame()), game(RunningGame())
-		{
-			game.GameExecutableName = gameId;
-			SetRunningGame(&game);
-		}
-		~AsGame() { SetRunningGame(previous); }
-
-	private:
-		const GameLaunchInfo* previous;
-		GameLaunchInfo game;
-	};
 }
 
 namespace
@@ -473,7 +458,7 @@ TEST_F(TickReal, SecondTitleTicksParentsFirst)
 	EXPECT_EQ(e->GetTickDependency(2), nullptr);
 	EXPECT_EQ(a->GetTickDependency(2), d);
 	{
-		AsGame second("Game");
+		qetest::AlteredGameScope second("Game");
 		level->TickActors(0.1f, false);
 	}
 	EXPECT_EQ(Logged(), (std::vector<std::string>{ "Tick B", "Tick C", "Tick D", "Tick A", "Tick E", "Tick F", "Tick H", "Tick G" }));
@@ -502,7 +487,7 @@ TEST_F(TickReal, SecondTitleDestroyClearsTickParentLinks)
 	EXPECT_TRUE(other->Destroy());
 	EXPECT_EQ(kept->TickParent(), other);
 	{
-		AsGame secondTitle("Game");
+		qetest::AlteredGameScope secondTitle("Game");
 		EXPECT_TRUE(gone->Destroy());
 	}
 	EXPECT_EQ(both->TickParent(), nullptr);
@@ -532,7 +517,7 @@ TEST_F(TickReal, SecondTitleSpecialPause)
 	UActor* away = AddActor(elsewhere, cls, "Away");
 	away->bInSpecialPause() = true;
 
-	AsGame second("Game");
+	qetest::AlteredGameScope second("Game");
 	SetSpecialPauseLevel(level);
 	level->TickActors(0.1f, false);
 	elsewhere->TickActors(0.1f, false);
@@ -587,7 +572,7 @@ TEST_F(TickReal, StoryActorHooks)
 	level->TickActors(0.1f, false);
 	EXPECT_TRUE(hooks.calls.empty());
 	{
-		AsGame first("HP");
+		qetest::AlteredGameScope first("HP");
 		level->TickActors(0.1f, false);
 		EXPECT_EQ(hooks.calls, (std::vector<std::string>{ "particles Lit", "pose Lit", "particles Spent", "forget Spent" }));
 		hooks.calls.clear();
