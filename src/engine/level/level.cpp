@@ -135,15 +135,15 @@ void ULevel::TickActor(float deltaTime, UActor* actor)
 {
 	if (!actor || actor->TickingDependencies)
 		return;
+	const bool secondTitle = RunningGame().IsHP2();
 
 	// Dependencies first: the owner (in the second Harry Potter title also
 	// the two tick parents). The mark keeps a cycle from coming back to this
 	// actor while its dependencies tick.
 	if (!actor->bDeleteMe())
 	{
-		const bool tickParents = RunningGame().IsHP2();
 		UActor* dependencies[3] = {};
-		if (tickParents)
+		if (secondTitle)
 		{
 			for (int i = 0; i < 3; i++)
 				dependencies[i] = actor->GetTickDependency(i);
@@ -176,7 +176,7 @@ void ULevel::TickActor(float deltaTime, UActor* actor)
 	actor->bTicked() = TickFlag;
 
 	// The second Harry Potter title's special pause holds most actors.
-	if (RunningGame().IsHP2() && !actor->UpdateSpecialPause(deltaTime))
+	if (secondTitle && !actor->UpdateSpecialPause(deltaTime))
 		return;
 
 	actor->Tick(deltaTime);
