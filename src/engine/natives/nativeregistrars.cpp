@@ -1,13 +1,21 @@
 #include "natives/nativeregistrars.h"
 
 #include "core/runninggame.h"
+#include "natives/actornatives.h"
 #include "natives/objectnatives.h"
 
-// Apart from Object's, none of these classes has natives of its own yet:
-// each of the other registrars enters nothing.
+// Apart from Object's and Actor's, none of these classes has natives of its
+// own yet: each of the other registrars enters nothing.
 
 void RegisterActorNatives()
 {
+	RegisterActorCoreNatives();
+	RegisterActorTraceNatives();
+	RegisterActorAnimationNatives();
+	RegisterActorIteratorNatives();
+	RegisterActorSoundNatives();
+	RegisterActorBoundsNatives();
+	RegisterActorLatentActions();
 }
 
 void RegisterCommandletNatives()

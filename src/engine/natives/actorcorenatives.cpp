@@ -1,0 +1,9 @@
+#include "natives/actornatives.h"
+
+void RegisterActorCoreNatives()
+{
+}
+
+void RegisterActorLatentActions()
+{
+}

@@ -1,0 +1,5 @@
+#include "natives/actornatives.h"
+
+void RegisterActorTraceNatives()
+{
+}
