@@ -1,0 +1,101 @@
+// A foreach AllActors loop over a level of 4000 actors of the real Engine.u
+// (Lights, with every tenth a Pawn): the native's call as the script machine
+// makes it, the hand-over of its iterator and every step of the loop.
+
+#include "level/actor.h"
+#include "level/actors.h"
+#include "level/level.h"
+#include "level/levelinstall.h"
+#include "level/scriptevents.h"
+#include "natives/nativesinstall.h"
+#include "native/propertybinding.h"
+#include "package/gamenatives.h"
+#include "package/packagemanager.h"
+#include "vm/expressionvalue.h"
+#include "vm/iterator.h"
+#include "vm/nativefunctions.h"
+#include "vm/scriptruntime.h"
+
+#include "eventhandlers.h"
+#include "gamedata.h"
+#include "realgame.h"
+
+#include <benchmark/benchmark.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace
+{
+	struct Game
+	{
+		std::unique_ptr<enginetest::RealGame> real;
+
+		static Game* Get()
+		{
+			static std::unique_ptr<Game> game = [] {
+				auto made = std::make_unique<Game>();
+				made->real = enginetest::RealGame::FromGameData();
+				if (!made->real)
+					return std::unique_ptr<Game>();
+				InstallLevelSubsystem();
+				InstallNativesSubsystem();
+				InstallGameNatives();
+				InstallPropertyOffsetBinding();
+				made->real->TryStart();
+				InstallLevelScriptRuntime();
+				return made->real->Started() ? std::move(made) : std::unique_ptr<Game>();
+			}();
+			return game.get();
+		}
+
+		PackageManager& Manager() { return real->Manager(); }
+	};
+
+	void BM_AllActors(benchmark::State& state)
+	{
+		Game* game = Game::Get();
+		const NativeFunc* allActors = NativeFunctions::FindNative(304);
+		if (!game || !allActors || !*allActors)
+		{
+			state.SkipWithError(("the real game could not be started: " + qetest::GameDataMissingReason()).c_str());
+			return;
+		}
+		PackageManager& manager = game->Manager();
+		static int levelCount = 0;
+		std::string prefix = "BenchIter" + std::to_string(++levelCount);
+		auto* level = UObject::Cast<ULevel>(enginetest::NewTransientObject(manager, manager.FindClass(NameString("Engine.Level")), prefix + "Level"));
+		auto* info = UObject::Cast<ULevelInfo>(enginetest::NewTransientObject(manager, manager.FindClass(NameString("Engine.LevelInfo")), prefix + "LevelInfo"));
+		info->Level() = info;
+		info->XLevel() = level;
+		info->LevelIndex = 0;
+		level->Actors.Add(info);
+		UClass* light = manager.FindClass(NameString("Engine.Light"));
+		UClass* pawn = manager.FindClass(NameString("Engine.Pawn"));
+		const int64_t count = state.range(0);
+		for (int64_t i = 1; i < count; i++)
+		{
+			auto* actor = UObject::Cast<UActor>(enginetest::NewTransientObject(manager, i % 10 == 0 ? pawn : light, prefix + "Actor" + std::to_string(i)));
+			actor->Level() = info;
+			actor->XLevel() = level;
+			actor->LevelIndex = int32_t(i);
+			level->Actors.Add(actor);
+		}
+		level->SetupRuntimeData(info);
+
+		std::vector<ExpressionValue> values{ ExpressionValue::FromObject(pawn), ExpressionValue::FromObject(nullptr), ExpressionValue() };
+		int64_t steps = 0;
+		for (auto _ : state)
+		{
+			(*allActors)(info, values.data());
+			std::unique_ptr<Iterator> loop(PendingIterator);
+			PendingIterator = nullptr;
+			while (loop->Next())
+				steps++;
+		}
+		state.SetItemsProcessed(state.iterations() * count);
+		benchmark::DoNotOptimize(steps);
+	}
+	BENCHMARK(BM_AllActors)->Arg(4000)->Unit(benchmark::kMicrosecond);
+}
