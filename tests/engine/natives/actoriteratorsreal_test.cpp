@@ -34,6 +34,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace
@@ -163,6 +164,33 @@ namespace
 		// A None class gives an empty loop that leaves None.
 		Values none{ EV::FromObject(nullptr), EV::FromObject(a), EV() };
 		EXPECT_TRUE(Loop(304, a, none).empty());
+	}
+
+	// Every actor loop over a None class runs zero times.
+	TEST_F(ActorIterators, ANoneClassGivesAnEmptyLoop)
+	{
+		UActor* self = Pawn(vec3(0.0f), 50.0f, 50.0f);
+		UActor* other = Pawn(vec3(20.0f, 0.0f, 0.0f));
+		other->SetOwner(self);
+		other->SetBase(self, false);
+		const EV none = EV::FromObject(nullptr);
+		const EV end = EV::FromVector(vec3(2000.0f, 0.0f, 0.0f));
+		const EV v = EV::FromVector(vec3());
+		const std::pair<int32_t, Values> cases[] = {
+			{ 304, { none, EV::FromObject(self), EV() } },
+			{ 305, { none, EV::FromObject(self) } },
+			{ 306, { none, EV::FromObject(self) } },
+			{ 307, { none, EV::FromObject(self) } },
+			{ 309, { none, EV::FromObject(self), v, v, end, EV(), EV() } },
+			{ 310, { none, EV::FromObject(self), EV::FromFloat(1000.0f), EV() } },
+			{ 311, { none, EV::FromObject(self), EV(), EV() } },
+			{ 312, { none, EV::FromObject(self), EV::FromFloat(1000.0f), EV(), EV() } },
+			{ 1000, { none, EV::FromObject(self), EV::FromName(NameString()), EV::FromName(NameString()), EV::FromInt(0), v, v, end, EV(), EV() } },
+			{ 1002, { none, EV::FromObject(self), EV::FromInt(0) } },
+			{ 1003, { none, EV::FromObject(self), v, v, end, EV(), EV() } },
+		};
+		for (const auto& [index, values] : cases)
+			EXPECT_TRUE(Loop(index, self, values).empty()) << "native " << index;
 	}
 
 	TEST_F(ActorIterators, TheLevelBeingPlayedComesBeforeSelfsLevel)
