@@ -5,12 +5,18 @@
 
 #include "core/gc.h"
 #include "core/runninggame.h"
+#include "level/actor.h"
+#include "level/propertyoffsets_actor.h"
 #include "natives/actornatives.h"
+#include "package/objectproperties.h"
+#include "package/properties.h"
+#include "package/uproperty.h"
 #include "vm/expressionvalue.h"
 #include "vm/nativefunctions.h"
 
 #include "errorcapture.h"
 #include "logcapture.h"
+#include "objectfixture.h"
 #include "registrationobserver.h"
 #include "runninggamescope.h"
 
@@ -150,4 +156,96 @@ TEST_F(ActorAnimationNatives, PlaceholdersOfTheHarryPotterTitles)
 		EXPECT_TRUE(error.ends_with(") to class UActor")) << error;
 		EXPECT_TRUE(lines.empty());
 	}
+}
+
+namespace
+{
+	// An actor whose animation properties live in a small block of the test's
+	// own while the binding lives: AnimRate, then the word of bAnimLoop and
+	// bAnimFinished.
+	class BoundAnimationActor
+	{
+	public:
+		BoundAnimationActor()
+		{
+			saved = PropOffsets_Actor;
+			PropOffsets_Actor.AnimRate = { 0, 1 };
+			PropOffsets_Actor.bAnimLoop = { 4, 1 };
+			PropOffsets_Actor.bAnimFinished = { 4, 2 };
+			Actor = GC::New<UActor>(NameString("PlaceholderActor"), nullptr, ObjectFlags(0));
+			Actor->PropertyData.Data = std::calloc(1, 8);
+			Actor->PropertyData.Size = 8;
+		}
+		~BoundAnimationActor()
+		{
+			Actor->PropertyData.FreeBuffer();
+			PropOffsets_Actor = saved;
+		}
+		BoundAnimationActor(const BoundAnimationActor&) = delete;
+		BoundAnimationActor& operator=(const BoundAnimationActor&) = delete;
+
+		UActor* Actor = nullptr;
+
+	private:
+		PropertyOffsets_Actor saved;
+	};
+
+	bool LoggedLine(const std::vector<std::string>& lines, const std::string& text)
+	{
+		return std::find(lines.begin(), lines.end(), text) != lines.end();
+	}
+}
+
+TEST_F(ActorAnimationNatives, PlaceholderAnswersOfTheHarryPotterTitles)
+{
+	natives_test::ClearRegistrations();
+	qetest::RunningGameScope scope("Game");
+	RegisterActorAnimationNatives();
+	BoundAnimationActor bound;
+	UActor* actor = bound.Actor;
+	using EV = ExpressionValue;
+	auto call = [&](int32_t index, std::vector<EV> values) {
+		values.resize(14);
+		return qetest::LoggedDuring([&] { (*NativeFunctions::FindNative(index))(actor, values.data()); });
+	};
+
+	// IsAnimating answers from AnimRate.
+	uint32_t flag = 0;
+	UBoolProperty* boolVariable = objtest::NewProperty<UBoolProperty>("B", 0);
+	boolVariable->BitMask = 1;
+	actor->AnimRate() = 0.5f;
+	std::vector<std::string> lines = call(282, { EV(), EV::PropertyRef(&flag, boolVariable) });
+	EXPECT_EQ(flag, 1u);
+	actor->AnimRate() = 0.0f;
+	call(282, { EV::FromName(NameString("Channel")), EV::PropertyRef(&flag, boolVariable) });
+	EXPECT_EQ(flag, 0u);
+
+	// FinishAnim acts: a loop plays to its end (no state code to wait).
+	actor->bAnimLoop() = true;
+	actor->bAnimFinished() = true;
+	call(261, {});
+	EXPECT_FALSE(actor->bAnimLoop());
+	EXPECT_FALSE(actor->bAnimFinished());
+
+	// PlayAnim and LoopAnim do nothing.
+	actor->AnimRate() = 0.25f;
+	call(259, { EV::FromName(NameString("Run")), EV::FromFloat(2.0f) });
+	call(260, { EV::FromName(NameString("Run")), EV::FromFloat(2.0f) });
+	EXPECT_EQ(actor->AnimRate(), 0.25f);
+	EXPECT_FALSE(actor->bAnimLoop());
+
+	// The bone queries answer nothing.
+	int32_t number = 7;
+	call(268, { EV::FromName(NameString("Head")), EV::PropertyRef(&number, objtest::NewProperty<UIntProperty>("N", 0)) });
+	EXPECT_EQ(number, 0);
+	NameString bone("Head");
+	call(269, { EV::FromInt(3), EV::PropertyRef(&bone, objtest::NewProperty<UNameProperty>("M", 0)) });
+	EXPECT_TRUE(bone.IsNone());
+
+	// An animation channel of no class is no actor.
+	UObject* channel = actor;
+	lines = call(265, { EV(), EV::FromByte(1), EV::FromName(NameString("Arm")), EV(), EV::PropertyRef(&channel, objtest::NewProperty<UObjectProperty>("C", 0)) });
+	EXPECT_EQ(channel, nullptr);
+	EXPECT_TRUE(LoggedLine(lines, "Could not spawn class: null"));
+	EXPECT_TRUE(LoggedLine(lines, "Unimplemented: Actor.CreateAnimChannel"));
 }
