@@ -64,12 +64,15 @@ public:
 		UActor* Next = nullptr;
 	};
 
-	// Two remembered animation frames of one channel and their blend weight;
-	// a negative weight means nothing is remembered.
+	// Where a channel's animation stood when its sequence last changed, for
+	// the renderer to blend from while the channel tweens into the new one:
+	// the offsets into the mesh's vertex list of the two frames around that
+	// position (frame number times the mesh's vertices per frame) and the
+	// fraction between them; a negative weight means nothing is remembered.
 	struct AnimTweenRecord
 	{
-		int32_t Frame0 = 0;
-		int32_t Frame1 = 0;
+		int64_t Frame0 = 0;
+		int64_t Frame1 = 0;
 		float Weight = -1.0f;
 	};
 
@@ -86,7 +89,8 @@ public:
 	bool FlickerOn = false;
 	LightColorRecord LightColor;
 	BspLinkRecord BspLink;
-	// The main animation channel and four blend channels.
+	// The tween sources of the main animation channel (entry 0) and of Deus
+	// Ex's four blend channels (entries 1 to 4).
 	AnimTweenRecord AnimTween[5];
 	// The actor's index in its level's actor list; -1 until the level is loaded
 	// or the actor spawned.
@@ -341,9 +345,44 @@ public:
 	// Harry Potter titles scaled by DrawScale when that is above 1.
 	float LightRadiusInUnits();
 
-	// Animation steps of the tick (nothing is animated yet).
-	void TickAnimation(float deltaTime) { (void)deltaTime; }
-	void TickBlendAnimation(float deltaTime) { (void)deltaTime; }
+	// Animation. The actor plays sequences of its Mesh (looked up with
+	// UMesh::FindSequence, so an unknown name plays the first sequence);
+	// without a Mesh or with a mesh without sequences the main-channel
+	// operations do nothing. The state lives in the script properties
+	// (AnimSequence, AnimFrame, AnimRate, AnimLast, TweenRate, ...) and the
+	// tween sources in AnimTween. A sequence's frame count below 1 counts as 1.
+	// PlayAnim: plays the sequence once at rate times its own rate, tweening
+	// into it over tweenTime seconds (0: no tween). LoopAnim: the same
+	// looping, at least at minRate times the sequence's rate when AnimRate is
+	// per unit of speed; a second LoopAnim of the running loop only changes
+	// the rates. TweenAnim: tweens to the sequence's first frame and stops.
+	void PlayAnim(const NameString& sequence, float rate, float tweenTime);
+	void LoopAnim(const NameString& sequence, float rate, float tweenTime, float minRate);
+	void TweenAnim(const NameString& sequence, float time);
+	// Lets a loop play to its end and makes the state code wait (latent id 3)
+	// until the animation ends; without state code there is nothing to wait.
+	void FinishAnim();
+	bool IsAnimating();
+	// True whenever the mesh has any sequence (the lookup falls back).
+	bool HasAnim(const NameString& sequence);
+	// The group of the sequence found; None without a Mesh or sequences.
+	NameString GetAnimGroup(const NameString& sequence);
+	// Deus Ex's four blend channels (0 to 3); an invalid channel, a missing
+	// mesh or sequence is logged and changes nothing.
+	void PlayBlendAnim(const NameString& sequence, float rate, float tweenTime, int32_t channel);
+	void TweenBlendAnim(const NameString& sequence, float time, int32_t channel);
+	// Remembers the main channel's or a blend channel's current pose in
+	// AnimTween before its sequence changes.
+	void SaveTweenSource();
+	void SaveBlendTweenSource(int32_t channel);
+	// The per-tick advance (at most 10 steps per tick): moves AnimFrame,
+	// calls the sequence's notification functions as their times are
+	// crossed, raises AnimEnd, wraps loops and ends a FinishAnim wait. Not
+	// for the Harry Potter titles, whose animation is their own.
+	void UpdateAnimation(float deltaTime);
+	// Deus Ex, after UpdateAnimation: advances the blend channels in order
+	// until one of them uses up the tick.
+	void UpdateBlendAnimation(float deltaTime);
 	// Takes the actor out of the actor list of the model node it is filed
 	// under (nothing is filed yet).
 	void UnlinkFromModelNode() {}

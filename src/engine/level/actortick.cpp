@@ -138,9 +138,9 @@ void UActor::Tick(float deltaTime)
 			DistanceFromPlayer<float>() = length(Location() - player->Location());
 	}
 
-	TickAnimation(deltaTime);
+	UpdateAnimation(deltaTime);
 	if (game.IsDeusEx())
-		TickBlendAnimation(deltaTime);
+		UpdateBlendAnimation(deltaTime);
 
 	// The argument is built only for an actor that takes the event.
 	if (Role() >= 2 && IsEventEnabled(static_cast<int32_t>(EventName::Tick)))

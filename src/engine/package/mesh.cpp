@@ -157,6 +157,18 @@ uint64_t UMesh::PackVertex64(const vec3& v)
 	return x | (y << 16) | (z << 32);
 }
 
+const MeshSequence* UMesh::FindSequence(const NameString& name) const
+{
+	if (Sequences.Count == 0)
+		return nullptr;
+	for (const MeshSequence& sequence : Sequences)
+	{
+		if (sequence.Name == name)
+			return &sequence;
+	}
+	return &Sequences[0];
+}
+
 std::string UMesh::MeshName() const
 {
 	std::string packageName = Package ? Package->GetPackageName().ToString() : std::string("None");

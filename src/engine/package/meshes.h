@@ -94,6 +94,11 @@ public:
 	static uint32_t PackVertex32(const vec3& v);
 	static uint64_t PackVertex64(const vec3& v);
 
+	// The animation sequence an actor plays under the name: the first one of
+	// that name, else the mesh's first sequence; null only for a mesh without
+	// sequences.
+	const MeshSequence* FindSequence(const NameString& name) const;
+
 protected:
 	// Adds the unit normal of the face P0 P1 P2 (nothing for a degenerate face)
 	// to the normals of the three vertices.
