@@ -156,3 +156,45 @@ TEST_F(LavapipeSubmitTest, SubmissionWithoutCommandsStillWaitsAndEmptiesTheList)
 	Commands->WaitForTransfer();
 	Commands->SubmitCommands(false, 0, 0);
 }
+
+namespace
+{
+	// A surface of a minimised window: nothing smaller is refused.
+	PFN_vkGetPhysicalDeviceSurfaceCapabilities2KHR forwardCapabilities = nullptr;
+
+	VKAPI_ATTR VkResult VKAPI_CALL MinimisedCapabilities(VkPhysicalDevice device, const VkPhysicalDeviceSurfaceInfo2KHR* info, VkSurfaceCapabilities2KHR* caps)
+	{
+		VkResult result = forwardCapabilities(device, info, caps);
+		caps->surfaceCapabilities.minImageExtent = { 0, 0 };
+		caps->surfaceCapabilities.currentExtent = { 0, 0 };
+		return result;
+	}
+}
+
+TEST_F(LavapipeSubmitTest, ZeroSizedWindowPresentsNothingWithoutError)
+{
+	ASSERT_TRUE(Device->SupportsExtension(VK_KHR_GET_SURFACE_CAPABILITIES_2_EXTENSION_NAME));
+	VulkanSwapChain* swapChain = Commands->GetSwapChain();
+	Commands->SubmitCommands(true, 320, 240);
+	ASSERT_FALSE(swapChain->Lost());
+
+	forwardCapabilities = vkGetPhysicalDeviceSurfaceCapabilities2KHR;
+	vkGetPhysicalDeviceSurfaceCapabilities2KHR = &MinimisedCapabilities;
+	auto image = ImageBuilder().Format(VK_FORMAT_R8G8B8A8_UNORM).Size(8, 8).Usage(VK_IMAGE_USAGE_SAMPLED_BIT).Create(Device.get());
+	Commands->GetFrameDeleteList()->Image.push_back(std::move(image));
+	EXPECT_NO_THROW(Commands->SubmitCommands(true, 0, 0));
+	vkGetPhysicalDeviceSurfaceCapabilities2KHR = forwardCapabilities;
+
+	EXPECT_TRUE(swapChain->Lost());
+	EXPECT_EQ(swapChain->Handle(), VK_NULL_HANDLE);
+	EXPECT_EQ(swapChain->ImageCount(), 0);
+	EXPECT_EQ(Commands->GetPresentImageIndex(), -1);
+	EXPECT_EQ(swapChain->AcquireImage(), -1);
+	EXPECT_EQ(Renderer->PresentPasses, 1);
+	EXPECT_TRUE(Commands->GetFrameDeleteList()->Image.empty());
+
+	// The window comes back: the next presenting submission recreates it.
+	Commands->SubmitCommands(true, 320, 240);
+	EXPECT_FALSE(swapChain->Lost());
+	EXPECT_EQ(Renderer->PresentPasses, 2);
+}
