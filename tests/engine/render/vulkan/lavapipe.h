@@ -22,6 +22,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <dlfcn.h>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -29,9 +30,15 @@
 
 namespace vulkantest
 {
-	// Points the loader at the software driver alone.
+	// Points the loader at the software driver alone. The driver and the
+	// validation layer stay loaded for the whole run, so that what they leave
+	// behind is named in the leak checker's reports (see lsan.supp).
 	inline bool UseLavapipe()
 	{
+		static void* const driver = dlopen("libvulkan_lvp.so", RTLD_NOW | RTLD_LOCAL);
+		static void* const layer = dlopen("libVkLayer_khronos_validation.so", RTLD_NOW | RTLD_LOCAL);
+		(void)driver;
+		(void)layer;
 		for (const char* folder : { "/usr/share/vulkan/icd.d", "/etc/vulkan/icd.d" })
 		{
 			std::error_code ec;

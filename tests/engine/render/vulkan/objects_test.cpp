@@ -222,38 +222,60 @@ namespace
 	}
 }
 
-TEST_F(LavapipeUncheckedTest, RejectedShaderLeavesNoModule)
+class LavapipeModulesTest : public LavapipeUncheckedTest
 {
-	EXPECT_FALSE(Instance->DebugLayerActive);
-	forwardCreate = vkCreateShaderModule;
-	forwardDestroy = vkDestroyShaderModule;
-	vkCreateShaderModule = &CountCreate;
-	vkDestroyShaderModule = &CountDestroy;
+protected:
+	void SetUp() override
+	{
+		LavapipeUncheckedTest::SetUp();
+		liveModules.clear();
+		forwardCreate = vkCreateShaderModule;
+		forwardDestroy = vkDestroyShaderModule;
+		vkCreateShaderModule = &CountCreate;
+		vkDestroyShaderModule = &CountDestroy;
+	}
+	void TearDown() override
+	{
+		if (forwardCreate)
+		{
+			vkCreateShaderModule = forwardCreate;
+			vkDestroyShaderModule = forwardDestroy;
+		}
+		LavapipeUncheckedTest::TearDown();
+	}
 
-	auto renderPass = RenderPassBuilder()
-		.AddAttachment(VK_FORMAT_B8G8R8A8_UNORM, VK_SAMPLE_COUNT_1_BIT, VK_ATTACHMENT_LOAD_OP_CLEAR, VK_ATTACHMENT_STORE_OP_STORE, VK_IMAGE_LAYOUT_UNDEFINED, VK_IMAGE_LAYOUT_COLOR_ATTACHMENT_OPTIMAL)
-		.AddSubpass()
-		.AddSubpassColorAttachmentRef(0, VK_IMAGE_LAYOUT_COLOR_ATTACHMENT_OPTIMAL)
-		.Create(Device.get());
-	auto layout = PipelineLayoutBuilder().Create(Device.get());
-	auto createWithBrokenFragment = [&] {
+	// A pipeline whose fragment stage is not SPIR-V at all (a wrong magic
+	// number): the error it raises.
+	std::string CreateWithBrokenFragment()
+	{
+		auto renderPass = RenderPassBuilder()
+			.AddAttachment(VK_FORMAT_B8G8R8A8_UNORM, VK_SAMPLE_COUNT_1_BIT, VK_ATTACHMENT_LOAD_OP_CLEAR, VK_ATTACHMENT_STORE_OP_STORE, VK_IMAGE_LAYOUT_UNDEFINED, VK_IMAGE_LAYOUT_COLOR_ATTACHMENT_OPTIMAL)
+			.AddSubpass()
+			.AddSubpassColorAttachmentRef(0, VK_IMAGE_LAYOUT_COLOR_ATTACHMENT_OPTIMAL)
+			.Create(Device.get());
+		auto layout = PipelineLayoutBuilder().Create(Device.get());
 		GraphicsPipelineBuilder builder;
-		// Not SPIR-V at all: a wrong magic number.
 		builder.AddVertexShader(vertexSpirv).AddFragmentShader({ 0xdeadbeef, 0x00010000, 0, 1, 0 }).Layout(layout.get()).RenderPass(renderPass.get());
 		return ErrorOf([&] { builder.Create(Device.get()); });
-	};
+	}
+};
 
-	// This driver takes the module and refuses the pipeline.
-	refuseBadMagic = false;
-	std::string driverError = createWithBrokenFragment();
-	EXPECT_TRUE(liveModules.empty());
-	// A driver that refuses the module itself.
+TEST_F(LavapipeModulesTest, RejectedShaderLeavesNoModule)
+{
+	EXPECT_FALSE(Instance->DebugLayerActive);
 	refuseBadMagic = true;
-	std::string moduleError = createWithBrokenFragment();
+	std::string error = CreateWithBrokenFragment();
+	refuseBadMagic = false;
+	EXPECT_EQ(error, "Could not create vulkan shader module");
+	// The vertex module made before it is gone too.
 	EXPECT_TRUE(liveModules.empty());
+}
 
-	vkCreateShaderModule = forwardCreate;
-	vkDestroyShaderModule = forwardDestroy;
-	EXPECT_EQ(driverError.rfind("Could not create graphics pipeline: ", 0), 0u) << driverError;
-	EXPECT_EQ(moduleError, "Could not create vulkan shader module");
+// This driver takes any module and refuses the pipeline instead. (It keeps
+// the pipeline layout it was given when it does: lsan.supp.)
+TEST_F(LavapipeModulesTest, DriverRefusedPipelineLeavesNoModule)
+{
+	std::string error = CreateWithBrokenFragment();
+	EXPECT_EQ(error.rfind("Could not create graphics pipeline: ", 0), 0u) << error;
+	EXPECT_TRUE(liveModules.empty());
 }
