@@ -120,3 +120,19 @@ TEST_F(LavapipeApi10Test, AnInstanceOfOnlyTheFirstVersionQueriesCoreRecords)
 	missing.RequireExtensions({ "VK_QE_no_such_extension" });
 	EXPECT_EQ(CreateError([&] { missing.Create(); }), "Could not create vulkan instance: extension not present");
 }
+
+TEST_F(LavapipeApi10Test, DebugLayerWishedButNotInstalledIsNoError)
+{
+	ASSERT_TRUE(vulkantest::UseLavapipe());
+	// The loader looks for layers only where this points.
+	setenv("VK_LAYER_PATH", "/nonexistent", 1);
+	std::shared_ptr<VulkanInstance> instance;
+	std::string error = CreateError([&] { instance = VulkanInstanceBuilder().DebugLayer(true).Create(); });
+	unsetenv("VK_LAYER_PATH");
+	ASSERT_EQ(error, "no error");
+	EXPECT_TRUE(instance->WantDebugLayer);
+	EXPECT_FALSE(instance->DebugLayerActive);
+	EXPECT_TRUE(instance->EnabledLayers.empty());
+	EXPECT_FALSE(instance->EnabledExtensions.count("VK_EXT_debug_utils"));
+	EXPECT_EQ(instance->DebugMessenger, VK_NULL_HANDLE);
+}
