@@ -5,6 +5,7 @@
 // volumes, GetSoundDuration, and the Harry Potter titles' placeholders.
 
 #include "core/gc.h"
+#include "package/ufield.h"
 #include "core/runninggame.h"
 #include "level/actor.h"
 #include "natives/actornatives.h"
@@ -242,4 +243,23 @@ TEST_F(ActorSound, StoryTitlePlaceholdersLogOnceAndAnswerTheirDefaults)
 	std::vector<std::string> lines = log.Texts();
 	EXPECT_EQ(std::count(lines.begin(), lines.end(), "Unimplemented: Actor.GetRenderExtent"), 1);
 	EXPECT_EQ(std::count(lines.begin(), lines.end(), "Unimplemented: Actor.StopSound"), 1);
+}
+
+TEST_F(ActorSound, StoryTitlesWorldCollisionBoxIsTheLevelsPlaceholder)
+{
+	qetest::RunningGameScope game("HP");
+	RegisteredRows();
+	// The script struct BoundingBox: two vectors and a byte, 25 bytes.
+	UStruct* layout = GC::New<UStruct>(NameString("BoundingBox"), nullptr, ObjectFlags(0));
+	layout->StructSize = 25;
+	Values values = { ExpressionValue(), ExpressionValue() };
+	values[1].AllocStructStorage(layout);
+	auto* data = static_cast<uint8_t*>(ExpressionValue::ToStructRef(values[1]));
+	std::fill(data, data + 25, uint8_t(0xFF));
+
+	nativetest::LoggedLines log;
+	ASSERT_TRUE(CallActorNative(286, "GetWorldCollisionBox", NewActor(), values));
+	// Zero corners, not valid.
+	EXPECT_TRUE(std::all_of(data, data + 25, [](uint8_t b) { return b == 0; }));
+	EXPECT_TRUE(nativetest::AnyContains(log.Texts(), "Unimplemented: Actor.GetWorldCollisionBox"));
 }
