@@ -110,6 +110,28 @@ TEST_F(RenderBoundsReal, AMeshIsBoxedByItsBoundsPlacedAndTurned)
 	EXPECT_NEAR(max.z, 16.0f, 1e-3f);
 }
 
+TEST_F(RenderBoundsReal, AMoverIsBoxedByItsBrushScaledAroundItsPivot)
+{
+	UModel* brush = GC::New<UModel>(NameString("QeBoundsBrush"), nullptr, ObjectFlags(0));
+	brush->PrimitiveBox = Box{ vec3(-10.0f, -20.0f, -30.0f), vec3(10.0f, 20.0f, 30.0f), true };
+	auto* mover = world->Spawn<UMover>(world->Class("Mover"), vec3(100.0f, 0.0f, 0.0f), 10.0f, 10.0f, false);
+	mover->DrawType() = 3;
+	mover->Brush() = brush;
+	mover->MainScale<vec3>() = vec3(2.0f, 1.0f, 1.0f);
+	mover->PrePivot() = vec3(5.0f, 0.0f, 0.0f);
+	mover->UpdateRenderBounds();
+	EXPECT_EQ(mover->BspLink.BoxMin, vec3(70.0f, -20.0f, -30.0f));
+	EXPECT_EQ(mover->BspLink.BoxMax, vec3(110.0f, 20.0f, 30.0f));
+
+	// A brush drawn by an actor that is no mover has no box of its own.
+	UActor* plain = world->Spawn("Actor", vec3(100.0f, 0.0f, 0.0f), 10.0f, 10.0f, false);
+	plain->DrawType() = 3;
+	plain->Brush() = brush;
+	plain->UpdateRenderBounds();
+	EXPECT_EQ(plain->BspLink.BoxMin, vec3());
+	EXPECT_EQ(plain->BspLink.BoxMax, vec3());
+}
+
 TEST_F(RenderBoundsReal, ActorsAreFiledAtTheDeepestNodeThatCutsTheirBox)
 {
 	// Root: the plane z = 0; in front of it the plane x = 500, whose back
