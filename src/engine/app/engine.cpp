@@ -59,6 +59,7 @@ Engine::Engine(GameLaunchInfo launchInfo) : LaunchInfo(std::move(launchInfo))
 	{
 		// Nothing may reach a half-built engine.
 		Instance = nullptr;
+		UQuorvelAudioDevice::SetRunning(nullptr);
 		throw;
 	}
 }
@@ -70,6 +71,8 @@ void Engine::CreateEngineObjects()
 
 	GameEngine = NewEngineObject<UGameEngine>(transient, engine, "GameEngine", "gameengine");
 	AudioDev = NewEngineObject<UQuorvelAudioDevice>(transient, engine, "QuorvelAudioDevice", "audiodev");
+	// The actors' sounds go to this object from now on.
+	UQuorvelAudioDevice::SetRunning(AudioDev);
 	RenderDev = NewEngineObject<UQuorvelRenderDevice>(transient, engine, "QuorvelRenderDevice", "renderdev");
 	NetDev = NewEngineObject<UQuorvelNetworkDevice>(transient, engine, "QuorvelNetworkDevice", "netdev");
 	Client = NewEngineObject<UQuorvelClient>(transient, engine, "QuorvelClient", "client");
@@ -125,6 +128,7 @@ Engine::~Engine()
 	{
 		// An unwritable log is no reason to fail a shutdown.
 	}
+	UQuorvelAudioDevice::SetRunning(nullptr);
 	Instance = nullptr;
 }
 

@@ -8,8 +8,10 @@
 #include <memory>
 #include <string>
 
+class UActor;
 class UViewport;
 class UMusic;
+class USound;
 
 QE_DECLARE_NATIVE_CLASS(UAudioSubsystem, USubsystem)
 
@@ -28,6 +30,27 @@ public:
 	using UAudioSubsystem::UAudioSubsystem;
 
 	std::string GetPropertyAsString(const NameString& name) override;
+
+	// What the actors' sound natives call. MakeSoundId: slot x 2 or'ed with
+	// the actor key (its address, truncated to 32 bits) shifted left by 4,
+	// and the no-override flag in bit 0; slot 0 takes the next one-shot
+	// number (NextFreeSoundId counts down) instead of the actor key.
+	// PlaySound takes a sound request and answers whether it was taken;
+	// StopSoundById stops that sound of the actor. Until the channels play,
+	// PlaySound takes nothing and StopSoundById has nothing to stop. The
+	// volume setters store the byte (MusicVolume, SoundVolume, SpeechVolume).
+	uint32_t MakeSoundId(UActor* actor, int32_t slot, bool noOverride);
+	bool PlaySound(UActor* actor, uint32_t soundId, USound* sound, const vec3& location, float volume, float radius, float pitch, bool followListener, bool loop);
+	void StopSoundById(UActor* actor, uint32_t soundId);
+	void SetMusicVolume(uint8_t volume);
+	void SetSoundVolume(uint8_t volume);
+	void SetSpeechVolume(uint8_t volume);
+
+	// The audio subsystem object the engine runs, which actors' sounds go to
+	// (null: none, and nothing plays). The engine sets it when it creates the
+	// object and clears it when it goes.
+	static UQuorvelAudioDevice* Running();
+	static void SetRunning(UQuorvelAudioDevice* device);
 
 	// The class path of the settings section.
 	std::string ConfigName = "Engine.QuorvelAudioDevice";

@@ -42,4 +42,5 @@ void InstallAudioSubsystem()
 {
 	AddNativeClassRegistrar(RegisterNativeClasses);
 	AddAudioBoundTables();
+	InstallActorAudio();
 }

@@ -9,3 +9,7 @@ void InstallAudioSubsystem();
 
 // The parts of the install: the bound property tables of each group.
 void AddAudioBoundTables();
+
+// Routes the actors' sounds (level/actoraudio.h) to the running audio
+// subsystem object, and lets USound::GetDuration decode.
+void InstallActorAudio();

@@ -383,9 +383,15 @@ public:
 	// Deus Ex, after UpdateAnimation: advances the blend channels in order
 	// until one of them uses up the tick.
 	void UpdateBlendAnimation(float deltaTime);
-	// Takes the actor out of the actor list of the model node it is filed
-	// under (nothing is filed yet).
-	void UnlinkFromModelNode() {}
+	// The render box and its filing in the level's BSP tree (BspLink).
+	// UpdateRenderBounds: the world box of what the actor draws (a sprite's
+	// texture, a mesh's or a mover's brush's bounds; a point at the world
+	// origin for anything else); when it changed, or the actor is not filed,
+	// the actor goes to the head of the list of the deepest node on the way
+	// down from the root whose plane still cuts the box. UnlinkRenderNode:
+	// takes the actor out of that list.
+	void UpdateRenderBounds();
+	void UnlinkRenderNode();
 
 	// Creates an actor of the class at run time on behalf of this actor (the
 	// spawner): placed at the location (else the spawner's) with the

@@ -107,6 +107,7 @@ void BspRecord::ReadBspNode(ObjectStream* stream, BspNode& node)
 	node.Leaves[1] = stream->ReadInt32();
 	node.RuntimeWord = 0;
 	node.Decals.Clear();
+	node.FiledActors = nullptr;
 }
 
 void BspRecord::WriteBspNode(ObjectStreamWriter* stream, const BspNode& node)

@@ -47,6 +47,9 @@ struct BspNode
 	int32_t Leaves[2] = {};
 	uint64_t RuntimeWord = 0;
 	Array<DecalAttachment> Decals;
+	// The first of the actors filed at this node for drawing (their render
+	// boxes straddle its plane); the rest follow through UActor::BspLink.
+	UActor* FiledActors = nullptr;
 };
 
 class UTexture;

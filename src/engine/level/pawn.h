@@ -55,9 +55,12 @@ public:
 	// Sets DesiredRotation toward the point; true when the yaw is within
 	// 2000 units of it.
 	bool RotateToward(const vec3& point);
-	// The senses: whether the pawn sees the other actor, and whether it
-	// hears a noise of the actor at that loudness. Neither answers yet: both
-	// are false.
+	// The senses: whether the pawn sees the other actor (not answered yet:
+	// false), and whether it hears a noise of the actor at that loudness: a
+	// player's noise (or that of a pawn hunting a player) is not for player
+	// pawns, another noise only for the maker's kind; within 4000 x loudness
+	// units a team mate hears it, another pawn when its Stimulus (set here)
+	// reaches its HearingThreshold; and the world must not block the line.
 	bool CanSee(UActor* other);
 	bool CanHearNoise(UActor* noiseMaker, float loudness);
 

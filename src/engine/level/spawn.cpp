@@ -245,7 +245,7 @@ bool UActor::Destroy()
 	}
 	SetBase(nullptr, true);
 	LevelHost::Get().StopAmbientSound(this);
-	UnlinkFromModelNode();
+	UnlinkRenderNode();
 	auto* level = UObject::TryCast<ULevel>(XLevel());
 	if (level)
 		level->Collision.RemoveActor(this);

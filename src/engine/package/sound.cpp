@@ -104,3 +104,24 @@ void USound::Save(ObjectStreamWriter* stream)
 	if (storyTitle && HasLipEnvelope())
 		WriteBlock(stream, ExtraData, true);
 }
+
+namespace
+{
+	USound::Decoder& InstalledDecoder()
+	{
+		static USound::Decoder decoder = nullptr;
+		return decoder;
+	}
+}
+
+float USound::GetDuration()
+{
+	if (Duration == 0.0f && InstalledDecoder())
+		InstalledDecoder()(this);
+	return Duration;
+}
+
+void USound::InstallDecoder(Decoder decoder)
+{
+	InstalledDecoder() = decoder;
+}

@@ -53,6 +53,13 @@ public:
 	// offset from version 63; the data; then that title's lip envelope.
 	void Load(ObjectStream* stream) override;
 	void Save(ObjectStreamWriter* stream) override;
+
+	// The length in seconds. While it is 0 the sound is decoded first by the
+	// installed decoder (the audio library's); without one it stays 0.
+	float GetDuration();
+	// Decodes a sound once, filling Duration; null removes the decoder.
+	using Decoder = void (*)(USound* sound);
+	static void InstallDecoder(Decoder decoder);
 };
 
 class UMusic : public UObject

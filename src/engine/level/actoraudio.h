@@ -1,0 +1,57 @@
+#pragma once
+
+#include "core/vec.h"
+
+#include <cstdint>
+
+class UActor;
+class USound;
+
+// What actors ask of the audio subsystem: sound ids, starting and stopping an
+// actor's sounds, and the three volumes set at once. The audio library
+// installs the host that passes each request to the running audio device;
+// until then (and in programs without audio) the idle host plays nothing.
+// Main thread only.
+class ActorAudioHost
+{
+public:
+	virtual ~ActorAudioHost() = default;
+
+	// The id of an actor's sound in a slot (0 to 7), with the no-override
+	// flag in bit 0; 0 from the idle host.
+	virtual uint32_t MakeSoundId(UActor* actor, int32_t slot, bool noOverride)
+	{
+		(void)actor;
+		(void)slot;
+		(void)noOverride;
+		return 0;
+	}
+	// Plays the sound for the actor at the location; true when it was taken.
+	virtual bool PlaySound(UActor* actor, uint32_t soundId, USound* sound, const vec3& location, float volume, float radius, float pitch, bool followListener, bool loop)
+	{
+		(void)actor;
+		(void)soundId;
+		(void)sound;
+		(void)location;
+		(void)volume;
+		(void)radius;
+		(void)pitch;
+		(void)followListener;
+		(void)loop;
+		return false;
+	}
+	// Stops the sound of the actor with that id.
+	virtual void StopSoundById(UActor* actor, uint32_t soundId)
+	{
+		(void)actor;
+		(void)soundId;
+	}
+	// The volumes, 0 to 255, applied at once.
+	virtual void SetMusicVolume(uint8_t volume) { (void)volume; }
+	virtual void SetSoundVolume(uint8_t volume) { (void)volume; }
+	virtual void SetSpeechVolume(uint8_t volume) { (void)volume; }
+
+	// The installed host (never null), and installing one (null: the idle one).
+	static ActorAudioHost& Get();
+	static void Install(ActorAudioHost* host);
+};
