@@ -208,6 +208,75 @@ TEST_F(ActorNativesReal, ListsOfTheRealGame)
 	EXPECT_EQ(player[3].ToString(), "Male Commando");
 }
 
+// Stepping through the lists: the neighbours of the current entry, wrapping
+// at both ends; skins matched by a prefix after the last "/", letter case
+// counting for the prefix but not for the current skin. The game's own
+// lists get entries of the test's for the while.
+TEST_F(ActorNativesReal, ListsStepAndWrap)
+{
+	UActor* actor = world->Spawn("Actor", vec3());
+	PackageManager& manager = Manager();
+	const Array<std::string> maps = manager.mapFiles;
+	manager.mapFiles.Add("DM-Alpha.unr");
+	manager.mapFiles.Add("dm-Beta.unr");
+	struct MapCase
+	{
+		const char* current;
+		int32_t direction;
+		const char* expected;
+	};
+	const MapCase steps[] = {
+		{ "DM-Fetid.unr", 1, "DM-Alpha.unr" },
+		{ "DM-Fetid.unr", -1, "dm-Beta.unr" },
+		{ "dm-Beta.unr", 1, "DM-Fetid.unr" },
+		{ "DM-Alpha.unr", 2, "DM-Fetid.unr" },
+		{ "DM-Beta.unr", 1, "DM-Fetid.unr" },
+	};
+	for (const MapCase& c : steps)
+	{
+		SCOPED_TRACE(std::string(c.current) + " " + std::to_string(c.direction));
+		Values values{ EV::FromString("DM-"), EV::FromString(c.current), EV::FromInt(c.direction), EV::FromString("") };
+		Call(539, "GetMapName", actor, values);
+		EXPECT_EQ(values[3].ToString(), c.expected);
+	}
+	manager.mapFiles = maps;
+
+	Array<IntObjectDesc>& skins = manager.GetIntObjects(NameString("Texture"));
+	const Array<IntObjectDesc> before = skins;
+	for (const char* name : { "QeSkins.cmdo1", "QeSkins.cmdo2", "QeSkins.Other", "QeSkins.cmdo3" })
+	{
+		IntObjectDesc skin;
+		skin.Name = NameString(name);
+		skin.Class = NameString("Texture");
+		skin.Description = std::string("Skin ") + name;
+		skins.Add(skin);
+	}
+	struct SkinCase
+	{
+		const char* prefix;
+		const char* current;
+		int32_t direction;
+		const char* expected;
+	};
+	const SkinCase skinSteps[] = {
+		{ "QeSkins.cmdo", "", 1, "QeSkins.cmdo1" },
+		{ "Commando/QeSkins.cmdo", "qeskins.CMDO1", 1, "QeSkins.cmdo2" },
+		{ "QeSkins.cmdo", "QeSkins.cmdo3", 1, "QeSkins.cmdo1" },
+		{ "QeSkins.cmdo", "QeSkins.cmdo1", -1, "QeSkins.cmdo3" },
+		{ "QeSkins.cmdo", "QeSkins.Other", 1, "QeSkins.cmdo1" },
+		{ "qeskins.cmdo", "", 1, "" },
+	};
+	for (const SkinCase& c : skinSteps)
+	{
+		SCOPED_TRACE(std::string(c.prefix) + " / " + c.current);
+		Values values{ EV::FromString(c.prefix), EV::FromString(c.current), EV::FromInt(c.direction), EV::FromString("stale"), EV::FromString("stale") };
+		Call(545, "GetNextSkin", actor, values);
+		EXPECT_EQ(values[3].ToString(), c.expected);
+		EXPECT_EQ(values[4].ToString(), *c.expected ? std::string("Skin ") + c.expected : std::string());
+	}
+	skins = before;
+}
+
 // The cases of the core natives, each through its registered body.
 TEST_F(ActorNativesReal, CoreNatives)
 {
