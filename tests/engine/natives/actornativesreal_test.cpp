@@ -11,6 +11,10 @@
 #include "level/actor.h"
 #include "level/actors.h"
 #include "level/collisionhash.h"
+#include "level/pawn.h"
+#include "natives/objectservices.h"
+#include "package/meshes.h"
+#include "package/textures.h"
 #include "level/scriptevents.h"
 #include "native/propertybinding.h"
 #include "natives/actornatives.h"
@@ -31,6 +35,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -349,6 +354,149 @@ TEST_F(ActorNativesReal, CoreNatives)
 		spawnLog = log.Texts();
 	}
 	EXPECT_TRUE(nativetest::AnyContains(spawnLog, "Could not spawn class: null"));
+}
+
+namespace
+{
+	// The engine as the Actor natives see it: a level, a viewport's actor and
+	// a console that echoes.
+	class TestHost : public ObjectNativesHost
+	{
+	public:
+		ULevelBase* CurrentLevel() override { return Level; }
+		UObject* ViewportActor() override { return Viewed; }
+		std::string ConsoleCommand(const std::string& command) override { return "ran " + command; }
+
+		ULevelBase* Level = nullptr;
+		UObject* Viewed = nullptr;
+	};
+
+	struct HostScope
+	{
+		explicit HostScope(ObjectNativesHost* host) { ObjectNativesHost::Install(host); }
+		~HostScope() { ObjectNativesHost::Install(nullptr); }
+	};
+}
+
+// GetPlayerPawn: the viewport's actor, else the first player pawn of the
+// level with a Player; ConsoleCommand answers what the engine answers.
+TEST_F(ActorNativesReal, PlayerPawnAndConsoleThroughTheEngine)
+{
+	TestHost host;
+	HostScope scope(&host);
+	host.Level = world->Level;
+	UActor* actor = world->Spawn("Actor", vec3());
+	auto* idle = world->Spawn<UPlayerPawn>(world->Class("PlayerPawn"), vec3(100.0f, 0.0f, 0.0f), 17.0f, 39.0f, false);
+	auto* playing = world->Spawn<UPlayerPawn>(world->Class("PlayerPawn"), vec3(200.0f, 0.0f, 0.0f), 17.0f, 39.0f, false);
+	idle->Player() = nullptr;
+	playing->Player() = actor;
+
+	Values pawn{ EV::FromObject(nullptr) };
+	Call(720, "GetPlayerPawn", actor, pawn);
+	EXPECT_EQ(pawn[0].ToObject(), playing);
+	host.Viewed = idle;
+	Call(720, "GetPlayerPawn", actor, pawn);
+	EXPECT_EQ(pawn[0].ToObject(), idle);
+
+	Values command{ EV::FromString("stat fps"), EV::FromString("") };
+	Call(0, "ConsoleCommand", actor, command);
+	EXPECT_EQ(command[1].ToString(), "ran stat fps");
+}
+
+// GetMeshTexture: MultiSkins first, then the mesh's own texture; slot 0 and a
+// missing texture give way to Skin; then Texture; then the default texture.
+TEST_F(ActorNativesReal, MeshTextureChoice)
+{
+	UActor* actor = world->Spawn("Actor", vec3());
+	Package* engine = Manager().GetPackage(NameString("Engine"));
+	UObject* defaultTexture = engine->GetUObject(NameString("Texture"), NameString("DefaultTexture"));
+	auto* a = UObject::Cast<UTexture>(engine->GetUObject(NameString("Texture"), NameString("S_Actor")));
+	auto* b = UObject::Cast<UTexture>(engine->GetUObject(NameString("Texture"), NameString("S_Light")));
+	auto* c = UObject::Cast<UTexture>(engine->GetUObject(NameString("Texture"), NameString("S_Inventory")));
+	ASSERT_TRUE(a && b && c && defaultTexture);
+	UMesh* mesh = GC::New<UMesh>(NameString("QeTextureMesh"), nullptr, ObjectFlags(0));
+	mesh->Textures.Add(a);
+	mesh->Textures.Add(nullptr);
+	mesh->Textures.Add(b);
+	actor->Mesh() = mesh;
+	actor->Skin() = nullptr;
+	actor->Texture() = nullptr;
+	for (int i = 0; i < 8; i++)
+		actor->MultiSkins()[i] = nullptr;
+
+	auto texture = [&](std::optional<int32_t> slot) {
+		Values values{ slot ? EV::FromInt(*slot) : EV(), EV::FromObject(nullptr) };
+		Call(1013, "GetMeshTexture", actor, values);
+		return values[1].ToObject();
+	};
+	EXPECT_EQ(texture(std::nullopt), a);
+	EXPECT_EQ(texture(2), b);
+	EXPECT_EQ(texture(1), defaultTexture) << "nothing for the slot, no Skin, no Texture";
+	EXPECT_EQ(texture(3), defaultTexture) << "past the mesh's textures";
+	EXPECT_EQ(texture(-1), defaultTexture);
+	actor->Texture() = c;
+	EXPECT_EQ(texture(1), c);
+	actor->Skin() = b;
+	EXPECT_EQ(texture(0), b) << "slot 0 takes the Skin";
+	EXPECT_EQ(texture(1), b) << "a missing texture takes the Skin";
+	EXPECT_EQ(texture(2), b);
+	actor->MultiSkins()[2] = c;
+	EXPECT_EQ(texture(2), c) << "a multi-skin wins over the mesh's texture";
+}
+
+// The collision flags left out keep their values; owner and base are set
+// with their events; Error logs and destroys; IsOverlapping needs actors.
+TEST_F(ActorNativesReal, CollisionOwnerBaseAndError)
+{
+	UActor* actor = world->Spawn("Actor", vec3(), 20.0f, 20.0f, true);
+	actor->bBlockActors() = true;
+	actor->bBlockPlayers() = false;
+	Values flags{ EV(), EV::FromBool(false), EV() };
+	Call(262, "SetCollision", actor, flags);
+	EXPECT_TRUE(actor->bCollideActors());
+	EXPECT_FALSE(actor->bBlockActors());
+	EXPECT_FALSE(actor->bBlockPlayers());
+	Values size{ EV::FromFloat(30.0f), EV::FromFloat(40.0f), EV::FromBool(false) };
+	Call(283, "SetCollisionSize", actor, size);
+	EXPECT_TRUE(size[2].ToBool());
+	EXPECT_EQ(actor->CollisionRadius(), 30.0f);
+	EXPECT_EQ(actor->CollisionHeight(), 40.0f);
+
+	UActor* other = world->Spawn("Actor", vec3(10.0f, 0.0f, 0.0f), 20.0f, 20.0f, true);
+	Values overlap{ EV::FromObject(other), EV::FromBool(false) };
+	Call(718, "IsOverlapping", actor, overlap);
+	EXPECT_TRUE(overlap[1].ToBool());
+	Values none{ EV::FromObject(nullptr), EV::FromBool(true) };
+	Call(718, "IsOverlapping", actor, none);
+	EXPECT_FALSE(none[1].ToBool());
+	UObject* texture = Manager().GetPackage(NameString("Engine"))->GetUObject(NameString("Texture"), NameString("DefaultTexture"));
+	Values notActor{ EV::FromObject(texture), EV::FromBool(true) };
+	EXPECT_THROW(Call(718, "IsOverlapping", actor, notActor), std::exception);
+
+	Values owner{ EV::FromObject(other) };
+	Call(272, "SetOwner", actor, owner);
+	EXPECT_EQ(actor->Owner(), other);
+	EXPECT_EQ(other->Children.Count, 1u);
+	Values base{ EV::FromObject(other) };
+	Call(298, "SetBase", actor, base);
+	EXPECT_EQ(actor->Base(), other);
+
+	UActor* doomed = world->Spawn("Actor", vec3(500.0f, 0.0f, 0.0f));
+	std::vector<std::string> lines;
+	{
+		nativetest::LoggedLines log;
+		Values message{ EV::FromString("out of ammo") };
+		Call(233, "Error", doomed, message);
+		lines = log.Texts();
+	}
+	EXPECT_TRUE(nativetest::AnyContains(lines, "Error: out of ammo"));
+	EXPECT_TRUE(doomed->bDeleteMe());
+	UActor* fixed = world->Spawn("Actor", vec3(-500.0f, 0.0f, 0.0f));
+	fixed->bNoDelete() = true;
+	Values refused{ EV::FromBool(true) };
+	Call(279, "Destroy", fixed, refused);
+	EXPECT_FALSE(refused[0].ToBool());
+	EXPECT_FALSE(fixed->bDeleteMe());
 }
 
 // Sleep through the script machine: the wait is set on the state frame and
