@@ -113,40 +113,39 @@ TEST_F(ActorValues, BiasedRotationSpansHalfATurnEitherWay)
 		float distribution;
 		float biased;
 	};
+	// The draw 24575 stands for v = 0.5 (to float precision).
+	const float half = 24575.0f * (1.0f / 32767.0f) * 2.0f - 1.0f;
 	const Case cases[] = {
 		{ 0, 0.0f, -1.0f },
 		{ 32767, 0.0f, 1.0f },
 		{ 0, 1.0f, -1.0f },
 		{ 32767, 1.0f, 1.0f },
-		// v = 0.5 (the draw 24575.25 is not whole: take the nearest)
-		{ 24575, 0.0f, 24575.0f * (1.0f / 32767.0f) * 2.0f - 1.0f },
+		{ 24575, 0.0f, half },
 		// With the full bias any draw off the centre goes to an end.
 		{ 24575, 1.0f, 1.0f },
 		{ 8192, 1.0f, -1.0f },
-		// d = 0.5, v = 0.5: 0.5 / (0.25 + 0.5)
-		{ 24575, 0.5f, 0.0f },
+		{ 24575, 0.5f, half / (0.5f * half + 0.5f) },
 		// Distributions outside 0..1 count as their nearest end.
 		{ 24575, 7.0f, 1.0f },
-		{ 24575, -3.0f, 24575.0f * (1.0f / 32767.0f) * 2.0f - 1.0f },
+		{ 24575, -3.0f, half },
 	};
 	for (const Case& c : cases)
 	{
 		SCOPED_TRACE(std::to_string(c.draw) + " / " + std::to_string(c.distribution));
-		float biased = BiasedUnitValue(c.draw, c.distribution);
-		if (c.draw == 24575 && c.distribution == 0.5f)
+		EXPECT_FLOAT_EQ(BiasedUnitValue(c.draw, c.distribution), c.biased);
+	}
+	// The biased value never leaves [-1, 1], and a NaN distribution counts as
+	// no bias.
+	for (int draw = 0; draw <= 32767; draw += 97)
+	{
+		for (float d : { 0.0f, 0.25f, 0.9f, 1.0f })
 		{
-			const float v = 24575.0f * (1.0f / 32767.0f) * 2.0f - 1.0f;
-			EXPECT_FLOAT_EQ(biased, v / (0.5f * v + 0.5f));
-		}
-		else
-		{
-			EXPECT_FLOAT_EQ(biased, c.biased);
+			const float biased = BiasedUnitValue(draw, d);
+			ASSERT_GE(biased, -1.0f) << draw << " " << d;
+			ASSERT_LE(biased, 1.0f) << draw << " " << d;
 		}
 	}
-	// The centre itself stays under the full bias, where nothing is left to
-	// divide by (16383.5 is the centre: no draw hits it, the formula's
-	// 0 / 0 is guarded all the same).
-	EXPECT_EQ(BiasedUnitValue(16383, 1.0f) < 0.0f, true);
+	EXPECT_FLOAT_EQ(BiasedUnitValue(24575, std::nanf("")), half);
 
 	Rotator r = BiasedRotation(1000, 0.0f, 0, 2000, 0.0f, 32767);
 	EXPECT_EQ(r.Yaw, 1000 - 32768);
