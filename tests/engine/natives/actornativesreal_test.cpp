@@ -119,7 +119,7 @@ namespace
 	const std::set<std::string> OtherGroups = {
 		"PlayAnim", "LoopAnim", "TweenAnim", "FinishAnim", "IsAnimating", "HasAnim", "GetAnimGroup",
 		"AllActors", "BasedActors", "ChildActors", "CycleActors", "RadiusActors", "TouchingActors", "TraceActors",
-		"VisibleActors", "VisibleCollidingActors", "TraceTexture", "TraceVisibleActors", "ZoneActors",
+		"VisibleActors", "VisibleCollidingActors", "TraceTexture", "TraceVisibleActors",
 		"PlaySound", "PlayOwnedSound", "DemoPlaySound", "GetSoundDuration", "MakeNoise",
 		"GetBoundingBox", "GetWorldCollisionBox", "GetRenderExtent",
 	};
