@@ -214,7 +214,8 @@ public:
 	// PlayerCanSeeMe: whether a pawn within 500 units that faces the actor
 	// (within 75 degrees, or in behind view) has a clear line from its eyes.
 	// Move: a swept move, true when it was made in full. MoveSmooth: a move
-	// that slides along what it hits, true when its last move was blocked.
+	// that slides along what it hits, true when its last move was blocked (a
+	// slide of nothing, head-on into a wall, is no move).
 	void MakeNoise(float loudness);
 	bool PlayerCanSeeMe();
 	bool Move(const vec3& delta);
@@ -282,6 +283,16 @@ public:
 	bool TraceThisActor(const vec3& end, const vec3& start, vec3& hitLocation, vec3& hitNormal, const vec3& extent = vec3());
 	bool FastTrace(const vec3& end, const vec3* start = nullptr);
 	bool IsOverlapping(UObject* other);
+	// Deus Ex: the path of a body thrown from start with the velocity, in
+	// steps of step seconds under its zone's gravity up to maxTime, each
+	// step traced from start to the new position (with checkActors as trace
+	// actors, and the extent); a hit ends the path there, or with bounce and
+	// elasticity above 0 turns the velocity along the surface (or the crease
+	// of the last two surfaces), slowed by 1 - elasticity. The path also ends
+	// once the speed falls below landingSpeed, and after 10000 steps. The end
+	// of the path goes to finalLocation; the time it took is returned. A step
+	// that is not above 0 gives 0 and the start.
+	float ParabolicTrace(vec3& finalLocation, const vec3& velocity, const vec3& start, bool checkActors, const vec3& extent, float maxTime, float elasticity, bool bounce, float landingSpeed, float step);
 	// A free place near location for a cylinder of that size: the location
 	// itself, or the first of its 26 neighbours at max(radius, height) that
 	// is clear of the level's geometry. Without check the location is taken.

@@ -108,7 +108,15 @@ bool UActor::Move(const vec3& delta)
 
 bool UActor::MoveSmooth(const vec3& delta)
 {
-	return MoveWithSlide(delta).Time != 1.0f;
+	CollisionHit hit = TryMove(delta, false, true);
+	if (hit.Time == 1.0f || bDeleteMe())
+		return hit.Time != 1.0f;
+	const vec3 slide = (delta - hit.Normal * dot(delta, hit.Normal)) * (1.0f - hit.Time);
+	// Head-on into a wall the slide is nothing: no move is made, and the
+	// blocked first move is the last one.
+	if (dot(slide, delta) >= 0.0f && dot(slide, slide) >= 1e-8f)
+		hit = TryMove(slide, false, true);
+	return hit.Time != 1.0f;
 }
 
 PointRegion ULevelInfo::GetLocZone(const vec3& location, std::optional<UObject*> actor)

@@ -57,10 +57,14 @@ namespace
 		return ActorAudioHost::Get().PlaySound(request.Actor, request.Id, request.Sound, location, request.Volume, request.Radius, request.Pitch, false, false);
 	}
 
-	void PlaySound(UObject* self, UObject* sound, std::optional<uint8_t> slot, std::optional<float> volume, std::optional<bool> noOverride, std::optional<float> radius, std::optional<float> pitch, BitfieldBool& result)
+	// The result is optional: where the game's Actor declares PlaySound
+	// without one (Unreal Tournament), there is no slot to write it to.
+	void PlaySound(UObject* self, UObject* sound, std::optional<uint8_t> slot, std::optional<float> volume, std::optional<bool> noOverride, std::optional<float> radius, std::optional<float> pitch, BitfieldBool* result)
 	{
 		std::optional<SoundRequest> request = MakeRequest(self, sound, slot, volume, noOverride, radius, pitch, RunningGame().IsKlingonHonorGuard());
-		result = request && Play(*request);
+		const bool played = request && Play(*request);
+		if (result)
+			*result = played;
 	}
 
 	// Deus Ex hands the sound id to script, so that StopSound can find the

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "vm/expressionvalue.h"
+
 #include <cstdint>
 
 // The natives of script class Object, registered by RegisterObjectNatives in
@@ -36,3 +38,19 @@ void RegisterObjectConfigNatives(ObjectNativeBlock block);
 // text once ("Unimplemented: " + text) and leaves its results at their
 // defaults, whatever its arguments are.
 void RegisterObjectStub(const char* function, int32_t index, const char* text);
+
+// What a stub answers: nothing (its result keeps the default of its type), or
+// a value stored into the result, the value that follows the parameters.
+struct StubResult
+{
+	// The result's position among the native's values; -1: none written.
+	int32_t Slot = -1;
+	ExpressionValue Value;
+
+	static StubResult Nothing() { return {}; }
+	static StubResult At(int32_t slot, ExpressionValue value) { return { slot, std::move(value) }; }
+};
+
+// The same for a native of any class: it logs the text once and answers the
+// result; its arguments are accepted as they come.
+void RegisterObjectStub(const char* className, const char* function, int32_t index, const char* text, const StubResult& result = StubResult::Nothing());

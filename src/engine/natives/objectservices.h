@@ -1,5 +1,7 @@
 #pragma once
 
+#include <string>
+
 class PackageManager;
 class ULevelBase;
 class UObject;
@@ -18,6 +20,16 @@ public:
 	virtual double EngineClock() { return 0.0; }
 	// The level being played; null before a map is loaded.
 	virtual ULevelBase* CurrentLevel() { return nullptr; }
+
+	// The engine's console command: its text answer ("" without an engine).
+	virtual std::string ConsoleCommand(const std::string& command)
+	{
+		(void)command;
+		return {};
+	}
+	// The actor the viewport looks through; null without a viewport or an
+	// actor in it.
+	virtual UObject* ViewportActor() { return nullptr; }
 
 	// The installed host, or the base one when none is installed.
 	static ObjectNativesHost& Get();

@@ -8,6 +8,15 @@
 
 void RegisterObjectStub(const char* function, int32_t index, const char* text)
 {
+	RegisterObjectStub("Object", function, index, text);
+}
+
+void RegisterObjectStub(const char* className, const char* function, int32_t index, const char* text, const StubResult& result)
+{
 	std::string logged = text;
-	NativeFunctions::RegisterNativeFunc(NameString("Object"), NameString(function), index, [logged](UObject*, ExpressionValue*) { LogUnimplemented(logged); });
+	NativeFunctions::RegisterNativeFunc(NameString(className), NameString(function), index, [logged, result](UObject*, ExpressionValue* values) {
+		LogUnimplemented(logged);
+		if (result.Slot >= 0)
+			values[result.Slot].Store(result.Value);
+	});
 }

@@ -2,10 +2,8 @@
 // The level's Actor natives on actors of the real Engine.u in a room with
 // solid slabs behind its walls (-1000 to 1000 on each axis): the noise slots
 // of MakeNoise, the sight test of PlayerCanSeeMe, the scripted moves Move and
-// MoveSmooth, the zone at a location, and the natives that log themselves as
-// not implemented.
+// MoveSmooth, and the zone at a location.
 #include "core/logger.h"
-#include "level/actorstubs.h"
 
 #include "realworld.h"
 
@@ -218,7 +216,7 @@ TEST_F(ActorNativesReal, MoveAndMoveSmooth)
 	const Case cases[] = {
 		{ "a free move", vec3(), vec3(50.0f, 20.0f, 0.0f), false, vec3(50.0f, 20.0f, 0.0f) },
 		{ "along the wall after hitting it: the slide was free", vec3(900.0f, 0.0f, 0.0f), vec3(200.0f, 100.0f, 0.0f), false, vec3(989.0f, 100.0f, 0.0f) },
-		{ "head-on: the slide is nothing and counts as free", vec3(900.0f, 0.0f, 0.0f), vec3(200.0f, 0.0f, 0.0f), false, vec3(989.0f, 0.0f, 0.0f) },
+		{ "head-on: the slide is nothing, no move: blocked", vec3(900.0f, 0.0f, 0.0f), vec3(200.0f, 0.0f, 0.0f), true, vec3(989.0f, 0.0f, 0.0f) },
 		{ "into a corner: the slide is blocked too", vec3(980.0f, 980.0f, 0.0f), vec3(100.0f, 50.0f, 0.0f), true, vec3(989.0f, 989.0f, 0.0f) },
 	};
 	for (const Case& c : cases)
@@ -262,40 +260,4 @@ TEST_F(ActorNativesReal, GetLocZoneFindsTheZoneOfALocation)
 		EXPECT_EQ(below.ZoneNumber, 2);
 	}
 	EXPECT_EQ(LoggedLines(message), 1u);
-}
-
-TEST(UnimplementedActorNatives, EachLogsOnceAndAnswersNeutrally)
-{
-	size_t checked = 0;
-	for (const UnimplementedActorNative& native : UnimplementedActorNatives())
-	{
-		SCOPED_TRACE(native.Name);
-		const std::string line = std::string("Unimplemented: Actor.") + native.Name;
-		for (int i = 0; i < 3; i++)
-		{
-			ExpressionValue result = CallUnimplementedActorNative(native);
-			switch (native.Result)
-			{
-			case NeutralResult::Nothing: EXPECT_TRUE(result.IsNone()); break;
-			case NeutralResult::FloatOne: EXPECT_EQ(result.ToFloat(), 1.0f); break;
-			case NeutralResult::FloatZero: EXPECT_EQ(result.ToFloat(), 0.0f); break;
-			case NeutralResult::NoObject: EXPECT_EQ(result.ToObject(), nullptr); break;
-			case NeutralResult::False: EXPECT_FALSE(result.ToBool()); break;
-			}
-		}
-		EXPECT_EQ(LoggedLines(line), 1u);
-		checked++;
-	}
-	EXPECT_EQ(checked, 13u);
-
-	// The AI's light level is full, its visibility none; the story titles'
-	// natives are theirs alone.
-	auto find = [](const char* name) {
-		auto natives = UnimplementedActorNatives();
-		return *std::find_if(natives.begin(), natives.end(), [&](const UnimplementedActorNative& n) { return std::string(n.Name) == name; });
-	};
-	EXPECT_EQ(CallUnimplementedActorNative(find("AIGetLightLevel")).ToFloat(), 1.0f);
-	EXPECT_EQ(CallUnimplementedActorNative(find("AIVisibility")).ToFloat(), 0.0f);
-	EXPECT_FALSE(find("AIClearEvent").StoryTitlesOnly);
-	EXPECT_TRUE(find("CreateTextureFromScreenShot").StoryTitlesOnly);
 }

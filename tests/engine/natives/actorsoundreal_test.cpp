@@ -8,8 +8,12 @@
 #include "natives/actornatives.h"
 #include "package/sounds.h"
 #include "package/textures.h"
+#include "package/ufield.h"
+#include "vm/expressionvalue.h"
+#include "vm/frame.h"
 #include "vm/nativefunctions.h"
 
+#include "logcapture.h"
 #include "recordingaudio.h"
 #include "registrationobserver.h"
 #include "realworld.h"
@@ -123,6 +127,29 @@ TEST_F(ActorSoundReal, PlaySoundDefaultsToSlotOneAndTheTransientValues)
 		Values refused = PlayValues(sound, {}, ExpressionValue::FromBool(true));
 		Call(c.index, c.name, actor, refused);
 		EXPECT_FALSE(refused[6].ToBool());
+	}
+}
+
+// Unreal Tournament's Actor declares PlaySound without a result: called the
+// way script calls it, with the sound alone, it plays and raises nothing.
+TEST_F(ActorSoundReal, PlaySoundDeclaredWithoutResultPlays)
+{
+	Register("UnrealTournament", 469);
+	qetest::RunningGameScope game("UnrealTournament", 469);
+	natives_test::RecordingAudio audio;
+	UActor* actor = NewSoundActor();
+	for (const char* name : { "PlaySound", "PlayOwnedSound", "DemoPlaySound" })
+	{
+		SCOPED_TRACE(name);
+		auto it = actor->Class->ClassFunctions.find(NameString(name));
+		ASSERT_NE(it, actor->Class->ClassFunctions.end());
+		UFunction* function = it->second;
+		const size_t before = audio.Plays.size();
+		ExpressionValue args[1] = { ExpressionValue::FromObject(NewSound()) };
+		std::vector<std::string> logged = qetest::LoggedDuring([&] { Frame::Call(function, actor, args, 1); });
+		EXPECT_EQ(audio.Plays.size(), before + 1);
+		for (const std::string& line : logged)
+			EXPECT_EQ(line.find("Script error"), std::string::npos) << line;
 	}
 }
 
