@@ -5,7 +5,7 @@
 
 #include "render/vulkan/vulkaninstance.h"
 
-#include "core/logger.h"
+#include "logcapture.h"
 
 #include <gtest/gtest.h>
 
@@ -14,23 +14,6 @@
 
 namespace
 {
-	std::vector<std::string> LinesSince(size_t before)
-	{
-		std::vector<std::string> lines;
-		size_t i = 0;
-		for (const LogMessageLine& line : Logger::Instance().GetLines())
-		{
-			if (i++ >= before)
-				lines.push_back(line.Text);
-		}
-		return lines;
-	}
-
-	size_t LineCount()
-	{
-		return Logger::Instance().GetLines().size();
-	}
-
 	void Send(const char* message, VkDebugUtilsMessageSeverityFlagBitsEXT severity = VK_DEBUG_UTILS_MESSAGE_SEVERITY_ERROR_BIT_EXT, std::vector<VkDebugUtilsObjectNameInfoEXT> objects = {})
 	{
 		VkDebugUtilsMessengerCallbackDataEXT data = {};
@@ -53,24 +36,24 @@ namespace
 // One test: the seen messages and their count live for the whole process.
 TEST(VulkanDebugCallback, MessagesBecomeLogLinesOnceAndAtMostTwenty)
 {
-	size_t before = LineCount();
-
-	Send("Validation Error: [ VUID-x ] | MessageID = 0x1 | vkCmdDraw: the pipeline is not bound. The Vulkan spec states: a pipeline must be bound\n",
-		VK_DEBUG_UTILS_MESSAGE_SEVERITY_ERROR_BIT_EXT, { Object("SceneVertexBuffer"), Object(nullptr) });
-	// Unstructured, with its trailing line break kept.
-	Send("loader: something odd\n", VK_DEBUG_UTILS_MESSAGE_SEVERITY_WARNING_BIT_EXT);
-	// The first message again.
-	Send("Validation Error: [ VUID-x ] | MessageID = 0x1 | vkCmdDraw: the pipeline is not bound. The Vulkan spec states: a pipeline must be bound\n",
-		VK_DEBUG_UTILS_MESSAGE_SEVERITY_ERROR_BIT_EXT, { Object("SceneVertexBuffer"), Object(nullptr) });
-	// Both bits: the error wins.
-	Send("both", static_cast<VkDebugUtilsMessageSeverityFlagBitsEXT>(VK_DEBUG_UTILS_MESSAGE_SEVERITY_WARNING_BIT_EXT | VK_DEBUG_UTILS_MESSAGE_SEVERITY_ERROR_BIT_EXT));
-	Send("a note", VK_DEBUG_UTILS_MESSAGE_SEVERITY_INFO_BIT_EXT);
-	Send("chatter", VK_DEBUG_UTILS_MESSAGE_SEVERITY_VERBOSE_BIT_EXT);
-	Send("none", static_cast<VkDebugUtilsMessageSeverityFlagBitsEXT>(0));
-	// Three pieces whose third is short and has no object names: trimmed only.
-	Send("a | b | short \r\n", VK_DEBUG_UTILS_MESSAGE_SEVERITY_WARNING_BIT_EXT);
-	// Four pieces: whole.
-	Send("a | b | c | d", VK_DEBUG_UTILS_MESSAGE_SEVERITY_WARNING_BIT_EXT);
+	std::vector<std::string> lines = qetest::LoggedDuring([] {
+		Send("Validation Error: [ VUID-x ] | MessageID = 0x1 | vkCmdDraw: the pipeline is not bound. The Vulkan spec states: a pipeline must be bound\n",
+			VK_DEBUG_UTILS_MESSAGE_SEVERITY_ERROR_BIT_EXT, { Object("SceneVertexBuffer"), Object(nullptr) });
+		// Unstructured, with its trailing line break kept.
+		Send("loader: something odd\n", VK_DEBUG_UTILS_MESSAGE_SEVERITY_WARNING_BIT_EXT);
+		// The first message again.
+		Send("Validation Error: [ VUID-x ] | MessageID = 0x1 | vkCmdDraw: the pipeline is not bound. The Vulkan spec states: a pipeline must be bound\n",
+			VK_DEBUG_UTILS_MESSAGE_SEVERITY_ERROR_BIT_EXT, { Object("SceneVertexBuffer"), Object(nullptr) });
+		// Both bits: the error wins.
+		Send("both", static_cast<VkDebugUtilsMessageSeverityFlagBitsEXT>(VK_DEBUG_UTILS_MESSAGE_SEVERITY_WARNING_BIT_EXT | VK_DEBUG_UTILS_MESSAGE_SEVERITY_ERROR_BIT_EXT));
+		Send("a note", VK_DEBUG_UTILS_MESSAGE_SEVERITY_INFO_BIT_EXT);
+		Send("chatter", VK_DEBUG_UTILS_MESSAGE_SEVERITY_VERBOSE_BIT_EXT);
+		Send("none", static_cast<VkDebugUtilsMessageSeverityFlagBitsEXT>(0));
+		// Three pieces whose third is short and has no object names: trimmed only.
+		Send("a | b | short \r\n", VK_DEBUG_UTILS_MESSAGE_SEVERITY_WARNING_BIT_EXT);
+		// Four pieces: whole.
+		Send("a | b | c | d", VK_DEBUG_UTILS_MESSAGE_SEVERITY_WARNING_BIT_EXT);
+	});
 
 	std::vector<std::string> expected = {
 		"[vulkan error] vkCmdDraw: the pipeline is not bound. (SceneVertexBuffer, <noname>)",
@@ -84,15 +67,15 @@ TEST(VulkanDebugCallback, MessagesBecomeLogLinesOnceAndAtMostTwenty)
 		"[vulkan warning] short",
 		"[vulkan warning] a | b | c | d",
 	};
-	EXPECT_EQ(LinesSince(before), expected);
+	EXPECT_EQ(lines, expected);
 
-	// Eight messages printed so far (nine lines); twelve more reach twenty,
-	// the rest are dropped and not remembered.
-	for (int i = 0; i < 14; i++)
-		Send(("message " + std::to_string(i)).c_str());
-	std::vector<std::string> lines = LinesSince(before);
-	ASSERT_EQ(lines.size(), 21u);
+	// Eight messages printed so far; twelve more reach twenty, the rest are
+	// dropped and not remembered.
+	lines = qetest::LoggedDuring([] {
+		for (int i = 0; i < 14; i++)
+			Send(("message " + std::to_string(i)).c_str());
+	});
+	ASSERT_EQ(lines.size(), 12u);
 	EXPECT_EQ(lines.back(), "[vulkan error] message 11");
-	Send("message 12");
-	EXPECT_EQ(LinesSince(before).size(), 21u);
+	EXPECT_EQ(qetest::LoggedDuring([] { Send("message 12"); }), std::vector<std::string>{});
 }
