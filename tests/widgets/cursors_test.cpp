@@ -5,6 +5,8 @@
 #include "widgets/core/customcursor.h"
 #include "widgets/core/image.h"
 
+#include "errorcapture.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -87,19 +89,6 @@ namespace
 			.Raw(bgra)
 			.data;
 	}
-
-	std::string ErrorOf(const std::function<void()>& action)
-	{
-		try
-		{
-			action();
-		}
-		catch (const std::runtime_error& e)
-		{
-			return e.what();
-		}
-		return "no error";
-	}
 }
 
 // The same 2 x 2 picture in both image formats: rows are written bottom up,
@@ -178,13 +167,13 @@ TEST(CursorResource, SizeFieldsAndHotspotLimits)
 TEST(CursorResource, UnusableImagesAreErrors)
 {
 	auto odd = std::make_shared<OddImage>();
-	EXPECT_EQ(ErrorOf([&] { WriteCursorResource(odd, Point()); }), "Unsupported image format");
-	EXPECT_EQ(ErrorOf([&] { WriteCursorResource(nullptr, Point()); }), "Cursor image is missing");
+	EXPECT_EQ(qetest::ErrorText([&] { WriteCursorResource(odd, Point()); }), "Unsupported image format");
+	EXPECT_EQ(qetest::ErrorText([&] { WriteCursorResource(nullptr, Point()); }), "Cursor image is missing");
 
 	TestCursor oddCursor({ { Image::Create(1, 1, ImageFormat::R8G8B8A8, nullptr), 0.1 }, { odd, 0.1 } }, Point());
-	EXPECT_EQ(ErrorOf([&] { WriteAnimatedCursor(oddCursor); }), "Unsupported image format");
+	EXPECT_EQ(qetest::ErrorText([&] { WriteAnimatedCursor(oddCursor); }), "Unsupported image format");
 	TestCursor missing({ { nullptr, 0.1 } }, Point());
-	EXPECT_EQ(ErrorOf([&] { WriteAnimatedCursor(missing); }), "Cursor image is missing");
+	EXPECT_EQ(qetest::ErrorText([&] { WriteAnimatedCursor(missing); }), "Cursor image is missing");
 }
 
 TEST(AnimatedCursor, TwoFramesByteForByte)

@@ -8,6 +8,7 @@
 #include "widgets/core/displaywindow.h"
 #include "widgets/core/image.h"
 
+#include "errorcapture.h"
 #include "quiethost.h"
 
 #include <gtest/gtest.h>
@@ -88,19 +89,6 @@ namespace
 			p[3] = 255;
 		}
 		return image;
-	}
-
-	std::string ErrorOf(const std::function<void()>& action)
-	{
-		try
-		{
-			action();
-		}
-		catch (const std::runtime_error& e)
-		{
-			return e.what();
-		}
-		return "no error";
 	}
 
 	class ImageCursorTest : public ::testing::Test
@@ -275,7 +263,7 @@ TEST_F(ImageCursorTest, CursorThatCannotBeMadeLeavesTheOldOne)
 	{
 		SCOPED_TRACE(c.error);
 		auto bad = std::make_shared<TestCursor>(c.frames, Point());
-		EXPECT_EQ(ErrorOf([&] { window->SetCursor(StandardCursor::Hand, bad); }), c.error);
+		EXPECT_EQ(qetest::ErrorText([&] { window->SetCursor(StandardCursor::Hand, bad); }), c.error);
 		// A mouse move applies the window's cursor again: still the good one.
 		XWarpPointer(x, 0, 0, 0, 0, 0, 0, 1, 1);
 		XSync(x, False);

@@ -8,6 +8,7 @@
 
 #include "widgets/core/displaywindow.h"
 
+#include "errorcapture.h"
 #include "quiethost.h"
 
 #include <gtest/gtest.h>
@@ -72,19 +73,6 @@ namespace
 	SDL_Window* SdlWindow(DisplayWindow* window)
 	{
 		return *static_cast<SDL_Window**>(window->GetNativeHandle());
-	}
-
-	std::string ErrorOf(const std::function<void()>& action)
-	{
-		try
-		{
-			action();
-		}
-		catch (const std::runtime_error& e)
-		{
-			return e.what();
-		}
-		return "no error";
 	}
 
 	// The OpenGL functions the tests use, looked up through the window.
@@ -233,9 +221,9 @@ TEST_F(OpenGLTest, WindowWithoutContextRaisesOnUse)
 	const std::string noContext = "No OpenGL context was created for this window!";
 
 	auto window = MakeWindow();
-	EXPECT_EQ(ErrorOf([&] { window->SwapBuffers(); }), noContext);
-	EXPECT_EQ(ErrorOf([&] { window->MakeCurrentOpenGL(); }), noContext);
-	EXPECT_EQ(ErrorOf([&] { window->SetSwapInterval(1); }), noContext);
+	EXPECT_EQ(qetest::ErrorText([&] { window->SwapBuffers(); }), noContext);
+	EXPECT_EQ(qetest::ErrorText([&] { window->MakeCurrentOpenGL(); }), noContext);
+	EXPECT_EQ(qetest::ErrorText([&] { window->SetSwapInterval(1); }), noContext);
 	EXPECT_EQ(swapCalls, 0);
 
 	// A window the toolkit paints is refused a context: nothing is raised
@@ -243,13 +231,13 @@ TEST_F(OpenGLTest, WindowWithoutContextRaisesOnUse)
 	window->CreateOpenGLContext();
 	ASSERT_NE(SDL_GL_GetCurrentContext(), nullptr);
 	auto bitmapWindow = MakeWindow(RenderAPI::Bitmap);
-	EXPECT_EQ(ErrorOf([&] { bitmapWindow->CreateOpenGLContext(); }), "no error");
+	EXPECT_EQ(qetest::ErrorText([&] { bitmapWindow->CreateOpenGLContext(); }), "(no error)");
 	EXPECT_EQ(SDL_GL_GetCurrentContext(), nullptr);
-	EXPECT_EQ(ErrorOf([&] { bitmapWindow->SwapBuffers(); }), noContext);
-	EXPECT_EQ(ErrorOf([&] { bitmapWindow->SetSwapInterval(0); }), noContext);
+	EXPECT_EQ(qetest::ErrorText([&] { bitmapWindow->SwapBuffers(); }), noContext);
+	EXPECT_EQ(qetest::ErrorText([&] { bitmapWindow->SetSwapInterval(0); }), noContext);
 
 	// The other window's context is still there.
-	EXPECT_EQ(ErrorOf([&] { window->SwapBuffers(); }), "no error");
+	EXPECT_EQ(qetest::ErrorText([&] { window->SwapBuffers(); }), "(no error)");
 }
 
 // Each step sets an interval against a driver and expects a result and the

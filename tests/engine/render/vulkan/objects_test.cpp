@@ -2,10 +2,10 @@
 // The wrappers and builders on the software driver: what they create, the
 // debug names they give, and what a failed creation leaves behind.
 
+#include "errorcapture.h"
 #include "lavapipe.h"
 
 #include <map>
-#include <stdexcept>
 
 using vulkantest::LavapipeTest;
 
@@ -48,19 +48,6 @@ namespace
 		0x00050041, 0x00000013, 0x00000014, 0x0000000d, 0x0000000f, 0x0003003e, 0x00000014, 0x00000012,
 		0x000100fd, 0x00010038
 	};
-
-	std::string ErrorOf(const std::function<void()>& action)
-	{
-		try
-		{
-			action();
-		}
-		catch (const std::runtime_error& e)
-		{
-			return e.what();
-		}
-		return "no error";
-	}
 }
 
 class LavapipeObjectsTest : public LavapipeTest
@@ -150,10 +137,10 @@ TEST_F(LavapipeObjectsTest, ResourcesComeOutOfTheirBuilders)
 TEST_F(LavapipeObjectsTest, ImagesOfNoSizeAreRefused)
 {
 	uint32_t before = Device->allocator->GetDeviceAllocationCount();
-	EXPECT_EQ(ErrorOf([&] { ImageBuilder().Format(VK_FORMAT_R8G8B8A8_UNORM).Size(0, 16).Usage(VK_IMAGE_USAGE_SAMPLED_BIT).Create(Device.get()); }),
+	EXPECT_EQ(qetest::ErrorText([&] { ImageBuilder().Format(VK_FORMAT_R8G8B8A8_UNORM).Size(0, 16).Usage(VK_IMAGE_USAGE_SAMPLED_BIT).Create(Device.get()); }),
 		"Could not create vulkan image: initialization failed");
 	// The mip levels stay 0 until Size is called.
-	EXPECT_EQ(ErrorOf([&] { ImageBuilder builder; builder.imageInfo.extent = { 4, 4, 1 }; builder.Format(VK_FORMAT_R8G8B8A8_UNORM).Usage(VK_IMAGE_USAGE_SAMPLED_BIT).Create(Device.get()); }),
+	EXPECT_EQ(qetest::ErrorText([&] { ImageBuilder builder; builder.imageInfo.extent = { 4, 4, 1 }; builder.Format(VK_FORMAT_R8G8B8A8_UNORM).Usage(VK_IMAGE_USAGE_SAMPLED_BIT).Create(Device.get()); }),
 		"Could not create vulkan image: initialization failed");
 	EXPECT_EQ(Device->allocator->GetDeviceAllocationCount(), before);
 }
@@ -256,7 +243,7 @@ protected:
 		auto layout = PipelineLayoutBuilder().Create(Device.get());
 		GraphicsPipelineBuilder builder;
 		builder.AddVertexShader(vertexSpirv).AddFragmentShader({ 0xdeadbeef, 0x00010000, 0, 1, 0 }).Layout(layout.get()).RenderPass(renderPass.get());
-		return ErrorOf([&] { builder.Create(Device.get()); });
+		return qetest::ErrorText([&] { builder.Create(Device.get()); });
 	}
 };
 
