@@ -13,15 +13,6 @@ using vulkantest::TestRenderer;
 
 namespace
 {
-	std::map<uint64_t, std::string> namedObjects;
-	PFN_vkSetDebugUtilsObjectNameEXT forwardName = nullptr;
-
-	VKAPI_ATTR VkResult VKAPI_CALL RecordName(VkDevice device, const VkDebugUtilsObjectNameInfoEXT* info)
-	{
-		namedObjects[info->objectHandle] = info->pObjectName;
-		return forwardName(device, info);
-	}
-
 	// The format and sample count each image was created with.
 	struct ImageRecord
 	{
@@ -39,13 +30,6 @@ namespace
 			createdImages[*image] = { info->format, info->samples, info->usage };
 		return result;
 	}
-
-	template<typename T>
-	std::string NameOf(T handle)
-	{
-		auto it = namedObjects.find(reinterpret_cast<uint64_t>(handle));
-		return it != namedObjects.end() ? it->second : "<none>";
-	}
 }
 
 class LavapipeBuffersTest : public LavapipeTest
@@ -56,9 +40,7 @@ protected:
 		LavapipeTest::SetUp();
 		if (HasFatalFailure())
 			return;
-		namedObjects.clear();
-		forwardName = vkSetDebugUtilsObjectNameEXT;
-		vkSetDebugUtilsObjectNameEXT = &RecordName;
+		Names.Install();
 		createdImages.clear();
 		forwardCreateImage = vkCreateImage;
 		vkCreateImage = &RecordImage;
@@ -70,13 +52,13 @@ protected:
 	{
 		Commands.reset();
 		Renderer.reset();
-		if (forwardName)
-			vkSetDebugUtilsObjectNameEXT = forwardName;
+		Names.Remove();
 		if (forwardCreateImage)
 			vkCreateImage = forwardCreateImage;
 		LavapipeTest::TearDown();
 	}
 
+	vulkantest::RecordedNames Names;
 	std::unique_ptr<TestRenderer> Renderer;
 	std::unique_ptr<VulkanCommandBufferManager> Commands;
 };
@@ -95,9 +77,9 @@ TEST_F(LavapipeBuffersTest, FixedBuffersStayMapped)
 		EXPECT_TRUE(b->allocation->Dedicated);
 		EXPECT_TRUE(b->allocation->PersistentlyMapped);
 	}
-	EXPECT_EQ(NameOf(buffers->SceneVertexBuffer->buffer), "SceneVertexBuffer");
-	EXPECT_EQ(NameOf(buffers->SceneIndexBuffer->buffer), "SceneIndexBuffer");
-	EXPECT_EQ(NameOf(buffers->UploadBuffer->buffer), "UploadBuffer");
+	EXPECT_EQ(Names.NameOf(buffers->SceneVertexBuffer->buffer), "SceneVertexBuffer");
+	EXPECT_EQ(Names.NameOf(buffers->SceneIndexBuffer->buffer), "SceneIndexBuffer");
+	EXPECT_EQ(Names.NameOf(buffers->UploadBuffer->buffer), "UploadBuffer");
 
 	// Writable at both ends.
 	std::memset(buffers->UploadData, 0xab, 16);
@@ -146,13 +128,13 @@ TEST_F(LavapipeBuffersTest, SceneTargetsOfAFourSampleRequest)
 		EXPECT_EQ(createdImages[t.image->image].samples, t.samples) << t.name;
 		EXPECT_EQ(t.image->width, 1000);
 		EXPECT_EQ(t.image->height, 500);
-		EXPECT_EQ(NameOf(t.image->image), t.name);
+		EXPECT_EQ(Names.NameOf(t.image->image), t.name);
 		if (t.view)
 		{
-			EXPECT_EQ(NameOf(t.view->view), t.viewName);
+			EXPECT_EQ(Names.NameOf(t.view->view), t.viewName);
 		}
 	}
-	EXPECT_EQ(NameOf(scene->StagingHitBuffer->buffer), "stagingHitBuffer");
+	EXPECT_EQ(Names.NameOf(scene->StagingHitBuffer->buffer), "stagingHitBuffer");
 
 	const int widths[] = { 500, 250, 125, 63 };
 	const int heights[] = { 250, 125, 63, 32 };
@@ -165,10 +147,10 @@ TEST_F(LavapipeBuffersTest, SceneTargetsOfAFourSampleRequest)
 		EXPECT_EQ(level.HTexture->height, heights[i]);
 		EXPECT_EQ(createdImages[level.VTexture->image].format, VK_FORMAT_R16G16B16A16_SFLOAT);
 		EXPECT_EQ(createdImages[level.HTexture->image].format, VK_FORMAT_R16G16B16A16_SFLOAT);
-		EXPECT_EQ(NameOf(level.VTexture->image), "BloomVTexture");
-		EXPECT_EQ(NameOf(level.HTexture->image), "BloomHTexture");
-		EXPECT_EQ(NameOf(level.VTextureView->view), "BloomVTextureView");
-		EXPECT_EQ(NameOf(level.HTextureView->view), "BloomHTextureView");
+		EXPECT_EQ(Names.NameOf(level.VTexture->image), "BloomVTexture");
+		EXPECT_EQ(Names.NameOf(level.HTexture->image), "BloomHTexture");
+		EXPECT_EQ(Names.NameOf(level.VTextureView->view), "BloomVTextureView");
+		EXPECT_EQ(Names.NameOf(level.HTextureView->view), "BloomHTextureView");
 	}
 
 	// The layout transitions went into the draw commands; they run clean.

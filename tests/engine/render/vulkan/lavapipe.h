@@ -24,6 +24,7 @@
 #include <cstdlib>
 #include <dlfcn.h>
 #include <filesystem>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -66,6 +67,53 @@ namespace vulkantest
 		}
 		return lines;
 	}
+
+	// The debug names the render code gives, by handle: while installed, the
+	// name entry point records each name before passing it on.
+	class RecordedNames
+	{
+	public:
+		void Install()
+		{
+			Names().clear();
+			Forward() = vkSetDebugUtilsObjectNameEXT;
+			vkSetDebugUtilsObjectNameEXT = &Record;
+			installed = true;
+		}
+		void Remove()
+		{
+			if (installed)
+				vkSetDebugUtilsObjectNameEXT = Forward();
+			installed = false;
+		}
+
+		// The name given to the handle, or "<none>".
+		template<typename T>
+		std::string NameOf(T handle) const
+		{
+			auto it = Names().find(reinterpret_cast<uint64_t>(handle));
+			return it != Names().end() ? it->second : "<none>";
+		}
+
+	private:
+		static std::map<uint64_t, std::string>& Names()
+		{
+			static std::map<uint64_t, std::string> names;
+			return names;
+		}
+		static PFN_vkSetDebugUtilsObjectNameEXT& Forward()
+		{
+			static PFN_vkSetDebugUtilsObjectNameEXT forward = nullptr;
+			return forward;
+		}
+		static VKAPI_ATTR VkResult VKAPI_CALL Record(VkDevice device, const VkDebugUtilsObjectNameInfoEXT* info)
+		{
+			Names()[info->objectHandle] = info->pObjectName;
+			return Forward()(device, info);
+		}
+
+		bool installed = false;
+	};
 
 	// The render device's side of submission: its settings, and a present
 	// pass that clears the acquired image through a render pass of its own.

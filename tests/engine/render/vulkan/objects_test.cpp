@@ -5,22 +5,10 @@
 #include "errorcapture.h"
 #include "lavapipe.h"
 
-#include <map>
-
 using vulkantest::LavapipeTest;
 
 namespace
 {
-	// The names given through the debug-utils entry point, by handle.
-	std::map<uint64_t, std::string> namedObjects;
-	PFN_vkSetDebugUtilsObjectNameEXT forwardName = nullptr;
-
-	VKAPI_ATTR VkResult VKAPI_CALL RecordName(VkDevice device, const VkDebugUtilsObjectNameInfoEXT* info)
-	{
-		namedObjects[info->objectHandle] = info->pObjectName;
-		return forwardName(device, info);
-	}
-
 	// The shader compiler's output for
 	//   #version 450
 	//   void main() { gl_Position = vec4(0.0, 0.0, 0.0, 1.0); }
@@ -56,17 +44,15 @@ protected:
 	void SetUp() override
 	{
 		LavapipeTest::SetUp();
-		namedObjects.clear();
-		forwardName = vkSetDebugUtilsObjectNameEXT;
-		vkSetDebugUtilsObjectNameEXT = &RecordName;
+		Names.Install();
 	}
 	void TearDown() override
 	{
-		vkSetDebugUtilsObjectNameEXT = forwardName;
+		Names.Remove();
 		LavapipeTest::TearDown();
 	}
 
-	std::string NameOf(const void* handle) { return namedObjects.count(reinterpret_cast<uint64_t>(handle)) ? namedObjects[reinterpret_cast<uint64_t>(handle)] : "<none>"; }
+	vulkantest::RecordedNames Names;
 };
 
 TEST_F(LavapipeObjectsTest, ResourcesComeOutOfTheirBuilders)
@@ -75,7 +61,7 @@ TEST_F(LavapipeObjectsTest, ResourcesComeOutOfTheirBuilders)
 	auto buffer = BufferBuilder().Size(4).Usage(VK_BUFFER_USAGE_TRANSFER_DST_BIT, VulkanMemoryUsage::CpuOnly).DebugName("Tiny").Create(device);
 	EXPECT_EQ(buffer->size, 16u);
 	EXPECT_GE(buffer->allocation->Size, 16u);
-	EXPECT_EQ(NameOf(buffer->buffer), "Tiny");
+	EXPECT_EQ(Names.NameOf(buffer->buffer), "Tiny");
 
 	VkDeviceSize bytes = 0;
 	auto image = ImageBuilder().Format(VK_FORMAT_R8G8B8A8_UNORM).Size(64, 64, 5).Usage(VK_IMAGE_USAGE_SAMPLED_BIT | VK_IMAGE_USAGE_TRANSFER_DST_BIT).DebugName("Mipped").Create(device, &bytes);
@@ -83,7 +69,7 @@ TEST_F(LavapipeObjectsTest, ResourcesComeOutOfTheirBuilders)
 	EXPECT_EQ(image->width, 64);
 	EXPECT_GE(bytes, VkDeviceSize(64 * 64 * 4));
 	EXPECT_EQ(bytes, image->allocation->Size);
-	EXPECT_EQ(NameOf(image->image), "Mipped");
+	EXPECT_EQ(Names.NameOf(image->image), "Mipped");
 
 	ImageViewBuilder viewBuilder;
 	viewBuilder.Image(image.get(), VK_FORMAT_R8G8B8A8_UNORM);
@@ -92,7 +78,7 @@ TEST_F(LavapipeObjectsTest, ResourcesComeOutOfTheirBuilders)
 	auto view = viewBuilder.Create(device);
 	EXPECT_NE(view->view, VK_NULL_HANDLE);
 	// Without a debug name nothing is named.
-	EXPECT_EQ(NameOf(view->view), "<none>");
+	EXPECT_EQ(Names.NameOf(view->view), "<none>");
 
 	auto sampler = SamplerBuilder().Anisotropy(4.0f).AddressMode(VK_SAMPLER_ADDRESS_MODE_MIRROR_CLAMP_TO_EDGE).DebugName("Sampler").Create(device);
 	auto layout = DescriptorSetLayoutBuilder()
@@ -115,12 +101,12 @@ TEST_F(LavapipeObjectsTest, ResourcesComeOutOfTheirBuilders)
 	EXPECT_EQ(vkGetFenceStatus(device->device, fence->fence), VK_NOT_READY);
 	auto semaphore = SemaphoreBuilder().DebugName("Semaphore").Create(device);
 	auto commandPool = CommandPoolBuilder().DebugName("Pool2").Create(device);
-	EXPECT_EQ(NameOf(sampler->sampler), "Sampler");
-	EXPECT_EQ(NameOf(layout->layout), "Layout");
-	EXPECT_EQ(NameOf(pool->pool), "Pool");
-	EXPECT_EQ(NameOf(fence->fence), "Fence");
-	EXPECT_EQ(NameOf(semaphore->semaphore), "Semaphore");
-	EXPECT_EQ(NameOf(commandPool->pool), "Pool2");
+	EXPECT_EQ(Names.NameOf(sampler->sampler), "Sampler");
+	EXPECT_EQ(Names.NameOf(layout->layout), "Layout");
+	EXPECT_EQ(Names.NameOf(pool->pool), "Pool");
+	EXPECT_EQ(Names.NameOf(fence->fence), "Fence");
+	EXPECT_EQ(Names.NameOf(semaphore->semaphore), "Semaphore");
+	EXPECT_EQ(Names.NameOf(commandPool->pool), "Pool2");
 
 	// A recorded barrier and submission with the fence.
 	auto commands = commandPool->createBuffer();
@@ -172,9 +158,9 @@ TEST_F(LavapipeObjectsTest, PipelineWithoutBlendAttachmentBlendsNothing)
 	EXPECT_EQ(builder.colorBlendAttachments[0].blendEnable, VK_FALSE);
 	EXPECT_EQ(builder.colorBlendAttachments[0].colorWriteMask, 0xFu);
 	EXPECT_EQ(builder.colorBlending.attachmentCount, 1u);
-	EXPECT_EQ(NameOf(pipeline->pipeline), "ScenePipeline");
-	EXPECT_EQ(NameOf(renderPass->renderPass), "ScenePass");
-	EXPECT_EQ(NameOf(layout->layout), "SceneLayout");
+	EXPECT_EQ(Names.NameOf(pipeline->pipeline), "ScenePipeline");
+	EXPECT_EQ(Names.NameOf(renderPass->renderPass), "ScenePass");
+	EXPECT_EQ(Names.NameOf(layout->layout), "SceneLayout");
 }
 
 // The driver rejects the broken module itself: the validation layer is off.
