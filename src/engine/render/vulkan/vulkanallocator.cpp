@@ -446,6 +446,31 @@ void VulkanMemoryAllocator::GetImageRequirements(VkImage image, VkMemoryRequirem
 	}
 }
 
+VkResult VulkanMemoryAllocator::AllocateAndBind(const VkMemoryRequirements& requirements, const VulkanAllocationCreateInfo& allocInfo, bool linear, bool dedicated, VkBuffer buffer, VkImage image, VulkanAllocation** allocation)
+{
+	VkResult result = AllocateMemory(requirements, allocInfo, linear, dedicated, buffer, image, allocation);
+	if (result == VK_SUCCESS)
+	{
+		if (buffer)
+			result = vkBindBufferMemory(Device, buffer, (*allocation)->Memory, (*allocation)->Offset);
+		else
+			result = vkBindImageMemory(Device, image, (*allocation)->Memory, (*allocation)->Offset);
+		if (result != VK_SUCCESS)
+		{
+			Free(*allocation);
+			*allocation = nullptr;
+		}
+	}
+	if (result != VK_SUCCESS)
+	{
+		if (buffer)
+			vkDestroyBuffer(Device, buffer, nullptr);
+		else
+			vkDestroyImage(Device, image, nullptr);
+	}
+	return result;
+}
+
 VkResult VulkanMemoryAllocator::CreateBuffer(const VkBufferCreateInfo& bufferInfo, const VulkanAllocationCreateInfo& allocInfo, VkBuffer* buffer, VulkanAllocation** allocation)
 {
 	*buffer = VK_NULL_HANDLE;
@@ -460,21 +485,9 @@ VkResult VulkanMemoryAllocator::CreateBuffer(const VkBufferCreateInfo& bufferInf
 	VkMemoryRequirements requirements = {};
 	bool dedicated = false;
 	GetBufferRequirements(*buffer, requirements, dedicated);
-	result = AllocateMemory(requirements, allocInfo, true, dedicated, *buffer, VK_NULL_HANDLE, allocation);
-	if (result == VK_SUCCESS)
-	{
-		result = vkBindBufferMemory(Device, *buffer, (*allocation)->Memory, (*allocation)->Offset);
-		if (result != VK_SUCCESS)
-		{
-			Free(*allocation);
-			*allocation = nullptr;
-		}
-	}
+	result = AllocateAndBind(requirements, allocInfo, true, dedicated, *buffer, VK_NULL_HANDLE, allocation);
 	if (result != VK_SUCCESS)
-	{
-		vkDestroyBuffer(Device, *buffer, nullptr);
 		*buffer = VK_NULL_HANDLE;
-	}
 	return result;
 }
 
@@ -503,21 +516,9 @@ VkResult VulkanMemoryAllocator::CreateImage(const VkImageCreateInfo& imageInfo, 
 	bool dedicated = false;
 	GetImageRequirements(*image, requirements, dedicated);
 	bool linear = imageInfo.tiling == VK_IMAGE_TILING_LINEAR;
-	result = AllocateMemory(requirements, allocInfo, linear, dedicated, VK_NULL_HANDLE, *image, allocation);
-	if (result == VK_SUCCESS)
-	{
-		result = vkBindImageMemory(Device, *image, (*allocation)->Memory, (*allocation)->Offset);
-		if (result != VK_SUCCESS)
-		{
-			Free(*allocation);
-			*allocation = nullptr;
-		}
-	}
+	result = AllocateAndBind(requirements, allocInfo, linear, dedicated, VK_NULL_HANDLE, *image, allocation);
 	if (result != VK_SUCCESS)
-	{
-		vkDestroyImage(Device, *image, nullptr);
 		*image = VK_NULL_HANDLE;
-	}
 	return result;
 }
 

@@ -111,6 +111,9 @@ public:
 
 private:
 	VkResult AllocateMemory(const VkMemoryRequirements& requirements, const VulkanAllocationCreateInfo& allocInfo, bool linear, bool dedicated, VkBuffer dedicatedBuffer, VkImage dedicatedImage, VulkanAllocation** allocation);
+	// Memory for a buffer or image just created (the other handle is null),
+	// bound to it. On failure the memory is freed and the handle destroyed.
+	VkResult AllocateAndBind(const VkMemoryRequirements& requirements, const VulkanAllocationCreateInfo& allocInfo, bool linear, bool dedicated, VkBuffer buffer, VkImage image, VulkanAllocation** allocation);
 	VkResult AllocateDedicated(VkDeviceSize size, uint32_t memoryType, bool mapped, VkBuffer dedicatedBuffer, VkImage dedicatedImage, VulkanAllocation** allocation);
 	VkResult AllocateFromBlocks(const VkMemoryRequirements& requirements, uint32_t memoryType, bool linear, bool mapped, VulkanAllocation** allocation);
 	VkResult AllocateDeviceMemory(VkDeviceSize size, uint32_t memoryType, const void* next, VkDeviceMemory* memory);
