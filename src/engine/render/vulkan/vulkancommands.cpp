@@ -8,6 +8,20 @@
 #include <cstdint>
 #include <limits>
 
+namespace
+{
+	// Waits for the submission that signals the fence, then unsignals it.
+	void WaitAndReset(VulkanDevice* device, VulkanFence* fence)
+	{
+		VkResult result = vkWaitForFences(device->device, 1, &fence->fence, VK_TRUE, std::numeric_limits<uint64_t>::max());
+		if (result != VK_SUCCESS)
+			VulkanError("vkWaitForFences failed");
+		result = vkResetFences(device->device, 1, &fence->fence);
+		if (result != VK_SUCCESS)
+			VulkanError("vkResetFences failed");
+	}
+}
+
 FrameDeleteList::~FrameDeleteList()
 {
 	Descriptors.clear();
@@ -120,12 +134,7 @@ void VulkanCommandBufferManager::SubmitCommands(bool present, int presentWidth, 
 	if (presenting)
 		SwapChain->QueuePresent(PresentImageIndex, RenderFinishedSemaphores[PresentImageIndex].get());
 
-	VkResult result = vkWaitForFences(device->device, 1, &RenderFinishedFence->fence, VK_TRUE, std::numeric_limits<uint64_t>::max());
-	if (result != VK_SUCCESS)
-		VulkanError("vkWaitForFences failed");
-	result = vkResetFences(device->device, 1, &RenderFinishedFence->fence);
-	if (result != VK_SUCCESS)
-		VulkanError("vkResetFences failed");
+	WaitAndReset(device, RenderFinishedFence.get());
 
 	DrawCommands.reset();
 	TransferCommands.reset();
@@ -145,11 +154,6 @@ void VulkanCommandBufferManager::WaitForTransfer()
 		.AddCommandBuffer(TransferCommands.get())
 		.Execute(device, RenderFinishedFence.get());
 
-	VkResult result = vkWaitForFences(device->device, 1, &RenderFinishedFence->fence, VK_TRUE, std::numeric_limits<uint64_t>::max());
-	if (result != VK_SUCCESS)
-		VulkanError("vkWaitForFences failed");
-	result = vkResetFences(device->device, 1, &RenderFinishedFence->fence);
-	if (result != VK_SUCCESS)
-		VulkanError("vkResetFences failed");
+	WaitAndReset(device, RenderFinishedFence.get());
 	TransferCommands.reset();
 }
