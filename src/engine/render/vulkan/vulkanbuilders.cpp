@@ -1,4 +1,5 @@
 #include "render/vulkan/vulkanbuilders.h"
+#include "render/vulkan/vulkancreated.h"
 #include "render/vulkan/vulkanerror.h"
 
 #include <algorithm>
@@ -80,11 +81,7 @@ std::unique_ptr<VulkanBuffer> BufferBuilder::Create(VulkanDevice* device)
 	VkBuffer buffer = VK_NULL_HANDLE;
 	VulkanAllocation* allocation = nullptr;
 	VkResult result = device->allocator->CreateBuffer(bufferInfo, allocInfo, &buffer, &allocation);
-	CheckVulkanError(device, result, "Could not allocate memory for vulkan buffer");
-	auto obj = std::make_unique<VulkanBuffer>(device, buffer, allocation, static_cast<size_t>(bufferInfo.size));
-	if (debugName)
-		device->SetObjectName(debugName, reinterpret_cast<uint64_t>(buffer), VK_OBJECT_TYPE_BUFFER);
-	return obj;
+	return WrapCreated<VulkanBuffer>(device, result, "Could not allocate memory for vulkan buffer", buffer, VK_OBJECT_TYPE_BUFFER, debugName, allocation, static_cast<size_t>(bufferInfo.size));
 }
 
 /////////////////////////////////////////////////////////////////////////////
@@ -137,12 +134,9 @@ std::unique_ptr<VulkanImage> ImageBuilder::Create(VulkanDevice* device, VkDevice
 	VkImage image = VK_NULL_HANDLE;
 	VulkanAllocation* allocation = nullptr;
 	VkResult result = device->allocator->CreateImage(imageInfo, allocInfo, &image, &allocation);
-	CheckVulkanError(device, result, "Could not create vulkan image");
+	auto obj = WrapCreated<VulkanImage>(device, result, "Could not create vulkan image", image, VK_OBJECT_TYPE_IMAGE, debugName, allocation, imageInfo.extent.width, imageInfo.extent.height, imageInfo.mipLevels, imageInfo.arrayLayers);
 	if (allocatedBytes)
 		*allocatedBytes = allocation->Size;
-	auto obj = std::make_unique<VulkanImage>(device, image, allocation, imageInfo.extent.width, imageInfo.extent.height, imageInfo.mipLevels, imageInfo.arrayLayers);
-	if (debugName)
-		device->SetObjectName(debugName, reinterpret_cast<uint64_t>(image), VK_OBJECT_TYPE_IMAGE);
 	return obj;
 }
 
@@ -187,11 +181,7 @@ std::unique_ptr<VulkanImageView> ImageViewBuilder::Create(VulkanDevice* device)
 {
 	VkImageView view = VK_NULL_HANDLE;
 	VkResult result = vkCreateImageView(device->device, &viewInfo, nullptr, &view);
-	CheckVulkanError(device, result, "Could not create texture image view");
-	auto obj = std::make_unique<VulkanImageView>(device, view);
-	if (debugName)
-		device->SetObjectName(debugName, reinterpret_cast<uint64_t>(view), VK_OBJECT_TYPE_IMAGE_VIEW);
-	return obj;
+	return WrapCreated<VulkanImageView>(device, result, "Could not create texture image view", view, VK_OBJECT_TYPE_IMAGE_VIEW, debugName);
 }
 
 /////////////////////////////////////////////////////////////////////////////
@@ -259,11 +249,7 @@ std::unique_ptr<VulkanSampler> SamplerBuilder::Create(VulkanDevice* device)
 {
 	VkSampler sampler = VK_NULL_HANDLE;
 	VkResult result = vkCreateSampler(device->device, &samplerInfo, nullptr, &sampler);
-	CheckVulkanError(device, result, "Could not create texture sampler");
-	auto obj = std::make_unique<VulkanSampler>(device, sampler);
-	if (debugName)
-		device->SetObjectName(debugName, reinterpret_cast<uint64_t>(sampler), VK_OBJECT_TYPE_SAMPLER);
-	return obj;
+	return WrapCreated<VulkanSampler>(device, result, "Could not create texture sampler", sampler, VK_OBJECT_TYPE_SAMPLER, debugName);
 }
 
 /////////////////////////////////////////////////////////////////////////////
@@ -305,11 +291,7 @@ std::unique_ptr<VulkanDescriptorSetLayout> DescriptorSetLayoutBuilder::Create(Vu
 {
 	VkDescriptorSetLayout layout = VK_NULL_HANDLE;
 	VkResult result = vkCreateDescriptorSetLayout(device->device, &layoutInfo, nullptr, &layout);
-	CheckVulkanError(device, result, "Could not create descriptor set layout");
-	auto obj = std::make_unique<VulkanDescriptorSetLayout>(device, layout);
-	if (debugName)
-		device->SetObjectName(debugName, reinterpret_cast<uint64_t>(layout), VK_OBJECT_TYPE_DESCRIPTOR_SET_LAYOUT);
-	return obj;
+	return WrapCreated<VulkanDescriptorSetLayout>(device, result, "Could not create descriptor set layout", layout, VK_OBJECT_TYPE_DESCRIPTOR_SET_LAYOUT, debugName);
 }
 
 /////////////////////////////////////////////////////////////////////////////
@@ -348,11 +330,7 @@ std::unique_ptr<VulkanDescriptorPool> DescriptorPoolBuilder::Create(VulkanDevice
 {
 	VkDescriptorPool pool = VK_NULL_HANDLE;
 	VkResult result = vkCreateDescriptorPool(device->device, &poolInfo, nullptr, &pool);
-	CheckVulkanError(device, result, "Could not create descriptor pool");
-	auto obj = std::make_unique<VulkanDescriptorPool>(device, pool);
-	if (debugName)
-		device->SetObjectName(debugName, reinterpret_cast<uint64_t>(pool), VK_OBJECT_TYPE_DESCRIPTOR_POOL);
-	return obj;
+	return WrapCreated<VulkanDescriptorPool>(device, result, "Could not create descriptor pool", pool, VK_OBJECT_TYPE_DESCRIPTOR_POOL, debugName);
 }
 
 /////////////////////////////////////////////////////////////////////////////
@@ -388,11 +366,7 @@ std::unique_ptr<VulkanFramebuffer> FramebufferBuilder::Create(VulkanDevice* devi
 {
 	VkFramebuffer framebuffer = VK_NULL_HANDLE;
 	VkResult result = vkCreateFramebuffer(device->device, &framebufferInfo, nullptr, &framebuffer);
-	CheckVulkanError(device, result, "Could not create framebuffer");
-	auto obj = std::make_unique<VulkanFramebuffer>(device, framebuffer);
-	if (debugName)
-		device->SetObjectName(debugName, reinterpret_cast<uint64_t>(framebuffer), VK_OBJECT_TYPE_FRAMEBUFFER);
-	return obj;
+	return WrapCreated<VulkanFramebuffer>(device, result, "Could not create framebuffer", framebuffer, VK_OBJECT_TYPE_FRAMEBUFFER, debugName);
 }
 
 /////////////////////////////////////////////////////////////////////////////
@@ -411,11 +385,7 @@ std::unique_ptr<VulkanCommandPool> CommandPoolBuilder::Create(VulkanDevice* devi
 	poolInfo.flags = 0;
 	VkCommandPool pool = VK_NULL_HANDLE;
 	VkResult result = vkCreateCommandPool(device->device, &poolInfo, nullptr, &pool);
-	CheckVulkanError(device, result, "Could not create command pool");
-	auto obj = std::make_unique<VulkanCommandPool>(device, pool);
-	if (debugName)
-		device->SetObjectName(debugName, reinterpret_cast<uint64_t>(pool), VK_OBJECT_TYPE_COMMAND_POOL);
-	return obj;
+	return WrapCreated<VulkanCommandPool>(device, result, "Could not create command pool", pool, VK_OBJECT_TYPE_COMMAND_POOL, debugName);
 }
 
 /////////////////////////////////////////////////////////////////////////////
@@ -426,11 +396,7 @@ std::unique_ptr<VulkanFence> FenceBuilder::Create(VulkanDevice* device)
 	fenceInfo.sType = VK_STRUCTURE_TYPE_FENCE_CREATE_INFO;
 	VkFence fence = VK_NULL_HANDLE;
 	VkResult result = vkCreateFence(device->device, &fenceInfo, nullptr, &fence);
-	CheckVulkanError(device, result, "Could not create fence!");
-	auto obj = std::make_unique<VulkanFence>(device, fence);
-	if (debugName)
-		device->SetObjectName(debugName, reinterpret_cast<uint64_t>(fence), VK_OBJECT_TYPE_FENCE);
-	return obj;
+	return WrapCreated<VulkanFence>(device, result, "Could not create fence!", fence, VK_OBJECT_TYPE_FENCE, debugName);
 }
 
 std::unique_ptr<VulkanSemaphore> SemaphoreBuilder::Create(VulkanDevice* device)
@@ -439,11 +405,7 @@ std::unique_ptr<VulkanSemaphore> SemaphoreBuilder::Create(VulkanDevice* device)
 	semaphoreInfo.sType = VK_STRUCTURE_TYPE_SEMAPHORE_CREATE_INFO;
 	VkSemaphore semaphore = VK_NULL_HANDLE;
 	VkResult result = vkCreateSemaphore(device->device, &semaphoreInfo, nullptr, &semaphore);
-	CheckVulkanError(device, result, "Could not create semaphore");
-	auto obj = std::make_unique<VulkanSemaphore>(device, semaphore);
-	if (debugName)
-		device->SetObjectName(debugName, reinterpret_cast<uint64_t>(semaphore), VK_OBJECT_TYPE_SEMAPHORE);
-	return obj;
+	return WrapCreated<VulkanSemaphore>(device, result, "Could not create semaphore", semaphore, VK_OBJECT_TYPE_SEMAPHORE, debugName);
 }
 
 /////////////////////////////////////////////////////////////////////////////

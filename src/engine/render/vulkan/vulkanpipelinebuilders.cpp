@@ -1,4 +1,5 @@
 #include "render/vulkan/vulkanpipelinebuilders.h"
+#include "render/vulkan/vulkancreated.h"
 #include "render/vulkan/vulkanerror.h"
 
 ColorBlendAttachmentBuilder::ColorBlendAttachmentBuilder()
@@ -56,11 +57,7 @@ std::unique_ptr<VulkanPipelineLayout> PipelineLayoutBuilder::Create(VulkanDevice
 {
 	VkPipelineLayout layout = VK_NULL_HANDLE;
 	VkResult result = vkCreatePipelineLayout(device->device, &pipelineLayoutInfo, nullptr, &layout);
-	CheckVulkanError(device, result, "Could not create pipeline layout");
-	auto obj = std::make_unique<VulkanPipelineLayout>(device, layout);
-	if (debugName)
-		device->SetObjectName(debugName, reinterpret_cast<uint64_t>(layout), VK_OBJECT_TYPE_PIPELINE_LAYOUT);
-	return obj;
+	return WrapCreated<VulkanPipelineLayout>(device, result, "Could not create pipeline layout", layout, VK_OBJECT_TYPE_PIPELINE_LAYOUT, debugName);
 }
 
 /////////////////////////////////////////////////////////////////////////////
@@ -128,11 +125,7 @@ std::unique_ptr<VulkanRenderPass> RenderPassBuilder::Create(VulkanDevice* device
 {
 	VkRenderPass renderPass = VK_NULL_HANDLE;
 	VkResult result = vkCreateRenderPass(device->device, &renderPassInfo, nullptr, &renderPass);
-	CheckVulkanError(device, result, "Could not create render pass");
-	auto obj = std::make_unique<VulkanRenderPass>(device, renderPass);
-	if (debugName)
-		device->SetObjectName(debugName, reinterpret_cast<uint64_t>(renderPass), VK_OBJECT_TYPE_RENDER_PASS);
-	return obj;
+	return WrapCreated<VulkanRenderPass>(device, result, "Could not create render pass", renderPass, VK_OBJECT_TYPE_RENDER_PASS, debugName);
 }
 
 /////////////////////////////////////////////////////////////////////////////
@@ -379,9 +372,5 @@ std::unique_ptr<VulkanPipeline> GraphicsPipelineBuilder::Create(VulkanDevice* de
 
 	VkPipeline pipeline = VK_NULL_HANDLE;
 	VkResult result = vkCreateGraphicsPipelines(device->device, VK_NULL_HANDLE, 1, &pipelineInfo, nullptr, &pipeline);
-	CheckVulkanError(device, result, "Could not create graphics pipeline");
-	auto obj = std::make_unique<VulkanPipeline>(device, pipeline);
-	if (debugName)
-		device->SetObjectName(debugName, reinterpret_cast<uint64_t>(pipeline), VK_OBJECT_TYPE_PIPELINE);
-	return obj;
+	return WrapCreated<VulkanPipeline>(device, result, "Could not create graphics pipeline", pipeline, VK_OBJECT_TYPE_PIPELINE, debugName);
 }
