@@ -4,6 +4,7 @@
 
 #include "widgets/core/displaywindow.h"
 
+#include "errorcapture.h"
 #include "quiethost.h"
 
 #include <gtest/gtest.h>
@@ -46,19 +47,6 @@ namespace
 		const char* name;
 		std::optional<std::string> previous;
 	};
-
-	std::string ErrorOf(const std::function<void()>& action)
-	{
-		try
-		{
-			action();
-		}
-		catch (const std::runtime_error& e)
-		{
-			return e.what();
-		}
-		return "(no error)";
-	}
 
 	// The text of the DisplayUnavailableError the action raises.
 	std::string UnavailableErrorOf(const std::function<void()>& action)
@@ -130,7 +118,7 @@ TEST_F(Headless, BackendNamesChooseSDL2OrFailNamingTheValue)
 		}
 		else
 		{
-			std::string error = ErrorOf([] { DisplayBackend::CreateFromEnvironment(); });
+			std::string error = qetest::ErrorText([] { DisplayBackend::CreateFromEnvironment(); });
 			EXPECT_NE(error.find("Unknown display backend \"" + *c.value + "\""), std::string::npos) << error;
 		}
 	}
@@ -142,7 +130,7 @@ TEST_F(Headless, ForcedScaleMustBeAPositiveNumber)
 	{
 		SCOPED_TRACE(value);
 		ScopedEnv env("QUORVELWIDGETS_DPI_SCALE", std::string(value));
-		EXPECT_EQ(ErrorOf([] { DisplayBackend::CreateFromEnvironment(); }), std::string("QUORVELWIDGETS_DPI_SCALE is not a positive number: \"") + value + "\"");
+		EXPECT_EQ(qetest::ErrorText([] { DisplayBackend::CreateFromEnvironment(); }), std::string("QUORVELWIDGETS_DPI_SCALE is not a positive number: \"") + value + "\"");
 	}
 	ScopedEnv env("QUORVELWIDGETS_DPI_SCALE", std::string("1.25"));
 	EXPECT_TRUE(DisplayBackend::CreateFromEnvironment());
@@ -165,11 +153,11 @@ TEST_F(Headless, WindowCreationErrors)
 {
 	NullHost host;
 	// Without a backend a window cannot be made; a child is refused first.
-	EXPECT_EQ(ErrorOf([&] { DisplayWindow::Create(&host, WidgetType::Window, nullptr, RenderAPI::Bitmap); }), "No display backend installed");
-	EXPECT_EQ(ErrorOf([&] { DisplayWindow::Create(&host, WidgetType::Child, nullptr, RenderAPI::Bitmap); }), "WidgetType.Child not allowed for DisplayWindow");
+	EXPECT_EQ(qetest::ErrorText([&] { DisplayWindow::Create(&host, WidgetType::Window, nullptr, RenderAPI::Bitmap); }), "No display backend installed");
+	EXPECT_EQ(qetest::ErrorText([&] { DisplayWindow::Create(&host, WidgetType::Child, nullptr, RenderAPI::Bitmap); }), "WidgetType.Child not allowed for DisplayWindow");
 
 	DisplayBackend::Set(DisplayBackend::CreateFromEnvironment());
-	EXPECT_EQ(ErrorOf([&] { DisplayWindow::Create(&host, WidgetType::Child, nullptr, RenderAPI::Bitmap); }), "WidgetType.Child not allowed for DisplayWindow");
+	EXPECT_EQ(qetest::ErrorText([&] { DisplayWindow::Create(&host, WidgetType::Child, nullptr, RenderAPI::Bitmap); }), "WidgetType.Child not allowed for DisplayWindow");
 
 	// The display is opened only now, and its absence is a clear error.
 	std::string error = UnavailableErrorOf([&] { DisplayWindow::Create(&host, WidgetType::Window, nullptr, RenderAPI::Bitmap); });

@@ -7,6 +7,8 @@
 #include "widgets/core/cff.h"
 #include "widgets/core/charstring.h"
 
+#include "errorcapture.h"
+
 #include <gtest/gtest.h>
 
 #include <ft2build.h>
@@ -281,20 +283,6 @@ namespace
 		return Draw(font.Build(), 0, scale);
 	}
 
-	// The text of the exception that `f` raises, or "no error".
-	std::string ErrorOf(const std::function<void()>& f)
-	{
-		try
-		{
-			f();
-		}
-		catch (const std::runtime_error& e)
-		{
-			return e.what();
-		}
-		return "no error";
-	}
-
 	struct PathCase
 	{
 		const char* name;
@@ -467,7 +455,7 @@ namespace
 		};
 		for (const ErrorCase& c : cases)
 		{
-			EXPECT_EQ(ErrorOf([&] { DrawCharstring(c.charstring); }), c.error) << c.charstring;
+			EXPECT_EQ(qetest::ErrorText([&] { DrawCharstring(c.charstring); }), c.error) << c.charstring;
 		}
 	}
 
@@ -479,7 +467,7 @@ namespace
 			CffBuilder font;
 			font.CharStrings = { tail };
 			Bytes table = font.Build();
-			EXPECT_EQ(ErrorOf([&] { Draw(table); }), "Unexpected end of TTF file");
+			EXPECT_EQ(qetest::ErrorText([&] { Draw(table); }), "Unexpected end of TTF file");
 		}
 	}
 
@@ -491,7 +479,7 @@ namespace
 		std::unique_ptr<CFFOutlineSource> source = CreateCFFOutlineSource(table.data(), table.size());
 		EXPECT_EQ(source->GetGlyphCount(), 2u);
 		PathFillDesc path;
-		EXPECT_EQ(ErrorOf([&] { source->BuildGlyphPath(2, 1.0, path); }), "Glyph index out of bounds");
+		EXPECT_EQ(qetest::ErrorText([&] { source->BuildGlyphPath(2, 1.0, path); }), "Glyph index out of bounds");
 	}
 
 	// Subroutines: local and global, the bias for each INDEX size, nesting.
@@ -539,8 +527,8 @@ namespace
 				const char* error = global ? "CFF global subroutine index out of bounds" : "CFF local subroutine index out of bounds";
 				EXPECT_EQ(Draw(table, 0), "M 0 0 L 0 0 Z") << where;
 				EXPECT_EQ(Draw(table, 1), "M 0 0 L " + std::to_string(last) + " 0 Z") << where;
-				EXPECT_EQ(ErrorOf([&] { Draw(table, 2); }), error) << where;
-				EXPECT_EQ(ErrorOf([&] { Draw(table, 3); }), error) << where;
+				EXPECT_EQ(qetest::ErrorText([&] { Draw(table, 2); }), error) << where;
+				EXPECT_EQ(qetest::ErrorText([&] { Draw(table, 3); }), error) << where;
 			}
 		}
 	}
@@ -570,7 +558,7 @@ namespace
 		CffBuilder font;
 		font.LocalSubrs = { CS("10 0 rlineto") };
 		font.CharStrings = { CS("0 0 rmoveto -107 callsubr endchar") };
-		EXPECT_EQ(ErrorOf([&] { Draw(font.Build()); }), "Premature end of CFF charstring");
+		EXPECT_EQ(qetest::ErrorText([&] { Draw(font.Build()); }), "Premature end of CFF charstring");
 	}
 
 	TEST(CFFSubroutines, NestingStopsAtTenLevels)
@@ -586,13 +574,13 @@ namespace
 			return font.Build();
 		};
 		EXPECT_EQ(Draw(chain(10)), "M 0 0 L 5 0 Z");
-		EXPECT_EQ(ErrorOf([&] { Draw(chain(11)); }), "CFF subroutine nesting too deep");
+		EXPECT_EQ(qetest::ErrorText([&] { Draw(chain(11)); }), "CFF subroutine nesting too deep");
 
 		// A subroutine that calls itself.
 		CffBuilder font;
 		font.LocalSubrs = { CS("-107 callsubr return") };
 		font.CharStrings = { CS("-107 callsubr endchar") };
-		EXPECT_EQ(ErrorOf([&] { Draw(font.Build()); }), "CFF subroutine nesting too deep");
+		EXPECT_EQ(qetest::ErrorText([&] { Draw(font.Build()); }), "CFF subroutine nesting too deep");
 	}
 
 	TEST(CFFSubroutines, FanOutIsBounded)
@@ -607,7 +595,7 @@ namespace
 		}
 		font.LocalSubrs.push_back(CS("1 0 rlineto return"));
 		font.CharStrings = { CS("0 0 rmoveto -107 callsubr endchar") };
-		EXPECT_EQ(ErrorOf([&] { Draw(font.Build()); }), "CFF charstring too complex");
+		EXPECT_EQ(qetest::ErrorText([&] { Draw(font.Build()); }), "CFF charstring too complex");
 	}
 
 	// The table itself.
@@ -665,8 +653,8 @@ namespace
 		EXPECT_EQ(cff.GetString(0), ".notdef");
 		EXPECT_EQ(cff.GetString(390), "Semibold");
 		EXPECT_EQ(cff.GetString(392), "Sample");
-		EXPECT_EQ(ErrorOf([&] { cff.GetString(393); }), "CFF index out of bounds");
-		EXPECT_EQ(ErrorOf([&] { cff.GetString(-1); }), "CFF index out of bounds");
+		EXPECT_EQ(qetest::ErrorText([&] { cff.GetString(393); }), "CFF index out of bounds");
+		EXPECT_EQ(qetest::ErrorText([&] { cff.GetString(-1); }), "CFF index out of bounds");
 	}
 
 	TEST(CFFTable, StandardStrings)
@@ -721,7 +709,7 @@ namespace
 		Bytes open = { 30, 0x12, 0x34 };
 		CFFDataReader reader(open.data(), open.size());
 		reader.ReadUInt8();
-		EXPECT_EQ(ErrorOf([&] { CFFReadDictOperand(reader, 30); }), "Unexpected end of TTF file");
+		EXPECT_EQ(qetest::ErrorText([&] { CFFReadDictOperand(reader, 30); }), "Unexpected end of TTF file");
 	}
 
 	TEST(CFFTable, MissingDictOperandsReadAsZero)
@@ -834,7 +822,7 @@ namespace
 			{ "negative Subrs", WithPrivate(Cat({ DictInt(-100000), DictOp(19) })), "Invalid TTF file" },
 		};
 		for (const Case& c : cases)
-			EXPECT_EQ(ErrorOf([&] { CFFTable cff(c.table.data(), c.table.size()); }), c.error) << c.name;
+			EXPECT_EQ(qetest::ErrorText([&] { CFFTable cff(c.table.data(), c.table.size()); }), c.error) << c.name;
 	}
 
 	TEST(CFFTable, OffsetsBeyondTheTable)
@@ -861,9 +849,9 @@ namespace
 		Bytes charStrings = patchTop(17, beyond);
 		Bytes privateOffset = patchTop(6, beyond);
 		Bytes privateSize = patchTop(11, 100000);
-		EXPECT_EQ(ErrorOf([&] { CFFTable cff(charStrings.data(), charStrings.size()); }), "Invalid TTF file");
-		EXPECT_EQ(ErrorOf([&] { CFFTable cff(privateOffset.data(), privateOffset.size()); }), "Invalid TTF file");
-		EXPECT_EQ(ErrorOf([&] { CFFTable cff(privateSize.data(), privateSize.size()); }), "Unexpected end of TTF file");
+		EXPECT_EQ(qetest::ErrorText([&] { CFFTable cff(charStrings.data(), charStrings.size()); }), "Invalid TTF file");
+		EXPECT_EQ(qetest::ErrorText([&] { CFFTable cff(privateOffset.data(), privateOffset.size()); }), "Invalid TTF file");
+		EXPECT_EQ(qetest::ErrorText([&] { CFFTable cff(privateSize.data(), privateSize.size()); }), "Unexpected end of TTF file");
 		Bytes noCharStrings = patchTop(17, 0);
 		CFFTable empty(noCharStrings.data(), noCharStrings.size());
 		EXPECT_EQ(empty.GetGlyphCount(), 0u);
@@ -877,10 +865,10 @@ namespace
 		CFFTable cff(table.data(), table.size());
 		cff.CharStrings[0].offset = table.size() + 1;
 		PathFillDesc path;
-		EXPECT_EQ(ErrorOf([&] { CFFBuildGlyphPath(cff, 0, 1.0, path); }), "Invalid TTF file");
+		EXPECT_EQ(qetest::ErrorText([&] { CFFBuildGlyphPath(cff, 0, 1.0, path); }), "Invalid TTF file");
 		cff.CharStrings[0].offset = table.size();
 		cff.CharStrings[0].size = 10;
-		EXPECT_EQ(ErrorOf([&] { CFFBuildGlyphPath(cff, 0, 1.0, path); }), "Unexpected end of TTF file");
+		EXPECT_EQ(qetest::ErrorText([&] { CFFBuildGlyphPath(cff, 0, 1.0, path); }), "Unexpected end of TTF file");
 	}
 
 	// A CID-keyed table: ROS, a charset of CIDs, two Font DICTs with their
@@ -989,7 +977,7 @@ namespace
 		// Without a Font DICT array the glyphs only have the top-level
 		// Private DICT, which has no subroutines.
 		Bytes bare = CidTable(3, false);
-		EXPECT_EQ(ErrorOf([&] { Draw(bare, 0); }), "CFF local subroutine index out of bounds");
+		EXPECT_EQ(qetest::ErrorText([&] { Draw(bare, 0); }), "CFF local subroutine index out of bounds");
 	}
 
 	TEST(CFFTable, RefusesBadFDSelect)
@@ -1011,7 +999,7 @@ namespace
 		{
 			Bytes bad = table;
 			bad[fdSelect + c.offset] = c.value;
-			EXPECT_EQ(ErrorOf([&] { CFFTable cff(bad.data(), bad.size()); }), "Invalid CFF FDSelect") << c.offset;
+			EXPECT_EQ(qetest::ErrorText([&] { CFFTable cff(bad.data(), bad.size()); }), "Invalid CFF FDSelect") << c.offset;
 		}
 	}
 
@@ -1100,8 +1088,8 @@ namespace
 			for (uint32_t g = 0; g < source->GetGlyphCount(); g++)
 			{
 				PathFillDesc path;
-				std::string error = ErrorOf([&] { source->BuildGlyphPath(g, 1.0, path); });
-				ASSERT_EQ(error, "no error") << "glyph " << g;
+				std::string error = qetest::ErrorText([&] { source->BuildGlyphPath(g, 1.0, path); });
+				ASSERT_EQ(error, "(no error)") << "glyph " << g;
 
 				ASSERT_EQ(FT_Load_Glyph(face, g, FT_LOAD_NO_SCALE | FT_LOAD_NO_HINTING), 0) << g;
 				const FT_Outline& outline = face->glyph->outline;

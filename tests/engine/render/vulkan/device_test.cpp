@@ -1,28 +1,12 @@
 // ctest-labels: display
 // The instance, device choice and logical device on the software driver.
 
+#include "errorcapture.h"
 #include "lavapipe.h"
 
 #include <algorithm>
-#include <stdexcept>
 
 using vulkantest::LavapipeTest;
-
-namespace
-{
-	std::string CreateError(const std::function<void()>& action)
-	{
-		try
-		{
-			action();
-		}
-		catch (const std::runtime_error& e)
-		{
-			return e.what();
-		}
-		return "no error";
-	}
-}
 
 TEST_F(LavapipeTest, InstanceAndDeviceOfTheRenderer)
 {
@@ -72,7 +56,7 @@ TEST_F(LavapipeTest, DevicesBelowTheMinimumGiveTheRenderersError)
 		std::vector<VulkanPhysicalDevice> saved = Instance->PhysicalDevices;
 		for (VulkanPhysicalDevice& dev : Instance->PhysicalDevices)
 			change(dev);
-		std::string error = CreateError([&] {
+		std::string error = qetest::ErrorText([&] {
 			VulkanDeviceBuilder()
 				.Surface(Surface)
 				.RequireExtension(VK_KHR_SAMPLER_MIRROR_CLAMP_TO_EDGE_EXTENSION_NAME)
@@ -89,7 +73,7 @@ TEST_F(LavapipeTest, DevicesBelowTheMinimumGiveTheRenderersError)
 
 	std::vector<VulkanPhysicalDevice> saved = Instance->PhysicalDevices;
 	Instance->PhysicalDevices.clear();
-	EXPECT_EQ(CreateError([&] { VulkanDeviceBuilder().Create(Instance); }),
+	EXPECT_EQ(qetest::ErrorText([&] { VulkanDeviceBuilder().Create(Instance); }),
 		"No Vulkan devices found. The graphics card may have no vulkan support or the driver may be too old.");
 	Instance->PhysicalDevices = saved;
 }
@@ -115,10 +99,10 @@ TEST_F(LavapipeApi10Test, AnInstanceOfOnlyTheFirstVersionQueriesCoreRecords)
 	// Every version refused: the result of the last attempt.
 	VulkanInstanceBuilder none;
 	none.ApiVersionsToTry.clear();
-	EXPECT_EQ(CreateError([&] { none.Create(); }), "Could not create vulkan instance: initialization failed");
+	EXPECT_EQ(qetest::ErrorText([&] { none.Create(); }), "Could not create vulkan instance: initialization failed");
 	VulkanInstanceBuilder missing;
 	missing.RequireExtensions({ "VK_QE_no_such_extension" });
-	EXPECT_EQ(CreateError([&] { missing.Create(); }), "Could not create vulkan instance: extension not present");
+	EXPECT_EQ(qetest::ErrorText([&] { missing.Create(); }), "Could not create vulkan instance: extension not present");
 }
 
 TEST_F(LavapipeApi10Test, DebugLayerWishedButNotInstalledIsNoError)
@@ -127,9 +111,9 @@ TEST_F(LavapipeApi10Test, DebugLayerWishedButNotInstalledIsNoError)
 	// The loader looks for layers only where this points.
 	setenv("VK_LAYER_PATH", "/nonexistent", 1);
 	std::shared_ptr<VulkanInstance> instance;
-	std::string error = CreateError([&] { instance = VulkanInstanceBuilder().DebugLayer(true).Create(); });
+	std::string error = qetest::ErrorText([&] { instance = VulkanInstanceBuilder().DebugLayer(true).Create(); });
 	unsetenv("VK_LAYER_PATH");
-	ASSERT_EQ(error, "no error");
+	ASSERT_EQ(error, "(no error)");
 	EXPECT_TRUE(instance->WantDebugLayer);
 	EXPECT_FALSE(instance->DebugLayerActive);
 	EXPECT_TRUE(instance->EnabledLayers.empty());
