@@ -24,6 +24,21 @@ namespace
 			return value;
 		return (value + alignment - 1) / alignment * alignment;
 	}
+
+	// The requirements-2 query of a buffer or an image, with the record of
+	// whether the driver requires or prefers an allocation of its own.
+	template<typename Query>
+	void QueryRequirements2(Query query, VkMemoryRequirements& requirements, bool& dedicated)
+	{
+		VkMemoryDedicatedRequirements dedicatedRequirements = {};
+		dedicatedRequirements.sType = VK_STRUCTURE_TYPE_MEMORY_DEDICATED_REQUIREMENTS;
+		VkMemoryRequirements2 requirements2 = {};
+		requirements2.sType = VK_STRUCTURE_TYPE_MEMORY_REQUIREMENTS_2;
+		requirements2.pNext = &dedicatedRequirements;
+		query(&requirements2);
+		requirements = requirements2.memoryRequirements;
+		dedicated = dedicatedRequirements.requiresDedicatedAllocation || dedicatedRequirements.prefersDedicatedAllocation;
+	}
 }
 
 VulkanMemoryAllocator::VulkanMemoryAllocator(VkPhysicalDevice physicalDevice, VkDevice device, uint32_t flags, VkDeviceSize preferredLargeHeapBlockSize)
@@ -407,14 +422,7 @@ void VulkanMemoryAllocator::GetBufferRequirements(VkBuffer buffer, VkMemoryRequi
 		VkBufferMemoryRequirementsInfo2 info = {};
 		info.sType = VK_STRUCTURE_TYPE_BUFFER_MEMORY_REQUIREMENTS_INFO_2;
 		info.buffer = buffer;
-		VkMemoryDedicatedRequirements dedicatedRequirements = {};
-		dedicatedRequirements.sType = VK_STRUCTURE_TYPE_MEMORY_DEDICATED_REQUIREMENTS;
-		VkMemoryRequirements2 requirements2 = {};
-		requirements2.sType = VK_STRUCTURE_TYPE_MEMORY_REQUIREMENTS_2;
-		requirements2.pNext = &dedicatedRequirements;
-		getRequirements2(Device, &info, &requirements2);
-		requirements = requirements2.memoryRequirements;
-		dedicated = dedicatedRequirements.requiresDedicatedAllocation || dedicatedRequirements.prefersDedicatedAllocation;
+		QueryRequirements2([&](VkMemoryRequirements2* out) { getRequirements2(Device, &info, out); }, requirements, dedicated);
 	}
 	else
 	{
@@ -431,14 +439,7 @@ void VulkanMemoryAllocator::GetImageRequirements(VkImage image, VkMemoryRequirem
 		VkImageMemoryRequirementsInfo2 info = {};
 		info.sType = VK_STRUCTURE_TYPE_IMAGE_MEMORY_REQUIREMENTS_INFO_2;
 		info.image = image;
-		VkMemoryDedicatedRequirements dedicatedRequirements = {};
-		dedicatedRequirements.sType = VK_STRUCTURE_TYPE_MEMORY_DEDICATED_REQUIREMENTS;
-		VkMemoryRequirements2 requirements2 = {};
-		requirements2.sType = VK_STRUCTURE_TYPE_MEMORY_REQUIREMENTS_2;
-		requirements2.pNext = &dedicatedRequirements;
-		getRequirements2(Device, &info, &requirements2);
-		requirements = requirements2.memoryRequirements;
-		dedicated = dedicatedRequirements.requiresDedicatedAllocation || dedicatedRequirements.prefersDedicatedAllocation;
+		QueryRequirements2([&](VkMemoryRequirements2* out) { getRequirements2(Device, &info, out); }, requirements, dedicated);
 	}
 	else
 	{
