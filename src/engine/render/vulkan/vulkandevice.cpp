@@ -292,31 +292,11 @@ void VulkanDevice::CreateDevice()
 		deviceCreateInfo.pEnabledFeatures = &EnabledFeatures.Features;
 	}
 
-	auto link = [&](auto& structure) {
-		*next = &structure;
-		next = const_cast<const void**>(&structure.pNext);
-	};
-	if (SupportsExtension(VK_KHR_BUFFER_DEVICE_ADDRESS_EXTENSION_NAME))
-		link(EnabledFeatures.BufferDeviceAddress);
-	if (SupportsExtension(VK_KHR_ACCELERATION_STRUCTURE_EXTENSION_NAME))
-		link(EnabledFeatures.AccelerationStructure);
-	if (SupportsExtension(VK_KHR_RAY_QUERY_EXTENSION_NAME))
-		link(EnabledFeatures.RayQuery);
-	if (SupportsExtension(VK_EXT_DESCRIPTOR_INDEXING_EXTENSION_NAME))
-		link(EnabledFeatures.DescriptorIndexing);
-	if (SupportsExtension(VK_EXT_DEVICE_FAULT_EXTENSION_NAME))
-		link(EnabledFeatures.Fault);
-	if (SupportsExtension(VK_EXT_GRAPHICS_PIPELINE_LIBRARY_EXTENSION_NAME))
-		link(EnabledFeatures.GraphicsPipelineLibrary);
+	EnabledFeatures.LinkExtensionStructures(next, [&](const char* name) { return SupportsExtension(name); });
 
 	VkResult result = vkCreateDevice(PhysicalDevice.Device, &deviceCreateInfo, nullptr, &device);
 	// The chain pointed into this object; it is not kept.
-	EnabledFeatures.BufferDeviceAddress.pNext = nullptr;
-	EnabledFeatures.AccelerationStructure.pNext = nullptr;
-	EnabledFeatures.RayQuery.pNext = nullptr;
-	EnabledFeatures.DescriptorIndexing.pNext = nullptr;
-	EnabledFeatures.Fault.pNext = nullptr;
-	EnabledFeatures.GraphicsPipelineLibrary.pNext = nullptr;
+	EnabledFeatures.UnlinkExtensionStructures();
 	if (result < VK_SUCCESS)
 		device = VK_NULL_HANDLE;
 	CheckVulkanError(this, result, "Could not create vulkan device");

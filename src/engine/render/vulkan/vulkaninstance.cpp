@@ -34,6 +34,36 @@ VulkanDeviceFeatures::VulkanDeviceFeatures()
 	GraphicsPipelineLibrary.sType = VK_STRUCTURE_TYPE_PHYSICAL_DEVICE_GRAPHICS_PIPELINE_LIBRARY_FEATURES_EXT;
 }
 
+void VulkanDeviceFeatures::LinkExtensionStructures(const void**& next, const std::function<bool(const char*)>& has)
+{
+	auto link = [&](auto& structure) {
+		*next = &structure;
+		next = const_cast<const void**>(&structure.pNext);
+	};
+	if (has(VK_KHR_BUFFER_DEVICE_ADDRESS_EXTENSION_NAME))
+		link(BufferDeviceAddress);
+	if (has(VK_KHR_ACCELERATION_STRUCTURE_EXTENSION_NAME))
+		link(AccelerationStructure);
+	if (has(VK_KHR_RAY_QUERY_EXTENSION_NAME))
+		link(RayQuery);
+	if (has(VK_EXT_DESCRIPTOR_INDEXING_EXTENSION_NAME))
+		link(DescriptorIndexing);
+	if (has(VK_EXT_DEVICE_FAULT_EXTENSION_NAME))
+		link(Fault);
+	if (has(VK_EXT_GRAPHICS_PIPELINE_LIBRARY_EXTENSION_NAME))
+		link(GraphicsPipelineLibrary);
+}
+
+void VulkanDeviceFeatures::UnlinkExtensionStructures()
+{
+	BufferDeviceAddress.pNext = nullptr;
+	AccelerationStructure.pNext = nullptr;
+	RayQuery.pNext = nullptr;
+	DescriptorIndexing.pNext = nullptr;
+	Fault.pNext = nullptr;
+	GraphicsPipelineLibrary.pNext = nullptr;
+}
+
 VulkanPhysicalDevice::VulkanPhysicalDevice()
 {
 	AccelerationStructureProperties.sType = VK_STRUCTURE_TYPE_PHYSICAL_DEVICE_ACCELERATION_STRUCTURE_PROPERTIES_KHR;
@@ -300,19 +330,8 @@ std::vector<VulkanPhysicalDevice> VulkanInstance::EnumeratePhysicalDevices(VkIns
 
 			VkPhysicalDeviceFeatures2 features = {};
 			features.sType = VK_STRUCTURE_TYPE_PHYSICAL_DEVICE_FEATURES_2;
-			next = &features.pNext;
-			if (dev.HasExtension(VK_KHR_BUFFER_DEVICE_ADDRESS_EXTENSION_NAME))
-				link(dev.Features.BufferDeviceAddress);
-			if (dev.HasExtension(VK_KHR_ACCELERATION_STRUCTURE_EXTENSION_NAME))
-				link(dev.Features.AccelerationStructure);
-			if (dev.HasExtension(VK_KHR_RAY_QUERY_EXTENSION_NAME))
-				link(dev.Features.RayQuery);
-			if (dev.HasExtension(VK_EXT_DESCRIPTOR_INDEXING_EXTENSION_NAME))
-				link(dev.Features.DescriptorIndexing);
-			if (dev.HasExtension(VK_EXT_DEVICE_FAULT_EXTENSION_NAME))
-				link(dev.Features.Fault);
-			if (dev.HasExtension(VK_EXT_GRAPHICS_PIPELINE_LIBRARY_EXTENSION_NAME))
-				link(dev.Features.GraphicsPipelineLibrary);
+			const void** featuresNext = const_cast<const void**>(&features.pNext);
+			dev.Features.LinkExtensionStructures(featuresNext, [&](const char* name) { return dev.HasExtension(name); });
 			vkGetPhysicalDeviceFeatures2(dev.Device, &features);
 
 			dev.Properties = properties.properties;
@@ -322,12 +341,7 @@ std::vector<VulkanPhysicalDevice> VulkanInstance::EnumeratePhysicalDevices(VkIns
 			dev.DescriptorIndexingProperties.pNext = nullptr;
 			dev.LayeredDriverProperties.pNext = nullptr;
 			dev.GraphicsPipelineLibraryProperties.pNext = nullptr;
-			dev.Features.BufferDeviceAddress.pNext = nullptr;
-			dev.Features.AccelerationStructure.pNext = nullptr;
-			dev.Features.RayQuery.pNext = nullptr;
-			dev.Features.DescriptorIndexing.pNext = nullptr;
-			dev.Features.Fault.pNext = nullptr;
-			dev.Features.GraphicsPipelineLibrary.pNext = nullptr;
+			dev.Features.UnlinkExtensionStructures();
 		}
 	}
 	return devices;

@@ -5,6 +5,7 @@
 #include <volk.h>
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <set>
 #include <string>
@@ -17,6 +18,12 @@ class VulkanDeviceFeatures
 {
 public:
 	VulkanDeviceFeatures();
+
+	// Chains the extension structures whose extension `has` reports, in
+	// declaration order, at *next; next ends at the last one's next pointer.
+	void LinkExtensionStructures(const void**& next, const std::function<bool(const char*)>& has);
+	// Clears the extension structures' next pointers once the chain is used.
+	void UnlinkExtensionStructures();
 
 	VkPhysicalDeviceFeatures Features = {};
 	VkPhysicalDeviceBufferDeviceAddressFeatures BufferDeviceAddress = {};
