@@ -4,6 +4,30 @@
 #include "render/vulkan/vulkansurface.h"
 
 #include <algorithm>
+#include <vector>
+
+namespace
+{
+	// A list the driver fills in two calls, the count and then the items,
+	// each item starting as `blank`; raises with the failure text when
+	// either call does not succeed.
+	template<typename T, typename Query>
+	std::vector<T> QueryList(const char* failure, const T& blank, Query query)
+	{
+		std::vector<T> list;
+		uint32_t count = 0;
+		if (query(&count, nullptr) != VK_SUCCESS)
+			VulkanError(failure);
+		if (count > 0)
+		{
+			list.resize(count, blank);
+			if (query(&count, list.data()) != VK_SUCCESS)
+				VulkanError(failure);
+			list.resize(count, blank);
+		}
+		return list;
+	}
+}
 
 VulkanSwapChain::VulkanSwapChain(VulkanDevice* device) : device(device)
 {
@@ -250,52 +274,25 @@ SurfaceCapabilities VulkanSwapChain::GetSurfaceCapabilities()
 			VulkanError("vkGetPhysicalDeviceSurfaceCapabilitiesKHR failed");
 	}
 
-	uint32_t presentModeCount = 0;
-	VkResult result = vkGetPhysicalDeviceSurfacePresentModesKHR(physicalDevice, surface, &presentModeCount, nullptr);
-	if (result != VK_SUCCESS)
-		VulkanError("vkGetPhysicalDeviceSurfacePresentModesKHR failed");
-	if (presentModeCount > 0)
-	{
-		caps.PresentModes.resize(presentModeCount);
-		result = vkGetPhysicalDeviceSurfacePresentModesKHR(physicalDevice, surface, &presentModeCount, caps.PresentModes.data());
-		if (result != VK_SUCCESS)
-			VulkanError("vkGetPhysicalDeviceSurfacePresentModesKHR failed");
-		caps.PresentModes.resize(presentModeCount);
-	}
+	caps.PresentModes = QueryList<VkPresentModeKHR>("vkGetPhysicalDeviceSurfacePresentModesKHR failed", {}, [&](uint32_t* count, VkPresentModeKHR* modes) {
+		return vkGetPhysicalDeviceSurfacePresentModesKHR(physicalDevice, surface, count, modes);
+	});
 
 	if (caps2)
 	{
-		uint32_t formatCount = 0;
-		result = vkGetPhysicalDeviceSurfaceFormats2KHR(physicalDevice, &info, &formatCount, nullptr);
-		if (result != VK_SUCCESS)
-			VulkanError("vkGetPhysicalDeviceSurfaceFormats2KHR failed");
-		if (formatCount > 0)
-		{
-			std::vector<VkSurfaceFormat2KHR> formats(formatCount);
-			for (VkSurfaceFormat2KHR& f : formats)
-				f.sType = VK_STRUCTURE_TYPE_SURFACE_FORMAT_2_KHR;
-			result = vkGetPhysicalDeviceSurfaceFormats2KHR(physicalDevice, &info, &formatCount, formats.data());
-			if (result != VK_SUCCESS)
-				VulkanError("vkGetPhysicalDeviceSurfaceFormats2KHR failed");
-			formats.resize(formatCount);
-			for (const VkSurfaceFormat2KHR& f : formats)
-				caps.Formats.push_back(f.surfaceFormat);
-		}
+		VkSurfaceFormat2KHR blank = {};
+		blank.sType = VK_STRUCTURE_TYPE_SURFACE_FORMAT_2_KHR;
+		auto formats = QueryList<VkSurfaceFormat2KHR>("vkGetPhysicalDeviceSurfaceFormats2KHR failed", blank, [&](uint32_t* count, VkSurfaceFormat2KHR* list) {
+			return vkGetPhysicalDeviceSurfaceFormats2KHR(physicalDevice, &info, count, list);
+		});
+		for (const VkSurfaceFormat2KHR& f : formats)
+			caps.Formats.push_back(f.surfaceFormat);
 	}
 	else
 	{
-		uint32_t formatCount = 0;
-		result = vkGetPhysicalDeviceSurfaceFormatsKHR(physicalDevice, surface, &formatCount, nullptr);
-		if (result != VK_SUCCESS)
-			VulkanError("vkGetPhysicalDeviceSurfaceFormatsKHR failed");
-		if (formatCount > 0)
-		{
-			caps.Formats.resize(formatCount);
-			result = vkGetPhysicalDeviceSurfaceFormatsKHR(physicalDevice, surface, &formatCount, caps.Formats.data());
-			if (result != VK_SUCCESS)
-				VulkanError("vkGetPhysicalDeviceSurfaceFormatsKHR failed");
-			caps.Formats.resize(formatCount);
-		}
+		caps.Formats = QueryList<VkSurfaceFormatKHR>("vkGetPhysicalDeviceSurfaceFormatsKHR failed", {}, [&](uint32_t* count, VkSurfaceFormatKHR* formats) {
+			return vkGetPhysicalDeviceSurfaceFormatsKHR(physicalDevice, surface, count, formats);
+		});
 	}
 	return caps;
 }
