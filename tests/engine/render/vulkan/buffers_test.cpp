@@ -8,9 +8,6 @@
 #include <cstring>
 #include <map>
 
-using vulkantest::LavapipeTest;
-using vulkantest::TestRenderer;
-
 namespace
 {
 	// The format and sample count each image was created with.
@@ -32,35 +29,24 @@ namespace
 	}
 }
 
-class LavapipeBuffersTest : public LavapipeTest
+class LavapipeBuffersTest : public vulkantest::LavapipeCommandsTest
 {
 protected:
-	void SetUp() override
+	void HookDevice() override
 	{
-		LavapipeTest::SetUp();
-		if (HasFatalFailure())
-			return;
 		Names.Install();
 		createdImages.clear();
 		forwardCreateImage = vkCreateImage;
 		vkCreateImage = &RecordImage;
-		Renderer = std::make_unique<TestRenderer>(Device.get());
-		Commands = std::make_unique<VulkanCommandBufferManager>(Renderer.get());
-		Renderer->Commands = Commands.get();
 	}
-	void TearDown() override
+	void UnhookDevice() override
 	{
-		Commands.reset();
-		Renderer.reset();
 		Names.Remove();
 		if (forwardCreateImage)
 			vkCreateImage = forwardCreateImage;
-		LavapipeTest::TearDown();
 	}
 
 	vulkantest::RecordedNames Names;
-	std::unique_ptr<TestRenderer> Renderer;
-	std::unique_ptr<VulkanCommandBufferManager> Commands;
 };
 
 TEST_F(LavapipeBuffersTest, FixedBuffersStayMapped)

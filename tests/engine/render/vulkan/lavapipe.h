@@ -244,4 +244,40 @@ namespace vulkantest
 		std::shared_ptr<VulkanDevice> Device;
 		size_t validationBefore = 0;
 	};
+
+	// The device with the render device's side of submission on it: a test
+	// renderer and its command buffer manager. HookDevice runs once the
+	// device exists, before the manager is made; UnhookDevice once both are
+	// gone.
+	class LavapipeCommandsTest : public LavapipeTest
+	{
+	protected:
+		virtual void HookDevice() {}
+		virtual void UnhookDevice() {}
+
+		void SetUp() override
+		{
+			LavapipeTest::SetUp();
+			if (HasFatalFailure())
+				return;
+			HookDevice();
+			Renderer = std::make_unique<TestRenderer>(Device.get());
+			Commands = std::make_unique<VulkanCommandBufferManager>(Renderer.get());
+			Renderer->Commands = Commands.get();
+		}
+		void TearDown() override
+		{
+			if (Device)
+				vkDeviceWaitIdle(Device->device);
+			if (Renderer)
+				Renderer->DestroySwapChainFramebuffers();
+			Commands.reset();
+			Renderer.reset();
+			UnhookDevice();
+			LavapipeTest::TearDown();
+		}
+
+		std::unique_ptr<TestRenderer> Renderer;
+		std::unique_ptr<VulkanCommandBufferManager> Commands;
+	};
 }

@@ -7,35 +7,7 @@
 
 #include "render/vulkan/vulkanbuffers.h"
 
-using vulkantest::LavapipeTest;
-using vulkantest::TestRenderer;
-
-class LavapipeSubmitTest : public LavapipeTest
-{
-protected:
-	void SetUp() override
-	{
-		LavapipeTest::SetUp();
-		if (HasFatalFailure())
-			return;
-		Renderer = std::make_unique<TestRenderer>(Device.get());
-		Commands = std::make_unique<VulkanCommandBufferManager>(Renderer.get());
-		Renderer->Commands = Commands.get();
-	}
-	void TearDown() override
-	{
-		if (Device)
-			vkDeviceWaitIdle(Device->device);
-		if (Renderer)
-			Renderer->DestroySwapChainFramebuffers();
-		Commands.reset();
-		Renderer.reset();
-		LavapipeTest::TearDown();
-	}
-
-	std::unique_ptr<TestRenderer> Renderer;
-	std::unique_ptr<VulkanCommandBufferManager> Commands;
-};
+using LavapipeSubmitTest = vulkantest::LavapipeCommandsTest;
 
 TEST_F(LavapipeSubmitTest, PresentingSubmissionsOnTheWindow)
 {
