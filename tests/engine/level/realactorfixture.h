@@ -11,6 +11,7 @@
 #include "level/scriptevents.h"
 #include "native/propertybinding.h"
 #include "package/packagemanager.h"
+#include "vm/frame.h"
 #include "vm/functionlookup.h"
 #include "vm/scriptruntime.h"
 
@@ -33,12 +34,17 @@ namespace leveltest
 	protected:
 		static inline std::unique_ptr<enginetest::RealGame> Game;
 
-		static void SetUpTestSuite()
+		static void SetUpTestSuite() { StartGame(InstallLevelSubsystem); }
+
+		// Starts the real game with the subsystems installSubsystems adds (the
+		// level's among them), the property binding and then the level's
+		// script runtime; no game when the game data is missing.
+		static void StartGame(void (*installSubsystems)())
 		{
 			Game = enginetest::RealGame::FromGameData();
 			if (!Game)
 				return;
-			InstallLevelSubsystem();
+			installSubsystems();
 			InstallPropertyOffsetBinding();
 			Game->TryStart();
 			InstallLevelScriptRuntime();
