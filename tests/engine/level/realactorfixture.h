@@ -120,6 +120,20 @@ namespace leveltest
 			return actor;
 		}
 
+		// Ticks the level in steps of deltaTime, at most `most` times, until the
+		// actor's state code waits no more: the tick in which its wait ended
+		// (from 1), or 0 when it still waits.
+		static int TicksUntilReleased(ULevel* level, UActor* actor, float deltaTime, int most)
+		{
+			for (int tick = 1; tick <= most; tick++)
+			{
+				level->TickActors(deltaTime, false);
+				if (actor->StateFrame->LatentAction == 0)
+					return tick;
+			}
+			return 0;
+		}
+
 		std::vector<std::string> Logged()
 		{
 			std::vector<std::string> lines;

@@ -162,13 +162,7 @@ TEST_F(ActorAnimationReal, FinishAnimReleasesStateCodeWhenTheSequenceEnds)
 
 	CallScript(actor, "FinishAnim");
 	EXPECT_EQ(actor->StateFrame->LatentAction, 3);
-	int releasedIn = 0;
-	for (int tick = 1; tick <= 12 && !releasedIn; tick++)
-	{
-		level->TickActors(0.1f, false);
-		if (actor->StateFrame->LatentAction == 0)
-			releasedIn = tick;
-	}
+	int releasedIn = TicksUntilReleased(level, actor, 0.1f, 12);
 	EXPECT_GE(releasedIn, 9);
 	EXPECT_LE(releasedIn, 10);
 	EXPECT_EQ(actor->AnimFrame(), actor->AnimLast());
