@@ -5,10 +5,7 @@
 #include "level/actor.h"
 #include "level/actors.h"
 #include "level/level.h"
-#include "level/levelinstall.h"
-#include "level/scriptevents.h"
 #include "natives/nativesinstall.h"
-#include "native/propertybinding.h"
 #include "package/gamenatives.h"
 #include "package/packagemanager.h"
 #include "vm/expressionvalue.h"
@@ -18,6 +15,7 @@
 
 #include "eventhandlers.h"
 #include "gamedata.h"
+#include "levelbench.h"
 #include "realgame.h"
 
 #include <benchmark/benchmark.h>
@@ -28,34 +26,16 @@
 
 namespace
 {
-	struct Game
+	// The natives' subsystem and the game's natives, installed as the game starts.
+	void InstallNatives()
 	{
-		std::unique_ptr<enginetest::RealGame> real;
-
-		static Game* Get()
-		{
-			static std::unique_ptr<Game> game = [] {
-				auto made = std::make_unique<Game>();
-				made->real = enginetest::RealGame::FromGameData();
-				if (!made->real)
-					return std::unique_ptr<Game>();
-				InstallLevelSubsystem();
-				InstallNativesSubsystem();
-				InstallGameNatives();
-				InstallPropertyOffsetBinding();
-				made->real->TryStart();
-				InstallLevelScriptRuntime();
-				return made->real->Started() ? std::move(made) : std::unique_ptr<Game>();
-			}();
-			return game.get();
-		}
-
-		PackageManager& Manager() { return real->Manager(); }
-	};
+		InstallNativesSubsystem();
+		InstallGameNatives();
+	}
 
 	void BM_AllActors(benchmark::State& state)
 	{
-		Game* game = Game::Get();
+		enginetest::RealGame* game = levelbench::StartedGame(InstallNatives);
 		const NativeFunc* allActors = NativeFunctions::FindNative(304);
 		if (!game || !allActors || !*allActors)
 		{
@@ -65,23 +45,15 @@ namespace
 		PackageManager& manager = game->Manager();
 		static int levelCount = 0;
 		std::string prefix = "BenchIter" + std::to_string(++levelCount);
-		auto* level = UObject::Cast<ULevel>(enginetest::NewTransientObject(manager, manager.FindClass(NameString("Engine.Level")), prefix + "Level"));
-		auto* info = UObject::Cast<ULevelInfo>(enginetest::NewTransientObject(manager, manager.FindClass(NameString("Engine.LevelInfo")), prefix + "LevelInfo"));
-		info->Level() = info;
-		info->XLevel() = level;
-		info->LevelIndex = 0;
-		level->Actors.Add(info);
+		levelbench::Level bench = levelbench::NewLevel(manager, prefix);
+		ULevel* level = bench.Model;
+		ULevelInfo* info = bench.Info;
+		bench.Add(info);
 		UClass* light = manager.FindClass(NameString("Engine.Light"));
 		UClass* pawn = manager.FindClass(NameString("Engine.Pawn"));
 		const int64_t count = state.range(0);
 		for (int64_t i = 1; i < count; i++)
-		{
-			auto* actor = UObject::Cast<UActor>(enginetest::NewTransientObject(manager, i % 10 == 0 ? pawn : light, prefix + "Actor" + std::to_string(i)));
-			actor->Level() = info;
-			actor->XLevel() = level;
-			actor->LevelIndex = int32_t(i);
-			level->Actors.Add(actor);
-		}
+			bench.Add(UObject::Cast<UActor>(enginetest::NewTransientObject(manager, i % 10 == 0 ? pawn : light, prefix + "Actor" + std::to_string(i))));
 		level->SetupRuntimeData(info);
 
 		std::vector<ExpressionValue> values{ ExpressionValue::FromObject(pawn), ExpressionValue::FromObject(nullptr), ExpressionValue() };

@@ -7,14 +7,13 @@
 
 #include "allocationcount.h"
 #include "level/actors.h"
-#include "level/levelinstall.h"
 #include "level/scriptevents.h"
-#include "native/propertybinding.h"
 #include "package/packagemanager.h"
 #include "vm/scriptruntime.h"
 
 #include "eventhandlers.h"
 #include "gamedata.h"
+#include "levelbench.h"
 #include "realgame.h"
 
 #include <benchmark/benchmark.h>
@@ -33,8 +32,8 @@ namespace
 		static Game* Get()
 		{
 			static std::unique_ptr<Game> game = [] {
-				std::unique_ptr<Game> made(new Game);
-				return made->real && made->real->Started() ? std::move(made) : nullptr;
+				enginetest::RealGame* real = levelbench::StartedGame();
+				return real ? std::unique_ptr<Game>(new Game(*real)) : nullptr;
 			}();
 			return game.get();
 		}
@@ -53,18 +52,9 @@ namespace
 		}
 
 	private:
-		Game()
-		{
-			real = enginetest::RealGame::FromGameData();
-			if (!real)
-				return;
-			InstallLevelSubsystem();
-			InstallPropertyOffsetBinding();
-			real->TryStart();
-			InstallLevelScriptRuntime();
-		}
+		explicit Game(enginetest::RealGame& game) : real(&game) {}
 
-		std::unique_ptr<enginetest::RealGame> real;
+		enginetest::RealGame* real;
 		int count = 0;
 	};
 

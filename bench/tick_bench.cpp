@@ -6,51 +6,25 @@
 #include "core/gc.h"
 #include "level/actors.h"
 #include "level/level.h"
-#include "level/levelinstall.h"
-#include "level/scriptevents.h"
-#include "native/propertybinding.h"
 #include "package/meshes.h"
 #include "package/packagemanager.h"
 #include "vm/scriptruntime.h"
 
 #include "eventhandlers.h"
 #include "gamedata.h"
+#include "levelbench.h"
 #include "realgame.h"
 
 #include <benchmark/benchmark.h>
 
-#include <memory>
 #include <string>
 #include <vector>
 
 namespace
 {
-	struct Game
-	{
-		std::unique_ptr<enginetest::RealGame> real;
-
-		static Game* Get()
-		{
-			static std::unique_ptr<Game> game = [] {
-				auto made = std::make_unique<Game>();
-				made->real = enginetest::RealGame::FromGameData();
-				if (!made->real)
-					return std::unique_ptr<Game>();
-				InstallLevelSubsystem();
-				InstallPropertyOffsetBinding();
-				made->real->TryStart();
-				InstallLevelScriptRuntime();
-				return made->real->Started() ? std::move(made) : std::unique_ptr<Game>();
-			}();
-			return game.get();
-		}
-
-		PackageManager& Manager() { return real->Manager(); }
-	};
-
 	void BM_TickActors_Idle(benchmark::State& state)
 	{
-		Game* game = Game::Get();
+		enginetest::RealGame* game = levelbench::StartedGame();
 		if (!game)
 		{
 			state.SkipWithError(("the real game could not be started: " + qetest::GameDataMissingReason()).c_str());
@@ -59,21 +33,14 @@ namespace
 		PackageManager& manager = game->Manager();
 		static int levelCount = 0;
 		std::string prefix = "Bench" + std::to_string(++levelCount);
-		auto* level = UObject::Cast<ULevel>(enginetest::NewTransientObject(manager, manager.FindClass(NameString("Engine.Level")), prefix + "Level"));
-		auto* info = UObject::Cast<ULevelInfo>(enginetest::NewTransientObject(manager, manager.FindClass(NameString("Engine.LevelInfo")), prefix + "LevelInfo"));
+		levelbench::Level bench = levelbench::NewLevel(manager, prefix);
+		ULevel* level = bench.Model;
+		ULevelInfo* info = bench.Info;
 		info->bBegunPlay() = true;
-		info->Level() = info;
-		info->XLevel() = level;
 		UClass* light = manager.FindClass(NameString("Engine.Light"));
 		const int64_t count = state.range(0);
 		for (int64_t i = 0; i < count; i++)
-		{
-			auto* actor = UObject::Cast<UActor>(enginetest::NewTransientObject(manager, light, prefix + "Light" + std::to_string(i)));
-			actor->Level() = info;
-			actor->XLevel() = level;
-			actor->LevelIndex = int32_t(i);
-			level->Actors.Add(actor);
-		}
+			bench.Add(UObject::Cast<UActor>(enginetest::NewTransientObject(manager, light, prefix + "Light" + std::to_string(i))));
 		level->SetupRuntimeData(info);
 
 		for (auto _ : state)
@@ -88,7 +55,7 @@ namespace
 	// notification (whose function the class lacks) now and then.
 	void BM_UpdateAnimation_Looping(benchmark::State& state)
 	{
-		Game* game = Game::Get();
+		enginetest::RealGame* game = levelbench::StartedGame();
 		if (!game)
 		{
 			state.SkipWithError(("the real game could not be started: " + qetest::GameDataMissingReason()).c_str());

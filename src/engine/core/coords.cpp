@@ -61,3 +61,15 @@ Coords Coords::Inverse(const Coords& c)
 	r.Origin = -vec3(dot(c.XAxis, c.Origin), dot(c.YAxis, c.Origin), dot(c.ZAxis, c.Origin));
 	return r;
 }
+
+mat4 Coords::AxesMatrix() const
+{
+	mat4 m = mat4::Identity();
+	for (int row = 0; row < 3; row++)
+	{
+		m(row, 0) = XAxis[row];
+		m(row, 1) = YAxis[row];
+		m(row, 2) = ZAxis[row];
+	}
+	return m;
+}

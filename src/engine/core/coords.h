@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/mat.h"
 #include "core/rotator.h"
 #include "core/vec.h"
 
@@ -53,6 +54,12 @@ struct Coords
 	static Coords YawSystem(float angle);
 	static Coords PitchSystem(float angle);
 	static Coords RollSystem(float angle);
+
+	// The frame's axes as a 4x4 matrix: XAxis, YAxis and ZAxis its first three
+	// columns, the fourth (0, 0, 0, 1); the origin is left out. Applied to a
+	// vector v in the frame it gives XAxis * v.x + YAxis * v.y + ZAxis * v.z,
+	// so for FromRotator(r) it turns a vector by the rotation r.
+	mat4 AxesMatrix() const;
 };
 
 static_assert(sizeof(Coords) == 48, "Coords must match the script struct Coords");

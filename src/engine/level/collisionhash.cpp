@@ -94,15 +94,8 @@ namespace
 		// Translate(Location) x R x Scale(Scale) x Translate(-PrePivot).
 		mat4 Matrix() const
 		{
-			mat4 rotation = mat4::Identity();
-			for (int row = 0; row < 3; row++)
-			{
-				rotation(row, 0) = Axes.XAxis[row];
-				rotation(row, 1) = Axes.YAxis[row];
-				rotation(row, 2) = Axes.ZAxis[row];
-			}
 			mat4 m = mat4::Translate(Location.x, Location.y, Location.z);
-			m = mat4::Multiply(m, rotation);
+			m = mat4::Multiply(m, Axes.AxesMatrix());
 			m = mat4::Multiply(m, mat4::Scale(Scale.x, Scale.y, Scale.z));
 			return mat4::Multiply(m, mat4::Translate(-PrePivot.x, -PrePivot.y, -PrePivot.z));
 		}

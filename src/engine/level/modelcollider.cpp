@@ -72,21 +72,6 @@ namespace
 		return p.x * double(plane.x) + p.y * double(plane.y) + p.z * double(plane.z) - double(plane.w);
 	}
 
-	// The rotation of an actor as a matrix whose first three columns are its
-	// axes.
-	mat4 RotationMatrix(const Rotator& rotation)
-	{
-		Coords axes = Coords::FromRotator(rotation);
-		mat4 m = mat4::Identity();
-		for (int row = 0; row < 3; row++)
-		{
-			m(row, 0) = axes.XAxis[row];
-			m(row, 1) = axes.YAxis[row];
-			m(row, 2) = axes.ZAxis[row];
-		}
-		return m;
-	}
-
 	// One walk over a collider's model: the node list, the budget of node
 	// visits (the node count: no sound tree visits a node twice in one walk)
 	// and the depth.
@@ -563,7 +548,7 @@ ModelCollider::ModelCollider(UActor* actor) : Actor(actor), HasTransform(true)
 	vec3 scale = BrushScale(actor);
 	vec3 location = actor->Location();
 	vec3 pivot = actor->PrePivot();
-	mat4 rotation = RotationMatrix(actor->Rotation());
+	mat4 rotation = Coords::FromRotator(actor->Rotation()).AxesMatrix();
 	Usable = Model && IsFinite(scale) && IsFinite(location) && IsFinite(pivot) && scale.x != 0.0f && scale.y != 0.0f && scale.z != 0.0f;
 	if (!Usable)
 		return;

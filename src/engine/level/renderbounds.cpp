@@ -25,20 +25,6 @@ namespace
 		DrawSpriteAnimOnce = 7,
 	};
 
-	// The rotation as a matrix whose first three columns are its axes.
-	mat4 RotationMatrix(const Rotator& rotation)
-	{
-		Coords axes = Coords::FromRotator(rotation);
-		mat4 m = mat4::Identity();
-		for (int row = 0; row < 3; row++)
-		{
-			m(row, 0) = axes.XAxis[row];
-			m(row, 1) = axes.YAxis[row];
-			m(row, 2) = axes.ZAxis[row];
-		}
-		return m;
-	}
-
 	mat4 Translation(const vec3& v)
 	{
 		return mat4::Translate(v.x, v.y, v.z);
@@ -75,7 +61,7 @@ namespace
 			return PointAtOrigin();
 		float scale = actor->DrawScale();
 		mat4 m = Translation(actor->PrePivot() + actor->Location());
-		m = mat4::Multiply(m, RotationMatrix(actor->Rotation()));
+		m = mat4::Multiply(m, Coords::FromRotator(actor->Rotation()).AxesMatrix());
 		m = mat4::Multiply(m, mat4::Scale(scale, scale, scale));
 		m = mat4::Multiply(m, MeshPlacement(mesh));
 		return mesh->PrimitiveBox.TransformBy(m);
@@ -89,7 +75,7 @@ namespace
 			return PointAtOrigin();
 		vec3 scale = mover->MainScale<vec3>();
 		mat4 m = Translation(actor->Location());
-		m = mat4::Multiply(m, RotationMatrix(actor->Rotation()));
+		m = mat4::Multiply(m, Coords::FromRotator(actor->Rotation()).AxesMatrix());
 		m = mat4::Multiply(m, mat4::Scale(scale.x, scale.y, scale.z));
 		m = mat4::Multiply(m, Translation(-actor->PrePivot()));
 		return brush->PrimitiveBox.TransformBy(m);

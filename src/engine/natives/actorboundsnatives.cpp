@@ -29,19 +29,6 @@ namespace
 	};
 #pragma pack(pop)
 
-	mat4 RotationMatrix(const Rotator& rotation)
-	{
-		Coords axes = Coords::FromRotator(rotation);
-		mat4 m = mat4::Identity();
-		for (int row = 0; row < 3; row++)
-		{
-			m(row, 0) = axes.XAxis[row];
-			m(row, 1) = axes.YAxis[row];
-			m(row, 2) = axes.ZAxis[row];
-		}
-		return m;
-	}
-
 	// The stored render box (recomputed first when asked to, or when a place
 	// or a turn is given); with a place or a turn, that world box moved to the
 	// place and turned (the missing one is the actor's own).
@@ -60,7 +47,7 @@ namespace
 		{
 			vec3 place = location ? *location : actor->Location();
 			Rotator turn = rotation ? *rotation : actor->Rotation();
-			mat4 m = mat4::Multiply(mat4::Translate(place.x, place.y, place.z), RotationMatrix(turn));
+			mat4 m = mat4::Multiply(mat4::Translate(place.x, place.y, place.z), Coords::FromRotator(turn).AxesMatrix());
 			box = box.TransformBy(m);
 		}
 		min = box.Min;

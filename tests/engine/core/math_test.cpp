@@ -208,6 +208,22 @@ TEST(Coords, FromRotatorMatchesTheClosedFormForAnyAngles)
 	}
 }
 
+TEST(Coords, AxesMatrixHoldsTheAxesAsColumnsAndLeavesOutTheOrigin)
+{
+	Coords c(vec3(100.0f, 200.0f, 300.0f), vec3(1.0f, 2.0f, 3.0f), vec3(4.0f, 5.0f, 6.0f), vec3(7.0f, 8.0f, 9.0f));
+	mat4 m = c.AxesMatrix();
+	const float expected[16] = { 1, 2, 3, 0, 4, 5, 6, 0, 7, 8, 9, 0, 0, 0, 0, 1 };
+	for (int i = 0; i < 16; i++)
+		EXPECT_EQ(m.Matrix[i], expected[i]) << "index " << i;
+
+	// For a rotator's frame it turns vectors as the frame's axes do: a yaw of
+	// a quarter turn takes X to Y and Y to -X, and a point keeps its w.
+	mat4 yaw = Coords::FromRotator({ 0, 16384, 0 }).AxesMatrix();
+	vec4 turned = mat4::Transform(yaw, vec4(1.0f, 2.0f, 3.0f, 1.0f));
+	ExpectVecNear(vec3(turned.x, turned.y, turned.z), vec3(-2.0f, 1.0f, 3.0f), 1e-6f, "yaw quarter turn");
+	EXPECT_EQ(turned.w, 1.0f);
+}
+
 TEST(Mat3, InverseFollowsTheDoubleDeterminantAndItsThreshold)
 {
 	const mat3 zero;

@@ -275,13 +275,7 @@ TEST_F(AnimationReal, FinishAnimWaitsForTheEndInTheLevelTick)
 	actor->PlayAnim(NameString("Run"), 1.0f, 0.0f);
 	actor->FinishAnim();
 	EXPECT_EQ(actor->StateFrame->LatentAction, 3);
-	int releasedIn = 0;
-	for (int tick = 1; tick <= 12 && !releasedIn; tick++)
-	{
-		level->TickActors(0.1f, false);
-		if (actor->StateFrame->LatentAction == 0)
-			releasedIn = tick;
-	}
+	int releasedIn = TicksUntilReleased(level, actor, 0.1f, 12);
 	// The frame reaches 0.9 in the ninth or tenth tick of 0.1 s, whichever
 	// way the sums round; the wait ends in the tick that reaches it.
 	EXPECT_GE(releasedIn, 9);

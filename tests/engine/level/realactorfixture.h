@@ -11,6 +11,7 @@
 #include "level/scriptevents.h"
 #include "native/propertybinding.h"
 #include "package/packagemanager.h"
+#include "vm/frame.h"
 #include "vm/functionlookup.h"
 #include "vm/scriptruntime.h"
 
@@ -33,12 +34,17 @@ namespace leveltest
 	protected:
 		static inline std::unique_ptr<enginetest::RealGame> Game;
 
-		static void SetUpTestSuite()
+		static void SetUpTestSuite() { StartGame(InstallLevelSubsystem); }
+
+		// Starts the real game with the subsystems installSubsystems adds (the
+		// level's among them), the property binding and then the level's
+		// script runtime; no game when the game data is missing.
+		static void StartGame(void (*installSubsystems)())
 		{
 			Game = enginetest::RealGame::FromGameData();
 			if (!Game)
 				return;
-			InstallLevelSubsystem();
+			installSubsystems();
 			InstallPropertyOffsetBinding();
 			Game->TryStart();
 			InstallLevelScriptRuntime();
@@ -112,6 +118,20 @@ namespace leveltest
 			actor->LevelIndex = int32_t(level->Actors.Count);
 			level->Actors.Add(actor);
 			return actor;
+		}
+
+		// Ticks the level in steps of deltaTime, at most `most` times, until the
+		// actor's state code waits no more: the tick in which its wait ended
+		// (from 1), or 0 when it still waits.
+		static int TicksUntilReleased(ULevel* level, UActor* actor, float deltaTime, int most)
+		{
+			for (int tick = 1; tick <= most; tick++)
+			{
+				level->TickActors(deltaTime, false);
+				if (actor->StateFrame->LatentAction == 0)
+					return tick;
+			}
+			return 0;
 		}
 
 		std::vector<std::string> Logged()

@@ -26,6 +26,7 @@
 
 #include "eventhandlers.h"
 #include "gamedata.h"
+#include "realactorfixture.h"
 #include "realgame.h"
 
 #include <gtest/gtest.h>
@@ -40,71 +41,35 @@
 
 namespace
 {
-	std::unique_ptr<enginetest::RealGame> Game;
-
-	class ActorAnimationReal : public ::testing::Test
+	class ActorAnimationReal : public leveltest::RealActors
 	{
 	protected:
 		static void SetUpTestSuite()
 		{
-			Game = enginetest::RealGame::FromGameData();
-			if (!Game)
-				return;
-			InstallEngineSubsystems();
-			InstallGameNatives();
-			InstallPropertyOffsetBinding();
-			Game->TryStart();
-			InstallLevelScriptRuntime();
+			StartGame([] {
+				InstallEngineSubsystems();
+				InstallGameNatives();
+			});
 		}
 
 		static void TearDownTestSuite()
 		{
 			InstallGameNativeRegistrars(nullptr);
-			PackageManager::InstallPropertyOffsetBinder(nullptr);
-			PackageManager::InstallNativeClassRegistrar(nullptr);
-			Game.reset();
-			InstallScriptRuntime();
+			RealActors::TearDownTestSuite();
 		}
 
 		void SetUp() override
 		{
-			QE_REQUIRE_GAMEDATA(game);
-			ASSERT_TRUE(Game && Game->Started()) << (Game ? Game->Error() : "");
-			actorClass = Manager().FindClass(NameString("Engine.Actor"));
-			ASSERT_NE(actorClass, nullptr);
-			cls = enginetest::NewDerivedClass(actorClass, ("AnimatedByScript" + std::to_string(++count)).c_str());
-			cls->ClassFlags &= ~uint32_t(1);
-			cls->ProbeEventMask = ~uint64_t(0);
-			Handle("AnimEnd");
-
-			level = UObject::Cast<ULevel>(enginetest::NewTransientObject(Manager(), Manager().FindClass(NameString("Engine.Level")), "AnimLevel" + std::to_string(++count)));
-			info = UObject::Cast<ULevelInfo>(enginetest::NewTransientObject(Manager(), Manager().FindClass(NameString("Engine.LevelInfo")), "AnimInfo" + std::to_string(++count)));
-			info->bBegunPlay() = true;
-			info->Level() = info;
-			info->XLevel() = level;
-			info->LevelIndex = 0;
-			level->Actors.Add(info);
-			level->SetupRuntimeData(info);
-			level->TickFlag = true;
+			RealActors::SetUp();
+			if (IsSkipped() || HasFatalFailure())
+				return;
+			cls = NewClass(actorClass, "AnimatedByScript");
+			Handle(cls, "AnimEnd");
+			level = NewLevel();
 		}
 
-		PackageManager& Manager() { return Game->Manager(); }
-
-		UActor* AddActor()
-		{
-			auto* actor = UObject::Cast<UActor>(enginetest::NewTransientObject(Manager(), cls, "Animated" + std::to_string(++count)));
-			actor->Level() = info;
-			actor->XLevel() = level;
-			actor->LevelIndex = int32_t(level->Actors.Count);
-			level->Actors.Add(actor);
-			return actor;
-		}
-
-		void Handle(const char* event, enginetest::RecordingHandler::Action action = {})
-		{
-			UFunction* signature = FindGlobalFunction(actorClass, NameString(event));
-			handlers.push_back(std::make_unique<enginetest::RecordingHandler>(cls, event, signature, log, std::move(action)));
-		}
+		// An actor of the test's class at the end of the level's list.
+		UActor* AddActor() { return RealActors::AddActor(level, cls); }
 
 		// Calls Engine.u's Actor function of that name on the actor through the
 		// script machine; omitted arguments are None.
@@ -145,13 +110,8 @@ namespace
 			return mesh;
 		}
 
-		static inline int count = 0;
-		UClass* actorClass = nullptr;
 		UClass* cls = nullptr;
 		ULevel* level = nullptr;
-		ULevelInfo* info = nullptr;
-		std::shared_ptr<enginetest::EventLog> log = std::make_shared<enginetest::EventLog>();
-		std::vector<std::unique_ptr<enginetest::RecordingHandler>> handlers;
 	};
 }
 
@@ -202,13 +162,7 @@ TEST_F(ActorAnimationReal, FinishAnimReleasesStateCodeWhenTheSequenceEnds)
 
 	CallScript(actor, "FinishAnim");
 	EXPECT_EQ(actor->StateFrame->LatentAction, 3);
-	int releasedIn = 0;
-	for (int tick = 1; tick <= 12 && !releasedIn; tick++)
-	{
-		level->TickActors(0.1f, false);
-		if (actor->StateFrame->LatentAction == 0)
-			releasedIn = tick;
-	}
+	int releasedIn = TicksUntilReleased(level, actor, 0.1f, 12);
 	EXPECT_GE(releasedIn, 9);
 	EXPECT_LE(releasedIn, 10);
 	EXPECT_EQ(actor->AnimFrame(), actor->AnimLast());
@@ -247,13 +201,13 @@ TEST_F(ActorAnimationReal, PlayerMeshesPlayTheirSequences)
 			std::vector<std::pair<std::string, float>> calls;
 			std::set<std::string> functions;
 			handlers.clear();
-			Handle("AnimEnd");
+			Handle(cls, "AnimEnd");
 			for (const MeshNotify& notify : sequence.Notifies)
 			{
 				std::string function = notify.Function.ToString();
 				if (functions.insert(function).second)
 				{
-					Handle(function.c_str(), [&calls, function](UObject* self, ExpressionValue*) { calls.push_back({ function, static_cast<UActor*>(self)->AnimFrame() }); });
+					Handle(cls, function.c_str(), [&calls, function](UObject* self, ExpressionValue*) { calls.push_back({ function, static_cast<UActor*>(self)->AnimFrame() }); });
 				}
 			}
 			log->clear();

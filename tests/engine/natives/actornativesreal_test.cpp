@@ -45,6 +45,17 @@ using nativetest::Values;
 
 namespace
 {
+	// A step through one of the game's lists: from the current entry in the
+	// direction given among the entries that start with the prefix, to the
+	// expected one.
+	struct ListStep
+	{
+		const char* prefix;
+		const char* current;
+		int32_t direction;
+		const char* expected;
+	};
+
 	// DM-Fetid taken apart, in the one started game of this program.
 	leveltest::FetidMap* Fetid = nullptr;
 
@@ -171,21 +182,14 @@ TEST_F(ActorNativesReal, ListsOfTheRealGame)
 	UActor* actor = world->Spawn("Actor", vec3());
 	UFunction* getMapName = ActorFunction("GetMapName");
 	ASSERT_NE(getMapName, nullptr);
-	struct MapCase
-	{
-		const char* prefix;
-		const char* current;
-		int32_t direction;
-		const char* expected;
-	};
-	const MapCase maps[] = {
+	const ListStep maps[] = {
 		{ "DM", "", 1, "DM-Fetid.unr" },
 		// Only the exact spelling is found: the first entry again.
 		{ "DM", "dm-fetid", 1, "DM-Fetid.unr" },
 		{ "dm-", "None", -1, "DM-Fetid.unr" },
 		{ "CTF", "", 1, "" },
 	};
-	for (const MapCase& c : maps)
+	for (const ListStep& c : maps)
 	{
 		SCOPED_TRACE(std::string(c.prefix) + " / " + c.current);
 		EV args[] = { EV::FromString(c.prefix), EV::FromString(c.current), EV::FromInt(c.direction) };
@@ -248,14 +252,7 @@ TEST_F(ActorNativesReal, ListsStepAndWrap)
 		skin.Description = std::string("Skin ") + name;
 		skins.Add(skin);
 	}
-	struct SkinCase
-	{
-		const char* prefix;
-		const char* current;
-		int32_t direction;
-		const char* expected;
-	};
-	const SkinCase skinSteps[] = {
+	const ListStep skinSteps[] = {
 		{ "QeSkins.cmdo", "", 1, "QeSkins.cmdo1" },
 		{ "Commando/QeSkins.cmdo", "qeskins.CMDO1", 1, "QeSkins.cmdo2" },
 		{ "QeSkins.cmdo", "QeSkins.cmdo3", 1, "QeSkins.cmdo1" },
@@ -263,7 +260,7 @@ TEST_F(ActorNativesReal, ListsStepAndWrap)
 		{ "QeSkins.cmdo", "QeSkins.Other", 1, "QeSkins.cmdo1" },
 		{ "qeskins.cmdo", "", 1, "" },
 	};
-	for (const SkinCase& c : skinSteps)
+	for (const ListStep& c : skinSteps)
 	{
 		SCOPED_TRACE(std::string(c.prefix) + " / " + c.current);
 		Values values{ EV::FromString(c.prefix), EV::FromString(c.current), EV::FromInt(c.direction), EV::FromString("stale"), EV::FromString("stale") };

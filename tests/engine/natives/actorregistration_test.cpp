@@ -9,6 +9,7 @@
 #include "natives/nativeregistrars.h"
 #include "vm/nativefunctions.h"
 
+#include "registrationfixture.h"
 #include "registrationobserver.h"
 
 #include <gtest/gtest.h>
@@ -143,52 +144,12 @@ namespace
 		return false;
 	}
 
-	struct Record
+	using natives_test::LaunchOf;
+	using natives_test::LaunchRecord;
+	using natives_test::LaunchRecords;
+
+	class ActorRegistration : public natives_test::RegistrationFixture<RegisterActorNatives>
 	{
-		const char* Label;
-		const char* GameId;
-		int32_t EngineVersion;
-		int32_t MajorPatch;
-		int32_t MinorPatch;
-	};
-
-	const Record Records[] = {
-		{ "Unreal Tournament 469d", "UnrealTournament", 469, 469, 4 },
-		{ "Unreal 226b", "Unreal", 226, 226, 2 },
-		{ "Unreal 227i", "Unreal", 227, 227, 9 },
-		{ "Unreal 227k", "Unreal", 227, 227, 11 },
-		{ "Deus Ex 1112fm", "DeusEx", 500, 1112, 0 },
-		{ "Harry Potter 1", "HP", 500, 433, 0 },
-		{ "Harry Potter 2", "Game", 500, 433, 0 },
-		{ "Klingon Honor Guard (engine 219)", "Klingons", 219, 219, 0 },
-	};
-
-	GameLaunchInfo LaunchOf(const Record& record)
-	{
-		GameLaunchInfo info;
-		info.GameExecutableName = record.GameId;
-		info.EngineVersion = record.EngineVersion;
-		info.MajorPatch = record.MajorPatch;
-		info.MinorPatch = record.MinorPatch;
-		return info;
-	}
-
-	class ActorRegistration : public ::testing::Test
-	{
-	protected:
-		void SetUp() override { natives_test::ClearRegistrations(); }
-		void TearDown() override
-		{
-			SetRunningGame(nullptr);
-			natives_test::ClearRegistrations();
-		}
-
-		static void RegisterFor(const GameLaunchInfo& game)
-		{
-			natives_test::ClearRegistrations();
-			SetRunningGame(&game);
-			RegisterActorNatives();
-		}
 	};
 
 	// The rows of the table are exactly what each game gets under these
@@ -200,7 +161,7 @@ namespace
 		for (const Row& row : Table)
 			ourNames.insert(row.Name);
 
-		for (const Record& record : Records)
+		for (const LaunchRecord& record : LaunchRecords)
 		{
 			SCOPED_TRACE(record.Label);
 			GameLaunchInfo game = LaunchOf(record);
@@ -241,7 +202,7 @@ namespace
 	// would silently replace the first).
 	TEST_F(ActorRegistration, NoIndexOrNameIsTakenTwice)
 	{
-		for (const Record& record : Records)
+		for (const LaunchRecord& record : LaunchRecords)
 		{
 			SCOPED_TRACE(record.Label);
 			GameLaunchInfo game = LaunchOf(record);
@@ -270,7 +231,7 @@ namespace
 	// saved under the poll indices 257, 262 and 302.
 	TEST_F(ActorRegistration, LatentActionsAndTheirPollIndices)
 	{
-		GameLaunchInfo game = LaunchOf(Records[0]);
+		GameLaunchInfo game = LaunchOf(LaunchRecords[0]);
 		RegisterFor(game);
 		const std::pair<int32_t, int32_t> polls[] = { { 257, 2 }, { 262, 3 }, { 302, 4 } };
 		const Array<int32_t>& table = NativeFunctions::LatentActionTable();

@@ -10,6 +10,7 @@
 #include "vm/nativefunctions.h"
 
 #include "errorcapture.h"
+#include "registrationfixture.h"
 #include "registrationobserver.h"
 
 #include <gtest/gtest.h>
@@ -344,24 +345,9 @@ namespace
 		return false;
 	}
 
-	struct Record
-	{
-		const char* Label;
-		const char* GameId;
-		int32_t EngineVersion;
-		int32_t MajorPatch;
-		int32_t MinorPatch;
-	};
-
-	GameLaunchInfo LaunchOf(const Record& record)
-	{
-		GameLaunchInfo info;
-		info.GameExecutableName = record.GameId;
-		info.EngineVersion = record.EngineVersion;
-		info.MajorPatch = record.MajorPatch;
-		info.MinorPatch = record.MinorPatch;
-		return info;
-	}
+	using natives_test::LaunchOf;
+	using natives_test::LaunchRecord;
+	using natives_test::LaunchRecords;
 
 	std::string Lower(std::string text)
 	{
@@ -370,41 +356,15 @@ namespace
 		return text;
 	}
 
-	class ObjectRegistration : public ::testing::Test
+	class ObjectRegistration : public natives_test::RegistrationFixture<RegisterObjectNatives>
 	{
-	protected:
-		void SetUp() override { natives_test::ClearRegistrations(); }
-		void TearDown() override
-		{
-			SetRunningGame(nullptr);
-			natives_test::ClearRegistrations();
-		}
-
-		// Registers the natives of Object with the record as the running game.
-		static void RegisterFor(const GameLaunchInfo& game)
-		{
-			natives_test::ClearRegistrations();
-			SetRunningGame(&game);
-			RegisterObjectNatives();
-		}
 	};
 
 	// Every record: the names under the indices and the names bound by name are
 	// exactly the rows of the table whose condition holds, each registered once.
 	TEST_F(ObjectRegistration, EachRecordGetsExactlyItsRows)
 	{
-		const Record records[] = {
-			{ "Unreal Tournament 469d", "UnrealTournament", 469, 469, 4 },
-			{ "Unreal 226b", "Unreal", 226, 226, 2 },
-			{ "Unreal 227i", "Unreal", 227, 227, 9 },
-			{ "Unreal 227k", "Unreal", 227, 227, 11 },
-			{ "Deus Ex 1112fm", "DeusEx", 500, 1112, 0 },
-			{ "Harry Potter 1", "HP", 500, 433, 0 },
-			{ "Harry Potter 2", "Game", 500, 433, 0 },
-			{ "Klingon Honor Guard (engine 219)", "Khg", 219, 219, 0 },
-			{ "Nerf Arena Blast", "Nerf", 300, 300, 0 },
-		};
-		for (const Record& record : records)
+		for (const LaunchRecord& record : LaunchRecords)
 		{
 			SCOPED_TRACE(record.Label);
 			GameLaunchInfo game = LaunchOf(record);
