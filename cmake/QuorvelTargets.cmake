@@ -17,6 +17,9 @@ function(qe_add_engine_library name)
   target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR}/src/engine)
   target_link_libraries(${name} PUBLIC ${ARG_PUBLIC_DEPS} PRIVATE ${ARG_DEPS})
   qe_set_warnings(${name})
+  # Compiled in unity batches (cmake/UnityBatches.cmake), once the folder's
+  # CMakeLists.txt has added what it adds.
+  cmake_language(EVAL CODE "cmake_language(DEFER CALL qe_unity_batch_library [[${name}]])")
 endfunction()
 
 # qe_add_tests(<role> LIBS <targets>...)
@@ -25,21 +28,24 @@ endfunction()
 # labels; every test is labelled "unit" unless it names "gamedata" or "display".
 #
 # All test files of a role link into one program, test_<role>: one link per
-# area instead of one per file. Each file compiles as the object library
+# area instead of one per file. Each file has the object library
 # test_<role>_<capability>, so what a single file needs is added to that
 # target as before (target_link_libraries, target_include_directories,
 # target_compile_definitions, add_dependencies); its libraries reach the
-# role's program. The CTest test runs the program on the tests of its own file
-# (--qe_test_file, tests/support/testmain.cpp), so each file's tests still run
-# in a process of their own. Two files of one program must not define the
-# same test or the same external name: helpers that only one file uses go
-# into an anonymous namespace. A file that changes its whole process keeps a
-# program of its own (see "ctest-program" below).
+# role's program. Files whose targets compile alike compile in unity batches
+# (cmake/UnityBatches.cmake), decided at the end of the calling folder. The
+# CTest test runs the program on the tests of its own file (--qe_test_file,
+# tests/support/testmain.cpp; a batch keeps each test's own file name), so
+# each file's tests still run in a process of their own. Two files of one
+# program must not define the same test or the same external name: helpers
+# that only one file uses go into an anonymous namespace. A file that changes
+# its whole process keeps a program of its own (see "ctest-program" below).
 function(qe_add_tests role)
   cmake_parse_arguments(ARG "" "" "LIBS" ${ARGN})
   file(GLOB _tests ${CMAKE_CURRENT_SOURCE_DIR}/*_test.cpp)
   set(_program test_${role})
   string(REPLACE "/" "_" _program ${_program})
+  set(_batchable "")
   add_executable(${_program})
   target_link_libraries(${_program} PRIVATE ${ARG_LIBS} qe_test_support qe_test_main GTest::gtest)
   qe_set_warnings(${_program})
@@ -65,7 +71,8 @@ function(qe_add_tests role)
     else()
       add_library(${_target} OBJECT ${_file})
       target_link_libraries(${_target} PRIVATE ${ARG_LIBS} qe_test_support GTest::gtest)
-      target_link_libraries(${_program} PRIVATE ${_target})
+      set_target_properties(${_target} PROPERTIES QE_TEST_FILE ${_file})
+      list(APPEND _batchable ${_target})
       set(_runs ${_program})
     endif()
     qe_set_warnings(${_target})
@@ -109,4 +116,7 @@ function(qe_add_tests role)
     # (tests/support/testmain.h): CTest reports it as skipped, not passed.
     set_tests_properties(${_name} PROPERTIES LABELS "${_labels}" TIMEOUT 300 ENVIRONMENT "${_env}" SKIP_RETURN_CODE 77)
   endforeach()
+  # The files' objects reach the program in unity batches, once the calling
+  # CMakeLists.txt has added what single files need.
+  cmake_language(EVAL CODE "cmake_language(DEFER CALL _qe_unity_batch_tests [[${_program}]] ${_batchable})")
 endfunction()
