@@ -50,3 +50,16 @@ float MoverSpringEase(UActor* mover, float x);
 // next: each component the weighted sum of the four (each product truncated,
 // the sum taken in integers) over the sum of the weights, truncated.
 Rotator RotatorSplineBlend(const Rotator& prev, const Rotator& current, const Rotator& next, const Rotator& nextNext, float alpha);
+
+// A float truncated toward zero into 32 bits; out of range and NaN saturate
+// (NaN gives 0).
+inline int32_t TruncToInt(float value)
+{
+	if (!(value == value))
+		return 0;
+	if (value >= 2147483648.0f)
+		return INT32_MAX;
+	if (value <= -2147483648.0f)
+		return INT32_MIN;
+	return int32_t(value);
+}

@@ -44,6 +44,17 @@ namespace PhysicsZone
 	}
 }
 
+// The pushable decoration that a player's move by delta ran into head-on
+// (the hit's normal against the move within about 25 degrees); null for
+// anything else and for a move that is no player's.
+inline UDecoration* PushableDecorationAhead(bool player, const CollisionHit& hit, const vec3& delta)
+{
+	if (!player || !hit.Actor || !hit.Actor->IsA(NameString("Decoration")))
+		return nullptr;
+	auto* decoration = UObject::Cast<UDecoration>(hit.Actor);
+	return decoration->bPushable() && dot(hit.Normal, delta) < -0.9f ? decoration : nullptr;
+}
+
 // Up to five moves by velocity x the time left, each hit raising HitWall and
 // sliding along the wall once (the slide scaled by the part of the move that
 // was left); a slide that would turn back ends the step. Stops when no time

@@ -24,17 +24,6 @@ namespace
 	constexpr int MaxSkippedPoints = 1024;
 	constexpr int MaxArrivalsPerStep = 1024;
 
-	int32_t TruncToInt(float value)
-	{
-		if (!(value == value))
-			return 0;
-		if (value >= 2147483648.0f)
-			return INT32_MAX;
-		if (value <= -2147483648.0f)
-			return INT32_MIN;
-		return int32_t(value);
-	}
-
 	int32_t ClampToInt(int64_t value)
 	{
 		return int32_t(std::clamp<int64_t>(value, INT32_MIN, INT32_MAX));

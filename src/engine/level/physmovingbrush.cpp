@@ -24,19 +24,6 @@
 
 namespace
 {
-	// A float truncated toward zero into 32 bits; out of range and NaN
-	// saturate (NaN gives 0).
-	int32_t TruncToInt(float value)
-	{
-		if (!(value == value))
-			return 0;
-		if (value >= 2147483648.0f)
-			return INT32_MAX;
-		if (value <= -2147483648.0f)
-			return INT32_MIN;
-		return int32_t(value);
-	}
-
 	int32_t WrappingAdd(int32_t a, int32_t b) { return int32_t(uint32_t(a) + uint32_t(b)); }
 	int32_t WrappingSub(int32_t a, int32_t b) { return int32_t(uint32_t(a) - uint32_t(b)); }
 

@@ -33,13 +33,7 @@ void UActor::PhysSwimming(float deltaTime)
 			const vec3 delta = swim * remaining;
 			if (hit.Time < 1.0f)
 			{
-				UDecoration* pushed = nullptr;
-				if (player && hit.Actor && hit.Actor->IsA(NameString("Decoration")))
-				{
-					auto* decoration = Cast<UDecoration>(hit.Actor);
-					if (decoration->bPushable() && dot(hit.Normal, delta) < -0.9f)
-						pushed = decoration;
-				}
+				UDecoration* pushed = PushableDecorationAhead(player, hit, delta);
 				if (pushed)
 				{
 					bJustTeleported() = true;

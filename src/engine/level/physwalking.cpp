@@ -149,13 +149,7 @@ void UActor::PhysWalking(float deltaTime)
 
 			if (hit.Time < 1.0f)
 			{
-				UDecoration* pushed = nullptr;
-				if (player && hit.Actor && hit.Actor->IsA(NameString("Decoration")))
-				{
-					auto* decoration = Cast<UDecoration>(hit.Actor);
-					if (decoration->bPushable() && dot(hit.Normal, delta) < -0.9f)
-						pushed = decoration;
-				}
+				UDecoration* pushed = PushableDecorationAhead(player, hit, delta);
 				if (!player || hit.Actor == Level() || (story && !pushed))
 				{
 					if (hit.Normal.z > -0.2f && hit.Normal.z < 0.2f)
