@@ -1,0 +1,186 @@
+// ctest-labels: gamedata
+// Map loading on a scratch copy of the real game: the entry map opened by
+// URL with the engine's LevelInfo values and the GameInfo spawned last, the
+// hosts the engine installs, the zone look-up and the unloading.
+
+#include "app/engine.h"
+#include "app/engineclasses.h"
+#include "app/engineinstall.h"
+#include "audio/audiodevice.h"
+#include "level/actor.h"
+#include "level/actors.h"
+#include "level/level.h"
+#include "native/nativeclasses.h"
+#include "native/propertybinding.h"
+#include "natives/objectservices.h"
+#include "package/gamenatives.h"
+#include "package/package.h"
+#include "package/packagemanager.h"
+#include "package/packagewriter.h"
+#include "package/ufield.h"
+#include "package/textures.h"
+
+#include "errorcapture.h"
+#include "gamedata.h"
+#include "gamelaunch.h"
+#include "scratchgame.h"
+#include "textfixtures.h"
+
+#include <gtest/gtest.h>
+
+namespace
+{
+	namespace fs = std::filesystem;
+
+	void InstallEngineRuntime()
+	{
+		InstallEngineSubsystems();
+		InstallNativeClasses();
+		InstallGameNatives();
+		InstallPropertyOffsetBinding();
+	}
+
+	void SetIniLine(const fs::path& ini, const std::string& from, const std::string& to)
+	{
+		std::string text = qetest::ReadFileBytes(ini);
+		size_t at = text.find(from);
+		ASSERT_NE(at, std::string::npos) << from;
+		text.replace(at, from.size(), to);
+		qetest::WriteFileBytes(ini, text);
+	}
+
+	// A stand-in Botpack.u in the game's System folder: the given classes, each
+	// a bare subclass of an Engine class (name, base).
+	void WriteStandInBotpack(const fs::path& gameFolder, const std::vector<std::pair<std::string, std::string>>& classes)
+	{
+		PackageManager manager(enginetest::UT469dLaunch(gameFolder));
+		Package* engine = manager.GetPackage("Engine");
+		std::string path = (gameFolder / "System" / "Botpack.u").string();
+		Package* botpack = NewPackageFromStrings(&manager, "Botpack", "");
+		botpack->version = engine->version;
+		for (const auto& [name, baseName] : classes)
+		{
+			UClass* base = engine->GetUClass(NameString(baseName));
+			ASSERT_NE(base, nullptr) << baseName;
+			UClass* cls = GC::New<UClass>(NameString(name), base->Class, 0x00080000 | 0x00000001 | 0x00000004);
+			cls->Package = botpack;
+			cls->SuperField = base;
+			cls->BaseStruct = base;
+			cls->Properties = base->Properties;
+			cls->Alignment = base->Alignment;
+			cls->StructSize = base->StructSize;
+			cls->ClassFlags = base->ClassFlags;
+			cls->FriendlyName = NameString(name);
+			cls->PropertyData.Init(cls);
+		}
+		PackageWriter writer(botpack);
+		writer.Save(nullptr, path);
+	}
+
+	struct MapLoadingGame
+	{
+		explicit MapLoadingGame(const fs::path& realFolder) : scratch(realFolder)
+		{
+			InstallEngineRuntime();
+			SetIniLine(scratch.SystemFolder() / "Default.ini", "Console=UTMenu.UTConsole", "Console=Engine.Console");
+		}
+		qetest::ScratchGameFolder scratch;
+	};
+}
+
+TEST(MapLoading, EntryOpensByUrlWithTheEnginesLevelValuesAndTheGameInfoLast)
+{
+	QE_REQUIRE_GAMEDATA(realFolder);
+	MapLoadingGame game(realFolder);
+	WriteStandInBotpack(game.scratch.GameFolder(), { { "SpectatorCam", "Keypoint" }, { "UTIntro", "GameInfo" }, { "TMale1", "PlayerPawn" } });
+
+	{
+		Engine engine(enginetest::UT469dLaunch(game.scratch.GameFolder()));
+		EXPECT_EQ(ObjectNativesHost::Get().CurrentLevel(), nullptr);
+		ASSERT_NE(UWaveTexture::LevelTimeSeconds, nullptr);
+		EXPECT_EQ(UWaveTexture::LevelTimeSeconds(), 0.0f);
+
+		engine.LoadMap(URL("Entry?game=Engine.GameInfo"), {});
+		ASSERT_NE(engine.LevelInfo, nullptr);
+		ASSERT_NE(engine.Level, nullptr);
+		ASSERT_NE(engine.GameInfo, nullptr);
+		ULevelInfo* info = engine.LevelInfo;
+		EXPECT_EQ(info->EngineVersion(), "469d QE");
+		EXPECT_EQ(info->MinNetVersion(), "469d QE");
+		EXPECT_EQ(info->ComputerName(), "MyComputer");
+		EXPECT_TRUE(info->bBegunPlay());
+		EXPECT_FALSE(info->bStartup());
+		EXPECT_TRUE(info->bHighDetailMode());
+		EXPECT_EQ(info->DefaultTexture(), (UObject*)engine.DefaultTexture);
+		EXPECT_EQ(info->LevelURL.GetOption("game"), "Engine.GameInfo");
+
+		UGameInfo* gameInfo = engine.GameInfo;
+		EXPECT_EQ(gameInfo->Name.ToString(), "gameinfo");
+		EXPECT_EQ(gameInfo->GetClassName().ToString(), "GameInfo");
+		EXPECT_EQ(info->Game(), (UObject*)gameInfo);
+		// The GameInfo follows the map's actors; only what its events spawned
+		// comes after it.
+		ASSERT_GT(gameInfo->LevelIndex, 1);
+		ASSERT_LT(uint64_t(gameInfo->LevelIndex), engine.Level->Actors.Count);
+		EXPECT_EQ(engine.Level->Actors[gameInfo->LevelIndex], (UActor*)gameInfo);
+		// (Engine.GameInfo spawns its base mutator and its replication info
+		// in its begin-play events.)
+		std::vector<std::string> spawned;
+		for (uint64_t i = uint64_t(gameInfo->LevelIndex) + 1; i < engine.Level->Actors.Count; i++)
+		{
+			if (UActor* actor = engine.Level->Actors[i])
+				spawned.push_back(actor->GetClassName().ToString());
+		}
+		EXPECT_EQ(spawned, (std::vector<std::string>{ "Mutator", "GameReplicationInfo" }));
+		EXPECT_EQ(gameInfo->XLevel(), (UObject*)engine.Level);
+		EXPECT_EQ(gameInfo->Level(), (UObject*)info);
+		EXPECT_EQ(gameInfo->Tag().ToString(), "GameInfo");
+
+		// Every actor of the map lives in the loaded level.
+		uint64_t actors = 0;
+		for (UActor* actor : engine.Level->Actors)
+		{
+			if (!actor)
+				continue;
+			EXPECT_EQ(actor->XLevel(), (UObject*)engine.Level) << actor->Name.ToString();
+			actors++;
+		}
+		EXPECT_GT(actors, 2u);
+
+		// The hosts answer the current level and its clock.
+		EXPECT_EQ(ObjectNativesHost::Get().CurrentLevel(), (ULevelBase*)engine.Level);
+		EXPECT_EQ(LevelHost::Get().CurrentLevelInfo(), info);
+		EXPECT_EQ(LevelHost::Get().LevelPackage(), engine.LevelPackage);
+		info->TimeSeconds() = 12.5f;
+		EXPECT_EQ(UWaveTexture::LevelTimeSeconds(), 12.5f);
+		engine.ViewActor = gameInfo;
+		EXPECT_EQ(AudioViewHost::Get().ViewActor(), (UActor*)gameInfo);
+		engine.ViewActor = nullptr;
+
+		// Zone numbers outside the model's table give the LevelInfo.
+		for (int32_t zone : { -1, 1 << 30 })
+			EXPECT_EQ(engine.GetZoneInfo(zone), (UActor*)info) << zone;
+
+		engine.UnloadLevel();
+		EXPECT_EQ(engine.LevelPackage, nullptr);
+		EXPECT_EQ(engine.Level, nullptr);
+		EXPECT_EQ(engine.LevelInfo, nullptr);
+		EXPECT_EQ(engine.GameInfo, nullptr);
+		EXPECT_EQ(ObjectNativesHost::Get().CurrentLevel(), nullptr);
+	}
+	// The engine took its hosts with it.
+	EXPECT_EQ(ObjectNativesHost::Get().CurrentLevel(), nullptr);
+	EXPECT_EQ(UWaveTexture::LevelTimeSeconds, nullptr);
+	EXPECT_EQ(LevelHost::Get().CurrentLevelInfo(), nullptr);
+}
+
+TEST(MapLoading, WithoutAnyGameInfoClassTheLoadFails)
+{
+	QE_REQUIRE_GAMEDATA(realFolder);
+	MapLoadingGame game(realFolder);
+	// A stand-in without any GameInfo class: Entry's default game type is gone.
+	WriteStandInBotpack(game.scratch.GameFolder(), { { "SpectatorCam", "Keypoint" }, { "TMale1", "PlayerPawn" } });
+	Engine engine(enginetest::UT469dLaunch(game.scratch.GameFolder()));
+	std::string error = qetest::ErrorMessage([&] { engine.LoadMap(URL("Entry"), {}); });
+	EXPECT_EQ(error, "Could not find any gameinfo class!");
+}
