@@ -6,6 +6,7 @@
 #include "core/vec.h"
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -148,6 +149,9 @@ public:
 	void UpdateView();
 	// Deus Ex: the ConversationList of the current mission, or null.
 	UObject* FindMissionConversations();
+	// When set, told of every script event LoadMap raises, just before it
+	// raises it (its target and the event's name).
+	std::function<void(UObject* target, const char* event)> MapLoadEventObserver;
 	// The hosts through which the lower libraries reach this engine,
 	// installed while it exists (enginehosts.cpp).
 	struct Hosts;

@@ -197,7 +197,11 @@ void Engine::LoadMap(const URL& url, const std::map<std::string, std::string>& t
 
 	// The story titles fade the music out here once they have it.
 	if (Level)
+	{
+		if (MapLoadEventObserver)
+			MapLoadEventObserver(Console, "NotifyLevelChange");
 		CallEvent(Console, EventName::NotifyLevelChange);
+	}
 	// Every sound stops here once the audio device can stop them all.
 	UnloadLevel();
 
@@ -266,6 +270,8 @@ void Engine::LoadMap(const URL& url, const std::map<std::string, std::string>& t
 		Array<ExpressionValue> initArgs;
 		initArgs.Add(ExpressionValue::FromString(std::move(options)));
 		initArgs.Add(ExpressionValue::PropertyRef(&error, errorProperty));
+		if (MapLoadEventObserver)
+			MapLoadEventObserver(GameInfo, "InitGame");
 		CallEvent(GameInfo, EventName::InitGame, std::move(initArgs));
 		if (!error.empty())
 			ThrowError("InitGame failed: " + error);
@@ -279,21 +285,37 @@ void Engine::LoadMap(const URL& url, const std::map<std::string, std::string>& t
 					action(actor);
 			}
 		};
-		auto raiseOnAll = [&](EventName event) { eachActor(!story, [&](UActor* actor) { CallEvent(actor, event); }); };
+		auto raiseOnAll = [&](EventName event, const char* name) {
+			eachActor(!story, [&](UActor* actor) {
+				if (MapLoadEventObserver)
+					MapLoadEventObserver(actor, name);
+				CallEvent(actor, event);
+			});
+		};
 
-		raiseOnAll(EventName::PreBeginPlay);
-		raiseOnAll(EventName::BeginPlay);
+		raiseOnAll(EventName::PreBeginPlay, "PreBeginPlay");
+		raiseOnAll(EventName::BeginPlay, "BeginPlay");
 		if (story)
 			InitAllActorZones(Level, int32_t(startCount));
-		raiseOnAll(EventName::PostBeginPlay);
-		raiseOnAll(EventName::SetInitialState);
+		raiseOnAll(EventName::PostBeginPlay, "PostBeginPlay");
+		raiseOnAll(EventName::SetInitialState, "SetInitialState");
 		if (LaunchInfo.IsDeusEx())
-			eachActor(true, [](UActor* actor) { CallEventByName(actor, NameString("PostPostBeginPlay")); });
+		{
+			eachActor(true, [&](UActor* actor) {
+				if (MapLoadEventObserver)
+					MapLoadEventObserver(actor, "PostPostBeginPlay");
+				CallEventByName(actor, NameString("PostPostBeginPlay"));
+			});
+		}
 		eachActor(true, [](UActor* actor) { actor->FindInitialBase(); });
 
 		LevelInfo->bStartup() = false;
 	}
 
 	if (LevelInfo->Game())
+	{
+		if (MapLoadEventObserver)
+			MapLoadEventObserver(LevelInfo->Game(), "DetailChange");
 		CallEventByName(LevelInfo->Game(), NameString("DetailChange"));
+	}
 }

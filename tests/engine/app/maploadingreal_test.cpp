@@ -10,6 +10,7 @@
 #include "level/actor.h"
 #include "level/actors.h"
 #include "level/level.h"
+#include "level/pawn.h"
 #include "native/nativeclasses.h"
 #include "native/propertybinding.h"
 #include "natives/objectservices.h"
@@ -100,7 +101,10 @@ TEST(MapLoading, EntryOpensByUrlWithTheEnginesLevelValuesAndTheGameInfoLast)
 		ASSERT_NE(UWaveTexture::LevelTimeSeconds, nullptr);
 		EXPECT_EQ(UWaveTexture::LevelTimeSeconds(), 0.0f);
 
+		std::vector<std::pair<UObject*, std::string>> events;
+		engine.MapLoadEventObserver = [&](UObject* target, const char* event) { events.emplace_back(target, event); };
 		engine.LoadMap(URL("Entry?game=Engine.GameInfo"), {});
+		engine.MapLoadEventObserver = nullptr;
 		ASSERT_NE(engine.LevelInfo, nullptr);
 		ASSERT_NE(engine.Level, nullptr);
 		ASSERT_NE(engine.GameInfo, nullptr);
@@ -132,6 +136,32 @@ TEST(MapLoading, EntryOpensByUrlWithTheEnginesLevelValuesAndTheGameInfoLast)
 				spawned.push_back(actor->GetClassName().ToString());
 		}
 		EXPECT_EQ(spawned, (std::vector<std::string>{ "Mutator", "GameReplicationInfo" }));
+
+		// The events: InitGame on the GameInfo, then each begin-play event on
+		// every actor of the growing list before the next begins (the
+		// spawned ones too), DetailChange last; no NotifyLevelChange on a
+		// first load.
+		ASSERT_GE(events.size(), 3u);
+		EXPECT_EQ(events.front(), (std::pair<UObject*, std::string>(gameInfo, "InitGame")));
+		EXPECT_EQ(events.back(), (std::pair<UObject*, std::string>(gameInfo, "DetailChange")));
+		const std::vector<std::string> phases = { "PreBeginPlay", "BeginPlay", "PostBeginPlay", "SetInitialState" };
+		std::vector<UActor*> present;
+		for (UActor* actor : engine.Level->Actors)
+		{
+			if (actor)
+				present.push_back(actor);
+		}
+		size_t at = 1;
+		for (const std::string& phase : phases)
+		{
+			std::vector<UObject*> targets;
+			while (at < events.size() && events[at].second == phase)
+				targets.push_back(events[at++].first);
+			EXPECT_EQ(targets.size(), present.size()) << phase;
+			for (size_t i = 0; i < targets.size() && i < present.size(); i++)
+				EXPECT_EQ(targets[i], (UObject*)present[i]) << phase << " " << i;
+		}
+		EXPECT_EQ(at, events.size() - 1) << "an event out of order: " << (at < events.size() ? events[at].second : "");
 		EXPECT_EQ(gameInfo->XLevel(), (UObject*)engine.Level);
 		EXPECT_EQ(gameInfo->Level(), (UObject*)info);
 		EXPECT_EQ(gameInfo->Tag().ToString(), "GameInfo");
@@ -183,4 +213,114 @@ TEST(MapLoading, WithoutAnyGameInfoClassTheLoadFails)
 	Engine engine(enginetest::UT469dLaunch(game.scratch.GameFolder()));
 	std::string error = qetest::ErrorMessage([&] { engine.LoadMap(URL("Entry"), {}); });
 	EXPECT_EQ(error, "Could not find any gameinfo class!");
+}
+
+TEST(MapLoading, GameInfoClassAndVersionTextFollowTheUrlAndTheLaunch)
+{
+	QE_REQUIRE_GAMEDATA(realFolder);
+	MapLoadingGame game(realFolder);
+	WriteStandInBotpack(game.scratch.GameFolder(), { { "SpectatorCam", "Keypoint" }, { "UTIntro", "GameInfo" }, { "TMale1", "PlayerPawn" } });
+	Engine engine(enginetest::UT469dLaunch(game.scratch.GameFolder()));
+
+	struct Case
+	{
+		const char* url;
+		const char* versionText;
+		const char* gameClass;
+		const char* engineVersion;
+	};
+	// Entry's DefaultGameType is Botpack.UTIntro; '?game=' beats it.
+	const Case cases[] = {
+		{ "Entry", "469d", "UTIntro", "469d QE" },
+		{ "Entry?game=Engine.GameInfo", "227k_14", "GameInfo", "227k_14 QE" },
+		{ "Entry?game=Engine.NoSuchGame", "469d", "UTIntro", "469d QE" },
+	};
+	bool first = true;
+	for (const Case& c : cases)
+	{
+		engine.LaunchInfo.VersionText = c.versionText;
+		std::vector<std::string> events;
+		engine.MapLoadEventObserver = [&](UObject*, const char* event) { events.push_back(event); };
+		engine.LoadMap(URL(c.url), {});
+		engine.MapLoadEventObserver = nullptr;
+		ASSERT_NE(engine.GameInfo, nullptr) << c.url;
+		EXPECT_EQ(engine.GameInfo->GetClassName().ToString(), c.gameClass) << c.url;
+		EXPECT_EQ(engine.LevelInfo->EngineVersion(), c.engineVersion) << c.url;
+		// A load that replaces a level tells the console first.
+		ASSERT_FALSE(events.empty());
+		EXPECT_EQ(events.front() == "NotifyLevelChange", !first) << c.url;
+		first = false;
+	}
+}
+
+TEST(MapLoading, EntryMapBecomesTheEntryLevel)
+{
+	QE_REQUIRE_GAMEDATA(realFolder);
+	MapLoadingGame game(realFolder);
+	WriteStandInBotpack(game.scratch.GameFolder(), { { "SpectatorCam", "Keypoint" }, { "UTIntro", "GameInfo" }, { "TMale1", "PlayerPawn" } });
+	Engine engine(enginetest::UT469dLaunch(game.scratch.GameFolder()));
+	engine.LoadEntryMap();
+	ASSERT_NE(engine.EntryPackage, nullptr);
+	EXPECT_EQ(engine.EntryPackage->GetPackageName().ToString(), "Entry");
+	ASSERT_NE(engine.EntryLevelInfo, nullptr);
+	EXPECT_TRUE(engine.EntryLevelInfo->bBegunPlay());
+	ASSERT_NE(engine.EntryGameInfo, nullptr);
+	EXPECT_EQ(engine.EntryGameInfo->GetClassName().ToString(), "UTIntro");
+	EXPECT_NE(engine.EntryLevel, nullptr);
+	EXPECT_EQ(engine.LevelPackage, nullptr);
+	EXPECT_EQ(engine.Level, nullptr);
+	EXPECT_EQ(engine.LevelInfo, nullptr);
+	EXPECT_EQ(engine.GameInfo, nullptr);
+	EXPECT_EQ(engine.Viewport->Actor(), nullptr);
+}
+
+TEST(MapLoading, ViewFollowsThePlayersPlayerCalcView)
+{
+	QE_REQUIRE_GAMEDATA(realFolder);
+	MapLoadingGame game(realFolder);
+	WriteStandInBotpack(game.scratch.GameFolder(), { { "SpectatorCam", "Keypoint" }, { "UTIntro", "GameInfo" }, { "TMale1", "PlayerPawn" } });
+	Engine engine(enginetest::UT469dLaunch(game.scratch.GameFolder()));
+	engine.LoadMap(URL("Entry?game=Engine.GameInfo"), {});
+
+	// Without a player actor the view stays as it was.
+	EXPECT_FLOAT_EQ(engine.ViewFOV, 95.0f);
+	engine.UpdateView();
+	EXPECT_EQ(engine.ViewActor, nullptr);
+	EXPECT_FLOAT_EQ(engine.ViewFOV, 95.0f);
+	EXPECT_EQ(engine.ViewLocation, vec3(0.0f));
+
+	UClass* playerClass = engine.Packages->FindClass(NameString("Engine.PlayerPawn"));
+	ASSERT_NE(playerClass, nullptr);
+	// Where the map's first camera stands there is room for a pawn.
+	UActor* camera = nullptr;
+	for (UActor* actor : engine.Level->Actors)
+	{
+		if (actor && actor->GetClassName().ToString() == "SpectatorCam")
+		{
+			camera = actor;
+			break;
+		}
+	}
+	ASSERT_NE(camera, nullptr);
+	vec3 location = camera->Location();
+	Rotator rotation(1000, 2000, 0);
+	UActor* spawned = engine.GameInfo->Spawn(playerClass, nullptr, nullptr, &location, &rotation);
+	ASSERT_NE(spawned, nullptr);
+	UPawn* player = UObject::Cast<UPawn>(spawned);
+	player->FovAngle() = 80.0f;
+	// Values the script's answer differs in from the actor's own.
+	player->EyeHeight() = 27.0f;
+	player->ViewRotation() = Rotator(3000, 4000, 0);
+	engine.Viewport->Actor() = player;
+	engine.UpdateView();
+
+	// PlayerPawn's own PlayerCalcView puts the camera at the eyes.
+	EXPECT_EQ(engine.ViewActor, (UActor*)player);
+	EXPECT_FLOAT_EQ(engine.ViewFOV, 80.0f);
+	EXPECT_FLOAT_EQ(engine.ViewLocation.x, player->Location().x);
+	EXPECT_FLOAT_EQ(engine.ViewLocation.y, player->Location().y);
+	EXPECT_FLOAT_EQ(engine.ViewLocation.z, player->Location().z + player->EyeHeight());
+	EXPECT_EQ(engine.ViewRotation.Pitch, 3000);
+	EXPECT_EQ(engine.ViewRotation.Yaw, 4000);
+	EXPECT_EQ(AudioViewHost::Get().ViewActor(), (UActor*)player);
 }
