@@ -324,3 +324,48 @@ TEST(MapLoading, ViewFollowsThePlayersPlayerCalcView)
 	EXPECT_EQ(engine.ViewRotation.Yaw, 4000);
 	EXPECT_EQ(AudioViewHost::Get().ViewActor(), (UActor*)player);
 }
+
+TEST(MapLoading, PackageWithoutLevelObjectsNamesItInTheError)
+{
+	QE_REQUIRE_GAMEDATA(realFolder);
+	MapLoadingGame game(realFolder);
+	Engine engine(enginetest::UT469dLaunch(game.scratch.GameFolder()));
+	// Below version 300 the numbered names are tried too; none is there.
+	for (int32_t version : { 299, 300 })
+	{
+		engine.LaunchInfo.EngineVersion = version;
+		engine.LevelPackage = engine.Packages->GetPackage("Engine");
+		EXPECT_EQ(qetest::ErrorMessage([&] { engine.FindLevelInfo(); }), "Could not find the LevelInfo object for Engine!") << version;
+		EXPECT_EQ(qetest::ErrorMessage([&] { engine.FindLevel(); }), "Could not find the Level object for Engine!") << version;
+	}
+	engine.LevelPackage = nullptr;
+}
+
+TEST(MapLoading, StoryTitlesBeginPlayOnlyForTheActorsTheLoadStartedWith)
+{
+	QE_REQUIRE_GAMEDATA(realFolder);
+	MapLoadingGame game(realFolder);
+	WriteStandInBotpack(game.scratch.GameFolder(), { { "SpectatorCam", "Keypoint" }, { "UTIntro", "GameInfo" }, { "TMale1", "PlayerPawn" } });
+	Engine engine(enginetest::UT469dLaunch(game.scratch.GameFolder()));
+
+	engine.LaunchInfo.GameExecutableName = "HP";
+	std::vector<std::pair<UObject*, std::string>> events;
+	engine.MapLoadEventObserver = [&](UObject* target, const char* event) { events.emplace_back(target, event); };
+	engine.LoadMap(URL("Entry?game=Engine.GameInfo"), {});
+	engine.MapLoadEventObserver = nullptr;
+
+	// The GameInfo's spawned actors come after it and get no begin-play
+	// event from the load.
+	uint64_t countAtStart = uint64_t(engine.GameInfo->LevelIndex) + 1;
+	ASSERT_GT(engine.Level->Actors.Count, countAtStart);
+	uint64_t beginPlays = 0;
+	for (const auto& [target, event] : events)
+	{
+		if (event != "BeginPlay")
+			continue;
+		beginPlays++;
+		UActor* actor = UObject::Cast<UActor>(target);
+		EXPECT_LT(uint64_t(actor->LevelIndex), countAtStart) << actor->Name.ToString();
+	}
+	EXPECT_GT(beginPlays, 2u);
+}
