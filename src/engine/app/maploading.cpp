@@ -2,6 +2,7 @@
 // registering the actors, spawning the GameInfo and the begin-play events.
 
 #include "app/engine.h"
+#include "app/maploading.h"
 
 #include "app/engineclasses.h"
 #include "core/logger.h"
@@ -52,49 +53,46 @@ namespace
 			LogMessage(std::string("Could not find class for ") + what + ": " + objectName);
 		return cls;
 	}
+}
 
-	// Fixes up the events of one conversation: transfer and check objects get
-	// their classes, events of type 17 leave the list. A list that comes back
-	// on itself ends where it does.
-	void FixConversationEvents(PackageManager& packages, UObject* conversation)
+void FixConversationEvents(PackageManager& packages, UObject* conversation)
+{
+	std::set<UObject*> seen;
+	for (UObject* event = conversation->GetObjectPropertyByName("eventList"); event && seen.insert(event).second; event = event->GetObjectPropertyByName("nextEvent"))
 	{
-		std::set<UObject*> seen;
-		for (UObject* event = conversation->GetObjectPropertyByName("eventList"); event && seen.insert(event).second; event = event->GetObjectPropertyByName("nextEvent"))
+		uint8_t type = event->GetBytePropertyByName("eventType");
+		if (type == 5)
 		{
-			uint8_t type = event->GetBytePropertyByName("eventType");
-			if (type == 5)
-			{
-				UObject::Cast<UConEventTransferObject>(event);
-				event->SetObjectPropertyByName("giveObject", ConversationEventClass(packages, event, "TransferObject"));
-			}
-			else if (type == 4)
-			{
-				UObject::Cast<UConEventCheckObject>(event);
-				const std::string& objectName = StringPropertyOf(event, "ObjectName");
-				bool marker = objectName.size() >= 3 && objectName.compare(0, 3, "NK_") == 0;
-				event->SetObjectPropertyByName("checkObject", marker ? nullptr : ConversationEventClass(packages, event, "CheckObject"));
-			}
+			UObject::Cast<UConEventTransferObject>(event);
+			event->SetObjectPropertyByName("giveObject", ConversationEventClass(packages, event, "TransferObject"));
 		}
+		else if (type == 4)
+		{
+			UObject::Cast<UConEventCheckObject>(event);
+			const std::string& objectName = StringPropertyOf(event, "ObjectName");
+			bool marker = objectName.size() >= 3 && objectName.compare(0, 3, "NK_") == 0;
+			event->SetObjectPropertyByName("checkObject", marker ? nullptr : ConversationEventClass(packages, event, "CheckObject"));
+		}
+	}
 
-		seen.clear();
-		UObject* previous = nullptr;
-		UObject* event = conversation->GetObjectPropertyByName("eventList");
-		while (event && seen.insert(event).second)
+	seen.clear();
+	UObject* previous = nullptr;
+	UObject* event = conversation->GetObjectPropertyByName("eventList");
+	while (event && seen.insert(event).second)
+	{
+		UObject* next = event->GetObjectPropertyByName("nextEvent");
+		if (event->GetBytePropertyByName("eventType") == 17)
 		{
-			UObject* next = event->GetObjectPropertyByName("nextEvent");
-			if (event->GetBytePropertyByName("eventType") == 17)
-			{
-				if (previous)
-					previous->SetObjectPropertyByName("nextEvent", next);
-				else
-					conversation->SetObjectPropertyByName("eventList", next);
-			}
+			if (previous)
+				previous->SetObjectPropertyByName("nextEvent", next);
 			else
-			{
-				previous = event;
-			}
-			event = next;
+				conversation->SetObjectPropertyByName("eventList", next);
 		}
+		else
+		{
+			previous = event;
+		}
+		event = next;
 	}
 }
 
