@@ -96,6 +96,18 @@ void FixConversationEvents(PackageManager& packages, UObject* conversation)
 	}
 }
 
+void DropActorsLeftOutAtLoad(ULevel* level)
+{
+	for (UActor*& actor : level->Actors)
+	{
+		if (actor && (actor->Flags & DroppedAtMapLoadFlag))
+		{
+			actor->bDeleteMe() = true;
+			actor = nullptr;
+		}
+	}
+}
+
 void Engine::FindLevelInfo()
 {
 	UObject* found = FindNumberedObject(LevelPackage, "LevelInfo", "LevelInfo", LaunchInfo.EngineVersion < 300);
@@ -221,15 +233,7 @@ void Engine::LoadMap(const URL& url, const std::map<std::string, std::string>& t
 	if (&travelInfo != &Level->TravelInfo)
 		Level->TravelInfo = travelInfo;
 
-	for (UActor*& actor : Level->Actors)
-	{
-		if (actor && (actor->Flags & DroppedAtMapLoadFlag))
-		{
-			actor->bDeleteMe() = true;
-			actor = nullptr;
-		}
-	}
-
+	DropActorsLeftOutAtLoad(Level);
 	RegisterLevelActors();
 
 	UClass* gameClass = Packages->FindClass(NameString(LevelInfo->LevelURL.GetOption("game")));

@@ -1,6 +1,7 @@
 #pragma once
 
 class PackageManager;
+class ULevel;
 class UObject;
 
 // Deus Ex map loading: fixes up the events of one conversation. Transfer
@@ -9,3 +10,7 @@ class UObject;
 // type 17 leave the event list. A list that comes back on itself ends where
 // it does.
 void FixConversationEvents(PackageManager& packages, UObject* conversation);
+
+// Map loading: every actor of the level flagged 0x200000 gets bDeleteMe and
+// its entry in the actor list becomes empty (the list keeps its length).
+void DropActorsLeftOutAtLoad(ULevel* level);

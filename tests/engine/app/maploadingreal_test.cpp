@@ -4,6 +4,7 @@
 // hosts the engine installs, the zone look-up and the unloading.
 
 #include "app/engine.h"
+#include "app/maploading.h"
 #include "app/engineclasses.h"
 #include "app/engineinstall.h"
 #include "audio/audiodevice.h"
@@ -368,4 +369,46 @@ TEST(MapLoading, StoryTitlesBeginPlayOnlyForTheActorsTheLoadStartedWith)
 		EXPECT_LT(uint64_t(actor->LevelIndex), countAtStart) << actor->Name.ToString();
 	}
 	EXPECT_GT(beginPlays, 2u);
+}
+
+TEST(MapLoading, ActorsFlaggedToBeLeftOutAreDroppedFromTheList)
+{
+	QE_REQUIRE_GAMEDATA(realFolder);
+	MapLoadingGame game(realFolder);
+	WriteStandInBotpack(game.scratch.GameFolder(), { { "SpectatorCam", "Keypoint" }, { "UTIntro", "GameInfo" }, { "TMale1", "PlayerPawn" } });
+	Engine engine(enginetest::UT469dLaunch(game.scratch.GameFolder()));
+	Package* entry = engine.Packages->FindMapPackage("Entry");
+	ULevel* level = UObject::Cast<ULevel>(entry->GetUObject(NameString("Level"), NameString("MyLevel")));
+	ASSERT_NE(level, nullptr);
+	// The map itself flags its brushes and editor cameras; the test flags
+	// the spectator cameras too.
+	std::vector<UActor*> flagged;
+	std::vector<UActor*> kept;
+	for (UActor* actor : level->Actors)
+	{
+		if (!actor)
+			continue;
+		if (actor->GetClassName().ToString() == "SpectatorCam")
+			actor->Flags |= 0x200000;
+		if (actor->Flags & 0x200000)
+			flagged.push_back(actor);
+		else
+			kept.push_back(actor);
+	}
+	ASSERT_GT(flagged.size(), 5u);
+	ASSERT_GT(kept.size(), 5u);
+	const uint64_t length = level->Actors.Count;
+
+	DropActorsLeftOutAtLoad(level);
+	EXPECT_EQ(level->Actors.Count, length);
+	for (UActor* actor : flagged)
+	{
+		EXPECT_TRUE(actor->bDeleteMe()) << actor->Name.ToString();
+		EXPECT_EQ(level->Actors[actor->LevelIndex], nullptr) << actor->Name.ToString();
+	}
+	for (UActor* actor : kept)
+	{
+		EXPECT_FALSE(actor->bDeleteMe()) << actor->Name.ToString();
+		EXPECT_EQ(level->Actors[actor->LevelIndex], actor) << actor->Name.ToString();
+	}
 }
