@@ -18,14 +18,13 @@
 #include "package/gamenatives.h"
 #include "package/package.h"
 #include "package/packagemanager.h"
-#include "package/packagewriter.h"
-#include "package/ufield.h"
 #include "package/textures.h"
 
 #include "errorcapture.h"
 #include "gamedata.h"
 #include "gamelaunch.h"
 #include "scratchgame.h"
+#include "standinbotpack.h"
 #include "textfixtures.h"
 
 #include <gtest/gtest.h>
@@ -51,34 +50,6 @@ namespace
 		qetest::WriteFileBytes(ini, text);
 	}
 
-	// A stand-in Botpack.u in the game's System folder: the given classes, each
-	// a bare subclass of an Engine class (name, base).
-	void WriteStandInBotpack(const fs::path& gameFolder, const std::vector<std::pair<std::string, std::string>>& classes)
-	{
-		PackageManager manager(enginetest::UT469dLaunch(gameFolder));
-		Package* engine = manager.GetPackage("Engine");
-		std::string path = (gameFolder / "System" / "Botpack.u").string();
-		Package* botpack = NewPackageFromStrings(&manager, "Botpack", "");
-		botpack->version = engine->version;
-		for (const auto& [name, baseName] : classes)
-		{
-			UClass* base = engine->GetUClass(NameString(baseName));
-			ASSERT_NE(base, nullptr) << baseName;
-			UClass* cls = GC::New<UClass>(NameString(name), base->Class, 0x00080000 | 0x00000001 | 0x00000004);
-			cls->Package = botpack;
-			cls->SuperField = base;
-			cls->BaseStruct = base;
-			cls->Properties = base->Properties;
-			cls->Alignment = base->Alignment;
-			cls->StructSize = base->StructSize;
-			cls->ClassFlags = base->ClassFlags;
-			cls->FriendlyName = NameString(name);
-			cls->PropertyData.Init(cls);
-		}
-		PackageWriter writer(botpack);
-		writer.Save(nullptr, path);
-	}
-
 	struct MapLoadingGame
 	{
 		explicit MapLoadingGame(const fs::path& realFolder) : scratch(realFolder)
@@ -94,7 +65,7 @@ TEST(MapLoading, EntryOpensByUrlWithTheEnginesLevelValuesAndTheGameInfoLast)
 {
 	QE_REQUIRE_GAMEDATA(realFolder);
 	MapLoadingGame game(realFolder);
-	WriteStandInBotpack(game.scratch.GameFolder(), { { "SpectatorCam", "Keypoint" }, { "UTIntro", "GameInfo" }, { "TMale1", "PlayerPawn" } });
+	enginetest::WriteStandInBotpack(game.scratch.GameFolder(), enginetest::EntryMapBotpackClasses());
 
 	{
 		Engine engine(enginetest::UT469dLaunch(game.scratch.GameFolder()));
@@ -210,7 +181,7 @@ TEST(MapLoading, WithoutAnyGameInfoClassTheLoadFails)
 	QE_REQUIRE_GAMEDATA(realFolder);
 	MapLoadingGame game(realFolder);
 	// A stand-in without any GameInfo class: Entry's default game type is gone.
-	WriteStandInBotpack(game.scratch.GameFolder(), { { "SpectatorCam", "Keypoint" }, { "TMale1", "PlayerPawn" } });
+	enginetest::WriteStandInBotpack(game.scratch.GameFolder(), { { "SpectatorCam", "Keypoint" }, { "TMale1", "PlayerPawn" } });
 	Engine engine(enginetest::UT469dLaunch(game.scratch.GameFolder()));
 	std::string error = qetest::ErrorMessage([&] { engine.LoadMap(URL("Entry"), {}); });
 	EXPECT_EQ(error, "Could not find any gameinfo class!");
@@ -220,7 +191,7 @@ TEST(MapLoading, GameInfoClassAndVersionTextFollowTheUrlAndTheLaunch)
 {
 	QE_REQUIRE_GAMEDATA(realFolder);
 	MapLoadingGame game(realFolder);
-	WriteStandInBotpack(game.scratch.GameFolder(), { { "SpectatorCam", "Keypoint" }, { "UTIntro", "GameInfo" }, { "TMale1", "PlayerPawn" } });
+	enginetest::WriteStandInBotpack(game.scratch.GameFolder(), enginetest::EntryMapBotpackClasses());
 	Engine engine(enginetest::UT469dLaunch(game.scratch.GameFolder()));
 
 	struct Case
@@ -258,7 +229,7 @@ TEST(MapLoading, EntryMapBecomesTheEntryLevel)
 {
 	QE_REQUIRE_GAMEDATA(realFolder);
 	MapLoadingGame game(realFolder);
-	WriteStandInBotpack(game.scratch.GameFolder(), { { "SpectatorCam", "Keypoint" }, { "UTIntro", "GameInfo" }, { "TMale1", "PlayerPawn" } });
+	enginetest::WriteStandInBotpack(game.scratch.GameFolder(), enginetest::EntryMapBotpackClasses());
 	Engine engine(enginetest::UT469dLaunch(game.scratch.GameFolder()));
 	engine.LoadEntryMap();
 	ASSERT_NE(engine.EntryPackage, nullptr);
@@ -279,7 +250,7 @@ TEST(MapLoading, ViewFollowsThePlayersPlayerCalcView)
 {
 	QE_REQUIRE_GAMEDATA(realFolder);
 	MapLoadingGame game(realFolder);
-	WriteStandInBotpack(game.scratch.GameFolder(), { { "SpectatorCam", "Keypoint" }, { "UTIntro", "GameInfo" }, { "TMale1", "PlayerPawn" } });
+	enginetest::WriteStandInBotpack(game.scratch.GameFolder(), enginetest::EntryMapBotpackClasses());
 	Engine engine(enginetest::UT469dLaunch(game.scratch.GameFolder()));
 	engine.LoadMap(URL("Entry?game=Engine.GameInfo"), {});
 
@@ -346,7 +317,7 @@ TEST(MapLoading, StoryTitlesBeginPlayOnlyForTheActorsTheLoadStartedWith)
 {
 	QE_REQUIRE_GAMEDATA(realFolder);
 	MapLoadingGame game(realFolder);
-	WriteStandInBotpack(game.scratch.GameFolder(), { { "SpectatorCam", "Keypoint" }, { "UTIntro", "GameInfo" }, { "TMale1", "PlayerPawn" } });
+	enginetest::WriteStandInBotpack(game.scratch.GameFolder(), enginetest::EntryMapBotpackClasses());
 	Engine engine(enginetest::UT469dLaunch(game.scratch.GameFolder()));
 
 	engine.LaunchInfo.GameExecutableName = "HP";
@@ -375,7 +346,7 @@ TEST(MapLoading, ActorsFlaggedToBeLeftOutAreDroppedFromTheList)
 {
 	QE_REQUIRE_GAMEDATA(realFolder);
 	MapLoadingGame game(realFolder);
-	WriteStandInBotpack(game.scratch.GameFolder(), { { "SpectatorCam", "Keypoint" }, { "UTIntro", "GameInfo" }, { "TMale1", "PlayerPawn" } });
+	enginetest::WriteStandInBotpack(game.scratch.GameFolder(), enginetest::EntryMapBotpackClasses());
 	Engine engine(enginetest::UT469dLaunch(game.scratch.GameFolder()));
 	Package* entry = engine.Packages->FindMapPackage("Entry");
 	ULevel* level = UObject::Cast<ULevel>(entry->GetUObject(NameString("Level"), NameString("MyLevel")));
