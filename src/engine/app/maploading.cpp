@@ -268,7 +268,9 @@ void Engine::LoadMap(const URL& url, const std::map<std::string, std::string>& t
 		LevelInfo->bStartup() = true;
 
 		std::string error;
-		UStrProperty* errorProperty = GC::New<UStrProperty>(NameString(), nullptr, 0);
+		// The output string of InitGame: one description for every load (the
+		// object heap never frees it).
+		static UStrProperty* errorProperty = GC::New<UStrProperty>(NameString(), nullptr, 0);
 		Array<ExpressionValue> initArgs;
 		initArgs.Add(ExpressionValue::FromString(std::move(options)));
 		initArgs.Add(ExpressionValue::PropertyRef(&error, errorProperty));
