@@ -1,4 +1,5 @@
 #include "app/engine.h"
+#include "app/enginehosts.h"
 
 #include "app/engineclasses.h"
 #include "app/netclasses.h"
@@ -54,10 +55,12 @@ Engine::Engine(GameLaunchInfo launchInfo) : LaunchInfo(std::move(launchInfo))
 		if (LaunchInfo.IsDeusEx())
 			CreateDeusExObjects();
 		CreateConsole();
+		InstallHosts();
 	}
 	catch (...)
 	{
 		// Nothing may reach a half-built engine.
+		RemoveHosts();
 		Instance = nullptr;
 		UQuorvelAudioDevice::SetRunning(nullptr);
 		throw;
@@ -128,6 +131,7 @@ Engine::~Engine()
 	{
 		// An unwritable log is no reason to fail a shutdown.
 	}
+	RemoveHosts();
 	UQuorvelAudioDevice::SetRunning(nullptr);
 	Instance = nullptr;
 }

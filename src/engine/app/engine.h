@@ -6,6 +6,7 @@
 #include "core/vec.h"
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -124,6 +125,39 @@ public:
 	bool SplashFlag = false;
 	bool PlayingMovie = false;
 	bool MovieEscapePressed = false;
+
+	// Map loading and the view (maploading.cpp, viewupdate.cpp).
+	// Replaces the current level by the map the url names and begins play in
+	// it; the player logs in afterwards. travelInfo: player name to travel text.
+	void LoadMap(const URL& url, const std::map<std::string, std::string>& travelInfo);
+	// Loads [URL] EntryMap (default "Entry") and keeps it as the entry level.
+	void LoadEntryMap();
+	// Releases the current level; its objects stay on the object heap.
+	void UnloadLevel();
+	// LevelInfo from LevelPackage ("LevelInfo0"; below engine version 300
+	// also "LevelInfo1" to "LevelInfo19").
+	void FindLevelInfo();
+	// Level ("MyLevel") from LevelPackage, prepared; for Deus Ex also
+	// DeusExLevelInfo and the conversation fix-ups of the mission.
+	void FindLevel();
+	// Every actor of Level gets its level and collision-hash entry, then its base.
+	void RegisterLevelActors();
+	// The zone actor of a zone of Level's model when it is a ZoneInfo, else
+	// LevelInfo (also for a zone number outside the model's table).
+	UActor* GetZoneInfo(int32_t zoneNumber);
+	// Asks the player actor's PlayerCalcView for this frame's camera.
+	void UpdateView();
+	// Deus Ex: the ConversationList of the current mission, or null.
+	UObject* FindMissionConversations();
+	// When set, told of every script event LoadMap raises, just before it
+	// raises it (its target and the event's name).
+	std::function<void(UObject* target, const char* event)> MapLoadEventObserver;
+	// The hosts through which the lower libraries reach this engine,
+	// installed while it exists (enginehosts.cpp).
+	struct Hosts;
+	std::unique_ptr<Hosts> InstalledHosts;
+	void InstallHosts();
+	void RemoveHosts();
 
 private:
 	void CreateEngineObjects();

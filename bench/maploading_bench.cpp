@@ -1,0 +1,88 @@
+// Loading the real entry map through the Engine (a scratch copy of the game
+// with a stand-in Botpack): warm, with the engine's packages open and the map
+// loaded before, and cold, the first load of a freshly made engine.
+#include "app/engine.h"
+#include "app/engineinstall.h"
+#include "native/nativeclasses.h"
+#include "native/propertybinding.h"
+#include "package/gamenatives.h"
+
+#include "gamedata.h"
+#include "gamelaunch.h"
+#include "scratchgame.h"
+#include "standinbotpack.h"
+#include "textfixtures.h"
+
+#include <benchmark/benchmark.h>
+
+#include <memory>
+#include <string>
+
+namespace
+{
+	// The scratch game with Console=Engine.Console and the stand-in Botpack;
+	// null when the game data is absent.
+	qetest::ScratchGameFolder* Game()
+	{
+		static std::unique_ptr<qetest::ScratchGameFolder> game = []() -> std::unique_ptr<qetest::ScratchGameFolder> {
+			auto real = qetest::UnrealTournamentFolder();
+			if (!real)
+				return nullptr;
+			auto scratch = std::make_unique<qetest::ScratchGameFolder>(*real);
+			InstallEngineSubsystems();
+			InstallNativeClasses();
+			InstallGameNatives();
+			InstallPropertyOffsetBinding();
+			auto ini = scratch->SystemFolder() / "Default.ini";
+			std::string text = qetest::ReadFileBytes(ini);
+			std::string key = "Console=UTMenu.UTConsole";
+			size_t at = text.find(key);
+			if (at != std::string::npos)
+				text.replace(at, key.size(), "Console=Engine.Console");
+			qetest::WriteFileBytes(ini, text);
+			enginetest::WriteStandInBotpack(scratch->GameFolder(), enginetest::EntryMapBotpackClasses());
+			return scratch;
+		}();
+		return game.get();
+	}
+
+	void BM_LoadEntryWarm(benchmark::State& state)
+	{
+		if (!Game())
+		{
+			state.SkipWithError("no game data (set QE_GAMEDATA)");
+			return;
+		}
+		Engine engine(enginetest::UT469dLaunch(Game()->GameFolder()));
+		URL url("Entry");
+		engine.LoadMap(url, {});
+		for (auto _ : state)
+		{
+			engine.LoadMap(url, {});
+			benchmark::DoNotOptimize(engine.GameInfo);
+		}
+	}
+	BENCHMARK(BM_LoadEntryWarm)->Unit(benchmark::kMillisecond);
+
+	void BM_LoadEntryCold(benchmark::State& state)
+	{
+		if (!Game())
+		{
+			state.SkipWithError("no game data (set QE_GAMEDATA)");
+			return;
+		}
+		URL url("Entry");
+		for (auto _ : state)
+		{
+			state.PauseTiming();
+			auto engine = std::make_unique<Engine>(enginetest::UT469dLaunch(Game()->GameFolder()));
+			state.ResumeTiming();
+			engine->LoadMap(url, {});
+			benchmark::DoNotOptimize(engine->GameInfo);
+			state.PauseTiming();
+			engine.reset();
+			state.ResumeTiming();
+		}
+	}
+	BENCHMARK(BM_LoadEntryCold)->Unit(benchmark::kMillisecond);
+}

@@ -1,0 +1,79 @@
+// The view of each frame, from the player actor's PlayerCalcView, and the
+// Deus Ex lookup of the current mission's conversations.
+
+#include "app/engine.h"
+
+#include "app/engineclasses.h"
+#include "deusex/consys.h"
+#include "deusex/deusexclasses.h"
+#include "level/actor.h"
+#include "level/pawn.h"
+#include "level/scriptevents.h"
+#include "package/objectproperties.h"
+#include "package/properties.h"
+#include "vm/functionlookup.h"
+
+#include <set>
+
+namespace
+{
+	// The out parameters of PlayerCalcView, pointing straight at the view
+	// fields (each field is the whole block of its property).
+	struct ViewParameters
+	{
+		UObjectProperty* actor = GC::New<UObjectProperty>(NameString(), nullptr, 0);
+		UStructProperty* location = GC::New<UStructProperty>(NameString(), nullptr, 0);
+		UStructProperty* rotation = GC::New<UStructProperty>(NameString(), nullptr, 0);
+	};
+
+	ViewParameters& TheViewParameters()
+	{
+		static ViewParameters parameters;
+		return parameters;
+	}
+}
+
+void Engine::UpdateView()
+{
+	ViewParameters& parameters = TheViewParameters();
+
+	UActor* player = Viewport ? UObject::TryCast<UActor>(Viewport->Actor()) : nullptr;
+	if (!player)
+		return;
+	UFunction* calcView = FindVirtualFunction(player, NameString("PlayerCalcView"));
+	if (!calcView)
+		return;
+	if (calcView->Properties.Count < 3)
+		return;
+	parameters.location->Struct = UObject::Cast<UStructProperty>(calcView->Properties[1])->Struct;
+	parameters.rotation->Struct = UObject::Cast<UStructProperty>(calcView->Properties[2])->Struct;
+
+	ViewActor = player;
+	ViewLocation = player->Location();
+	ViewRotation = player->Rotation();
+	if (UPawn* pawn = UObject::TryCast<UPawn>(player))
+		ViewFOV = pawn->FovAngle();
+
+	Array<ExpressionValue> args;
+	args.Add(ExpressionValue::PropertyRefAs(&ViewActor, parameters.actor, ExpressionValueType::Object));
+	args.Add(ExpressionValue::PropertyRefAs(&ViewLocation, parameters.location, ExpressionValueType::Vector));
+	args.Add(ExpressionValue::PropertyRefAs(&ViewRotation, parameters.rotation, ExpressionValueType::Rotator));
+	CallEvent(player, EventName::PlayerCalcView, std::move(args));
+	// The story titles' wide-window field of view and camera override come
+	// here once those titles' services exist.
+}
+
+UObject* Engine::FindMissionConversations()
+{
+	if (!ConMissionList || !DeusExLevelInfo)
+		return nullptr;
+	int32_t mission = DeusExLevelInfo->GetIntPropertyByName("missionNumber");
+	std::set<UObject*> seen;
+	for (UObject* item = ConMissionList->GetObjectPropertyByName("missions"); item && seen.insert(item).second; item = item->GetObjectPropertyByName("Next"))
+	{
+		UObject* list = UObject::Cast<UConversationList>(item->GetObjectPropertyByName("ConObject"));
+		if (list && list->GetIntPropertyByName("missionNumber") == mission)
+			return list;
+	}
+	return nullptr;
+}

@@ -1,0 +1,18 @@
+#pragma once
+
+#include <filesystem>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace enginetest
+{
+	// Writes a stand-in Botpack.u into the game folder's System folder: each
+	// class (name, base) a bare subclass of the Engine class of that name,
+	// with no script of its own. Raises when a base class is missing.
+	void WriteStandInBotpack(const std::filesystem::path& gameFolder, const std::vector<std::pair<std::string, std::string>>& classes);
+
+	// The classes the entry map and the [URL] Class name of the real game
+	// need: SpectatorCam, UTIntro (a GameInfo) and TMale1 (a PlayerPawn).
+	std::vector<std::pair<std::string, std::string>> EntryMapBotpackClasses();
+}
