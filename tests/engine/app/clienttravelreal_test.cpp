@@ -8,7 +8,11 @@
 #include "native/nativeclasses.h"
 #include "native/propertybinding.h"
 #include "package/gamenatives.h"
+#include "package/package.h"
 #include "package/packagemanager.h"
+#include "level/actors.h"
+#include "level/level.h"
+#include "level/pawn.h"
 
 #include "gamedata.h"
 #include "gamelaunch.h"
@@ -163,4 +167,47 @@ TEST(ClientTravel, QueuesTravelsWithTheRememberedPlayerOptions)
 
 	// No level: nothing to collect.
 	EXPECT_TRUE(engine.CollectTravelInfo(true).empty());
+
+	{
+		SCOPED_TRACE("travel texts by player name");
+		Package* transient = engine.Packages->GetPackage("Transient");
+		auto newObject = [&](const char* name, const char* className) {
+			UClass* cls = engine.Packages->FindClass(className);
+			EXPECT_NE(cls, nullptr) << className;
+			return transient->NewObject(name, cls, ObjectFlags(0), true);
+		};
+		ULevel* level = UObject::Cast<ULevel>(newObject("TravelLevel", "Engine.Level"));
+		level->TravelInfo["Arrived"] = "Engine.PlayerPawn#player:";
+		level->TravelInfo["Al"] = "old";
+		auto newPlayer = [&](const char* name, const char* playerName, bool withPlayer) {
+			UPlayerPawn* pawn = UObject::Cast<UPlayerPawn>(newObject(name, "Engine.PlayerPawn"));
+			auto* replication = UObject::Cast<UPlayerReplicationInfo>(newObject((std::string(name) + "PRI").c_str(), "Engine.PlayerReplicationInfo"));
+			replication->PlayerName() = playerName;
+			pawn->PlayerReplicationInfo() = replication;
+			pawn->Player() = withPlayer ? (UObject*)engine.Viewport : nullptr;
+			pawn->SetIntPropertyByName("Health", 77);
+			level->Actors.Add(pawn);
+			return pawn;
+		};
+		level->Actors.Add(nullptr);
+		newPlayer("First", "Al", true);
+		newPlayer("Second", "Al", true);
+		newPlayer("Idle", "Bo", false);
+		UPlayerPawn* last = newPlayer("Last", "Cy", true);
+		last->SetIntPropertyByName("Health", 12);
+		level->Actors[2]->SetIntPropertyByName("Health", 55);
+
+		ULevel* savedLevel = engine.Level;
+		engine.Level = level;
+		std::map<std::string, std::string> info = engine.CollectTravelInfo(false);
+		engine.Level = savedLevel;
+
+		ASSERT_EQ(info.size(), 3u);
+		EXPECT_EQ(info["Arrived"], "Engine.PlayerPawn#player:");
+		// The later of two pawns with one name wins.
+		EXPECT_NE(info["Al"].find("Health=55"), std::string::npos) << info["Al"];
+		EXPECT_EQ(info["Al"].rfind("Engine.PlayerPawn#player:", 0), 0u) << info["Al"];
+		EXPECT_NE(info["Cy"].find("Health=12"), std::string::npos) << info["Cy"];
+		EXPECT_EQ(info.count("Bo"), 0u);
+	}
 }
