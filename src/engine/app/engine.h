@@ -52,6 +52,17 @@ public:
 	// Runs the game until it quits.
 	void Run();
 
+	// Client travel: queues the travel to the URL for the end of the frame,
+	// filling in and remembering the player options ("?entry" only asks for
+	// the return to the entry level). Type 0 absolute, 1 partial, 2 relative.
+	void ClientTravel(const std::string& urlText, uint8_t travelType, bool items);
+	// The travel texts of the current level's players by player name, on top
+	// of the texts the level arrived with.
+	std::map<std::string, std::string> CollectTravelInfo(bool items);
+	// The start URL of a map name ("Index" gives Index.<map extension>, "#"
+	// starts the portal) with the remembered player options.
+	URL ParseTravelURL(const std::string& mapText);
+
 	// The engine of the running game, null while none exists.
 	static Engine* Instance;
 
