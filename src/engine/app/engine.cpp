@@ -7,6 +7,7 @@
 #include "core/directory.h"
 #include "core/logger.h"
 #include "package/properties.h"
+#include "render/rendersubsystem.h"
 #include "core/random.h"
 #include "deusex/consys.h"
 #include "deusex/deusexclasses.h"

@@ -33,6 +33,7 @@ class UQuorvelRenderDevice;
 class URootWindow;
 class UTexture;
 class UViewport;
+class RenderSubsystem;
 
 // The one object that runs the game: it owns the package manager and holds the
 // subsystem objects that the games' scripts see, the levels, and the requests
@@ -116,6 +117,9 @@ public:
 
 	GameLaunchInfo LaunchInfo;
 	std::unique_ptr<PackageManager> Packages;
+	// The renderer, over the device the game window owns: declared after the
+	// window so that it goes first.
+	std::unique_ptr<RenderSubsystem> Renderer;
 
 	int32_t RawMouseDeltaX = 0;
 	int32_t RawMouseDeltaY = 0;

@@ -5,6 +5,8 @@
 #include "app/maploading.h"
 
 #include "app/engineclasses.h"
+#include "app/storyhooks.h"
+#include "audio/audioclasses.h"
 #include "core/logger.h"
 #include "deusex/consys.h"
 #include "deusex/deusexclasses.h"
@@ -170,7 +172,8 @@ UActor* Engine::GetZoneInfo(int32_t zoneNumber)
 
 void Engine::UnloadLevel()
 {
-	// The story titles' fixes end a running cut-scene skip here once they exist.
+	if (LaunchInfo.IsHP1())
+		HP1::Mods::OnLevelChange();
 	if (LevelPackage && LevelPackage != EntryPackage)
 		Packages->UnloadPackage(LevelPackage);
 	LevelPackage = nullptr;
@@ -205,18 +208,25 @@ void Engine::LoadMap(const URL& url, const std::map<std::string, std::string>& t
 	URL mapURL = url;
 	PendingTravelURL.Clear();
 
-	// The story titles fade the music out here once they have it.
+	if (LaunchInfo.IsHP1OrHP2() && !mapURL.HasOption("entry"))
+		FadeOutMusicForLevelChange();
 	if (Level)
 	{
 		if (MapLoadEventObserver)
 			MapLoadEventObserver(Console, "NotifyLevelChange");
 		CallEvent(Console, EventName::NotifyLevelChange);
 	}
-	// Every sound stops here once the audio device can stop them all.
+	if (AudioDev)
+		AudioDev->StopAllSounds();
 	UnloadLevel();
 
 	LevelPackage = Packages->FindMapPackage(mapURL.Map);
 	FindLevelInfo();
+	if (LaunchInfo.IsHP1OrHP2())
+	{
+		StoryGame::DefaultLevelEnterText(LevelInfo, mapURL.Map);
+		DrawStoryLoadingScreen();
+	}
 
 	LevelInfo->ComputerName() = "MyComputer";
 	LevelInfo->HubStackLevel() = 0;

@@ -48,6 +48,10 @@ void UQuorvelAudioDevice::StopSoundById(UActor* actor, uint32_t soundId)
 	(void)soundId;
 }
 
+void UQuorvelAudioDevice::StopAllSounds()
+{
+}
+
 void UQuorvelAudioDevice::SetMusicVolume(uint8_t volume)
 {
 	MusicVolume = volume;

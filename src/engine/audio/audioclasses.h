@@ -45,6 +45,9 @@ public:
 	void SetMusicVolume(uint8_t volume);
 	void SetSoundVolume(uint8_t volume);
 	void SetSpeechVolume(uint8_t volume);
+	// Stops every channel (outside the Harry Potter titles also the music, and
+	// detaches the viewport). Until the channels play there is nothing to stop.
+	void StopAllSounds();
 
 	// The audio subsystem object the engine runs, which actors' sounds go to
 	// (null: none, and nothing plays). The engine sets it when it creates the

@@ -1,0 +1,44 @@
+#pragma once
+
+// What the engine asks of the two Harry Potter titles' front ends, saves and
+// game state, and of their fixes, at a level change and at login. The titles'
+// own code comes later; until then each of these does nothing.
+
+#include <string>
+
+class ULevel;
+class ULevelInfo;
+class UPlayerPawn;
+
+// Fades the music out over the old level's FadeoutTime while that level keeps ticking.
+void FadeOutMusicForLevelChange();
+// Draws the loading screen after a level change and marks when it was drawn.
+void DrawStoryLoadingScreen();
+
+namespace StoryGame
+{
+	// Fills an empty LevelEnterText from the map name.
+	void DefaultLevelEnterText(ULevelInfo* levelInfo, const std::string& mapName);
+	// Recomputes every actor's zone after a load.
+	void RefreshActorZones();
+}
+
+namespace StoryStart
+{
+	// The first title's story start from "--level" and "--slot".
+	void ApplyCommandLineLevel(UPlayerPawn* pawn, const std::string& mapName);
+	// The second title's spells for "--level" and "--gamestate".
+	void AddLessonSpells(UPlayerPawn* pawn, const std::string& mapName);
+}
+
+namespace GameState
+{
+	// Resolves the second title's game-state tokens for the level.
+	void ResolveForLevel(ULevel* level);
+}
+
+namespace HP1::Mods
+{
+	// The current level is released: a running cut-scene skip ends.
+	void OnLevelChange();
+}

@@ -1,0 +1,10 @@
+#include "render/rendersubsystem.h"
+
+void RenderSubsystem::DrawGame(float frameTime)
+{
+	(void)frameTime;
+}
+
+void RenderSubsystem::OnLevelChange()
+{
+}
