@@ -26,6 +26,7 @@ class UGC;
 class ULevel;
 class ULevelInfo;
 class UObject;
+class UPlayerPawn;
 class UQuorvelAudioDevice;
 class UQuorvelClient;
 class UQuorvelNetworkDevice;
@@ -173,6 +174,9 @@ public:
 	std::unique_ptr<Hosts> InstalledHosts;
 	void InstallHosts();
 	void RemoveHosts();
+	// Deus Ex: a PlayerPawnExt without a FlagBase gets a new one, "FlagBase"
+	// of class Extension.FlagBase in "Transient"; any other pawn is left alone.
+	void EnsurePlayerFlagBase(UPlayerPawn* pawn);
 
 private:
 	void CreateEngineObjects();
