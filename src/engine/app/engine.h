@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/array.h"
 #include "core/gamelaunchinfo.h"
 #include "core/rotator.h"
 #include "core/url.h"
@@ -177,6 +178,16 @@ public:
 	// Deus Ex: a PlayerPawnExt without a FlagBase gets a new one, "FlagBase"
 	// of class Extension.FlagBase in "Transient"; any other pawn is left alone.
 	void EnsurePlayerFlagBase(UPlayerPawn* pawn);
+
+	// Command text (commandtext.cpp). SplitCommands: the pieces between "|",
+	// trimmed of spaces and tabs, empty ones dropped. SplitWords: the runs of
+	// characters other than space and tab; there is no quoting.
+	static Array<std::string> SplitCommands(const std::string& text);
+	static Array<std::string> SplitWords(const std::string& text);
+	// Calls the exec function named by the first word on the player actor,
+	// else on the console, with the other words as its arguments; false when
+	// neither has one (or a parameter's type cannot be given as a word).
+	bool ExecCommand(const Array<std::string>& words);
 
 private:
 	void CreateEngineObjects();

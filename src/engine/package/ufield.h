@@ -118,6 +118,8 @@ namespace FunctionFlag
 {
 	constexpr uint32_t Singular = 0x20;
 	constexpr uint32_t NetReliable = 0x40;
+	// Callable from the console and key bindings by its name.
+	constexpr uint32_t Exec = 0x200;
 	constexpr uint32_t Native = 0x400;
 }
 
