@@ -52,6 +52,23 @@ void UQuorvelAudioDevice::StopAllSounds()
 {
 }
 
+void UQuorvelAudioDevice::InitAudio()
+{
+}
+
+void UQuorvelAudioDevice::ShutdownAudio()
+{
+}
+
+void UQuorvelAudioDevice::SetViewport(UViewport* viewport)
+{
+	Viewport = viewport;
+}
+
+void UQuorvelAudioDevice::Update()
+{
+}
+
 void UQuorvelAudioDevice::SetMusicVolume(uint8_t volume)
 {
 	MusicVolume = volume;

@@ -48,6 +48,13 @@ public:
 	// Stops every channel (outside the Harry Potter titles also the music, and
 	// detaches the viewport). Until the channels play there is nothing to stop.
 	void StopAllSounds();
+	// Starting and ending the output, attaching to the viewport and the
+	// per-frame update: the engine calls them from its run. Until the channels
+	// play, the output is not opened and SetViewport only attaches.
+	void InitAudio();
+	void ShutdownAudio();
+	void SetViewport(UViewport* viewport);
+	void Update();
 
 	// The audio subsystem object the engine runs, which actors' sounds go to
 	// (null: none, and nothing plays). The engine sets it when it creates the
