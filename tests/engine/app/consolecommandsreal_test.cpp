@@ -507,3 +507,58 @@ TEST_F(ConsoleCommands, ScriptsReachTheConsoleThroughTheObjectNativesHost)
 	ObjectNativesHost::Get().ConsoleCommand("quit");
 	EXPECT_TRUE(engine->QuitRequested);
 }
+
+TEST_F(ConsoleCommands, ThePlayerActorsExecFunctionsComeBeforeTheConsoles)
+{
+	engine->LoadMap(URL("Entry?game=Engine.GameInfo"), {});
+	ASSERT_NE(engine->GameInfo, nullptr);
+	ASSERT_NE(engine->Viewport, nullptr);
+	UClass* pawnClass = engine->Packages->FindClass(NameString("Engine.PlayerPawn"));
+	ASSERT_NE(pawnClass, nullptr);
+	UFunction* say = FindGlobalFunction(pawnClass, NameString("Say"));
+	ASSERT_NE(say, nullptr);
+
+	// An actor of the level stands in for the player actor.
+	auto log = std::make_shared<enginetest::EventLog>();
+	enginetest::RecordingHandler onConsole(engine->Console->Class, "Say", say, log);
+	engine->Console->Class->ClassFunctions[NameString("Say")]->FunctionFlags |= FunctionFlag::Exec;
+	enginetest::RecordingHandler onPlayer(engine->GameInfo->Class, "Say", say, log);
+	UFunction* playerSay = engine->GameInfo->Class->ClassFunctions[NameString("Say")];
+
+	engine->Viewport->Actor() = engine->GameInfo;
+	Run("say one");
+	// Without the exec flag the player's function is passed over.
+	playerSay->FunctionFlags |= FunctionFlag::Exec;
+	Run("say two");
+	engine->Viewport->Actor() = nullptr;
+	Run("say three");
+	std::vector<std::pair<UObject*, std::string>> calls;
+	for (const enginetest::HandledEvent& call : *log)
+		calls.emplace_back(call.Object, call.Args.at(0).ToString());
+	EXPECT_EQ(calls, (std::vector<std::pair<UObject*, std::string>>{ { engine->Console, "one" }, { engine->GameInfo, "two" }, { engine->Console, "three" } }));
+}
+
+TEST_F(ConsoleCommands, DeusExWordsOnlyInDeusEx)
+{
+	std::string game = engine->LaunchInfo.GameExecutableName;
+	engine->LaunchInfo.GameExecutableName = "DeusEx";
+	bool handled = false;
+	Run("DxWindowDebug", &handled);
+	EXPECT_TRUE(handled);
+	EXPECT_TRUE(engine->DxWindowDebug);
+	Run("dxwindowdebug");
+	EXPECT_FALSE(engine->DxWindowDebug);
+
+	// An extended key binding: one word of value, into the user ini, which is
+	// not saved now.
+	Run("set inputext f8 Jump\nEvil=1");
+	engine->LaunchInfo.GameExecutableName = game;
+	EXPECT_EQ(engine->KeyBindings["F8"], "JumpEvil=1");
+	EXPECT_EQ(engine->Packages->GetIniValue("user", "Engine.Input", "F8"), "JumpEvil=1");
+	EXPECT_EQ(UserIniOnDisk().find("F8=Jump"), std::string::npos);
+
+	// Elsewhere "inputext" is a class like any other.
+	std::vector<std::string> lines = qetest::LoggedDuring([&] { Run("set inputext F9 Jump"); });
+	EXPECT_TRUE(Contains(lines, "Could not find class 'inputext': set inputext F9 Jump"));
+	EXPECT_EQ(engine->KeyBindings.count("F9"), 0u);
+}
