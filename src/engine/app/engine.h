@@ -12,6 +12,8 @@
 #include <memory>
 #include <string>
 
+class BitfieldBool;
+class NameString;
 class Package;
 class PackageManager;
 class UActor;
@@ -188,6 +190,34 @@ public:
 	// else on the console, with the other words as its arguments; false when
 	// neither has one (or a parameter's type cannot be given as a word).
 	bool ExecCommand(const Array<std::string>& words);
+
+	// Console commands (consolecommands.cpp). ConsoleCommand runs one command
+	// line and gives its text answer; handled is cleared on entry, set when the
+	// line has a word and cleared again when nothing takes the command. The
+	// caller is not looked at.
+	std::string ConsoleCommand(UObject* caller, const std::string& command, BitfieldBool handled);
+	// The class path of a "get"/"set" class text: "ini:Section.Key" answers
+	// the subsystem class paths of [Engine.Engine] or the System ini's value
+	// (no "." raises "Parse error"); any other text is returned unchanged.
+	std::string ResolveClassName(const std::string& text);
+	// The first actor of the current level with that object name whose
+	// qualified class name is the class path; null when there is none.
+	UActor* FindLevelActor(const NameString& objectName, const NameString& classPath);
+	// What the console commands ask of the game window, the movie player and
+	// the render device. An unset one answers as if there were no window:
+	// no resolutions, a size of 0 by 0, not full screen; the others do nothing.
+	struct ConsoleOutlets
+	{
+		std::function<std::string()> GetResolutions;
+		std::function<int32_t()> GetPixelWidth;
+		std::function<int32_t()> GetPixelHeight;
+		std::function<bool()> IsFullscreen;
+		std::function<void(const std::string& text)> SetResolution;
+		std::function<void(int32_t width, int32_t height)> ToggleFullscreen;
+		std::function<void(const Array<std::string>& words)> PlayMovie;
+		std::function<void()> FlushRenderDevice;
+	};
+	ConsoleOutlets ConsoleWindow;
 
 private:
 	void CreateEngineObjects();

@@ -19,6 +19,8 @@ struct Engine::Hosts : public ObjectNativesHost, public AudioViewHost, public Le
 	ULevelInfo* CurrentLevelInfo() override;
 	Package* LevelPackage() override;
 	UActor* PlayerActor() override;
+	// The engine's console command (consolecommands.cpp).
+	std::string ConsoleCommand(const std::string& command) override;
 
 	Engine* engine;
 };

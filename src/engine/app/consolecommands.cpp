@@ -1,0 +1,473 @@
+// Console commands: the engine's fixed table of command words, the "get" and
+// "set" of settings and key bindings, map travel by name, and the actor
+// look-up of the level by name and class.
+
+#include "app/engine.h"
+#include "app/enginehosts.h"
+
+#include "app/engineclasses.h"
+#include "app/netclasses.h"
+#include "audio/audioclasses.h"
+#include "core/errors.h"
+#include "core/logger.h"
+#include "core/namestring.h"
+#include "level/actors.h"
+#include "level/level.h"
+#include "package/packagemanager.h"
+#include "package/propertyoffset.h"
+#include "package/ufield.h"
+#include "render/renderclasses.h"
+#include "render/rendersubsystem.h"
+
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <exception>
+#include <string>
+
+namespace
+{
+	// The key names by key code, as the bindings of the user ini spell them.
+	// The input code keeps the same table; this function is the one place the
+	// console reads it.
+	const std::string& ConsoleKeyName(uint8_t code)
+	{
+		static const std::string names[256] = {
+			"None", "LeftMouse", "RightMouse", "Cancel", "MiddleMouse", "Unknown05", "Unknown06", "Unknown07",
+			"Backspace", "Tab", "Unknown0A", "Unknown0B", "Unknown0C", "Enter", "Unknown0E", "Unknown0F",
+			"Shift", "Ctrl", "Alt", "Pause", "CapsLock", "Unknown15", "Unknown16", "Unknown17",
+			"Unknown18", "Unknown19", "Unknown1A", "Escape", "Unknown1C", "Unknown1D", "Unknown1E", "Unknown1F",
+			"Space", "PageUp", "PageDown", "End", "Home", "Left", "Up", "Right",
+			"Down", "Select", "Print", "Execute", "PrintScrn", "Insert", "Delete", "Help",
+			"0", "1", "2", "3", "4", "5", "6", "7",
+			"8", "9", "Unknown3A", "Unknown3B", "Unknown3C", "Unknown3D", "Unknown3E", "Unknown3F",
+			"Unknown40", "A", "B", "C", "D", "E", "F", "G",
+			"H", "I", "J", "K", "L", "M", "N", "O",
+			"P", "Q", "R", "S", "T", "U", "V", "W",
+			"X", "Y", "Z", "Unknown5B", "Unknown5C", "Unknown5D", "Unknown5E", "Unknown5F",
+			"NumPad0", "NumPad1", "NumPad2", "NumPad3", "NumPad4", "NumPad5", "NumPad6", "NumPad7",
+			"NumPad8", "NumPad9", "GreyStar", "GreyPlus", "Separator", "GreyMinus", "NumPadPeriod", "GreySlash",
+			"F1", "F2", "F3", "F4", "F5", "F6", "F7", "F8",
+			"F9", "F10", "F11", "F12", "F13", "F14", "F15", "F16",
+			"F17", "F18", "F19", "F20", "F21", "F22", "F23", "F24",
+			"Unknown88", "Unknown89", "Unknown8A", "Unknown8B", "Unknown8C", "Unknown8D", "Unknown8E", "Unknown8F",
+			"NumLock", "ScrollLock", "Unknown92", "Unknown93", "Unknown94", "Unknown95", "Unknown96", "Unknown97",
+			"Unknown98", "Unknown99", "Unknown9A", "Unknown9B", "Unknown9C", "Unknown9D", "Unknown9E", "Unknown9F",
+			"LShift", "RShift", "LControl", "RControl", "UnknownA4", "UnknownA5", "UnknownA6", "UnknownA7",
+			"UnknownA8", "UnknownA9", "UnknownAA", "UnknownAB", "UnknownAC", "UnknownAD", "UnknownAE", "UnknownAF",
+			"UnknownB0", "UnknownB1", "UnknownB2", "UnknownB3", "UnknownB4", "UnknownB5", "UnknownB6", "UnknownB7",
+			"UnknownB8", "UnknownB9", "Semicolon", "Equals", "Comma", "Minus", "Period", "Slash",
+			"Tilde", "UnknownC1", "UnknownC2", "UnknownC3", "UnknownC4", "UnknownC5", "UnknownC6", "UnknownC7",
+			"Joy1", "Joy2", "Joy3", "Joy4", "Joy5", "Joy6", "Joy7", "Joy8",
+			"Joy9", "Joy10", "Joy11", "Joy12", "Joy13", "Joy14", "Joy15", "Joy16",
+			"UnknownD8", "UnknownD9", "UnknownDA", "LeftBracket", "Backslash", "RightBracket", "SingleQuote", "UnknownDF",
+			"JoyX", "JoyY", "JoyZ", "JoyR", "MouseX", "MouseY", "MouseZ", "MouseW",
+			"JoyU", "JoyV", "UnknownEA", "UnknownEB", "MouseWheelUp", "MouseWheelDown", "Unknown10E", "Unknown10F",
+			"JoyPovUp", "JoyPovDown", "JoyPovLeft", "JoyPovRight", "UnknownF4", "UnknownF5", "Attn", "CrSel",
+			"ExSel", "ErEof", "Play", "Zoom", "NoName", "PA1", "OEMClear", "",
+		};
+		return names[code];
+	}
+
+	bool IsConsoleBlank(char c)
+	{
+		return c == ' ' || c == '\t';
+	}
+
+	std::string AsciiLower(std::string text)
+	{
+		for (char& c : text)
+		{
+			if (c >= 'A' && c <= 'Z')
+				c = char(c - 'A' + 'a');
+		}
+		return text;
+	}
+
+	bool EqualsIgnoreAsciiCase(const std::string& a, const std::string& b)
+	{
+		return a.size() == b.size() && AsciiLower(a) == AsciiLower(b);
+	}
+
+	// The word as a decimal integer as the standard conversion reads it
+	// (leading blanks, a sign, digits; what follows is ignored); false when it
+	// holds no number or one out of range.
+	bool ReadDecimal(const std::string& word, int32_t& value)
+	{
+		const char* start = word.c_str();
+		char* end = nullptr;
+		errno = 0;
+		long number = std::strtol(start, &end, 10);
+		if (end == start || errno == ERANGE || number < INT32_MIN || number > INT32_MAX)
+			return false;
+		value = int32_t(number);
+		return true;
+	}
+
+	// A value written into an ini file stays on its line.
+	std::string WithoutLineBreaks(const std::string& value)
+	{
+		std::string result;
+		result.reserve(value.size());
+		for (char c : value)
+		{
+			if (c != '\r' && c != '\n')
+				result.push_back(c);
+		}
+		return result;
+	}
+
+	// The command line after its first three words, trimmed of spaces and tabs.
+	std::string TextAfterThreeWords(const std::string& line)
+	{
+		size_t i = 0;
+		for (int word = 0; word < 3; word++)
+		{
+			while (i < line.size() && IsConsoleBlank(line[i]))
+				i++;
+			while (i < line.size() && !IsConsoleBlank(line[i]))
+				i++;
+		}
+		size_t first = i;
+		size_t last = line.size();
+		while (first < last && IsConsoleBlank(line[first]))
+			first++;
+		while (last > first && IsConsoleBlank(line[last - 1]))
+			last--;
+		return line.substr(first, last - first);
+	}
+
+	// The key name of a binding: the key table's spelling for one of its
+	// names in any letter case (the bindings are looked up by that spelling),
+	// else the word as typed.
+	std::string BindingKeyName(const std::string& word)
+	{
+		for (int code = 0; code < 256; code++)
+		{
+			const std::string& name = ConsoleKeyName(uint8_t(code));
+			if (!name.empty() && EqualsIgnoreAsciiCase(name, word))
+				return name;
+		}
+		return word;
+	}
+
+	// The file name without its last extension.
+	std::string FileStem(const std::string& fileName)
+	{
+		size_t dot = fileName.rfind('.');
+		return dot == std::string::npos ? fileName : fileName.substr(0, dot);
+	}
+}
+
+std::string Engine::Hosts::ConsoleCommand(const std::string& command)
+{
+	uint32_t handledWord = 0;
+	return engine->ConsoleCommand(nullptr, command, BitfieldBool(&handledWord, 1));
+}
+
+UActor* Engine::FindLevelActor(const NameString& objectName, const NameString& classPath)
+{
+	if (!Level)
+		return nullptr;
+	for (UActor* actor : Level->Actors)
+	{
+		if (actor && actor->Name == objectName && actor->GetQualifiedClassName() == classPath)
+			return actor;
+	}
+	return nullptr;
+}
+
+std::string Engine::ResolveClassName(const std::string& text)
+{
+	// The old client's class name stands for the client's settings: read as
+	// the ini reference "ini:Engine.ViewportManager" it would name the key
+	// ViewportManager of a section "Engine" that no game has.
+	if (text == "windrv.windowsclient")
+		return Client ? Client->ConfigName : std::string();
+	if (text.size() < 4 || text.compare(0, 4, "ini:") != 0)
+		return text;
+
+	size_t dot = text.rfind('.');
+	if (dot == std::string::npos || dot < 4)
+		ThrowError("Parse error");
+	std::string section = text.substr(4, dot - 4);
+	std::string key = text.substr(dot + 1);
+	if (NameString(section) == NameString("Engine.Engine"))
+	{
+		if ((key == "GameRenderDevice" || key == "WindowedRenderDevice") && RenderDev)
+			return RenderDev->ConfigName;
+		if (key == "AudioDevice" && AudioDev)
+			return AudioDev->ConfigName;
+		if (key == "NetworkDevice" && NetDev)
+			return NetDev->ConfigName;
+		if (key == "ViewportManager" && Client)
+			return Client->ConfigName;
+	}
+	return Packages->GetIniValue(NameString("system"), NameString(section), NameString(key));
+}
+
+namespace
+{
+	// The subsystem settings object whose class path is the class name,
+	// tried in the order render device, audio device, network device, client.
+	UObject* SettingsObjectOfClass(Engine& engine, const NameString& className)
+	{
+		if (engine.RenderDev && className == NameString(engine.RenderDev->ConfigName))
+			return engine.RenderDev;
+		if (engine.AudioDev && className == NameString(engine.AudioDev->ConfigName))
+			return engine.AudioDev;
+		if (engine.NetDev && className == NameString(engine.NetDev->ConfigName))
+			return engine.NetDev;
+		if (engine.Client && className == NameString(engine.Client->ConfigName))
+			return engine.Client;
+		return nullptr;
+	}
+
+	std::string GetConsoleProperty(Engine& engine, const Array<std::string>& words, const std::string& command)
+	{
+		NameString className(engine.ResolveClassName(words[1]));
+		NameString property(words[2]);
+		UClass* cls = engine.Packages->FindClass(className);
+		if (!cls)
+		{
+			LogMessage("Could not find class '" + className.ToString() + "': " + command);
+			return {};
+		}
+		if (UObject* settings = SettingsObjectOfClass(engine, className))
+			return settings->GetPropertyAsString(property);
+		try
+		{
+			return cls->GetPropertyAsString(property);
+		}
+		catch (const std::exception&)
+		{
+			LogMessage("Could not get property '" + property.ToString() + "': " + command);
+			return {};
+		}
+	}
+
+	void SetConsoleProperty(Engine& engine, const Array<std::string>& words, const std::string& command)
+	{
+		NameString className(engine.ResolveClassName(words[1]));
+		NameString property(words[2]);
+		const std::string& value = words[3];
+		if (engine.LaunchInfo.IsDeusEx() && className == NameString("inputext"))
+		{
+			std::string keyName = BindingKeyName(words[2]);
+			std::string binding = WithoutLineBreaks(value);
+			engine.KeyBindings[keyName] = binding;
+			engine.Packages->SetIniValue(NameString("user"), NameString("Engine.Input"), NameString(keyName), binding);
+			return;
+		}
+		UClass* cls = engine.Packages->FindClass(className);
+		if (!cls)
+		{
+			LogMessage("Could not find class '" + className.ToString() + "': " + command);
+			return;
+		}
+		// The settings objects write the value into the System ini.
+		if (UObject* settings = SettingsObjectOfClass(engine, className))
+		{
+			settings->SetPropertyFromString(property, WithoutLineBreaks(value));
+			return;
+		}
+		try
+		{
+			cls->SetPropertyFromString(property, value);
+		}
+		catch (const std::exception&)
+		{
+			LogMessage("Could not set property '" + property.ToString() + "': " + command);
+		}
+	}
+}
+
+std::string Engine::ConsoleCommand(UObject* caller, const std::string& command, BitfieldBool handled)
+{
+	(void)caller;
+	handled = false;
+	Array<std::string> words = SplitWords(command);
+	if (words.Count == 0)
+		return {};
+	std::string word = AsciiLower(words[0]);
+	const size_t count = words.Count;
+	handled = true;
+
+	if (word == "exit" || word == "quit")
+	{
+		QuitRequested = true;
+		return {};
+	}
+	if (word == "timedemo" && count == 2)
+	{
+		if (Renderer)
+			Renderer->ShowTimedemo = words[1] == "1";
+		return {};
+	}
+	if (word == "stat" && count == 2)
+	{
+		if (Renderer)
+		{
+			Renderer->ShowRenderStats = words[1] == "render";
+			Renderer->ShowAudioStats = words[1] == "audio";
+		}
+		return {};
+	}
+	if (word == "collisiondebug" && count == 2)
+	{
+		if (Renderer)
+			Renderer->ShowCollisionDebug = words[1] == "1";
+		return {};
+	}
+	if (word == "dxwindowdebug" && LaunchInfo.IsDeusEx())
+	{
+		DxWindowDebug = !DxWindowDebug;
+		return {};
+	}
+	if (word == "showlog")
+		return {};
+	if (word == "getres")
+		return ConsoleWindow.GetResolutions ? ConsoleWindow.GetResolutions() : std::string();
+	if (word == "getcolordepths")
+		return "32 16";
+	if (word == "getcurrentres")
+	{
+		int32_t width = ConsoleWindow.GetPixelWidth ? ConsoleWindow.GetPixelWidth() : 0;
+		int32_t height = ConsoleWindow.GetPixelHeight ? ConsoleWindow.GetPixelHeight() : 0;
+		return std::to_string(width) + "x" + std::to_string(height);
+	}
+	if (word == "isfullscreen")
+		return ConsoleWindow.IsFullscreen && ConsoleWindow.IsFullscreen() ? "True" : "False";
+	if (word == "getcurrentcolordepth")
+		return "32";
+	if (word == "getping" || word == "getloss")
+		return "0";
+	if (word == "keyname" && count == 2)
+	{
+		// A word that is no number has no key name.
+		int32_t code = 0;
+		if (!ReadDecimal(words[1], code))
+			return {};
+		return ConsoleKeyName(uint8_t(code & 255));
+	}
+	if (word == "keybinding" && count == 2)
+		return KeyBindings[words[1]];
+	if ((word == "open" || word == "start") && count == 2)
+	{
+		URL url(words[1]);
+		for (const std::string& file : Packages->mapFiles)
+		{
+			if (EqualsIgnoreAsciiCase(FileStem(file), url.Map))
+			{
+				ClientTravel(url.ToString(), 0, false);
+				return {};
+			}
+		}
+		LogMessage("Couldn't find map " + words[1]);
+		return {};
+	}
+	if (word == "switchlevel" && count == 2)
+	{
+		URL url(words[1]);
+		std::string difficulty = url.GetOption("difficulty");
+		if (difficulty.empty() && LevelInfo)
+			difficulty = LevelInfo->LevelURL.GetOption("difficulty");
+		if (difficulty.empty() && GameInfo)
+			difficulty = std::to_string(int(GameInfo->Difficulty()));
+		if (!difficulty.empty())
+			url.AddOption("difficulty=" + difficulty);
+		for (const std::string& file : Packages->mapFiles)
+		{
+			if (EqualsIgnoreAsciiCase(FileStem(file), url.Map))
+			{
+				if (LevelInfo)
+					LevelInfo->NextURL() = url.ToString();
+				return {};
+			}
+		}
+		LogMessage("Couldn't find map " + words[1]);
+		return {};
+	}
+	if (word == "savegame" && (count == 2 || count == 3))
+	{
+		int32_t slot = 0;
+		if (!ReadDecimal(words[1], slot))
+			return {};
+		PendingSaveSlot = slot;
+		if (count == 3)
+			PendingSaveDescription = words[2];
+		return {};
+	}
+	if (word == "get" && count == 3)
+		return GetConsoleProperty(*this, words, command);
+	if (word == "set" && count >= 3 && EqualsIgnoreAsciiCase(ResolveClassName(words[1]), "input"))
+	{
+		std::string keyName = BindingKeyName(words[2]);
+		std::string binding = WithoutLineBreaks(TextAfterThreeWords(command));
+		KeyBindings[keyName] = binding;
+		Packages->SetIniValue(NameString("user"), NameString("Engine.Input"), NameString(keyName), binding);
+		Packages->SaveIniFiles();
+		return {};
+	}
+	if (word == "set" && count == 4)
+	{
+		SetConsoleProperty(*this, words, command);
+		return {};
+	}
+	if (word == "setres" && count == 2)
+	{
+		if (ConsoleWindow.SetResolution)
+			ConsoleWindow.SetResolution(words[1]);
+		return {};
+	}
+	if (word == "togglefullscreen")
+	{
+		bool fullscreen = ConsoleWindow.IsFullscreen && ConsoleWindow.IsFullscreen();
+		int32_t width = 0;
+		int32_t height = 0;
+		if (Client)
+		{
+			width = fullscreen ? Client->WindowedViewportX : Client->FullscreenViewportX;
+			height = fullscreen ? Client->WindowedViewportY : Client->FullscreenViewportY;
+		}
+		if (ConsoleWindow.ToggleFullscreen)
+			ConsoleWindow.ToggleFullscreen(width, height);
+		if (Viewport)
+		{
+			Viewport->X = 0;
+			Viewport->Y = 0;
+			Viewport->SizeX = width;
+			Viewport->SizeY = height;
+		}
+		return {};
+	}
+	if (word == "prsq")
+		return "mpgameplay";
+	if (word == "os")
+		return "Windows";
+	if (word == "getsplash")
+		return SplashFlag ? "true" : "false";
+	if (word == "setsplash")
+	{
+		SplashFlag = true;
+		return {};
+	}
+	if (word == "playavi")
+	{
+		if (ConsoleWindow.PlayMovie)
+			ConsoleWindow.PlayMovie(words);
+		return {};
+	}
+	if (word == "flush")
+	{
+		if (Renderer && ConsoleWindow.FlushRenderDevice)
+			ConsoleWindow.FlushRenderDevice();
+		return {};
+	}
+
+	if (ExecCommand(words))
+		return {};
+	LogMessage("Unknown command: " + command);
+	handled = false;
+	return {};
+}
