@@ -178,6 +178,16 @@ public:
 	// of class Extension.FlagBase in "Transient"; any other pawn is left alone.
 	void EnsurePlayerFlagBase(UPlayerPawn* pawn);
 
+	// The steps of map loading that a load from a save shares (maploading.cpp).
+	// NotifyLevelChange on the console when a level is current.
+	void TellConsoleOfLevelChange();
+	// Every sound stops and the current level is unloaded.
+	void LeaveCurrentLevel();
+	// The LevelInfo values the engine owns, all but its URL.
+	void SetEngineLevelInfoValues();
+	// Actors flagged to be left out are dropped, the others registered.
+	void SetUpLevelActors();
+
 private:
 	void CreateEngineObjects();
 	void CreateDeusExObjects();
