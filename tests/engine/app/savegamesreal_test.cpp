@@ -257,6 +257,18 @@ TEST(SaveGames, SlotsNamesAndRequestsThatLoadNothing)
 			EXPECT_NE(std::find(lines.begin(), lines.end(), c.logged), lines.end()) << c.url;
 		}
 	}
+	// A damaged save raises its error before the current level is left.
+	for (const char* bytes : { "", "not a package at all" })
+	{
+		qetest::WriteFileBytes(engine.Packages->saveFolder / "Save8.usa", bytes);
+		EXPECT_NE(qetest::ErrorMessage([&] { engine.LoadSavedMap(URL("?load=8")); }), "") << bytes;
+		EXPECT_EQ(engine.LevelPackage, current) << bytes;
+	}
+	std::string truncated = qetest::ReadFileBytes(engine.Packages->saveFolder / "Save4.usa");
+	truncated.resize(truncated.size() / 2);
+	qetest::WriteFileBytes(engine.Packages->saveFolder / "Save8.usa", truncated);
+	EXPECT_NE(qetest::ErrorMessage([&] { engine.LoadSavedMap(URL("?load=8")); }), "");
+
 	// "+4" is slot 4.
 	EXPECT_TRUE(engine.LoadSavedMap(URL("?load=+4")));
 	EXPECT_NE(engine.LevelPackage, current);
