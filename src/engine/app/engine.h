@@ -218,6 +218,26 @@ public:
 		std::function<void()> FlushRenderDevice;
 	};
 	ConsoleOutlets ConsoleWindow;
+	// Saved games (savegames.cpp), and the steps of map loading that a load
+	// from a save shares (maploading.cpp).
+	// Writes the current level into the slot (Deus Ex: a folder per slot with
+	// the level and the save information; slot -1 is Deus Ex's only).
+	void SaveGame(int32_t slot, const std::string& description);
+	// Makes the level saved in the slot of the url's "load" option current,
+	// as it was saved: no GameInfo is made and no begin-play event runs.
+	// False when nothing was loaded: no "load" option, one that is no
+	// integer (logged) or no save in the slot (logged).
+	bool LoadSavedMap(URL url);
+	// Hands the loaded level's first player pawn (bIsPlayer) to the viewport.
+	void LoadGame();
+	// NotifyLevelChange on the console when a level is current.
+	void TellConsoleOfLevelChange();
+	// Every sound stops and the current level is unloaded.
+	void LeaveCurrentLevel();
+	// The LevelInfo values the engine owns, all but its URL.
+	void SetEngineLevelInfoValues();
+	// Actors flagged to be left out are dropped, the others registered.
+	void SetUpLevelActors();
 
 private:
 	void CreateEngineObjects();

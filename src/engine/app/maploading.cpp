@@ -202,6 +202,40 @@ void Engine::LoadEntryMap()
 		Viewport->Actor() = nullptr;
 }
 
+void Engine::TellConsoleOfLevelChange()
+{
+	if (!Level)
+		return;
+	if (MapLoadEventObserver)
+		MapLoadEventObserver(Console, "NotifyLevelChange");
+	CallEvent(Console, EventName::NotifyLevelChange);
+}
+
+void Engine::LeaveCurrentLevel()
+{
+	if (AudioDev)
+		AudioDev->StopAllSounds();
+	UnloadLevel();
+}
+
+void Engine::SetEngineLevelInfoValues()
+{
+	LevelInfo->ComputerName() = "MyComputer";
+	LevelInfo->HubStackLevel() = 0;
+	LevelInfo->EngineVersion() = LaunchInfo.VersionText + " QE";
+	if (LaunchInfo.EngineVersion > 219)
+		LevelInfo->MinNetVersion() = LevelInfo->EngineVersion();
+	LevelInfo->bHighDetailMode() = true;
+	LevelInfo->NetMode() = 0;
+	LevelInfo->DefaultTexture() = DefaultTexture;
+}
+
+void Engine::SetUpLevelActors()
+{
+	DropActorsLeftOutAtLoad(Level);
+	RegisterLevelActors();
+}
+
 void Engine::LoadMap(const URL& url, const std::map<std::string, std::string>& travelInfo)
 {
 	// The url may be the pending travel itself: keep a copy before it is cleared.
@@ -210,15 +244,8 @@ void Engine::LoadMap(const URL& url, const std::map<std::string, std::string>& t
 
 	if (LaunchInfo.IsHP1OrHP2() && !mapURL.HasOption("entry"))
 		FadeOutMusicForLevelChange();
-	if (Level)
-	{
-		if (MapLoadEventObserver)
-			MapLoadEventObserver(Console, "NotifyLevelChange");
-		CallEvent(Console, EventName::NotifyLevelChange);
-	}
-	if (AudioDev)
-		AudioDev->StopAllSounds();
-	UnloadLevel();
+	TellConsoleOfLevelChange();
+	LeaveCurrentLevel();
 
 	LevelPackage = Packages->FindMapPackage(mapURL.Map);
 	FindLevelInfo();
@@ -228,14 +255,7 @@ void Engine::LoadMap(const URL& url, const std::map<std::string, std::string>& t
 		DrawStoryLoadingScreen();
 	}
 
-	LevelInfo->ComputerName() = "MyComputer";
-	LevelInfo->HubStackLevel() = 0;
-	LevelInfo->EngineVersion() = LaunchInfo.VersionText + " QE";
-	if (LaunchInfo.EngineVersion > 219)
-		LevelInfo->MinNetVersion() = LevelInfo->EngineVersion();
-	LevelInfo->bHighDetailMode() = true;
-	LevelInfo->NetMode() = 0;
-	LevelInfo->DefaultTexture() = DefaultTexture;
+	SetEngineLevelInfoValues();
 	LevelInfo->LevelURL = mapURL;
 
 	FindLevel();
@@ -243,8 +263,7 @@ void Engine::LoadMap(const URL& url, const std::map<std::string, std::string>& t
 	if (&travelInfo != &Level->TravelInfo)
 		Level->TravelInfo = travelInfo;
 
-	DropActorsLeftOutAtLoad(Level);
-	RegisterLevelActors();
+	SetUpLevelActors();
 
 	UClass* gameClass = Packages->FindClass(NameString(LevelInfo->LevelURL.GetOption("game")));
 	if (!gameClass)

@@ -1,0 +1,215 @@
+// Saved games: the current level written into a save slot, a slot's level
+// made current again as it was saved, and its player pawn handed back to the
+// viewport.
+
+#include "app/engine.h"
+#include "app/savefolders.h"
+
+#include "app/engineclasses.h"
+#include "app/storyhooks.h"
+#include "core/errors.h"
+#include "core/logger.h"
+#include "deusex/deusexclasses.h"
+#include "level/actor.h"
+#include "level/actors.h"
+#include "level/level.h"
+#include "level/pawn.h"
+#include "level/scriptevents.h"
+#include "package/package.h"
+#include "package/packagemanager.h"
+#include "package/ufield.h"
+#include "package/uproperty.h"
+#include "render/rendersubsystem.h"
+
+#include <charconv>
+#include <filesystem>
+#include <system_error>
+
+namespace
+{
+	namespace fs = std::filesystem;
+
+	// The save extension with its leading dot ("usa" and ".usa" give ".usa").
+	std::string DottedSaveExtension(const std::string& extension)
+	{
+		return !extension.empty() && extension[0] == '.' ? extension : "." + extension;
+	}
+
+	// Creates the folder (one level) when it is not there yet.
+	void EnsureSaveFolder(const fs::path& folder)
+	{
+		std::error_code ec;
+		fs::file_status status = fs::status(folder, ec);
+		if (ec && ec != std::errc::no_such_file_or_directory)
+			ThrowError("Could not examine the save folder " + folder.string() + ": " + ec.message());
+		if (fs::exists(status))
+			return;
+		if (!fs::create_directory(folder, ec) && ec)
+			ThrowError("Could not create the save folder " + folder.string() + ": " + ec.message());
+	}
+
+	// The slot of a "load" option: a decimal 32-bit integer and nothing else.
+	bool ParseSaveSlot(const std::string& text, int32_t& slot)
+	{
+		const char* first = text.data();
+		const char* last = first + text.size();
+		if (first != last && *first == '+')
+			first++;
+		auto [end, ec] = std::from_chars(first, last, slot);
+		return ec == std::errc() && end == last && first != last;
+	}
+
+	// The name of the map the level came from: its package's name; for a
+	// level loaded from a save (a package in the save folder, named after
+	// the slot) the map name that the load gave its URL, so that saving it
+	// again does not name the map after the old slot.
+	std::string SavedMapName(Package* levelPackage, ULevelInfo* levelInfo, const fs::path& saveFolder)
+	{
+		std::string name = levelPackage->GetPackageName().ToString();
+		const fs::path file(levelPackage->GetPath());
+		std::error_code ec;
+		if (!file.empty() && !levelInfo->LevelURL.Map.empty() && fs::equivalent(file.parent_path(), saveFolder, ec))
+			name = levelInfo->LevelURL.Map;
+		return name;
+	}
+
+	// A copy of the save information in a package of its own, "SaveInfo",
+	// as "MyDeusExSaveInfo", the name the save natives look for: the engine's
+	// own object lives in "Transient", whose objects are never written. The
+	// file has the package version of the save information's class.
+	UObject* SaveInfoForFile(PackageManager& packages, UObject* saveInfo)
+	{
+		Package* package = NewPackage(&packages, NameString("SaveInfo"), std::string());
+		if (Package* classPackage = saveInfo->Class ? saveInfo->Class->Package : nullptr)
+		{
+			package->version = classPackage->version;
+			package->licensee = classPackage->licensee;
+		}
+		UObject* copy = package->NewObject(NameString("MyDeusExSaveInfo"), saveInfo->Class, 0, true);
+		if (UStruct* layout = saveInfo->PropertyData.Struct)
+		{
+			for (UProperty* property : layout->Properties)
+				property->CopyAssignValues(copy->PropertyValueRef(property), saveInfo->PropertyValueRef(property));
+		}
+		return copy;
+	}
+}
+
+std::string DeusExSaveFolderName(int32_t slot)
+{
+	std::string number = std::to_string(slot);
+	if (number.size() < 4)
+		number.insert(0, 4 - number.size(), '0');
+	return "Save" + number;
+}
+
+void Engine::SaveGame(int32_t slot, const std::string& description)
+{
+	const bool deusEx = LaunchInfo.IsDeusEx();
+	if (slot < -1 || (!deusEx && slot < 0))
+		ThrowError("Invalid save slot: " + std::to_string(slot));
+	if (!LevelPackage || !Level || !LevelInfo)
+		ThrowError("There is no level to save");
+
+	const fs::path saveFolder = Packages->saveFolder;
+	EnsureSaveFolder(saveFolder);
+	const std::string extension = DottedSaveExtension(Packages->SaveExt);
+	const std::string mapName = SavedMapName(LevelPackage, LevelInfo, saveFolder);
+
+	if (deusEx)
+	{
+		if (!DXSaveInfo)
+			ThrowError("There is no save information to write");
+		const fs::path slotFolder = saveFolder / DeusExSaveFolderName(slot);
+		EnsureSaveFolder(slotFolder);
+		LevelPackage->Save(Level, (slotFolder / (mapName + extension)).string());
+
+		DXSaveInfo->SetIntPropertyByName(NameString("DirectoryIndex"), slot);
+		DXSaveInfo->SetStringPropertyByName(NameString("Description"), description);
+		std::string location;
+		if (DeusExLevelInfo)
+			location = *static_cast<std::string*>(DeusExLevelInfo->PropertyValueRefByName(NameString("MissionLocation")));
+		DXSaveInfo->SetStringPropertyByName(NameString("MissionLocation"), location);
+		DXSaveInfo->SetStringPropertyByName(NameString("MapName"), mapName);
+		DXSaveInfo->UpdateTimeStamp();
+
+		UObject* written = SaveInfoForFile(*Packages, DXSaveInfo);
+		written->Package->Save(written, (slotFolder / ("SaveInfo" + extension)).string());
+		return;
+	}
+
+	LevelPackage->Save(Level, (saveFolder / ("Save" + std::to_string(slot) + extension)).string());
+	Packages->SetIniValue(NameString("User"), NameString("SaveGame"), NameString("MapName" + std::to_string(slot)), mapName);
+}
+
+bool Engine::LoadSavedMap(URL url)
+{
+	PendingTravelURL.Clear();
+	TellConsoleOfLevelChange();
+
+	if (!url.HasOption("load"))
+		return false;
+	const std::string slotText = url.GetOption("load");
+	int32_t slot = 0;
+	if (!ParseSaveSlot(slotText, slot))
+	{
+		LogMessage("Ignored a load of the save slot \"" + slotText + "\": no slot number");
+		return false;
+	}
+
+	Package* save = slot >= 0 ? Packages->OpenSavePackage(uint32_t(slot)) : Packages->OpenSaveFile("Save" + std::to_string(slot));
+	if (!save)
+	{
+		LogMessage("No saved game in slot " + std::to_string(slot));
+		return false;
+	}
+
+	if (LaunchInfo.IsHP1OrHP2())
+		FadeOutMusicForLevelChange();
+	LeaveCurrentLevel();
+	LevelPackage = save;
+	FindLevelInfo();
+	if (LaunchInfo.IsHP1OrHP2())
+		DrawStoryLoadingScreen();
+
+	SetEngineLevelInfoValues();
+	std::string mapName = Packages->GetIniValue(NameString("User"), NameString("SaveGame"), NameString("MapName" + std::to_string(slot)));
+	if (mapName.empty())
+		mapName = save->GetPackageName().ToString();
+	LevelInfo->LevelURL = URL(mapName);
+
+	FindLevel();
+	SetUpLevelActors();
+
+	GameInfo = UObject::TryCast<UGameInfo>(LevelInfo->Game());
+	if (!GameInfo)
+		ThrowError("Save file has no GameInfo actor for " + save->GetPackageName().ToString() + "!");
+	return true;
+}
+
+void Engine::LoadGame()
+{
+	UPlayerPawn* pawn = nullptr;
+	if (Level)
+	{
+		for (UActor* actor : Level->Actors)
+		{
+			UPlayerPawn* candidate = UObject::TryCast<UPlayerPawn>(actor);
+			if (candidate && candidate->bIsPlayer())
+			{
+				pawn = candidate;
+				break;
+			}
+		}
+	}
+	if (!pawn)
+		ThrowError("Save file has no player pawn for " + (LevelPackage ? LevelPackage->GetPackageName().ToString() : std::string("None")) + "!");
+
+	if (LaunchInfo.IsDeusEx())
+		EnsurePlayerFlagBase(pawn);
+	Viewport->Actor() = pawn;
+	pawn->Player() = Viewport;
+	CallEvent(pawn, EventName::Possess);
+	if (Renderer)
+		Renderer->OnLevelChange();
+}

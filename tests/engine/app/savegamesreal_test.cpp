@@ -1,0 +1,360 @@
+// ctest-labels: gamedata
+// Saved games on a scratch copy of the real game: the entry map with a player
+// pawn saved into a slot and loaded back as it was saved, without a new
+// GameInfo or begin-play events, and its pawn handed to the viewport.
+
+#include "app/engine.h"
+#include "app/engineclasses.h"
+#include "app/engineinstall.h"
+#include "deusex/deusexclasses.h"
+#include "level/actor.h"
+#include "level/actors.h"
+#include "level/level.h"
+#include "level/pawn.h"
+#include "native/nativeclasses.h"
+#include "native/propertybinding.h"
+#include "package/gamenatives.h"
+#include "package/objectproperties.h"
+#include "package/package.h"
+#include "package/packagemanager.h"
+#include "package/properties.h"
+#include "package/ufield.h"
+
+#include "errorcapture.h"
+#include "eventhandlers.h"
+#include "gamedata.h"
+#include "gamelaunch.h"
+#include "logcapture.h"
+#include "scratchgame.h"
+#include "standinbotpack.h"
+#include "textfixtures.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace
+{
+	namespace fs = std::filesystem;
+
+	void SetSavesIniLine(const fs::path& ini, const std::string& from, const std::string& to)
+	{
+		std::string text = qetest::ReadFileBytes(ini);
+		size_t at = text.find(from);
+		ASSERT_NE(at, std::string::npos) << from;
+		text.replace(at, from.size(), to);
+		qetest::WriteFileBytes(ini, text);
+	}
+
+	// An Engine on a scratch game with the stand-in Botpack, playing Entry
+	// with an Engine.GameInfo.
+	struct SavesGame
+	{
+		explicit SavesGame(const fs::path& realFolder) : scratch(realFolder)
+		{
+			InstallEngineSubsystems();
+			InstallNativeClasses();
+			InstallGameNatives();
+			InstallPropertyOffsetBinding();
+			SetSavesIniLine(scratch.SystemFolder() / "Default.ini", "Console=UTMenu.UTConsole", "Console=Engine.Console");
+			enginetest::WriteStandInBotpack(scratch.GameFolder(), enginetest::EntryMapBotpackClasses());
+			engine = std::make_unique<Engine>(enginetest::UT469dLaunch(scratch.GameFolder()));
+			engine->LoadMap(URL("Entry?game=Engine.GameInfo"), {});
+		}
+
+		// A TMale1 of the stand-in where the map's first spectator camera
+		// stands (there is room for a pawn there), marked as the player.
+		UPlayerPawn* SpawnPlayer()
+		{
+			UClass* playerClass = engine->Packages->FindClass(NameString("Botpack.TMale1"));
+			EXPECT_NE(playerClass, nullptr);
+			if (!playerClass)
+				return nullptr;
+			UActor* camera = nullptr;
+			for (UActor* actor : engine->Level->Actors)
+			{
+				if (actor && actor->GetClassName().ToString() == "SpectatorCam")
+				{
+					camera = actor;
+					break;
+				}
+			}
+			EXPECT_NE(camera, nullptr);
+			if (!camera)
+				return nullptr;
+			vec3 location = camera->Location();
+			Rotator rotation(0, 0, 0);
+			UPlayerPawn* pawn = UObject::TryCast<UPlayerPawn>(engine->GameInfo->Spawn(playerClass, nullptr, nullptr, &location, &rotation));
+			EXPECT_NE(pawn, nullptr);
+			if (pawn)
+				pawn->bIsPlayer() = true;
+			return pawn;
+		}
+
+		qetest::ScratchGameFolder scratch;
+		std::unique_ptr<Engine> engine;
+	};
+
+	UActor* ActorNamed(ULevel* level, const std::string& name)
+	{
+		for (UActor* actor : level->Actors)
+		{
+			if (actor && actor->Name.ToString() == name)
+				return actor;
+		}
+		return nullptr;
+	}
+}
+
+TEST(SaveGames, SlotZeroComesBackAsSavedWithItsPawnPossessed)
+{
+	QE_REQUIRE_GAMEDATA(realFolder);
+	SavesGame game(realFolder);
+	Engine& engine = *game.engine;
+	UPlayerPawn* player = game.SpawnPlayer();
+	ASSERT_NE(player, nullptr);
+	const std::string playerName = player->Name.ToString();
+	player->Health() = 57;
+	engine.LevelInfo->TimeSeconds() = 42.5f;
+	// Values the load sets again.
+	engine.LevelInfo->ComputerName() = "Elsewhere";
+	engine.LevelInfo->HubStackLevel() = 3;
+	uint64_t savedActors = 0;
+	for (UActor* actor : engine.Level->Actors)
+		savedActors += actor ? 1 : 0;
+
+	// The save folder is made by the first save.
+	const fs::path saveFolder = engine.Packages->saveFolder;
+	EXPECT_EQ(saveFolder.filename(), "Save");
+	EXPECT_TRUE(fs::equivalent(saveFolder.parent_path(), game.scratch.GameFolder()));
+	ASSERT_FALSE(fs::exists(saveFolder));
+	engine.SaveGame(0, "not used");
+	EXPECT_TRUE(fs::is_regular_file(saveFolder / "Save0.usa"));
+	EXPECT_EQ(engine.Packages->GetIniValue("User", "SaveGame", "MapName0"), "Entry");
+
+	// The load replaces the level without a new GameInfo or begin-play events:
+	// the console hears of the level change, nothing else.
+	std::vector<std::pair<UObject*, std::string>> events;
+	engine.MapLoadEventObserver = [&](UObject* target, const char* event) { events.emplace_back(target, event); };
+	engine.PendingTravelURL = URL("?load=0");
+	ASSERT_TRUE(engine.LoadSavedMap(engine.PendingTravelURL));
+	engine.MapLoadEventObserver = nullptr;
+	EXPECT_EQ(events, (std::vector<std::pair<UObject*, std::string>>{ { (UObject*)engine.Console, "NotifyLevelChange" } }));
+	EXPECT_TRUE(engine.PendingTravelURL.Map.empty());
+	EXPECT_TRUE(engine.PendingTravelURL.Options.Count == 0);
+
+	ASSERT_NE(engine.LevelPackage, nullptr);
+	EXPECT_EQ(engine.LevelPackage->GetPackageName().ToString(), "Save0");
+	ASSERT_NE(engine.Level, nullptr);
+	ASSERT_NE(engine.LevelInfo, nullptr);
+	ULevelInfo* info = engine.LevelInfo;
+	EXPECT_EQ(info->LevelURL.Map, "Entry");
+	EXPECT_EQ(info->ComputerName(), "MyComputer");
+	EXPECT_EQ(info->HubStackLevel(), 0);
+	EXPECT_EQ(info->EngineVersion(), "469d QE");
+	EXPECT_TRUE(info->bBegunPlay());
+	EXPECT_FLOAT_EQ(info->TimeSeconds(), 42.5f);
+	EXPECT_EQ(info->DefaultTexture(), (UObject*)engine.DefaultTexture);
+	ASSERT_NE(engine.GameInfo, nullptr);
+	// (Names are one in any letter case: the saved name table holds the
+	// class's spelling.)
+	EXPECT_EQ(engine.GameInfo->Name, NameString("gameinfo"));
+	EXPECT_EQ(engine.GameInfo->GetClassName().ToString(), "GameInfo");
+	EXPECT_EQ(info->Game(), (UObject*)engine.GameInfo);
+	// One GameInfo only: the saved one.
+	uint64_t actors = 0, gameInfos = 0;
+	for (UActor* actor : engine.Level->Actors)
+	{
+		if (!actor)
+			continue;
+		actors++;
+		gameInfos += actor->IsA("GameInfo") ? 1 : 0;
+		EXPECT_EQ(actor->XLevel(), (UObject*)engine.Level) << actor->Name.ToString();
+	}
+	EXPECT_EQ(actors, savedActors);
+	EXPECT_EQ(gameInfos, 1u);
+	EXPECT_EQ(engine.Viewport->Actor(), nullptr);
+
+	// LoadGame hands the saved pawn to the viewport and raises Possess on it.
+	UClass* playerPawnClass = engine.Packages->FindClass(NameString("Engine.PlayerPawn"));
+	ASSERT_NE(playerPawnClass, nullptr);
+	auto log = std::make_shared<enginetest::EventLog>();
+	enginetest::RecordingHandler possess(playerPawnClass, "Possess", playerPawnClass->ClassFunctions[NameString("Possess")], log);
+	engine.LoadGame();
+	UPlayerPawn* loaded = UObject::TryCast<UPlayerPawn>(ActorNamed(engine.Level, playerName));
+	ASSERT_NE(loaded, nullptr);
+	EXPECT_NE(loaded, player);
+	EXPECT_EQ(loaded->Health(), 57);
+	EXPECT_EQ(engine.Viewport->Actor(), (UObject*)loaded);
+	EXPECT_EQ(loaded->Player(), (UObject*)engine.Viewport);
+	ASSERT_EQ(log->size(), 1u);
+	EXPECT_EQ((*log)[0].Object, (UObject*)loaded);
+	EXPECT_EQ((*log)[0].Handler, "PlayerPawn.Possess");
+
+	// Saved again, the level keeps the name of its map, not that of the slot
+	// it came from.
+	engine.SaveGame(2, "");
+	EXPECT_TRUE(fs::is_regular_file(saveFolder / "Save2.usa"));
+	EXPECT_EQ(engine.Packages->GetIniValue("User", "SaveGame", "MapName2"), "Entry");
+	ASSERT_TRUE(engine.LoadSavedMap(URL("?load=2")));
+	EXPECT_EQ(engine.LevelInfo->LevelURL.Map, "Entry");
+	engine.LoadGame();
+	UPlayerPawn* again = UObject::TryCast<UPlayerPawn>(engine.Viewport->Actor());
+	ASSERT_NE(again, nullptr);
+	EXPECT_EQ(again->Name.ToString(), playerName);
+	EXPECT_EQ(again->Health(), 57);
+}
+
+TEST(SaveGames, SlotsNamesAndRequestsThatLoadNothing)
+{
+	QE_REQUIRE_GAMEDATA(realFolder);
+	SavesGame game(realFolder);
+	Engine& engine = *game.engine;
+
+	// Negative slots are Deus Ex's only.
+	EXPECT_EQ(qetest::ErrorMessage([&] { engine.SaveGame(-1, ""); }), "Invalid save slot: -1");
+	EXPECT_EQ(qetest::ErrorMessage([&] { engine.SaveGame(-2, ""); }), "Invalid save slot: -2");
+	EXPECT_FALSE(fs::exists(engine.Packages->saveFolder));
+
+	// A save folder that exists already is used as it is; without MapName
+	// the URL kept with the level names the save package.
+	fs::create_directories(engine.Packages->saveFolder);
+	engine.SaveGame(4, "");
+	ASSERT_TRUE(fs::is_regular_file(engine.Packages->saveFolder / "Save4.usa"));
+	engine.Packages->SetIniValue("User", "SaveGame", "MapName4", "");
+	ASSERT_TRUE(engine.LoadSavedMap(URL("Entry?load=4")));
+	EXPECT_EQ(engine.LevelPackage->GetPackageName().ToString(), "Save4");
+	EXPECT_EQ(engine.LevelInfo->LevelURL.Map, "Save4");
+
+	// Requests that load nothing leave the level current; a slot that is no
+	// number and an empty slot say so in the log.
+	Package* current = engine.LevelPackage;
+	struct Case
+	{
+		const char* url;
+		const char* logged;
+	};
+	const Case cases[] = {
+		{ "Entry", "" },
+		{ "?load=abc", "Ignored a load of the save slot \"abc\": no slot number" },
+		{ "?load=4x", "Ignored a load of the save slot \"4x\": no slot number" },
+		{ "?load=99999999999", "Ignored a load of the save slot \"99999999999\": no slot number" },
+		{ "?load=", "Ignored a load of the save slot \"\": no slot number" },
+		{ "?load=7", "No saved game in slot 7" },
+		{ "?load=-1", "No saved game in slot -1" },
+	};
+	for (const Case& c : cases)
+	{
+		bool loaded = true;
+		std::vector<std::string> lines = qetest::LoggedDuring([&] { loaded = engine.LoadSavedMap(URL(c.url)); });
+		EXPECT_FALSE(loaded) << c.url;
+		EXPECT_EQ(engine.LevelPackage, current) << c.url;
+		if (*c.logged)
+		{
+			EXPECT_NE(std::find(lines.begin(), lines.end(), c.logged), lines.end()) << c.url;
+		}
+	}
+	// A damaged save raises its error before the current level is left.
+	for (const char* bytes : { "", "not a package at all" })
+	{
+		qetest::WriteFileBytes(engine.Packages->saveFolder / "Save8.usa", bytes);
+		EXPECT_NE(qetest::ErrorMessage([&] { engine.LoadSavedMap(URL("?load=8")); }), "") << bytes;
+		EXPECT_EQ(engine.LevelPackage, current) << bytes;
+	}
+	std::string truncated = qetest::ReadFileBytes(engine.Packages->saveFolder / "Save4.usa");
+	truncated.resize(truncated.size() / 2);
+	qetest::WriteFileBytes(engine.Packages->saveFolder / "Save8.usa", truncated);
+	EXPECT_NE(qetest::ErrorMessage([&] { engine.LoadSavedMap(URL("?load=8")); }), "");
+
+	// "+4" is slot 4.
+	EXPECT_TRUE(engine.LoadSavedMap(URL("?load=+4")));
+	EXPECT_NE(engine.LevelPackage, current);
+}
+
+TEST(SaveGames, SaveWithoutPlayerPawnOrGameInfoLoadsThenFails)
+{
+	QE_REQUIRE_GAMEDATA(realFolder);
+	SavesGame game(realFolder);
+	Engine& engine = *game.engine;
+	// A pawn that is no player does not count.
+	UPlayerPawn* pawn = game.SpawnPlayer();
+	ASSERT_NE(pawn, nullptr);
+	pawn->bIsPlayer() = false;
+	engine.SaveGame(1, "");
+	ASSERT_TRUE(engine.LoadSavedMap(URL("?load=1")));
+	ASSERT_NE(engine.LevelInfo, nullptr);
+	EXPECT_EQ(qetest::ErrorMessage([&] { engine.LoadGame(); }), "Save file has no player pawn for Save1!");
+	EXPECT_EQ(engine.Viewport->Actor(), nullptr);
+
+	// A save whose LevelInfo names no GameInfo.
+	engine.LevelInfo->Game() = nullptr;
+	engine.SaveGame(5, "");
+	EXPECT_EQ(qetest::ErrorMessage([&] { engine.LoadSavedMap(URL("?load=5")); }), "Save file has no GameInfo actor for Save5!");
+}
+
+TEST(SaveGames, DeusExWritesTheLevelAndTheSaveInformationIntoTheSlotFolder)
+{
+	QE_REQUIRE_GAMEDATA(realFolder);
+	SavesGame game(realFolder);
+	Engine& engine = *game.engine;
+
+	// No Deus Ex data here: the save information is a fixture object whose
+	// class, under Core's Object, has the properties the save writes, and
+	// whose objects are save-information objects.
+	UClass* objectClass = engine.Packages->FindClass(NameString("Core.Object"));
+	ASSERT_NE(objectClass, nullptr);
+	UClass* cls = enginetest::NewDerivedClass(objectClass, "SaveInfoFixture");
+	engine.Packages->RegisterNativeClass<UDXSaveInfo>(NameString("Core"), NameString("SaveInfoFixture"), NameString("Object"));
+	uint32_t offset = uint32_t((objectClass->StructSize + 7) / 8 * 8);
+	for (const char* name : { "DirectoryIndex", "Year", "Month", "Day", "Hour", "Minute", "Second" })
+	{
+		UProperty* property = GC::New<UIntProperty>(NameString(name), nullptr, 0);
+		property->DataOffset = offset;
+		offset += 8;
+		cls->Properties.Add(property);
+	}
+	for (const char* name : { "Description", "MissionLocation", "MapName" })
+	{
+		UProperty* property = GC::New<UStrProperty>(NameString(name), nullptr, 0);
+		property->DataOffset = offset;
+		offset += sizeof(std::string);
+		cls->Properties.Add(property);
+	}
+	cls->Alignment = 8;
+	cls->StructSize = offset;
+	cls->PropertyData.Init(cls);
+	auto* saveInfo = UObject::Cast<UDXSaveInfo>(engine.Packages->GetPackage("Transient")->NewObject(NameString("DeusExSaveInfo"), cls, 0x4000, true));
+
+	engine.LaunchInfo.GameExecutableName = "DeusEx";
+	engine.DXSaveInfo = saveInfo;
+	EXPECT_EQ(qetest::ErrorMessage([&] { engine.SaveGame(-2, ""); }), "Invalid save slot: -2");
+	engine.SaveGame(-1, "Quick save");
+
+	const fs::path slotFolder = engine.Packages->saveFolder / "Save00-1";
+	EXPECT_TRUE(fs::is_regular_file(slotFolder / "Entry.usa"));
+	ASSERT_TRUE(fs::is_regular_file(slotFolder / "SaveInfo.usa"));
+	EXPECT_EQ(saveInfo->GetIntPropertyByName("DirectoryIndex"), -1);
+	EXPECT_EQ(*static_cast<std::string*>(saveInfo->PropertyValueRefByName("Description")), "Quick save");
+	EXPECT_EQ(*static_cast<std::string*>(saveInfo->PropertyValueRefByName("MapName")), "Entry");
+	EXPECT_EQ(*static_cast<std::string*>(saveInfo->PropertyValueRefByName("MissionLocation")), "");
+	// Years count from 1900.
+	EXPECT_GT(saveInfo->GetIntPropertyByName("Year"), 100);
+	EXPECT_LT(saveInfo->GetIntPropertyByName("Year"), 1000);
+	// Deus Ex keeps no map names in the user ini.
+	EXPECT_EQ(engine.Packages->GetIniValue("User", "SaveGame", "MapName-1"), "");
+
+	// The file holds the save information under the name the save natives
+	// look for, with the values written.
+	Package* written = NewPackageFromPath(engine.Packages.get(), "Save00-1", (slotFolder / "SaveInfo.usa").string());
+	std::vector<std::string> exports;
+	for (const ExportTableEntry& entry : written->exports)
+		exports.push_back(written->GetName(entry.ObjectName).ToString());
+	EXPECT_EQ(exports, std::vector<std::string>{ "MyDeusExSaveInfo" });
+	bool hasDescription = false;
+	for (const NameTableEntry& name : written->names)
+		hasDescription = hasDescription || name.Name.ToString() == "Description";
+	EXPECT_TRUE(hasDescription);
+}
