@@ -36,6 +36,7 @@ class URootWindow;
 class UTexture;
 class UViewport;
 class RenderSubsystem;
+class GameWindow;
 
 // The one object that runs the game: it owns the package manager and holds the
 // subsystem objects that the games' scripts see, the levels, and the requests
@@ -119,6 +120,8 @@ public:
 
 	GameLaunchInfo LaunchInfo;
 	std::unique_ptr<PackageManager> Packages;
+	// The game window, which owns the render device; null until OpenWindow.
+	std::unique_ptr<GameWindow> Window;
 	// The renderer, over the device the game window owns: declared after the
 	// window so that it goes first.
 	std::unique_ptr<RenderSubsystem> Renderer;
