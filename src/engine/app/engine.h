@@ -192,6 +192,16 @@ public:
 	// neither has one (or a parameter's type cannot be given as a word).
 	bool ExecCommand(const Array<std::string>& words);
 
+	// The start of a run (windowopening.cpp). LoadEngineSettings: the client,
+	// audio and render settings from the System ini (on a first run from the
+	// game's own driver sections), and WindowSystem. LogSystemFileHashes: the
+	// SHA-1 of the game's main script packages into the log. OpenWindow:
+	// creates the game window when there is none, then sizes, titles,
+	// places and shows it from the client settings.
+	void LoadEngineSettings();
+	void LogSystemFileHashes();
+	void OpenWindow();
+
 private:
 	void CreateEngineObjects();
 	void CreateDeusExObjects();
