@@ -270,4 +270,15 @@ TEST_F(GameWindowTest, ResolutionTextsOfTheConsole)
 	ASSERT_TRUE(PumpUntil([&] { return window->GetPixelWidth() == 640 && window->GetPixelHeight() == 480; }));
 	EXPECT_EQ(window->GetFrameGeometry().width, 640);
 	EXPECT_EQ(window->GetFrameGeometry().height, 480);
+
+	// Full screen takes the screen's size; a resolution there keeps it, at
+	// (0, 0); back in a window the size is the one given.
+	window->ToggleFullscreen(Size(800, 600));
+	ASSERT_TRUE(PumpUntil([&] { return window->IsFullscreen() && window->GetPixelWidth() == 1920; }));
+	window->SetResolution("1024x768");
+	ASSERT_TRUE(PumpUntil([&] { return window->GetPixelWidth() == 1920 && window->GetPixelHeight() == 1080; }));
+	EXPECT_EQ(window->GetFrameGeometry().x, 0);
+	EXPECT_EQ(window->GetFrameGeometry().y, 0);
+	window->ToggleFullscreen(Size(800, 600));
+	ASSERT_TRUE(PumpUntil([&] { return !window->IsFullscreen() && window->GetPixelWidth() == 800 && window->GetPixelHeight() == 600; }));
 }

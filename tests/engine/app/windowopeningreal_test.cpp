@@ -201,6 +201,19 @@ TEST(WindowOpening, SettingsHashesAndTheGameWindow)
 		EXPECT_EQ(frame.height, 1070);
 		engine.LaunchInfo = saved;
 
+		// Full screen: placed at (0, 0) with the full-screen size and shown
+		// full screen.
+		client->StartupFullscreen = true;
+		client->FullscreenViewportX = 1280;
+		client->FullscreenViewportY = 720;
+		engine.OpenWindow();
+		EXPECT_EQ(engine.Viewport->SizeX, 1280);
+		EXPECT_EQ(engine.Viewport->SizeY, 720);
+		ASSERT_TRUE(PumpUntil([&] { return window->IsFullscreen(); }));
+		frame = window->GetFrameGeometry();
+		EXPECT_EQ(frame.x, 0);
+		EXPECT_EQ(frame.y, 0);
+
 		// The next run reads the engine's own sections.
 		engine.Packages->SetIniValue("System", "Engine.QuorvelClient", "WindowedViewportX", "700");
 		engine.Packages->SetIniValue("System", "Engine.QuorvelAudioDevice", "MusicVolume", "99");
