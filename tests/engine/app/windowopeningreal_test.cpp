@@ -18,6 +18,7 @@
 #include "render/renderclasses.h"
 #include "render/renderdevice.h"
 #include "widgets/core/displaywindow.h"
+#include "widgets/core/image.h"
 #include "widgets/core/resourceloader.h"
 
 #include "gamedata.h"
@@ -54,6 +55,27 @@ namespace
 		qetest::CommandResult result = qetest::RunCommand("sha1sum '" + file.string() + "'", "");
 		EXPECT_EQ(result.status, 0) << file;
 		return result.output.substr(0, 40);
+	}
+
+	// A 16 x 16 icon of one 1-bit entry: white with a transparent top-left pixel.
+	std::string SmallIconFile()
+	{
+		std::string out;
+		auto u16 = [&](uint32_t v) { out += char(v & 0xff); out += char((v >> 8) & 0xff); };
+		auto u32 = [&](uint32_t v) { u16(v & 0xffff); u16(v >> 16); };
+		const uint32_t dataSize = 40 + 8 + 16 * 4 + 16 * 4;
+		u16(0); u16(1); u16(1);
+		out += std::string("\x10\x10\0\0\0\0\0\0", 8);
+		u32(dataSize); u32(22);
+		u32(40); u32(16); u32(32); u16(1); u16(1);
+		for (int i = 0; i < 6; i++)
+			u32(0);
+		u32(0); u32(0xffffff);
+		for (int row = 0; row < 16; row++)
+			out += std::string("\xff\xff\0\0", 4);
+		for (int row = 15; row >= 0; row--)
+			out += row == 0 ? std::string("\x80\0\0\0", 4) : std::string(4, '\0');
+		return out;
 	}
 
 	bool PumpUntil(const std::function<bool()>& condition)
@@ -213,6 +235,23 @@ TEST(WindowOpening, SettingsHashesAndTheGameWindow)
 		frame = window->GetFrameGeometry();
 		EXPECT_EQ(frame.x, 0);
 		EXPECT_EQ(frame.y, 0);
+
+		// The story titles' windows carry the game's own icons, and the
+		// build's version in their titles.
+		engine.Window.reset();
+		client->StartupFullscreen = false;
+		qetest::WriteFileBytes(scratch.SystemFolder() / "hp.ico", SmallIconFile());
+		engine.LaunchInfo.GameExecutableName = "HP";
+		engine.OpenWindow();
+		ASSERT_NE(engine.Window, nullptr);
+		auto icons = engine.Window->GetWindowIcon();
+		ASSERT_EQ(icons.size(), 1u);
+		EXPECT_EQ(icons[0]->GetWidth(), 16);
+		const uint8_t* pixels = static_cast<const uint8_t*>(icons[0]->GetData());
+		EXPECT_EQ(pixels[3], 0);
+		EXPECT_EQ(pixels[4 + 3], 255);
+		EXPECT_EQ(engine.Window->GetWindowTitle(), "Unreal Tournament - Tarnwick 1.11");
+		engine.LaunchInfo = saved;
 
 		// The next run reads the engine's own sections.
 		engine.Packages->SetIniValue("System", "Engine.QuorvelClient", "WindowedViewportX", "700");
