@@ -75,9 +75,15 @@ namespace
 	protected:
 		void SetUp() override
 		{
-			unsetenv("QUORVELWIDGETS_DISPLAY_BACKEND");
-			setenv("QUORVELWIDGETS_DPI_SCALE", "1", 1);
-			DisplayBackend::Set(DisplayBackend::CreateFromEnvironment());
+			// One backend for the whole run: an X server left without
+			// clients resets itself, and refuses connections while it does.
+			static const bool backendInstalled = [] {
+				unsetenv("QUORVELWIDGETS_DISPLAY_BACKEND");
+				setenv("QUORVELWIDGETS_DPI_SCALE", "1", 1);
+				DisplayBackend::Set(DisplayBackend::CreateFromEnvironment());
+				return true;
+			}();
+			ASSERT_TRUE(backendInstalled);
 			// The program's archive beside the test program holds the icons.
 			ResourceLoader::Set(std::make_unique<ResourceLoaderPK3>());
 			savedType = LauncherSettings::Get().RenderDevice.Type;
@@ -86,8 +92,6 @@ namespace
 		{
 			LauncherSettings::Get().RenderDevice.Type = savedType;
 			ResourceLoader::Set(nullptr);
-			DisplayBackend::Set(nullptr);
-			unsetenv("QUORVELWIDGETS_DPI_SCALE");
 		}
 
 		std::unique_ptr<GameWindow> Create(RenderDeviceType type)
