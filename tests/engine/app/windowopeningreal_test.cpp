@@ -152,6 +152,16 @@ TEST(WindowOpening, SettingsHashesAndTheGameWindow)
 		EXPECT_TRUE(engine.RenderDev->Translucency);
 		EXPECT_EQ(engine.WindowSystem, "Win32");
 
+		// Saved to the engine's own section in the ini texts, without the
+		// speech volume of Deus Ex.
+		audio->SaveConfig();
+		auto audioValue = [&](const char* key) { return engine.Packages->GetIniValue("System", "Engine.QuorvelAudioDevice", key, "<absent>"); };
+		EXPECT_EQ(audioValue("OutputRate"), "44100Hz");
+		EXPECT_EQ(audioValue("MusicVolume"), "64");
+		EXPECT_EQ(audioValue("UseSurround"), "False");
+		EXPECT_EQ(audioValue("AmbientFactor"), "0.700000");
+		EXPECT_EQ(audioValue("SpeechVolume"), "<absent>");
+
 		// The digests of the main script packages; the game data has no
 		// UnrealI.u and no UnrealShare.u.
 		auto lines = qetest::LoggedDuring([&] { engine.LogSystemFileHashes(); });
