@@ -1,5 +1,6 @@
 #include "app/engine.h"
 #include "app/enginehosts.h"
+#include "app/gamewindow.h"
 
 #include "app/engineclasses.h"
 #include "app/netclasses.h"

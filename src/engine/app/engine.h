@@ -38,6 +38,7 @@ class URootWindow;
 class UTexture;
 class UViewport;
 class RenderSubsystem;
+class GameWindow;
 
 // The one object that runs the game: it owns the package manager and holds the
 // subsystem objects that the games' scripts see, the levels, and the requests
@@ -121,6 +122,8 @@ public:
 
 	GameLaunchInfo LaunchInfo;
 	std::unique_ptr<PackageManager> Packages;
+	// The game window, which owns the render device; null until OpenWindow.
+	std::unique_ptr<GameWindow> Window;
 	// The renderer, over the device the game window owns: declared after the
 	// window so that it goes first.
 	std::unique_ptr<RenderSubsystem> Renderer;
@@ -238,6 +241,15 @@ public:
 	void SetEngineLevelInfoValues();
 	// Actors flagged to be left out are dropped, the others registered.
 	void SetUpLevelActors();
+	// The start of a run (windowopening.cpp). LoadEngineSettings: the client,
+	// audio and render settings from the System ini (on a first run from the
+	// game's own driver sections), and WindowSystem. LogSystemFileHashes: the
+	// SHA-1 of the game's main script packages into the log. OpenWindow:
+	// creates the game window when there is none, then sizes, titles,
+	// places and shows it from the client settings.
+	void LoadEngineSettings();
+	void LogSystemFileHashes();
+	void OpenWindow();
 
 private:
 	void CreateEngineObjects();

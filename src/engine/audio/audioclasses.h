@@ -62,6 +62,12 @@ public:
 	static UQuorvelAudioDevice* Running();
 	static void SetRunning(UQuorvelAudioDevice* device);
 
+	// The settings from the section of the System ini (the settings section
+	// when empty), each with its current value as the default; SpeechVolume
+	// only for Deus Ex. SaveConfig writes them to the settings section.
+	void LoadSettings(const NameString& section);
+	void SaveConfig() override;
+
 	// The class path of the settings section.
 	std::string ConfigName = "Engine.QuorvelAudioDevice";
 	UViewport* Viewport = nullptr;

@@ -1,0 +1,232 @@
+#include "app/gamewindow.h"
+
+#include "app/gamewindowhost.h"
+#include "launcher/launchersettings.h"
+#include "render/renderdevice.h"
+#include "widgets/core/canvas.h"
+#include "widgets/core/image.h"
+
+#include <cstdio>
+#include <vector>
+
+namespace
+{
+	const char* const GameWindowIconNames[] = {
+		"quorvel-engine-icon-16.png",
+		"quorvel-engine-icon-24.png",
+		"quorvel-engine-icon-32.png",
+		"quorvel-engine-icon-48.png",
+		"quorvel-engine-icon-64.png",
+		"quorvel-engine-icon-128.png",
+		"quorvel-engine-icon-256.png",
+	};
+
+	std::vector<Size> AvailableResolutions()
+	{
+		return { Widget::GetScreenSize() };
+	}
+}
+
+GameWindow::GameWindow(GameWindowHost* host, RenderAPI renderAPI) : Widget(nullptr, WidgetType::Window, renderAPI), Host(host)
+{
+	std::vector<std::shared_ptr<Image>> icons;
+	for (const char* name : GameWindowIconNames)
+		icons.push_back(Image::LoadResource(name, 1.0));
+	SetWindowIcon(icons);
+
+	Device = RenderDevice::Create(this, renderAPI);
+	// The devices draw nothing yet: the toolkit's own canvas stays the
+	// window's canvas until a device can draw it.
+	SetFocus();
+}
+
+GameWindow::~GameWindow()
+{
+	Device.reset();
+}
+
+void GameWindow::ProcessEvents()
+{
+	DisplayWindow::ProcessEvents();
+}
+
+std::string GameWindow::GetResolutions()
+{
+	std::string text;
+	for (const Size& size : AvailableResolutions())
+	{
+		if (!text.empty())
+			text += " ";
+		text += std::to_string(int(size.width)) + "x" + std::to_string(int(size.height));
+	}
+	return text;
+}
+
+Size GameWindow::FindClosestResolution(const Size& size)
+{
+	std::vector<Size> sizes = AvailableResolutions();
+	if (sizes.empty())
+		return size;
+	if (sizes.size() == 1)
+		return sizes.front();
+	auto distance = [&](const Size& s) {
+		double dw = s.width - size.width;
+		double dh = s.height - size.height;
+		return dw * dw + dh * dh;
+	};
+	Size best = sizes.front();
+	double bestDistance = distance(best);
+	for (size_t i = 1; i < sizes.size(); i++)
+	{
+		if (sizes[i].width == size.width && sizes[i].height == size.height)
+			return sizes[i];
+		double d = distance(sizes[i]);
+		if (d < bestDistance)
+		{
+			best = sizes[i];
+			bestDistance = d;
+		}
+	}
+	return best;
+}
+
+void GameWindow::SetResolution(const std::string& text)
+{
+	if (text.empty())
+		return;
+	int width = 0;
+	int height = 0;
+	if (std::sscanf(text.c_str(), "%dx%d", &width, &height) != 2 || width < 640 || height < 480)
+		return;
+	Rect frame = GetFrameGeometry();
+	Size size(width, height);
+	if (IsFullscreen())
+	{
+		size = FindClosestResolution(size);
+		frame.x = 0.0;
+		frame.y = 0.0;
+	}
+	double scale = GetDpiScale();
+	frame.width = size.width / scale;
+	frame.height = size.height / scale;
+	SetFrameGeometry(frame);
+}
+
+void GameWindow::ToggleFullscreen(const Size& size)
+{
+	if (IsFullscreen())
+	{
+		ShowNormal();
+		Rect frame = GetFrameGeometry();
+		SetFrameGeometry(Rect::xywh(frame.x, frame.y, size.width, size.height));
+	}
+	else
+	{
+		Size closest = FindClosestResolution(size);
+		Rect frame = GetFrameGeometry();
+		SetFrameGeometry(Rect::xywh(frame.x, frame.y, closest.width, closest.height));
+		ShowFullscreen();
+	}
+}
+
+void GameWindow::OnPaint(Canvas* canvas)
+{
+	(void)canvas;
+	if (Host)
+		Host->OnWindowPaint();
+}
+
+bool GameWindow::OnMouseDown(const Point& pos, InputKey key)
+{
+	if (Host)
+		Host->OnWindowMouseDown(pos, key);
+	return true;
+}
+
+bool GameWindow::OnMouseDoubleclick(const Point& pos, InputKey key)
+{
+	if (Host)
+		Host->OnWindowMouseDoubleclick(pos, key);
+	return true;
+}
+
+bool GameWindow::OnMouseUp(const Point& pos, InputKey key)
+{
+	if (Host)
+		Host->OnWindowMouseUp(pos, key);
+	return true;
+}
+
+bool GameWindow::OnMouseWheel(const Point& pos, InputKey key)
+{
+	if (Host)
+		Host->OnWindowMouseWheel(pos, key);
+	return true;
+}
+
+void GameWindow::OnMouseMove(const Point& pos)
+{
+	if (Host)
+		Host->OnWindowMouseMove(pos);
+}
+
+void GameWindow::OnRawMouseMove(int dx, int dy)
+{
+	if (Host)
+		Host->OnWindowRawMouseMove(dx, dy);
+}
+
+void GameWindow::OnKeyChar(std::string chars)
+{
+	if (Host)
+		Host->OnWindowKeyChar(chars);
+}
+
+void GameWindow::OnKeyDown(InputKey key)
+{
+	if (Host)
+		Host->OnWindowKeyDown(key);
+}
+
+void GameWindow::OnKeyUp(InputKey key)
+{
+	if (Host)
+		Host->OnWindowKeyUp(key);
+}
+
+void GameWindow::OnGeometryChanged()
+{
+	if (Host)
+		Host->OnWindowGeometryChanged();
+}
+
+void GameWindow::OnClose()
+{
+	if (Host)
+		Host->OnWindowClose();
+}
+
+void GameWindow::OnSetFocus()
+{
+	if (Host)
+		Host->OnWindowActivated();
+}
+
+void GameWindow::OnLostFocus()
+{
+	if (Host)
+		Host->OnWindowDeactivated();
+}
+
+std::unique_ptr<GameWindow> CreateGameWindow(GameWindowHost* host)
+{
+	RenderAPI api = RenderAPI::Vulkan;
+	switch (LauncherSettings::Get().RenderDevice.Type)
+	{
+	case RenderDeviceType::D3D11: api = RenderAPI::D3D11; break;
+	case RenderDeviceType::D3D12: api = RenderAPI::D3D12; break;
+	case RenderDeviceType::OpenGL: api = RenderAPI::OpenGL; break;
+	default: api = RenderAPI::Vulkan; break;
+	}
+	return std::make_unique<GameWindow>(host, api);
+}

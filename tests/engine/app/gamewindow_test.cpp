@@ -1,0 +1,288 @@
+// ctest-labels: display
+// The game window on a virtual X server: the render device of each launcher
+// setting, the program's icons and the focus, SDL events passed on to the
+// host with the toolkit's codes, and the resolution changes of the console.
+
+#include "app/gamewindow.h"
+#include "app/gamewindowhost.h"
+#include "launcher/launchersettings.h"
+#include "launcher/resourceloaderpk3.h"
+#include "render/renderdevice.h"
+#include "widgets/core/displaywindow.h"
+#include "widgets/core/image.h"
+#include "widgets/core/resourceloader.h"
+
+#include "errorcapture.h"
+#include "logcapture.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <functional>
+#include <stdexcept>
+#include <thread>
+
+#include <SDL.h>
+
+namespace
+{
+	std::string PointText(const Point& p)
+	{
+		return std::to_string(int(p.x)) + "," + std::to_string(int(p.y));
+	}
+
+	class RecordingWindowHost final : public GameWindowHost
+	{
+	public:
+		std::vector<std::string> Log;
+		int Paints = 0;
+
+		void OnWindowPaint() override { Paints++; }
+		void OnWindowMouseMove(const Point& pos) override { Log.push_back("move " + PointText(pos)); }
+		void OnWindowMouseDown(const Point& pos, InputKey key) override { Log.push_back("down " + PointText(pos) + " " + std::to_string(int(key))); }
+		void OnWindowMouseDoubleclick(const Point& pos, InputKey key) override { Log.push_back("dblclick " + PointText(pos) + " " + std::to_string(int(key))); }
+		void OnWindowMouseUp(const Point& pos, InputKey key) override { Log.push_back("up " + PointText(pos) + " " + std::to_string(int(key))); }
+		void OnWindowMouseWheel(const Point& pos, InputKey key) override { Log.push_back("wheel " + PointText(pos) + " " + std::to_string(int(key))); }
+		void OnWindowRawMouseMove(int32_t dx, int32_t dy) override { Log.push_back("raw " + std::to_string(dx) + "," + std::to_string(dy)); }
+		void OnWindowKeyChar(std::string chars) override { Log.push_back("char " + chars); }
+		void OnWindowKeyDown(InputKey key) override { Log.push_back("keydown " + std::to_string(int(key))); }
+		void OnWindowKeyUp(InputKey key) override { Log.push_back("keyup " + std::to_string(int(key))); }
+		void OnWindowGeometryChanged() override { Log.push_back("geometry"); }
+		void OnWindowClose() override { Log.push_back("close"); }
+		void OnWindowActivated() override { Log.push_back("activated"); }
+		void OnWindowDeactivated() override { Log.push_back("deactivated"); }
+		void OnWindowUnused() override { Log.push_back("unused"); }
+	};
+
+	bool PumpUntil(const std::function<bool()>& condition)
+	{
+		auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+		while (!condition())
+		{
+			if (std::chrono::steady_clock::now() > end)
+				return false;
+			GameWindow::ProcessEvents();
+			std::this_thread::sleep_for(std::chrono::milliseconds(2));
+		}
+		return true;
+	}
+
+	class GameWindowTest : public ::testing::Test
+	{
+	protected:
+		void SetUp() override
+		{
+			// One backend for the whole run: an X server left without
+			// clients resets itself, and refuses connections while it does.
+			static const bool backendInstalled = [] {
+				unsetenv("QUORVELWIDGETS_DISPLAY_BACKEND");
+				setenv("QUORVELWIDGETS_DPI_SCALE", "1", 1);
+				DisplayBackend::Set(DisplayBackend::CreateFromEnvironment());
+				return true;
+			}();
+			ASSERT_TRUE(backendInstalled);
+			// The program's archive beside the test program holds the icons.
+			ResourceLoader::Set(std::make_unique<ResourceLoaderPK3>());
+			savedType = LauncherSettings::Get().RenderDevice.Type;
+		}
+		void TearDown() override
+		{
+			LauncherSettings::Get().RenderDevice.Type = savedType;
+			ResourceLoader::Set(nullptr);
+		}
+
+		std::unique_ptr<GameWindow> Create(RenderDeviceType type)
+		{
+			LauncherSettings::Get().RenderDevice.Type = type;
+			return CreateGameWindow(&host);
+		}
+
+		Uint32 WindowId(GameWindow& window)
+		{
+			return SDL_GetWindowID(*static_cast<SDL_Window**>(window.GetNativeHandle()));
+		}
+
+		RecordingWindowHost host;
+		RenderDeviceType savedType = RenderDeviceType::Vulkan;
+	};
+}
+
+TEST_F(GameWindowTest, TheLauncherSettingChoosesTheRenderDevice)
+{
+	struct Case
+	{
+		RenderDeviceType type;
+		RenderAPI device;
+		bool logsTheStandIn;
+	};
+	for (Case c : { Case{ RenderDeviceType::Vulkan, RenderAPI::Vulkan, false }, Case{ RenderDeviceType::OpenGL, RenderAPI::OpenGL, false },
+			 Case{ RenderDeviceType::D3D11, RenderAPI::Vulkan, true }, Case{ RenderDeviceType(7), RenderAPI::Vulkan, false } })
+	{
+		SCOPED_TRACE(int(c.type));
+		host.Log.clear();
+		std::unique_ptr<GameWindow> window;
+		auto lines = qetest::LoggedDuring([&] { window = Create(c.type); });
+		ASSERT_NE(window, nullptr);
+		ASSERT_NE(window->GetRenderDevice(), nullptr);
+		EXPECT_EQ(window->GetRenderDevice()->API, c.device);
+		EXPECT_EQ(lines.size(), c.logsTheStandIn ? 1u : 0u);
+		if (c.logsTheStandIn && !lines.empty())
+		{
+			EXPECT_NE(lines[0].find("Direct3D 11"), std::string::npos);
+		}
+		// The seven icons of the program, the focus, and the host heard of it.
+		EXPECT_EQ(window->GetWindowIcon().size(), 7u);
+		EXPECT_EQ(window->GetWindowIcon().front()->GetWidth(), 16);
+		EXPECT_EQ(window->GetWindowIcon().back()->GetWidth(), 256);
+		EXPECT_TRUE(window->HasFocus());
+		EXPECT_EQ(host.Log, (std::vector<std::string>{ "activated" }));
+		EXPECT_EQ(window->GetHost(), &host);
+	}
+
+	EXPECT_EQ(qetest::ErrorMessage([&] { Create(RenderDeviceType::D3D12); }), "Render API not available on this platform");
+
+	// Without the program's icons no window is made either.
+	ResourceLoader::Set(nullptr);
+	EXPECT_THROW(Create(RenderDeviceType::Vulkan), std::exception);
+}
+
+TEST_F(GameWindowTest, SdlEventsReachTheHostWithTheToolkitsCodes)
+{
+	auto window = Create(RenderDeviceType::Vulkan);
+	window->SetFrameGeometry(100, 100, 640, 480);
+	window->ShowNormal();
+	// (The devices draw nothing yet: no paint reaches the host.)
+	ASSERT_TRUE(PumpUntil([&] { return window->GetPixelWidth() == 640; }));
+	EXPECT_EQ(window->GetPixelHeight(), 480);
+	Uint32 id = WindowId(*window);
+
+	std::vector<SDL_Event> events;
+	auto add = [&](SDL_Event e) { events.push_back(e); };
+	SDL_Event e = {};
+	e.type = SDL_MOUSEMOTION;
+	e.motion.windowID = id;
+	e.motion.x = 10;
+	e.motion.y = 20;
+	add(e);
+	for (Uint8 button : { Uint8(SDL_BUTTON_LEFT), Uint8(SDL_BUTTON_RIGHT), Uint8(SDL_BUTTON_MIDDLE) })
+	{
+		for (bool down : { true, false })
+		{
+			e = {};
+			e.type = down ? SDL_MOUSEBUTTONDOWN : SDL_MOUSEBUTTONUP;
+			e.button.windowID = id;
+			e.button.button = button;
+			e.button.state = down ? SDL_PRESSED : SDL_RELEASED;
+			e.button.clicks = 1;
+			e.button.x = 30;
+			e.button.y = 40;
+			add(e);
+		}
+	}
+	for (int step : { 1, -1 })
+	{
+		e = {};
+		e.type = SDL_MOUSEWHEEL;
+		e.wheel.windowID = id;
+		e.wheel.y = step;
+		e.wheel.preciseY = float(step);
+		e.wheel.direction = SDL_MOUSEWHEEL_NORMAL;
+		e.wheel.mouseX = 50;
+		e.wheel.mouseY = 60;
+		add(e);
+	}
+	for (bool down : { true, false })
+	{
+		e = {};
+		e.type = down ? SDL_KEYDOWN : SDL_KEYUP;
+		e.key.windowID = id;
+		e.key.state = down ? SDL_PRESSED : SDL_RELEASED;
+		e.key.keysym.scancode = SDL_SCANCODE_A;
+		e.key.keysym.sym = SDLK_a;
+		add(e);
+	}
+	e = {};
+	e.type = SDL_TEXTINPUT;
+	e.text.windowID = id;
+	std::strncpy(e.text.text, "\xc3\xa4", sizeof(e.text.text) - 1);
+	add(e);
+	e = {};
+	e.type = SDL_WINDOWEVENT;
+	e.window.windowID = id;
+	e.window.event = SDL_WINDOWEVENT_CLOSE;
+	add(e);
+
+	host.Log.clear();
+	for (SDL_Event& event : events)
+		SDL_PushEvent(&event);
+	ASSERT_TRUE(PumpUntil([&] { return std::find(host.Log.begin(), host.Log.end(), "close") != host.Log.end(); })) << testing::PrintToString(host.Log);
+	const std::vector<std::string> wanted = {
+		"down 30,40 1", "up 30,40 1", "down 30,40 2", "up 30,40 2", "down 30,40 4", "up 30,40 4",
+		"wheel 50,60 236", "wheel 50,60 237",
+		"keydown 65", "keyup 65",
+		"char \xc3\xa4",
+		"close",
+	};
+	std::vector<std::string> got;
+	for (const std::string& line : host.Log)
+	{
+		// The window manager's own moves and repaints may come in between.
+		if (line != "geometry" && line.rfind("move ", 0) != 0)
+			got.push_back(line);
+	}
+	EXPECT_EQ(got, wanted);
+	EXPECT_NE(std::find(host.Log.begin(), host.Log.end(), "move 10,20"), host.Log.end());
+	// The close was only reported: the window is still there.
+	EXPECT_NE(window->GetDisplayWindow(), nullptr);
+
+	// Buttons and the wheel are handled, whatever the host does with them;
+	// the focus going elsewhere reaches the host.
+	EXPECT_TRUE(window->OnMouseDown(Point(1, 2), InputKey::LeftMouse));
+	EXPECT_TRUE(window->OnMouseDoubleclick(Point(1, 2), InputKey::LeftMouse));
+	EXPECT_TRUE(window->OnMouseUp(Point(1, 2), InputKey::LeftMouse));
+	EXPECT_TRUE(window->OnMouseWheel(Point(1, 2), InputKey::MouseWheelDown));
+	host.Log.clear();
+	window->OnLostFocus();
+	window->OnRawMouseMove(3, -2);
+	EXPECT_EQ(host.Log, (std::vector<std::string>{ "deactivated", "raw 3,-2" }));
+}
+
+TEST_F(GameWindowTest, ResolutionTextsOfTheConsole)
+{
+	EXPECT_EQ(GameWindow::GetResolutions(), "1920x1080");
+	Size closest = GameWindow::FindClosestResolution(Size(800, 600));
+	EXPECT_EQ(closest.width, 1920);
+	EXPECT_EQ(closest.height, 1080);
+
+	auto window = Create(RenderDeviceType::Vulkan);
+	window->SetFrameGeometry(100, 120, 800, 600);
+	window->ShowNormal();
+	ASSERT_TRUE(PumpUntil([&] { return window->GetPixelWidth() == 800; }));
+	Rect before = window->GetFrameGeometry();
+	for (const char* text : { "", "639x480", "800x479", "800", "abc", "x480" })
+	{
+		SCOPED_TRACE(text);
+		window->SetResolution(text);
+		Rect now = window->GetFrameGeometry();
+		EXPECT_EQ(now.width, before.width);
+		EXPECT_EQ(now.height, before.height);
+	}
+	window->SetResolution("640x480");
+	ASSERT_TRUE(PumpUntil([&] { return window->GetPixelWidth() == 640 && window->GetPixelHeight() == 480; }));
+	EXPECT_EQ(window->GetFrameGeometry().width, 640);
+	EXPECT_EQ(window->GetFrameGeometry().height, 480);
+
+	// Full screen takes the screen's size; a resolution there keeps it, at
+	// (0, 0); back in a window the size is the one given.
+	window->ToggleFullscreen(Size(800, 600));
+	ASSERT_TRUE(PumpUntil([&] { return window->IsFullscreen() && window->GetPixelWidth() == 1920; }));
+	window->SetResolution("1024x768");
+	ASSERT_TRUE(PumpUntil([&] { return window->GetPixelWidth() == 1920 && window->GetPixelHeight() == 1080; }));
+	EXPECT_EQ(window->GetFrameGeometry().x, 0);
+	EXPECT_EQ(window->GetFrameGeometry().y, 0);
+	window->ToggleFullscreen(Size(800, 600));
+	ASSERT_TRUE(PumpUntil([&] { return !window->IsFullscreen() && window->GetPixelWidth() == 800 && window->GetPixelHeight() == 600; }));
+}
