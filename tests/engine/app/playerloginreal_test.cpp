@@ -132,7 +132,8 @@ TEST(PlayerLogin, AGameInfosAnswersDecideTheLoginAndTheTravel)
 		SpawnedPawn,
 		PawnOfTheMap,
 		None,
-		NoPawn
+		NoPawn,
+		Number
 	};
 	struct Case
 	{
@@ -182,6 +183,10 @@ TEST(PlayerLogin, AGameInfosAnswersDecideTheLoginAndTheTravel)
 		c.answer = Answer::NoPawn;
 		c.loginError = "";
 		c.error = "cast";
+		cases.push_back(c);
+		c.what = "login answers a number";
+		c.answer = Answer::Number;
+		c.error = "Not an object value";
 		cases.push_back(c);
 	}
 	{
@@ -253,10 +258,11 @@ TEST(PlayerLogin, AGameInfosAnswersDecideTheLoginAndTheTravel)
 		{
 		case Answer::SpawnedPawn: result = static_cast<UActor*>(object)->Spawn(pawnClass, nullptr, nullptr, &startSpot->Location()); break;
 		case Answer::PawnOfTheMap: result = mapPawn; break;
-		case Answer::None: break;
+		case Answer::None:
+		case Answer::Number: break;
 		case Answer::NoPawn: result = levelInfo; break;
 		}
-		values[4] = ExpressionValue::FromObject(result);
+		values[4] = current->answer == Answer::Number ? ExpressionValue::FromInt(3) : ExpressionValue::FromObject(result);
 	});
 	handle("AcceptInventory", {});
 	handle("PostLogin", {});
