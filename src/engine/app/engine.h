@@ -171,7 +171,7 @@ public:
 	void UpdateView();
 	// Deus Ex: the ConversationList of the current mission, or null.
 	UObject* FindMissionConversations();
-	// When set, told of every script event LoadMap raises, just before it
+	// When set, told of every script event LoadMap or LoginPlayer raises, just before it
 	// raises it (its target and the event's name).
 	std::function<void(UObject* target, const char* event)> MapLoadEventObserver;
 	// The hosts through which the lower libraries reach this engine,
@@ -183,6 +183,11 @@ public:
 	// Deus Ex: a PlayerPawnExt without a FlagBase gets a new one, "FlagBase"
 	// of class Extension.FlagBase in "Transient"; any other pawn is left alone.
 	void EnsurePlayerFlagBase(UPlayerPawn* pawn);
+	// Player login (playerlogin.cpp): the level's GameInfo admits and spawns
+	// the local player (PreLogin, Login), the spawned pawn becomes the
+	// viewport's actor, a relative travel's objects come back from the
+	// level's travel texts, and the GameInfo's remaining login events follow.
+	void LoginPlayer();
 
 	// Command text (commandtext.cpp). SplitCommands: the pieces between "|",
 	// trimmed of spaces and tabs, empty ones dropped. SplitWords: the runs of

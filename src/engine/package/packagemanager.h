@@ -121,6 +121,8 @@ public:
 	// next call tries again.
 	Package* GetPackage(const NameString& name, const NameString& requestingPackage = NameString());
 	std::string GetMissingPackageMessage(const NameString& name, const NameString& requestingPackage) const;
+	// The package "Transient", where the objects made at run time live.
+	Package* GetTransientPackage() { return GetPackage(NameString("Transient")); }
 	// True when GetPackage would find the package open or a file for it.
 	bool HasPackage(const NameString& name) const;
 
