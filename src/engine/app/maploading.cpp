@@ -98,6 +98,17 @@ void FixConversationEvents(PackageManager& packages, UObject* conversation)
 	}
 }
 
+void FixMissionConversations(PackageManager& packages, UObject* conversationList)
+{
+	std::set<UObject*> seen;
+	for (UObject* item = conversationList->GetObjectPropertyByName("conversations"); item && seen.insert(item).second; item = item->GetObjectPropertyByName("Next"))
+	{
+		UObject* conversation = UObject::Cast<UConversation>(item->GetObjectPropertyByName("ConObject"));
+		if (conversation)
+			FixConversationEvents(packages, conversation);
+	}
+}
+
 void DropActorsLeftOutAtLoad(ULevel* level)
 {
 	for (UActor*& actor : level->Actors)
@@ -130,16 +141,8 @@ void Engine::FindLevel()
 
 	DeusExLevelInfo = UObject::Cast<UDeusExLevelInfo>(FindNumberedObject(LevelPackage, "DeusExLevelInfo", "DeusExLevelInfo", true));
 
-	UObject* conversations = FindMissionConversations();
-	if (!conversations)
-		return;
-	std::set<UObject*> seen;
-	for (UObject* item = conversations->GetObjectPropertyByName("conversations"); item && seen.insert(item).second; item = item->GetObjectPropertyByName("Next"))
-	{
-		UObject* conversation = UObject::Cast<UConversation>(item->GetObjectPropertyByName("ConObject"));
-		if (conversation)
-			FixConversationEvents(*Packages, conversation);
-	}
+	if (UObject* conversations = FindMissionConversations())
+		FixMissionConversations(*Packages, conversations);
 }
 
 void Engine::RegisterLevelActors()
