@@ -8,6 +8,7 @@
 #include "app/storyhooks.h"
 #include "audio/audioclasses.h"
 #include "core/logger.h"
+#include "core/namestring.h"
 #include "deusex/consys.h"
 #include "deusex/deusexclasses.h"
 #include "level/actor.h"
@@ -109,6 +110,14 @@ void FixMissionConversations(PackageManager& packages, UObject* conversationList
 	}
 }
 
+std::string MapFileStem(const std::string& map)
+{
+	size_t start = map.find_last_of("/\\");
+	std::string name = start == std::string::npos ? map : map.substr(start + 1);
+	size_t dot = name.rfind('.');
+	return dot == std::string::npos || dot == 0 ? name : name.substr(0, dot);
+}
+
 void DropActorsLeftOutAtLoad(ULevel* level)
 {
 	for (UActor*& actor : level->Actors)
@@ -192,7 +201,7 @@ void Engine::UnloadLevel()
 void Engine::LoadEntryMap()
 {
 	std::string entryMap = Packages->GetIniValue("System", "URL", "EntryMap", "Entry");
-	LoadMap(URL(entryMap), {});
+	LoadMap(ParseTravelURL(entryMap), {});
 	EntryPackage = LevelPackage;
 	EntryLevel = Level;
 	EntryLevelInfo = LevelInfo;
@@ -248,6 +257,8 @@ void Engine::LoadMap(const URL& url, const std::map<std::string, std::string>& t
 
 	DropActorsLeftOutAtLoad(Level);
 	RegisterLevelActors();
+	if (LaunchInfo.IsHP2() && !CaseInsensitiveEquals(MapFileStem(mapURL.Map), "Entry"))
+		Level->LoadPersistentActors(mapURL.Map);
 
 	UClass* gameClass = Packages->FindClass(NameString(LevelInfo->LevelURL.GetOption("game")));
 	if (!gameClass)

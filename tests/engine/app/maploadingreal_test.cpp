@@ -245,6 +245,10 @@ TEST(MapLoading, EntryMapBecomesTheEntryLevel)
 	EXPECT_TRUE(engine.EntryLevelInfo->bBegunPlay());
 	ASSERT_NE(engine.EntryGameInfo, nullptr);
 	EXPECT_EQ(engine.EntryGameInfo->GetClassName().ToString(), "UTIntro");
+	// The entry map's URL is a start URL: the map file and the player options.
+	EXPECT_EQ(engine.EntryLevelInfo->LevelURL.Map, "Entry.unr");
+	EXPECT_EQ(engine.EntryLevelInfo->LevelURL.Options.Count, 7u);
+	EXPECT_TRUE(engine.EntryLevelInfo->LevelURL.HasOption("Name"));
 	EXPECT_NE(engine.EntryLevel, nullptr);
 	EXPECT_EQ(engine.LevelPackage, nullptr);
 	EXPECT_EQ(engine.Level, nullptr);
