@@ -169,6 +169,9 @@ public:
 	UActor* GetZoneInfo(int32_t zoneNumber);
 	// Asks the player actor's PlayerCalcView for this frame's camera.
 	void UpdateView();
+	// The game window's size in pixels, for the story titles' field of view;
+	// set by the game window (unset: 0 by 0, which leaves the view as it is).
+	std::function<std::pair<int, int>()> GameWindowPixelSize;
 	// Deus Ex: the ConversationList of the current mission, or null.
 	UObject* FindMissionConversations();
 	// When set, told of every script event LoadMap or LoginPlayer raises, just before it

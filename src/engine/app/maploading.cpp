@@ -8,6 +8,7 @@
 #include "app/storyhooks.h"
 #include "audio/audioclasses.h"
 #include "core/logger.h"
+#include "core/namestring.h"
 #include "deusex/consys.h"
 #include "deusex/deusexclasses.h"
 #include "level/actor.h"
@@ -98,6 +99,25 @@ void FixConversationEvents(PackageManager& packages, UObject* conversation)
 	}
 }
 
+void FixMissionConversations(PackageManager& packages, UObject* conversationList)
+{
+	std::set<UObject*> seen;
+	for (UObject* item = conversationList->GetObjectPropertyByName("conversations"); item && seen.insert(item).second; item = item->GetObjectPropertyByName("Next"))
+	{
+		UObject* conversation = UObject::Cast<UConversation>(item->GetObjectPropertyByName("ConObject"));
+		if (conversation)
+			FixConversationEvents(packages, conversation);
+	}
+}
+
+std::string MapFileStem(const std::string& map)
+{
+	size_t start = map.find_last_of("/\\");
+	std::string name = start == std::string::npos ? map : map.substr(start + 1);
+	size_t dot = name.rfind('.');
+	return dot == std::string::npos || dot == 0 ? name : name.substr(0, dot);
+}
+
 void DropActorsLeftOutAtLoad(ULevel* level)
 {
 	for (UActor*& actor : level->Actors)
@@ -130,16 +150,8 @@ void Engine::FindLevel()
 
 	DeusExLevelInfo = UObject::Cast<UDeusExLevelInfo>(FindNumberedObject(LevelPackage, "DeusExLevelInfo", "DeusExLevelInfo", true));
 
-	UObject* conversations = FindMissionConversations();
-	if (!conversations)
-		return;
-	std::set<UObject*> seen;
-	for (UObject* item = conversations->GetObjectPropertyByName("conversations"); item && seen.insert(item).second; item = item->GetObjectPropertyByName("Next"))
-	{
-		UObject* conversation = UObject::Cast<UConversation>(item->GetObjectPropertyByName("ConObject"));
-		if (conversation)
-			FixConversationEvents(*Packages, conversation);
-	}
+	if (UObject* conversations = FindMissionConversations())
+		FixMissionConversations(*Packages, conversations);
 }
 
 void Engine::RegisterLevelActors()
@@ -189,7 +201,7 @@ void Engine::UnloadLevel()
 void Engine::LoadEntryMap()
 {
 	std::string entryMap = Packages->GetIniValue("System", "URL", "EntryMap", "Entry");
-	LoadMap(URL(entryMap), {});
+	LoadMap(ParseTravelURL(entryMap), {});
 	EntryPackage = LevelPackage;
 	EntryLevel = Level;
 	EntryLevelInfo = LevelInfo;
@@ -264,6 +276,10 @@ void Engine::LoadMap(const URL& url, const std::map<std::string, std::string>& t
 		Level->TravelInfo = travelInfo;
 
 	SetUpLevelActors();
+	DropActorsLeftOutAtLoad(Level);
+	RegisterLevelActors();
+	if (LaunchInfo.IsHP2() && !CaseInsensitiveEquals(MapFileStem(mapURL.Map), "Entry"))
+		Level->LoadPersistentActors(mapURL.Map);
 
 	UClass* gameClass = Packages->FindClass(NameString(LevelInfo->LevelURL.GetOption("game")));
 	if (!gameClass)

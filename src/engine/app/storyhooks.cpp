@@ -35,6 +35,19 @@ void GameState::ResolveForLevel(ULevel* level)
 	(void)level;
 }
 
+float CorrectFovForAspect(float fov, int width, int height)
+{
+	(void)width;
+	(void)height;
+	return fov;
+}
+
+void HP1::EnvHooks::ApplyCameraOverride(vec3& location, Rotator& rotation)
+{
+	(void)location;
+	(void)rotation;
+}
+
 void HP1::Mods::OnLevelChange()
 {
 }

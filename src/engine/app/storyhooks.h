@@ -4,6 +4,9 @@
 // game state, and of their fixes, at a level change and at login. The titles'
 // own code comes later; until then each of these does nothing.
 
+#include "core/rotator.h"
+#include "core/vec.h"
+
 #include <string>
 
 class ULevel;
@@ -35,6 +38,17 @@ namespace GameState
 {
 	// Resolves the second title's game-state tokens for the level.
 	void ResolveForLevel(ULevel* level);
+}
+
+// The story titles' view: the field of view for a window of the given pixel
+// size, wider than the given one for aspects above 4:3.
+float CorrectFovForAspect(float fov, int width, int height);
+
+namespace HP1::EnvHooks
+{
+	// Replaces the view location and rotation while the camera override of the
+	// environment is active.
+	void ApplyCameraOverride(vec3& location, Rotator& rotation);
 }
 
 namespace HP1::Mods

@@ -4,6 +4,7 @@
 #include "app/engine.h"
 
 #include "app/engineclasses.h"
+#include "app/storyhooks.h"
 #include "deusex/consys.h"
 #include "deusex/deusexclasses.h"
 #include "level/actor.h"
@@ -59,8 +60,12 @@ void Engine::UpdateView()
 	args.Add(ExpressionValue::PropertyRefAs(&ViewLocation, parameters.location, ExpressionValueType::Vector));
 	args.Add(ExpressionValue::PropertyRefAs(&ViewRotation, parameters.rotation, ExpressionValueType::Rotator));
 	CallEvent(player, EventName::PlayerCalcView, std::move(args));
-	// The story titles' wide-window field of view and camera override come
-	// here once those titles' services exist.
+	if (LaunchInfo.IsHP1OrHP2())
+	{
+		std::pair<int, int> size = GameWindowPixelSize ? GameWindowPixelSize() : std::pair<int, int>(0, 0);
+		ViewFOV = CorrectFovForAspect(ViewFOV, size.first, size.second);
+		HP1::EnvHooks::ApplyCameraOverride(ViewLocation, ViewRotation);
+	}
 }
 
 UObject* Engine::FindMissionConversations()

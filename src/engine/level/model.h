@@ -255,6 +255,10 @@ public:
 
 	// Null entries are kept; each actor's LevelIndex is its position here.
 	Array<UActor*> Actors;
+	// The second Harry Potter title: applies the working file of the map's
+	// persistent actors to this level (the title's own saves come later; until
+	// then there is nothing to apply).
+	void LoadPersistentActors(const std::string& mapName);
 	std::string URLStrings[4];
 	int32_t URLNumbers[2] = {};
 	Array<std::string> URLOptions;

@@ -17,6 +17,7 @@
 #include "gamedata.h"
 #include "gamelaunch.h"
 #include "scratchgame.h"
+#include "standinbotpack.h"
 #include "textfixtures.h"
 
 #include <gtest/gtest.h>
@@ -209,5 +210,69 @@ TEST(ClientTravel, QueuesTravelsWithTheRememberedPlayerOptions)
 		EXPECT_EQ(info["Al"].rfind("Engine.PlayerPawn#player:", 0), 0u) << info["Al"];
 		EXPECT_NE(info["Cy"].find("Health=12"), std::string::npos) << info["Cy"];
 		EXPECT_EQ(info.count("Bo"), 0u);
+	}
+}
+
+// Travels right after a real load, whose start emptied the pending travel.
+TEST(ClientTravel, TravelsAfterALoad)
+{
+	QE_REQUIRE_GAMEDATA(realFolder);
+	qetest::ScratchGameFolder scratch(realFolder);
+	InstallEngineSubsystems();
+	InstallNativeClasses();
+	InstallGameNatives();
+	InstallPropertyOffsetBinding();
+	SetEngineConsole(scratch.SystemFolder());
+	enginetest::WriteStandInBotpack(scratch.GameFolder(), enginetest::EntryMapBotpackClasses());
+	Engine engine(enginetest::UT469dLaunch(scratch.GameFolder()));
+
+	// Travels through the pending URL to the map, as the frame loop does.
+	auto travelAndLoad = [&](const char* text) {
+		engine.ClientTravel(text, 0, false);
+		ASSERT_EQ(engine.PendingTravelURL.GetOption("Name"), "Bob");
+		engine.LoadMap(engine.PendingTravelURL, {});
+		ASSERT_NE(engine.GameInfo, nullptr);
+		EXPECT_TRUE(engine.PendingTravelURL.Map.empty());
+		EXPECT_EQ(engine.PendingTravelURL.Options.Count, 0u);
+		EXPECT_EQ(engine.LevelInfo->LevelURL.GetOption("Name"), "Bob");
+	};
+
+	{
+		SCOPED_TRACE("partial");
+		travelAndLoad("Entry?game=Engine.GameInfo?Name=Bob");
+		engine.ClientTravel("DM-Deck16", 1, false);
+		EXPECT_EQ(engine.PendingTravelURL.Map, "DM-Deck16");
+		// The name the load emptied replaces the remembered one: "name=" and nothing after it.
+		uint64_t names = 0;
+		for (const std::string& option : engine.PendingTravelURL.Options)
+		{
+			if (option.size() >= 5 && (option.compare(0, 5, "name=") == 0 || option.compare(0, 5, "Name=") == 0))
+			{
+				EXPECT_EQ(option, "name=");
+				names++;
+			}
+		}
+		EXPECT_EQ(names, 1u) << engine.PendingTravelURL.ToString();
+		EXPECT_EQ(engine.PendingTravelURL.Options.Count, 7u);
+	}
+
+	{
+		SCOPED_TRACE("relative");
+		travelAndLoad("Entry?game=Engine.GameInfo");
+		engine.GameInfo->Difficulty() = 3;
+		engine.ClientTravel("DM-Deck16", 2, false);
+		EXPECT_EQ(engine.PendingTravelURL.Map, "DM-Deck16");
+		EXPECT_EQ(engine.PendingTravelURL.GetOption("Difficulty"), "3");
+		// A Difficulty of its own stays.
+		travelAndLoad("Entry?game=Engine.GameInfo");
+		engine.ClientTravel("DM-Deck16?Difficulty=1", 2, false);
+		EXPECT_EQ(engine.PendingTravelURL.GetOption("Difficulty"), "1");
+		// Without a game after the level is gone, none is added.
+		travelAndLoad("Entry?game=Engine.GameInfo");
+		engine.UnloadLevel();
+		ASSERT_EQ(engine.GameInfo, nullptr);
+		engine.ClientTravel("DM-Deck16", 2, false);
+		EXPECT_EQ(engine.PendingTravelURL.Map, "DM-Deck16");
+		EXPECT_FALSE(engine.PendingTravelURL.HasOption("Difficulty")) << engine.PendingTravelURL.ToString();
 	}
 }

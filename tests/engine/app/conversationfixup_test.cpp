@@ -1,14 +1,16 @@
 // The Deus Ex conversation fix-up of map loading on fixture objects: events
-// of type 17 leave the event list wherever they stand, and a list that comes
-// back on itself ends.
+// of type 17 leave the event list wherever they stand, transfer and check
+// events without a class get None and a log line, and a list that comes back
+// on itself ends.
 
 #include "app/maploading.h"
 #include "core/gamelaunchinfo.h"
-#include "package/objectproperties.h"
+#include "deusex/consys.h"
 #include "package/packagemanager.h"
-#include "package/properties.h"
-#include "package/ufield.h"
-#include "package/uobject.h"
+
+#include "conversationfixture.h"
+#include "errorcapture.h"
+#include "logcapture.h"
 
 #include <gtest/gtest.h>
 
@@ -17,52 +19,22 @@
 
 namespace
 {
-	// One class for the conversation and its events: eventList, nextEvent,
-	// eventType and ObjectName.
+	// A conversation and its events, with a package manager that has no
+	// DeusEx package: no class is found.
 	class ConversationFixture
 	{
 	public:
 		ConversationFixture() : manager(GameLaunchInfo())
 		{
-			cls = GC::New<UClass>(NameString("ConFixture"), nullptr, 0);
-			AddProperty(GC::New<UObjectProperty>(NameString("eventList"), nullptr, 0), 0);
-			AddProperty(GC::New<UObjectProperty>(NameString("nextEvent"), nullptr, 0), 8);
-			AddProperty(GC::New<UByteProperty>(NameString("eventType"), nullptr, 0), 16);
-			AddProperty(GC::New<UStrProperty>(NameString("ObjectName"), nullptr, 0), 24);
-			cls->Alignment = 8;
-			cls->StructSize = 24 + sizeof(std::string);
-			cls->PropertyData.Init(cls);
-			conversation = NewObject("Conversation0");
-		}
-
-		void AddProperty(UProperty* property, uint32_t offset)
-		{
-			property->DataOffset = offset;
-			cls->Properties.Add(property);
-		}
-
-		UObject* NewObject(const char* name)
-		{
-			UObject* object = GC::New<UObject>(NameString(name), cls, 0);
-			object->PropertyData.Init(cls);
-			return object;
+			conversation = objects.New<UConversation>("Conversation0");
 		}
 
 		// A list of events of the given types, named e0, e1 ...
 		void MakeEvents(const std::vector<uint8_t>& types)
 		{
-			UObject* previous = nullptr;
 			for (size_t i = 0; i < types.size(); i++)
-			{
-				UObject* event = NewObject(("e" + std::to_string(i)).c_str());
-				*static_cast<uint8_t*>(event->PropertyValueRefByName(NameString("eventType"))) = types[i];
-				if (previous)
-					previous->SetObjectPropertyByName("nextEvent", event);
-				else
-					conversation->SetObjectPropertyByName("eventList", event);
-				events.push_back(event);
-				previous = event;
-			}
+				events.push_back(objects.NewEvent<UConEvent>("e" + std::to_string(i), types[i]));
+			contest::ConversationObjects::Link(conversation, "eventList", "nextEvent", events);
 		}
 
 		// The names along the list, at most limit of them.
@@ -75,7 +47,7 @@ namespace
 		}
 
 		PackageManager manager;
-		UClass* cls = nullptr;
+		contest::ConversationObjects objects;
 		UObject* conversation = nullptr;
 		std::vector<UObject*> events;
 	};
@@ -113,4 +85,81 @@ TEST(ConversationFixup, ListThatComesBackOnItselfEnds)
 	fixture.events[2]->SetObjectPropertyByName("nextEvent", fixture.events[0]);
 	FixConversationEvents(fixture.manager, fixture.conversation);
 	EXPECT_EQ(fixture.ListNames(4), (std::vector<std::string>{ "e0", "e2", "e0", "e2" }));
+}
+
+TEST(ConversationFixup, TransferAndCheckEventsWithoutAClassGetNone)
+{
+	ConversationFixture fixture;
+	// What the fields held before: any object.
+	UObject* marker = fixture.objects.cls;
+	UObject* transfer = fixture.objects.NewEvent<UConEventTransferObject>("transfer", 5, "Medkit");
+	UObject* check = fixture.objects.NewEvent<UConEventCheckObject>("check", 4, "Nanokey");
+	UObject* key = fixture.objects.NewEvent<UConEventCheckObject>("key", 4, "NK_Door");
+	UObject* shortName = fixture.objects.NewEvent<UConEventCheckObject>("short", 4, "NK");
+	std::vector<UObject*> events = { transfer, fixture.objects.NewEvent<UConEvent>("skipped", 17), check, key, shortName };
+	for (UObject* event : events)
+	{
+		event->SetObjectPropertyByName("giveObject", marker);
+		event->SetObjectPropertyByName("checkObject", marker);
+	}
+	contest::ConversationObjects::Link(fixture.conversation, "eventList", "nextEvent", events);
+
+	std::vector<std::string> lines = qetest::LoggedDuring([&] { FixConversationEvents(fixture.manager, fixture.conversation); });
+	EXPECT_EQ(transfer->GetObjectPropertyByName("giveObject"), nullptr);
+	EXPECT_EQ(transfer->GetObjectPropertyByName("checkObject"), marker);
+	for (UObject* event : { check, key, shortName })
+	{
+		EXPECT_EQ(event->GetObjectPropertyByName("checkObject"), nullptr) << event->Name.ToString();
+		EXPECT_EQ(event->GetObjectPropertyByName("giveObject"), marker) << event->Name.ToString();
+	}
+	// "NK_" names are keys: none is looked up.
+	EXPECT_EQ(lines, (std::vector<std::string>{ "Could not find class for TransferObject: Medkit", "Could not find class for CheckObject: Nanokey",
+						 "Could not find class for CheckObject: NK" }));
+	EXPECT_EQ(fixture.ListNames(), (std::vector<std::string>{ "transfer", "check", "key", "short" }));
+}
+
+TEST(ConversationFixup, EventOfTheWrongClassForItsTypeIsAnError)
+{
+	for (uint8_t type : { uint8_t(5), uint8_t(4) })
+	{
+		ConversationFixture fixture;
+		fixture.MakeEvents({ 0, type });
+		std::string error = qetest::ErrorMessage([&] { FixConversationEvents(fixture.manager, fixture.conversation); });
+		EXPECT_TRUE(qetest::StartsWith(error, "Could not cast object e1 ")) << error;
+	}
+}
+
+TEST(ConversationFixup, EveryConversationOfTheMissionListOnceAlongACycle)
+{
+	ConversationFixture fixture;
+	contest::ConversationObjects& objects = fixture.objects;
+	UObject* list = objects.New<UConversationList>("List");
+	// Each conversation begins with an event of type 17.
+	std::vector<UObject*> conversations;
+	for (const char* name : { "ConA", "ConB" })
+	{
+		UObject* conversation = objects.New<UConversation>(name);
+		contest::ConversationObjects::Link(conversation, "eventList", "nextEvent",
+			{ objects.NewEvent<UConEvent>(std::string(name) + "Skipped", 17), objects.NewEvent<UConEvent>(std::string(name) + "Speech", 0) });
+		conversations.push_back(conversation);
+	}
+	// Items: ConA, one without a conversation, ConB, and back to the first.
+	std::vector<UObject*> items = { objects.New<UConItem>("Item0"), objects.New<UConItem>("Item1"), objects.New<UConItem>("Item2") };
+	items[0]->SetObjectPropertyByName("ConObject", conversations[0]);
+	items[2]->SetObjectPropertyByName("ConObject", conversations[1]);
+	contest::ConversationObjects::Link(list, "conversations", "Next", items);
+	items[2]->SetObjectPropertyByName("Next", items[0]);
+
+	FixMissionConversations(fixture.manager, list);
+	for (UObject* conversation : conversations)
+	{
+		UObject* first = conversation->GetObjectPropertyByName("eventList");
+		ASSERT_NE(first, nullptr);
+		EXPECT_EQ(first->Name.ToString(), conversation->Name.ToString() + "Speech");
+	}
+
+	// An item whose object is no conversation is an error.
+	items[1]->SetObjectPropertyByName("ConObject", objects.New<UConItem>("NotAConversation"));
+	std::string error = qetest::ErrorMessage([&] { FixMissionConversations(fixture.manager, list); });
+	EXPECT_TRUE(qetest::StartsWith(error, "Could not cast object NotAConversation ")) << error;
 }

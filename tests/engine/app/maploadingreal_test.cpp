@@ -20,7 +20,10 @@
 #include "package/packagemanager.h"
 #include "package/textures.h"
 
+#include "vm/functionlookup.h"
+
 #include "errorcapture.h"
+#include "eventhandlers.h"
 #include "gamedata.h"
 #include "gamelaunch.h"
 #include "scratchgame.h"
@@ -28,6 +31,10 @@
 #include "textfixtures.h"
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <functional>
+#include <memory>
 
 namespace
 {
@@ -238,6 +245,10 @@ TEST(MapLoading, EntryMapBecomesTheEntryLevel)
 	EXPECT_TRUE(engine.EntryLevelInfo->bBegunPlay());
 	ASSERT_NE(engine.EntryGameInfo, nullptr);
 	EXPECT_EQ(engine.EntryGameInfo->GetClassName().ToString(), "UTIntro");
+	// The entry map's URL is a start URL: the map file and the player options.
+	EXPECT_EQ(engine.EntryLevelInfo->LevelURL.Map, "Entry.unr");
+	EXPECT_EQ(engine.EntryLevelInfo->LevelURL.Options.Count, 7u);
+	EXPECT_TRUE(engine.EntryLevelInfo->LevelURL.HasOption("Name"));
 	EXPECT_NE(engine.EntryLevel, nullptr);
 	EXPECT_EQ(engine.LevelPackage, nullptr);
 	EXPECT_EQ(engine.Level, nullptr);
@@ -382,4 +393,262 @@ TEST(MapLoading, ActorsFlaggedToBeLeftOutAreDroppedFromTheList)
 		EXPECT_FALSE(actor->bDeleteMe()) << actor->Name.ToString();
 		EXPECT_EQ(level->Actors[actor->LevelIndex], actor) << actor->Name.ToString();
 	}
+}
+
+namespace
+{
+	// Writes a copy of the scratch game's Entry.unr as Maps/<name>.unr with the
+	// change made to its level first; the stand-in Botpack must be there already.
+	void WriteEntryCopy(const fs::path& gameFolder, const std::string& name, const std::function<void(Package* map, ULevel* level)>& change)
+	{
+		PackageManager manager(enginetest::UT469dLaunch(gameFolder));
+		Package* map = manager.FindMapPackage("Entry");
+		ULevel* level = UObject::Cast<ULevel>(map->GetUObject(NameString("Level"), NameString("MyLevel")));
+		ASSERT_NE(level, nullptr);
+		change(map, level);
+		map->Save(level, (gameFolder / "Maps" / (name + ".unr")).string());
+	}
+
+	// The same with its LevelInfo0 renamed.
+	void WriteEntryWithLevelInfoNamed(const fs::path& gameFolder, const std::string& name, const std::string& infoName)
+	{
+		WriteEntryCopy(gameFolder, name, [&](Package* map, ULevel*) {
+			UObject* info = map->GetUObject(NameString("LevelInfo"), NameString("LevelInfo0"));
+			ASSERT_NE(info, nullptr);
+			info->Name = NameString(infoName);
+		});
+	}
+}
+
+TEST(MapLoading, NumberedLevelInfosAreFoundBelowVersion300Only)
+{
+	QE_REQUIRE_GAMEDATA(realFolder);
+	MapLoadingGame game(realFolder);
+	enginetest::WriteStandInBotpack(game.scratch.GameFolder(), enginetest::EntryMapBotpackClasses());
+	struct Case
+	{
+		const char* map;
+		const char* infoName;
+		int32_t engineVersion;
+		// "(no error)": the load succeeds with that LevelInfo.
+		const char* error;
+	};
+	const Case cases[] = {
+		{ "InfoThree", "LevelInfo3", 299, "(no error)" },
+		{ "InfoThree", "LevelInfo3", 300, "Could not find the LevelInfo object for InfoThree!" },
+		{ "InfoNineteen", "LevelInfo19", 219, "(no error)" },
+		{ "InfoTwenty", "LevelInfo20", 299, "Could not find the LevelInfo object for InfoTwenty!" },
+	};
+	for (const Case& c : cases)
+	{
+		if (!fs::exists(game.scratch.GameFolder() / "Maps" / (std::string(c.map) + ".unr")))
+			WriteEntryWithLevelInfoNamed(game.scratch.GameFolder(), c.map, c.infoName);
+	}
+
+	for (const Case& c : cases)
+	{
+		SCOPED_TRACE(std::string(c.map) + " at " + std::to_string(c.engineVersion));
+		Engine engine(enginetest::UT469dLaunch(game.scratch.GameFolder()));
+		engine.LaunchInfo.EngineVersion = c.engineVersion;
+		std::string error = qetest::ErrorMessage([&] { engine.LoadMap(URL(std::string(c.map) + "?game=Engine.GameInfo"), {}); });
+		EXPECT_EQ(error, c.error);
+		if (error != "(no error)")
+			continue;
+		ASSERT_NE(engine.LevelInfo, nullptr);
+		EXPECT_EQ(engine.LevelInfo->Name.ToString(), c.infoName);
+		EXPECT_EQ(engine.LevelPackage->GetPackageName().ToString(), c.map);
+		EXPECT_TRUE(engine.LevelInfo->bBegunPlay());
+		ASSERT_NE(engine.GameInfo, nullptr);
+		EXPECT_EQ(engine.LevelInfo->Game(), (UObject*)engine.GameInfo);
+		// Below version 220 the net version is left alone.
+		EXPECT_EQ(engine.LevelInfo->MinNetVersion() == "469d QE", c.engineVersion > 219) << engine.LevelInfo->MinNetVersion();
+	}
+}
+
+TEST(MapLoading, FlaggedActorsTakeNoPartInTheLoad)
+{
+	QE_REQUIRE_GAMEDATA(realFolder);
+	MapLoadingGame game(realFolder);
+	enginetest::WriteStandInBotpack(game.scratch.GameFolder(), enginetest::EntryMapBotpackClasses());
+	// A map whose spectator cameras are flagged.
+	std::vector<std::string> flaggedNames;
+	WriteEntryCopy(game.scratch.GameFolder(), "FlaggedCameras", [&](Package*, ULevel* level) {
+		for (UActor* actor : level->Actors)
+		{
+			if (actor && actor->GetClassName().ToString() == "SpectatorCam")
+			{
+				actor->Flags |= 0x200000;
+				flaggedNames.push_back(actor->Name.ToString());
+			}
+		}
+	});
+	ASSERT_FALSE(flaggedNames.empty());
+	Engine engine(enginetest::UT469dLaunch(game.scratch.GameFolder()));
+
+	std::vector<UObject*> targets;
+	engine.MapLoadEventObserver = [&](UObject* target, const char*) { targets.push_back(target); };
+	engine.LoadMap(URL("FlaggedCameras?game=Engine.GameInfo"), {});
+	engine.MapLoadEventObserver = nullptr;
+	ASSERT_GT(targets.size(), 10u);
+	for (const std::string& name : flaggedNames)
+	{
+		auto* actor = UObject::Cast<UActor>(engine.LevelPackage->GetUObject(NameString("SpectatorCam"), NameString(name)));
+		ASSERT_NE(actor, nullptr) << name;
+		EXPECT_TRUE(actor->Flags & 0x200000) << name;
+		EXPECT_TRUE(actor->bDeleteMe()) << name;
+		ASSERT_GE(actor->LevelIndex, 0) << name;
+		EXPECT_EQ(engine.Level->Actors[actor->LevelIndex], nullptr) << name;
+		EXPECT_EQ(std::count(targets.begin(), targets.end(), (UObject*)actor), 0) << name;
+	}
+	// The other actors of the map take part.
+	EXPECT_NE(std::count(targets.begin(), targets.end(), (UObject*)engine.LevelInfo), 0);
+}
+
+namespace
+{
+	// The events LoadMap raised on one object, in order.
+	std::vector<std::string> EventsOn(const std::vector<std::pair<UObject*, std::string>>& events, UObject* target)
+	{
+		std::vector<std::string> names;
+		for (const auto& [object, event] : events)
+		{
+			if (object == target)
+				names.push_back(event);
+		}
+		return names;
+	}
+}
+
+TEST(MapLoading, ScriptEventsOfTheLoadThroughHandlers)
+{
+	QE_REQUIRE_GAMEDATA(realFolder);
+	MapLoadingGame game(realFolder);
+	enginetest::WriteStandInBotpack(game.scratch.GameFolder(), enginetest::EntryMapBotpackClasses());
+
+	{
+		SCOPED_TRACE("InitGame that sets Error");
+		Engine engine(enginetest::UT469dLaunch(game.scratch.GameFolder()));
+		UClass* gameClass = engine.Packages->FindClass(NameString("Botpack.UTIntro"));
+		ASSERT_NE(gameClass, nullptr);
+		UFunction* signature = FindGlobalFunction(engine.Packages->FindClass(NameString("Engine.GameInfo")), NameString("InitGame"));
+		ASSERT_NE(signature, nullptr);
+		auto log = std::make_shared<enginetest::EventLog>();
+		enginetest::RecordingHandler handler(gameClass, "InitGame", signature, log, [](UObject*, ExpressionValue* values) { values[1].Store(ExpressionValue::FromString("e")); });
+		EXPECT_EQ(qetest::ErrorMessage([&] { engine.LoadMap(URL("Entry?Name=Al?Difficulty=2"), {}); }), "InitGame failed: e");
+		ASSERT_EQ(log->size(), 1u);
+		EXPECT_EQ((*log)[0].Object, (UObject*)engine.GameInfo);
+		ASSERT_EQ((*log)[0].Args.size(), 2u);
+		EXPECT_EQ((*log)[0].Args[0].ToString(), "?Name=Al?Difficulty=2");
+	}
+
+	// An actor that a map actor spawns in its PreBeginPlay takes the later
+	// begin-play events of the same load, except in the story titles.
+	for (const char* gameId : { "UnrealTournament", "HP" })
+	{
+		SCOPED_TRACE(gameId);
+		Engine engine(enginetest::UT469dLaunch(game.scratch.GameFolder()));
+		engine.LaunchInfo.GameExecutableName = gameId;
+		UClass* cameraClass = engine.Packages->FindClass(NameString("Botpack.SpectatorCam"));
+		ASSERT_NE(cameraClass, nullptr);
+		UClass* mutatorClass = engine.Packages->FindClass(NameString("Engine.Mutator"));
+		ASSERT_NE(mutatorClass, nullptr);
+		UActor* spawned = nullptr;
+		bool spawning = false;
+		auto log = std::make_shared<enginetest::EventLog>();
+		// (The spawn may raise PreBeginPlay on the new actor itself.)
+		enginetest::RecordingHandler handler(cameraClass, "PreBeginPlay", nullptr, log, [&](UObject* object, ExpressionValue*) {
+			if (spawning)
+				return;
+			spawning = true;
+			UActor* camera = UObject::Cast<UActor>(object);
+			vec3 location = camera->Location();
+			spawned = camera->Spawn(mutatorClass, nullptr, nullptr, &location);
+		});
+		std::vector<std::pair<UObject*, std::string>> events;
+		engine.MapLoadEventObserver = [&](UObject* target, const char* event) { events.emplace_back(target, event); };
+		engine.LoadMap(URL("Entry?game=Engine.GameInfo"), {});
+		engine.MapLoadEventObserver = nullptr;
+		ASSERT_NE(spawned, nullptr);
+		EXPECT_GT(spawned->LevelIndex, engine.GameInfo->LevelIndex);
+		EXPECT_FALSE(log->empty());
+		bool story = std::string(gameId) == "HP";
+		std::vector<std::string> expected;
+		if (!story)
+			expected = { "PreBeginPlay", "BeginPlay", "PostBeginPlay", "SetInitialState" };
+		EXPECT_EQ(EventsOn(events, spawned), expected);
+		// The actors the map began with take every event either way.
+		EXPECT_EQ(EventsOn(events, engine.LevelInfo), (std::vector<std::string>{ "PreBeginPlay", "BeginPlay", "PostBeginPlay", "SetInitialState" }));
+	}
+}
+
+TEST(MapLoading, ViewWithoutAnAnswerFromTheScript)
+{
+	QE_REQUIRE_GAMEDATA(realFolder);
+	MapLoadingGame game(realFolder);
+	enginetest::WriteStandInBotpack(game.scratch.GameFolder(), enginetest::EntryMapBotpackClasses());
+	Engine engine(enginetest::UT469dLaunch(game.scratch.GameFolder()));
+	EXPECT_FLOAT_EQ(engine.ViewFOV, 95.0f);
+	engine.LoadMap(URL("Entry?game=Engine.GameInfo"), {});
+
+	UClass* playerClass = engine.Packages->FindClass(NameString("Botpack.TMale1"));
+	ASSERT_NE(playerClass, nullptr);
+	UActor* camera = nullptr;
+	for (UActor* actor : engine.Level->Actors)
+	{
+		if (actor && actor->GetClassName().ToString() == "SpectatorCam")
+		{
+			camera = actor;
+			break;
+		}
+	}
+	ASSERT_NE(camera, nullptr);
+	vec3 location = camera->Location();
+	Rotator rotation(1000, 2000, 300);
+	UPawn* player = UObject::Cast<UPawn>(engine.GameInfo->Spawn(playerClass, nullptr, nullptr, &location, &rotation));
+	ASSERT_NE(player, nullptr);
+	player->FovAngle() = 70.0f;
+	player->EyeHeight() = 27.0f;
+	player->ViewRotation() = Rotator(3000, 4000, 0);
+
+	// A PlayerCalcView that assigns nothing: the actor's own values.
+	UFunction* signature = FindGlobalFunction(engine.Packages->FindClass(NameString("Engine.PlayerPawn")), NameString("PlayerCalcView"));
+	ASSERT_NE(signature, nullptr);
+	auto log = std::make_shared<enginetest::EventLog>();
+	{
+		enginetest::RecordingHandler handler(playerClass, "PlayerCalcView", signature, log);
+		engine.Viewport->Actor() = player;
+		// The story titles' hooks leave a view without a window as it is.
+		for (const char* gameId : { "UnrealTournament", "HP" })
+		{
+			SCOPED_TRACE(gameId);
+			engine.LaunchInfo.GameExecutableName = gameId;
+			engine.ViewFOV = 95.0f;
+			engine.ViewActor = nullptr;
+			engine.ViewLocation = vec3(0.0f);
+			engine.ViewRotation = Rotator();
+			size_t calls = log->size();
+			engine.UpdateView();
+			EXPECT_EQ(log->size(), calls + 1);
+			EXPECT_EQ(engine.ViewActor, (UActor*)player);
+			EXPECT_EQ(engine.ViewLocation, player->Location());
+			EXPECT_EQ(engine.ViewRotation.Pitch, player->Rotation().Pitch);
+			EXPECT_EQ(engine.ViewRotation.Yaw, player->Rotation().Yaw);
+			EXPECT_EQ(engine.ViewRotation.Roll, player->Rotation().Roll);
+			EXPECT_FLOAT_EQ(engine.ViewFOV, 70.0f);
+		}
+		engine.LaunchInfo.GameExecutableName = "UnrealTournament";
+		EXPECT_EQ(AudioViewHost::Get().ViewActor(), (UActor*)player);
+	}
+
+	// A player actor without any PlayerCalcView: the last view stays.
+	ASSERT_EQ(FindVirtualFunction(camera, NameString("PlayerCalcView")), nullptr);
+	camera->Location() = location + vec3(100.0f, 0.0f, 0.0f);
+	engine.Viewport->Actor() = camera;
+	vec3 lastLocation = engine.ViewLocation;
+	engine.UpdateView();
+	EXPECT_EQ(engine.ViewActor, (UActor*)player);
+	EXPECT_EQ(engine.ViewLocation, lastLocation);
+	EXPECT_FLOAT_EQ(engine.ViewFOV, 70.0f);
+	EXPECT_EQ(AudioViewHost::Get().ViewActor(), (UActor*)player);
+	engine.Viewport->Actor() = nullptr;
 }

@@ -11,18 +11,23 @@ namespace enginetest
 {
 	void WriteStandInBotpack(const std::filesystem::path& gameFolder, const std::vector<std::pair<std::string, std::string>>& classes)
 	{
+		WriteStandInPackage(gameFolder, "Botpack", classes);
+	}
+
+	void WriteStandInPackage(const std::filesystem::path& gameFolder, const std::string& packageName, const std::vector<std::pair<std::string, std::string>>& classes)
+	{
 		PackageManager manager(UT469dLaunch(gameFolder));
 		Package* engine = manager.GetPackage("Engine");
-		Package* botpack = NewPackageFromStrings(&manager, "Botpack", "");
-		botpack->version = engine->version;
+		Package* standIn = NewPackageFromStrings(&manager, packageName.c_str(), "");
+		standIn->version = engine->version;
 		for (const auto& [name, baseName] : classes)
 		{
 			UClass* base = engine->GetUClass(NameString(baseName));
 			if (!base)
-				ThrowError("No class Engine." + baseName + " for the stand-in Botpack");
+				ThrowError("No class Engine." + baseName + " for the stand-in " + packageName);
 			// Public, standalone, loaded for edit as a compiled class is.
 			UClass* cls = GC::New<UClass>(NameString(name), base->Class, 0x00080000 | 0x00000001 | 0x00000004);
-			cls->Package = botpack;
+			cls->Package = standIn;
 			cls->SuperField = base;
 			cls->BaseStruct = base;
 			cls->FriendlyName = NameString(name);
@@ -32,8 +37,8 @@ namespace enginetest
 			cls->ClassFlags = base->ClassFlags;
 			cls->PropertyData.Init(cls);
 		}
-		PackageWriter writer(botpack);
-		writer.Save(nullptr, (gameFolder / "System" / "Botpack.u").string());
+		PackageWriter writer(standIn);
+		writer.Save(nullptr, (gameFolder / "System" / (packageName + ".u")).string());
 	}
 
 	std::vector<std::pair<std::string, std::string>> EntryMapBotpackClasses()

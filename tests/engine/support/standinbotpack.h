@@ -12,6 +12,9 @@ namespace enginetest
 	// with no script of its own. Raises when a base class is missing.
 	void WriteStandInBotpack(const std::filesystem::path& gameFolder, const std::vector<std::pair<std::string, std::string>>& classes);
 
+	// The same for a package of any name: System/<packageName>.u.
+	void WriteStandInPackage(const std::filesystem::path& gameFolder, const std::string& packageName, const std::vector<std::pair<std::string, std::string>>& classes);
+
 	// The classes the entry map and the [URL] Class name of the real game
 	// need: SpectatorCam, UTIntro (a GameInfo) and TMale1 (a PlayerPawn).
 	std::vector<std::pair<std::string, std::string>> EntryMapBotpackClasses();
