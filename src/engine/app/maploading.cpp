@@ -276,8 +276,6 @@ void Engine::LoadMap(const URL& url, const std::map<std::string, std::string>& t
 		Level->TravelInfo = travelInfo;
 
 	SetUpLevelActors();
-	DropActorsLeftOutAtLoad(Level);
-	RegisterLevelActors();
 	if (LaunchInfo.IsHP2() && !CaseInsensitiveEquals(MapFileStem(mapURL.Map), "Entry"))
 		Level->LoadPersistentActors(mapURL.Map);
 
