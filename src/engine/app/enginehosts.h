@@ -19,6 +19,7 @@ struct Engine::Hosts : public ObjectNativesHost, public AudioViewHost, public Le
 	ULevelInfo* CurrentLevelInfo() override;
 	Package* LevelPackage() override;
 	UActor* PlayerActor() override;
+	bool IsButtonKeyHeld(uint8_t key) override;
 
 	Engine* engine;
 };
