@@ -14,6 +14,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <string_view>
 
 namespace
 {
@@ -34,6 +35,104 @@ namespace
 				c = char(c - 'A' + 'a');
 		}
 		return text;
+	}
+
+	bool IsBindingBlank(char c)
+	{
+		return c == ' ' || c == '\t';
+	}
+
+	bool EqualsNoCaseAscii(std::string_view text, std::string_view lower)
+	{
+		if (text.size() != lower.size())
+			return false;
+		for (size_t i = 0; i < text.size(); i++)
+		{
+			char c = text[i];
+			if (c >= 'A' && c <= 'Z')
+				c = char(c - 'A' + 'a');
+			if (c != lower[i])
+				return false;
+		}
+		return true;
+	}
+
+	// The pieces Engine::SplitCommands gives, as views into the text, without
+	// copying: cut at every "|", trimmed of spaces and tabs, empty ones left out.
+	template<typename Action>
+	void ForEachCommand(std::string_view text, Action&& action)
+	{
+		size_t start = 0;
+		while (start <= text.size())
+		{
+			size_t end = text.find('|', start);
+			if (end == std::string_view::npos)
+				end = text.size();
+			size_t first = start;
+			size_t last = end;
+			while (first < last && IsBindingBlank(text[first]))
+				first++;
+			while (last > first && IsBindingBlank(text[last - 1]))
+				last--;
+			if (last > first)
+				action(text.substr(first, last - first));
+			start = end + 1;
+		}
+	}
+
+	// The first words of a command (as Engine::SplitWords cuts them) and how
+	// many there are in all.
+	struct CommandWords
+	{
+		std::string_view First[3];
+		size_t Count = 0;
+	};
+
+	CommandWords CutWords(std::string_view text)
+	{
+		CommandWords words;
+		size_t i = 0;
+		while (i < text.size())
+		{
+			while (i < text.size() && IsBindingBlank(text[i]))
+				i++;
+			size_t start = i;
+			while (i < text.size() && !IsBindingBlank(text[i]))
+				i++;
+			if (i > start)
+			{
+				if (words.Count < 3)
+					words.First[words.Count] = text.substr(start, i - start);
+				words.Count++;
+			}
+		}
+		return words;
+	}
+
+	// One binding text run by Engine::ExecuteBinding. The text must be part of
+	// a null-terminated string: a speed number is read in place.
+	void RunBinding(Engine& engine, std::string_view command, int32_t key, int32_t amount)
+	{
+		ForEachCommand(command, [&](std::string_view piece) {
+			CommandWords words = CutWords(piece);
+			if (words.Count == 2 && EqualsNoCaseAscii(words.First[0], "button"))
+			{
+				engine.HeldButtons[std::string(words.First[1])] = key;
+			}
+			else if (words.Count == 3 && EqualsNoCaseAscii(words.First[0], "axis"))
+			{
+				float factor = 1.0f;
+				std::string_view speed = words.First[2];
+				// The number ends at the word's end: a blank, "|" or the end of the text.
+				if (speed.size() > 6 && speed.substr(0, 6) == "Speed=")
+					factor = float(std::strtod(speed.data() + 6, nullptr));
+				engine.HeldAxes[std::string(words.First[1])] = Engine::HeldAxis{ float(amount) * factor, key };
+			}
+			else
+			{
+				engine.ExecCommand(Engine::SplitWords(std::string(piece)));
+			}
+		});
 	}
 
 	// Integer arithmetic that wraps instead of overflowing.
@@ -293,11 +392,17 @@ void Engine::InputEvent(int32_t key, InputAction action, int32_t delta)
 		// A copy: a binding's exec command may change the bindings.
 		std::string binding = KeyBindings[KeyNames[key]];
 		int32_t amount = action == InputAction::Press ? WheelPressAmount : WrappingTimes16(delta);
-		for (const std::string& piece : SplitCommands(binding))
-		{
-			auto alias = Aliases.find(LowerAscii(piece));
-			ExecuteBinding(alias != Aliases.end() ? alias->second : piece, key, amount);
-		}
+		ForEachCommand(binding, [&](std::string_view piece) {
+			auto alias = Aliases.find(LowerAscii(std::string(piece)));
+			if (alias != Aliases.end())
+			{
+				// A copy, as the binding text.
+				std::string aliasCommand = alias->second;
+				RunBinding(*this, aliasCommand, key, amount);
+			}
+			else
+				RunBinding(*this, piece, key, amount);
+		});
 	}
 	else if (action == InputAction::Release)
 	{
@@ -345,29 +450,7 @@ void Engine::KeyTyped(const std::string& text)
 
 void Engine::ExecuteBinding(const std::string& command, int32_t key, int32_t amount)
 {
-	for (const std::string& piece : SplitCommands(command))
-	{
-		Array<std::string> words = SplitWords(piece);
-		if (words.Count == 0)
-			continue;
-		std::string first = LowerAscii(words[0]);
-		if (first == "button" && words.Count == 2)
-		{
-			HeldButtons[words[1]] = key;
-		}
-		else if (first == "axis" && words.Count == 3)
-		{
-			float factor = 1.0f;
-			const std::string& speed = words[2];
-			if (speed.size() > 6 && speed.compare(0, 6, "Speed=") == 0)
-				factor = float(std::strtod(speed.c_str() + 6, nullptr));
-			HeldAxes[words[1]] = HeldAxis{ float(amount) * factor, key };
-		}
-		else
-		{
-			ExecCommand(words);
-		}
-	}
+	RunBinding(*this, command, key, amount);
 }
 
 void Engine::TickInput(float elapsed)

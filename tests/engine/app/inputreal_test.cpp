@@ -531,3 +531,53 @@ TEST(Input, KeyNamesFollowTheirPattern)
 	std::set<std::string> names(std::begin(KeyNames), std::end(KeyNames));
 	EXPECT_EQ(names.size(), 256u);
 }
+
+// The binding executor's word rules, case by case.
+TEST(Input, BindingTextsByTheirWords)
+{
+	QE_INPUT_GAME(game);
+	Engine& engine = *game.engine;
+	struct Case
+	{
+		const char* command;
+		std::vector<std::string> buttons;
+		std::vector<std::pair<std::string, float>> axes;
+		std::vector<std::string> counts;
+	};
+	const Case cases[] = {
+		{ "button bFire", { "bFire" }, {}, {} },
+		{ "\tBUTTON\t bFire  ", { "bFire" }, {}, {} },
+		{ "Button bFire extra", {}, {}, {} },
+		{ "Button", {}, {}, {} },
+		{ "Axis aMouseX", {}, {}, {} },
+		{ "AXIS aUp Speed=-2.5", {}, { { "aUp", -10.0f } }, {} },
+		{ "Axis aUp speed=4", {}, { { "aUp", 4.0f } }, {} },
+		{ "Axis aUp Speed=abc", {}, { { "aUp", 0.0f } }, {} },
+		{ "Axis aUp Speed=2|Count x", {}, { { "aUp", 8.0f } }, { "x" } },
+		{ " | |Count  a b |", {}, {}, { "a" } },
+		{ "Button bFire | Button bAltFire | Axis aUp Speed=1 | Axis aUp Speed=3", { "bAltFire", "bFire" }, { { "aUp", 12.0f } }, {} },
+	};
+	for (const Case& c : cases)
+	{
+		SCOPED_TRACE(c.command);
+		engine.HeldButtons.clear();
+		engine.HeldAxes.clear();
+		game.log->clear();
+		engine.ExecuteBinding(c.command, 70, 4);
+		std::vector<std::string> buttons;
+		for (const auto& [name, key] : engine.HeldButtons)
+		{
+			buttons.push_back(name);
+			EXPECT_EQ(key, 70);
+		}
+		std::vector<std::pair<std::string, float>> axes;
+		for (const auto& [name, axis] : engine.HeldAxes)
+		{
+			axes.emplace_back(name, axis.Amount);
+			EXPECT_EQ(axis.Key, 70);
+		}
+		EXPECT_EQ(buttons, c.buttons);
+		EXPECT_EQ(axes, c.axes);
+		EXPECT_EQ(game.CountArguments(), c.counts);
+	}
+}
