@@ -581,3 +581,40 @@ TEST(Input, BindingTextsByTheirWords)
 		EXPECT_EQ(game.CountArguments(), c.counts);
 	}
 }
+
+// The games' own turns: Deus Ex opens the console's typing on a shifted "~",
+// the Harry Potter titles scale the mouse axes by 80 instead of 150.
+TEST(Input, GameSpecificRoutes)
+{
+	QE_INPUT_GAME(game);
+	Engine& engine = *game.engine;
+	UObject* console = engine.Console;
+	ASSERT_NE(console->Class->States.count(NameString("Typing")), 0u);
+	std::string stateBefore = console->GetStateName().ToString();
+	ASSERT_NE(stateBefore, "Typing");
+	bool shiftHeld = false;
+	engine.InputWindow.IsKeyHeld = [&](int32_t key) { return key == KeyShift && shiftHeld; };
+
+	// Only in Deus Ex, and only with Shift held.
+	shiftHeld = true;
+	engine.OnWindowKeyChar("~");
+	EXPECT_EQ(console->GetStateName().ToString(), stateBefore);
+	engine.LaunchInfo.GameExecutableName = "DeusEx";
+	shiftHeld = false;
+	engine.OnWindowKeyChar("~");
+	EXPECT_EQ(console->GetStateName().ToString(), stateBefore);
+	shiftHeld = true;
+	engine.OnWindowKeyChar("~~");
+	EXPECT_EQ(console->GetStateName().ToString(), stateBefore);
+	EXPECT_EQ(game.Calls("Console.KeyType").size(), 4u);
+	engine.OnWindowKeyChar("~");
+	EXPECT_EQ(console->GetStateName().ToString(), "Typing");
+	// The character still goes to KeyType, now the Typing state's own: the
+	// class's (recorded) one no longer sees it.
+	EXPECT_EQ(game.Calls("Console.KeyType").size(), 4u);
+
+	engine.LaunchInfo.GameExecutableName = "HP";
+	engine.OnWindowRawMouseMove(3, 0);
+	engine.TickInput(0.01f);
+	EXPECT_FLOAT_EQ(game.Float("aMouseX"), 3.0f * 16.0f * 6.0f / (0.01f * 80.0f));
+}
