@@ -1,5 +1,7 @@
 #pragma once
 
+#include "app/gamewindowhost.h"
+#include "app/keynames.h"
 #include "core/array.h"
 #include "core/gamelaunchinfo.h"
 #include "core/rotator.h"
@@ -10,6 +12,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
 
 class BitfieldBool;
@@ -30,6 +33,7 @@ class ULevel;
 class ULevelInfo;
 class UObject;
 class UPlayerPawn;
+class UProperty;
 class UQuorvelAudioDevice;
 class UQuorvelClient;
 class UQuorvelNetworkDevice;
@@ -43,7 +47,7 @@ class GameWindow;
 // The one object that runs the game: it owns the package manager and holds the
 // subsystem objects that the games' scripts see, the levels, and the requests
 // served between frames. One exists at a time, reachable through Instance.
-class Engine
+class Engine final : public GameWindowHost
 {
 public:
 	// Opens the game's packages and creates the engine's objects in the package
@@ -258,6 +262,77 @@ public:
 	void LoadEngineSettings();
 	void LogSystemFileHashes();
 	void OpenWindow();
+	// Input routing and key bindings (inputrouting.cpp). The window events
+	// reach the console's KeyEvent and KeyType, then the key bindings; button
+	// and axis bindings are held here and written into the player actor each
+	// frame.
+	struct HeldAxis
+	{
+		// The value before the per-frame scaling.
+		float Amount = 0.0f;
+		// The key whose binding last set it.
+		int32_t Key = 0;
+	};
+	// Property of the player actor held by a button binding -> the key that last pressed it.
+	std::map<std::string, int32_t> HeldButtons;
+	std::map<std::string, HeldAxis> HeldAxes;
+	// What input asks of the game window; each is null while no window
+	// provides it (no cursor lock, no event processing, DPI scale 1, no key
+	// held).
+	struct InputWindowCalls
+	{
+		std::function<double()> DpiScale;
+		std::function<void(bool locked)> SetCursorLock;
+		std::function<void()> ProcessEvents;
+		std::function<bool(int32_t key)> IsKeyHeld;
+	};
+	InputWindowCalls InputWindow;
+	// True while a script debugger holds the script machine: input is
+	// dropped then. Null: no debugger.
+	std::function<bool()> ScriptDebuggerHalted;
+	// Button and axis names already reported as not writable.
+	std::set<std::string> ReportedInputNames;
+	// The held names' properties, by name, with the layout they were found
+	// in (null: the layout has no such property).
+	struct HeldPropertyEntry
+	{
+		const void* Layout = nullptr;
+		UProperty* Property = nullptr;
+	};
+	std::map<std::string, HeldPropertyEntry, std::less<>> HeldPropertyCache;
+
+	void OnWindowPaint() override;
+	void OnWindowMouseMove(const Point& pos) override;
+	void OnWindowMouseDown(const Point& pos, InputKey key) override;
+	void OnWindowMouseDoubleclick(const Point& pos, InputKey key) override;
+	void OnWindowMouseUp(const Point& pos, InputKey key) override;
+	void OnWindowMouseWheel(const Point& pos, InputKey key) override;
+	void OnWindowRawMouseMove(int32_t dx, int32_t dy) override;
+	void OnWindowKeyChar(std::string chars) override;
+	void OnWindowKeyDown(InputKey key) override;
+	void OnWindowKeyUp(InputKey key) override;
+	void OnWindowGeometryChanged() override;
+	void OnWindowClose() override;
+	void OnWindowActivated() override;
+	void OnWindowDeactivated() override;
+	void OnWindowUnused() override;
+
+	// One key, button or axis event: the console's KeyEvent first, then the
+	// key's binding (Press, Axis) or the release of what the key holds.
+	void InputEvent(int32_t key, InputAction action, int32_t delta);
+	// Typed UTF-8 text: one KeyType event of the console per byte.
+	void KeyTyped(const std::string& text);
+	// Runs one binding text: "Button <name>", "Axis <name> [Speed=<n>]", or
+	// an exec command.
+	void ExecuteBinding(const std::string& command, int32_t key, int32_t amount);
+	// Once per frame: mouse axes, window events, held values into the player.
+	void TickInput(float elapsed);
+	// Releases every held button and axis.
+	void ReleaseHeldInput();
+	// True while a button binding holds a property for this key.
+	bool IsButtonKeyHeld(uint8_t key) const;
+	// Fills KeyBindings and Aliases from [Engine.Input] of the user ini.
+	void LoadKeyBindings();
 
 private:
 	void CreateEngineObjects();

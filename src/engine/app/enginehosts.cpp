@@ -51,6 +51,11 @@ UActor* Engine::Hosts::PlayerActor()
 	return engine->Viewport ? UObject::TryCast<UActor>(engine->Viewport->Actor()) : nullptr;
 }
 
+bool Engine::Hosts::IsButtonKeyHeld(uint8_t key)
+{
+	return engine->IsButtonKeyHeld(key);
+}
+
 void Engine::InstallHosts()
 {
 	InstalledHosts = std::make_unique<Hosts>(this);

@@ -21,6 +21,7 @@ struct Engine::Hosts : public ObjectNativesHost, public AudioViewHost, public Le
 	UActor* PlayerActor() override;
 	// The engine's console command (consolecommands.cpp).
 	std::string ConsoleCommand(const std::string& command) override;
+	bool IsButtonKeyHeld(uint8_t key) override;
 
 	Engine* engine;
 };

@@ -4,8 +4,9 @@
 #include "natives/actornatives.h"
 #include "natives/objectnatives.h"
 
-// Apart from Object's and Actor's, none of these classes has natives of its
-// own yet: each of the other registrars enters nothing.
+// Apart from Object's, Actor's and PlayerPawn's (playerpawnnatives.cpp), none
+// of these classes has natives of its own yet: each of the other registrars
+// enters nothing.
 
 void RegisterActorNatives()
 {
@@ -86,10 +87,6 @@ void RegisterPawnNatives()
 }
 
 void RegisterPawnPathNodeIteratorNatives()
-{
-}
-
-void RegisterPlayerPawnNatives()
 {
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 class PackageManager;
@@ -30,6 +31,13 @@ public:
 	// The actor the viewport looks through; null without a viewport or an
 	// actor in it.
 	virtual UObject* ViewportActor() { return nullptr; }
+	// True while a button binding holds a property for the key (false
+	// without an engine).
+	virtual bool IsButtonKeyHeld(uint8_t key)
+	{
+		(void)key;
+		return false;
+	}
 
 	// The installed host, or the base one when none is installed.
 	static ObjectNativesHost& Get();
