@@ -18,6 +18,7 @@
 #include "package/package.h"
 #include "package/packagemanager.h"
 #include "package/properties.h"
+#include "package/textures.h"
 
 #include <set>
 
