@@ -262,6 +262,9 @@ public:
 	void LoadEngineSettings();
 	void LogSystemFileHashes();
 	void OpenWindow();
+	// Points the input, console and view calls that need the game window at
+	// the window just opened.
+	void ConnectWindowCalls();
 	// Input routing and key bindings (inputrouting.cpp). The window events
 	// reach the console's KeyEvent and KeyType, then the key bindings; button
 	// and axis bindings are held here and written into the player actor each

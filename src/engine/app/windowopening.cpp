@@ -9,6 +9,7 @@
 #include "core/logger.h"
 #include "package/packagemanager.h"
 #include "render/renderclasses.h"
+#include "render/renderdevice.h"
 #include "widgets/core/image.h"
 
 #include <algorithm>
@@ -81,6 +82,7 @@ void Engine::OpenWindow()
 	if (!Window)
 	{
 		Window = CreateGameWindow(WindowHostOf(this));
+		ConnectWindowCalls();
 		if (LaunchInfo.IsHarryPotter())
 		{
 			std::vector<std::shared_ptr<Image>> icons = LoadGameIcons(LaunchInfo.GameFolder, LaunchInfo.GameExecutableName);
@@ -122,4 +124,31 @@ void Engine::OpenWindow()
 		Window->ShowFullscreen();
 	else
 		Window->ShowNormal();
+}
+
+void Engine::ConnectWindowCalls()
+{
+	GameWindow* window = Window.get();
+	InputWindow.DpiScale = [window] { return window->GetDpiScale(); };
+	InputWindow.SetCursorLock = [window](bool locked) {
+		if (locked)
+			window->LockCursor();
+		else
+			window->UnlockCursor();
+	};
+	InputWindow.ProcessEvents = [] { GameWindow::ProcessEvents(); };
+	InputWindow.IsKeyHeld = [window](int32_t key) { return window->GetKeyState(InputKey(key)); };
+
+	ConsoleWindow.GetResolutions = [] { return GameWindow::GetResolutions(); };
+	ConsoleWindow.GetPixelWidth = [window] { return int32_t(window->GetPixelWidth()); };
+	ConsoleWindow.GetPixelHeight = [window] { return int32_t(window->GetPixelHeight()); };
+	ConsoleWindow.IsFullscreen = [window] { return window->IsFullscreen(); };
+	ConsoleWindow.SetResolution = [window](const std::string& text) { window->SetResolution(text); };
+	ConsoleWindow.ToggleFullscreen = [window](int32_t width, int32_t height) { window->ToggleFullscreen(Size(double(width), double(height))); };
+	ConsoleWindow.FlushRenderDevice = [window] {
+		if (RenderDevice* device = window->GetRenderDevice())
+			device->Flush(true);
+	};
+
+	GameWindowPixelSize = [window] { return std::pair<int, int>(window->GetPixelWidth(), window->GetPixelHeight()); };
 }
