@@ -121,8 +121,8 @@ void Engine::CreateConsole()
 
 Engine::~Engine()
 {
-	// Audio shuts down with the audio device once it plays (the device object
-	// owns it).
+	if (AudioDev)
+		AudioDev->ShutdownAudio();
 	try
 	{
 		std::filesystem::path folder = Directory::LocalAppDataFolder() / "QuorvelEngine";
@@ -136,11 +136,4 @@ Engine::~Engine()
 	RemoveHosts();
 	UQuorvelAudioDevice::SetRunning(nullptr);
 	Instance = nullptr;
-}
-
-void Engine::Run()
-{
-	// The game window and the frame loop start here once they exist; until then
-	// a run ends right after the engine is set up.
-	LogMessage("Engine constructed for " + LaunchInfo.GameName + " " + LaunchInfo.VersionText + "; the frame loop is not available yet, stopping here");
 }

@@ -9,6 +9,7 @@
 #include "core/vec.h"
 
 #include <cstdint>
+#include <ctime>
 #include <functional>
 #include <map>
 #include <memory>
@@ -336,8 +337,27 @@ public:
 	bool IsButtonKeyHeld(uint8_t key) const;
 	// Fills KeyBindings and Aliases from [Engine.Input] of the user ini.
 	void LoadKeyBindings();
+	// The run (frameloop.cpp). StartRun: settings, window, audio, renderer,
+	// the entry and first maps and the player's login. RunFrame: one frame
+	// (time, input, level ticks, view, audio, drawing), then the requests
+	// queued during it, in a fixed order. ShutdownRun: the configuration is
+	// saved and the window closed.
+	void StartRun();
+	void RunFrame();
+	void ShutdownRun();
+	// Seconds since the previous call, clamped to [0, 1]; 0 on the first.
+	float CalcElapsedSeconds();
+	// Where a frame reads the time; null: the monotonic clock in microseconds
+	// and the local time of day. Tests put their own clocks here.
+	std::function<int64_t()> SteadyMicroseconds;
+	std::function<std::tm()> LocalTimeOfDay;
+	// Unreal 227: the player's zone's time dilation, kept from frame to frame.
+	float ZoneTimeFactor = 1.0f;
 
 private:
+	void UpdateZoneTimeFactor();
+	void SetLevelClock();
+	void ServeFrameRequests(float frameLevelTime);
 	void CreateEngineObjects();
 	void CreateDeusExObjects();
 	void CreateConsole();

@@ -51,3 +51,39 @@ void HP1::EnvHooks::ApplyCameraOverride(vec3& location, Rotator& rotation)
 void HP1::Mods::OnLevelChange()
 {
 }
+
+bool StorySave::PerformQueuedSave()
+{
+	return false;
+}
+
+float HP1::Mods::GetTimeScale()
+{
+	return 1.0f;
+}
+
+void HP1::Mods::UpdateCutsceneSkip(float elapsed)
+{
+	(void)elapsed;
+}
+
+bool HP1::Mods::IsLevelTickPaused()
+{
+	return false;
+}
+
+int HP1::Mods::GetSubStepCount(float& levelTime)
+{
+	(void)levelTime;
+	return 1;
+}
+
+bool HP1::Mods::KeepSubStepping()
+{
+	return false;
+}
+
+void HP1::Mods::TickFrame(float elapsed)
+{
+	(void)elapsed;
+}

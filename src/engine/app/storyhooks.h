@@ -51,8 +51,24 @@ namespace HP1::EnvHooks
 	void ApplyCameraOverride(vec3& location, Rotator& rotation);
 }
 
+namespace StorySave
+{
+	// True when it performed a save that a script queued this frame.
+	bool PerformQueuedSave();
+}
+
 namespace HP1::Mods
 {
 	// The current level is released: a running cut-scene skip ends.
 	void OnLevelChange();
+	// The frame's share of the fixes: the level time scale (1: none), the
+	// cut-scene skip, holding the level tick, the number of tick sub-steps
+	// (which may enlarge the frame's level time first) and whether another
+	// sub-step follows, and their own per-frame work.
+	float GetTimeScale();
+	void UpdateCutsceneSkip(float elapsed);
+	bool IsLevelTickPaused();
+	int GetSubStepCount(float& levelTime);
+	bool KeepSubStepping();
+	void TickFrame(float elapsed);
 }
