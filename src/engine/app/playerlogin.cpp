@@ -4,6 +4,7 @@
 #include "app/engine.h"
 
 #include "app/engineclasses.h"
+#include "app/maploading.h"
 #include "app/storyhooks.h"
 #include "core/logger.h"
 #include "level/actor.h"
@@ -16,41 +17,48 @@
 #include "package/packagemanager.h"
 #include "package/properties.h"
 #include "render/rendersubsystem.h"
+#include "vm/functionlookup.h"
 
 namespace
 {
-	// The file name of a map without its folder and extension.
-	std::string LoginMapStem(const std::string& map)
-	{
-		size_t slash = map.find_last_of("/\\");
-		std::string name = slash == std::string::npos ? map : map.substr(slash + 1);
-		size_t dot = name.rfind('.');
-		return dot == std::string::npos ? name : name.substr(0, dot);
-	}
-
-	bool EqualsIgnoringAsciiCase(const std::string& a, const std::string& b)
-	{
-		if (a.size() != b.size())
-			return false;
-		for (size_t i = 0; i < a.size(); i++)
-		{
-			char x = a[i], y = b[i];
-			if (x >= 'A' && x <= 'Z')
-				x = char(x - 'A' + 'a');
-			if (y >= 'A' && y <= 'Z')
-				y = char(y - 'A' + 'a');
-			if (x != y)
-				return false;
-		}
-		return true;
-	}
-
 	// The description of the strings the login events fill in (the object heap
 	// never frees it).
 	UStrProperty* LoginOutputStringProperty()
 	{
 		static UStrProperty* property = GC::New<UStrProperty>(NameString(), nullptr, 0);
 		return property;
+	}
+
+	// PreLogin's arguments: the options text, then Error and FailCode as
+	// output strings. The games declare it with or without an Address
+	// between them (Options, Address, out Error, out FailCode): the output
+	// strings go to the handler's out parameters in order, and any other
+	// parameter after the first gets its type's empty value.
+	Array<ExpressionValue> PreLoginArguments(UObject* game, const std::string& options, std::string& error, std::string& failCode)
+	{
+		Array<ExpressionValue> args;
+		UFunction* handler = game ? FindVirtualFunction(game, NameString("PreLogin")) : nullptr;
+		if (!handler)
+		{
+			args.Add(ExpressionValue::FromString(std::string(options)));
+			args.Add(ExpressionValue::PropertyRef(&error, LoginOutputStringProperty()));
+			args.Add(ExpressionValue::PropertyRef(&failCode, LoginOutputStringProperty()));
+			return args;
+		}
+		std::string* outputs[] = { &error, &failCode };
+		size_t nextOutput = 0;
+		for (UProperty* parameter : handler->Properties)
+		{
+			if ((parameter->PropertyFlags & (PropertyFlag::Parm | PropertyFlag::ReturnParm)) != PropertyFlag::Parm)
+				continue;
+			if (args.Count == 0)
+				args.Add(ExpressionValue::FromString(std::string(options)));
+			else if ((parameter->PropertyFlags & PropertyFlag::OutParm) && nextOutput < 2)
+				args.Add(ExpressionValue::PropertyRef(outputs[nextOutput++], LoginOutputStringProperty()));
+			else
+				args.Add(ExpressionValue::DefaultForProperty(parameter));
+		}
+		return args;
 	}
 }
 
@@ -75,13 +83,7 @@ void Engine::LoginPlayer()
 	UObject* game = LevelInfo->Game();
 	std::string error;
 	std::string failCode;
-	{
-		Array<ExpressionValue> args;
-		args.Add(ExpressionValue::FromString(std::string(options)));
-		args.Add(ExpressionValue::PropertyRef(&error, LoginOutputStringProperty()));
-		args.Add(ExpressionValue::PropertyRef(&failCode, LoginOutputStringProperty()));
-		raise(game, EventName::PreLogin, "PreLogin", std::move(args));
-	}
+	raise(game, EventName::PreLogin, "PreLogin", PreLoginArguments(game, options, error, failCode));
 	if (!error.empty() || !failCode.empty())
 		ThrowError("GameInfo prelogin failed: " + error + " (" + failCode + ")");
 
@@ -149,7 +151,7 @@ void Engine::LoginPlayer()
 		raise(game, EventName::PostLogin, "PostLogin", std::move(args));
 	}
 
-	if (LaunchInfo.IsHP2() && !EqualsIgnoringAsciiCase(LoginMapStem(url.Map), "Entry"))
+	if (LaunchInfo.IsHP2() && !CaseInsensitiveEquals(MapFileStem(url.Map), "Entry"))
 		GameState::ResolveForLevel(Level);
 
 	if (Renderer)

@@ -245,11 +245,12 @@ TEST(PlayerLogin, AGameInfosAnswersDecideTheLoginAndTheTravel)
 	};
 	UFunction* preLogin = FindGlobalFunction(gameInfoClass, NameString("PreLogin"));
 	ASSERT_NE(preLogin, nullptr);
-	// The engine passes the options text and its two output strings, Error
-	// and FailCode, as PreLogin's first three arguments.
+	// The game's PreLogin is (Options, Address, out Error, out FailCode): the
+	// engine's two output strings are its out parameters.
 	handle("PreLogin", [&](UObject*, ExpressionValue* values) {
-		values[1].Store(ExpressionValue::FromString(current->preLoginError));
-		values[2].Store(ExpressionValue::FromString(current->preLoginFailCode));
+		EXPECT_EQ(values[1].ToString(), "") << "the address of a local player";
+		values[2].Store(ExpressionValue::FromString(current->preLoginError));
+		values[3].Store(ExpressionValue::FromString(current->preLoginFailCode));
 	});
 	handle("Login", [&](UObject* object, ExpressionValue* values) {
 		values[2].Store(ExpressionValue::FromString(current->loginError));
