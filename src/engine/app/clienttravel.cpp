@@ -1,4 +1,5 @@
 #include "app/engine.h"
+#include "package/inifile.h"
 
 #include "level/actors.h"
 #include "level/actortravel.h"
@@ -12,19 +13,6 @@
 namespace
 {
 	const char* const PlayerOptionKeys[] = { "Name", "Class", "team", "skin", "Face", "Voice", "OverrideClass" };
-
-	// An option value stored in an ini file stays on its line.
-	std::string OneIniLine(const std::string& value)
-	{
-		std::string result;
-		result.reserve(value.size());
-		for (char c : value)
-		{
-			if (c != '\r' && c != '\n')
-				result.push_back(c);
-		}
-		return result;
-	}
 }
 
 void Engine::ClientTravel(const std::string& urlText, uint8_t travelType, bool items)
@@ -42,7 +30,7 @@ void Engine::ClientTravel(const std::string& urlText, uint8_t travelType, bool i
 	for (const char* key : PlayerOptionKeys)
 	{
 		if (url.HasOption(key))
-			Packages->SetIniValue(iniName, section, NameString(key), OneIniLine(url.GetOption(key)));
+			Packages->SetIniValue(iniName, section, NameString(key), IniSingleLineValue(url.GetOption(key)));
 		else
 			url.AddOption(std::string(key) + "=" + Packages->GetIniValue(iniName, section, NameString(key)));
 	}

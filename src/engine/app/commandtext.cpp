@@ -2,6 +2,7 @@
 // and calling the exec functions of the player actor and the console.
 
 #include "app/engine.h"
+#include "app/commandtext.h"
 
 #include "core/logger.h"
 #include "level/scriptevents.h"
@@ -16,11 +17,6 @@
 
 namespace
 {
-	bool IsBlank(char c)
-	{
-		return c == ' ' || c == '\t';
-	}
-
 	// Decimal text to int as the C library reads it: leading blanks, a sign,
 	// digits; no number gives 0 and a number out of range the nearest end.
 	int32_t WordToInt(const std::string& word)
@@ -62,39 +58,14 @@ namespace
 Array<std::string> Engine::SplitCommands(const std::string& text)
 {
 	Array<std::string> pieces;
-	size_t start = 0;
-	while (start <= text.size())
-	{
-		size_t end = text.find('|', start);
-		if (end == std::string::npos)
-			end = text.size();
-		size_t first = start;
-		size_t last = end;
-		while (first < last && IsBlank(text[first]))
-			first++;
-		while (last > first && IsBlank(text[last - 1]))
-			last--;
-		if (last > first)
-			pieces.Add(text.substr(first, last - first));
-		start = end + 1;
-	}
+	ForEachCommand(text, [&](std::string_view piece) { pieces.Add(std::string(piece)); });
 	return pieces;
 }
 
 Array<std::string> Engine::SplitWords(const std::string& text)
 {
 	Array<std::string> words;
-	size_t i = 0;
-	while (i < text.size())
-	{
-		while (i < text.size() && IsBlank(text[i]))
-			i++;
-		size_t start = i;
-		while (i < text.size() && !IsBlank(text[i]))
-			i++;
-		if (i > start)
-			words.Add(text.substr(start, i - start));
-	}
+	ForEachWord(text, [&](std::string_view word) { words.Add(std::string(word)); });
 	return words;
 }
 

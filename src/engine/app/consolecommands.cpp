@@ -3,6 +3,7 @@
 // look-up of the level by name and class.
 
 #include "app/engine.h"
+#include "package/inifile.h"
 #include "app/keynames.h"
 #include "app/enginehosts.h"
 
@@ -76,18 +77,6 @@ namespace
 		return true;
 	}
 
-	// A value written into an ini file stays on its line.
-	std::string WithoutLineBreaks(const std::string& value)
-	{
-		std::string result;
-		result.reserve(value.size());
-		for (char c : value)
-		{
-			if (c != '\r' && c != '\n')
-				result.push_back(c);
-		}
-		return result;
-	}
 
 	// The command line after its first three words, trimmed of spaces and tabs.
 	std::string TextAfterThreeWords(const std::string& line)
@@ -226,7 +215,7 @@ namespace
 		if (engine.LaunchInfo.IsDeusEx() && className == NameString("inputext"))
 		{
 			std::string keyName = BindingKeyName(words[2]);
-			std::string binding = WithoutLineBreaks(value);
+			std::string binding = IniSingleLineValue(value);
 			engine.KeyBindings[keyName] = binding;
 			engine.Packages->SetIniValue(NameString("user"), NameString("Engine.Input"), NameString(keyName), binding);
 			return;
@@ -240,7 +229,7 @@ namespace
 		// The settings objects write the value into the System ini.
 		if (UObject* settings = SettingsObjectOfClass(engine, className))
 		{
-			settings->SetPropertyFromString(property, WithoutLineBreaks(value));
+			settings->SetPropertyFromString(property, IniSingleLineValue(value));
 			return;
 		}
 		try
@@ -375,7 +364,7 @@ std::string Engine::ConsoleCommand(UObject* caller, const std::string& command, 
 	if (word == "set" && count >= 3 && EqualsIgnoreAsciiCase(ResolveClassName(words[1]), "input"))
 	{
 		std::string keyName = BindingKeyName(words[2]);
-		std::string binding = WithoutLineBreaks(TextAfterThreeWords(command));
+		std::string binding = IniSingleLineValue(TextAfterThreeWords(command));
 		KeyBindings[keyName] = binding;
 		Packages->SetIniValue(NameString("user"), NameString("Engine.Input"), NameString(keyName), binding);
 		Packages->SaveIniFiles();

@@ -3,6 +3,7 @@
 // hold in the player actor.
 
 #include "app/engine.h"
+#include "app/commandtext.h"
 
 #include "app/engineclasses.h"
 #include "app/storyinputhooks.h"
@@ -37,11 +38,6 @@ namespace
 		return text;
 	}
 
-	bool IsBindingBlank(char c)
-	{
-		return c == ' ' || c == '\t';
-	}
-
 	bool EqualsNoCaseAscii(std::string_view text, std::string_view lower)
 	{
 		if (text.size() != lower.size())
@@ -57,29 +53,6 @@ namespace
 		return true;
 	}
 
-	// The pieces Engine::SplitCommands gives, as views into the text, without
-	// copying: cut at every "|", trimmed of spaces and tabs, empty ones left out.
-	template<typename Action>
-	void ForEachCommand(std::string_view text, Action&& action)
-	{
-		size_t start = 0;
-		while (start <= text.size())
-		{
-			size_t end = text.find('|', start);
-			if (end == std::string_view::npos)
-				end = text.size();
-			size_t first = start;
-			size_t last = end;
-			while (first < last && IsBindingBlank(text[first]))
-				first++;
-			while (last > first && IsBindingBlank(text[last - 1]))
-				last--;
-			if (last > first)
-				action(text.substr(first, last - first));
-			start = end + 1;
-		}
-	}
-
 	// The first words of a command (as Engine::SplitWords cuts them) and how
 	// many there are in all.
 	struct CommandWords
@@ -91,21 +64,11 @@ namespace
 	CommandWords CutWords(std::string_view text)
 	{
 		CommandWords words;
-		size_t i = 0;
-		while (i < text.size())
-		{
-			while (i < text.size() && IsBindingBlank(text[i]))
-				i++;
-			size_t start = i;
-			while (i < text.size() && !IsBindingBlank(text[i]))
-				i++;
-			if (i > start)
-			{
-				if (words.Count < 3)
-					words.First[words.Count] = text.substr(start, i - start);
-				words.Count++;
-			}
-		}
+		ForEachWord(text, [&](std::string_view word) {
+			if (words.Count < 3)
+				words.First[words.Count] = word;
+			words.Count++;
+		});
 		return words;
 	}
 

@@ -295,6 +295,18 @@ int32_t IniValueToFrequency(const std::string& text)
 	ThrowError("Invalid value '" + text + "' for changing frequency. The value must be a number that ends with 'Hz'.");
 }
 
+std::string IniSingleLineValue(const std::string& value)
+{
+	std::string result;
+	result.reserve(value.size());
+	for (char c : value)
+	{
+		if (c != '\r' && c != '\n')
+			result.push_back(c);
+	}
+	return result;
+}
+
 std::string IniIntToString(int32_t value)
 {
 	return std::to_string(value);

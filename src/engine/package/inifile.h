@@ -41,6 +41,9 @@ int32_t IniValueToInt(const std::string& text);
 float IniValueToFloat(const std::string& text);
 bool IniValueToBool(const std::string& text);
 int32_t IniValueToFrequency(const std::string& text);
+// A value as one ini line: without any CR or LF, which would start lines of
+// their own when the file is written.
+std::string IniSingleLineValue(const std::string& value);
 std::string IniIntToString(int32_t value);
 std::string IniByteToString(uint8_t value);
 std::string IniFloatToString(float value);
