@@ -417,6 +417,8 @@ std::string Engine::ConsoleCommand(UObject* caller, const std::string& command, 
 	{
 		if (ConsoleWindow.PlayMovie)
 			ConsoleWindow.PlayMovie(words);
+		else
+			PlayMovie(words);
 		return {};
 	}
 	if (word == "flush")

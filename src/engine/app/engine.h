@@ -342,6 +342,9 @@ public:
 	// (time, input, level ticks, view, audio, drawing), then the requests
 	// queued during it, in a fixed order. ShutdownRun: the configuration is
 	// saved and the window closed.
+	// Plays the cut-scene movies a "playavi" command names (words: the whole
+	// command) and returns when they have ended.
+	void PlayMovie(const Array<std::string>& words);
 	void StartRun();
 	void RunFrame();
 	void ShutdownRun();

@@ -69,6 +69,14 @@ void Engine::StartRun()
 	if (LaunchInfo.EngineVersion > 219 && !Client->StartupFullscreen)
 		Viewport->bWindowsMouseAvailable() = true;
 	Window->LockCursor();
+	if (Packages->IsKlingonHonorGuard())
+	{
+		Array<std::string> intro;
+		intro.Add("playavi");
+		intro.Add("INTRO.AVI");
+		intro.Add("N");
+		PlayMovie(intro);
+	}
 
 	if (!LaunchInfo.NoEntryMap)
 		LoadEntryMap();
