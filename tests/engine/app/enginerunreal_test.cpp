@@ -228,6 +228,7 @@ TEST(EngineRun, RunsUntilTheWindowClosesAndSavesTheConfiguration)
 	EXPECT_EQ(counter.frames, 60);
 	EXPECT_TRUE(engine.QuitRequested);
 	EXPECT_EQ(engine.Window, nullptr);
+	EXPECT_EQ(engine.Renderer.get(), nullptr) << "no renderer is left over the window's destroyed device";
 	EXPECT_EQ(counter.title, "Unreal Tournament (v469d) - Quorvel Engine");
 	EXPECT_NEAR(engine.RealTimeTotal, 59 * 0.016, 1e-4) << "every frame after the first measures 16 ms";
 
