@@ -205,6 +205,8 @@ TEST(EngineRun, RunsUntilTheWindowClosesAndSavesTheConfiguration)
 	ULevel* levelAfterOpen = nullptr;
 	bool travelPendingAfterOpen = true;
 	bool playerAfterOpen = false;
+	Rect frameGeometry = {};
+	Size viewportSize = {};
 	counter.onFrame = [&](int frame) {
 		if (frame == 30)
 		{
@@ -213,6 +215,11 @@ TEST(EngineRun, RunsUntilTheWindowClosesAndSavesTheConfiguration)
 			engine.ConsoleCommand(nullptr, "open Entry?game=Engine.GameInfo", BitfieldBool(&word, 1));
 			EXPECT_FALSE(engine.PendingTravelURL.Map.empty()) << "queued, not served inside the command";
 			EXPECT_EQ(engine.Level, levelBeforeOpen);
+		}
+		if (frame == 59)
+		{
+			frameGeometry = engine.Window->GetFrameGeometry();
+			viewportSize = { double(engine.Viewport->SizeX), double(engine.Viewport->SizeY) };
 		}
 		if (frame == 31)
 		{
@@ -231,6 +238,17 @@ TEST(EngineRun, RunsUntilTheWindowClosesAndSavesTheConfiguration)
 	EXPECT_EQ(engine.Renderer.get(), nullptr) << "no renderer is left over the window's destroyed device";
 	EXPECT_EQ(counter.title, "Unreal Tournament (v469d) - Quorvel Engine");
 	EXPECT_NEAR(engine.RealTimeTotal, 59 * 0.016, 1e-4) << "every frame after the first measures 16 ms";
+
+	// The window of the client's size, centred on the 1920 x 1080 screen, its
+	// top at least 32; the viewport has the window's pixels.
+	const int width = engine.Client->WindowedViewportX;
+	const int height = engine.Client->WindowedViewportY;
+	ASSERT_GT(width, 0);
+	ASSERT_GT(height, 0);
+	EXPECT_EQ(frameGeometry.x, std::max(0, (1920 - width) / 2));
+	EXPECT_EQ(frameGeometry.y, std::max(32, (1080 - height) / 2));
+	EXPECT_EQ(viewportSize.width, width);
+	EXPECT_EQ(viewportSize.height, height);
 
 	ASSERT_NE(levelBeforeOpen, nullptr);
 	EXPECT_NE(levelAfterOpen, levelBeforeOpen);
