@@ -364,5 +364,8 @@ void Engine::ShutdownRun()
 	InputWindow = {};
 	ConsoleWindow = {};
 	GameWindowPixelSize = nullptr;
+	// The renderer draws through the window's device: it goes first, so
+	// that nothing is left holding the device the window takes with it.
+	Renderer.reset();
 	Window.reset();
 }

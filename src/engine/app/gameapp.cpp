@@ -33,6 +33,8 @@ void WriteLogFileLine(std::ostream& out, const LogMessageLine& line)
 	out << line.Text << std::endl;
 }
 
+std::function<void(Engine&)> GameApp::EngineStarting;
+
 namespace
 {
 	// Withdraws what the body published (the command line, the log file
@@ -67,6 +69,8 @@ namespace
 			launchInfo.Url = level;
 
 		Engine engine(launchInfo);
+		if (GameApp::EngineStarting)
+			GameApp::EngineStarting(engine);
 		engine.Run();
 	}
 }

@@ -2,11 +2,13 @@
 
 #include "core/array.h"
 
+#include <functional>
 #include <iosfwd>
 #include <stdexcept>
 #include <string>
 
 struct LogMessageLine;
+class Engine;
 
 // The life of one run of the program: the widget toolkit, the command line,
 // the informational options, the log file, game discovery, the choice of a
@@ -19,6 +21,10 @@ namespace GameApp
 	// "--logfile" file when one is open). Errors of the toolkit set-up pass on
 	// to the caller.
 	int main(Array<std::string> args);
+
+	// For tests, which have no one to close the game window: when set, it is
+	// called with the Engine of the chosen game just before the Engine runs.
+	extern std::function<void(Engine&)> EngineStarting;
 }
 
 // The error for a run with no game: the prefix, "no known game found.", then

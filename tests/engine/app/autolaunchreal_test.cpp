@@ -1,0 +1,177 @@
+// ctest-labels: gamedata display
+// The program's body with "--autolaunch" on a scratch copy of the real game,
+// in this process, on a virtual X server: the folder is found, the game runs
+// in its window until the window is closed, and the exit status is 0; an
+// error of the run ends it with 1 and a "FATAL: " line. The game data has no
+// executable, so a stand-in one is written and its digest stands for the
+// release for the test's duration.
+
+#include "app/engine.h"
+#include "app/engineinstall.h"
+#include "app/gameapp.h"
+#include "app/gameidentification.h"
+#include "app/gamewindow.h"
+#include "app/sha1.h"
+#include "native/nativeclasses.h"
+#include "native/propertybinding.h"
+#include "package/gamenatives.h"
+
+#include "gamedata.h"
+#include "scratch.h"
+#include "scratchgame.h"
+#include "standinbotpack.h"
+#include "textfixtures.h"
+
+#include <gtest/gtest.h>
+
+#include <SDL.h>
+
+#include <cstdlib>
+#include <memory>
+#include <optional>
+
+namespace
+{
+	namespace fs = std::filesystem;
+
+	// The entry map's classes and the player class User.ini remembers, which
+	// the first map's URL carries.
+	std::vector<std::pair<std::string, std::string>> LaunchStandInClasses()
+	{
+		auto classes = enginetest::EntryMapBotpackClasses();
+		classes.emplace_back("TMale2", "PlayerPawn");
+		return classes;
+	}
+
+	void ReplaceLaunchIniText(const fs::path& ini, const std::string& from, const std::string& to)
+	{
+		std::string text = qetest::ReadFileBytes(ini);
+		size_t at = text.find(from);
+		ASSERT_NE(at, std::string::npos) << from;
+		text.replace(at, from.size(), to);
+		qetest::WriteFileBytes(ini, text);
+	}
+
+	// Counts the frames through the engine's clock (one reading a frame) and
+	// closes the game window through SDL at the closing frame.
+	struct WindowCloser
+	{
+		WindowCloser(Engine& engine, int closingFrame) : engine(engine), closingFrame(closingFrame)
+		{
+			engine.SteadyMicroseconds = [this] {
+				frames++;
+				if (frames == this->closingFrame && this->engine.Window)
+				{
+					SDL_Event e = {};
+					e.type = SDL_WINDOWEVENT;
+					e.window.windowID = SDL_GetWindowID(*static_cast<SDL_Window**>(this->engine.Window->GetNativeHandle()));
+					e.window.event = SDL_WINDOWEVENT_CLOSE;
+					SDL_PushEvent(&e);
+				}
+				// A close that never arrives must not hang the test.
+				if (frames > this->closingFrame + 100)
+					this->engine.QuitRequested = true;
+				now += 16000;
+				return now;
+			};
+		}
+
+		Engine& engine;
+		int closingFrame;
+		int frames = 0;
+		int64_t now = 1000000;
+	};
+
+	class AutolaunchTest : public ::testing::Test
+	{
+	protected:
+		void SetUp() override
+		{
+			std::optional<fs::path> folder = qetest::UnrealTournamentFolder();
+			if (!folder)
+				QE_GAMEDATA_UNAVAILABLE();
+			realFolder = *folder;
+			setenv("XDG_DATA_HOME", dataHome.Path().c_str(), 1);
+			setenv("QUORVELWIDGETS_DPI_SCALE", "1", 1);
+			unsetenv("QUORVELWIDGETS_DISPLAY_BACKEND");
+			InstallEngineSubsystems();
+			InstallNativeClasses();
+			InstallGameNatives();
+			InstallPropertyOffsetBinding();
+			scratch = std::make_unique<qetest::ScratchGameFolder>(realFolder);
+			const fs::path ini = scratch->SystemFolder() / "Default.ini";
+			ReplaceLaunchIniText(ini, "Console=UTMenu.UTConsole", "Console=Engine.Console");
+			ReplaceLaunchIniText(ini, "StartupFullscreen=True", "StartupFullscreen=False");
+			enginetest::WriteStandInBotpack(scratch->GameFolder(), LaunchStandInClasses());
+			const fs::path executable = scratch->SystemFolder() / "UnrealTournament.exe";
+			qetest::WriteFileBytes(executable, "a stand-in for the game's executable");
+			digest = std::make_unique<ExtraGameDigest>(SHA1File(executable.string()), UnrealTournament469d);
+		}
+
+		void TearDown() override
+		{
+			GameApp::EngineStarting = nullptr;
+			closer.reset();
+		}
+
+		int RunBody(const std::vector<std::string>& args)
+		{
+			Array<std::string> list;
+			for (const std::string& arg : args)
+				list.Add(arg);
+			return GameApp::main(std::move(list));
+		}
+
+		fs::path realFolder;
+		qetest::ScratchFolder dataHome{ "qe-autolaunch-data" };
+		std::unique_ptr<qetest::ScratchGameFolder> scratch;
+		std::unique_ptr<ExtraGameDigest> digest;
+		std::unique_ptr<WindowCloser> closer;
+	};
+}
+
+TEST_F(AutolaunchTest, RunsTheFoundGameUntilItsWindowClosesAndEndsWithZero)
+{
+	const fs::path logFile = dataHome / "run.log";
+	GameLaunchInfo launched;
+	GameApp::EngineStarting = [&](Engine& engine) {
+		launched = engine.LaunchInfo;
+		closer = std::make_unique<WindowCloser>(engine, 60);
+	};
+	int status = RunBody({ "--autolaunch", "--url=Entry?game=Engine.GameInfo", "--logfile=" + logFile.string(), scratch->GameFolder().string() });
+	EXPECT_EQ(status, 0);
+
+	// The folder was identified as the release the stand-in's digest names.
+	EXPECT_EQ(launched.GameExecutableName, "UnrealTournament");
+	EXPECT_EQ(launched.GameName, "Unreal Tournament");
+	EXPECT_EQ(launched.VersionText, "469d");
+	EXPECT_EQ(launched.Url, "Entry?game=Engine.GameInfo");
+	ASSERT_NE(closer, nullptr) << "the engine was never started";
+	EXPECT_EQ(closer->frames, 60) << "the run ends in the frame its window closed";
+
+	// The whole run went to the log file, ending with the shutdown.
+	std::string log = qetest::ReadFileBytes(logFile);
+	for (const char* line : { "Tarnwick 1.11", "Game: Unreal Tournament (Version: 469d)", "SHA1Sums of some system files:", "Shutting down...",
+			 "Saving configurations...", "Closing window..." })
+		EXPECT_NE(log.find(line), std::string::npos) << line << "\n" << log;
+	EXPECT_EQ(log.find("FATAL"), std::string::npos) << log;
+}
+
+TEST_F(AutolaunchTest, AFailingRunEndsWithOneAndTheErrorInTheLogFile)
+{
+	const fs::path logFile = dataHome / "failed.log";
+	bool started = false;
+	GameApp::EngineStarting = [&](Engine& engine) {
+		started = true;
+		closer = std::make_unique<WindowCloser>(engine, 60);
+	};
+	testing::internal::CaptureStderr();
+	int status = RunBody({ "--autolaunch", "--url=Nowhere", "--logfile=" + logFile.string(), scratch->GameFolder().string() });
+	std::string errors = testing::internal::GetCapturedStderr();
+	EXPECT_EQ(status, 1);
+	EXPECT_TRUE(started);
+	EXPECT_EQ(errors.rfind("FATAL: ", 0), 0u) << errors;
+	std::string log = qetest::ReadFileBytes(logFile);
+	EXPECT_NE(log.find(errors.substr(0, errors.find('\n'))), std::string::npos) << log;
+	EXPECT_NE(log.find("Tarnwick 1.11"), std::string::npos) << log;
+}

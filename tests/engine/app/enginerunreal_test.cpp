@@ -1,0 +1,344 @@
+// ctest-labels: gamedata display
+// A whole run of the engine on a scratch copy of the real game with a
+// stand-in Botpack, on a virtual X server: start-up, frames until the game
+// window is closed, and the shutdown with the configuration on disk. The
+// test's clock counts the frames; it asks for a map during one frame and
+// closes the window through SDL in another.
+
+#include "app/engine.h"
+#include "app/engineclasses.h"
+#include "app/engineinstall.h"
+#include "app/gamewindow.h"
+#include "audio/audioclasses.h"
+#include "launcher/resourceloaderpk3.h"
+#include "level/level.h"
+#include "native/nativeclasses.h"
+#include "native/propertybinding.h"
+#include "package/gamenatives.h"
+#include "package/packagemanager.h"
+#include "render/renderclasses.h"
+#include "widgets/core/displaywindow.h"
+#include "widgets/core/resourceloader.h"
+
+#include "gamedata.h"
+#include "gamelaunch.h"
+#include "logcapture.h"
+#include "scratch.h"
+#include "scratchgame.h"
+#include "standinbotpack.h"
+#include "textfixtures.h"
+
+#include <gtest/gtest.h>
+
+#include <SDL.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <fstream>
+#include <functional>
+#include <map>
+
+namespace
+{
+	namespace fs = std::filesystem;
+
+	// The entry map's classes and the player class User.ini remembers, which
+	// the first map's URL carries.
+	std::vector<std::pair<std::string, std::string>> RunStandInClasses()
+	{
+		auto classes = enginetest::EntryMapBotpackClasses();
+		classes.emplace_back("TMale2", "PlayerPawn");
+		return classes;
+	}
+
+	void ReplaceRunIniText(const fs::path& ini, const std::string& from, const std::string& to)
+	{
+		std::string text = qetest::ReadFileBytes(ini);
+		size_t at = text.find(from);
+		ASSERT_NE(at, std::string::npos) << from;
+		text.replace(at, from.size(), to);
+		qetest::WriteFileBytes(ini, text);
+	}
+
+	std::string RunSha1sum(const fs::path& file)
+	{
+		qetest::CommandResult result = qetest::RunCommand("sha1sum '" + file.string() + "'", "");
+		EXPECT_EQ(result.status, 0) << file;
+		return result.output.substr(0, 40);
+	}
+
+	// The sections of an ini file on disk: section, key to the first value.
+	std::map<std::string, std::map<std::string, std::string>> ReadIniOnDisk(const fs::path& file)
+	{
+		std::map<std::string, std::map<std::string, std::string>> sections;
+		std::ifstream in(file);
+		std::string line;
+		std::string section;
+		while (std::getline(in, line))
+		{
+			if (!line.empty() && line.back() == '\r')
+				line.pop_back();
+			if (line.size() >= 2 && line.front() == '[' && line.back() == ']')
+			{
+				section = line.substr(1, line.size() - 2);
+				sections[section];
+				continue;
+			}
+			size_t equals = line.find('=');
+			if (equals != std::string::npos)
+				sections[section].emplace(line.substr(0, equals), line.substr(equals + 1));
+		}
+		return sections;
+	}
+
+	// One display backend for the whole program: an X server left without
+	// clients resets itself and refuses connections while it does.
+	void UseTheDisplay()
+	{
+		static const bool installed = [] {
+			unsetenv("QUORVELWIDGETS_DISPLAY_BACKEND");
+			setenv("QUORVELWIDGETS_DPI_SCALE", "1", 1);
+			DisplayBackend::Set(DisplayBackend::CreateFromEnvironment());
+			ResourceLoader::Set(std::make_unique<ResourceLoaderPK3>());
+			return true;
+		}();
+		ASSERT_TRUE(installed);
+	}
+
+	// Asks the game window to close the way the window manager does.
+	void PushWindowClose(GameWindow& window)
+	{
+		SDL_Event e = {};
+		e.type = SDL_WINDOWEVENT;
+		e.window.windowID = SDL_GetWindowID(*static_cast<SDL_Window**>(window.GetNativeHandle()));
+		e.window.event = SDL_WINDOWEVENT_CLOSE;
+		ASSERT_EQ(SDL_PushEvent(&e), 1) << SDL_GetError();
+	}
+
+	// The scratch game as the run sees it: the plain console, a window, the
+	// stand-in Botpack.
+	struct RunScratchGame
+	{
+		explicit RunScratchGame(const fs::path& realFolder) : scratch(realFolder)
+		{
+			setenv("XDG_DATA_HOME", dataHome.Path().c_str(), 1);
+			InstallEngineSubsystems();
+			InstallNativeClasses();
+			InstallGameNatives();
+			InstallPropertyOffsetBinding();
+			const fs::path ini = scratch.SystemFolder() / "Default.ini";
+			ReplaceRunIniText(ini, "Console=UTMenu.UTConsole", "Console=Engine.Console");
+			ReplaceRunIniText(ini, "StartupFullscreen=True", "StartupFullscreen=False");
+			enginetest::WriteStandInBotpack(scratch.GameFolder(), RunStandInClasses());
+		}
+
+		GameLaunchInfo Launch() const
+		{
+			GameLaunchInfo launch = enginetest::UT469dLaunch(scratch.GameFolder());
+			launch.Url = "Entry?game=Engine.GameInfo";
+			return launch;
+		}
+
+		qetest::ScratchFolder dataHome{ "qe-run-data" };
+		qetest::ScratchGameFolder scratch;
+	};
+
+	// A clock for Engine::Run that moves 16 ms per call (one call a frame),
+	// runs the test's action for each frame and closes the window at the
+	// closing frame. A run that outlives the guard is stopped.
+	struct FrameCounter
+	{
+		FrameCounter(Engine& engine, int closingFrame) : engine(engine), closingFrame(closingFrame)
+		{
+			engine.SteadyMicroseconds = [this] { return Tick(); };
+		}
+
+		int64_t Tick()
+		{
+			frames++;
+			if (engine.Window && title.empty())
+				title = engine.Window->GetWindowTitle();
+			if (onFrame)
+				onFrame(frames);
+			if (frames == closingFrame && engine.Window)
+				PushWindowClose(*engine.Window);
+			if (frames > closingFrame + 100)
+				engine.QuitRequested = true;
+			now += 16000;
+			return now;
+		}
+
+		Engine& engine;
+		int closingFrame;
+		int frames = 0;
+		int64_t now = 1000000;
+		std::string title;
+		std::function<void(int)> onFrame;
+	};
+
+	bool RunLogHas(const std::vector<std::string>& lines, const std::string& text)
+	{
+		return std::find(lines.begin(), lines.end(), text) != lines.end();
+	}
+
+	fs::path EngineSystemIni(const Engine& engine)
+	{
+		return engine.Packages->userFolder / "QE-UnrealTournament.ini";
+	}
+}
+
+TEST(EngineRun, RunsUntilTheWindowClosesAndSavesTheConfiguration)
+{
+	QE_REQUIRE_GAMEDATA(realFolder);
+	UseTheDisplay();
+	RunScratchGame game(realFolder);
+	const fs::path system = game.scratch.SystemFolder();
+
+	Engine engine(game.Launch());
+	ASSERT_TRUE(engine.Packages->systemIniFromGame) << "the engine's own System ini does not exist yet";
+	ASSERT_FALSE(fs::exists(EngineSystemIni(engine)));
+
+	// A console "open" in frame 30 is served at the end of that frame, before
+	// frame 31 reads its clock.
+	FrameCounter counter(engine, 60);
+	ULevel* levelBeforeOpen = nullptr;
+	ULevel* levelAfterOpen = nullptr;
+	bool travelPendingAfterOpen = true;
+	bool playerAfterOpen = false;
+	Rect frameGeometry = {};
+	Size viewportSize = {};
+	counter.onFrame = [&](int frame) {
+		if (frame == 30)
+		{
+			levelBeforeOpen = engine.Level;
+			uint32_t word = 0;
+			engine.ConsoleCommand(nullptr, "open Entry?game=Engine.GameInfo", BitfieldBool(&word, 1));
+			EXPECT_FALSE(engine.PendingTravelURL.Map.empty()) << "queued, not served inside the command";
+			EXPECT_EQ(engine.Level, levelBeforeOpen);
+		}
+		if (frame == 59)
+		{
+			frameGeometry = engine.Window->GetFrameGeometry();
+			viewportSize = { double(engine.Viewport->SizeX), double(engine.Viewport->SizeY) };
+		}
+		if (frame == 31)
+		{
+			levelAfterOpen = engine.Level;
+			travelPendingAfterOpen = !engine.PendingTravelURL.Map.empty();
+			playerAfterOpen = engine.Viewport && engine.Viewport->Actor();
+		}
+	};
+
+	std::vector<std::string> lines = qetest::LoggedDuring([&] { engine.Run(); });
+
+	// The window closed in the frame it was asked to: the run ended there.
+	EXPECT_EQ(counter.frames, 60);
+	EXPECT_TRUE(engine.QuitRequested);
+	EXPECT_EQ(engine.Window, nullptr);
+	EXPECT_EQ(engine.Renderer.get(), nullptr) << "no renderer is left over the window's destroyed device";
+	EXPECT_EQ(counter.title, "Unreal Tournament (v469d) - Quorvel Engine");
+	EXPECT_NEAR(engine.RealTimeTotal, 59 * 0.016, 1e-4) << "every frame after the first measures 16 ms";
+
+	// The window of the client's size, centred on the 1920 x 1080 screen, its
+	// top at least 32; the viewport has the window's pixels.
+	const int width = engine.Client->WindowedViewportX;
+	const int height = engine.Client->WindowedViewportY;
+	ASSERT_GT(width, 0);
+	ASSERT_GT(height, 0);
+	EXPECT_EQ(frameGeometry.x, std::max(0, (1920 - width) / 2));
+	EXPECT_EQ(frameGeometry.y, std::max(32, (1080 - height) / 2));
+	EXPECT_EQ(viewportSize.width, width);
+	EXPECT_EQ(viewportSize.height, height);
+
+	ASSERT_NE(levelBeforeOpen, nullptr);
+	EXPECT_NE(levelAfterOpen, levelBeforeOpen);
+	EXPECT_FALSE(travelPendingAfterOpen);
+	EXPECT_TRUE(playerAfterOpen);
+	EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [](const std::string& line) { return line.rfind("Client travel to ", 0) == 0; }));
+
+	// The start-up lines, in this order, with the digests sha1sum gives.
+	ASSERT_FALSE(fs::exists(system / "UnrealI.u"));
+	ASSERT_FALSE(fs::exists(system / "UnrealShare.u"));
+	const std::vector<std::string> startup = {
+		"Tarnwick 1.11",
+		"Game: Unreal Tournament (Version: 469d)",
+		"SHA1Sums of some system files:",
+		"Core.u: " + RunSha1sum(system / "Core.u"),
+		"Engine.u: " + RunSha1sum(system / "Engine.u"),
+		"Botpack.u: " + RunSha1sum(system / "Botpack.u"),
+		"UnrealI.u: ",
+		"UnrealShare.u: ",
+		"Shutting down...",
+		"Saving configurations...",
+		"Closing window...",
+	};
+	std::vector<std::string> shown;
+	for (const std::string& line : lines)
+	{
+		if (RunLogHas(startup, line))
+			shown.push_back(line);
+	}
+	EXPECT_EQ(shown, startup);
+	for (size_t i = 3; i < 6; i++)
+		EXPECT_EQ(startup[i].size(), startup[i].find(": ") + 2 + 40) << startup[i];
+	EXPECT_EQ(lines.back(), "Closing window...");
+
+	// On disk: the window system, and on this first run the client, audio
+	// and render settings.
+	auto ini = ReadIniOnDisk(EngineSystemIni(engine));
+	ASSERT_FALSE(ini.empty()) << EngineSystemIni(engine);
+	EXPECT_EQ(ini["Engine.QuorvelWindowSystem"]["WindowSystem"], "Win32");
+	EXPECT_EQ(ini["Engine.QuorvelClient"]["StartupFullscreen"], "False");
+	EXPECT_EQ(ini["Engine.QuorvelClient"]["WindowedViewportX"], std::to_string(engine.Client->WindowedViewportX));
+	EXPECT_EQ(ini["Engine.QuorvelAudioDevice"]["MusicVolume"], std::to_string(engine.AudioDev->MusicVolume));
+	EXPECT_EQ(ini["Engine.QuorvelRenderDevice"]["Coronas"], engine.RenderDev->Coronas ? "True" : "False");
+	EXPECT_GE(ini["Engine.QuorvelClient"].size(), 5u);
+	EXPECT_GE(ini["Engine.QuorvelAudioDevice"].size(), 5u);
+	EXPECT_GE(ini["Engine.QuorvelRenderDevice"].size(), 5u);
+}
+
+TEST(EngineRun, ALaterRunKeepsTheSettingsOnDiskAndAQuitBeforeTheFirstFrameEndsAtOnce)
+{
+	QE_REQUIRE_GAMEDATA(realFolder);
+	UseTheDisplay();
+	RunScratchGame game(realFolder);
+	{
+		Engine first(game.Launch());
+		FrameCounter counter(first, 3);
+		first.Run();
+		ASSERT_EQ(counter.frames, 3);
+	}
+
+	// The second run reads the engine's own System ini: what the client holds
+	// at the end is not saved, the window system always is.
+	{
+		Engine second(game.Launch());
+		ASSERT_FALSE(second.Packages->systemIniFromGame);
+		const std::string savedWidth = ReadIniOnDisk(EngineSystemIni(second))["Engine.QuorvelClient"]["WindowedViewportX"];
+		ASSERT_FALSE(savedWidth.empty());
+		FrameCounter counter(second, 5);
+		counter.onFrame = [&](int frame) {
+			if (frame == 2)
+			{
+				second.Client->WindowedViewportX = 777;
+				second.WindowSystem = "Carried";
+			}
+		};
+		second.Run();
+		EXPECT_EQ(counter.frames, 5);
+		auto ini = ReadIniOnDisk(EngineSystemIni(second));
+		EXPECT_EQ(ini["Engine.QuorvelClient"]["WindowedViewportX"], savedWidth);
+		EXPECT_EQ(ini["Engine.QuorvelWindowSystem"]["WindowSystem"], "Carried");
+	}
+
+	// A quit asked for before the first frame: start-up, then the shutdown,
+	// no frame.
+	Engine third(game.Launch());
+	FrameCounter none(third, 1000);
+	third.QuitRequested = true;
+	std::vector<std::string> lines = qetest::LoggedDuring([&] { third.Run(); });
+	EXPECT_EQ(none.frames, 0);
+	EXPECT_TRUE(RunLogHas(lines, "Tarnwick 1.11"));
+	EXPECT_EQ(lines.back(), "Closing window...");
+	EXPECT_EQ(third.Window, nullptr);
+}
