@@ -22,6 +22,7 @@
 
 #include "vm/functionlookup.h"
 
+#include "engineonscratchgame.h"
 #include "errorcapture.h"
 #include "eventhandlers.h"
 #include "gamedata.h"
@@ -40,31 +41,18 @@ namespace
 {
 	namespace fs = std::filesystem;
 
-	void InstallEngineRuntime()
+	// The scratch game with the plain console and the engine's runtime; each
+	// test writes its stand-in Botpack and makes its Engine.
+	enginetest::ScratchGameOptions MapLoadingGameOptions()
 	{
-		InstallEngineSubsystems();
-		InstallNativeClasses();
-		InstallGameNatives();
-		InstallPropertyOffsetBinding();
+		enginetest::ScratchGameOptions options;
+		options.makeEngine = false;
+		return options;
 	}
 
-	void SetIniLine(const fs::path& ini, const std::string& from, const std::string& to)
+	struct MapLoadingGame : enginetest::EngineOnScratchGame
 	{
-		std::string text = qetest::ReadFileBytes(ini);
-		size_t at = text.find(from);
-		ASSERT_NE(at, std::string::npos) << from;
-		text.replace(at, from.size(), to);
-		qetest::WriteFileBytes(ini, text);
-	}
-
-	struct MapLoadingGame
-	{
-		explicit MapLoadingGame(const fs::path& realFolder) : scratch(realFolder)
-		{
-			InstallEngineRuntime();
-			SetIniLine(scratch.SystemFolder() / "Default.ini", "Console=UTMenu.UTConsole", "Console=Engine.Console");
-		}
-		qetest::ScratchGameFolder scratch;
+		explicit MapLoadingGame(const fs::path& realFolder) : EngineOnScratchGame(realFolder, MapLoadingGameOptions()) {}
 	};
 }
 
@@ -275,15 +263,7 @@ TEST(MapLoading, ViewFollowsThePlayersPlayerCalcView)
 	UClass* playerClass = engine.Packages->FindClass(NameString("Engine.PlayerPawn"));
 	ASSERT_NE(playerClass, nullptr);
 	// Where the map's first camera stands there is room for a pawn.
-	UActor* camera = nullptr;
-	for (UActor* actor : engine.Level->Actors)
-	{
-		if (actor && actor->GetClassName().ToString() == "SpectatorCam")
-		{
-			camera = actor;
-			break;
-		}
-	}
+	UActor* camera = enginetest::FirstActorOfClass(engine, "SpectatorCam");
 	ASSERT_NE(camera, nullptr);
 	vec3 location = camera->Location();
 	Rotator rotation(1000, 2000, 0);
@@ -592,15 +572,7 @@ TEST(MapLoading, ViewWithoutAnAnswerFromTheScript)
 
 	UClass* playerClass = engine.Packages->FindClass(NameString("Botpack.TMale1"));
 	ASSERT_NE(playerClass, nullptr);
-	UActor* camera = nullptr;
-	for (UActor* actor : engine.Level->Actors)
-	{
-		if (actor && actor->GetClassName().ToString() == "SpectatorCam")
-		{
-			camera = actor;
-			break;
-		}
-	}
+	UActor* camera = enginetest::FirstActorOfClass(engine, "SpectatorCam");
 	ASSERT_NE(camera, nullptr);
 	vec3 location = camera->Location();
 	Rotator rotation(1000, 2000, 300);
