@@ -185,9 +185,8 @@ TEST(MapLoading, WithoutAnyGameInfoClassTheLoadFails)
 TEST(MapLoading, GameInfoClassAndVersionTextFollowTheUrlAndTheLaunch)
 {
 	QE_REQUIRE_GAMEDATA(realFolder);
-	MapLoadingGame game(realFolder);
-	enginetest::WriteStandInBotpack(game.scratch.GameFolder(), enginetest::EntryMapBotpackClasses());
-	Engine engine(enginetest::UT469dLaunch(game.scratch.GameFolder()));
+	enginetest::EngineOnScratchGame game(realFolder, enginetest::EntryGameOptions());
+	Engine& engine = *game.engine;
 
 	struct Case
 	{
@@ -223,9 +222,8 @@ TEST(MapLoading, GameInfoClassAndVersionTextFollowTheUrlAndTheLaunch)
 TEST(MapLoading, EntryMapBecomesTheEntryLevel)
 {
 	QE_REQUIRE_GAMEDATA(realFolder);
-	MapLoadingGame game(realFolder);
-	enginetest::WriteStandInBotpack(game.scratch.GameFolder(), enginetest::EntryMapBotpackClasses());
-	Engine engine(enginetest::UT469dLaunch(game.scratch.GameFolder()));
+	enginetest::EngineOnScratchGame game(realFolder, enginetest::EntryGameOptions());
+	Engine& engine = *game.engine;
 	engine.LoadEntryMap();
 	ASSERT_NE(engine.EntryPackage, nullptr);
 	EXPECT_EQ(engine.EntryPackage->GetPackageName().ToString(), "Entry");
@@ -248,9 +246,8 @@ TEST(MapLoading, EntryMapBecomesTheEntryLevel)
 TEST(MapLoading, ViewFollowsThePlayersPlayerCalcView)
 {
 	QE_REQUIRE_GAMEDATA(realFolder);
-	MapLoadingGame game(realFolder);
-	enginetest::WriteStandInBotpack(game.scratch.GameFolder(), enginetest::EntryMapBotpackClasses());
-	Engine engine(enginetest::UT469dLaunch(game.scratch.GameFolder()));
+	enginetest::EngineOnScratchGame game(realFolder, enginetest::EntryGameOptions());
+	Engine& engine = *game.engine;
 	engine.LoadMap(URL("Entry?game=Engine.GameInfo"), {});
 
 	// Without a player actor the view stays as it was.
@@ -307,9 +304,8 @@ TEST(MapLoading, PackageWithoutLevelObjectsNamesItInTheError)
 TEST(MapLoading, StoryTitlesBeginPlayOnlyForTheActorsTheLoadStartedWith)
 {
 	QE_REQUIRE_GAMEDATA(realFolder);
-	MapLoadingGame game(realFolder);
-	enginetest::WriteStandInBotpack(game.scratch.GameFolder(), enginetest::EntryMapBotpackClasses());
-	Engine engine(enginetest::UT469dLaunch(game.scratch.GameFolder()));
+	enginetest::EngineOnScratchGame game(realFolder, enginetest::EntryGameOptions());
+	Engine& engine = *game.engine;
 
 	engine.LaunchInfo.GameExecutableName = "HP";
 	std::vector<std::pair<UObject*, std::string>> events;
@@ -336,9 +332,8 @@ TEST(MapLoading, StoryTitlesBeginPlayOnlyForTheActorsTheLoadStartedWith)
 TEST(MapLoading, ActorsFlaggedToBeLeftOutAreDroppedFromTheList)
 {
 	QE_REQUIRE_GAMEDATA(realFolder);
-	MapLoadingGame game(realFolder);
-	enginetest::WriteStandInBotpack(game.scratch.GameFolder(), enginetest::EntryMapBotpackClasses());
-	Engine engine(enginetest::UT469dLaunch(game.scratch.GameFolder()));
+	enginetest::EngineOnScratchGame game(realFolder, enginetest::EntryGameOptions());
+	Engine& engine = *game.engine;
 	Package* entry = engine.Packages->FindMapPackage("Entry");
 	ULevel* level = UObject::Cast<ULevel>(entry->GetUObject(NameString("Level"), NameString("MyLevel")));
 	ASSERT_NE(level, nullptr);
@@ -564,9 +559,8 @@ TEST(MapLoading, ScriptEventsOfTheLoadThroughHandlers)
 TEST(MapLoading, ViewWithoutAnAnswerFromTheScript)
 {
 	QE_REQUIRE_GAMEDATA(realFolder);
-	MapLoadingGame game(realFolder);
-	enginetest::WriteStandInBotpack(game.scratch.GameFolder(), enginetest::EntryMapBotpackClasses());
-	Engine engine(enginetest::UT469dLaunch(game.scratch.GameFolder()));
+	enginetest::EngineOnScratchGame game(realFolder, enginetest::EntryGameOptions());
+	Engine& engine = *game.engine;
 	EXPECT_FLOAT_EQ(engine.ViewFOV, 95.0f);
 	engine.LoadMap(URL("Entry?game=Engine.GameInfo"), {});
 
