@@ -5,9 +5,7 @@
 // millisecond.
 #include "app/engine.h"
 #include "app/engineclasses.h"
-#include "app/engineinstall.h"
 #include "level/pawn.h"
-#include "native/nativeclasses.h"
 #include "native/propertybinding.h"
 #include "package/gamenatives.h"
 #include "package/package.h"

@@ -2,8 +2,6 @@
 // with a stand-in Botpack): warm, with the engine's packages open and the map
 // loaded before, and cold, the first load of a freshly made engine.
 #include "app/engine.h"
-#include "app/engineinstall.h"
-#include "native/nativeclasses.h"
 #include "native/propertybinding.h"
 #include "package/gamenatives.h"
 

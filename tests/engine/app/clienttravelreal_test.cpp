@@ -4,8 +4,6 @@
 // in and remembers in the user ini.
 
 #include "app/engine.h"
-#include "app/engineinstall.h"
-#include "native/nativeclasses.h"
 #include "native/propertybinding.h"
 #include "package/gamenatives.h"
 #include "package/package.h"

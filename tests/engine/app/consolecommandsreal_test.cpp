@@ -7,12 +7,10 @@
 
 #include "app/engine.h"
 #include "app/engineclasses.h"
-#include "app/engineinstall.h"
 #include "app/netclasses.h"
 #include "audio/audioclasses.h"
 #include "level/actors.h"
 #include "level/level.h"
-#include "native/nativeclasses.h"
 #include "native/propertybinding.h"
 #include "natives/objectservices.h"
 #include "package/gamenatives.h"

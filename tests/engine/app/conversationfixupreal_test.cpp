@@ -4,11 +4,9 @@
 // conversation list on an Engine.
 
 #include "app/engine.h"
-#include "app/engineinstall.h"
 #include "app/maploading.h"
 #include "deusex/consys.h"
 #include "deusex/deusexclasses.h"
-#include "native/nativeclasses.h"
 #include "native/propertybinding.h"
 #include "package/gamenatives.h"
 #include "package/packagemanager.h"

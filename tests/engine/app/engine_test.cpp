@@ -4,14 +4,12 @@
 // the log of the run, and a construction that fails.
 
 #include "app/engine.h"
-#include "app/engineinstall.h"
 #include "app/engineclasses.h"
 #include "app/netclasses.h"
 #include "audio/audioclasses.h"
 #include "core/logger.h"
 #include "package/properties.h"
 #include "package/gamenatives.h"
-#include "native/nativeclasses.h"
 #include "native/propertybinding.h"
 #include "package/package.h"
 #include "package/packagemanager.h"

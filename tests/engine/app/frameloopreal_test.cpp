@@ -5,10 +5,8 @@
 
 #include "app/engine.h"
 #include "app/engineclasses.h"
-#include "app/engineinstall.h"
 #include "level/actors.h"
 #include "level/level.h"
-#include "native/nativeclasses.h"
 #include "native/propertybinding.h"
 #include "natives/objectservices.h"
 #include "package/gamenatives.h"

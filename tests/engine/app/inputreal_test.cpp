@@ -6,10 +6,8 @@
 
 #include "app/engine.h"
 #include "app/engineclasses.h"
-#include "app/engineinstall.h"
 #include "level/actors.h"
 #include "level/pawn.h"
-#include "native/nativeclasses.h"
 #include "native/propertybinding.h"
 #include "natives/objectservices.h"
 #include "package/gamenatives.h"

@@ -5,12 +5,10 @@
 
 #include "app/engine.h"
 #include "app/engineclasses.h"
-#include "app/engineinstall.h"
 #include "level/actor.h"
 #include "level/actors.h"
 #include "level/level.h"
 #include "level/pawn.h"
-#include "native/nativeclasses.h"
 #include "native/propertybinding.h"
 #include "package/gamenatives.h"
 #include "package/package.h"

@@ -7,11 +7,9 @@
 
 #include "app/engine.h"
 #include "app/engineclasses.h"
-#include "app/engineinstall.h"
 #include "app/gamewindow.h"
 #include "audio/audioclasses.h"
 #include "launcher/resourceloaderpk3.h"
-#include "native/nativeclasses.h"
 #include "native/propertybinding.h"
 #include "package/gamenatives.h"
 #include "package/packagemanager.h"
