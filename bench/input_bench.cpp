@@ -5,14 +5,13 @@
 // millisecond.
 #include "app/engine.h"
 #include "app/engineclasses.h"
-#include "app/engineinstall.h"
 #include "level/pawn.h"
-#include "native/nativeclasses.h"
 #include "native/propertybinding.h"
 #include "package/gamenatives.h"
 #include "package/package.h"
 #include "package/packagemanager.h"
 
+#include "engineonscratchgame.h"
 #include "gamedata.h"
 #include "gamelaunch.h"
 #include "scratchgame.h"
@@ -27,25 +26,15 @@ namespace
 {
 	// The scratch game with Console=Engine.Console; null when the game data
 	// is absent.
-	qetest::ScratchGameFolder* Game()
+	enginetest::EngineOnScratchGame* Game()
 	{
-		static std::unique_ptr<qetest::ScratchGameFolder> game = []() -> std::unique_ptr<qetest::ScratchGameFolder> {
+		static std::unique_ptr<enginetest::EngineOnScratchGame> game = []() -> std::unique_ptr<enginetest::EngineOnScratchGame> {
 			auto real = qetest::UnrealTournamentFolder();
 			if (!real)
 				return nullptr;
-			auto scratch = std::make_unique<qetest::ScratchGameFolder>(*real);
-			InstallEngineSubsystems();
-			InstallNativeClasses();
-			InstallGameNatives();
-			InstallPropertyOffsetBinding();
-			auto ini = scratch->SystemFolder() / "Default.ini";
-			std::string text = qetest::ReadFileBytes(ini);
-			std::string key = "Console=UTMenu.UTConsole";
-			size_t at = text.find(key);
-			if (at != std::string::npos)
-				text.replace(at, key.size(), "Console=Engine.Console");
-			qetest::WriteFileBytes(ini, text);
-			return scratch;
+			enginetest::ScratchGameOptions options;
+			options.makeEngine = false;
+			return std::make_unique<enginetest::EngineOnScratchGame>(*real, options);
 		}();
 		return game.get();
 	}
@@ -59,7 +48,7 @@ namespace
 			state.SkipWithError("no game data (set QE_GAMEDATA)");
 			return;
 		}
-		Engine engine(enginetest::UT469dLaunch(Game()->GameFolder()));
+		Engine engine(enginetest::UT469dLaunch(Game()->scratch.GameFolder()));
 		engine.LoadKeyBindings();
 		UClass* pawnClass = engine.Packages->FindClass(NameString("Engine.PlayerPawn"));
 		engine.Viewport->Actor() = engine.Packages->GetPackage(NameString("Transient"))->NewObject(NameString("BenchPlayer"), pawnClass, ObjectFlags(0), true);

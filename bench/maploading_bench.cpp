@@ -2,11 +2,10 @@
 // with a stand-in Botpack): warm, with the engine's packages open and the map
 // loaded before, and cold, the first load of a freshly made engine.
 #include "app/engine.h"
-#include "app/engineinstall.h"
-#include "native/nativeclasses.h"
 #include "native/propertybinding.h"
 #include "package/gamenatives.h"
 
+#include "engineonscratchgame.h"
 #include "gamedata.h"
 #include "gamelaunch.h"
 #include "scratchgame.h"
@@ -22,26 +21,15 @@ namespace
 {
 	// The scratch game with Console=Engine.Console and the stand-in Botpack;
 	// null when the game data is absent.
-	qetest::ScratchGameFolder* Game()
+	enginetest::EngineOnScratchGame* Game()
 	{
-		static std::unique_ptr<qetest::ScratchGameFolder> game = []() -> std::unique_ptr<qetest::ScratchGameFolder> {
+		static std::unique_ptr<enginetest::EngineOnScratchGame> game = []() -> std::unique_ptr<enginetest::EngineOnScratchGame> {
 			auto real = qetest::UnrealTournamentFolder();
 			if (!real)
 				return nullptr;
-			auto scratch = std::make_unique<qetest::ScratchGameFolder>(*real);
-			InstallEngineSubsystems();
-			InstallNativeClasses();
-			InstallGameNatives();
-			InstallPropertyOffsetBinding();
-			auto ini = scratch->SystemFolder() / "Default.ini";
-			std::string text = qetest::ReadFileBytes(ini);
-			std::string key = "Console=UTMenu.UTConsole";
-			size_t at = text.find(key);
-			if (at != std::string::npos)
-				text.replace(at, key.size(), "Console=Engine.Console");
-			qetest::WriteFileBytes(ini, text);
-			enginetest::WriteStandInBotpack(scratch->GameFolder(), enginetest::EntryMapBotpackClasses());
-			return scratch;
+			enginetest::ScratchGameOptions options = enginetest::EntryGameOptions();
+			options.makeEngine = false;
+			return std::make_unique<enginetest::EngineOnScratchGame>(*real, options);
 		}();
 		return game.get();
 	}
@@ -53,7 +41,7 @@ namespace
 			state.SkipWithError("no game data (set QE_GAMEDATA)");
 			return;
 		}
-		Engine engine(enginetest::UT469dLaunch(Game()->GameFolder()));
+		Engine engine(enginetest::UT469dLaunch(Game()->scratch.GameFolder()));
 		URL url("Entry");
 		engine.LoadMap(url, {});
 		for (auto _ : state)
@@ -75,7 +63,7 @@ namespace
 		for (auto _ : state)
 		{
 			state.PauseTiming();
-			auto engine = std::make_unique<Engine>(enginetest::UT469dLaunch(Game()->GameFolder()));
+			auto engine = std::make_unique<Engine>(enginetest::UT469dLaunch(Game()->scratch.GameFolder()));
 			state.ResumeTiming();
 			engine->LoadMap(url, {});
 			benchmark::DoNotOptimize(engine->GameInfo);

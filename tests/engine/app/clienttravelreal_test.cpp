@@ -4,8 +4,6 @@
 // in and remembers in the user ini.
 
 #include "app/engine.h"
-#include "app/engineinstall.h"
-#include "native/nativeclasses.h"
 #include "native/propertybinding.h"
 #include "package/gamenatives.h"
 #include "package/package.h"
@@ -14,6 +12,7 @@
 #include "level/level.h"
 #include "level/pawn.h"
 
+#include "engineonscratchgame.h"
 #include "gamedata.h"
 #include "gamelaunch.h"
 #include "scratchgame.h"
@@ -28,17 +27,6 @@ namespace
 {
 	namespace fs = std::filesystem;
 
-	void SetEngineConsole(const fs::path& systemFolder)
-	{
-		fs::path ini = systemFolder / "Default.ini";
-		std::string text = qetest::ReadFileBytes(ini);
-		std::string key = "Console=UTMenu.UTConsole";
-		size_t at = text.find(key);
-		ASSERT_NE(at, std::string::npos);
-		text.replace(at, key.size(), "Console=Engine.Console");
-		qetest::WriteFileBytes(ini, text);
-	}
-
 	std::string Options(const URL& url)
 	{
 		return url.GetOptions();
@@ -49,13 +37,8 @@ namespace
 TEST(ClientTravel, QueuesTravelsWithTheRememberedPlayerOptions)
 {
 	QE_REQUIRE_GAMEDATA(realFolder);
-	qetest::ScratchGameFolder scratch(realFolder);
-	InstallEngineSubsystems();
-	InstallNativeClasses();
-	InstallGameNatives();
-	InstallPropertyOffsetBinding();
-	SetEngineConsole(scratch.SystemFolder());
-	Engine engine(enginetest::UT469dLaunch(scratch.GameFolder()));
+	enginetest::EngineOnScratchGame game(realFolder, {});
+	Engine& engine = *game.engine;
 	ASSERT_EQ(engine.Packages->MapExt, "unr");
 	auto storedName = [&] { return engine.Packages->GetIniValue("User", "DefaultPlayer", "Name", "<absent>"); };
 
@@ -217,14 +200,8 @@ TEST(ClientTravel, QueuesTravelsWithTheRememberedPlayerOptions)
 TEST(ClientTravel, TravelsAfterALoad)
 {
 	QE_REQUIRE_GAMEDATA(realFolder);
-	qetest::ScratchGameFolder scratch(realFolder);
-	InstallEngineSubsystems();
-	InstallNativeClasses();
-	InstallGameNatives();
-	InstallPropertyOffsetBinding();
-	SetEngineConsole(scratch.SystemFolder());
-	enginetest::WriteStandInBotpack(scratch.GameFolder(), enginetest::EntryMapBotpackClasses());
-	Engine engine(enginetest::UT469dLaunch(scratch.GameFolder()));
+	enginetest::EngineOnScratchGame game(realFolder, enginetest::EntryGameOptions());
+	Engine& engine = *game.engine;
 
 	// Travels through the pending URL to the map, as the frame loop does.
 	auto travelAndLoad = [&](const char* text) {

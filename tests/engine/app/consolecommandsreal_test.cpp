@@ -7,12 +7,10 @@
 
 #include "app/engine.h"
 #include "app/engineclasses.h"
-#include "app/engineinstall.h"
 #include "app/netclasses.h"
 #include "audio/audioclasses.h"
 #include "level/actors.h"
 #include "level/level.h"
-#include "native/nativeclasses.h"
 #include "native/propertybinding.h"
 #include "natives/objectservices.h"
 #include "package/gamenatives.h"
@@ -23,6 +21,7 @@
 #include "vm/functionlookup.h"
 
 #include "eventhandlers.h"
+#include "engineonscratchgame.h"
 #include "gamedata.h"
 #include "gamelaunch.h"
 #include "logcapture.h"
@@ -40,16 +39,6 @@
 namespace
 {
 	namespace fs = std::filesystem;
-
-	void SetDefaultIniLine(const fs::path& systemFolder, const std::string& from, const std::string& to)
-	{
-		fs::path ini = systemFolder / "Default.ini";
-		std::string text = qetest::ReadFileBytes(ini);
-		size_t at = text.find(from);
-		ASSERT_NE(at, std::string::npos) << from;
-		text.replace(at, from.size(), to);
-		qetest::WriteFileBytes(ini, text);
-	}
 
 	bool Contains(const std::vector<std::string>& lines, const std::string& line)
 	{
@@ -70,19 +59,15 @@ namespace
 					FAIL() << "the real game data is required";
 				GTEST_SKIP() << "no real game data (QE_GAMEDATA)";
 			}
-			scratch = std::make_unique<qetest::ScratchGameFolder>(*folder);
-			InstallEngineSubsystems();
-			InstallNativeClasses();
-			InstallGameNatives();
-			InstallPropertyOffsetBinding();
-			SetDefaultIniLine(scratch->SystemFolder(), "Console=UTMenu.UTConsole", "Console=Engine.Console");
-			enginetest::WriteStandInBotpack(scratch->GameFolder(), enginetest::EntryMapBotpackClasses());
-			engine = std::make_unique<Engine>(enginetest::UT469dLaunch(scratch->GameFolder()));
+			game = std::make_unique<enginetest::EngineOnScratchGame>(*folder, enginetest::EntryGameOptions());
+			engine = game->engine.get();
 		}
 
 		void TearDown() override
 		{
-			engine.reset();
+			if (game)
+				game->engine.reset();
+			engine = nullptr;
 		}
 
 		// The command's answer; handled tells what the flag ended as.
@@ -101,8 +86,8 @@ namespace
 			return qetest::ReadFileBytes(engine->Packages->userFolder / "QE-User.ini");
 		}
 
-		std::unique_ptr<qetest::ScratchGameFolder> scratch;
-		std::unique_ptr<Engine> engine;
+		std::unique_ptr<enginetest::EngineOnScratchGame> game;
+		Engine* engine = nullptr;
 	};
 }
 

@@ -4,17 +4,17 @@
 // conversation list on an Engine.
 
 #include "app/engine.h"
-#include "app/engineinstall.h"
 #include "app/maploading.h"
 #include "deusex/consys.h"
 #include "deusex/deusexclasses.h"
-#include "native/nativeclasses.h"
 #include "native/propertybinding.h"
 #include "package/gamenatives.h"
 #include "package/packagemanager.h"
 
 #include "conversationfixture.h"
 #include "errorcapture.h"
+#include "engineonscratchgame.h"
+#include "inilines.h"
 #include "gamedata.h"
 #include "gamelaunch.h"
 #include "logcapture.h"
@@ -35,10 +35,7 @@ namespace
 	{
 		explicit DeusExStandIn(const fs::path& realFolder) : scratch(realFolder)
 		{
-			InstallEngineSubsystems();
-			InstallNativeClasses();
-			InstallGameNatives();
-			InstallPropertyOffsetBinding();
+			enginetest::InstallEngineRuntime();
 			enginetest::WriteStandInPackage(scratch.GameFolder(), "DeusEx", { { "Medkit", "Inventory" }, { "NanoKeyRing", "Inventory" } });
 		}
 		qetest::ScratchGameFolder scratch;
@@ -99,12 +96,7 @@ TEST(ConversationFixupReal, MissionConversationsFollowTheMissionList)
 {
 	QE_REQUIRE_GAMEDATA(realFolder);
 	DeusExStandIn game(realFolder);
-	fs::path ini = game.scratch.SystemFolder() / "Default.ini";
-	std::string text = qetest::ReadFileBytes(ini);
-	size_t at = text.find("Console=UTMenu.UTConsole");
-	ASSERT_NE(at, std::string::npos);
-	text.replace(at, std::string("Console=UTMenu.UTConsole").size(), "Console=Engine.Console");
-	qetest::WriteFileBytes(ini, text);
+	ASSERT_TRUE(enginetest::ReplaceIniLine(game.scratch.SystemFolder() / "Default.ini", "Console=UTMenu.UTConsole", "Console=Engine.Console"));
 	Engine engine(enginetest::UT469dLaunch(game.scratch.GameFolder()));
 	// Outside Deus Ex there is no mission list.
 	ASSERT_EQ(engine.ConMissionList, nullptr);

@@ -4,14 +4,12 @@
 // the log of the run, and a construction that fails.
 
 #include "app/engine.h"
-#include "app/engineinstall.h"
 #include "app/engineclasses.h"
 #include "app/netclasses.h"
 #include "audio/audioclasses.h"
 #include "core/logger.h"
 #include "package/properties.h"
 #include "package/gamenatives.h"
-#include "native/nativeclasses.h"
 #include "native/propertybinding.h"
 #include "package/package.h"
 #include "package/packagemanager.h"
@@ -19,6 +17,8 @@
 #include "render/renderclasses.h"
 #include "vm/scriptruntime.h"
 
+#include "engineonscratchgame.h"
+#include "inilines.h"
 #include "gamedata.h"
 #include "logcapture.h"
 #include "gamelaunch.h"
@@ -34,26 +34,6 @@
 namespace
 {
 	namespace fs = std::filesystem;
-
-	void InstallEngineRuntime()
-	{
-		InstallEngineSubsystems();
-		InstallNativeClasses();
-		InstallGameNatives();
-		InstallPropertyOffsetBinding();
-	}
-
-	// Sets [Engine.Engine] Console in the copy's Default.ini.
-	void SetConsoleClass(const fs::path& systemFolder, const std::string& value)
-	{
-		fs::path ini = systemFolder / "Default.ini";
-		std::string text = qetest::ReadFileBytes(ini);
-		std::string key = "Console=UTMenu.UTConsole";
-		size_t at = text.find(key);
-		ASSERT_NE(at, std::string::npos);
-		text.replace(at, key.size(), "Console=" + value);
-		qetest::WriteFileBytes(ini, text);
-	}
 
 	// "[" + a number with six decimals + "] " + a source without ": " + ": " + text.
 	bool HasLogLineForm(const std::string& line)
@@ -154,14 +134,14 @@ TEST(Engine, ConstructsOnTheRealGame)
 {
 	QE_REQUIRE_GAMEDATA(realFolder);
 	qetest::ScratchGameFolder scratch(realFolder);
-	InstallEngineRuntime();
+	enginetest::InstallEngineRuntime();
 
 	// The game's own console class lives in a package that the data lacks.
 	std::string error = qetest::ErrorText([&] { Engine engine(enginetest::UT469dLaunch(scratch.GameFolder())); });
 	EXPECT_NE(error.find("Could not find package 'UTMenu'"), std::string::npos) << error;
 	EXPECT_EQ(Engine::Instance, nullptr);
 
-	SetConsoleClass(scratch.SystemFolder(), "Engine.Console");
+	ASSERT_TRUE(enginetest::ReplaceIniLine(scratch.SystemFolder() / "Default.ini", "Console=UTMenu.UTConsole", "Console=Engine.Console"));
 	fs::path lastRun = scratch.DataHome() / "QuorvelEngine" / "QE-Log-LastRun.txt";
 	fs::remove(lastRun);
 	{

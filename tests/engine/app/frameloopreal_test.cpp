@@ -5,16 +5,15 @@
 
 #include "app/engine.h"
 #include "app/engineclasses.h"
-#include "app/engineinstall.h"
 #include "level/actors.h"
 #include "level/level.h"
-#include "native/nativeclasses.h"
 #include "native/propertybinding.h"
 #include "natives/objectservices.h"
 #include "package/gamenatives.h"
 #include "package/packagemanager.h"
 #include "package/textures.h"
 
+#include "engineonscratchgame.h"
 #include "gamedata.h"
 #include "gamelaunch.h"
 #include "logcapture.h"
@@ -30,34 +29,18 @@ namespace
 {
 	namespace fs = std::filesystem;
 
-	void SetIniLine(const fs::path& ini, const std::string& from, const std::string& to)
-	{
-		std::string text = qetest::ReadFileBytes(ini);
-		size_t at = text.find(from);
-		ASSERT_NE(at, std::string::npos) << from;
-		text.replace(at, from.size(), to);
-		qetest::WriteFileBytes(ini, text);
-	}
-
 	bool Contains(const std::vector<std::string>& lines, const std::string& text)
 	{
 		return std::find(lines.begin(), lines.end(), text) != lines.end();
 	}
 
 	// An engine on the entry map whose clock the test moves by hand.
-	struct FrameGame
+	struct FrameGame : enginetest::EngineOnScratchGame
 	{
-		explicit FrameGame(const fs::path& realFolder) : scratch(realFolder)
+		explicit FrameGame(const fs::path& realFolder) : EngineOnScratchGame(realFolder, enginetest::EntryGameOptions())
 		{
-			InstallEngineSubsystems();
-			InstallNativeClasses();
-			InstallGameNatives();
-			InstallPropertyOffsetBinding();
-			SetIniLine(scratch.SystemFolder() / "Default.ini", "Console=UTMenu.UTConsole", "Console=Engine.Console");
-			enginetest::WriteStandInBotpack(scratch.GameFolder(), enginetest::EntryMapBotpackClasses());
-			engine = std::make_unique<Engine>(enginetest::UT469dLaunch(scratch.GameFolder()));
 			engine->SteadyMicroseconds = [this] { return now; };
-			engine->LoadMap(URL("Entry?game=Engine.GameInfo"), {});
+			LoadEntry();
 		}
 
 		// Runs one frame after the clock moved on by the microseconds.
@@ -67,8 +50,6 @@ namespace
 			engine->RunFrame();
 		}
 
-		qetest::ScratchGameFolder scratch;
-		std::unique_ptr<Engine> engine;
 		int64_t now = 5000000;
 	};
 }

@@ -6,10 +6,8 @@
 
 #include "app/engine.h"
 #include "app/engineclasses.h"
-#include "app/engineinstall.h"
 #include "level/actors.h"
 #include "level/pawn.h"
-#include "native/nativeclasses.h"
 #include "native/propertybinding.h"
 #include "natives/objectservices.h"
 #include "package/gamenatives.h"
@@ -19,6 +17,8 @@
 
 #include "errorcapture.h"
 #include "eventhandlers.h"
+#include "engineonscratchgame.h"
+#include "inilines.h"
 #include "gamedata.h"
 #include "gamelaunch.h"
 #include "logcapture.h"
@@ -38,15 +38,6 @@
 namespace
 {
 	namespace fs = std::filesystem;
-
-	void ReplaceInFile(const fs::path& file, const std::string& from, const std::string& to)
-	{
-		std::string text = qetest::ReadFileBytes(file);
-		size_t at = text.find(from);
-		ASSERT_NE(at, std::string::npos) << from;
-		text.replace(at, from.size(), to);
-		qetest::WriteFileBytes(file, text);
-	}
 
 	// The bindings the scratch User.ini puts before the game's own (the first
 	// value of a key counts).
@@ -83,21 +74,23 @@ namespace
 	// PlayerPawn class of the test's own with an exec function Count (one
 	// string parameter); the console's KeyEvent and KeyType and the pawn's
 	// Count are recorded.
-	struct InputGame
+	enginetest::ScratchGameOptions InputGameOptions()
 	{
-		explicit InputGame(const fs::path& realFolder, bool withUserIni = true) : scratch(realFolder)
+		enginetest::ScratchGameOptions options;
+		options.makeEngine = false;
+		return options;
+	}
+
+	struct InputGame : enginetest::EngineOnScratchGame
+	{
+		explicit InputGame(const fs::path& realFolder, bool withUserIni = true) : EngineOnScratchGame(realFolder, InputGameOptions())
 		{
-			InstallEngineSubsystems();
-			InstallNativeClasses();
-			InstallGameNatives();
-			InstallPropertyOffsetBinding();
-			ReplaceInFile(scratch.SystemFolder() / "Default.ini", "Console=UTMenu.UTConsole", "Console=Engine.Console");
 			if (withUserIni)
 			{
 				fs::copy_file(scratch.SystemFolder() / "DefUser.ini", scratch.SystemFolder() / "User.ini");
-				ReplaceInFile(scratch.SystemFolder() / "User.ini", "[Engine.Input]\n", TestBindings);
+				enginetest::ReplaceIniLine(scratch.SystemFolder() / "User.ini", "[Engine.Input]\n", TestBindings);
 			}
-			engine = std::make_unique<Engine>(enginetest::UT469dLaunch(scratch.GameFolder()));
+			MakeEngine();
 			engine->LoadKeyBindings();
 		}
 
@@ -151,8 +144,6 @@ namespace
 			return arguments;
 		}
 
-		qetest::ScratchGameFolder scratch;
-		std::unique_ptr<Engine> engine;
 		std::shared_ptr<enginetest::EventLog> log = std::make_shared<enginetest::EventLog>();
 		std::vector<std::unique_ptr<enginetest::RecordingHandler>> handlers;
 		std::optional<ExpressionValue> keyEventResult;

@@ -6,13 +6,11 @@
 #include "app/engine.h"
 #include "app/maploading.h"
 #include "app/engineclasses.h"
-#include "app/engineinstall.h"
 #include "audio/audiodevice.h"
 #include "level/actor.h"
 #include "level/actors.h"
 #include "level/level.h"
 #include "level/pawn.h"
-#include "native/nativeclasses.h"
 #include "native/propertybinding.h"
 #include "natives/objectservices.h"
 #include "package/gamenatives.h"
@@ -22,6 +20,7 @@
 
 #include "vm/functionlookup.h"
 
+#include "engineonscratchgame.h"
 #include "errorcapture.h"
 #include "eventhandlers.h"
 #include "gamedata.h"
@@ -40,31 +39,18 @@ namespace
 {
 	namespace fs = std::filesystem;
 
-	void InstallEngineRuntime()
+	// The scratch game with the plain console and the engine's runtime; each
+	// test writes its stand-in Botpack and makes its Engine.
+	enginetest::ScratchGameOptions MapLoadingGameOptions()
 	{
-		InstallEngineSubsystems();
-		InstallNativeClasses();
-		InstallGameNatives();
-		InstallPropertyOffsetBinding();
+		enginetest::ScratchGameOptions options;
+		options.makeEngine = false;
+		return options;
 	}
 
-	void SetIniLine(const fs::path& ini, const std::string& from, const std::string& to)
+	struct MapLoadingGame : enginetest::EngineOnScratchGame
 	{
-		std::string text = qetest::ReadFileBytes(ini);
-		size_t at = text.find(from);
-		ASSERT_NE(at, std::string::npos) << from;
-		text.replace(at, from.size(), to);
-		qetest::WriteFileBytes(ini, text);
-	}
-
-	struct MapLoadingGame
-	{
-		explicit MapLoadingGame(const fs::path& realFolder) : scratch(realFolder)
-		{
-			InstallEngineRuntime();
-			SetIniLine(scratch.SystemFolder() / "Default.ini", "Console=UTMenu.UTConsole", "Console=Engine.Console");
-		}
-		qetest::ScratchGameFolder scratch;
+		explicit MapLoadingGame(const fs::path& realFolder) : EngineOnScratchGame(realFolder, MapLoadingGameOptions()) {}
 	};
 }
 
@@ -197,9 +183,8 @@ TEST(MapLoading, WithoutAnyGameInfoClassTheLoadFails)
 TEST(MapLoading, GameInfoClassAndVersionTextFollowTheUrlAndTheLaunch)
 {
 	QE_REQUIRE_GAMEDATA(realFolder);
-	MapLoadingGame game(realFolder);
-	enginetest::WriteStandInBotpack(game.scratch.GameFolder(), enginetest::EntryMapBotpackClasses());
-	Engine engine(enginetest::UT469dLaunch(game.scratch.GameFolder()));
+	enginetest::EngineOnScratchGame game(realFolder, enginetest::EntryGameOptions());
+	Engine& engine = *game.engine;
 
 	struct Case
 	{
@@ -235,9 +220,8 @@ TEST(MapLoading, GameInfoClassAndVersionTextFollowTheUrlAndTheLaunch)
 TEST(MapLoading, EntryMapBecomesTheEntryLevel)
 {
 	QE_REQUIRE_GAMEDATA(realFolder);
-	MapLoadingGame game(realFolder);
-	enginetest::WriteStandInBotpack(game.scratch.GameFolder(), enginetest::EntryMapBotpackClasses());
-	Engine engine(enginetest::UT469dLaunch(game.scratch.GameFolder()));
+	enginetest::EngineOnScratchGame game(realFolder, enginetest::EntryGameOptions());
+	Engine& engine = *game.engine;
 	engine.LoadEntryMap();
 	ASSERT_NE(engine.EntryPackage, nullptr);
 	EXPECT_EQ(engine.EntryPackage->GetPackageName().ToString(), "Entry");
@@ -260,9 +244,8 @@ TEST(MapLoading, EntryMapBecomesTheEntryLevel)
 TEST(MapLoading, ViewFollowsThePlayersPlayerCalcView)
 {
 	QE_REQUIRE_GAMEDATA(realFolder);
-	MapLoadingGame game(realFolder);
-	enginetest::WriteStandInBotpack(game.scratch.GameFolder(), enginetest::EntryMapBotpackClasses());
-	Engine engine(enginetest::UT469dLaunch(game.scratch.GameFolder()));
+	enginetest::EngineOnScratchGame game(realFolder, enginetest::EntryGameOptions());
+	Engine& engine = *game.engine;
 	engine.LoadMap(URL("Entry?game=Engine.GameInfo"), {});
 
 	// Without a player actor the view stays as it was.
@@ -275,15 +258,7 @@ TEST(MapLoading, ViewFollowsThePlayersPlayerCalcView)
 	UClass* playerClass = engine.Packages->FindClass(NameString("Engine.PlayerPawn"));
 	ASSERT_NE(playerClass, nullptr);
 	// Where the map's first camera stands there is room for a pawn.
-	UActor* camera = nullptr;
-	for (UActor* actor : engine.Level->Actors)
-	{
-		if (actor && actor->GetClassName().ToString() == "SpectatorCam")
-		{
-			camera = actor;
-			break;
-		}
-	}
+	UActor* camera = enginetest::FirstActorOfClass(engine, "SpectatorCam");
 	ASSERT_NE(camera, nullptr);
 	vec3 location = camera->Location();
 	Rotator rotation(1000, 2000, 0);
@@ -327,9 +302,8 @@ TEST(MapLoading, PackageWithoutLevelObjectsNamesItInTheError)
 TEST(MapLoading, StoryTitlesBeginPlayOnlyForTheActorsTheLoadStartedWith)
 {
 	QE_REQUIRE_GAMEDATA(realFolder);
-	MapLoadingGame game(realFolder);
-	enginetest::WriteStandInBotpack(game.scratch.GameFolder(), enginetest::EntryMapBotpackClasses());
-	Engine engine(enginetest::UT469dLaunch(game.scratch.GameFolder()));
+	enginetest::EngineOnScratchGame game(realFolder, enginetest::EntryGameOptions());
+	Engine& engine = *game.engine;
 
 	engine.LaunchInfo.GameExecutableName = "HP";
 	std::vector<std::pair<UObject*, std::string>> events;
@@ -356,9 +330,8 @@ TEST(MapLoading, StoryTitlesBeginPlayOnlyForTheActorsTheLoadStartedWith)
 TEST(MapLoading, ActorsFlaggedToBeLeftOutAreDroppedFromTheList)
 {
 	QE_REQUIRE_GAMEDATA(realFolder);
-	MapLoadingGame game(realFolder);
-	enginetest::WriteStandInBotpack(game.scratch.GameFolder(), enginetest::EntryMapBotpackClasses());
-	Engine engine(enginetest::UT469dLaunch(game.scratch.GameFolder()));
+	enginetest::EngineOnScratchGame game(realFolder, enginetest::EntryGameOptions());
+	Engine& engine = *game.engine;
 	Package* entry = engine.Packages->FindMapPackage("Entry");
 	ULevel* level = UObject::Cast<ULevel>(entry->GetUObject(NameString("Level"), NameString("MyLevel")));
 	ASSERT_NE(level, nullptr);
@@ -584,23 +557,14 @@ TEST(MapLoading, ScriptEventsOfTheLoadThroughHandlers)
 TEST(MapLoading, ViewWithoutAnAnswerFromTheScript)
 {
 	QE_REQUIRE_GAMEDATA(realFolder);
-	MapLoadingGame game(realFolder);
-	enginetest::WriteStandInBotpack(game.scratch.GameFolder(), enginetest::EntryMapBotpackClasses());
-	Engine engine(enginetest::UT469dLaunch(game.scratch.GameFolder()));
+	enginetest::EngineOnScratchGame game(realFolder, enginetest::EntryGameOptions());
+	Engine& engine = *game.engine;
 	EXPECT_FLOAT_EQ(engine.ViewFOV, 95.0f);
 	engine.LoadMap(URL("Entry?game=Engine.GameInfo"), {});
 
 	UClass* playerClass = engine.Packages->FindClass(NameString("Botpack.TMale1"));
 	ASSERT_NE(playerClass, nullptr);
-	UActor* camera = nullptr;
-	for (UActor* actor : engine.Level->Actors)
-	{
-		if (actor && actor->GetClassName().ToString() == "SpectatorCam")
-		{
-			camera = actor;
-			break;
-		}
-	}
+	UActor* camera = enginetest::FirstActorOfClass(engine, "SpectatorCam");
 	ASSERT_NE(camera, nullptr);
 	vec3 location = camera->Location();
 	Rotator rotation(1000, 2000, 300);

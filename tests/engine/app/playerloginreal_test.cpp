@@ -5,12 +5,10 @@
 
 #include "app/engine.h"
 #include "app/engineclasses.h"
-#include "app/engineinstall.h"
 #include "level/actor.h"
 #include "level/actors.h"
 #include "level/level.h"
 #include "level/pawn.h"
-#include "native/nativeclasses.h"
 #include "native/propertybinding.h"
 #include "package/gamenatives.h"
 #include "package/package.h"
@@ -19,6 +17,7 @@
 
 #include "errorcapture.h"
 #include "eventhandlers.h"
+#include "engineonscratchgame.h"
 #include "gamedata.h"
 #include "gamelaunch.h"
 #include "logcapture.h"
@@ -38,31 +37,16 @@ namespace
 
 	// An Engine over a scratch copy of the game with Engine.Console and a
 	// stand-in Botpack that also has an item that can travel.
-	struct LoginGame
+	enginetest::ScratchGameOptions LoginGameOptions()
 	{
-		explicit LoginGame(const fs::path& realFolder) : scratch(realFolder)
-		{
-			InstallEngineSubsystems();
-			InstallNativeClasses();
-			InstallGameNatives();
-			InstallPropertyOffsetBinding();
-			fs::path ini = scratch.SystemFolder() / "Default.ini";
-			std::string text = qetest::ReadFileBytes(ini);
-			const std::string key = "Console=UTMenu.UTConsole";
-			size_t at = text.find(key);
-			if (at != std::string::npos)
-				text.replace(at, key.size(), "Console=Engine.Console");
-			qetest::WriteFileBytes(ini, text);
-			auto classes = enginetest::EntryMapBotpackClasses();
-			classes.emplace_back("TravelItem", "Inventory");
-			enginetest::WriteStandInBotpack(scratch.GameFolder(), classes);
-			engine = std::make_unique<Engine>(enginetest::UT469dLaunch(scratch.GameFolder()));
-		}
+		enginetest::ScratchGameOptions options = enginetest::EntryGameOptions();
+		options.botpack->emplace_back("TravelItem", "Inventory");
+		return options;
+	}
 
-		void LoadEntry() { engine->LoadMap(URL("Entry?game=Engine.GameInfo"), {}); }
-
-		qetest::ScratchGameFolder scratch;
-		std::unique_ptr<Engine> engine;
+	struct LoginGame : enginetest::EngineOnScratchGame
+	{
+		explicit LoginGame(const fs::path& realFolder) : EngineOnScratchGame(realFolder, LoginGameOptions()) {}
 	};
 
 	using Event = std::pair<UObject*, std::string>;

@@ -5,13 +5,11 @@
 
 #include "app/engine.h"
 #include "app/engineclasses.h"
-#include "app/engineinstall.h"
 #include "deusex/deusexclasses.h"
 #include "level/actor.h"
 #include "level/actors.h"
 #include "level/level.h"
 #include "level/pawn.h"
-#include "native/nativeclasses.h"
 #include "native/propertybinding.h"
 #include "package/gamenatives.h"
 #include "package/objectproperties.h"
@@ -22,6 +20,7 @@
 
 #include "errorcapture.h"
 #include "eventhandlers.h"
+#include "engineonscratchgame.h"
 #include "gamedata.h"
 #include "gamelaunch.h"
 #include "logcapture.h"
@@ -40,30 +39,11 @@ namespace
 {
 	namespace fs = std::filesystem;
 
-	void SetSavesIniLine(const fs::path& ini, const std::string& from, const std::string& to)
-	{
-		std::string text = qetest::ReadFileBytes(ini);
-		size_t at = text.find(from);
-		ASSERT_NE(at, std::string::npos) << from;
-		text.replace(at, from.size(), to);
-		qetest::WriteFileBytes(ini, text);
-	}
-
 	// An Engine on a scratch game with the stand-in Botpack, playing Entry
 	// with an Engine.GameInfo.
-	struct SavesGame
+	struct SavesGame : enginetest::EngineOnScratchGame
 	{
-		explicit SavesGame(const fs::path& realFolder) : scratch(realFolder)
-		{
-			InstallEngineSubsystems();
-			InstallNativeClasses();
-			InstallGameNatives();
-			InstallPropertyOffsetBinding();
-			SetSavesIniLine(scratch.SystemFolder() / "Default.ini", "Console=UTMenu.UTConsole", "Console=Engine.Console");
-			enginetest::WriteStandInBotpack(scratch.GameFolder(), enginetest::EntryMapBotpackClasses());
-			engine = std::make_unique<Engine>(enginetest::UT469dLaunch(scratch.GameFolder()));
-			engine->LoadMap(URL("Entry?game=Engine.GameInfo"), {});
-		}
+		explicit SavesGame(const fs::path& realFolder) : EngineOnScratchGame(realFolder, enginetest::EntryGameOptions(true)) {}
 
 		// A TMale1 of the stand-in where the map's first spectator camera
 		// stands (there is room for a pawn there), marked as the player.
@@ -73,15 +53,7 @@ namespace
 			EXPECT_NE(playerClass, nullptr);
 			if (!playerClass)
 				return nullptr;
-			UActor* camera = nullptr;
-			for (UActor* actor : engine->Level->Actors)
-			{
-				if (actor && actor->GetClassName().ToString() == "SpectatorCam")
-				{
-					camera = actor;
-					break;
-				}
-			}
+			UActor* camera = enginetest::FirstActorOfClass(*engine, "SpectatorCam");
 			EXPECT_NE(camera, nullptr);
 			if (!camera)
 				return nullptr;
@@ -93,9 +65,6 @@ namespace
 				pawn->bIsPlayer() = true;
 			return pawn;
 		}
-
-		qetest::ScratchGameFolder scratch;
-		std::unique_ptr<Engine> engine;
 	};
 
 	UActor* ActorNamed(ULevel* level, const std::string& name)

@@ -7,11 +7,9 @@
 
 #include "app/engine.h"
 #include "app/engineclasses.h"
-#include "app/engineinstall.h"
 #include "app/gamewindow.h"
 #include "audio/audioclasses.h"
 #include "launcher/resourceloaderpk3.h"
-#include "native/nativeclasses.h"
 #include "native/propertybinding.h"
 #include "package/gamenatives.h"
 #include "package/packagemanager.h"
@@ -21,6 +19,8 @@
 #include "widgets/core/image.h"
 #include "widgets/core/resourceloader.h"
 
+#include "engineonscratchgame.h"
+#include "inilines.h"
 #include "gamedata.h"
 #include "gamelaunch.h"
 #include "logcapture.h"
@@ -39,15 +39,6 @@
 namespace
 {
 	namespace fs = std::filesystem;
-
-	void ReplaceIniText(const fs::path& ini, const std::string& from, const std::string& to)
-	{
-		std::string text = qetest::ReadFileBytes(ini);
-		size_t at = text.find(from);
-		ASSERT_NE(at, std::string::npos) << from;
-		text.replace(at, from.size(), to);
-		qetest::WriteFileBytes(ini, text);
-	}
 
 	// What sha1sum says of a file.
 	std::string Sha1sum(const fs::path& file)
@@ -113,19 +104,16 @@ TEST(WindowOpening, SettingsHashesAndTheGameWindow)
 {
 	QE_REQUIRE_GAMEDATA(realFolder);
 	qetest::ScratchGameFolder scratch(realFolder);
-	InstallEngineSubsystems();
-	InstallNativeClasses();
-	InstallGameNatives();
-	InstallPropertyOffsetBinding();
+	enginetest::InstallEngineRuntime();
 	DisplayScope display;
 	const fs::path ini = scratch.SystemFolder() / "Default.ini";
-	ReplaceIniText(ini, "Console=UTMenu.UTConsole", "Console=Engine.Console");
+	enginetest::ReplaceIniLine(ini, "Console=UTMenu.UTConsole", "Console=Engine.Console");
 	// The game's own driver sections, and the engine's own client section,
 	// which a first run does not read.
-	ReplaceIniText(ini, "[WinDrv.WindowsClient]\nWindowedViewportX=1024\nWindowedViewportY=768",
+	enginetest::ReplaceIniLine(ini, "[WinDrv.WindowsClient]\nWindowedViewportX=1024\nWindowedViewportY=768",
 		"[WinDrv.WindowsClient]\nWindowedViewportX=800\nWindowedViewportY=600");
-	ReplaceIniText(ini, "StartupFullscreen=True", "StartupFullscreen=False");
-	ReplaceIniText(ini, "[Galaxy.GalaxyAudioSubsystem]\n", "[Galaxy.GalaxyAudioSubsystem]\nChannels=24\nSpeechVolume=12\n");
+	enginetest::ReplaceIniLine(ini, "StartupFullscreen=True", "StartupFullscreen=False");
+	enginetest::ReplaceIniLine(ini, "[Galaxy.GalaxyAudioSubsystem]\n", "[Galaxy.GalaxyAudioSubsystem]\nChannels=24\nSpeechVolume=12\n");
 	qetest::WriteFileBytes(ini, qetest::ReadFileBytes(ini) +
 		"\n[D3DDrv.Direct3DRenderDevice]\nCoronas=False\n\n[Engine.QuorvelClient]\nWindowedViewportX=999\n\n[Engine.QuorvelAudioDevice]\nMusicVolume=99\n");
 	enginetest::WriteStandInBotpack(scratch.GameFolder(), enginetest::EntryMapBotpackClasses());

@@ -1,0 +1,64 @@
+#include "engineonscratchgame.h"
+
+#include "app/engineinstall.h"
+#include "level/actor.h"
+#include "level/level.h"
+#include "native/nativeclasses.h"
+#include "native/propertybinding.h"
+#include "package/gamenatives.h"
+
+#include "gamelaunch.h"
+#include "inilines.h"
+#include "standinbotpack.h"
+
+namespace enginetest
+{
+	void InstallEngineRuntime()
+	{
+		InstallEngineSubsystems();
+		InstallNativeClasses();
+		InstallGameNatives();
+		InstallPropertyOffsetBinding();
+	}
+
+	ScratchGameOptions EntryGameOptions(bool loadEntry)
+	{
+		ScratchGameOptions options;
+		options.botpack = EntryMapBotpackClasses();
+		options.loadEntry = loadEntry;
+		return options;
+	}
+
+	UActor* FirstActorOfClass(const Engine& engine, const std::string& className)
+	{
+		for (UActor* actor : engine.Level->Actors)
+		{
+			if (actor && actor->GetClassName().ToString() == className)
+				return actor;
+		}
+		return nullptr;
+	}
+
+	EngineOnScratchGame::EngineOnScratchGame(const std::filesystem::path& realGameFolder, const ScratchGameOptions& options) : scratch(realGameFolder)
+	{
+		InstallEngineRuntime();
+		if (options.plainConsole)
+			ReplaceIniLine(scratch.SystemFolder() / "Default.ini", "Console=UTMenu.UTConsole", "Console=Engine.Console");
+		if (options.botpack && !options.botpack->empty())
+			WriteStandInBotpack(scratch.GameFolder(), *options.botpack);
+		if (options.makeEngine || options.loadEntry)
+			MakeEngine();
+		if (options.loadEntry)
+			LoadEntry();
+	}
+
+	void EngineOnScratchGame::MakeEngine()
+	{
+		engine = std::make_unique<Engine>(UT469dLaunch(scratch.GameFolder()));
+	}
+
+	void EngineOnScratchGame::LoadEntry()
+	{
+		engine->LoadMap(URL("Entry?game=Engine.GameInfo"), {});
+	}
+}
