@@ -7,17 +7,15 @@
 // release for the test's duration.
 
 #include "app/engine.h"
-#include "app/engineinstall.h"
 #include "app/gameapp.h"
 #include "app/gameidentification.h"
 #include "app/gamewindow.h"
 #include "app/sha1.h"
-#include "native/nativeclasses.h"
-#include "native/propertybinding.h"
-#include "package/gamenatives.h"
 
 #include "gamedata.h"
 #include "scratch.h"
+#include "engineonscratchgame.h"
+#include "inilines.h"
 #include "scratchgame.h"
 #include "standinbotpack.h"
 #include "textfixtures.h"
@@ -33,24 +31,6 @@
 namespace
 {
 	namespace fs = std::filesystem;
-
-	// The entry map's classes and the player class User.ini remembers, which
-	// the first map's URL carries.
-	std::vector<std::pair<std::string, std::string>> LaunchStandInClasses()
-	{
-		auto classes = enginetest::EntryMapBotpackClasses();
-		classes.emplace_back("TMale2", "PlayerPawn");
-		return classes;
-	}
-
-	void ReplaceLaunchIniText(const fs::path& ini, const std::string& from, const std::string& to)
-	{
-		std::string text = qetest::ReadFileBytes(ini);
-		size_t at = text.find(from);
-		ASSERT_NE(at, std::string::npos) << from;
-		text.replace(at, from.size(), to);
-		qetest::WriteFileBytes(ini, text);
-	}
 
 	// Counts the frames through the engine's clock (one reading a frame) and
 	// closes the game window through SDL at the closing frame.
@@ -94,15 +74,12 @@ namespace
 			setenv("XDG_DATA_HOME", dataHome.Path().c_str(), 1);
 			setenv("QUORVELWIDGETS_DPI_SCALE", "1", 1);
 			unsetenv("QUORVELWIDGETS_DISPLAY_BACKEND");
-			InstallEngineSubsystems();
-			InstallNativeClasses();
-			InstallGameNatives();
-			InstallPropertyOffsetBinding();
-			scratch = std::make_unique<qetest::ScratchGameFolder>(realFolder);
-			const fs::path ini = scratch->SystemFolder() / "Default.ini";
-			ReplaceLaunchIniText(ini, "Console=UTMenu.UTConsole", "Console=Engine.Console");
-			ReplaceLaunchIniText(ini, "StartupFullscreen=True", "StartupFullscreen=False");
-			enginetest::WriteStandInBotpack(scratch->GameFolder(), LaunchStandInClasses());
+			enginetest::ScratchGameOptions options = enginetest::EntryGameOptions();
+			options.botpack = enginetest::RunBotpackClasses();
+			options.makeEngine = false;
+			game = std::make_unique<enginetest::EngineOnScratchGame>(realFolder, options);
+			scratch = &game->scratch;
+			enginetest::ReplaceIniLine(scratch->SystemFolder() / "Default.ini", "StartupFullscreen=True", "StartupFullscreen=False");
 			const fs::path executable = scratch->SystemFolder() / "UnrealTournament.exe";
 			qetest::WriteFileBytes(executable, "a stand-in for the game's executable");
 			digest = std::make_unique<ExtraGameDigest>(SHA1File(executable.string()), UnrealTournament469d);
@@ -124,7 +101,8 @@ namespace
 
 		fs::path realFolder;
 		qetest::ScratchFolder dataHome{ "qe-autolaunch-data" };
-		std::unique_ptr<qetest::ScratchGameFolder> scratch;
+		std::unique_ptr<enginetest::EngineOnScratchGame> game;
+		qetest::ScratchGameFolder* scratch = nullptr;
 		std::unique_ptr<ExtraGameDigest> digest;
 		std::unique_ptr<WindowCloser> closer;
 	};

@@ -7,14 +7,10 @@
 
 #include "app/engine.h"
 #include "app/engineclasses.h"
-#include "app/engineinstall.h"
 #include "app/gamewindow.h"
 #include "audio/audioclasses.h"
 #include "launcher/resourceloaderpk3.h"
 #include "level/level.h"
-#include "native/nativeclasses.h"
-#include "native/propertybinding.h"
-#include "package/gamenatives.h"
 #include "package/packagemanager.h"
 #include "render/renderclasses.h"
 #include "widgets/core/displaywindow.h"
@@ -25,6 +21,8 @@
 #include "logcapture.h"
 #include "scratch.h"
 #include "scratchgame.h"
+#include "engineonscratchgame.h"
+#include "inilines.h"
 #include "standinbotpack.h"
 #include "textfixtures.h"
 
@@ -41,24 +39,6 @@
 namespace
 {
 	namespace fs = std::filesystem;
-
-	// The entry map's classes and the player class User.ini remembers, which
-	// the first map's URL carries.
-	std::vector<std::pair<std::string, std::string>> RunStandInClasses()
-	{
-		auto classes = enginetest::EntryMapBotpackClasses();
-		classes.emplace_back("TMale2", "PlayerPawn");
-		return classes;
-	}
-
-	void ReplaceRunIniText(const fs::path& ini, const std::string& from, const std::string& to)
-	{
-		std::string text = qetest::ReadFileBytes(ini);
-		size_t at = text.find(from);
-		ASSERT_NE(at, std::string::npos) << from;
-		text.replace(at, from.size(), to);
-		qetest::WriteFileBytes(ini, text);
-	}
 
 	std::string RunSha1sum(const fs::path& file)
 	{
@@ -119,17 +99,18 @@ namespace
 	// stand-in Botpack.
 	struct RunScratchGame
 	{
-		explicit RunScratchGame(const fs::path& realFolder) : scratch(realFolder)
+		explicit RunScratchGame(const fs::path& realFolder) : setup(realFolder, RunOptions())
 		{
 			setenv("XDG_DATA_HOME", dataHome.Path().c_str(), 1);
-			InstallEngineSubsystems();
-			InstallNativeClasses();
-			InstallGameNatives();
-			InstallPropertyOffsetBinding();
-			const fs::path ini = scratch.SystemFolder() / "Default.ini";
-			ReplaceRunIniText(ini, "Console=UTMenu.UTConsole", "Console=Engine.Console");
-			ReplaceRunIniText(ini, "StartupFullscreen=True", "StartupFullscreen=False");
-			enginetest::WriteStandInBotpack(scratch.GameFolder(), RunStandInClasses());
+			enginetest::ReplaceIniLine(scratch.SystemFolder() / "Default.ini", "StartupFullscreen=True", "StartupFullscreen=False");
+		}
+
+		static enginetest::ScratchGameOptions RunOptions()
+		{
+			enginetest::ScratchGameOptions options = enginetest::EntryGameOptions();
+			options.botpack = enginetest::RunBotpackClasses();
+			options.makeEngine = false;
+			return options;
 		}
 
 		GameLaunchInfo Launch() const
@@ -140,7 +121,8 @@ namespace
 		}
 
 		qetest::ScratchFolder dataHome{ "qe-run-data" };
-		qetest::ScratchGameFolder scratch;
+		enginetest::EngineOnScratchGame setup;
+		qetest::ScratchGameFolder& scratch = setup.scratch;
 	};
 
 	// A clock for Engine::Run that moves 16 ms per call (one call a frame),

@@ -7,6 +7,7 @@
 #include "app/engineclasses.h"
 #include "level/actors.h"
 #include "level/level.h"
+#include "level/pawn.h"
 #include "native/propertybinding.h"
 #include "natives/objectservices.h"
 #include "package/gamenatives.h"
@@ -24,6 +25,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 
 namespace
 {
@@ -208,4 +210,98 @@ TEST(FrameLoop, ShutdownSavesTheConfigurationAndClosesTheWindow)
 	}
 	EXPECT_EQ(shown, expected);
 	EXPECT_EQ(engine.Packages->GetIniValue("System", "Engine.QuorvelWindowSystem", "WindowSystem"), "Win32");
+}
+
+// Unreal 227 runs a level at its player's zone's time dilation, and keeps
+// the last factor while there is no player, or no replication information
+// or zone to read it from. The real game's ZoneInfo has no ZoneTimeDilation:
+// the test reads it from another float property of the zone (its fluid
+// friction) under an Unreal 227 launch record.
+TEST(FrameLoop, UnrealTwoTwentySevenKeepsTheZoneFactorOfItsLastPlayer)
+{
+	QE_REQUIRE_GAMEDATA(realFolder);
+	FrameGame game(realFolder);
+	Engine& engine = *game.engine;
+	engine.LoginPlayer();
+	ULevelInfo* info = engine.LevelInfo;
+	UPawn* player = UObject::Cast<UPawn>(engine.Viewport->Actor());
+	ASSERT_NE(player, nullptr);
+
+	struct Restore
+	{
+		PropertyOffset saved = PropOffsets_ZoneInfo.ZoneTimeDilation;
+		~Restore() { PropOffsets_ZoneInfo.ZoneTimeDilation = saved; }
+	} restore;
+	PropOffsets_ZoneInfo.ZoneTimeDilation = PropOffsets_ZoneInfo.ZoneFluidFriction;
+	engine.LaunchInfo.GameExecutableName = "Unreal";
+	engine.LaunchInfo.MajorPatch = 227;
+	ASSERT_TRUE(engine.LaunchInfo.IsUnreal227());
+
+	UClass* infoClass = engine.Packages->FindClass(NameString("Engine.PlayerReplicationInfo"));
+	ASSERT_NE(infoClass, nullptr);
+	UPlayerReplicationInfo* replication = UObject::Cast<UPlayerReplicationInfo>(player->Spawn(infoClass, player));
+	ASSERT_NE(replication, nullptr);
+	player->PlayerReplicationInfo() = replication;
+	replication->PlayerZone() = info;
+	info->ZoneFluidFriction() = 0.5f;
+	info->TimeDilation() = 1.0f;
+
+	game.Frame(0);
+	struct Step
+	{
+		const char* what;
+		std::function<void()> change;
+		double levelSeconds;
+	};
+	const Step steps[] = {
+		{ "in the player's zone", [] {}, 0.008 },
+		{ "without a zone", [&] { replication->PlayerZone() = nullptr; }, 0.008 },
+		{ "without replication information", [&] { player->PlayerReplicationInfo() = nullptr; }, 0.008 },
+		{ "without a player", [&] { engine.Viewport->Actor() = nullptr; }, 0.008 },
+		{ "with a player in a zone of factor 2", [&] {
+			 engine.Viewport->Actor() = player;
+			 player->PlayerReplicationInfo() = replication;
+			 replication->PlayerZone() = info;
+			 info->ZoneFluidFriction() = 2.0f;
+		 }, 0.032 },
+	};
+	for (const Step& step : steps)
+	{
+		step.change();
+		float before = info->TimeSeconds();
+		game.Frame(16000);
+		EXPECT_NEAR(info->TimeSeconds() - before, step.levelSeconds, 1e-5) << step.what;
+	}
+}
+
+// A load asked for during a frame is served at its end, and only when the
+// slot holds a save: an empty slot leaves the player where it is.
+TEST(FrameLoop, ALoadIsServedOnlyWhenTheSlotHoldsASave)
+{
+	QE_REQUIRE_GAMEDATA(realFolder);
+	FrameGame game(realFolder);
+	Engine& engine = *game.engine;
+	engine.LoginPlayer();
+	ULevel* played = engine.Level;
+	UObject* player = engine.Viewport->Actor();
+	ASSERT_NE(player, nullptr);
+
+	engine.PendingTravelURL.Clear();
+	engine.PendingTravelURL.AddOption("load=9");
+	std::vector<std::string> lines = qetest::LoggedDuring([&] { game.Frame(10000); });
+	EXPECT_TRUE(Contains(lines, "No saved game in slot 9"));
+	EXPECT_EQ(engine.Level, played);
+	EXPECT_EQ(engine.Viewport->Actor(), player);
+	EXPECT_FALSE(engine.PendingTravelURL.HasOption("load"));
+
+	engine.PendingSaveSlot = 0;
+	game.Frame(10000);
+	engine.PendingTravelURL.Clear();
+	engine.PendingTravelURL.AddOption("load=0");
+	game.Frame(10000);
+	EXPECT_NE(engine.Level, played) << "the saved level comes back as a level of its own";
+	UPlayerPawn* loaded = UObject::TryCast<UPlayerPawn>(engine.Viewport->Actor());
+	ASSERT_NE(loaded, nullptr);
+	EXPECT_NE(loaded, player);
+	EXPECT_EQ(loaded->XLevel(), engine.Level);
 }

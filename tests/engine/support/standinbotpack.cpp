@@ -45,4 +45,11 @@ namespace enginetest
 	{
 		return { { "SpectatorCam", "Keypoint" }, { "UTIntro", "GameInfo" }, { "TMale1", "PlayerPawn" } };
 	}
+
+	std::vector<std::pair<std::string, std::string>> RunBotpackClasses()
+	{
+		auto classes = EntryMapBotpackClasses();
+		classes.emplace_back("TMale2", "PlayerPawn");
+		return classes;
+	}
 }

@@ -18,4 +18,8 @@ namespace enginetest
 	// The classes the entry map and the [URL] Class name of the real game
 	// need: SpectatorCam, UTIntro (a GameInfo) and TMale1 (a PlayerPawn).
 	std::vector<std::pair<std::string, std::string>> EntryMapBotpackClasses();
+
+	// Those and TMale2 (a PlayerPawn): the player class the real User.ini
+	// remembers, which a run's first map URL carries.
+	std::vector<std::pair<std::string, std::string>> RunBotpackClasses();
 }
