@@ -358,6 +358,9 @@ public:
 	float ZoneTimeFactor = 1.0f;
 
 private:
+	// No level is current: the level slots, the Deus Ex level data and root
+	// window and the viewport's actor are emptied (the package stays loaded).
+	void ClearCurrentLevel();
 	void UpdateZoneTimeFactor();
 	void SetLevelClock();
 	void ServeFrameRequests(float frameLevelTime);

@@ -189,6 +189,11 @@ void Engine::UnloadLevel()
 		HP1::Mods::OnLevelChange();
 	if (LevelPackage && LevelPackage != EntryPackage)
 		Packages->UnloadPackage(LevelPackage);
+	ClearCurrentLevel();
+}
+
+void Engine::ClearCurrentLevel()
+{
 	LevelPackage = nullptr;
 	Level = nullptr;
 	LevelInfo = nullptr;
@@ -207,12 +212,7 @@ void Engine::LoadEntryMap()
 	EntryLevel = Level;
 	EntryLevelInfo = LevelInfo;
 	EntryGameInfo = GameInfo;
-	LevelPackage = nullptr;
-	Level = nullptr;
-	LevelInfo = nullptr;
-	GameInfo = nullptr;
-	if (Viewport)
-		Viewport->Actor() = nullptr;
+	ClearCurrentLevel();
 }
 
 void Engine::TellConsoleOfLevelChange()

@@ -15,6 +15,7 @@
 #include "gamedata.h"
 #include "scratch.h"
 #include "engineonscratchgame.h"
+#include "gamewindowtesting.h"
 #include "inilines.h"
 #include "scratchgame.h"
 #include "standinbotpack.h"
@@ -41,13 +42,7 @@ namespace
 			engine.SteadyMicroseconds = [this] {
 				frames++;
 				if (frames == this->closingFrame && this->engine.Window)
-				{
-					SDL_Event e = {};
-					e.type = SDL_WINDOWEVENT;
-					e.window.windowID = SDL_GetWindowID(*static_cast<SDL_Window**>(this->engine.Window->GetNativeHandle()));
-					e.window.event = SDL_WINDOWEVENT_CLOSE;
-					SDL_PushEvent(&e);
-				}
+					enginetest::PushWindowClose(*this->engine.Window);
 				// A close that never arrives must not hang the test.
 				if (frames > this->closingFrame + 100)
 					this->engine.QuitRequested = true;

@@ -22,6 +22,7 @@
 #include "scratch.h"
 #include "scratchgame.h"
 #include "engineonscratchgame.h"
+#include "gamewindowtesting.h"
 #include "inilines.h"
 #include "standinbotpack.h"
 #include "textfixtures.h"
@@ -40,12 +41,6 @@ namespace
 {
 	namespace fs = std::filesystem;
 
-	std::string RunSha1sum(const fs::path& file)
-	{
-		qetest::CommandResult result = qetest::RunCommand("sha1sum '" + file.string() + "'", "");
-		EXPECT_EQ(result.status, 0) << file;
-		return result.output.substr(0, 40);
-	}
 
 	// The sections of an ini file on disk: section, key to the first value.
 	std::map<std::string, std::map<std::string, std::string>> ReadIniOnDisk(const fs::path& file)
@@ -71,29 +66,7 @@ namespace
 		return sections;
 	}
 
-	// One display backend for the whole program: an X server left without
-	// clients resets itself and refuses connections while it does.
-	void UseTheDisplay()
-	{
-		static const bool installed = [] {
-			unsetenv("QUORVELWIDGETS_DISPLAY_BACKEND");
-			setenv("QUORVELWIDGETS_DPI_SCALE", "1", 1);
-			DisplayBackend::Set(DisplayBackend::CreateFromEnvironment());
-			ResourceLoader::Set(std::make_unique<ResourceLoaderPK3>());
-			return true;
-		}();
-		ASSERT_TRUE(installed);
-	}
 
-	// Asks the game window to close the way the window manager does.
-	void PushWindowClose(GameWindow& window)
-	{
-		SDL_Event e = {};
-		e.type = SDL_WINDOWEVENT;
-		e.window.windowID = SDL_GetWindowID(*static_cast<SDL_Window**>(window.GetNativeHandle()));
-		e.window.event = SDL_WINDOWEVENT_CLOSE;
-		ASSERT_EQ(SDL_PushEvent(&e), 1) << SDL_GetError();
-	}
 
 	// The scratch game as the run sees it: the plain console, a window, the
 	// stand-in Botpack.
@@ -143,7 +116,7 @@ namespace
 			if (onFrame)
 				onFrame(frames);
 			if (frames == closingFrame && engine.Window)
-				PushWindowClose(*engine.Window);
+				enginetest::PushWindowClose(*engine.Window);
 			if (frames > closingFrame + 100)
 				engine.QuitRequested = true;
 			now += 16000;
@@ -172,7 +145,7 @@ namespace
 TEST(EngineRun, RunsUntilTheWindowClosesAndSavesTheConfiguration)
 {
 	QE_REQUIRE_GAMEDATA(realFolder);
-	UseTheDisplay();
+	enginetest::UseOneDisplayBackend();
 	RunScratchGame game(realFolder);
 	const fs::path system = game.scratch.SystemFolder();
 
@@ -245,9 +218,9 @@ TEST(EngineRun, RunsUntilTheWindowClosesAndSavesTheConfiguration)
 		"Tarnwick 1.11",
 		"Game: Unreal Tournament (Version: 469d)",
 		"SHA1Sums of some system files:",
-		"Core.u: " + RunSha1sum(system / "Core.u"),
-		"Engine.u: " + RunSha1sum(system / "Engine.u"),
-		"Botpack.u: " + RunSha1sum(system / "Botpack.u"),
+		"Core.u: " + enginetest::Sha1sumOf(system / "Core.u"),
+		"Engine.u: " + enginetest::Sha1sumOf(system / "Engine.u"),
+		"Botpack.u: " + enginetest::Sha1sumOf(system / "Botpack.u"),
 		"UnrealI.u: ",
 		"UnrealShare.u: ",
 		"Shutting down...",
@@ -282,7 +255,7 @@ TEST(EngineRun, RunsUntilTheWindowClosesAndSavesTheConfiguration)
 TEST(EngineRun, ALaterRunKeepsTheSettingsOnDiskAndAQuitBeforeTheFirstFrameEndsAtOnce)
 {
 	QE_REQUIRE_GAMEDATA(realFolder);
-	UseTheDisplay();
+	enginetest::UseOneDisplayBackend();
 	RunScratchGame game(realFolder);
 	{
 		Engine first(game.Launch());

@@ -15,6 +15,8 @@
 #include "errorcapture.h"
 #include "logcapture.h"
 
+#include "gamewindowtesting.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -57,18 +59,6 @@ namespace
 		void OnWindowUnused() override { Log.push_back("unused"); }
 	};
 
-	bool PumpUntil(const std::function<bool()>& condition)
-	{
-		auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-		while (!condition())
-		{
-			if (std::chrono::steady_clock::now() > end)
-				return false;
-			GameWindow::ProcessEvents();
-			std::this_thread::sleep_for(std::chrono::milliseconds(2));
-		}
-		return true;
-	}
 
 	class GameWindowTest : public ::testing::Test
 	{
@@ -155,7 +145,7 @@ TEST_F(GameWindowTest, SdlEventsReachTheHostWithTheToolkitsCodes)
 	window->SetFrameGeometry(100, 100, 640, 480);
 	window->ShowNormal();
 	// (The devices draw nothing yet: no paint reaches the host.)
-	ASSERT_TRUE(PumpUntil([&] { return window->GetPixelWidth() == 640; }));
+	ASSERT_TRUE(enginetest::PumpWindowEventsUntil([&] { return window->GetPixelWidth() == 640; }));
 	EXPECT_EQ(window->GetPixelHeight(), 480);
 	Uint32 id = WindowId(*window);
 
@@ -218,7 +208,7 @@ TEST_F(GameWindowTest, SdlEventsReachTheHostWithTheToolkitsCodes)
 	host.Log.clear();
 	for (SDL_Event& event : events)
 		SDL_PushEvent(&event);
-	ASSERT_TRUE(PumpUntil([&] { return std::find(host.Log.begin(), host.Log.end(), "close") != host.Log.end(); })) << testing::PrintToString(host.Log);
+	ASSERT_TRUE(enginetest::PumpWindowEventsUntil([&] { return std::find(host.Log.begin(), host.Log.end(), "close") != host.Log.end(); })) << testing::PrintToString(host.Log);
 	const std::vector<std::string> wanted = {
 		"down 30,40 1", "up 30,40 1", "down 30,40 2", "up 30,40 2", "down 30,40 4", "up 30,40 4",
 		"wheel 50,60 236", "wheel 50,60 237",
@@ -260,7 +250,7 @@ TEST_F(GameWindowTest, ResolutionTextsOfTheConsole)
 	auto window = Create(RenderDeviceType::Vulkan);
 	window->SetFrameGeometry(100, 120, 800, 600);
 	window->ShowNormal();
-	ASSERT_TRUE(PumpUntil([&] { return window->GetPixelWidth() == 800; }));
+	ASSERT_TRUE(enginetest::PumpWindowEventsUntil([&] { return window->GetPixelWidth() == 800; }));
 	Rect before = window->GetFrameGeometry();
 	for (const char* text : { "", "639x480", "800x479", "800", "abc", "x480" })
 	{
@@ -271,18 +261,18 @@ TEST_F(GameWindowTest, ResolutionTextsOfTheConsole)
 		EXPECT_EQ(now.height, before.height);
 	}
 	window->SetResolution("640x480");
-	ASSERT_TRUE(PumpUntil([&] { return window->GetPixelWidth() == 640 && window->GetPixelHeight() == 480; }));
+	ASSERT_TRUE(enginetest::PumpWindowEventsUntil([&] { return window->GetPixelWidth() == 640 && window->GetPixelHeight() == 480; }));
 	EXPECT_EQ(window->GetFrameGeometry().width, 640);
 	EXPECT_EQ(window->GetFrameGeometry().height, 480);
 
 	// Full screen takes the screen's size; a resolution there keeps it, at
 	// (0, 0); back in a window the size is the one given.
 	window->ToggleFullscreen(Size(800, 600));
-	ASSERT_TRUE(PumpUntil([&] { return window->IsFullscreen() && window->GetPixelWidth() == 1920; }));
+	ASSERT_TRUE(enginetest::PumpWindowEventsUntil([&] { return window->IsFullscreen() && window->GetPixelWidth() == 1920; }));
 	window->SetResolution("1024x768");
-	ASSERT_TRUE(PumpUntil([&] { return window->GetPixelWidth() == 1920 && window->GetPixelHeight() == 1080; }));
+	ASSERT_TRUE(enginetest::PumpWindowEventsUntil([&] { return window->GetPixelWidth() == 1920 && window->GetPixelHeight() == 1080; }));
 	EXPECT_EQ(window->GetFrameGeometry().x, 0);
 	EXPECT_EQ(window->GetFrameGeometry().y, 0);
 	window->ToggleFullscreen(Size(800, 600));
-	ASSERT_TRUE(PumpUntil([&] { return !window->IsFullscreen() && window->GetPixelWidth() == 800 && window->GetPixelHeight() == 600; }));
+	ASSERT_TRUE(enginetest::PumpWindowEventsUntil([&] { return !window->IsFullscreen() && window->GetPixelWidth() == 800 && window->GetPixelHeight() == 600; }));
 }

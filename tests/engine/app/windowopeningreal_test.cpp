@@ -20,6 +20,7 @@
 #include "widgets/core/resourceloader.h"
 
 #include "engineonscratchgame.h"
+#include "gamewindowtesting.h"
 #include "inilines.h"
 #include "gamedata.h"
 #include "gamelaunch.h"
@@ -40,13 +41,6 @@ namespace
 {
 	namespace fs = std::filesystem;
 
-	// What sha1sum says of a file.
-	std::string Sha1sum(const fs::path& file)
-	{
-		qetest::CommandResult result = qetest::RunCommand("sha1sum '" + file.string() + "'", "");
-		EXPECT_EQ(result.status, 0) << file;
-		return result.output.substr(0, 40);
-	}
 
 	// A 16 x 16 icon of one 1-bit entry: white with a transparent top-left pixel.
 	std::string SmallIconFile()
@@ -69,18 +63,6 @@ namespace
 		return out;
 	}
 
-	bool PumpUntil(const std::function<bool()>& condition)
-	{
-		auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-		while (!condition())
-		{
-			if (std::chrono::steady_clock::now() > end)
-				return false;
-			GameWindow::ProcessEvents();
-			std::this_thread::sleep_for(std::chrono::milliseconds(2));
-		}
-		return true;
-	}
 
 	struct DisplayScope
 	{
@@ -158,9 +140,9 @@ TEST(WindowOpening, SettingsHashesAndTheGameWindow)
 		ASSERT_FALSE(fs::exists(system / "UnrealShare.u"));
 		std::vector<std::string> expected = {
 			"SHA1Sums of some system files:",
-			"Core.u: " + Sha1sum(system / "Core.u"),
-			"Engine.u: " + Sha1sum(system / "Engine.u"),
-			"Botpack.u: " + Sha1sum(system / "Botpack.u"),
+			"Core.u: " + enginetest::Sha1sumOf(system / "Core.u"),
+			"Engine.u: " + enginetest::Sha1sumOf(system / "Engine.u"),
+			"Botpack.u: " + enginetest::Sha1sumOf(system / "Botpack.u"),
 			"UnrealI.u: ",
 			"UnrealShare.u: ",
 		};
@@ -198,7 +180,7 @@ TEST(WindowOpening, SettingsHashesAndTheGameWindow)
 		Size screen = Widget::GetScreenSize();
 		ASSERT_EQ(screen.width, 1920);
 		ASSERT_EQ(screen.height, 1080);
-		ASSERT_TRUE(PumpUntil([&] { return window->GetPixelWidth() == 800 && window->GetPixelHeight() == 600; }));
+		ASSERT_TRUE(enginetest::PumpWindowEventsUntil([&] { return window->GetPixelWidth() == 800 && window->GetPixelHeight() == 600; }));
 		Rect frame = window->GetFrameGeometry();
 		EXPECT_EQ(frame.x, 560);
 		EXPECT_EQ(frame.y, 240);
@@ -229,7 +211,7 @@ TEST(WindowOpening, SettingsHashesAndTheGameWindow)
 		engine.OpenWindow();
 		EXPECT_EQ(engine.Viewport->SizeX, 1280);
 		EXPECT_EQ(engine.Viewport->SizeY, 720);
-		ASSERT_TRUE(PumpUntil([&] { return window->IsFullscreen(); }));
+		ASSERT_TRUE(enginetest::PumpWindowEventsUntil([&] { return window->IsFullscreen(); }));
 		frame = window->GetFrameGeometry();
 		EXPECT_EQ(frame.x, 0);
 		EXPECT_EQ(frame.y, 0);
