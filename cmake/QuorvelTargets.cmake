@@ -95,7 +95,7 @@ function(qe_add_tests role)
     set(_run $<TARGET_FILE:${_runs}> --qe_test_file=${_filename})
     if("display" IN_LIST _labels)
       # Windows open on a virtual X server of their own.
-      add_test(NAME ${_name} COMMAND xvfb-run -a -s "-screen 0 1920x1080x24" ${_run})
+      add_test(NAME ${_name} COMMAND ${PROJECT_SOURCE_DIR}/tools/with-xvfb ${_run})
     else()
       add_test(NAME ${_name} COMMAND ${_run})
     endif()
