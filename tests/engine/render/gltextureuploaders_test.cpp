@@ -1,0 +1,166 @@
+// The OpenGL device's texture uploaders: the codes its selection takes with
+// their OpenGL formats, and the conversions it shares with the Vulkan side.
+
+#include "render/gltextureuploader.h"
+#include "render/textureuploader.h"
+
+#include <SDL2/SDL_opengl.h>
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <random>
+#include <vector>
+
+namespace
+{
+	TextureMip GLTestMip(int32_t width, int32_t height, const std::vector<uint8_t>& bytes)
+	{
+		TextureMip mip;
+		mip.Width = width;
+		mip.Height = height;
+		for (uint8_t b : bytes)
+			mip.Data.Add(b);
+		return mip;
+	}
+
+	std::vector<uint8_t> GLTestRandom(size_t count, uint32_t seed)
+	{
+		std::mt19937 random(seed);
+		std::vector<uint8_t> bytes(count);
+		for (uint8_t& b : bytes)
+			b = static_cast<uint8_t>(random());
+		return bytes;
+	}
+
+	template<typename U>
+	std::vector<uint8_t> GLTestUpload(const U* uploader, const TextureMip& mip, int32_t x, int32_t y, int32_t width, int32_t height, const uint32_t* palette = nullptr, bool masked = false)
+	{
+		const int32_t size = uploader->GetUploadSize(x, y, width, height);
+		std::vector<uint8_t> out(size_t(size) + 32, 0xCD);
+		uploader->UploadRect(out.data(), &mip, x, y, width, height, palette, masked);
+		for (size_t i = size_t(size); i < out.size(); i++)
+			EXPECT_EQ(out[i], 0xCD) << "guard byte " << i - size << " overwritten";
+		out.resize(size_t(size));
+		return out;
+	}
+
+	const GLTextureUploader* GLUploader(int32_t code)
+	{
+		return GLTextureUploader::GetUploader(static_cast<TextureFormat>(code));
+	}
+}
+
+TEST(GLTextureUploaders, SelectionHoldsTheSevenCodesWithTheirOpenGLFormats)
+{
+	enum class Kind { P8, LM, RGB8, Simple, Block };
+	struct Expected { int32_t Code; Kind UploaderKind; uint32_t Internal, Format, Type; int32_t Bytes; };
+	const Expected table[] = {
+		{ 0, Kind::P8, GL_RGBA8, GL_RGBA, GL_UNSIGNED_BYTE, 4 },
+		{ 1, Kind::LM, GL_RGBA8, GL_RGBA, GL_UNSIGNED_BYTE, 4 },
+		{ 2, Kind::Simple, GL_RGB565, GL_RGB, GL_UNSIGNED_SHORT_5_6_5, 2 },
+		{ 3, Kind::Block, GL_COMPRESSED_RGBA_S3TC_DXT1_EXT, 0, 0, 8 },
+		{ 4, Kind::RGB8, GL_RGBA8, GL_RGBA, GL_UNSIGNED_BYTE, 4 },
+		{ 5, Kind::Simple, GL_RGBA8, GL_BGRA, GL_UNSIGNED_BYTE, 4 },
+		{ 53, Kind::Simple, GL_RGBA32F, GL_RGBA, GL_FLOAT, 16 },
+	};
+	int found = 0;
+	for (int32_t code = -1; code <= 200; code++)
+	{
+		SCOPED_TRACE(code);
+		const GLTextureUploader* uploader = GLUploader(code);
+		const Expected* e = nullptr;
+		for (const Expected& candidate : table)
+			if (candidate.Code == code)
+				e = &candidate;
+		if (!e)
+		{
+			EXPECT_EQ(uploader, nullptr);
+			continue;
+		}
+		found++;
+		ASSERT_NE(uploader, nullptr);
+		EXPECT_EQ(GLUploader(code), uploader);
+		EXPECT_EQ(uploader->InternalFormat, e->Internal);
+		EXPECT_EQ(uploader->PixelFormat, e->Format);
+		EXPECT_EQ(uploader->PixelType, e->Type);
+		// Every code the OpenGL side takes, the Vulkan side takes too.
+		EXPECT_NE(TextureUploader::GetUploader(static_cast<TextureFormat>(code)), nullptr);
+		switch (e->UploaderKind)
+		{
+		case Kind::P8: EXPECT_NE(dynamic_cast<const GLTextureUploader_P8*>(uploader), nullptr); break;
+		case Kind::LM: EXPECT_NE(dynamic_cast<const GLTextureUploader_BGRA8_LM*>(uploader), nullptr); break;
+		case Kind::RGB8: EXPECT_NE(dynamic_cast<const GLTextureUploader_RGB8*>(uploader), nullptr); break;
+		case Kind::Simple:
+		{
+			auto simple = dynamic_cast<const GLTextureUploader_Simple*>(uploader);
+			ASSERT_NE(simple, nullptr);
+			EXPECT_EQ(simple->BytesPerTexel, e->Bytes);
+			break;
+		}
+		case Kind::Block:
+		{
+			auto block = dynamic_cast<const GLTextureUploader_4x4Block*>(uploader);
+			ASSERT_NE(block, nullptr);
+			EXPECT_EQ(block->BytesPerBlock, e->Bytes);
+			break;
+		}
+		}
+	}
+	EXPECT_EQ(found, 7);
+	// Codes the Vulkan side takes and this one does not.
+	for (int32_t code : { 6, 7, 15, 26, 137 })
+		EXPECT_EQ(GLUploader(code), nullptr) << code;
+}
+
+TEST(GLTextureUploaders, ThreeByteTexelsWidenToFourWithOpaqueAlpha)
+{
+	// A 3x2 level; the rectangle from x = 1 of row 1.
+	std::vector<uint8_t> bytes(18);
+	for (size_t i = 0; i < bytes.size(); i++)
+		bytes[i] = uint8_t(10 + i);
+	TextureMip mip = GLTestMip(3, 2, bytes);
+	const GLTextureUploader* rgb8 = GLUploader(4);
+	EXPECT_EQ(rgb8->GetUploadSize(1, 1, 2, 1), 8);
+	EXPECT_EQ(GLTestUpload(rgb8, mip, 1, 1, 2, 1), (std::vector<uint8_t>{ 22, 23, 24, 255, 25, 26, 27, 255 }));
+	// From x = 1 of row 0: the second three-byte texel (bytes 3 to 5), then alpha.
+	std::vector<uint8_t> first = GLTestUpload(rgb8, mip, 1, 0, 1, 1);
+	EXPECT_EQ(first, (std::vector<uint8_t>{ 13, 14, 15, 255 }));
+}
+
+TEST(GLTextureUploaders, SharedConversionsGiveTheVulkanSidesBytes)
+{
+	uint32_t palette[256];
+	for (uint32_t i = 0; i < 256; i++)
+		palette[i] = 0x80000000u | i * 0x00010101u;
+	struct Case { int32_t Code; int32_t Width, Height; int32_t X, Y, W, H; };
+	const Case cases[] = {
+		{ 0, 9, 5, 0, 0, 9, 5 }, { 0, 9, 5, 2, 1, 5, 3 },
+		{ 1, 13, 3, 0, 0, 13, 3 }, { 1, 13, 3, 1, 1, 8, 2 },
+		{ 2, 6, 6, 1, 2, 4, 3 }, { 3, 12, 8, 3, 1, 6, 6 },
+		{ 5, 7, 2, 0, 0, 7, 2 }, { 53, 3, 3, 1, 1, 2, 2 },
+	};
+	for (const Case& c : cases)
+	{
+		SCOPED_TRACE(c.Code);
+		const TextureFormat format = static_cast<TextureFormat>(c.Code);
+		TextureMip mip = GLTestMip(c.Width, c.Height, GLTestRandom(size_t(GetTextureLevelSize(format, c.Width, c.Height)), uint32_t(c.Code)));
+		for (bool masked : { false, true })
+		{
+			EXPECT_EQ(GLTestUpload(GLUploader(c.Code), mip, c.X, c.Y, c.W, c.H, palette, masked),
+				GLTestUpload(TextureUploader::GetUploader(format), mip, c.X, c.Y, c.W, c.H, palette, masked));
+		}
+	}
+}
+
+TEST(GLTextureUploaders, PalettedDescriptionWithoutPaletteGetsNoUploader)
+{
+	TextureInfo info;
+	info.Format = TextureFormat::P8;
+	EXPECT_EQ(GLTextureUploader::GetUploaderFor(info), nullptr);
+	uint32_t palette[256] = {};
+	info.Palette = palette;
+	EXPECT_EQ(GLTextureUploader::GetUploaderFor(info), GLUploader(0));
+	info.Format = TextureFormat::BC2;
+	EXPECT_EQ(GLTextureUploader::GetUploaderFor(info), nullptr);
+}
