@@ -104,7 +104,7 @@ namespace
 		void RecordPresentPass(int, int) override {}
 
 		VulkanCommandBufferManager* Commands = nullptr;
-		RenderDevice Settings;
+		NullRenderDevice Settings;
 	};
 
 	void BM_EmptySubmission(benchmark::State& state)

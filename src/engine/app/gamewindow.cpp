@@ -1,6 +1,7 @@
 #include "app/gamewindow.h"
 
 #include "app/gamewindowhost.h"
+#include "core/logger.h"
 #include "launcher/launchersettings.h"
 #include "render/renderdevice.h"
 #include "widgets/core/canvas.h"
@@ -223,7 +224,11 @@ std::unique_ptr<GameWindow> CreateGameWindow(GameWindowHost* host)
 	RenderAPI api = RenderAPI::Vulkan;
 	switch (LauncherSettings::Get().RenderDevice.Type)
 	{
-	case RenderDeviceType::D3D11: api = RenderAPI::D3D11; break;
+	case RenderDeviceType::D3D11:
+		// Not built on this platform: the Vulkan device stands in.
+		LogMessage("Direct3D 11 is not available on this platform: using the Vulkan render device instead");
+		api = RenderAPI::Vulkan;
+		break;
 	case RenderDeviceType::D3D12: api = RenderAPI::D3D12; break;
 	case RenderDeviceType::OpenGL: api = RenderAPI::OpenGL; break;
 	default: api = RenderAPI::Vulkan; break;

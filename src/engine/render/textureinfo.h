@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/vec.h"
 #include "package/textures.h"
 #include "render/textureformat.h"
 
@@ -15,8 +16,18 @@ struct TextureInfo
 {
 	// The identity of the texture for the device's upload cache.
 	const void* CacheKey = nullptr;
+	// The texture's pixels changed since its last description: the device
+	// uploads it again. Whoever builds the description clears the texture's
+	// TextureChanged as it reads it into this.
+	bool bRealtimeChanged = false;
 	// The engine texture, or null for a canvas texture.
 	UTexture* Texture = nullptr;
+	// The texel scale: the texture's "DrawScale", 1 for canvas textures. A
+	// device maps a coordinate U to U / (UScale * USize).
+	float UScale = 1.0f;
+	float VScale = 1.0f;
+	// The panning subtracted from the mapping coordinates of surfaces.
+	vec2 Pan;
 	TextureFormat Format = TextureFormat::P8;
 	// The size of level 0 in texels.
 	int32_t USize = 0;

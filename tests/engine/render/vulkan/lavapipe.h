@@ -176,7 +176,7 @@ namespace vulkantest
 
 		VulkanDevice* device = nullptr;
 		VulkanCommandBufferManager* Commands = nullptr;
-		RenderDevice Settings;
+		NullRenderDevice Settings;
 		std::unique_ptr<VulkanRenderPass> PresentPass;
 		std::vector<std::unique_ptr<VulkanFramebuffer>> Framebuffers;
 		int Uploads = 0;

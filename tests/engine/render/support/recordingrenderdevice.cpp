@@ -1,0 +1,243 @@
+#include "recordingrenderdevice.h"
+
+#include "render/textureuploader.h"
+#include "widgets/core/widget.h"
+
+#include <cmath>
+#include <cstdio>
+#include <limits>
+
+namespace qetest
+{
+	namespace
+	{
+		std::string Number(float value)
+		{
+			char text[32];
+			std::snprintf(text, sizeof(text), "%g", static_cast<double>(value));
+			return text;
+		}
+
+		std::string Vector(const vec4& v)
+		{
+			return "(" + Number(v.x) + " " + Number(v.y) + " " + Number(v.z) + " " + Number(v.w) + ")";
+		}
+
+		std::string Vector(const vec3& v) { return "(" + Number(v.x) + " " + Number(v.y) + " " + Number(v.z) + ")"; }
+
+		std::string Hex(uint32_t value)
+		{
+			char text[16];
+			std::snprintf(text, sizeof(text), "0x%X", value);
+			return text;
+		}
+	}
+
+	std::optional<RecordedTexture> RecordTexture(const TextureInfo* info)
+	{
+		if (!info)
+			return std::nullopt;
+		RecordedTexture copy;
+		copy.Info = *info;
+		if (info->Mips)
+		{
+			for (int32_t i = 0; i < info->NumMips; i++)
+				copy.MipSizes.emplace_back(info->Mips[i].Width, info->Mips[i].Height);
+		}
+		if (info->Palette)
+			copy.Palette.assign(info->Palette, info->Palette + 256);
+		// The copy points at nothing the caller owns.
+		copy.Info.Mips = nullptr;
+		copy.Info.Palette = nullptr;
+		return copy;
+	}
+
+	std::string RecordedRenderCall::Describe() const
+	{
+		std::string text = Name;
+		if (Texture)
+			text += " texture " + std::to_string(Texture->Info.USize) + "x" + std::to_string(Texture->Info.VSize) + " format " +
+				std::to_string(static_cast<int>(Texture->Info.Format));
+		for (const vec4& color : Colors)
+			text += " " + Vector(color);
+		for (const vec3& point : LinePoints)
+			text += " " + Vector(point);
+		if (!Numbers.empty())
+		{
+			text += " [";
+			for (size_t i = 0; i < Numbers.size(); i++)
+				text += (i ? " " : "") + Number(Numbers[i]);
+			text += "]";
+		}
+		if (Surface)
+			text += " vertices " + std::to_string(Vertices.size());
+		if (Flags)
+			text += " flags " + Hex(Flags);
+		if (Name == "Flush" || Name == "Unlock" || Name == "PopHitRecord" || Name == "Lock")
+			text += Switch ? " true" : " false";
+		if (!Text.empty())
+			text += " \"" + Text + "\"";
+		return text;
+	}
+
+	std::vector<std::string> RecordingRenderDevice::Names() const
+	{
+		std::vector<std::string> names;
+		for (const RecordedRenderCall& call : Log)
+			names.push_back(call.Name);
+		return names;
+	}
+
+	std::string RecordingRenderDevice::Describe() const
+	{
+		std::string text;
+		for (const RecordedRenderCall& call : Log)
+			text += call.Describe() + "\n";
+		return text;
+	}
+
+	RecordedRenderCall& RecordingRenderDevice::Add(const char* name, const SceneFrame* frame)
+	{
+		RecordedRenderCall& call = Log.emplace_back();
+		call.Name = name;
+		if (frame)
+			call.Frame = *frame;
+		return call;
+	}
+
+	void RecordingRenderDevice::Flush(bool allowPrecache) { Add("Flush").Switch = allowPrecache; }
+
+	bool RecordingRenderDevice::Exec(std::string text)
+	{
+		Add("Exec").Text = text;
+		return RenderDevice::Exec(std::move(text));
+	}
+
+	void RecordingRenderDevice::Lock(vec4 flashScale, vec4 flashFog, vec4 screenClear, uint8_t* hitData, int* hitSize)
+	{
+		RecordedRenderCall& call = Add("Lock");
+		call.Colors = { flashScale, flashFog, screenClear };
+		call.Switch = hitData != nullptr && hitSize != nullptr;
+	}
+
+	void RecordingRenderDevice::Unlock(bool blit) { Add("Unlock").Switch = blit; }
+
+	void RecordingRenderDevice::DrawSurface(const SceneFrame* frame, const SurfaceInfo* surface, const SurfaceFacet* facet)
+	{
+		RecordedRenderCall& call = Add("DrawSurface", frame);
+		if (surface)
+		{
+			call.Surface = *surface;
+			call.SurfaceTextures = { RecordTexture(surface->Texture), RecordTexture(surface->LightMap), RecordTexture(surface->MacroTexture),
+				RecordTexture(surface->DetailTexture), RecordTexture(surface->FogMap) };
+			call.Surface->Texture = call.Surface->LightMap = call.Surface->MacroTexture = call.Surface->DetailTexture = call.Surface->FogMap = nullptr;
+			call.Flags = surface->PolyFlags;
+		}
+		if (facet)
+		{
+			call.Facet = *facet;
+			if (facet->Vertices)
+				call.Vertices.assign(facet->Vertices, facet->Vertices + facet->NumVertices);
+			call.Facet->Vertices = nullptr;
+		}
+	}
+
+	void RecordingRenderDevice::DrawShadedPolygon(const SceneFrame* frame, TextureInfo* texture, const ShadedVertex* points, int numPoints, uint32_t polyFlags)
+	{
+		RecordedRenderCall& call = Add("DrawShadedPolygon", frame);
+		call.Texture = RecordTexture(texture);
+		if (points && numPoints > 0)
+			call.Points.assign(points, points + numPoints);
+		call.Numbers = { static_cast<float>(numPoints) };
+		call.Flags = polyFlags;
+	}
+
+	void RecordingRenderDevice::DrawTile(const SceneFrame* frame, TextureInfo* texture, float x, float y, float xl, float yl, float u, float v, float ul,
+		float vl, float z, vec4* color, vec4* fog, uint32_t polyFlags)
+	{
+		RecordedRenderCall& call = Add("DrawTile", frame);
+		call.Texture = RecordTexture(texture);
+		const vec4 absent(std::numeric_limits<float>::quiet_NaN());
+		call.Colors = { color ? *color : absent, fog ? *fog : absent };
+		call.Numbers = { x, y, xl, yl, u, v, ul, vl, z };
+		call.Flags = polyFlags;
+		// The glyph mode's contract on the caller's colour.
+		if (polyFlags == PolyFlags::Glyph && color)
+			*color = vec4(1.0f, 1.0f, 1.0f, color->w);
+	}
+
+	void RecordingRenderDevice::Draw3DLine(const SceneFrame* frame, const vec4& color, uint32_t lineFlags, const vec3& p1, const vec3& p2)
+	{
+		RecordedRenderCall& call = Add("Draw3DLine", frame);
+		call.Colors = { color };
+		call.Flags = lineFlags;
+		call.LinePoints = { p1, p2 };
+	}
+
+	void RecordingRenderDevice::Draw2DLine(const SceneFrame* frame, const vec4& color, uint32_t lineFlags, const vec3& p1, const vec3& p2)
+	{
+		RecordedRenderCall& call = Add("Draw2DLine", frame);
+		call.Colors = { color };
+		call.Flags = lineFlags;
+		call.LinePoints = { p1, p2 };
+	}
+
+	void RecordingRenderDevice::Draw2DRect(const SceneFrame* frame, const vec4& color, uint32_t lineFlags, float x1, float y1, float x2, float y2, float z)
+	{
+		RecordedRenderCall& call = Add("Draw2DRect", frame);
+		call.Colors = { color };
+		call.Flags = lineFlags;
+		call.Numbers = { x1, y1, x2, y2, z };
+	}
+
+	void RecordingRenderDevice::ClearZ(const SceneFrame* frame) { Add("ClearZ", frame); }
+
+	void RecordingRenderDevice::PushHitRecord(const uint8_t* data, int count)
+	{
+		RecordedRenderCall& call = Add("PushHitRecord");
+		call.Numbers = { static_cast<float>(count) };
+		if (data && count > 0)
+			call.Bytes.assign(data, data + count);
+	}
+
+	void RecordingRenderDevice::PopHitRecord(int count, bool force)
+	{
+		RecordedRenderCall& call = Add("PopHitRecord");
+		call.Numbers = { static_cast<float>(count) };
+		call.Switch = force;
+	}
+
+	void RecordingRenderDevice::ReadPixels(uint32_t* pixels)
+	{
+		Add("ReadPixels");
+		if (!pixels || !Window)
+			return;
+		const int64_t count = int64_t(Window->GetPixelWidth()) * int64_t(Window->GetPixelHeight());
+		for (int64_t i = 0; i < count; i++)
+			pixels[i] = ReadPixelsValue;
+	}
+
+	void RecordingRenderDevice::DrawFlashOverlay() { Add("DrawFlashOverlay"); }
+
+	void RecordingRenderDevice::SetSceneFrame(SceneFrame* frame) { Add("SetSceneFrame", frame); }
+
+	void RecordingRenderDevice::CacheTexture(TextureInfo* texture, uint32_t polyFlags)
+	{
+		RecordedRenderCall& call = Add("CacheTexture");
+		call.Texture = RecordTexture(texture);
+		call.Flags = polyFlags;
+	}
+
+	bool RecordingRenderDevice::IsTextureFormatSupported(int format)
+	{
+		Add("IsTextureFormatSupported").Numbers = { static_cast<float>(format) };
+		return TextureUploader::GetUploader(static_cast<TextureFormat>(format)) != nullptr;
+	}
+
+	void RecordingRenderDevice::UpdateTextureRegion(TextureInfo* texture, int x, int y, int width, int height)
+	{
+		RecordedRenderCall& call = Add("UpdateTextureRegion");
+		call.Texture = RecordTexture(texture);
+		call.Numbers = { static_cast<float>(x), static_cast<float>(y), static_cast<float>(width), static_cast<float>(height) };
+	}
+}

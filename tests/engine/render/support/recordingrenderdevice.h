@@ -1,0 +1,110 @@
+#pragma once
+
+#include "render/renderdevice.h"
+
+#include <array>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace qetest
+{
+	// A texture description as the device was given it. The mip records are
+	// kept as their sizes, the palette as its 256 colours; texel bytes are not
+	// copied.
+	struct RecordedTexture
+	{
+		TextureInfo Info;
+		std::vector<std::pair<int32_t, int32_t>> MipSizes;
+		std::vector<uint32_t> Palette;
+	};
+
+	// One call on the device, with copies of everything its arguments pointed at.
+	struct RecordedRenderCall
+	{
+		std::string Name;
+		// The frame passed with the call, or made current by SetSceneFrame.
+		std::optional<SceneFrame> Frame;
+		// The texture of a shaded polygon, a tile, CacheTexture or UpdateTextureRegion.
+		std::optional<RecordedTexture> Texture;
+		// DrawSurface: the surface, its five layers (Texture, LightMap,
+		// MacroTexture, DetailTexture, FogMap) and its facet with its vertices.
+		std::optional<SurfaceInfo> Surface;
+		std::array<std::optional<RecordedTexture>, 5> SurfaceTextures;
+		std::optional<SurfaceFacet> Facet;
+		std::vector<vec3> Vertices;
+		// DrawShadedPolygon's points.
+		std::vector<ShadedVertex> Points;
+		// Lock: flash scale, flash fog, screen clear. DrawTile: colour and fog
+		// (an absent one as NaN). Lines and rectangles: their colour.
+		std::vector<vec4> Colors;
+		// The number arguments in order: DrawTile's x to z, Draw2DRect's x1 to
+		// z, UpdateTextureRegion's rectangle, DrawShadedPolygon's point count,
+		// PushHitRecord's and PopHitRecord's count, IsTextureFormatSupported's
+		// format.
+		std::vector<float> Numbers;
+		// Line end points.
+		std::vector<vec3> LinePoints;
+		// Poly flags or line flags.
+		uint32_t Flags = 0;
+		// Flush, Unlock, PopHitRecord's force; Lock: whether a hit test was asked.
+		bool Switch = false;
+		// PushHitRecord's bytes.
+		std::vector<uint8_t> Bytes;
+		// Exec's text.
+		std::string Text;
+
+		// The call as one line: its name and its main arguments.
+		std::string Describe() const;
+	};
+
+	// A device that draws nothing and logs every call. DrawTile applies the
+	// glyph mode to the caller's colour as every device does; Exec answers
+	// false; IsTextureFormatSupported answers for the codes that have a Vulkan
+	// uploader; ReadPixels fills the pixels with ReadPixelsValue.
+	class RecordingRenderDevice : public RenderDevice
+	{
+	public:
+		RecordingRenderDevice() = default;
+		explicit RecordingRenderDevice(Widget* window) { Window = window; }
+
+		std::vector<RecordedRenderCall> Log;
+		uint32_t ReadPixelsValue = 0;
+
+		// The names of the logged calls in order.
+		std::vector<std::string> Names() const;
+		// The logged calls described, one a line.
+		std::string Describe() const;
+		void Clear() { Log.clear(); }
+
+		void Flush(bool allowPrecache) override;
+		bool Exec(std::string text) override;
+		void Lock(vec4 flashScale, vec4 flashFog, vec4 screenClear, uint8_t* hitData, int* hitSize) override;
+		void Unlock(bool blit) override;
+		void DrawSurface(const SceneFrame* frame, const SurfaceInfo* surface, const SurfaceFacet* facet) override;
+		void DrawShadedPolygon(const SceneFrame* frame, TextureInfo* texture, const ShadedVertex* points, int numPoints, uint32_t polyFlags) override;
+		void DrawTile(const SceneFrame* frame, TextureInfo* texture, float x, float y, float xl, float yl, float u, float v, float ul, float vl,
+			float z, vec4* color, vec4* fog, uint32_t polyFlags) override;
+		void Draw3DLine(const SceneFrame* frame, const vec4& color, uint32_t lineFlags, const vec3& p1, const vec3& p2) override;
+		void Draw2DLine(const SceneFrame* frame, const vec4& color, uint32_t lineFlags, const vec3& p1, const vec3& p2) override;
+		void Draw2DRect(const SceneFrame* frame, const vec4& color, uint32_t lineFlags, float x1, float y1, float x2, float y2, float z) override;
+		void ClearZ(const SceneFrame* frame) override;
+		void PushHitRecord(const uint8_t* data, int count) override;
+		void PopHitRecord(int count, bool force) override;
+		void ReadPixels(uint32_t* pixels) override;
+		void DrawFlashOverlay() override;
+		void SetSceneFrame(SceneFrame* frame) override;
+		void CacheTexture(TextureInfo* texture, uint32_t polyFlags) override;
+		bool IsTextureFormatSupported(int format) override;
+		void UpdateTextureRegion(TextureInfo* texture, int x, int y, int width, int height) override;
+
+	private:
+		RecordedRenderCall& Add(const char* name, const SceneFrame* frame = nullptr);
+	};
+
+	// The device that draws nothing, as the factory gives it with no library installed.
+	using NullRenderDevice = ::NullRenderDevice;
+
+	// A copy of a texture description; nullopt for null.
+	std::optional<RecordedTexture> RecordTexture(const TextureInfo* info);
+}
