@@ -16,7 +16,7 @@ namespace
 	}
 
 	// The stored integers are kept as their low byte.
-	uint8_t LowByte(int32_t value) { return static_cast<uint8_t>(static_cast<uint32_t>(value) & 0xFFu); }
+	uint8_t SettingLowByte(int32_t value) { return static_cast<uint8_t>(static_cast<uint32_t>(value) & 0xFFu); }
 
 	// The gamma exponent that Brightness gives: twice it, kept within 0.05 to 2.99.
 	float BrightnessExponent(float brightness) { return std::max(0.05f, std::min(2.99f, 2.0f * brightness)); }
@@ -27,12 +27,12 @@ RenderDevice::RenderDevice()
 	const LauncherSettings::RenderDeviceSettings& settings = LauncherSettings::Get().RenderDevice;
 	UseVSync = settings.UseVSync;
 	Hdr = settings.Hdr;
-	HdrScale = LowByte(settings.HdrScale);
+	HdrScale = SettingLowByte(settings.HdrScale);
 	Bloom = settings.Bloom;
-	BloomAmount = LowByte(settings.BloomAmount);
-	Antialias = LowByte(static_cast<int32_t>(settings.Antialias));
-	GammaMode = LowByte(static_cast<int32_t>(settings.Gamma));
-	LightMode = LowByte(static_cast<int32_t>(settings.Light));
+	BloomAmount = SettingLowByte(settings.BloomAmount);
+	Antialias = SettingLowByte(static_cast<int32_t>(settings.Antialias));
+	GammaMode = SettingLowByte(static_cast<int32_t>(settings.Gamma));
+	LightMode = SettingLowByte(static_cast<int32_t>(settings.Light));
 	GammaCorrectScreenshots = settings.GammaCorrectScreenshots;
 	UseDebugLayer = settings.UseDebugLayer;
 }

@@ -50,7 +50,7 @@ namespace
 
 	std::unique_ptr<qetest::ScratchFolder> RenderDeviceTest::Folder;
 
-	void ExpectConstants(const PresentConstants& c, float contrast, float saturation, float brightness, float hdrScale, vec4 gamma)
+	void ExpectPresentConstants(const PresentConstants& c, float contrast, float saturation, float brightness, float hdrScale, vec4 gamma)
 	{
 		EXPECT_FLOAT_EQ(c.Contrast, contrast);
 		EXPECT_FLOAT_EQ(c.Saturation, saturation);
@@ -111,11 +111,11 @@ TEST_F(RenderDeviceTest, TheColourCurveOfANewDevice)
 
 	PresentConstants d3d9;
 	DefaultDevice(GammaMode::D3D9)->GetPresentConstants(d3d9);
-	ExpectConstants(d3d9, 1, 1, 0, hdrScale, vec4(1, 1, 1, 0));
+	ExpectPresentConstants(d3d9, 1, 1, 0, hdrScale, vec4(1, 1, 1, 0));
 
 	PresentConstants xopengl;
 	DefaultDevice(GammaMode::XOpenGL)->GetPresentConstants(xopengl);
-	ExpectConstants(xopengl, 1, 1, 0, hdrScale, vec4(1, 1, 1, 1));
+	ExpectPresentConstants(xopengl, 1, 1, 0, hdrScale, vec4(1, 1, 1, 1));
 
 	// The exponent is twice the brightness, kept within 0.05 and 2.99.
 	struct Case
@@ -130,12 +130,12 @@ TEST_F(RenderDeviceTest, TheColourCurveOfANewDevice)
 		mode0->Brightness = c.brightness;
 		PresentConstants out;
 		mode0->GetPresentConstants(out);
-		ExpectConstants(out, 1, 1, 0, hdrScale, vec4(1 / c.exponent, 1 / c.exponent, 1 / c.exponent, 0));
+		ExpectPresentConstants(out, 1, 1, 0, hdrScale, vec4(1 / c.exponent, 1 / c.exponent, 1 / c.exponent, 0));
 
 		auto mode1 = DefaultDevice(GammaMode::XOpenGL);
 		mode1->Brightness = c.brightness;
 		mode1->GetPresentConstants(out);
-		ExpectConstants(out, 1, 1, 0, hdrScale, vec4(1, 1, 1, c.exponent));
+		ExpectPresentConstants(out, 1, 1, 0, hdrScale, vec4(1, 1, 1, c.exponent));
 	}
 }
 
@@ -152,7 +152,7 @@ TEST_F(RenderDeviceTest, TheColourAdjustmentAndGammaOffsets)
 	PresentConstants out;
 	device->GetPresentConstants(out);
 	// The red exponent falls below zero and is held at 0.001.
-	ExpectConstants(out, 4, -1, -1.8f, 0.8f, vec4(1000, 1 / 1.5f, 1 / 2.5f, 0));
+	ExpectPresentConstants(out, 4, -1, -1.8f, 0.8f, vec4(1000, 1 / 1.5f, 1 / 2.5f, 0));
 
 	device->ContrastLevel = 0;
 	device->BrightnessLevel = 255;
@@ -247,37 +247,37 @@ namespace
 {
 	// A device that fails half-way through its construction, after its base
 	// parts and a member that owns memory are made.
-	int PartsFreed = 0;
+	int FailingDevicePartsFreed = 0;
 
-	struct FreedPart
+	struct FailingDevicePart
 	{
-		~FreedPart() { PartsFreed++; }
+		~FailingDevicePart() { FailingDevicePartsFreed++; }
 	};
 
 	struct FailingBase : NullRenderDevice
 	{
-		~FailingBase() override { PartsFreed++; }
+		~FailingBase() override { FailingDevicePartsFreed++; }
 	};
 
 	struct FailingDevice : FailingBase
 	{
 		FailingDevice()
 		{
-			owned = std::make_unique<FreedPart>();
+			owned = std::make_unique<FailingDevicePart>();
 			ThrowError("No Vulkan device was found");
 		}
-		std::unique_ptr<FreedPart> owned;
+		std::unique_ptr<FailingDevicePart> owned;
 	};
 }
 
 TEST_F(RenderDeviceTest, ADeviceWhoseConstructionFailsIsFreedAndItsErrorPassesOn)
 {
-	PartsFreed = 0;
+	FailingDevicePartsFreed = 0;
 	RenderDevice::InstallFactory(RenderAPI::Vulkan, [](Widget*) -> std::unique_ptr<RenderDevice> { return std::make_unique<FailingDevice>(); });
 	EXPECT_EQ(qetest::ErrorMessage([] { RenderDevice::Create(nullptr, RenderAPI::Vulkan); }), "No Vulkan device was found");
 	RenderDevice::InstallFactory(RenderAPI::Vulkan, nullptr);
 	// The member and the base part; the memory itself the sanitizer build checks.
-	EXPECT_EQ(PartsFreed, 2);
+	EXPECT_EQ(FailingDevicePartsFreed, 2);
 }
 
 TEST_F(RenderDeviceTest, TheProjectionOfAFrame)
