@@ -4,6 +4,8 @@
 #include "render/gltextureuploader.h"
 #include "render/textureuploader.h"
 
+#include "uploadfixture.h"
+
 #include <SDL2/SDL_opengl.h>
 
 #include <gtest/gtest.h>
@@ -14,36 +16,6 @@
 
 namespace
 {
-	TextureMip GLTestMip(int32_t width, int32_t height, const std::vector<uint8_t>& bytes)
-	{
-		TextureMip mip;
-		mip.Width = width;
-		mip.Height = height;
-		for (uint8_t b : bytes)
-			mip.Data.Add(b);
-		return mip;
-	}
-
-	std::vector<uint8_t> GLTestRandom(size_t count, uint32_t seed)
-	{
-		std::mt19937 random(seed);
-		std::vector<uint8_t> bytes(count);
-		for (uint8_t& b : bytes)
-			b = static_cast<uint8_t>(random());
-		return bytes;
-	}
-
-	template<typename U>
-	std::vector<uint8_t> GLTestUpload(const U* uploader, const TextureMip& mip, int32_t x, int32_t y, int32_t width, int32_t height, const uint32_t* palette = nullptr, bool masked = false)
-	{
-		const int32_t size = uploader->GetUploadSize(x, y, width, height);
-		std::vector<uint8_t> out(size_t(size) + 32, 0xCD);
-		uploader->UploadRect(out.data(), &mip, x, y, width, height, palette, masked);
-		for (size_t i = size_t(size); i < out.size(); i++)
-			EXPECT_EQ(out[i], 0xCD) << "guard byte " << i - size << " overwritten";
-		out.resize(size_t(size));
-		return out;
-	}
 
 	const GLTextureUploader* GLUploader(int32_t code)
 	{
@@ -119,12 +91,12 @@ TEST(GLTextureUploaders, ThreeByteTexelsWidenToFourWithOpaqueAlpha)
 	std::vector<uint8_t> bytes(18);
 	for (size_t i = 0; i < bytes.size(); i++)
 		bytes[i] = uint8_t(10 + i);
-	TextureMip mip = GLTestMip(3, 2, bytes);
+	TextureMip mip = uploadtest::MakeMip(3, 2, bytes);
 	const GLTextureUploader* rgb8 = GLUploader(4);
 	EXPECT_EQ(rgb8->GetUploadSize(1, 1, 2, 1), 8);
-	EXPECT_EQ(GLTestUpload(rgb8, mip, 1, 1, 2, 1), (std::vector<uint8_t>{ 22, 23, 24, 255, 25, 26, 27, 255 }));
+	EXPECT_EQ(uploadtest::UploadGuarded(rgb8, mip, 1, 1, 2, 1), (std::vector<uint8_t>{ 22, 23, 24, 255, 25, 26, 27, 255 }));
 	// From x = 1 of row 0: the second three-byte texel (bytes 3 to 5), then alpha.
-	std::vector<uint8_t> first = GLTestUpload(rgb8, mip, 1, 0, 1, 1);
+	std::vector<uint8_t> first = uploadtest::UploadGuarded(rgb8, mip, 1, 0, 1, 1);
 	EXPECT_EQ(first, (std::vector<uint8_t>{ 13, 14, 15, 255 }));
 }
 
@@ -144,11 +116,11 @@ TEST(GLTextureUploaders, SharedConversionsGiveTheVulkanSidesBytes)
 	{
 		SCOPED_TRACE(c.Code);
 		const TextureFormat format = static_cast<TextureFormat>(c.Code);
-		TextureMip mip = GLTestMip(c.Width, c.Height, GLTestRandom(size_t(GetTextureLevelSize(format, c.Width, c.Height)), uint32_t(c.Code)));
+		TextureMip mip = uploadtest::MakeMip(c.Width, c.Height, uploadtest::RandomBytes(size_t(GetTextureLevelSize(format, c.Width, c.Height)), uint32_t(c.Code)));
 		for (bool masked : { false, true })
 		{
-			EXPECT_EQ(GLTestUpload(GLUploader(c.Code), mip, c.X, c.Y, c.W, c.H, palette, masked),
-				GLTestUpload(TextureUploader::GetUploader(format), mip, c.X, c.Y, c.W, c.H, palette, masked));
+			EXPECT_EQ(uploadtest::UploadGuarded(GLUploader(c.Code), mip, c.X, c.Y, c.W, c.H, palette, masked),
+				uploadtest::UploadGuarded(TextureUploader::GetUploader(format), mip, c.X, c.Y, c.W, c.H, palette, masked));
 		}
 	}
 }

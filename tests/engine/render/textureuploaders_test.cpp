@@ -6,6 +6,8 @@
 #include "render/textureconversions.h"
 #include "render/textureuploader.h"
 
+#include "uploadfixture.h"
+
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -15,6 +17,14 @@
 
 namespace
 {
+	using uploadtest::MakeMip;
+	using uploadtest::RandomBytes;
+
+	std::vector<uint8_t> Upload(const TextureUploader* uploader, const TextureMip& mip, int32_t x, int32_t y, int32_t width, int32_t height, const uint32_t* palette = nullptr, bool masked = false)
+	{
+		return uploadtest::UploadGuarded(uploader, mip, x, y, width, height, palette, masked);
+	}
+
 	enum class Kind { Simple, Block4x4, Block2D, P8, LM, TenBit, TenBitUI, TenBitLM };
 
 	struct Expected
@@ -91,16 +101,6 @@ namespace
 		return TextureUploader::GetUploader(static_cast<TextureFormat>(code));
 	}
 
-	TextureMip MakeMip(int32_t width, int32_t height, std::vector<uint8_t> bytes)
-	{
-		TextureMip mip;
-		mip.Width = width;
-		mip.Height = height;
-		for (uint8_t b : bytes)
-			mip.Data.Add(b);
-		return mip;
-	}
-
 	std::vector<uint8_t> Counting(size_t count)
 	{
 		std::vector<uint8_t> bytes(count);
@@ -109,27 +109,8 @@ namespace
 		return bytes;
 	}
 
-	std::vector<uint8_t> RandomBytes(size_t count, uint32_t seed)
-	{
-		std::mt19937 random(seed);
-		std::vector<uint8_t> bytes(count);
-		for (uint8_t& b : bytes)
-			b = static_cast<uint8_t>(random());
-		return bytes;
-	}
-
 	// Converts a rectangle into a buffer with guard bytes after the upload
 	// size; fails the test when a guard byte changed.
-	std::vector<uint8_t> Upload(const TextureUploader* uploader, const TextureMip& mip, int32_t x, int32_t y, int32_t width, int32_t height, const uint32_t* palette = nullptr, bool masked = false)
-	{
-		const int32_t size = uploader->GetUploadSize(x, y, width, height);
-		std::vector<uint8_t> out(size_t(size) + 64, 0xCD);
-		uploader->UploadRect(out.data(), &mip, x, y, width, height, palette, masked);
-		for (size_t i = size_t(size); i < out.size(); i++)
-			EXPECT_EQ(out[i], 0xCD) << "guard byte " << i - size << " overwritten";
-		out.resize(size_t(size));
-		return out;
-	}
 }
 
 TEST(TextureUploaders, SelectionHoldsExactlyTheTableWithItsFormatsAndLayouts)
