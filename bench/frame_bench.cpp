@@ -4,11 +4,8 @@
 // frame. Target: 0.3 ms a frame.
 #include "app/engine.h"
 #include "app/engineclasses.h"
-#include "app/engineinstall.h"
-#include "native/nativeclasses.h"
-#include "native/propertybinding.h"
-#include "package/gamenatives.h"
 
+#include "engineonscratchgame.h"
 #include "gamedata.h"
 #include "gamelaunch.h"
 #include "scratchgame.h"
@@ -24,28 +21,9 @@ namespace
 {
 	// The scratch game with Console=Engine.Console and the stand-in Botpack;
 	// null when the game data is absent.
-	qetest::ScratchGameFolder* FrameGame()
+	enginetest::EngineOnScratchGame* FrameGame()
 	{
-		static std::unique_ptr<qetest::ScratchGameFolder> game = []() -> std::unique_ptr<qetest::ScratchGameFolder> {
-			auto real = qetest::UnrealTournamentFolder();
-			if (!real)
-				return nullptr;
-			auto scratch = std::make_unique<qetest::ScratchGameFolder>(*real);
-			InstallEngineSubsystems();
-			InstallNativeClasses();
-			InstallGameNatives();
-			InstallPropertyOffsetBinding();
-			auto ini = scratch->SystemFolder() / "Default.ini";
-			std::string text = qetest::ReadFileBytes(ini);
-			std::string key = "Console=UTMenu.UTConsole";
-			size_t at = text.find(key);
-			if (at != std::string::npos)
-				text.replace(at, key.size(), "Console=Engine.Console");
-			qetest::WriteFileBytes(ini, text);
-			enginetest::WriteStandInBotpack(scratch->GameFolder(), enginetest::EntryMapBotpackClasses());
-			return scratch;
-		}();
-		return game.get();
+		return enginetest::BenchmarkScratchGame(enginetest::EntryGameOptions());
 	}
 
 	void BM_FrameOnEntryWithoutDrawing(benchmark::State& state)
@@ -55,7 +33,7 @@ namespace
 			state.SkipWithError("no game data (set QE_GAMEDATA)");
 			return;
 		}
-		Engine engine(enginetest::UT469dLaunch(FrameGame()->GameFolder()));
+		Engine engine(enginetest::UT469dLaunch(FrameGame()->scratch.GameFolder()));
 		int64_t now = 1000000;
 		engine.SteadyMicroseconds = [&now] { return now += 16000; };
 		engine.LoadMap(URL("Entry?game=Engine.GameInfo"), {});

@@ -28,15 +28,7 @@ namespace
 	// is absent.
 	enginetest::EngineOnScratchGame* Game()
 	{
-		static std::unique_ptr<enginetest::EngineOnScratchGame> game = []() -> std::unique_ptr<enginetest::EngineOnScratchGame> {
-			auto real = qetest::UnrealTournamentFolder();
-			if (!real)
-				return nullptr;
-			enginetest::ScratchGameOptions options;
-			options.makeEngine = false;
-			return std::make_unique<enginetest::EngineOnScratchGame>(*real, options);
-		}();
-		return game.get();
+		return enginetest::BenchmarkScratchGame(enginetest::ScratchGameOptions());
 	}
 
 	// The game's own bindings (DefUser.ini): Up=MoveForward (an axis alias),

@@ -23,15 +23,7 @@ namespace
 	// null when the game data is absent.
 	enginetest::EngineOnScratchGame* Game()
 	{
-		static std::unique_ptr<enginetest::EngineOnScratchGame> game = []() -> std::unique_ptr<enginetest::EngineOnScratchGame> {
-			auto real = qetest::UnrealTournamentFolder();
-			if (!real)
-				return nullptr;
-			enginetest::ScratchGameOptions options = enginetest::EntryGameOptions();
-			options.makeEngine = false;
-			return std::make_unique<enginetest::EngineOnScratchGame>(*real, options);
-		}();
-		return game.get();
+		return enginetest::BenchmarkScratchGame(enginetest::EntryGameOptions());
 	}
 
 	void BM_LoadEntryWarm(benchmark::State& state)

@@ -15,6 +15,7 @@
 #include "package/ufield.h"
 
 #include "gamedata.h"
+#include "gamepackagefiles.h"
 #include "packagefixture.h"
 #include "realgame.h"
 #include "scratch.h"
@@ -43,18 +44,6 @@ namespace
 	RealTextures* Game = nullptr;
 
 	// The texture packages of the real data (not the stand-in added below).
-	std::vector<std::string> TexturePackageNames(const fs::path& game)
-	{
-		std::vector<std::string> names;
-		for (const auto& item : fs::directory_iterator(game / "Textures"))
-		{
-			if (item.path().extension() == ".utx")
-				names.push_back(item.path().stem().string());
-		}
-		std::sort(names.begin(), names.end());
-		return names;
-	}
-
 	template<typename T>
 	std::vector<T*> ObjectsOf(Package* package)
 	{
@@ -115,7 +104,7 @@ namespace
 			pkgtest::WriteFile(Game->Real->GameFolder() / "Textures" / "Detail.utx", detail.Build());
 
 			Game->Real->TryStart([&](PackageManager& manager) {
-				for (const std::string& name : TexturePackageNames(*real))
+				for (const std::string& name : enginetest::TexturePackageNames(*real))
 				{
 					Package* package = manager.GetPackage(NameString(name));
 					package->LoadAllObjects();

@@ -13,6 +13,7 @@
 
 #include "../package/packagefixture.h"
 #include "gamedata.h"
+#include "gamepackagefiles.h"
 #include "realgame.h"
 #include "scriptpackages.h"
 
@@ -59,13 +60,7 @@ namespace
 			detail.Names = { "None" };
 			pkgtest::WriteFile(Game->Real->GameFolder() / "Textures" / "Detail.utx", detail.Build());
 
-			std::vector<std::string> names;
-			for (const auto& item : fs::directory_iterator(*real / "Textures"))
-			{
-				if (item.path().extension() == ".utx")
-					names.push_back(item.path().stem().string());
-			}
-			std::sort(names.begin(), names.end());
+			const std::vector<std::string> names = enginetest::TexturePackageNames(*real);
 
 			Game->Real->TryStart([&](PackageManager& manager) {
 				Game->Scripts = enginetest::LoadScriptPackages(manager, Game->Real->GameFolder());

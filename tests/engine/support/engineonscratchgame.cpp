@@ -7,6 +7,7 @@
 #include "native/propertybinding.h"
 #include "package/gamenatives.h"
 
+#include "gamedata.h"
 #include "gamelaunch.h"
 #include "inilines.h"
 #include "standinbotpack.h"
@@ -60,5 +61,19 @@ namespace enginetest
 	void EngineOnScratchGame::LoadEntry()
 	{
 		engine->LoadMap(URL("Entry?game=Engine.GameInfo"), {});
+	}
+
+	EngineOnScratchGame* BenchmarkScratchGame(const ScratchGameOptions& options)
+	{
+		static std::unique_ptr<EngineOnScratchGame> game = [&]() -> std::unique_ptr<EngineOnScratchGame> {
+			std::optional<std::filesystem::path> real = qetest::UnrealTournamentFolder();
+			if (!real)
+				return nullptr;
+			ScratchGameOptions withoutEngine = options;
+			withoutEngine.makeEngine = false;
+			withoutEngine.loadEntry = false;
+			return std::make_unique<EngineOnScratchGame>(*real, withoutEngine);
+		}();
+		return game.get();
 	}
 }

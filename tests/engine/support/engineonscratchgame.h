@@ -54,4 +54,9 @@ namespace enginetest
 		qetest::ScratchGameFolder scratch;
 		std::unique_ptr<Engine> engine;
 	};
+
+	// The one scratch game of a benchmark program, made without an Engine on
+	// the first call with that call's options (later calls get the same one);
+	// null when the game data is absent.
+	EngineOnScratchGame* BenchmarkScratchGame(const ScratchGameOptions& options);
 }

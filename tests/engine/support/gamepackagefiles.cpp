@@ -24,4 +24,16 @@ namespace enginetest
 		}
 		return files;
 	}
+
+	std::vector<std::string> TexturePackageNames(const std::filesystem::path& gameFolder)
+	{
+		std::vector<std::string> names;
+		for (const auto& item : std::filesystem::directory_iterator(gameFolder / "Textures"))
+		{
+			if (item.path().extension() == ".utx")
+				names.push_back(item.path().stem().string());
+		}
+		std::sort(names.begin(), names.end());
+		return names;
+	}
 }

@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <map>
 #include <string>
+#include <vector>
 
 namespace enginetest
 {
@@ -11,4 +12,8 @@ namespace enginetest
 	// Maps *.unr; extensions in any letter case). A folder that is absent adds
 	// nothing.
 	std::map<std::string, std::filesystem::path> GamePackageFiles(const std::filesystem::path& gameFolder);
+
+	// The names of the texture packages of a game folder (Textures/*.utx
+	// without the extension), sorted.
+	std::vector<std::string> TexturePackageNames(const std::filesystem::path& gameFolder);
 }
