@@ -16,7 +16,6 @@ namespace
 		m.RegisterNativeClass<UNetDriver>(engine, "NetDriver", "Subsystem");
 		m.RegisterNativeClass<UClient>(engine, "Client", "Object");
 		m.RegisterNativeClass<UViewport>(engine, "Viewport", "Player");
-		m.RegisterNativeClass<UCanvas>(engine, "Canvas", "Object");
 		m.RegisterNativeClass<UConsole>(engine, "Console", "Object");
 		m.RegisterNativeClass<UPlayer>(engine, "Player", "Object");
 		m.RegisterNativeClass<UNetConnection>(engine, "NetConnection", "Player");

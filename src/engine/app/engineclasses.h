@@ -74,39 +74,6 @@ public:
 	int32_t SizeY = 0;
 };
 
-class UCanvas : public UObject
-{
-	QE_NATIVE_CLASS(UCanvas)
-public:
-	using UObject::UObject;
-
-	// Script properties, through the offsets bound at start-up (PropOffsets_Canvas).
-	UObject*& BigFont() { return PropertyRef<UObject*>(this, PropOffsets_Canvas.BigFont); }
-	float& ClipX() { return PropertyRef<float>(this, PropOffsets_Canvas.ClipX); }
-	float& ClipY() { return PropertyRef<float>(this, PropOffsets_Canvas.ClipY); }
-	float& CurX() { return PropertyRef<float>(this, PropOffsets_Canvas.CurX); }
-	float& CurY() { return PropertyRef<float>(this, PropOffsets_Canvas.CurY); }
-	float& CurYL() { return PropertyRef<float>(this, PropOffsets_Canvas.CurYL); }
-	Color& DrawColor() { return PropertyRef<Color>(this, PropOffsets_Canvas.DrawColor); }
-	UObject*& Font() { return PropertyRef<UObject*>(this, PropOffsets_Canvas.Font); }
-	template<typename T> decltype(auto) FramePtr() { return PropertyAccess<T>(this, PropOffsets_Canvas.FramePtr); }
-	UObject*& LargeFont() { return PropertyRef<UObject*>(this, PropOffsets_Canvas.LargeFont); }
-	UObject*& MedFont() { return PropertyRef<UObject*>(this, PropOffsets_Canvas.MedFont); }
-	float& OrgX() { return PropertyRef<float>(this, PropOffsets_Canvas.OrgX); }
-	float& OrgY() { return PropertyRef<float>(this, PropOffsets_Canvas.OrgY); }
-	template<typename T> decltype(auto) RenderPtr() { return PropertyAccess<T>(this, PropOffsets_Canvas.RenderPtr); }
-	int32_t& SizeX() { return PropertyRef<int32_t>(this, PropOffsets_Canvas.SizeX); }
-	int32_t& SizeY() { return PropertyRef<int32_t>(this, PropOffsets_Canvas.SizeY); }
-	UObject*& SmallFont() { return PropertyRef<UObject*>(this, PropOffsets_Canvas.SmallFont); }
-	float& SpaceX() { return PropertyRef<float>(this, PropOffsets_Canvas.SpaceX); }
-	float& SpaceY() { return PropertyRef<float>(this, PropOffsets_Canvas.SpaceY); }
-	uint8_t& Style() { return PropertyRef<uint8_t>(this, PropOffsets_Canvas.Style); }
-	UObject*& Viewport() { return PropertyRef<UObject*>(this, PropOffsets_Canvas.Viewport); }
-	float& Z() { return PropertyRef<float>(this, PropOffsets_Canvas.Z); }
-	BitfieldBool bCenter() { return PropertyBool(this, PropOffsets_Canvas.bCenter); }
-	BitfieldBool bNoSmooth() { return PropertyBool(this, PropOffsets_Canvas.bNoSmooth); }
-};
-
 class UConsole : public UObject
 {
 	QE_NATIVE_CLASS(UConsole)

@@ -1,6 +1,9 @@
 #include "app/enginehosts.h"
 
 #include "app/engineclasses.h"
+#include "app/gamewindow.h"
+#include "deusex/windows.h"
+#include "render/rendersubsystem.h"
 #include "level/actor.h"
 #include "level/actors.h"
 #include "package/textures.h"
@@ -21,14 +24,14 @@ double Engine::Hosts::EngineClock()
 	return engine->RealTimeTotal;
 }
 
-ULevelBase* Engine::Hosts::CurrentLevel()
+ULevel* Engine::Hosts::CurrentLevel()
 {
 	return engine->Level;
 }
 
-UObject* Engine::Hosts::ViewportActor()
+UActor* Engine::Hosts::ViewportActor()
 {
-	return engine->Viewport ? engine->Viewport->Actor() : nullptr;
+	return engine->Viewport ? UObject::TryCast<UActor>(engine->Viewport->Actor()) : nullptr;
 }
 
 UActor* Engine::Hosts::ViewActor()
@@ -56,12 +59,86 @@ bool Engine::Hosts::IsButtonKeyHeld(uint8_t key)
 	return engine->IsButtonKeyHeld(key);
 }
 
+RenderSubsystem* Engine::Hosts::Renderer()
+{
+	return engine->Renderer.get();
+}
+
+Widget* Engine::Hosts::GameWindowWidget()
+{
+	return engine->Window.get();
+}
+
+int32_t Engine::Hosts::ViewportWidth()
+{
+	return engine->Viewport ? engine->Viewport->SizeX : 0;
+}
+
+int32_t Engine::Hosts::ViewportHeight()
+{
+	return engine->Viewport ? engine->Viewport->SizeY : 0;
+}
+
+UCanvas* Engine::Hosts::Canvas()
+{
+	return engine->ScriptCanvas;
+}
+
+UObject* Engine::Hosts::Console()
+{
+	return engine->Console;
+}
+
+bool Engine::Hosts::ConsoleNoDrawWorld()
+{
+	return engine->Console && engine->Console->bNoDrawWorld();
+}
+
+void Engine::Hosts::SetConsoleFrame(float frameX, float frameY)
+{
+	if (!engine->Console)
+		return;
+	engine->Console->FrameX() = frameX;
+	engine->Console->FrameY() = frameY;
+}
+
+float Engine::Hosts::ClientBrightness()
+{
+	return engine->Client ? engine->Client->Brightness : 0.5f;
+}
+
+vec3 Engine::Hosts::ViewLocation()
+{
+	return engine->ViewLocation;
+}
+
+Rotator Engine::Hosts::ViewRotation()
+{
+	return engine->ViewRotation;
+}
+
+float Engine::Hosts::ViewFOV()
+{
+	return engine->ViewFOV;
+}
+
+int64_t Engine::Hosts::LastFrameTime()
+{
+	return engine->LastFrameTime;
+}
+
+UObject* Engine::Hosts::RootWindow()
+{
+	return engine->RootWindow;
+}
+
 void Engine::InstallHosts()
 {
 	InstalledHosts = std::make_unique<Hosts>(this);
 	ObjectNativesHost::Install(InstalledHosts.get());
 	AudioViewHost::Install(InstalledHosts.get());
 	LevelHost::Install(InstalledHosts.get());
+	RenderHost::Install(InstalledHosts.get());
 	UWaveTexture::LevelTimeSeconds = &CurrentLevelTimeSeconds;
 }
 
@@ -70,6 +147,7 @@ void Engine::RemoveHosts()
 	if (!InstalledHosts)
 		return;
 	UWaveTexture::LevelTimeSeconds = nullptr;
+	RenderHost::Install(nullptr);
 	LevelHost::Install(nullptr);
 	AudioViewHost::Install(nullptr);
 	ObjectNativesHost::Install(nullptr);

@@ -4,17 +4,18 @@
 #include "audio/audiodevice.h"
 #include "level/level.h"
 #include "natives/objectservices.h"
+#include "render/renderhost.h"
 
 // The engine's answers to the lower libraries: the clock and current level
 // for the Object natives, the view actor for audio, the current map for the
-// level code.
-struct Engine::Hosts : public ObjectNativesHost, public AudioViewHost, public LevelHost
+// level code, and what the renderer draws from.
+struct Engine::Hosts : public ObjectNativesHost, public AudioViewHost, public LevelHost, public RenderHost
 {
 	explicit Hosts(Engine* engine) : engine(engine) {}
 
 	double EngineClock() override;
-	ULevelBase* CurrentLevel() override;
-	UObject* ViewportActor() override;
+	// The viewport's actor for the Object natives and the renderer (an actor or null).
+	UActor* ViewportActor() override;
 	UActor* ViewActor() override;
 	ULevelInfo* CurrentLevelInfo() override;
 	Package* LevelPackage() override;
@@ -22,6 +23,23 @@ struct Engine::Hosts : public ObjectNativesHost, public AudioViewHost, public Le
 	// The engine's console command (consolecommands.cpp).
 	std::string ConsoleCommand(const std::string& command) override;
 	bool IsButtonKeyHeld(uint8_t key) override;
+
+	// The renderer's view of the engine.
+	RenderSubsystem* Renderer() override;
+	Widget* GameWindowWidget() override;
+	int32_t ViewportWidth() override;
+	int32_t ViewportHeight() override;
+	UCanvas* Canvas() override;
+	UObject* Console() override;
+	bool ConsoleNoDrawWorld() override;
+	void SetConsoleFrame(float frameX, float frameY) override;
+	float ClientBrightness() override;
+	ULevel* CurrentLevel() override;
+	vec3 ViewLocation() override;
+	Rotator ViewRotation() override;
+	float ViewFOV() override;
+	int64_t LastFrameTime() override;
+	UObject* RootWindow() override;
 
 	Engine* engine;
 };

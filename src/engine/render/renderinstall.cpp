@@ -1,6 +1,8 @@
 #include "render/renderinstall.h"
 
 #include "native/nativeclasses.h"
+#include "package/gamenatives.h"
+#include "render/canvasnatives.h"
 #include "render/renderclasses.h"
 
 namespace
@@ -16,6 +18,7 @@ namespace
 			m.RegisterNativeClass<URenderIterator>(engine, "RenderIterator", "Object");
 		}
 
+		m.RegisterNativeClass<UCanvas>(engine, "Canvas", "Object");
 		m.RegisterNativeClass<URenderBase>(engine, "RenderBase", "Subsystem");
 		m.RegisterNativeClass<URenderDevice>(engine, "RenderDevice", "Subsystem");
 		// The engine's own devices: no game's Engine package has them, so opening
@@ -28,4 +31,5 @@ void InstallRenderSubsystem()
 {
 	AddNativeClassRegistrar(RegisterNativeClasses);
 	AddRenderBoundTables();
+	SubsystemGameNativeRegistrars().CanvasNativesRegisterFunctions = CanvasNatives::RegisterFunctions;
 }

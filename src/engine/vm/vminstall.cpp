@@ -1,7 +1,6 @@
 #include "vm/vminstall.h"
 
 #include "package/gamenatives.h"
-#include "vm/canvasnatives.h"
 #include "vm/nativefunctions.h"
 #include "vm/scriptruntime.h"
 
@@ -14,6 +13,5 @@ void InstallVmSubsystem()
 		NativeFunctions::ClearNativeTables();
 		NativeFunctions::FunctionTable() = Array<UFunction*>();
 	};
-	natives.CanvasNativesRegisterFunctions = CanvasNatives::RegisterFunctions;
 	natives.NativeFunctionsRegisterOverrides = NativeFunctions::RegisterOverrides;
 }

@@ -3,6 +3,7 @@
 #include "app/engineinstall.h"
 
 #include "app/propertyoffsets_app.h"
+#include "render/propertyoffsets_render.h"
 #include "package/objectproperties.h"
 #include "package/properties.h"
 #include "package/propertyoffset.h"

@@ -1,4 +1,4 @@
-#include "vm/canvasnatives.h"
+#include "render/canvasnatives.h"
 
 void CanvasNatives::RegisterFunctions()
 {
