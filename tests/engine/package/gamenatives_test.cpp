@@ -4,6 +4,7 @@
 #include "package/gamenatives.h"
 #include "deusex/deusexinstall.h"
 #include "natives/nativesinstall.h"
+#include "render/renderinstall.h"
 #include "vm/vminstall.h"
 #include "package/packagemanager.h"
 
@@ -111,6 +112,7 @@ namespace
 			InstallVmSubsystem();
 			InstallNativesSubsystem();
 			InstallDeusExSubsystem();
+			InstallRenderSubsystem();
 			InstallGameNatives();
 			SetGameNativesObserver(Record);
 		}
