@@ -4,6 +4,7 @@
 #include "core/logger.h"
 #include "launcher/launchersettings.h"
 #include "render/renderdevice.h"
+#include "render/renderdevicecanvas.h"
 #include "widgets/core/canvas.h"
 #include "widgets/core/image.h"
 
@@ -36,13 +37,15 @@ GameWindow::GameWindow(GameWindowHost* host, RenderAPI renderAPI) : Widget(nullp
 	SetWindowIcon(icons);
 
 	Device = RenderDevice::Create(this, renderAPI);
-	// The devices draw nothing yet: the toolkit's own canvas stays the
-	// window's canvas until a device can draw it.
+	// The widgets shown in the game window are drawn by its device.
+	SetCanvas(std::make_unique<RenderDeviceCanvas>(Device.get()));
 	SetFocus();
 }
 
 GameWindow::~GameWindow()
 {
+	// The canvas draws with the device: it goes first.
+	SetCanvas(nullptr);
 	Device.reset();
 }
 

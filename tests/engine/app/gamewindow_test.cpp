@@ -8,6 +8,7 @@
 #include "launcher/launchersettings.h"
 #include "launcher/resourceloaderpk3.h"
 #include "render/renderdevice.h"
+#include "render/renderdevicecanvas.h"
 #include "widgets/core/displaywindow.h"
 #include "widgets/core/image.h"
 #include "widgets/core/resourceloader.h"
@@ -144,7 +145,6 @@ TEST_F(GameWindowTest, SdlEventsReachTheHostWithTheToolkitsCodes)
 	auto window = Create(RenderDeviceType::Vulkan);
 	window->SetFrameGeometry(100, 100, 640, 480);
 	window->ShowNormal();
-	// (The devices draw nothing yet: no paint reaches the host.)
 	ASSERT_TRUE(enginetest::PumpWindowEventsUntil([&] { return window->GetPixelWidth() == 640; }));
 	EXPECT_EQ(window->GetPixelHeight(), 480);
 	Uint32 id = WindowId(*window);
@@ -238,6 +238,34 @@ TEST_F(GameWindowTest, SdlEventsReachTheHostWithTheToolkitsCodes)
 	window->OnLostFocus();
 	window->OnRawMouseMove(3, -2);
 	EXPECT_EQ(host.Log, (std::vector<std::string>{ "deactivated", "raw 3,-2" }));
+}
+
+// The window's widgets are drawn through its render device: its canvas is a
+// render-device canvas on that device, the same for its whole life. With the
+// device that draws nothing a paint shows nothing, reaches the host, and
+// breaks nothing.
+TEST_F(GameWindowTest, TheWindowsCanvasDrawsThroughItsDevice)
+{
+	for (RenderDeviceType type : { RenderDeviceType::Vulkan, RenderDeviceType::OpenGL })
+	{
+		SCOPED_TRACE(int(type));
+		auto window = Create(type);
+		auto canvas = dynamic_cast<RenderDeviceCanvas*>(window->GetCanvas());
+		ASSERT_NE(canvas, nullptr);
+		EXPECT_EQ(canvas->GetDevice(), window->GetRenderDevice());
+		EXPECT_EQ(canvas->GetWindow(), window->GetDisplayWindow());
+
+		window->SetFrameGeometry(100, 100, 320, 200);
+		window->ShowNormal();
+		ASSERT_TRUE(enginetest::PumpWindowEventsUntil([&] { return window->GetPixelWidth() == 320 && window->GetPixelHeight() == 200; }));
+		int paints = host.Paints;
+		window->OnWindowPaint();
+		EXPECT_EQ(host.Paints, paints + 1);
+		EXPECT_EQ(canvas->GetFrame().Width, 320);
+		EXPECT_EQ(canvas->GetFrame().Height, 200);
+		EXPECT_EQ(canvas->GetFrame().Owner, window.get());
+		EXPECT_EQ(window->GetCanvas(), canvas);
+	}
 }
 
 TEST_F(GameWindowTest, ResolutionTextsOfTheConsole)
