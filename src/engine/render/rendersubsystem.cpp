@@ -298,9 +298,10 @@ void RenderSubsystem::DrawOverlays()
 
 	if (IsStoryTitle())
 	{
-		UPlayerPawn* player = UObject::TryCast<UPlayerPawn>(actor);
-		if (player && player->bBehindView())
+		UPawn* pawn = UObject::TryCast<UPawn>(actor);
+		if (pawn && pawn->bBehindView())
 			return;
+		UPlayerPawn* player = UObject::TryCast<UPlayerPawn>(actor);
 		UObject* viewTarget = player ? player->ViewTarget() : nullptr;
 		RaiseWithCanvas(viewTarget ? viewTarget : actor, EventName::RenderOverlays);
 		return;
