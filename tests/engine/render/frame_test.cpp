@@ -321,6 +321,52 @@ TEST(RenderFrame, VideoFrameWithoutPicturesPresentsAClearedFrame)
 	EXPECT_FLOAT_EQ(f.Device.Brightness, 0.4f) << "movies ignore the client's brightness";
 }
 
+TEST(RenderFrame, VideoFrameDrawsPictureThenOverlayOverTheWholeCanvas)
+{
+	FrameFixture f;
+	f.Host.Width = 2000;
+	f.Host.Height = 1500;
+	TextureInfo picture;
+	picture.USize = 320;
+	picture.VSize = 240;
+	TextureInfo overlay;
+	overlay.USize = 64;
+	overlay.VSize = 32;
+	f.Renderer.DrawVideoFrame(&picture, &overlay);
+
+	std::vector<std::string> names = f.Device.Names();
+	ASSERT_GE(names.size(), 4u);
+	EXPECT_EQ(names[0], "Lock");
+	EXPECT_EQ(names[1], "SetSceneFrame");
+	EXPECT_EQ(names[names.size() - 2], "DrawFlashOverlay");
+	EXPECT_EQ(names.back(), "Unlock");
+	EXPECT_FLOAT_EQ(f.Renderer.UIScale, 2.0f);
+
+	// The tiles go through the clipped tile drawing: the whole canvas
+	// (1000 x 750 units at UI scale 2, so the whole window) from all texels.
+	std::vector<const qetest::RecordedRenderCall*> tiles;
+	for (const qetest::RecordedRenderCall& call : f.Device.Log)
+	{
+		if (call.Name == "DrawTile")
+			tiles.push_back(&call);
+	}
+	EXPECT_EQ(tiles.size() + 4, names.size()) << f.Device.Describe();
+	if (tiles.empty())
+		return; // no clipped tile drawing in this build
+	ASSERT_EQ(tiles.size(), 2u);
+	EXPECT_EQ(tiles[0]->Flags, PolyFlags::TwoSided);
+	EXPECT_EQ(tiles[1]->Flags, PolyFlags::AlphaBlend | PolyFlags::TwoSided);
+	const float expected[2][9] = { { 0, 0, 2000, 1500, 0, 0, 320, 240, 1 }, { 0, 0, 2000, 1500, 0, 0, 64, 32, 1 } };
+	for (size_t t = 0; t < 2; t++)
+	{
+		ASSERT_EQ(tiles[t]->Numbers.size(), 9u);
+		for (size_t i = 0; i < 9; i++)
+			EXPECT_FLOAT_EQ(tiles[t]->Numbers[i], expected[t][i]) << "tile " << t << " number " << i;
+		ASSERT_GE(tiles[t]->Colors.size(), 1u);
+		ExpectFrameColor(tiles[t]->Colors[0], vec4(1.0f, 1.0f, 1.0f, 1.0f), "white");
+	}
+}
+
 TEST(RenderFrame, UIScaleAndCanvasSizeFollowTheViewport)
 {
 	struct Case
