@@ -115,6 +115,7 @@ TEST(RenderFrameRun, TheEnginesFramesReachTheDevice)
 	int32_t canvasSizeX = -1;
 	std::string console, canvas;
 	bool noDrawWorld = false;
+	bool flushedBeforeFirstFrame = false;
 	int32_t viewportWidth = -2;
 
 	// The clock is read once a frame, before the frame's work.
@@ -134,6 +135,10 @@ TEST(RenderFrameRun, TheEnginesFramesReachTheDevice)
 			handlers.push_back(std::make_unique<enginetest::RecordingHandler>(engine.Console->Class, "PostRender", nullptr, log));
 			handlers.push_back(std::make_unique<enginetest::RecordingHandler>(engine.ScriptCanvas->Class, "Reset", nullptr, log));
 			watchedStart = device->Log.size();
+			// The player's login after the start-up map flushed the device
+			// before anything was drawn.
+			auto firstLock = std::find_if(device->Log.begin(), device->Log.end(), [](const qetest::RecordedRenderCall& call) { return call.Name == "Lock"; });
+			flushedBeforeFirstFrame = std::any_of(device->Log.begin(), firstLock, [](const qetest::RecordedRenderCall& call) { return call.Name == "Flush" && call.Switch; });
 		}
 		if (frames == WatchedFrame + 1 && device)
 		{
@@ -157,6 +162,7 @@ TEST(RenderFrameRun, TheEnginesFramesReachTheDevice)
 	EXPECT_TRUE(windowDeviceFromFactory);
 	ASSERT_TRUE(rendererDuringRun) << "the renderer exists while frames run";
 	EXPECT_TRUE(rendererOnWindowDevice) << "the renderer draws on the window's device";
+	EXPECT_TRUE(flushedBeforeFirstFrame) << "the level change at login flushes the device";
 	ASSERT_FALSE(watched.empty()) << "the watched frame drew nothing";
 
 	// The watched frame: the engine's game frame opens with a lock and ends

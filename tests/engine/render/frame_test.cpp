@@ -443,7 +443,7 @@ TEST(RenderFrame, FrameRateCountsTheFramesOfEachSecond)
 	EXPECT_EQ(f.Renderer.FramesThisPeriod, 0);
 	EXPECT_EQ(f.Renderer.LastFpsTime, 5000000 + 60 * 16667);
 
-	// The count runs in the stand-alone frames' absence and across levels.
+	// The count runs on between levels.
 	f.Host.Level = nullptr;
 	f.Host.Clock += 400000;
 	f.Renderer.DrawGame(0.4f);
