@@ -1,11 +1,21 @@
 #include "app/storyhooks.h"
 
+#include "app/engine.h"
+#include "level/actors.h"
+#include "render/rendersubsystem.h"
+
 void FadeOutMusicForLevelChange()
 {
 }
 
 void DrawStoryLoadingScreen()
 {
+	// The level's enter text as the console draws loading messages; the
+	// titles' own bookkeeping of the loading screen comes with their code.
+	Engine* engine = Engine::Instance;
+	if (!engine || !engine->Renderer || !engine->LevelInfo)
+		return;
+	engine->Renderer->DrawLevelInfo(engine->LevelInfo->LevelEnterText());
 }
 
 void StoryGame::DefaultLevelEnterText(ULevelInfo* levelInfo, const std::string& mapName)

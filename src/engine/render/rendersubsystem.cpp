@@ -1,28 +1,172 @@
 #include "render/rendersubsystem.h"
 
+#include "core/runninggame.h"
+#include "level/actor.h"
 #include "level/model.h"
+#include "level/pawn.h"
+#include "level/scriptevents.h"
 #include "package/textures.h"
+#include "render/renderclasses.h"
+#include "render/renderhooks.h"
+#include "render/renderhost.h"
 
+#include <algorithm>
 #include <cstring>
 
 RenderSubsystem::RenderSubsystem(RenderDevice* device) : Device(device)
 {
 }
 
+namespace
+{
+	bool IsStoryTitle()
+	{
+		return RunningGame().IsHP1OrHP2();
+	}
+
+	int32_t EngineVersion()
+	{
+		return RunningGame().EngineVersion;
+	}
+
+	// The canvas events take the script canvas as their one argument.
+	Array<ExpressionValue> CanvasArgument()
+	{
+		Array<ExpressionValue> args;
+		args.Add(ExpressionValue::FromObject(RenderHost::Get().Canvas()));
+		return args;
+	}
+
+	void RaiseWithCanvas(UObject* object, EventName event)
+	{
+		CallEvent(object, event, CanvasArgument());
+	}
+
+	// The level's glow pulse. The per-level render data that carries it comes
+	// with the scene drawing; until then there is nothing to advance.
+	void UpdateLevelGlow(ULevel* level, float deltaTime)
+	{
+		(void)level;
+		(void)deltaTime;
+	}
+
+	// The canvas size in canvas units: the viewport over the UI scale, truncated.
+	int32_t CanvasUnits(int32_t pixels, float uiScale)
+	{
+		return static_cast<int32_t>(static_cast<float>(pixels) / uiScale);
+	}
+}
+
 void RenderSubsystem::DrawGame(float deltaTime)
 {
-	(void)deltaTime;
+	if (!Device)
+		return;
+	RenderHost& host = RenderHost::Get();
+	RenderStoryHooks& hooks = RenderStoryHooks::Get();
+	const bool story = IsStoryTitle();
+
+	FrameTime = deltaTime;
+	PanClock += deltaTime * 64.0f;
+
+	// Between levels there is no level whose glow could pulse.
+	if (ULevel* level = host.CurrentLevel())
+		UpdateLevelGlow(level, deltaTime);
+
+	ViewsDrawn = 0;
+	SurfacesDrawn = 0;
+	ActorsDrawn = 0;
+	LightMapsUpdated = 0;
+
+	vec3 flashScale(0.5f, 0.5f, 0.5f);
+	vec3 flashFog(0.0f, 0.0f, 0.0f);
+	if (story)
+	{
+		if (UActor* actor = host.ViewportActor())
+			hooks.GetStoryScreenFlash(actor, flashScale, flashFog);
+	}
+	else if (UPlayerPawn* player = UObject::TryCast<UPlayerPawn>(host.ViewActor()))
+	{
+		flashScale = player->FlashScale();
+		flashFog = player->FlashFog();
+	}
+
+	Device->Brightness = host.ClientBrightness();
+	Device->Lock(vec4(flashScale, 1.0f), vec4(flashFog, 1.0f), vec4(0.0f, 0.0f, 0.0f, 0.0f), nullptr, nullptr);
+
+	PrepareCanvas();
+	CallPreRender();
+
+	if (!(EngineVersion() > 219 && host.ConsoleNoDrawWorld()))
+	{
+		DrawScene();
+		DrawOverlays();
+		if (RunningGame().IsDeusEx())
+			CallPostRenderFlash();
+		Device->DrawFlashOverlay();
+	}
+
+	DrawPostRender();
+	Device->Unlock(true);
+
+	if (story)
+		hooks.TakeScheduledShots(Device);
 }
 
 void RenderSubsystem::DrawLevelInfo(const std::string& text)
 {
-	(void)text;
+	if (!Device)
+		return;
+	RenderHost& host = RenderHost::Get();
+	RenderStoryHooks& hooks = RenderStoryHooks::Get();
+	const bool story = IsStoryTitle();
+
+	Device->Brightness = host.ClientBrightness();
+	Device->Lock(vec4(0.5f, 0.5f, 0.5f, 1.0f), vec4(0.0f, 0.0f, 0.0f, 1.0f), vec4(0.0f, 0.0f, 0.0f, 0.0f), nullptr, nullptr);
+
+	PrepareCanvas();
+	if (story)
+		hooks.ComputeStoryViewport(CanvasFrame, UIScale, true);
+	Device->SetSceneFrame(&CanvasFrame);
+
+	Array<ExpressionValue> args = CanvasArgument();
+	args.Add(ExpressionValue::FromString(std::string(text)));
+	CallEventByName(host.Console(), NameString("DrawLevelInfo"), std::move(args));
+
+	if (story)
+		hooks.ComputeStoryViewport(CanvasFrame, UIScale, false);
+	Device->Unlock(true);
 }
 
 void RenderSubsystem::DrawVideoFrame(TextureInfo* frame, TextureInfo* overlay)
 {
-	(void)frame;
-	(void)overlay;
+	if (!Device)
+		return;
+	RenderHost& host = RenderHost::Get();
+
+	// Movies keep their own brightness, whatever the client's setting.
+	Device->Brightness = 0.4f;
+	Device->Lock(vec4(0.5f, 0.5f, 0.5f, 1.0f), vec4(0.0f, 0.0f, 0.0f, 1.0f), vec4(0.0f, 0.0f, 0.0f, 0.0f), nullptr, nullptr);
+	PrepareCanvas();
+	Device->SetSceneFrame(&CanvasFrame);
+
+	const float w = static_cast<float>(CanvasUnits(host.ViewportWidth(), UIScale));
+	const float h = static_cast<float>(CanvasUnits(host.ViewportHeight(), UIScale));
+	const TileRect whole{ 0.0f, 0.0f, w, h };
+	const vec4 white(1.0f, 1.0f, 1.0f, 1.0f);
+	const vec4 noFog(0.0f, 0.0f, 0.0f, 0.0f);
+	if (frame)
+	{
+		TileRect texels{ 0.0f, 0.0f, static_cast<float>(frame->USize), static_cast<float>(frame->VSize) };
+		ClipAndDrawTile(frame, whole, texels, whole, 1.0f, white, noFog, PolyFlags::TwoSided);
+	}
+	if (overlay)
+	{
+		TileRect texels{ 0.0f, 0.0f, static_cast<float>(overlay->USize), static_cast<float>(overlay->VSize) };
+		ClipAndDrawTile(overlay, whole, texels, whole, 1.0f, white, noFog, PolyFlags::AlphaBlend | PolyFlags::TwoSided);
+	}
+
+	Device->DrawFlashOverlay();
+	Device->Unlock(true);
 }
 
 void RenderSubsystem::OnLevelChange()
@@ -87,14 +231,165 @@ void RenderSubsystem::GetSurfaceTextureInfo(TextureInfo& out, const Poly& poly, 
 	PanSurfaceTexture(out, poly, uPanSpeed, vPanSpeed, PanClock);
 }
 
-void RenderSubsystem::PrepareCanvas() {}
-void RenderSubsystem::CallPreRender() {}
-void RenderSubsystem::DrawOverlays() {}
-void RenderSubsystem::CallPostRenderFlash() {}
-void RenderSubsystem::DrawPostRender() {}
-void RenderSubsystem::DrawScene() {}
-void RenderSubsystem::DrawStats() {}
-void RenderSubsystem::DrawCollisionDebug() {}
+void RenderSubsystem::PrepareCanvas()
+{
+	RenderHost& host = RenderHost::Get();
+	const bool story = IsStoryTitle();
+	const int32_t width = host.ViewportWidth();
+	const int32_t height = host.ViewportHeight();
+
+	if (story)
+		UIScale = RenderStoryHooks::Get().StoryUiScale(height);
+	else if (EngineVersion() < 400)
+		UIScale = static_cast<float>(std::max(1, (height + 384) / 768));
+	else
+		UIScale = static_cast<float>(std::max(1, (height + 480) / 960));
+
+	CanvasFrame.X = 0;
+	CanvasFrame.Y = 0;
+	CanvasFrame.Width = width;
+	CanvasFrame.Height = height;
+	CanvasFrame.FX = static_cast<float>(width);
+	CanvasFrame.FY = static_cast<float>(height);
+	CanvasFrame.FX2 = CanvasFrame.FX * 0.5f;
+	CanvasFrame.FY2 = CanvasFrame.FY * 0.5f;
+	CanvasFrame.ObjectToView = mat4::Identity();
+	CanvasFrame.WorldToView = mat4::Identity();
+	CanvasFrame.FovAngle = host.ViewFOV();
+	CanvasFrame.Projection = GetSceneFrameProjection(CanvasFrame.FovAngle, CanvasFrame.FX, CanvasFrame.FY);
+
+	const int32_t w = CanvasUnits(width, UIScale);
+	const int32_t h = CanvasUnits(height, UIScale);
+	if (EngineVersion() > 219)
+		host.SetConsoleFrame(static_cast<float>(w), static_cast<float>(h));
+	UCanvas* canvas = host.Canvas();
+	if (canvas)
+	{
+		canvas->CurX() = 0.0f;
+		canvas->CurY() = 0.0f;
+		canvas->ClipX() = static_cast<float>(w);
+		canvas->ClipY() = static_cast<float>(h);
+		canvas->SizeX() = w;
+		canvas->SizeY() = h;
+	}
+
+	if (story)
+		RenderStoryHooks::Get().ComputeStoryViewport(CanvasFrame, UIScale, false);
+
+	CallEvent(canvas, EventName::Reset);
+}
+
+void RenderSubsystem::CallPreRender()
+{
+	RenderHost& host = RenderHost::Get();
+	Device->SetSceneFrame(&CanvasFrame);
+	RaiseWithCanvas(host.Console(), EventName::PreRender);
+	if (UActor* actor = host.ViewportActor())
+		RaiseWithCanvas(actor, EventName::PreRender);
+}
+
+void RenderSubsystem::DrawOverlays()
+{
+	RenderHost& host = RenderHost::Get();
+	Device->SetSceneFrame(&CanvasFrame);
+	UActor* actor = host.ViewportActor();
+	if (!actor)
+		return;
+
+	if (IsStoryTitle())
+	{
+		UPawn* pawn = UObject::TryCast<UPawn>(actor);
+		if (pawn && pawn->bBehindView())
+			return;
+		UPlayerPawn* player = UObject::TryCast<UPlayerPawn>(actor);
+		UObject* viewTarget = player ? player->ViewTarget() : nullptr;
+		RaiseWithCanvas(viewTarget ? viewTarget : actor, EventName::RenderOverlays);
+		return;
+	}
+
+	if (EngineVersion() > 219)
+	{
+		RaiseWithCanvas(actor, EventName::RenderOverlays);
+		return;
+	}
+
+	// The older engines draw the held weapon themselves, in the frame of the
+	// world drawing. The weapon stays hidden in the world between frames.
+	UPawn* pawn = UObject::TryCast<UPawn>(actor);
+	UActor* weapon = pawn ? UObject::TryCast<UActor>(pawn->Weapon()) : nullptr;
+	if (!weapon)
+		return;
+	CallEventByName(weapon, NameString("InvCalcView"));
+	Device->SetSceneFrame(&View.Frame);
+	weapon->bHidden() = false;
+	if (View.DrawMesh(weapon, 0))
+		View.DrawMesh(weapon, 1);
+	weapon->bHidden() = true;
+	Device->SetSceneFrame(&CanvasFrame);
+}
+
+void RenderSubsystem::CallPostRenderFlash()
+{
+	Device->SetSceneFrame(&CanvasFrame);
+	if (UActor* actor = RenderHost::Get().ViewportActor())
+		CallEventByName(actor, NameString("PostRenderFlash"), CanvasArgument());
+}
+
+void RenderSubsystem::DrawPostRender()
+{
+	RenderHost& host = RenderHost::Get();
+	RenderStoryHooks& hooks = RenderStoryHooks::Get();
+	const bool story = IsStoryTitle();
+
+	Device->SetSceneFrame(&CanvasFrame);
+	if (UActor* actor = host.ViewportActor())
+		RaiseWithCanvas(actor, EventName::PostRender);
+	if (story)
+	{
+		hooks.ComputeStoryViewport(CanvasFrame, UIScale, true);
+		Device->SetSceneFrame(&CanvasFrame);
+	}
+	RaiseWithCanvas(host.Console(), EventName::PostRender);
+	if (story)
+	{
+		hooks.ComputeStoryViewport(CanvasFrame, UIScale, false);
+		Device->SetSceneFrame(&CanvasFrame);
+	}
+	if (RunningGame().IsHP1())
+		hooks.DrawModOverlays(host.Canvas());
+
+	DrawStats();
+	if (ShowCollisionDebug)
+		DrawCollisionDebug();
+}
+
+void RenderSubsystem::DrawScene()
+{
+	if (!RenderHost::Get().CurrentLevel())
+		return;
+	FrameCounter++;
+	// The world drawing sets up its own view; until it exists the scene view
+	// covers the canvas, so what is drawn in its frame lands in the viewport.
+	View.Frame = CanvasFrame;
+}
+
+void RenderSubsystem::DrawStats()
+{
+	// Frames counted over whole seconds of the engine's clock.
+	const int64_t clock = RenderHost::Get().LastFrameTime();
+	FramesThisPeriod++;
+	if (LastFpsTime == 0 || clock - LastFpsTime >= 1000000)
+	{
+		ShownFps = FramesThisPeriod;
+		LastFpsTime = clock;
+		FramesThisPeriod = 0;
+	}
+}
+
+void RenderSubsystem::DrawCollisionDebug()
+{
+	// The collision debug record has no writer: there is never anything to draw.
+}
 
 vec3* RenderSubsystem::GetScratchVertices(int count)
 {
