@@ -613,6 +613,12 @@ TEST_F(CanvasDrawing, CentredText)
 		EXPECT_EQ(tiles[2].Y, 16.0f);
 		EXPECT_EQ(r.CurX, 41.0f + 150.0f);
 		EXPECT_EQ(r.CurXL, 41.0f);
+
+		// Not asked to centre: from the pen as in every game.
+		device.Clear();
+		r = Text(font, "ab", 300, false, 150);
+		EXPECT_EQ(CdTiles(device)[0].X, 3.0f + 150.0f);
+		EXPECT_EQ(r.CurX, 170.0f);
 	}
 
 	CdStoryHooks hooks;
