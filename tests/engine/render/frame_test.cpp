@@ -351,8 +351,6 @@ TEST(RenderFrame, VideoFrameDrawsPictureThenOverlayOverTheWholeCanvas)
 			tiles.push_back(&call);
 	}
 	EXPECT_EQ(tiles.size() + 4, names.size()) << f.Device.Describe();
-	if (tiles.empty())
-		return; // no clipped tile drawing in this build
 	ASSERT_EQ(tiles.size(), 2u);
 	EXPECT_EQ(tiles[0]->Flags, PolyFlags::TwoSided);
 	EXPECT_EQ(tiles[1]->Flags, PolyFlags::AlphaBlend | PolyFlags::TwoSided);
