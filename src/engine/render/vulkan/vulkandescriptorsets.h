@@ -1,0 +1,58 @@
+#pragma once
+
+#include "render/vulkan/vulkanbuilders.h"
+#include "render/vulkan/vulkanobjects.h"
+
+#include <array>
+#include <cstdint>
+#include <memory>
+
+class VulkanRenderDevice;
+struct CachedTexture;
+
+// The descriptor sets of the device: the one bindless array through which
+// every scene draw reaches its textures (writes queued, flushed once per
+// submission), the present set and the bloom sets.
+class VulkanDescriptorSetManager
+{
+public:
+	explicit VulkanDescriptorSetManager(VulkanRenderDevice* renderer);
+	~VulkanDescriptorSetManager();
+	VulkanDescriptorSetManager(const VulkanDescriptorSetManager&) = delete;
+	VulkanDescriptorSetManager& operator=(const VulkanDescriptorSetManager&) = delete;
+
+	// The array size, the pool size and the slot limit of the bindless set.
+	static constexpr int MaxBindlessTextures = 16536;
+	static constexpr int NumBloomLevels = 4;
+
+	// The bindless slot of the texture for the poly flags' sampler variant
+	// (and clamping); 0 (the null texture) for none or a full array.
+	uint32_t GetTextureArrayIndex(uint32_t polyFlags, CachedTexture* texture, bool clamp);
+	void UpdateBindlessSet();
+	void ResetBindlessSet();
+	// The present and bloom sets from the current scene buffers.
+	void UpdateFrameDescriptorSets();
+
+	VulkanDescriptorSetLayout* GetBindlessLayout() { return BindlessLayout.get(); }
+	VulkanDescriptorSetLayout* GetPresentLayout() { return PresentLayout.get(); }
+	VulkanDescriptorSetLayout* GetBloomLayout() { return BloomLayout.get(); }
+
+	std::unique_ptr<VulkanDescriptorSetLayout> BindlessLayout;
+	std::unique_ptr<VulkanDescriptorPool> BindlessPool;
+	std::unique_ptr<VulkanDescriptorSet> BindlessSet;
+	WriteDescriptors BindlessWrites;
+	int32_t BindlessUsed = 0;
+
+	std::unique_ptr<VulkanDescriptorSetLayout> PresentLayout;
+	std::unique_ptr<VulkanDescriptorPool> PresentPool;
+	std::unique_ptr<VulkanDescriptorSet> PresentSet;
+
+	std::unique_ptr<VulkanDescriptorSetLayout> BloomLayout;
+	std::unique_ptr<VulkanDescriptorPool> BloomPool;
+	std::array<std::unique_ptr<VulkanDescriptorSet>, NumBloomLevels> VTextureSets;
+	std::array<std::unique_ptr<VulkanDescriptorSet>, NumBloomLevels> HTextureSets;
+	std::unique_ptr<VulkanDescriptorSet> PPImageSet;
+
+private:
+	VulkanRenderDevice* renderer = nullptr;
+};
