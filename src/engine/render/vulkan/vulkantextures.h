@@ -44,6 +44,9 @@ public:
 	void ResetTextureSlots();
 	void ClearTextures();
 
+	// The 8 x 8 dither values of the present pass, row by row.
+	static std::array<float, 64> DitherValues();
+
 	std::unique_ptr<VulkanImage> NullTexture;
 	std::unique_ptr<VulkanImageView> NullTextureView;
 	std::unique_ptr<VulkanImage> DitherImage;
@@ -51,6 +54,14 @@ public:
 	std::unique_ptr<VulkanSceneBuffers> SceneBuffers;
 
 private:
+	// The opaque white 1 x 1 texture of bindless slot 0, and the dither image.
+	void CreateNullTexture();
+	void CreateDitherTexture();
+	// A one-level image of the format filled from bytes through a staging
+	// buffer that goes to the deletion list.
+	void CreateFilledImage(std::unique_ptr<VulkanImage>& image, std::unique_ptr<VulkanImageView>& view, VkFormat format, int width, int height,
+		const void* data, size_t size, const char* imageName, const char* viewName, const char* stagingName);
+
 	VulkanRenderDevice* renderer = nullptr;
 	std::array<std::unordered_map<const void*, std::unique_ptr<CachedTexture>>, 2> Caches;
 };

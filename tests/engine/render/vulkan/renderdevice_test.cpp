@@ -3,7 +3,9 @@
 
 #include "lavapipe.h"
 
+#include "launcher/launchersettings.h"
 #include "render/vulkan/vulkanrenderdevice.h"
+#include "render/vulkan/vulkantextures.h"
 #include "widgets/core/widget.h"
 
 #include <algorithm>
@@ -15,7 +17,9 @@ namespace
 	protected:
 		void SetUp() override
 		{
+			ValidationBefore = vulkantest::ValidationLines().size();
 			ASSERT_TRUE(vulkantest::UseLavapipe()) << "Mesa's lavapipe driver is not installed";
+			LauncherSettings::Get().RenderDevice.UseDebugLayer = true;
 			static const bool backendReady = [] {
 				unsetenv("QUORVELWIDGETS_DISPLAY_BACKEND");
 				DisplayBackend::Set(DisplayBackend::CreateFromEnvironment());
@@ -31,9 +35,14 @@ namespace
 		void TearDown() override
 		{
 			Window.reset();
+			LauncherSettings::Get().RenderDevice.UseDebugLayer = false;
+			std::vector<std::string> lines = vulkantest::ValidationLines();
+			for (size_t i = ValidationBefore; i < lines.size(); i++)
+				ADD_FAILURE() << lines[i];
 		}
 
 		std::unique_ptr<Widget> Window;
+		size_t ValidationBefore = 0;
 	};
 }
 
@@ -47,5 +56,22 @@ TEST_F(VulkanRenderDeviceTest, ConstructionReportsTheDevice)
 	for (const LogMessageLine& line : Logger::Instance().GetLines())
 		logged.push_back(line.Text);
 	EXPECT_NE(std::find(logged.begin(), logged.end(), "Vulkan device type: cpu"), logged.end());
+	EXPECT_TRUE(device->Device->Instance->DebugLayerActive);
+
+	// The null texture and the dither image reach the GPU with the first submission.
+	ASSERT_TRUE(device->Textures->NullTextureView && device->Textures->DitherImageView);
+	EXPECT_EQ(device->Textures->DitherImage->width, 8);
+	device->Commands->WaitForTransfer();
 	device.reset();
+}
+
+TEST(VulkanTextures, DitherValuesFollowTheOrderedPattern)
+{
+	const std::array<float, 64> values = VulkanTextureManager::DitherValues();
+	EXPECT_EQ(values[0], 0.0078125f);
+	EXPECT_EQ(values[1], 0.2578125f);
+	EXPECT_EQ(values[2], 0.1328125f);
+	const int lastRow[8] = { 54, 38, 62, 46, 55, 39, 63, 47 };
+	for (int x = 0; x < 8; x++)
+		EXPECT_EQ(values[56 + x], (lastRow[x] + 0.5f) / 64.0f) << x;
 }
