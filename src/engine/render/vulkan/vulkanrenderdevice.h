@@ -59,6 +59,16 @@ public:
 	bool IsTextureFormatSupported(int format) override;
 	void UpdateTextureRegion(TextureInfo* texture, int x, int y, int width, int height) override;
 
+	// The steps of the frame that belong to the draws and to post-processing.
+	// Draws the pending batch as one indexed draw.
+	void DrawBatch(VulkanCommandBuffer* commands);
+	// Copies or resolves the scene colour (and the hit ids) into the
+	// post-processing images.
+	void BlitSceneToPostprocess();
+	void DrawBloom();
+	// Reads the hit record of the frame into HitData and HitSize.
+	void ReadHitResult();
+
 	// What submission asks of the device.
 	VulkanDevice* GetDevice() override { return Device.get(); }
 	VulkanCommandBufferManager* GetCommands() override { return Commands.get(); }
@@ -94,6 +104,9 @@ public:
 	float RFY2 = 0.0f;
 	// Between Lock and Unlock: the scene render pass is open.
 	bool IsLocked = false;
+	// A window without pixels: Lock found nothing to draw into, so the
+	// frame's draws, its Unlock and ReadPixels do nothing.
+	bool FrameSkipped = false;
 	// The pending batch: its first index and its pipeline.
 	uint64_t SceneIndexStart = 0;
 	ScenePipelineEntry* ScenePipeline = nullptr;
@@ -115,3 +128,12 @@ public:
 	Array<uint8_t> HitBuffer;
 	int32_t ForceHit = -1;
 };
+
+// The name of a physical-device type in the device report ("cpu"; an
+// unknown type as its number).
+std::string VulkanDeviceTypeName(VkPhysicalDeviceType type);
+// A Vulkan version number as major.minor.patch.
+std::string VulkanVersionText(uint32_t version);
+// Raises unless the device enabled the three descriptor-indexing features
+// that bindless textures need.
+void CheckBindlessSupport(const VkPhysicalDeviceDescriptorIndexingFeatures& indexing);

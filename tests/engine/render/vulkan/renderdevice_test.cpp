@@ -1,6 +1,7 @@
 // ctest-labels: display
 // The Vulkan render device on the software driver: construction and its report.
 
+#include "errorcapture.h"
 #include "lavapipe.h"
 
 #include "launcher/launchersettings.h"
@@ -74,4 +75,53 @@ TEST(VulkanTextures, DitherValuesFollowTheOrderedPattern)
 	const int lastRow[8] = { 54, 38, 62, 46, 55, 39, 63, 47 };
 	for (int x = 0; x < 8; x++)
 		EXPECT_EQ(values[56 + x], (lastRow[x] + 0.5f) / 64.0f) << x;
+}
+
+TEST(VulkanRenderDeviceReport, DeviceTypesAndVersions)
+{
+	EXPECT_EQ(VulkanDeviceTypeName(VK_PHYSICAL_DEVICE_TYPE_CPU), "cpu");
+	EXPECT_EQ(VulkanDeviceTypeName(VK_PHYSICAL_DEVICE_TYPE_DISCRETE_GPU), "discrete gpu");
+	EXPECT_EQ(VulkanDeviceTypeName(static_cast<VkPhysicalDeviceType>(5)), "5");
+	EXPECT_EQ(VulkanDeviceTypeName(static_cast<VkPhysicalDeviceType>(-2)), "-2");
+	EXPECT_EQ(VulkanVersionText(VK_MAKE_VERSION(1, 3, 25)), "1.3.25");
+}
+
+TEST(VulkanRenderDeviceReport, BindlessNeedsAllThreeFeatures)
+{
+	for (int missing = 0; missing < 3; missing++)
+	{
+		VkPhysicalDeviceDescriptorIndexingFeatures features = {};
+		features.descriptorBindingPartiallyBound = missing != 0;
+		features.runtimeDescriptorArray = missing != 1;
+		features.shaderSampledImageArrayNonUniformIndexing = missing != 2;
+		EXPECT_EQ(qetest::ErrorText([&] { CheckBindlessSupport(features); }), "Pelloran requires a GPU that supports bindless textures!") << missing;
+	}
+	VkPhysicalDeviceDescriptorIndexingFeatures all = {};
+	all.descriptorBindingPartiallyBound = all.runtimeDescriptorArray = all.shaderSampledImageArrayNonUniformIndexing = VK_TRUE;
+	EXPECT_NO_THROW(CheckBindlessSupport(all));
+}
+
+TEST_F(VulkanRenderDeviceTest, SceneFrameSetsTheProjectionFactors)
+{
+	auto device = std::make_unique<VulkanRenderDevice>(Window.get());
+	SceneFrame frame;
+	frame.Width = 800;
+	frame.Height = 600;
+	frame.FX = 800.0f;
+	frame.FY = 600.0f;
+	frame.FX2 = 400.0f;
+	frame.FY2 = 300.0f;
+	frame.FovAngle = 90.0f;
+	device->SetSceneFrame(&frame);
+	EXPECT_FLOAT_EQ(device->RProjZ, 1.0f);
+	EXPECT_FLOAT_EQ(device->Aspect, 0.75f);
+	EXPECT_FLOAT_EQ(device->RFX2, 0.0025f);
+	EXPECT_FLOAT_EQ(device->RFY2, 0.0025f);
+	EXPECT_EQ(device->CurrentFrame, &frame);
+	EXPECT_EQ(device->Viewport.width, 800.0f);
+	EXPECT_EQ(device->Viewport.minDepth, 0.1f);
+	EXPECT_EQ(device->Viewport.maxDepth, 1.0f);
+	// Outside a frame a flush only empties the caches.
+	device->Flush(true);
+	EXPECT_FALSE(device->IsLocked);
 }
