@@ -195,6 +195,24 @@ void VulkanRenderDevice::Flush(bool allowPrecache)
 	}
 }
 
+void VulkanRenderDevice::RestartScenePass()
+{
+	VulkanCommandBuffer* commands = Commands->GetDrawCommands();
+	DrawBatch(commands);
+	vkCmdEndRenderPass(commands->buffer);
+	DescriptorSets->UpdateBindlessSet();
+	Commands->SubmitCommands(false, 0, 0);
+	SceneIndexStart = 0;
+	SceneVertexPos = 0;
+	SceneIndexPos = 0;
+
+	const VkAccessFlags colorAccess = VK_ACCESS_COLOR_ATTACHMENT_READ_BIT | VK_ACCESS_COLOR_ATTACHMENT_WRITE_BIT;
+	SceneAttachmentBarrier(Commands->GetDrawCommands(), Textures->SceneBuffers.get(), VK_IMAGE_LAYOUT_COLOR_ATTACHMENT_OPTIMAL,
+		VK_IMAGE_LAYOUT_DEPTH_STENCIL_ATTACHMENT_OPTIMAL, colorAccess, SceneAttachmentStages);
+	BeginScenePass(this, RenderPasses->SceneRenderPassContinue.get(), vec4(0.0f));
+	vkCmdSetViewport(Commands->GetDrawCommands()->buffer, 0, 1, &Viewport);
+}
+
 void VulkanRenderDevice::Lock(vec4 flashScale, vec4 flashFog, vec4 screenClear, uint8_t* hitData, int* hitSize)
 {
 	HitData = hitData;
@@ -219,6 +237,7 @@ void VulkanRenderDevice::Lock(vec4 flashScale, vec4 flashFog, vec4 screenClear, 
 		Framebuffers->DestroySceneFramebuffer();
 		Textures->SceneBuffers.reset();
 		Textures->SceneBuffers = std::make_unique<VulkanSceneBuffers>(this, width, height, requestedSamples);
+		SceneBufferCreations++;
 		RenderPasses->CreateRenderPass();
 		RenderPasses->CreatePipelines();
 		Framebuffers->CreateSceneFramebuffer();
@@ -302,12 +321,6 @@ void VulkanRenderDevice::Unlock(bool blit)
 
 // Being built: the batch, post-processing and the hit result.
 
-void VulkanRenderDevice::DrawBatch(VulkanCommandBuffer* commands)
-{
-	(void)commands;
-	SceneIndexStart = SceneIndexPos;
-}
-
 void VulkanRenderDevice::BlitSceneToPostprocess()
 {
 }
@@ -320,13 +333,6 @@ void VulkanRenderDevice::ReadHitResult()
 {
 }
 
-void VulkanRenderDevice::DrawSurface(const SceneFrame*, const SurfaceInfo*, const SurfaceFacet*) {}
-void VulkanRenderDevice::DrawShadedPolygon(const SceneFrame*, TextureInfo*, const ShadedVertex*, int, uint32_t) {}
-void VulkanRenderDevice::DrawTile(const SceneFrame*, TextureInfo*, float, float, float, float, float, float, float, float, float, vec4*, vec4*, uint32_t) {}
-void VulkanRenderDevice::Draw3DLine(const SceneFrame*, const vec4&, uint32_t, const vec3&, const vec3&) {}
-void VulkanRenderDevice::Draw2DLine(const SceneFrame*, const vec4&, uint32_t, const vec3&, const vec3&) {}
-void VulkanRenderDevice::Draw2DRect(const SceneFrame*, const vec4&, uint32_t, float, float, float, float, float) {}
-void VulkanRenderDevice::ClearZ(const SceneFrame*) {}
 void VulkanRenderDevice::PushHitRecord(const uint8_t*, int) {}
 void VulkanRenderDevice::PopHitRecord(int, bool) {}
 void VulkanRenderDevice::ReadPixels(uint32_t*) {}

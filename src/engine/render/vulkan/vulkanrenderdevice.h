@@ -62,12 +62,36 @@ public:
 	// The steps of the frame that belong to the draws and to post-processing.
 	// Draws the pending batch as one indexed draw.
 	void DrawBatch(VulkanCommandBuffer* commands);
+	// Room for a polygon's vertices and indices at the write positions (the
+	// counters are not advanced): restarts the scene pass when the buffers
+	// are full; null pointers when the request can never fit.
+	struct VertexReservation
+	{
+		SceneVertex* Vertices = nullptr;
+		uint32_t* Indices = nullptr;
+		uint32_t FirstVertex = 0;
+	};
+	VertexReservation ReserveVertices(size_t vertexCount, size_t indexCount);
+	// Submits what was recorded and reopens the scene pass with empty buffers.
+	void RestartScenePass();
+	// The entries the scene vertex and index buffers hold.
+	static constexpr uint64_t MaxSceneEntries = 0x100000;
 	// Copies or resolves the scene colour (and the hit ids) into the
 	// post-processing images.
 	void BlitSceneToPostprocess();
 	void DrawBloom();
 	// Reads the hit record of the frame into HitData and HitSize.
 	void ReadHitResult();
+
+	// Draw helpers (vulkandraw.cpp).
+	// The fixed-size draws' space check: restarts the scene pass when the
+	// vertices or indices would not fit.
+	void ReserveFixed(uint32_t vertexCount, uint32_t indexCount);
+	// Draws the pending batch first when the entry is not the batch's.
+	void SwitchPipeline(ScenePipelineEntry* entry);
+	// A screen point at depth z in view space of the current frame.
+	vec3 ScreenToView(const SceneFrame* frame, float x, float y, float z) const;
+	void DrawLine(const SceneFrame* frame, const vec4& color, uint32_t lineFlags, const vec3& p1, const vec3& p2);
 
 	// What submission asks of the device.
 	VulkanDevice* GetDevice() override { return Device.get(); }
@@ -127,6 +151,11 @@ public:
 	Array<HitQuery> HitQueries;
 	Array<uint8_t> HitBuffer;
 	int32_t ForceHit = -1;
+
+	// Counts for the tests and the statistics: indexed draws recorded and
+	// scene buffers made.
+	uint64_t IndexedDrawCount = 0;
+	uint64_t SceneBufferCreations = 0;
 };
 
 // The name of a physical-device type in the device report ("cpu"; an

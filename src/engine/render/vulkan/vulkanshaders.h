@@ -10,6 +10,23 @@
 
 class VulkanRenderDevice;
 
+// One vertex of the scene shaders (80 bytes, vertex-buffer binding 0).
+struct SceneVertex
+{
+	// Flag bits: 1 light map, 2 macro texture, 4 detail texture, 8 fog map,
+	// 16 fog colour in TexCoord2/TexCoord3, 32 actor brightening, 64 light map once.
+	uint32_t Flags = 0;
+	vec3 Position;
+	vec2 TexCoord;
+	vec2 TexCoord2;
+	vec2 TexCoord3;
+	vec2 TexCoord4;
+	vec4 Color;
+	// Bindless slots: base texture, macro texture, detail texture or fog map, light map.
+	ivec4 TextureBinds;
+};
+static_assert(sizeof(SceneVertex) == 80);
+
 // The push constants of the scene shaders (vertex stage, 160 bytes).
 struct ScenePushConstants
 {
