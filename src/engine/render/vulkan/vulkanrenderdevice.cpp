@@ -319,33 +319,6 @@ void VulkanRenderDevice::Unlock(bool blit)
 	IsLocked = false;
 }
 
-// Being built: the batch, post-processing and the hit result.
-
-void VulkanRenderDevice::BlitSceneToPostprocess()
-{
-}
-
-void VulkanRenderDevice::DrawBloom()
-{
-}
-
-void VulkanRenderDevice::ReadHitResult()
-{
-}
-
-void VulkanRenderDevice::PushHitRecord(const uint8_t*, int) {}
-void VulkanRenderDevice::PopHitRecord(int, bool) {}
-void VulkanRenderDevice::ReadPixels(uint32_t*) {}
-void VulkanRenderDevice::DrawFlashOverlay() {}
-void VulkanRenderDevice::CacheTexture(TextureInfo*, uint32_t) {}
-
-bool VulkanRenderDevice::IsTextureFormatSupported(int format)
-{
-	return Uploads && Uploads->SupportsTextureFormat(format);
-}
-
-void VulkanRenderDevice::UpdateTextureRegion(TextureInfo*, int, int, int, int) {}
 void VulkanRenderDevice::FlushUploads() {}
 void VulkanRenderDevice::DestroySwapChainFramebuffers() {}
 void VulkanRenderDevice::CreateSwapChainFramebuffers() {}
-void VulkanRenderDevice::RecordPresentPass(int, int) {}

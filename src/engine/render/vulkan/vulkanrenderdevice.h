@@ -80,6 +80,20 @@ public:
 	// post-processing images.
 	void BlitSceneToPostprocess();
 	void DrawBloom();
+	// One full-screen bloom pass into the framebuffer.
+	void RenderBloomStep(VulkanCommandBuffer* commands, VulkanPipeline* pipeline, VulkanDescriptorSet* set, VulkanFramebuffer* framebuffer, int width, int height,
+		const float* sampleWeights);
+	// Records the present pass into the acquired swap-chain image; width and
+	// height are the size the submission was given.
+	void DrawPresentTexture(int width, int height);
+	// The present shader variant: HDR output, the gamma mode and the colour
+	// correction when the present constants are not neutral.
+	static int GetPresentVariant(bool hdrOutput, int gammaMode, int colorCorrectMode, const PresentConstants& constants);
+	// Where a picture of the window's size goes in an image of the given size:
+	// scaled to fit, centred, the rest black.
+	static VkRect2D GetLetterbox(int imageWidth, int imageHeight, int windowWidth, int windowHeight);
+	// A new query for the current hit-record stack.
+	void UpdateHitQuery();
 	// Reads the hit record of the frame into HitData and HitSize.
 	void ReadHitResult();
 
@@ -157,6 +171,10 @@ public:
 	uint64_t IndexedDrawCount = 0;
 	uint64_t SceneBufferCreations = 0;
 };
+
+// The normalised Gaussian weights of the bloom blur: the centre, then each
+// distance twice.
+void ComputeBlurSamples(int count, float blurAmount, float* weights);
 
 // The name of a physical-device type in the device report ("cpu"; an
 // unknown type as its number).

@@ -125,3 +125,43 @@ TEST_F(VulkanRenderDeviceTest, SceneFrameSetsTheProjectionFactors)
 	device->Flush(true);
 	EXPECT_FALSE(device->IsLocked);
 }
+
+TEST(VulkanPostProcessing, BlurWeightsAreANormalisedGaussian)
+{
+	for (float amount : { 0.6f, 0.6f + 255 * 0.00745098f })
+	{
+		float weights[8] = {};
+		ComputeBlurSamples(7, amount, weights);
+		float sum = 0.0f;
+		for (int i = 0; i < 7; i++)
+			sum += weights[i];
+		EXPECT_NEAR(sum, 1.0f, 1e-5f) << amount;
+		EXPECT_EQ(weights[1], weights[2]);
+		EXPECT_EQ(weights[3], weights[4]);
+		EXPECT_EQ(weights[5], weights[6]);
+		EXPECT_GT(weights[0], weights[1]);
+		EXPECT_GT(weights[1], weights[3]);
+		EXPECT_EQ(weights[7], 0.0f) << "the eighth weight is not set";
+	}
+	EXPECT_NEAR(0.6f + 255 * 0.00745098f, 2.5f, 1e-5f);
+}
+
+TEST(VulkanPostProcessing, PresentVariantAndLetterbox)
+{
+	PresentConstants neutral;
+	EXPECT_EQ(VulkanRenderDevice::GetPresentVariant(false, 0, 1, neutral), 0);
+	PresentConstants contrast;
+	contrast.Contrast = 1.2f;
+	EXPECT_EQ(VulkanRenderDevice::GetPresentVariant(true, 0, 1, contrast), 9);
+	EXPECT_EQ(VulkanRenderDevice::GetPresentVariant(false, 1, 5, contrast), 2 + (3 << 2));
+
+	VkRect2D box = VulkanRenderDevice::GetLetterbox(1920, 1200, 1920, 1080);
+	EXPECT_EQ(box.offset.x, 0);
+	EXPECT_EQ(box.offset.y, 60);
+	EXPECT_EQ(box.extent.width, 1920u);
+	EXPECT_EQ(box.extent.height, 1080u);
+	box = VulkanRenderDevice::GetLetterbox(800, 600, 800, 600);
+	EXPECT_EQ(box.offset.x, 0);
+	EXPECT_EQ(box.offset.y, 0);
+	EXPECT_EQ(box.extent.width, 800u);
+}
