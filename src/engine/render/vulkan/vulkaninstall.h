@@ -1,0 +1,4 @@
+#pragma once
+
+// Makes RenderDevice::Create build the Vulkan render device for the Vulkan API.
+void InstallVulkanRenderDevice();
