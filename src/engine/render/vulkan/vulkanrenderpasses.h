@@ -5,6 +5,7 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 class VulkanRenderDevice;
 
@@ -30,11 +31,14 @@ public:
 	static constexpr int NumScenePipelines = 33;
 	static constexpr int NumPresentPipelines = 16;
 
-	// The two scene render passes, for the current scene buffers.
+	// The two scene render passes, for the current scene buffers; the scene,
+	// line and rectangle pipelines made for the old ones go with them. Fails
+	// without scene buffers.
 	void CreateRenderPass();
 	// The scene, line and rectangle pipelines.
 	void CreatePipelines();
-	// The present render pass for the swap chain's format, then its pipelines.
+	// The present render pass for the swap chain's format (the old present
+	// pipelines go with the old pass), then its pipelines.
 	void CreatePresentRenderPass();
 	void CreatePresentPipeline();
 	// The entry a draw with these poly flags uses.
@@ -66,5 +70,21 @@ public:
 	std::unique_ptr<VulkanRenderPass> PPRenderPassCombine;
 
 private:
+	void CreateScenePipelineLayout();
+	void CreatePresentPipelineLayout();
+	void CreateBloomPipelineLayout();
+	// "PPRenderPass" and "PPRenderPassCombine".
+	void CreateBloomRenderPass();
+	void CreateScreenshotPipeline();
+	void CreateBloomPipeline();
+	// The rectangle, line and scene pipelines, last first.
+	void DestroyScenePipelines();
+	// The sample count of the current scene buffers.
+	VkSampleCountFlagBits GetSceneSamples() const;
+	// A full-screen pass: "shaders/PPStep.vert", no vertex input, one colour
+	// attachment, blending ONE + ONE when additive, no depth test.
+	std::unique_ptr<VulkanPipeline> CreatePostProcessPipeline(const std::vector<uint32_t>& fragmentShader, VulkanPipelineLayout* layout,
+		VulkanRenderPass* renderPass, bool additive, const char* name);
+
 	VulkanRenderDevice* renderer = nullptr;
 };
