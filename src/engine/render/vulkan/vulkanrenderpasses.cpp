@@ -10,28 +10,29 @@
 #include "render/vulkan/vulkanswapchain.h"
 #include "render/vulkan/vulkantextures.h"
 
+#include <cstddef>
+
 namespace
 {
-	// The scene vertex as the scene vertex shader reads it: binding 0,
-	// 80 bytes a vertex.
-	constexpr size_t RenderPassSceneVertexStride = 80;
+	// The scene vertex as the scene vertex shader reads it: binding 0.
+	constexpr size_t RenderPassSceneVertexStride = sizeof(SceneVertex);
 	struct RenderPassSceneVertexAttribute
 	{
 		VkFormat Format;
 		size_t Offset;
 	};
 	constexpr RenderPassSceneVertexAttribute RenderPassSceneVertexAttributes[] = {
-		{ VK_FORMAT_R32_UINT, 0 },             // flags
-		{ VK_FORMAT_R32G32B32_SFLOAT, 4 },     // position
-		{ VK_FORMAT_R32G32_SFLOAT, 16 },       // texture coordinates
-		{ VK_FORMAT_R32G32_SFLOAT, 24 },       // light map, or fog colour r, g
-		{ VK_FORMAT_R32G32_SFLOAT, 32 },       // macro texture, or fog colour b, a
-		{ VK_FORMAT_R32G32_SFLOAT, 40 },       // detail texture or fog map
-		{ VK_FORMAT_R32G32B32A32_SFLOAT, 48 }, // colour
-		{ VK_FORMAT_R32G32B32A32_SINT, 64 },   // bindless slots
+		{ VK_FORMAT_R32_UINT, offsetof(SceneVertex, Flags) },
+		{ VK_FORMAT_R32G32B32_SFLOAT, offsetof(SceneVertex, Position) },
+		{ VK_FORMAT_R32G32_SFLOAT, offsetof(SceneVertex, TexCoord) },
+		{ VK_FORMAT_R32G32_SFLOAT, offsetof(SceneVertex, TexCoord2) },
+		{ VK_FORMAT_R32G32_SFLOAT, offsetof(SceneVertex, TexCoord3) },
+		{ VK_FORMAT_R32G32_SFLOAT, offsetof(SceneVertex, TexCoord4) },
+		{ VK_FORMAT_R32G32B32A32_SFLOAT, offsetof(SceneVertex, Color) },
+		{ VK_FORMAT_R32G32B32A32_SINT, offsetof(SceneVertex, TextureBinds) },
 	};
 
-	constexpr size_t RenderPassScenePushConstantSize = 160;
+	constexpr size_t RenderPassScenePushConstantSize = sizeof(ScenePushConstants);
 	constexpr size_t RenderPassPostPushConstantSize = 32;
 }
 
