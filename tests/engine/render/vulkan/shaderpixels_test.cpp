@@ -15,7 +15,7 @@ using vulkantest::LavapipeTest;
 
 namespace
 {
-	using Rgba = std::array<float, 4>;
+	using PixelRgba = std::array<float, 4>;
 
 	// A float texture of the test.
 	struct PixelTexture
@@ -25,7 +25,7 @@ namespace
 		std::vector<float> rgba; // width x height x 4
 	};
 
-	PixelTexture SolidTexture(Rgba color, int width = 1, int height = 1)
+	PixelTexture PixelSolidTexture(PixelRgba color, int width = 1, int height = 1)
 	{
 		PixelTexture texture{ width, height, {} };
 		for (int i = 0; i < width * height; i++)
@@ -61,7 +61,7 @@ namespace
 		bool hitTarget = false;
 		int width = 8;
 		int height = 8;
-		Rgba clear = { 0.125f, 0.25f, 0.375f, 0.5f };
+		PixelRgba clear = { 0.125f, 0.25f, 0.375f, 0.5f };
 	};
 
 	struct PixelResult
@@ -69,7 +69,7 @@ namespace
 		int width = 0;
 		std::vector<float> color;
 		std::vector<uint32_t> hit;
-		Rgba At(int x, int y) const
+		PixelRgba At(int x, int y) const
 		{
 			const float* p = &color[(y * width + x) * 4];
 			return { p[0], p[1], p[2], p[3] };
@@ -77,14 +77,14 @@ namespace
 	};
 
 	template<typename T>
-	std::vector<uint8_t> BytesOf(const T& value)
+	std::vector<uint8_t> PixelBytesOf(const T& value)
 	{
 		std::vector<uint8_t> bytes(sizeof(T));
 		std::memcpy(bytes.data(), &value, sizeof(T));
 		return bytes;
 	}
 
-	std::unique_ptr<VulkanBuffer> HostBuffer(VulkanDevice* device, size_t size, VkBufferUsageFlags usage, VulkanMemoryUsage memory, const void* data)
+	std::unique_ptr<VulkanBuffer> PixelHostBuffer(VulkanDevice* device, size_t size, VkBufferUsageFlags usage, VulkanMemoryUsage memory, const void* data)
 	{
 		auto buffer = BufferBuilder().Size(size).Usage(usage, memory).Create(device);
 		if (data)
@@ -161,7 +161,7 @@ namespace
 				const PixelTexture& texture = pass.bindings[b][i];
 				auto image = ImageBuilder().Format(colorFormat).Size(texture.width, texture.height).Usage(VK_IMAGE_USAGE_SAMPLED_BIT | VK_IMAGE_USAGE_TRANSFER_DST_BIT).Create(device);
 				auto view = ImageViewBuilder().Image(image.get(), colorFormat).Create(device);
-				auto upload = HostBuffer(device, texture.rgba.size() * sizeof(float), VK_BUFFER_USAGE_TRANSFER_SRC_BIT, VulkanMemoryUsage::CpuOnly, texture.rgba.data());
+				auto upload = PixelHostBuffer(device, texture.rgba.size() * sizeof(float), VK_BUFFER_USAGE_TRANSFER_SRC_BIT, VulkanMemoryUsage::CpuOnly, texture.rgba.data());
 				PipelineBarrier()
 					.AddImage(image.get(), VK_IMAGE_LAYOUT_UNDEFINED, VK_IMAGE_LAYOUT_TRANSFER_DST_OPTIMAL, 0, VK_ACCESS_TRANSFER_WRITE_BIT, VK_IMAGE_ASPECT_COLOR_BIT)
 					.Execute(commands.get(), VK_PIPELINE_STAGE_TOP_OF_PIPE_BIT, VK_PIPELINE_STAGE_TRANSFER_BIT);
@@ -212,7 +212,7 @@ namespace
 				.AddVertexAttribute(5, 0, VK_FORMAT_R32G32_SFLOAT, offsetof(PixelSceneVertex, TexCoord4))
 				.AddVertexAttribute(6, 0, VK_FORMAT_R32G32B32A32_SFLOAT, offsetof(PixelSceneVertex, Color))
 				.AddVertexAttribute(7, 0, VK_FORMAT_R32G32B32A32_SINT, offsetof(PixelSceneVertex, TextureBinds));
-			vertexBuffer = HostBuffer(device, pass.vertices.size() * sizeof(PixelSceneVertex), VK_BUFFER_USAGE_VERTEX_BUFFER_BIT, VulkanMemoryUsage::CpuToGpu, pass.vertices.data());
+			vertexBuffer = PixelHostBuffer(device, pass.vertices.size() * sizeof(PixelSceneVertex), VK_BUFFER_USAGE_VERTEX_BUFFER_BIT, VulkanMemoryUsage::CpuToGpu, pass.vertices.data());
 		}
 		auto pipeline = pipelineBuilder.Create(device);
 
@@ -244,8 +244,8 @@ namespace
 		}
 		vkCmdEndRenderPass(commands->buffer);
 
-		auto readback = HostBuffer(device, static_cast<size_t>(w) * h * 16, VK_BUFFER_USAGE_TRANSFER_DST_BIT, VulkanMemoryUsage::GpuToCpu, nullptr);
-		auto hitReadback = HostBuffer(device, static_cast<size_t>(w) * h * 4, VK_BUFFER_USAGE_TRANSFER_DST_BIT, VulkanMemoryUsage::GpuToCpu, nullptr);
+		auto readback = PixelHostBuffer(device, static_cast<size_t>(w) * h * 16, VK_BUFFER_USAGE_TRANSFER_DST_BIT, VulkanMemoryUsage::GpuToCpu, nullptr);
+		auto hitReadback = PixelHostBuffer(device, static_cast<size_t>(w) * h * 4, VK_BUFFER_USAGE_TRANSFER_DST_BIT, VulkanMemoryUsage::GpuToCpu, nullptr);
 		VkBufferImageCopy region = {};
 		region.imageSubresource.aspectMask = VK_IMAGE_ASPECT_COLOR_BIT;
 		region.imageSubresource.layerCount = 1;
@@ -277,7 +277,7 @@ namespace
 		return result;
 	}
 
-	std::vector<uint32_t> CompileShaderFile(VulkanDevice* device, int type, const std::string& file, const std::string& defines)
+	std::vector<uint32_t> PixelCompileShaderFile(VulkanDevice* device, int type, const std::string& file, const std::string& defines)
 	{
 		ShaderBuilder builder;
 		builder.Type(type);
@@ -285,13 +285,13 @@ namespace
 		return builder.Create(device);
 	}
 
-	void ExpectColor(const Rgba& actual, const Rgba& expected, float tolerance, const std::string& what)
+	void ExpectPixelColor(const PixelRgba& actual, const PixelRgba& expected, float tolerance, const std::string& what)
 	{
 		for (int i = 0; i < 4; i++)
 			EXPECT_NEAR(actual[i], expected[i], tolerance) << what << " channel " << i;
 	}
 
-	struct ScenePush
+	struct PixelScenePush
 	{
 		float objectToProjection[16];
 		float objectToView[16];
@@ -299,11 +299,11 @@ namespace
 		uint32_t hitIndex;
 		uint32_t padding[3];
 	};
-	static_assert(sizeof(ScenePush) == 160);
+	static_assert(sizeof(PixelScenePush) == 160);
 
-	ScenePush SceneConstants(float w, Rgba nearClip, uint32_t hitIndex)
+	PixelScenePush PixelSceneConstants(float w, PixelRgba nearClip, uint32_t hitIndex)
 	{
-		ScenePush push = {};
+		PixelScenePush push = {};
 		for (int i = 0; i < 4; i++)
 		{
 			push.objectToProjection[i * 5] = w; // clip w = w, the same picture
@@ -315,7 +315,7 @@ namespace
 	}
 
 	// Two triangles over the whole target, every vertex alike but its position.
-	std::vector<PixelSceneVertex> FullScreenVertices(const PixelSceneVertex& model)
+	std::vector<PixelSceneVertex> PixelFullScreenVertices(const PixelSceneVertex& model)
 	{
 		std::vector<PixelSceneVertex> vertices;
 		const float corners[6][2] = { { -1, -1 }, { 1, -1 }, { -1, 1 }, { -1, 1 }, { 1, -1 }, { 1, 1 } };
@@ -330,8 +330,8 @@ namespace
 		return vertices;
 	}
 
-	const float DarkCut = 3.1f / 255.0f;
-	float Dark(float x) { return std::clamp((x - DarkCut) / (1.0f - DarkCut), 0.0f, 1.0f); }
+	const float PixelDarkCut = 3.1f / 255.0f;
+	float PixelDark(float x) { return std::clamp((x - PixelDarkCut) / (1.0f - PixelDarkCut), 0.0f, 1.0f); }
 }
 
 class VulkanShaderPixelsTest : public LavapipeTest
@@ -343,28 +343,28 @@ protected:
 TEST_F(VulkanShaderPixelsTest, SceneShaderCombinesTexturesByVertexFlags)
 {
 	VulkanDevice* device = Device.get();
-	const std::vector<uint32_t> vertex = CompileShaderFile(device, ShaderBuilder::Vertex, "shaders/Scene.vert", extension);
-	const std::vector<uint32_t> plain = CompileShaderFile(device, ShaderBuilder::Fragment, "shaders/Scene.frag", extension);
-	const std::vector<uint32_t> alphaTest = CompileShaderFile(device, ShaderBuilder::Fragment, "shaders/Scene.frag", extension + "#define ALPHATEST");
+	const std::vector<uint32_t> vertex = PixelCompileShaderFile(device, ShaderBuilder::Vertex, "shaders/Scene.vert", extension);
+	const std::vector<uint32_t> plain = PixelCompileShaderFile(device, ShaderBuilder::Fragment, "shaders/Scene.frag", extension);
+	const std::vector<uint32_t> alphaTest = PixelCompileShaderFile(device, ShaderBuilder::Fragment, "shaders/Scene.frag", extension + "#define ALPHATEST");
 
-	const float c = DarkCut;
-	const Rgba clear = { 0.125f, 0.25f, 0.375f, 0.5f };
+	const float c = PixelDarkCut;
+	const PixelRgba clear = { 0.125f, 0.25f, 0.375f, 0.5f };
 	const struct
 	{
 		const char* what;
 		uint32_t flags;
-		Rgba vertexColor;
-		Rgba textures[4]; // base, macro, detail or fog map, light map
+		PixelRgba vertexColor;
+		PixelRgba textures[4]; // base, macro, detail or fog map, light map
 		float fogColor[4];
 		float clipW;
 		bool alphaTest;
-		Rgba expected;
+		PixelRgba expected;
 	} cases[] = {
 		{ "white stays white", 0, { 1, 1, 1, 1 }, { { 1, 1, 1, 1 } }, {}, 1, false, { 1, 1, 1, 1 } },
 		{ "the darkening cut is black", 0, { 1, 1, 1, 1 }, { { c, c, c, 1 } }, {}, 1, false, { 0, 0, 0, 1 } },
-		{ "texel times vertex colour", 0, { 0.5f, 1, 0.25f, 0.5f }, { { 0.6f, 0.4f, 0.8f, 1 } }, {}, 1, false, { Dark(0.6f) * 0.5f, Dark(0.4f), Dark(0.8f) * 0.25f, 0.5f } },
+		{ "texel times vertex colour", 0, { 0.5f, 1, 0.25f, 0.5f }, { { 0.6f, 0.4f, 0.8f, 1 } }, {}, 1, false, { PixelDark(0.6f) * 0.5f, PixelDark(0.4f), PixelDark(0.8f) * 0.25f, 0.5f } },
 		{ "actor brightening", 32, { 0.4f, 0.4f, 0.4f, 1 }, { { 1, 1, 1, 1 } }, {}, 1, false, { 0.6f, 0.6f, 0.6f, 1 } },
-		{ "macro texture", 2, { 1, 1, 1, 1 }, { { 1, 1, 1, 1 }, { 0.5f, 0.25f, 1, 0.5f } }, {}, 1, false, { Dark(0.5f), Dark(0.25f), 1, 0.5f } },
+		{ "macro texture", 2, { 1, 1, 1, 1 }, { { 1, 1, 1, 1 }, { 0.5f, 0.25f, 1, 0.5f } }, {}, 1, false, { PixelDark(0.5f), PixelDark(0.25f), 1, 0.5f } },
 		{ "light map twice", 1, { 1, 1, 1, 1 }, { { 1, 1, 1, 1 }, {}, {}, { 0.25f, 0.125f, 0.375f, 1 } }, {}, 1, false, { 0.5f, 0.25f, 0.75f, 1 } },
 		{ "light map once", 1 | 64, { 1, 1, 1, 1 }, { { 1, 1, 1, 1 }, {}, {}, { 0.25f, 0.125f, 0.375f, 1 } }, {}, 1, false, { 0.25f, 0.125f, 0.375f, 1 } },
 		{ "light map alone is ignored without its flag", 64, { 1, 1, 1, 1 }, { { 1, 1, 1, 1 }, {}, {}, { 0.25f, 0.125f, 0.375f, 1 } }, {}, 1, false, { 1, 1, 1, 1 } },
@@ -394,16 +394,16 @@ TEST_F(VulkanShaderPixelsTest, SceneShaderCombinesTexturesByVertexFlags)
 		PixelPass pass;
 		pass.vertexShader = vertex;
 		pass.fragmentShader = t.alphaTest ? alphaTest : plain;
-		pass.vertices = FullScreenVertices(model);
-		pass.pushConstants = BytesOf(SceneConstants(t.clipW, { 0, 0, 0, 1 }, 77));
+		pass.vertices = PixelFullScreenVertices(model);
+		pass.pushConstants = PixelBytesOf(PixelSceneConstants(t.clipW, { 0, 0, 0, 1 }, 77));
 		pass.pushStage = VK_SHADER_STAGE_VERTEX_BIT;
 		pass.bindings.resize(1);
-		for (const Rgba& texture : t.textures)
-			pass.bindings[0].push_back(SolidTexture(texture));
+		for (const PixelRgba& texture : t.textures)
+			pass.bindings[0].push_back(PixelSolidTexture(texture));
 		pass.hitTarget = true;
 		pass.width = pass.height = 4;
 		PixelResult result = RunPixelPass(device, pass);
-		ExpectColor(result.At(1, 2), t.expected, 1e-4f, t.what);
+		ExpectPixelColor(result.At(1, 2), t.expected, 1e-4f, t.what);
 		EXPECT_EQ(result.hit[5], t.alphaTest && t.expected == clear ? 0xdeadbeefu : 77u);
 	}
 }
@@ -412,24 +412,24 @@ TEST_F(VulkanShaderPixelsTest, SceneNearClipPlaneCutsTheNegativeSide)
 {
 	VulkanDevice* device = Device.get();
 	PixelPass pass;
-	pass.vertexShader = CompileShaderFile(device, ShaderBuilder::Vertex, "shaders/Scene.vert", extension);
-	pass.fragmentShader = CompileShaderFile(device, ShaderBuilder::Fragment, "shaders/Scene.frag", extension);
-	pass.vertices = FullScreenVertices(PixelSceneVertex());
+	pass.vertexShader = PixelCompileShaderFile(device, ShaderBuilder::Vertex, "shaders/Scene.vert", extension);
+	pass.fragmentShader = PixelCompileShaderFile(device, ShaderBuilder::Fragment, "shaders/Scene.frag", extension);
+	pass.vertices = PixelFullScreenVertices(PixelSceneVertex());
 	// The plane x = 0 of view space: what lies left of it is clipped.
-	pass.pushConstants = BytesOf(SceneConstants(1, { 1, 0, 0, 0 }, 5));
+	pass.pushConstants = PixelBytesOf(PixelSceneConstants(1, { 1, 0, 0, 0 }, 5));
 	pass.pushStage = VK_SHADER_STAGE_VERTEX_BIT;
-	pass.bindings = { { SolidTexture({ 1, 1, 1, 1 }) } };
+	pass.bindings = { { PixelSolidTexture({ 1, 1, 1, 1 }) } };
 	pass.hitTarget = true;
 	PixelResult result = RunPixelPass(device, pass);
-	ExpectColor(result.At(1, 4), pass.clear, 0, "left");
-	ExpectColor(result.At(6, 4), { 1, 1, 1, 1 }, 0, "right");
+	ExpectPixelColor(result.At(1, 4), pass.clear, 0, "left");
+	ExpectPixelColor(result.At(6, 4), { 1, 1, 1, 1 }, 0, "right");
 	EXPECT_EQ(result.hit[4 * 8 + 1], 0xdeadbeefu);
 	EXPECT_EQ(result.hit[4 * 8 + 6], 5u);
 }
 
 namespace
 {
-	struct PresentPush
+	struct PixelPresentPush
 	{
 		float contrast = 1;
 		float saturation = 1;
@@ -437,28 +437,28 @@ namespace
 		float hdrScale = 1;
 		float gamma[4] = { 1, 1, 1, 0 };
 	};
-	static_assert(sizeof(PresentPush) == 32);
+	static_assert(sizeof(PixelPresentPush) == 32);
 
 	// The present pass over an image of one colour, with a dither image whose
 	// texels are all the same threshold but (0, 0) and (1, 0).
-	PixelResult RunPresent(VulkanDevice* device, int variant, Rgba color, const PresentPush& push, float threshold, float threshold00 = -1, float threshold10 = -1)
+	PixelResult RunPixelPresent(VulkanDevice* device, int variant, PixelRgba color, const PixelPresentPush& push, float threshold, float threshold00 = -1, float threshold10 = -1)
 	{
 		PixelPass pass;
-		pass.vertexShader = CompileShaderFile(device, ShaderBuilder::Vertex, "shaders/PPStep.vert", "");
-		pass.fragmentShader = CompileShaderFile(device, ShaderBuilder::Fragment, "shaders/Present.frag", VulkanShaderManager::PresentDefines(variant));
-		pass.pushConstants = BytesOf(push);
-		PixelTexture dither = SolidTexture({ threshold, 0, 0, 1 }, 8, 8);
+		pass.vertexShader = PixelCompileShaderFile(device, ShaderBuilder::Vertex, "shaders/PPStep.vert", "");
+		pass.fragmentShader = PixelCompileShaderFile(device, ShaderBuilder::Fragment, "shaders/Present.frag", VulkanShaderManager::PresentDefines(variant));
+		pass.pushConstants = PixelBytesOf(push);
+		PixelTexture dither = PixelSolidTexture({ threshold, 0, 0, 1 }, 8, 8);
 		if (threshold00 >= 0)
 			dither.rgba[0] = threshold00;
 		if (threshold10 >= 0)
 			dither.rgba[4] = threshold10;
-		pass.bindings = { { SolidTexture(color, 8, 8) }, { dither } };
+		pass.bindings = { { PixelSolidTexture(color, 8, 8) }, { dither } };
 		pass.width = 16;
 		pass.height = 8;
 		return RunPixelPass(device, pass);
 	}
 
-	float Quantised(float x, float threshold) { return std::floor(x * 255.0f + threshold) / 255.0f; }
+	float PixelQuantised(float x, float threshold) { return std::floor(x * 255.0f + threshold) / 255.0f; }
 }
 
 TEST_F(VulkanShaderPixelsTest, PresentCorrectsColourGammaAndDithers)
@@ -468,7 +468,7 @@ TEST_F(VulkanShaderPixelsTest, PresentCorrectsColourGammaAndDithers)
 	const float greyMode1 = 0.6f * 0.3f + 0.3f * 0.56f;
 	const float redMode2 = std::pow(0.2126f, 1 / 2.2f);
 	auto with = [](auto change) {
-		PresentPush push;
+		PixelPresentPush push;
 		change(push);
 		return push;
 	};
@@ -476,39 +476,39 @@ TEST_F(VulkanShaderPixelsTest, PresentCorrectsColourGammaAndDithers)
 	{
 		const char* what;
 		int variant;
-		Rgba color;
-		PresentPush push;
-		Rgba expected; // before the dither (SDR) or final (HDR)
+		PixelRgba color;
+		PixelPresentPush push;
+		PixelRgba expected; // before the dither (SDR) or final (HDR)
 	} cases[] = {
 		{ "neutral", 0, { 0.6f, 0.3f, 0.1f, 1 }, {}, { 0.6f, 0.3f, 0.1f, 1 } },
-		{ "D3D9 gamma per channel", 0, { 0.5f, 0.5f, 0.25f, 1 }, with([](PresentPush& p) { p.gamma[0] = 2; p.gamma[2] = 0.5f; }), { 0.25f, 0.5f, 0.5f, 1 } },
+		{ "D3D9 gamma per channel", 0, { 0.5f, 0.5f, 0.25f, 1 }, with([](PixelPresentPush& p) { p.gamma[0] = 2; p.gamma[2] = 0.5f; }), { 0.25f, 0.5f, 0.5f, 1 } },
 		{ "D3D9 gamma leaves values above 1", 0, { 1.5f, 0.5f, 0.5f, 1 }, {}, { 1.5f, 0.5f, 0.5f, 1 } },
-		{ "XOpenGL gamma clamps", 2, { 1.5f, 0.5f, 0.5f, 1 }, with([](PresentPush& p) { p.gamma[3] = 1; }), { 1, 0.5f, 0.5f, 1 } },
-		{ "XOpenGL darkens below 1", 2, { 0.8f, 0.4f, 0.2f, 1 }, with([](PresentPush& p) { p.gamma[3] = 0.5f; }), { 0.4f, 0.2f, 0.1f, 1 } },
-		{ "XOpenGL boosts most at 0.5", 2, { 0.5f, 0.25f, 0, 1 }, with([](PresentPush& p) { p.gamma[3] = 2; }), { 0.75f, 0.375f, 0, 1 } },
-		{ "XOpenGL boost is 0 at 1", 2, { 1, 0.5f, 0, 1 }, with([](PresentPush& p) { p.gamma[3] = 2; }), { 1, 0.5f, 0, 1 } },
-		{ "colour correction 0, grey", 4, { 0.6f, 0.3f, 0.0f, 1 }, with([](PresentPush& p) { p.saturation = 0; }), { 0.3f, 0.3f, 0.3f, 1 } },
-		{ "colour correction 0, contrast and brightness", 4, { 0.6f, 0.3f, 0.0f, 1 }, with([](PresentPush& p) { p.contrast = 2; p.brightness = 0.2f; }), { 0.8f, 0.2f, 0.0f, 1 } },
-		{ "colour correction 1, grey", 8, { 0.6f, 0.3f, 0.0f, 1 }, with([](PresentPush& p) { p.saturation = 0; }), { greyMode1, greyMode1, greyMode1, 1 } },
-		{ "colour correction 1, half saturation", 8, { 0.6f, 0.3f, 0.0f, 1 }, with([](PresentPush& p) { p.saturation = 0.5f; }), { (greyMode1 + 0.6f) / 2, (greyMode1 + 0.3f) / 2, greyMode1 / 2, 1 } },
-		{ "colour correction 2, grey of red", 12, { 1, 0, 0, 1 }, with([](PresentPush& p) { p.saturation = 0; }), { redMode2, redMode2, redMode2, 1 } },
-		{ "correction before gamma", 6, { 0.6f, 0.3f, 0.0f, 1 }, with([](PresentPush& p) { p.saturation = 0; p.gamma[0] = p.gamma[1] = p.gamma[2] = 2; p.gamma[3] = 1; }), { 0.09f, 0.09f, 0.09f, 1 } },
-		{ "HDR curve", 1, { 0.5f, 0.25f, 1, 1 }, with([](PresentPush& p) { p.hdrScale = 2; }), { 2 * std::pow(0.5f, 2.2f), 2 * std::pow(0.25f, 2.2f), 2, 1 } },
-		{ "HDR after correction", 13, { 1, 0, 0, 1 }, with([](PresentPush& p) { p.saturation = 0; }), { std::pow(redMode2, 2.2f), std::pow(redMode2, 2.2f), std::pow(redMode2, 2.2f), 1 } },
+		{ "XOpenGL gamma clamps", 2, { 1.5f, 0.5f, 0.5f, 1 }, with([](PixelPresentPush& p) { p.gamma[3] = 1; }), { 1, 0.5f, 0.5f, 1 } },
+		{ "XOpenGL darkens below 1", 2, { 0.8f, 0.4f, 0.2f, 1 }, with([](PixelPresentPush& p) { p.gamma[3] = 0.5f; }), { 0.4f, 0.2f, 0.1f, 1 } },
+		{ "XOpenGL boosts most at 0.5", 2, { 0.5f, 0.25f, 0, 1 }, with([](PixelPresentPush& p) { p.gamma[3] = 2; }), { 0.75f, 0.375f, 0, 1 } },
+		{ "XOpenGL boost is 0 at 1", 2, { 1, 0.5f, 0, 1 }, with([](PixelPresentPush& p) { p.gamma[3] = 2; }), { 1, 0.5f, 0, 1 } },
+		{ "colour correction 0, grey", 4, { 0.6f, 0.3f, 0.0f, 1 }, with([](PixelPresentPush& p) { p.saturation = 0; }), { 0.3f, 0.3f, 0.3f, 1 } },
+		{ "colour correction 0, contrast and brightness", 4, { 0.6f, 0.3f, 0.0f, 1 }, with([](PixelPresentPush& p) { p.contrast = 2; p.brightness = 0.2f; }), { 0.8f, 0.2f, 0.0f, 1 } },
+		{ "colour correction 1, grey", 8, { 0.6f, 0.3f, 0.0f, 1 }, with([](PixelPresentPush& p) { p.saturation = 0; }), { greyMode1, greyMode1, greyMode1, 1 } },
+		{ "colour correction 1, half saturation", 8, { 0.6f, 0.3f, 0.0f, 1 }, with([](PixelPresentPush& p) { p.saturation = 0.5f; }), { (greyMode1 + 0.6f) / 2, (greyMode1 + 0.3f) / 2, greyMode1 / 2, 1 } },
+		{ "colour correction 2, grey of red", 12, { 1, 0, 0, 1 }, with([](PixelPresentPush& p) { p.saturation = 0; }), { redMode2, redMode2, redMode2, 1 } },
+		{ "correction before gamma", 6, { 0.6f, 0.3f, 0.0f, 1 }, with([](PixelPresentPush& p) { p.saturation = 0; p.gamma[0] = p.gamma[1] = p.gamma[2] = 2; p.gamma[3] = 1; }), { 0.09f, 0.09f, 0.09f, 1 } },
+		{ "HDR curve", 1, { 0.5f, 0.25f, 1, 1 }, with([](PixelPresentPush& p) { p.hdrScale = 2; }), { 2 * std::pow(0.5f, 2.2f), 2 * std::pow(0.25f, 2.2f), 2, 1 } },
+		{ "HDR after correction", 13, { 1, 0, 0, 1 }, with([](PixelPresentPush& p) { p.saturation = 0; }), { std::pow(redMode2, 2.2f), std::pow(redMode2, 2.2f), std::pow(redMode2, 2.2f), 1 } },
 	};
 	for (const auto& c : cases)
 	{
 		SCOPED_TRACE(c.what);
-		PixelResult result = RunPresent(device, c.variant, c.color, c.push, t);
-		Rgba expected = c.expected;
+		PixelResult result = RunPixelPresent(device, c.variant, c.color, c.push, t);
+		PixelRgba expected = c.expected;
 		if (!(c.variant & 1))
 			for (int i = 0; i < 3; i++)
-				expected[i] = Quantised(expected[i], t);
-		ExpectColor(result.At(5, 3), expected, (c.variant & 1) ? 1e-4f : 1e-5f, c.what);
+				expected[i] = PixelQuantised(expected[i], t);
+		ExpectPixelColor(result.At(5, 3), expected, (c.variant & 1) ? 1e-4f : 1e-5f, c.what);
 	}
 
 	// The threshold is the dither texel under the pixel, repeating every 8.
-	PixelResult result = RunPresent(device, 0, { 0.5f, 0.5f, 0.5f, 1 }, PresentPush(), 0.5f, 0.0f, 0.99f);
+	PixelResult result = RunPixelPresent(device, 0, { 0.5f, 0.5f, 0.5f, 1 }, PixelPresentPush(), 0.5f, 0.0f, 0.99f);
 	EXPECT_FLOAT_EQ(result.At(0, 0)[0], 127.0f / 255.0f);
 	EXPECT_FLOAT_EQ(result.At(1, 0)[0], 128.0f / 255.0f);
 	EXPECT_FLOAT_EQ(result.At(8, 0)[0], 127.0f / 255.0f);
@@ -519,21 +519,21 @@ TEST_F(VulkanShaderPixelsTest, PresentCorrectsColourGammaAndDithers)
 TEST_F(VulkanShaderPixelsTest, BloomExtractsCombinesAndBlurs)
 {
 	VulkanDevice* device = Device.get();
-	const std::vector<uint32_t> step = CompileShaderFile(device, ShaderBuilder::Vertex, "shaders/PPStep.vert", "");
+	const std::vector<uint32_t> step = PixelCompileShaderFile(device, ShaderBuilder::Vertex, "shaders/PPStep.vert", "");
 
 	PixelPass extract;
 	extract.vertexShader = step;
-	extract.fragmentShader = CompileShaderFile(device, ShaderBuilder::Fragment, "shaders/BloomExtract.frag", "");
-	extract.bindings = { { SolidTexture({ 1.5f, 0.5f, 3.0f, 1 }, 8, 8) } };
-	ExpectColor(RunPixelPass(device, extract).At(3, 3), { 0.5f, 0, 2.0f, 0 }, 0, "extract");
+	extract.fragmentShader = PixelCompileShaderFile(device, ShaderBuilder::Fragment, "shaders/BloomExtract.frag", "");
+	extract.bindings = { { PixelSolidTexture({ 1.5f, 0.5f, 3.0f, 1 }, 8, 8) } };
+	ExpectPixelColor(RunPixelPass(device, extract).At(3, 3), { 0.5f, 0, 2.0f, 0 }, 0, "extract");
 
 	PixelPass combine = extract;
-	combine.fragmentShader = CompileShaderFile(device, ShaderBuilder::Fragment, "shaders/BloomCombine.frag", "");
-	ExpectColor(RunPixelPass(device, combine).At(3, 3), { 1.5f, 0.5f, 3.0f, 1 }, 0, "combine");
+	combine.fragmentShader = PixelCompileShaderFile(device, ShaderBuilder::Fragment, "shaders/BloomCombine.frag", "");
+	ExpectPixelColor(RunPixelPass(device, combine).At(3, 3), { 1.5f, 0.5f, 3.0f, 1 }, 0, "combine");
 
 	// One bright texel spread by seven distinct weights.
 	const float weights[8] = { 0.01f, 0.02f, 0.03f, 0.04f, 0.05f, 0.06f, 0.07f, 0.5f };
-	PixelTexture spot = SolidTexture({ 0, 0, 0, 0 }, 8, 8);
+	PixelTexture spot = PixelSolidTexture({ 0, 0, 0, 0 }, 8, 8);
 	for (int i = 0; i < 4; i++)
 		spot.rgba[(4 * 8 + 4) * 4 + i] = 1;
 	for (const bool horizontal : { true, false })
@@ -541,8 +541,8 @@ TEST_F(VulkanShaderPixelsTest, BloomExtractsCombinesAndBlurs)
 		SCOPED_TRACE(horizontal ? "horizontal" : "vertical");
 		PixelPass blur;
 		blur.vertexShader = step;
-		blur.fragmentShader = CompileShaderFile(device, ShaderBuilder::Fragment, "shaders/Blur.frag", horizontal ? "#define BLUR_HORIZONTAL" : "#define BLUR_VERTICAL");
-		blur.pushConstants = BytesOf(weights);
+		blur.fragmentShader = PixelCompileShaderFile(device, ShaderBuilder::Fragment, "shaders/Blur.frag", horizontal ? "#define BLUR_HORIZONTAL" : "#define BLUR_VERTICAL");
+		blur.pushConstants = PixelBytesOf(weights);
 		blur.bindings = { { spot } };
 		PixelResult result = RunPixelPass(device, blur);
 		// The pixel at offset d from the spot fetched it at -d.
@@ -559,8 +559,8 @@ TEST_F(VulkanShaderPixelsTest, BloomExtractsCombinesAndBlurs)
 	// Without a direction define the blur is vertical.
 	PixelPass plain;
 	plain.vertexShader = step;
-	plain.fragmentShader = CompileShaderFile(device, ShaderBuilder::Fragment, "shaders/Blur.frag", "");
-	plain.pushConstants = BytesOf(weights);
+	plain.fragmentShader = PixelCompileShaderFile(device, ShaderBuilder::Fragment, "shaders/Blur.frag", "");
+	plain.pushConstants = PixelBytesOf(weights);
 	plain.bindings = { { spot } };
 	EXPECT_FLOAT_EQ(RunPixelPass(device, plain).At(4, 5)[0], weights[2]);
 }

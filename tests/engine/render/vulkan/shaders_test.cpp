@@ -17,9 +17,9 @@
 
 namespace
 {
-	constexpr uint32_t SpirvMagic = 0x07230203;
-	constexpr uint32_t Spirv10 = 0x00010000;
-	constexpr uint32_t Spirv14 = 0x00010400;
+	constexpr uint32_t ShaderSpirvMagic = 0x07230203;
+	constexpr uint32_t ShaderSpirv10 = 0x00010000;
+	constexpr uint32_t ShaderSpirv14 = 0x00010400;
 
 	// The text of the error an action raises; empty when it raises none.
 	std::string ShaderErrorText(const std::function<void()>& action)
@@ -55,7 +55,7 @@ namespace
 	};
 
 	// Every shader of a manager with the name it is known by.
-	std::vector<std::pair<std::string, const std::vector<uint32_t>*>> AllShaders(const VulkanShaderManager& shaders)
+	std::vector<std::pair<std::string, const std::vector<uint32_t>*>> AllManagerShaders(const VulkanShaderManager& shaders)
 	{
 		std::vector<std::pair<std::string, const std::vector<uint32_t>*>> all = {
 			{ "VertexShader", &shaders.VertexShader },
@@ -109,13 +109,13 @@ namespace
 		// the given SPIR-V version.
 		void ExpectModulesAccepted(const VulkanShaderManager& shaders, uint32_t spirvVersion)
 		{
-			auto all = AllShaders(shaders);
+			auto all = AllManagerShaders(shaders);
 			ASSERT_EQ(all.size(), 24u);
 			for (const auto& [name, words] : all)
 			{
 				SCOPED_TRACE(name);
 				ASSERT_GE(words->size(), 5u);
-				EXPECT_EQ((*words)[0], SpirvMagic);
+				EXPECT_EQ((*words)[0], ShaderSpirvMagic);
 				EXPECT_EQ((*words)[1], spirvVersion);
 
 				VkShaderModuleCreateInfo info = {};
@@ -139,7 +139,7 @@ TEST_F(VulkanShadersTest, AllShadersCompileToModulesTheValidationLayerAccepts)
 {
 	// The instance asks for API 1.2: Vulkan 1.2 and SPIR-V 1.4.
 	ASSERT_EQ(Renderer->Device->Instance->ApiVersion, static_cast<uint32_t>(VK_API_VERSION_1_2));
-	ExpectModulesAccepted(*Renderer->Shaders, Spirv14);
+	ExpectModulesAccepted(*Renderer->Shaders, ShaderSpirv14);
 
 	// The variants differ: each present variant is its own program, and the
 	// alpha test and the two blur directions change the code.
@@ -160,7 +160,7 @@ TEST_F(VulkanShadersTest, AnInstanceOfApi11GetsSpirv10)
 	std::string error = ShaderErrorText([&] { shaders = std::make_unique<VulkanShaderManager>(Renderer.get()); });
 	instance->ApiVersion = saved;
 	ASSERT_EQ(error, "");
-	ExpectModulesAccepted(*shaders, Spirv10);
+	ExpectModulesAccepted(*shaders, ShaderSpirv10);
 }
 
 TEST(VulkanShaderSources, PlainVertexSourceIsPrefixDefinesLineAndFile)
@@ -231,9 +231,9 @@ TEST_F(ShaderCompileTest, SpirvVersionFollowsTheApiVersion)
 	std::vector<uint32_t> current = builder.Compile(VK_API_VERSION_1_2);
 	ASSERT_GE(old.size(), 5u);
 	ASSERT_GE(current.size(), 5u);
-	EXPECT_EQ(old[0], SpirvMagic);
-	EXPECT_EQ(old[1], Spirv10);
-	EXPECT_EQ(current[1], Spirv14);
+	EXPECT_EQ(old[0], ShaderSpirvMagic);
+	EXPECT_EQ(old[1], ShaderSpirv10);
+	EXPECT_EQ(current[1], ShaderSpirv14);
 }
 
 TEST_F(ShaderCompileTest, ErrorsCountLinesFromTheFilesStart)
