@@ -4,6 +4,7 @@
 #include "core/vec.h"
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -40,6 +41,17 @@ struct ScenePushConstants
 };
 static_assert(sizeof(ScenePushConstants) == 160);
 
+// One GLSL file built into the program: its virtual name ("shaders/...") and
+// its text.
+struct VulkanShaderFile
+{
+	const char* Name;
+	const char* Text;
+	size_t Size;
+};
+extern const VulkanShaderFile VulkanShaderFiles[];
+extern const size_t VulkanShaderFileCount;
+
 // The SPIR-V of every shader of the device, compiled from the GLSL sources
 // built into the program when the device is created.
 class VulkanShaderManager
@@ -62,6 +74,22 @@ public:
 	std::vector<uint32_t> BlurVertical;
 	std::vector<uint32_t> BlurHorizontal;
 
+	// The full GLSL source of a shader: the version prefix, the defines, a
+	// line directive so that messages count lines from the file's start, and
+	// the file's text.
+	static std::string LoadShaderCode(const std::string& file, const std::string& defines);
+	// The text of a virtual shader file; empty for any other name.
+	static std::string LoadFile(const std::string& name);
+
+	// The define names of a present variant (0 to 15): bit 0 HDR, bit 1 the
+	// gamma mode, bits 2-3 the colour correction mode plus one.
+	static std::vector<std::string> PresentDefineNames(int variant);
+	// The defines text of a present variant: one "#define" line for each name.
+	static std::string PresentDefines(int variant);
+
 private:
+	std::vector<uint32_t> CompileShader(int type, const std::string& sourceName, const std::string& file, const std::string& defines);
+
+
 	VulkanRenderDevice* renderer = nullptr;
 };
