@@ -162,6 +162,6 @@ bool VulkanRenderDevice::IsTextureFormatSupported(int format)
 
 void VulkanRenderDevice::UpdateTextureRegion(TextureInfo*, int, int, int, int) {}
 void VulkanRenderDevice::FlushUploads() {}
-void VulkanRenderDevice::DestroySwapChainFramebuffers() {}
-void VulkanRenderDevice::CreateSwapChainFramebuffers() {}
+void VulkanRenderDevice::DestroySwapChainFramebuffers() { Framebuffers->DestroySwapChainFramebuffers(); }
+void VulkanRenderDevice::CreateSwapChainFramebuffers() { Framebuffers->CreateSwapChainFramebuffers(); }
 void VulkanRenderDevice::RecordPresentPass(int, int) {}

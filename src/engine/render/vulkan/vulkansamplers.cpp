@@ -63,18 +63,90 @@ VulkanFramebufferManager::VulkanFramebufferManager(VulkanRenderDevice* renderer)
 {
 }
 
-VulkanFramebufferManager::~VulkanFramebufferManager() = default;
+VulkanFramebufferManager::~VulkanFramebufferManager()
+{
+	SwapChainFramebuffers.clear();
+	DestroySceneFramebuffer();
+}
 
 void VulkanFramebufferManager::CreateSceneFramebuffer()
 {
+	VulkanDevice* device = renderer->Device.get();
+	VulkanSceneBuffers* buffers = renderer->Textures->SceneBuffers.get();
+	VulkanRenderPassManager* passes = renderer->RenderPasses.get();
+
+	SceneFramebuffer = FramebufferBuilder()
+		.RenderPass(passes->SceneRenderPass.get())
+		.Size(buffers->Width, buffers->Height)
+		.AddAttachment(buffers->ColorBufferView.get())
+		.AddAttachment(buffers->HitBufferView.get())
+		.AddAttachment(buffers->DepthBufferView.get())
+		.DebugName("SceneFramebuffer")
+		.Create(device);
+
+	for (int level = 0; level < NumBloomLevels; level++)
+	{
+		const VulkanSceneBuffers::BloomLevel& images = buffers->BloomLevels[level];
+		BloomLevels[level].VTextureFB = FramebufferBuilder()
+			.RenderPass(passes->PPRenderPass.get())
+			.Size(images.Width, images.Height)
+			.AddAttachment(images.VTextureView.get())
+			.DebugName("VTextureFB")
+			.Create(device);
+		BloomLevels[level].HTextureFB = FramebufferBuilder()
+			.RenderPass(passes->PPRenderPass.get())
+			.Size(images.Width, images.Height)
+			.AddAttachment(images.HTextureView.get())
+			.DebugName("HTextureFB")
+			.Create(device);
+	}
+
+	for (int i = 0; i < VulkanSceneBuffers::NumPPImages; i++)
+	{
+		PPImageFB[i] = FramebufferBuilder()
+			.RenderPass(passes->PPRenderPass.get())
+			.Size(buffers->Width, buffers->Height)
+			.AddAttachment(buffers->PPImageView[i].get())
+			.DebugName("BloomPPImageFB")
+			.Create(device);
+	}
 }
 
 void VulkanFramebufferManager::DestroySceneFramebuffer()
 {
+	SceneFramebuffer.reset();
+	for (BloomLevelFramebuffers& level : BloomLevels)
+	{
+		level.VTextureFB.reset();
+		level.HTextureFB.reset();
+	}
+	for (auto& framebuffer : PPImageFB)
+		framebuffer.reset();
 }
 
 void VulkanFramebufferManager::CreateSwapChainFramebuffers()
 {
+	// A swap chain that could not be made (a minimised window) has no images
+	// and no format to build the present pass for: the next presenting
+	// submission tries again.
+	VulkanSwapChain* swapChain = renderer->Commands->GetSwapChain();
+	if (swapChain->Lost())
+		return;
+
+	VulkanRenderPassManager* passes = renderer->RenderPasses.get();
+	passes->CreatePresentRenderPass();
+	passes->CreatePresentPipeline();
+
+	VulkanDevice* device = renderer->Device.get();
+	for (int i = 0; i < swapChain->ImageCount(); i++)
+	{
+		SwapChainFramebuffers.push_back(FramebufferBuilder()
+			.RenderPass(passes->PresentRenderPass.get())
+			.Size(swapChain->Width(), swapChain->Height())
+			.AddAttachment(swapChain->GetImageView(i))
+			.DebugName("SwapChainFramebuffer")
+			.Create(device));
+	}
 }
 
 void VulkanFramebufferManager::DestroySwapChainFramebuffers()
@@ -84,5 +156,8 @@ void VulkanFramebufferManager::DestroySwapChainFramebuffers()
 
 VulkanFramebuffer* VulkanFramebufferManager::GetSwapChainFramebuffer()
 {
-	return nullptr;
+	const int index = renderer->Commands->GetPresentImageIndex();
+	if (index < 0 || index >= static_cast<int>(SwapChainFramebuffers.size()))
+		return nullptr;
+	return SwapChainFramebuffers[index].get();
 }
