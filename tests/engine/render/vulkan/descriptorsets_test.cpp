@@ -381,3 +381,31 @@ TEST_F(VulkanDescriptorSetsTest, FrameSetsFollowTheSceneBuffers)
 	EXPECT_EQ(RecordedDescriptorWrites::Writes()[8].View, Renderer->Textures->SceneBuffers->BloomLevels[3].HTextureView->view);
 	Renderer->Commands->SubmitCommands(false, 0, 0);
 }
+
+namespace
+{
+	// A pool that has run out: every allocation fails.
+	PFN_vkAllocateDescriptorSets forwardAllocateSets = nullptr;
+
+	VKAPI_ATTR VkResult VKAPI_CALL ExhaustedPoolAllocate(VkDevice, const VkDescriptorSetAllocateInfo*, VkDescriptorSet*)
+	{
+		return VK_ERROR_OUT_OF_POOL_MEMORY;
+	}
+}
+
+TEST_F(VulkanDescriptorSetsTest, FailedAllocationRaisesItsPhrase)
+{
+	forwardAllocateSets = vkAllocateDescriptorSets;
+	vkAllocateDescriptorSets = &ExhaustedPoolAllocate;
+	std::string message;
+	try
+	{
+		VulkanDescriptorSetManager sets(Renderer.get());
+	}
+	catch (const std::exception& e)
+	{
+		message = e.what();
+	}
+	vkAllocateDescriptorSets = forwardAllocateSets;
+	EXPECT_EQ(message, "Could not allocate descriptor sets: " + VkResultToString(VK_ERROR_OUT_OF_POOL_MEMORY));
+}
