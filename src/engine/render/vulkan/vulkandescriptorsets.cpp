@@ -160,7 +160,8 @@ uint32_t VulkanDescriptorSetManager::GetTextureArrayIndex(uint32_t polyFlags, Ca
 		BindlessUsed = 1;
 	}
 
-	if (!texture)
+	// A texture without a view has nothing to sample: it draws as the null texture.
+	if (!texture || !texture->View)
 		return 0;
 
 	const int variant = ((polyFlags & PolyFlags::NoSmooth) ? 1 : 0) + (clamp ? 2 : 0);

@@ -2,7 +2,6 @@
 
 #include "render/vulkan/vulkanbuffers.h"
 #include "render/vulkan/vulkanbuilders.h"
-#include "render/vulkan/vulkanpipelinebuilders.h"
 #include "render/vulkan/vulkanrenderdevice.h"
 #include "render/vulkan/vulkanrenderpasses.h"
 #include "render/vulkan/vulkanswapchain.h"

@@ -215,6 +215,11 @@ TEST_F(VulkanDescriptorSetsTest, NullTextureFirstWritesSlotZeroOnly)
 	EXPECT_EQ(Queued(0).View, NullView());
 	EXPECT_EQ(sets->GetTextureArrayIndex(0, nullptr, false), 0u);
 	EXPECT_EQ(QueuedCount(), 1u);
+	// Nor does a texture with nothing to sample.
+	CachedTexture empty;
+	EXPECT_EQ(sets->GetTextureArrayIndex(0, &empty, false), 0u);
+	EXPECT_EQ(empty.Slots[0], -1);
+	EXPECT_EQ(QueuedCount(), 1u);
 	EXPECT_EQ(sets->GetTextureArrayIndex(0, MakeTexture(), false), 1u);
 	sets->UpdateBindlessSet();
 	Renderer->Commands->WaitForTransfer();
