@@ -21,7 +21,8 @@ public:
 	VulkanDescriptorSetManager(const VulkanDescriptorSetManager&) = delete;
 	VulkanDescriptorSetManager& operator=(const VulkanDescriptorSetManager&) = delete;
 
-	// The array size, the pool size and the slot limit of the bindless set.
+	// The array size, the pool size and the slot limit of the bindless set,
+	// unless the GPU's update-after-bind limits are lower.
 	static constexpr int MaxBindlessTextures = 16536;
 	static constexpr int NumBloomLevels = 4;
 
@@ -33,6 +34,10 @@ public:
 	// The present and bloom sets from the current scene buffers.
 	void UpdateFrameDescriptorSets();
 
+	// The bindless array's size on a GPU: 16536 or its lowest update-after-bind
+	// limit on sampled images and samplers (a limit of 0 counts as none).
+	static int32_t GetBindlessArraySize(const VkPhysicalDeviceDescriptorIndexingProperties& limits);
+
 	VulkanDescriptorSetLayout* GetBindlessLayout() { return BindlessLayout.get(); }
 	VulkanDescriptorSetLayout* GetPresentLayout() { return PresentLayout.get(); }
 	VulkanDescriptorSetLayout* GetBloomLayout() { return BloomLayout.get(); }
@@ -42,6 +47,10 @@ public:
 	std::unique_ptr<VulkanDescriptorSet> BindlessSet;
 	WriteDescriptors BindlessWrites;
 	int32_t BindlessUsed = 0;
+	// The array's size, and the number of slots handed out before it counts
+	// as full: the size, lowered only by tests.
+	int32_t BindlessArraySize = MaxBindlessTextures;
+	int32_t BindlessSlotLimit = MaxBindlessTextures;
 
 	std::unique_ptr<VulkanDescriptorSetLayout> PresentLayout;
 	std::unique_ptr<VulkanDescriptorPool> PresentPool;
@@ -54,5 +63,11 @@ public:
 	std::unique_ptr<VulkanDescriptorSet> PPImageSet;
 
 private:
+	void CreateBindlessSet();
+	void CreatePresentSet();
+	void CreateBloomSets();
+	// Slot 0, and the report of a full array once per process.
+	uint32_t ArrayFull();
+
 	VulkanRenderDevice* renderer = nullptr;
 };

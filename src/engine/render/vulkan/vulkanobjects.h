@@ -103,6 +103,10 @@ public:
 	VulkanDescriptorPool(const VulkanDescriptorPool&) = delete;
 	VulkanDescriptorPool& operator=(const VulkanDescriptorPool&) = delete;
 
+	// One set of the layout from this pool (vulkandescriptorsets.cpp); a
+	// variable count other than 0 sizes the layout's variable-count binding.
+	std::unique_ptr<class VulkanDescriptorSet> AllocateSet(VulkanDescriptorSetLayout* layout, uint32_t variableCount = 0);
+
 	VulkanDevice* device = nullptr;
 	VkDescriptorPool pool = VK_NULL_HANDLE;
 };

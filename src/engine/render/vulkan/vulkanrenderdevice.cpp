@@ -320,5 +320,5 @@ void VulkanRenderDevice::Unlock(bool blit)
 }
 
 void VulkanRenderDevice::FlushUploads() {}
-void VulkanRenderDevice::DestroySwapChainFramebuffers() {}
-void VulkanRenderDevice::CreateSwapChainFramebuffers() {}
+void VulkanRenderDevice::DestroySwapChainFramebuffers() { Framebuffers->DestroySwapChainFramebuffers(); }
+void VulkanRenderDevice::CreateSwapChainFramebuffers() { Framebuffers->CreateSwapChainFramebuffers(); }

@@ -18,7 +18,12 @@ public:
 	VulkanSamplerManager(const VulkanSamplerManager&) = delete;
 	VulkanSamplerManager& operator=(const VulkanSamplerManager&) = delete;
 
-	std::array<std::unique_ptr<VulkanSampler>, 4> Samplers;
+	static constexpr int NumSceneSamplers = 4;
+
+	// The scene samplers with the device's LOD bias, in variant order.
+	void CreateSceneSamplers();
+
+	std::array<std::unique_ptr<VulkanSampler>, NumSceneSamplers> Samplers;
 	std::unique_ptr<VulkanSampler> PPNearestRepeat;
 	std::unique_ptr<VulkanSampler> PPLinearClamp;
 

@@ -1,0 +1,68 @@
+#pragma once
+
+// A whole Vulkan render device on a 320x240 window of the software driver,
+// with the validation layer on: every test ends without a complaint of it.
+
+#include "lavapipe.h"
+
+#include "launcher/launchersettings.h"
+#include "render/vulkan/vulkanrenderdevice.h"
+#include "widgets/core/widget.h"
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace vulkantest
+{
+	class RenderDeviceTest : public ::testing::Test
+	{
+	protected:
+		void SetUp() override
+		{
+			ValidationBefore = ValidationLines().size();
+			ASSERT_TRUE(UseLavapipe()) << "Mesa's lavapipe driver is not installed";
+			LauncherSettings::Get().RenderDevice.UseDebugLayer = true;
+			static const bool backendReady = [] {
+				unsetenv("QUORVELWIDGETS_DISPLAY_BACKEND");
+				DisplayBackend::Set(DisplayBackend::CreateFromEnvironment());
+				return true;
+			}();
+			ASSERT_TRUE(backendReady);
+			Window = std::make_unique<Widget>(nullptr, WidgetType::Window, RenderAPI::Vulkan);
+			Window->SetFrameGeometry(Rect::xywh(0, 0, 320, 240));
+			Window->Show();
+			DisplayWindow::ProcessEvents();
+			Renderer = std::make_unique<VulkanRenderDevice>(Window.get());
+		}
+
+		void TearDown() override
+		{
+			if (Renderer && Renderer->Device)
+				vkDeviceWaitIdle(Renderer->Device->device);
+			BeforeDeviceDestroyed();
+			Renderer.reset();
+			Window.reset();
+			LauncherSettings::Get().RenderDevice.UseDebugLayer = false;
+			std::vector<std::string> lines = ValidationLines();
+			for (size_t i = ValidationBefore; i < lines.size(); i++)
+				ADD_FAILURE() << lines[i];
+		}
+
+		// What the test made on the device goes here.
+		virtual void BeforeDeviceDestroyed() {}
+
+		// How many log lines so far are exactly the text.
+		static int CountLogLines(const std::string& text)
+		{
+			int count = 0;
+			for (const LogMessageLine& line : Logger::Instance().GetLines())
+				count += line.Text == text ? 1 : 0;
+			return count;
+		}
+
+		std::unique_ptr<Widget> Window;
+		std::unique_ptr<VulkanRenderDevice> Renderer;
+		size_t ValidationBefore = 0;
+	};
+}
