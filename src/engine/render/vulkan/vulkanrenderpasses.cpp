@@ -39,11 +39,7 @@ namespace
 VulkanRenderPassManager::VulkanRenderPassManager(VulkanRenderDevice* renderer) : renderer(renderer)
 {
 	// The layouts and pipelines below are made from the descriptor-set
-	// layouts and the shaders of the managers made before this one: nothing
-	// is made until those exist.
-	if (!renderer->DescriptorSets->GetBindlessLayout() || renderer->Shaders->PPStep.empty())
-		return;
-
+	// layouts and the shaders of the managers made before this one.
 	CreateScenePipelineLayout();
 	CreateBloomRenderPass();
 	CreatePresentPipelineLayout();
