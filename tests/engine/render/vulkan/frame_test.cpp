@@ -1,0 +1,121 @@
+// ctest-labels: display
+// Whole frames of the Vulkan render device on the software driver: what is
+// drawn reaches the screen and comes back through ReadPixels.
+
+#include "renderdevicefixture.h"
+
+#include "render/vulkan/vulkandescriptorsets.h"
+#include "render/vulkan/vulkanrenderpasses.h"
+#include "render/vulkan/vulkantextures.h"
+
+#include <vector>
+
+namespace
+{
+	class VulkanFrameTest : public vulkantest::RenderDeviceTest
+	{
+	protected:
+		// A frame covering the window, as the canvas makes it.
+		SceneFrame WindowFrame()
+		{
+			SceneFrame frame;
+			frame.Width = Window->GetPixelWidth();
+			frame.Height = Window->GetPixelHeight();
+			frame.FX = static_cast<float>(frame.Width);
+			frame.FY = static_cast<float>(frame.Height);
+			frame.FX2 = frame.FX * 0.5f;
+			frame.FY2 = frame.FY * 0.5f;
+			frame.FovAngle = 90.0f;
+			frame.Projection = GetSceneFrameProjection(90.0f, frame.FX, frame.FY);
+			return frame;
+		}
+
+		std::vector<uint32_t> Pixels()
+		{
+			std::vector<uint32_t> pixels(static_cast<size_t>(Window->GetPixelWidth()) * Window->GetPixelHeight(), 0xDEADBEEF);
+			Renderer->ReadPixels(pixels.data());
+			return pixels;
+		}
+
+		uint32_t At(const std::vector<uint32_t>& pixels, int x, int y) { return pixels[static_cast<size_t>(y) * Window->GetPixelWidth() + x]; }
+
+		static int Red(uint32_t bgra) { return (bgra >> 16) & 0xff; }
+		static int Green(uint32_t bgra) { return (bgra >> 8) & 0xff; }
+		static int Blue(uint32_t bgra) { return bgra & 0xff; }
+	};
+}
+
+TEST_F(VulkanFrameTest, ATileReachesTheScreenAndComesBack)
+{
+	SceneFrame frame = WindowFrame();
+	Renderer->Lock(vec4(0.5f, 0.5f, 0.5f, 1.0f), vec4(0.0f, 0.0f, 0.0f, 1.0f), vec4(0.0f, 0.0f, 0.0f, 1.0f), nullptr, nullptr);
+	ASSERT_TRUE(Renderer->IsLocked);
+	Renderer->SetSceneFrame(&frame);
+	vec4 color(1.0f, 0.0f, 0.0f, 1.0f);
+	vec4 fog(0.0f);
+	Renderer->DrawTile(&frame, nullptr, 40.0f, 30.0f, 100.0f, 50.0f, 0.0f, 0.0f, 1.0f, 1.0f, 1.0f, &color, &fog, 0);
+	Renderer->DrawFlashOverlay();
+	Renderer->Unlock(true);
+	EXPECT_FALSE(Renderer->IsLocked);
+	EXPECT_EQ(Renderer->SceneBufferCreations, 1u);
+
+	std::vector<uint32_t> pixels = Pixels();
+	const uint32_t inside = At(pixels, 90, 55);
+	EXPECT_GT(Red(inside), 200) << std::hex << inside;
+	EXPECT_LT(Green(inside), 30) << std::hex << inside;
+	EXPECT_LT(Blue(inside), 30) << std::hex << inside;
+	const uint32_t outside = At(pixels, 10, 10);
+	EXPECT_LT(Red(outside), 30) << std::hex << outside;
+
+	// A second frame at the same size keeps the scene buffers.
+	Renderer->Lock(vec4(0.5f, 0.5f, 0.5f, 1.0f), vec4(0.0f, 0.0f, 0.0f, 1.0f), vec4(0.0f), nullptr, nullptr);
+	Renderer->Unlock(true);
+	EXPECT_EQ(Renderer->SceneBufferCreations, 1u);
+}
+
+TEST_F(VulkanFrameTest, TwoTilesOfOneFlagMakeOneIndexedDraw)
+{
+	SceneFrame frame = WindowFrame();
+	Renderer->Lock(vec4(0.5f, 0.5f, 0.5f, 1.0f), vec4(0.0f, 0.0f, 0.0f, 1.0f), vec4(0.0f), nullptr, nullptr);
+	Renderer->SetSceneFrame(&frame);
+	const uint64_t before = Renderer->IndexedDrawCount;
+	vec4 color(1.0f);
+	vec4 fog(0.0f);
+	Renderer->DrawTile(&frame, nullptr, 0.0f, 0.0f, 10.0f, 10.0f, 0.0f, 0.0f, 1.0f, 1.0f, 1.0f, &color, &fog, 0);
+	Renderer->DrawTile(&frame, nullptr, 20.0f, 0.0f, 10.0f, 10.0f, 0.0f, 0.0f, 1.0f, 1.0f, 1.0f, &color, &fog, 0);
+	EXPECT_EQ(Renderer->SceneIndexPos - Renderer->SceneIndexStart, 12u);
+	Renderer->Unlock(true);
+	EXPECT_EQ(Renderer->IndexedDrawCount - before, 1u);
+}
+
+TEST_F(VulkanFrameTest, GlyphModeSetsTheBlendConstantsAndKeepsTheAlpha)
+{
+	SceneFrame frame = WindowFrame();
+	Renderer->Lock(vec4(0.5f, 0.5f, 0.5f, 1.0f), vec4(0.0f, 0.0f, 0.0f, 1.0f), vec4(0.0f), nullptr, nullptr);
+	Renderer->SetSceneFrame(&frame);
+	vec4 color(1.0f, 0.0f, 0.0f, 0.5f);
+	vec4 fog(0.0f);
+	Renderer->DrawTile(&frame, nullptr, 0.0f, 0.0f, 10.0f, 10.0f, 0.0f, 0.0f, 1.0f, 1.0f, 1.0f, &color, &fog, PolyFlags::Glyph);
+	EXPECT_EQ(color, vec4(1.0f, 1.0f, 1.0f, 0.5f));
+	EXPECT_EQ(Renderer->BlendConstants, vec4(1.0f, 0.0f, 0.0f, 0.5f));
+	Renderer->Unlock(true);
+}
+
+TEST_F(VulkanFrameTest, FlashScaleAQuarterHalvesThePicture)
+{
+	SceneFrame frame = WindowFrame();
+	auto drawWhite = [&](float flashScale) {
+		Renderer->Lock(vec4(flashScale, flashScale, flashScale, 1.0f), vec4(0.0f, 0.0f, 0.0f, 1.0f), vec4(0.0f), nullptr, nullptr);
+		Renderer->SetSceneFrame(&frame);
+		vec4 color(1.0f);
+		vec4 fog(0.0f);
+		Renderer->DrawTile(&frame, nullptr, 0.0f, 0.0f, frame.FX, frame.FY, 0.0f, 0.0f, 1.0f, 1.0f, 1.0f, &color, &fog, 0);
+		Renderer->DrawFlashOverlay();
+		Renderer->Unlock(true);
+		return Red(At(Pixels(), 100, 100));
+	};
+	const int full = drawWhite(0.5f);
+	const int half = drawWhite(0.25f);
+	EXPECT_GT(full, 240);
+	EXPECT_NEAR(half, full / 2, 2);
+}
