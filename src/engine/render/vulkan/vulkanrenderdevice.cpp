@@ -161,7 +161,11 @@ bool VulkanRenderDevice::IsTextureFormatSupported(int format)
 }
 
 void VulkanRenderDevice::UpdateTextureRegion(TextureInfo*, int, int, int, int) {}
-void VulkanRenderDevice::FlushUploads() {}
+void VulkanRenderDevice::FlushUploads()
+{
+	if (Uploads)
+		Uploads->SubmitUploads();
+}
 void VulkanRenderDevice::DestroySwapChainFramebuffers() {}
 void VulkanRenderDevice::CreateSwapChainFramebuffers() {}
 void VulkanRenderDevice::RecordPresentPass(int, int) {}
