@@ -6,7 +6,10 @@
 
 #include "lavapipe.h"
 
+#include "core/gc.h"
 #include "launcher/launchersettings.h"
+#include "package/propertyoffsets_textures.h"
+#include "package/textures.h"
 #include "render/textureuploader.h"
 #include "render/vulkan/vulkanbuffers.h"
 #include "render/vulkan/vulkanrenderdevice.h"
@@ -539,4 +542,25 @@ TEST_F(VulkanTexturesTest, SlotsResetAndCachesClear)
 	ASSERT_TRUE(again && again->Image);
 	EXPECT_TRUE(again->Queued);
 	EXPECT_EQ(ReadBack(again, 0, 0, 0, 4, 4, 4), Converted(a, 0, 0, 0, 4, 4, false));
+}
+
+TEST_F(VulkanTexturesTest, EngineTextureFlaggedMaskedTakesTheMaskedEntry)
+{
+	const PropertyOffsets_Texture saved = PropOffsets_Texture;
+	PropOffsets_Texture.bMasked = { 0, 2 };
+	UTexture* engineTexture = GC::New<UTexture>(NameString("QeVulkanMaskedTexture"), nullptr, ObjectFlags(0));
+	engineTexture->PropertyData.Data = std::calloc(1, 16);
+	engineTexture->PropertyData.Size = 16;
+
+	TexturesTestTexture texture(TextureFormat::P8, 4, 4, 1);
+	CachedTexture* masked = Textures()->GetTexture(&texture.Info, true);
+	CachedTexture* normal = Textures()->GetTexture(&texture.Info, false);
+	texture.Info.Texture = engineTexture;
+	EXPECT_EQ(Textures()->GetTexture(&texture.Info, false), normal);
+	engineTexture->bMasked() = true;
+	EXPECT_EQ(Textures()->GetTexture(&texture.Info, false), masked);
+
+	texture.Info.Texture = nullptr;
+	engineTexture->PropertyData.FreeBuffer();
+	PropOffsets_Texture = saved;
 }
