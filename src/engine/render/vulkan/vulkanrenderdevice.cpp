@@ -319,6 +319,12 @@ void VulkanRenderDevice::Unlock(bool blit)
 	IsLocked = false;
 }
 
-void VulkanRenderDevice::FlushUploads() {}
+void VulkanRenderDevice::FlushUploads()
+{
+	// Submission can run while the device is built, before the uploads exist.
+	if (Uploads)
+		Uploads->SubmitUploads();
+}
+
 void VulkanRenderDevice::DestroySwapChainFramebuffers() { Framebuffers->DestroySwapChainFramebuffers(); }
 void VulkanRenderDevice::CreateSwapChainFramebuffers() { Framebuffers->CreateSwapChainFramebuffers(); }

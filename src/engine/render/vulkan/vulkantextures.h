@@ -6,11 +6,13 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <unordered_map>
 #include <vector>
 
 class VulkanRenderDevice;
+class TextureUploader;
 
 // One texture of the device's cache: its image and view, the layout the
 // uploads left it in, its bindless slot per sampler variant (-1: none yet)
@@ -19,6 +21,9 @@ struct CachedTexture
 {
 	std::unique_ptr<VulkanImage> Image;
 	std::unique_ptr<VulkanImageView> View;
+	// The image's format: an upload of another format, size or level count
+	// makes a new image.
+	VkFormat Format = VK_FORMAT_UNDEFINED;
 	VkImageLayout Layout = VK_IMAGE_LAYOUT_UNDEFINED;
 	std::array<int32_t, 4> Slots = { -1, -1, -1, -1 };
 	// List 0: whole mip levels; list 1: rectangles of mip level 0.
@@ -76,15 +81,62 @@ public:
 	VulkanUploadManager(const VulkanUploadManager&) = delete;
 	VulkanUploadManager& operator=(const VulkanUploadManager&) = delete;
 
+	// (Re)fills a cached texture from the description: its image takes the
+	// levels of level 0's proper mip chain that hold their data; a texture
+	// that cannot be drawn (no uploader, no palette for P8, no valid level 0,
+	// larger than the GPU's 2D image limit, a format the GPU cannot sample)
+	// becomes a single opaque white texel.
 	void UploadTexture(CachedTexture* texture, TextureInfo* info, bool masked);
-	// Records the queued copies.
+	// Converts the first numLevels levels of the description into the
+	// upload buffer and queues their copies.
+	void UploadData(CachedTexture* texture, const TextureInfo& info, bool masked, const TextureUploader* uploader, int numLevels);
+	// Converts a rectangle of level 0 and queues its copy; does nothing for
+	// a rectangle outside level 0 or a texture whose image does not match it.
+	void UploadTextureRect(CachedTexture* texture, TextureInfo* info, int x, int y, int width, int height);
+	// Appends the region to list 0 (whole levels) or 1 (rectangles) of the
+	// texture and queues the texture once per submission.
+	void QueueCopy(CachedTexture* texture, const VkBufferImageCopy& region, int list);
+	// Records the queued copies into the transfer commands.
 	void SubmitUploads();
 	// Empties the queue without recording anything.
 	void ClearAll();
 	bool SupportsTextureFormat(int format) const;
 
+	// Bytes of the upload buffer used since the last submission of the uploads.
+	int32_t GetUploadPosition() const { return UploadPos; }
+	// How many levels, from level 0, form a proper mip chain (each level half
+	// the one before, at least 1, at most 1 + log2 of the larger side) and
+	// hold their data; 0 when level 0 fails.
+	static int CountUsableLevels(const TextureInfo& info);
+
 private:
+	// One piece of converted data: a level, or a rectangle of level 0.
+	struct PieceUpload
+	{
+		int32_t Level = 0;
+		int32_t X = 0;
+		int32_t Y = 0;
+		int32_t Width = 0;
+		int32_t Height = 0;
+		// The converted size rounded up to 16 bytes.
+		int64_t Size = 0;
+	};
+	using PieceWriter = std::function<void(uint8_t* dst, const PieceUpload& piece)>;
+
+	// The uploader the GPU can take for a description, or null.
+	const TextureUploader* ChooseUploader(const TextureInfo& info);
+	bool CanSampleFormat(VkFormat format);
+	void PrepareImage(CachedTexture* texture, VkFormat format, int width, int height, int levels);
+	// Writes the pieces into the upload buffer and queues them into the
+	// list; an upload larger than the buffer goes through a staging buffer
+	// of its own, recorded at once.
+	void UploadPieces(CachedTexture* texture, int list, const std::vector<PieceUpload>& pieces, const PieceWriter& write);
+	void UploadThroughStaging(CachedTexture* texture, const std::vector<PieceUpload>& pieces, int64_t total, const PieceWriter& write);
+	void UploadWhiteTexel(CachedTexture* texture);
+
 	VulkanRenderDevice* renderer = nullptr;
 	int32_t UploadPos = 0;
 	std::vector<CachedTexture*> Queue;
+	// Whether the GPU can sample and fill an image of a format, asked once per format.
+	std::unordered_map<VkFormat, bool> SampleableFormats;
 };
