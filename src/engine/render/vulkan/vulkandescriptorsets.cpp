@@ -155,7 +155,10 @@ uint32_t VulkanDescriptorSetManager::GetTextureArrayIndex(uint32_t polyFlags, Ca
 	VulkanSamplerManager* samplers = renderer->Samplers.get();
 	if (BindlessUsed == 0)
 	{
-		BindlessWrites.AddCombinedImageSampler(BindlessSet.get(), 0, 0, renderer->Textures->NullTextureView.get(), samplers->Samplers[0].get(),
+		// The 1 x 1 null texture looks the same through every sampler; one
+		// without anisotropy, as software drivers sample constant coordinates
+		// (the null texture's) through an anisotropic one as zero.
+		BindlessWrites.AddCombinedImageSampler(BindlessSet.get(), 0, 0, renderer->Textures->NullTextureView.get(), samplers->PPNearestRepeat.get(),
 			VK_IMAGE_LAYOUT_SHADER_READ_ONLY_OPTIMAL);
 		BindlessUsed = 1;
 	}

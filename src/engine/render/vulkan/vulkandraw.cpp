@@ -175,7 +175,7 @@ void VulkanRenderDevice::DrawSurface(const SceneFrame* frame, const SurfaceInfo*
 
 	SwitchPipeline(RenderPasses->GetScenePipeline(polyFlags));
 
-	if (DescriptorSets->BindlessUsed + 4 > VulkanDescriptorSetManager::MaxBindlessTextures)
+	if (DescriptorSets->BindlessUsed + 4 > DescriptorSets->BindlessSlotLimit)
 	{
 		RestartScenePass();
 		DescriptorSets->ResetBindlessSet();

@@ -131,7 +131,7 @@ TEST_F(VulkanDescriptorSetsTest, SlotsPerTextureAndSamplerVariant)
 	QueuedWrite nullSlot = Queued(0);
 	EXPECT_EQ(nullSlot.Slot, 0u);
 	EXPECT_EQ(nullSlot.View, NullView());
-	EXPECT_EQ(nullSlot.Sampler, SceneSampler(0));
+	EXPECT_EQ(nullSlot.Sampler, Renderer->Samplers->PPNearestRepeat->sampler) << "the null texture is sampled without anisotropy";
 	QueuedWrite first = Queued(1);
 	EXPECT_EQ(first.Slot, 1u);
 	EXPECT_EQ(first.View, a->View->view);
