@@ -4,6 +4,7 @@
 #include "native/nativeclasses.h"
 #include "native/propertybinding.h"
 #include "package/gamenatives.h"
+#include "render/vulkan/vulkaninstall.h"
 
 #include <csignal>
 #include <exception>
@@ -22,6 +23,7 @@ int main(int argc, char** argv)
 		std::signal(SIGPIPE, SIG_IGN);
 
 		InstallEngineSubsystems();
+		InstallVulkanRenderDevice();
 		InstallNativeClasses();
 		InstallGameNatives();
 		InstallPropertyOffsetBinding();

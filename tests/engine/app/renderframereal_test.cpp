@@ -2,7 +2,8 @@
 // The engine's frames on the render device: a run of the engine on a scratch
 // copy of the real game, with a recording device in place of the window's
 // device, shows every frame locking the device, raising the canvas events and
-// presenting.
+// presenting; the same run on the Vulkan device draws its frames through
+// Vulkan without a complaint of the validation layer.
 
 #include "app/engine.h"
 #include "app/engineclasses.h"
@@ -12,6 +13,10 @@
 #include "render/renderclasses.h"
 #include "render/renderdevice.h"
 #include "render/rendersubsystem.h"
+#include "render/vulkan/vulkaninstall.h"
+#include "render/vulkan/vulkanrenderdevice.h"
+#include "launcher/launchersettings.h"
+#include "core/logger.h"
 
 #include "engineonscratchgame.h"
 #include "eventhandlers.h"
@@ -202,4 +207,60 @@ TEST(RenderFrameRun, TheEnginesFramesReachTheDevice)
 	EXPECT_GT(viewportWidth, 0);
 	EXPECT_EQ(canvasSizeX, viewportWidth);
 	EXPECT_GE(frames, ClosingFrame);
+}
+
+TEST(RenderFrameRun, TheEnginesFramesReachTheScreenThroughVulkan)
+{
+	QE_REQUIRE_GAMEDATA(realFolder);
+	enginetest::UseOneDisplayBackend();
+	RenderFrameScratchGame game(realFolder);
+	InstallVulkanRenderDevice();
+	LauncherSettings::Get().RenderDevice.UseDebugLayer = true;
+	auto vulkanComplaints = [] {
+		size_t count = 0;
+		for (const LogMessageLine& line : Logger::Instance().GetLines())
+			count += line.Text.rfind("[vulkan error]", 0) == 0 || line.Text.rfind("[vulkan warning]", 0) == 0;
+		return count;
+	};
+	const size_t complaintsBefore = vulkanComplaints();
+
+	Engine engine(game.Launch());
+	constexpr int ClosingFrame = 12;
+	int frames = 0;
+	int64_t now = 1000000;
+	bool onVulkan = false;
+	uint64_t sceneBuffers = 0;
+	engine.SteadyMicroseconds = [&]() -> int64_t {
+		frames++;
+		if (engine.Window)
+		{
+			if (auto* device = dynamic_cast<VulkanRenderDevice*>(engine.Window->GetRenderDevice()))
+			{
+				onVulkan = true;
+				sceneBuffers = device->SceneBufferCreations;
+			}
+		}
+		if (frames == ClosingFrame && engine.Window)
+			enginetest::PushWindowClose(*engine.Window);
+		if (frames > ClosingFrame + 100)
+			engine.QuitRequested = true;
+		now += 16000;
+		return now;
+	};
+	engine.Run();
+	RenderDevice::InstallFactory(RenderAPI::Vulkan, {});
+	LauncherSettings::Get().RenderDevice.UseDebugLayer = false;
+
+	EXPECT_TRUE(onVulkan) << "the game window draws through the Vulkan device";
+	EXPECT_EQ(sceneBuffers, 1u) << "one window size: the scene buffers are made once";
+	EXPECT_GE(frames, ClosingFrame);
+	std::vector<std::string> complaints;
+	for (const LogMessageLine& line : Logger::Instance().GetLines())
+	{
+		if (line.Text.rfind("[vulkan error]", 0) == 0 || line.Text.rfind("[vulkan warning]", 0) == 0)
+			complaints.push_back(line.Text);
+	}
+	EXPECT_EQ(vulkanComplaints(), complaintsBefore);
+	for (size_t i = complaintsBefore; i < complaints.size(); i++)
+		ADD_FAILURE() << complaints[i];
 }

@@ -462,6 +462,9 @@ void VulkanRenderDevice::DrawFlashOverlay()
 	PushConstants.ObjectToView = mat4::Identity();
 	PushConstants.NearClip = vec4(0.0f);
 	SwitchPipeline(RenderPasses->GetEndFlashPipeline());
+	// The overlay samples slot 0: a frame that drew nothing else has not
+	// written it yet.
+	DescriptorSets->GetTextureArrayIndex(PolyFlags::AlphaBlend, nullptr, false);
 	ReserveFixed(4, 6);
 	if (Buffers->SceneVertices && Buffers->SceneIndexes)
 	{

@@ -119,3 +119,17 @@ TEST_F(VulkanFrameTest, FlashScaleAQuarterHalvesThePicture)
 	EXPECT_GT(full, 240);
 	EXPECT_NEAR(half, full / 2, 2);
 }
+
+TEST_F(VulkanFrameTest, TheFlashAloneDrawsOverTheClearColour)
+{
+	// A frame that draws nothing but the flash: the overlay's texture slot
+	// must still be written before the GPU samples it.
+	SceneFrame frame = WindowFrame();
+	Renderer->Lock(vec4(0.25f, 0.25f, 0.25f, 1.0f), vec4(0.0f, 0.0f, 0.0f, 1.0f), vec4(1.0f, 1.0f, 1.0f, 1.0f), nullptr, nullptr);
+	Renderer->SetSceneFrame(&frame);
+	Renderer->DrawFlashOverlay();
+	Renderer->Unlock(true);
+	const uint32_t pixel = At(Pixels(), 100, 100);
+	EXPECT_NEAR(Red(pixel), 128, 2) << std::hex << pixel;
+	EXPECT_NEAR(Blue(pixel), 128, 2) << std::hex << pixel;
+}
