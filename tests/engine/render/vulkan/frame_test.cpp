@@ -133,3 +133,27 @@ TEST_F(VulkanFrameTest, TheFlashAloneDrawsOverTheClearColour)
 	EXPECT_NEAR(Red(pixel), 128, 2) << std::hex << pixel;
 	EXPECT_NEAR(Blue(pixel), 128, 2) << std::hex << pixel;
 }
+
+TEST_F(VulkanFrameTest, PolyFlagsAreNormalisedBeforeThePipelineIsChosen)
+{
+	SceneFrame frame = WindowFrame();
+	Renderer->Lock(vec4(0.5f, 0.5f, 0.5f, 1.0f), vec4(0.0f, 0.0f, 0.0f, 1.0f), vec4(0.0f), nullptr, nullptr);
+	Renderer->SetSceneFrame(&frame);
+	vec4 fog(0.0f);
+	const struct
+	{
+		uint32_t given;
+		uint32_t drawnAs;
+	} cases[] = {
+		{ PolyFlags::Translucent | PolyFlags::Masked, PolyFlags::Translucent }, // translucent, unmasked, no Occlude
+		{ 0, PolyFlags::Occlude },                                             // opaque tiles occlude
+		{ PolyFlags::Modulated | PolyFlags::Masked, PolyFlags::Modulated | PolyFlags::Masked },
+	};
+	for (const auto& c : cases)
+	{
+		vec4 color(1.0f);
+		Renderer->DrawTile(&frame, nullptr, 0.0f, 0.0f, 10.0f, 10.0f, 0.0f, 0.0f, 1.0f, 1.0f, 1.0f, &color, &fog, c.given);
+		EXPECT_EQ(Renderer->ScenePipeline, Renderer->RenderPasses->GetScenePipeline(c.drawnAs)) << std::hex << c.given;
+	}
+	Renderer->Unlock(true);
+}
