@@ -50,6 +50,19 @@ namespace
 		return vec2(1.0f / (info->USize * info->UScale), 1.0f / (info->VSize * info->VScale));
 	}
 
+	// A vertex with only a position, a colour and the base texture's slot.
+	void WriteFlatVertex(SceneVertex& vertex, const vec3& position, const vec4& color, int32_t slot, const vec2& texCoord = vec2(0.0f))
+	{
+		vertex.Flags = 0;
+		vertex.Position = position;
+		vertex.TexCoord = texCoord;
+		vertex.TexCoord2 = vec2(0.0f);
+		vertex.TexCoord3 = vec2(0.0f);
+		vertex.TexCoord4 = vec2(0.0f);
+		vertex.Color = color;
+		vertex.TextureBinds = ivec4(slot, 0, 0, 0);
+	}
+
 	// A fog map is used only when it holds its first level's data.
 	bool FogMapHoldsData(const TextureInfo* fogMap)
 	{
@@ -310,17 +323,7 @@ void VulkanRenderDevice::DrawTile(const SceneFrame* frame, TextureInfo* texture,
 		float sx, sy, tu, tv;
 	} corners[4] = { { x, y, uStart, vStart }, { x + xl, y, uEnd, vStart }, { x + xl, y + yl, uEnd, vEnd }, { x, y + yl, uStart, vEnd } };
 	for (int i = 0; i < 4; i++)
-	{
-		SceneVertex& vertex = vertices[i];
-		vertex.Flags = 0;
-		vertex.Position = ScreenToView(frame, corners[i].sx, corners[i].sy, z);
-		vertex.TexCoord = vec2(corners[i].tu, corners[i].tv);
-		vertex.TexCoord2 = vec2(0.0f);
-		vertex.TexCoord3 = vec2(0.0f);
-		vertex.TexCoord4 = vec2(0.0f);
-		vertex.Color = tileColor;
-		vertex.TextureBinds = ivec4(slot, 0, 0, 0);
-	}
+		WriteFlatVertex(vertices[i], ScreenToView(frame, corners[i].sx, corners[i].sy, z), tileColor, slot, vec2(corners[i].tu, corners[i].tv));
 	WriteQuadIndices(Buffers->SceneIndexes + SceneIndexPos, static_cast<uint32_t>(SceneVertexPos));
 	SceneVertexPos += 4;
 	SceneIndexPos += 6;
@@ -340,17 +343,7 @@ void VulkanRenderDevice::DrawLine(const SceneFrame* frame, const vec4& color, ui
 	SceneVertex* vertices = static_cast<SceneVertex*>(Buffers->SceneVertices) + SceneVertexPos;
 	const vec3 points[2] = { p1, p2 };
 	for (int i = 0; i < 2; i++)
-	{
-		SceneVertex& vertex = vertices[i];
-		vertex.Flags = 0;
-		vertex.Position = points[i];
-		vertex.TexCoord = vec2(0.0f);
-		vertex.TexCoord2 = vec2(0.0f);
-		vertex.TexCoord3 = vec2(0.0f);
-		vertex.TexCoord4 = vec2(0.0f);
-		vertex.Color = lineColor;
-		vertex.TextureBinds = ivec4(slot, 0, 0, 0);
-	}
+		WriteFlatVertex(vertices[i], points[i], lineColor, slot);
 	uint32_t* indices = Buffers->SceneIndexes + SceneIndexPos;
 	indices[0] = static_cast<uint32_t>(SceneVertexPos);
 	indices[1] = static_cast<uint32_t>(SceneVertexPos + 1);
@@ -392,17 +385,7 @@ void VulkanRenderDevice::Draw2DRect(const SceneFrame* frame, const vec4& color, 
 		ScreenToView(frame, x1 - 0.5f, y2 + 0.5f, z),
 	};
 	for (int i = 0; i < 4; i++)
-	{
-		SceneVertex& vertex = vertices[i];
-		vertex.Flags = 0;
-		vertex.Position = corners[i];
-		vertex.TexCoord = vec2(0.0f);
-		vertex.TexCoord2 = vec2(0.0f);
-		vertex.TexCoord3 = vec2(0.0f);
-		vertex.TexCoord4 = vec2(0.0f);
-		vertex.Color = rectColor;
-		vertex.TextureBinds = ivec4(slot, 0, 0, 0);
-	}
+		WriteFlatVertex(vertices[i], corners[i], rectColor, slot);
 	WriteQuadIndices(Buffers->SceneIndexes + SceneIndexPos, static_cast<uint32_t>(SceneVertexPos));
 	SceneVertexPos += 4;
 	SceneIndexPos += 6;

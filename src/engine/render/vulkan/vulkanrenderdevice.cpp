@@ -89,16 +89,7 @@ VulkanRenderDevice::VulkanRenderDevice(Widget* window)
 	{
 		// What was built goes in the reverse order of the fields, without the
 		// idle wait of the destructor.
-		Framebuffers.reset();
-		RenderPasses.reset();
-		DescriptorSets.reset();
-		Uploads.reset();
-		Shaders.reset();
-		Buffers.reset();
-		Textures.reset();
-		Samplers.reset();
-		Commands.reset();
-		Device.reset();
+		ReleaseManagers();
 		ThrowError(std::string("Could not create vulkan renderer: ") + e.what());
 	}
 }
@@ -107,6 +98,11 @@ VulkanRenderDevice::~VulkanRenderDevice()
 {
 	if (Device)
 		vkDeviceWaitIdle(Device->device);
+	ReleaseManagers();
+}
+
+void VulkanRenderDevice::ReleaseManagers()
+{
 	Framebuffers.reset();
 	RenderPasses.reset();
 	DescriptorSets.reset();

@@ -107,6 +107,9 @@ public:
 	vec3 ScreenToView(const SceneFrame* frame, float x, float y, float z) const;
 	void DrawLine(const SceneFrame* frame, const vec4& color, uint32_t lineFlags, const vec3& p1, const vec3& p2);
 
+	// The managers go in the reverse order of their making, then the device.
+	void ReleaseManagers();
+
 	// What submission asks of the device.
 	VulkanDevice* GetDevice() override { return Device.get(); }
 	VulkanCommandBufferManager* GetCommands() override { return Commands.get(); }
