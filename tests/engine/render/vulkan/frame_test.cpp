@@ -112,10 +112,14 @@ TEST_F(VulkanFrameTest, FlashScaleAQuarterHalvesThePicture)
 		Renderer->DrawTile(&frame, nullptr, 0.0f, 0.0f, frame.FX, frame.FY, 0.0f, 0.0f, 1.0f, 1.0f, 1.0f, &color, &fog, 0);
 		Renderer->DrawFlashOverlay();
 		Renderer->Unlock(true);
-		return Red(At(Pixels(), 100, 100));
+		return At(Pixels(), 100, 100);
 	};
-	const int full = drawWhite(0.5f);
-	const int half = drawWhite(0.25f);
-	EXPECT_GT(full, 240);
-	EXPECT_NEAR(half, full / 2, 2);
+	const uint32_t full = drawWhite(0.5f);
+	const uint32_t half = drawWhite(0.25f);
+	// Every channel: the flash darkens, it does not tint.
+	for (int (*channel)(uint32_t) : { &VulkanFrameTest::Red, &VulkanFrameTest::Green, &VulkanFrameTest::Blue })
+	{
+		EXPECT_GT(channel(full), 240) << std::hex << full;
+		EXPECT_NEAR(channel(half), channel(full) / 2, 1) << std::hex << half;
+	}
 }
