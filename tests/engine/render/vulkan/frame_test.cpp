@@ -93,12 +93,24 @@ TEST_F(VulkanFrameTest, GlyphModeSetsTheBlendConstantsAndKeepsTheAlpha)
 	SceneFrame frame = WindowFrame();
 	Renderer->Lock(vec4(0.5f, 0.5f, 0.5f, 1.0f), vec4(0.0f, 0.0f, 0.0f, 1.0f), vec4(0.0f), nullptr, nullptr);
 	Renderer->SetSceneFrame(&frame);
-	vec4 color(1.0f, 0.0f, 0.0f, 0.5f);
+	vec4 blue(0.0f, 0.0f, 1.0f, 1.0f);
 	vec4 fog(0.0f);
-	Renderer->DrawTile(&frame, nullptr, 0.0f, 0.0f, 10.0f, 10.0f, 0.0f, 0.0f, 1.0f, 1.0f, 1.0f, &color, &fog, PolyFlags::Glyph);
+	Renderer->DrawTile(&frame, nullptr, 0.0f, 0.0f, frame.FX, frame.FY, 0.0f, 0.0f, 1.0f, 1.0f, 1.0f, &blue, &fog, 0);
+	vec4 color(1.0f, 0.0f, 0.0f, 0.5f);
+	Renderer->DrawTile(&frame, nullptr, 100.0f, 60.0f, 80.0f, 80.0f, 0.0f, 0.0f, 1.0f, 1.0f, 1.0f, &color, &fog, PolyFlags::Glyph);
 	EXPECT_EQ(color, vec4(1.0f, 1.0f, 1.0f, 0.5f));
 	EXPECT_EQ(Renderer->BlendConstants, vec4(1.0f, 0.0f, 0.0f, 0.5f));
 	Renderer->Unlock(true);
+
+	// A white glyph texel shows the blend colour alone, none of the blue under it.
+	const std::vector<uint32_t> pixels = Pixels();
+	const uint32_t glyph = At(pixels, 140, 100);
+	EXPECT_EQ(Red(glyph), 255) << std::hex << glyph;
+	EXPECT_EQ(Green(glyph), 0) << std::hex << glyph;
+	EXPECT_EQ(Blue(glyph), 0) << std::hex << glyph;
+	const uint32_t background = At(pixels, 20, 20);
+	EXPECT_EQ(Red(background), 0) << std::hex << background;
+	EXPECT_EQ(Blue(background), 255) << std::hex << background;
 }
 
 TEST_F(VulkanFrameTest, FlashScaleAQuarterHalvesThePicture)

@@ -1,6 +1,6 @@
 // ctest-labels: display
 // What the Vulkan device draws, pixel by pixel: the scene shader's darkening,
-// masking, the blend states of the poly flags, the glyph mode, light maps,
+// masking, the blend states of the poly flags, light maps,
 // lines against the scene's depth and the widget canvas, each read back
 // through ReadPixels after a whole frame.
 
@@ -123,21 +123,6 @@ TEST_F(VulkanPixelsTest, BlendedTilesFollowTheBlendEquations)
 		EXPECT_PIXEL_NEAR(At(pixels, 140, 100), r, g, b);
 		EXPECT_PIXEL_NEAR(At(pixels, 20, 20), To8Bit(background.x), To8Bit(background.y), To8Bit(background.z));
 	}
-}
-
-TEST_F(VulkanPixelsTest, GlyphTileDrawsInTheBlendColour)
-{
-	BeginFrame();
-	Background(vec4(0.0f, 0.0f, 1.0f, 1.0f));
-	vec4 color(1.0f, 0.0f, 0.0f, 0.5f);
-	vec4 fog(0.0f);
-	Renderer->DrawTile(&Frame, nullptr, 100.0f, 60.0f, 80.0f, 80.0f, 0.0f, 0.0f, 1.0f, 1.0f, 1.0f, &color, &fog, PolyFlags::Glyph);
-	EXPECT_EQ(color, vec4(1.0f, 1.0f, 1.0f, 0.5f));
-	EXPECT_EQ(Renderer->BlendConstants, vec4(1.0f, 0.0f, 0.0f, 0.5f));
-	const std::vector<uint32_t> pixels = EndFrame();
-	// A white glyph texel: the constant colour, and none of the background.
-	EXPECT_PIXEL_NEAR(At(pixels, 140, 100), 255, 0, 0);
-	EXPECT_PIXEL_NEAR(At(pixels, 20, 20), 0, 0, 255);
 }
 
 TEST_F(VulkanPixelsTest, LightMapIsTwiceAndOnceWithOneX)
