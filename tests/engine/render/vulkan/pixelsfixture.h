@@ -67,7 +67,10 @@ namespace vulkantest
 	{
 	protected:
 		// Without multisampling: each pixel is one sample of one triangle, so
-		// a texel drawn 1:1 comes back unmixed even on a tile's diagonal.
+		// a texel drawn 1:1 comes back unmixed even on a tile's diagonal. With
+		// it, the diagonal's pixels take their texture coordinates at the
+		// centroid of the samples each triangle covers; the software driver's
+		// anisotropic sampling then reads neighbouring texels there.
 		void SetUp() override
 		{
 			SavedAntialias = LauncherSettings::Get().RenderDevice.Antialias;
