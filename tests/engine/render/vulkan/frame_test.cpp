@@ -93,12 +93,24 @@ TEST_F(VulkanFrameTest, GlyphModeSetsTheBlendConstantsAndKeepsTheAlpha)
 	SceneFrame frame = WindowFrame();
 	Renderer->Lock(vec4(0.5f, 0.5f, 0.5f, 1.0f), vec4(0.0f, 0.0f, 0.0f, 1.0f), vec4(0.0f), nullptr, nullptr);
 	Renderer->SetSceneFrame(&frame);
-	vec4 color(1.0f, 0.0f, 0.0f, 0.5f);
+	vec4 blue(0.0f, 0.0f, 1.0f, 1.0f);
 	vec4 fog(0.0f);
-	Renderer->DrawTile(&frame, nullptr, 0.0f, 0.0f, 10.0f, 10.0f, 0.0f, 0.0f, 1.0f, 1.0f, 1.0f, &color, &fog, PolyFlags::Glyph);
+	Renderer->DrawTile(&frame, nullptr, 0.0f, 0.0f, frame.FX, frame.FY, 0.0f, 0.0f, 1.0f, 1.0f, 1.0f, &blue, &fog, 0);
+	vec4 color(1.0f, 0.0f, 0.0f, 0.5f);
+	Renderer->DrawTile(&frame, nullptr, 100.0f, 60.0f, 80.0f, 80.0f, 0.0f, 0.0f, 1.0f, 1.0f, 1.0f, &color, &fog, PolyFlags::Glyph);
 	EXPECT_EQ(color, vec4(1.0f, 1.0f, 1.0f, 0.5f));
 	EXPECT_EQ(Renderer->BlendConstants, vec4(1.0f, 0.0f, 0.0f, 0.5f));
 	Renderer->Unlock(true);
+
+	// A white glyph texel shows the blend colour alone, none of the blue under it.
+	const std::vector<uint32_t> pixels = Pixels();
+	const uint32_t glyph = At(pixels, 140, 100);
+	EXPECT_EQ(Red(glyph), 255) << std::hex << glyph;
+	EXPECT_EQ(Green(glyph), 0) << std::hex << glyph;
+	EXPECT_EQ(Blue(glyph), 0) << std::hex << glyph;
+	const uint32_t background = At(pixels, 20, 20);
+	EXPECT_EQ(Red(background), 0) << std::hex << background;
+	EXPECT_EQ(Blue(background), 255) << std::hex << background;
 }
 
 TEST_F(VulkanFrameTest, FlashScaleAQuarterHalvesThePicture)
@@ -112,12 +124,16 @@ TEST_F(VulkanFrameTest, FlashScaleAQuarterHalvesThePicture)
 		Renderer->DrawTile(&frame, nullptr, 0.0f, 0.0f, frame.FX, frame.FY, 0.0f, 0.0f, 1.0f, 1.0f, 1.0f, &color, &fog, 0);
 		Renderer->DrawFlashOverlay();
 		Renderer->Unlock(true);
-		return Red(At(Pixels(), 100, 100));
+		return At(Pixels(), 100, 100);
 	};
-	const int full = drawWhite(0.5f);
-	const int half = drawWhite(0.25f);
-	EXPECT_GT(full, 240);
-	EXPECT_NEAR(half, full / 2, 2);
+	const uint32_t full = drawWhite(0.5f);
+	const uint32_t half = drawWhite(0.25f);
+	// Every channel: the flash darkens, it does not tint.
+	for (int (*channel)(uint32_t) : { &VulkanFrameTest::Red, &VulkanFrameTest::Green, &VulkanFrameTest::Blue })
+	{
+		EXPECT_GT(channel(full), 240) << std::hex << full;
+		EXPECT_NEAR(channel(half), channel(full) / 2, 1) << std::hex << half;
+	}
 }
 
 TEST_F(VulkanFrameTest, TheFlashAloneDrawsOverTheClearColour)
