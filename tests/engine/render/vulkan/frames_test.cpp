@@ -303,49 +303,51 @@ TEST_F(VulkanFramesTest, HitTestingReturnsTheLatestRecordDrawnInTheRectangleOrTh
 	SceneFrame frame = WindowFrame();
 	// Without multisampling the hit ids are copied, with it resolved.
 	for (int antialias : { 0, 2 })
-	for (const HitCase& hitCase : cases)
 	{
-		SCOPED_TRACE(hitCase.What + std::string(antialias ? " (MSAA4x)" : ""));
-		Renderer->Antialias = antialias;
-		if (hitCase.OverTile)
+		for (const HitCase& hitCase : cases)
 		{
-			Renderer->HitX = 80;
-			Renderer->HitY = 50;
-		}
-		else
-		{
-			Renderer->HitX = 200;
-			Renderer->HitY = 150;
-		}
-		Renderer->HitWidth = 8;
-		Renderer->HitHeight = 6;
-
-		std::array<uint8_t, 16> hitData;
-		hitData.fill(0xEE);
-		int hitSize = -1;
-		BeginFrame(frame, hitData.data(), &hitSize);
-		for (const char* op = hitCase.Script; *op; op++)
-		{
-			if (*op >= 'a' && *op <= 'd')
+			SCOPED_TRACE(hitCase.What + std::string(antialias ? " (MSAA4x)" : ""));
+			Renderer->Antialias = antialias;
+			if (hitCase.OverTile)
 			{
-				const uint8_t byte = static_cast<uint8_t>(A + (*op - 'a'));
-				Renderer->PushHitRecord(&byte, 1);
+				Renderer->HitX = 80;
+				Renderer->HitY = 50;
 			}
-			else if (*op == 'p')
-				Renderer->PopHitRecord(1, false);
-			else if (*op == 'f')
-				Renderer->PopHitRecord(1, true);
-			else if (*op == 't')
-				Tile(frame, 40.0f, 30.0f, 100.0f, 50.0f, vec4(1.0f, 1.0f, 1.0f, 1.0f));
-		}
-		Renderer->Unlock(true);
+			else
+			{
+				Renderer->HitX = 200;
+				Renderer->HitY = 150;
+			}
+			Renderer->HitWidth = 8;
+			Renderer->HitHeight = 6;
 
-		ASSERT_EQ(hitSize, static_cast<int>(hitCase.Expected.size()));
-		EXPECT_EQ(std::vector<uint8_t>(hitData.begin(), hitData.begin() + hitSize), hitCase.Expected);
-		EXPECT_EQ(hitData[static_cast<size_t>(hitSize)], 0xEE) << "written past the record";
-		EXPECT_EQ(Renderer->HitData, nullptr);
-		EXPECT_EQ(Renderer->HitQueries.Size(), 0u);
-		EXPECT_EQ(Renderer->HitQueryStack.Size(), 0u);
+			std::array<uint8_t, 16> hitData;
+			hitData.fill(0xEE);
+			int hitSize = -1;
+			BeginFrame(frame, hitData.data(), &hitSize);
+			for (const char* op = hitCase.Script; *op; op++)
+			{
+				if (*op >= 'a' && *op <= 'd')
+				{
+					const uint8_t byte = static_cast<uint8_t>(A + (*op - 'a'));
+					Renderer->PushHitRecord(&byte, 1);
+				}
+				else if (*op == 'p')
+					Renderer->PopHitRecord(1, false);
+				else if (*op == 'f')
+					Renderer->PopHitRecord(1, true);
+				else if (*op == 't')
+					Tile(frame, 40.0f, 30.0f, 100.0f, 50.0f, vec4(1.0f, 1.0f, 1.0f, 1.0f));
+			}
+			Renderer->Unlock(true);
+
+			ASSERT_EQ(hitSize, static_cast<int>(hitCase.Expected.size()));
+			EXPECT_EQ(std::vector<uint8_t>(hitData.begin(), hitData.begin() + hitSize), hitCase.Expected);
+			EXPECT_EQ(hitData[static_cast<size_t>(hitSize)], 0xEE) << "written past the record";
+			EXPECT_EQ(Renderer->HitData, nullptr);
+			EXPECT_EQ(Renderer->HitQueries.Size(), 0u);
+			EXPECT_EQ(Renderer->HitQueryStack.Size(), 0u);
+		}
 	}
 	Renderer->HitX = Renderer->HitY = Renderer->HitWidth = Renderer->HitHeight = 0;
 	Renderer->Antialias = 0;
