@@ -16,6 +16,7 @@
 
 #include "core/logger.h"
 #include "widgets/core/displaywindow.h"
+#include "widgets/core/widget.h"
 
 #include "../../../widgets/quiethost.h"
 
@@ -54,6 +55,23 @@ namespace vulkantest
 			}
 		}
 		return false;
+	}
+
+	// A 320 x 240 window of the display backend made for Vulkan, shown, with
+	// its events handled once. One backend serves the whole run.
+	inline std::unique_ptr<Widget> OpenVulkanWindow()
+	{
+		static const bool backendReady = [] {
+			unsetenv("QUORVELWIDGETS_DISPLAY_BACKEND");
+			DisplayBackend::Set(DisplayBackend::CreateFromEnvironment());
+			return true;
+		}();
+		(void)backendReady;
+		auto window = std::make_unique<Widget>(nullptr, WidgetType::Window, RenderAPI::Vulkan);
+		window->SetFrameGeometry(Rect::xywh(0, 0, 320, 240));
+		window->Show();
+		DisplayWindow::ProcessEvents();
+		return window;
 	}
 
 	// The log lines the validation layer left, through the messenger.

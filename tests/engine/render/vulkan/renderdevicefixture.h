@@ -23,16 +23,7 @@ namespace vulkantest
 			ValidationBefore = ValidationLines().size();
 			ASSERT_TRUE(UseLavapipe()) << "Mesa's lavapipe driver is not installed";
 			LauncherSettings::Get().RenderDevice.UseDebugLayer = true;
-			static const bool backendReady = [] {
-				unsetenv("QUORVELWIDGETS_DISPLAY_BACKEND");
-				DisplayBackend::Set(DisplayBackend::CreateFromEnvironment());
-				return true;
-			}();
-			ASSERT_TRUE(backendReady);
-			Window = std::make_unique<Widget>(nullptr, WidgetType::Window, RenderAPI::Vulkan);
-			Window->SetFrameGeometry(Rect::xywh(0, 0, 320, 240));
-			Window->Show();
-			DisplayWindow::ProcessEvents();
+			Window = vulkantest::OpenVulkanWindow();
 			Renderer = std::make_unique<VulkanRenderDevice>(Window.get());
 		}
 

@@ -72,16 +72,7 @@ namespace
 			ValidationBefore = vulkantest::ValidationLines().size();
 			ASSERT_TRUE(vulkantest::UseLavapipe()) << "Mesa's lavapipe driver is not installed";
 			LauncherSettings::Get().RenderDevice.UseDebugLayer = true;
-			static const bool backendReady = [] {
-				unsetenv("QUORVELWIDGETS_DISPLAY_BACKEND");
-				DisplayBackend::Set(DisplayBackend::CreateFromEnvironment());
-				return true;
-			}();
-			ASSERT_TRUE(backendReady);
-			Window = std::make_unique<Widget>(nullptr, WidgetType::Window, RenderAPI::Vulkan);
-			Window->SetFrameGeometry(Rect::xywh(0, 0, 320, 240));
-			Window->Show();
-			DisplayWindow::ProcessEvents();
+			Window = vulkantest::OpenVulkanWindow();
 			Device = std::make_unique<VulkanRenderDevice>(Window.get());
 		}
 
