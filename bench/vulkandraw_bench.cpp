@@ -9,6 +9,8 @@
 
 #include "allocationcount.h"
 
+#include "vulkanbench.h"
+
 #include "render/vulkan/vulkanrenderdevice.h"
 #include "render/vulkan/vulkantextures.h"
 #include "widgets/core/displaywindow.h"
@@ -26,63 +28,12 @@
 
 namespace
 {
-	struct DrawBenchTexture
-	{
-		std::vector<TextureMip> Mips;
-		std::array<uint32_t, 256> Palette = {};
-		TextureInfo Info;
-	};
-
-	std::vector<std::unique_ptr<DrawBenchTexture>> MakeDrawBenchTextures(int count)
-	{
-		std::vector<std::unique_ptr<DrawBenchTexture>> textures;
-		for (int t = 0; t < count; t++)
-		{
-			auto texture = std::make_unique<DrawBenchTexture>();
-			for (int size = 32; size >= 1; size /= 2)
-			{
-				TextureMip mip;
-				mip.Width = size;
-				mip.Height = size;
-				mip.Data.Resize(uint64_t(size) * size);
-				for (uint64_t i = 0; i < mip.Data.Size(); i++)
-					mip.Data[i] = uint8_t(i * 5 + t);
-				texture->Mips.push_back(std::move(mip));
-			}
-			for (int i = 0; i < 256; i++)
-				texture->Palette[i] = 0xFF000000u | uint32_t(i * 0x010101);
-			texture->Info.CacheKey = texture.get();
-			texture->Info.Format = TextureFormat::P8;
-			texture->Info.USize = 32;
-			texture->Info.VSize = 32;
-			texture->Info.NumMips = int32_t(texture->Mips.size());
-			texture->Info.Mips = texture->Mips.data();
-			texture->Info.Palette = texture->Palette.data();
-			textures.push_back(std::move(texture));
-		}
-		return textures;
-	}
-
-	bool UseLavapipeForDraws()
-	{
-		std::error_code ec;
-		for (const auto& entry : std::filesystem::directory_iterator("/usr/share/vulkan/icd.d", ec))
-		{
-			if (entry.path().filename().string().rfind("lvp_icd", 0) == 0)
-			{
-				setenv("VK_ICD_FILENAMES", entry.path().c_str(), 1);
-				return true;
-			}
-		}
-		return false;
-	}
-
 	constexpr int BenchTiles = 20000;
 	constexpr int BenchSurfaces = 5000;
 	constexpr int BenchTextures = 500;
 
 	// The draws of one frame; what is timed.
-	void DrawBenchFrame(VulkanRenderDevice* device, const SceneFrame* frame, std::vector<std::unique_ptr<DrawBenchTexture>>& textures,
+	void DrawBenchFrame(VulkanRenderDevice* device, const SceneFrame* frame, std::vector<std::unique_ptr<vulkanbench::P8Texture>>& textures,
 		const std::vector<SurfaceFacet>& facets)
 	{
 		vec4 fog(0.0f);
@@ -105,28 +56,11 @@ namespace
 
 	void BM_DrawTilesAndSurfaces(benchmark::State& state)
 	{
-		const char* display = std::getenv("DISPLAY");
-		if (!display || !*display)
-		{
-			state.SkipWithError("no display: the Vulkan device needs a window (run under Xvfb)");
+		vulkanbench::DeviceOnWindow bench;
+		if (!bench.Open(state))
 			return;
-		}
-		if (!UseLavapipeForDraws())
-		{
-			state.SkipWithError("Mesa's lavapipe driver is not installed");
-			return;
-		}
-		static const bool backendReady = [] {
-			unsetenv("QUORVELWIDGETS_DISPLAY_BACKEND");
-			DisplayBackend::Set(DisplayBackend::CreateFromEnvironment());
-			return true;
-		}();
-		(void)backendReady;
-		auto window = std::make_unique<Widget>(nullptr, WidgetType::Window, RenderAPI::Vulkan);
-		window->SetFrameGeometry(Rect::xywh(0, 0, 320, 240));
-		window->Show();
-		DisplayWindow::ProcessEvents();
-		auto device = std::make_unique<VulkanRenderDevice>(window.get());
+		VulkanRenderDevice* device = bench.Device.get();
+		Widget* window = bench.Window.get();
 
 		SceneFrame frame;
 		frame.Width = window->GetPixelWidth();
@@ -160,13 +94,13 @@ namespace
 			facets.push_back(facet);
 		}
 
-		std::vector<std::unique_ptr<DrawBenchTexture>> textures = MakeDrawBenchTextures(BenchTextures);
+		std::vector<std::unique_ptr<vulkanbench::P8Texture>> textures = vulkanbench::MakeP8Textures(BenchTextures, 32, 5, 0x010101);
 		auto frameOnce = [&](double& seconds, uint64_t& allocations) {
 			device->Lock(vec4(0.5f, 0.5f, 0.5f, 1.0f), vec4(0.0f, 0.0f, 0.0f, 1.0f), vec4(0.0f, 0.0f, 0.0f, 1.0f), nullptr, nullptr);
 			device->SetSceneFrame(&frame);
 			const uint64_t allocationsBefore = AllocationCount();
 			const auto start = std::chrono::steady_clock::now();
-			DrawBenchFrame(device.get(), &frame, textures, facets);
+			DrawBenchFrame(device, &frame, textures, facets);
 			const auto end = std::chrono::steady_clock::now();
 			allocations = AllocationCount() - allocationsBefore;
 			device->Unlock(false);
@@ -190,8 +124,6 @@ namespace
 		state.counters["allocs_per_frame"] = benchmark::Counter(double(totalAllocations) / double(state.iterations()));
 
 		device->Textures->ClearTextures();
-		device.reset();
-		window.reset();
 	}
 	// Only the draw calls count, but every frame also waits for the software
 	// driver to draw it: a fixed number of frames keeps the run short.

@@ -6,6 +6,8 @@
 // Needs a display (the device is built on a window): without one it skips
 // with a message.
 
+#include "vulkanbench.h"
+
 #include "render/vulkan/vulkanrenderdevice.h"
 #include "render/vulkan/vulkantextures.h"
 #include "widgets/core/displaywindow.h"
@@ -22,83 +24,14 @@
 
 namespace
 {
-	struct UploadBenchTexture
-	{
-		std::vector<TextureMip> Mips;
-		std::array<uint32_t, 256> Palette = {};
-		TextureInfo Info;
-	};
-
-	std::vector<std::unique_ptr<UploadBenchTexture>> MakeUploadBenchTextures(int count)
-	{
-		std::vector<std::unique_ptr<UploadBenchTexture>> textures;
-		for (int t = 0; t < count; t++)
-		{
-			auto texture = std::make_unique<UploadBenchTexture>();
-			for (int size = 256; size >= 1; size /= 2)
-			{
-				TextureMip mip;
-				mip.Width = size;
-				mip.Height = size;
-				mip.Data.Resize(uint64_t(size) * size);
-				for (uint64_t i = 0; i < mip.Data.Size(); i++)
-					mip.Data[i] = uint8_t(i * 7 + t);
-				texture->Mips.push_back(std::move(mip));
-			}
-			for (int i = 0; i < 256; i++)
-				texture->Palette[i] = 0xFF000000u | uint32_t(i * 0x010203);
-			texture->Info.CacheKey = texture.get();
-			texture->Info.Format = TextureFormat::P8;
-			texture->Info.USize = 256;
-			texture->Info.VSize = 256;
-			texture->Info.NumMips = int32_t(texture->Mips.size());
-			texture->Info.Mips = texture->Mips.data();
-			texture->Info.Palette = texture->Palette.data();
-			textures.push_back(std::move(texture));
-		}
-		return textures;
-	}
-
-	bool UseLavapipeForUploads()
-	{
-		std::error_code ec;
-		for (const auto& entry : std::filesystem::directory_iterator("/usr/share/vulkan/icd.d", ec))
-		{
-			if (entry.path().filename().string().rfind("lvp_icd", 0) == 0)
-			{
-				setenv("VK_ICD_FILENAMES", entry.path().c_str(), 1);
-				return true;
-			}
-		}
-		return false;
-	}
-
 	void BM_ReuploadTexturesAfterFlush(benchmark::State& state)
 	{
-		const char* display = std::getenv("DISPLAY");
-		if (!display || !*display)
-		{
-			state.SkipWithError("no display: the Vulkan device needs a window (run under Xvfb)");
+		vulkanbench::DeviceOnWindow bench;
+		if (!bench.Open(state))
 			return;
-		}
-		if (!UseLavapipeForUploads())
-		{
-			state.SkipWithError("Mesa's lavapipe driver is not installed");
-			return;
-		}
-		static const bool backendReady = [] {
-			unsetenv("QUORVELWIDGETS_DISPLAY_BACKEND");
-			DisplayBackend::Set(DisplayBackend::CreateFromEnvironment());
-			return true;
-		}();
-		(void)backendReady;
-		auto window = std::make_unique<Widget>(nullptr, WidgetType::Window, RenderAPI::Vulkan);
-		window->SetFrameGeometry(Rect::xywh(0, 0, 320, 240));
-		window->Show();
-		DisplayWindow::ProcessEvents();
-		auto device = std::make_unique<VulkanRenderDevice>(window.get());
+		VulkanRenderDevice* device = bench.Device.get();
 
-		std::vector<std::unique_ptr<UploadBenchTexture>> textures = MakeUploadBenchTextures(500);
+		std::vector<std::unique_ptr<vulkanbench::P8Texture>> textures = vulkanbench::MakeP8Textures(500, 256, 7, 0x010203);
 		for (auto _ : state)
 		{
 			device->Textures->ClearTextures();
@@ -110,8 +43,6 @@ namespace
 		state.SetItemsProcessed(state.iterations() * int64_t(textures.size()));
 
 		device->Textures->ClearTextures();
-		device.reset();
-		window.reset();
 	}
 	// The first pass also pays for fresh memory of the driver: several passes
 	// give the steady figure.

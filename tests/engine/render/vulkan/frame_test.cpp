@@ -15,21 +15,6 @@ namespace
 	class VulkanFrameTest : public vulkantest::RenderDeviceTest
 	{
 	protected:
-		// A frame covering the window, as the canvas makes it.
-		SceneFrame WindowFrame()
-		{
-			SceneFrame frame;
-			frame.Width = Window->GetPixelWidth();
-			frame.Height = Window->GetPixelHeight();
-			frame.FX = static_cast<float>(frame.Width);
-			frame.FY = static_cast<float>(frame.Height);
-			frame.FX2 = frame.FX * 0.5f;
-			frame.FY2 = frame.FY * 0.5f;
-			frame.FovAngle = 90.0f;
-			frame.Projection = GetSceneFrameProjection(90.0f, frame.FX, frame.FY);
-			return frame;
-		}
-
 		std::vector<uint32_t> Pixels()
 		{
 			std::vector<uint32_t> pixels(static_cast<size_t>(Window->GetPixelWidth()) * Window->GetPixelHeight(), 0xDEADBEEF);

@@ -25,20 +25,6 @@ namespace
 	class VulkanFramesTest : public vulkantest::RenderDeviceTest
 	{
 	protected:
-		SceneFrame WindowFrame()
-		{
-			SceneFrame frame;
-			frame.Width = Window->GetPixelWidth();
-			frame.Height = Window->GetPixelHeight();
-			frame.FX = static_cast<float>(frame.Width);
-			frame.FY = static_cast<float>(frame.Height);
-			frame.FX2 = frame.FX * 0.5f;
-			frame.FY2 = frame.FY * 0.5f;
-			frame.FovAngle = 90.0f;
-			frame.Projection = GetSceneFrameProjection(90.0f, frame.FX, frame.FY);
-			return frame;
-		}
-
 		void BeginFrame(SceneFrame& frame, uint8_t* hitData = nullptr, int* hitSize = nullptr)
 		{
 			Renderer->Lock(vec4(0.5f, 0.5f, 0.5f, 1.0f), vec4(0.0f, 0.0f, 0.0f, 1.0f), vec4(0.0f, 0.0f, 0.0f, 1.0f), hitData, hitSize);

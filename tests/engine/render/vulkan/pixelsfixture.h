@@ -102,20 +102,6 @@ namespace vulkantest
 			UseSettings();
 		}
 
-		SceneFrame WindowFrame()
-		{
-			SceneFrame frame;
-			frame.Width = Window->GetPixelWidth();
-			frame.Height = Window->GetPixelHeight();
-			frame.FX = static_cast<float>(frame.Width);
-			frame.FY = static_cast<float>(frame.Height);
-			frame.FX2 = frame.FX * 0.5f;
-			frame.FY2 = frame.FY * 0.5f;
-			frame.FovAngle = 90.0f;
-			frame.Projection = GetSceneFrameProjection(90.0f, frame.FX, frame.FY);
-			return frame;
-		}
-
 		void BeginFrame()
 		{
 			Frame = WindowFrame();

@@ -43,6 +43,21 @@ namespace vulkantest
 		// What the test made on the device goes here.
 		virtual void BeforeDeviceDestroyed() {}
 
+		// A frame covering the window, as the canvas makes it.
+		SceneFrame WindowFrame()
+		{
+			SceneFrame frame;
+			frame.Width = Window->GetPixelWidth();
+			frame.Height = Window->GetPixelHeight();
+			frame.FX = static_cast<float>(frame.Width);
+			frame.FY = static_cast<float>(frame.Height);
+			frame.FX2 = frame.FX * 0.5f;
+			frame.FY2 = frame.FY * 0.5f;
+			frame.FovAngle = 90.0f;
+			frame.Projection = GetSceneFrameProjection(90.0f, frame.FX, frame.FY);
+			return frame;
+		}
+
 		// How many log lines so far are exactly the text.
 		static int CountLogLines(const std::string& text)
 		{
