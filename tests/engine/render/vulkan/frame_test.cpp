@@ -14,19 +14,6 @@ namespace
 {
 	class VulkanFrameTest : public vulkantest::RenderDeviceTest
 	{
-	protected:
-		std::vector<uint32_t> Pixels()
-		{
-			std::vector<uint32_t> pixels(static_cast<size_t>(Window->GetPixelWidth()) * Window->GetPixelHeight(), 0xDEADBEEF);
-			Renderer->ReadPixels(pixels.data());
-			return pixels;
-		}
-
-		uint32_t At(const std::vector<uint32_t>& pixels, int x, int y) { return pixels[static_cast<size_t>(y) * Window->GetPixelWidth() + x]; }
-
-		static int Red(uint32_t bgra) { return (bgra >> 16) & 0xff; }
-		static int Green(uint32_t bgra) { return (bgra >> 8) & 0xff; }
-		static int Blue(uint32_t bgra) { return bgra & 0xff; }
 	};
 }
 

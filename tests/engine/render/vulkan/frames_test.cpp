@@ -38,19 +38,6 @@ namespace
 			Renderer->DrawTile(&frame, nullptr, x, y, w, h, 0.0f, 0.0f, 1.0f, 1.0f, 1.0f, &color, &fog, 0);
 		}
 
-		std::vector<uint32_t> Pixels()
-		{
-			std::vector<uint32_t> pixels(static_cast<size_t>(Window->GetPixelWidth()) * Window->GetPixelHeight(), 0xDEADBEEF);
-			Renderer->ReadPixels(pixels.data());
-			return pixels;
-		}
-
-		uint32_t At(const std::vector<uint32_t>& pixels, int x, int y) { return pixels[static_cast<size_t>(y) * Window->GetPixelWidth() + x]; }
-
-		static int Red(uint32_t bgra) { return (bgra >> 16) & 0xff; }
-		static int Green(uint32_t bgra) { return (bgra >> 8) & 0xff; }
-		static int Blue(uint32_t bgra) { return bgra & 0xff; }
-
 		static bool IsRed(uint32_t bgra) { return Red(bgra) > 200 && Green(bgra) < 30 && Blue(bgra) < 30; }
 		static bool IsGreen(uint32_t bgra) { return Green(bgra) > 200 && Red(bgra) < 30 && Blue(bgra) < 30; }
 		static bool IsBlack(uint32_t bgra) { return Red(bgra) < 30 && Green(bgra) < 30 && Blue(bgra) < 30; }

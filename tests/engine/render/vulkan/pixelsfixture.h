@@ -114,9 +114,7 @@ namespace vulkantest
 		{
 			Renderer->DrawFlashOverlay();
 			Renderer->Unlock(true);
-			std::vector<uint32_t> pixels(static_cast<size_t>(Window->GetPixelWidth()) * Window->GetPixelHeight(), 0xDEADBEEF);
-			Renderer->ReadPixels(pixels.data());
-			return pixels;
+			return Pixels();
 		}
 
 		void Tile(TextureInfo* texture, float x, float y, float w, float h, vec4 color, uint32_t flags, float ul = 1.0f, float vl = 1.0f)
@@ -127,12 +125,6 @@ namespace vulkantest
 
 		// A plain tile of one colour over the whole window.
 		void Background(vec4 color) { Tile(nullptr, 0.0f, 0.0f, Frame.FX, Frame.FY, color, 0); }
-
-		uint32_t At(const std::vector<uint32_t>& pixels, int x, int y) const { return pixels[static_cast<size_t>(y) * Window->GetPixelWidth() + x]; }
-
-		static int Red(uint32_t bgra) { return (bgra >> 16) & 0xff; }
-		static int Green(uint32_t bgra) { return (bgra >> 8) & 0xff; }
-		static int Blue(uint32_t bgra) { return bgra & 0xff; }
 
 		SceneFrame Frame;
 		AntialiasMode SavedAntialias = AntialiasMode::MSAA4x;

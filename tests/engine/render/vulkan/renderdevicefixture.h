@@ -43,6 +43,20 @@ namespace vulkantest
 		// What the test made on the device goes here.
 		virtual void BeforeDeviceDestroyed() {}
 
+		// The window's pixels as ReadPixels gives them (B, G, R, A bytes).
+		std::vector<uint32_t> Pixels()
+		{
+			std::vector<uint32_t> pixels(static_cast<size_t>(Window->GetPixelWidth()) * Window->GetPixelHeight(), 0xDEADBEEF);
+			Renderer->ReadPixels(pixels.data());
+			return pixels;
+		}
+
+		uint32_t At(const std::vector<uint32_t>& pixels, int x, int y) const { return pixels[static_cast<size_t>(y) * Window->GetPixelWidth() + x]; }
+
+		static int Red(uint32_t bgra) { return (bgra >> 16) & 0xff; }
+		static int Green(uint32_t bgra) { return (bgra >> 8) & 0xff; }
+		static int Blue(uint32_t bgra) { return bgra & 0xff; }
+
 		// A frame covering the window, as the canvas makes it.
 		SceneFrame WindowFrame()
 		{
