@@ -127,6 +127,11 @@ int64_t Engine::Hosts::LastFrameTime()
 	return engine->LastFrameTime;
 }
 
+UActor* Engine::Hosts::GetZoneInfo(int32_t zoneNumber)
+{
+	return engine->GetZoneInfo(zoneNumber);
+}
+
 UObject* Engine::Hosts::RootWindow()
 {
 	return engine->RootWindow;

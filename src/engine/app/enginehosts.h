@@ -40,6 +40,7 @@ struct Engine::Hosts : public ObjectNativesHost, public AudioViewHost, public Le
 	float ViewFOV() override;
 	int64_t LastFrameTime() override;
 	UObject* RootWindow() override;
+	UActor* GetZoneInfo(int32_t zoneNumber) override;
 
 	Engine* engine;
 };

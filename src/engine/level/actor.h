@@ -46,11 +46,14 @@ public:
 		int32_t GatherMark = -1;
 	};
 
+	// The actor's light volume: its colour, brightness, fog and radius
+	// factors and its centre.
 	struct LightColorRecord
 	{
 		vec3 Color;
 		// A negative first factor: not computed yet.
 		float Factors[3] = { -1.0f, -1.0f, -1.0f };
+		vec3 Location;
 	};
 
 	// Where the actor is linked into its level's BSP tree.
@@ -85,9 +88,18 @@ public:
 	// as the query counter: a number never comes back).
 	uint64_t CollisionQueryMark = ~uint64_t(0);
 	LightCacheRecord LightCache;
-	// Whether a flickering light is lit in the current frame.
+	// Whether a flickering light is lit in the current frame, and the level
+	// time at which that is drawn again.
 	bool FlickerOn = false;
+	float NextFlickerTime = 0.0f;
+	// The lights that reach this actor, built at LightsLocation; rebuilt when
+	// the actor moves or LightsDirty is set.
+	bool LightsDirty = true;
+	vec3 LightsLocation;
+	Array<UActor*> Lights;
 	LightColorRecord LightColor;
+	// The serial of the last scene view that collected the actor.
+	int32_t RenderStamp = -1;
 	BspLinkRecord BspLink;
 	// The tween sources of the main animation channel (entry 0) and of Deus
 	// Ex's four blend channels (entries 1 to 4).

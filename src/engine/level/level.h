@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <string>
 
 class ULevelInfo;
@@ -49,6 +50,14 @@ public:
 	static void Install(LevelHost* host);
 };
 
+// What the renderer keeps per level. The level owns it and frees it with
+// itself; the renderer creates it on first use and knows its real type.
+class LevelRenderSlot
+{
+public:
+	virtual ~LevelRenderSlot() = default;
+};
+
 // A level: the stored part (actors and URL record) comes from ULevelBase; the
 // level's run-time members (collision hash, render data) join it here.
 class ULevel : public ULevelBase
@@ -87,6 +96,8 @@ public:
 	// Flips after every tick pass: an actor whose bTicked equals it has been
 	// ticked in the current pass.
 	bool TickFlag = false;
+	// The renderer's state of this level (light-map caches, light tree, glow).
+	std::unique_ptr<LevelRenderSlot> RenderData;
 };
 
 // The zone set-up of the first count actors of the level, without events.

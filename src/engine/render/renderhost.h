@@ -49,6 +49,9 @@ public:
 	virtual float ViewFOV() { return 95.0f; }
 	// Steady-clock microseconds of the last elapsed-time measurement.
 	virtual int64_t LastFrameTime() { return 0; }
+	// The zone actor of a zone number of the current level's model; the
+	// level's LevelInfo when the zone has none.
+	virtual UActor* GetZoneInfo(int32_t /*zoneNumber*/) { return nullptr; }
 	// Deus Ex: the root extension window; null for every other game.
 	virtual UObject* RootWindow() { return nullptr; }
 

@@ -1,5 +1,7 @@
 #include "render/rendersubsystem.h"
 
+#include "render/levelrenderdata.h"
+
 #include "core/runninggame.h"
 #include "level/actor.h"
 #include "level/model.h"
@@ -42,14 +44,6 @@ namespace
 		CallEvent(object, event, CanvasArgument());
 	}
 
-	// The level's glow pulse. The per-level render data that carries it comes
-	// with the scene drawing; until then there is nothing to advance.
-	void UpdateLevelGlow(ULevel* level, float deltaTime)
-	{
-		(void)level;
-		(void)deltaTime;
-	}
-
 	// The canvas size in canvas units: the viewport over the UI scale, truncated.
 	int32_t CanvasUnits(int32_t pixels, float uiScale)
 	{
@@ -70,7 +64,7 @@ void RenderSubsystem::DrawGame(float deltaTime)
 
 	// Between levels there is no level whose glow could pulse.
 	if (ULevel* level = host.CurrentLevel())
-		UpdateLevelGlow(level, deltaTime);
+		LevelRenderData::Of(level).UpdateGlow(deltaTime);
 
 	ViewsDrawn = 0;
 	SurfacesDrawn = 0;
@@ -174,6 +168,8 @@ void RenderSubsystem::OnLevelChange()
 	if (Device)
 		Device->Flush(true);
 	PaddedPalettes.clear();
+	if (ULevel* level = RenderHost::Get().CurrentLevel())
+		LevelRenderData::Of(level).Reset(level);
 }
 
 void RenderSubsystem::UpdateTexture(UTexture* texture)
@@ -361,16 +357,6 @@ void RenderSubsystem::DrawPostRender()
 	DrawStats();
 	if (ShowCollisionDebug)
 		DrawCollisionDebug();
-}
-
-void RenderSubsystem::DrawScene()
-{
-	if (!RenderHost::Get().CurrentLevel())
-		return;
-	FrameCounter++;
-	// The world drawing sets up its own view; until it exists the scene view
-	// covers the canvas, so what is drawn in its frame lands in the viewport.
-	View.Frame = CanvasFrame;
 }
 
 void RenderSubsystem::DrawStats()

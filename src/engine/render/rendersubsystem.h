@@ -15,6 +15,7 @@
 
 class UActor;
 class UFont;
+class UObject;
 class UPalette;
 class UTexture;
 struct BspSurface;
@@ -67,8 +68,10 @@ public:
 	void DrawOverlays();
 	void CallPostRenderFlash();
 	void DrawPostRender();
-	// The 3D world from the engine's view.
+	// The 3D world from the engine's view, and from the camera of a Deus Ex
+	// viewport window while a frame is open (levelrenderdata.cpp).
 	void DrawScene();
+	void DrawViewportWindowScene(UObject* window);
 	// The statistics lines and the collision debug overlay.
 	void DrawStats();
 	void DrawCollisionDebug();
@@ -116,7 +119,7 @@ public:
 	int32_t ActorsDrawn = 0;
 	int32_t LightMapsUpdated = 0;
 	// The scene view of the game frame.
-	SceneView View;
+	SceneView View{ this };
 	// Seconds of the current frame, and the panning clock (64 a second, never wraps).
 	float FrameTime = 0.0f;
 	float PanClock = 0.0f;

@@ -1,18 +1,141 @@
 #pragma once
 
+#include "core/array.h"
+#include "core/coords.h"
+#include "core/mat.h"
+#include "core/vec.h"
+#include "render/coveragebuffer.h"
 #include "render/renderdevice.h"
 
+#include <cstdint>
 #include <functional>
 
+class RenderSubsystem;
 class UActor;
+class UWarpZoneInfo;
+struct BspNode;
 
-// One drawing of the 3D world from one viewpoint. It keeps the frame of its
-// last drawing, in which actors drawn from the canvas and the weapon overlay
-// are placed. Meshes are drawn through a hook until the mesh drawing exists;
-// without one nothing is drawn.
+// One node polygon in a list: the node, whether the view lies on the front
+// side of its plane, and its effective poly flags.
+struct SurfaceRef
+{
+	BspNode* Node = nullptr;
+	bool FrontFacing = false;
+	uint32_t PolyFlags = 0;
+};
+
+// One collected actor and the draw type it was collected under.
+struct SceneActorRef
+{
+	uint32_t DrawType = 0;
+	UActor* Actor = nullptr;
+};
+
+// One entry of the distance-sorted pass: an actor's deferred drawing (Actor
+// set, Kind its draw type) or a translucent surface (Actor null, Kind 0).
+struct SceneSortItem
+{
+	int32_t Kind = 0;
+	UActor* Actor = nullptr;
+	SurfaceRef Surface;
+	float DistanceSquared = 0.0f;
+};
+
+// One portal of a view: a sky zone (SkyZone set), a warp zone (WarpZone set)
+// or a mirror (both null; Brush set for a mover's own mirror polygon).
+struct PortalView
+{
+	Array<SurfaceRef> Surfaces;
+	// The coverage spans its polygons opened: all that the nested view sees.
+	Array<CoverageSpan> Spans;
+	UActor* SkyZone = nullptr;
+	UWarpZoneInfo* WarpZone = nullptr;
+	UActor* Brush = nullptr;
+	int32_t BrushPoly = -1;
+	vec3 PlanePoint;
+	vec3 PlaneNormal;
+};
+
+class SceneView;
+
+// The steps of a scene that other parts of the renderer draw: the actor
+// collection and the two actor passes, one BSP surface, a mover's occluder
+// polygon, the coronas and the wand-light marking of the second story title.
+// The base draws nothing; the drawing code installs its own.
+class SceneDrawSteps
+{
+public:
+	virtual ~SceneDrawSteps() = default;
+
+	// An actor met by the BSP walk (once per view); may append to the view's
+	// Actors and CoronaLights.
+	virtual void CollectActor(SceneView& /*view*/, UActor* /*actor*/) {}
+	virtual void DrawSurface(SceneView& /*view*/, const SurfaceRef& /*surface*/) {}
+	virtual void DrawMoverOccluder(SceneView& /*view*/, UActor* /*brush*/, int32_t /*brushPoly*/) {}
+	// The first pass draws what it can and appends sort items for the rest.
+	virtual void DrawActorFirstPass(SceneView& /*view*/, const SceneActorRef& /*actor*/) {}
+	virtual void DrawActorSecondPass(SceneView& /*view*/, const SceneSortItem& /*item*/) {}
+	virtual void DrawCoronas(SceneView& /*view*/) {}
+	virtual void MarkWandLightSurfaces(SceneView& /*view*/, int32_t /*zone*/) {}
+
+	// The installed steps, or the base ones when none are installed.
+	static SceneDrawSteps& Get()
+	{
+		static SceneDrawSteps none;
+		return installed ? *installed : none;
+	}
+	// Installs steps (kept by pointer; null removes them).
+	static void Install(SceneDrawSteps* steps) { installed = steps; }
+
+private:
+	static inline SceneDrawSteps* installed = nullptr;
+};
+
+// One drawing of the 3D world from one viewpoint. Setup decides what is
+// visible: it fills the frame, loads the coverage buffer, finds the view's
+// zone and walks the level's BSP front to back, culling hidden subtrees,
+// collecting actors, and sorting polygons into portals, the opaque list and
+// the sorted list. DrawWorld then draws the portals as nested views and the
+// lists in their fixed order. The render subsystem embeds the game's view;
+// portals are nested views on the stack.
 class SceneView
 {
 public:
+	explicit SceneView(RenderSubsystem* renderer = nullptr);
+	~SceneView();
+	SceneView(const SceneView&) = delete;
+	SceneView& operator=(const SceneView&) = delete;
+
+	// Set-up and walk (scenewalk.cpp). The open spans are sorted by row and
+	// start column (empty: the whole buffer is open); the portal plane
+	// (nx, ny, nz, w) keeps points with n.p + w >= 0.
+	void Setup(const vec3& location, const mat4& worldToView, const Coords& viewCoords, bool mirrored, int32_t depth, const Array<CoverageSpan>& openSpans,
+		const vec4& portalPlane);
+	void SetupFrame(const mat4& worldToView);
+	void WalkBsp(int32_t node);
+	void AddNodeSurface(int32_t node, bool viewerBehind);
+	// The eye implied by the frame's WorldToView.
+	vec3 GetEyeLocation() const;
+	// A point, a direction and the axes of a frame carried through a warp
+	// zone to its other side.
+	vec3 WarpPoint(UWarpZoneInfo* warpZone, const vec3& point) const;
+	vec3 WarpDirection(UWarpZoneInfo* warpZone, const vec3& direction) const;
+	Coords WarpCoords(UWarpZoneInfo* warpZone, const Coords& coords) const;
+	// The story titles' blob shadows: "Update" on the shadow of each actor
+	// whose shadow box is visible.
+	void UpdateStoryShadows();
+
+	// Drawing (scenedraw.cpp).
+	void DrawWorld();
+	void DrawPortalViews();
+	void DrawOpaqueSurfaces();
+	void DrawActorsFirstPass();
+	// Sorts SortItems by distance: farthest first in the story titles,
+	// nearest first in every other game.
+	void SortItemsByDistance();
+	void DrawSortedItems();
+	void DrawCoronas();
+
 	// Draws the actor's mesh in the frame, pass 0 for the solid triangles and
 	// 1 for the translucent ones; true when pass 0 met translucent triangles.
 	bool DrawMesh(UActor* actor, int pass);
@@ -21,5 +144,27 @@ public:
 	// Installs the mesh drawing (an empty function removes it).
 	static void InstallMeshDrawer(MeshDrawer drawer);
 
+	// The render subsystem whose device, serial counter, statistics and
+	// scratch vertices the view uses.
+	RenderSubsystem* Renderer = nullptr;
+	RenderDevice* Device = nullptr;
 	SceneFrame Frame;
+	CoverageBuffer Coverage;
+	vec4 ViewLocation = vec4(0.0f);
+	Coords ViewCoords{ vec3(0.0f), vec3(0.0f), vec3(0.0f), vec3(0.0f) };
+	int32_t ViewZone = 0;
+	int32_t ViewSerial = 0;
+	bool Mirrored = false;
+	int32_t Depth = 0;
+	vec4 PortalPlane = vec4(0.0f, 0.0f, 0.0f, 1.0f);
+	Array<SurfaceRef> OpaqueSurfaces;
+	Array<SceneActorRef> Actors;
+	Array<SceneSortItem> SortItems;
+	Array<UActor*> CoronaLights;
+	Array<PortalView> Portals;
+
+	// Nodes entered by the walk of the last set-up (each at most once), for
+	// the checks of the walk on hostile data.
+	Array<uint32_t> VisitMarks;
+	uint32_t VisitSerial = 0;
 };
