@@ -163,8 +163,12 @@ public:
 	Array<UActor*> CoronaLights;
 	Array<PortalView> Portals;
 
-	// Nodes entered by the walk of the last set-up (each at most once), for
-	// the checks of the walk on hostile data.
+	// The walk enters each node at most once per set-up, so a cycle in
+	// hostile data ends: a node's mark is the serial of the last walk that
+	// entered it. NodesEntered counts the entries of the last walk.
 	Array<uint32_t> VisitMarks;
 	uint32_t VisitSerial = 0;
+	int32_t NodesEntered = 0;
+	// For checks: every box test of the walk answers visible.
+	bool ForceBoxesVisible = false;
 };
