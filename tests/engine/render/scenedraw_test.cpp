@@ -168,17 +168,6 @@ namespace
 			SetRunningGame(&Game);
 		}
 
-		// Whether the scene view's set-up and warp transforms are in: a
-		// set-up stores its depth, and the eye follows the frame's matrix.
-		bool SceneWalkIsIn()
-		{
-			SceneView probe(&Renderer);
-			probe.Setup(vec3(0.0f), mat4::Translate(-1.0f, -2.0f, -3.0f), Coords::FromRotator(Rotator()), false, 2, Array<CoverageSpan>(),
-				vec4(0.0f, 0.0f, 0.0f, 1.0f));
-			const vec3 eye = probe.GetEyeLocation();
-			return probe.Depth == 2 && std::fabs(eye.x - 1.0f) < 1e-4f && std::fabs(eye.y - 2.0f) < 1e-4f;
-		}
-
 		template<typename T>
 		T* NewObject(const std::string& name)
 		{
@@ -715,12 +704,8 @@ TEST_F(SceneDrawTest, MirrorViewReflectsAboutTheMirrorPlane)
 	EXPECT_EQ(Device.Log[0].Name, "SetSceneFrame");
 }
 
-// Needs the scene view's set-up, eye location and warp transforms.
 TEST_F(SceneDrawTest, WarpViewLooksFromTheOtherSideBeyondTheWarpedPortal)
 {
-	if (!SceneWalkIsIn())
-		GTEST_SKIP() << "the scene view's set-up and warp transforms are not built yet";
-
 	// This side at (1000, 0, 0) unturned; the other side at (0, 2000, 0)
 	// turned by yaw 16384. The portal polygon lies in the plane x = 950.
 	UWarpZoneInfo* warp = NewWarpPair(Coords(vec3(1000.0f, 0.0f, 0.0f), vec3(1, 0, 0), vec3(0, 1, 0), vec3(0, 0, 1)),
@@ -764,13 +749,10 @@ TEST_F(SceneDrawTest, WarpViewLooksFromTheOtherSideBeyondTheWarpedPortal)
 	}
 }
 
-// Needs the scene view's set-up: a mirrored nested view gets the mirror
-// plane as its near clip plane, one reflected twice keeps the default.
+// A mirrored nested view gets the mirror plane as its near clip plane; one
+// reflected twice keeps the default.
 TEST_F(SceneDrawTest, NestedMirrorViewsClipAtTheMirrorUnlessReflectedTwice)
 {
-	if (!SceneWalkIsIn())
-		GTEST_SKIP() << "the scene view's set-up is not built yet";
-
 	for (bool mirrored : { false, true })
 	{
 		SCOPED_TRACE(mirrored ? "mirror in a mirror" : "mirror");
