@@ -7,12 +7,14 @@
 // nodes), so nested views find nothing to walk.
 
 #include "framefixture.h"
+#include "scenefixture.h"
 
 #include "core/coords.h"
 #include "level/model.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstddef>
 #include <cstdlib>
@@ -775,4 +777,85 @@ TEST_F(SceneDrawTest, NestedMirrorViewsClipAtTheMirrorUnlessReflectedTwice)
 		// The mirror lies 60 ahead of the reflected eye.
 		ExpectNear4(Device.Log[0].Frame->NearClip, mirrored ? vec4(0.0f, 0.0f, 1.0f, -1.0f) : vec4(0.0f, 0.0f, 1.0f, -60.0f), "near clip");
 	}
+}
+
+// The whole draw of a view that the walk filled: room B's far wall with two
+// mirrors (one translucent), two sky zones and a masked warp polygon.
+TEST(SceneDrawWalked, PortalsOfAWalkedViewAreDrawnSkyFirstThenTheirPolygonsIntoTheDepth)
+{
+	using Z = scenetest::SceneFixture;
+	scenetest::SceneFixture f;
+	// The sky zones' rotation lives past the fixture's own block layout.
+	struct RotationBinding
+	{
+		RotationBinding() { PropOffsets_Actor.Rotation = { 192, 1 }; }
+		~RotationBinding() { PropOffsets_Actor.Rotation = saved; }
+		PropertyOffset saved = PropOffsets_Actor.Rotation;
+	} rotationBinding;
+	// The sky zones lie beyond the far plane, so that their views meet no
+	// portal of their own and the nested views stay one deep.
+	f.SkyActor1->Location() = vec3(-100000.0f, 0.0f, 0.0f);
+	f.SkyActor2->Location() = vec3(-100000.0f, 5000.0f, 0.0f);
+	f.SetCell(0, PolyFlags::Mirror, 0);
+	f.SetCell(1, PolyFlags::Backdrop, Z::ZoneSky1);
+	f.SetCell(2, PolyFlags::WarpPortal | PolyFlags::Masked, Z::ZoneWarpA);
+	f.SetCell(3, PolyFlags::Mirror | PolyFlags::Translucent, 0);
+	f.SetCell(4, PolyFlags::Backdrop, Z::ZoneSky2);
+	SceneView& view = f.Frame.Renderer.View;
+	f.SetupView(view, vec3(512.0f, 0.0f, 0.0f));
+	ASSERT_EQ(view.Portals.Size(), 4u);
+	f.Frame.Trace.Clear();
+	f.Frame.Device.Clear();
+
+	view.DrawWorld();
+
+	// Sky first, then the mirror and the warp zone in the order the walk met them.
+	ASSERT_EQ(view.Portals.Size(), 4u);
+	EXPECT_EQ(view.Portals[0].SkyZone, f.SkyActor1);
+	EXPECT_EQ(view.Portals[1].SkyZone, f.SkyActor2);
+	EXPECT_EQ(view.Portals[2].WarpZone, nullptr);
+	EXPECT_EQ(view.Portals[3].WarpZone, f.WarpA);
+
+	// Each nested view: its frame, its own lists, ClearZ with its frame.
+	std::vector<const qetest::RecordedRenderCall*> clears;
+	for (const qetest::RecordedRenderCall& call : f.Frame.Device.Log)
+	{
+		if (call.Name == "ClearZ")
+			clears.push_back(&call);
+	}
+	ASSERT_EQ(clears.size(), 4u);
+	for (size_t i = 0; i < 4; i++)
+	{
+		PortalViewSetup setup;
+		ASSERT_TRUE(view.GetPortalViewSetup(view.Portals[i], setup));
+		EXPECT_TRUE(SameMatrix(clears[i]->Frame->WorldToView, setup.WorldToView)) << "record " << i;
+	}
+	// The reflected view clips at the mirror, 256 ahead of the reflected
+	// eye; the others keep the default plane.
+	ExpectNear4(clears[2]->Frame->NearClip, vec4(0.0f, 0.0f, 1.0f, -256.0f), "mirror near clip");
+	for (size_t i : { 0, 1, 3 })
+		EXPECT_EQ(clears[i]->Frame->NearClip.w, -1.0f) << "record " << i;
+
+	// After the last nested view: this view's frame and the depth-only
+	// portal polygons, then the lists; the masked warp polygon again in the
+	// opaque pass, the translucent mirror in the sorted pass.
+	const Trace& trace = f.Frame.Trace.Get();
+	const auto lastClear = std::find(trace.rbegin(), trace.rend(), "ClearZ");
+	ASSERT_NE(lastClear, trace.rend());
+	Trace after(lastClear.base(), trace.end());
+	auto cell = [&](int index, uint32_t flags, bool front) {
+		char text[16];
+		std::snprintf(text, sizeof(text), "0x%08x", flags);
+		return "DrawSurface node " + std::to_string(f.CellNode(index)) + (front ? " front " : " back ") + text + " depth 0";
+	};
+	const Trace portalPass{ "SetSceneFrame", cell(1, 0x80000081u, true), cell(4, 0x80000081u, true), cell(0, 0x88000001u, true),
+		cell(3, 0x88000005u, true), cell(2, 0x84000003u, true), "SetSceneFrame" };
+	ASSERT_GE(after.size(), portalPass.size());
+	EXPECT_EQ(Trace(after.begin(), after.begin() + static_cast<std::ptrdiff_t>(portalPass.size())), portalPass);
+	const auto opaqueEnd = std::find(after.begin() + static_cast<std::ptrdiff_t>(portalPass.size()), after.end(), "SetSceneFrame");
+	ASSERT_NE(opaqueEnd, after.end());
+	EXPECT_EQ(*(opaqueEnd - 1), cell(2, PolyFlags::WarpPortal | PolyFlags::Masked, true)) << "the masked warp polygon ends the opaque pass";
+	EXPECT_EQ(after.back(), cell(3, PolyFlags::Mirror | PolyFlags::Translucent, true)) << "the translucent mirror is drawn in the sorted pass";
+	for (const std::string& entry : trace)
+		EXPECT_EQ(entry.find("DrawCoronas"), std::string::npos) << entry;
 }
