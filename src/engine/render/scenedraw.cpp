@@ -177,7 +177,6 @@ void SceneView::DrawPortalViews()
 		// The nested picture is drawn first; after ClearZ everything this
 		// view draws lies in front of it.
 		SceneView nested(Renderer);
-		nested.Device = Device;
 		nested.Setup(setup.Location, setup.WorldToView, setup.ViewCoords, setup.Mirrored, Depth + 1, portal.Spans, setup.PortalPlane);
 		if (Device)
 			Device->SetSceneFrame(&nested.Frame);
