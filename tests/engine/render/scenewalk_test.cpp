@@ -255,6 +255,43 @@ TEST(SceneWalk, SecondStoryTitleMarksTheWandLightSurfacesOfTheViewZone)
 	}
 }
 
+TEST(SceneWalk, StoryShadowsRunForTheStoryTitlesUnlessThePlayerViewsAMapScreen)
+{
+	// The shadows read the story titles' own Actor properties, which these
+	// in-memory actors lack: reaching them raises the missing-class error.
+	struct Case
+	{
+		const char* Game;
+		int32_t RendMap;
+		bool ReachesShadows;
+	};
+	const Case cases[] = {
+		{ "HP", 0, true },
+		{ "Game", 5, true },
+		{ "HP", 13, false },
+		{ "Game", 14, false },
+		{ "HP", 15, false },
+		{ "UnrealTournament", 0, false },
+		{ "DeusEx", 0, false },
+	};
+	for (const Case& c : cases)
+	{
+		SceneFixture f(c.Game);
+		PropOffsets_PlayerPawn.RendMap = { 80, 1 };
+		f.Frame.Player->RendMap() = c.RendMap;
+		f.NewLevelActor("ShadowCaster", vec3(600.0f, 0.0f, -100.0f));
+		if (c.ReachesShadows)
+		{
+			EXPECT_ANY_THROW(f.SetupView(SceneFixture::RoomBCentre)) << c.Game << " " << c.RendMap;
+		}
+		else
+		{
+			EXPECT_NO_THROW(f.SetupView(SceneFixture::RoomBCentre)) << c.Game << " " << c.RendMap;
+			EXPECT_FALSE(f.Frame.Renderer.View.OpaqueSurfaces.IsEmpty()) << c.Game << " " << c.RendMap;
+		}
+	}
+}
+
 /////////////////////////////////////////////////////////////////////////////
 // The walk: order, culling, actors
 
