@@ -689,6 +689,17 @@ TEST(SceneWalk, BackFacingPortalsNeedTwoSides)
 			EXPECT_EQ(view.Portals[0].WarpZone, kind == "warpA" ? f.WarpA : nullptr) << c.Name;
 			ASSERT_EQ(view.Portals[0].Surfaces.Size(), 1u) << c.Name;
 			EXPECT_FALSE(view.Portals[0].Surfaces[0].FrontFacing) << c.Name;
+			// Cell 1 is the first polygon to reach the buffer. A warp polygon
+			// seen from behind is fed in reverse order; the others as stored.
+			CoverageBuffer buffer;
+			buffer.Reset(mat4::Multiply(view.Frame.Projection, view.Frame.WorldToView), Array<CoverageSpan>(), vec4(0.0f, 0.0f, 0.0f, 1.0f));
+			std::vector<vec3> points;
+			const BspNode& node = *WalkCell(f, 1);
+			for (int i = 0; i < node.VertexCount; i++)
+				points.push_back(f.Model->Points[uint64_t(f.Model->Verts[uint64_t(node.VertexPool + i)].Vertex)]);
+			if (kind == "warpA")
+				std::reverse(points.begin(), points.end());
+			EXPECT_TRUE(WalkSameSpans(view.Portals[0].Spans, buffer.CollectPolygonSpans(points.data(), int(points.size())))) << c.Name;
 		}
 		else
 		{
