@@ -47,6 +47,8 @@ public:
 	// Per light: its Location and 1.
 	Array<vec4> Positions;
 	Array<int32_t> Scratch;
+	// Per light: its radius of influence in world units, read once per build.
+	Array<float> Radii;
 };
 
 // Whether the sphere reaches the box (a touching sphere does).
