@@ -16,6 +16,10 @@
 #include <cmath>
 #include <cstring>
 
+#if defined(__SSE__) || defined(_M_X64)
+#include <xmmintrin.h>
+#endif
+
 // Entry i is 104 * sqrt(i / 255), rounded to the nearest float.
 const float BrightnessCurve[256] = {
 	0.0f, 6.5127325f, 9.210395f, 11.280384f, 13.025465f, 14.562913f, 15.952871f, 17.231071f,
@@ -116,6 +120,25 @@ namespace
 	{
 		UClass* cls = light->Class;
 		return cls ? PropertyRef<float>(cls, PropOffsets_Actor.LifeSpan) : 0.0f;
+	}
+
+	// max(0, v), NaN giving 0, without a branch: the box tests of a query
+	// go either way at random.
+	inline float LightPositivePart(float v)
+	{
+#if defined(__SSE__) || defined(_M_X64)
+		return _mm_cvtss_f32(_mm_max_ss(_mm_set_ss(v), _mm_setzero_ps()));
+#else
+		return v > 0.0f ? v : 0.0f;
+#endif
+	}
+
+	bool LightQueryOverlaps(const vec3& point, float radius, const LightTreeQueryNode& node)
+	{
+		const float dx = LightPositivePart(point.x - node.BoxMax[0]) + LightPositivePart(node.BoxMin[0] - point.x);
+		const float dy = LightPositivePart(point.y - node.BoxMax[1]) + LightPositivePart(node.BoxMin[1] - point.y);
+		const float dz = LightPositivePart(point.z - node.BoxMax[2]) + LightPositivePart(node.BoxMin[2] - point.z);
+		return dx * dx + dy * dy + dz * dz <= radius * radius;
 	}
 
 	// Whether the light pass marks a light of this effect changed in every
@@ -249,6 +272,19 @@ void LightTree::Build()
 	Scratch.Resize(count * 2);
 	Nodes.Clear();
 	Root = BuildRange(Order.Data, int32_t(count), Positions.Data, Scratch.Data);
+	QueryNodes.Resize(Nodes.Size());
+	for (uint64_t i = 0; i < Nodes.Size(); i++)
+	{
+		const LightTreeNode& node = Nodes[i];
+		LightTreeQueryNode& packed = QueryNodes[i];
+		for (int axis = 0; axis < 3; axis++)
+		{
+			packed.BoxMin[axis] = node.BoxMin[axis];
+			packed.BoxMax[axis] = node.BoxMax[axis];
+		}
+		packed.FirstChild = node.LightIndex != -1 ? -1 : node.FirstChild;
+		packed.SecondOrLight = node.LightIndex != -1 ? node.LightIndex : node.SecondChild;
+	}
 }
 
 int32_t LightTree::BuildRange(int32_t* indices, int32_t count, const vec4* positions, int32_t* scratch)
@@ -298,7 +334,11 @@ int32_t LightTree::BuildRange(int32_t* indices, int32_t count, const vec4* posit
 	// The axes by the box's extent, largest first; equal extents keep x, y, z.
 	const vec3 extent = boxMax - boxMin;
 	int axes[3] = { 0, 1, 2 };
-	std::stable_sort(axes, axes + 3, [&](int a, int b) { return extent[a] > extent[b]; });
+	for (int i = 1; i < 3; i++)
+	{
+		for (int j = i; j > 0 && extent[axes[j]] > extent[axes[j - 1]]; j--)
+			std::swap(axes[j], axes[j - 1]);
+	}
 
 	int32_t firstCount = count / 2;
 	for (int axis : axes)
@@ -337,31 +377,49 @@ void LightTree::Query(const vec3& point, float radius)
 
 void LightTree::QueryNode(const vec3& point, float radius, int32_t node)
 {
+	// Depth first, as a recursion into the first child and a loop over the
+	// second would go: a node's light, then its first subtree, then its
+	// second. The second children that wait for their turn are kept on a
+	// stack as deep as the tree can be. The walk reads the packed copy of
+	// the nodes (QueryNodes).
+	if (QueryStack.Size() < Nodes.Size())
+		QueryStack.Resize(Nodes.Size());
+	const LightTreeQueryNode* nodes = QueryNodes.Data;
+	int32_t* stack = QueryStack.Data;
+	uint64_t waiting = 0;
 	while (true)
 	{
-		const LightTreeNode& current = Nodes[uint64_t(node)];
-		if (current.LightIndex != -1)
-			Found.Add(TreeLights[uint64_t(current.LightIndex)]);
-		if (current.FirstChild != -1)
+		const LightTreeQueryNode& current = nodes[node];
+		const int32_t first = current.FirstChild;
+		const int32_t second = current.SecondOrLight;
+		if (first == -1)
 		{
-			const LightTreeNode& first = Nodes[uint64_t(current.FirstChild)];
-			if (SphereOverlapsBox(point, radius, first.BoxMin, first.BoxMax))
-				QueryNode(point, radius, current.FirstChild);
+			Found.Add(TreeLights[uint64_t(second)]);
+			if (waiting == 0)
+				return;
+			node = stack[--waiting];
+			continue;
 		}
-		node = current.SecondChild;
-		if (node == -1)
+		const bool intoFirst = LightQueryOverlaps(point, radius, nodes[first]);
+		const bool intoSecond = LightQueryOverlaps(point, radius, nodes[second]);
+		stack[waiting] = second;
+		waiting += uint64_t(intoFirst & intoSecond);
+		if (intoFirst | intoSecond)
+		{
+			node = intoFirst ? first : second;
+			continue;
+		}
+		if (waiting == 0)
 			return;
-		const LightTreeNode& second = Nodes[uint64_t(node)];
-		if (!SphereOverlapsBox(point, radius, second.BoxMin, second.BoxMax))
-			return;
+		node = stack[--waiting];
 	}
 }
 
 bool SphereOverlapsBox(const vec3& point, float radius, const vec3& boxMin, const vec3& boxMax)
 {
-	const float dx = std::max(0.0f, point.x - boxMax.x) + std::max(0.0f, boxMin.x - point.x);
-	const float dy = std::max(0.0f, point.y - boxMax.y) + std::max(0.0f, boxMin.y - point.y);
-	const float dz = std::max(0.0f, point.z - boxMax.z) + std::max(0.0f, boxMin.z - point.z);
+	const float dx = LightPositivePart(point.x - boxMax.x) + LightPositivePart(boxMin.x - point.x);
+	const float dy = LightPositivePart(point.y - boxMax.y) + LightPositivePart(boxMin.y - point.y);
+	const float dz = LightPositivePart(point.z - boxMax.z) + LightPositivePart(boxMin.z - point.z);
 	return dx * dx + dy * dy + dz * dz <= radius * radius;
 }
 
