@@ -721,6 +721,21 @@ namespace
 		EXPECT_EQ(top.BoxMin, vec3(-100.1f, -100.1f, -100.1f));
 		EXPECT_EQ(top.BoxMax, vec3(1100.1f, 100.1f, 100.1f));
 
+		// A light exactly at the mean goes to the front group: at -100, 0 and
+		// 100 the front holds 0 and 100, the back -100.
+		Level->Actors.Clear();
+		AddLight("Minus", vec3(-100.0f, 0.0f, 0.0f));
+		AddLight("Zero", vec3(0.0f, 0.0f, 0.0f));
+		AddLight("Plus", vec3(100.0f, 0.0f, 0.0f));
+		data.UpdateLights(Level);
+		CheckTreeShape(data.Lights);
+		const LightTreeNode& tie = data.Lights.Nodes[uint64_t(data.Lights.Root)];
+		const LightTreeNode& tieFront = data.Lights.Nodes[uint64_t(tie.FirstChild)];
+		EXPECT_EQ(tieFront.LightIndex, -1);
+		EXPECT_EQ(data.Lights.Nodes[uint64_t(tieFront.FirstChild)].LightIndex, 2);
+		EXPECT_EQ(data.Lights.Nodes[uint64_t(tieFront.SecondChild)].LightIndex, 1);
+		EXPECT_EQ(data.Lights.Nodes[uint64_t(tie.SecondChild)].LightIndex, 0);
+
 		// The largest extent is split first: spread along y, the lights split
 		// on y although x also separates them.
 		Level->Actors.Clear();
