@@ -591,6 +591,21 @@ namespace
 		return found;
 	}
 
+	// The order a query gives its lights in: depth first from the root (whose
+	// box is not tested), a node's light, then its first subtree, then its
+	// second, entering a child only when the sphere reaches its box.
+	void ReferenceQueryNode(const LightTree& tree, const vec3& point, float radius, int32_t k, std::vector<UActor*>& found)
+	{
+		const LightTreeNode& node = tree.Nodes[uint64_t(k)];
+		if (node.LightIndex != -1)
+			found.push_back(tree.TreeLights[uint64_t(node.LightIndex)]);
+		for (int32_t child : { node.FirstChild, node.SecondChild })
+		{
+			if (child != -1 && SphereOverlapsBox(point, radius, tree.Nodes[uint64_t(child)].BoxMin, tree.Nodes[uint64_t(child)].BoxMax))
+				ReferenceQueryNode(tree, point, radius, child, found);
+		}
+	}
+
 	TEST_F(LightsTest, TheTreeQueryEqualsABruteForceOverRandomLights)
 	{
 		std::mt19937 random(20261215u);
@@ -637,6 +652,10 @@ namespace
 					at = lights[uint64_t(q) % lights.size()]->Location();
 				data.Lights.Query(at, radius);
 				std::vector<UActor*> found(data.Lights.Found.begin(), data.Lights.Found.end());
+				std::vector<UActor*> inOrder;
+				if (data.Lights.Root != -1)
+					ReferenceQueryNode(data.Lights, at, radius, data.Lights.Root, inOrder);
+				EXPECT_EQ(found, inOrder) << "query " << q << ": the lights in another order";
 				std::sort(found.begin(), found.end());
 				EXPECT_TRUE(std::adjacent_find(found.begin(), found.end()) == found.end()) << "a light found twice";
 				const std::vector<UActor*> expected = BruteForceQuery(data.Lights, at, radius);
