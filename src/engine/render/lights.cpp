@@ -379,7 +379,8 @@ void LightTree::QueryNode(const vec3& point, float radius, int32_t node)
 {
 	// Depth first, as a recursion into the first child and a loop over the
 	// second would go: a node's light, then its first subtree, then its
-	// second. The second children that wait for their turn are kept on a
+	// second. A leaf child that would be visited next gives its light at
+	// once; the second children that wait for their turn are kept on a
 	// stack as deep as the tree can be. The walk reads the packed copy of
 	// the nodes (QueryNodes).
 	if (QueryStack.Size() < Nodes.Size())
@@ -395,19 +396,30 @@ void LightTree::QueryNode(const vec3& point, float radius, int32_t node)
 		if (first == -1)
 		{
 			Found.Add(TreeLights[uint64_t(second)]);
-			if (waiting == 0)
-				return;
-			node = stack[--waiting];
-			continue;
 		}
-		const bool intoFirst = LightQueryOverlaps(point, radius, nodes[first]);
-		const bool intoSecond = LightQueryOverlaps(point, radius, nodes[second]);
-		stack[waiting] = second;
-		waiting += uint64_t(intoFirst & intoSecond);
-		if (intoFirst | intoSecond)
+		else
 		{
-			node = intoFirst ? first : second;
-			continue;
+			const LightTreeQueryNode& firstNode = nodes[first];
+			const LightTreeQueryNode& secondNode = nodes[second];
+			bool intoFirst = LightQueryOverlaps(point, radius, firstNode);
+			bool intoSecond = LightQueryOverlaps(point, radius, secondNode);
+			if (intoFirst && firstNode.FirstChild == -1)
+			{
+				Found.Add(TreeLights[uint64_t(firstNode.SecondOrLight)]);
+				intoFirst = false;
+			}
+			if (intoSecond && !intoFirst && secondNode.FirstChild == -1)
+			{
+				Found.Add(TreeLights[uint64_t(secondNode.SecondOrLight)]);
+				intoSecond = false;
+			}
+			stack[waiting] = second;
+			waiting += uint64_t(intoFirst & intoSecond);
+			if (intoFirst | intoSecond)
+			{
+				node = intoFirst ? first : second;
+				continue;
+			}
 		}
 		if (waiting == 0)
 			return;
