@@ -13,34 +13,6 @@
 
 namespace
 {
-	// The matrix that takes world points into the frame g: its columns are
-	// the axes and minus the origin.
-	mat4 SceneDrawFrameMatrix(const Coords& g)
-	{
-		mat4 m;
-		for (int row = 0; row < 3; row++)
-		{
-			m(row, 0) = g.XAxis[row];
-			m(row, 1) = g.YAxis[row];
-			m(row, 2) = g.ZAxis[row];
-			m(row, 3) = -g.Origin[row];
-		}
-		m(3, 3) = 1.0f;
-		return m;
-	}
-
-	// The swap from world axes to view axes: view x is world y, view y is
-	// minus world z, view z is world x.
-	mat4 SceneDrawViewAxes()
-	{
-		mat4 a;
-		a(2, 0) = 1.0f;
-		a(0, 1) = 1.0f;
-		a(1, 2) = -1.0f;
-		a(3, 3) = 1.0f;
-		return a;
-	}
-
 	mat4 SceneDrawTranslate(const vec3& v)
 	{
 		return mat4::Translate(v.x, v.y, v.z);
@@ -97,7 +69,7 @@ bool SceneView::GetPortalViewSetup(const PortalView& portal, PortalViewSetup& ou
 		UActor* sky = portal.SkyZone;
 		const Coords rotation = Coords::FromRotator(sky->Rotation());
 		out.Location = sky->Location();
-		out.WorldToView = mat4::Multiply(SceneDrawMultiply(SceneDrawViewAxes(), SceneDrawFrameMatrix(Coords::Inverse(ViewCoords)), SceneDrawFrameMatrix(rotation)),
+		out.WorldToView = mat4::Multiply(SceneDrawMultiply(WorldToViewAxes(), CoordsFrameMatrix(Coords::Inverse(ViewCoords)), CoordsFrameMatrix(rotation)),
 			SceneDrawTranslate(-out.Location));
 		out.ViewCoords = Coords::Transform(ViewCoords, rotation);
 		out.Mirrored = Mirrored;
@@ -111,7 +83,7 @@ bool SceneView::GetPortalViewSetup(const PortalView& portal, PortalViewSetup& ou
 		const vec3 eye = GetEyeLocation();
 		out.Location = WarpPoint(warpZone, eye);
 		out.ViewCoords = WarpCoords(warpZone, ViewCoords);
-		out.WorldToView = SceneDrawMultiply(SceneDrawViewAxes(), SceneDrawFrameMatrix(Coords::Inverse(out.ViewCoords)), SceneDrawTranslate(-out.Location));
+		out.WorldToView = SceneDrawMultiply(WorldToViewAxes(), CoordsFrameMatrix(Coords::Inverse(out.ViewCoords)), SceneDrawTranslate(-out.Location));
 		out.Mirrored = Mirrored;
 		out.PortalPlane = vec4(0.0f, 0.0f, 0.0f, 1.0f);
 		if (!portal.Surfaces.IsEmpty() && portal.Surfaces[0].Node)
@@ -287,3 +259,33 @@ void SceneView::DrawSortedItems()
 }
 
 void SceneView::DrawCoronas() { SceneDrawSteps::Get().DrawCoronas(*this); }
+
+mat4 CoordsFrameMatrix(const Coords& g)
+{
+	mat4 m;
+	for (int row = 0; row < 3; row++)
+	{
+		m(row, 0) = g.XAxis[row];
+		m(row, 1) = g.YAxis[row];
+		m(row, 2) = g.ZAxis[row];
+		m(row, 3) = -g.Origin[row];
+	}
+	m(3, 3) = 1.0f;
+	return m;
+}
+
+mat4 WorldToViewAxes()
+{
+	mat4 a;
+	a(2, 0) = 1.0f;
+	a(0, 1) = 1.0f;
+	a(1, 2) = -1.0f;
+	a(3, 3) = 1.0f;
+	return a;
+}
+
+mat4 ViewMatrixFromRotation(const vec3& location, const Rotator& rotation)
+{
+	const mat4 r = CoordsFrameMatrix(Coords::Inverse(Coords::FromRotator(rotation)));
+	return mat4::Multiply(mat4::Multiply(WorldToViewAxes(), r), mat4::Translate(-location.x, -location.y, -location.z));
+}

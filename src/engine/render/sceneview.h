@@ -58,6 +58,15 @@ struct PortalView
 
 class SceneView;
 
+// The matrix that takes world points into the frame g: its columns are g's
+// axes (w 0) and minus its origin (w 1).
+mat4 CoordsFrameMatrix(const Coords& g);
+// The swap from world axes to view axes: view x is world y, view y is minus
+// world z, view z is world x.
+mat4 WorldToViewAxes();
+// The world-to-view matrix of a view at the location turned by the rotation.
+mat4 ViewMatrixFromRotation(const vec3& location, const Rotator& rotation);
+
 // Where the nested view of one portal looks from: what DrawPortalViews
 // passes to its Setup besides the depth and the portal's spans.
 struct PortalViewSetup

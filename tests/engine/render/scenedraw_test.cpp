@@ -43,27 +43,6 @@ namespace
 		return text;
 	}
 
-	// The view axes swap, the frame matrix of a Coords and a translation, as
-	// the game view's matrix is made from a location and a rotation.
-	mat4 GameViewMatrix(const vec3& location, const Rotator& rotation)
-	{
-		const Coords c = Coords::Inverse(Coords::FromRotator(rotation));
-		mat4 m;
-		for (int row = 0; row < 3; row++)
-		{
-			m(row, 0) = c.XAxis[row];
-			m(row, 1) = c.YAxis[row];
-			m(row, 2) = c.ZAxis[row];
-			m(row, 3) = -c.Origin[row];
-		}
-		m(3, 3) = 1.0f;
-		mat4 a;
-		a(2, 0) = 1.0f;
-		a(0, 1) = 1.0f;
-		a(1, 2) = -1.0f;
-		a(3, 3) = 1.0f;
-		return mat4::Multiply(mat4::Multiply(a, m), mat4::Translate(-location.x, -location.y, -location.z));
-	}
 
 	bool SameMatrix(const mat4& a, const mat4& b)
 	{
@@ -147,7 +126,7 @@ namespace
 			Host.Level = nullptr;
 
 			View.Device = &Device;
-			View.SetupFrame(GameViewMatrix(vec3(1.0f, 2.0f, 3.0f), Rotator()));
+			View.SetupFrame(ViewMatrixFromRotation(vec3(1.0f, 2.0f, 3.0f), Rotator()));
 			View.ViewLocation = vec4(1.0f, 2.0f, 3.0f, 1.0f);
 			View.ViewCoords = Coords::FromRotator(Rotator());
 			Label(View.Frame.WorldToView, "view");
@@ -619,7 +598,7 @@ TEST_F(SceneDrawTest, SkyViewLooksFromTheSkyZoneTurnedByItsRotation)
 		SCOPED_TRACE(c.Name);
 		UActor* sky = NewSkyZone("Sky", skyLocation, c.SkyRotation);
 		View.ViewCoords = Coords::FromRotator(c.ViewRotation);
-		View.SetupFrame(GameViewMatrix(vec3(1.0f, 2.0f, 3.0f), c.ViewRotation));
+		View.SetupFrame(ViewMatrixFromRotation(vec3(1.0f, 2.0f, 3.0f), c.ViewRotation));
 		View.Mirrored = true;
 		View.Portals.Clear();
 		PortalView& portal = AddPortal(sky, nullptr, { Ref(1, PolyFlags::Backdrop, true) }, { { 0, 0, 4 } });
@@ -658,7 +637,7 @@ TEST_F(SceneDrawTest, MirrorViewReflectsAboutTheMirrorPlane)
 		{
 			SCOPED_TRACE(std::string(mover ? "mover" : "level") + (mirrored ? " mirror in a mirror" : " mirror"));
 			const vec3 location(40.0f, 10.0f, 0.0f);
-			View.SetupFrame(GameViewMatrix(location, Rotator()));
+			View.SetupFrame(ViewMatrixFromRotation(location, Rotator()));
 			View.ViewLocation = vec4(location, 1.0f);
 			View.ViewCoords = Coords::FromRotator(Rotator());
 			View.Mirrored = mirrored;
@@ -731,7 +710,7 @@ TEST_F(SceneDrawTest, WarpViewLooksFromTheOtherSideBeyondTheWarpedPortal)
 	for (const Case& c : cases)
 	{
 		SCOPED_TRACE(c.Name);
-		View.SetupFrame(GameViewMatrix(c.Eye, Rotator()));
+		View.SetupFrame(ViewMatrixFromRotation(c.Eye, Rotator()));
 		View.ViewLocation = vec4(c.Eye, 1.0f);
 		View.ViewCoords = Coords::FromRotator(Rotator());
 		View.Portals.Clear();
@@ -759,7 +738,7 @@ TEST_F(SceneDrawTest, NestedMirrorViewsClipAtTheMirrorUnlessReflectedTwice)
 	{
 		SCOPED_TRACE(mirrored ? "mirror in a mirror" : "mirror");
 		const vec3 location(40.0f, 10.0f, 0.0f);
-		View.SetupFrame(GameViewMatrix(location, Rotator()));
+		View.SetupFrame(ViewMatrixFromRotation(location, Rotator()));
 		View.ViewLocation = vec4(location, 1.0f);
 		View.ViewCoords = Coords::FromRotator(Rotator());
 		View.Mirrored = mirrored;
