@@ -5,6 +5,7 @@
 #include "deusex/deusexregistrars.h"
 #include "deusex/extension.h"
 #include "deusex/graphicscontext.h"
+#include "deusex/viewportwindows.h"
 #include "deusex/windows.h"
 #include "native/nativeclasses.h"
 #include "package/gamenatives.h"
@@ -103,6 +104,7 @@ namespace
 void InstallDeusExSubsystem()
 {
 	AddNativeClassRegistrar(RegisterNativeClasses);
+	InstallDeusExViewportWindows();
 
 	GameNativeRegistrars& natives = SubsystemGameNativeRegistrars();
 	natives.RegisterBorderWindowNatives = ::RegisterBorderWindowNatives;

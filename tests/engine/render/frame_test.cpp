@@ -87,7 +87,7 @@ TEST(RenderFrame, GameFrameRaisesTheCanvasEventsAroundTheSceneAndPresents)
 	EXPECT_FLOAT_EQ(f.Renderer.FrameTime, 0.25f);
 	EXPECT_FLOAT_EQ(f.Renderer.PanClock, 16.0f);
 	EXPECT_EQ(f.Renderer.FrameCounter, 1);
-	EXPECT_EQ(f.Renderer.ViewsDrawn, 0);
+	EXPECT_EQ(f.Renderer.ViewsDrawn, 1) << "the game view";
 	EXPECT_EQ(f.Renderer.SurfacesDrawn, 0);
 	EXPECT_EQ(f.Renderer.ActorsDrawn, 0);
 	EXPECT_EQ(f.Renderer.LightMapsUpdated, 0);

@@ -165,6 +165,8 @@ namespace frametest
 		static constexpr uint64_t FlashScaleOffset = 32;
 		static constexpr uint64_t FlashFogOffset = 44;
 		static constexpr uint64_t CanvasOffset = 56;
+		// 80 to 111 are left to the scene tests.
+		static constexpr uint64_t RendMapOffset = 112;
 		static constexpr uint64_t BlockSize = 128;
 		// Bits of the flags word.
 		static constexpr uint32_t HiddenBit = 1;
@@ -189,6 +191,7 @@ namespace frametest
 			PropOffsets_PlayerPawn.ViewTarget = { ViewTargetOffset, 1 };
 			PropOffsets_PlayerPawn.FlashScale = { FlashScaleOffset, 1 };
 			PropOffsets_PlayerPawn.FlashFog = { FlashFogOffset, 1 };
+			PropOffsets_PlayerPawn.RendMap = { RendMapOffset, 1 };
 			PropOffsets_Canvas.CurX = { CanvasOffset + 0, 1 };
 			PropOffsets_Canvas.CurY = { CanvasOffset + 4, 1 };
 			PropOffsets_Canvas.ClipX = { CanvasOffset + 8, 1 };
