@@ -129,6 +129,23 @@ namespace
 		return surfaces;
 	}
 
+	// The distinct nodes the view's last walk marked, less the coplanar
+	// partners: the walk takes a partner's polygon with its node's without
+	// entering it.
+	int32_t MarkedTreeNodes(const SceneView& view, UModel* model)
+	{
+		std::vector<bool> partner(model->Nodes.Count, false);
+		for (const BspNode& node : model->Nodes)
+		{
+			if (node.Coplanar >= 0 && uint64_t(node.Coplanar) < model->Nodes.Count)
+				partner[uint64_t(node.Coplanar)] = true;
+		}
+		int32_t marked = 0;
+		for (uint64_t i = 0; i < view.VisitMarks.Count && i < model->Nodes.Count; i++)
+			marked += view.VisitMarks[i] == view.VisitSerial && !partner[i];
+		return marked;
+	}
+
 	// How much the checks of one level saw.
 	struct SceneTally
 	{
@@ -140,10 +157,26 @@ namespace
 		int NestedViews = 0;
 		int64_t NodesEntered = 0;
 		int64_t NodesEnteredForced = 0;
+		std::set<int32_t> Zones;
+		// Views that look at a node's polygon, and those that gathered it.
+		int LookingAtNode = 0;
+		int NodeGathered = 0;
 	};
 
 	std::unique_ptr<scenereal::SceneRealWorld> World;
 	std::string WorldError;
+
+	// The renderer of the checks, one for the whole run as the engine has
+	// one: the serials of its views stamp the actors of the levels.
+	struct SceneRealRenderer
+	{
+		explicit SceneRealRenderer(scenereal::SceneRealWorld& world) : Renderer(&Device), Host(world, &Renderer) {}
+
+		qetest::RecordingRenderDevice Device;
+		RenderSubsystem Renderer;
+		scenereal::SceneRealHost Host;
+	};
+	std::unique_ptr<SceneRealRenderer> Drawing;
 
 	class SceneReal : public ::testing::Test
 	{
@@ -153,22 +186,20 @@ namespace
 			auto real = qetest::UnrealTournamentFolder();
 			if (real)
 				World = scenereal::SceneRealWorld::Open(*real, WorldError);
+			if (World)
+				Drawing = std::make_unique<SceneRealRenderer>(*World);
 		}
 
-		static void TearDownTestSuite() { World.reset(); }
+		static void TearDownTestSuite()
+		{
+			Drawing.reset();
+			World.reset();
+		}
 
 		void SetUp() override
 		{
 			QE_REQUIRE_GAMEDATA(game);
 			ASSERT_TRUE(World) << WorldError;
-			renderer = std::make_unique<RenderSubsystem>(&device);
-			host = std::make_unique<scenereal::SceneRealHost>(*World, renderer.get());
-		}
-
-		void TearDown() override
-		{
-			host.reset();
-			renderer.reset();
 		}
 
 		// The checks at one view point of the level.
@@ -188,10 +219,7 @@ namespace
 			EXPECT_EQ(culled.Zone, int32_t(model->FindRegion(point.Location, levelInfo).ZoneNumber));
 
 			// The walk entered each node it counts once.
-			int32_t marked = 0;
-			for (uint32_t mark : view.VisitMarks)
-				marked += mark == view.VisitSerial;
-			EXPECT_EQ(culled.NodesEntered, marked);
+			EXPECT_EQ(culled.NodesEntered, MarkedTreeNodes(view, model));
 			EXPECT_GT(culled.NodesEntered, 0);
 			EXPECT_LE(uint64_t(culled.NodesEntered), model->Nodes.Count);
 
@@ -204,10 +232,7 @@ namespace
 			scenereal::SetupAt(view, point);
 			view.ForceBoxesVisible = false;
 			const SceneLists whole = CopyLists(view);
-			int32_t markedWhole = 0;
-			for (uint32_t mark : view.VisitMarks)
-				markedWhole += mark == view.VisitSerial;
-			EXPECT_EQ(whole.NodesEntered, markedWhole);
+			EXPECT_EQ(whole.NodesEntered, MarkedTreeNodes(view, model));
 			EXPECT_GE(whole.NodesEntered, culled.NodesEntered);
 			EXPECT_EQ(Missing(culled.Opaque, whole.Opaque).size(), 0u) << "opaque surfaces gathered only with culling";
 			EXPECT_EQ(Missing(SortedSurfaces(culled), SortedSurfaces(whole)).size(), 0u) << "sorted surfaces gathered only with culling";
@@ -232,19 +257,27 @@ namespace
 			tally.NestedViews += nested;
 			tally.NodesEntered += culled.NodesEntered;
 			tally.NodesEnteredForced += whole.NodesEntered;
+			tally.Zones.insert(culled.Zone);
+			if (point.Node >= 0)
+			{
+				// The polygon 4 units ahead fills the middle of the picture.
+				tally.LookingAtNode++;
+				const BspNode* node = &model->Nodes[uint64_t(point.Node)];
+				tally.NodeGathered += std::any_of(culled.Opaque.begin(), culled.Opaque.end(), [&](const SceneSurfaceKey& key) { return std::get<0>(key) == node && std::get<1>(key); });
+			}
 		}
 
 		static void Report(const char* name, const SceneTally& tally)
 		{
-			std::printf("%s: %d views, %d with opaque surfaces, %d with sorted surfaces, %d with actors, %d with portals, %d nested views; nodes entered %lld culled, %lld "
-						"with every box visible\n",
-				name, tally.Views, tally.WithOpaque, tally.WithSorted, tally.WithActors, tally.WithPortals, tally.NestedViews, (long long)tally.NodesEntered,
-				(long long)tally.NodesEnteredForced);
+			std::printf("%s: %d views in %zu zones, %d with opaque surfaces, %d with sorted surfaces, %d with actors, %d with portals, %d nested views; nodes "
+						"entered %lld culled, %lld with every box visible; %d of %d views gathered the polygon they look at\n",
+				name, tally.Views, tally.Zones.size(), tally.WithOpaque, tally.WithSorted, tally.WithActors, tally.WithPortals, tally.NestedViews,
+				(long long)tally.NodesEntered, (long long)tally.NodesEnteredForced, tally.NodeGathered, tally.LookingAtNode);
 		}
 
-		qetest::RecordingRenderDevice device;
-		std::unique_ptr<RenderSubsystem> renderer;
-		std::unique_ptr<scenereal::SceneRealHost> host;
+		qetest::RecordingRenderDevice& device = Drawing->Device;
+		RenderSubsystem* renderer = &Drawing->Renderer;
+		scenereal::SceneRealHost* host = &Drawing->Host;
 		scenereal::CollectingDrawSteps steps;
 	};
 
@@ -266,6 +299,42 @@ namespace
 		EXPECT_EQ(frame.FovAngle, 90.0f);
 		const mat4 expected = scenereal::SceneWorldToView(point.Location, point.Rotation);
 		EXPECT_EQ(std::memcmp(frame.WorldToView.Matrix, expected.Matrix, sizeof(expected.Matrix)), 0);
-		EXPECT_GE(World->FetidViews.size(), 100u);
+		const std::vector<std::string> calls = device.Names();
+		EXPECT_EQ(renderer->ViewsDrawn, 1 + int(std::count(calls.begin(), calls.end(), std::string("ClearZ"))));
+	}
+
+	TEST_F(SceneReal, EntryFromEachPlayerStart)
+	{
+		ASSERT_FALSE(World->EntryViews.empty());
+		SceneTally tally;
+		for (const ScenePoint& point : World->EntryViews)
+			CheckViewPoint(World->Entry, point, tally);
+		Report("Entry", tally);
+		EXPECT_EQ(tally.Views, int(World->EntryViews.size()));
+		// From every start the walk finds walls, and the actors around it.
+		EXPECT_EQ(tally.WithOpaque, tally.Views);
+		EXPECT_EQ(tally.WithActors, tally.Views);
+		EXPECT_GE(tally.NodesEnteredForced, tally.NodesEntered);
+	}
+
+	TEST_F(SceneReal, FetidFromInFrontOfItsNodePolygons)
+	{
+		SceneTally tally;
+		for (const ScenePoint& point : World->FetidViews)
+			CheckViewPoint(World->Fetid, point, tally);
+		Report("DM-Fetid", tally);
+		// Every 16th node, nearly all with a polygon.
+		EXPECT_GE(tally.Views, int(World->FetidNodes / 16 * 3 / 4));
+		EXPECT_GE(tally.Views, 100);
+		// The views lie in more than one zone. Nearly every view gathers the
+		// polygon it looks at as a front-facing opaque one (one a sliver
+		// between pixel centres may miss), and the culling skips most of the
+		// tree. The level has no actors.
+		EXPECT_GE(tally.Zones.size(), 2u);
+		EXPECT_EQ(tally.LookingAtNode, tally.Views);
+		EXPECT_GE(tally.NodeGathered, tally.LookingAtNode * 9 / 10);
+		EXPECT_EQ(tally.WithOpaque, tally.Views);
+		EXPECT_LT(tally.NodesEntered * 2, tally.NodesEnteredForced);
+		EXPECT_EQ(tally.WithActors, 0);
 	}
 }

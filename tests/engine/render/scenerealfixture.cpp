@@ -107,7 +107,7 @@ namespace scenereal
 				continue;
 			actor->UpdateRenderBounds();
 			if (actor->IsA(NameString("PlayerStart")))
-				EntryViews.push_back({ actor->Location(), actor->Rotation(), "Entry " + actor->Name.ToString() });
+				EntryViews.push_back({ actor->Location(), actor->Rotation(), "Entry " + actor->Name.ToString(), -1 });
 		}
 
 		// DM-Fetid's level model alone; what it refers to stays unloaded.
@@ -135,7 +135,7 @@ namespace scenereal
 				centre += model->Points[uint64_t(model->Verts[uint64_t(node.VertexPool) + uint64_t(v)].Vertex)];
 			centre *= 1.0f / float(node.VertexCount);
 			const vec3 normal(node.Plane[0], node.Plane[1], node.Plane[2]);
-			FetidViews.push_back({ centre + normal * 4.0f, RotationAlong(-normal), "DM-Fetid node " + std::to_string(i) });
+			FetidViews.push_back({ centre + normal * 4.0f, RotationAlong(-normal), "DM-Fetid node " + std::to_string(i), int32_t(i) });
 		}
 	}
 

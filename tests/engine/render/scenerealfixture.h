@@ -33,6 +33,8 @@ namespace scenereal
 		vec3 Location;
 		Rotator Rotation;
 		std::string Label;
+		// The node whose polygon the view looks at, or -1.
+		int32_t Node = -1;
 	};
 
 	// The world-to-view matrix of the scene entry: the inverse of the
