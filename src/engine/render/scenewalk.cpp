@@ -493,12 +493,10 @@ void SceneView::UpdateStoryShadows()
 	RenderHost& host = RenderHost::Get();
 	UPlayerPawn* player = UObject::TryCast<UPlayerPawn>(host.ViewportActor());
 	ULevel* level = host.CurrentLevel();
-	if (!player || !level)
+	if (!player || !level || level->Actors.IsEmpty())
 		return;
 	const int32_t rendMap = player->RendMap();
 	if (rendMap == 13 || rendMap == 14 || rendMap == 15)
-		return;
-	if (level->Actors.IsEmpty())
 		return;
 
 	const HP1ActorProperties& story = HP1ActorProperties::Get(player);

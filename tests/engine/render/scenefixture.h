@@ -111,6 +111,10 @@ namespace scenetest
 		static constexpr uint64_t TextureFlagsOffset = 184;
 		static constexpr uint64_t BlockSize = 256;
 
+		// The middle of each room.
+		static inline const vec3 RoomACentre{ 0.0f, 0.0f, 0.0f };
+		static inline const vec3 RoomBCentre{ 512.0f, 0.0f, 0.0f };
+
 		explicit SceneFixture(const std::string& gameId = "UnrealTournament");
 		~SceneFixture();
 		SceneFixture(const SceneFixture&) = delete;

@@ -23,9 +23,6 @@ using scenetest::SceneFixture;
 
 namespace
 {
-	const vec3 RoomBCentre(512.0f, 0.0f, 0.0f);
-	const vec3 RoomACentre(0.0f, 0.0f, 0.0f);
-
 	bool WalkListsHold(const Array<SurfaceRef>& list, const BspNode* node)
 	{
 		return std::any_of(list.begin(), list.end(), [&](const SurfaceRef& s) { return s.Node == node; });
@@ -117,7 +114,7 @@ TEST(SceneWalk, SetupCountsTheViewAndTakesTheNextSerialAndTheDevice)
 	f.Frame.Renderer.ViewsDrawn = 3;
 	f.Frame.Renderer.NextViewSerial = 41;
 
-	f.SetupView(RoomBCentre);
+	f.SetupView(SceneFixture::RoomBCentre);
 	SceneView& view = f.Frame.Renderer.View;
 	EXPECT_EQ(f.Frame.Renderer.ViewsDrawn, 4);
 	EXPECT_EQ(view.ViewSerial, 41);
@@ -127,7 +124,7 @@ TEST(SceneWalk, SetupCountsTheViewAndTakesTheNextSerialAndTheDevice)
 
 	// A nested view shares the counter: it never reuses its parent's serial.
 	SceneView nested(&f.Frame.Renderer);
-	f.SetupView(nested, RoomBCentre, Rotator(), 1);
+	f.SetupView(nested, SceneFixture::RoomBCentre, Rotator(), 1);
 	EXPECT_EQ(nested.ViewSerial, 42);
 	EXPECT_EQ(nested.Depth, 1);
 	EXPECT_EQ(f.Frame.Renderer.ViewsDrawn, 5);
@@ -152,13 +149,13 @@ TEST(SceneWalk, WithoutALevelOrModelTheFrameAndCoverageAreSetUpAndNothingIsWalke
 		// A walk of the whole level first, so that the lists hold something.
 		f.SetCell(1, PolyFlags::Mirror);
 		f.SetCell(2, PolyFlags::Translucent);
-		f.SetupView(RoomBCentre);
+		f.SetupView(SceneFixture::RoomBCentre);
 		ASSERT_FALSE(view.OpaqueSurfaces.IsEmpty()) << c.Name;
 		ASSERT_FALSE(view.Portals.IsEmpty()) << c.Name;
 		ASSERT_FALSE(view.SortItems.IsEmpty()) << c.Name;
 
 		c.Break(f);
-		f.SetupView(RoomBCentre);
+		f.SetupView(SceneFixture::RoomBCentre);
 		EXPECT_EQ(view.ViewZone, 0) << c.Name;
 		EXPECT_EQ(view.NodesEntered, 0) << c.Name;
 		EXPECT_TRUE(view.OpaqueSurfaces.IsEmpty()) << c.Name;
@@ -166,7 +163,7 @@ TEST(SceneWalk, WithoutALevelOrModelTheFrameAndCoverageAreSetUpAndNothingIsWalke
 		EXPECT_TRUE(view.Portals.IsEmpty()) << c.Name;
 		EXPECT_TRUE(view.Actors.IsEmpty()) << c.Name;
 		EXPECT_EQ(view.Frame.Width, 800) << c.Name;
-		EXPECT_EQ(view.ViewLocation.x, RoomBCentre.x) << c.Name;
+		EXPECT_EQ(view.ViewLocation.x, SceneFixture::RoomBCentre.x) << c.Name;
 		// The coverage buffer was loaded: the whole raster is open.
 		CoverageBox ahead;
 		ahead.Min[0] = 600.0f, ahead.Min[1] = -10.0f, ahead.Min[2] = -10.0f;
@@ -183,8 +180,8 @@ TEST(SceneWalk, ViewZoneIsTheZoneOfTheLeafAtTheLocation)
 		int32_t Zone;
 	};
 	const Case cases[] = {
-		{ RoomACentre, SceneFixture::ZoneRoomA },
-		{ RoomBCentre, SceneFixture::ZoneRoomB },
+		{ SceneFixture::RoomACentre, SceneFixture::ZoneRoomA },
+		{ SceneFixture::RoomBCentre, SceneFixture::ZoneRoomB },
 		// On the opening wall's plane: in front of it, so in room A.
 		{ vec3(256.0f, 0.0f, 0.0f), SceneFixture::ZoneRoomA },
 		// Outside both rooms, below room A's floor: the floor's back side.
@@ -204,12 +201,12 @@ TEST(SceneWalk, ZoneEntriesOutsideTheZoneListCountAsZoneZero)
 {
 	// Room B's view location ends at the front of the opening wall seen from B.
 	SceneFixture f;
-	f.SetupView(RoomBCentre);
+	f.SetupView(SceneFixture::RoomBCentre);
 	ASSERT_EQ(f.Frame.Renderer.View.ViewZone, SceneFixture::ZoneRoomB);
 	for (int32_t zone : { 200, -1, 1 << 30 })
 	{
 		f.Model->Nodes[uint64_t(f.OpeningWallFromB)].Zones[1] = zone;
-		f.SetupView(RoomBCentre);
+		f.SetupView(SceneFixture::RoomBCentre);
 		EXPECT_EQ(f.Frame.Renderer.View.ViewZone, 0) << zone;
 	}
 }
@@ -219,7 +216,7 @@ TEST(SceneWalk, NearClipOfAMirroredNestedViewIsThePortalPlaneInViewSpace)
 	SceneFixture f;
 	SceneView view(&f.Frame.Renderer);
 	auto setup = [&](bool mirrored, int32_t depth, const vec4& plane) {
-		view.Setup(RoomBCentre, SceneFixture::WorldToView(RoomBCentre), Coords::FromRotator(Rotator()), mirrored, depth, Array<CoverageSpan>(), plane);
+		view.Setup(SceneFixture::RoomBCentre, SceneFixture::WorldToView(SceneFixture::RoomBCentre), Coords::FromRotator(Rotator()), mirrored, depth, Array<CoverageSpan>(), plane);
 	};
 
 	// Unbounded, unmirrored or the game view: the default stays.
@@ -253,8 +250,45 @@ TEST(SceneWalk, SecondStoryTitleMarksTheWandLightSurfacesOfTheViewZone)
 		SceneFixture f(c.Game);
 		// Without a player the story shadows have nothing to do.
 		f.Host.Actor = nullptr;
-		f.SetupView(RoomBCentre);
+		f.SetupView(SceneFixture::RoomBCentre);
 		EXPECT_EQ(f.Steps.WandLightZones, c.Marks ? std::vector<int32_t>{ SceneFixture::ZoneRoomB } : std::vector<int32_t>{}) << c.Game;
+	}
+}
+
+TEST(SceneWalk, StoryShadowsRunForTheStoryTitlesUnlessThePlayerViewsAMapScreen)
+{
+	// The shadows read the story titles' own Actor properties, which these
+	// in-memory actors lack: reaching them raises the missing-class error.
+	struct Case
+	{
+		const char* Game;
+		int32_t RendMap;
+		bool ReachesShadows;
+	};
+	const Case cases[] = {
+		{ "HP", 0, true },
+		{ "Game", 5, true },
+		{ "HP", 13, false },
+		{ "Game", 14, false },
+		{ "HP", 15, false },
+		{ "UnrealTournament", 0, false },
+		{ "DeusEx", 0, false },
+	};
+	for (const Case& c : cases)
+	{
+		SceneFixture f(c.Game);
+		PropOffsets_PlayerPawn.RendMap = { 80, 1 };
+		f.Frame.Player->RendMap() = c.RendMap;
+		f.NewLevelActor("ShadowCaster", vec3(600.0f, 0.0f, -100.0f));
+		if (c.ReachesShadows)
+		{
+			EXPECT_ANY_THROW(f.SetupView(SceneFixture::RoomBCentre)) << c.Game << " " << c.RendMap;
+		}
+		else
+		{
+			EXPECT_NO_THROW(f.SetupView(SceneFixture::RoomBCentre)) << c.Game << " " << c.RendMap;
+			EXPECT_FALSE(f.Frame.Renderer.View.OpaqueSurfaces.IsEmpty()) << c.Game << " " << c.RendMap;
+		}
 	}
 }
 
@@ -289,7 +323,7 @@ TEST(SceneWalk, OpaquePolygonsCullWhatTheyHide)
 		f.FileActor(inB, f.RoomBFloor);
 		SceneView& view = f.Frame.Renderer.View;
 		view.ForceBoxesVisible = c.Forced;
-		f.SetupView(RoomACentre);
+		f.SetupView(SceneFixture::RoomACentre);
 
 		const int32_t all = WalkReachableNodes(f);
 		// Room B's nodes below its root: the screen, floor, ceiling, two side
@@ -307,7 +341,7 @@ TEST(SceneWalk, CulledListsAreASubsetOfThoseWithEveryBoxVisible)
 {
 	for (bool doorClosed : { false, true })
 	{
-		for (const vec3& location : { RoomACentre, RoomBCentre, vec3(-200.0f, 150.0f, 60.0f), vec3(700.0f, -200.0f, -100.0f) })
+		for (const vec3& location : { SceneFixture::RoomACentre, SceneFixture::RoomBCentre, vec3(-200.0f, 150.0f, 60.0f), vec3(700.0f, -200.0f, -100.0f) })
 		{
 			for (int yaw : { 0, 16384, 32768, 49152, 8000 })
 			{
@@ -338,7 +372,7 @@ TEST(SceneWalk, OpaqueListIsFrontToBack)
 	// opening wall before room B seen through it.
 	SceneFixture f;
 	SceneView& view = f.Frame.Renderer.View;
-	f.SetupView(RoomACentre);
+	f.SetupView(SceneFixture::RoomACentre);
 	const std::vector<int32_t> order = f.NodesOf(view.OpaqueSurfaces);
 	auto at = [&](int32_t node) { return std::find(order.begin(), order.end(), node) - order.begin(); };
 	ASSERT_LT(at(f.RoomAFloor), int64_t(order.size()));
@@ -382,7 +416,7 @@ TEST(SceneWalk, ActorsAreCollectedOncePerViewAndAgainByEachView)
 	f.Model->Nodes[uint64_t(f.RoomACeiling)].FiledActors = both;
 
 	SceneView& view = f.Frame.Renderer.View;
-	f.SetupView(RoomACentre);
+	f.SetupView(SceneFixture::RoomACentre);
 	ASSERT_EQ(view.Actors.Size(), 2u);
 	EXPECT_EQ(both->RenderStamp, view.ViewSerial);
 	EXPECT_EQ(other->RenderStamp, view.ViewSerial);
@@ -393,12 +427,12 @@ TEST(SceneWalk, ActorsAreCollectedOncePerViewAndAgainByEachView)
 
 	// A nested view has its own serial and collects them again.
 	SceneView nested(&f.Frame.Renderer);
-	f.SetupView(nested, RoomACentre, Rotator(), 1);
+	f.SetupView(nested, SceneFixture::RoomACentre, Rotator(), 1);
 	EXPECT_EQ(nested.Actors.Size(), 2u);
 	EXPECT_EQ(both->RenderStamp, nested.ViewSerial);
 
 	// The next frame's set-up collects them afresh.
-	f.SetupView(RoomACentre);
+	f.SetupView(SceneFixture::RoomACentre);
 	EXPECT_EQ(view.Actors.Size(), 2u);
 	EXPECT_EQ(f.Steps.CollectedActors.size(), 6u);
 }
@@ -438,7 +472,7 @@ TEST(SceneWalk, OrdinaryPolygonsGoToTheListThatTheirFlagsName)
 		if (c.TextureWord)
 			screen.Texture = f.NewTexture("ScreenTexture", c.TextureWord);
 		SceneView& view = f.Frame.Renderer.View;
-		f.SetupView(RoomBCentre);
+		f.SetupView(SceneFixture::RoomBCentre);
 
 		const BspNode* node = &f.Model->Nodes[uint64_t(f.Screen)];
 		EXPECT_EQ(WalkListsHold(view.OpaqueSurfaces, node), c.Opaque) << c.Name;
@@ -530,7 +564,7 @@ TEST(SceneWalk, PortalPolygonsBecomeRecords)
 		f.SetScreenShown(c.Screen);
 		f.LinkOnGenerate = c.LinkOnGenerate;
 		SceneView view(&f.Frame.Renderer);
-		f.SetupView(view, RoomBCentre, Rotator(), c.Depth);
+		f.SetupView(view, SceneFixture::RoomBCentre, Rotator(), c.Depth);
 
 		ASSERT_EQ(view.Portals.Size(), c.Records.size()) << c.Name;
 		for (size_t i = 0; i < c.Records.size(); i++)
@@ -568,7 +602,7 @@ TEST(SceneWalk, PortalSpansAreThoseThePolygonsOpenedAndJoinInOrder)
 	f.SetCell(7, PolyFlags::Backdrop, SceneFixture::ZoneSky1);
 	WalkOnlyCellsFill(f, { 1, 7 });
 	SceneView& view = f.Frame.Renderer.View;
-	f.SetupView(RoomBCentre);
+	f.SetupView(SceneFixture::RoomBCentre);
 	ASSERT_EQ(view.Portals.Size(), 1u);
 
 	auto spansOf = [&](int cell) {
@@ -593,7 +627,7 @@ TEST(SceneWalk, MirroredViewReversesTheFanOrderNotTheFacing)
 	f.SetCell(1, PolyFlags::Mirror);
 	WalkOnlyCellsFill(f, { 1, 2 });
 	SceneView& view = f.Frame.Renderer.View;
-	f.SetupView(RoomBCentre, Rotator(), 0, true);
+	f.SetupView(SceneFixture::RoomBCentre, Rotator(), 0, true);
 	ASSERT_EQ(view.Portals.Size(), 1u);
 	ASSERT_EQ(view.Portals[0].Surfaces.Size(), 1u);
 	EXPECT_TRUE(view.Portals[0].Surfaces[0].FrontFacing);
@@ -655,6 +689,17 @@ TEST(SceneWalk, BackFacingPortalsNeedTwoSides)
 			EXPECT_EQ(view.Portals[0].WarpZone, kind == "warpA" ? f.WarpA : nullptr) << c.Name;
 			ASSERT_EQ(view.Portals[0].Surfaces.Size(), 1u) << c.Name;
 			EXPECT_FALSE(view.Portals[0].Surfaces[0].FrontFacing) << c.Name;
+			// Cell 1 is the first polygon to reach the buffer. A warp polygon
+			// seen from behind is fed in reverse order; the others as stored.
+			CoverageBuffer buffer;
+			buffer.Reset(mat4::Multiply(view.Frame.Projection, view.Frame.WorldToView), Array<CoverageSpan>(), vec4(0.0f, 0.0f, 0.0f, 1.0f));
+			std::vector<vec3> points;
+			const BspNode& node = *WalkCell(f, 1);
+			for (int i = 0; i < node.VertexCount; i++)
+				points.push_back(f.Model->Points[uint64_t(f.Model->Verts[uint64_t(node.VertexPool + i)].Vertex)]);
+			if (kind == "warpA")
+				std::reverse(points.begin(), points.end());
+			EXPECT_TRUE(WalkSameSpans(view.Portals[0].Spans, buffer.CollectPolygonSpans(points.data(), int(points.size())))) << c.Name;
 		}
 		else
 		{
@@ -780,7 +825,7 @@ TEST(SceneWalk, DeusExRenderViewportPlacesTheFrame)
 		f.Host.Width = 1600;
 		f.Host.Height = 1200;
 		SceneView& view = f.Frame.Renderer.View;
-		f.SetupView(RoomBCentre);
+		f.SetupView(SceneFixture::RoomBCentre);
 		ViewportWindows::Install(nullptr);
 
 		EXPECT_EQ(view.Frame.X, c.X) << c.Name;
@@ -836,7 +881,7 @@ TEST(SceneWalk, BadIndicesSkipTheirPolygonOrSubtreeAndTheWalkEnds)
 		SceneFixture f;
 		c.Damage(f);
 		SceneView& view = f.Frame.Renderer.View;
-		f.SetupView(RoomBCentre);
+		f.SetupView(SceneFixture::RoomBCentre);
 		EXPECT_LE(view.NodesEntered, int32_t(f.Model->Nodes.Size())) << c.Name;
 		if (c.GoneCell >= 0)
 		{
@@ -851,7 +896,7 @@ TEST(SceneWalk, BadIndicesSkipTheirPolygonOrSubtreeAndTheWalkEnds)
 		EXPECT_EQ(std::adjacent_find(listed.begin(), listed.end()), listed.end()) << c.Name;
 		// A second set-up walks the same way.
 		const int32_t entered = view.NodesEntered;
-		f.SetupView(RoomBCentre);
+		f.SetupView(SceneFixture::RoomBCentre);
 		EXPECT_EQ(view.NodesEntered, entered) << c.Name;
 	}
 }
@@ -880,7 +925,7 @@ TEST(SceneWalk, AVeryDeepTreeIsWalkedWithoutExhaustingTheStack)
 	model->Nodes[uint64_t(f.OpeningWallFromB)].Front = first;
 	SceneView& view = f.Frame.Renderer.View;
 	view.ForceBoxesVisible = true;
-	f.SetupView(RoomBCentre);
+	f.SetupView(SceneFixture::RoomBCentre);
 	EXPECT_EQ(view.NodesEntered, WalkReachableNodes(f));
 	EXPECT_TRUE(WalkListsHold(view.OpaqueSurfaces, WalkCell(f, 1)));
 }
