@@ -199,7 +199,10 @@ namespace
 		void SetUp() override
 		{
 			QE_REQUIRE_GAMEDATA(game);
-			ASSERT_TRUE(World) << WorldError;
+			ASSERT_TRUE(World && Drawing) << WorldError;
+			device = &Drawing->Device;
+			renderer = &Drawing->Renderer;
+			host = &Drawing->Host;
 		}
 
 		// The checks at one view point of the level.
@@ -241,11 +244,11 @@ namespace
 
 			// The drawn world: one visible frame for the view and one for each
 			// nested view, which ends with a ClearZ.
-			device.Clear();
+			device->Clear();
 			renderer->ViewsDrawn = 0;
 			scenereal::SetupAt(view, point);
 			view.DrawWorld();
-			const std::vector<std::string> calls = device.Names();
+			const std::vector<std::string> calls = device->Names();
 			const int nested = int(std::count(calls.begin(), calls.end(), std::string("ClearZ")));
 			EXPECT_EQ(renderer->ViewsDrawn, 1 + nested);
 
@@ -275,9 +278,10 @@ namespace
 				(long long)tally.NodesEntered, (long long)tally.NodesEnteredForced, tally.NodeGathered, tally.LookingAtNode);
 		}
 
-		qetest::RecordingRenderDevice& device = Drawing->Device;
-		RenderSubsystem* renderer = &Drawing->Renderer;
-		scenereal::SceneRealHost* host = &Drawing->Host;
+		// The run's renderer, set once the levels are there.
+		qetest::RecordingRenderDevice* device = nullptr;
+		RenderSubsystem* renderer = nullptr;
+		scenereal::SceneRealHost* host = nullptr;
 		scenereal::CollectingDrawSteps steps;
 	};
 
@@ -289,7 +293,7 @@ namespace
 		const ScenePoint& point = World->EntryViews.front();
 		host->Level = World->Entry;
 		host->View = point;
-		device.Clear();
+		device->Clear();
 		renderer->ViewsDrawn = 0;
 		renderer->DrawScene();
 
@@ -299,7 +303,7 @@ namespace
 		EXPECT_EQ(frame.FovAngle, 90.0f);
 		const mat4 expected = scenereal::SceneWorldToView(point.Location, point.Rotation);
 		EXPECT_EQ(std::memcmp(frame.WorldToView.Matrix, expected.Matrix, sizeof(expected.Matrix)), 0);
-		const std::vector<std::string> calls = device.Names();
+		const std::vector<std::string> calls = device->Names();
 		EXPECT_EQ(renderer->ViewsDrawn, 1 + int(std::count(calls.begin(), calls.end(), std::string("ClearZ"))));
 	}
 
