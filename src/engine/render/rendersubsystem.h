@@ -107,7 +107,10 @@ public:
 	bool ShowCollisionDebug = false;
 	// Advances once per drawn scene; stamps texture updates.
 	int32_t FrameCounter = 0;
-	int32_t NextViewSerial = 0;
+	// The serial of the next scene view set up. Shared by every renderer of
+	// the process, so that a renderer made later never takes a serial that
+	// actors of a level still carry from an earlier one.
+	static inline int32_t NextViewSerial = 0;
 	// Borrowed from the game window.
 	RenderDevice* Device = nullptr;
 	// The texture of each slot of the mesh being drawn, and its environment map.

@@ -21,25 +21,7 @@ namespace scenereal
 {
 	mat4 SceneWorldToView(const vec3& location, const Rotator& rotation)
 	{
-		// R: the inverse frame's axes as columns and its negated origin.
-		const Coords c = Coords::Inverse(Coords::FromRotator(rotation));
-		mat4 r;
-		const vec3 axes[3] = { c.XAxis, c.YAxis, c.ZAxis };
-		for (int column = 0; column < 3; column++)
-		{
-			for (int row = 0; row < 3; row++)
-				r(row, column) = axes[column][row];
-			r(column, 3) = -c.Origin[column];
-		}
-		r(3, 3) = 1.0f;
-
-		// A maps (x, y, z) to (y, -z, x).
-		mat4 a;
-		a(2, 0) = 1.0f;
-		a(0, 1) = 1.0f;
-		a(1, 2) = -1.0f;
-		a(3, 3) = 1.0f;
-		return mat4::Multiply(mat4::Multiply(a, r), mat4::Translate(-location.x, -location.y, -location.z));
+		return ViewMatrixFromRotation(location, rotation);
 	}
 
 	Rotator RotationAlong(const vec3& d)

@@ -128,6 +128,13 @@ TEST(SceneWalk, SetupCountsTheViewAndTakesTheNextSerialAndTheDevice)
 	EXPECT_EQ(nested.ViewSerial, 42);
 	EXPECT_EQ(nested.Depth, 1);
 	EXPECT_EQ(f.Frame.Renderer.ViewsDrawn, 5);
+
+	// A renderer made later goes on from there: actors stamped by the first
+	// one's views are collected again by its first view.
+	RenderSubsystem later(&f.Frame.Device);
+	SceneView laterView(&later);
+	f.SetupView(laterView, SceneFixture::RoomBCentre);
+	EXPECT_EQ(laterView.ViewSerial, 43);
 }
 
 TEST(SceneWalk, WithoutALevelOrModelTheFrameAndCoverageAreSetUpAndNothingIsWalked)
