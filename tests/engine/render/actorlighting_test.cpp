@@ -372,7 +372,9 @@ namespace
 			{ "viewer outside the volume, behind the line of sight", vec3(120.0f, 0.0f, 0.0f), vec3(-500.0f, 0.0f, 0.0f), 0.0f, false },
 			{ "volume between viewer and sphere", vec3(500.0f, 0.0f, 0.0f), vec3(1000.0f, 0.0f, 0.0f), 10.0f, true },
 			{ "volume behind the viewer", vec3(-500.0f, 0.0f, 0.0f), vec3(1000.0f, 0.0f, 0.0f), 10.0f, false },
-			{ "volume entered beyond the sphere centre", vec3(1000.0f, 0.0f, 0.0f), vec3(850.0f, 0.0f, 0.0f), 10.0f, false },
+			// The grown volume is entered at 890: just beyond the sphere centre,
+			// though within its radius, and just before it.
+			{ "volume entered beyond the sphere centre", vec3(1000.0f, 0.0f, 0.0f), vec3(885.0f, 0.0f, 0.0f), 10.0f, false },
 			{ "volume entered just before the sphere centre", vec3(1000.0f, 0.0f, 0.0f), vec3(895.0f, 0.0f, 0.0f), 10.0f, true },
 			{ "volume far beyond the sphere", vec3(3000.0f, 0.0f, 0.0f), vec3(1000.0f, 0.0f, 0.0f), 10.0f, false },
 			{ "line of sight passing beside the grown volume", vec3(500.0f, 115.0f, 0.0f), vec3(1000.0f, 0.0f, 0.0f), 10.0f, false },
