@@ -69,40 +69,9 @@ void LevelRenderData::UpdateGlow(float deltaTime)
 
 namespace
 {
-	// The world-to-view matrix of a view at location turned by rotation: the
-	// inverse of the rotation's frame, then the swap to view axes (x right,
-	// y down, z forward), after the translation to the location.
-	mat4 WorldToViewMatrix(const vec3& location, const Rotator& rotation)
-	{
-		const Coords c = Coords::Inverse(Coords::FromRotator(rotation));
-		mat4 r;
-		r(0, 0) = c.XAxis.x;
-		r(1, 0) = c.XAxis.y;
-		r(2, 0) = c.XAxis.z;
-		r(0, 1) = c.YAxis.x;
-		r(1, 1) = c.YAxis.y;
-		r(2, 1) = c.YAxis.z;
-		r(0, 2) = c.ZAxis.x;
-		r(1, 2) = c.ZAxis.y;
-		r(2, 2) = c.ZAxis.z;
-		r(0, 3) = -c.Origin.x;
-		r(1, 3) = -c.Origin.y;
-		r(2, 3) = -c.Origin.z;
-		r(3, 3) = 1.0f;
-
-		mat4 a;
-		a(2, 0) = 1.0f;
-		a(0, 1) = 1.0f;
-		a(1, 2) = -1.0f;
-		a(3, 3) = 1.0f;
-
-		const mat4 t = mat4::Translate(-location.x, -location.y, -location.z);
-		return mat4::Multiply(mat4::Multiply(a, r), t);
-	}
-
 	void DrawWorldFrom(SceneView& view, const vec3& location, const Rotator& rotation)
 	{
-		view.Setup(location, WorldToViewMatrix(location, rotation), Coords::FromRotator(rotation), false, 0, Array<CoverageSpan>(),
+		view.Setup(location, ViewMatrixFromRotation(location, rotation), Coords::FromRotator(rotation), false, 0, Array<CoverageSpan>(),
 			vec4(0.0f, 0.0f, 0.0f, 1.0f));
 		view.DrawWorld();
 		view.DrawCoronas();

@@ -22,6 +22,17 @@ struct LightTreeNode
 	int32_t LightIndex = -1;
 };
 
+// A node of the tree as the query reads it, packed into 32 bytes: the box,
+// and the two children of an inner node or, for a leaf, -1 and the index of
+// its light.
+struct LightTreeQueryNode
+{
+	float BoxMin[3];
+	int32_t FirstChild;
+	float BoxMax[3];
+	int32_t SecondOrLight;
+};
+
 // A bounding-volume tree over the lights of one frame, rebuilt every frame.
 // Children precede their parent; the root is the last node built.
 class LightTree
@@ -47,6 +58,12 @@ public:
 	// Per light: its Location and 1.
 	Array<vec4> Positions;
 	Array<int32_t> Scratch;
+	// Per light: its radius of influence in world units, read once per build.
+	Array<float> Radii;
+	// The nodes packed for the query, and the subtrees a query has still to
+	// visit.
+	Array<LightTreeQueryNode> QueryNodes;
+	Array<int32_t> QueryStack;
 };
 
 // Whether the sphere reaches the box (a touching sphere does).

@@ -58,6 +58,26 @@ struct PortalView
 
 class SceneView;
 
+// The matrix that takes world points into the frame g: its columns are g's
+// axes (w 0) and minus its origin (w 1).
+mat4 CoordsFrameMatrix(const Coords& g);
+// The swap from world axes to view axes: view x is world y, view y is minus
+// world z, view z is world x.
+mat4 WorldToViewAxes();
+// The world-to-view matrix of a view at the location turned by the rotation.
+mat4 ViewMatrixFromRotation(const vec3& location, const Rotator& rotation);
+
+// Where the nested view of one portal looks from: what DrawPortalViews
+// passes to its Setup besides the depth and the portal's spans.
+struct PortalViewSetup
+{
+	vec3 Location = vec3(0.0f);
+	mat4 WorldToView = mat4::Identity();
+	Coords ViewCoords{ vec3(0.0f), vec3(0.0f), vec3(0.0f), vec3(0.0f) };
+	bool Mirrored = false;
+	vec4 PortalPlane = vec4(0.0f, 0.0f, 0.0f, 1.0f);
+};
+
 // The steps of a scene that other parts of the renderer draw: the actor
 // collection and the two actor passes, one BSP surface, a mover's occluder
 // polygon, the coronas and the wand-light marking of the second story title.
@@ -135,6 +155,10 @@ public:
 	void SortItemsByDistance();
 	void DrawSortedItems();
 	void DrawCoronas();
+	// The set-up of the nested view that draws the portal from this view;
+	// false when the record lacks what its kind needs (a level mirror whose
+	// surface is not in the current level's model).
+	bool GetPortalViewSetup(const PortalView& portal, PortalViewSetup& out) const;
 
 	// Draws the actor's mesh in the frame, pass 0 for the solid triangles and
 	// 1 for the translucent ones; true when pass 0 met translucent triangles.

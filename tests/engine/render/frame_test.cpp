@@ -50,7 +50,7 @@ TEST(RenderFrame, GameFrameRaisesTheCanvasEventsAroundTheSceneAndPresents)
 
 	f.Renderer.DrawGame(0.25f);
 
-	EXPECT_EQ(f.Trace.Get(), (Trace{ "Lock", "Canvas0.Reset", "SetSceneFrame", "Console0.PreRender", "Player0.PreRender", "SetSceneFrame", "Player0.RenderOverlays",
+	EXPECT_EQ(f.Trace.Get(), (Trace{ "Lock", "Canvas0.Reset", "SetSceneFrame", "Console0.PreRender", "Player0.PreRender", "SetSceneFrame", "SetSceneFrame", "SetSceneFrame", "SetSceneFrame", "SetSceneFrame", "Player0.RenderOverlays",
 								"DrawFlashOverlay", "SetSceneFrame", "Player0.PostRender", "Console0.PostRender", "Unlock" }));
 
 	// Every canvas event gets the script canvas; Reset gets nothing.
@@ -153,11 +153,11 @@ TEST(RenderFrame, NoDrawWorldSkipsSceneOverlaysAndFlashAboveVersion219)
 			0 },
 		// The older engines have no such switch: the world is drawn.
 		{ "Unreal", 219, true,
-			{ "Lock", "Canvas0.Reset", "SetSceneFrame", "Console0.PreRender", "Player0.PreRender", "SetSceneFrame", "DrawFlashOverlay", "SetSceneFrame",
+			{ "Lock", "Canvas0.Reset", "SetSceneFrame", "Console0.PreRender", "Player0.PreRender", "SetSceneFrame", "SetSceneFrame", "SetSceneFrame", "SetSceneFrame", "SetSceneFrame", "DrawFlashOverlay", "SetSceneFrame",
 				"Player0.PostRender", "Console0.PostRender", "Unlock" },
 			1 },
 		{ "Unreal", 226, false,
-			{ "Lock", "Canvas0.Reset", "SetSceneFrame", "Console0.PreRender", "Player0.PreRender", "SetSceneFrame", "Player0.RenderOverlays", "DrawFlashOverlay",
+			{ "Lock", "Canvas0.Reset", "SetSceneFrame", "Console0.PreRender", "Player0.PreRender", "SetSceneFrame", "SetSceneFrame", "SetSceneFrame", "SetSceneFrame", "SetSceneFrame", "Player0.RenderOverlays", "DrawFlashOverlay",
 				"SetSceneFrame", "Player0.PostRender", "Console0.PostRender", "Unlock" },
 			1 },
 	};
@@ -178,7 +178,7 @@ TEST(RenderFrame, OlderEnginesDrawTheHeldWeaponEveryFrameThoughItStaysHidden)
 	f.Player->Weapon() = f.Weapon;
 	f.Weapon->bHidden() = true;
 
-	const Trace oneFrame{ "Lock", "Canvas0.Reset", "SetSceneFrame", "Console0.PreRender", "Player0.PreRender", "SetSceneFrame", "Weapon0.InvCalcView",
+	const Trace oneFrame{ "Lock", "Canvas0.Reset", "SetSceneFrame", "Console0.PreRender", "Player0.PreRender", "SetSceneFrame", "SetSceneFrame", "SetSceneFrame", "SetSceneFrame", "SetSceneFrame", "Weapon0.InvCalcView",
 		"SetSceneFrame", "DrawMesh Weapon0 pass 0 shown", "DrawMesh Weapon0 pass 1 shown", "SetSceneFrame", "DrawFlashOverlay", "SetSceneFrame",
 		"Player0.PostRender", "Console0.PostRender", "Unlock" };
 	for (int frame = 0; frame < 2; frame++)
@@ -199,9 +199,10 @@ TEST(RenderFrame, OlderEnginesDrawTheHeldWeaponEveryFrameThoughItStaysHidden)
 			if (f.Device.Log[i].Name == "SetSceneFrame")
 				frames.push_back(&f.Device.Log[i]);
 		}
-		ASSERT_EQ(frames.size(), 5u);
-		EXPECT_EQ(frames[2]->Frame->Width, f.Renderer.View.Frame.Width);
-		EXPECT_EQ(frames[3]->Frame->Width, f.Renderer.CanvasFrame.Width);
+		// The scene's four frames come first, after the canvas frame.
+		ASSERT_EQ(frames.size(), 9u);
+		EXPECT_EQ(frames[6]->Frame->Width, f.Renderer.View.Frame.Width);
+		EXPECT_EQ(frames[7]->Frame->Width, f.Renderer.CanvasFrame.Width);
 	}
 
 	// Only translucent triangles call for the second pass.
@@ -225,7 +226,7 @@ TEST(RenderFrame, DeusExRaisesPostRenderFlashAfterTheOverlays)
 {
 	FrameFixture f("DeusEx", 1112);
 	f.Renderer.DrawGame(0.1f);
-	EXPECT_EQ(f.Trace.Get(), (Trace{ "Lock", "Canvas0.Reset", "SetSceneFrame", "Console0.PreRender", "Player0.PreRender", "SetSceneFrame", "Player0.RenderOverlays",
+	EXPECT_EQ(f.Trace.Get(), (Trace{ "Lock", "Canvas0.Reset", "SetSceneFrame", "Console0.PreRender", "Player0.PreRender", "SetSceneFrame", "SetSceneFrame", "SetSceneFrame", "SetSceneFrame", "SetSceneFrame", "Player0.RenderOverlays",
 								"SetSceneFrame", "Player0.PostRenderFlash", "DrawFlashOverlay", "SetSceneFrame", "Player0.PostRender", "Console0.PostRender",
 								"Unlock" }));
 	ASSERT_EQ(f.Events[4].Label, "Player0.PostRenderFlash");
@@ -243,7 +244,7 @@ TEST(RenderFrame, StoryTitlesTakeTheirHooksAtTheirSteps)
 
 	EXPECT_EQ(f.Trace.Get(),
 		(Trace{ "GetStoryScreenFlash Player0", "Lock", "StoryUiScale", "ComputeStoryViewport full", "Canvas0.Reset", "SetSceneFrame", "Console0.PreRender",
-			"Player0.PreRender", "SetSceneFrame", "Player0.RenderOverlays", "DrawFlashOverlay", "SetSceneFrame", "Player0.PostRender",
+			"Player0.PreRender", "SetSceneFrame", "SetSceneFrame", "SetSceneFrame", "SetSceneFrame", "SetSceneFrame", "Player0.RenderOverlays", "DrawFlashOverlay", "SetSceneFrame", "Player0.PostRender",
 			"ComputeStoryViewport pillarbox", "SetSceneFrame", "Console0.PostRender", "ComputeStoryViewport full", "SetSceneFrame", "DrawModOverlays", "Unlock",
 			"TakeScheduledShots" }));
 	const qetest::RecordedRenderCall* lock = FindFrameCall(f.Device, "Lock");
@@ -259,7 +260,7 @@ TEST(RenderFrame, StoryTitlesTakeTheirHooksAtTheirSteps)
 	{
 		if (call.Name != "SetSceneFrame")
 			continue;
-		EXPECT_EQ(call.Frame->X, frameNumber == 3 ? 100 : 0) << "frame " << frameNumber;
+		EXPECT_EQ(call.Frame->X, frameNumber == 7 ? 100 : 0) << "frame " << frameNumber;
 		frameNumber++;
 	}
 }

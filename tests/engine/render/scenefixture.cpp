@@ -293,27 +293,7 @@ namespace scenetest
 
 	mat4 SceneFixture::WorldToView(const vec3& location, const Rotator& rotation)
 	{
-		const Coords c = Coords::Inverse(Coords::FromRotator(rotation));
-		mat4 r;
-		r(0, 0) = c.XAxis.x;
-		r(1, 0) = c.XAxis.y;
-		r(2, 0) = c.XAxis.z;
-		r(0, 1) = c.YAxis.x;
-		r(1, 1) = c.YAxis.y;
-		r(2, 1) = c.YAxis.z;
-		r(0, 2) = c.ZAxis.x;
-		r(1, 2) = c.ZAxis.y;
-		r(2, 2) = c.ZAxis.z;
-		r(0, 3) = -c.Origin.x;
-		r(1, 3) = -c.Origin.y;
-		r(2, 3) = -c.Origin.z;
-		r(3, 3) = 1.0f;
-		mat4 a;
-		a(2, 0) = 1.0f;
-		a(0, 1) = 1.0f;
-		a(1, 2) = -1.0f;
-		a(3, 3) = 1.0f;
-		return mat4::Multiply(mat4::Multiply(a, r), mat4::Translate(-location.x, -location.y, -location.z));
+		return ViewMatrixFromRotation(location, rotation);
 	}
 
 	void SceneFixture::SetupView(const vec3& location, const Rotator& rotation, int32_t depth, bool mirrored)

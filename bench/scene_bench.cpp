@@ -1,0 +1,109 @@
+// One view of the scene on real maps: the set-up (the walk of the level's BSP
+// against the coverage buffer) and the drawing of what it gathered, on the
+// device that draws nothing, 1024 x 768 with a field of view of 90 degrees.
+// The view points are those of the scene checks: each player start of Entry
+// (loaded by the engine with a stand-in Botpack) and points 4 units in front
+// of every 16th node polygon of DM-Fetid's level model. Each iteration draws
+// from every view point once; the counters give the times of single views.
+// Target: p95 of a view at most 4 ms.
+#include "render/renderdevice.h"
+#include "render/rendersubsystem.h"
+#include "render/sceneview.h"
+
+#include "gamedata.h"
+#include "scenerealfixture.h"
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace
+{
+	struct SceneBench
+	{
+		std::unique_ptr<scenereal::SceneRealWorld> World;
+		NullRenderDevice Device;
+		std::unique_ptr<RenderSubsystem> Renderer;
+		std::unique_ptr<scenereal::SceneRealHost> Host;
+	};
+
+	SceneBench* LoadScene()
+	{
+		static std::unique_ptr<SceneBench> scene = []() -> std::unique_ptr<SceneBench> {
+			auto real = qetest::UnrealTournamentFolder();
+			if (!real)
+				return nullptr;
+			auto data = std::make_unique<SceneBench>();
+			std::string error;
+			data->World = scenereal::SceneRealWorld::Open(*real, error);
+			if (!data->World)
+			{
+				std::fprintf(stderr, "the scene's levels could not be made: %s\n", error.c_str());
+				return nullptr;
+			}
+			data->Renderer = std::make_unique<RenderSubsystem>(&data->Device);
+			data->Host = std::make_unique<scenereal::SceneRealHost>(*data->World, data->Renderer.get());
+			return data;
+		}();
+		return scene.get();
+	}
+
+	double Percentile(std::vector<double> values, double fraction)
+	{
+		if (values.empty())
+			return 0.0;
+		std::sort(values.begin(), values.end());
+		size_t index = size_t(fraction * double(values.size() - 1) + 0.5);
+		return values[std::min(index, values.size() - 1)];
+	}
+
+	void BM_SceneView(benchmark::State& state)
+	{
+		SceneBench* scene = LoadScene();
+		if (!scene)
+		{
+			state.SkipWithError("the real maps are not available (set QE_GAMEDATA)");
+			return;
+		}
+		const bool fetid = state.range(0) != 0;
+		ULevel* level = fetid ? scene->World->Fetid : scene->World->Entry;
+		const std::vector<scenereal::ScenePoint>& points = fetid ? scene->World->FetidViews : scene->World->EntryViews;
+		if (points.empty())
+		{
+			state.SkipWithError("no view points");
+			return;
+		}
+		scene->Host->Level = level;
+		SceneView& view = scene->Renderer->View;
+
+		std::vector<double> milliseconds;
+		int64_t opaque = 0;
+		for (auto _ : state)
+		{
+			for (const scenereal::ScenePoint& point : points)
+			{
+				const auto start = std::chrono::steady_clock::now();
+				scenereal::SetupAt(view, point);
+				view.DrawWorld();
+				const auto end = std::chrono::steady_clock::now();
+				milliseconds.push_back(std::chrono::duration<double, std::milli>(end - start).count());
+				opaque += int64_t(view.OpaqueSurfaces.Count);
+			}
+			benchmark::DoNotOptimize(view.OpaqueSurfaces.Data);
+		}
+		state.SetItemsProcessed(int64_t(state.iterations()) * int64_t(points.size()));
+		state.counters["views"] = double(points.size());
+		// What a view gathered, so that a walk that finds nothing shows.
+		state.counters["opaque_per_view"] = milliseconds.empty() ? 0.0 : double(opaque) / double(milliseconds.size());
+		state.counters["p50_ms"] = Percentile(milliseconds, 0.50);
+		state.counters["p95_ms"] = Percentile(milliseconds, 0.95);
+		state.counters["max_ms"] = Percentile(milliseconds, 1.0);
+	}
+	// 0: Entry from its player starts; 1: DM-Fetid in front of its node polygons.
+	BENCHMARK(BM_SceneView)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+}
