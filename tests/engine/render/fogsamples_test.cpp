@@ -406,6 +406,51 @@ TEST_F(FogFixture, VolumeValuesComeFromTheLightOnce)
 	EXPECT_EQ(volume.Factors[2], 100.0f);
 }
 
+TEST_F(FogFixture, VolumeColourTakesBrightness128)
+{
+	// At brightness byte 128 a channel peaks at 104 × √(128 ÷ 255) ÷ 255,
+	// whatever the light's own brightness.
+	const float peak = 104.0f * std::sqrt(128.0f / 255.0f) / 255.0f;
+	struct Case
+	{
+		const char* Name;
+		uint8_t Hue;
+		uint8_t Saturation;
+		vec3 Color;
+	};
+	const Case cases[] = {
+		{ "red", 0, 0, vec3(peak, 0.0f, 0.0f) },
+		{ "green", 85, 0, vec3(0.0f, peak, 0.0f) },
+		{ "blue", 170, 0, vec3(0.0f, 0.0f, peak) },
+		{ "grey", 30, 250, vec3(peak, peak, peak) },
+	};
+	for (const Case& c : cases)
+	{
+		SCOPED_TRACE(c.Name);
+		UActor* light = NewVolumeLight(vec3(100.0f, 0.0f, 0.0f), 1, 255, 8, 0, c.Hue, c.Saturation);
+		FogSamples::UpdateVolumeValues(light);
+		EXPECT_NEAR(light->LightColor.Color.x, c.Color.x, 1e-4f);
+		EXPECT_NEAR(light->LightColor.Color.y, c.Color.y, 1e-4f);
+		EXPECT_NEAR(light->LightColor.Color.z, c.Color.z, 1e-4f);
+	}
+
+	// A red light tints the sample red (u = 1, v = 0.5, no fog); turned green
+	// after its first use, it still tints red.
+	UActor* light = NewVolumeLight(vec3(100.0f, 0.0f, 0.0f), 1, 255, 8, 0, 0, 0);
+	FogSamples samples;
+	for (int use = 0; use < 2; use++)
+	{
+		SCOPED_TRACE(use == 0 ? "first use" : "after the hue change");
+		SampleAt(samples, vec3(400.0f, 0.0f, 0.0f));
+		samples.AddVolumeLight(light, vec3(0.0f, 0.0f, 0.0f));
+		EXPECT_NEAR(samples.Colors[0].x, 0.5f * peak, 1e-4f);
+		EXPECT_EQ(samples.Colors[0].y, 0.0f);
+		EXPECT_EQ(samples.Colors[0].z, 0.0f);
+		EXPECT_EQ(samples.Colors[0].w, 0.0f);
+		light->LightHue() = 85;
+	}
+}
+
 TEST_F(FogFixture, LightWithoutDensityChangesNothing)
 {
 	const vec3 viewer(0.0f, 0.0f, 0.0f);
