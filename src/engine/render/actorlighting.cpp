@@ -4,6 +4,8 @@
 
 #include "render/actorlighting.h"
 
+#include "render/fogsamples.h"
+
 #include "level/actor.h"
 #include "level/actors.h"
 #include "render/levelrenderdata.h"
@@ -48,7 +50,7 @@ void ActorLightEnvironment::Build(LevelRenderData& data, ActorLightEnvironment& 
 			break;
 		if (!light)
 			continue;
-		ComputeVolumeValues(light);
+		FogSamples::UpdateVolumeValues(light);
 		const UActor::LightColorRecord& volume = light->LightColor;
 		const float density = volume.Factors[0];
 		if (!(density > 0.0f))
@@ -64,20 +66,6 @@ void ActorLightEnvironment::Build(LevelRenderData& data, ActorLightEnvironment& 
 		entry.Center = volume.Location;
 	}
 	environment.FogVolumeCount = volumeCount;
-}
-
-void ActorLightEnvironment::ComputeVolumeValues(UActor* light)
-{
-	UActor::LightColorRecord& volume = light->LightColor;
-	if (!(volume.Factors[0] < 0.0f))
-		return;
-	// The colour at a fixed brightness byte: the light's brightness enters
-	// through the density only.
-	volume.Color = HsbToColor(light->LightHue(), light->LightSaturation(), 128);
-	volume.Factors[0] = float(light->LightBrightness()) / 255.0f * float(light->VolumeBrightness()) / 64.0f;
-	volume.Factors[1] = float(light->VolumeFog()) / 255.0f;
-	volume.Factors[2] = (float(light->VolumeRadius()) + 1.0f) * 25.0f;
-	volume.Location = light->Location();
 }
 
 bool ActorLightEnvironment::CrossesVolume(const vec3& viewer, const vec3& volumeCenter, float volumeRadius, const vec3& sphereCenter, float sphereRadius)

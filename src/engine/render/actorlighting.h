@@ -54,12 +54,6 @@ struct ActorLightEnvironment
 	// computed on its first use and kept from then on.
 	static void Build(LevelRenderData& data, ActorLightEnvironment& environment, UActor* actor, UActor* zone, const vec3& sphereCenter, float sphereRadius);
 
-	// The light's volume values (UActor::LightColor), computed when they are
-	// not yet: colour at brightness byte 128, density, opacity factor, radius
-	// in world units and centre. Later changes of the light leave them as
-	// they are.
-	static void ComputeVolumeValues(UActor* light);
-
 	// Whether a light volume (centre, radius) is crossed by the line of sight
 	// from the viewer to a drawn sphere: the viewer lies inside the volume
 	// grown by the sphere's radius, or the ray from the viewer toward the

@@ -3,6 +3,7 @@
 // the viewer, and the light volumes on the line of sight with their volume
 // values computed once.
 #include "render/actorlighting.h"
+#include "render/fogsamples.h"
 #include "render/levelrenderdata.h"
 #include "render/lights.h"
 #include "render/renderhost.h"
@@ -389,7 +390,7 @@ namespace
 		{
 			SCOPED_TRACE(c.Name);
 			// The values are computed once; the test moves the volume itself.
-			ActorLightEnvironment::ComputeVolumeValues(light);
+			FogSamples::UpdateVolumeValues(light);
 			light->LightColor.Location = viewer + c.Volume;
 			const ActorLightEnvironment environment = Build(viewer + c.Sphere, c.SphereRadius);
 			EXPECT_EQ(environment.FogVolumeCount, c.Taken ? 1 : 0);
