@@ -2,6 +2,7 @@
 
 #include "native/nativeclasses.h"
 #include "package/gamenatives.h"
+#include "render/actordrawing.h"
 #include "render/canvasnatives.h"
 #include "render/renderclasses.h"
 
@@ -32,4 +33,5 @@ void InstallRenderSubsystem()
 	AddNativeClassRegistrar(RegisterNativeClasses);
 	AddRenderBoundTables();
 	SubsystemGameNativeRegistrars().CanvasNativesRegisterFunctions = CanvasNatives::RegisterFunctions;
+	InstallActorDrawing();
 }

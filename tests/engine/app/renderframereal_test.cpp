@@ -186,10 +186,10 @@ TEST(RenderFrameRun, TheEnginesFramesReachTheDevice)
 	ASSERT_NE(unlock, names.end()) << described;
 	EXPECT_TRUE(watched[size_t(unlock - names.begin())].Switch) << "presented";
 	EXPECT_FALSE(watched[size_t(lock - names.begin())].Switch) << "no hit test";
-	// The scene sets its view's frame four times, and each nested portal view
-	// (one ClearZ each) five times.
+	// The scene sets its view's frame four times and the coronas' frame once,
+	// and each nested portal view (one ClearZ each) five times.
 	const auto nestedViews = std::count(lock, unlock, "ClearZ");
-	EXPECT_EQ(std::count(lock, unlock, "SetSceneFrame"), noDrawWorld ? 2 : 3 + 4 + 5 * nestedViews) << described;
+	EXPECT_EQ(std::count(lock, unlock, "SetSceneFrame"), noDrawWorld ? 2 : 3 + 5 + 5 * nestedViews) << described;
 	EXPECT_EQ(std::count(lock, unlock, "DrawFlashOverlay"), noDrawWorld ? 0 : 1) << described;
 	for (const qetest::RecordedRenderCall& call : watched)
 	{
