@@ -1,0 +1,514 @@
+// Light maps and fog maps: the workspace that computes one map at a time,
+// the shadow mask, the per-level caches and the surface and mover forms.
+
+#include "render/lightmaps.h"
+
+#include "core/coords.h"
+#include "level/actor.h"
+#include "level/actors.h"
+#include "level/model.h"
+#include "render/levelrenderdata.h"
+#include "render/renderdevice.h"
+#include "render/renderhost.h"
+#include "render/rendersubsystem.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+namespace
+{
+	constexpr float LightMapTinyLength = 1.0f / 8388608.0f; // 2^-23
+
+	// The start of the entry's run in the model's light list, -1 for none.
+	int64_t LightMapRunStart(UModel* model, const LightMapEntry& entry)
+	{
+		if (entry.LightActors < 0 || uint64_t(entry.LightActors) >= model->Lights.Size())
+			return -1;
+		return entry.LightActors;
+	}
+
+	vec3 LightMapNormalised(const vec3& v)
+	{
+		const float length = v.Length();
+		if (!(length > LightMapTinyLength))
+			return vec3(0.0f);
+		return v / length;
+	}
+
+	vec3 LightMapTransformPoint(const mat4& m, const vec3& p)
+	{
+		return mat4::Transform(m, vec4(p, 1.0f)).xyz();
+	}
+
+	vec3 LightMapTransformVector(const mat4& m, const vec3& v)
+	{
+		return mat4::Transform(m, vec4(v, 0.0f)).xyz();
+	}
+
+	bool LightMapFinite(float v)
+	{
+		return std::isfinite(v);
+	}
+
+	// T(location) R(rotation) S(scale) T(-pivot).
+	mat4 LightMapPose(const vec3& location, const Rotator& rotation, const vec3& scale, const vec3& pivot)
+	{
+		mat4 m = mat4::Translate(location.x, location.y, location.z);
+		m = mat4::Multiply(m, Coords::FromRotator(rotation).AxesMatrix());
+		m = mat4::Multiply(m, mat4::Scale(scale.x, scale.y, scale.z));
+		return mat4::Multiply(m, mat4::Translate(-pivot.x, -pivot.y, -pivot.z));
+	}
+
+	// The description of a cached record.
+	TextureInfo LightMapRecordInfo(const LightMapRecord& record, const LightMapEntry& entry, bool changed)
+	{
+		TextureInfo info;
+		// The record stays where it is while its cache lives, so its address
+		// names it for the device's upload cache.
+		info.CacheKey = &record;
+		info.bRealtimeChanged = changed;
+		info.Texture = nullptr;
+		info.UScale = entry.ScaleU;
+		info.VScale = entry.ScaleV;
+		info.Pan = vec2(entry.Pan.x, entry.Pan.y);
+		info.Format = TextureFormat(record.Format);
+		info.USize = record.Mip.Width;
+		info.VSize = record.Mip.Height;
+		info.NumMips = 1;
+		info.Mips = &record.Mip;
+		info.Palette = nullptr;
+		return info;
+	}
+
+	// A new record of the size: stamps -1, pixels zero.
+	void LightMapResetRecord(LightMapRecord& record, int32_t width, int32_t height)
+	{
+		record = LightMapRecord();
+		record.Format = int32_t(TextureFormat::RGBA32_F);
+		record.Mip.Width = width;
+		record.Mip.Height = height;
+		record.Mip.Data.Resize(uint64_t(width) * uint64_t(height) * 16);
+		std::memset(record.Mip.Data.Data, 0, record.Mip.Data.Size());
+	}
+
+	void LightMapGrow(Array<vec3>& array, uint64_t count)
+	{
+		if (array.Size() < count)
+			array.Resize(count);
+	}
+
+	void LightMapGrow(Array<float>& array, uint64_t count)
+	{
+		if (array.Size() < count)
+			array.Resize(count);
+	}
+
+	uint64_t LightMapTexelCount(int32_t width, int32_t height)
+	{
+		return uint64_t(width) * uint64_t(height);
+	}
+
+	LightMapKey LightMapKeyFor(int32_t id, UActor* zone, uint8_t kind, int32_t brushId)
+	{
+		LightMapKey key;
+		key.Id = id;
+		if (UZoneInfo* info = UObject::TryCast<UZoneInfo>(zone))
+		{
+			key.AmbientHue = info->AmbientHue();
+			key.AmbientSaturation = info->AmbientSaturation();
+			key.AmbientBrightness = info->AmbientBrightness();
+		}
+		key.Kind = kind;
+		key.BrushId = brushId;
+		return key;
+	}
+}
+
+const LightMapEntry* UsableLightMapEntry(UModel* model, int32_t index)
+{
+	if (!model || index < 0 || uint64_t(index) >= model->LightMaps.Size())
+		return nullptr;
+	const LightMapEntry& entry = model->LightMaps[uint64_t(index)];
+	if (entry.SizeU < 1 || entry.SizeU > MaxLightMapSize || entry.SizeV < 1 || entry.SizeV > MaxLightMapSize)
+		return nullptr;
+	if (entry.LightActors < -1 || (entry.LightActors >= 0 && uint64_t(entry.LightActors) >= model->Lights.Size()))
+		return nullptr;
+	if (!LightMapFinite(entry.Pan.x) || !LightMapFinite(entry.Pan.y) || !LightMapFinite(entry.ScaleU) || !LightMapFinite(entry.ScaleV))
+		return nullptr;
+	return &entry;
+}
+
+vec2 LightMapCoordinates(const LightMapEntry& entry, const vec3& origin, const vec3& xAxis, const vec3& yAxis, const vec3& point)
+{
+	const vec3 d = point - origin;
+	return vec2((dot(xAxis, d) - entry.Pan.x) / entry.ScaleU + 0.5f, (dot(yAxis, d) - entry.Pan.y) / entry.ScaleV + 0.5f);
+}
+
+LightEffectLight MakeLightEffectLight(UActor* light)
+{
+	LightEffectLight record;
+	record.Location = light->Location();
+	record.Radius = light->LightRadiusInUnits();
+	record.LightEffect = light->LightEffect();
+	record.LightCone = light->LightCone();
+	record.LightPeriod = light->LightPeriod();
+	record.LightPhase = light->LightPhase();
+	const Rotator rotation = light->Rotation();
+	record.Pitch = rotation.Pitch & 0xFFFF;
+	record.Yaw = rotation.Yaw & 0xFFFF;
+	ULevelInfo* level = UObject::TryCast<ULevelInfo>(light->Level());
+	record.TimeSeconds = level ? level->TimeSeconds() : 0.0f;
+	return record;
+}
+
+TextureInfo EmptyLightMapInfo()
+{
+	TextureInfo info;
+	info.CacheKey = nullptr;
+	info.bRealtimeChanged = false;
+	info.Texture = nullptr;
+	info.UScale = 1.0f;
+	info.VScale = 1.0f;
+	info.Pan = vec2(0.0f, 0.0f);
+	info.Format = TextureFormat::P8;
+	info.USize = 1;
+	info.VSize = 1;
+	info.NumMips = 0;
+	info.Mips = nullptr;
+	info.Palette = nullptr;
+	return info;
+}
+
+mat4 GetBrushMatrix(UActor* actor)
+{
+	UBrush* brush = UObject::TryCast<UBrush>(actor);
+	const vec3 scale = brush ? brush->MainScale<vec3>() : vec3(1.0f);
+	return LightMapPose(actor->Location(), actor->Rotation(), scale, actor->PrePivot());
+}
+
+mat4 MoverLightMapPose(UMover* mover)
+{
+	if (mover->bDynamicLightMover())
+		return GetBrushMatrix(mover);
+	const uint8_t key = mover->BrushRaytraceKey();
+	const uint8_t k = key < 8 ? key : 7;
+	const vec3 location = mover->BasePos() + mover->KeyPos()[k];
+	const Rotator base = mover->BaseRot();
+	const Rotator offset = mover->KeyRot()[k];
+	Rotator rotation;
+	rotation.Pitch = int32_t(uint32_t(base.Pitch) + uint32_t(offset.Pitch));
+	rotation.Yaw = int32_t(uint32_t(base.Yaw) + uint32_t(offset.Yaw));
+	rotation.Roll = int32_t(uint32_t(base.Roll) + uint32_t(offset.Roll));
+	return LightMapPose(location, rotation, mover->MainScale<vec3>(), mover->PrePivot());
+}
+
+// The shadow mask.
+
+void ShadowMask::SetFull(UModel* model, int32_t entry)
+{
+	const LightMapEntry& e = model->LightMaps[uint64_t(entry)];
+	Width = e.SizeU;
+	Height = e.SizeV;
+	const uint64_t count = LightMapTexelCount(Width, Height);
+	LightMapGrow(Values, count);
+	std::fill(Values.Data, Values.Data + count, 1.0f);
+}
+
+void ShadowMask::LoadLightBits(UModel* model, int32_t entry, int32_t k)
+{
+	const LightMapEntry& e = model->LightMaps[uint64_t(entry)];
+	Width = e.SizeU;
+	Height = e.SizeV;
+	const uint64_t count = LightMapTexelCount(Width, Height);
+	LightMapGrow(Values, count);
+	LightMapGrow(RawBits, count);
+
+	const int64_t rowBytes = (int64_t(Width) + 7) / 8;
+	const int64_t planeBytes = rowBytes * int64_t(Height);
+	const int64_t start = int64_t(e.DataOffset) + int64_t(k) * planeBytes;
+	if (start < 0 || start + planeBytes > int64_t(model->LightBits.Size()))
+	{
+		// Not in the model's bits: the light reaches no texel.
+		std::fill(RawBits.Data, RawBits.Data + count, 0.0f);
+		std::fill(Values.Data, Values.Data + count, 0.0f);
+		return;
+	}
+
+	const uint8_t* plane = model->LightBits.Data + start;
+	for (int32_t r = 0; r < Height; r++)
+	{
+		const uint8_t* row = plane + int64_t(r) * rowBytes;
+		float* out = RawBits.Data + uint64_t(r) * uint64_t(Width);
+		for (int32_t c = 0; c < Width; c++)
+			out[c] = (row[c >> 3] >> (c & 7)) & 1 ? 1.0f : 0.0f;
+	}
+
+	const float* bits = RawBits.Data;
+	const int32_t w = Width;
+	const int32_t h = Height;
+	for (int32_t r = 0; r < h; r++)
+	{
+		const uint64_t above = uint64_t(std::max(r - 1, 0)) * uint64_t(w);
+		const uint64_t here = uint64_t(r) * uint64_t(w);
+		const uint64_t below = uint64_t(std::min(r + 1, h - 1)) * uint64_t(w);
+		for (int32_t c = 0; c < w; c++)
+		{
+			const uint64_t left = uint64_t(std::max(c - 1, 0));
+			const uint64_t centre = uint64_t(c);
+			const uint64_t right = uint64_t(std::min(c + 1, w - 1));
+			const float corners = bits[above + left] + bits[above + right] + bits[below + left] + bits[below + right];
+			const float edges = bits[above + centre] + bits[below + centre] + bits[here + left] + bits[here + right];
+			Values[here + centre] = bits[here + centre] * 0.5f + edges * 0.25f + corners * 0.125f;
+		}
+	}
+}
+
+// The workspace.
+
+void LightMapWorkspace::Setup(UModel* model, const SurfaceFacet& facet, int32_t entry)
+{
+	const LightMapEntry& e = model->LightMaps[uint64_t(entry)];
+	Width = e.SizeU;
+	Height = e.SizeV;
+	SurfaceNormal = LightMapNormalised(facet.ZAxis);
+	SurfaceOrigin = facet.Origin;
+	const uint64_t count = LightMapTexelCount(Width, Height);
+	LightMapGrow(TexelPositions, count);
+	LightMapGrow(Colors, count);
+	LightMapGrow(Intensities, count);
+	ComputeTexelPositions(facet, e);
+}
+
+void LightMapWorkspace::ComputeTexelPositions(const SurfaceFacet& facet, const LightMapEntry& entry)
+{
+	const vec3 n = facet.ZAxis;
+	const vec3 u = facet.XAxis;
+	const vec3 v = facet.YAxis;
+	const float d = dot(u, cross(v, n));
+	vec3 inverseU = u;
+	vec3 inverseV = v;
+	if (std::fabs(d) > LightMapTinyLength)
+	{
+		inverseU = cross(v, n) / d;
+		inverseV = cross(n, u) / d;
+	}
+	vec3* out = TexelPositions.Data;
+	for (int32_t i = 0; i < Height; i++)
+	{
+		const vec3 rowStart = facet.Origin + inverseV * (entry.Pan.y + entry.ScaleV * float(i));
+		for (int32_t j = 0; j < Width; j++)
+			*out++ = rowStart + inverseU * (entry.Pan.x + entry.ScaleU * (float(j) - 0.5f));
+	}
+}
+
+void LightMapWorkspace::FillAmbient(UActor* zone)
+{
+	vec3 color(0.0f);
+	if (UZoneInfo* info = UObject::TryCast<UZoneInfo>(zone))
+		color = HsbToColor(info->AmbientHue(), info->AmbientSaturation(), info->AmbientBrightness());
+	const uint64_t count = LightMapTexelCount(Width, Height);
+	std::fill(Colors.Data, Colors.Data + count, color);
+}
+
+void LightMapWorkspace::AddStaticLights(UModel* model, int32_t entry)
+{
+	const int64_t start = LightMapRunStart(model, model->LightMaps[uint64_t(entry)]);
+	if (start < 0)
+		return;
+	const uint64_t end = model->Lights.Size();
+	int32_t k = 0;
+	for (uint64_t i = uint64_t(start); i < end && model->Lights[i]; i++, k++)
+	{
+		UActor* light = model->Lights[i];
+		if (light->LightType() == 0 || light->LightBrightness() == 0)
+			continue;
+		Shadow.LoadLightBits(model, entry, k);
+		AddLight(light);
+	}
+}
+
+void LightMapWorkspace::AddDynamicLights(UModel* model, int32_t entry, const Array<UActor*>& lights)
+{
+	Shadow.SetFull(model, entry);
+	for (UActor* light : lights)
+	{
+		if (light->LightType() == 0 || light->LightBrightness() == 0)
+			continue;
+		AddLight(light);
+	}
+}
+
+void LightMapWorkspace::AddLight(UActor* light)
+{
+	const LightEffectLight record = MakeLightEffectLight(light);
+	ApplyLightEffect(record, Width, Height, TexelPositions.Data, SurfaceNormal, Shadow.Values.Data, Intensities.Data);
+	AccumulateLight(light);
+}
+
+void LightMapWorkspace::AccumulateLight(UActor* light)
+{
+	const vec3 c = GetLightColor(light);
+	const uint64_t count = LightMapTexelCount(Width, Height);
+	for (uint64_t i = 0; i < count; i++)
+	{
+		const float w = Intensities[i];
+		vec3& color = Colors[i];
+		color.x = std::min(1.0f, color.x + w * c.x);
+		color.y = std::min(1.0f, color.y + w * c.y);
+		color.z = std::min(1.0f, color.z + w * c.z);
+	}
+}
+
+void LightMapWorkspace::SaveStatic(LightMapRecord& record)
+{
+	const uint64_t count = LightMapTexelCount(Width, Height);
+	record.SavedStatic.Resize(count);
+	std::copy(Colors.Data, Colors.Data + count, record.SavedStatic.Data);
+}
+
+void LightMapWorkspace::RestoreStatic(const LightMapRecord& record)
+{
+	const uint64_t count = std::min(record.SavedStatic.Size(), LightMapTexelCount(Width, Height));
+	std::copy(record.SavedStatic.Data, record.SavedStatic.Data + count, Colors.Data);
+}
+
+// The caches.
+
+TextureInfo LevelRenderData::GetSurfaceLightMap(const BspSurface& surface, UActor* zone, UModel* model)
+{
+	if (!model)
+		return EmptyLightMapInfo();
+	SurfaceFacet facet;
+	const uint64_t points = model->Points.Size();
+	const uint64_t vectors = model->Vectors.Size();
+	// A surface whose mapping lies outside the model's arrays has no light map.
+	if (surface.Base < 0 || uint64_t(surface.Base) >= points || surface.TextureU < 0 || uint64_t(surface.TextureU) >= vectors || surface.TextureV < 0 ||
+		uint64_t(surface.TextureV) >= vectors || surface.Normal < 0 || uint64_t(surface.Normal) >= vectors)
+		return EmptyLightMapInfo();
+	facet.Origin = model->Points[uint64_t(surface.Base)];
+	facet.XAxis = model->Vectors[uint64_t(surface.TextureU)];
+	facet.YAxis = model->Vectors[uint64_t(surface.TextureV)];
+	facet.ZAxis = model->Vectors[uint64_t(surface.Normal)];
+	return GetLightMap(model, surface.LightMap, facet, zone, surface.LightMapCenter, surface.LightMapRadius, nullptr,
+		(surface.PolyFlags & PolyFlags::SpecialLit) != 0, nullptr);
+}
+
+TextureInfo LevelRenderData::GetLightMap(UModel* model, int32_t index, const SurfaceFacet& facet, UActor* zone, const vec3& center, float radius,
+	UMover* mover, bool specialLit, const Array<UActor*>* extraLights)
+{
+	const LightMapEntry* entry = UsableLightMapEntry(model, index);
+	if (!entry)
+		return EmptyLightMapInfo();
+
+	int32_t brushId = 0;
+	if (mover)
+	{
+		if (mover->BrushId == 0)
+			mover->BrushId = BrushIdCounter++;
+		brushId = mover->BrushId;
+	}
+	const LightMapKey key = LightMapKeyFor(entry->Serial, zone, 1, brushId);
+	const int32_t stamp = LightVisitCounter++;
+	MapLights.Clear();
+
+	int32_t staticChange = -100;
+	int32_t dynamicChange = -100;
+	if (!mover)
+	{
+		const int64_t start = LightMapRunStart(model, *entry);
+		if (start >= 0)
+		{
+			for (uint64_t i = uint64_t(start); i < model->Lights.Size() && model->Lights[i]; i++)
+			{
+				UActor* light = model->Lights[i];
+				CheckLightChange(light);
+				staticChange = std::max(staticChange, light->LightCache.LastChangeFrame);
+				light->LightCache.GatherMark = stamp;
+			}
+		}
+		Lights.Query(center, radius);
+		for (UActor* light : Lights.Found)
+		{
+			if (light->LightCache.GatherMark == stamp)
+				continue;
+			light->LightCache.GatherMark = stamp;
+			if (light->bStatic() || light->bNoDelete() || bool(light->bSpecialLit()) != specialLit)
+				continue;
+			CheckLightChange(light);
+			dynamicChange = std::max(dynamicChange, light->LightCache.LastChangeFrame);
+			MapLights.Add(light);
+		}
+	}
+	else if (extraLights)
+	{
+		dynamicChange = LightFrame;
+		for (UActor* light : *extraLights)
+		{
+			CheckLightChange(light);
+			MapLights.Add(light);
+		}
+		Lights.Query(center, radius);
+		for (UActor* light : Lights.Found)
+		{
+			if (light->bStatic() || light->bNoDelete() || bool(light->bSpecialLit()) != specialLit)
+				continue;
+			if (std::find(extraLights->begin(), extraLights->end(), light) != extraLights->end())
+				continue;
+			CheckLightChange(light);
+			MapLights.Add(light);
+		}
+	}
+	else
+	{
+		dynamicChange = LightFrame;
+		for (UActor* light : mover->Lights)
+		{
+			CheckLightChange(light);
+			dynamicChange = std::max(dynamicChange, light->LightCache.LastChangeFrame);
+			MapLights.Add(light);
+		}
+	}
+
+	auto [it, inserted] = LightMapCache.try_emplace(key);
+	LightMapRecord& record = it->second;
+	if (!inserted && record.StaticStamp == staticChange && record.DynamicStamp == dynamicChange)
+		return LightMapRecordInfo(record, *entry, false);
+
+	if (RenderSubsystem* renderer = RenderHost::Get().Renderer())
+		renderer->LightMapsUpdated++;
+	const int32_t index32 = index;
+	Workspace.Setup(model, facet, index32);
+	const uint64_t count = LightMapTexelCount(Workspace.Width, Workspace.Height);
+	if (inserted || record.Mip.Width != Workspace.Width || record.Mip.Height != Workspace.Height)
+		LightMapResetRecord(record, Workspace.Width, Workspace.Height);
+
+	if (mover)
+	{
+		Workspace.FillAmbient(zone);
+	}
+	else if (record.StaticStamp != staticChange || record.SavedStatic.Size() != count)
+	{
+		// A record whose saved colours do not fit is built afresh as well.
+		Workspace.FillAmbient(zone);
+		Workspace.AddStaticLights(model, index32);
+		Workspace.SaveStatic(record);
+	}
+	else
+	{
+		Workspace.RestoreStatic(record);
+	}
+	Workspace.AddDynamicLights(model, index32, MapLights);
+
+	uint8_t* pixels = record.Mip.Data.Data;
+	for (uint64_t i = 0; i < count; i++)
+	{
+		const vec3& color = Workspace.Colors[i];
+		const float texel[4] = { std::min(1.0f, color.x), std::min(1.0f, color.y), std::min(1.0f, color.z), 1.0f };
+		std::memcpy(pixels + i * 16, texel, sizeof(texel));
+	}
+	record.StaticStamp = staticChange;
+	record.DynamicStamp = dynamicChange;
+	return LightMapRecordInfo(record, *entry, true);
+}
+

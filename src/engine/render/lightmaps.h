@@ -1,0 +1,49 @@
+#pragma once
+
+// Light maps and fog maps: textures of four floats per texel that the
+// renderer computes on the CPU for BSP surfaces and mover polygons and
+// caches per level (LevelRenderData). A light map is the zone's ambient
+// colour plus, for every light that reaches the surface, the light's colour
+// times its intensity at each texel; the model's static lights are shadowed
+// by the model's light bits, other lights are not.
+
+#include "core/array.h"
+#include "core/mat.h"
+#include "core/vec.h"
+#include "package/lighteffects.h"
+#include "render/textureinfo.h"
+
+#include <cstdint>
+
+class UActor;
+class UModel;
+class UMover;
+struct LightMapEntry;
+
+// The largest width and height of a light map, in texels.
+constexpr int32_t MaxLightMapSize = 8192;
+
+// Light-map data comes from packages unchecked. An entry is usable when its
+// index lies in the model's list, its size is 1 to MaxLightMapSize each way,
+// its first light is -1 or lies in the model's light list, and its pan and
+// scales are finite. Null when it is not.
+const LightMapEntry* UsableLightMapEntry(UModel* model, int32_t index);
+
+// The light-map coordinates (u, v) of a world point for an entry laid over
+// a facet: texel column j covers u in [j, j + 1), row i covers v in [i, i + 1).
+vec2 LightMapCoordinates(const LightMapEntry& entry, const vec3& origin, const vec3& xAxis, const vec3& yAxis, const vec3& point);
+
+// What the light effects read of a light actor.
+LightEffectLight MakeLightEffectLight(UActor* light);
+
+// The description of no light or fog map: no mips, scales 1, size 1 x 1.
+TextureInfo EmptyLightMapInfo();
+
+// The pose a mover's light maps are computed in: its current pose when it
+// is lit dynamically, else the pose at its BrushRaytraceKey:
+// T(BasePos + KeyPos[k]) R(BaseRot + KeyRot[k]) S(MainScale) T(-PrePivot).
+mat4 MoverLightMapPose(UMover* mover);
+
+// The object-to-world matrix of a brush actor at its current pose:
+// T(Location) R(Rotation) S(MainScale) T(-PrePivot).
+mat4 GetBrushMatrix(UActor* actor);
