@@ -143,6 +143,9 @@ public:
 	// description (no mips) when the surface has none.
 	// A surface of the level model (or of any model with light maps).
 	TextureInfo GetSurfaceLightMap(const BspSurface& surface, UActor* zone, UModel* model);
+	// Polygon polyIndex of the mover's brush model: the light map of the
+	// brush's surface whose BrushPoly names the polygon.
+	TextureInfo GetMoverLightMap(UMover* mover, int32_t polyIndex, UActor* zone, UModel* brush);
 	// The common builder: entry index of model, the facet in world space
 	// (ZAxis the normal), the sphere the lights must reach, the dynamically
 	// lit mover or null, whether special-lit lights count, and extra lights

@@ -512,3 +512,76 @@ TextureInfo LevelRenderData::GetLightMap(UModel* model, int32_t index, const Sur
 	return LightMapRecordInfo(record, *entry, true);
 }
 
+void GatherPermeatingLights(UMover* mover, const vec3& point, const vec3& normal, Array<UActor*>& list)
+{
+	ULevel* level = UObject::TryCast<ULevel>(mover->XLevel());
+	UModel* model = level ? level->Model : nullptr;
+	if (!model)
+		return;
+	const int32_t leaf = mover->Region<PointRegion>().iLeaf;
+	if (leaf < 0 || uint64_t(leaf) >= model->LeafList.Size())
+		return;
+	const int32_t first = model->LeafList[uint64_t(leaf)].LeafLights;
+	if (first < 0)
+		return;
+	const bool specialLit = mover->bSpecialLit();
+	for (uint64_t i = uint64_t(first); i < model->Lights.Size() && model->Lights[i]; i++)
+	{
+		UActor* light = model->Lights[i];
+		if (dot(light->Location() - point, normal) > 0.0f && bool(light->bSpecialLit()) == specialLit)
+			list.Add(light);
+	}
+}
+
+TextureInfo LevelRenderData::GetMoverLightMap(UMover* mover, int32_t polyIndex, UActor* zone, UModel* brush)
+{
+	if (!mover || !brush || !brush->Polys || polyIndex < 0 || uint64_t(polyIndex) >= brush->Polys->Polys.Size())
+		return EmptyLightMapInfo();
+	// A brush polygon takes the light map of the surface built from it.
+	int32_t index = -1;
+	for (const BspSurface& surface : brush->Surfaces)
+	{
+		if (surface.BrushPoly == polyIndex)
+		{
+			index = surface.LightMap;
+			break;
+		}
+	}
+	if (index < 0)
+		return EmptyLightMapInfo();
+
+	const Poly& poly = brush->Polys->Polys[uint64_t(polyIndex)];
+	const mat4 m = MoverLightMapPose(mover);
+	SurfaceFacet facet;
+	facet.Origin = LightMapTransformPoint(m, poly.Base);
+	facet.XAxis = LightMapTransformVector(m, poly.TextureU);
+	facet.YAxis = LightMapTransformVector(m, poly.TextureV);
+	facet.ZAxis = LightMapTransformVector(m, poly.Normal);
+
+	if (!mover->LightMapSphereValid)
+	{
+		vec3 center(0.0f);
+		float radius = 0.0f;
+		if (!poly.Vertices.IsEmpty())
+		{
+			vec3 low = poly.Vertices[0];
+			vec3 high = poly.Vertices[0];
+			for (const vec3& v : poly.Vertices)
+			{
+				low = vec3(std::min(low.x, v.x), std::min(low.y, v.y), std::min(low.z, v.z));
+				high = vec3(std::max(high.x, v.x), std::max(high.y, v.y), std::max(high.z, v.z));
+			}
+			center = (low + high) * 0.5f;
+			radius = (high - low).Length() * 0.5f;
+		}
+		mover->LightMapSphereCenter = center;
+		mover->LightMapSphereRadius = radius;
+		mover->LightMapSphereValid = true;
+	}
+	const vec3 center = LightMapTransformPoint(m, mover->LightMapSphereCenter);
+	const float r = mover->LightMapSphereRadius;
+	const float radius = (LightMapTransformPoint(m, mover->LightMapSphereCenter + vec3(r, r, r)) - center).Length();
+
+	const bool dynamic = mover->bDynamicLightMover();
+	return GetLightMap(brush, index, facet, zone, center, radius, dynamic ? mover : nullptr, mover->bSpecialLit(), nullptr);
+}

@@ -44,6 +44,11 @@ TextureInfo EmptyLightMapInfo();
 // T(BasePos + KeyPos[k]) R(BaseRot + KeyRot[k]) S(MainScale) T(-PrePivot).
 mat4 MoverLightMapPose(UMover* mover);
 
+// The lights of the level model's permeating run of the leaf the mover is in
+// that lie in front of the plane through point with the normal and share
+// the mover's bSpecialLit, appended to the list.
+void GatherPermeatingLights(UMover* mover, const vec3& point, const vec3& normal, Array<UActor*>& list);
+
 // The object-to-world matrix of a brush actor at its current pose:
 // T(Location) R(Rotation) S(MainScale) T(-PrePivot).
 mat4 GetBrushMatrix(UActor* actor);

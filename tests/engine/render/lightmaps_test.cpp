@@ -598,4 +598,161 @@ namespace
 		ExpectLinearFalloff(SurfaceMap(Zone), Grey(64), { { light, 2.0f } });
 	}
 
+	// A mover whose brush holds one polygon of 150 x 120 units with the
+	// plane's mapping, its surface naming the polygon and an entry like the
+	// plane's.
+	class MoverLightMapsTest : public LightMapsTest
+	{
+	protected:
+		void SetUp() override
+		{
+			LightMapsTest::SetUp();
+			Brush = leveltest::NewModel("MoverBrush");
+			Brush->Polys = GC::New<UPolys>(NameString("MoverPolys"), nullptr, ObjectFlags(0));
+			Poly poly;
+			poly.Base = vec3(0.0f);
+			poly.TextureU = Model->Vectors[0];
+			poly.TextureV = Model->Vectors[1];
+			poly.Normal = Model->Vectors[2];
+			poly.Vertices = { vec3(0.0f, 0.0f, 0.0f), vec3(150.0f, 0.0f, 0.0f), vec3(150.0f, 120.0f, 0.0f), vec3(0.0f, 120.0f, 0.0f) };
+			Brush->Polys->Polys.Add(poly);
+			Brush->Polys->Polys.Add(poly);
+			BspSurface surface;
+			surface.BrushPoly = 0;
+			surface.LightMap = 0;
+			Brush->Surfaces.Add(surface);
+			Brush->LightMaps.Add(PlaneEntry(500));
+		}
+
+		UMover* NewMover(const std::string& name)
+		{
+			UMover* mover = NewObject<UMover>(name);
+			mover->Level() = LevelInfo;
+			mover->XLevel() = Level;
+			mover->MainScale<vec3>() = vec3(1.0f, 1.0f, 1.0f);
+			return mover;
+		}
+
+		UModel* Brush = nullptr;
+	};
+
+	TEST_F(MoverLightMapsTest, ANewMoverHasNoSphereAndNoBrushId)
+	{
+		UMover* mover = GC::New<UMover>(NameString("Fresh"), nullptr, ObjectFlags(0));
+		EXPECT_FALSE(mover->LightMapSphereValid);
+		EXPECT_EQ(mover->LightMapSphereCenter, vec3(0.0f));
+		EXPECT_EQ(mover->LightMapSphereRadius, 0.0f);
+		EXPECT_EQ(mover->BrushId, 0);
+	}
+
+	TEST_F(MoverLightMapsTest, TheKeyPoseIsBasePlusKeyThenScaleAndPivot)
+	{
+		UMover* keyed = NewMover("Keyed");
+		keyed->BasePos() = vec3(100.0f, 0.0f, 0.0f);
+		keyed->KeyPos()[3] = vec3(0.0f, 50.0f, 7.0f);
+		keyed->BaseRot() = Rotator(0, 8000, 0);
+		keyed->KeyRot()[3] = Rotator(0, 8384, 0);
+		keyed->BrushRaytraceKey() = 3;
+		keyed->MainScale<vec3>() = vec3(2.0f, 2.0f, 2.0f);
+		keyed->PrePivot() = vec3(5.0f, 0.0f, 0.0f);
+		keyed->Location() = vec3(-900.0f, 0.0f, 0.0f);
+		// One unit along x past the pivot: scaled to 2, turned a quarter
+		// (yaw 16384) onto y, placed at the key.
+		const vec3 p = mat4::Transform(MoverLightMapPose(keyed), vec4(6.0f, 0.0f, 0.0f, 1.0f)).xyz();
+		EXPECT_NEAR(p.x, 100.0f, 1e-4f);
+		EXPECT_NEAR(p.y, 52.0f, 1e-4f);
+		EXPECT_NEAR(p.z, 7.0f, 1e-4f);
+
+		// Lit dynamically, the mover's current pose.
+		keyed->bDynamicLightMover() = true;
+		keyed->Location() = vec3(100.0f, 50.0f, 7.0f);
+		keyed->Rotation() = Rotator(0, 16384, 0);
+		const vec3 q = mat4::Transform(MoverLightMapPose(keyed), vec4(6.0f, 0.0f, 0.0f, 1.0f)).xyz();
+		EXPECT_NEAR(q.x, 100.0f, 1e-4f);
+		EXPECT_NEAR(q.y, 52.0f, 1e-4f);
+		EXPECT_NEAR(q.z, 7.0f, 1e-4f);
+	}
+
+	TEST_F(MoverLightMapsTest, AStaticallyLitMoverIsLitAtItsKeyPose)
+	{
+		UActor* light = AddLight("Lamp", vec3(60.0f, 50.0f, 30.0f));
+		UMover* mover = NewMover("Door");
+		mover->BasePos() = vec3(4.0f, 6.0f, 0.0f);
+		mover->KeyPos()[2] = vec3(6.0f, 14.0f, 0.0f);
+		mover->BrushRaytraceKey() = 2;
+		mover->Location() = vec3(500.0f, 500.0f, 500.0f);
+		Data().UpdateLights(Level);
+		// The polygon lands on the level's plane: the same samples.
+		const TextureInfo info = Data().GetMoverLightMap(mover, 0, Zone, Brush);
+		ExpectLinearFalloff(info, Grey(64), { { light, 1.0f } });
+		EXPECT_TRUE(mover->LightMapSphereValid);
+		EXPECT_EQ(mover->LightMapSphereCenter, vec3(75.0f, 60.0f, 0.0f));
+		EXPECT_FLOAT_EQ(mover->LightMapSphereRadius, std::sqrt(150.0f * 150.0f + 120.0f * 120.0f) * 0.5f);
+		EXPECT_EQ(mover->BrushId, 0);
+		EXPECT_FALSE(Data().GetMoverLightMap(mover, 0, Zone, Brush).bRealtimeChanged);
+	}
+
+	TEST_F(MoverLightMapsTest, ADynamicallyLitMoverTakesItsOwnLightsEveryFrame)
+	{
+		UActor* light = AddLight("Lamp", vec3(60.0f, 50.0f, 30.0f));
+		// Found by the tree but not the mover's: left out.
+		AddLight("Other", vec3(90.0f, 60.0f, 20.0f));
+		UMover* mover = NewMover("Lift");
+		mover->bDynamicLightMover() = true;
+		mover->Location() = vec3(10.0f, 20.0f, 0.0f);
+		mover->Lights.Add(light);
+		Data().UpdateLights(Level);
+		const TextureInfo info = Data().GetMoverLightMap(mover, 0, Zone, Brush);
+		ExpectLinearFalloff(info, Grey(64), { { light, 1.0f } });
+		EXPECT_EQ(mover->BrushId, 1);
+		EXPECT_EQ(Data().BrushIdCounter, 2);
+
+		UMover* second = NewMover("Lift2");
+		second->bDynamicLightMover() = true;
+		Data().GetMoverLightMap(second, 0, Zone, Brush);
+		EXPECT_EQ(second->BrushId, 2);
+		EXPECT_EQ(Data().LightMapCache.size(), 2u);
+
+		EXPECT_FALSE(Data().GetMoverLightMap(mover, 0, Zone, Brush).bRealtimeChanged);
+		Data().UpdateLights(Level);
+		EXPECT_TRUE(Data().GetMoverLightMap(mover, 0, Zone, Brush).bRealtimeChanged);
+	}
+
+	TEST_F(MoverLightMapsTest, AMoversMapNeverMeetsASurfaceMapOfAnotherId)
+	{
+		// Ids and brush numbers that would share bits if they were packed
+		// into one number: the level surface's id is 2^20, the mover's entry
+		// id 0 with brush number 1.
+		Model->LightMaps[0].Serial = 1 << 20;
+		Brush->LightMaps[0].Serial = 0;
+		UActor* light = AddLight("Lamp", vec3(60.0f, 50.0f, 30.0f));
+		UMover* mover = NewMover("Lift");
+		mover->bDynamicLightMover() = true;
+		mover->Location() = vec3(10.0f, 20.0f, 0.0f);
+		Data().UpdateLights(Level);
+
+		const TextureInfo surface = SurfaceMap(Zone);
+		const TextureInfo moverMap = Data().GetMoverLightMap(mover, 0, Zone, Brush);
+		EXPECT_EQ(mover->BrushId, 1);
+		EXPECT_NE(surface.CacheKey, moverMap.CacheKey);
+		EXPECT_EQ(Data().LightMapCache.size(), 2u);
+		ExpectLinearFalloff(moverMap, Grey(64), {});
+		const TextureInfo surfaceAgain = SurfaceMap(Zone);
+		EXPECT_FALSE(surfaceAgain.bRealtimeChanged);
+		ExpectLinearFalloff(surfaceAgain, Grey(64), { { light, 1.0f } });
+	}
+
+	TEST_F(MoverLightMapsTest, APolygonWithoutASurfaceHasNoLightMap)
+	{
+		UMover* mover = NewMover("Door");
+		Data().UpdateLights(Level);
+		ExpectEmpty(Data().GetMoverLightMap(mover, 1, Zone, Brush));
+		ExpectEmpty(Data().GetMoverLightMap(mover, 2, Zone, Brush));
+		ExpectEmpty(Data().GetMoverLightMap(mover, -1, Zone, Brush));
+		Brush->Surfaces[0].LightMap = 5;
+		ExpectEmpty(Data().GetMoverLightMap(mover, 0, Zone, Brush));
+		Brush->Polys = nullptr;
+		ExpectEmpty(Data().GetMoverLightMap(mover, 0, Zone, Brush));
+		EXPECT_TRUE(Data().LightMapCache.empty());
+	}
 }
