@@ -53,18 +53,26 @@ namespace
 
 const HP1ActorProperties& HP1ActorProperties::Get(PackageManager& manager)
 {
-	HP1ActorProperties& t = Table();
 	static const NameString actorClass("Engine.Actor");
 	UClass* cls = manager.FindClass(actorClass);
 	if (!cls)
 		ThrowError("HP1: Engine.Actor class not found");
-	if (t.BoundClass != cls)
-		Bind(t, cls);
+	return Bind(cls);
+}
+
+const HP1ActorProperties& HP1ActorProperties::Bind(UClass* actorClass)
+{
+	HP1ActorProperties& t = Table();
+	if (t.BoundClass != actorClass)
+		::Bind(t, actorClass);
 	return t;
 }
 
 const HP1ActorProperties& HP1ActorProperties::Get(UObject* object)
 {
+	HP1ActorProperties& t = Table();
+	if (t.BoundClass && object && AnyOnBaseChain(object->Class, [&](UStruct* s) { return s == t.BoundClass; }))
+		return t;
 	PackageManager* manager = object && object->Package ? object->Package->GetPackageManager() : nullptr;
 	if (!manager)
 		ThrowError("HP1: Engine.Actor class not found");

@@ -42,8 +42,12 @@ struct HP1ActorProperties
 	// Bound once; bound again only when that class is another object, as
 	// when another game's packages were loaded since.
 	static const HP1ActorProperties& Get(PackageManager& manager);
-	// The same through the package manager of the object's package.
+	// The table for an actor (or another object of the game): at once when
+	// its class derives from the class the table is bound from, else through
+	// the package manager of the object's package.
 	static const HP1ActorProperties& Get(UObject* object);
+	// Binds the table from the game's Actor class.
+	static const HP1ActorProperties& Bind(UClass* actorClass);
 
 	// The class the table was bound from; null before the first use.
 	UClass* BoundClass = nullptr;

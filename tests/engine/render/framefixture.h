@@ -275,6 +275,15 @@ namespace frametest
 			return object;
 		}
 
+		// A class whose event of that name notes its calls in Events, with one
+		// object argument when objectArgument is set.
+		UClass* NewClassWithEvent(const char* className, const char* event, bool objectArgument)
+		{
+			UClass* cls = NewClass(className);
+			Handle(cls, event, objectArgument ? std::vector<UProperty*>{ objectParm } : std::vector<UProperty*>{});
+			return cls;
+		}
+
 		// The arguments the events got, in order: for each event its label and
 		// the values (objects by name, strings as they are).
 		struct EventCall

@@ -9,6 +9,8 @@
 
 #include "core/runninggame.h"
 #include "render/viewportwindows.h"
+#include "level/hp1actorproperties.h"
+#include "package/uproperty.h"
 
 #include <gtest/gtest.h>
 
@@ -296,6 +298,89 @@ TEST(SceneWalk, StoryShadowsRunForTheStoryTitlesUnlessThePlayerViewsAMapScreen)
 			EXPECT_NO_THROW(f.SetupView(SceneFixture::RoomBCentre)) << c.Game << " " << c.RendMap;
 			EXPECT_FALSE(f.Frame.Renderer.View.OpaqueSurfaces.IsEmpty()) << c.Game << " " << c.RendMap;
 		}
+	}
+}
+
+TEST(SceneWalk, StoryShadowsUpdateTheShadowsOfCastersInSight)
+{
+	// The story titles' Actor class with the properties the shadow pass
+	// reads, in the free end of the fixture's blocks.
+	constexpr uint64_t VisibilityRadiusOffset = 192;
+	constexpr uint64_t VisibilityHeightOffset = 196;
+	constexpr uint64_t ShadowOffset = 200;
+	constexpr uint64_t OwnerOffset = 208;
+	constexpr uint32_t OnlyOwnerSeeBit = 16;
+	constexpr uint32_t OwnerNoSeeBit = 32;
+
+	struct Case
+	{
+		const char* Name;
+		std::function<void(SceneFixture&, UActor* caster, UActor* shadow)> Change;
+		bool Updated;
+	};
+	const Case cases[] = {
+		{ "a caster in sight", [](SceneFixture&, UActor*, UActor*) {}, true },
+		{ "hidden", [](SceneFixture&, UActor* caster, UActor*) { caster->bHidden() = true; }, false },
+		{ "without a shadow", [](SceneFixture&, UActor* caster, UActor*) { PropertyRef<UObject*>(caster, { ShadowOffset, 1 }) = nullptr; }, false },
+		{ "its shadow deleted", [](SceneFixture&, UActor*, UActor* shadow) { shadow->bDeleteMe() = true; }, false },
+		{ "the view target seen from the eyes", [](SceneFixture& f, UActor* caster, UActor*) { f.Frame.Player->ViewTarget() = caster; }, false },
+		{ "the view target from behind", [](SceneFixture& f, UActor* caster, UActor*) {
+			 f.Frame.Player->ViewTarget() = caster;
+			 f.Frame.Player->bBehindView() = true;
+		 }, true },
+		{ "visibility radius 0 does not cull", [](SceneFixture&, UActor* caster, UActor*) { PropertyRef<float>(caster, { VisibilityRadiusOffset, 1 }) = 0.0f; }, true },
+		{ "beyond its visibility radius", [](SceneFixture&, UActor* caster, UActor*) { PropertyRef<float>(caster, { VisibilityRadiusOffset, 1 }) = 80.0f; }, false },
+		{ "visibility height 0 does not cull", [](SceneFixture&, UActor* caster, UActor*) { PropertyRef<float>(caster, { VisibilityHeightOffset, 1 }) = 0.0f; }, true },
+		{ "beyond its visibility height", [](SceneFixture&, UActor* caster, UActor*) { PropertyRef<float>(caster, { VisibilityHeightOffset, 1 }) = 50.0f; }, false },
+		{ "only its owner sees it, not owned", [](SceneFixture&, UActor* caster, UActor*) { PropertyRef<uint32_t>(caster, { 8, 1 }) |= OnlyOwnerSeeBit; }, false },
+		{ "only its owner sees it, owned", [](SceneFixture& f, UActor* caster, UActor*) {
+			 PropertyRef<uint32_t>(caster, { 8, 1 }) |= OnlyOwnerSeeBit;
+			 caster->Owner() = f.Frame.Player;
+		 }, true },
+		{ "owned and its owner does not see it", [](SceneFixture& f, UActor* caster, UActor*) {
+			 PropertyRef<uint32_t>(caster, { 8, 1 }) |= OwnerNoSeeBit;
+			 caster->Owner() = f.Frame.Player;
+		 }, false },
+	};
+	for (const Case& c : cases)
+	{
+		SCOPED_TRACE(c.Name);
+		SceneFixture f("HP");
+		PropOffsets_PlayerPawn.RendMap = { 80, 1 };
+		PropOffsets_Actor.bOnlyOwnerSee = { 8, OnlyOwnerSeeBit };
+		PropOffsets_Actor.bOwnerNoSee = { 8, OwnerNoSeeBit };
+		PropOffsets_Actor.Owner = { OwnerOffset, 1 };
+
+		UClass* actorClass = f.Frame.NewClassWithEvent("StoryActor", "Unused", false);
+		auto addProperty = [&](UProperty* property, uint64_t offset) {
+			property->DataOffset = offset;
+			actorClass->Properties.Add(property);
+		};
+		addProperty(GC::New<UFloatProperty>(NameString("VisibilityRadius"), nullptr, ObjectFlags(0)), VisibilityRadiusOffset);
+		addProperty(GC::New<UFloatProperty>(NameString("VisibilityHeight"), nullptr, ObjectFlags(0)), VisibilityHeightOffset);
+		addProperty(GC::New<UObjectProperty>(NameString("Shadow"), nullptr, ObjectFlags(0)), ShadowOffset);
+		const HP1ActorProperties& story = HP1ActorProperties::Bind(actorClass);
+		ASSERT_EQ(story.Shadow.DataOffset, ShadowOffset);
+		f.Frame.Player->Class->BaseStruct = actorClass;
+
+		// From the middle of room B, a caster 200 units ahead and 50 below.
+		UActor* caster = f.NewLevelActor("Caster", SceneFixture::RoomBCentre + vec3(200.0f, 0.0f, -50.0f));
+		caster->CollisionRadius() = 20.0f;
+		PropertyRef<float>(caster, story.VisibilityRadius) = 1000.0f;
+		PropertyRef<float>(caster, story.VisibilityHeight) = 1000.0f;
+		UActor* shadow = f.NewObject<UActor>("CasterShadow");
+		shadow->Class = f.Frame.NewClassWithEvent("StoryShadow", "Update", true);
+		shadow->Level() = f.Frame.LevelInfo;
+		PropertyRef<UObject*>(caster, story.Shadow) = shadow;
+		c.Change(f, caster, shadow);
+
+		f.Frame.Events.clear();
+		f.SetupView(SceneFixture::RoomBCentre);
+		const bool updated = std::any_of(f.Frame.Events.begin(), f.Frame.Events.end(), [](const auto& e) {
+			return e.Label == "CasterShadow.Update" && e.Args == std::vector<std::string>{ "None" };
+		});
+		EXPECT_EQ(updated, c.Updated);
+		f.Frame.Player->Class->BaseStruct = nullptr;
 	}
 }
 
