@@ -2,6 +2,7 @@
 
 #include "core/array.h"
 #include "level/level.h"
+#include "render/fogsamples.h"
 #include "render/lights.h"
 #include "render/renderdevice.h"
 #include "render/textureinfo.h"
@@ -152,6 +153,13 @@ public:
 	// or null.
 	TextureInfo GetLightMap(UModel* model, int32_t index, const SurfaceFacet& facet, UActor* zone, const vec3& center, float radius, UMover* mover,
 		bool specialLit, const Array<UActor*>* extraLights);
+	// Fog maps: the colour and opacity of the level's volumetric lights seen
+	// from the view location through each texel, for surfaces drawn in a fog
+	// zone; rebuilt once per light pass in which they are asked for. The
+	// empty description without a fog zone or a light map.
+	TextureInfo GetSurfaceFogMap(const BspSurface& surface, UActor* fogZone, UModel* model);
+	TextureInfo GetMoverFogMap(UMover* mover, int32_t polyIndex, UActor* fogZone, UModel* brush);
+	TextureInfo GetFogMap(UModel* model, int32_t index, const SurfaceFacet& facet, UActor* fogZone);
 
 	LightMapWorkspace Workspace;
 	std::map<LightMapKey, LightMapRecord> LightMapCache;
@@ -164,4 +172,8 @@ public:
 	float Glow = 0.0f;
 	Array<UActor*> MapLights;
 	LightTree Lights;
+	// The story titles' lights that reach a dynamically lit mover's polygon,
+	// and the samples of the fog map being built.
+	Array<UActor*> MoverExtraLights;
+	FogSamples FogWorkspace;
 };

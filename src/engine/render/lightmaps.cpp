@@ -6,11 +6,16 @@
 #include "core/coords.h"
 #include "level/actor.h"
 #include "level/actors.h"
+#include "level/hp1actorproperties.h"
 #include "level/model.h"
+#include "level/pawn.h"
 #include "render/levelrenderdata.h"
 #include "render/renderdevice.h"
 #include "render/renderhost.h"
 #include "render/rendersubsystem.h"
+#include "render/storylighting.h"
+
+#include "core/runninggame.h"
 
 #include <algorithm>
 #include <cmath>
@@ -122,6 +127,34 @@ namespace
 		key.Kind = kind;
 		key.BrushId = brushId;
 		return key;
+	}
+
+	// The facet of a surface of the model; false when its mapping lies
+	// outside the model's arrays.
+	bool LightMapSurfaceFacet(UModel* model, const BspSurface& surface, SurfaceFacet& facet)
+	{
+		const uint64_t points = model->Points.Size();
+		const uint64_t vectors = model->Vectors.Size();
+		if (surface.Base < 0 || uint64_t(surface.Base) >= points || surface.TextureU < 0 || uint64_t(surface.TextureU) >= vectors ||
+			surface.TextureV < 0 || uint64_t(surface.TextureV) >= vectors || surface.Normal < 0 || uint64_t(surface.Normal) >= vectors)
+			return false;
+		facet.Origin = model->Points[uint64_t(surface.Base)];
+		facet.XAxis = model->Vectors[uint64_t(surface.TextureU)];
+		facet.YAxis = model->Vectors[uint64_t(surface.TextureV)];
+		facet.ZAxis = model->Vectors[uint64_t(surface.Normal)];
+		return true;
+	}
+
+	// The light-map index of a brush polygon: that of the brush surface built
+	// from it, -1 when there is none.
+	int32_t LightMapOfBrushPoly(UModel* brush, int32_t polyIndex)
+	{
+		for (const BspSurface& surface : brush->Surfaces)
+		{
+			if (surface.BrushPoly == polyIndex)
+				return surface.LightMap;
+		}
+		return -1;
 	}
 }
 
@@ -306,7 +339,12 @@ void LightMapWorkspace::FillAmbient(UActor* zone)
 {
 	vec3 color(0.0f);
 	if (UZoneInfo* info = UObject::TryCast<UZoneInfo>(zone))
-		color = HsbToColor(info->AmbientHue(), info->AmbientSaturation(), info->AmbientBrightness());
+	{
+		if (RunningGame().IsHarryPotter())
+			color = StoryAmbientColor(info);
+		else
+			color = HsbToColor(info->AmbientHue(), info->AmbientSaturation(), info->AmbientBrightness());
+	}
 	const uint64_t count = LightMapTexelCount(Width, Height);
 	std::fill(Colors.Data, Colors.Data + count, color);
 }
@@ -341,13 +379,21 @@ void LightMapWorkspace::AddDynamicLights(UModel* model, int32_t entry, const Arr
 
 void LightMapWorkspace::AddLight(UActor* light)
 {
-	const LightEffectLight record = MakeLightEffectLight(light);
-	ApplyLightEffect(record, Width, Height, TexelPositions.Data, SurfaceNormal, Shadow.Values.Data, Intensities.Data);
+	if (!RunningGame().IsHarryPotter() || !StoryLightMapIntensity(light, *this))
+	{
+		const LightEffectLight record = MakeLightEffectLight(light);
+		ApplyLightEffect(record, Width, Height, TexelPositions.Data, SurfaceNormal, Shadow.Values.Data, Intensities.Data);
+	}
 	AccumulateLight(light);
 }
 
 void LightMapWorkspace::AccumulateLight(UActor* light)
 {
+	if (RunningGame().IsHarryPotter())
+	{
+		StoryAccumulateLight(light, *this);
+		return;
+	}
 	const vec3 c = GetLightColor(light);
 	const uint64_t count = LightMapTexelCount(Width, Height);
 	for (uint64_t i = 0; i < count; i++)
@@ -377,19 +423,10 @@ void LightMapWorkspace::RestoreStatic(const LightMapRecord& record)
 
 TextureInfo LevelRenderData::GetSurfaceLightMap(const BspSurface& surface, UActor* zone, UModel* model)
 {
-	if (!model)
-		return EmptyLightMapInfo();
-	SurfaceFacet facet;
-	const uint64_t points = model->Points.Size();
-	const uint64_t vectors = model->Vectors.Size();
 	// A surface whose mapping lies outside the model's arrays has no light map.
-	if (surface.Base < 0 || uint64_t(surface.Base) >= points || surface.TextureU < 0 || uint64_t(surface.TextureU) >= vectors || surface.TextureV < 0 ||
-		uint64_t(surface.TextureV) >= vectors || surface.Normal < 0 || uint64_t(surface.Normal) >= vectors)
+	SurfaceFacet facet;
+	if (!model || !LightMapSurfaceFacet(model, surface, facet))
 		return EmptyLightMapInfo();
-	facet.Origin = model->Points[uint64_t(surface.Base)];
-	facet.XAxis = model->Vectors[uint64_t(surface.TextureU)];
-	facet.YAxis = model->Vectors[uint64_t(surface.TextureV)];
-	facet.ZAxis = model->Vectors[uint64_t(surface.Normal)];
 	return GetLightMap(model, surface.LightMap, facet, zone, surface.LightMapCenter, surface.LightMapRadius, nullptr,
 		(surface.PolyFlags & PolyFlags::SpecialLit) != 0, nullptr);
 }
@@ -538,15 +575,7 @@ TextureInfo LevelRenderData::GetMoverLightMap(UMover* mover, int32_t polyIndex, 
 	if (!mover || !brush || !brush->Polys || polyIndex < 0 || uint64_t(polyIndex) >= brush->Polys->Polys.Size())
 		return EmptyLightMapInfo();
 	// A brush polygon takes the light map of the surface built from it.
-	int32_t index = -1;
-	for (const BspSurface& surface : brush->Surfaces)
-	{
-		if (surface.BrushPoly == polyIndex)
-		{
-			index = surface.LightMap;
-			break;
-		}
-	}
+	const int32_t index = LightMapOfBrushPoly(brush, polyIndex);
 	if (index < 0)
 		return EmptyLightMapInfo();
 
@@ -583,5 +612,166 @@ TextureInfo LevelRenderData::GetMoverLightMap(UMover* mover, int32_t polyIndex, 
 	const float radius = (LightMapTransformPoint(m, mover->LightMapSphereCenter + vec3(r, r, r)) - center).Length();
 
 	const bool dynamic = mover->bDynamicLightMover();
-	return GetLightMap(brush, index, facet, zone, center, radius, dynamic ? mover : nullptr, mover->bSpecialLit(), nullptr);
+	const Array<UActor*>* extra = nullptr;
+	if (dynamic && RunningGame().IsHarryPotter())
+	{
+		MoverExtraLights.Clear();
+		GatherPermeatingLights(mover, facet.Origin, LightMapNormalised(facet.ZAxis), MoverExtraLights);
+		extra = &MoverExtraLights;
+	}
+	return GetLightMap(brush, index, facet, zone, center, radius, dynamic ? mover : nullptr, mover->bSpecialLit(), extra);
+}
+
+// Fog maps.
+
+
+TextureInfo LevelRenderData::GetSurfaceFogMap(const BspSurface& surface, UActor* fogZone, UModel* model)
+{
+	SurfaceFacet facet;
+	if (!model || !LightMapSurfaceFacet(model, surface, facet))
+		return EmptyLightMapInfo();
+	return GetFogMap(model, surface.LightMap, facet, fogZone);
+}
+
+TextureInfo LevelRenderData::GetMoverFogMap(UMover* mover, int32_t polyIndex, UActor* fogZone, UModel* brush)
+{
+	if (!mover || !brush || !brush->Polys || polyIndex < 0 || uint64_t(polyIndex) >= brush->Polys->Polys.Size())
+		return EmptyLightMapInfo();
+	const int32_t index = LightMapOfBrushPoly(brush, polyIndex);
+	if (index < 0)
+		return EmptyLightMapInfo();
+	const Poly& poly = brush->Polys->Polys[uint64_t(polyIndex)];
+	const mat4 m = GetBrushMatrix(mover);
+	SurfaceFacet facet;
+	facet.Origin = LightMapTransformPoint(m, poly.Base);
+	facet.XAxis = LightMapTransformVector(m, poly.TextureU);
+	facet.YAxis = LightMapTransformVector(m, poly.TextureV);
+	facet.ZAxis = LightMapTransformVector(m, poly.Normal);
+	return GetFogMap(brush, index, facet, fogZone);
+}
+
+TextureInfo LevelRenderData::GetFogMap(UModel* model, int32_t index, const SurfaceFacet& facet, UActor* fogZone)
+{
+	UZoneInfo* zone = UObject::TryCast<UZoneInfo>(fogZone);
+	if (!zone || !zone->bFogZone())
+		return EmptyLightMapInfo();
+	const LightMapEntry* entry = UsableLightMapEntry(model, index);
+	if (!entry)
+		return EmptyLightMapInfo();
+
+	FogMapEntry& fog = FogMapCache[LightMapKeyFor(entry->Serial, zone, 2, 0)];
+	bool fresh = false;
+	if (!fog.HasRecord || fog.Record.Mip.Width != entry->SizeU || fog.Record.Mip.Height != entry->SizeV)
+	{
+		// A new record (or one of another size) is computed now, whatever
+		// the frame: the device has never seen its pixels.
+		LightMapResetRecord(fog.Record, entry->SizeU, entry->SizeV);
+		fog.HasRecord = true;
+		fresh = true;
+	}
+	if (!fresh && fog.Stamp == LightFrame)
+		return LightMapRecordInfo(fog.Record, *entry, false);
+
+	fog.Stamp = LightFrame;
+	const uint64_t count = LightMapTexelCount(entry->SizeU, entry->SizeV);
+	uint8_t* pixels = fog.Record.Mip.Data.Data;
+	if (FogWorkspace.Setup(model, facet, index))
+	{
+		const vec3 viewer = RenderHost::Get().ViewLocation();
+		for (UActor* light : VolumeLights)
+			FogWorkspace.AddVolumeLight(light, viewer);
+		std::memcpy(pixels, FogWorkspace.Colors.Data, count * 16);
+	}
+	else
+	{
+		std::memset(pixels, 0, count * 16);
+	}
+	return LightMapRecordInfo(fog.Record, *entry, true);
+}
+
+// The story titles.
+
+vec3 StoryAmbientColor(UZoneInfo* zone)
+{
+	const vec3 c = HsbToLightColor(zone->AmbientHue(), zone->AmbientSaturation(), zone->AmbientBrightness());
+	auto channel = [](float v) {
+		const float level = std::floor(v * 64.0f);
+		return std::clamp(level, 0.0f, 255.0f) * 2.0f / 255.0f;
+	};
+	return vec3(channel(c.x), channel(c.y), channel(c.z));
+}
+
+bool StoryLightMapIntensity(UActor* light, LightMapWorkspace& work)
+{
+	const uint8_t effect = light->LightEffect();
+	if (effect > 3 && effect != 13)
+		return false;
+
+	const HP1ActorProperties& story = HP1ActorProperties::Get(light);
+	const float reach = light->LightRadiusInUnits();
+	const float inner = float(PropertyRef<uint8_t>(light, story.LightRadiusInner));
+	float f = reach / (reach - inner * reach / 256.0f);
+	int mode = 2;
+	float scale = 4093.0f;
+	if (effect != 13)
+	{
+		mode = PropertyRef<uint8_t>(light, story.LightSource);
+		scale = 4094.000244f;
+		if (mode == 1)
+		{
+			UPawn* pawn = UObject::TryCast<UPawn>(light);
+			const Rotator rotation = pawn ? pawn->ViewRotation() : light->Rotation();
+			const vec3 direction = mat4::Transform(Coords::FromRotator(rotation).AxesMatrix(), vec4(1.0f, 0.0f, 0.0f, 0.0f)).xyz();
+			f *= std::max(0.0f, -dot(direction, work.SurfaceNormal));
+		}
+		else if (mode != 2)
+		{
+			f *= std::fabs(dot(light->Location() - work.SurfaceOrigin, work.SurfaceNormal)) / reach;
+		}
+	}
+	scale /= reach * reach;
+
+	const vec3 location = light->Location();
+	const uint64_t count = LightMapTexelCount(work.Width, work.Height);
+	const vec3* positions = work.TexelPositions.Data;
+	const float* shadow = work.Shadow.Values.Data;
+	float* out = work.Intensities.Data;
+	for (uint64_t i = 0; i < count; i++)
+	{
+		const vec3 d = positions[i] - location;
+		const float t = std::trunc(dot(d, d) * scale);
+		const float m = shadow[i];
+		if (!(t < 4096.0f) || !(m > 0.0f))
+		{
+			out[i] = 0.0f;
+			continue;
+		}
+		const float a = std::sqrt((t + 1.0f) / 4096.0f);
+		const float g = 2.0f * a * a * a - 3.0f * a * a + 1.0f;
+		out[i] = (mode == 0 ? std::min(1.0f, g / a * f) : std::min(1.0f, g * f)) * m;
+	}
+	return true;
+}
+
+void StoryAccumulateLight(UActor* light, LightMapWorkspace& work)
+{
+	float b = float(light->LightBrightness()) / 255.0f;
+	vec3 c = EvaluateLightEffect(light, b);
+	ULevelInfo* level = UObject::TryCast<ULevelInfo>(light->Level());
+	c = c * (b * (level ? level->Brightness() : 1.0f));
+	const bool dark = PropertyBool(light, HP1ActorProperties::Get(light).bDarkLight);
+	const float cap = 254.0f / 255.0f;
+	const uint64_t count = LightMapTexelCount(work.Width, work.Height);
+	for (uint64_t i = 0; i < count; i++)
+	{
+		const float w = work.Intensities[i];
+		if (!(w > 0.0f))
+			continue;
+		vec3& color = work.Colors[i];
+		for (int k = 0; k < 3; k++)
+		{
+			const float add = std::min(cap, c[k] * w);
+			color[k] = dark ? std::max(0.0f, color[k] - add) : std::min(cap, color[k] + add);
+		}
+	}
 }

@@ -18,6 +18,8 @@
 class UActor;
 class UModel;
 class UMover;
+class UZoneInfo;
+struct LightMapWorkspace;
 struct LightMapEntry;
 
 // The largest width and height of a light map, in texels.
@@ -52,3 +54,17 @@ void GatherPermeatingLights(UMover* mover, const vec3& point, const vec3& normal
 // The object-to-world matrix of a brush actor at its current pose:
 // T(Location) R(Rotation) S(MainScale) T(-PrePivot).
 mat4 GetBrushMatrix(UActor* actor);
+
+// The story titles (game ids "HP" and "Game") light their maps their own way.
+// The zone's ambient colour: each channel of its light colour in steps of
+// 2 / 255, floor(c x 64) of them.
+vec3 StoryAmbientColor(UZoneInfo* zone);
+// The intensities of the common effects (0 to 3 and 13) by the titles'
+// falloff over the squared distance in 4096 steps, with the light's inner
+// radius and, except for effect 13, its LightSource: 1 lights along the
+// light's facing, 2 everywhere alike, any other value by the light's height
+// over the surface. False (nothing written) for the other effects.
+bool StoryLightMapIntensity(UActor* light, LightMapWorkspace& work);
+// Adds (or, for a dark light, takes away) the light's colour times its
+// brightness and the level's Brightness, each channel held below 254 / 255.
+void StoryAccumulateLight(UActor* light, LightMapWorkspace& work);

@@ -14,6 +14,12 @@
 #include "package/ufield.h"
 #include "render/renderhost.h"
 #include "render/rendersubsystem.h"
+#include "render/storylighting.h"
+
+#include "core/gamelaunchinfo.h"
+#include "core/runninggame.h"
+#include "level/hp1actorproperties.h"
+#include "package/properties.h"
 
 #include "bspfixture.h"
 
@@ -33,6 +39,8 @@ namespace
 	{
 	public:
 		RenderSubsystem* Renderer() override { return &renderer; }
+		vec3 ViewLocation() override { return Viewer; }
+		vec3 Viewer = vec3(0.0f);
 		RenderSubsystem renderer{ nullptr };
 	};
 
@@ -82,6 +90,11 @@ namespace
 			PropOffsets_Mover.KeyPos = { 136, 1 };
 			PropOffsets_Mover.KeyRot = { 232, 1 };
 			PropOffsets_Actor.Region = { 328, 1 };
+			PropOffsets_LevelInfo.Brightness = { 344, 1 };
+			PropOffsets_Actor.VolumeBrightness = { 57, 1 };
+			PropOffsets_Actor.VolumeFog = { 58, 1 };
+			PropOffsets_Actor.VolumeRadius = { 59, 1 };
+			PropOffsets_ZoneInfo.bFogZone = { 60, 16 };
 
 			LevelInfo = NewObject<ULevelInfo>("LevelInfo0");
 			Level = GC::New<ULevel>(NameString("LightMapsLevel"), nullptr, ObjectFlags(0));
@@ -269,6 +282,7 @@ namespace
 		}
 
 		int32_t Rebuilds() const { return host.renderer.LightMapsUpdated; }
+		void SetViewer(const vec3& location) { host.Viewer = location; }
 
 		ULevelInfo* LevelInfo = nullptr;
 		ULevel* Level = nullptr;
@@ -754,5 +768,261 @@ namespace
 		Brush->Polys = nullptr;
 		ExpectEmpty(Data().GetMoverLightMap(mover, 0, Zone, Brush));
 		EXPECT_TRUE(Data().LightMapCache.empty());
+	}
+
+	TEST_F(LightMapsTest, AFogMapHoldsTheVolumeLightsSeenFromTheViewer)
+	{
+		UActor* light = AddLight("Glow", vec3(60.0f, 50.0f, 40.0f));
+		light->VolumeRadius() = 3;
+		light->VolumeBrightness() = 128;
+		light->VolumeFog() = 200;
+		light->LightHue() = 40;
+		light->LightSaturation() = 0;
+		Model->Lights = { light, nullptr };
+		Data().Reset(Level);
+		ASSERT_EQ(Data().VolumeLights.Size(), 1u);
+		SetViewer(vec3(80.0f, 60.0f, 120.0f));
+		Data().UpdateLights(Level);
+
+		// No fog zone, or a zone without fog: no fog map.
+		ExpectEmpty(Data().GetSurfaceFogMap(Model->Surfaces[0], nullptr, Model));
+		ExpectEmpty(Data().GetSurfaceFogMap(Model->Surfaces[0], Zone, Model));
+		Zone->bFogZone() = true;
+		Model->Surfaces[0].LightMap = -1;
+		ExpectEmpty(Data().GetSurfaceFogMap(Model->Surfaces[0], Zone, Model));
+		Model->Surfaces[0].LightMap = 0;
+
+		const TextureInfo fog = Data().GetSurfaceFogMap(Model->Surfaces[0], Zone, Model);
+		ASSERT_EQ(fog.NumMips, 1);
+		EXPECT_TRUE(fog.bRealtimeChanged);
+		EXPECT_EQ(fog.Format, TextureFormat::RGBA32_F);
+		EXPECT_EQ(fog.USize, 9);
+		EXPECT_EQ(fog.VSize, 7);
+		EXPECT_EQ(fog.Pan, vec2(-4.0f, 6.0f));
+		EXPECT_EQ(fog.UScale, 16.0f);
+
+		// The samples of the light map's texels, seen from the view location.
+		FogSamples expected;
+		SurfaceFacet facet;
+		facet.Origin = Model->Points[0];
+		facet.XAxis = Model->Vectors[0];
+		facet.YAxis = Model->Vectors[1];
+		facet.ZAxis = Model->Vectors[2];
+		ASSERT_TRUE(expected.Setup(Model, facet, 0));
+		expected.AddVolumeLight(light, vec3(80.0f, 60.0f, 120.0f));
+		float alpha = 0.0f;
+		for (int i = 0; i < 7; i++)
+		{
+			for (int j = 0; j < 9; j++)
+			{
+				const vec4 texel = Texel(fog, i, j);
+				const vec4 want = expected.Colors[uint64_t(i * 9 + j)];
+				EXPECT_EQ(texel, want) << i << ", " << j;
+				alpha = std::max(alpha, texel.w);
+			}
+		}
+		EXPECT_GT(alpha, 0.0f) << "the volume reaches the plane";
+
+		// Once per light pass; apart from the light map of the same entry.
+		EXPECT_FALSE(Data().GetSurfaceFogMap(Model->Surfaces[0], Zone, Model).bRealtimeChanged);
+		EXPECT_NE(SurfaceMap(Zone).CacheKey, fog.CacheKey);
+		Data().UpdateLights(Level);
+		EXPECT_TRUE(Data().GetSurfaceFogMap(Model->Surfaces[0], Zone, Model).bRealtimeChanged);
+		EXPECT_EQ(Data().FogMapCache.size(), 1u);
+	}
+
+	// The story titles: the running game is "HP", and the lights are of a
+	// class with the titles' own Actor properties.
+	class StoryLightMapsTest : public LightMapsTest
+	{
+	protected:
+		void SetUp() override
+		{
+			LightMapsTest::SetUp();
+			game.GameExecutableName = "HP";
+			SetRunningGame(&game);
+			StoryLightingState::Get().Reset();
+			storyClass = GC::New<UClass>(NameString("StoryLightMapLight"), nullptr, ObjectFlags(0));
+			storyClass->PropertyData.Init(storyClass);
+			auto* inner = GC::New<UByteProperty>(NameString("LightRadiusInner"), nullptr, ObjectFlags(0));
+			inner->DataOffset = 348;
+			auto* source = GC::New<UByteProperty>(NameString("LightSource"), nullptr, ObjectFlags(0));
+			source->DataOffset = 349;
+			auto* dark = GC::New<UBoolProperty>(NameString("bDarkLight"), nullptr, ObjectFlags(0));
+			dark->DataOffset = 60;
+			dark->BitMask = 32;
+			storyClass->Properties.Add(inner);
+			storyClass->Properties.Add(source);
+			storyClass->Properties.Add(dark);
+			const HP1ActorProperties& story = HP1ActorProperties::Bind(storyClass);
+			ASSERT_EQ(story.LightRadiusInner.DataOffset, 348u);
+			LevelInfo->Brightness() = 1.0f;
+		}
+
+		void TearDown() override
+		{
+			StoryLightingState::Get().Reset();
+			SetRunningGame(nullptr);
+			LightMapsTest::TearDown();
+		}
+
+		UActor* AddStoryLight(const std::string& name, const vec3& location, uint8_t effect, uint8_t source, uint8_t inner = 0)
+		{
+			UActor* light = AddLight(name, location);
+			light->Class = storyClass;
+			light->LightEffect() = effect;
+			PropertyRef<uint8_t>(light, { 348, 1 }) = inner;
+			PropertyRef<uint8_t>(light, { 349, 1 }) = source;
+			return light;
+		}
+
+		// The titles' falloff at squared distance d2 for a light of reach R:
+		// 4096 steps, then 2a^3 - 3a^2 + 1 (divided by a in mode 0).
+		static float StoryFalloff(float d2, float reach, float scale, bool divide)
+		{
+			const float t = std::trunc(d2 * (scale / (reach * reach)));
+			if (!(t < 4096.0f))
+				return 0.0f;
+			const float a = std::sqrt((t + 1.0f) / 4096.0f);
+			const float g = 2.0f * a * a * a - 3.0f * a * a + 1.0f;
+			return divide ? g / a : g;
+		}
+
+		GameLaunchInfo game;
+		UClass* storyClass = nullptr;
+	};
+
+	TEST_F(StoryLightMapsTest, TheAmbientIsTheLightColourInStepsOfTwo255ths)
+	{
+		const vec3 red = StoryAmbientColor(NewZone("Red", 0, 0, 255));
+		EXPECT_FLOAT_EQ(red.x, 52.0f * 2.0f / 255.0f); // floor(0.8213 x 64)
+		EXPECT_EQ(red.y, 0.0f);
+		EXPECT_EQ(red.z, 0.0f);
+		EXPECT_EQ(StoryAmbientColor(NewZone("Dark", 0, 0, 0)), vec3(0.0f));
+
+		Data().UpdateLights(Level);
+		const vec3 grey = StoryAmbientColor(Zone);
+		ExpectLinearFalloff(SurfaceMap(Zone), grey.x, {});
+		const vec3 c = HsbToLightColor(0, 255, 64);
+		EXPECT_FLOAT_EQ(grey.x, std::floor(c.x * 64.0f) * 2.0f / 255.0f);
+	}
+
+	TEST_F(StoryLightMapsTest, Effect13UsesTheStoryFalloffWithoutAngle)
+	{
+		// Far below the plane's middle, where an angle factor would change
+		// everything: effect 13 ignores LightSource and the light's height.
+		UActor* light = AddStoryLight("Lamp", vec3(60.0f, 50.0f, 60.0f), 13, 0, 64);
+		light->LightBrightness() = 100;
+		Data().UpdateLights(Level);
+		const TextureInfo info = SurfaceMap(Zone);
+		ASSERT_EQ(info.NumMips, 1);
+
+		float b = 100.0f / 255.0f;
+		const vec3 color = EvaluateLightEffect(light, b) * b;
+		const float ambient = StoryAmbientColor(Zone).x;
+		const float reach = light->LightRadiusInUnits();
+		const float f = reach / (reach - 64.0f * reach / 256.0f);
+		const float cap = 254.0f / 255.0f;
+		const LightMapEntry& entry = Model->LightMaps[0];
+		int lit = 0;
+		for (int i = 0; i < 7; i++)
+		{
+			for (int j = 0; j < 9; j++)
+			{
+				const vec3 d = SamplePoint(entry, i, j) - light->Location();
+				const float w = std::min(1.0f, StoryFalloff(dot(d, d), reach, 4093.0f, false) * f);
+				float expected = ambient;
+				if (w > 0.0f)
+				{
+					expected = std::min(cap, ambient + std::min(cap, color.x * w));
+					lit++;
+				}
+				EXPECT_NEAR(Texel(info, i, j).x, expected, 1e-5f) << i << ", " << j;
+			}
+		}
+		EXPECT_GT(lit, 20);
+	}
+
+	TEST_F(StoryLightMapsTest, TheLightSourceModesAndTheOtherEffects)
+	{
+		Data().UpdateLights(Level);
+		Data().Workspace.Setup(Model, [&] {
+			SurfaceFacet facet;
+			facet.Origin = Model->Points[0];
+			facet.XAxis = Model->Vectors[0];
+			facet.YAxis = Model->Vectors[1];
+			facet.ZAxis = Model->Vectors[2];
+			return facet;
+		}(), 0);
+		LightMapWorkspace& work = Data().Workspace;
+		work.Shadow.SetFull(Model, 0);
+		const uint64_t middle = 3 * 9 + 4;
+		const vec3 above = work.TexelPositions[middle] + vec3(0.0f, 0.0f, 50.0f);
+		const float reach = 200.0f;
+		const float at50 = StoryFalloff(2500.0f, reach, 4094.000244f, false);
+
+		struct Case
+		{
+			const char* Name;
+			uint8_t Source;
+			int32_t Pitch;
+			float Expected;
+		};
+		const Case cases[] = {
+			// Facing straight down onto the plane, and straight up.
+			{ "directional, facing the plane", 1, -16384, std::min(1.0f, at50) },
+			{ "directional, facing away", 1, 16384, 0.0f },
+			{ "everywhere alike", 2, 0, std::min(1.0f, at50) },
+			// By the height over the plane (50 of 200), the falloff over a.
+			{ "mode 0", 0, 0, std::min(1.0f, StoryFalloff(2500.0f, reach, 4094.000244f, true) * 0.25f) },
+			{ "mode 3", 3, 0, std::min(1.0f, at50 * 0.25f) },
+		};
+		int counter = 0;
+		for (const Case& c : cases)
+		{
+			SCOPED_TRACE(c.Name);
+			UActor* light = AddStoryLight("Lamp" + std::to_string(counter++), above, 0, c.Source);
+			light->Rotation() = Rotator(c.Pitch, 0, 0);
+			ASSERT_TRUE(StoryLightMapIntensity(light, work));
+			EXPECT_NEAR(work.Intensities[middle], c.Expected, 1e-5f);
+		}
+
+		// The other effects are the light effects' own; nothing is written.
+		for (uint8_t effect : { 4, 5, 12, 14 })
+		{
+			UActor* light = AddStoryLight("Other" + std::to_string(effect), above, effect, 2);
+			work.Intensities[middle] = -7.0f;
+			EXPECT_FALSE(StoryLightMapIntensity(light, work)) << int(effect);
+			EXPECT_EQ(work.Intensities[middle], -7.0f);
+		}
+	}
+
+	TEST_F(StoryLightMapsTest, ADarkLightTakesLightAwayAndEffect5UsesTheLightEffect)
+	{
+		Zone->AmbientBrightness() = 255;
+		UActor* light = AddStoryLight("Dark", vec3(60.0f, 50.0f, 30.0f), 5, 2);
+		PropertyRef<uint32_t>(light, { 60, 1 }) |= 32;
+		light->LightBrightness() = 200;
+		Data().UpdateLights(Level);
+		const TextureInfo info = SurfaceMap(Zone);
+		ASSERT_EQ(info.NumMips, 1);
+
+		// Effect 5 is not the titles' falloff: its intensities are
+		// ApplyLightEffect's, taken away from the ambient.
+		LightMapWorkspace& work = Data().Workspace;
+		work.Shadow.SetFull(Model, 0);
+		ApplyLightEffect(MakeLightEffectLight(light), 9, 7, work.TexelPositions.Data, work.SurfaceNormal, work.Shadow.Values.Data, work.Intensities.Data);
+		float b = 200.0f / 255.0f;
+		const vec3 color = EvaluateLightEffect(light, b) * b;
+		const float ambient = StoryAmbientColor(Zone).x;
+		int darkened = 0;
+		for (int t = 0; t < 63; t++)
+		{
+			const float w = work.Intensities[uint64_t(t)];
+			const float expected = w > 0.0f ? std::max(0.0f, ambient - std::min(254.0f / 255.0f, color.x * w)) : ambient;
+			EXPECT_NEAR(Texel(info, t / 9, t % 9).x, expected, 1e-5f) << t;
+			darkened += expected < ambient ? 1 : 0;
+		}
+		EXPECT_GT(darkened, 0);
 	}
 }
