@@ -1025,4 +1025,60 @@ namespace
 		}
 		EXPECT_GT(darkened, 0);
 	}
+
+	TEST_F(StoryLightMapsTest, ADynamicallyLitMoverTakesThePermeatingLightsInFrontOfIt)
+	{
+		UModel* brush = leveltest::NewModel("StoryMoverBrush");
+		brush->Polys = GC::New<UPolys>(NameString("StoryMoverPolys"), nullptr, ObjectFlags(0));
+		Poly poly;
+		poly.TextureU = Model->Vectors[0];
+		poly.TextureV = Model->Vectors[1];
+		poly.Normal = Model->Vectors[2];
+		poly.Vertices = { vec3(0.0f, 0.0f, 0.0f), vec3(150.0f, 120.0f, 0.0f) };
+		brush->Polys->Polys.Add(poly);
+		BspSurface surface;
+		surface.BrushPoly = 0;
+		surface.LightMap = 0;
+		brush->Surfaces.Add(surface);
+		brush->LightMaps.Add(PlaneEntry(900));
+
+		// The leaf's permeating run: in front, behind, in front but
+		// special-lit, and in front though static (the run takes it).
+		UActor* front = AddStoryLight("Front", vec3(60.0f, 50.0f, 30.0f), 13, 2);
+		UActor* behind = AddStoryLight("Behind", vec3(60.0f, 50.0f, -30.0f), 13, 2);
+		behind->bStatic() = true;
+		UActor* special = AddStoryLight("Special", vec3(70.0f, 50.0f, 30.0f), 13, 2);
+		special->bSpecialLit() = true;
+		UActor* fixed = AddStoryLight("Fixed", vec3(80.0f, 50.0f, 30.0f), 13, 2);
+		fixed->bStatic() = true;
+		// Not in the run, found by the tree: taken as well.
+		UActor* passing = AddStoryLight("Passing", vec3(90.0f, 60.0f, 30.0f), 13, 2);
+		Model->Lights = { front, behind, special, fixed, nullptr };
+		BspLeaf leaf;
+		leaf.LeafLights = 0;
+		Model->LeafList.Add(leaf);
+
+		UMover* mover = NewObject<UMover>("StoryLift");
+		mover->Level() = LevelInfo;
+		mover->XLevel() = Level;
+		mover->MainScale<vec3>() = vec3(1.0f, 1.0f, 1.0f);
+		mover->bDynamicLightMover() = true;
+		mover->Location() = vec3(10.0f, 20.0f, 0.0f);
+		mover->Region<PointRegion>().iLeaf = 0;
+		Data().UpdateLights(Level);
+		ASSERT_EQ(Data().GetMoverLightMap(mover, 0, Zone, brush).NumMips, 1);
+		ASSERT_EQ(Data().MapLights.Size(), 3u);
+		EXPECT_EQ(Data().MapLights[0], front);
+		EXPECT_EQ(Data().MapLights[1], fixed);
+		EXPECT_EQ(Data().MapLights[2], passing);
+
+		// A leaf outside the model's list permeates nothing.
+		Array<UActor*> found;
+		mover->Region<PointRegion>().iLeaf = 1;
+		GatherPermeatingLights(mover, vec3(0.0f), vec3(0.0f, 0.0f, 1.0f), found);
+		EXPECT_TRUE(found.IsEmpty());
+		mover->Region<PointRegion>().iLeaf = -1;
+		GatherPermeatingLights(mover, vec3(0.0f), vec3(0.0f, 0.0f, 1.0f), found);
+		EXPECT_TRUE(found.IsEmpty());
+	}
 }
