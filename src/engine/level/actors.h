@@ -910,6 +910,15 @@ public:
 	// arrival). Nothing for an actor that is not a mover; the answer is 0.
 	static float StoryMoverStep(UActor* actor, float deltaTime);
 
+	// The sphere that the lights of the mover's light maps must reach, in
+	// brush space, set with the first of its polygons that asks for a light
+	// map; and the number that keeps its light maps apart from those of
+	// every other mover (0 until the renderer gives one).
+	bool LightMapSphereValid = false;
+	vec3 LightMapSphereCenter = vec3(0.0f);
+	float LightMapSphereRadius = 0.0f;
+	int32_t BrushId = 0;
+
 	// Script properties, through the offsets bound at start-up (PropOffsets_Mover).
 	vec3& BasePos() { return PropertyRef<vec3>(this, PropOffsets_Mover.BasePos); }
 	Rotator& BaseRot() { return PropertyRef<Rotator>(this, PropOffsets_Mover.BaseRot); }

@@ -109,8 +109,8 @@ TEST(LevelRenderData, ResetListsEachVolumeLightOnceInLevelOrderAndDropsTheCaches
 
 	LevelRenderData& data = LevelRenderData::Of(f.Level);
 	EXPECT_EQ(&data, &LevelRenderData::Of(f.Level)) << "the level keeps one record";
-	data.LightMapCache[7].Pixels.Add(1);
-	data.FogMapCache[8].Pixels.Add(2);
+	data.LightMapCache[LightMapKey{ 7 }].Mip.Data.Add(1);
+	data.FogMapCache[LightMapKey{ 8 }].Record.Mip.Data.Add(2);
 	data.VolumeLights.Add(flat);
 
 	data.Reset(f.Level);
@@ -121,7 +121,7 @@ TEST(LevelRenderData, ResetListsEachVolumeLightOnceInLevelOrderAndDropsTheCaches
 	EXPECT_TRUE(data.FogMapCache.empty());
 
 	// A level change resets the current level's record through the renderer.
-	data.LightMapCache[1];
+	data.LightMapCache[LightMapKey{ 1 }];
 	early->VolumeRadius() = 0;
 	f.Renderer.OnLevelChange();
 	ASSERT_EQ(data.VolumeLights.Size(), 1u);
