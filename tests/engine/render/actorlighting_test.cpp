@@ -2,6 +2,7 @@
 // pulsing glow, the light scale, the first eight lights of the actor's list,
 // the viewer, and the light volumes on the line of sight with their volume
 // values computed once.
+#include "lightlayout.h"
 #include "render/actorlighting.h"
 #include "render/fogsamples.h"
 #include "render/levelrenderdata.h"
@@ -69,14 +70,7 @@ namespace
 			PropOffsets_Actor.DrawScale = { DrawScaleOffset, 1 };
 			PropOffsets_Actor.ScaleGlow = { ScaleGlowOffset, 1 };
 			PropOffsets_LevelInfo.TimeSeconds = { TimeSecondsOffset, 1 };
-			PropOffsets_Actor.LightRadius = { LightBytesOffset + 0, 1 };
-			PropOffsets_Actor.LightType = { LightBytesOffset + 1, 1 };
-			PropOffsets_Actor.LightEffect = { LightBytesOffset + 2, 1 };
-			PropOffsets_Actor.LightBrightness = { LightBytesOffset + 3, 1 };
-			PropOffsets_Actor.LightHue = { LightBytesOffset + 4, 1 };
-			PropOffsets_Actor.LightSaturation = { LightBytesOffset + 5, 1 };
-			PropOffsets_Actor.LightPeriod = { LightBytesOffset + 6, 1 };
-			PropOffsets_Actor.LightPhase = { LightBytesOffset + 7, 1 };
+			qetest::BindActorLightBytes(LightBytesOffset);
 			PropOffsets_Actor.AmbientGlow = { VolumeBytesOffset + 0, 1 };
 			PropOffsets_Actor.VolumeBrightness = { VolumeBytesOffset + 1, 1 };
 			PropOffsets_Actor.VolumeFog = { VolumeBytesOffset + 2, 1 };

@@ -2,6 +2,7 @@
 // synthetic plane against the falloff worked out here, the shadow filter,
 // the caches with their change values, hostile light-map entries, and the
 // light maps of mover polygons.
+#include "lightlayout.h"
 #include "render/levelrenderdata.h"
 #include "render/lightmaps.h"
 
@@ -64,14 +65,7 @@ namespace
 			PropOffsets_Actor.XLevel = { 24, 1 };
 			PropOffsets_Actor.Rotation = { 32, 1 };
 			PropOffsets_Actor.DrawScale = { 44, 1 };
-			PropOffsets_Actor.LightRadius = { 48, 1 };
-			PropOffsets_Actor.LightType = { 49, 1 };
-			PropOffsets_Actor.LightEffect = { 50, 1 };
-			PropOffsets_Actor.LightBrightness = { 51, 1 };
-			PropOffsets_Actor.LightHue = { 52, 1 };
-			PropOffsets_Actor.LightSaturation = { 53, 1 };
-			PropOffsets_Actor.LightPeriod = { 54, 1 };
-			PropOffsets_Actor.LightPhase = { 55, 1 };
+			qetest::BindActorLightBytes(48);
 			PropOffsets_Actor.LightCone = { 56, 1 };
 			PropOffsets_Actor.bSpecialLit = { 60, 1 };
 			PropOffsets_Actor.bStatic = { 60, 2 };

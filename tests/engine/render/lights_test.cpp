@@ -1,6 +1,7 @@
 // The lights of a frame: the light pass over a level's actors (flicker and
 // change marks), the light tree and its sphere query against a brute force,
 // the change test, the lights near an actor, and the colours of lights.
+#include "lightlayout.h"
 #include "render/levelrenderdata.h"
 #include "render/lights.h"
 
@@ -58,14 +59,7 @@ namespace
 			PropOffsets_Actor.Skin = { SkinOffset, 1 };
 			PropOffsets_Actor.LifeSpan = { LifeSpanOffset, 1 };
 			PropOffsets_Actor.DrawScale = { DrawScaleOffset, 1 };
-			PropOffsets_Actor.LightRadius = { LightBytesOffset + 0, 1 };
-			PropOffsets_Actor.LightType = { LightBytesOffset + 1, 1 };
-			PropOffsets_Actor.LightEffect = { LightBytesOffset + 2, 1 };
-			PropOffsets_Actor.LightBrightness = { LightBytesOffset + 3, 1 };
-			PropOffsets_Actor.LightHue = { LightBytesOffset + 4, 1 };
-			PropOffsets_Actor.LightSaturation = { LightBytesOffset + 5, 1 };
-			PropOffsets_Actor.LightPeriod = { LightBytesOffset + 6, 1 };
-			PropOffsets_Actor.LightPhase = { LightBytesOffset + 7, 1 };
+			qetest::BindActorLightBytes(LightBytesOffset);
 			PropOffsets_Actor.bCorona = { FlagsOffset, 1 };
 			PropOffsets_Actor.bSpecialLit = { FlagsOffset, 2 };
 			PropOffsets_Actor.bUnlit = { FlagsOffset, 4 };
