@@ -421,9 +421,11 @@ TEST_F(StoryActorLightingTest, BlockedLightLosesTheFadeStepEveryFrame)
 		light->Location() = vec3(300.0f, 0.0f, 0.0f);
 		std::vector<int32_t> levels;
 		std::vector<float> reds;
+		std::vector<int32_t> frames;
 		for (int frame = 0; frame < 40; frame++, time += 0.02f)
 		{
 			const StoryLightEnvironment e = Build(time);
+			frames.push_back(StoryLightingState::Get().FrameCounter);
 			levels.push_back(CachedLevel(light));
 			const StoryLight* record = Find(e, light);
 			reds.push_back(record ? record->Color.x : 0.0f);
@@ -437,8 +439,11 @@ TEST_F(StoryActorLightingTest, BlockedLightLosesTheFadeStepEveryFrame)
 		// Faded out, it stays out while blocked.
 		EXPECT_TRUE(std::all_of(fading + int64_t(expected.size()), levels.end(), [](int32_t level) { return level == 0; })) << c.Label;
 
-		// The light's colour follows its level and stops at 0.
+		// It was found blocked in its own trace frame.
 		const size_t at = size_t(fading - levels.begin());
+		EXPECT_EQ((uint32_t(light->LevelIndex) ^ uint32_t(frames[at])) & 15u, 0u) << c.Label;
+
+		// The light's colour follows its level and stops at 0.
 		EXPECT_NEAR(reds[at], StoryActorFull * 240.0f / 255.0f, 1e-4f) << c.Label;
 		EXPECT_NEAR(reds[at + 14], StoryActorFull * 16.0f / 255.0f, 1e-4f) << c.Label;
 		EXPECT_EQ(reds[at + 15], 0.0f) << c.Label;
