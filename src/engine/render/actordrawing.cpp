@@ -387,15 +387,6 @@ void ActorDrawSteps::DrawCorona(SceneView& view, UActor* light)
 		PolyFlags::Translucent);
 }
 
-bool ActorDrawSteps::DrawMover(SceneView& /*view*/, UActor* /*mover*/, int /*pass*/)
-{
-	return false;
-}
-
-void ActorDrawSteps::AddMoverMirrors(SceneView& /*view*/, UActor* /*mover*/)
-{
-}
-
 void ActorDrawSteps::DrawParticleFX(SceneView& /*view*/, UActor* /*actor*/)
 {
 }

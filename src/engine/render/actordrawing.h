@@ -21,7 +21,8 @@ class UTexture;
 // of the lights with coronas: the lights the walk collected, or for the story
 // titles those of the player's BSP leaf, fading in and out over time.
 //
-// The surface, occluder and wand-light steps are those of the base.
+// The surface, occluder and wand-light steps and the movers are drawn by the
+// surface drawing (surfacedrawing.h).
 class ActorDrawSteps : public SceneDrawSteps
 {
 public:
@@ -32,6 +33,9 @@ public:
 	void DrawActorFirstPass(SceneView& view, const SceneActorRef& actor) override;
 	void DrawActorSecondPass(SceneView& view, const SceneSortItem& item) override;
 	void DrawCoronas(SceneView& view) override;
+	void DrawSurface(SceneView& view, const SurfaceRef& surface) override;
+	void DrawMoverOccluder(SceneView& view, UActor* brush, int32_t brushPoly) override;
+	void MarkWandLightSurfaces(SceneView& view, int32_t zone) override;
 
 	// Queues the actor for the sorted pass at its squared distance from the viewer.
 	static void AddSortItem(SceneView& view, const SceneActorRef& actor, float distanceSquared);
@@ -45,8 +49,8 @@ public:
 	void DrawStoryCoronas(SceneView& view);
 
 	// The drawing of movers (draw type 3) and of particle systems (draw type
-	// 8), and the mirror polygons a collected mover adds to the view; these
-	// draw nothing yet. DrawMover answers whether pass 0 left translucent
+	// 8, which draws nothing yet), and the mirror polygons a collected mover
+	// adds to the view. DrawMover answers whether pass 0 left translucent
 	// polygons for the sorted pass.
 	virtual bool DrawMover(SceneView& view, UActor* mover, int pass);
 	virtual void AddMoverMirrors(SceneView& view, UActor* mover);

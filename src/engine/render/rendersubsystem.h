@@ -61,6 +61,9 @@ public:
 	// with the auto-pan flags, by the panning clock.
 	void GetSurfaceTextureInfo(TextureInfo& out, const BspSurface& surface, UTexture* texture, float uPanSpeed, float vPanSpeed);
 	void GetSurfaceTextureInfo(TextureInfo& out, const Poly& poly, UTexture* texture, float uPanSpeed, float vPanSpeed);
+	// The frame of its animation a texture shows now: its AnimCurrent, or the
+	// texture itself when that is None (surfacedrawing.cpp).
+	static UTexture* GetAnimFrame(UTexture* texture);
 
 	// The steps of a frame, also used by the stand-alone frames.
 	void PrepareCanvas();
