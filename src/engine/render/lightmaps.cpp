@@ -573,32 +573,35 @@ void GatherPermeatingLights(UMover* mover, const vec3& point, const vec3& normal
 namespace
 {
 	// The light-map index of a mover's brush polygon (the light map of the
-	// brush surface built from it) and its facet placed by the matrix; -1
-	// when the polygon or its light map is missing.
-	int32_t MoverPolygonFacet(UMover* mover, int32_t polyIndex, UModel* brush, const mat4& m, SurfaceFacet& facet)
+	// brush surface built from it); -1 when the polygon or its light map is
+	// missing.
+	int32_t MoverPolygonLightMap(UMover* mover, int32_t polyIndex, UModel* brush)
 	{
 		if (!mover || !brush || !brush->Polys || polyIndex < 0 || uint64_t(polyIndex) >= brush->Polys->Polys.Size())
 			return -1;
-		const int32_t index = LightMapOfBrushPoly(brush, polyIndex);
-		if (index < 0)
-			return -1;
-		const Poly& poly = brush->Polys->Polys[uint64_t(polyIndex)];
+		return LightMapOfBrushPoly(brush, polyIndex);
+	}
+
+	// The facet of a brush polygon placed by the matrix.
+	SurfaceFacet PlaceMoverFacet(const Poly& poly, const mat4& m)
+	{
+		SurfaceFacet facet;
 		facet.Origin = LightMapTransformPoint(m, poly.Base);
 		facet.XAxis = LightMapTransformVector(m, poly.TextureU);
 		facet.YAxis = LightMapTransformVector(m, poly.TextureV);
 		facet.ZAxis = LightMapTransformVector(m, poly.Normal);
-		return index;
+		return facet;
 	}
 }
 
 TextureInfo LevelRenderData::GetMoverLightMap(UMover* mover, int32_t polyIndex, UActor* zone, UModel* brush)
 {
-	const mat4 m = mover ? MoverLightMapPose(mover) : mat4();
-	SurfaceFacet facet;
-	const int32_t index = MoverPolygonFacet(mover, polyIndex, brush, m, facet);
+	const int32_t index = MoverPolygonLightMap(mover, polyIndex, brush);
 	if (index < 0)
 		return EmptyLightMapInfo();
 	const Poly& poly = brush->Polys->Polys[uint64_t(polyIndex)];
+	const mat4 m = MoverLightMapPose(mover);
+	const SurfaceFacet facet = PlaceMoverFacet(poly, m);
 
 	if (!mover->LightMapSphereValid)
 	{
@@ -648,11 +651,10 @@ TextureInfo LevelRenderData::GetSurfaceFogMap(const BspSurface& surface, UActor*
 
 TextureInfo LevelRenderData::GetMoverFogMap(UMover* mover, int32_t polyIndex, UActor* fogZone, UModel* brush)
 {
-	const mat4 m = mover ? GetBrushMatrix(mover) : mat4();
-	SurfaceFacet facet;
-	const int32_t index = MoverPolygonFacet(mover, polyIndex, brush, m, facet);
+	const int32_t index = MoverPolygonLightMap(mover, polyIndex, brush);
 	if (index < 0)
 		return EmptyLightMapInfo();
+	const SurfaceFacet facet = PlaceMoverFacet(brush->Polys->Polys[uint64_t(polyIndex)], GetBrushMatrix(mover));
 	return GetFogMap(brush, index, facet, fogZone);
 }
 
