@@ -36,6 +36,24 @@ namespace scenereal
 			vec4(0.0f, 0.0f, 0.0f, 1.0f));
 	}
 
+	std::vector<ViewSurface> ViewSurfaces(const SceneView& view, UModel* model)
+	{
+		std::vector<ViewSurface> surfaces;
+		auto add = [&](const SurfaceRef& ref) {
+			if (!ref.Node || ref.Node->Surface < 0 || uint64_t(ref.Node->Surface) >= model->Surfaces.Count)
+				return;
+			surfaces.push_back({ ref.Node, &model->Surfaces[uint64_t(ref.Node->Surface)], ref.Node->Zones[ref.FrontFacing ? 1 : 0] });
+		};
+		for (const SurfaceRef& ref : view.OpaqueSurfaces)
+			add(ref);
+		for (const SceneSortItem& item : view.SortItems)
+		{
+			if (!item.Actor)
+				add(item.Surface);
+		}
+		return surfaces;
+	}
+
 	namespace
 	{
 		enginetest::ScratchGameOptions SceneGameOptions()
