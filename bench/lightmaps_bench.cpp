@@ -14,8 +14,11 @@
 //   a changing light reaches are built again. Target: within 1 ms of the
 //   scene benchmark's figure.
 // - BM_LightMapTexels: one light of light effect 0 added to the largest of
-//   Entry's light maps it lights (the light effect's intensities and the
-//   colour added per texel). Target: 20 M texels a second.
+//   DM-Fetid's light maps whose static lights it is one of, moved in front of
+//   the map's middle by half its radius (the light effect's intensities and
+//   the colour added per texel). Target: 20 M texels a second.
+// Entry's model has no light maps. DM-Fetid's light and zone actors, which
+// its model-only load leaves unloaded, take their class defaults.
 #include "level/actor.h"
 #include "level/level.h"
 #include "level/model.h"
@@ -61,6 +64,9 @@ namespace
 				std::fprintf(stderr, "the scene's levels could not be made: %s\n", error.c_str());
 				return nullptr;
 			}
+			// DM-Fetid's light and zone actors, unloaded by its model-only
+			// load, take their class defaults.
+			scenereal::GiveUnloadedActorsClassDefaults(data->World->Fetid->Model);
 			data->Renderer = std::make_unique<RenderSubsystem>(&data->Device);
 			data->Host = std::make_unique<scenereal::SceneRealHost>(*data->World, data->Renderer.get());
 			return data;
@@ -167,12 +173,13 @@ namespace
 	}
 	BENCHMARK(BM_LightMapsSteadyFrame)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
-	// The largest light map of Entry's model that one of its own static
-	// lights of light effect 0 lights, and that light.
+	// The largest light map of the model that one of its own static lights of
+	// light effect 0 lights, and that light.
 	struct LightMapTexelCase
 	{
 		int32_t Entry = -1;
 		SurfaceFacet Facet;
+		vec3 Center;
 		UActor* Light = nullptr;
 		int64_t Texels = 0;
 	};
@@ -203,6 +210,7 @@ namespace
 				best.Facet.XAxis = model->Vectors[uint64_t(surface.TextureU)];
 				best.Facet.YAxis = model->Vectors[uint64_t(surface.TextureV)];
 				best.Facet.ZAxis = model->Vectors[uint64_t(surface.Normal)];
+				best.Center = surface.LightMapCenter;
 				best.Light = light;
 				best.Texels = texels;
 				break;
@@ -219,14 +227,18 @@ namespace
 			state.SkipWithError("the real maps are not available (set QE_GAMEDATA)");
 			return;
 		}
-		ULevel* level = scene->World->Entry;
+		ULevel* level = scene->World->Fetid;
 		scene->Host->Level = level;
 		const LightMapTexelCase lit = FindLightMapTexelCase(level->Model);
 		if (!lit.Light)
 		{
-			state.SkipWithError("no light map of Entry is lit by a light of effect 0");
+			state.SkipWithError("no light map of DM-Fetid is lit by a light of effect 0");
 			return;
 		}
+		const vec3 lightWas = lit.Light->Location();
+		const float normalLength = length(lit.Facet.ZAxis);
+		const vec3 normal = normalLength > 0.0f ? lit.Facet.ZAxis * (1.0f / normalLength) : vec3(0.0f);
+		lit.Light->Location() = lit.Center + normal * (0.5f * lit.Light->LightRadiusInUnits());
 		LightMapWorkspace& work = LevelRenderData::Of(level).Workspace;
 		work.Setup(level->Model, lit.Facet, lit.Entry);
 		work.Shadow.SetFull(level->Model, lit.Entry);
@@ -240,6 +252,7 @@ namespace
 		float litSum = 0.0f;
 		for (int64_t i = 0; i < lit.Texels; i++)
 			litSum += work.Intensities[uint64_t(i)];
+		lit.Light->Location() = lightWas;
 		state.SetItemsProcessed(int64_t(state.iterations()) * lit.Texels);
 		state.counters["texels"] = double(lit.Texels);
 		// The light's mean intensity over the map, so that a light that misses it shows.

@@ -15,7 +15,6 @@
 #include "level/actors.h"
 #include "level/level.h"
 #include "level/model.h"
-#include "package/ufield.h"
 #include "render/levelrenderdata.h"
 #include "render/rendersubsystem.h"
 #include "render/sceneview.h"
@@ -285,24 +284,9 @@ namespace
 	TEST_F(LightMapsReal, FetidFromInFrontOfItsNodePolygons)
 	{
 		ASSERT_GE(LightMapWorld->FetidViews.size(), 100u);
-		// The model-only load leaves the model's light actors and zone actors
-		// unloaded, with no properties to read; here they take their class
-		// defaults (lights at the origin, steady, with the class's brightness
-		// and radius; zones without ambient light), so that the light maps of
-		// the views can be built over the map's own entries and shadow bits.
-		UModel* model = LightMapWorld->Fetid->Model;
-		int64_t unloaded = 0;
-		auto giveDefaults = [&](UObject* object) {
-			if (object && object->PropertyData.Size == 0 && object->Class)
-			{
-				object->PropertyData.Init(object->Class);
-				unloaded++;
-			}
-		};
-		for (UActor* light : model->Lights)
-			giveDefaults(light);
-		for (const ZoneEntry& zone : model->ZoneList)
-			giveDefaults(zone.ZoneActor);
+		// The light and zone actors that the model-only load leaves unloaded
+		// take their class defaults.
+		const int64_t unloaded = scenereal::GiveUnloadedActorsClassDefaults(LightMapWorld->Fetid->Model);
 		EXPECT_GT(unloaded, 0);
 		LevelRenderData::Of(LightMapWorld->Fetid).Reset(LightMapWorld->Fetid);
 		LightMapRealTally tally;

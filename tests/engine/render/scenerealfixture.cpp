@@ -7,6 +7,7 @@
 #include "level/actors.h"
 #include "level/level.h"
 #include "level/model.h"
+#include "package/ufield.h"
 #include "package/package.h"
 #include "package/packagemanager.h"
 
@@ -52,6 +53,23 @@ namespace scenereal
 				add(item.Surface);
 		}
 		return surfaces;
+	}
+
+	int64_t GiveUnloadedActorsClassDefaults(UModel* model)
+	{
+		int64_t given = 0;
+		auto giveDefaults = [&](UObject* object) {
+			if (object && object->PropertyData.Size == 0 && object->Class)
+			{
+				object->PropertyData.Init(object->Class);
+				given++;
+			}
+		};
+		for (UActor* light : model->Lights)
+			giveDefaults(light);
+		for (const ZoneEntry& zone : model->ZoneList)
+			giveDefaults(zone.ZoneActor);
+		return given;
 	}
 
 	namespace

@@ -66,6 +66,14 @@ namespace scenereal
 	// left out.
 	std::vector<ViewSurface> ViewSurfaces(const SceneView& view, UModel* model);
 
+	// DM-Fetid's model-only load leaves the light actors of its light list and
+	// the zone actors of its zone list unloaded, with no properties to read.
+	// Gives each of them that has none the defaults of its class (lights at
+	// the origin with the class's type, brightness and radius; zones without
+	// ambient light), so that light maps can be built over the map's own
+	// entries and shadow bits. Answers how many it gave.
+	int64_t GiveUnloadedActorsClassDefaults(UModel* model);
+
 	// The real levels and their view points, made once for a program.
 	class SceneRealWorld
 	{
