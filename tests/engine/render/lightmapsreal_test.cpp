@@ -28,6 +28,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <map>
 #include <memory>
 #include <set>
@@ -213,6 +214,8 @@ namespace
 			}
 
 			// The second frame at the same view: a new light pass, the same set-up.
+			if (betweenFrames)
+				betweenFrames(surfaces);
 			renderer->LightMapsUpdated = 0;
 			data.UpdateLights(level);
 			scenereal::SetupAt(view, point);
@@ -261,6 +264,9 @@ namespace
 
 		RenderSubsystem* renderer = nullptr;
 		scenereal::SceneRealHost* host = nullptr;
+		// What changes between the two frames of a view, given the surfaces
+		// of the first; nothing when empty.
+		std::function<void(const std::vector<scenereal::ViewSurface>&)> betweenFrames;
 		scenereal::CollectingDrawSteps steps;
 	};
 
@@ -305,6 +311,41 @@ namespace
 		// The level has no actors, so no light of its tree changes: nothing is
 		// rebuilt.
 		EXPECT_EQ(tally.Rebuilt, 0);
+		EXPECT_GT(tally.Kept, 0);
+	}
+
+	// A static light whose hue changes between the frames is a changing
+	// light: the maps of the surfaces whose runs hold it are rebuilt in the
+	// second frame, every other map keeps its pixels.
+	TEST_F(LightMapsReal, FetidRebuildsTheMapsOfAStaticLightThatChanged)
+	{
+		UModel* model = LightMapWorld->Fetid->Model;
+		scenereal::GiveUnloadedActorsClassDefaults(model);
+		LevelRenderData::Of(LightMapWorld->Fetid).Reset(LightMapWorld->Fetid);
+		int changedLights = 0;
+		betweenFrames = [&](const std::vector<scenereal::ViewSurface>& surfaces) {
+			// The first static light of the first surface that has one.
+			for (const scenereal::ViewSurface& surface : surfaces)
+			{
+				const int32_t index = surface.Surface->LightMap;
+				if (index < 0 || uint64_t(index) >= model->LightMaps.Count)
+					continue;
+				const int32_t first = model->LightMaps[uint64_t(index)].LightActors;
+				if (first < 0 || uint64_t(first) >= model->Lights.Count || !model->Lights[uint64_t(first)])
+					continue;
+				model->Lights[uint64_t(first)]->LightHue() += 1;
+				changedLights++;
+				return;
+			}
+		};
+		LightMapRealTally tally;
+		for (const ScenePoint& point : LightMapWorld->FetidViews)
+			CheckViewPoint(LightMapWorld->Fetid, point, tally);
+		betweenFrames = nullptr;
+		Report("DM-Fetid with a light changing", tally);
+		EXPECT_GE(changedLights, tally.Views / 2);
+		EXPECT_GE(tally.Rebuilt, changedLights);
+		EXPECT_EQ(tally.LightMapsUpdated, tally.Rebuilt);
 		EXPECT_GT(tally.Kept, 0);
 	}
 }
