@@ -7,6 +7,7 @@
 #include "level/actors.h"
 #include "level/level.h"
 #include "level/model.h"
+#include "package/ufield.h"
 #include "package/package.h"
 #include "package/packagemanager.h"
 
@@ -34,6 +35,41 @@ namespace scenereal
 	{
 		view.Setup(point.Location, SceneWorldToView(point.Location, point.Rotation), Coords::FromRotator(point.Rotation), false, 0, Array<CoverageSpan>(),
 			vec4(0.0f, 0.0f, 0.0f, 1.0f));
+	}
+
+	std::vector<ViewSurface> ViewSurfaces(const SceneView& view, UModel* model)
+	{
+		std::vector<ViewSurface> surfaces;
+		auto add = [&](const SurfaceRef& ref) {
+			if (!ref.Node || ref.Node->Surface < 0 || uint64_t(ref.Node->Surface) >= model->Surfaces.Count)
+				return;
+			surfaces.push_back({ ref.Node, &model->Surfaces[uint64_t(ref.Node->Surface)], ref.Node->Zones[ref.FrontFacing ? 1 : 0] });
+		};
+		for (const SurfaceRef& ref : view.OpaqueSurfaces)
+			add(ref);
+		for (const SceneSortItem& item : view.SortItems)
+		{
+			if (!item.Actor)
+				add(item.Surface);
+		}
+		return surfaces;
+	}
+
+	int64_t GiveUnloadedActorsClassDefaults(UModel* model)
+	{
+		int64_t given = 0;
+		auto giveDefaults = [&](UObject* object) {
+			if (object && object->PropertyData.Size == 0 && object->Class)
+			{
+				object->PropertyData.Init(object->Class);
+				given++;
+			}
+		};
+		for (UActor* light : model->Lights)
+			giveDefaults(light);
+		for (const ZoneEntry& zone : model->ZoneList)
+			giveDefaults(zone.ZoneActor);
+		return given;
 	}
 
 	namespace

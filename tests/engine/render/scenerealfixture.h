@@ -24,6 +24,8 @@
 
 class ULevel;
 class UModel;
+struct BspNode;
+struct BspSurface;
 
 namespace scenereal
 {
@@ -47,6 +49,30 @@ namespace scenereal
 
 	// Sets the view up at the point as the scene entry does for the game view.
 	void SetupAt(SceneView& view, const ScenePoint& point);
+
+	// A surface the view gathered: its node, the model's surface the node
+	// names and the zone number on its visible side (the node's front zone
+	// when it faces the viewer, else its back zone), whose zone actor lights
+	// it.
+	struct ViewSurface
+	{
+		const BspNode* Node = nullptr;
+		const BspSurface* Surface = nullptr;
+		int32_t Zone = 0;
+	};
+
+	// The surfaces of the view's opaque list, then those of its sorted list,
+	// in list order; a node whose surface lies outside the model's list is
+	// left out.
+	std::vector<ViewSurface> ViewSurfaces(const SceneView& view, UModel* model);
+
+	// DM-Fetid's model-only load leaves the light actors of its light list and
+	// the zone actors of its zone list unloaded, with no properties to read.
+	// Gives each of them that has none the defaults of its class (lights at
+	// the origin with the class's type, brightness and radius; zones without
+	// ambient light), so that light maps can be built over the map's own
+	// entries and shadow bits. Answers how many it gave.
+	int64_t GiveUnloadedActorsClassDefaults(UModel* model);
 
 	// The real levels and their view points, made once for a program.
 	class SceneRealWorld
