@@ -29,6 +29,7 @@
 #include "render/sceneview.h"
 
 #include "gamedata.h"
+#include "scenebench.h"
 #include "scenerealfixture.h"
 
 #include <benchmark/benchmark.h>
@@ -42,51 +43,16 @@
 
 namespace
 {
-	struct LightMapsBench
+	scenebench::SceneRun* LoadLightMapScene()
 	{
-		std::unique_ptr<scenereal::SceneRealWorld> World;
-		NullRenderDevice Device;
-		std::unique_ptr<RenderSubsystem> Renderer;
-		std::unique_ptr<scenereal::SceneRealHost> Host;
-	};
-
-	LightMapsBench* LoadLightMapScene()
-	{
-		static std::unique_ptr<LightMapsBench> scene = []() -> std::unique_ptr<LightMapsBench> {
-			auto real = qetest::UnrealTournamentFolder();
-			if (!real)
-				return nullptr;
-			auto data = std::make_unique<LightMapsBench>();
-			std::string error;
-			data->World = scenereal::SceneRealWorld::Open(*real, error);
-			if (!data->World)
-			{
-				std::fprintf(stderr, "the scene's levels could not be made: %s\n", error.c_str());
-				return nullptr;
-			}
-			// DM-Fetid's light and zone actors, unloaded by its model-only
-			// load, take their class defaults.
-			scenereal::GiveUnloadedActorsClassDefaults(data->World->Fetid->Model);
-			data->Renderer = std::make_unique<RenderSubsystem>(&data->Device);
-			data->Host = std::make_unique<scenereal::SceneRealHost>(*data->World, data->Renderer.get());
-			return data;
-		}();
+		static std::unique_ptr<scenebench::SceneRun> scene = scenebench::OpenSceneRun();
 		return scene.get();
-	}
-
-	double LightMapPercentile(std::vector<double> values, double fraction)
-	{
-		if (values.empty())
-			return 0.0;
-		std::sort(values.begin(), values.end());
-		size_t index = size_t(fraction * double(values.size() - 1) + 0.5);
-		return values[std::min(index, values.size() - 1)];
 	}
 
 	// One frame at the view point: the light pass, the set-up, the drawing,
 	// and the light map of every gathered surface. Answers the texels of the
 	// maps it was given.
-	int64_t LightMapFrame(LightMapsBench& scene, ULevel* level, const scenereal::ScenePoint& point)
+	int64_t LightMapFrame(scenebench::SceneRun& scene, ULevel* level, const scenereal::ScenePoint& point)
 	{
 		SceneView& view = scene.Renderer->View;
 		LevelRenderData& data = LevelRenderData::Of(level);
@@ -107,7 +73,7 @@ namespace
 	// the light-map cache before each view (outside the timing).
 	void RunLightMapFrames(benchmark::State& state, bool cold)
 	{
-		LightMapsBench* scene = LoadLightMapScene();
+		scenebench::SceneRun* scene = LoadLightMapScene();
 		if (!scene)
 		{
 			state.SkipWithError("the real maps are not available (set QE_GAMEDATA)");
@@ -155,9 +121,7 @@ namespace
 		// What a view asked for and built, so that a frame that lights nothing shows.
 		state.counters["texels_per_view"] = double(texels) / views;
 		state.counters["built_per_view"] = double(updated) / views;
-		state.counters["p50_ms"] = LightMapPercentile(milliseconds, 0.50);
-		state.counters["p95_ms"] = LightMapPercentile(milliseconds, 0.95);
-		state.counters["max_ms"] = LightMapPercentile(milliseconds, 1.0);
+		scenebench::SetViewTimeCounters(state, milliseconds);
 	}
 
 	void BM_LightMapsFirstFrame(benchmark::State& state)
@@ -221,7 +185,7 @@ namespace
 
 	void BM_LightMapTexels(benchmark::State& state)
 	{
-		LightMapsBench* scene = LoadLightMapScene();
+		scenebench::SceneRun* scene = LoadLightMapScene();
 		if (!scene)
 		{
 			state.SkipWithError("the real maps are not available (set QE_GAMEDATA)");

@@ -11,6 +11,7 @@
 #include "render/sceneview.h"
 
 #include "gamedata.h"
+#include "scenebench.h"
 #include "scenerealfixture.h"
 
 #include <benchmark/benchmark.h>
@@ -24,47 +25,15 @@
 
 namespace
 {
-	struct SceneBench
+	scenebench::SceneRun* LoadScene()
 	{
-		std::unique_ptr<scenereal::SceneRealWorld> World;
-		NullRenderDevice Device;
-		std::unique_ptr<RenderSubsystem> Renderer;
-		std::unique_ptr<scenereal::SceneRealHost> Host;
-	};
-
-	SceneBench* LoadScene()
-	{
-		static std::unique_ptr<SceneBench> scene = []() -> std::unique_ptr<SceneBench> {
-			auto real = qetest::UnrealTournamentFolder();
-			if (!real)
-				return nullptr;
-			auto data = std::make_unique<SceneBench>();
-			std::string error;
-			data->World = scenereal::SceneRealWorld::Open(*real, error);
-			if (!data->World)
-			{
-				std::fprintf(stderr, "the scene's levels could not be made: %s\n", error.c_str());
-				return nullptr;
-			}
-			data->Renderer = std::make_unique<RenderSubsystem>(&data->Device);
-			data->Host = std::make_unique<scenereal::SceneRealHost>(*data->World, data->Renderer.get());
-			return data;
-		}();
+		static std::unique_ptr<scenebench::SceneRun> scene = scenebench::OpenSceneRun();
 		return scene.get();
-	}
-
-	double Percentile(std::vector<double> values, double fraction)
-	{
-		if (values.empty())
-			return 0.0;
-		std::sort(values.begin(), values.end());
-		size_t index = size_t(fraction * double(values.size() - 1) + 0.5);
-		return values[std::min(index, values.size() - 1)];
 	}
 
 	void BM_SceneView(benchmark::State& state)
 	{
-		SceneBench* scene = LoadScene();
+		scenebench::SceneRun* scene = LoadScene();
 		if (!scene)
 		{
 			state.SkipWithError("the real maps are not available (set QE_GAMEDATA)");
@@ -100,9 +69,7 @@ namespace
 		state.counters["views"] = double(points.size());
 		// What a view gathered, so that a walk that finds nothing shows.
 		state.counters["opaque_per_view"] = milliseconds.empty() ? 0.0 : double(opaque) / double(milliseconds.size());
-		state.counters["p50_ms"] = Percentile(milliseconds, 0.50);
-		state.counters["p95_ms"] = Percentile(milliseconds, 0.95);
-		state.counters["max_ms"] = Percentile(milliseconds, 1.0);
+		scenebench::SetViewTimeCounters(state, milliseconds);
 	}
 	// 0: Entry from its player starts; 1: DM-Fetid in front of its node polygons.
 	BENCHMARK(BM_SceneView)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
