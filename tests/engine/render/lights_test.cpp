@@ -1,6 +1,7 @@
 // The lights of a frame: the light pass over a level's actors (flicker and
 // change marks), the light tree and its sphere query against a brute force,
 // the change test, the lights near an actor, and the colours of lights.
+#include "propertyblocks.h"
 #include "lightlayout.h"
 #include "render/levelrenderdata.h"
 #include "render/lights.h"
@@ -73,8 +74,6 @@ namespace
 
 		void TearDown() override
 		{
-			for (UObject* object : blocks)
-				object->PropertyData.FreeBuffer();
 			PropOffsets_Actor = savedActor;
 			PropOffsets_LevelInfo = savedLevelInfo;
 			PropOffsets_Bitmap = savedBitmap;
@@ -84,11 +83,7 @@ namespace
 		template<typename T>
 		T* NewObject(const std::string& name, UClass* cls = nullptr)
 		{
-			T* object = GC::New<T>(NameString(name), cls, ObjectFlags(0));
-			object->PropertyData.Data = std::calloc(1, BlockSize);
-			object->PropertyData.Size = BlockSize;
-			blocks.push_back(object);
-			return object;
+			return blocks.New<T>(name, cls);
 		}
 
 		// An actor of the level at the location, not yet a light.
@@ -122,7 +117,7 @@ namespace
 		ULevel* Level = nullptr;
 
 	private:
-		std::vector<UObject*> blocks;
+		qetest::PropertyBlocks blocks{ BlockSize };
 		PropertyOffsets_Actor savedActor;
 		PropertyOffsets_LevelInfo savedLevelInfo;
 		PropertyOffsets_Bitmap savedBitmap;

@@ -1,6 +1,7 @@
 // The story titles' actor lighting: reflection factors, ambient and glow, the
 // visibility of nearby lights that is traced now and then and fades, the
 // light budget, the vertex shading, and the fog of the leaf's volume lights.
+#include "propertyblocks.h"
 #include "render/storyactorlighting.h"
 #include "render/renderhost.h"
 #include "render/storylighting.h"
@@ -160,8 +161,6 @@ namespace
 		{
 			StoryLightingState::Get().Reset();
 			RenderHost::Install(nullptr);
-			for (UObject* object : blocks)
-				object->PropertyData.FreeBuffer();
 			PropOffsets_Actor = savedActor;
 			PropOffsets_LevelInfo = savedLevelInfo;
 			PropOffsets_ZoneInfo = savedZoneInfo;
@@ -170,11 +169,7 @@ namespace
 		template<typename T>
 		T* NewObject(const std::string& name, UClass* cls = nullptr)
 		{
-			T* object = GC::New<T>(NameString(name), cls, ObjectFlags(0));
-			object->PropertyData.Data = std::calloc(1, BlockSize);
-			object->PropertyData.Size = BlockSize;
-			blocks.push_back(object);
-			return object;
+			return blocks.New<T>(name, cls);
 		}
 
 		// An actor of the titles' Actor class in the level, in leaf 0.
@@ -250,7 +245,7 @@ namespace
 		UActor* Actor = nullptr;
 
 	private:
-		std::vector<UObject*> blocks;
+		qetest::PropertyBlocks blocks{ BlockSize };
 		PropertyOffsets_Actor savedActor;
 		PropertyOffsets_LevelInfo savedLevelInfo;
 		PropertyOffsets_ZoneInfo savedZoneInfo;
