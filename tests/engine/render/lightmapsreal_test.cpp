@@ -15,6 +15,7 @@
 #include "level/actors.h"
 #include "level/level.h"
 #include "level/model.h"
+#include "render/actordrawing.h"
 #include "render/levelrenderdata.h"
 #include "render/rendersubsystem.h"
 #include "render/sceneview.h"
@@ -347,5 +348,45 @@ namespace
 		EXPECT_GE(tally.Rebuilt, changedLights);
 		EXPECT_EQ(tally.LightMapsUpdated, tally.Rebuilt);
 		EXPECT_GT(tally.Kept, 0);
+	}
+
+	// The drawn world: with the render library's own drawing steps, every BSP
+	// surface the views draw reaches the device as one DrawSurface call, and
+	// the renderer's SurfacesDrawn counts exactly those.
+	TEST_F(LightMapsReal, SurfacesDrawnCountsTheDeviceSurfaceCalls)
+	{
+		scenereal::GiveUnloadedActorsClassDefaults(LightMapWorld->Fetid->Model);
+		InstallActorDrawing();
+		struct Level
+		{
+			ULevel* Map;
+			const std::vector<ScenePoint>* Views;
+		};
+		int views = 0;
+		int64_t drawn = 0;
+		for (const Level& level : { Level{ LightMapWorld->Entry, &LightMapWorld->EntryViews }, Level{ LightMapWorld->Fetid, &LightMapWorld->FetidViews } })
+		{
+			LevelRenderData::Of(level.Map).Reset(level.Map);
+			for (const ScenePoint& point : *level.Views)
+			{
+				host->Level = level.Map;
+				host->View = point;
+				LevelRenderData::Of(level.Map).UpdateLights(level.Map);
+				SceneView& view = renderer->View;
+				scenereal::SetupAt(view, point);
+				LightMapDrawing->Device.Clear();
+				renderer->SurfacesDrawn = 0;
+				view.DrawWorld();
+				int64_t calls = 0;
+				for (const auto& call : LightMapDrawing->Device.Log)
+					calls += call.Name == "DrawSurface" ? 1 : 0;
+				EXPECT_EQ(int64_t(renderer->SurfacesDrawn), calls) << "view " << views;
+				drawn += calls;
+				views++;
+			}
+		}
+		std::printf("surfaces drawn: %lld over %d views\n", static_cast<long long>(drawn), views);
+		EXPECT_GE(views, 100);
+		EXPECT_GE(drawn, int64_t(views));
 	}
 }
