@@ -43,12 +43,6 @@
 
 namespace
 {
-	scenebench::SceneRun* LoadLightMapScene()
-	{
-		static std::unique_ptr<scenebench::SceneRun> scene = scenebench::OpenSceneRun();
-		return scene.get();
-	}
-
 	// One frame at the view point: the light pass, the set-up, the drawing,
 	// and the light map of every gathered surface. Answers the texels of the
 	// maps it was given.
@@ -73,21 +67,12 @@ namespace
 	// the light-map cache before each view (outside the timing).
 	void RunLightMapFrames(benchmark::State& state, bool cold)
 	{
-		scenebench::SceneRun* scene = LoadLightMapScene();
-		if (!scene)
-		{
-			state.SkipWithError("the real maps are not available (set QE_GAMEDATA)");
+		scenebench::SceneLevel selected;
+		if (!scenebench::SelectSceneLevel(state, selected))
 			return;
-		}
-		const bool fetid = state.range(0) != 0;
-		ULevel* level = fetid ? scene->World->Fetid : scene->World->Entry;
-		const std::vector<scenereal::ScenePoint>& points = fetid ? scene->World->FetidViews : scene->World->EntryViews;
-		if (points.empty())
-		{
-			state.SkipWithError("no view points");
-			return;
-		}
-		scene->Host->Level = level;
+		scenebench::SceneRun* scene = selected.Run;
+		ULevel* level = selected.Level;
+		const std::vector<scenereal::ScenePoint>& points = *selected.Points;
 		LevelRenderData& data = LevelRenderData::Of(level);
 		data.Reset(level);
 		// The warm run starts with every view's maps in the cache.
@@ -185,7 +170,7 @@ namespace
 
 	void BM_LightMapTexels(benchmark::State& state)
 	{
-		scenebench::SceneRun* scene = LoadLightMapScene();
+		scenebench::SceneRun* scene = scenebench::SharedSceneRun();
 		if (!scene)
 		{
 			state.SkipWithError("the real maps are not available (set QE_GAMEDATA)");

@@ -25,29 +25,13 @@
 
 namespace
 {
-	scenebench::SceneRun* LoadScene()
-	{
-		static std::unique_ptr<scenebench::SceneRun> scene = scenebench::OpenSceneRun();
-		return scene.get();
-	}
-
 	void BM_SceneView(benchmark::State& state)
 	{
-		scenebench::SceneRun* scene = LoadScene();
-		if (!scene)
-		{
-			state.SkipWithError("the real maps are not available (set QE_GAMEDATA)");
+		scenebench::SceneLevel selected;
+		if (!scenebench::SelectSceneLevel(state, selected))
 			return;
-		}
-		const bool fetid = state.range(0) != 0;
-		ULevel* level = fetid ? scene->World->Fetid : scene->World->Entry;
-		const std::vector<scenereal::ScenePoint>& points = fetid ? scene->World->FetidViews : scene->World->EntryViews;
-		if (points.empty())
-		{
-			state.SkipWithError("no view points");
-			return;
-		}
-		scene->Host->Level = level;
+		scenebench::SceneRun* scene = selected.Run;
+		const std::vector<scenereal::ScenePoint>& points = *selected.Points;
 		SceneView& view = scene->Renderer->View;
 
 		std::vector<double> milliseconds;

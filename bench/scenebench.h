@@ -52,6 +52,44 @@ namespace scenebench
 		return run;
 	}
 
+	// The run shared by the benchmarks of one program, opened on first use.
+	inline SceneRun* SharedSceneRun()
+	{
+		static std::unique_ptr<SceneRun> run = OpenSceneRun();
+		return run.get();
+	}
+
+	// The level of the benchmark's argument (0: Entry from its player
+	// starts, 1: DM-Fetid in front of its node polygons) with its view points.
+	struct SceneLevel
+	{
+		SceneRun* Run = nullptr;
+		ULevel* Level = nullptr;
+		const std::vector<scenereal::ScenePoint>* Points = nullptr;
+	};
+
+	// Picks the level for the benchmark and makes it the host's; false, with
+	// the benchmark skipped, without the real maps or without view points.
+	inline bool SelectSceneLevel(benchmark::State& state, SceneLevel& out)
+	{
+		out.Run = SharedSceneRun();
+		if (!out.Run)
+		{
+			state.SkipWithError("the real maps are not available (set QE_GAMEDATA)");
+			return false;
+		}
+		const bool fetid = state.range(0) != 0;
+		out.Level = fetid ? out.Run->World->Fetid : out.Run->World->Entry;
+		out.Points = fetid ? &out.Run->World->FetidViews : &out.Run->World->EntryViews;
+		if (out.Points->empty())
+		{
+			state.SkipWithError("no view points");
+			return false;
+		}
+		out.Run->Host->Level = out.Level;
+		return true;
+	}
+
 	// The value at the fraction of the sorted values (nearest rank).
 	inline double Percentile(std::vector<double> values, double fraction)
 	{
