@@ -71,10 +71,10 @@ const HP1ActorProperties& HP1ActorProperties::Bind(UClass* actorClass)
 const HP1ActorProperties& HP1ActorProperties::Get(UObject* object)
 {
 	HP1ActorProperties& t = Table();
-	if (t.BoundClass && object && AnyOnBaseChain(object->Class, [&](UStruct* s) { return s == t.BoundClass; }))
+	if (IsOfClass(object, t.BoundClass))
 		return t;
-	PackageManager* manager = object && object->Package ? object->Package->GetPackageManager() : nullptr;
-	if (!manager)
+	UClass* cls = FindClassFor(object, "Engine.Actor");
+	if (!cls)
 		ThrowError("HP1: Engine.Actor class not found");
-	return Get(*manager);
+	return Bind(cls);
 }

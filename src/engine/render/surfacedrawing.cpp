@@ -7,6 +7,7 @@
 #include "level/level.h"
 #include "level/model.h"
 #include "level/pawn.h"
+#include "package/lazypropertytable.h"
 #include "package/package.h"
 #include "package/packagemanager.h"
 #include "package/propertyoffsets_textures.h"
@@ -532,10 +533,9 @@ const LumosProperties& LumosProperties::Bind(UClass* playerPawnClass)
 const LumosProperties& LumosProperties::Get(UObject* pawn)
 {
 	LumosProperties& t = SurfaceDrawLumosTable();
-	if (t.BoundClass && pawn && AnyOnBaseChain(pawn->Class, [&](UStruct* s) { return s == t.BoundClass; }))
+	if (IsOfClass(pawn, t.BoundClass))
 		return t;
-	PackageManager* manager = pawn && pawn->Package ? pawn->Package->GetPackageManager() : nullptr;
-	UClass* cls = manager ? manager->FindClass(NameString("Engine.PlayerPawn")) : nullptr;
+	UClass* cls = FindClassFor(pawn, "Engine.PlayerPawn");
 	if (!cls)
 	{
 		static const LumosProperties unbound;
