@@ -117,6 +117,16 @@ mat4 mat4::Multiply(const mat4& a, const mat4& b)
 	return r;
 }
 
+vec3 mat4::TransformPoint(const mat4& m, const vec3& p)
+{
+	return Transform(m, vec4(p, 1.0f)).xyz();
+}
+
+vec3 mat4::TransformVector(const mat4& m, const vec3& v)
+{
+	return Transform(m, vec4(v, 0.0f)).xyz();
+}
+
 vec4 mat4::Transform(const mat4& m, const vec4& v)
 {
 	vec4 r;

@@ -47,6 +47,9 @@ struct mat4
 	static mat4 Identity();
 	static mat4 Multiply(const mat4& a, const mat4& b);
 	static vec4 Transform(const mat4& m, const vec4& v);
+	// A point (w 1) and a direction (w 0) through the matrix.
+	static vec3 TransformPoint(const mat4& m, const vec3& p);
+	static vec3 TransformVector(const mat4& m, const vec3& v);
 	static mat4 Transpose(const mat4& m);
 
 	// The diagonal x, y, z, 1.

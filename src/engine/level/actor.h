@@ -367,6 +367,8 @@ public:
 	// The light's radius in world units: (LightRadius + 1) * 25, in the two
 	// Harry Potter titles scaled by DrawScale when that is above 1.
 	float LightRadiusInUnits();
+	// The default LifeSpan of the actor's class; 0 without a class.
+	float DefaultLifeSpan();
 
 	// Animation. The actor plays sequences of its Mesh (looked up with
 	// UMesh::FindSequence, so an unknown name plays the first sequence);

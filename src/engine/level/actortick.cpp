@@ -6,6 +6,7 @@
 #include "level/level.h"
 #include "level/scriptevents.h"
 #include "level/storyhooks.h"
+#include "package/ufield.h"
 #include "vm/frame.h"
 
 #include <algorithm>
@@ -56,6 +57,11 @@ float UActor::LightRadiusInUnits()
 	if (RunningGame().IsHarryPotter())
 		radius *= std::max(1.0f, DrawScale());
 	return radius;
+}
+
+float UActor::DefaultLifeSpan()
+{
+	return Class ? PropertyRef<float>(Class, PropOffsets_Actor.LifeSpan) : 0.0f;
 }
 
 void UActor::InitActorZone()

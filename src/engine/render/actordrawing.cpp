@@ -34,18 +34,11 @@ namespace
 		return PropertyRef<uint32_t>(texture, PropOffsets_Texture.bInvisible);
 	}
 
-	// The default LifeSpan of the actor's class; 0 without a class.
-	float ActorDrawClassLifeSpan(UActor* actor)
-	{
-		UClass* cls = actor->Class;
-		return cls ? PropertyRef<float>(cls, PropOffsets_Actor.LifeSpan) : 0.0f;
-	}
-
 	// How far through its life the actor is: 0 at birth, 1 at the end; 0 when
 	// its class has no positive default life span.
 	float ActorDrawLifeFraction(UActor* actor)
 	{
-		const float full = ActorDrawClassLifeSpan(actor);
+		const float full = actor->DefaultLifeSpan();
 		if (!(full > 0.0f))
 			return 0.0f;
 		const float l = 1.0f - actor->LifeSpan() / full;

@@ -41,16 +41,6 @@ namespace
 		return v / length;
 	}
 
-	vec3 LightMapTransformPoint(const mat4& m, const vec3& p)
-	{
-		return mat4::Transform(m, vec4(p, 1.0f)).xyz();
-	}
-
-	vec3 LightMapTransformVector(const mat4& m, const vec3& v)
-	{
-		return mat4::Transform(m, vec4(v, 0.0f)).xyz();
-	}
-
 	bool LightMapFinite(float v)
 	{
 		return std::isfinite(v);
@@ -586,10 +576,10 @@ namespace
 	SurfaceFacet PlaceMoverFacet(const Poly& poly, const mat4& m)
 	{
 		SurfaceFacet facet;
-		facet.Origin = LightMapTransformPoint(m, poly.Base);
-		facet.XAxis = LightMapTransformVector(m, poly.TextureU);
-		facet.YAxis = LightMapTransformVector(m, poly.TextureV);
-		facet.ZAxis = LightMapTransformVector(m, poly.Normal);
+		facet.Origin = mat4::TransformPoint(m, poly.Base);
+		facet.XAxis = mat4::TransformVector(m, poly.TextureU);
+		facet.YAxis = mat4::TransformVector(m, poly.TextureV);
+		facet.ZAxis = mat4::TransformVector(m, poly.Normal);
 		return facet;
 	}
 }
@@ -623,9 +613,9 @@ TextureInfo LevelRenderData::GetMoverLightMap(UMover* mover, int32_t polyIndex, 
 		mover->LightMapSphereRadius = radius;
 		mover->LightMapSphereValid = true;
 	}
-	const vec3 center = LightMapTransformPoint(m, mover->LightMapSphereCenter);
+	const vec3 center = mat4::TransformPoint(m, mover->LightMapSphereCenter);
 	const float r = mover->LightMapSphereRadius;
-	const float radius = (LightMapTransformPoint(m, mover->LightMapSphereCenter + vec3(r, r, r)) - center).Length();
+	const float radius = (mat4::TransformPoint(m, mover->LightMapSphereCenter + vec3(r, r, r)) - center).Length();
 
 	const bool dynamic = mover->bDynamicLightMover();
 	const Array<UActor*>* extra = nullptr;

@@ -115,13 +115,6 @@ namespace
 		return vec3(float(bytes[0]) / 255.0f, float(bytes[1]) / 255.0f, float(bytes[2]) / 255.0f);
 	}
 
-	// The default LifeSpan of the light's class; 0 without a class.
-	float LightClassLifeSpan(UActor* light)
-	{
-		UClass* cls = light->Class;
-		return cls ? PropertyRef<float>(cls, PropOffsets_Actor.LifeSpan) : 0.0f;
-	}
-
 	// max(0, v), NaN giving 0, without a branch: the box tests of a query
 	// go either way at random.
 	inline float LightPositivePart(float v)
@@ -496,7 +489,7 @@ vec3 GetLightColor(UActor* light)
 		{
 			// Through the palette as the light's life runs out; a class
 			// without a default life stays on the first colour.
-			const float defaultLifeSpan = LightClassLifeSpan(light);
+			const float defaultLifeSpan = light->DefaultLifeSpan();
 			if (defaultLifeSpan > 0.0f)
 				position = lifeSpan / defaultLifeSpan;
 		}

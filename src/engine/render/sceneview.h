@@ -58,6 +58,12 @@ struct PortalView
 
 class SceneView;
 
+// Whether an index read from a model lies inside a list of count entries.
+inline bool IndexInList(int64_t index, uint64_t count)
+{
+	return index >= 0 && uint64_t(index) < count;
+}
+
 // The matrix that takes world points into the frame g: its columns are g's
 // axes (w 0) and minus its origin (w 1).
 mat4 CoordsFrameMatrix(const Coords& g);

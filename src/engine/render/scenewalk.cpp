@@ -26,11 +26,6 @@
 
 namespace
 {
-	bool SceneWalkInList(int64_t index, uint64_t count)
-	{
-		return index >= 0 && uint64_t(index) < count;
-	}
-
 	float SceneWalkPlaneDistance(const BspNode& node, const vec3& p)
 	{
 		return node.Plane[0] * p.x + node.Plane[1] * p.y + node.Plane[2] * p.z - node.Plane[3];
@@ -40,7 +35,7 @@ namespace
 	// model's zone list counts as zone 0 (outside every zone).
 	int32_t SceneWalkZoneNumber(const UModel* model, int32_t zone)
 	{
-		return SceneWalkInList(zone, model->ZoneList.Size()) ? zone : 0;
+		return IndexInList(zone, model->ZoneList.Size()) ? zone : 0;
 	}
 
 	UModel* SceneWalkModel(ULevel* level)
@@ -128,7 +123,7 @@ void SceneView::Setup(const vec3& location, const mat4& worldToView, const Coord
 			const BspNode& node = model->Nodes[index];
 			const int side = SceneWalkPlaneDistance(node, location) >= 0.0f ? 1 : 0;
 			const int32_t child = side ? node.Front : node.Back;
-			if (!SceneWalkInList(child, model->Nodes.Size()) || steps == model->Nodes.Size())
+			if (!IndexInList(child, model->Nodes.Size()) || steps == model->Nodes.Size())
 			{
 				ViewZone = SceneWalkZoneNumber(model, node.Zones[side]);
 				break;
@@ -240,7 +235,7 @@ void SceneView::WalkBsp(int32_t nodeIndex)
 	for (;;)
 	{
 		// Down the near children, entering each node once.
-		while (SceneWalkInList(nodeIndex, nodeCount) && VisitMarks[uint64_t(nodeIndex)] != VisitSerial)
+		while (IndexInList(nodeIndex, nodeCount) && VisitMarks[uint64_t(nodeIndex)] != VisitSerial)
 		{
 			VisitMarks[uint64_t(nodeIndex)] = VisitSerial;
 			NodesEntered++;
@@ -249,7 +244,7 @@ void SceneView::WalkBsp(int32_t nodeIndex)
 			if (node.RenderBound != -1)
 			{
 				// A bound that is not in the list hides its subtree.
-				if (!SceneWalkInList(node.RenderBound, model->Bounds.Size()))
+				if (!IndexInList(node.RenderBound, model->Bounds.Size()))
 					break;
 				if (!ForceBoxesVisible)
 				{
@@ -289,7 +284,7 @@ void SceneView::WalkBsp(int32_t nodeIndex)
 
 		// The node's polygon and those of its coplanar chain, each node once.
 		AddNodeSurface(done.Node, done.ViewerBehind);
-		for (int32_t link = model->Nodes[uint64_t(done.Node)].Coplanar; SceneWalkInList(link, nodeCount) && VisitMarks[uint64_t(link)] != VisitSerial;
+		for (int32_t link = model->Nodes[uint64_t(done.Node)].Coplanar; IndexInList(link, nodeCount) && VisitMarks[uint64_t(link)] != VisitSerial;
 			link = model->Nodes[uint64_t(link)].Coplanar)
 		{
 			VisitMarks[uint64_t(link)] = VisitSerial;
@@ -304,17 +299,17 @@ void SceneView::WalkBsp(int32_t nodeIndex)
 void SceneView::AddNodeSurface(int32_t nodeIndex, bool viewerBehind)
 {
 	UModel* model = SceneWalkModel(RenderHost::Get().CurrentLevel());
-	if (!model || !SceneWalkInList(nodeIndex, model->Nodes.Size()))
+	if (!model || !IndexInList(nodeIndex, model->Nodes.Size()))
 		return;
 	BspNode& node = model->Nodes[uint64_t(nodeIndex)];
 
 	const int count = node.VertexCount;
 	if (count <= 2 || node.Surface < 0)
 		return;
-	if (!SceneWalkInList(node.Surface, model->Surfaces.Size()))
+	if (!IndexInList(node.Surface, model->Surfaces.Size()))
 		return;
 	const BspSurface& surface = model->Surfaces[uint64_t(node.Surface)];
-	if (!SceneWalkInList(surface.Base, model->Points.Size()) || !SceneWalkInList(surface.Normal, model->Vectors.Size()))
+	if (!IndexInList(surface.Base, model->Points.Size()) || !IndexInList(surface.Normal, model->Vectors.Size()))
 		return;
 	if (node.VertexPool < 0 || uint64_t(node.VertexPool) + uint64_t(count) > model->Verts.Size())
 		return;
@@ -334,7 +329,7 @@ void SceneView::AddNodeSurface(int32_t nodeIndex, bool viewerBehind)
 	for (int i = 0; i < count; i++)
 	{
 		const int32_t point = model->Verts[uint64_t(node.VertexPool) + uint64_t(i)].Vertex;
-		if (!SceneWalkInList(point, model->Points.Size()))
+		if (!IndexInList(point, model->Points.Size()))
 			return;
 		vertices[Mirrored ? count - 1 - i : i] = model->Points[uint64_t(point)];
 	}

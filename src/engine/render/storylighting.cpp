@@ -239,7 +239,7 @@ vec3 EvaluateLightEffect(UActor* light, float& brightness)
 			if (skin && skin->Palette())
 			{
 				const float lifeSpan = light->LifeSpan();
-				const float defaultLifeSpan = light->Class ? PropertyRef<float>(light->Class, PropOffsets_Actor.LifeSpan) : 0.0f;
+				const float defaultLifeSpan = light->DefaultLifeSpan();
 				const float fraction = defaultLifeSpan != 0.0f ? StoryClampUnit(1.0f - lifeSpan / defaultLifeSpan) : 0.0f;
 				color = PaletteLightColor(skin, int32_t(fraction * 255.0f), brightness);
 			}

@@ -30,11 +30,6 @@ namespace
 	constexpr uint32_t SurfaceDrawLumosBits = PolyFlags::WandLightSurface | PolyFlags::Modulated;
 	constexpr float SurfaceDrawTinyLength = 1.0f / 8388608.0f; // 2^-23
 
-	bool SurfaceDrawInList(int64_t index, uint64_t size)
-	{
-		return index >= 0 && uint64_t(index) < size;
-	}
-
 	UModel* SurfaceDrawLevelModel()
 	{
 		ULevel* level = RenderHost::Get().CurrentLevel();
@@ -88,16 +83,6 @@ namespace
 	{
 		UActor* viewer = RenderHost::Get().ViewActor();
 		return viewer ? viewer->Region<PointRegion>().Zone : nullptr;
-	}
-
-	vec3 SurfaceDrawTransformPoint(const mat4& m, const vec3& p)
-	{
-		return mat4::Transform(m, vec4(p, 1.0f)).xyz();
-	}
-
-	vec3 SurfaceDrawTransformVector(const mat4& m, const vec3& v)
-	{
-		return mat4::Transform(m, vec4(v, 0.0f)).xyz();
 	}
 
 	// The mover's brush model with its polygon list; null without one.
@@ -207,12 +192,12 @@ void DrawBspSurface(SceneView& view, const SurfaceRef& ref)
 		return;
 
 	// Data of the level's model is checked before it is followed.
-	if (!SurfaceDrawInList(node->Surface, model->Surfaces.Size()))
+	if (!IndexInList(node->Surface, model->Surfaces.Size()))
 		return;
 	BspSurface& surface = model->Surfaces[uint64_t(node->Surface)];
 	const uint64_t points = model->Points.Size();
 	const uint64_t vectors = model->Vectors.Size();
-	if (!SurfaceDrawInList(surface.Base, points) || !SurfaceDrawInList(surface.TextureU, vectors) || !SurfaceDrawInList(surface.TextureV, vectors))
+	if (!IndexInList(surface.Base, points) || !IndexInList(surface.TextureU, vectors) || !IndexInList(surface.TextureV, vectors))
 		return;
 	const int count = node->VertexCount;
 	if (node->VertexPool < 0 || uint64_t(node->VertexPool) + uint64_t(count) > model->Verts.Size())
@@ -233,7 +218,7 @@ void DrawBspSurface(SceneView& view, const SurfaceRef& ref)
 	for (int k = 0; k < count; k++)
 	{
 		const int32_t point = model->Verts[uint64_t(node->VertexPool) + uint64_t(k)].Vertex;
-		if (!SurfaceDrawInList(point, points))
+		if (!IndexInList(point, points))
 			return;
 		vertices[view.Mirrored ? count - 1 - k : k] = model->Points[uint64_t(point)];
 	}
@@ -355,8 +340,8 @@ bool DrawMover(SceneView& view, UActor* actor, int pass)
 		const uint32_t flags = SurfaceDrawPolyFlags(poly);
 		if (!(flags & PolyFlags::TwoSided))
 		{
-			const vec3 base = SurfaceDrawTransformPoint(m, poly.Base);
-			const vec3 normal = SurfaceDrawTransformVector(m, poly.Normal);
+			const vec3 base = mat4::TransformPoint(m, poly.Base);
+			const vec3 normal = mat4::TransformVector(m, poly.Normal);
 			if (dot(eye - base, normal) <= 0.0f)
 				continue;
 		}
@@ -375,7 +360,7 @@ bool DrawMoverPolygon(SceneView& view, UModel* model, int32_t polyIndex, UActor*
 {
 	RenderSubsystem* renderer = view.Renderer;
 	UMover* mover = UObject::TryCast<UMover>(actor);
-	if (!renderer || !view.Device || !model || !model->Polys || !mover || !SurfaceDrawInList(polyIndex, model->Polys->Polys.Size()))
+	if (!renderer || !view.Device || !model || !model->Polys || !mover || !IndexInList(polyIndex, model->Polys->Polys.Size()))
 		return false;
 	const Poly& poly = model->Polys->Polys[uint64_t(polyIndex)];
 	const uint32_t flags = SurfaceDrawPolyFlags(poly);
@@ -457,8 +442,8 @@ void AddMoverMirrors(SceneView& view, UActor* mover)
 			m = GetBrushMatrix(mover);
 			haveMatrix = true;
 		}
-		const vec3 base = SurfaceDrawTransformPoint(m, poly.Base);
-		vec3 normal = SurfaceDrawTransformVector(m, poly.Normal);
+		const vec3 base = mat4::TransformPoint(m, poly.Base);
+		vec3 normal = mat4::TransformVector(m, poly.Normal);
 		const float length = normal.Length();
 		normal = length > SurfaceDrawTinyLength ? normal / length : vec3(0.0f);
 		if (!(dot(view.ViewLocation.xyz() - base, normal) > 0.0f))
@@ -467,7 +452,7 @@ void AddMoverMirrors(SceneView& view, UActor* mover)
 		const int n = int(poly.Vertices.Size());
 		vec3* vertices = view.Renderer->GetScratchVertices(n);
 		for (int k = 0; k < n; k++)
-			vertices[k] = SurfaceDrawTransformPoint(m, poly.Vertices[uint64_t(k)]);
+			vertices[k] = mat4::TransformPoint(m, poly.Vertices[uint64_t(k)]);
 		Array<CoverageSpan> spans = view.Coverage.CollectPolygonSpans(vertices, n);
 		if (spans.IsEmpty())
 			continue;
@@ -487,7 +472,7 @@ void DrawMoverOccluder(SceneView& view, UActor* mover, int32_t polyIndex)
 	if (!renderer || !view.Device || !mover)
 		return;
 	UModel* model = SurfaceDrawBrushModel(mover);
-	if (!model || !SurfaceDrawInList(polyIndex, model->Polys->Polys.Size()))
+	if (!model || !IndexInList(polyIndex, model->Polys->Polys.Size()))
 		return;
 	const Poly& poly = model->Polys->Polys[uint64_t(polyIndex)];
 
@@ -564,7 +549,7 @@ void MarkLumosSurfaces(int32_t zone)
 	const uint64_t points = model->Points.Size();
 	for (BspNode& node : model->Nodes)
 	{
-		if (node.Zones[0] != zone || node.Zones[1] != zone || !SurfaceDrawInList(node.Surface, model->Surfaces.Size()))
+		if (node.Zones[0] != zone || node.Zones[1] != zone || !IndexInList(node.Surface, model->Surfaces.Size()))
 			continue;
 		BspSurface& surface = model->Surfaces[uint64_t(node.Surface)];
 		if (!(surface.PolyFlags & SurfaceDrawLumosBits) || (surface.PolyFlags & PolyFlags::WandLit))
@@ -574,7 +559,7 @@ void MarkLumosSurfaces(int32_t zone)
 		for (uint64_t k = 0; k < node.VertexCount; k++)
 		{
 			const int32_t point = model->Verts[uint64_t(node.VertexPool) + k].Vertex;
-			if (SurfaceDrawInList(point, points) && (model->Points[uint64_t(point)] - location).Length() < radius)
+			if (IndexInList(point, points) && (model->Points[uint64_t(point)] - location).Length() < radius)
 			{
 				surface.PolyFlags |= PolyFlags::WandLit;
 				break;
