@@ -369,6 +369,11 @@ public:
 	float LightRadiusInUnits();
 	// The default LifeSpan of the actor's class; 0 without a class.
 	float DefaultLifeSpan();
+	// The story titles' "Opacity" of the actor, clamped to 0..1 (a NaN
+	// counts as 1).
+	float GetOpacity();
+	// MultiSkins[slot]: none below engine 220 and for slots past 7.
+	UObject* GetMultiSkin(int32_t slot);
 
 	// Animation. The actor plays sequences of its Mesh (looked up with
 	// UMesh::FindSequence, so an unknown name plays the first sequence);

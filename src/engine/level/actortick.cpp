@@ -2,6 +2,7 @@
 
 #include "core/runninggame.h"
 #include "level/actors.h"
+#include "level/hp1actorproperties.h"
 #include "level/hpphysics.h"
 #include "level/level.h"
 #include "level/scriptevents.h"
@@ -62,6 +63,21 @@ float UActor::LightRadiusInUnits()
 float UActor::DefaultLifeSpan()
 {
 	return Class ? PropertyRef<float>(Class, PropOffsets_Actor.LifeSpan) : 0.0f;
+}
+
+float UActor::GetOpacity()
+{
+	float opacity = PropertyRef<float>(this, HP1ActorProperties::Get(this).Opacity);
+	if (!(opacity < 1.0f))
+		return 1.0f;
+	return std::max(opacity, 0.0f);
+}
+
+UObject* UActor::GetMultiSkin(int32_t slot)
+{
+	if (RunningGame().EngineVersion < 220 || slot < 0 || slot > 7)
+		return nullptr;
+	return MultiSkins()[slot];
 }
 
 void UActor::InitActorZone()

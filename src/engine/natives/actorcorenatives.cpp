@@ -240,9 +240,7 @@ namespace
 			result = EngineDefaultTexture(actor);
 			return;
 		}
-		UObject* found = nullptr;
-		if (RunningGame().EngineVersion >= 220 && slot <= 7)
-			found = actor->MultiSkins()[slot];
+		UObject* found = actor->GetMultiSkin(slot);
 		if (!found)
 			found = mesh->Textures[slot];
 		if ((!found || slot == 0) && actor->Skin())

@@ -59,5 +59,14 @@ struct ActorLightEnvironment
 	// grown by the sphere's radius, or the ray from the viewer toward the
 	// sphere's centre enters the grown volume in front of the viewer and no
 	// farther than that centre.
+	// The vertex light of a point with a unit normal: the sum over the lights
+	// of colour x cosine x falloff, scaled, plus the ambient, times 3 and
+	// clamped to 1 per channel. A back-facing light adds nothing unless
+	// two-sided, which takes the cosine's magnitude; unlit gives 0.5 grey.
+	static vec3 ShadePoint(const ActorLightEnvironment& environment, const vec3& point, const vec3& normal, bool unlit, bool twoSided);
+	// The fog of the light volumes between the viewer and the point: colour
+	// (r, g, b) to add and the amount (a) the point's own colour is covered by.
+	static vec4 GetVolumeFog(const ActorLightEnvironment& environment, const vec3& point);
+
 	static bool CrossesVolume(const vec3& viewer, const vec3& volumeCenter, float volumeRadius, const vec3& sphereCenter, float sphereRadius);
 };

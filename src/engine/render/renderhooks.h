@@ -7,8 +7,13 @@
 #include <cstdint>
 
 class RenderDevice;
+class SceneView;
 class UActor;
 class UCanvas;
+class UPawn;
+class USkeletalMesh;
+struct mat4;
+struct ParticleSystemState;
 struct SceneFrame;
 
 // The parts of a frame that the story titles and the game fixes add. Their
@@ -35,6 +40,22 @@ public:
 	virtual void TakeScheduledShots(RenderDevice* /*device*/) {}
 	// The game fixes' skip overlays of the first story title, after the scene.
 	virtual void DrawModOverlays(UCanvas* /*canvas*/) {}
+
+	// The story titles' skinned meshes: draws the triangles of the pass (0
+	// opaque, else translucent) from the MeshTextureTable just filled; true
+	// when the opaque pass skipped translucent triangles.
+	virtual bool DrawSkeletalMesh(SceneView& /*view*/, UActor* /*actor*/, UActor* /*lightActor*/, USkeletalMesh* /*mesh*/, int /*pass*/) { return false; }
+	// The frame of the bone a pawn holds its weapon with (columns: the
+	// bone's axes and its position); false when its pose has none.
+	virtual bool UpdateWeaponTransform(UPawn* /*pawn*/, mat4& /*out*/) { return false; }
+	// Set around the drawing of a weapon on that bone.
+	virtual void SetAttachedTransform(UActor* /*weapon*/, const mat4& /*matrix*/, float /*drawScale*/) {}
+	virtual void ClearAttachedTransform() {}
+	// Brings a particle system's simulation up to its Age (dt 0); false
+	// when the actor has no system to draw.
+	virtual bool RenderUpdate(UActor* /*effect*/, float /*dt*/) { return false; }
+	// The actor's particle system, or null when it is no ParticleFX.
+	virtual ParticleSystemState* FindState(UActor* /*actor*/) { return nullptr; }
 
 	// The installed hooks, or the base ones when none are installed.
 	static RenderStoryHooks& Get()

@@ -1,16 +1,5 @@
 #include "render/sceneview.h"
 
-#include <utility>
-
-namespace
-{
-	SceneView::MeshDrawer& InstalledMeshDrawer()
-	{
-		static SceneView::MeshDrawer drawer;
-		return drawer;
-	}
-}
-
 SceneView::SceneView(RenderSubsystem* renderer) : Renderer(renderer)
 {
 }
@@ -24,15 +13,4 @@ SceneView::~SceneView()
 	Actors = Array<SceneActorRef>();
 	SortItems = Array<SceneSortItem>();
 	CoronaLights = Array<UActor*>();
-}
-
-bool SceneView::DrawMesh(UActor* actor, int pass)
-{
-	const MeshDrawer& drawer = InstalledMeshDrawer();
-	return drawer ? drawer(*this, actor, pass) : false;
-}
-
-void SceneView::InstallMeshDrawer(MeshDrawer drawer)
-{
-	InstalledMeshDrawer() = std::move(drawer);
 }

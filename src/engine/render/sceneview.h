@@ -5,6 +5,7 @@
 #include "core/mat.h"
 #include "core/vec.h"
 #include "render/coveragebuffer.h"
+#include "render/meshdrawing.h"
 #include "render/renderdevice.h"
 
 #include <cstdint>
@@ -12,8 +13,11 @@
 
 class RenderSubsystem;
 class UActor;
+class ULodMesh;
+class UMesh;
 class UWarpZoneInfo;
 struct BspNode;
+struct LodFace;
 
 // One node polygon in a list: the node, whether the view lies on the front
 // side of its plane, and its effective poly flags.
@@ -166,9 +170,49 @@ public:
 	// surface is not in the current level's model).
 	bool GetPortalViewSetup(const PortalView& portal, PortalViewSetup& out) const;
 
-	// Draws the actor's mesh in the frame, pass 0 for the solid triangles and
-	// 1 for the translucent ones; true when pass 0 met translucent triangles.
+	// Meshes (meshdrawing.cpp). DrawMesh draws the actor's mesh placed in the
+	// world and the weapon a pawn carries, pass 0 for the solid triangles and
+	// any other for the translucent ones; true when pass 0 met translucent
+	// triangles. The list receives the special vertices of LOD meshes; the
+	// form without one uses the view's own, emptied first.
+	bool DrawMesh(SpecialVertexList& specials, UActor* actor, int pass);
 	bool DrawMesh(UActor* actor, int pass);
+	// Draws the mesh with the object matrix (mesh to world) and the normal
+	// matrix, choosing the path by the mesh's class and the game. The actor
+	// gives the animation, style and textures, the light actor the lights and
+	// zone; the draw scale scales the bounding sphere for the light query.
+	bool DrawMeshGeometry(SpecialVertexList& specials, UActor* actor, UActor* lightActor, UMesh* mesh, const mat4& objectMatrix, const mat3& normalMatrix,
+		float drawScale, int pass);
+	bool DrawLodMesh(SpecialVertexList& specials, UActor* actor, UActor* lightActor, ULodMesh* mesh, const mat4& objectMatrix, const mat3& normalMatrix,
+		float drawScale, int pass);
+	bool DrawLodMeshBlended(SpecialVertexList& specials, UActor* actor, UActor* lightActor, ULodMesh* mesh, const mat4& objectMatrix,
+		const mat3& normalMatrix, float drawScale, int pass);
+	bool DrawVertexMesh(SpecialVertexList& specials, UActor* actor, UActor* lightActor, UMesh* mesh, const mat4& objectMatrix, const mat3& normalMatrix,
+		float drawScale, int pass);
+	bool DrawVertexMeshBlended(SpecialVertexList& specials, UActor* actor, UActor* lightActor, UMesh* mesh, const mat4& objectMatrix,
+		const mat3& normalMatrix, float drawScale, int pass);
+	// Fill the renderer's MeshTextureTable and environment map for the mesh.
+	void SetupLodMeshTextures(UActor* actor, ULodMesh* mesh);
+	void SetupVertexMeshTextures(UActor* actor, UMesh* mesh);
+
+	// Mesh faces (meshfaces.cpp): every triangle of the pass shaded, lit,
+	// fogged and handed to the device. True when pass 0 skipped translucent
+	// triangles; false also when a corner outside the positions ended the
+	// mesh. The blended forms add Deus Ex's blend channels and never apply
+	// the story titles' opacity.
+	bool DrawLodMeshFaces(SpecialVertexList& specials, UActor* actor, UActor* lightActor, ULodMesh* mesh, const Array<LodFace>& faces,
+		const mat4& objectMatrix, const mat3& normalMatrix, float drawScale, int32_t specialVertexCount, const MeshFrames& frames, int pass);
+	bool DrawLodMeshFacesBlended(SpecialVertexList& specials, UActor* actor, UActor* lightActor, ULodMesh* mesh, const Array<LodFace>& faces,
+		const mat4& objectMatrix, const mat3& normalMatrix, float drawScale, int32_t specialVertexCount, const MeshFrames& frames,
+		const MeshBlendChannel* channels, int32_t channelCount, int pass);
+	bool DrawVertexMeshTriangles(UActor* actor, UActor* lightActor, UMesh* mesh, const mat4& objectMatrix, const mat3& normalMatrix, float drawScale,
+		const MeshFrames& frames, int pass);
+	bool DrawVertexMeshTrianglesBlended(UActor* actor, UActor* lightActor, UMesh* mesh, const mat4& objectMatrix, const mat3& normalMatrix,
+		float drawScale, const MeshFrames& frames, const MeshBlendChannel* channels, int32_t channelCount, int pass);
+
+	// The story titles' particle systems (particles.cpp): brings the actor's
+	// system up to date and draws its live particles.
+	void DrawParticleFX(UActor* actor);
 
 	using MeshDrawer = std::function<bool(SceneView& view, UActor* actor, int pass)>;
 	// Installs the mesh drawing (an empty function removes it).
@@ -201,4 +245,6 @@ public:
 	int32_t NodesEntered = 0;
 	// For checks: every box test of the walk answers visible.
 	bool ForceBoxesVisible = false;
+	// The special vertices of DrawMesh's form without a list.
+	SpecialVertexList SpecialVertices;
 };

@@ -1,0 +1,60 @@
+#pragma once
+
+#include "core/array.h"
+#include "core/mat.h"
+#include "core/vec.h"
+
+#include <cstdint>
+
+class UActor;
+class ULodMesh;
+struct Rotator;
+struct ShadedVertex;
+
+// World positions of a LOD mesh's special vertices, collected while it is
+// drawn; the first three are the corners of the triangle a pawn carries its
+// weapon on.
+using SpecialVertexList = Array<vec3>;
+
+// The frames of a mesh's main animation channel: the first vertex of the
+// two frames the pose tweens between (A towards B by TweenAlpha) and of the
+// frame it blends into (C, by BlendAlpha, while the actor tweens into a new
+// sequence). Offsets are vertex indices into the mesh's positions.
+struct MeshFrames
+{
+	int64_t A = 0;
+	int64_t B = 0;
+	int64_t C = 0;
+	float TweenAlpha = 0.0f;
+	float BlendAlpha = 0.0f;
+};
+
+// One of Deus Ex's blend channels: its frames as above (SecondAlpha blends
+// towards C) and the weight it is added to the pose with, relative to the
+// mesh's first frame.
+struct MeshBlendChannel
+{
+	int64_t A = 0;
+	int64_t B = 0;
+	int64_t C = 0;
+	float TweenAlpha = 0.0f;
+	float SecondAlpha = 0.0f;
+	float Weight = 0.0f;
+};
+
+constexpr int32_t MaxMeshBlendChannels = 4;
+
+// The 4x4 rotation of a rotator: the axes of its coordinate system as the
+// first three columns.
+mat4 RotatorMatrix(const Rotator& rotation);
+
+// Appends the world position of each corner of the LOD mesh's special faces
+// at the frames given (no fatness, no blend channel) to the list; stops at
+// the first corner whose vertex lies outside the mesh's positions.
+void CollectSpecialVertices(SpecialVertexList& list, ULodMesh* mesh, const mat4& objectMatrix, const MeshFrames& frames);
+
+// The story titles' opacity of a drawn mesh: below 1 its triangles are
+// alpha-blended instead of translucent or modulated, and their light and fog
+// colours are scaled by it.
+void ApplyOpacityToPolyFlags(float opacity, uint32_t& polyFlags);
+void ApplyOpacityToVertices(float opacity, ShadedVertex* vertices, int count);

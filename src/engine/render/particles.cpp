@@ -1,0 +1,6 @@
+#include "render/particles.h"
+#include "render/sceneview.h"
+
+void SceneView::DrawParticleFX(UActor*)
+{
+}
