@@ -380,8 +380,9 @@ void ActorDrawSteps::DrawCorona(SceneView& view, UActor* light)
 		PolyFlags::Translucent);
 }
 
-void ActorDrawSteps::DrawParticleFX(SceneView& /*view*/, UActor* /*actor*/)
+void ActorDrawSteps::DrawParticleFX(SceneView& view, UActor* actor)
 {
+	view.DrawParticleFX(actor);
 }
 
 ActorDrawSteps& GetActorDrawing()

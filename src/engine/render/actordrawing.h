@@ -49,8 +49,7 @@ public:
 	void DrawStoryCoronas(SceneView& view);
 
 	// The drawing of movers (draw type 3) and of particle systems (draw type
-	// 8, which draws nothing yet), and the mirror polygons a collected mover
-	// adds to the view. DrawMover answers whether pass 0 left translucent
+	// 8), and the mirror polygons a collected mover adds to the view. DrawMover answers whether pass 0 left translucent
 	// polygons for the sorted pass.
 	virtual bool DrawMover(SceneView& view, UActor* mover, int pass);
 	virtual void AddMoverMirrors(SceneView& view, UActor* mover);
