@@ -8,7 +8,6 @@
 
 class UActor;
 class ULodMesh;
-struct Rotator;
 struct ShadedVertex;
 
 // World positions of a LOD mesh's special vertices, collected while it is
@@ -44,9 +43,23 @@ struct MeshBlendChannel
 
 constexpr int32_t MaxMeshBlendChannels = 4;
 
-// The 4x4 rotation of a rotator: the axes of its coordinate system as the
-// first three columns.
-mat4 RotatorMatrix(const Rotator& rotation);
+class UMesh;
+
+// The main channel's frames of the actor's mesh: from the sequence named by
+// the animating actor's AnimSequence (the mesh's first when none is named
+// so) at its AnimFrame; below 0 the actor tweens from its AnimTween record
+// into the sequence's first frame. The animating actor is the Owner of a
+// bAnimByOwner actor from engine 220 on. False when the mesh has no
+// sequence, the sequence no frames or the frame is not finite: nothing is
+// drawn then.
+bool ChooseMeshFrames(UActor* actor, UMesh* mesh, MeshFrames& frames);
+// Deus Ex's blend channels of the actor's mesh, packed in slot order into
+// channels (room for MaxMeshBlendChannels); their count.
+int32_t ChooseMeshBlendChannels(UActor* actor, UMesh* mesh, MeshBlendChannel* channels);
+// The frame a weapon is placed in on the special triangle (p1, p2, p3): X
+// along p1 to p2, Y normal to the triangle, Z = X cross Y, the origin at the
+// midpoint of p1 and p3.
+mat4 SpecialTriangleFrame(const vec3& p1, const vec3& p2, const vec3& p3);
 
 // Appends the world position of each corner of the LOD mesh's special faces
 // at the frames given (no fatness, no blend channel) to the list; stops at
