@@ -286,19 +286,7 @@ void UMesh::Load(ObjectStream* stream)
 	}
 
 	// The mesh transform: rotation, then scale, then the origin moved to 0.
-	Coords r = Coords::FromRotator(RotationOrigin);
-	mat4 rotation;
-	const vec3* axes[3] = { &r.XAxis, &r.YAxis, &r.ZAxis };
-	for (int column = 0; column < 3; column++)
-	{
-		rotation(0, column) = axes[column]->x;
-		rotation(1, column) = axes[column]->y;
-		rotation(2, column) = axes[column]->z;
-	}
-	rotation(0, 3) = -r.Origin.x;
-	rotation(1, 3) = -r.Origin.y;
-	rotation(2, 3) = -r.Origin.z;
-	rotation(3, 3) = 1.0f;
+	const mat4 rotation = Coords::FromRotator(RotationOrigin).AxesMatrix();
 	MeshTransform = mat4::Multiply(mat4::Multiply(rotation, mat4::Scale(Scale.x, Scale.y, Scale.z)), mat4::Translate(-Origin.x, -Origin.y, -Origin.z));
 
 	// The normals of every frame, from the triangles.
