@@ -158,7 +158,7 @@ std::string Engine::ResolveClassName(const std::string& text)
 		if ((key == "GameRenderDevice" || key == "WindowedRenderDevice") && RenderDev)
 			return RenderDev->ConfigName;
 		if (key == "AudioDevice" && AudioDev)
-			return AudioDev->ConfigName;
+			return AudioDev->ClassPath;
 		if (key == "NetworkDevice" && NetDev)
 			return NetDev->ConfigName;
 		if (key == "ViewportManager" && Client)
@@ -175,7 +175,7 @@ namespace
 	{
 		if (engine.RenderDev && className == NameString(engine.RenderDev->ConfigName))
 			return engine.RenderDev;
-		if (engine.AudioDev && className == NameString(engine.AudioDev->ConfigName))
+		if (engine.AudioDev && className == NameString(engine.AudioDev->ClassPath))
 			return engine.AudioDev;
 		if (engine.NetDev && className == NameString(engine.NetDev->ConfigName))
 			return engine.NetDev;

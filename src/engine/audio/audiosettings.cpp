@@ -80,7 +80,7 @@ void UQuorvelAudioDevice::LoadSettings(const NameString& section)
 {
 	PackageManager& manager = AudioSettingsManager(this);
 	const GameLaunchInfo& game = manager.GetLaunchInfo();
-	NameString from = section.IsNone() ? NameString(ConfigName) : section;
+	NameString from = section.IsNone() ? NameString(ClassPath) : section;
 	std::unique_ptr<IniFile> ini = manager.CopyIniFile("System");
 	for (const AudioSetting& setting : AudioSettings)
 	{
@@ -141,6 +141,6 @@ void UQuorvelAudioDevice::SaveConfig()
 			break;
 		case AudioSettingKind::Float: text = IniFloatToString(this->*setting.floatMember); break;
 		}
-		manager.SetIniValue("System", NameString(ConfigName), NameString(setting.key), text);
+		manager.SetIniValue("System", NameString(ClassPath), NameString(setting.key), text);
 	}
 }

@@ -239,7 +239,7 @@ TEST_F(ConsoleCommands, ClassNamesResolve)
 		{ "WinDrv.WindowsClient", "WinDrv.WindowsClient" },
 		{ "ini:Engine.Engine.GameRenderDevice", engine->RenderDev->ConfigName },
 		{ "ini:engine.ENGINE.WindowedRenderDevice", engine->RenderDev->ConfigName },
-		{ "ini:Engine.Engine.AudioDevice", engine->AudioDev->ConfigName },
+		{ "ini:Engine.Engine.AudioDevice", engine->AudioDev->ClassPath },
 		{ "ini:Engine.Engine.NetworkDevice", engine->NetDev->ConfigName },
 		{ "ini:Engine.Engine.ViewportManager", engine->Client->ConfigName },
 		{ "ini:Engine.Engine.Console", "Engine.Console" },

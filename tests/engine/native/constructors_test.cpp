@@ -222,13 +222,13 @@ namespace
 		EXPECT_EQ(client->SkinDetail, "High");
 
 		UQuorvelAudioDevice* audio = Make<UQuorvelAudioDevice>();
-		EXPECT_EQ(audio->ConfigName, "Engine.QuorvelAudioDevice");
+		EXPECT_EQ(audio->ClassPath, "Engine.QuorvelAudioDevice");
 		EXPECT_EQ(audio->Viewport, nullptr);
 		EXPECT_EQ(audio->Device, nullptr);
 		ExpectEmpty(audio->SoundChannels, "SoundChannels");
-		EXPECT_EQ(audio->CurrentMusic, nullptr);
-		EXPECT_EQ(audio->CurrentMusicSection, 255);
-		EXPECT_EQ(audio->NextFreeSoundId, 0x7FFFFFF);
+		EXPECT_EQ(audio->CurrentSong, nullptr);
+		EXPECT_EQ(audio->CurrentSection, 255);
+		EXPECT_EQ(audio->NextOneShotId, 0x7FFFFFF);
 		const std::pair<uint8_t, int> bytes[] = { { audio->UseFilter, 1 }, { audio->UseSurround, 1 }, { audio->UseStereo, 1 },
 			{ audio->UseCDMusic, 0 }, { audio->UseDigitalMusic, 1 }, { audio->UseSpatial, 1 }, { audio->UseReverb, 1 },
 			{ audio->Use3dHardware, 1 }, { audio->LowSoundQuality, 0 }, { audio->ReverseStereo, 0 }, { audio->MusicVolume, 160 },
