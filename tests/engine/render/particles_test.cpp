@@ -12,15 +12,19 @@
 #include "core/runninggame.h"
 #include "level/actor.h"
 #include "level/hp1actorproperties.h"
+#include "level/level.h"
 #include "level/model.h"
 #include "level/particlefxproperties.h"
 #include "level/propertyoffsets_actor.h"
+#include "level/propertyoffsets_level.h"
 #include "package/objectproperties.h"
 #include "package/properties.h"
 #include "package/propertyoffsets_textures.h"
 #include "package/textures.h"
 #include "propertyblocks.h"
+#include "render/lights.h"
 #include "render/particles.h"
+#include "render/renderhost.h"
 #include "render/renderhooks.h"
 #include "render/rendersubsystem.h"
 #include "render/sceneview.h"
@@ -47,6 +51,19 @@ namespace
 		bool Running = true;
 		bool HasState = true;
 		std::vector<float> UpdateSteps;
+	};
+
+	// The engine's current level and its zones, as the test sets them.
+	struct ParticleTestHost : RenderHost
+	{
+		ULevel* CurrentLevel() override { return Level; }
+		UActor* GetZoneInfo(int32_t zoneNumber) override
+		{
+			return zoneNumber >= 0 && size_t(zoneNumber) < Zones.size() ? Zones[size_t(zoneNumber)] : nullptr;
+		}
+
+		ULevel* Level = nullptr;
+		std::vector<UActor*> Zones;
 	};
 
 	void ExpectNearVec(const vec3& actual, const vec3& expected, float tolerance, const std::string& label)
@@ -79,9 +96,13 @@ namespace
 		static constexpr uint64_t USizeOffset = 104;
 		static constexpr uint64_t VSizeOffset = 108;
 		static constexpr uint64_t PaletteOffset = 112;
-		static constexpr uint64_t BlockSize = 128;
+		static constexpr uint64_t XLevelOffset = 120;
+		static constexpr uint64_t AmbientGlowOffset = 128;
+		static constexpr uint64_t ZoneBytesOffset = 132;
+		static constexpr uint64_t BlockSize = 160;
 
 		static constexpr uint32_t UnlitBit = 1;
+		static constexpr uint32_t SpecialLitBit = 2;
 		static constexpr uint32_t ShellOnlyBit = 4;
 
 		void SetUp() override
@@ -89,6 +110,13 @@ namespace
 			savedActor = PropOffsets_Actor;
 			savedTexture = PropOffsets_Texture;
 			savedBitmap = PropOffsets_Bitmap;
+			savedZoneInfo = PropOffsets_ZoneInfo;
+			PropOffsets_Actor.XLevel = { XLevelOffset, 1 };
+			PropOffsets_Actor.AmbientGlow = { AmbientGlowOffset, 1 };
+			PropOffsets_Actor.bSpecialLit = { FlagsOffset, SpecialLitBit };
+			PropOffsets_ZoneInfo.AmbientHue = { ZoneBytesOffset + 0, 1 };
+			PropOffsets_ZoneInfo.AmbientSaturation = { ZoneBytesOffset + 1, 1 };
+			PropOffsets_ZoneInfo.AmbientBrightness = { ZoneBytesOffset + 2, 1 };
 			PropOffsets_Actor.Location = { LocationOffset, 1 };
 			PropOffsets_Actor.Region = { RegionOffset, 1 };
 			PropOffsets_Actor.ScaleGlow = { ScaleGlowOffset, 1 };
@@ -145,11 +173,13 @@ namespace
 
 		void TearDown() override
 		{
+			RenderHost::Install(nullptr);
 			RenderStoryHooks::Install(nullptr);
 			SetRunningGame(nullptr);
 			PropOffsets_Actor = savedActor;
 			PropOffsets_Texture = savedTexture;
 			PropOffsets_Bitmap = savedBitmap;
+			PropOffsets_ZoneInfo = savedZoneInfo;
 		}
 
 		UTexture* NewTexture(const std::string& name, int32_t width, int32_t height)
@@ -258,6 +288,7 @@ namespace
 		PropertyOffsets_Actor savedActor;
 		PropertyOffsets_Texture savedTexture;
 		PropertyOffsets_Bitmap savedBitmap;
+		PropertyOffsets_ZoneInfo savedZoneInfo;
 	};
 
 	std::vector<std::string> Repeat(const std::string& kind, int count)
@@ -539,6 +570,49 @@ namespace
 		EXPECT_EQ(LightColorProperty(), vec4(1.0f, 1.0f, 1.0f, 1.0f));
 		ASSERT_EQ(calls.size(), 1u);
 		ExpectNearVec(calls[0].Points[0].Light, vec3(0.4f, 0.2f, 0.1f), 1e-6f, "colour");
+	}
+
+	TEST_F(ParticlesTest, ALitSystemTakesTheLightOfItsZoneAtItsLocationOncePerDraw)
+	{
+		// Two zones of white ambient light; the system lies in the second.
+		ParticleTestHost host;
+		host.Level = GC::New<ULevel>(NameString("ParticleLevel"), nullptr, ObjectFlags(0));
+		for (uint8_t brightness : { 0, 64, 16 })
+		{
+			UZoneInfo* zone = blocks.New<UZoneInfo>("Zone" + std::to_string(host.Zones.size()));
+			zone->AmbientSaturation() = 255;
+			zone->AmbientBrightness() = brightness;
+			host.Zones.push_back(zone);
+		}
+		RenderHost::Install(&host);
+		Effect->bUnlit() = false;
+		Effect->Location() = vec3(100.0f, 0.0f, 0.0f);
+		Effect->Region<PointRegion>() = PointRegion{ nullptr, 0, 2 };
+		// A stale light list is refreshed first (the level has no lights).
+		UActor* stale = blocks.New<UActor>("StaleLight");
+		Effect->Lights.Add(stale);
+		Effect->LightsDirty = true;
+		AddParticle(vec3(100.0f, 0.0f, 0.0f)).Color = vec4(1.0f, 0.5f, 0.25f, 0.0f);
+		AddParticle(vec3(120.0f, 0.0f, 0.0f)).Color = vec4(1.0f, 0.5f, 0.25f, 0.0f);
+
+		const vec3 ambient = HsbToColor(0, 255, 16) * 3.0f;
+		ASSERT_GT(ambient.x, 0.0f);
+		ASSERT_LT(ambient.x, 1.0f);
+		std::vector<qetest::RecordedRenderCall> calls = Draw();
+		EXPECT_TRUE(Effect->Lights.IsEmpty());
+		const vec4 light = LightColorProperty();
+		ExpectNearVec(light.xyz(), ambient, 1e-6f, "light colour");
+		EXPECT_EQ(light.w, 1.0f);
+		ASSERT_EQ(calls.size(), 2u);
+		for (const qetest::RecordedRenderCall& call : calls)
+			ExpectNearVec(call.Points[0].Light, ambient * vec3(1.0f, 0.5f, 0.25f), 1e-6f, "particle colour");
+
+		// Without a level nothing lights the system.
+		host.Level = nullptr;
+		calls = Draw();
+		EXPECT_EQ(LightColorProperty(), vec4(0.0f, 0.0f, 0.0f, 1.0f));
+		ASSERT_EQ(calls.size(), 2u);
+		ExpectNearVec(calls[0].Points[0].Light, vec3(0.0f), 0.0f, "dark");
 	}
 
 	TEST_F(ParticlesTest, TheStyleSetsTheFlagsAndTheFactorFadesTheColour)
