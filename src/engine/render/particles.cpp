@@ -140,7 +140,7 @@ namespace
 			if (depth < 1.0f)
 				continue;
 			const float k = c.ProjectionScale / depth;
-			const float area = p.Length * p.Width * (k * k) * float(p.ThinningTag + 1) * 0.25f;
+			const float area = p.Length * p.Width * (k * k) * (float(p.ThinningTag) + 1.0f) * 0.25f;
 			if (area > half)
 			{
 				// The lowered alpha stays in the particle. It is kept at 0 or
@@ -189,9 +189,10 @@ namespace
 			const float cl = std::trunc(p.Length * 0.5f);
 			const float x = p.Location.x;
 			const float y = p.Location.y;
-			const float perPixel = z / c.ProjectionScale;
 			const vec3 centre = c.ViewLocation + c.Forward * z;
-			auto world = [&](float sx, float sy) { return centre + c.Right * ((sx - fx2) * perPixel) + c.Down * ((sy - fy2) * perPixel); };
+			auto world = [&](float sx, float sy) {
+				return centre + c.Right * ((sx - fx2) * z / c.ProjectionScale) + c.Down * ((sy - fy2) * z / c.ProjectionScale);
+			};
 			const vec3 positions[4] = { world(x - cw, y + cl), world(x - cw, y - cl), world(x + cw, y - cl), world(x + cw, y + cl) };
 			const vec3 color = GetParticleColor(c, p);
 			const vec3 colors[4] = { color, color, color, color };
