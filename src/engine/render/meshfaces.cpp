@@ -117,7 +117,7 @@ namespace
 
 		MeshCornerSource(UMesh* mesh, const MeshFrames& frames, const MeshBlendChannel* channels, int32_t channelCount, float fatness)
 			: Positions(mesh->Vertices.Data), Normals(mesh->VertexNormals.Data), Count(std::min(mesh->Vertices.Size(), mesh->VertexNormals.Size())),
-			  Frames(&frames), Channels(channels), ChannelCount(std::clamp(channelCount, 0, MaxMeshBlendChannels)), Fatness(fatness)
+			  Frames(&frames), Channels(channels), ChannelCount(channels ? std::clamp(channelCount, 0, MaxMeshBlendChannels) : 0), Fatness(fatness)
 		{
 		}
 
