@@ -742,6 +742,7 @@ namespace
 		ActorLightEnvironment both = front;
 		AddMfLight(both, p, 128.0f, vec3(1.0f));
 		ExpectMfVec(ActorLightEnvironment::ShadePoint(both, p, up, false, false), frontLight);
+		ExpectMfVec(ActorLightEnvironment::ShadePoint(both, p, up, false, true), frontLight);
 		AddMfLight(both, p + vec3(30.0f, 0.0f, 40.0f), 128.0f, color);
 		ExpectMfVec(ActorLightEnvironment::ShadePoint(both, p, up, false, false), frontLight * 2.0f - vec3(0.03f));
 	}
