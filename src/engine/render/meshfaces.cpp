@@ -1,30 +1,414 @@
+// The faces of a drawn mesh: every triangle of the pass gets its three
+// corners (animated, fattened and, in Deus Ex, blended), their light from the
+// actor's lighting environment, the fog of the light volumes on the line of
+// sight, the environment mapping and, in the story titles, the actor's
+// opacity, and goes to the device as one shaded polygon.
+
 #include "render/actorlighting.h"
 #include "render/meshdrawing.h"
 #include "render/renderdevice.h"
 #include "render/sceneview.h"
 
+#include "core/runninggame.h"
+#include "level/actor.h"
+#include "level/level.h"
+#include "level/model.h"
+#include "package/meshes.h"
+#include "package/textures.h"
+#include "render/levelrenderdata.h"
+#include "render/renderhost.h"
+#include "render/rendersubsystem.h"
+
 #include <algorithm>
 #include <cmath>
 
-bool SceneView::DrawLodMeshFaces(SpecialVertexList&, UActor*, UActor*, ULodMesh*, const Array<LodFace>&, const mat4&, const mat3&, float, int32_t, const MeshFrames&, int)
+namespace
 {
-	return false;
+	constexpr float MeshFaceTinyLength = 1.0f / 8388608.0f; // 2^-23
+
+	// The vector's direction, or zero when it is too short to have one.
+	vec3 MeshFaceNormalize(const vec3& v)
+	{
+		const float length = v.Length();
+		if (!(length > MeshFaceTinyLength))
+			return vec3(0.0f);
+		return v / length;
+	}
+
+	vec3 MeshFaceLerp(const vec3& a, const vec3& b, float alpha)
+	{
+		return a * (1.0f - alpha) + b * alpha;
+	}
+
+	// What every triangle of one drawn mesh shares: the actor's poly flags,
+	// its lighting, its opacity and how far its corners are pushed out
+	// along their normals.
+	struct MeshShading
+	{
+		uint32_t ActorFlags = 0;
+		ActorLightEnvironment Environment;
+		float Opacity = 1.0f;
+		float Fatness = 0.0f;
+		// Turns world directions into view space, for environment mapping.
+		mat3 WorldToViewRotation;
+	};
+
+	// The poly flags a mesh takes from its actor's style and flags; a
+	// mesh in zone 0 (outside the level) is drawn unlit.
+	uint32_t MeshFaceActorFlags(UActor* actor)
+	{
+		uint32_t flags = 0;
+		switch (actor->Style())
+		{
+		case 2: flags |= PolyFlags::Masked; break;
+		case 3: flags |= PolyFlags::Translucent; break;
+		case 4: flags |= PolyFlags::Modulated; break;
+		default: break;
+		}
+		if (actor->bNoSmooth())
+			flags |= PolyFlags::NoSmooth;
+		if (actor->bSelected())
+			flags |= PolyFlags::Selected;
+		if (actor->bMeshEnviroMap())
+			flags |= PolyFlags::Environment;
+		if (actor->bMeshCurvy())
+			flags |= PolyFlags::Curvy;
+		if (actor->bUnlit() || actor->Region<PointRegion>().ZoneNumber == 0)
+			flags |= PolyFlags::Unlit;
+		return flags;
+	}
+
+	// The set-up of one mesh: the actor's flags, the lighting environment of
+	// the light actor in the actor's zone around the mesh's bounding sphere,
+	// the opacity (story titles, unblended forms only) and the fatness.
+	// Without a current level there is nothing to light from: the
+	// environment keeps no ambient, no lights and no fog.
+	void SetupMeshShading(MeshShading& shading, const SceneView& view, UActor* actor, UActor* lightActor, UMesh* mesh, const mat4& objectMatrix,
+		float drawScale, bool withOpacity)
+	{
+		shading.ActorFlags = MeshFaceActorFlags(actor);
+
+		RenderHost& host = RenderHost::Get();
+		shading.Environment.Viewer = host.ViewLocation();
+		if (ULevel* level = host.CurrentLevel())
+		{
+			UActor* zone = host.GetZoneInfo(actor->Region<PointRegion>().ZoneNumber);
+			const Sphere& bounds = mesh->PrimitiveSphere;
+			const vec3 center = mat4::TransformPoint(objectMatrix, vec3(bounds.X, bounds.Y, bounds.Z));
+			ActorLightEnvironment::Build(LevelRenderData::Of(level), shading.Environment, lightActor ? lightActor : actor, zone, center, bounds.W * drawScale);
+		}
+
+		shading.Opacity = withOpacity && RunningGame().IsHP1OrHP2() ? actor->GetOpacity() : 1.0f;
+		shading.Fatness = float(actor->Fatness()) / 16.0f - 8.0f;
+		shading.WorldToViewRotation = mat3::FromMat4(mat4::Multiply(view.Frame.WorldToView, view.Frame.ObjectToView));
+	}
+
+	// Where the corners of a mesh come from: its positions and normals of
+	// all frames, the main channel's frames and the blend channels.
+	struct MeshCornerSource
+	{
+		const vec3* Positions = nullptr;
+		const vec3* Normals = nullptr;
+		uint64_t Count = 0;
+		const MeshFrames* Frames = nullptr;
+		const MeshBlendChannel* Channels = nullptr;
+		int32_t ChannelCount = 0;
+		float Fatness = 0.0f;
+
+		MeshCornerSource(UMesh* mesh, const MeshFrames& frames, const MeshBlendChannel* channels, int32_t channelCount, float fatness)
+			: Positions(mesh->Vertices.Data), Normals(mesh->VertexNormals.Data), Count(std::min(mesh->Vertices.Size(), mesh->VertexNormals.Size())),
+			  Frames(&frames), Channels(channels), ChannelCount(channels ? std::clamp(channelCount, 0, MaxMeshBlendChannels) : 0), Fatness(fatness)
+		{
+		}
+
+		bool InRange(int64_t index) const { return IndexInList(index, Count); }
+
+		// The pose of vertex v (object space) and its normal, not yet
+		// normalised; false when the main channel reaches past the vertices.
+		bool Pose(int64_t v, vec3& position, vec3& normal) const
+		{
+			const MeshFrames& f = *Frames;
+			const int64_t a = v + f.A;
+			const int64_t b = v + f.B;
+			if (!InRange(a) || !InRange(b))
+				return false;
+			const float t = f.TweenAlpha;
+			normal = MeshFaceLerp(Normals[a], Normals[b], t);
+			position = MeshFaceLerp(Positions[a] + Normals[a] * Fatness, Positions[b] + Normals[b] * Fatness, t);
+			if (f.BlendAlpha != 0.0f)
+			{
+				const int64_t c = v + f.C;
+				if (!InRange(c))
+					return false;
+				normal = MeshFaceLerp(normal, Normals[c], f.BlendAlpha);
+				position = MeshFaceLerp(position, Positions[c] + Normals[c] * Fatness, f.BlendAlpha);
+			}
+
+			// Each blend channel adds its pose relative to the vertex in the
+			// first frame; a channel that reaches past the vertices is left
+			// out for this corner.
+			for (int32_t i = 0; i < ChannelCount; i++)
+			{
+				const MeshBlendChannel& channel = Channels[i];
+				if (!(channel.Weight > 0.0f))
+					continue;
+				const int64_t ca = v + channel.A;
+				const int64_t cb = v + channel.B;
+				if (!InRange(ca) || !InRange(cb) || !InRange(v))
+					continue;
+				vec3 pc = MeshFaceLerp(Positions[ca], Positions[cb], channel.TweenAlpha);
+				vec3 nc = MeshFaceLerp(Normals[ca], Normals[cb], channel.TweenAlpha);
+				if (channel.SecondAlpha != 0.0f)
+				{
+					const int64_t cc = v + channel.C;
+					if (!InRange(cc))
+						continue;
+					pc = MeshFaceLerp(pc, Positions[cc], channel.SecondAlpha);
+					nc = MeshFaceLerp(nc, Normals[cc], channel.SecondAlpha);
+				}
+				position += (pc - Positions[v]) * channel.Weight;
+				normal += (nc - Normals[v]) * channel.Weight;
+			}
+			return true;
+		}
+	};
+
+	// The three corners of a triangle being drawn, on the stack.
+	struct MeshTriangleCorners
+	{
+		ShadedVertex Vertices[3];
+		vec3 Normals[3];
+	};
+
+	// Places one corner: its world position, its normal in world space and
+	// its texture coordinates from the wedge or triangle bytes (255 reaches
+	// the far edge of the texture).
+	void PlaceMeshCorner(MeshTriangleCorners& corners, int k, const vec3& position, const vec3& normal, const mat4& objectMatrix,
+		const mat3& normalMatrix, uint8_t u, uint8_t v, float uSize, float vSize)
+	{
+		ShadedVertex& vertex = corners.Vertices[k];
+		vertex.Point = mat4::TransformPoint(objectMatrix, position);
+		vertex.U = float(u) * uSize / 255.0f;
+		vertex.V = float(v) * vSize / 255.0f;
+		vertex.LightAlpha = 1.0f;
+		corners.Normals[k] = MeshFaceNormalize(mat3::Transform(normalMatrix, normal));
+	}
+
+	// The texture of a triangle with the given flags and slot: the
+	// environment map for environment-mapped triangles, else the slot's
+	// texture; null when there is none to draw with.
+	UTexture* MeshFaceTexture(RenderSubsystem& renderer, UMesh* mesh, uint32_t flags, int32_t slot)
+	{
+		if (flags & PolyFlags::Environment)
+			return renderer.EnvironmentMapTexture;
+		if (!IndexInList(slot, mesh->Textures.Size()) || !IndexInList(slot, renderer.MeshTextureTable.Size()))
+			return nullptr;
+		return renderer.MeshTextureTable[uint64_t(slot)];
+	}
+
+	// Whether a triangle with these flags is drawn in the pass. The opaque
+	// pass leaves translucent, modulated and alpha-blended ones for later and
+	// sets skipped.
+	bool MeshFaceInPass(uint32_t flags, int pass, bool& skipped)
+	{
+		const bool translucent = (flags & (PolyFlags::Translucent | PolyFlags::Modulated | PolyFlags::AlphaBlend)) != 0;
+		if (pass == 0 && translucent)
+		{
+			skipped = true;
+			return false;
+		}
+		return pass == 0 || translucent;
+	}
+
+	// The texture's description and the size of its first level; false when
+	// it has no level to size the coordinates by.
+	bool DescribeMeshTexture(RenderSubsystem& renderer, UTexture* texture, TextureInfo& info, float& uSize, float& vSize)
+	{
+		renderer.UpdateTexture(texture);
+		renderer.GetTextureInfo(info, texture);
+		if (texture->Mipmaps.IsEmpty())
+			return false;
+		uSize = float(texture->Mipmaps[0].Width);
+		vSize = float(texture->Mipmaps[0].Height);
+		return true;
+	}
+
+	// The rest of a placed triangle: environment mapping, light, fog, the
+	// opacity, and the device call.
+	void FinishMeshTriangle(SceneView& view, const MeshShading& shading, MeshTriangleCorners& corners, TextureInfo& info, float uSize, float vSize,
+		uint32_t flags, bool withOpacity)
+	{
+		if (flags & PolyFlags::Environment)
+		{
+			// The reflection of the direction of each corner's position about
+			// its normal, turned into view space, gives the texture
+			// coordinates: -1..1 across the whole map.
+			for (int k = 0; k < 3; k++)
+			{
+				ShadedVertex& vertex = corners.Vertices[k];
+				const vec3& n = corners.Normals[k];
+				const vec3 d = MeshFaceNormalize(vertex.Point);
+				const vec3 r = mat3::Transform(shading.WorldToViewRotation, d - n * (2.0f * dot(d, n)));
+				vertex.U = (r.x + 1.0f) * 128.0f * uSize / 255.0f;
+				vertex.V = (r.y + 1.0f) * 128.0f * vSize / 255.0f;
+			}
+		}
+
+		const bool unlit = (flags & PolyFlags::Unlit) != 0;
+		const bool twoSided = (flags & PolyFlags::TwoSided) != 0;
+		for (int k = 0; k < 3; k++)
+		{
+			ShadedVertex& vertex = corners.Vertices[k];
+			vertex.Light = ActorLightEnvironment::ShadePoint(shading.Environment, vertex.Point, corners.Normals[k], unlit, twoSided);
+			vertex.Fog = ActorLightEnvironment::GetVolumeFog(shading.Environment, vertex.Point);
+		}
+		if (withOpacity)
+			ApplyOpacityToVertices(shading.Opacity, corners.Vertices, 3);
+		view.Device->DrawShadedPolygon(&view.Frame, &info, corners.Vertices, 3, flags | PolyFlags::RenderFog);
+	}
+
+	// The faces of a LOD mesh over its wedges. Returns false when a corner
+	// reaches past the vertices (or a face past the wedges, or a vertex
+	// past the remap table), after the faces before it were drawn.
+	bool DrawLodFaces(SceneView& view, UActor* actor, UActor* lightActor, ULodMesh* mesh, const Array<LodFace>& faces, const mat4& objectMatrix,
+		const mat3& normalMatrix, float drawScale, int32_t specialVertexCount, const MeshFrames& frames, const MeshBlendChannel* channels,
+		int32_t channelCount, int pass, bool withOpacity)
+	{
+		if (!view.Renderer || !view.Device || !actor || !mesh)
+			return false;
+		RenderSubsystem& renderer = *view.Renderer;
+
+		MeshShading shading;
+		SetupMeshShading(shading, view, actor, lightActor, mesh, objectMatrix, drawScale, withOpacity);
+		const MeshCornerSource source(mesh, frames, channels, channelCount, shading.Fatness);
+		const uint64_t wedgeCount = mesh->Wedges.Size();
+		const uint64_t remapCount = mesh->VertexRemap.Size();
+
+		bool skippedTranslucent = false;
+		for (const LodFace& face : faces)
+		{
+			if (face.MaterialIndex >= mesh->Materials.Size())
+				continue;
+			const LodMaterial& material = mesh->Materials[face.MaterialIndex];
+			const uint32_t materialFlags = uint32_t(material.MaterialFlags);
+			if (materialFlags & PolyFlags::Invisible)
+				continue;
+			uint32_t flags = materialFlags | shading.ActorFlags;
+			if (withOpacity)
+				ApplyOpacityToPolyFlags(shading.Opacity, flags);
+
+			UTexture* texture = MeshFaceTexture(renderer, mesh, flags, material.MaterialTexture);
+			if (!texture)
+				continue;
+			if (!MeshFaceInPass(flags, pass, skippedTranslucent))
+				continue;
+
+			TextureInfo info;
+			float uSize = 0.0f;
+			float vSize = 0.0f;
+			if (!DescribeMeshTexture(renderer, texture, info, uSize, vSize))
+				continue;
+
+			MeshTriangleCorners corners;
+			const uint16_t wedges[3] = { face.Wedge0, face.Wedge1, face.Wedge2 };
+			for (int k = 0; k < 3; k++)
+			{
+				if (wedges[k] >= wedgeCount)
+					return false;
+				const LodWedge& wedge = mesh->Wedges[wedges[k]];
+				int64_t v = int64_t(specialVertexCount) + int64_t(wedge.Vertex);
+				if (remapCount != 0)
+				{
+					if (!IndexInList(v, remapCount))
+						return false;
+					v = mesh->VertexRemap[uint64_t(v)];
+				}
+				vec3 position;
+				vec3 normal;
+				if (!source.Pose(v, position, normal))
+					return false;
+				PlaceMeshCorner(corners, k, position, normal, objectMatrix, normalMatrix, wedge.U, wedge.V, uSize, vSize);
+			}
+			FinishMeshTriangle(view, shading, corners, info, uSize, vSize, flags, withOpacity);
+		}
+		return skippedTranslucent;
+	}
+
+	// The triangles of a vertex mesh, each with its own vertex indices and
+	// texture coordinates. Returns false when a corner reaches past the
+	// vertices, after the triangles before it were drawn.
+	bool DrawVertexTriangles(SceneView& view, UActor* actor, UActor* lightActor, UMesh* mesh, const mat4& objectMatrix, const mat3& normalMatrix,
+		float drawScale, const MeshFrames& frames, const MeshBlendChannel* channels, int32_t channelCount, int pass, bool withOpacity)
+	{
+		if (!view.Renderer || !view.Device || !actor || !mesh)
+			return false;
+		RenderSubsystem& renderer = *view.Renderer;
+
+		MeshShading shading;
+		SetupMeshShading(shading, view, actor, lightActor, mesh, objectMatrix, drawScale, withOpacity);
+		const MeshCornerSource source(mesh, frames, channels, channelCount, shading.Fatness);
+
+		bool skippedTranslucent = false;
+		for (const MeshTriangle& triangle : mesh->Triangles)
+		{
+			if (!IndexInList(triangle.TextureIndex, mesh->Textures.Size()))
+				continue;
+			uint32_t flags = triangle.TriangleFlags | shading.ActorFlags;
+			if (withOpacity)
+				ApplyOpacityToPolyFlags(shading.Opacity, flags);
+
+			UTexture* texture = MeshFaceTexture(renderer, mesh, flags, triangle.TextureIndex);
+			if (!texture)
+				continue;
+			if (!MeshFaceInPass(flags, pass, skippedTranslucent))
+				continue;
+
+			TextureInfo info;
+			float uSize = 0.0f;
+			float vSize = 0.0f;
+			if (!DescribeMeshTexture(renderer, texture, info, uSize, vSize))
+				continue;
+
+			MeshTriangleCorners corners;
+			for (int k = 0; k < 3; k++)
+			{
+				vec3 position;
+				vec3 normal;
+				if (!source.Pose(triangle.VertexIndices[k], position, normal))
+					return false;
+				PlaceMeshCorner(corners, k, position, normal, objectMatrix, normalMatrix, triangle.TexCoords[k * 2], triangle.TexCoords[k * 2 + 1],
+					uSize, vSize);
+			}
+			FinishMeshTriangle(view, shading, corners, info, uSize, vSize, flags, withOpacity);
+		}
+		return skippedTranslucent;
+	}
 }
 
-bool SceneView::DrawLodMeshFacesBlended(SpecialVertexList&, UActor*, UActor*, ULodMesh*, const Array<LodFace>&, const mat4&, const mat3&, float, int32_t,
-	const MeshFrames&, const MeshBlendChannel*, int32_t, int)
+bool SceneView::DrawLodMeshFaces(SpecialVertexList&, UActor* actor, UActor* lightActor, ULodMesh* mesh, const Array<LodFace>& faces,
+	const mat4& objectMatrix, const mat3& normalMatrix, float drawScale, int32_t specialVertexCount, const MeshFrames& frames, int pass)
 {
-	return false;
+	return DrawLodFaces(*this, actor, lightActor, mesh, faces, objectMatrix, normalMatrix, drawScale, specialVertexCount, frames, nullptr, 0, pass, true);
 }
 
-bool SceneView::DrawVertexMeshTriangles(UActor*, UActor*, UMesh*, const mat4&, const mat3&, float, const MeshFrames&, int)
+bool SceneView::DrawLodMeshFacesBlended(SpecialVertexList&, UActor* actor, UActor* lightActor, ULodMesh* mesh, const Array<LodFace>& faces,
+	const mat4& objectMatrix, const mat3& normalMatrix, float drawScale, int32_t specialVertexCount, const MeshFrames& frames,
+	const MeshBlendChannel* channels, int32_t channelCount, int pass)
 {
-	return false;
+	return DrawLodFaces(*this, actor, lightActor, mesh, faces, objectMatrix, normalMatrix, drawScale, specialVertexCount, frames, channels, channelCount,
+		pass, false);
 }
 
-bool SceneView::DrawVertexMeshTrianglesBlended(UActor*, UActor*, UMesh*, const mat4&, const mat3&, float, const MeshFrames&, const MeshBlendChannel*, int32_t, int)
+bool SceneView::DrawVertexMeshTriangles(UActor* actor, UActor* lightActor, UMesh* mesh, const mat4& objectMatrix, const mat3& normalMatrix,
+	float drawScale, const MeshFrames& frames, int pass)
 {
-	return false;
+	return DrawVertexTriangles(*this, actor, lightActor, mesh, objectMatrix, normalMatrix, drawScale, frames, nullptr, 0, pass, true);
+}
+
+bool SceneView::DrawVertexMeshTrianglesBlended(UActor* actor, UActor* lightActor, UMesh* mesh, const mat4& objectMatrix, const mat3& normalMatrix,
+	float drawScale, const MeshFrames& frames, const MeshBlendChannel* channels, int32_t channelCount, int pass)
+{
+	return DrawVertexTriangles(*this, actor, lightActor, mesh, objectMatrix, normalMatrix, drawScale, frames, channels, channelCount, pass, false);
 }
 
 vec3 ActorLightEnvironment::ShadePoint(const ActorLightEnvironment& environment, const vec3& point, const vec3& normal, bool unlit, bool twoSided)
@@ -32,7 +416,7 @@ vec3 ActorLightEnvironment::ShadePoint(const ActorLightEnvironment& environment,
 	if (unlit)
 		return vec3(0.5f);
 	vec3 sum(0.0f);
-	for (int32_t i = 0; i < environment.LightCount; i++)
+	for (int32_t i = 0; i < environment.LightCount && i < MaxLights; i++)
 	{
 		const PointLight& light = environment.Lights[i];
 		const vec3 toLight = light.Position - point;
@@ -44,7 +428,11 @@ vec3 ActorLightEnvironment::ShadePoint(const ActorLightEnvironment& environment,
 		// divided by the distance and clamped to full strength near the light.
 		const float x = std::sqrt(reach + 0.0001f);
 		const float falloff = std::min(1.0f, (2.0f * x * x * x - 3.0f * x * x + 1.0f) / x);
-		float cosine = dot(toLight, normal) / std::sqrt(distanceSquared);
+		// A light exactly on the point has no direction to it: it adds nothing.
+		const float distance = std::sqrt(distanceSquared);
+		if (!(distance > MeshFaceTinyLength))
+			continue;
+		float cosine = dot(toLight, normal) / distance;
 		cosine = twoSided ? std::fabs(cosine) : std::max(0.0f, cosine);
 		sum += light.Color * (cosine * falloff);
 	}
@@ -66,6 +454,9 @@ vec4 ActorLightEnvironment::GetVolumeFog(const ActorLightEnvironment& environmen
 	for (int32_t i = 0; i < environment.FogVolumeCount && i < MaxFogVolumes; i++)
 	{
 		const FogVolume& volume = environment.FogVolumes[i];
+		// A volume without a size holds no fog.
+		if (!(volume.Radius > 0.0f))
+			continue;
 		// In units of the volume's radius: where the ray from the viewer
 		// enters and leaves the sphere, and the density integral of a
 		// density 1 - r² over the part of the ray before the point.
