@@ -6,10 +6,14 @@
 
 #include "level/actor.h"
 #include "level/actors.h"
+#include "level/hp1actorproperties.h"
 #include "level/pawn.h"
 #include "level/propertyoffsets_actor.h"
 #include "level/propertyoffsets_level.h"
 #include "package/meshes.h"
+#include "package/objectproperties.h"
+#include "package/properties.h"
+#include "package/ufield.h"
 #include "package/textures.h"
 #include "recordingrenderdevice.h"
 #include "render/meshdrawing.h"
@@ -49,9 +53,18 @@ namespace
 	constexpr uint64_t ThirdPersonMeshOffset = 240;
 	constexpr uint64_t ThirdPersonScaleOffset = 248;
 	constexpr uint64_t EnvironmentMapOffset = 256;
+	constexpr uint64_t StyleOffset = 264;
+	constexpr uint64_t FatnessOffset = 265;
+	constexpr uint64_t OpacityOffset = 268;
 	constexpr uint64_t BlockSize = 320;
 	constexpr uint32_t HiddenBit = 1;
 	constexpr uint32_t AnimByOwnerBit = 2;
+	// The face flags the mesh drawing reads once per mesh.
+	constexpr uint32_t NoSmoothBit = 4;
+	constexpr uint32_t SelectedBit = 8;
+	constexpr uint32_t EnviroMapBit = 16;
+	constexpr uint32_t CurvyBit = 32;
+	constexpr uint32_t UnlitBit = 64;
 
 	// The story titles' weapon bone: records what the mesh drawing hands over.
 	struct WeaponBoneHooks : RenderStoryHooks
@@ -108,7 +121,22 @@ namespace
 			PropOffsets_Inventory.ThirdPersonMesh = { ThirdPersonMeshOffset, 1 };
 			PropOffsets_Inventory.ThirdPersonScale = { ThirdPersonScaleOffset, 1 };
 			PropOffsets_ZoneInfo.EnvironmentMap = { EnvironmentMapOffset, 1 };
+			PropOffsets_Actor.Style = { StyleOffset, 1 };
+			PropOffsets_Actor.Fatness = { FatnessOffset, 1 };
+			PropOffsets_Actor.bNoSmooth = { FlagsOffset, NoSmoothBit };
+			PropOffsets_Actor.bSelected = { FlagsOffset, SelectedBit };
+			PropOffsets_Actor.bMeshEnviroMap = { FlagsOffset, EnviroMapBit };
+			PropOffsets_Actor.bMeshCurvy = { FlagsOffset, CurvyBit };
+			PropOffsets_Actor.bUnlit = { FlagsOffset, UnlitBit };
 			view.Device = &device;
+
+			// The story titles' Actor class, with the Opacity their faces read.
+			actorClass = GC::New<UClass>(NameString("MeshDrawingActor"), nullptr, ObjectFlags(0));
+			actorClass->PropertyData.Init(actorClass);
+			UProperty* opacity = GC::New<UFloatProperty>(NameString("Opacity"), nullptr, ObjectFlags(0));
+			opacity->DataOffset = OpacityOffset;
+			actorClass->Properties.Add(opacity);
+			HP1ActorProperties::Bind(actorClass);
 		}
 
 		~MeshDrawingTest() override
@@ -123,8 +151,9 @@ namespace
 		template<typename T = UActor>
 		T* NewActor(const std::string& name)
 		{
-			T* actor = blocks.New<T>(name);
+			T* actor = blocks.New<T>(name, actorClass);
 			actor->DrawScale() = 1.0f;
+			PropertyRef<float>(actor, { OpacityOffset, 1 }) = 1.0f;
 			return actor;
 		}
 
@@ -189,6 +218,7 @@ namespace
 		qetest::PropertyBlocks blocks{ BlockSize };
 
 	private:
+		UClass* actorClass = nullptr;
 		PropertyOffsets_Actor savedActor;
 		PropertyOffsets_Pawn savedPawn;
 		PropertyOffsets_Inventory savedInventory;
