@@ -38,14 +38,6 @@ mat3 mat3::Multiply(const mat3& a, const mat3& b)
 	return r;
 }
 
-vec3 mat3::Transform(const mat3& m, const vec3& v)
-{
-	return vec3(
-		m(0, 0) * v.x + m(0, 1) * v.y + m(0, 2) * v.z,
-		m(1, 0) * v.x + m(1, 1) * v.y + m(1, 2) * v.z,
-		m(2, 0) * v.x + m(2, 1) * v.y + m(2, 2) * v.z);
-}
-
 mat3 mat3::Transpose(const mat3& m)
 {
 	mat3 r;
@@ -114,24 +106,6 @@ mat4 mat4::Multiply(const mat4& a, const mat4& b)
 			r(row, column) = sum;
 		}
 	}
-	return r;
-}
-
-vec3 mat4::TransformPoint(const mat4& m, const vec3& p)
-{
-	return Transform(m, vec4(p, 1.0f)).xyz();
-}
-
-vec3 mat4::TransformVector(const mat4& m, const vec3& v)
-{
-	return Transform(m, vec4(v, 0.0f)).xyz();
-}
-
-vec4 mat4::Transform(const mat4& m, const vec4& v)
-{
-	vec4 r;
-	for (int row = 0; row < 4; row++)
-		r[row] = m(row, 0) * v.x + m(row, 1) * v.y + m(row, 2) * v.z + m(row, 3) * v.w;
 	return r;
 }
 

@@ -69,3 +69,31 @@ struct mat4
 	// other value keeps the classic -1..1 (OpenGL).
 	static mat4 Frustum(float left, float right, float bottom, float top, float nearPlane, float farPlane, bool rightHanded, int depthRange);
 };
+
+// The transforms are inline: the scene code runs them per vertex.
+
+inline vec3 mat3::Transform(const mat3& m, const vec3& v)
+{
+	return vec3(
+		m(0, 0) * v.x + m(0, 1) * v.y + m(0, 2) * v.z,
+		m(1, 0) * v.x + m(1, 1) * v.y + m(1, 2) * v.z,
+		m(2, 0) * v.x + m(2, 1) * v.y + m(2, 2) * v.z);
+}
+
+inline vec4 mat4::Transform(const mat4& m, const vec4& v)
+{
+	vec4 r;
+	for (int row = 0; row < 4; row++)
+		r[row] = m(row, 0) * v.x + m(row, 1) * v.y + m(row, 2) * v.z + m(row, 3) * v.w;
+	return r;
+}
+
+inline vec3 mat4::TransformPoint(const mat4& m, const vec3& p)
+{
+	return Transform(m, vec4(p, 1.0f)).xyz();
+}
+
+inline vec3 mat4::TransformVector(const mat4& m, const vec3& v)
+{
+	return Transform(m, vec4(v, 0.0f)).xyz();
+}

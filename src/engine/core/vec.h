@@ -129,6 +129,13 @@ template<typename T> vec3T<T> cross(const vec3T<T>& a, const vec3T<T>& b)
 
 template<typename T> T length(const vec3T<T>& a) { return a.Length(); }
 
+// The vector's direction, or zero for a length not above 2^-23.
+inline vec3T<float> SafeDirection(const vec3T<float>& v)
+{
+	const float size = v.Length();
+	return size > 1.0f / 8388608.0f ? v / size : vec3T<float>(0.0f);
+}
+
 // vec4T
 
 template<typename T> bool operator==(const vec4T<T>& a, const vec4T<T>& b) { return a.x == b.x && a.y == b.y && a.z == b.z && a.w == b.w; }

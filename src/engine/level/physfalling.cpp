@@ -26,7 +26,7 @@ void UActor::PhysFalling(float deltaTime)
 	{
 		const float control = game.EngineVersion >= 220 ? pawn->AirControl() * pawn->AccelRate() : 0.0f;
 		if (length(Acceleration()) > control)
-			Acceleration() = PhysicsZone::SafeDirection(Acceleration()) * control;
+			Acceleration() = SafeDirection(Acceleration()) * control;
 	}
 
 	// A bobbing decoration floats on half the gravity; a pawn whose feet are
@@ -70,7 +70,7 @@ void UActor::PhysFalling(float deltaTime)
 			break;
 		const float terminal = zone ? zone->ZoneTerminalVelocity() : 0.0f;
 		if (length(Velocity()) > terminal)
-			Velocity() = PhysicsZone::SafeDirection(Velocity()) * terminal;
+			Velocity() = SafeDirection(Velocity()) * terminal;
 
 		const vec3 delta = PhysicsZone::MoveVelocity(Velocity(), zone, deltaTime) * remaining;
 		CollisionHit hit = TryMove(delta, false, true);

@@ -35,13 +35,6 @@ namespace PhysicsZone
 
 	// Down is (0, 0, sign), up the opposite: +1 when the zone pulls upward.
 	inline float DownSign(UZoneInfo* zone) { return Gravity(zone).z > 0.0f ? 1.0f : -1.0f; }
-
-	// The vector's direction, or zero for a length not above 2^-23.
-	inline vec3 SafeDirection(const vec3& v)
-	{
-		float size = std::sqrt(dot(v, v));
-		return size > 1.0f / 8388608.0f ? v / size : vec3(0.0f);
-	}
 }
 
 // The pushable decoration that a player's move by delta ran into head-on

@@ -23,7 +23,7 @@ void UActor::PhysProjectile(float deltaTime)
 		Velocity() = Velocity() * std::max(0.0f, 1.0f - PhysicsZone::FluidFriction(zone) * 0.2f * deltaTime);
 	Velocity() = Velocity() + Acceleration() * deltaTime;
 	if (auto* projectile = TryCast<UProjectile>(this); projectile && length(Velocity()) > projectile->MaxSpeed())
-		Velocity() = PhysicsZone::SafeDirection(Velocity()) * projectile->MaxSpeed();
+		Velocity() = SafeDirection(Velocity()) * projectile->MaxSpeed();
 
 	OldLocation() = Location();
 	bJustTeleported() = false;
@@ -51,8 +51,8 @@ void UActor::PhysRolling(float deltaTime)
 	UZoneInfo* zone = PhysicsZone::Of(this);
 	const vec3 velocity = Velocity();
 	const float speed = length(velocity);
-	const vec3 heading = PhysicsZone::SafeDirection(velocity);
-	const vec3 pushed = PhysicsZone::SafeDirection(Acceleration());
+	const vec3 heading = SafeDirection(velocity);
+	const vec3 pushed = SafeDirection(Acceleration());
 	Velocity() = velocity - (heading - pushed) * (speed * PhysicsZone::GroundFriction(zone) * deltaTime);
 	Velocity() = Velocity() * (1.0f - deltaTime * PhysicsZone::FluidFriction(zone)) + Acceleration() * deltaTime;
 

@@ -33,14 +33,6 @@ namespace
 		return entry.LightActors;
 	}
 
-	vec3 LightMapNormalised(const vec3& v)
-	{
-		const float length = v.Length();
-		if (!(length > LightMapTinyLength))
-			return vec3(0.0f);
-		return v / length;
-	}
-
 	bool LightMapFinite(float v)
 	{
 		return std::isfinite(v);
@@ -294,7 +286,7 @@ void LightMapWorkspace::Setup(UModel* model, const SurfaceFacet& facet, int32_t 
 	const LightMapEntry& e = model->LightMaps[uint64_t(entry)];
 	Width = e.SizeU;
 	Height = e.SizeV;
-	SurfaceNormal = LightMapNormalised(facet.ZAxis);
+	SurfaceNormal = SafeDirection(facet.ZAxis);
 	SurfaceOrigin = facet.Origin;
 	const uint64_t count = LightMapTexelCount(Width, Height);
 	LightMapGrow(TexelPositions, count);
@@ -622,7 +614,7 @@ TextureInfo LevelRenderData::GetMoverLightMap(UMover* mover, int32_t polyIndex, 
 	if (dynamic && RunningGame().IsHarryPotter())
 	{
 		MoverExtraLights.Clear();
-		GatherPermeatingLights(mover, facet.Origin, LightMapNormalised(facet.ZAxis), MoverExtraLights);
+		GatherPermeatingLights(mover, facet.Origin, SafeDirection(facet.ZAxis), MoverExtraLights);
 		extra = &MoverExtraLights;
 	}
 	return GetLightMap(brush, index, facet, zone, center, radius, dynamic ? mover : nullptr, mover->bSpecialLit(), extra);

@@ -38,13 +38,6 @@ namespace
 		return Coords::FromRotator(rotation).AxesMatrix();
 	}
 
-	// A unit vector, or zero for a vector too short to have a direction.
-	vec3 NormalizeOrZero(const vec3& v)
-	{
-		const float length = v.Length();
-		return length > 1.1920929e-7f ? v / length : vec3(0.0f);
-	}
-
 	// Whether a frame position's vertex offsets are of a usable sequence:
 	// one with frames and a finite position. Others draw nothing.
 	bool UsableFramePosition(const MeshSequence& sequence, float frame)
@@ -165,9 +158,9 @@ int32_t ChooseMeshBlendChannels(UActor* actor, UMesh* mesh, MeshBlendChannel* ch
 
 mat4 SpecialTriangleFrame(const vec3& p1, const vec3& p2, const vec3& p3)
 {
-	const vec3 x = NormalizeOrZero(p2 - p1);
-	const vec3 y = NormalizeOrZero(cross(x, p3 - p1));
-	const vec3 z = NormalizeOrZero(cross(x, y));
+	const vec3 x = SafeDirection(p2 - p1);
+	const vec3 y = SafeDirection(cross(x, p3 - p1));
+	const vec3 z = SafeDirection(cross(x, y));
 	const vec3 origin = (p1 + p3) * 0.5f;
 	mat4 frame = mat4::Identity();
 	for (int row = 0; row < 3; row++)

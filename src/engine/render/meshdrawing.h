@@ -43,6 +43,20 @@ struct MeshBlendChannel
 
 constexpr int32_t MaxMeshBlendChannels = 4;
 
+// One vertex of the mesh being drawn, placed once and shared by the faces
+// that use it: its world position and normal, the fog there, and its light
+// for the unlit and two-sided flags in LightKey (0xFF: not lit yet). Stamp
+// names the mesh drawing that placed it.
+struct MeshVertexPlacement
+{
+	vec3 Point;
+	vec3 Normal;
+	vec3 Light;
+	vec4 Fog;
+	uint32_t Stamp = 0;
+	uint8_t LightKey = 0xFF;
+};
+
 class UMesh;
 
 // The main channel's frames of the actor's mesh: from the sequence named by

@@ -26,15 +26,6 @@ namespace
 {
 	constexpr float MeshFaceTinyLength = 1.0f / 8388608.0f; // 2^-23
 
-	// The vector's direction, or zero when it is too short to have one.
-	vec3 MeshFaceNormalize(const vec3& v)
-	{
-		const float length = v.Length();
-		if (!(length > MeshFaceTinyLength))
-			return vec3(0.0f);
-		return v / length;
-	}
-
 	vec3 MeshFaceLerp(const vec3& a, const vec3& b, float alpha)
 	{
 		return a * (1.0f - alpha) + b * alpha;
@@ -173,25 +164,96 @@ namespace
 		}
 	};
 
+	// The vertices of one mesh drawing, each placed the first time a face
+	// uses it: the pose, the object and normal matrices and the fog are
+	// worked out once per vertex, not once per corner, and the light once
+	// per vertex and kind of face. The placements live in the view and are
+	// told apart from an earlier mesh's by the stamp. A vertex outside the
+	// frame (hostile data) is placed afresh each time, in the spare record of
+	// the triangle's corner.
+	class MeshVertexPlacer
+	{
+	public:
+		MeshVertexPlacer(SceneView& view, const MeshShading& shading, const MeshCornerSource& source, const mat4& objectMatrix, const mat3& normalMatrix,
+			uint64_t frameVertices)
+			: shading(shading), source(source), objectMatrix(objectMatrix), normalMatrix(normalMatrix)
+		{
+			Array<MeshVertexPlacement>& placements = view.MeshVertices;
+			if (placements.Size() < frameVertices)
+				placements.Resize(frameVertices);
+			if (++view.MeshVertexStamp == 0)
+			{
+				for (MeshVertexPlacement& placement : placements)
+					placement.Stamp = 0;
+				view.MeshVertexStamp = 1;
+			}
+			entries = placements.Data;
+			count = frameVertices;
+			stamp = view.MeshVertexStamp;
+		}
+
+		// Vertex v placed for corner k (0 to 2) of a triangle; null when its
+		// pose reaches past the positions.
+		MeshVertexPlacement* Place(int64_t v, int k)
+		{
+			const bool cached = IndexInList(v, count);
+			MeshVertexPlacement* placement = cached ? &entries[v] : &spares[k];
+			if (cached && placement->Stamp == stamp)
+				return placement;
+			vec3 position;
+			vec3 normal;
+			if (!source.Pose(v, position, normal))
+				return nullptr;
+			placement->Point = mat4::TransformPoint(objectMatrix, position);
+			placement->Normal = SafeDirection(mat3::Transform(normalMatrix, normal));
+			placement->Fog = ActorLightEnvironment::GetVolumeFog(shading.Environment, placement->Point);
+			placement->LightKey = 0xFF;
+			placement->Stamp = stamp;
+			return placement;
+		}
+
+		// The vertex light of a placed vertex for faces of these flags.
+		vec3 Light(MeshVertexPlacement& placement, bool unlit, bool twoSided)
+		{
+			if (unlit)
+				return vec3(0.5f);
+			const uint8_t key = twoSided ? 1 : 0;
+			if (placement.LightKey != key)
+			{
+				placement.Light = ActorLightEnvironment::ShadePoint(shading.Environment, placement.Point, placement.Normal, false, twoSided);
+				placement.LightKey = key;
+			}
+			return placement.Light;
+		}
+
+	private:
+		const MeshShading& shading;
+		const MeshCornerSource& source;
+		const mat4& objectMatrix;
+		const mat3& normalMatrix;
+		MeshVertexPlacement* entries = nullptr;
+		uint64_t count = 0;
+		uint32_t stamp = 0;
+		MeshVertexPlacement spares[3];
+	};
+
 	// The three corners of a triangle being drawn, on the stack.
 	struct MeshTriangleCorners
 	{
 		ShadedVertex Vertices[3];
-		vec3 Normals[3];
+		MeshVertexPlacement* Placed[3] = {};
 	};
 
-	// Places one corner: its world position, its normal in world space and
-	// its texture coordinates from the wedge or triangle bytes (255 reaches
-	// the far edge of the texture).
-	void PlaceMeshCorner(MeshTriangleCorners& corners, int k, const vec3& position, const vec3& normal, const mat4& objectMatrix,
-		const mat3& normalMatrix, uint8_t u, uint8_t v, float uSize, float vSize)
+	// One corner from its placed vertex, with its texture coordinates from
+	// the wedge or triangle bytes (255 reaches the far edge of the texture).
+	void SetMeshCorner(MeshTriangleCorners& corners, int k, MeshVertexPlacement* placed, uint8_t u, uint8_t v, float uSize, float vSize)
 	{
 		ShadedVertex& vertex = corners.Vertices[k];
-		vertex.Point = mat4::TransformPoint(objectMatrix, position);
+		vertex.Point = placed->Point;
 		vertex.U = float(u) * uSize / 255.0f;
 		vertex.V = float(v) * vSize / 255.0f;
 		vertex.LightAlpha = 1.0f;
-		corners.Normals[k] = MeshFaceNormalize(mat3::Transform(normalMatrix, normal));
+		corners.Placed[k] = placed;
 	}
 
 	// The texture of a triangle with the given flags and slot: the
@@ -220,23 +282,42 @@ namespace
 		return pass == 0 || translucent;
 	}
 
-	// The texture's description and the size of its first level; false when
-	// it has no level to size the coordinates by.
-	bool DescribeMeshTexture(RenderSubsystem& renderer, UTexture* texture, TextureInfo& info, float& uSize, float& vSize)
+	// The description of the texture the last triangles were drawn with and
+	// the size of its first level. A mesh's faces mostly share a texture:
+	// it is described again only when the texture changes. A change of a
+	// realtime texture goes to the device with the first triangle only, as
+	// describing it again would have reported it once.
+	struct MeshTextureDescription
 	{
-		renderer.UpdateTexture(texture);
-		renderer.GetTextureInfo(info, texture);
-		if (texture->Mipmaps.IsEmpty())
-			return false;
-		uSize = float(texture->Mipmaps[0].Width);
-		vSize = float(texture->Mipmaps[0].Height);
-		return true;
-	}
+		UTexture* Texture = nullptr;
+		TextureInfo Info;
+		float USize = 0.0f;
+		float VSize = 0.0f;
+		// The texture has a level to size the coordinates by.
+		bool Usable = false;
+
+		bool Describe(RenderSubsystem& renderer, UTexture* texture)
+		{
+			if (texture == Texture)
+				return Usable;
+			Texture = texture;
+			renderer.UpdateTexture(texture);
+			Info = TextureInfo();
+			renderer.GetTextureInfo(Info, texture);
+			Usable = !texture->Mipmaps.IsEmpty();
+			if (Usable)
+			{
+				USize = float(texture->Mipmaps[0].Width);
+				VSize = float(texture->Mipmaps[0].Height);
+			}
+			return Usable;
+		}
+	};
 
 	// The rest of a placed triangle: environment mapping, light, fog, the
 	// opacity, and the device call.
-	void FinishMeshTriangle(SceneView& view, const MeshShading& shading, MeshTriangleCorners& corners, TextureInfo& info, float uSize, float vSize,
-		uint32_t flags, bool withOpacity)
+	void FinishMeshTriangle(SceneView& view, const MeshShading& shading, MeshVertexPlacer& placer, MeshTriangleCorners& corners, TextureInfo& info,
+		float uSize, float vSize, uint32_t flags, bool withOpacity)
 	{
 		if (flags & PolyFlags::Environment)
 		{
@@ -246,8 +327,8 @@ namespace
 			for (int k = 0; k < 3; k++)
 			{
 				ShadedVertex& vertex = corners.Vertices[k];
-				const vec3& n = corners.Normals[k];
-				const vec3 d = MeshFaceNormalize(vertex.Point);
+				const vec3& n = corners.Placed[k]->Normal;
+				const vec3 d = SafeDirection(vertex.Point);
 				const vec3 r = mat3::Transform(shading.WorldToViewRotation, d - n * (2.0f * dot(d, n)));
 				vertex.U = (r.x + 1.0f) * 128.0f * uSize / 255.0f;
 				vertex.V = (r.y + 1.0f) * 128.0f * vSize / 255.0f;
@@ -259,8 +340,8 @@ namespace
 		for (int k = 0; k < 3; k++)
 		{
 			ShadedVertex& vertex = corners.Vertices[k];
-			vertex.Light = ActorLightEnvironment::ShadePoint(shading.Environment, vertex.Point, corners.Normals[k], unlit, twoSided);
-			vertex.Fog = ActorLightEnvironment::GetVolumeFog(shading.Environment, vertex.Point);
+			vertex.Light = placer.Light(*corners.Placed[k], unlit, twoSided);
+			vertex.Fog = corners.Placed[k]->Fog;
 		}
 		if (withOpacity)
 			ApplyOpacityToVertices(shading.Opacity, corners.Vertices, 3);
@@ -281,6 +362,8 @@ namespace
 		MeshShading shading;
 		SetupMeshShading(shading, view, actor, lightActor, mesh, objectMatrix, drawScale, withOpacity);
 		const MeshCornerSource source(mesh, frames, channels, channelCount, shading.Fatness);
+		MeshVertexPlacer placer(view, shading, source, objectMatrix, normalMatrix, uint64_t(std::max(mesh->FrameVertexCount, 0)));
+		MeshTextureDescription description;
 		const uint64_t wedgeCount = mesh->Wedges.Size();
 		const uint64_t remapCount = mesh->VertexRemap.Size();
 
@@ -303,11 +386,10 @@ namespace
 			if (!MeshFaceInPass(flags, pass, skippedTranslucent))
 				continue;
 
-			TextureInfo info;
-			float uSize = 0.0f;
-			float vSize = 0.0f;
-			if (!DescribeMeshTexture(renderer, texture, info, uSize, vSize))
+			if (!description.Describe(renderer, texture))
 				continue;
+			const float uSize = description.USize;
+			const float vSize = description.VSize;
 
 			MeshTriangleCorners corners;
 			const uint16_t wedges[3] = { face.Wedge0, face.Wedge1, face.Wedge2 };
@@ -323,13 +405,13 @@ namespace
 						return false;
 					v = mesh->VertexRemap[uint64_t(v)];
 				}
-				vec3 position;
-				vec3 normal;
-				if (!source.Pose(v, position, normal))
+				MeshVertexPlacement* placed = placer.Place(v, k);
+				if (!placed)
 					return false;
-				PlaceMeshCorner(corners, k, position, normal, objectMatrix, normalMatrix, wedge.U, wedge.V, uSize, vSize);
+				SetMeshCorner(corners, k, placed, wedge.U, wedge.V, uSize, vSize);
 			}
-			FinishMeshTriangle(view, shading, corners, info, uSize, vSize, flags, withOpacity);
+			FinishMeshTriangle(view, shading, placer, corners, description.Info, uSize, vSize, flags, withOpacity);
+			description.Info.bRealtimeChanged = false;
 		}
 		return skippedTranslucent;
 	}
@@ -347,6 +429,8 @@ namespace
 		MeshShading shading;
 		SetupMeshShading(shading, view, actor, lightActor, mesh, objectMatrix, drawScale, withOpacity);
 		const MeshCornerSource source(mesh, frames, channels, channelCount, shading.Fatness);
+		MeshVertexPlacer placer(view, shading, source, objectMatrix, normalMatrix, uint64_t(std::max(mesh->FrameVertexCount, 0)));
+		MeshTextureDescription description;
 
 		bool skippedTranslucent = false;
 		for (const MeshTriangle& triangle : mesh->Triangles)
@@ -363,23 +447,21 @@ namespace
 			if (!MeshFaceInPass(flags, pass, skippedTranslucent))
 				continue;
 
-			TextureInfo info;
-			float uSize = 0.0f;
-			float vSize = 0.0f;
-			if (!DescribeMeshTexture(renderer, texture, info, uSize, vSize))
+			if (!description.Describe(renderer, texture))
 				continue;
+			const float uSize = description.USize;
+			const float vSize = description.VSize;
 
 			MeshTriangleCorners corners;
 			for (int k = 0; k < 3; k++)
 			{
-				vec3 position;
-				vec3 normal;
-				if (!source.Pose(triangle.VertexIndices[k], position, normal))
+				MeshVertexPlacement* placed = placer.Place(triangle.VertexIndices[k], k);
+				if (!placed)
 					return false;
-				PlaceMeshCorner(corners, k, position, normal, objectMatrix, normalMatrix, triangle.TexCoords[k * 2], triangle.TexCoords[k * 2 + 1],
-					uSize, vSize);
+				SetMeshCorner(corners, k, placed, triangle.TexCoords[k * 2], triangle.TexCoords[k * 2 + 1], uSize, vSize);
 			}
-			FinishMeshTriangle(view, shading, corners, info, uSize, vSize, flags, withOpacity);
+			FinishMeshTriangle(view, shading, placer, corners, description.Info, uSize, vSize, flags, withOpacity);
+			description.Info.bRealtimeChanged = false;
 		}
 		return skippedTranslucent;
 	}

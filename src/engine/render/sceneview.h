@@ -247,4 +247,8 @@ public:
 	bool ForceBoxesVisible = false;
 	// The special vertices of DrawMesh's form without a list.
 	SpecialVertexList SpecialVertices;
+	// The placed vertices of the mesh being drawn (grown, never shrunk) and
+	// the stamp of the current mesh drawing.
+	Array<MeshVertexPlacement> MeshVertices;
+	uint32_t MeshVertexStamp = 0;
 };

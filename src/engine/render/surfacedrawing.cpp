@@ -28,7 +28,6 @@ namespace
 	constexpr uint32_t SurfaceDrawBlendBits = PolyFlags::Translucent | PolyFlags::Modulated | PolyFlags::AlphaBlend;
 	// The two bits that put a surface under the wand light.
 	constexpr uint32_t SurfaceDrawLumosBits = PolyFlags::WandLightSurface | PolyFlags::Modulated;
-	constexpr float SurfaceDrawTinyLength = 1.0f / 8388608.0f; // 2^-23
 
 	UModel* SurfaceDrawLevelModel()
 	{
@@ -443,9 +442,7 @@ void AddMoverMirrors(SceneView& view, UActor* mover)
 			haveMatrix = true;
 		}
 		const vec3 base = mat4::TransformPoint(m, poly.Base);
-		vec3 normal = mat4::TransformVector(m, poly.Normal);
-		const float length = normal.Length();
-		normal = length > SurfaceDrawTinyLength ? normal / length : vec3(0.0f);
+		const vec3 normal = SafeDirection(mat4::TransformVector(m, poly.Normal));
 		if (!(dot(view.ViewLocation.xyz() - base, normal) > 0.0f))
 			continue;
 
