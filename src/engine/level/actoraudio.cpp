@@ -39,6 +39,11 @@ ActorSoundKey::ActorSoundKey()
 	pool.next = pool.next == MaxKey ? 1 : pool.next + 1;
 }
 
+void ActorSoundKey::ContinueFrom(uint32_t key)
+{
+	KeyPool().next = key == 0 || key > MaxKey ? 1 : key;
+}
+
 ActorSoundKey::~ActorSoundKey()
 {
 	KeyPool().live.erase(value);

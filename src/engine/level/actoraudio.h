@@ -74,6 +74,9 @@ public:
 
 	// The largest key: the keys fill the 28 bits above a sound id's slot.
 	static constexpr uint32_t MaxKey = (1u << 28) - 1;
+	// Where the search for the next key begins (1 to MaxKey): tests reach the
+	// wrap with it.
+	static void ContinueFrom(uint32_t key);
 
 private:
 	uint32_t value;

@@ -259,6 +259,35 @@ TEST_F(SoundChannels, ActorKeysAreTheSoundIdsSourceKeys)
 	EXPECT_EQ(audio->MakeSoundId(nullptr, 0, true), (uint32_t(0x7FFFFFD) << 4) | 1u);
 }
 
+TEST_F(SoundChannels, ActorKeysGoRoundPastTheKeysStillHeld)
+{
+	// The numbers run out at 2^28 - 1 and start again at 1, skipping every
+	// key a live actor holds (the actors of this test's level among them).
+	std::set<uint32_t> held;
+	for (UActor* actor : level->Actors)
+		held.insert(actor->SoundKey.Value());
+	ActorSoundKey::ContinueFrom(ActorSoundKey::MaxKey);
+	UActor* last = NewActor(vec3(0.0f));
+	EXPECT_EQ(last->SoundKey.Value(), ActorSoundKey::MaxKey);
+	EXPECT_EQ(audio->MakeSoundId(last, 7, true) >> 4, ActorSoundKey::MaxKey);
+	uint32_t firstFree = 1;
+	while (held.count(firstFree) != 0 || firstFree == ActorSoundKey::MaxKey)
+		firstFree++;
+	uint32_t released = 0;
+	{
+		ActorSoundKey a;
+		ActorSoundKey b;
+		EXPECT_LE(firstFree, a.Value());
+		EXPECT_LT(a.Value(), b.Value());
+		EXPECT_EQ(held.count(a.Value()) + held.count(b.Value()), 0u);
+		released = a.Value();
+	}
+	// A key comes free with its holder.
+	ActorSoundKey::ContinueFrom(released);
+	ActorSoundKey again;
+	EXPECT_EQ(again.Value(), released);
+}
+
 TEST_F(SoundChannels, FreeChannelsGoLastFirstAndEqualPrioritiesToTheLater)
 {
 	ASSERT_TRUE(Request(0x100 | 2, 300.0f));
