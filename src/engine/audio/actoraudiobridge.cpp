@@ -31,6 +31,12 @@ namespace
 				device->StopSoundById(actor, soundId);
 		}
 
+		void StopAmbientSound(UActor* actor) override
+		{
+			if (UQuorvelAudioDevice* device = UQuorvelAudioDevice::Running())
+				device->StopAmbientSound(actor);
+		}
+
 		void SetMusicVolume(uint8_t volume) override
 		{
 			if (UQuorvelAudioDevice* device = UQuorvelAudioDevice::Running())

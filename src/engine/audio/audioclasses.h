@@ -5,6 +5,7 @@
 #include "package/coreclasses.h"
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -49,6 +50,10 @@ struct SoundChannel
 	// The second story title's channel flags.
 	uint32_t StoryFlags = 0;
 	bool Paused = false;
+
+	// Whether the pass over the channels leaves this paused record alone this
+	// frame (the second story title).
+	bool HoldWhilePaused();
 };
 
 // The engine's audio subsystem object ("audiodev"): its settings, read and
@@ -97,10 +102,56 @@ public:
 	// shifted left by 4 and the no-override flag in bit 0; slot 0 takes the
 	// next one-shot number instead of the actor key.
 	uint32_t MakeSoundId(UActor* actor, int32_t slot, bool noOverride);
-	// Records a sound request; true when a channel took it.
+	// The script's slot (0 to 7) that an id carries.
+	static int32_t SoundSlotOfId(uint32_t soundId) { return int32_t((soundId >> 1) & 7); }
+	// Records a sound request on the channel it wins by priority; the next
+	// UpdateChannels starts it. True when a channel took it.
 	bool PlaySound(UActor* actor, uint32_t soundId, USound* sound, const vec3& location, float volume, float radius, float pitch, bool followListener, bool loop);
-	// Stops the sound of the actor with that id.
+	// Stops the channel (on the device too when it plays there) and frees it.
+	void StopChannel(int32_t index);
+	// Stops the first channel of the actor with exactly that id.
 	void StopSoundById(UActor* actor, uint32_t soundId);
+	// Stops the first channel whose id equals soundId apart from the
+	// no-override flag, and whose sound is the given one when that is not
+	// null. True when one was stopped.
+	bool StopSoundBySlot(uint32_t soundId, USound* sound);
+	// Changes the first channel matched as by StopSoundBySlot: mode 0 its
+	// volume, 1 its radius, 2 its pitch; other modes change nothing. True when
+	// a channel matched.
+	bool ModifyChannel(uint32_t soundId, USound* sound, int32_t mode, float value);
+	// The actor is going: its ambient channels stop, its other sounds play on
+	// where they are.
+	void StopAmbientSound(UActor* actor);
+	void PauseAllChannels(bool paused);
+	// The frame's pass over the channels: follows their actors, fades, starts
+	// new requests on the device, updates playing ones and frees finished ones.
+	void UpdateChannels();
+	// The ambient sounds of the actors near the listener: starting new ones,
+	// then refreshing or stopping the ones that play (every game but the
+	// second story title).
+	void StartAmbientSounds();
+	void RefreshAmbientChannels();
+	// How loud a sound at the location would be at the listener: 0 without
+	// listener.
+	float ComputeSoundPriority(const vec3& location, float volume, float radius);
+	// The player pawn of the viewport, or what it views through; null without.
+	UActor* GetListenerActor();
+	// The player pawn of the attached viewport; null without.
+	UActor* GetViewportActor();
+
+	// The second story title's own channel rules and the speech animation
+	// hooks; they do nothing until those titles' rules are in.
+	void UpdateStoryAudio();
+	uint32_t MakeStorySoundFlags(USound* sound, uint32_t soundId, bool loop, bool followListener);
+	float ComputeStorySoundPriority(const vec3& location, float volume, float radius, uint32_t flags);
+	int32_t FindStoryChannel(uint32_t soundId, float& priority);
+	float RefreshStoryChannel(int32_t index, SoundChannel& channel, float volume);
+	void OnChannelStopped(SoundChannel& channel);
+	void OnChannelFrame(SoundChannel& channel);
+
+	// The steady clock of the fades, in seconds; tests put their own here.
+	static double SteadyClockSeconds();
+	std::function<double()> FadeClock = &UQuorvelAudioDevice::SteadyClockSeconds;
 
 	// ---- end of sound channels
 

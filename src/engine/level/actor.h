@@ -7,6 +7,7 @@
 #include "core/rotator.h"
 #include "package/scriptarray.h"
 #include "core/vec.h"
+#include "level/actoraudio.h"
 #include "level/collisionhit.h"
 #include "level/model.h"
 #include "level/propertyoffsets_actor.h"
@@ -107,6 +108,8 @@ public:
 	// The actor's index in its level's actor list; -1 until the level is loaded
 	// or the actor spawned.
 	int32_t LevelIndex = -1;
+	// The actor's own number in the ids of its sounds, unique among live actors.
+	ActorSoundKey SoundKey;
 	// The actors this actor owns, and the actors based on it.
 	Array<UActor*> Children;
 	Array<UActor*> Attached;

@@ -46,6 +46,8 @@ public:
 		(void)actor;
 		(void)soundId;
 	}
+	// The actor is being destroyed: its ambient sound stops.
+	virtual void StopAmbientSound(UActor* actor) { (void)actor; }
 	// The volumes, 0 to 255, applied at once.
 	virtual void SetMusicVolume(uint8_t volume) { (void)volume; }
 	virtual void SetSoundVolume(uint8_t volume) { (void)volume; }
@@ -54,4 +56,28 @@ public:
 	// The installed host (never null), and installing one (null: the idle one).
 	static ActorAudioHost& Get();
 	static void Install(ActorAudioHost* host);
+};
+
+// The number by which the audio code tells an actor's sounds from those of
+// every other live actor: 1 to 2^28 - 1, handed out in turn and, once the
+// numbers have gone round, skipping those still held. An actor holds one from
+// its construction to its destruction. Main thread only.
+class ActorSoundKey
+{
+public:
+	ActorSoundKey();
+	~ActorSoundKey();
+	ActorSoundKey(const ActorSoundKey&) = delete;
+	ActorSoundKey& operator=(const ActorSoundKey&) = delete;
+
+	uint32_t Value() const { return value; }
+
+	// The largest key: the keys fill the 28 bits above a sound id's slot.
+	static constexpr uint32_t MaxKey = (1u << 28) - 1;
+	// Where the search for the next key begins (1 to MaxKey): tests reach the
+	// wrap with it.
+	static void ContinueFrom(uint32_t key);
+
+private:
+	uint32_t value;
 };

@@ -42,8 +42,6 @@ public:
 	virtual Package* LevelPackage() { return nullptr; }
 	// The player's actor (the viewport's); null without one.
 	virtual UActor* PlayerActor() { return nullptr; }
-	// Stops an actor's ambient sound.
-	virtual void StopAmbientSound(UActor* actor) { (void)actor; }
 
 	// The installed host (never null), and installing one (null: the idle one).
 	static LevelHost& Get();

@@ -1,4 +1,5 @@
 #include "level/actor.h"
+#include "level/actoraudio.h"
 
 #include "core/errors.h"
 #include "core/logger.h"
@@ -244,7 +245,7 @@ bool UActor::Destroy()
 			hooks->ForgetActor(this);
 	}
 	SetBase(nullptr, true);
-	LevelHost::Get().StopAmbientSound(this);
+	ActorAudioHost::Get().StopAmbientSound(this);
 	UnlinkRenderNode();
 	auto* level = UObject::TryCast<ULevel>(XLevel());
 	if (level)

@@ -43,7 +43,7 @@ TEST_F(ActorAudio, SoundIdsHoldSlotActorAndFlag)
 {
 	auto* device = NewObject<UQuorvelAudioDevice>("QeAudioDev");
 	auto* actor = NewObject<UActor>("QeAudioActor");
-	const uint32_t key = uint32_t(reinterpret_cast<uintptr_t>(actor)) << 4;
+	const uint32_t key = actor->SoundKey.Value() << 4;
 	EXPECT_EQ(device->MakeSoundId(actor, 1, false), key | 2u);
 	EXPECT_EQ(device->MakeSoundId(actor, 5, true), key | 10u | 1u);
 	EXPECT_EQ(device->MakeSoundId(actor, 7, false) >> 1 & 7u, 7u);

@@ -1,0 +1,776 @@
+// ctest-program: own (it counts allocations with its own operator new)
+// ctest-labels: gamedata
+// The sound channels of the audio subsystem object over actors of the real
+// Engine.u classes and a recording device: sound ids and actor keys, the
+// channel a request wins, the per-game volume rules, what the frame's pass
+// sends to the device, fades, the ambient sounds near the listener, and that
+// none of the frame's work allocates once the channels are sized.
+
+#include "audio/audioclasses.h"
+#include "audio/audioinstall.h"
+#include "core/gc.h"
+#include "core/runninggame.h"
+#include "level/actoraudio.h"
+#include "level/level.h"
+#include "package/sounds.h"
+
+#include "allocationcount.h"
+#include "realactorfixture.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace
+{
+	// What the channels told the device, one record per call.
+	struct DeviceCall
+	{
+		std::string What;
+		int Channel = -1;
+		USound* Sound = nullptr;
+		vec3 Location = vec3(0.0f);
+		float Volume = 0.0f;
+		float Radius = 0.0f;
+		float Pitch = 0.0f;
+		bool Flag = false;
+	};
+
+	class RecordingDevice : public AudioDevice
+	{
+	public:
+		explicit RecordingDevice(int channels) : playing(size_t(channels), false) { Calls.reserve(4096); }
+
+		int GetChannelCount() override { return int(playing.size()); }
+		bool IsPlaying(int channel) override { return channel >= 0 && size_t(channel) < playing.size() && playing[size_t(channel)]; }
+		void UploadSound(USound* sound) override
+		{
+			sound->BufferId = 1;
+			Record({ "UploadSound", -1, sound });
+		}
+		void PlaySound(int channel, USound* sound, const vec3& location, float volume, float radius, float pitch) override
+		{
+			playing[size_t(channel)] = true;
+			Record({ "PlaySound", channel, sound, location, volume, radius, pitch });
+		}
+		void UpdateSound(int channel, const vec3& location, float volume, float radius, float pitch) override
+		{
+			Record({ "UpdateSound", channel, nullptr, location, volume, radius, pitch });
+		}
+		void StopSound(int channel) override
+		{
+			playing[size_t(channel)] = false;
+			Record({ "StopSound", channel });
+		}
+		void PauseChannel(int channel, bool pause) override { Record({ "PauseChannel", channel, nullptr, vec3(0.0f), 0, 0, 0, pause }); }
+		void SetChannelRolloffMode(bool flat, float gainLimit) override { Record({ "SetChannelRolloffMode", -1, nullptr, vec3(0.0f), gainLimit, 0, 0, flat }); }
+		void SetChannelLooping(int channel, bool loop) override { Record({ "SetChannelLooping", channel, nullptr, vec3(0.0f), 0, 0, 0, loop }); }
+
+		// The device finished the sound on its own.
+		void Finish(int channel) { playing[size_t(channel)] = false; }
+
+		// The calls of one kind, in order.
+		std::vector<DeviceCall> Of(const std::string& what) const
+		{
+			std::vector<DeviceCall> found;
+			for (const DeviceCall& call : Calls)
+			{
+				if (call.What == what)
+					found.push_back(call);
+			}
+			return found;
+		}
+
+		std::vector<DeviceCall> Calls;
+
+	private:
+		void Record(const DeviceCall& call) { Calls.push_back(call); }
+		std::vector<bool> playing;
+	};
+
+	// The engine as the channels see it: the viewport's player, the view
+	// actor of the frame and the current LevelInfo.
+	class TestHosts : public LevelHost, public AudioViewHost
+	{
+	public:
+		ULevelInfo* CurrentLevelInfo() override { return Info; }
+		UActor* PlayerActor() override { return Player; }
+		UActor* ViewActor() override { return View; }
+
+		ULevelInfo* Info = nullptr;
+		UActor* Player = nullptr;
+		UActor* View = nullptr;
+	};
+
+	// Switches the running game's id for one test.
+	class GameAs
+	{
+	public:
+		explicit GameAs(const char* id) : previous(&RunningGame())
+		{
+			game = *previous;
+			game.GameExecutableName = id;
+			SetRunningGame(&game);
+		}
+		~GameAs() { SetRunningGame(previous); }
+		GameAs(const GameAs&) = delete;
+		GameAs& operator=(const GameAs&) = delete;
+
+	private:
+		const GameLaunchInfo* previous;
+		GameLaunchInfo game;
+	};
+
+	class SoundChannels : public leveltest::RealActors
+	{
+	protected:
+		void SetUp() override
+		{
+			leveltest::RealActors::SetUp();
+			if (HasFatalFailure() || IsSkipped())
+				return;
+			level = NewLevel();
+			info = InfoOf(level);
+			player = AddActor(level, Find("Engine.PlayerPawn"), "Listener" + std::to_string(++objectCount));
+			player->Location() = vec3(0.0f);
+			hosts.Info = info;
+			hosts.Player = player;
+			LevelHost::Install(&hosts);
+			AudioViewHost::Install(&hosts);
+
+			audio = GC::New<UQuorvelAudioDevice>(NameString("QeAudioDev" + std::to_string(++objectCount)), nullptr, ObjectFlags(0));
+			auto owned = std::make_unique<RecordingDevice>(32);
+			device = owned.get();
+			audio->Device = std::move(owned);
+			audio->SoundChannels.Resize(4);
+			// The channels only ask whether a viewport is attached; its player
+			// comes through the level host.
+			audio->Viewport = reinterpret_cast<UViewport*>(&viewportStandIn);
+			clock = 100.0;
+			audio->FadeClock = [this]() { return clock; };
+		}
+
+		void TearDown() override
+		{
+			LevelHost::Install(nullptr);
+			AudioViewHost::Install(nullptr);
+			UQuorvelAudioDevice::SetRunning(nullptr);
+			ActorAudioHost::Install(nullptr);
+			USound::InstallDecoder(nullptr);
+		}
+
+		// A decoded sound, already on the device.
+		USound* NewSound(const std::string& name)
+		{
+			auto* sound = GC::New<USound>(NameString(name + std::to_string(++objectCount)), nullptr, ObjectFlags(0));
+			sound->Samples.Add(0.0f);
+			sound->SampleRate = 22050;
+			sound->Channels = 1;
+			sound->BufferId = 7;
+			return sound;
+		}
+
+		UActor* NewActor(const vec3& location, const char* cls = "Engine.Actor")
+		{
+			UActor* actor = AddActor(level, Find(cls));
+			actor->Location() = location;
+			return actor;
+		}
+
+		// An actor with an ambient sound.
+		UActor* NewAmbient(const vec3& location, uint8_t soundRadius = 23)
+		{
+			UActor* actor = NewActor(location);
+			actor->AmbientSound() = NewSound("Hum");
+			actor->SoundRadius() = soundRadius;
+			actor->SoundVolume() = 128;
+			actor->SoundPitch() = 64;
+			return actor;
+		}
+
+		// A request of volume 1 (stored as 1 outside the story titles) with a
+		// radius of 1000 from `distance` units away: priority 1 - distance / 1000.
+		bool Request(uint32_t id, float distance, USound* sound = nullptr, UActor* actor = nullptr)
+		{
+			return audio->PlaySound(actor, id, sound ? sound : NewSound("Ping"), vec3(distance, 0.0f, 0.0f), 1.0f, 1000.0f, 1.0f, false, false);
+		}
+
+		// The channel holding the id, or -1.
+		int ChannelOf(uint32_t id)
+		{
+			for (uint64_t i = 0; i < audio->SoundChannels.Count; i++)
+			{
+				if (audio->SoundChannels[i].Id == id)
+					return int(i);
+			}
+			return -1;
+		}
+
+		// Fills every channel with a sound of the priority given.
+		void Occupy(const std::vector<float>& priorities)
+		{
+			audio->SoundChannels.Resize(priorities.size());
+			for (size_t i = 0; i < priorities.size(); i++)
+			{
+				SoundChannel& channel = audio->SoundChannels[i];
+				channel.Id = uint32_t(0x1000 * (i + 1)) | 2u;
+				channel.Sound = NewSound("Busy");
+				channel.Priority = priorities[i];
+			}
+		}
+
+		ULevel* level = nullptr;
+		ULevelInfo* info = nullptr;
+		UActor* player = nullptr;
+		UQuorvelAudioDevice* audio = nullptr;
+		RecordingDevice* device = nullptr;
+		TestHosts hosts;
+		int viewportStandIn = 0;
+		double clock = 0.0;
+	};
+}
+
+TEST_F(SoundChannels, ActorKeysAreTheSoundIdsSourceKeys)
+{
+	UActor* a = NewActor(vec3(0.0f));
+	UActor* b = NewActor(vec3(0.0f));
+	std::set<uint32_t> keys;
+	for (UActor* actor : level->Actors)
+	{
+		ASSERT_NE(actor->SoundKey.Value(), 0u);
+		ASSERT_LE(actor->SoundKey.Value(), ActorSoundKey::MaxKey);
+		keys.insert(actor->SoundKey.Value());
+	}
+	EXPECT_EQ(keys.size(), level->Actors.Count);
+
+	const uint32_t keyA = a->SoundKey.Value();
+	EXPECT_EQ(audio->MakeSoundId(a, 1, false), (keyA << 4) | 2u);
+	EXPECT_EQ(audio->MakeSoundId(a, 5, true), (keyA << 4) | 10u | 1u);
+	EXPECT_NE(audio->MakeSoundId(a, 3, false), audio->MakeSoundId(b, 3, false));
+	EXPECT_EQ(UQuorvelAudioDevice::SoundSlotOfId(audio->MakeSoundId(b, 7, true)), 7);
+	// A slot past 7 cannot spill into the key.
+	EXPECT_EQ(audio->MakeSoundId(a, 9, false) >> 4, keyA);
+	// Slot 0 counts the one-shot numbers down, for any actor.
+	EXPECT_EQ(audio->MakeSoundId(a, 0, false), uint32_t(0x7FFFFFE) << 4);
+	EXPECT_EQ(audio->MakeSoundId(nullptr, 0, true), (uint32_t(0x7FFFFFD) << 4) | 1u);
+}
+
+TEST_F(SoundChannels, ActorKeysGoRoundPastTheKeysStillHeld)
+{
+	// The numbers run out at 2^28 - 1 and start again at 1, skipping every
+	// key a live actor holds (the actors of this test's level among them).
+	std::set<uint32_t> held;
+	for (UActor* actor : level->Actors)
+		held.insert(actor->SoundKey.Value());
+	ActorSoundKey::ContinueFrom(ActorSoundKey::MaxKey);
+	UActor* last = NewActor(vec3(0.0f));
+	EXPECT_EQ(last->SoundKey.Value(), ActorSoundKey::MaxKey);
+	EXPECT_EQ(audio->MakeSoundId(last, 7, true) >> 4, ActorSoundKey::MaxKey);
+	uint32_t firstFree = 1;
+	while (held.count(firstFree) != 0 || firstFree == ActorSoundKey::MaxKey)
+		firstFree++;
+	uint32_t released = 0;
+	{
+		ActorSoundKey a;
+		ActorSoundKey b;
+		EXPECT_LE(firstFree, a.Value());
+		EXPECT_LT(a.Value(), b.Value());
+		EXPECT_EQ(held.count(a.Value()) + held.count(b.Value()), 0u);
+		released = a.Value();
+	}
+	// A key comes free with its holder.
+	ActorSoundKey::ContinueFrom(released);
+	ActorSoundKey again;
+	EXPECT_EQ(again.Value(), released);
+}
+
+TEST_F(SoundChannels, FreeChannelsGoLastFirstAndEqualPrioritiesToTheLater)
+{
+	ASSERT_TRUE(Request(0x100 | 2, 300.0f));
+	EXPECT_EQ(ChannelOf(0x100 | 2), 3);
+	EXPECT_FLOAT_EQ(audio->SoundChannels[3].Priority, 0.7f);
+	ASSERT_TRUE(Request(0x200 | 2, 700.0f));
+	EXPECT_EQ(ChannelOf(0x200 | 2), 2);
+
+	// A sound of priority 0 on channel 3, channels 0 to 2 free: the next
+	// request of priority 0 takes channel 3 and ends that sound.
+	audio->SoundChannels.Resize(0);
+	audio->SoundChannels.Resize(4);
+	ASSERT_TRUE(Request(0x300 | 2, 1000.0f));
+	EXPECT_EQ(ChannelOf(0x300 | 2), 3);
+	audio->UpdateChannels();
+	ASSERT_TRUE(Request(0x400 | 2, 2000.0f));
+	EXPECT_EQ(ChannelOf(0x400 | 2), 3);
+	EXPECT_EQ(ChannelOf(0x300 | 2), -1);
+	ASSERT_EQ(device->Of("StopSound").size(), 1u);
+	EXPECT_EQ(device->Of("StopSound")[0].Channel, 3);
+}
+
+TEST_F(SoundChannels, FullChannelsGiveWayOnlyToAsLoudOrLouder)
+{
+	Occupy({ 0.5f, 0.6f, 0.5f, 0.8f });
+	EXPECT_FALSE(Request(0x100 | 2, 600.0f));
+	EXPECT_EQ(ChannelOf(0x100 | 2), -1);
+	EXPECT_TRUE(Request(0x200 | 2, 500.0f));
+	EXPECT_EQ(ChannelOf(0x200 | 2), 2);
+	EXPECT_EQ(ChannelOf(0x3000 | 2), -1);
+	EXPECT_NE(ChannelOf(0x1000 | 2), -1);
+
+	// Without channels no request is taken.
+	audio->SoundChannels.Resize(0);
+	EXPECT_FALSE(Request(0x500 | 2, 0.0f));
+}
+
+TEST_F(SoundChannels, TheSameIdReplacesItsSoundUnlessTheFlagForbids)
+{
+	struct Case
+	{
+		uint32_t Again;
+		bool Taken;
+	};
+	const Case cases[] = {
+		{ 0x100 | 2, true },
+		{ 0x100 | 2 | 1, false },
+	};
+	for (const Case& c : cases)
+	{
+		SCOPED_TRACE(c.Again);
+		audio->SoundChannels.Resize(0);
+		audio->SoundChannels.Resize(4);
+		USound* first = NewSound("First");
+		ASSERT_TRUE(Request(0x100 | 2, 900.0f, first));
+		ASSERT_EQ(ChannelOf(0x100 | 2), 3);
+		audio->SoundChannels[0].Id = 0;
+		// A quieter request of the same id, other channels free.
+		USound* second = NewSound("Second");
+		EXPECT_EQ(Request(c.Again, 990.0f, second), c.Taken);
+		EXPECT_EQ(audio->SoundChannels[3].Sound, c.Taken ? second : first);
+		EXPECT_EQ(audio->SoundChannels[2].Id, 0u);
+	}
+}
+
+TEST_F(SoundChannels, OneShotIdsAreFreshExceptDeusExKeepsTheScriptsId)
+{
+	UActor* actor = NewActor(vec3(0.0f));
+	const uint32_t given = audio->MakeSoundId(actor, 0, false);
+	ASSERT_TRUE(Request(given, 100.0f, nullptr, actor));
+	ASSERT_TRUE(Request(given, 100.0f, nullptr, actor));
+	const uint32_t id3 = audio->SoundChannels[3].Id;
+	const uint32_t id2 = audio->SoundChannels[2].Id;
+	EXPECT_NE(id3, id2);
+	EXPECT_NE(id3, given);
+	EXPECT_EQ(UQuorvelAudioDevice::SoundSlotOfId(id3), 0);
+
+	// Deus Ex: the id that script holds finds its sound.
+	GameAs deusEx("DeusEx");
+	audio->SoundChannels.Resize(0);
+	audio->SoundChannels.Resize(4);
+	const uint32_t a = audio->MakeSoundId(actor, 0, false);
+	const uint32_t b = audio->MakeSoundId(actor, 0, false);
+	ASSERT_TRUE(Request(a, 100.0f, nullptr, actor));
+	ASSERT_TRUE(Request(b, 100.0f, nullptr, actor));
+	EXPECT_EQ(ChannelOf(a), 3);
+	EXPECT_EQ(ChannelOf(b), 2);
+	audio->StopSoundById(actor, a);
+	EXPECT_EQ(ChannelOf(a), -1);
+	EXPECT_EQ(ChannelOf(b), 2);
+}
+
+TEST_F(SoundChannels, VolumeAndRadiusByGame)
+{
+	struct Case
+	{
+		const char* Game;
+		uint32_t Slot;
+		float Volume;
+		float Radius;
+		float StoredVolume;
+		float StoredRadius;
+	};
+	const Case cases[] = {
+		{ "UnrealTournament", 1, 1.0f, 0.0f, 1.0f, 1500.0f },
+		{ "UnrealTournament", 1, 1.0f, -3.0f, 1.0f, 1500.0f },
+		{ "HP", 1, 1.0f, 0.0f, 1.0f, 0.0f },
+		{ "Unreal", 1, 8.0f, 100.0f, 0.8f, 100.0f },
+		{ "Unreal", 1, 7.0f, 100.0f, 2.5f, 100.0f },
+		{ "Unreal", 1, 4.0f, 100.0f, 1.75f, 100.0f },
+		{ "Unreal", 1, 7.9f, 100.0f, 2.725f, 100.0f },
+		{ "DeusEx", 5, 1.0f, 100.0f, 2.0f, 100.0f },
+		{ "DeusEx", 1, 1.0f, 100.0f, 1.0f, 100.0f },
+		// A stored volume never goes below 0.
+		{ "Unreal", 1, -5.0f, 100.0f, 0.0f, 100.0f },
+		{ "HP", 1, -1.0f, 100.0f, 0.0f, 100.0f },
+	};
+	for (const Case& c : cases)
+	{
+		SCOPED_TRACE(std::string(c.Game) + " volume " + std::to_string(c.Volume) + " radius " + std::to_string(c.Radius));
+		GameAs game(c.Game);
+		audio->SoundChannels.Resize(0);
+		audio->SoundChannels.Resize(4);
+		ASSERT_TRUE(audio->PlaySound(nullptr, 0x100 | (c.Slot * 2), NewSound("Tone"), vec3(0.0f), c.Volume, c.Radius, 1.0f, false, false));
+		const SoundChannel& channel = audio->SoundChannels[3];
+		EXPECT_FLOAT_EQ(channel.Volume, c.StoredVolume);
+		EXPECT_FLOAT_EQ(channel.Radius, c.StoredRadius);
+	}
+}
+
+TEST_F(SoundChannels, DeusExSpeechPlaysAtTheSpeechVolume)
+{
+	GameAs deusEx("DeusEx");
+	audio->SpeechVolume = 100;
+	audio->SoundVolume = 200;
+	ASSERT_TRUE(audio->PlaySound(nullptr, 0x100 | 10, NewSound("Line"), vec3(0.0f), 1.0f, 100.0f, 1.0f, false, false));
+	ASSERT_TRUE(audio->PlaySound(nullptr, 0x200 | 2, NewSound("Step"), vec3(0.0f), 1.0f, 100.0f, 1.0f, false, false));
+	audio->UpdateChannels();
+	const std::vector<DeviceCall> plays = device->Of("PlaySound");
+	ASSERT_EQ(plays.size(), 2u);
+	EXPECT_EQ(plays[0].Channel, 2);
+	EXPECT_FLOAT_EQ(plays[0].Volume, 1.0f * 200.0f / 255.0f * 0.5f);
+	EXPECT_EQ(plays[1].Channel, 3);
+	EXPECT_FLOAT_EQ(plays[1].Volume, 2.0f * 100.0f / 255.0f * 0.5f);
+}
+
+TEST_F(SoundChannels, RequestsThatCannotPlayAreRefused)
+{
+	const float nan = std::numeric_limits<float>::quiet_NaN();
+	const float inf = std::numeric_limits<float>::infinity();
+	struct Case
+	{
+		const char* What;
+		float Volume;
+		float Radius;
+		float Pitch;
+		bool Sound;
+		bool Viewport;
+	};
+	const Case cases[] = {
+		{ "NaN volume", nan, 100.0f, 1.0f, true, true },
+		{ "infinite volume", inf, 100.0f, 1.0f, true, true },
+		{ "NaN radius", 1.0f, nan, 1.0f, true, true },
+		{ "infinite pitch", 1.0f, 100.0f, -inf, true, true },
+		{ "no sound", 1.0f, 100.0f, 1.0f, false, true },
+		{ "no viewport", 1.0f, 100.0f, 1.0f, true, false },
+	};
+	for (const Case& c : cases)
+	{
+		SCOPED_TRACE(c.What);
+		audio->Viewport = c.Viewport ? reinterpret_cast<UViewport*>(&viewportStandIn) : nullptr;
+		const int32_t counter = audio->NextOneShotId;
+		EXPECT_FALSE(audio->PlaySound(nullptr, 0x100 | 2, c.Sound ? NewSound("Bad") : nullptr, vec3(0.0f), c.Volume, c.Radius, c.Pitch, false, false));
+		EXPECT_EQ(audio->NextOneShotId, counter);
+		for (const SoundChannel& channel : audio->SoundChannels)
+			EXPECT_EQ(channel.Id, 0u);
+	}
+}
+
+TEST_F(SoundChannels, PriorityFallsWithDistanceAndWithoutRadiusOnlyAtTheListener)
+{
+	EXPECT_FLOAT_EQ(audio->ComputeSoundPriority(vec3(0.0f, 300.0f, 400.0f), 2.0f, 1000.0f), 1.0f);
+	EXPECT_FLOAT_EQ(audio->ComputeSoundPriority(vec3(2000.0f, 0.0f, 0.0f), 2.0f, 1000.0f), 0.0f);
+	EXPECT_FLOAT_EQ(audio->ComputeSoundPriority(vec3(0.0f), 0.6f, 0.0f), 0.6f);
+	EXPECT_FLOAT_EQ(audio->ComputeSoundPriority(vec3(1.0f, 0.0f, 0.0f), 0.6f, 0.0f), 0.0f);
+	EXPECT_FLOAT_EQ(audio->ComputeSoundPriority(vec3(0.0f), 0.6f, -5.0f), 0.6f);
+
+	// The listener is what the player views through.
+	UActor* camera = NewActor(vec3(500.0f, 0.0f, 0.0f));
+	UObject::Cast<UPlayerPawn>(player)->ViewTarget() = camera;
+	EXPECT_EQ(audio->GetListenerActor(), camera);
+	EXPECT_FLOAT_EQ(audio->ComputeSoundPriority(vec3(500.0f, 0.0f, 0.0f), 1.0f, 1000.0f), 1.0f);
+	UObject::Cast<UPlayerPawn>(player)->ViewTarget() = nullptr;
+
+	audio->Viewport = nullptr;
+	EXPECT_EQ(audio->GetListenerActor(), nullptr);
+	EXPECT_FLOAT_EQ(audio->ComputeSoundPriority(vec3(0.0f), 1.0f, 1000.0f), 0.0f);
+}
+
+TEST_F(SoundChannels, TheFramePassStartsFollowsAndFreesSounds)
+{
+	info->TimeSeconds() = 12.5f;
+	audio->SoundVolume = 102;
+	UActor* source = NewActor(vec3(10.0f, 0.0f, 0.0f));
+	USound* sound = NewSound("Engine");
+	ASSERT_TRUE(audio->PlaySound(source, 0x100 | 2, sound, source->Location(), 1.0f, 500.0f, 1.5f, false, false));
+	EXPECT_EQ(audio->SoundChannels[3].StartTime, 12.5f);
+	EXPECT_TRUE(device->Calls.empty());
+
+	audio->UpdateChannels();
+	std::vector<DeviceCall> plays = device->Of("PlaySound");
+	ASSERT_EQ(plays.size(), 1u);
+	EXPECT_EQ(plays[0].Channel, 3);
+	EXPECT_EQ(plays[0].Sound, sound);
+	EXPECT_FLOAT_EQ(plays[0].Volume, 102.0f / 255.0f * 0.5f);
+	EXPECT_FLOAT_EQ(plays[0].Pitch, 1.5f);
+	EXPECT_TRUE(audio->SoundChannels[3].Playing);
+	EXPECT_TRUE(device->Of("SetChannelLooping").empty());
+
+	// The sound moves with its actor; once the actor is gone it stays.
+	source->Location() = vec3(40.0f, 0.0f, 0.0f);
+	audio->UpdateChannels();
+	source->Location() = vec3(90.0f, 0.0f, 0.0f);
+	audio->StopAmbientSound(source);
+	EXPECT_EQ(audio->SoundChannels[3].Actor, nullptr);
+	audio->UpdateChannels();
+	std::vector<DeviceCall> updates = device->Of("UpdateSound");
+	ASSERT_EQ(updates.size(), 2u);
+	EXPECT_EQ(updates[0].Location.x, 40.0f);
+	EXPECT_EQ(updates[1].Location.x, 40.0f);
+	EXPECT_EQ(device->Of("PlaySound").size(), 1u);
+
+	// A sound at the listener follows the view actor.
+	UActor* view = NewActor(vec3(0.0f, 70.0f, 0.0f));
+	hosts.View = view;
+	ASSERT_TRUE(audio->PlaySound(nullptr, 0x200 | 2, NewSound("Voice"), vec3(0.0f), 1.0f, 500.0f, 1.0f, true, false));
+	audio->UpdateChannels();
+	plays = device->Of("PlaySound");
+	ASSERT_EQ(plays.size(), 2u);
+	EXPECT_EQ(plays[1].Location.y, 70.0f);
+
+	// The device ends a sound: the channel is free without a stop.
+	device->Finish(3);
+	audio->UpdateChannels();
+	EXPECT_EQ(audio->SoundChannels[3].Id, 0u);
+	EXPECT_TRUE(device->Of("StopSound").empty());
+
+	// Without the viewport's player nothing reaches the device.
+	const size_t calls = device->Calls.size();
+	hosts.Player = nullptr;
+	audio->UpdateChannels();
+	EXPECT_EQ(device->Calls.size(), calls);
+}
+
+TEST_F(SoundChannels, TheFirstStoryTitleLoopsAndPlaysAtFullScale)
+{
+	GameAs hp("HP");
+	audio->SoundVolume = 51;
+	ASSERT_TRUE(audio->PlaySound(nullptr, 0x100 | 2, NewSound("Chime"), vec3(0.0f), 0.5f, 100.0f, 1.0f, false, true));
+	audio->UpdateChannels();
+	ASSERT_EQ(device->Of("SetChannelRolloffMode").size(), 1u);
+	EXPECT_TRUE(device->Of("SetChannelRolloffMode")[0].Flag);
+	EXPECT_FLOAT_EQ(device->Of("SetChannelRolloffMode")[0].Volume, 0.2f);
+	ASSERT_EQ(device->Of("PlaySound").size(), 1u);
+	EXPECT_FLOAT_EQ(device->Of("PlaySound")[0].Volume, 0.5f * 0.2f);
+	ASSERT_EQ(device->Of("SetChannelLooping").size(), 1u);
+	EXPECT_TRUE(device->Of("SetChannelLooping")[0].Flag);
+}
+
+TEST_F(SoundChannels, AFadeCountsOnlyShortFrames)
+{
+	ASSERT_TRUE(audio->PlaySound(nullptr, 0x100 | 2, NewSound("Music"), vec3(0.0f), 1.0f, 500.0f, 1.0f, false, false));
+	audio->UpdateChannels();
+	SoundChannel& channel = audio->SoundChannels[3];
+	channel.FadeDuration = 2.0f;
+	channel.FadeLastClock = clock;
+	const float full = 200.0f / 255.0f * 0.5f;
+
+	clock += 0.5;
+	audio->UpdateChannels();
+	clock += 0.5;
+	audio->UpdateChannels();
+	// A stall of 1.5 seconds does not count.
+	clock += 1.5;
+	audio->UpdateChannels();
+	std::vector<DeviceCall> updates = device->Of("UpdateSound");
+	ASSERT_EQ(updates.size(), 3u);
+	EXPECT_FLOAT_EQ(updates[0].Volume, 0.75f * full);
+	EXPECT_FLOAT_EQ(updates[1].Volume, 0.5f * full);
+	EXPECT_FLOAT_EQ(updates[2].Volume, 0.5f * full);
+	// The priority ignores the fade.
+	EXPECT_FLOAT_EQ(channel.Priority, full);
+
+	clock += 0.5;
+	audio->UpdateChannels();
+	EXPECT_EQ(channel.Id, 0x102u);
+	clock += 0.5;
+	audio->UpdateChannels();
+	EXPECT_EQ(channel.Id, 0u);
+	ASSERT_EQ(device->Of("StopSound").size(), 1u);
+	EXPECT_EQ(device->Of("StopSound")[0].Channel, 3);
+}
+
+TEST_F(SoundChannels, StopModifyAndPause)
+{
+	USound* door = NewSound("Door");
+	USound* bell = NewSound("Bell");
+	ASSERT_TRUE(Request(0x100 | 2, 100.0f, door));
+	ASSERT_TRUE(Request(0x200 | 2, 100.0f, bell));
+	audio->UpdateChannels();
+
+	struct Case
+	{
+		int32_t Mode;
+		float Value;
+		float Volume;
+		float Radius;
+		float Pitch;
+	};
+	const Case cases[] = {
+		{ 0, 0.25f, 0.25f, 1000.0f, 1.0f },
+		{ 0, -2.0f, 0.0f, 1000.0f, 1.0f },
+		{ 1, 300.0f, 1.0f, 300.0f, 1.0f },
+		{ 2, 0.5f, 1.0f, 1000.0f, 0.5f },
+		{ 3, 9.0f, 1.0f, 1000.0f, 1.0f },
+		{ 2, std::numeric_limits<float>::quiet_NaN(), 1.0f, 1000.0f, 1.0f },
+		{ 1, std::numeric_limits<float>::infinity(), 1.0f, 1000.0f, 1.0f },
+	};
+	for (const Case& c : cases)
+	{
+		SCOPED_TRACE("mode " + std::to_string(c.Mode) + " value " + std::to_string(c.Value));
+		SoundChannel& channel = audio->SoundChannels[3];
+		channel.Volume = 1.0f;
+		channel.Radius = 1000.0f;
+		channel.Pitch = 1.0f;
+		// The flag bit is ignored in the match.
+		EXPECT_TRUE(audio->ModifyChannel(0x100 | 2 | 1, nullptr, c.Mode, c.Value));
+		EXPECT_EQ(channel.Volume, c.Volume);
+		EXPECT_EQ(channel.Radius, c.Radius);
+		EXPECT_EQ(channel.Pitch, c.Pitch);
+	}
+	EXPECT_FALSE(audio->ModifyChannel(0x300 | 2, nullptr, 0, 1.0f));
+	EXPECT_FALSE(audio->ModifyChannel(0x100 | 2, bell, 0, 1.0f));
+
+	audio->PauseAllChannels(true);
+	audio->PauseAllChannels(true);
+	std::vector<DeviceCall> pauses = device->Of("PauseChannel");
+	ASSERT_EQ(pauses.size(), 2u);
+	EXPECT_TRUE(pauses[0].Flag);
+	EXPECT_TRUE(audio->SoundChannels[2].Paused);
+	EXPECT_FALSE(audio->SoundChannels[0].Paused);
+	audio->PauseAllChannels(false);
+	EXPECT_EQ(device->Of("PauseChannel").size(), 4u);
+
+	EXPECT_FALSE(audio->StopSoundBySlot(0x100 | 2, bell));
+	EXPECT_TRUE(audio->StopSoundBySlot(0x100 | 3, door));
+	EXPECT_EQ(ChannelOf(0x100 | 2), -1);
+	// StopSoundById needs the exact id and the actor.
+	audio->StopSoundById(nullptr, 0x200 | 3);
+	EXPECT_EQ(ChannelOf(0x200 | 2), 2);
+	audio->StopSoundById(player, 0x200 | 2);
+	EXPECT_EQ(ChannelOf(0x200 | 2), 2);
+	audio->StopSoundById(nullptr, 0x200 | 2);
+	EXPECT_EQ(ChannelOf(0x200 | 2), -1);
+	EXPECT_EQ(device->Of("StopSound").size(), 2u);
+	// Out-of-range channels are left alone.
+	audio->StopChannel(-1);
+	audio->StopChannel(4);
+}
+
+TEST_F(SoundChannels, AmbientSoundsStartWithinTheirRadiusAndStopOutsideIt)
+{
+	audio->AmbientFactor = 0.5f;
+	UActor* near = NewAmbient(vec3(600.0f, 0.0f, 0.0f));
+	UActor* far = NewAmbient(vec3(0.0f, 601.0f, 0.0f));
+	audio->StartAmbientSounds();
+	const uint32_t nearId = (near->SoundKey.Value() << 4) | 8u;
+	const int channel = ChannelOf(nearId);
+	ASSERT_NE(channel, -1);
+	EXPECT_EQ(ChannelOf((far->SoundKey.Value() << 4) | 8u), -1);
+	EXPECT_EQ(audio->SoundChannels[uint64_t(channel)].Actor, near);
+	EXPECT_EQ(audio->SoundChannels[uint64_t(channel)].Sound, near->AmbientSound());
+
+	// The refresh sets the volume the device gets in the same frame.
+	audio->RefreshAmbientChannels();
+	audio->UpdateChannels();
+	const SoundChannel& record = audio->SoundChannels[uint64_t(channel)];
+	EXPECT_FLOAT_EQ(record.Volume, 128.0f * 0.5f / 255.0f * 2.0f);
+	EXPECT_FLOAT_EQ(record.Radius, 600.0f);
+	EXPECT_FLOAT_EQ(record.Pitch, 1.0f);
+	ASSERT_EQ(device->Of("PlaySound").size(), 1u);
+
+	// Started once only.
+	audio->StartAmbientSounds();
+	EXPECT_EQ(device->Calls.size(), 1u);
+	int used = 0;
+	for (const SoundChannel& c : audio->SoundChannels)
+		used += c.Id != 0;
+	EXPECT_EQ(used, 1);
+
+	// One unit further it stops.
+	near->Location() = vec3(601.0f, 0.0f, 0.0f);
+	audio->RefreshAmbientChannels();
+	EXPECT_EQ(ChannelOf(nearId), -1);
+	EXPECT_EQ(device->Of("StopSound").size(), 1u);
+
+	// A changed ambient sound stops the old one.
+	near->Location() = vec3(0.0f);
+	audio->StartAmbientSounds();
+	ASSERT_NE(ChannelOf(nearId), -1);
+	near->AmbientSound() = NewSound("Other");
+	audio->RefreshAmbientChannels();
+	EXPECT_EQ(ChannelOf(nearId), -1);
+}
+
+TEST_F(SoundChannels, APausedLevelStartsNoAmbientSoundAndStopsThePlayingOnes)
+{
+	UActor* hum = NewAmbient(vec3(100.0f, 0.0f, 0.0f));
+	audio->StartAmbientSounds();
+	const uint32_t id = (hum->SoundKey.Value() << 4) | 8u;
+	ASSERT_NE(ChannelOf(id), -1);
+	audio->UpdateChannels();
+
+	info->Pauser() = "Player";
+	audio->RefreshAmbientChannels();
+	EXPECT_EQ(ChannelOf(id), -1);
+	audio->StartAmbientSounds();
+	EXPECT_EQ(ChannelOf(id), -1);
+
+	info->Pauser() = "";
+	audio->StartAmbientSounds();
+	EXPECT_NE(ChannelOf(id), -1);
+}
+
+TEST_F(SoundChannels, ADestroyedActorsAmbientSoundStopsAndItsOtherSoundsPlayOn)
+{
+	InstallActorAudio();
+	UQuorvelAudioDevice::SetRunning(audio);
+	UActor* actor = NewAmbient(vec3(100.0f, 0.0f, 0.0f));
+	audio->StartAmbientSounds();
+	const uint32_t ambientId = (actor->SoundKey.Value() << 4) | 8u;
+	const uint32_t shotId = audio->MakeSoundId(actor, 1, false);
+	ASSERT_TRUE(audio->PlaySound(actor, shotId, NewSound("Shot"), actor->Location(), 1.0f, 1000.0f, 1.0f, false, false));
+	audio->UpdateChannels();
+	ASSERT_NE(ChannelOf(ambientId), -1);
+	const int shot = ChannelOf(shotId);
+	ASSERT_NE(shot, -1);
+
+	ASSERT_TRUE(actor->Destroy());
+	EXPECT_TRUE(actor->bDeleteMe());
+	EXPECT_EQ(ChannelOf(ambientId), -1);
+	EXPECT_EQ(audio->SoundChannels[uint64_t(shot)].Actor, nullptr);
+	audio->RefreshAmbientChannels();
+	audio->UpdateChannels();
+	EXPECT_EQ(ChannelOf(shotId), shot);
+	EXPECT_EQ(device->Of("UpdateSound").back().Location.x, 100.0f);
+}
+
+TEST_F(SoundChannels, TheFramesWorkAllocatesNothing)
+{
+	audio->SoundChannels.Resize(32);
+	for (int i = 0; i < 40; i++)
+		NewAmbient(vec3(float(i * 20), 0.0f, 0.0f));
+	std::vector<USound*> sounds;
+	for (int i = 0; i < 40; i++)
+		sounds.push_back(NewSound("Shot"));
+	// Warm up: the device's log is reserved, the channels full.
+	audio->StartAmbientSounds();
+	audio->RefreshAmbientChannels();
+	audio->UpdateChannels();
+	device->Calls.clear();
+
+	const uint64_t before = AllocationCount();
+	for (int frame = 0; frame < 10; frame++)
+	{
+		for (int i = 0; i < 4; i++)
+			audio->PlaySound(player, uint32_t(0x1000 * (frame * 4 + i + 1)) | 2u, sounds[size_t(frame * 4 + i)], vec3(float(i), 0.0f, 0.0f), 1.0f, 1000.0f, 1.0f, false, false);
+		audio->StartAmbientSounds();
+		audio->RefreshAmbientChannels();
+		audio->UpdateChannels();
+		audio->StopAmbientSound(player);
+		audio->PauseAllChannels(frame % 2 == 0);
+		device->Calls.clear();
+	}
+	EXPECT_EQ(AllocationCount() - before, 0u);
+}
