@@ -212,7 +212,8 @@ UActor* UQuorvelAudioDevice::ViewportPawn()
 {
 	if (!Viewport)
 		return nullptr;
-	UObject* actor = ViewportObject(Viewport)->GetObjectPropertyByName(NameString("Actor"));
+	static const NameString actorName("Actor");
+	UObject* actor = ViewportObject(Viewport)->GetObjectPropertyByName(actorName);
 	return UObject::TryCast<UPlayerPawn>(actor);
 }
 
@@ -285,8 +286,11 @@ float UQuorvelAudioDevice::UpdateStoryMusic(AudioDevice* device, UActor* pawnAct
 	const uint8_t transition = pawn->Transition();
 	if (transition != 0)
 	{
+		// The song is the one playing only under the same name too: a song
+		// of a level that has gone may have left its address to another.
 		UMusic* song = SongOf(pawn);
-		const bool changed = song != state.Song && musicVolume != 0;
+		const bool samePlaying = song == state.Song && SongNameOf(song) == state.SongName;
+		const bool changed = !samePlaying && musicVolume != 0;
 		bool switchNow = true;
 		if (state.Playing())
 		{

@@ -607,6 +607,16 @@ namespace
 		StoryFrame(10ms, Pawn, 0, 255);
 		EXPECT_EQ(Device->Calls, std::vector<std::string>{ "play" });
 		EXPECT_EQ(StoryMusicState::Get().Song, other);
+
+		// A song at the address of the one that played, under another name
+		// (the old one was freed with its level), is a new song.
+		StartStorySong(song, 255);
+		Device->Calls.clear();
+		song->Name = NameString("Reborn");
+		Pawn->Transition() = 1;
+		StoryFrame(10ms);
+		EXPECT_EQ(Device->Calls, (std::vector<std::string>{ "stop", "play" }));
+		EXPECT_EQ(StoryMusicState::Get().SongName, "Reborn");
 	}
 
 	// The second story title's music is its mixer's.
