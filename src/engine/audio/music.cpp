@@ -16,6 +16,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <stdexcept>
 
 std::unique_ptr<AudioSource> CreateMusicSource(const NameString& format, const Array<uint8_t>& data, int section, bool eventAsOgg)
 {
