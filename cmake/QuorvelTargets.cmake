@@ -112,6 +112,10 @@ function(qe_add_tests role)
         list(APPEND _env "LSAN_OPTIONS=suppressions=${CMAKE_CURRENT_SOURCE_DIR}/lsan.supp")
       endif()
     endif()
+    if(QE_SANITIZE_THREAD)
+      # The first race reported ends the program, so the test fails.
+      list(APPEND _env "TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1")
+    endif()
     # A program whose tests passed but some skipped ends with status 77
     # (tests/support/testmain.h): CTest reports it as skipped, not passed.
     set_tests_properties(${_name} PROPERTIES LABELS "${_labels}" TIMEOUT 300 ENVIRONMENT "${_env}" SKIP_RETURN_CODE 77)

@@ -158,6 +158,19 @@ public:
 
 	// ---- Music and songs (music.cpp)
 
+	// The music of one frame for every game but the Harry Potter titles: the
+	// music volume, then the song the local player pawn asks for through its
+	// Transition (every request switches at once; a song of None stops).
+	void UpdateMusic();
+	// The Harry Potter titles' music of one frame; returns the music volume
+	// for the device. The first title fades songs out, follows its own volume
+	// and looping properties and reports a song's end; the second title's
+	// music comes from its mixer.
+	float UpdateStoryMusic(AudioDevice* device, UActor* pawn, uint8_t musicVolume, uint8_t soundVolume, int32_t latency);
+	// The local player pawn: the attached viewport's Actor (null without
+	// viewport or when it is no player pawn).
+	UActor* ViewportPawn();
+
 	// ---- end of music and songs
 
 

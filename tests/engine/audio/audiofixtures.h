@@ -168,4 +168,86 @@ namespace audiotest
 			values.push_back(int16_t((i * 37) % 20000 - 10000));
 		return values;
 	}
+
+	// A Scream Tracker 3 module built byte by byte: one looping square-wave
+	// sample and three sub-songs split by end-of-song orders: silence, a low
+	// note, a high note.
+	inline Bytes MakeModule()
+	{
+		const int orders = 6;
+		const int patterns = 3;
+		Bytes out(0x60, 0);
+		std::memcpy(out.data(), "QeSubsongs", 10);
+		out[0x1C] = 0x1A;
+		out[0x1D] = 16;
+		auto set16 = [&](size_t at, uint32_t v) {
+			out[at] = uint8_t(v);
+			out[at + 1] = uint8_t(v >> 8);
+		};
+		set16(0x20, orders);
+		set16(0x22, 1);
+		set16(0x24, patterns);
+		set16(0x28, 0x1320);
+		set16(0x2A, 2);
+		std::memcpy(out.data() + 0x2C, "SCRM", 4);
+		out[0x30] = 64;
+		out[0x31] = 6;
+		out[0x32] = 125;
+		out[0x33] = 0xB0;
+		for (int c = 0; c < 32; c++)
+			out[0x40 + size_t(c)] = c == 0 ? 0 : 255;
+		for (uint8_t order : { 0, 255, 1, 255, 2, 255 })
+			out.push_back(order);
+		size_t pointers = out.size();
+		out.resize(out.size() + 2 * (1 + patterns), 0);
+		auto align = [&]() {
+			while (out.size() % 16)
+				out.push_back(0);
+			return uint32_t(out.size() / 16);
+		};
+
+		// The instrument, then its sample data.
+		uint32_t instrument = align();
+		set16(pointers, instrument);
+		size_t at = out.size();
+		out.resize(out.size() + 80, 0);
+		out[at] = 1;
+		const uint32_t length = 64;
+		Bytes header;
+		Put32(header, length);
+		Put32(header, 0);
+		Put32(header, length);
+		std::memcpy(out.data() + at + 0x10, header.data(), 12);
+		out[at + 0x1C] = 64;
+		out[at + 0x1F] = 1;
+		Bytes speed;
+		Put32(speed, 8363);
+		std::memcpy(out.data() + at + 0x20, speed.data(), 4);
+		std::memcpy(out.data() + at + 0x4C, "SCRS", 4);
+		uint32_t sample = align();
+		out[at + 0x0D] = uint8_t(sample >> 16);
+		out[at + 0x0E] = uint8_t(sample);
+		out[at + 0x0F] = uint8_t(sample >> 8);
+		for (uint32_t i = 0; i < length; i++)
+			out.push_back(i < length / 2 ? 0xE0 : 0x20);
+
+		// Pattern 0 is silent; patterns 1 and 2 start a note on row 0.
+		const uint8_t notes[patterns] = { 0, 0x40, 0x60 };
+		for (int p = 0; p < patterns; p++)
+		{
+			uint32_t pointer = align();
+			set16(pointers + 2 + 2 * size_t(p), pointer);
+			Bytes packed;
+			if (notes[p])
+			{
+				packed.push_back(0x20);
+				packed.push_back(notes[p]);
+				packed.push_back(1);
+			}
+			packed.insert(packed.end(), 64, 0);
+			Put16(out, uint32_t(packed.size() + 2));
+			out.insert(out.end(), packed.begin(), packed.end());
+		}
+		return out;
+	}
 }
