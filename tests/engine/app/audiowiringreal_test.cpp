@@ -2,19 +2,23 @@
 // The Engine's calls into its audio subsystem object over a scratch copy of
 // the real game, with a recording device as the output: the listener is the
 // view actor the Engine chose, the player's song starts when the viewport is
-// attached, a map load stops the sounds, and the Engine's end shuts the
-// device down before anything else.
+// attached, a map load stops the sounds, an error that ends the run silences
+// them, the game engine's UseSound switches sound off, and the Engine's end
+// shuts the device down before anything else.
 
 #include "app/engine.h"
 #include "app/engineclasses.h"
 #include "audio/audioclasses.h"
+#include "audio/storyaudio.h"
 #include "core/gc.h"
 #include "level/actor.h"
 #include "level/actors.h"
 #include "level/pawn.h"
+#include "package/packagemanager.h"
 #include "package/sounds.h"
 
 #include "engineonscratchgame.h"
+#include "errorcapture.h"
 #include "gamedata.h"
 #include "logcapture.h"
 
@@ -149,4 +153,47 @@ TEST(AudioWiring, AMapLoadStopsTheSoundsAndTheEndShutsAudioDown)
 	ASSERT_FALSE(lines.empty());
 	EXPECT_EQ(lines.front(), "Audio device has been shut down");
 	EXPECT_TRUE(game.log.destroyed);
+}
+
+TEST(AudioWiring, AnErrorThatEndsTheRunSilencesTheSounds)
+{
+	QE_REQUIRE_GAMEDATA(realFolder);
+	AudioGame game(realFolder);
+	Engine& engine = *game.engine;
+	UQuorvelAudioDevice* audio = engine.AudioDev;
+	audio->SetViewport(engine.Viewport);
+	engine.ViewActor = engine.LevelInfo;
+	audio->SoundVolume = 77;
+	audio->SpeechVolume = 88;
+	game.log.listeners.clear();
+
+	// A setting the engine's start cannot read ends the run before its window opens.
+	engine.Packages->SetIniValue("System", "Galaxy.GalaxyAudioSubsystem", "Latency", "abc");
+	const std::string error = qetest::ErrorMessage([&] { engine.Run(); });
+	EXPECT_EQ(error.substr(0, error.find('\n')), "invalid stoi argument (value = abc)");
+	// The channels were pushed to the device once more, at no volume, and the
+	// volumes are kept.
+	EXPECT_EQ(game.log.listeners, (std::vector<UActor*>{ engine.LevelInfo }));
+	EXPECT_EQ(audio->SoundVolume, 77);
+	EXPECT_EQ(audio->SpeechVolume, 88);
+}
+
+TEST(AudioWiring, TheGameEnginesUseSoundSwitchesSoundOff)
+{
+	QE_REQUIRE_GAMEDATA(realFolder);
+	AudioGame game(realFolder);
+	Engine& engine = *game.engine;
+	struct Case
+	{
+		const char* useSound;
+		bool muted;
+	};
+	const Case cases[] = { { "False", true }, { "True", false }, { "0", true }, { "x", false } };
+	for (const Case& c : cases)
+	{
+		engine.Packages->SetIniValue("System", "Engine.GameEngine", "UseSound", c.useSound);
+		engine.LoadEngineSettings();
+		EXPECT_EQ(AreSoundsMuted(), c.muted) << c.useSound;
+	}
+	SetSoundSwitchedOff(false);
 }

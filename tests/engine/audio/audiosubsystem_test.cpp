@@ -18,6 +18,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -37,6 +38,8 @@ namespace
 		float rolloff = 0.0f;
 		float doppler = 0.0f;
 		float speedOfSound = 0.0f;
+		// Run at every listener update.
+		std::function<void()> onListener;
 	};
 
 	// An output device with a set number of channels that records what it is
@@ -52,7 +55,12 @@ namespace
 		void StopSound(int channel) override { log.calls.push_back("StopSound " + std::to_string(channel)); }
 		void SetMusicVolume(float volume) override { log.calls.push_back("SetMusicVolume " + std::to_string(volume)); }
 		void PauseChannel(int channel, bool pause) override { log.calls.push_back("PauseChannel " + std::to_string(channel) + (pause ? " on" : " off")); }
-		void UpdateListener() override { log.calls.push_back("UpdateListener"); }
+		void UpdateListener() override
+		{
+			log.calls.push_back("UpdateListener");
+			if (log.onListener)
+				log.onListener();
+		}
 		void SetDistanceModel(float rolloff, float doppler, float speedOfSound) override
 		{
 			log.calls.push_back("SetDistanceModel");
@@ -505,8 +513,12 @@ TEST_F(AudioSubsystem, SilencingKeepsTheVolumes)
 	audio->InitAudio();
 	audio->SetViewport(ViewportToken(0));
 	log.calls.clear();
+	// Both volumes are 0 while the channels and the listener are updated.
+	std::vector<int> seen;
+	log.onListener = [&] { seen = { audio->SoundVolume, audio->SpeechVolume, audio->MusicVolume }; };
 	audio->SilenceSounds();
 	EXPECT_EQ(log.calls, (std::vector<std::string>{ "UpdateListener" }));
+	EXPECT_EQ(seen, (std::vector<int>{ 0, 0, 160 }));
 	EXPECT_EQ(audio->SoundVolume, 200);
 	EXPECT_EQ(audio->SpeechVolume, 200);
 }
