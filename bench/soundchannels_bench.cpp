@@ -31,11 +31,12 @@ namespace
 	};
 
 	// The player of the level the channels listen from.
-	class BenchHost : public LevelHost
+	class BenchHost : public LevelHost, public AudioViewHost
 	{
 	public:
 		ULevelInfo* CurrentLevelInfo() override { return Info; }
 		UActor* PlayerActor() override { return Player; }
+		UActor* ViewportPawn(UViewport* /*viewport*/) override { return Player; }
 
 		ULevelInfo* Info = nullptr;
 		UActor* Player = nullptr;
@@ -80,6 +81,7 @@ namespace
 		scene->Host.Info = bench.Info;
 		scene->Host.Player = scene->Player;
 		LevelHost::Install(&scene->Host);
+		AudioViewHost::Install(&scene->Host);
 
 		scene->Audio = GC::New<UQuorvelAudioDevice>(NameString(prefix + "Audio"), nullptr, ObjectFlags(0));
 		scene->Audio->Device = std::make_unique<BusyDevice>();
@@ -114,12 +116,14 @@ namespace
 		{
 			state.SkipWithError(("only " + std::to_string(playing) + " channels play").c_str());
 			LevelHost::Install(nullptr);
+			AudioViewHost::Install(nullptr);
 			return;
 		}
 		for (auto _ : state)
 			FrameChannelWork(scene->Audio);
 		state.counters["playing"] = double(playing);
 		LevelHost::Install(nullptr);
+		AudioViewHost::Install(nullptr);
 	}
 	BENCHMARK(BM_ChannelFrame_32Playing_200Ambient)->Unit(benchmark::kMicrosecond);
 
@@ -141,6 +145,7 @@ namespace
 		for (auto _ : state)
 			benchmark::DoNotOptimize(scene->Audio->PlaySound(scene->Player, id, shot, vec3(0.0f), 1.0f, 1000.0f, 1.0f, false, false));
 		LevelHost::Install(nullptr);
+		AudioViewHost::Install(nullptr);
 	}
 	BENCHMARK(BM_PlaySound_32Busy)->Unit(benchmark::kNanosecond);
 }

@@ -60,7 +60,8 @@ public:
 	Engine(const Engine&) = delete;
 	Engine& operator=(const Engine&) = delete;
 
-	// Runs the game until it quits.
+	// Runs the game until it quits. An error ends the run and passes on,
+	// with the sounds silenced first.
 	void Run();
 
 	// Client travel: queues the travel to the URL for the end of the frame,

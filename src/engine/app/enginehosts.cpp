@@ -39,6 +39,17 @@ UActor* Engine::Hosts::ViewActor()
 	return engine->ViewActor;
 }
 
+UActor* Engine::Hosts::ViewportPawn(UViewport* viewport)
+{
+	return viewport ? UObject::TryCast<UActor>(viewport->Actor()) : nullptr;
+}
+
+bool Engine::Hosts::IsCutsceneSkipRunning()
+{
+	// The first story title's cut-scene skip is not built yet: none runs.
+	return false;
+}
+
 ULevelInfo* Engine::Hosts::CurrentLevelInfo()
 {
 	return engine->LevelInfo;

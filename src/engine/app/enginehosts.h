@@ -17,7 +17,11 @@ struct Engine::Hosts : public ObjectNativesHost, public AudioViewHost, public Le
 	// The viewport's actor for the Object natives and the renderer (an actor or null).
 	UActor* ViewportActor() override;
 	UActor* ViewActor() override;
+	// The current LevelInfo, for the Object natives, the level code and audio.
 	ULevelInfo* CurrentLevelInfo() override;
+	// The viewport's Actor when it is an actor, for audio.
+	UActor* ViewportPawn(UViewport* viewport) override;
+	bool IsCutsceneSkipRunning() override;
 	Package* LevelPackage() override;
 	UActor* PlayerActor() override;
 	// The engine's console command (consolecommands.cpp).

@@ -46,10 +46,30 @@ namespace
 
 void Engine::Run()
 {
-	StartRun();
-	while (!QuitRequested)
-		RunFrame();
-	ShutdownRun();
+	try
+	{
+		StartRun();
+		while (!QuitRequested)
+			RunFrame();
+		ShutdownRun();
+	}
+	catch (...)
+	{
+		// The error ends the run and goes on to the error window: the sounds
+		// fall silent first instead of playing on under it.
+		if (AudioDev)
+		{
+			try
+			{
+				AudioDev->SilenceSounds();
+			}
+			catch (...)
+			{
+				// The error on its way matters more.
+			}
+		}
+		throw;
+	}
 }
 
 void Engine::StartRun()

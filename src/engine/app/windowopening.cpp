@@ -6,6 +6,7 @@
 #include "app/gamewindowhost.h"
 #include "app/sha1.h"
 #include "audio/audioclasses.h"
+#include "audio/storyaudio.h"
 #include "core/logger.h"
 #include "package/packagemanager.h"
 #include "render/renderclasses.h"
@@ -60,6 +61,9 @@ void Engine::LoadEngineSettings()
 		RenderDev->LoadSettings(NameString());
 	}
 	WindowSystem = Packages->GetIniValue("System", "Engine.QuorvelWindowSystem", "WindowSystem", "Win32");
+	// Sound switched off for the whole game; any other text leaves it on.
+	std::string useSound = Packages->GetIniValue("System", "Engine.GameEngine", "UseSound", "True");
+	SetSoundSwitchedOff(useSound == "False" || useSound == "false" || useSound == "0");
 }
 
 void Engine::LogSystemFileHashes()

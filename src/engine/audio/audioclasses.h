@@ -8,6 +8,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 class UActor;
 class UViewport;
@@ -67,25 +68,74 @@ public:
 
 	// ---- Settings, lifecycle and commands (audioclasses.cpp, audiosettings.cpp)
 
+	// "Class" answers "class'Engine.QuorvelAudioDevice'", a setting its text
+	// form (the second story title writes its volumes as fractions); any other
+	// name is logged and answers "".
 	std::string GetPropertyAsString(const NameString& name) override;
+	// A setting takes the text through the parser of its form (a rejected text
+	// raises and changes nothing); any other name, "Class" included, is logged.
+	// Then the text goes unchanged into the settings section of the System ini.
+	void SetPropertyFromString(const NameString& name, const std::string& value) override;
 	// The settings from the section of the System ini (the settings section
 	// when empty), each with its current value as the default; SpeechVolume
-	// only for Deus Ex. SaveConfig writes them to the settings section.
+	// only for Deus Ex. SaveConfig writes them, in table order, always to the
+	// settings section, whatever section they came from.
 	void LoadSettings(const NameString& section);
 	void SaveConfig() override;
-	// Starting and ending the output, attaching to the viewport and the
-	// per-frame update: the engine calls them from its run.
+
+	// Creates the output device (the old one goes once the new one is in
+	// place); an error of the device passes on and leaves the old device.
 	void InitAudio();
+	// Destroys the device; the channel records stay.
 	void ShutdownAudio();
+	// Attaches the object to the viewport whose player is the listener (null
+	// detaches it). A new viewport stops every channel (and, outside the story
+	// titles, the music) and sizes the channel records to the device.
 	void SetViewport(UViewport* viewport);
+	// The audio work of one frame: ambient sounds, channels, music, listener.
 	void Update();
-	// Stops every channel (outside the Harry Potter titles also the music,
-	// and detaches the viewport).
+	// Stops every channel; outside the story titles also the music, and the
+	// viewport is detached.
 	void StopAllSounds();
 	// The volumes, stored and applied at once.
 	void SetMusicVolume(uint8_t volume);
 	void SetSoundVolume(uint8_t volume);
 	void SetSpeechVolume(uint8_t volume);
+	// Brings every channel to silence at once (before an error ends the run);
+	// the volumes stay as they were for the next Update.
+	void SilenceSounds();
+	// Plays a stream as the music (the device takes it) or stops the music.
+	// Nothing happens without a device.
+	void PlayMusic(std::unique_ptr<AudioSource> source);
+	void StopMusic();
+	// One line per channel: "Channel %2i: Vol: %05.2f %s" for a playing one,
+	// "Channel %2i: None" otherwise.
+	void DumpChannels(std::vector<std::string>& lines);
+	// The player pawn of the attached viewport; null without one.
+	UActor* ViewportPawn();
+
+	// "PAUSESOUNDS" and "UNPAUSESOUNDS" pause and resume the running object's
+	// channels, "RESTARTSOUNDS" asks the second story title to start its
+	// sounds again (RestartSoundsRequested); the whole text is compared,
+	// ignoring case. True for these three, whether or not an object runs.
+	static bool ExecAudioCommand(const std::string& command);
+	// Set by "RESTARTSOUNDS"; whoever serves the request clears it.
+	static inline bool RestartSoundsRequested = false;
+
+	// The second story title's channel count: [ALAudio.ALAudioSubsystem]
+	// Channels (default 32) without its fraction, held to 1..32.
+	int32_t GetStoryChannelCount();
+	// A float of [ALAudio.ALAudioSubsystem]; the default when the key is
+	// missing or empty, does not start with a number or is out of range.
+	float ReadALAudioFloat(const NameString& key, float defaultValue);
+	// The second story title's distance model: its RollOff (1 when 0 or
+	// below) and DopplerFactor, sound at 343.3 m/s in world units.
+	void ApplyStoryDistanceModel(AudioDevice* device);
+
+	// Makes the output device for InitAudio (output rate, channels, music
+	// buffer count and size); tests put a device of their own here.
+	using DeviceFactory = std::function<std::unique_ptr<AudioDevice>(int, int, int, int)>;
+	static inline DeviceFactory CreateDevice = AudioDevice::Create;
 
 	// The audio subsystem object the engine runs, which actors' sounds go to
 	// (null: none, and nothing plays). The engine sets it when it creates the
@@ -136,8 +186,6 @@ public:
 	float ComputeSoundPriority(const vec3& location, float volume, float radius);
 	// The player pawn of the viewport, or what it views through; null without.
 	UActor* GetListenerActor();
-	// The player pawn of the attached viewport; null without.
-	UActor* GetViewportActor();
 
 	// The second story title's own channel rules and the speech animation
 	// hooks; they do nothing until those titles' rules are in.
@@ -167,10 +215,6 @@ public:
 	// and looping properties and reports a song's end; the second title's
 	// music comes from its mixer.
 	float UpdateStoryMusic(AudioDevice* device, UActor* pawn, uint8_t musicVolume, uint8_t soundVolume, int32_t latency);
-	// The local player pawn: the attached viewport's Actor (null without
-	// viewport or when it is no player pawn).
-	UActor* ViewportPawn();
-
 	// ---- end of music and songs
 
 

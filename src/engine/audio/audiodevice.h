@@ -6,7 +6,9 @@
 #include <memory>
 
 class UActor;
+class ULevelInfo;
 class USound;
+class UViewport;
 
 // The audio output device that the audio subsystem object owns and drives: a
 // fixed set of positional playback channels, the device copies of decoded
@@ -60,6 +62,13 @@ public:
 
 	// The actor the view was taken from this frame; null while no level runs.
 	virtual UActor* ViewActor() { return nullptr; }
+	// The LevelInfo of the level that runs; null while none does.
+	virtual ULevelInfo* CurrentLevelInfo() { return nullptr; }
+	// The player pawn of a viewport (its Actor), or null for none.
+	virtual UActor* ViewportPawn(UViewport* /*viewport*/) { return nullptr; }
+	// Whether the first story title is skipping a cut-scene (its speech and
+	// cut-scene sounds are not started then).
+	virtual bool IsCutsceneSkipRunning() { return false; }
 
 	// The installed host, or the base one when none is installed.
 	static AudioViewHost& Get()

@@ -1,14 +1,18 @@
 #include "audio/audioclasses.h"
+#include "audio/storyaudio.h"
 
 #include "core/errors.h"
+#include "core/logger.h"
 #include "package/inifile.h"
 #include "package/package.h"
 #include "package/packagemanager.h"
 
 #include <algorithm>
+#include <cerrno>
+#include <clocale>
 #include <cmath>
-#include <cstdio>
 #include <cstdlib>
+#include <locale.h>
 
 // The audio settings in the System ini: read from a section the Engine
 // names (a game's own audio driver section on a first run) or the settings
@@ -55,6 +59,16 @@ namespace
 		{ "AmbientFactor", AudioSettingKind::Float, nullptr, nullptr, &UQuorvelAudioDevice::AmbientFactor },
 	};
 
+	const AudioSetting* FindAudioSetting(const NameString& key)
+	{
+		for (const AudioSetting& setting : AudioSettings)
+		{
+			if (key == NameString(setting.key))
+				return &setting;
+		}
+		return nullptr;
+	}
+
 	PackageManager& AudioSettingsManager(UObject* object)
 	{
 		if (!object->Package || !object->Package->GetPackageManager())
@@ -62,6 +76,17 @@ namespace
 		return *object->Package->GetPackageManager();
 	}
 
+	// The running game; a plain one (no title with rules of its own) for an
+	// object outside any package manager.
+	const GameLaunchInfo& RunningGame(UObject* object)
+	{
+		static const GameLaunchInfo none;
+		if (object->Package && object->Package->GetPackageManager())
+			return object->Package->GetPackageManager()->GetLaunchInfo();
+		return none;
+	}
+
+	// SpeechVolume is Deus Ex's alone in the ini.
 	bool SkipsSetting(const AudioSetting& setting, const GameLaunchInfo& game)
 	{
 		return std::string(setting.key) == "SpeechVolume" && !game.IsDeusEx();
@@ -74,6 +99,63 @@ namespace
 		std::string key = setting.key;
 		return game.IsHP2() && (key == "MusicVolume" || key == "SoundVolume");
 	}
+
+	std::string SettingText(UQuorvelAudioDevice* device, const AudioSetting& setting, const GameLaunchInfo& game)
+	{
+		switch (setting.kind)
+		{
+		case AudioSettingKind::Bool: return IniBoolToString(device->*setting.byteMember != 0);
+		case AudioSettingKind::Int: return IniIntToString(device->*setting.intMember);
+		case AudioSettingKind::Frequency: return IniFrequencyToString(device->*setting.intMember);
+		case AudioSettingKind::Volume:
+			if (VolumeAsFraction(setting, game))
+				return FormatVolumeByte(device->*setting.byteMember);
+			return IniIntToString(device->*setting.byteMember);
+		case AudioSettingKind::Float: return IniFloatToString(device->*setting.floatMember);
+		}
+		return {};
+	}
+
+	// Parses the text with the setting's parser and stores the value; a text
+	// the parser rejects raises before anything is stored.
+	void SetSettingFromText(UQuorvelAudioDevice* device, const AudioSetting& setting, const std::string& text, const GameLaunchInfo& game)
+	{
+		switch (setting.kind)
+		{
+		case AudioSettingKind::Bool: device->*setting.byteMember = IniValueToBool(text) ? 1 : 0; break;
+		case AudioSettingKind::Int: device->*setting.intMember = IniValueToInt(text); break;
+		case AudioSettingKind::Frequency: device->*setting.intMember = IniValueToFrequency(text); break;
+		case AudioSettingKind::Volume:
+			// A fraction that is no number keeps the old volume; a whole
+			// number keeps its low 8 bits.
+			if (VolumeAsFraction(setting, game))
+				device->*setting.byteMember = ParseVolumeByte(text, device->*setting.byteMember);
+			else
+				device->*setting.byteMember = uint8_t(IniValueToInt(text) & 0xff);
+			break;
+		case AudioSettingKind::Float: device->*setting.floatMember = IniValueToFloat(text); break;
+		}
+	}
+}
+
+std::string UQuorvelAudioDevice::GetPropertyAsString(const NameString& name)
+{
+	if (name == "Class")
+		return "class'" + ClassPath + "'";
+	if (const AudioSetting* setting = FindAudioSetting(name))
+		return SettingText(this, *setting, RunningGame(this));
+	LogMessage("Queried unknown property for QuorvelAudioDevice: " + name.ToString());
+	return {};
+}
+
+void UQuorvelAudioDevice::SetPropertyFromString(const NameString& name, const std::string& value)
+{
+	PackageManager& manager = AudioSettingsManager(this);
+	if (const AudioSetting* setting = FindAudioSetting(name))
+		SetSettingFromText(this, *setting, value, manager.GetLaunchInfo());
+	else
+		LogMessage("Setting unknown property for QuorvelAudioDevice: " + name.ToString());
+	manager.SetIniValue("System", NameString(ClassPath), name, value);
 }
 
 void UQuorvelAudioDevice::LoadSettings(const NameString& section)
@@ -86,36 +168,9 @@ void UQuorvelAudioDevice::LoadSettings(const NameString& section)
 	{
 		if (SkipsSetting(setting, game))
 			continue;
-		NameString key(setting.key);
-		switch (setting.kind)
-		{
-		case AudioSettingKind::Bool:
-			this->*setting.byteMember = ini->GetBool(from, key, this->*setting.byteMember != 0) ? 1 : 0;
-			break;
-		case AudioSettingKind::Int:
-			this->*setting.intMember = ini->GetInt(from, key, this->*setting.intMember);
-			break;
-		case AudioSettingKind::Frequency:
-			this->*setting.intMember = ini->GetFrequency(from, key, this->*setting.intMember);
-			break;
-		case AudioSettingKind::Volume:
-			if (VolumeAsFraction(setting, game))
-			{
-				std::string text = ini->GetValue(from, key);
-				char* end = nullptr;
-				double value = std::strtod(text.c_str(), &end);
-				if (!text.empty() && end != text.c_str() && std::isfinite(value))
-					this->*setting.byteMember = uint8_t(std::lround(std::clamp(value, 0.0, 1.0) * 255.0));
-			}
-			else
-			{
-				this->*setting.byteMember = uint8_t(ini->GetInt(from, key, this->*setting.byteMember) & 0xff);
-			}
-			break;
-		case AudioSettingKind::Float:
-			this->*setting.floatMember = ini->GetFloat(from, key, this->*setting.floatMember);
-			break;
-		}
+		// The current value is the default, as its text.
+		std::string text = ini->GetValue(from, NameString(setting.key), SettingText(this, setting, game));
+		SetSettingFromText(this, setting, text, game);
 	}
 }
 
@@ -127,20 +182,42 @@ void UQuorvelAudioDevice::SaveConfig()
 	{
 		if (SkipsSetting(setting, game))
 			continue;
-		std::string text;
-		switch (setting.kind)
-		{
-		case AudioSettingKind::Bool: text = IniBoolToString(this->*setting.byteMember != 0); break;
-		case AudioSettingKind::Int: text = IniIntToString(this->*setting.intMember); break;
-		case AudioSettingKind::Frequency: text = IniFrequencyToString(this->*setting.intMember); break;
-		case AudioSettingKind::Volume:
-			if (VolumeAsFraction(setting, game))
-				text = IniFloatToString(float(this->*setting.byteMember) / 255.0f);
-			else
-				text = IniIntToString(this->*setting.byteMember);
-			break;
-		case AudioSettingKind::Float: text = IniFloatToString(this->*setting.floatMember); break;
-		}
-		manager.SetIniValue("System", NameString(ClassPath), NameString(setting.key), text);
+		manager.SetIniValue("System", NameString(ClassPath), NameString(setting.key), SettingText(this, setting, game));
 	}
+}
+
+float UQuorvelAudioDevice::ReadALAudioFloat(const NameString& key, float defaultValue)
+{
+	std::string text = AudioSettingsManager(this).GetIniValue("System", "ALAudio.ALAudioSubsystem", key);
+	if (text.empty())
+		return defaultValue;
+	// strtof in the "C" locale; no number, an overflow or a value that is
+	// not finite gives the default.
+	static locale_t cLocale = newlocale(LC_ALL_MASK, "C", locale_t(0));
+	const char* begin = text.c_str();
+	char* end = nullptr;
+	errno = 0;
+	float value = strtof_l(begin, &end, cLocale);
+	if (end == begin || errno == ERANGE || !std::isfinite(value))
+		return defaultValue;
+	return value;
+}
+
+int32_t UQuorvelAudioDevice::GetStoryChannelCount()
+{
+	// The fraction is dropped before the count is held to 1..32.
+	float count = std::trunc(ReadALAudioFloat("Channels", 32.0f));
+	return int32_t(std::clamp(count, 1.0f, 32.0f));
+}
+
+void UQuorvelAudioDevice::ApplyStoryDistanceModel(AudioDevice* device)
+{
+	if (!device)
+		return;
+	float rolloff = ReadALAudioFloat("RollOff", 1.0f);
+	if (rolloff <= 0.0f)
+		rolloff = 1.0f;
+	float doppler = ReadALAudioFloat("DopplerFactor", 1.0f);
+	// 343.3 m/s at 0.0127 m per world unit.
+	device->SetDistanceModel(rolloff, doppler, 27031.496f);
 }

@@ -166,14 +166,6 @@ std::unique_ptr<SongSource> CreateSongSource(UPlayerPawn* pawn, UMusic* music)
 
 namespace
 {
-	// The viewport class belongs to the engine above this library, which
-	// knows it only as the script object it is (its one chain of bases ends
-	// in UObject, so the object starts where the viewport does).
-	UObject* ViewportObject(UViewport* viewport)
-	{
-		return reinterpret_cast<UObject*>(viewport);
-	}
-
 	UMusic* SongOf(UPlayerPawn* pawn)
 	{
 		return UObject::TryCast<UMusic>(pawn->Song());
@@ -207,15 +199,6 @@ namespace
 			return nullptr;
 		}
 	}
-}
-
-UActor* UQuorvelAudioDevice::ViewportPawn()
-{
-	if (!Viewport)
-		return nullptr;
-	static const NameString actorName("Actor");
-	UObject* actor = ViewportObject(Viewport)->GetObjectPropertyByName(actorName);
-	return UObject::TryCast<UPlayerPawn>(actor);
 }
 
 void UQuorvelAudioDevice::UpdateMusic()

@@ -31,13 +31,6 @@ namespace
 	// Where a radius of 0 or less carries, outside the story titles.
 	constexpr float DefaultRadius = 1500.0f;
 
-	// The first story title refuses sounds of these slots while one of its
-	// cut-scenes is being skipped. Nothing skips cut-scenes yet.
-	bool CutsceneSkipRunning()
-	{
-		return false;
-	}
-
 	// The ambient id of an actor: its key with the ambient slot, flag clear.
 	uint32_t AmbientIdOf(UActor* actor)
 	{
@@ -86,7 +79,7 @@ bool UQuorvelAudioDevice::PlaySound(UActor* actor, uint32_t soundId, USound* sou
 {
 	const GameLaunchInfo& game = RunningGame();
 	const int32_t slot = SoundSlotOfId(soundId);
-	if (game.IsHP1() && CutsceneSkipRunning() && (slot == 3 || slot == SpeechSlot))
+	if (game.IsHP1() && AudioViewHost::Get().IsCutsceneSkipRunning() && (slot == 3 || slot == SpeechSlot))
 		return false;
 
 	// A value that is not a number would make the device refuse the channel
@@ -183,7 +176,7 @@ bool UQuorvelAudioDevice::PlaySound(UActor* actor, uint32_t soundId, USound* sou
 
 	StopChannel(chosen);
 
-	ULevelInfo* levelInfo = LevelHost::Get().CurrentLevelInfo();
+	ULevelInfo* levelInfo = AudioViewHost::Get().CurrentLevelInfo();
 	SoundChannel& channel = SoundChannels[uint64_t(chosen)];
 	channel.Id = soundId;
 	channel.Playing = false;
@@ -311,7 +304,7 @@ void UQuorvelAudioDevice::PauseAllChannels(bool paused)
 
 void UQuorvelAudioDevice::UpdateChannels()
 {
-	if (!Viewport || !GetViewportActor() || !Device)
+	if (!Viewport || !ViewportPawn() || !Device)
 		return;
 
 	const GameLaunchInfo& game = RunningGame();
@@ -400,7 +393,7 @@ void UQuorvelAudioDevice::UpdateChannels()
 
 void UQuorvelAudioDevice::StartAmbientSounds()
 {
-	UActor* viewportActor = Viewport ? GetViewportActor() : nullptr;
+	UActor* viewportActor = ViewportPawn();
 	if (!viewportActor || IsLevelPaused(viewportActor))
 		return;
 	UActor* listener = GetListenerActor();
@@ -431,7 +424,7 @@ void UQuorvelAudioDevice::StartAmbientSounds()
 
 void UQuorvelAudioDevice::RefreshAmbientChannels()
 {
-	UActor* viewportActor = Viewport ? GetViewportActor() : nullptr;
+	UActor* viewportActor = ViewportPawn();
 	if (!viewportActor)
 		return;
 	UActor* listener = GetListenerActor();
@@ -476,16 +469,9 @@ float UQuorvelAudioDevice::ComputeSoundPriority(const vec3& location, float volu
 	return std::max(0.0f, volume * (1.0f - distance / radius));
 }
 
-UActor* UQuorvelAudioDevice::GetViewportActor()
-{
-	// There is one viewport, the engine's: while it is attached its player is
-	// the engine's player.
-	return Viewport ? LevelHost::Get().PlayerActor() : nullptr;
-}
-
 UActor* UQuorvelAudioDevice::GetListenerActor()
 {
-	UActor* actor = GetViewportActor();
+	UActor* actor = ViewportPawn();
 	if (UPlayerPawn* player = UObject::TryCast<UPlayerPawn>(actor))
 	{
 		if (UActor* target = UObject::TryCast<UActor>(player->ViewTarget()))

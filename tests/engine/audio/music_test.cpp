@@ -18,6 +18,7 @@
 #include "package/ufield.h"
 
 #include "audiofixtures.h"
+#include "viewportobjecthost.h"
 #include "logcapture.h"
 #include "runninggamescope.h"
 #include "scratch.h"
@@ -179,6 +180,7 @@ namespace
 			// The viewport is known to the audio library only as the script
 			// object it is.
 			AudioObject->Viewport = reinterpret_cast<UViewport*>(ViewportObject);
+			viewportHost = std::make_unique<audiotest::ViewportObjectHost>();
 
 			StoryMusicState::Get().Reset();
 			StoryMusicState::Get().Now = [this] { return Clock; };
@@ -186,6 +188,7 @@ namespace
 
 		void TearDown() override
 		{
+			viewportHost.reset();
 			StoryMusicState::Get().Reset();
 			PropOffsets_PlayerPawn = saved;
 		}
@@ -271,6 +274,7 @@ namespace
 		UPlayerPawn* Pawn = nullptr;
 		UObject* ViewportObject = nullptr;
 		UQuorvelAudioDevice* AudioObject = nullptr;
+		std::unique_ptr<audiotest::ViewportObjectHost> viewportHost;
 		RecordingDevice* Device = nullptr;
 		std::chrono::nanoseconds Clock = 1000s;
 	};

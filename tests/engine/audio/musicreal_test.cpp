@@ -15,6 +15,7 @@
 #include "package/sounds.h"
 
 #include "audiofixtures.h"
+#include "viewportobjecthost.h"
 #include "eventhandlers.h"
 #include "gamedata.h"
 #include "realgame.h"
@@ -92,6 +93,7 @@ namespace
 		PlayedMusic* device = played.get();
 		audio->Device = std::move(played);
 		audio->Viewport = reinterpret_cast<UViewport*>(viewport);
+		audiotest::ViewportObjectHost host;
 		EXPECT_EQ(audio->ViewportPawn(), pawn);
 
 		UMusic* first = GC::New<UMusic>(NameString("First"), nullptr, ObjectFlags(0));

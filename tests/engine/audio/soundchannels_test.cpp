@@ -100,6 +100,7 @@ namespace
 		ULevelInfo* CurrentLevelInfo() override { return Info; }
 		UActor* PlayerActor() override { return Player; }
 		UActor* ViewActor() override { return View; }
+		UActor* ViewportPawn(UViewport* /*viewport*/) override { return Player; }
 
 		ULevelInfo* Info = nullptr;
 		UActor* Player = nullptr;

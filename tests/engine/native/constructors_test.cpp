@@ -15,12 +15,15 @@
 #include "render/renderclasses.h"
 
 #include "errorcapture.h"
+#include "logcapture.h"
 
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <chrono>
 #include <memory>
+#include <string>
+#include <vector>
 
 namespace
 {
@@ -190,13 +193,15 @@ namespace
 			SCOPED_TRACE(expected);
 			EXPECT_EQ(object->GetPropertyAsString(NameString("Class")), expected);
 			EXPECT_EQ(object->GetPropertyAsString(NameString("CLASS")), expected);
-			// For the audio object any other name is a script property, which this
-			// object lacks; the other three answer from their own settings
-			// (tests/engine/app/settingsobjects_test.cpp).
+			// Any other name is answered from the object's own settings: an
+			// unknown one is logged and answers "" (tests/engine/app/settingsobjects_test.cpp,
+			// tests/engine/audio/audiosubsystem_test.cpp).
 			if (dynamic_cast<UQuorvelAudioDevice*>(object))
 			{
-				EXPECT_EQ(qetest::ErrorMessage([&] { object->GetPropertyAsString(NameString("Brightness")); }),
-					"Object Property 'QeFresh.Brightness' not found");
+				std::string answer = "x";
+				EXPECT_EQ(qetest::LoggedDuring([&] { answer = object->GetPropertyAsString(NameString("Brightness")); }),
+					(std::vector<std::string>{ "Queried unknown property for QuorvelAudioDevice: Brightness" }));
+				EXPECT_EQ(answer, "");
 			}
 		}
 	}

@@ -1,0 +1,199 @@
+// ctest-labels: gamedata
+// The Engine's calls into its audio subsystem object over a scratch copy of
+// the real game, with a recording device as the output: the listener is the
+// view actor the Engine chose, the player's song starts when the viewport is
+// attached, a map load stops the sounds, an error that ends the run silences
+// them, the game engine's UseSound switches sound off, and the Engine's end
+// shuts the device down before anything else.
+
+#include "app/engine.h"
+#include "app/engineclasses.h"
+#include "audio/audioclasses.h"
+#include "audio/storyaudio.h"
+#include "core/gc.h"
+#include "level/actor.h"
+#include "level/actors.h"
+#include "level/pawn.h"
+#include "package/packagemanager.h"
+#include "package/sounds.h"
+
+#include "engineonscratchgame.h"
+#include "errorcapture.h"
+#include "gamedata.h"
+#include "logcapture.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace
+{
+	struct DeviceLog
+	{
+		std::vector<UActor*> listeners;
+		std::vector<std::string> calls;
+		bool destroyed = false;
+	};
+
+	// Records the listener the Engine hands to every listener update, as the
+	// OpenAL device reads it.
+	class RecordingDevice : public AudioDevice
+	{
+	public:
+		explicit RecordingDevice(DeviceLog& log) : log(log) {}
+		~RecordingDevice() override { log.destroyed = true; }
+
+		int GetChannelCount() override { return 32; }
+		void UpdateListener() override { log.listeners.push_back(AudioViewHost::Get().ViewActor()); }
+		void StopSound(int channel) override { log.calls.push_back("StopSound " + std::to_string(channel)); }
+		void PlayMusic(std::unique_ptr<AudioSource> source) override { log.calls.push_back(source ? "PlayMusic" : "PlayMusic none"); }
+
+	private:
+		DeviceLog& log;
+	};
+
+	// An Engine on the real game's entry map with the player logged in and
+	// audio started on a recording device.
+	struct AudioGame : enginetest::EngineOnScratchGame
+	{
+		explicit AudioGame(const std::filesystem::path& realFolder) : EngineOnScratchGame(realFolder, enginetest::EntryGameOptions(true))
+		{
+			UQuorvelAudioDevice::CreateDevice = [this](int, int, int, int) { return std::make_unique<RecordingDevice>(log); };
+			engine->AudioDev->InitAudio();
+			engine->LoginPlayer();
+		}
+
+		~AudioGame()
+		{
+			// The device records into the log: the Engine goes first.
+			engine.reset();
+			UQuorvelAudioDevice::CreateDevice = AudioDevice::Create;
+		}
+
+		DeviceLog log;
+	};
+}
+
+TEST(AudioWiring, TheListenerIsTheEnginesViewActor)
+{
+	QE_REQUIRE_GAMEDATA(realFolder);
+	AudioGame game(realFolder);
+	Engine& engine = *game.engine;
+	UQuorvelAudioDevice* audio = engine.AudioDev;
+	auto* pawn = UObject::TryCast<UPlayerPawn>(engine.Viewport->Actor());
+	ASSERT_NE(pawn, nullptr);
+
+	audio->SetViewport(engine.Viewport);
+	EXPECT_EQ(audio->SoundChannels.Size(), 16u);
+	engine.ViewActor = pawn;
+	audio->Update();
+	engine.ViewActor = engine.LevelInfo;
+	audio->Update();
+	engine.ViewActor = nullptr;
+	audio->Update();
+	EXPECT_EQ(game.log.listeners, (std::vector<UActor*>{ pawn, engine.LevelInfo, nullptr }));
+}
+
+TEST(AudioWiring, AttachingStartsThePlayersSong)
+{
+	QE_REQUIRE_GAMEDATA(realFolder);
+	AudioGame game(realFolder);
+	Engine& engine = *game.engine;
+	UQuorvelAudioDevice* audio = engine.AudioDev;
+	auto* pawn = UObject::TryCast<UPlayerPawn>(engine.Viewport->Actor());
+	ASSERT_NE(pawn, nullptr);
+	auto* song = GC::New<UMusic>(NameString("QeTestSong"), nullptr, ObjectFlags(0));
+
+	struct Case
+	{
+		UObject* song;
+		uint8_t transition;
+		uint8_t after;
+	};
+	const Case cases[] = {
+		{ song, 0, 1 },
+		{ song, 3, 3 },
+		{ nullptr, 0, 0 },
+	};
+	for (const Case& c : cases)
+	{
+		audio->SetViewport(nullptr);
+		pawn->Song() = c.song;
+		pawn->Transition() = c.transition;
+		audio->SetViewport(engine.Viewport);
+		EXPECT_EQ(pawn->Transition(), c.after) << (c.song ? "song" : "no song") << " transition " << int(c.transition);
+		// Attached already: nothing changes.
+		pawn->Transition() = 0;
+		audio->SetViewport(engine.Viewport);
+		EXPECT_EQ(pawn->Transition(), 0);
+	}
+}
+
+TEST(AudioWiring, AMapLoadStopsTheSoundsAndTheEndShutsAudioDown)
+{
+	QE_REQUIRE_GAMEDATA(realFolder);
+	AudioGame game(realFolder);
+	Engine& engine = *game.engine;
+	UQuorvelAudioDevice* audio = engine.AudioDev;
+	audio->SetViewport(engine.Viewport);
+	ASSERT_GE(audio->SoundChannels.Size(), 2u);
+	audio->SoundChannels[1].Id = 0x20;
+	audio->SoundChannels[1].Playing = true;
+	game.log.calls.clear();
+
+	game.LoadEntry();
+	EXPECT_EQ(audio->SoundChannels[1].Id, 0u);
+	EXPECT_EQ(game.log.calls, (std::vector<std::string>{ "StopSound 1", "PlayMusic none" }));
+	EXPECT_EQ(audio->Viewport, nullptr);
+
+	// The Engine's end: audio goes first.
+	std::vector<std::string> lines = qetest::LoggedDuring([&] { game.engine.reset(); });
+	ASSERT_FALSE(lines.empty());
+	EXPECT_EQ(lines.front(), "Audio device has been shut down");
+	EXPECT_TRUE(game.log.destroyed);
+}
+
+TEST(AudioWiring, AnErrorThatEndsTheRunSilencesTheSounds)
+{
+	QE_REQUIRE_GAMEDATA(realFolder);
+	AudioGame game(realFolder);
+	Engine& engine = *game.engine;
+	UQuorvelAudioDevice* audio = engine.AudioDev;
+	audio->SetViewport(engine.Viewport);
+	engine.ViewActor = engine.LevelInfo;
+	audio->SoundVolume = 77;
+	audio->SpeechVolume = 88;
+	game.log.listeners.clear();
+
+	// A setting the engine's start cannot read ends the run before its window opens.
+	engine.Packages->SetIniValue("System", "Galaxy.GalaxyAudioSubsystem", "Latency", "abc");
+	const std::string error = qetest::ErrorMessage([&] { engine.Run(); });
+	EXPECT_EQ(error.substr(0, error.find('\n')), "invalid stoi argument (value = abc)");
+	// The channels were pushed to the device once more, at no volume, and the
+	// volumes are kept.
+	EXPECT_EQ(game.log.listeners, (std::vector<UActor*>{ engine.LevelInfo }));
+	EXPECT_EQ(audio->SoundVolume, 77);
+	EXPECT_EQ(audio->SpeechVolume, 88);
+}
+
+TEST(AudioWiring, TheGameEnginesUseSoundSwitchesSoundOff)
+{
+	QE_REQUIRE_GAMEDATA(realFolder);
+	AudioGame game(realFolder);
+	Engine& engine = *game.engine;
+	struct Case
+	{
+		const char* useSound;
+		bool muted;
+	};
+	const Case cases[] = { { "False", true }, { "True", false }, { "0", true }, { "x", false } };
+	for (const Case& c : cases)
+	{
+		engine.Packages->SetIniValue("System", "Engine.GameEngine", "UseSound", c.useSound);
+		engine.LoadEngineSettings();
+		EXPECT_EQ(AreSoundsMuted(), c.muted) << c.useSound;
+	}
+	SetSoundSwitchedOff(false);
+}
