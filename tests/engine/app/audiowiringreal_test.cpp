@@ -96,6 +96,48 @@ TEST(AudioWiring, TheListenerIsTheEnginesViewActor)
 	EXPECT_EQ(game.log.listeners, (std::vector<UActor*>{ pawn, engine.LevelInfo, nullptr }));
 }
 
+TEST(AudioWiring, DestroyingAnAmbientActorStopsItsChannel)
+{
+	QE_REQUIRE_GAMEDATA(realFolder);
+	AudioGame game(realFolder);
+	Engine& engine = *game.engine;
+	UQuorvelAudioDevice* audio = engine.AudioDev;
+	auto* pawn = UObject::TryCast<UPlayerPawn>(engine.Viewport->Actor());
+	ASSERT_NE(pawn, nullptr);
+	audio->SetViewport(engine.Viewport);
+
+	// A decoded sound (already on the device) humming beside the player.
+	auto* hum = GC::New<USound>(NameString("QeTestHum"), nullptr, ObjectFlags(0));
+	hum->Samples.Add(0.0f);
+	hum->SampleRate = 22050;
+	hum->Channels = 1;
+	hum->BufferId = 7;
+	// A plain actor class of Engine.u that script may spawn.
+	UClass* actorClass = engine.Packages->FindClass(NameString("Engine.SpawnNotify"));
+	ASSERT_NE(actorClass, nullptr);
+	const vec3 beside = pawn->Location() + vec3(10.0f, 0.0f, 0.0f);
+	UActor* source = pawn->Spawn(actorClass, nullptr, nullptr, &beside);
+	ASSERT_NE(source, nullptr);
+	source->AmbientSound() = hum;
+	source->SoundRadius() = 64;
+	source->SoundVolume() = 128;
+
+	auto ambientChannels = [&] {
+		int count = 0;
+		for (const SoundChannel& channel : audio->SoundChannels)
+			count += channel.Actor == source && channel.Sound == hum;
+		return count;
+	};
+	audio->Update();
+	ASSERT_EQ(ambientChannels(), 1);
+	game.log.calls.clear();
+
+	ASSERT_TRUE(source->Destroy());
+	EXPECT_EQ(ambientChannels(), 0);
+	ASSERT_EQ(game.log.calls.size(), 1u);
+	EXPECT_EQ(game.log.calls[0].rfind("StopSound ", 0), 0u);
+}
+
 TEST(AudioWiring, AttachingStartsThePlayersSong)
 {
 	QE_REQUIRE_GAMEDATA(realFolder);
