@@ -314,6 +314,21 @@ namespace
 		}
 	};
 
+	// The flags of a face or triangle (its own with the actor's, and the
+	// opacity's) and its texture, described; false when it has no texture
+	// or is not drawn in this pass.
+	bool PrepareMeshFace(RenderSubsystem& renderer, UMesh* mesh, const MeshShading& shading, bool withOpacity, uint32_t ownFlags, int32_t slot, int pass,
+		bool& skippedTranslucent, MeshTextureDescription& description, uint32_t& flags)
+	{
+		flags = ownFlags | shading.ActorFlags;
+		if (withOpacity)
+			ApplyOpacityToPolyFlags(shading.Opacity, flags);
+		UTexture* texture = MeshFaceTexture(renderer, mesh, flags, slot);
+		if (!texture || !MeshFaceInPass(flags, pass, skippedTranslucent))
+			return false;
+		return description.Describe(renderer, texture);
+	}
+
 	// The rest of a placed triangle: environment mapping, light, fog, the
 	// opacity, and the device call.
 	void FinishMeshTriangle(SceneView& view, const MeshShading& shading, MeshVertexPlacer& placer, MeshTriangleCorners& corners, TextureInfo& info,
@@ -376,17 +391,8 @@ namespace
 			const uint32_t materialFlags = uint32_t(material.MaterialFlags);
 			if (materialFlags & PolyFlags::Invisible)
 				continue;
-			uint32_t flags = materialFlags | shading.ActorFlags;
-			if (withOpacity)
-				ApplyOpacityToPolyFlags(shading.Opacity, flags);
-
-			UTexture* texture = MeshFaceTexture(renderer, mesh, flags, material.MaterialTexture);
-			if (!texture)
-				continue;
-			if (!MeshFaceInPass(flags, pass, skippedTranslucent))
-				continue;
-
-			if (!description.Describe(renderer, texture))
+			uint32_t flags = 0;
+			if (!PrepareMeshFace(renderer, mesh, shading, withOpacity, materialFlags, material.MaterialTexture, pass, skippedTranslucent, description, flags))
 				continue;
 			const float uSize = description.USize;
 			const float vSize = description.VSize;
@@ -437,17 +443,9 @@ namespace
 		{
 			if (!IndexInList(triangle.TextureIndex, mesh->Textures.Size()))
 				continue;
-			uint32_t flags = triangle.TriangleFlags | shading.ActorFlags;
-			if (withOpacity)
-				ApplyOpacityToPolyFlags(shading.Opacity, flags);
-
-			UTexture* texture = MeshFaceTexture(renderer, mesh, flags, triangle.TextureIndex);
-			if (!texture)
-				continue;
-			if (!MeshFaceInPass(flags, pass, skippedTranslucent))
-				continue;
-
-			if (!description.Describe(renderer, texture))
+			uint32_t flags = 0;
+			if (!PrepareMeshFace(renderer, mesh, shading, withOpacity, triangle.TriangleFlags, triangle.TextureIndex, pass, skippedTranslucent, description,
+					flags))
 				continue;
 			const float uSize = description.USize;
 			const float vSize = description.VSize;
