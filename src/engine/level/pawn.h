@@ -18,6 +18,16 @@ class UPawn : public UActor
 public:
 	using UActor::UActor;
 
+	// ---- Reachability tests (pawnreach.cpp)
+
+	// ---- end of reachability tests
+
+
+	// ---- Sight and targeting (pawnsight.cpp)
+
+	// ---- end of sight and targeting
+
+
 	// The pawn's own virtual operations. Zones: besides Region the pawn keeps
 	// FootRegion (below its feet) and HeadRegion (at its eyes); a foot that
 	// steps into a pain zone or a head that goes under water starts PainTime.
