@@ -4,7 +4,8 @@
 #include "natives/actornatives.h"
 #include "natives/objectnatives.h"
 
-// Apart from Object's, Actor's and PlayerPawn's (playerpawnnatives.cpp), none
+// Apart from Object's, Actor's, PlayerPawn's (playerpawnnatives.cpp) and
+// NavigationPoint's with UPak's path-node iterators (navigationnatives.cpp), none
 // of these classes has natives of its own yet: each of the other registrars
 // enters nothing.
 
@@ -43,10 +44,6 @@ void RegisterLevelInfoNatives()
 {
 }
 
-void RegisterNavigationPointNatives()
-{
-}
-
 // The natives of script class Object, block by block in a fixed order; in
 // each block the groups register their own rows: operators, math, strings,
 // objects, then configuration. The running game's launch record chooses the
@@ -78,15 +75,7 @@ void RegisterObjectNatives()
 		registerBlock(ObjectNativeBlock::Nerf);
 }
 
-void RegisterPathNodeIteratorNatives()
-{
-}
-
 void RegisterPawnNatives()
-{
-}
-
-void RegisterPawnPathNodeIteratorNatives()
 {
 }
 

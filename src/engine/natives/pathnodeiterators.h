@@ -5,8 +5,10 @@
 #include "natives/propertyoffsets_natives.h"
 
 // UPak's path-node iterators (script classes PathNodeIterator and
-// PawnPathNodeIterator): their natives build and walk a path of navigation
-// points.
+// PawnPathNodeIterator), native classes of the game "Unreal" alone. Their
+// natives (navigationnatives.cpp) build no path: BuildPath and the walks are
+// logging stubs that only reset NodeIndex or find no node, and SetPawn sets
+// the pawn the iterator serves.
 class UPakPathNodeIterator : public UActor
 {
 	QE_NATIVE_CLASS(UPakPathNodeIterator)
