@@ -25,6 +25,36 @@ public:
 
 	// ---- Sight and targeting (pawnsight.cpp)
 
+	// The pawn looks from its eye point, Location raised by BaseEyeHeight,
+	// along its Rotation (pitch and yaw; roll plays no part). An actor shows
+	// three sight points: its Location and the points half its
+	// CollisionHeight above and below; one clear line to any of them is
+	// enough.
+
+	// Whether the pawn notices the actor: within SightRadius of the eyes,
+	// inside the field of view (the cosine toward it not below
+	// PeripheralVision) and with a clear line. Any actor may be seen.
+	bool CanSee(UActor* other);
+	// Whether the pawn has a line of sight to the actor: the distance from
+	// its Location within SightRadius (unless ignoreDistance), then a clear
+	// line from the eyes; the field of view is not asked. Unreal 227 reads
+	// SightCheckType first: 2 sees nothing, 0 only player pawns (a non-pawn
+	// raises the cast error).
+	bool LineOfSightTo(UActor* other, bool ignoreDistance = false);
+	// Rates one candidate along fireDir (a unit vector) from projStart:
+	// refused when behind, at projStart itself, beyond 2500 units, with an
+	// aim (cosine) below bestAim, or out of sight. A rated candidate leaves
+	// its aim in bestAim and its distance in bestDist.
+	bool RateTarget(UActor* candidate, float& bestAim, float& bestDist, const vec3& fireDir, const vec3& projStart);
+	// The living pawn of the level's pawn list best along fireDir (the later
+	// one on a tie), or null. In a team game (engine 220 on, the picker
+	// having replication info) the picker's own team is left out; a level
+	// without a game has no teams.
+	UPawn* PickTarget(float& bestAim, float& bestDist, const vec3& fireDir, const vec3& projStart);
+	// The same over the level's actors that are projectile targets and no
+	// pawns.
+	UActor* PickAnyTarget(float& bestAim, float& bestDist, const vec3& fireDir, const vec3& projStart);
+
 	// ---- end of sight and targeting
 
 
@@ -65,13 +95,11 @@ public:
 	// Sets DesiredRotation toward the point; true when the yaw is within
 	// 2000 units of it.
 	bool RotateToward(const vec3& point);
-	// The senses: whether the pawn sees the other actor (not answered yet:
-	// false), and whether it hears a noise of the actor at that loudness: a
+	// Hearing: whether the pawn hears a noise of the actor at that loudness: a
 	// player's noise (or that of a pawn hunting a player) is not for player
 	// pawns, another noise only for the maker's kind; within 4000 x loudness
 	// units a team mate hears it, another pawn when its Stimulus (set here)
 	// reaches its HearingThreshold; and the world must not block the line.
-	bool CanSee(UActor* other);
 	bool CanHearNoise(UActor* noiseMaker, float loudness);
 
 	// Script properties, through the offsets bound at start-up (PropOffsets_Pawn).

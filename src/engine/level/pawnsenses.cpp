@@ -7,8 +7,8 @@
 
 #include <algorithm>
 
-// The pawn's senses. Sight is not modelled yet: a pawn sees nothing. Hearing
-// weighs a noise by its distance, the listener's alertness and the team.
+// The pawn's hearing: a noise weighed by its distance, the listener's
+// alertness and the team. Sight lives in pawnsight.cpp.
 
 namespace
 {
@@ -26,12 +26,6 @@ namespace
 	{
 		return UObject::TryCast<UPlayerReplicationInfo>(pawn->PlayerReplicationInfo());
 	}
-}
-
-bool UPawn::CanSee(UActor* other)
-{
-	(void)other;
-	return false;
 }
 
 bool UPawn::CanHearNoise(UActor* noiseMaker, float loudness)

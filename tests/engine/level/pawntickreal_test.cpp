@@ -426,6 +426,8 @@ TEST_F(PawnTickReal, TheTickRunsTheTimersAndTheSightChecks)
 		pawn->SpeechTime() = c.speechTime;
 		pawn->SightCounter() = c.sightCounter;
 		pawn->Enemy() = c.enemy ? NewPawn(vec3(100.0f, 0.0f, 0.0f)) : nullptr;
+		// The enemy stands beyond the pawn's sight.
+		pawn->SightRadius() = 50.0f;
 		pawn->MoveTimer() = 1.0f;
 		world->Log->clear();
 		pawn->Tick(0.1f);
