@@ -213,7 +213,18 @@ TEST_F(PawnReach, AWallStopsTheWalkAndTheFlight)
 	pawn->Physics() = 4;
 	goal = Goal("PathNode", vec3(200.0f, 50.0f, -300.0f));
 	EXPECT_TRUE(Actor(pawn, goal, false));
-	EXPECT_EQ(pawn->Location().z, -500.0f);
+
+	// A goal whose own cylinder blocks stops the flight short of it.
+	auto* blocker = Goal("Pawn", vec3(200.0f, 50.0f, -300.0f));
+	world->Level->Collision.RemoveActor(blocker);
+	blocker->bCollideActors() = true;
+	blocker->bBlockActors() = true;
+	blocker->bBlockPlayers() = true;
+	world->Level->Collision.AddActor(blocker);
+	pawn->bBlockActors() = true;
+	const vec3 before = pawn->Location();
+	EXPECT_FALSE(pawn->FlyReachable(blocker));
+	ExpectUnmoved(pawn, before);
 }
 
 TEST_F(PawnReach, PhysicsModesWithoutASimulation)
@@ -290,6 +301,23 @@ TEST_F(PawnReach, OnlyAWideEnoughUnprunedReachSpecLeadsToANavigationPoint)
 		EXPECT_EQ(Actor(pawn, end, true), c.reachable);
 		// Without the check the way is open.
 		EXPECT_TRUE(Actor(pawn, end, false));
+	}
+
+	// An inventory item is looked for through the navigation point that
+	// marks it; an item without a marker is not checked by spec.
+	{
+		SetUp();
+		UPawn* pawn = Walker(vec3(-200.0f, 0.0f, Standing));
+		auto* marker = Goal<UNavigationPoint>("InventorySpot", vec3(200.0f, 0.0f, Standing));
+		for (int i = 0; i < 16; i++)
+			marker->Paths()[i] = marker->PrunedPaths()[i] = -1;
+		marker->nextNavigationPoint() = nullptr;
+		Zone().NavigationPointList() = marker;
+		auto* item = Goal<UInventory>("Inventory", vec3(200.0f, 0.0f, Standing));
+		item->myMarker() = marker;
+		EXPECT_FALSE(Actor(pawn, item, true));
+		item->myMarker() = nullptr;
+		EXPECT_TRUE(Actor(pawn, item, true));
 	}
 
 	// With no navigation points at all nothing is reached by spec.
