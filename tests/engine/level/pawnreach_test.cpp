@@ -5,6 +5,8 @@
 // and over a drop too deep, the flight, and Location left as it was.
 #include "physicsroom.h"
 
+#include "core/logger.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -235,7 +237,7 @@ TEST_F(PawnReach, PhysicsModesWithoutASimulation)
 		bool reachable;
 	};
 	// Falling reaches what passes the checks; spider, none and the rest do not.
-	for (const Case& c : { Case{ 2, true }, Case{ 10, false }, Case{ 0, false }, Case{ 5, false } })
+	for (const Case& c : { Case{ 2, true }, Case{ 10, false }, Case{ 0, false }, Case{ 5, false }, Case{ 10, false } })
 	{
 		SCOPED_TRACE(int(c.physics));
 		SetUp();
@@ -244,6 +246,16 @@ TEST_F(PawnReach, PhysicsModesWithoutASimulation)
 		UActor* goal = Goal("PathNode", vec3(200.0f, 0.0f, Standing));
 		EXPECT_EQ(Actor(pawn, goal, false), c.reachable);
 	}
+	// Each missing simulation is logged once, however often it was asked for.
+	auto logged = [](const std::string& text)
+	{
+		size_t n = 0;
+		for (const LogMessageLine& line : Logger::Instance().GetLines())
+			n += line.Text == text;
+		return n;
+	};
+	EXPECT_EQ(logged("Unimplemented: ActorReachable called for unsupported physics mode"), 1u);
+	EXPECT_EQ(logged("Unimplemented: ActorReachable called for spider physics mode"), 1u);
 }
 
 TEST_F(PawnReach, OnlyAWideEnoughUnprunedReachSpecLeadsToANavigationPoint)
