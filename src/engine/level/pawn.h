@@ -20,6 +20,25 @@ public:
 
 	// ---- Reachability tests (pawnreach.cpp)
 
+	// Whether the pawn could get to the actor from where it stands, worked out
+	// without moving it: distance (1000 units, not for pawn goals), the reach
+	// specs leading to the goal's navigation point (bCheckReachSpecs), pain and
+	// water zones, a clear line from the eyes, room for the cylinder at the
+	// goal, then a test walk or flight in the manner of the pawn's physics.
+	// Location is the same afterwards whatever happens.
+	bool ActorReachable(UActor* other, bool bCheckReachSpecs);
+	// The same checks toward a point, without the simulated way there.
+	bool PointReachable(const vec3& point);
+	// The simulated ways: walking (up to 32 steps up, across and down),
+	// swimming and flying (up to 5 straight moves with a slide), and spider
+	// physics (not simulated: false).
+	bool WalkReachable(UActor* other);
+	bool FlyReachable(UActor* other);
+	bool SpiderReachable();
+	// The walk's fall allowance: whether a floor lies within delta below;
+	// the pawn is moved down onto it when there is one.
+	bool WalkDropReach(const vec3& delta);
+
 	// ---- end of reachability tests
 
 
