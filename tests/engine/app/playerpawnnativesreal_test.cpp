@@ -15,6 +15,7 @@
 #include "vm/nativefunctions.h"
 
 #include "engineonscratchgame.h"
+#include "eventhandlers.h"
 #include "errorcapture.h"
 #include "gamedata.h"
 #include "logcapture.h"
@@ -27,6 +28,7 @@
 #include <algorithm>
 #include <cctype>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -158,6 +160,60 @@ TEST(PlayerPawnNatives, OptionsDefaultsEntryTravelAndCommands)
 		EXPECT_EQ(packages.GetIniValue("User", "DefaultPlayer", "Name"), "Bob");
 		packages.SaveIniFiles();
 		EXPECT_EQ(FileText(userIni), before);
+	}
+
+	// A PlayerPawn class of the test's own that records PreTravel and
+	// PreClientTravel together with the travel pending at that moment.
+	UClass* probeClass = enginetest::NewDerivedClass(playerClass, "TravelProbe");
+	auto events = std::make_shared<enginetest::EventLog>();
+	std::vector<std::string> pendingAtEvent;
+	auto recordPending = [&](UObject*, ExpressionValue*) { pendingAtEvent.push_back(engine.PendingTravelURL.Map); };
+	enginetest::RecordingHandler preTravel(probeClass, "PreTravel", nullptr, events, recordPending);
+	enginetest::RecordingHandler preClientTravel(probeClass, "PreClientTravel", nullptr, events, recordPending);
+	UPlayerPawn* traveller = UObject::Cast<UPlayerPawn>(transient->NewObject("Traveller", probeClass, ObjectFlags(0), true));
+	ASSERT_NE(traveller, nullptr);
+	traveller->Level() = engine.LevelInfo;
+	auto travel = [&](UObject* self, const char* map) {
+		engine.PendingTravelURL.Clear();
+		events->clear();
+		pendingAtEvent.clear();
+		std::vector<EV> values{ EV::FromString(map), EV::FromByte(0), EV::FromBool(false) };
+		CallNative(0, "ClientTravel", self, values);
+		EXPECT_EQ(engine.PendingTravelURL.Map, map);
+	};
+	auto handled = [&] {
+		std::vector<std::string> names;
+		for (const enginetest::HandledEvent& call : *events)
+			names.push_back(call.Handler);
+		return names;
+	};
+
+	{
+		SCOPED_TRACE("the events before the travel is queued");
+		struct Case
+		{
+			const char* game;
+			bool withPlayer;
+			std::vector<std::string> expected;
+		};
+		const Case cases[] = {
+			{ "DeusEx", false, { "TravelProbe.PreTravel" } },
+			{ "HP", true, { "TravelProbe.PreClientTravel" } },
+			{ "Game", true, { "TravelProbe.PreClientTravel" } },
+			{ "HP", false, {} },
+			{ "UnrealTournament", true, {} },
+		};
+		for (const Case& c : cases)
+		{
+			SCOPED_TRACE(std::string(c.game) + (c.withPlayer ? " with a player" : " without a player"));
+			qetest::AlteredGameScope scope(c.game);
+			traveller->Player() = c.withPlayer ? (UObject*)engine.Client : nullptr;
+			travel(traveller, "DM-Deck16");
+			EXPECT_EQ(handled(), c.expected);
+			for (const std::string& pending : pendingAtEvent)
+				EXPECT_EQ(pending, "") << "the event came after the travel was queued";
+		}
+		traveller->Player() = nullptr;
 	}
 
 	{
