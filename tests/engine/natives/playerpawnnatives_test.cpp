@@ -225,3 +225,40 @@ TEST_F(PlayerPawnTable, StubsLogOnce)
 	EXPECT_EQ(std::count(lines.begin(), lines.end(), "Unimplemented: PlayerPawn.GetPlayerNetworkAddress"), 1);
 	EXPECT_EQ(std::count(lines.begin(), lines.end(), "Unimplemented: PlayerPawn.ResetKeyboard"), 1);
 }
+
+// The natives that use Self as a PlayerPawn refuse any other object with the
+// cast error; a pawn of a class without the properties they read raises
+// "Property offset out of bounds!" rather than reading outside the object.
+TEST_F(PlayerPawnTable, SelfMustBeAPlayerPawnWithItsProperties)
+{
+	UActor* notAPlayer = GC::New<UActor>(NameString("NotAPlayer"), nullptr, ObjectFlags(0));
+	struct Case
+	{
+		const char* label;
+		int record;
+		int32_t index;
+		const char* name;
+		std::vector<EV> values;
+	};
+	const std::vector<Case> cases = {
+		{ "UpdateURL", 0, 546, "UpdateURL", { EV::FromString("Name"), EV::FromString("Bob"), EV::FromBool(true) } },
+		{ "UpdateURL of engine 219", 7, 546, "UpdateURL", { EV::FromString("Name=Bob") } },
+		{ "ClientTravel in HP", 5, 0, "ClientTravel", { EV::FromString("Index"), EV::FromByte(0), EV::FromBool(false) } },
+		{ "ClientTravel in Game", 6, 0, "ClientTravel", { EV::FromString("Index"), EV::FromByte(0), EV::FromBool(false) } },
+	};
+	for (const Case& c : cases)
+	{
+		SCOPED_TRACE(c.label);
+		const GameLaunchInfo game = natives_test::LaunchOf(natives_test::LaunchRecords[c.record]);
+		RegisterFor(game);
+		RecordingEngine engine;
+		ObjectNativesHost::Install(&engine);
+		Values values = c.values;
+		const std::string castError = qetest::ErrorMessage([&] { Call(c.index, c.name, notAPlayer, values); });
+		EXPECT_NE(castError.find("UPlayerPawn"), std::string::npos) << castError;
+		values = c.values;
+		EXPECT_EQ(qetest::ErrorMessage([&] { Call(c.index, c.name, pawn, values); }), "Property offset out of bounds!");
+		EXPECT_TRUE(engine.travels.empty()) << "nothing queued after an error";
+		ObjectNativesHost::Install(nullptr);
+	}
+}
