@@ -70,6 +70,27 @@ bool Engine::Hosts::IsButtonKeyHeld(uint8_t key)
 	return engine->IsButtonKeyHeld(key);
 }
 
+void Engine::Hosts::ClientTravel(const std::string& url, uint8_t travelType, bool items)
+{
+	engine->ClientTravel(url, travelType, items);
+}
+
+UObject* Engine::Hosts::EntryLevelInfo()
+{
+	return engine->EntryLevelInfo;
+}
+
+std::string Engine::Hosts::GetClipboardText()
+{
+	return engine->Window ? engine->Window->GetClipboardText() : std::string();
+}
+
+void Engine::Hosts::SetClipboardText(const std::string& text)
+{
+	if (engine->Window)
+		engine->Window->SetClipboardText(text);
+}
+
 RenderSubsystem* Engine::Hosts::Renderer()
 {
 	return engine->Renderer.get();

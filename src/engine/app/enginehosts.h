@@ -27,6 +27,11 @@ struct Engine::Hosts : public ObjectNativesHost, public AudioViewHost, public Le
 	// The engine's console command (consolecommands.cpp).
 	std::string ConsoleCommand(const std::string& command) override;
 	bool IsButtonKeyHeld(uint8_t key) override;
+	void ClientTravel(const std::string& url, uint8_t travelType, bool items) override;
+	UObject* EntryLevelInfo() override;
+	// The clipboard of the game window; "" and nothing done before it opens.
+	std::string GetClipboardText() override;
+	void SetClipboardText(const std::string& text) override;
 
 	// The renderer's view of the engine.
 	RenderSubsystem* Renderer() override;

@@ -250,12 +250,6 @@ namespace
 		result = found ? found : EngineDefaultTexture(actor);
 	}
 
-	void ConsoleCommand(UObject* self, const std::string& command, std::string& result)
-	{
-		SelfActor(self);
-		result = ObjectNativesHost::Get().ConsoleCommand(command);
-	}
-
 	/////////////////////////////////////////////////////////////////////////
 	// Lists (static: Self is ignored)
 
@@ -394,12 +388,18 @@ namespace
 	}
 }
 
+void ActorConsoleCommand(UObject* self, const std::string& command, std::string& result)
+{
+	SelfActor(self);
+	result = ObjectNativesHost::Get().ConsoleCommand(command);
+}
+
 void RegisterActorCoreNatives()
 {
 	const GameLaunchInfo& game = RunningGame();
 
 	RegisterVMNativeFunc_1(ActorClass, "AutonomousPhysics", &AutonomousPhysics, 3971);
-	RegisterVMNativeFunc_2(ActorClass, "ConsoleCommand", &ConsoleCommand, 0);
+	RegisterVMNativeFunc_2(ActorClass, "ConsoleCommand", &ActorConsoleCommand, 0);
 	RegisterVMNativeFunc_1(ActorClass, "Destroy", &Destroy, 279);
 	RegisterVMNativeFunc_1(ActorClass, "Error", &Error, 233);
 	RegisterVMNativeFunc_0(ActorClass, "FinishInterpolation", &FinishInterpolation, 301);

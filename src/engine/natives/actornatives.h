@@ -1,5 +1,9 @@
 #pragma once
 
+#include <string>
+
+class UObject;
+
 // The natives of script class Actor, registered by RegisterActorNatives group
 // by group; each group registers its own rows (class name "Actor") with the
 // variants the running game's launch record chooses.
@@ -17,5 +21,9 @@ void RegisterActorIteratorNatives();
 void RegisterActorSoundNatives();
 // The render bounds.
 void RegisterActorBoundsNatives();
+// The body of Actor.ConsoleCommand: self must be an actor; the result is the
+// engine console's text answer. PlayerPawn registers the same function again.
+void ActorConsoleCommand(UObject* self, const std::string& command, std::string& result);
+
 // The latent actions of class Actor and their poll indices.
 void RegisterActorLatentActions();

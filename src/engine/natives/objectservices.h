@@ -7,8 +7,9 @@ class PackageManager;
 class ULevelBase;
 class UObject;
 
-// What the natives of script class Object read of the engine around them:
-// the engine clock and the level being played. The engine installs its own
+// What the natives read of the engine around them: the engine clock, the
+// level being played, the console, travel, the entry level, held keys and the
+// game window's clipboard. The engine installs its own
 // implementation when it starts; without one the clock stands at 0 and no
 // level is loaded. Main thread only.
 class ObjectNativesHost
@@ -38,6 +39,21 @@ public:
 		(void)key;
 		return false;
 	}
+
+	// Queues a travel to the URL for the end of the frame (type 0 absolute,
+	// 1 partial, 2 relative); the level never changes inside the call.
+	// Nothing happens without an engine.
+	virtual void ClientTravel(const std::string& url, uint8_t travelType, bool items)
+	{
+		(void)url;
+		(void)travelType;
+		(void)items;
+	}
+	// The LevelInfo of the entry map; null before the entry map is loaded.
+	virtual UObject* EntryLevelInfo() { return nullptr; }
+	// The game window's clipboard: "" and nothing done without a window.
+	virtual std::string GetClipboardText() { return {}; }
+	virtual void SetClipboardText(const std::string& text) { (void)text; }
 
 	// The installed host, or the base one when none is installed.
 	static ObjectNativesHost& Get();

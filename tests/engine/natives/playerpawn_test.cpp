@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <vector>
 
 namespace
@@ -44,7 +45,7 @@ TEST_F(PlayerPawnNatives, IsPressingIsRegisteredForUnreal227Only)
 		std::vector<std::string> names;
 		for (const auto& r : natives_test::ObservedRegistrations())
 			names.push_back(r.ClassName + "." + r.FunctionName);
-		EXPECT_EQ(names, game.IsUnreal227() ? std::vector<std::string>{ "PlayerPawn.IsPressing" } : std::vector<std::string>{});
+		EXPECT_EQ(std::count(names.begin(), names.end(), "PlayerPawn.IsPressing"), game.IsUnreal227() ? 1 : 0);
 	}
 }
 
