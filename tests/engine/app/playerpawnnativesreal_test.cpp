@@ -18,6 +18,7 @@
 #include "engineonscratchgame.h"
 #include "eventhandlers.h"
 #include "errorcapture.h"
+#include "declarednatives.h"
 #include "gamedata.h"
 #include "logcapture.h"
 #include "runninggamescope.h"
@@ -296,39 +297,11 @@ TEST(PlayerPawnNatives, EveryDeclaredNativeResolves)
 	enginetest::EngineOnScratchGame game(realFolder, enginetest::EntryGameOptions());
 	UClass* playerClass = game.engine->Packages->FindClass("Engine.PlayerPawn");
 	ASSERT_NE(playerClass, nullptr);
-	std::vector<std::string> missing;
-	std::vector<std::string> mismatched;
-	int natives = 0;
-	for (const auto& [name, function] : playerClass->ClassFunctions)
-	{
-		if (!function || !(function->FunctionFlags & FunctionFlag::Native))
-			continue;
-		natives++;
-		const std::string text = name.ToString() + " (" + std::to_string(function->NativeIndex) + ")";
-		const bool byIndex = function->NativeIndex > 0;
-		const NativeFunc* body = byIndex ? NativeFunctions::FindNative(function->NativeIndex) : NativeFunctions::FindNative(name, NameString("PlayerPawn"));
-		if (!body || !*body)
-		{
-			missing.push_back(text);
-			continue;
-		}
-		const NativeThunk* thunk = byIndex ? NativeFunctions::FindThunk(function->NativeIndex) : NativeFunctions::FindThunk(name, NameString("PlayerPawn"));
-		size_t parameters = 0;
-		for (UProperty* property : function->Properties)
-			parameters += (property->PropertyFlags & PropertyFlag::Parm) != 0;
-		if (thunk && *thunk && thunk->ValueCount != parameters)
-			mismatched.push_back(text + ": " + std::to_string(thunk->ValueCount) + " values, " + std::to_string(parameters) + " parameters");
-	}
+	const enginetest::DeclaredNatives natives = enginetest::CheckDeclaredNatives(playerClass, "PlayerPawn");
 	// Unreal Tournament's PlayerPawn declares nine: ClientTravel,
 	// ConsoleCommand, CopyToClipboard, GetDefaultURL, GetEntryLevel,
 	// GetPlayerNetworkAddress, PasteFromClipboard, ResetKeyboard, UpdateURL.
-	EXPECT_EQ(natives, 9);
-	std::string missingText;
-	for (const std::string& m : missing)
-		missingText += "\n  " + m;
-	std::string mismatchedText;
-	for (const std::string& m : mismatched)
-		mismatchedText += "\n  " + m;
-	EXPECT_TRUE(missing.empty()) << "natives of PlayerPawn without a body:" << missingText;
-	EXPECT_TRUE(mismatched.empty()) << "natives whose parameters differ:" << mismatchedText;
+	EXPECT_EQ(natives.Count, 9);
+	EXPECT_TRUE(natives.Missing.empty()) << "natives of PlayerPawn without a body:" << enginetest::ListedLines(natives.Missing);
+	EXPECT_TRUE(natives.Mismatched.empty()) << "natives whose parameters differ:" << enginetest::ListedLines(natives.Mismatched);
 }

@@ -25,6 +25,7 @@
 #include "vm/frame.h"
 #include "vm/nativefunctions.h"
 
+#include "declarednatives.h"
 #include "gamedata.h"
 #include "runninggamescope.h"
 #include "objectnativecalls.h"
@@ -132,48 +133,16 @@ namespace
 	// (bAddOtherRadius) that the loop does not use.
 	const std::set<std::string> KnownDifferences = { "PlaySound", "PlayOwnedSound", "DemoPlaySound", "VisibleCollidingActors" };
 
-	size_t ParameterValues(UFunction* function)
-	{
-		size_t count = 0;
-		for (UProperty* property : function->Properties)
-			count += (property->PropertyFlags & PropertyFlag::Parm) != 0;
-		return count;
-	}
 }
 
 // Every native of Actor has a body under its index or its name, and a typed
 // body reads as many values as the function has parameters (with its result).
 TEST_F(ActorNativesReal, EveryDeclaredNativeResolves)
 {
-	std::vector<std::string> missing;
-	std::vector<std::string> mismatched;
-	int natives = 0;
-	for (const auto& [name, function] : actorClass->ClassFunctions)
-	{
-		if (!function || !(function->FunctionFlags & FunctionFlag::Native))
-			continue;
-		natives++;
-		const std::string text = name.ToString() + " (" + std::to_string(function->NativeIndex) + ")";
-		const bool byIndex = function->NativeIndex > 0;
-		const NativeFunc* body = byIndex ? NativeFunctions::FindNative(function->NativeIndex) : NativeFunctions::FindNative(name, NameString("Actor"));
-		if (!body || !*body)
-		{
-			missing.push_back(text);
-			continue;
-		}
-		const NativeThunk* thunk = byIndex ? NativeFunctions::FindThunk(function->NativeIndex) : NativeFunctions::FindThunk(name, NameString("Actor"));
-		if (thunk && *thunk && thunk->ValueCount != ParameterValues(function) && !KnownDifferences.count(name.ToString()))
-			mismatched.push_back(text + ": " + std::to_string(thunk->ValueCount) + " values, " + std::to_string(ParameterValues(function)) + " parameters");
-	}
-	EXPECT_GT(natives, 50);
-	std::string missingText;
-	for (const std::string& m : missing)
-		missingText += "\n  " + m;
-	std::string mismatchedText;
-	for (const std::string& m : mismatched)
-		mismatchedText += "\n  " + m;
-	EXPECT_TRUE(missing.empty()) << "natives of Actor without a body:" << missingText;
-	EXPECT_TRUE(mismatched.empty()) << "natives whose parameters differ:" << mismatchedText;
+	const enginetest::DeclaredNatives natives = enginetest::CheckDeclaredNatives(actorClass, "Actor", KnownDifferences);
+	EXPECT_GT(natives.Count, 50);
+	EXPECT_TRUE(natives.Missing.empty()) << "natives of Actor without a body:" << enginetest::ListedLines(natives.Missing);
+	EXPECT_TRUE(natives.Mismatched.empty()) << "natives whose parameters differ:" << enginetest::ListedLines(natives.Mismatched);
 }
 
 // The map folder and the localisation files of the real game.

@@ -15,6 +15,7 @@
 #include "vm/expressionvalue.h"
 #include "vm/nativefunctions.h"
 
+#include "declarednatives.h"
 #include "realworld.h"
 
 #include <gtest/gtest.h>
@@ -42,43 +43,15 @@ namespace
 			InstallGameNativeRegistrars(nullptr);
 		}
 	};
-
-	size_t ParameterValues(UFunction* function)
-	{
-		size_t count = 0;
-		for (UProperty* property : function->Properties)
-			count += (property->PropertyFlags & PropertyFlag::Parm) != 0;
-		return count;
-	}
 }
 
 TEST_F(NavigationNativesReal, EveryDeclaredNativeResolves)
 {
 	UClass* navigationPoint = world->Class("NavigationPoint");
-	std::vector<std::string> problems;
-	int natives = 0;
-	for (const auto& [name, function] : navigationPoint->ClassFunctions)
-	{
-		if (!function || !(function->FunctionFlags & FunctionFlag::Native) || function->NativeOwner != navigationPoint)
-			continue;
-		natives++;
-		const std::string text = name.ToString() + " (" + std::to_string(function->NativeIndex) + ")";
-		const bool byIndex = function->NativeIndex > 0;
-		const NativeFunc* body = byIndex ? NativeFunctions::FindNative(function->NativeIndex) : NativeFunctions::FindNative(name, NameString("NavigationPoint"));
-		if (!body || !*body)
-		{
-			problems.push_back(text + ": no body");
-			continue;
-		}
-		const NativeThunk* thunk = byIndex ? NativeFunctions::FindThunk(function->NativeIndex) : NativeFunctions::FindThunk(name, NameString("NavigationPoint"));
-		if (thunk && *thunk && thunk->ValueCount != ParameterValues(function))
-			problems.push_back(text + ": " + std::to_string(thunk->ValueCount) + " values, " + std::to_string(ParameterValues(function)) + " parameters");
-	}
-	EXPECT_GE(natives, 1);
-	std::string text;
-	for (const std::string& p : problems)
-		text += "\n  " + p;
-	EXPECT_TRUE(problems.empty()) << text;
+	const enginetest::DeclaredNatives natives = enginetest::CheckDeclaredNatives(navigationPoint, "NavigationPoint", {}, true);
+	EXPECT_GE(natives.Count, 1);
+	EXPECT_TRUE(natives.Missing.empty()) << "natives of NavigationPoint without a body:" << enginetest::ListedLines(natives.Missing);
+	EXPECT_TRUE(natives.Mismatched.empty()) << "natives whose parameters differ:" << enginetest::ListedLines(natives.Mismatched);
 
 	// UPak's iterators are the first game's alone.
 	for (const char* function : { "BuildPath", "GetFirst", "GetNext" })
