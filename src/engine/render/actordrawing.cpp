@@ -6,7 +6,6 @@
 #include "level/collisionhash.h"
 #include "level/level.h"
 #include "level/pawn.h"
-#include "package/propertyoffsets_textures.h"
 #include "package/textures.h"
 #include "package/ufield.h"
 #include "render/coveragebuffer.h"
@@ -26,12 +25,6 @@ namespace
 	{
 		const vec3 d = actor->Location() - view.ViewLocation.xyz();
 		return dot(d, d);
-	}
-
-	// The texture's word of boolean surface properties, read as poly flags.
-	uint32_t ActorDrawTextureFlagWord(UTexture* texture)
-	{
-		return PropertyRef<uint32_t>(texture, PropOffsets_Texture.bInvisible);
 	}
 
 	// How far through its life the actor is: 0 at birth, 1 at the end; 0 when
@@ -288,7 +281,7 @@ void ActorDrawSteps::DrawSprite(SceneView& view, UActor* actor)
 		flags |= PolyFlags::NoSmooth;
 	if (frame->bMasked())
 		flags |= PolyFlags::Masked;
-	flags |= ActorDrawTextureFlagWord(frame);
+	flags |= RenderSubsystem::TextureFlagWord(frame);
 	if (flags & PolyFlags::Invisible)
 		return;
 

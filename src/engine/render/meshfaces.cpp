@@ -48,14 +48,7 @@ namespace
 	// mesh in zone 0 (outside the level) is drawn unlit.
 	uint32_t MeshFaceActorFlags(UActor* actor)
 	{
-		uint32_t flags = 0;
-		switch (actor->Style())
-		{
-		case 2: flags |= PolyFlags::Masked; break;
-		case 3: flags |= PolyFlags::Translucent; break;
-		case 4: flags |= PolyFlags::Modulated; break;
-		default: break;
-		}
+		uint32_t flags = RenderSubsystem::StylePolyFlags(actor->Style());
 		if (actor->bNoSmooth())
 			flags |= PolyFlags::NoSmooth;
 		if (actor->bSelected())

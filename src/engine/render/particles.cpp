@@ -15,7 +15,6 @@
 #include "level/level.h"
 #include "level/model.h"
 #include "level/particlefxproperties.h"
-#include "package/propertyoffsets_textures.h"
 #include "package/textures.h"
 #include "render/actorlighting.h"
 #include "render/levelrenderdata.h"
@@ -375,15 +374,7 @@ void SceneView::DrawParticleFX(UActor* actor)
 	c.Texture.VScale = 1.0f;
 	c.Texture.Pan = vec2(0.0f, 0.0f);
 
-	uint32_t flags = PolyFlags::TwoSided | PolyFlags::Unlit;
-	const uint8_t style = actor->Style();
-	if (style == 2)
-		flags |= PolyFlags::Masked;
-	else if (style == 3)
-		flags |= PolyFlags::Translucent;
-	else if (style == 4)
-		flags |= PolyFlags::Modulated;
-	flags |= PropertyRef<uint32_t>(frame, PropOffsets_Texture.bInvisible);
+	const uint32_t flags = PolyFlags::TwoSided | PolyFlags::Unlit | RenderSubsystem::StylePolyFlags(actor->Style()) | RenderSubsystem::TextureFlagWord(frame);
 	if (flags & PolyFlags::Invisible)
 		return;
 	c.PolyFlags = flags;
@@ -394,7 +385,7 @@ void SceneView::DrawParticleFX(UActor* actor)
 	c.Right = ViewCoords.YAxis;
 	c.Down = -ViewCoords.ZAxis;
 	c.ProjectionScale = Frame.FX2 / std::tan(Frame.FovAngle * 0.017453292f * 0.5f);
-	c.Style = style;
+	c.Style = actor->Style();
 	c.GlowScale = RunningGame().IsHP2() ? PropertyRef<float>(actor, HP1ActorProperties::Get(actor).Opacity) : actor->ScaleGlow();
 
 	vec4& lightColor = PropertyRef<vec4>(actor, props.LightColor);

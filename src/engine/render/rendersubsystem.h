@@ -64,6 +64,12 @@ public:
 	// The frame of its animation a texture shows now: its AnimCurrent, or the
 	// texture itself when that is None (surfacedrawing.cpp).
 	static UTexture* GetAnimFrame(UTexture* texture);
+	// The texture's word of boolean surface properties (the one that holds
+	// bInvisible), read as poly flags; 0 without a texture.
+	static uint32_t TextureFlagWord(UTexture* texture);
+	// The poly flags of an actor's Style: Masked for 2, Translucent for 3,
+	// Modulated for 4, none otherwise.
+	static uint32_t StylePolyFlags(uint8_t style);
 
 	// The steps of a frame, also used by the stand-alone frames.
 	void PrepareCanvas();

@@ -6,7 +6,6 @@
 #include "level/level.h"
 #include "level/pawn.h"
 #include "level/scriptevents.h"
-#include "package/propertyoffsets_textures.h"
 #include "package/textures.h"
 #include "render/renderhost.h"
 #include "render/rendersubsystem.h"
@@ -334,9 +333,7 @@ void SceneView::AddNodeSurface(int32_t nodeIndex, bool viewerBehind)
 		vertices[Mirrored ? count - 1 - i : i] = model->Points[uint64_t(point)];
 	}
 
-	uint32_t flags = surface.PolyFlags;
-	if (surface.Texture)
-		flags |= PropertyRef<uint32_t>(surface.Texture, PropOffsets_Texture.bInvisible);
+	const uint32_t flags = surface.PolyFlags | RenderSubsystem::TextureFlagWord(surface.Texture);
 
 	const vec3 viewLocation = ViewLocation.xyz();
 	const bool front = SceneWalkPlaneDistance(node, viewLocation) >= 0.0f;

@@ -35,17 +35,10 @@ namespace
 		return level ? level->Model : nullptr;
 	}
 
-	// The texture's word of boolean surface properties, read as poly flags;
-	// nothing without a texture.
-	uint32_t SurfaceDrawTextureFlags(UTexture* texture)
-	{
-		return texture ? PropertyRef<uint32_t>(texture, PropOffsets_Texture.bInvisible) : 0;
-	}
-
 	// The flags of a brush polygon: its own and its texture's.
 	uint32_t SurfaceDrawPolyFlags(const Poly& poly)
 	{
-		return poly.PolyFlags | SurfaceDrawTextureFlags(poly.Texture);
+		return poly.PolyFlags | RenderSubsystem::TextureFlagWord(poly.Texture);
 	}
 
 	// The LevelInfo of the current level: the zone actor of zone 0 when it is
@@ -169,6 +162,22 @@ namespace
 	{
 		const PropertyOffset& radius = LumosProperties::Get(pawn).fLumosRadius;
 		return SurfaceDrawIsBound(radius) ? PropertyRef<float>(pawn, radius) : 0.0f;
+	}
+}
+
+uint32_t RenderSubsystem::TextureFlagWord(UTexture* texture)
+{
+	return texture ? PropertyRef<uint32_t>(texture, PropOffsets_Texture.bInvisible) : 0;
+}
+
+uint32_t RenderSubsystem::StylePolyFlags(uint8_t style)
+{
+	switch (style)
+	{
+	case 2: return PolyFlags::Masked;
+	case 3: return PolyFlags::Translucent;
+	case 4: return PolyFlags::Modulated;
+	default: return 0;
 	}
 }
 
