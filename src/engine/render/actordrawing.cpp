@@ -266,10 +266,7 @@ void ActorDrawSteps::DrawSprite(SceneView& view, UActor* actor)
 	renderer->UpdateTexture(frame);
 
 	TextureInfo info;
-	renderer->GetTextureInfo(info, frame);
-	info.UScale = 1.0f;
-	info.VScale = 1.0f;
-	info.Pan = vec2(0.0f, 0.0f);
+	renderer->GetUnscaledTextureInfo(info, frame);
 
 	uint32_t flags = PolyFlags::TwoSided;
 	const uint8_t style = actor->Style();
@@ -359,14 +356,8 @@ void ActorDrawSteps::DrawCorona(SceneView& view, UActor* light)
 	float height = 0.0f;
 	if (!ActorDrawFirstMipSize(frame, width, height))
 		return;
-	const bool changed = frame->TextureChanged;
 	TextureInfo info;
-	renderer->GetTextureInfo(info, frame);
-	frame->TextureChanged = changed;
-	info.bRealtimeChanged = false;
-	info.UScale = 1.0f;
-	info.VScale = 1.0f;
-	info.Pan = vec2(0.0f, 0.0f);
+	renderer->GetUnscaledTextureInfo(info, frame, false);
 
 	vec4 fog(0.0f);
 	view.Device->DrawTile(&view.Frame, &info, screenX - size * 0.5f, screenY - size * 0.5f, size, size, 0.0f, 0.0f, width, height, 2.0f, &color, &fog,

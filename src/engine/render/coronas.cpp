@@ -161,14 +161,8 @@ void ActorDrawSteps::DrawStoryCoronas(SceneView& view)
 		renderer->UpdateTexture(texture);
 		if (texture->Mipmaps.IsEmpty())
 			continue;
-		const bool changed = texture->TextureChanged;
 		TextureInfo info;
-		renderer->GetTextureInfo(info, texture);
-		texture->TextureChanged = changed;
-		info.bRealtimeChanged = false;
-		info.UScale = 1.0f;
-		info.VScale = 1.0f;
-		info.Pan = vec2(0.0f, 0.0f);
+		renderer->GetUnscaledTextureInfo(info, texture, false);
 
 		const float size = light->DrawScale() * frame.FX * 0.8f;
 		const float x = q.x / q.w * frame.FX2 + frame.FX2 - size * 0.5f;

@@ -369,10 +369,7 @@ void SceneView::DrawParticleFX(UActor* actor)
 	ParticleDrawContext c;
 	c.View = this;
 	c.Actor = actor;
-	renderer->GetTextureInfo(c.Texture, frame);
-	c.Texture.UScale = 1.0f;
-	c.Texture.VScale = 1.0f;
-	c.Texture.Pan = vec2(0.0f, 0.0f);
+	renderer->GetUnscaledTextureInfo(c.Texture, frame);
 
 	const uint32_t flags = PolyFlags::TwoSided | PolyFlags::Unlit | RenderSubsystem::StylePolyFlags(actor->Style()) | RenderSubsystem::TextureFlagWord(frame);
 	if (flags & PolyFlags::Invisible)

@@ -198,6 +198,21 @@ void RenderSubsystem::GetTextureInfo(TextureInfo& out, UTexture* texture)
 	texture->TextureChanged = false;
 }
 
+void RenderSubsystem::GetUnscaledTextureInfo(TextureInfo& out, UTexture* texture, bool takeChange)
+{
+	const bool changed = texture && texture->TextureChanged;
+	GetTextureInfo(out, texture);
+	if (!takeChange)
+	{
+		if (texture)
+			texture->TextureChanged = changed;
+		out.bRealtimeChanged = false;
+	}
+	out.UScale = 1.0f;
+	out.VScale = 1.0f;
+	out.Pan = vec2(0.0f, 0.0f);
+}
+
 namespace
 {
 	// Bytes R, G, B, A in memory.

@@ -57,6 +57,10 @@ public:
 	void UpdateTexture(UTexture* texture);
 	// Describes a texture for the device (nothing but the cache key for null).
 	void GetTextureInfo(TextureInfo& out, UTexture* texture);
+	// The same at the texture's own size: scale 1, no pan (sprites, coronas,
+	// particles, decals). Without takeChange the texture keeps its change
+	// mark and the description reports none.
+	void GetUnscaledTextureInfo(TextureInfo& out, UTexture* texture, bool takeChange = true);
 	// A surface's description: the texture's, panned by the surface's pan and,
 	// with the auto-pan flags, by the panning clock.
 	void GetSurfaceTextureInfo(TextureInfo& out, const BspSurface& surface, UTexture* texture, float uPanSpeed, float vPanSpeed);

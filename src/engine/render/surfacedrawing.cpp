@@ -280,14 +280,8 @@ void DrawDecals(SceneView& view, BspNode& node)
 		renderer->UpdateTexture(frame);
 
 		// The decal's texture is described without taking its change mark.
-		const bool changed = frame->TextureChanged;
 		TextureInfo info;
-		renderer->GetTextureInfo(info, frame);
-		frame->TextureChanged = changed;
-		info.bRealtimeChanged = false;
-		info.UScale = 1.0f;
-		info.VScale = 1.0f;
-		info.Pan = vec2(0.0f, 0.0f);
+		renderer->GetUnscaledTextureInfo(info, frame, false);
 
 		const uint64_t count = decal.Polygon.Size();
 		Array<ShadedVertex>& scratch = renderer->ScratchShadedVertices;
