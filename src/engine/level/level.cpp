@@ -50,16 +50,16 @@ void ULevel::Load(ObjectStream* stream)
 	int32_t count = stream->ReadIndex();
 	for (int32_t i = 0; i < count; i++)
 	{
-		PathLink link;
+		ReachSpec link;
 		NeedBytes(stream, 4);
 		link.Distance = stream->ReadInt32();
 		link.Start = stream->ReadObject<UNavigationPoint>();
 		link.End = stream->ReadObject<UNavigationPoint>();
 		NeedBytes(stream, 13);
-		link.MaxRadius = stream->ReadInt32();
-		link.MaxHeight = stream->ReadInt32();
-		link.MoveFlags = uint32_t(stream->ReadInt32());
-		link.Pruned = stream->ReadUInt8();
+		link.CollisionRadius = stream->ReadInt32();
+		link.CollisionHeight = stream->ReadInt32();
+		link.Flags = stream->ReadInt32();
+		link.bPruned = stream->ReadUInt8();
 		PathLinks.Add(link);
 	}
 }
@@ -69,15 +69,15 @@ void ULevel::Save(ObjectStreamWriter* stream)
 	ULevelBase::Save(stream);
 	stream->WriteObject(Model);
 	stream->WriteIndex(int32_t(PathLinks.Count));
-	for (const PathLink& link : PathLinks)
+	for (const ReachSpec& link : PathLinks)
 	{
 		stream->WriteInt32(link.Distance);
 		stream->WriteObject(link.Start);
 		stream->WriteObject(link.End);
-		stream->WriteInt32(link.MaxRadius);
-		stream->WriteInt32(link.MaxHeight);
-		stream->WriteInt32(int32_t(link.MoveFlags));
-		stream->WriteUInt8(link.Pruned);
+		stream->WriteInt32(link.CollisionRadius);
+		stream->WriteInt32(link.CollisionHeight);
+		stream->WriteInt32(link.Flags);
+		stream->WriteUInt8(link.bPruned);
 	}
 }
 

@@ -15,17 +15,18 @@ class ULevelInfo;
 class UNavigationPoint;
 class Package;
 
-// One navigation link between two path nodes: its length, the largest
-// collision cylinder that fits it and the ways it can be travelled.
-struct PathLink
+// One reach spec: a directed edge of the path network from Start to End,
+// its cost, the largest collision cylinder that fits along it, the flag word
+// saved with the map (no one interprets it) and whether it was pruned.
+struct ReachSpec
 {
 	int32_t Distance = 0;
 	UNavigationPoint* Start = nullptr;
 	UNavigationPoint* End = nullptr;
-	int32_t MaxRadius = 0;
-	int32_t MaxHeight = 0;
-	uint32_t MoveFlags = 0;
-	uint8_t Pruned = 0;
+	int32_t CollisionRadius = 0;
+	int32_t CollisionHeight = 0;
+	int32_t Flags = 0;
+	uint8_t bPruned = 0;
 };
 
 // What the level needs from the engine that runs it, installed from above.
@@ -86,7 +87,7 @@ public:
 	// destroyed.
 	void TickActor(float deltaTime, UActor* actor);
 
-	Array<PathLink> PathLinks;
+	Array<ReachSpec> PathLinks;
 	UModel* Model = nullptr;
 	CollisionHash Collision;
 	// The travel texts that arrived with the level, by key.

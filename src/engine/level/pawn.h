@@ -7,10 +7,23 @@
 #include "level/actor.h"
 #include "level/propertyoffsets_actor.h"
 
+#include <cstdint>
 #include <string>
+#include <vector>
 
 // The pawns: the actors that players and the game's creatures move and see
 // through.
+
+class UNavigationPoint;
+
+// One route of the path network: the points from the first the pawn should
+// walk to up to the goal, and its cost (the Distance of its reach specs from
+// the chosen end point on). Empty: no route, cost 0.
+struct NavRoute
+{
+	std::vector<UNavigationPoint*> Points;
+	int32_t Cost = 0;
+};
 
 class UPawn : public UActor
 {
@@ -75,6 +88,71 @@ public:
 	UActor* PickAnyTarget(float& bestAim, float& bestDist, const vec3& fireDir, const vec3& projStart);
 
 	// ---- end of sight and targeting
+
+
+	// ---- Path search (pawnpaths.cpp)
+
+	// The path network: navigation points in the level's list joined by the
+	// level's reach specs. A search runs backward from the goal over
+	// upstreamPaths until it meets one of the points the pawn reaches
+	// directly (its end points, at most 8 within 1000 units).
+
+	// Clears every point's bEndPoint and sets its cost: SpecialCost's answer
+	// for a point with bSpecialCost, else ExtraCost ("Klingons" and "Khg"
+	// only clear the marks).
+	void ClearPaths();
+	// Marks the first 8 points of the list (in list order) that lie within
+	// 1000 units and are reachable; false when none is.
+	bool MarkEndPoints();
+	// Of the 4 nearest points within 500 units of point, the first with a
+	// clear line from point to its eye height; null when none.
+	UNavigationPoint* FindNearestNavigationPoint(const vec3& point);
+	// The cheapest route from an end point to goal, first in first out,
+	// cheaper ways re-added, at most maxItems items.
+	NavRoute SearchPath(UNavigationPoint* goal, int32_t maxItems);
+	// Fills RouteCache (engine 220 on) and gives the route's first point.
+	UNavigationPoint* SetRouteCache(const NavRoute& route);
+	// SetRouteCache, then the first point's SpecialHandling hook.
+	UActor* HandleRoute(const NavRoute& route);
+	// The route natives' searches: toward an actor (a non-navigation point
+	// goes through its nearest point) or a point.
+	UActor* FindPathToward(UObject* goal);
+	UActor* FindPathTo(const vec3& point);
+
+	// Set while HandleRoute hands a route over: a search started from
+	// SpecialHandling meanwhile answers None.
+	bool RouteSearchActive = false;
+
+	// ---- end of path search
+
+
+	// ---- Destination choice (pawndestinations.cpp)
+
+	// The most desirable item in the PickUp state that a route leads to
+	// (desirability over route cost); its weight in minWeight, 0 without one.
+	UActor* FindBestInventoryPath(float& minWeight);
+	// A random point of the part of the network connected to the pawn's end
+	// points.
+	UNavigationPoint* FindRandomDest();
+	// A random reachable point within [minDist, maxDist x multiplier] and the
+	// yaw and pitch bands (degrees); (0, 0, 0) when none. tries is unused.
+	void AIPickRandomDestination(float minDist, float maxDist, int32_t centralYaw, float yawDistribution, int32_t centralPitch, float pitchDistribution, int32_t tries, float multiplier, vec3& dest);
+
+	// ---- end of destination choice
+
+
+	// ---- Jump and wall aids (pawnaids.cpp)
+
+	// The launch velocity of a jump toward Focus (Destination when Focus is
+	// where the pawn stands): the horizontal part covers the way in the
+	// flight time of a JumpZ jump, at most GroundSpeed; the vertical part is
+	// JumpZ.
+	vec3 EAdjustJump();
+	// A way around a wall the pawn walks into: a hop up and ahead when free,
+	// else a step to one side; false when both sides are blocked.
+	bool PickWallAdjust();
+
+	// ---- end of jump and wall aids
 
 
 	// The pawn's own virtual operations. Zones: besides Region the pawn keeps

@@ -4,6 +4,7 @@
 #include "level/actors.h"
 #include "level/level.h"
 #include "level/model.h"
+#include "level/pawnlist.h"
 #include "level/physicsmode.h"
 
 #include <algorithm>
@@ -81,10 +82,10 @@ namespace
 			const int32_t index = list[i];
 			if (index < 0 || index >= specCount)
 				break;
-			const PathLink& spec = level->PathLinks[uint64_t(index)];
+			const ReachSpec& spec = level->PathLinks[uint64_t(index)];
 			if (spec.End != goal)
 				continue;
-			if (float(spec.MaxRadius) < pawn->CollisionRadius() || float(spec.MaxHeight) < pawn->CollisionHeight() || spec.Pruned != 0)
+			if (float(spec.CollisionRadius) < pawn->CollisionRadius() || float(spec.CollisionHeight) < pawn->CollisionHeight() || spec.bPruned != 0)
 				continue;
 			if (spec.End->bPlayerOnly() && !pawn->bIsPlayer())
 				continue;
@@ -94,23 +95,18 @@ namespace
 	}
 
 	// Whether any navigation point of the level has a usable reach spec to
-	// goal. The walk of the list stops after as many steps as the level has
-	// actors, so a list that closes into a loop ends.
+	// goal.
 	bool ReachSpecLeadsTo(UPawn* pawn, UNavigationPoint* goal)
 	{
-		auto* levelInfo = UObject::TryCast<ULevelInfo>(pawn->Level());
-		if (!levelInfo || !levelInfo->NavigationPointList())
-			return false;
 		ULevel* level = pawn->GetLevel();
 		if (!level)
 			return false;
-		uint64_t steps = level->Actors.Count;
-		for (auto* point = UObject::TryCast<UNavigationPoint>(levelInfo->NavigationPointList()); point && steps > 0; point = UObject::TryCast<UNavigationPoint>(point->nextNavigationPoint()), steps--)
-		{
-			if (ReachListLeadsTo(pawn, level, point->Paths(), goal) || ReachListLeadsTo(pawn, level, point->PrunedPaths(), goal))
-				return true;
-		}
-		return false;
+		bool found = false;
+		ForEachNavigationPoint(UObject::TryCast<ULevelInfo>(pawn->Level()), [&](UNavigationPoint* point) {
+			found = ReachListLeadsTo(pawn, level, point->Paths(), goal) || ReachListLeadsTo(pawn, level, point->PrunedPaths(), goal);
+			return !found;
+		});
+		return found;
 	}
 
 	// The gravity sign of the walk: +1 when the pawn's zone pulls upward.

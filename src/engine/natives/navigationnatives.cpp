@@ -36,10 +36,10 @@ namespace
 		ULevel* level = actor->GetLevel();
 		if (level && index >= 0 && uint64_t(index) < level->PathLinks.Count)
 		{
-			const PathLink& spec = level->PathLinks[uint64_t(index)];
+			const ReachSpec& spec = level->PathLinks[uint64_t(index)];
 			start = spec.Start;
 			end = spec.End;
-			flags = int32_t(spec.MoveFlags);
+			flags = spec.Flags;
 			distance = spec.Distance;
 			return;
 		}

@@ -596,9 +596,9 @@ namespace
 		EXPECT_EQ(level->PathLinks[1].Start, b);
 		EXPECT_EQ(level->PathLinks[1].End, nullptr);
 		EXPECT_EQ(level->PathLinks[1].Distance, 310);
-		EXPECT_EQ(level->PathLinks[1].MaxHeight, 60);
-		EXPECT_EQ(level->PathLinks[1].MoveFlags, 0x11u);
-		EXPECT_EQ(level->PathLinks[1].Pruned, 1);
+		EXPECT_EQ(level->PathLinks[1].CollisionHeight, 60);
+		EXPECT_EQ(level->PathLinks[1].Flags, 0x11);
+		EXPECT_EQ(level->PathLinks[1].bPruned, 1);
 		EXPECT_EQ(Saved(level), lb);
 
 		// The last link cut short: the error, the first link kept.

@@ -320,21 +320,21 @@ namespace
 		ASSERT_EQ(level->PathLinks.Count, 0u);
 		for (size_t i = 0; i < starts.size(); i++)
 		{
-			PathLink link;
+			ReachSpec link;
 			link.Distance = 500 + int32_t(i);
 			link.Start = starts[i];
 			link.End = starts[(i + 1) % starts.size()];
-			link.MaxRadius = 70 - int32_t(i);
-			link.MaxHeight = -80 - int32_t(i);
-			link.MoveFlags = 0x80000001u >> i;
-			link.Pruned = uint8_t(i);
+			link.CollisionRadius = 70 - int32_t(i);
+			link.CollisionHeight = -80 - int32_t(i);
+			link.Flags = int32_t(0x80000001u >> i);
+			link.bPruned = uint8_t(i);
 			level->PathLinks.Add(link);
 		}
-		PathLink open;
+		ReachSpec open;
 		open.Distance = 1 << 20;
 		open.Start = starts[2];
-		open.MoveFlags = 0xFFFFFFFFu;
-		open.Pruned = 255;
+		open.Flags = -1;
+		open.bPruned = 255;
 		level->PathLinks.Add(open);
 
 		qetest::ScratchFolder scratch("qe-entryreal");
@@ -378,15 +378,15 @@ namespace
 		for (uint64_t i = 0; i < level->PathLinks.Count; i++)
 		{
 			SCOPED_TRACE("link " + std::to_string(i));
-			const PathLink& a = level->PathLinks[i];
-			const PathLink& b = reloaded->PathLinks[i];
+			const ReachSpec& a = level->PathLinks[i];
+			const ReachSpec& b = reloaded->PathLinks[i];
 			EXPECT_EQ(b.Distance, a.Distance);
 			EXPECT_EQ(NameOf(b.Start), NameOf(a.Start));
 			EXPECT_EQ(NameOf(b.End), NameOf(a.End));
-			EXPECT_EQ(b.MaxRadius, a.MaxRadius);
-			EXPECT_EQ(b.MaxHeight, a.MaxHeight);
-			EXPECT_EQ(b.MoveFlags, a.MoveFlags);
-			EXPECT_EQ(b.Pruned, a.Pruned);
+			EXPECT_EQ(b.CollisionRadius, a.CollisionRadius);
+			EXPECT_EQ(b.CollisionHeight, a.CollisionHeight);
+			EXPECT_EQ(b.Flags, a.Flags);
+			EXPECT_EQ(b.bPruned, a.bPruned);
 			for (UNavigationPoint* end : { b.Start, b.End })
 			{
 				if (end)

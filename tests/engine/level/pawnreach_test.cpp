@@ -300,13 +300,13 @@ TEST_F(PawnReach, OnlyAWideEnoughUnprunedReachSpecLeadsToANavigationPoint)
 		Zone().NavigationPointList() = start;
 		start->nextNavigationPoint() = end;
 		end->nextNavigationPoint() = c.loopedList ? static_cast<UObject*>(start) : holder;
-		PathLink spec;
+		ReachSpec spec;
 		spec.Start = holder;
 		spec.End = end;
 		spec.Distance = 400;
-		spec.MaxRadius = c.radius;
-		spec.MaxHeight = c.height;
-		spec.Pruned = c.pruned;
+		spec.CollisionRadius = c.radius;
+		spec.CollisionHeight = c.height;
+		spec.bPruned = c.pruned;
 		world->Level->PathLinks.Add(spec);
 		(c.inPrunedList ? holder->PrunedPaths() : holder->Paths())[0] = 0;
 

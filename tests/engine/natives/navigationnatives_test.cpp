@@ -217,14 +217,14 @@ TEST_F(NavigationNatives, DescribeSpecReadsTheLevelsSpecs)
 	};
 	for (const Spec& spec : specs)
 	{
-		PathLink link;
+		ReachSpec link;
 		link.Start = spec.Start;
 		link.End = spec.End;
-		link.MoveFlags = spec.Flags;
+		link.Flags = int32_t(spec.Flags);
 		link.Distance = spec.Distance;
-		link.MaxRadius = 72;
-		link.MaxHeight = 100;
-		link.Pruned = spec.Pruned;
+		link.CollisionRadius = 72;
+		link.CollisionHeight = 100;
+		link.bPruned = spec.Pruned;
 		level->PathLinks.Add(link);
 	}
 

@@ -68,15 +68,15 @@ TEST_F(NavigationNativesReal, DescribeSpecOnRealPathNodes)
 {
 	UNavigationPoint* a = world->Spawn<UNavigationPoint>(world->Class("PathNode"), vec3(0.0f, 0.0f, 0.0f));
 	UNavigationPoint* b = world->Spawn<UNavigationPoint>(world->Class("PathNode"), vec3(400.0f, 0.0f, 0.0f));
-	PathLink ab;
+	ReachSpec ab;
 	ab.Start = a;
 	ab.End = b;
 	ab.Distance = 400;
-	ab.MoveFlags = 1;
-	PathLink ba = ab;
+	ab.Flags = 1;
+	ReachSpec ba = ab;
 	ba.Start = b;
 	ba.End = a;
-	ba.MoveFlags = 0x41;
+	ba.Flags = 0x41;
 	world->Level->PathLinks.Add(ab);
 	world->Level->PathLinks.Add(ba);
 
