@@ -4,10 +4,9 @@
 #include "natives/actornatives.h"
 #include "natives/objectnatives.h"
 
-// Apart from Object's, Actor's, PlayerPawn's (playerpawnnatives.cpp) and
-// NavigationPoint's with UPak's path-node iterators (navigationnatives.cpp), none
-// of these classes has natives of its own yet: each of the other registrars
-// enters nothing.
+// Actor's and Object's registrars assemble their groups here; the other
+// classes' tables live in files of their own (playerpawnnatives.cpp,
+// navigationnatives.cpp, gameinfonatives.cpp and so on).
 
 void RegisterActorNatives()
 {
@@ -18,30 +17,6 @@ void RegisterActorNatives()
 	RegisterActorSoundNatives();
 	RegisterActorBoundsNatives();
 	RegisterActorLatentActions();
-}
-
-void RegisterCommandletNatives()
-{
-}
-
-void RegisterConsoleNatives()
-{
-}
-
-void RegisterDecalNatives()
-{
-}
-
-void RegisterGameInfoNatives()
-{
-}
-
-void RegisterInternetLinkNatives()
-{
-}
-
-void RegisterLevelInfoNatives()
-{
 }
 
 // The natives of script class Object, block by block in a fixed order; in
@@ -79,46 +54,6 @@ void RegisterPawnNatives()
 {
 }
 
-void RegisterProjectorNatives()
-{
-}
-
 void RegisterRMusicPlayerNatives()
-{
-}
-
-void RegisterScriptedTextureNatives()
-{
-}
-
-void RegisterStatLogFileNatives()
-{
-}
-
-void RegisterStatLogNatives()
-{
-}
-
-void RegisterTcpLinkNatives()
-{
-}
-
-void RegisterUdpLinkNatives()
-{
-}
-
-void RegisterWarpZoneInfoNatives()
-{
-}
-
-void RegisterXEmitterNatives()
-{
-}
-
-void RegisterXParticleEmitterNatives()
-{
-}
-
-void RegisterZoneInfoNatives()
 {
 }

@@ -1,0 +1,6 @@
+// The natives of script class Decal.
+#include "natives/nativeregistrars.h"
+
+void RegisterDecalNatives()
+{
+}

@@ -1,0 +1,10 @@
+// The natives of script classes GameInfo and LevelInfo.
+#include "natives/nativeregistrars.h"
+
+void RegisterGameInfoNatives()
+{
+}
+
+void RegisterLevelInfoNatives()
+{
+}
