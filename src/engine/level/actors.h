@@ -859,9 +859,21 @@ class UDecal : public UActor
 public:
 	using UActor::UActor;
 
-	// The BSP records that hold a fragment of this decal; detaching removes the
-	// decal's fragments from each of them.
-	Array<BspNode*> AttachedSurfaces;
+	// Lays the decal's texture on the nearest surface of its level behind it
+	// (against its facing, within traceDistance): one piece per coplanar node
+	// of that surface that the quad reaches. direction orients the texture
+	// (the native's copy: a random one is chosen when it is nearly zero).
+	// Returns the decal's Level, or null when nothing could be attached (no
+	// texture or level, no hit, a hit node without a surface, or a surface
+	// with poly flag 0x01 or 0x80). Not reentrant.
+	UObject* AttachDecal(float traceDistance, vec3& direction);
+
+	// Removes this decal's pieces from every node that lists one.
+	void DetachDecal();
+
+	// The nodes that hold a piece of this decal, in the order the pieces were
+	// added (a node once per piece); the nodes are not owned.
+	Array<BspNode*> AttachedNodes;
 
 	// Script properties, through the offsets bound at start-up (PropOffsets_Decal).
 	float& LastRenderedTime() { return PropertyRef<float>(this, PropOffsets_Decal.LastRenderedTime); }

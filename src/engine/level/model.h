@@ -21,13 +21,14 @@ class UBspNodes;
 class UBspSurfs;
 class UVerts;
 
-// A decal fragment attached to a BSP node: the decal, its clipped polygon and
-// its per-fragment values.
-struct DecalAttachment
+// One piece of a decal on a BSP node: the decal (not owned), the piece's
+// polygon in world space, and one texture coordinate (u, v) per point, in
+// texels of the decal's texture.
+struct BspNodeDecal
 {
 	UActor* Decal = nullptr;
 	Array<vec3> Polygon;
-	Array<uint64_t> Values;
+	Array<vec2> TexCoords;
 };
 
 struct BspNode
@@ -46,7 +47,7 @@ struct BspNode
 	uint8_t VertexCount = 0;
 	int32_t Leaves[2] = {};
 	uint64_t RuntimeWord = 0;
-	Array<DecalAttachment> Decals;
+	Array<BspNodeDecal> Decals;
 	// The first of the actors filed at this node for drawing (their render
 	// boxes straddle its plane); the rest follow through UActor::BspLink.
 	UActor* FiledActors = nullptr;

@@ -21,7 +21,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstring>
 
 namespace
 {
@@ -133,16 +132,6 @@ namespace
 		info.DetailTexture = layers.HasDetail ? &layers.Detail : nullptr;
 		info.FogMap = fogMap.NumMips != 0 ? &fogMap : nullptr;
 		info.ColorScale = colorScale;
-	}
-
-	// A decal's texture coordinate: the (u, v) pair of floats that one
-	// 64-bit value of its record holds, u in the low half.
-	void SurfaceDrawDecalTexCoord(uint64_t value, float& u, float& v)
-	{
-		const uint32_t low = uint32_t(value & 0xFFFFFFFFu);
-		const uint32_t high = uint32_t(value >> 32);
-		std::memcpy(&u, &low, sizeof(float));
-		std::memcpy(&v, &high, sizeof(float));
 	}
 
 	LumosProperties& SurfaceDrawLumosTable()
@@ -268,7 +257,7 @@ void DrawDecals(SceneView& view, BspNode& node)
 	RenderSubsystem* renderer = view.Renderer;
 	if (!renderer || !view.Device)
 		return;
-	for (const DecalAttachment& decal : node.Decals)
+	for (const BspNodeDecal& decal : node.Decals)
 	{
 		if (!decal.Decal)
 			continue;
@@ -304,8 +293,11 @@ void DrawDecals(SceneView& view, BspNode& node)
 			vertex.Light = vec3(1.0f, 1.0f, 1.0f);
 			vertex.U = 0.0f;
 			vertex.V = 0.0f;
-			if (k < decal.Values.Size())
-				SurfaceDrawDecalTexCoord(decal.Values[k], vertex.U, vertex.V);
+			if (k < decal.TexCoords.Size())
+			{
+				vertex.U = decal.TexCoords[k].x;
+				vertex.V = decal.TexCoords[k].y;
+			}
 			vertex.Fog = vec4(0.0f);
 			vertex.LightAlpha = 1.0f;
 		}

@@ -745,7 +745,7 @@ namespace
 			node.Leaves[1] = stored.Leaves[1];
 			nodes->Nodes.Add(node);
 		}
-		nodes->Nodes[0].Decals.Add(DecalAttachment{ actor, { vec3(1, 2, 3) }, { 42 } });
+		nodes->Nodes[0].Decals.Add(BspNodeDecal{ actor, { vec3(1, 2, 3) }, { vec2(0.5f, 42.0f) } });
 		for (int i = 0; i < 3; i++)
 			nodes->Zones.Add(ZoneEntry{ i == 1 ? zone : nullptr, uint64_t(i) + 1, 0 });
 		BspSurface surface;

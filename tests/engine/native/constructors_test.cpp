@@ -159,7 +159,7 @@ namespace
 
 		UDecal* decal = Make<UDecal>();
 		ExpectFreshActor(decal);
-		ExpectEmpty(decal->AttachedSurfaces, "AttachedSurfaces");
+		ExpectEmpty(decal->AttachedNodes, "AttachedNodes");
 	}
 
 	TEST(NativeConstructors, LevelInfoCarriesTheDefaultURL)

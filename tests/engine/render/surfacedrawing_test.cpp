@@ -16,7 +16,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstring>
 #include <optional>
 #include <string>
 #include <vector>
@@ -54,15 +53,6 @@ namespace
 	constexpr uint64_t SdPaletteOffset = 232;
 
 	constexpr uint32_t SdOccluderFlags = PolyFlags::Invisible | PolyFlags::Occlude;
-
-	uint64_t SdPackTexCoord(float u, float v)
-	{
-		uint32_t low = 0;
-		uint32_t high = 0;
-		std::memcpy(&low, &u, sizeof(float));
-		std::memcpy(&high, &v, sizeof(float));
-		return uint64_t(low) | (uint64_t(high) << 32);
-	}
 
 	bool SdSameMatrix(const mat4& a, const mat4& b)
 	{
@@ -427,15 +417,15 @@ namespace
 		decal->Texture() = decalTexture;
 
 		BspNode& node = Node(f.RoomAFloor);
-		node.Decals.Add(DecalAttachment{ bare, { vec3(1, 2, -128), vec3(3, 2, -128), vec3(3, 4, -128) }, {} });
+		node.Decals.Add(BspNodeDecal{ bare, { vec3(1, 2, -128), vec3(3, 2, -128), vec3(3, 4, -128) }, {} });
 		const std::vector<vec3> points = { vec3(10, 20, -128), vec3(30, 20, -128), vec3(30, 40, -128), vec3(10, 40, -128) };
 		const float uv[4][2] = { { 0, 0 }, { 16, 0 }, { 16, 16 }, { 0.5f, 16 } };
-		DecalAttachment attachment;
+		BspNodeDecal attachment;
 		attachment.Decal = decal;
 		for (size_t k = 0; k < points.size(); k++)
 		{
 			attachment.Polygon.Add(points[k]);
-			attachment.Values.Add(SdPackTexCoord(uv[k][0], uv[k][1]));
+			attachment.TexCoords.Add(vec2(uv[k][0], uv[k][1]));
 		}
 		node.Decals.Add(attachment);
 
