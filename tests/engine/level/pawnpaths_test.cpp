@@ -393,6 +393,20 @@ TEST_F(PawnPaths, ClearPathsSetsEachPointsCost)
 	world->Handle(cls, "SpecialCost", [](UObject*, UObject*) { return ExpressionValue::FromString("cheap"); });
 	Point(cls, 0.0f, 0.0f)->bSpecialCost() = true;
 	EXPECT_EQ(ErrorOf([&] { pawn->ClearPaths(); }), "Not an int compatible value");
+
+	// An event that is not delivered (the level has not begun play) answers
+	// None: cost 0.
+	SetUp();
+	pawn = Walker(900.0f, 900.0f);
+	cls = world->Derived("PathNode", "UnaskedCostNode");
+	world->Handle(cls, "SpecialCost", [](UObject*, UObject*) { return ExpressionValue::FromInt(5); });
+	UNavigationPoint* unasked = Point(cls, 0.0f, 0.0f);
+	unasked->bSpecialCost() = true;
+	unasked->cost() = 99;
+	Zone().bBegunPlay() = false;
+	pawn->ClearPaths();
+	EXPECT_EQ(unasked->cost(), 0);
+	EXPECT_TRUE(world->Log->empty());
 }
 
 TEST_F(PawnPaths, FindNearestNavigationPointTriesTheFourNearestForAClearLine)
