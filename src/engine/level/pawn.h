@@ -112,7 +112,9 @@ public:
 	NavRoute SearchPath(UNavigationPoint* goal, int32_t maxItems);
 	// Fills RouteCache (engine 220 on) and gives the route's first point.
 	UNavigationPoint* SetRouteCache(const NavRoute& route);
-	// SetRouteCache, then the first point's SpecialHandling hook.
+	// SetRouteCache, then the first point's SpecialHandling hook: the actor
+	// it names becomes SpecialGoal and the answer when the pawn reaches it
+	// (None when it cannot or may not do specials).
 	UActor* HandleRoute(const NavRoute& route);
 	// The route natives' searches: toward an actor (a non-navigation point
 	// goes through its nearest point) or a point.
@@ -120,7 +122,8 @@ public:
 	UActor* FindPathTo(const vec3& point);
 
 	// Set while HandleRoute hands a route over: a search started from
-	// SpecialHandling meanwhile answers None.
+	// SpecialHandling meanwhile answers None. Cleared however the hand-over
+	// ends, a script error included.
 	bool RouteSearchActive = false;
 
 	// ---- end of path search
