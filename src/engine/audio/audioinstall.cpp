@@ -4,6 +4,7 @@
 #include "audio/rmusicplayer.h"
 #include "core/directory.h"
 #include "native/nativeclasses.h"
+#include "package/gamenatives.h"
 
 #include <filesystem>
 
@@ -43,4 +44,7 @@ void InstallAudioSubsystem()
 	AddNativeClassRegistrar(RegisterNativeClasses);
 	AddAudioBoundTables();
 	InstallActorAudio();
+	// The music player's natives; the package manager runs them only when
+	// the System folder has the add-on's package.
+	SubsystemGameNativeRegistrars().RegisterRMusicPlayerNatives = ::RegisterRMusicPlayerNatives;
 }

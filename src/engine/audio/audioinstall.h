@@ -4,7 +4,8 @@
 // its music thread and the movie player; the audio subsystem classes and the
 // music player add-on's classes.
 
-// Adds the audio classes and the music player's property tables.
+// Adds the audio classes, the music player's property tables and the music
+// player's natives (to the subsystems' table of native registrars).
 void InstallAudioSubsystem();
 
 // The parts of the install: the bound property tables of each group.

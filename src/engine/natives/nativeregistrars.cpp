@@ -53,7 +53,3 @@ void RegisterObjectNatives()
 void RegisterPawnNatives()
 {
 }
-
-void RegisterRMusicPlayerNatives()
-{
-}

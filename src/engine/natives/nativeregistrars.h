@@ -20,7 +20,6 @@ void RegisterPawnNatives();
 void RegisterPawnPathNodeIteratorNatives();
 void RegisterPlayerPawnNatives();
 void RegisterProjectorNatives();
-void RegisterRMusicPlayerNatives(); // script class RMusic_Player
 void RegisterScriptedTextureNatives();
 void RegisterStatLogFileNatives();
 void RegisterStatLogNatives();

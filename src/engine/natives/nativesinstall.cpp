@@ -50,7 +50,6 @@ void InstallNativesSubsystem()
 	natives.RegisterPawnPathNodeIteratorNatives = ::RegisterPawnPathNodeIteratorNatives;
 	natives.RegisterPlayerPawnNatives = ::RegisterPlayerPawnNatives;
 	natives.RegisterProjectorNatives = ::RegisterProjectorNatives;
-	natives.RegisterRMusicPlayerNatives = ::RegisterRMusicPlayerNatives;
 	natives.RegisterScriptedTextureNatives = ::RegisterScriptedTextureNatives;
 	natives.RegisterStatLogFileNatives = ::RegisterStatLogFileNatives;
 	natives.RegisterStatLogNatives = ::RegisterStatLogNatives;

@@ -3,9 +3,10 @@
 // The registrars of the engine's script natives: one function per script
 // class that enters that class's natives into the native-function table. They
 // live in the subsystems above this library (script natives, the script
-// machine, the Deus Ex classes), each of which enters its own into the
-// subsystems' table; PackageManager::RegisterGameNatives chooses which of them
-// run, and in which order, by the running game. A member left null is skipped.
+// machine, the Deus Ex classes, the audio library's music player), each of
+// which enters its own into the subsystems' table;
+// PackageManager::RegisterGameNatives chooses which of them run, and in which
+// order, by the running game. A member left null is skipped.
 struct GameNativeRegistrars
 {
 	using Registrar = void (*)();

@@ -2,6 +2,7 @@
 // constructed, and in which order, by game id, patch and the music player
 // package in the System folder.
 #include "package/gamenatives.h"
+#include "audio/audioinstall.h"
 #include "deusex/deusexinstall.h"
 #include "natives/nativesinstall.h"
 #include "render/renderinstall.h"
@@ -113,6 +114,7 @@ namespace
 			InstallNativesSubsystem();
 			InstallDeusExSubsystem();
 			InstallRenderSubsystem();
+			InstallAudioSubsystem();
 			InstallGameNatives();
 			SetGameNativesObserver(Record);
 		}
