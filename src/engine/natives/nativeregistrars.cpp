@@ -4,10 +4,10 @@
 #include "natives/actornatives.h"
 #include "natives/objectnatives.h"
 
-// Apart from Object's, Actor's, PlayerPawn's (playerpawnnatives.cpp) and
-// NavigationPoint's with UPak's path-node iterators (navigationnatives.cpp), none
-// of these classes has natives of its own yet: each of the other registrars
-// enters nothing.
+// Apart from Object's, Actor's, Pawn's (pawnnatives.cpp), PlayerPawn's
+// (playerpawnnatives.cpp) and NavigationPoint's with UPak's path-node
+// iterators (navigationnatives.cpp), none of these classes has natives of its
+// own yet: each of the other registrars enters nothing.
 
 void RegisterActorNatives()
 {
@@ -73,10 +73,6 @@ void RegisterObjectNatives()
 		registerBlock(ObjectNativeBlock::UnrealTournament);
 	if (game.IsNerfArenaBlast())
 		registerBlock(ObjectNativeBlock::Nerf);
-}
-
-void RegisterPawnNatives()
-{
 }
 
 void RegisterProjectorNatives()
