@@ -151,8 +151,11 @@ public:
 	// flight time of a JumpZ jump, at most GroundSpeed; the vertical part is
 	// JumpZ.
 	vec3 EAdjustJump();
-	// A way around a wall the pawn walks into: a hop up and ahead when free,
-	// else a step to one side; false when both sides are blocked.
+	// A way around a wall the pawn walks into, found with test moves that
+	// leave the pawn where it is: a hop up and ahead when free (the pawn falls
+	// with JumpZ upward), else a step of one unit to one side; Destination is
+	// the point chosen. False, with nothing changed, when both sides are
+	// blocked.
 	bool PickWallAdjust();
 
 	// ---- end of jump and wall aids

@@ -5,8 +5,8 @@
 #include "natives/objectnatives.h"
 
 // Actor's and Object's registrars assemble their groups here; the other
-// classes' tables live in files of their own (playerpawnnatives.cpp,
-// navigationnatives.cpp, gameinfonatives.cpp and so on).
+// classes' tables live in files of their own (pawnnatives.cpp,
+// playerpawnnatives.cpp, navigationnatives.cpp, gameinfonatives.cpp and so on).
 
 void RegisterActorNatives()
 {
@@ -48,8 +48,4 @@ void RegisterObjectNatives()
 		registerBlock(ObjectNativeBlock::UnrealTournament);
 	if (game.IsNerfArenaBlast())
 		registerBlock(ObjectNativeBlock::Nerf);
-}
-
-void RegisterPawnNatives()
-{
 }

@@ -13,7 +13,9 @@
 #include "natives/nativeregistrars.h"
 #include "natives/pathnodeiterators.h"
 #include "natives/propertyoffsets_natives.h"
+#include "package/ufield.h"
 #include "vm/expressionvalue.h"
+#include "vm/frame.h"
 #include "vm/nativefunctions.h"
 
 #include "errorcapture.h"
@@ -186,6 +188,35 @@ TEST_F(NavigationRegistration, TablesFollowTheGame)
 		std::sort(seen.begin(), seen.end());
 		EXPECT_EQ(seen, expected);
 	}
+}
+
+// A script call of an iterator function goes through the script machine's
+// look-up: outside "Unreal" it finds no native and ends in the unknown-native
+// error; under "Unreal" the same call runs.
+TEST_F(NavigationRegistration, IteratorCallOutsideUnrealFindsNoNative)
+{
+	UClass* iteratorClass = GC::New<UClass>(NameString("PathNodeIterator"), nullptr, ObjectFlags(0));
+	UFunction* checkUPak = GC::New<UFunction>(NameString("CheckUPak"), nullptr, ObjectFlags(0));
+	checkUPak->FunctionFlags = FunctionFlag::Native;
+	checkUPak->NativeArgs = true;
+	checkUPak->NativeOwner = iteratorClass;
+	checkUPak->OuterStruct = iteratorClass;
+	UPakPathNodeIterator* iterator = GC::New<UPakPathNodeIterator>(NameString("CalledIterator"), nullptr, ObjectFlags(0));
+
+	int checked = 0;
+	for (const natives_test::LaunchRecord& record : natives_test::LaunchRecords)
+	{
+		SCOPED_TRACE(record.Label);
+		GameLaunchInfo game = natives_test::LaunchOf(record);
+		RegisterFor(game);
+		nativetest::LoggedLines log;
+		Frame::Call(checkUPak, iterator, nullptr, 0);
+		const std::vector<std::string> lines = log.Texts();
+		EXPECT_EQ(nativetest::AnyContains(lines, "Unknown native function PathNodeIterator.CheckUPak"), !game.IsUnreal());
+		EXPECT_EQ(nativetest::AnyContains(lines, "Script error"), !game.IsUnreal());
+		checked++;
+	}
+	EXPECT_EQ(checked, int(std::size(natives_test::LaunchRecords)));
 }
 
 // Every spec of Self's level by index; an index outside the array (either

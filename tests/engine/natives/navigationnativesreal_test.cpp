@@ -1,7 +1,7 @@
 // ctest-labels: gamedata
 // The navigation natives against the real Engine.u, with the engine's
 // registrars run by the manager's start-up: every native that NavigationPoint
-// declares finds a body that reads as many values as the function has
+// and Pawn declare finds a body that reads as many values as the function has
 // parameters; describeSpec on real path nodes of a small level with reach
 // specs of the test's own; and, the game not being "Unreal", no native for
 // UPak's path-node iterators.
@@ -52,6 +52,14 @@ TEST_F(NavigationNativesReal, EveryDeclaredNativeResolves)
 	EXPECT_GE(natives.Count, 1);
 	EXPECT_TRUE(natives.Missing.empty()) << "natives of NavigationPoint without a body:" << enginetest::ListedLines(natives.Missing);
 	EXPECT_TRUE(natives.Mismatched.empty()) << "natives whose parameters differ:" << enginetest::ListedLines(natives.Mismatched);
+
+	// Pawn's own natives, the latent moves and Deus Ex's variants' plain
+	// forms among them.
+	UClass* pawn = world->Class("Pawn");
+	const enginetest::DeclaredNatives pawnNatives = enginetest::CheckDeclaredNatives(pawn, "Pawn", {}, true);
+	EXPECT_GE(pawnNatives.Count, 25);
+	EXPECT_TRUE(pawnNatives.Missing.empty()) << "natives of Pawn without a body:" << enginetest::ListedLines(pawnNatives.Missing);
+	EXPECT_TRUE(pawnNatives.Mismatched.empty()) << "natives whose parameters differ:" << enginetest::ListedLines(pawnNatives.Mismatched);
 
 	// UPak's iterators are the first game's alone.
 	for (const char* function : { "BuildPath", "GetFirst", "GetNext" })
