@@ -234,7 +234,7 @@ TEST_F(CoreNativesReal, ConsoleCommandEchoesToMessage)
 		{ "", false, nullptr },
 		{ "nosuchcommand", false, nullptr },
 	};
-	for (int engineVersion : { 469, 219 })
+	for (int engineVersion : { 469, 220, 219 })
 	{
 		SCOPED_TRACE(engineVersion);
 		{
@@ -261,7 +261,7 @@ TEST_F(CoreNativesReal, ConsoleCommandEchoesToMessage)
 			}
 		}
 	}
-	EXPECT_EQ(engine.commands.size(), 2 * std::size(cases));
+	EXPECT_EQ(engine.commands.size(), 3 * std::size(cases));
 	consoleClass->ClassFunctions[NameString("Message")] = signature;
 	RegisterConsoleNatives();
 

@@ -12,6 +12,7 @@
 #include "natives/nativeregistrars.h"
 #include "package/ufield.h"
 #include "vm/expressionvalue.h"
+#include "vm/frame.h"
 #include "vm/nativefunctions.h"
 
 #include "errorcapture.h"
@@ -446,5 +447,37 @@ TEST_F(GameInfoTables, GetLocZone)
 			error = qetest::ErrorMessage([&] { call(EV::FromObject(info), EV::FromVector(location), EV::FromObject(plain)); });
 			EXPECT_NE(error.find(") to class UActor"), std::string::npos) << error;
 		}
+	}
+}
+
+// A script call of an Unreal 227 row in another game finds no native: the
+// script machine reports the unknown function, by index or by name.
+TEST_F(GameInfoTables, AbsentRowsAreUnknownNatives)
+{
+	Register(FindRecord("Unreal Tournament 469d"));
+	struct Case
+	{
+		const char* Class;
+		const char* Function;
+		int32_t Index;
+	};
+	const Case cases[] = {
+		{ "LevelInfo", "GetLocZone", 1709 },
+		{ "LevelInfo", "AllocateObj", 1710 },
+		{ "GameInfo", "MakeColorCode", 0 },
+		{ "GameInfo", "StripColorCodes", 0 },
+	};
+	for (const Case& c : cases)
+	{
+		SCOPED_TRACE(c.Function);
+		UClass* owner = GC::New<UClass>(NameString(c.Class), nullptr, ObjectFlags(0));
+		UFunction* function = GC::New<UFunction>(NameString(c.Function), nullptr, ObjectFlags(0));
+		function->FunctionFlags = FunctionFlag::Native;
+		function->NativeIndex = c.Index;
+		function->NativeArgs = true;
+		function->NativeOwner = owner;
+		nativetest::LoggedLines log;
+		Frame::CallNative(function, New<UObject>("Caller"), nullptr, 0);
+		EXPECT_TRUE(nativetest::AnyContains(log.Texts(), std::string("Unknown native function ") + c.Class + "." + c.Function));
 	}
 }
