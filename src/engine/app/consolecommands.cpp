@@ -126,6 +126,14 @@ std::string Engine::Hosts::ConsoleCommand(const std::string& command)
 	return engine->ConsoleCommand(nullptr, command, BitfieldBool(&handledWord, 1));
 }
 
+std::string Engine::Hosts::ConsoleCommandFound(const std::string& command, bool& found)
+{
+	uint32_t handledWord = 0;
+	std::string answer = engine->ConsoleCommand(nullptr, command, BitfieldBool(&handledWord, 1));
+	found = handledWord != 0;
+	return answer;
+}
+
 UActor* Engine::FindLevelActor(const NameString& objectName, const NameString& classPath)
 {
 	if (!Level)

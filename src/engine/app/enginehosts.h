@@ -26,6 +26,7 @@ struct Engine::Hosts : public ObjectNativesHost, public AudioViewHost, public Le
 	UActor* PlayerActor() override;
 	// The engine's console command (consolecommands.cpp).
 	std::string ConsoleCommand(const std::string& command) override;
+	std::string ConsoleCommandFound(const std::string& command, bool& found) override;
 	bool IsButtonKeyHeld(uint8_t key) override;
 	void ClientTravel(const std::string& url, uint8_t travelType, bool items) override;
 	UObject* EntryLevelInfo() override;

@@ -1,6 +1,7 @@
 #include "natives/actoriterators.h"
 
 #include "level/actor.h"
+#include "level/actors.h"
 #include "level/collisionhash.h"
 #include "level/level.h"
 #include "level/model.h"
@@ -118,6 +119,17 @@ RadiusActorsIterator::RadiusActorsIterator(ULevelBase* level, UClass* baseClass,
 		const vec3 d = actor->Location() - centre;
 		// A NaN distance fails the test.
 		if (radius >= std::sqrt(d.x * d.x + d.y * d.y + d.z * d.z))
+			actors.push_back(actor);
+	}
+}
+
+ZoneActorsIterator::ZoneActorsIterator(ULevelBase* level, UObject* zone, UClass* baseClass, UObject*& variable) : ActorSnapshotIterator(variable)
+{
+	if (!level || !baseClass)
+		return;
+	for (UActor* actor : level->Actors)
+	{
+		if (actor && actor->Region<PointRegion>().Zone == zone && IsOfClass(actor, baseClass))
 			actors.push_back(actor);
 	}
 }

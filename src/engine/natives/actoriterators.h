@@ -96,6 +96,14 @@ public:
 	VisibleActorsIterator(UActor* viewer, ULevelBase* level, UClass* baseClass, UObject*& variable, float radius, const vec3& centre);
 };
 
+// The actors of the level's list of the class whose Region.Zone is the zone,
+// in list order. Without a base class the loop is empty.
+class ZoneActorsIterator : public ActorSnapshotIterator
+{
+public:
+	ZoneActorsIterator(ULevelBase* level, UObject* zone, UClass* baseClass, UObject*& variable);
+};
+
 // The actors based on the actor, in the order they were attached.
 class BasedActorsIterator : public ActorSnapshotIterator
 {

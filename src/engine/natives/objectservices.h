@@ -29,6 +29,13 @@ public:
 		(void)command;
 		return {};
 	}
+	// The same for the console's script: found tells whether the line held a
+	// word and a handler took the command (false without an engine).
+	virtual std::string ConsoleCommandFound(const std::string& command, bool& found)
+	{
+		found = false;
+		return ConsoleCommand(command);
+	}
 	// The actor the viewport looks through; null without a viewport or an
 	// actor in it.
 	virtual UObject* ViewportActor() { return nullptr; }

@@ -6,7 +6,8 @@
 
 #include <string>
 
-// The game statistics logs (their natives write the log files).
+// The game statistics logs. Their natives write no file at all: each does
+// nothing or answers a fixed text (consolenatives.cpp).
 class UStatLog : public UInfo
 {
 	QE_NATIVE_CLASS(UStatLog)

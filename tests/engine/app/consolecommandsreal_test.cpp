@@ -493,6 +493,31 @@ TEST_F(ConsoleCommands, ScriptsReachTheConsoleThroughTheObjectNativesHost)
 	EXPECT_TRUE(engine->QuitRequested);
 }
 
+// The console's own script learns whether a handler took the line: a
+// command word yes, an unknown word and an empty line no.
+TEST_F(ConsoleCommands, TheConsolesScriptLearnsWhetherACommandWasFound)
+{
+	struct Case
+	{
+		const char* Line;
+		bool Found;
+		const char* Answer;
+	};
+	const Case cases[] = {
+		{ "getcurrentcolordepth", true, "32" },
+		{ "nosuchcommand at all", false, "" },
+		{ "", false, "" },
+		{ "   ", false, "" },
+	};
+	for (const Case& c : cases)
+	{
+		SCOPED_TRACE(c.Line);
+		bool found = !c.Found;
+		EXPECT_EQ(ObjectNativesHost::Get().ConsoleCommandFound(c.Line, found), c.Answer);
+		EXPECT_EQ(found, c.Found);
+	}
+}
+
 TEST_F(ConsoleCommands, ThePlayerActorsExecFunctionsComeBeforeTheConsoles)
 {
 	engine->LoadMap(URL("Entry?game=Engine.GameInfo"), {});
