@@ -600,3 +600,64 @@ TEST_F(PawnNatives, DeusExExtraArguments)
 	Call(514, "LineOfSightTo", viewer, values);
 	EXPECT_FALSE(values[1].ToBool()) << "elsewhere the distance always counts";
 }
+
+// The route natives run ClearPaths first unless their last argument is
+// false (omitted counts as true): seen on a navigation point that is marked
+// as an end point and whose cost differs from its ExtraCost. The point lies
+// far from the pawn and from the searched point, so no search marks it again.
+TEST_F(PawnNatives, RouteNativesClearPathsUnlessAskedNotTo)
+{
+	const PropertyOffsets_NavigationPoint savedPoint = PropOffsets_NavigationPoint;
+	const PropertyOffset savedList = PropOffsets_LevelInfo.NavigationPointList;
+	const PropertyOffset savedCache = PropOffsets_Pawn.RouteCache;
+	uint64_t next = 32 * Slot;
+	for (PropertyOffset* offset : { &PropOffsets_NavigationPoint.bEndPoint, &PropOffsets_NavigationPoint.nextNavigationPoint,
+		     &PropOffsets_NavigationPoint.ExtraCost, &PropOffsets_NavigationPoint.cost, &PropOffsets_NavigationPoint.bSpecialCost,
+		     &PropOffsets_NavigationPoint.bPlayerOnly, &PropOffsets_LevelInfo.NavigationPointList })
+	{
+		*offset = { next, 1 };
+		next += Slot;
+	}
+	PropOffsets_Pawn.RouteCache = { next, 1 };
+
+	UPawn* pawn = NewPawn("Seeker");
+	auto* point = New<UNavigationPoint>("FarPoint");
+	point->Location() = vec3(50000.0f, 0.0f, 0.0f);
+	levelInfo->NavigationPointList() = point;
+	const vec3 nowhere(-50000.0f, 0.0f, 0.0f);
+
+	struct Case
+	{
+		const char* Label;
+		int32_t Index;
+		const char* Function;
+		Values Arguments;
+		bool Clears;
+	};
+	const std::vector<Case> cases = {
+		{ "FindPathToward(goal)", 517, "FindPathToward", { EV::FromObject(nullptr), EV(), EV(), EV::FromObject(nullptr) }, true },
+		{ "FindPathToward(goal, , true)", 517, "FindPathToward", { EV::FromObject(nullptr), EV(), EV::FromBool(true), EV::FromObject(nullptr) }, true },
+		{ "FindPathToward(goal, , false)", 517, "FindPathToward", { EV::FromObject(nullptr), EV::FromBool(true), EV::FromBool(false), EV::FromObject(nullptr) }, false },
+		{ "FindPathTo(point)", 518, "FindPathTo", { EV::FromVector(nowhere), EV(), EV(), EV::FromObject(nullptr) }, true },
+		{ "FindPathTo(point, , false)", 518, "FindPathTo", { EV::FromVector(nowhere), EV(), EV::FromBool(false), EV::FromObject(nullptr) }, false },
+		{ "FindRandomDest()", 525, "FindRandomDest", { EV(), EV::FromObject(nullptr) }, true },
+		{ "FindRandomDest(true)", 525, "FindRandomDest", { EV::FromBool(true), EV::FromObject(nullptr) }, true },
+		{ "FindRandomDest(false)", 525, "FindRandomDest", { EV::FromBool(false), EV::FromObject(nullptr) }, false },
+	};
+	for (const Case& c : cases)
+	{
+		SCOPED_TRACE(c.Label);
+		point->bEndPoint() = true;
+		point->ExtraCost() = 7;
+		point->cost() = 1234;
+		Values values = c.Arguments;
+		Call(c.Index, c.Function, pawn, values);
+		EXPECT_EQ(values.back().ToObject(), nullptr);
+		EXPECT_EQ(bool(point->bEndPoint()), !c.Clears);
+		EXPECT_EQ(point->cost(), c.Clears ? 7 : 1234);
+	}
+
+	PropOffsets_NavigationPoint = savedPoint;
+	PropOffsets_LevelInfo.NavigationPointList = savedList;
+	PropOffsets_Pawn.RouteCache = savedCache;
+}
