@@ -4,10 +4,53 @@
 #include "package/scriptarray.h"
 #include "level/actors.h"
 #include "natives/propertyoffsets_natives.h"
+#include "natives/sockets.h"
 
 #include <cstdint>
+#include <functional>
+#include <memory>
 #include <mutex>
-#include <thread>
+#include <string>
+
+// The script struct IpAddr: an IPv4 address and a port, both in network byte
+// order. The address holds the first number of the dotted form in its
+// lowest-addressed byte; the port's low 16 bits hold the port (7777 is stored
+// as 0x611E), its high bits are 0.
+struct IpAddr
+{
+	int32_t Addr = 0;
+	int32_t Port = 0;
+};
+
+// The port that links use when a text or a call names none.
+constexpr uint16_t DefaultLinkPort = 7777;
+
+// The states of a link's host-name resolution.
+enum LinkResolveState : int32_t
+{
+	ResolveIdle = 0,
+	ResolveRunning = 1,
+	ResolveSucceeded = 2,
+	ResolveFailed = 3
+};
+
+// What a resolution hands back, shared by the link and the worker that
+// resolves for it: the worker writes its result under the mutex as its last
+// act, the link's tick takes it. A link that goes away leaves the slot to its
+// worker, whose result is then dropped with it.
+struct LinkResolveSlot
+{
+	std::mutex Mutex;
+	int32_t LastError = 0;
+	IpAddr Address;
+	int32_t State = ResolveIdle;
+};
+
+// How a resolution's worker starts: on a detached thread of its own. A
+// starter that cannot start one throws (as the thread library does).
+using ResolverStarter = void (*)(std::function<void()> work);
+// Puts in another starter (null for the thread) and gives back the one before.
+ResolverStarter SetResolverStarter(ResolverStarter starter);
 
 // The IpDrv links: a host-name resolver that runs on a thread of its own, and
 // the TCP and UDP links with their sockets.
@@ -16,34 +59,39 @@ class UInternetLink : public UInternetInfo
 	QE_NATIVE_CLASS(UInternetLink)
 public:
 	using UInternetInfo::UInternetInfo;
-	// Waits for a resolver thread that still runs.
-	~UInternetLink() override;
 
-	// An IPv4 address and port, both in network byte order.
-	struct ResolvedAddress
-	{
-		uint32_t Address = 0;
-		uint16_t Port = 0;
-	};
+	// The actor's tick, then the result of a finished resolution raised as
+	// Resolved or ResolveFailed (once).
+	void Tick(float deltaTime) override;
 
-	// Resolve states: idle, running, done, failed. The resolver thread stores
-	// Succeeded or Failed; the link's tick takes the result and resets to Idle.
-	enum : int32_t
-	{
-		ResolveIdle = 0,
-		ResolveRunning = 1,
-		ResolveSucceeded = 2,
-		ResolveFailed = 3
-	};
+	// Starts resolving the host text (a dotted address or a host name) on a
+	// worker; ignored while a resolution runs. An earlier result not yet
+	// taken by a tick is never raised. A worker that cannot start leaves the
+	// link idle and throws.
+	void Resolve(const std::string& host);
+	// Takes the result of a finished resolution and raises its event: Resolved
+	// with the address (port 7777) when the class handles it, ResolveFailed
+	// otherwise. Nothing while the resolution runs or none was asked.
+	void RaiseResolveResult();
 
-	std::thread ResolverThread;
-	// Guards ResolvedAddr and ResolveState, which the resolver thread writes.
-	std::mutex ResolverMutex;
-	ResolvedAddress ResolvedAddr;
-	int32_t ResolveState = ResolveIdle;
+	int32_t GetLastError();
+	IpAddr GetLocalIP() const { return LocalAddr; }
+	// "a.b.c.d:port", the port always written.
+	static std::string IpAddrToString(const IpAddr& address);
+	// The dotted address before the first ":" and the port after it (7777
+	// without one). The out value is written in every case; false when the
+	// text names no address or the port's low 16 bits are 0 or 0xFFFF.
+	static bool StringToIpAddr(const std::string& text, IpAddr& address);
+	// Whether the script's DataPending is not 0.
+	bool DataPending();
+
+	// The resolution's slot; the worker holds it too while it runs.
+	const std::shared_ptr<LinkResolveSlot> ResolveSlot = std::make_shared<LinkResolveSlot>();
+	// The address a UDP link is bound to (main thread only).
+	IpAddr LocalAddr;
 
 	// Script properties, through the offsets bound at start-up (PropOffsets_InternetLink).
-	int32_t& DataPending() { return PropertyRef<int32_t>(this, PropOffsets_InternetLink.DataPending); }
+	int32_t& DataPendingProperty() { return PropertyRef<int32_t>(this, PropOffsets_InternetLink.DataPending); }
 	uint8_t& LinkMode() { return PropertyRef<uint8_t>(this, PropOffsets_InternetLink.LinkMode); }
 	int32_t& Port() { return PropertyRef<int32_t>(this, PropOffsets_InternetLink.Port); }
 	template<typename T> decltype(auto) PrivateResolveInfo() { return PropertyAccess<T>(this, PropOffsets_InternetLink.PrivateResolveInfo); }
@@ -52,18 +100,18 @@ public:
 	template<typename T> decltype(auto) Socket() { return PropertyAccess<T>(this, PropOffsets_InternetLink.Socket); }
 };
 
-// A socket handle; InvalidSocket when there is none.
-using SocketHandle = int;
-constexpr SocketHandle InvalidSocket = -1;
-
-// The link's non-blocking socket is not made yet: until the socket natives
-// come, a new link holds InvalidSocket, the state of a failed creation.
+// A stream link: its non-blocking socket is made with the link and closed
+// with it, but never connects.
 class UTcpLink : public UInternetLink
 {
 	QE_NATIVE_CLASS(UTcpLink)
 public:
-	using UInternetLink::UInternetLink;
+	UTcpLink(NameString name, UClass* cls, ObjectFlags flags);
+	~UTcpLink() override;
+	UTcpLink(const UTcpLink&) = delete;
+	UTcpLink& operator=(const UTcpLink&) = delete;
 
+	// InvalidSocket when the system gave none.
 	SocketHandle Socket = InvalidSocket;
 
 	// Script properties, through the offsets bound at start-up (PropOffsets_TcpLink).
@@ -73,12 +121,26 @@ public:
 	ScriptArray& SendFIFO() { return PropertyRef<ScriptArray>(this, PropOffsets_TcpLink.SendFIFO); }
 };
 
+// A datagram link: binds a port and sends text datagrams; its non-blocking
+// socket lives as long as the link.
 class UUdpLink : public UInternetLink
 {
 	QE_NATIVE_CLASS(UUdpLink)
 public:
-	using UInternetLink::UInternetLink;
+	UUdpLink(NameString name, UClass* cls, ObjectFlags flags);
+	~UUdpLink() override;
+	UUdpLink(const UUdpLink&) = delete;
+	UUdpLink& operator=(const UUdpLink&) = delete;
 
+	// Binds the socket to the port (its low 16 bits; 0 lets the system
+	// choose) on every local address. The port bound in host byte order, or
+	// 0 when binding failed; GetLocalIP then gives the bound address.
+	int32_t BindPort(int32_t port);
+	// The text's bytes as one datagram to the address, CR LF appended when
+	// LinkMode is 1. False when the datagram was not sent at once.
+	bool SendText(const IpAddr& destination, const std::string& text);
+
+	// InvalidSocket when the system gave none.
 	SocketHandle Socket = InvalidSocket;
 
 	// Script properties, through the offsets bound at start-up (PropOffsets_UdpLink).

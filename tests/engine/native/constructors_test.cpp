@@ -19,8 +19,8 @@
 
 #include <gtest/gtest.h>
 
-#include <atomic>
-#include <chrono>
+#include <fcntl.h>
+
 #include <memory>
 #include <string>
 #include <vector>
@@ -328,35 +328,25 @@ namespace
 		UInternetLink* links[] = { Make<UInternetLink>(), Make<UTcpLink>(), Make<UUdpLink>() };
 		for (UInternetLink* link : links)
 		{
-			EXPECT_EQ(link->ResolveState, UInternetLink::ResolveIdle);
-			EXPECT_FALSE(link->ResolverThread.joinable());
-			EXPECT_EQ(link->ResolvedAddr.Address, 0u);
-			EXPECT_EQ(link->ResolvedAddr.Port, 0u);
+			EXPECT_EQ(link->ResolveSlot->State, ResolveIdle);
+			EXPECT_EQ(link->ResolveSlot->LastError, 0);
+			EXPECT_EQ(link->ResolveSlot->Address.Addr, 0);
+			EXPECT_EQ(link->ResolveSlot->Address.Port, 0);
+			EXPECT_EQ(link->LocalAddr.Addr, 0);
+			EXPECT_EQ(link->LocalAddr.Port, 0);
 			ExpectFreshActor(link);
 		}
-		EXPECT_EQ(Make<UTcpLink>()->Socket, InvalidSocket);
-		EXPECT_EQ(Make<UUdpLink>()->Socket, InvalidSocket);
-
-		// Without a resolver the destructor has nothing to wait for.
-		auto idle = std::make_unique<UInternetLink>(NameString("QeIdle"), nullptr, 0);
-		idle.reset();
-	}
-
-	TEST(NativeConstructors, ALinkWaitsForItsResolverThread)
-	{
-		std::atomic<bool> finished = false;
+		// The stream and datagram links make their non-blocking sockets.
+		for (SocketHandle socket : { Make<UTcpLink>()->Socket, Make<UUdpLink>()->Socket })
 		{
-			auto link = std::make_unique<UTcpLink>(NameString("QeResolving"), nullptr, 0);
-			UInternetLink* raw = link.get();
-			link->ResolveState = UInternetLink::ResolveRunning;
-			link->ResolverThread = std::thread([raw, &finished] {
-				std::this_thread::sleep_for(std::chrono::milliseconds(50));
-				std::lock_guard<std::mutex> lock(raw->ResolverMutex);
-				raw->ResolvedAddr.Address = 0x0100007F;
-				raw->ResolveState = UInternetLink::ResolveSucceeded;
-				finished = true;
-			});
+			ASSERT_NE(socket, InvalidSocket);
+			EXPECT_TRUE(fcntl(socket, F_GETFL, 0) & O_NONBLOCK);
 		}
-		EXPECT_TRUE(finished);
+
+		// A link goes at once, and its socket with it.
+		auto idle = std::make_unique<UUdpLink>(NameString("QeIdle"), nullptr, 0);
+		SocketHandle socket = idle->Socket;
+		idle.reset();
+		EXPECT_EQ(fcntl(socket, F_GETFL, 0), -1);
 	}
 }
