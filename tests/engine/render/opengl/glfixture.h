@@ -157,8 +157,10 @@ namespace opengltest
 		{
 			Count() = 0;
 			Sizes().clear();
+			// A counter made while another is installed counts afresh.
 			forward = gl.DrawElements;
-			Forward() = forward;
+			if (forward != &Record)
+				Forward() = forward;
 			gl.DrawElements = &Record;
 		}
 		~DrawCounter() { gl.DrawElements = forward; }
