@@ -316,10 +316,15 @@ void GLRenderDevice::DrawBatch(const GLDrawBatch& batch)
 
 	gl.UseProgram(pipeline->Program->name);
 
-	gl.BindSampler(0, ScenePass.Samplers[batch.TexSamplerMode & 15]->name);
-	gl.BindSampler(1, ScenePass.Samplers[0]->name);
-	gl.BindSampler(2, ScenePass.Samplers[batch.MacroSamplerMode & 15]->name);
-	gl.BindSampler(3, ScenePass.Samplers[batch.DetailSamplerMode & 15]->name);
+	// The null texture samples alike through any filter; it takes the
+	// nearest one, since anisotropic filtering of coordinates that do not
+	// change over a primitive (lines, flat fills) gives no texel on some
+	// drivers.
+	auto samplerOf = [&](GLCachedTexture* texture, uint32_t mode) { return ScenePass.Samplers[texture == NullTexture ? 1 : (mode & 15)]->name; };
+	gl.BindSampler(0, samplerOf(batch.Tex, batch.TexSamplerMode));
+	gl.BindSampler(1, samplerOf(batch.Lightmap, 0));
+	gl.BindSampler(2, samplerOf(batch.Macrotex, batch.MacroSamplerMode));
+	gl.BindSampler(3, samplerOf(batch.Detailtex, batch.DetailSamplerMode));
 
 	GLCachedTexture* textures[4] = { batch.Tex, batch.Lightmap, batch.Macrotex, batch.Detailtex };
 	for (int i = 3; i >= 0; i--)

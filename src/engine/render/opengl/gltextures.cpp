@@ -83,7 +83,8 @@ GLCachedTexture* GLTextureManager::GetTexture(TextureInfo* info, bool masked)
 			gl.BindTexture(GL_TEXTURE_2D, entry->Texture->name);
 			renderer->SetObjectLabel(GL_TEXTURE, entry->Texture->name, "TextureManager.NullTexture");
 			const uint32_t white = 0xFFFFFFFF;
-			gl.TexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, 1, 1, 0, GL_RGBA, GL_UNSIGNED_INT_8_8_8_8, &white);
+			gl.TexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, 1, 1, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+			gl.TexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, 1, 1, GL_RGBA, GL_UNSIGNED_INT_8_8_8_8, &white);
 			gl.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, 0);
 			entry->LevelWidth = 1;
 			entry->LevelHeight = 1;
