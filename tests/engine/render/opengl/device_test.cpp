@@ -392,3 +392,94 @@ namespace
 		RenderDevice::InstallFactory(RenderAPI::OpenGL, nullptr);
 	}
 }
+
+namespace
+{
+	// glGetIntegerv with the driver's sample limits replaced.
+	PFNGLGETINTEGERVPROC& RealGetIntegerv()
+	{
+		static PFNGLGETINTEGERVPROC real = nullptr;
+		return real;
+	}
+
+	void APIENTRY OneIntegerSample(GLenum name, GLint* value)
+	{
+		RealGetIntegerv()(name, value);
+		if (name == GL_MAX_INTEGER_SAMPLES)
+			*value = 1;
+	}
+
+	PFNGLCHECKFRAMEBUFFERSTATUSPROC& RealCheckFramebufferStatus()
+	{
+		static PFNGLCHECKFRAMEBUFFERSTATUSPROC real = nullptr;
+		return real;
+	}
+
+	GLenum APIENTRY IncompleteFramebuffer(GLenum target)
+	{
+		RealCheckFramebufferStatus()(target);
+		return GL_FRAMEBUFFER_INCOMPLETE_ATTACHMENT;
+	}
+
+	class GLDeviceMSAA : public DeviceTest
+	{
+	protected:
+		void ChangeSettings(LauncherSettings::RenderDeviceSettings& settings) override { settings.Antialias = AntialiasMode::MSAA4x; }
+	};
+
+	TEST_F(GLDeviceMSAA, SampleCountKeepsWithinTheDriversLimits)
+	{
+		RealGetIntegerv() = gl.GetIntegerv;
+		gl.GetIntegerv = &OneIntegerSample;
+		Begin(vec4(1.0f, 0.0f, 0.0f, 1.0f));
+		gl.GetIntegerv = RealGetIntegerv();
+		// An integer target cannot take four samples here: none has more than one.
+		ASSERT_TRUE(Renderer->IsLocked);
+		EXPECT_EQ(Renderer->SceneBuffers.Samples, 1);
+		Renderer->Unlock(true);
+		EXPECT_EQ(Red(At(Pixels(), 3, 3)), 255);
+	}
+
+	TEST_F(GLDevice, IncompleteTargetsAreLoggedAndTheFrameDoesNotBeginUntilTheyCanBeMade)
+	{
+		RealCheckFramebufferStatus() = gl.CheckFramebufferStatus;
+		gl.CheckFramebufferStatus = &IncompleteFramebuffer;
+		Begin();
+		gl.CheckFramebufferStatus = RealCheckFramebufferStatus();
+		EXPECT_FALSE(Renderer->IsLocked);
+		EXPECT_GE(CountLogLines("Could not resize scene buffers: Creating SceneBuffers.Framebuffer failed"), 1);
+		EXPECT_NO_THROW(Renderer->Unlock(true));
+		// The next Lock makes what is missing.
+		Begin(vec4(0.0f, 0.0f, 1.0f, 1.0f));
+		EXPECT_TRUE(Renderer->IsLocked);
+		Renderer->Unlock(true);
+		EXPECT_EQ(Blue(At(Pixels(), 3, 3)), 255);
+	}
+
+	TEST_F(GLDevice, SamplersAreRemadeWhenTheLodBiasChangedAtAPresentedFrame)
+	{
+		ASSERT_NE(gl.GetSamplerParameterfv, nullptr);
+		auto bias = [&](int index) {
+			GLfloat value = 0.0f;
+			gl.GetSamplerParameterfv(Renderer->ScenePass.Samplers[index]->name, GL_TEXTURE_LOD_BIAS, &value);
+			return value;
+		};
+		EXPECT_FLOAT_EQ(bias(0), -0.5f);
+		EXPECT_FLOAT_EQ(bias(4 + 1), 0.5f);
+		GLfloat minLod = -1.0f;
+		gl.GetSamplerParameterfv(Renderer->ScenePass.Samplers[8]->name, GL_TEXTURE_MIN_LOD, &minLod);
+		EXPECT_FLOAT_EQ(minLod, 2.0f);
+		GLint wrap = 0;
+		gl.GetSamplerParameteriv(Renderer->ScenePass.Samplers[2]->name, GL_TEXTURE_WRAP_S, &wrap);
+		EXPECT_EQ(wrap, GL_MIRROR_CLAMP_TO_EDGE);
+
+		Renderer->LODBias = 0.25f;
+		Begin();
+		Renderer->Unlock(false);
+		EXPECT_FLOAT_EQ(bias(0), -0.5f);
+		Begin();
+		Renderer->Unlock(true);
+		EXPECT_FLOAT_EQ(bias(0), 0.25f);
+		EXPECT_FLOAT_EQ(bias(12), 3.25f);
+	}
+}
