@@ -143,7 +143,12 @@ void* GLUploadManager::GetUploadBuffer(size_t count)
 void GLUploadManager::UploadTexture(GLCachedTexture* entry, const TextureInfo& info, bool masked)
 {
 	const GLTextureUploader* uploader = GLTextureUploader::GetUploaderFor(info);
-	const bool drawable = uploader && info.USize > 0 && info.VSize > 0 && info.USize <= 0x4000 && info.VSize <= 0x4000 && info.NumMips > 0 && info.Mips;
+	// Storage is made for the first level as it is stored; a texture whose
+	// first level does not hold its data has nothing to draw and is white,
+	// so that a hostile size never allocates storage no data fills.
+	const TextureMip* first = GetCheckedTextureMip(info, 0);
+	const bool drawable = uploader && first && info.USize > 0 && info.VSize > 0 && info.USize <= 0x4000 && info.VSize <= 0x4000 && first->Width <= 0x4000 &&
+		first->Height <= 0x4000;
 
 	GLenum internalFormat = GL_RGBA8;
 	GLenum allocFormat = GL_RGBA;
@@ -159,8 +164,8 @@ void GLUploadManager::UploadTexture(GLCachedTexture* entry, const TextureInfo& i
 			allocFormat = uploader->PixelFormat;
 			allocType = uploader->PixelType;
 		}
-		width = info.USize;
-		height = info.VSize;
+		width = first->Width;
+		height = first->Height;
 		levels = info.NumMips;
 	}
 	else
@@ -301,7 +306,7 @@ void GLUploadManager::UploadTextureRect(GLCachedTexture* entry, const TextureInf
 	if (!mip || static_cast<int64_t>(x) + width > mip->Width || static_cast<int64_t>(y) + height > mip->Height)
 		return;
 	// Only storage made for this format at this size takes the rectangle.
-	if (entry->AllocatedFormat != static_cast<int32_t>(info.Format) || entry->AllocatedWidth != info.USize || entry->AllocatedHeight != info.VSize)
+	if (entry->AllocatedFormat != static_cast<int32_t>(info.Format) || entry->AllocatedWidth != mip->Width || entry->AllocatedHeight != mip->Height)
 		return;
 	const int level = entry->DummyMipmapCount;
 	if (level >= entry->LevelCount || mip->Width != std::max(entry->LevelWidth >> level, 1) || mip->Height != std::max(entry->LevelHeight >> level, 1))

@@ -153,7 +153,10 @@ namespace
 		OwnedTexture unsupported(TextureFormat::RGBA16, 2, 2, { std::vector<uint8_t>(32, 0) });
 		OwnedTexture noPalette(TextureFormat::P8, 2, 2, { { 1, 1, 1, 1 } });
 		noPalette.Info.Palette = nullptr;
-		for (TextureInfo* info : { &wide.Info, &unsupported.Info, &noPalette.Info })
+		// A hostile size whose first level lacks its bytes makes no storage of that size.
+		OwnedTexture huge(TextureFormat::P8, 16384, 16384, { { 1, 1, 1, 1 } });
+		OwnedTexture noLevels(TextureFormat::P8, 2, 2, {});
+		for (TextureInfo* info : { &wide.Info, &unsupported.Info, &noPalette.Info, &huge.Info, &noLevels.Info })
 		{
 			const uint32_t pixel = DrawnAt(info, 5, 5);
 			EXPECT_EQ(pixel & 0xFFFFFF, 0xFFFFFFu) << static_cast<int>(info->Format) << " " << info->USize;
@@ -258,5 +261,26 @@ namespace
 		EXPECT_GE(uploads.Buffer().capacity(), 100u);
 		for (uint32_t word : uploads.Buffer())
 			EXPECT_EQ(word, 0u);
+	}
+}
+
+namespace
+{
+	TEST_F(GLTextures, HostileLevelsAreSkippedWithoutAGLError)
+	{
+		// Level 1 claims a size off the halving chain, level 2 lacks its
+		// bytes, level 3 is past what a 4x4 texture can have.
+		OwnedTexture texture(TextureFormat::P8, 4, 4, { std::vector<uint8_t>(16, 1), std::vector<uint8_t>(9, 2), std::vector<uint8_t>(0), { 2 }, { 2 } });
+		texture.Mips[1].Width = 3;
+		texture.Mips[1].Height = 3;
+		GLCachedTexture* entry = nullptr;
+		ASSERT_NO_THROW(entry = Renderer->Textures->GetTexture(&texture.Info, false));
+		EXPECT_EQ(entry->LevelCount, 3);
+		EXPECT_EQ(Texels(entry)[0], 0xFF0000FFu);
+		// A block-compressed level one block short is left out too.
+		OwnedTexture blocks(TextureFormat::BC1, 8, 8, { std::vector<uint8_t>(24, 0) });
+		ASSERT_NO_THROW(Renderer->Textures->GetTexture(&blocks.Info, false));
+		EXPECT_EQ(DrawnAt(&blocks.Info, 2, 2) & 0xFFFFFF, 0xFFFFFFu);
+		EXPECT_EQ(gl.GetError(), static_cast<GLenum>(GL_NO_ERROR));
 	}
 }
