@@ -359,3 +359,29 @@ namespace
 		EXPECT_EQ(gl.GetError(), static_cast<GLenum>(GL_NO_ERROR));
 	}
 }
+
+namespace
+{
+	TEST_F(GLPixels, AFrameBelowTheTopDrawsWhereItsRectangleLies)
+	{
+		P8Texture red = P8Texture::Solid(RGBA(255, 0, 0));
+		Renderer->Lock(vec4(0.5f, 0.5f, 0.5f, 1.0f), vec4(0.0f, 0.0f, 0.0f, 1.0f), vec4(0.0f, 0.0f, 0.0f, 1.0f), nullptr, nullptr);
+		// The lower left quarter of the window.
+		Frame = WindowFrame();
+		Frame.X = 0;
+		Frame.Y = 120;
+		Frame.Width = 160;
+		Frame.Height = 120;
+		Frame.FX = 160.0f;
+		Frame.FY = 120.0f;
+		Frame.FX2 = 80.0f;
+		Frame.FY2 = 60.0f;
+		Renderer->SetSceneFrame(&Frame);
+		Tile(&red.Info, 0, 0, 160, 120, vec4(1.0f), 0);
+		std::vector<uint32_t> pixels = Present();
+		EXPECT_EQ(Red(At(pixels, 10, 130)), 255);
+		EXPECT_EQ(Red(At(pixels, 150, 235)), 255);
+		EXPECT_EQ(Red(At(pixels, 10, 110)), 0);
+		EXPECT_EQ(Red(At(pixels, 170, 130)), 0);
+	}
+}
