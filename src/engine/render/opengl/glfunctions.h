@@ -51,6 +51,7 @@
 	F(TexImage2D, PFNGLTEXIMAGE2DPROC, "glTexImage2D", true) \
 	F(TexSubImage2D, PFNGLTEXSUBIMAGE2DPROC, "glTexSubImage2D", true) \
 	F(CompressedTexImage2D, PFNGLCOMPRESSEDTEXIMAGE2DPROC, "glCompressedTexImage2D", true) \
+	F(CompressedTexSubImage2D, PFNGLCOMPRESSEDTEXSUBIMAGE2DPROC, "glCompressedTexSubImage2D", true) \
 	F(TexParameteri, PFNGLTEXPARAMETERIPROC, "glTexParameteri", true) \
 	F(TexStorage2DMultisample, PFNGLTEXSTORAGE2DMULTISAMPLEPROC, "glTexStorage2DMultisample", true) \
 	F(PixelStorei, PFNGLPIXELSTOREIPROC, "glPixelStorei", true) \

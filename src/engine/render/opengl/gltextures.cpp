@@ -311,17 +311,23 @@ void GLUploadManager::UploadTextureRect(GLCachedTexture* entry, const TextureInf
 	const int level = entry->DummyMipmapCount;
 	if (level >= entry->LevelCount || mip->Width != std::max(entry->LevelWidth >> level, 1) || mip->Height != std::max(entry->LevelHeight >> level, 1))
 		return;
-	// Block formats are replaced as whole images of their levels only.
-	if (uploader->PixelFormat == 0)
+	// Block formats take whole blocks: the rectangle starts on a block and
+	// ends on one or at the level's edge.
+	const bool compressed = uploader->PixelFormat == 0;
+	if (compressed && (x % 4 != 0 || y % 4 != 0 || (width % 4 != 0 && x + width != mip->Width) || (height % 4 != 0 && y + height != mip->Height)))
 		return;
 
-	const int32_t count = (uploader->GetUploadSize(x, y, width, height) + 15) / 16 * 16;
-	void* buffer = GetUploadBuffer(static_cast<size_t>(count));
+	const int32_t size = uploader->GetUploadSize(x, y, width, height);
+	void* buffer = GetUploadBuffer(static_cast<size_t>((size + 15) / 16 * 16));
 	uploader->UploadRect(buffer, mip, x, y, width, height, info.Palette, false);
 	gl.ActiveTexture(GL_TEXTURE0);
 	gl.BindTexture(GL_TEXTURE_2D, entry->Texture->name);
 	gl.PixelStorei(GL_UNPACK_ALIGNMENT, 1);
-	gl.TexSubImage2D(GL_TEXTURE_2D, level, x, y, width, height, uploader->PixelFormat, uploader->PixelType, buffer);
+	// The GL level that holds the first level comes after the leading ones.
+	if (compressed)
+		gl.CompressedTexSubImage2D(GL_TEXTURE_2D, level, x, y, width, height, uploader->InternalFormat, size, buffer);
+	else
+		gl.TexSubImage2D(GL_TEXTURE_2D, level, x, y, width, height, uploader->PixelFormat, uploader->PixelType, buffer);
 	if (gl.GetError() != GL_NO_ERROR)
 		throw std::runtime_error("UploadTextureRect failed");
 }

@@ -284,3 +284,27 @@ namespace
 		EXPECT_EQ(gl.GetError(), static_cast<GLenum>(GL_NO_ERROR));
 	}
 }
+
+namespace
+{
+	TEST_F(GLTextures, RegionUpdateOfASmallBlockTextureWritesTheLevelAfterTheLeadingOnes)
+	{
+		OwnedTexture texture(TextureFormat::BC1, 2, 2, { SolidBC1Block(0xF800) });
+		EXPECT_EQ(Red(DrawnAt(&texture.Info, 3, 3)), 255);
+		// Green now, in the one block.
+		const std::vector<uint8_t> green = SolidBC1Block(0x07E0);
+		for (uint64_t i = 0; i < 8; i++)
+			texture.Mips[0].Data[i] = green[i];
+		Renderer->UpdateTextureRegion(&texture.Info, 0, 0, 2, 2);
+		EXPECT_FALSE(texture.Info.bRealtimeChanged);
+		const uint32_t pixel = DrawnAt(&texture.Info, 3, 3);
+		EXPECT_EQ(Red(pixel), 0);
+		EXPECT_EQ(Green(pixel), 255);
+		// A rectangle inside a block cannot be replaced on its own.
+		OwnedTexture larger(TextureFormat::BC1, 8, 8, { std::vector<uint8_t>(32, 0) });
+		GLCachedTexture* entry = Renderer->Textures->GetTexture(&larger.Info, false);
+		(void)entry;
+		EXPECT_NO_THROW(Renderer->UpdateTextureRegion(&larger.Info, 1, 0, 4, 4));
+		EXPECT_NO_THROW(Renderer->UpdateTextureRegion(&larger.Info, 4, 4, 4, 4));
+	}
+}
