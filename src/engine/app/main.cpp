@@ -4,6 +4,7 @@
 #include "native/nativeclasses.h"
 #include "native/propertybinding.h"
 #include "package/gamenatives.h"
+#include "render/opengl/glinstall.h"
 #include "render/vulkan/vulkaninstall.h"
 
 #include <csignal>
@@ -24,6 +25,7 @@ int main(int argc, char** argv)
 
 		InstallEngineSubsystems();
 		InstallVulkanRenderDevice();
+		InstallOpenGLRenderDevice();
 		InstallNativeClasses();
 		InstallGameNatives();
 		InstallPropertyOffsetBinding();
