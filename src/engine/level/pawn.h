@@ -25,6 +25,19 @@ struct NavRoute
 	int32_t Cost = 0;
 };
 
+// The latent-action ids of the pawn's moves: the state frame holds one while
+// its move runs, and the move natives' poll indices are saved under them.
+enum PawnLatentMove : int32_t
+{
+	LatentMoveTo = 5,
+	LatentMoveToward = 6,
+	LatentStrafeTo = 7,
+	LatentStrafeFacing = 8,
+	LatentTurnTo = 9,
+	LatentTurnToward = 10,
+	LatentWaitForLanding = 11,
+};
+
 class UPawn : public UActor
 {
 	QE_NATIVE_CLASS(UPawn)

@@ -14,17 +14,6 @@
 
 namespace
 {
-	enum LatentMove : int32_t
-	{
-		LatentMoveTo = 5,
-		LatentMoveToward = 6,
-		LatentStrafeTo = 7,
-		LatentStrafeFacing = 8,
-		LatentTurnTo = 9,
-		LatentTurnToward = 10,
-		LatentWaitForLanding = 11,
-	};
-
 	// 65536 / 2 pi: rotation units per radian.
 	constexpr float UnitsPerRadian = 10430.378f;
 

@@ -27,19 +27,6 @@ namespace
 {
 	const char* const PawnClass = "Pawn";
 
-	// The latent-action ids of the moves and the poll natives they are saved
-	// under.
-	enum LatentMove : int32_t
-	{
-		LatentMoveTo = 5,
-		LatentMoveToward = 6,
-		LatentStrafeTo = 7,
-		LatentStrafeFacing = 8,
-		LatentTurnTo = 9,
-		LatentTurnToward = 10,
-		LatentWaitForLanding = 11,
-	};
-
 	constexpr int32_t LatentSleep = 2;
 
 	UPawn* SelfPawn(UObject* self)
@@ -298,7 +285,7 @@ namespace
 		LogUnimplemented("UPawn.ClientHearSound()");
 	}
 
-	void RegisterLatentMove(int32_t pollIndex, LatentMove latent)
+	void RegisterLatentMove(int32_t pollIndex, PawnLatentMove latent)
 	{
 		NativeFunctions::RegisterLatentAction(pollIndex, latent);
 	}

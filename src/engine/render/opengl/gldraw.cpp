@@ -1,5 +1,6 @@
 #include "render/opengl/glrenderdevice.h"
 
+#include "render/drawindices.h"
 #include "render/opengl/gltextures.h"
 
 #include <algorithm>
@@ -8,27 +9,6 @@
 
 namespace
 {
-	// A fan of n - 2 triangles around the first vertex.
-	void WriteFanIndices(uint32_t* indices, uint32_t first, uint32_t count)
-	{
-		for (uint32_t j = 2; j < count; j++)
-		{
-			*(indices++) = first;
-			*(indices++) = first + j - 1;
-			*(indices++) = first + j;
-		}
-	}
-
-	void WriteQuadIndices(uint32_t* indices, uint32_t first)
-	{
-		indices[0] = first;
-		indices[1] = first + 1;
-		indices[2] = first + 2;
-		indices[3] = first;
-		indices[4] = first + 2;
-		indices[5] = first + 3;
-	}
-
 	void WriteFlatVertex(GLSceneVertex& vertex, const vec3& position, const vec4& color, const vec2& texCoord = vec2(0.0f))
 	{
 		vertex.Flags = 0;

@@ -4,6 +4,7 @@
 #include "core/vec.h"
 #include "render/opengl/globjects.h"
 #include "render/renderdevice.h"
+#include "render/sceneconstants.h"
 
 #include <array>
 #include <cstdint>
@@ -33,18 +34,6 @@ struct GLSceneVertex
 };
 static_assert(sizeof(GLSceneVertex) == 64);
 
-// The scene constant buffer (std140, 160 bytes).
-struct GLScenePushConstants
-{
-	mat4 ObjectToProjection;
-	mat4 ObjectToView;
-	vec4 NearClip;
-	uint32_t HitIndex = 0;
-	uint32_t Padding1 = 0;
-	uint32_t Padding2 = 0;
-	uint32_t Padding3 = 0;
-};
-static_assert(sizeof(GLScenePushConstants) == 160);
 
 // The bloom constant buffer: seven blur weights and one unused float.
 struct GLBloomPushConstants
@@ -324,7 +313,7 @@ public:
 	float RFX2 = 0.0f;
 	float RFY2 = 0.0f;
 	GLViewport Viewport;
-	GLScenePushConstants SceneConstants;
+	ScenePushConstants SceneConstants;
 
 	// Hit records.
 	std::vector<uint8_t> HitQueryStack;

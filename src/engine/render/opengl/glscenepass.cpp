@@ -117,7 +117,7 @@ void GLRenderDevice::CreateScenePass()
 
 	ScenePass.VertexBuffer = CreateBuffer(GL_ARRAY_BUFFER, GL_STREAM_DRAW, nullptr, MaxSceneVertices * sizeof(GLSceneVertex), "ScenePass.VertexBuffer");
 	ScenePass.IndexBuffer = CreateBuffer(GL_ELEMENT_ARRAY_BUFFER, GL_STREAM_DRAW, nullptr, MaxSceneIndexes * sizeof(uint32_t), "ScenePass.IndexBuffer");
-	ScenePass.ConstantBuffer = CreateBuffer(GL_UNIFORM_BUFFER, GL_STREAM_DRAW, nullptr, sizeof(GLScenePushConstants), "ScenePass.ConstantBuffer");
+	ScenePass.ConstantBuffer = CreateBuffer(GL_UNIFORM_BUFFER, GL_STREAM_DRAW, nullptr, sizeof(ScenePushConstants), "ScenePass.ConstantBuffer");
 
 	ScenePass.InputLayout = std::make_shared<GLInputLayout>();
 	gl.BindVertexArray(ScenePass.InputLayout->name);
@@ -489,6 +489,6 @@ void GLRenderDevice::UploadSceneConstants()
 	if (!ScenePass.ConstantBuffer)
 		return;
 	gl.BindBuffer(GL_UNIFORM_BUFFER, ScenePass.ConstantBuffer->name);
-	gl.BufferData(GL_UNIFORM_BUFFER, sizeof(GLScenePushConstants), &SceneConstants, GL_STREAM_DRAW);
+	gl.BufferData(GL_UNIFORM_BUFFER, sizeof(ScenePushConstants), &SceneConstants, GL_STREAM_DRAW);
 	gl.BindBufferBase(GL_UNIFORM_BUFFER, 0, ScenePass.ConstantBuffer->name);
 }

@@ -1,6 +1,8 @@
 #include "render/opengl/glrenderdevice.h"
 
 #include <cstring>
+#include <string>
+#include <string_view>
 
 namespace
 {
@@ -198,7 +200,9 @@ void main()
 }
 )";
 
-	const char* const BloomExtractFrag = R"(
+	// What the three bloom passes share: the weights of the blur and the one
+	// image they read.
+	const char* const BloomPassHeader = R"(
 layout(std140) uniform BloomPushConstants
 {
 	float SampleWeights0;
@@ -214,6 +218,9 @@ layout(std140) uniform BloomPushConstants
 in vec2 texCoord;
 layout(location = 0) out vec4 outColor;
 layout(binding = 0) uniform sampler2D texSampler;
+)";
+
+	const std::string BloomExtractFrag = std::string(BloomPassHeader) + R"(
 
 void main()
 {
@@ -222,22 +229,7 @@ void main()
 }
 )";
 
-	const char* const BloomCombineFrag = R"(
-layout(std140) uniform BloomPushConstants
-{
-	float SampleWeights0;
-	float SampleWeights1;
-	float SampleWeights2;
-	float SampleWeights3;
-	float SampleWeights4;
-	float SampleWeights5;
-	float SampleWeights6;
-	float SampleWeights7;
-};
-
-in vec2 texCoord;
-layout(location = 0) out vec4 outColor;
-layout(binding = 0) uniform sampler2D texSampler;
+	const std::string BloomCombineFrag = std::string(BloomPassHeader) + R"(
 
 void main()
 {
@@ -245,22 +237,7 @@ void main()
 }
 )";
 
-	const char* const BlurFrag = R"(
-layout(std140) uniform BloomPushConstants
-{
-	float SampleWeights0;
-	float SampleWeights1;
-	float SampleWeights2;
-	float SampleWeights3;
-	float SampleWeights4;
-	float SampleWeights5;
-	float SampleWeights6;
-	float SampleWeights7;
-};
-
-in vec2 texCoord;
-layout(location = 0) out vec4 outColor;
-layout(binding = 0) uniform sampler2D texSampler;
+	const std::string BlurFrag = std::string(BloomPassHeader) + R"(
 
 #if defined(BLUR_HORIZONTAL)
 #define BLUR_OFFSET(d) ivec2(d, 0)
@@ -284,7 +261,7 @@ void main()
 	struct ShaderFile
 	{
 		const char* Name;
-		const char* Text;
+		std::string_view Text;
 	};
 
 	const ShaderFile ShaderFiles[] = {
@@ -303,7 +280,7 @@ std::string GLRenderDevice::GetShaderFile(const std::string& name)
 	for (const ShaderFile& file : ShaderFiles)
 	{
 		if (name == file.Name)
-			return file.Text;
+			return std::string(file.Text);
 	}
 	return {};
 }

@@ -1,5 +1,6 @@
 #include "render/vulkan/vulkanrenderdevice.h"
 
+#include "render/drawindices.h"
 #include "render/vulkan/vulkanbuffers.h"
 #include "render/vulkan/vulkandescriptorsets.h"
 #include "render/vulkan/vulkanrenderpasses.h"
@@ -19,27 +20,6 @@ namespace
 		else if (polyFlags & PolyFlags::Translucent)
 			polyFlags &= ~PolyFlags::Masked;
 		return polyFlags;
-	}
-
-	// A fan of n - 2 triangles around the first vertex.
-	void WriteFanIndices(uint32_t* indices, uint32_t first, uint32_t count)
-	{
-		for (uint32_t j = 2; j < count; j++)
-		{
-			*(indices++) = first;
-			*(indices++) = first + j - 1;
-			*(indices++) = first + j;
-		}
-	}
-
-	void WriteQuadIndices(uint32_t* indices, uint32_t first)
-	{
-		indices[0] = first;
-		indices[1] = first + 1;
-		indices[2] = first + 2;
-		indices[3] = first;
-		indices[4] = first + 2;
-		indices[5] = first + 3;
 	}
 
 	// The texture's mapping scale: 1 / (size x scale), or 0 without a texture.

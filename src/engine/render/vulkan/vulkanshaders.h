@@ -2,6 +2,7 @@
 
 #include "core/mat.h"
 #include "core/vec.h"
+#include "render/sceneconstants.h"
 
 #include <array>
 #include <cstddef>
@@ -28,18 +29,6 @@ struct SceneVertex
 };
 static_assert(sizeof(SceneVertex) == 80);
 
-// The push constants of the scene shaders (vertex stage, 160 bytes).
-struct ScenePushConstants
-{
-	mat4 ObjectToProjection;
-	mat4 ObjectToView;
-	vec4 NearClip;
-	uint32_t HitIndex = 0;
-	uint32_t Padding1 = 0;
-	uint32_t Padding2 = 0;
-	uint32_t Padding3 = 0;
-};
-static_assert(sizeof(ScenePushConstants) == 160);
 
 // One GLSL file built into the program: its virtual name ("shaders/...") and
 // its text.
