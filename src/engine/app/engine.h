@@ -2,6 +2,7 @@
 
 #include "app/gamewindowhost.h"
 #include "app/keynames.h"
+#include "audio/videoplayer.h"
 #include "core/array.h"
 #include "core/gamelaunchinfo.h"
 #include "core/rotator.h"
@@ -44,6 +45,7 @@ class UTexture;
 class UViewport;
 class RenderSubsystem;
 class GameWindow;
+struct TextureInfo;
 
 // The one object that runs the game: it owns the package manager and holds the
 // subsystem objects that the games' scripts see, the levels, and the requests
@@ -344,8 +346,23 @@ public:
 	// queued during it, in a fixed order. ShutdownRun: the configuration is
 	// saved and the window closed.
 	// Plays the cut-scene movies a "playavi" command names (words: the whole
-	// command) and returns when they have ended.
+	// command) and returns when they have ended (movieplayback.cpp). Fewer
+	// than three words play nothing; "C" and "Y" as the third word frame the
+	// movie with a lead-in and a lead-out. Errors are logged, never passed on.
 	void PlayMovie(const Array<std::string>& words);
+	// Plays one movie in step with the clock, with the overlay (or null) on
+	// top of each frame; the movie's sound is the music while it plays. The
+	// last frame shown, or null when the playback was interrupted (quit or
+	// Escape) or no frame was shown.
+	VideoFrame* PlayVideo(VideoPlayer* player, VideoFrame* overlay);
+	// Where the movies are decoded and drawn. Unset decoders: the decoder
+	// library's; no DrawFrame: the renderer, when there is one.
+	struct MovieCalls
+	{
+		VideoDecoderFactories Decoders;
+		std::function<void(TextureInfo* frame, TextureInfo* overlay)> DrawFrame;
+	};
+	MovieCalls Movies;
 	void StartRun();
 	void RunFrame();
 	void ShutdownRun();

@@ -2,9 +2,12 @@
 
 // Sound files for the audio tests: tones made by the ffmpeg tool at test
 // time, its own decode of them as the reference, and small files built byte
-// by byte (WAVE with sampler loops, a tracker module with sub-songs).
+// by byte (WAVE with sampler loops, a tracker module with sub-songs); fake
+// movie decoders.
 
 #include "audio/audiosource.h"
+#include "audio/videoplayer.h"
+#include "QuorvelVideo/quorvelvideo.h"
 #include "core/array.h"
 #include "core/file.h"
 
@@ -249,5 +252,102 @@ namespace audiotest
 			out.insert(out.end(), packed.begin(), packed.end());
 		}
 		return out;
+	}
+
+	// Fake movie decoders for the movie player and its users.
+
+	// What the fake decoders saw.
+	struct DecoderLog
+	{
+		std::vector<std::string> VideoPackets;
+		std::vector<size_t> AudioBlocks;
+		int Channels = -1;
+		int BlockAlign = -1;
+	};
+
+	// Each packet is a picture `width` pixels wide whose pixels are the
+	// packet's bytes three at a time (blue, green, red). An empty packet holds
+	// no picture; one that starts with 0xEE is corrupt.
+	class FakeVideoDecoder : public IVideoDecoder
+	{
+	public:
+		FakeVideoDecoder(DecoderLog& log, int width) : log(log), width(width) {}
+
+		int Decode(const void* data, int size) override
+		{
+			std::string packet = size > 0 ? std::string((const char*)data, size) : std::string();
+			log.VideoPackets.push_back(packet);
+			if (packet.empty())
+				return 0;
+			if ((uint8_t)packet[0] == 0xEE)
+				return 2;
+			height = (int)(packet.size() / 3 / width);
+			pixels.assign((size_t)width * height, 0);
+			for (size_t i = 0; i < pixels.size(); i++)
+				pixels[i] = 0xFF000000u | (uint8_t)packet[3 * i + 2] << 16 | (uint8_t)packet[3 * i + 1] << 8 | (uint8_t)packet[3 * i];
+			return 1;
+		}
+		int GetWidth() override { return width; }
+		int GetHeight() override { return height; }
+		const uint32_t* GetPixels() override { return pixels.data(); }
+
+	private:
+		DecoderLog& log;
+		int width;
+		int height = 0;
+		std::vector<uint32_t> pixels;
+	};
+
+	// Each block's bytes are its 16-bit samples; a block that starts with
+	// 0xEE is corrupt.
+	class FakeAudioDecoder : public IAudioDecoder
+	{
+	public:
+		FakeAudioDecoder(DecoderLog& log, int channels) : log(log), channels(channels) {}
+
+		int Decode(const void* data, int size) override
+		{
+			log.AudioBlocks.push_back((size_t)size);
+			if (size > 0 && *(const uint8_t*)data == 0xEE)
+				return 2;
+			samples.assign(size / 2, 0);
+			if (!samples.empty())
+				std::memcpy(samples.data(), data, samples.size() * 2);
+			return 1;
+		}
+		const int16_t* GetSamples() override { return samples.data(); }
+		int GetSampleCount() override { return (int)samples.size() / channels; }
+
+	private:
+		DecoderLog& log;
+		int channels;
+		std::vector<int16_t> samples;
+	};
+
+	inline VideoDecoderFactories Fakes(DecoderLog& log, int width = 1)
+	{
+		VideoDecoderFactories factories;
+		factories.CreateVideo = [&log, width]() -> IVideoDecoder* { return new FakeVideoDecoder(log, width); };
+		factories.CreateAudio = [&log](int channels, int blockAlign) -> IAudioDecoder*
+		{
+			log.Channels = channels;
+			log.BlockAlign = blockAlign;
+			return new FakeAudioDecoder(log, channels);
+		};
+		return factories;
+	}
+
+	// Writes "IV50" as the video stream's handler and compression, the way the
+	// games' movies carry them.
+	inline void MarkAsIndeo5(std::string& file)
+	{
+		size_t header = file.find("strh");
+		while (header != std::string::npos && file.compare(header + 8, 4, "vids") != 0)
+			header = file.find("strh", header + 4);
+		ASSERT_NE(header, std::string::npos);
+		file.replace(header + 12, 4, "IV50");
+		size_t format = file.find("strf", header);
+		ASSERT_NE(format, std::string::npos);
+		file.replace(format + 8 + 16, 4, "IV50");
 	}
 }
