@@ -2,19 +2,11 @@
 
 namespace HP1::Mods
 {
-	void ApplyPathFixes()
-	{
-	}
-
 	void InstallMovementHooks()
 	{
 	}
 
 	void InstallFreeCamHooks()
-	{
-	}
-
-	void InstallFireCrabHook()
 	{
 	}
 }
