@@ -44,6 +44,7 @@ namespace movetest
 		static constexpr uint64_t AnimSequenceOffset = 80;
 		static constexpr uint64_t OwnerOffset = 96;
 		static constexpr uint64_t XLevelOffset = 104;
+		static constexpr uint64_t LevelOffset = 112;
 		static constexpr uint64_t PathsOffset = 128;
 		static constexpr uint64_t ViewRotationOffset = 192;
 		static constexpr uint64_t StrafeOffset = 204;
@@ -64,6 +65,7 @@ namespace movetest
 			savedNavigationPoint = PropOffsets_NavigationPoint;
 			savedPawn = PropOffsets_Pawn;
 			savedPlayerPawn = PropOffsets_PlayerPawn;
+			savedLevelInfo = PropOffsets_LevelInfo;
 			PropOffsets_Actor.Location = { LocationOffset, 1 };
 			PropOffsets_Actor.Rotation = { RotationOffset, 1 };
 			PropOffsets_Actor.CollisionRadius = { CollisionRadiusOffset, 1 };
@@ -83,6 +85,8 @@ namespace movetest
 			PropOffsets_Actor.AnimSequence = { AnimSequenceOffset, 1 };
 			PropOffsets_Actor.Owner = { OwnerOffset, 1 };
 			PropOffsets_Actor.XLevel = { XLevelOffset, 1 };
+			PropOffsets_Actor.Level = { LevelOffset, 1 };
+			PropOffsets_LevelInfo.bBegunPlay = { FlagsOffset, 64 };
 			PropOffsets_NavigationPoint.Paths = { PathsOffset, 1 };
 			PropOffsets_Pawn.ViewRotation = { ViewRotationOffset, 1 };
 			PropOffsets_Pawn.bStrafe = { StrafeOffset, 1 };
@@ -98,6 +102,7 @@ namespace movetest
 			PropOffsets_NavigationPoint = savedNavigationPoint;
 			PropOffsets_Pawn = savedPawn;
 			PropOffsets_PlayerPawn = savedPlayerPawn;
+			PropOffsets_LevelInfo = savedLevelInfo;
 		}
 
 		MovementFixture(const MovementFixture&) = delete;
@@ -143,7 +148,23 @@ namespace movetest
 				c->PropertyData.Init(c);
 			T* actor = GC::New<T>(NameString(name), c, ObjectFlags(0));
 			actor->PropertyData.Init(c);
+			actor->Level() = TheLevelInfo();
 			return actor;
+		}
+
+		// The LevelInfo of every spawned actor, its play begun (so actors take
+		// events).
+		ULevelInfo* TheLevelInfo()
+		{
+			if (!levelInfo)
+			{
+				UClass* c = NewActorClass("LevelInfo");
+				c->PropertyData.Init(c);
+				levelInfo = GC::New<ULevelInfo>(NameString("LevelInfo0"), c, ObjectFlags(0));
+				levelInfo->PropertyData.Init(c);
+				levelInfo->bBegunPlay() = true;
+			}
+			return levelInfo;
 		}
 
 		UState* AddState(UClass* c, const char* name)
@@ -181,9 +202,46 @@ namespace movetest
 			return Native(index, { value });
 		}
 
+		// The same for a vector argument, noted as "tag x,y,z" (integers).
+		Code RecordVector(const char* tag, const Code& value)
+		{
+			std::string text = tag;
+			int index = 3900 + int(vectorTags.size());
+			for (size_t i = 0; i < vectorTags.size(); i++)
+			{
+				if (vectorTags[i] == text)
+					return Native(3900 + int(i), { value });
+			}
+			vectorTags.push_back(text);
+			UFunction* native = NewNative(("RecordVector" + text).c_str(), index, [this, text](UObject*, ExpressionValue* v) {
+				vec3 x = v[0].ToVector();
+				Recorded.push_back(text + " " + std::to_string(int(x.x)) + "," + std::to_string(int(x.y)) + "," + std::to_string(int(x.z)));
+			});
+			VectorParam(native, "Value", PropertyFlag::Parm);
+			return Native(index, { value });
+		}
+
+		// A vector parameter or variable of a function.
+		UStructProperty* VectorParam(UStruct* owner, const char* name, uint32_t flags)
+		{
+			UStructProperty* property = AddProperty<UStructProperty>(owner, name, flags);
+			property->Struct = VectorStruct();
+			property->ValueKind = ValueKind::Vector;
+			return property;
+		}
+
+		UStruct* VectorStruct()
+		{
+			if (!vectorStruct)
+				vectorStruct = objtest::NewVectorStruct();
+			return vectorStruct;
+		}
+
 		std::vector<std::string> Recorded;
 
 	private:
+		std::vector<std::string> vectorTags;
+		UStruct* vectorStruct = nullptr;
 		int RecorderIndex(const char* tag)
 		{
 			for (size_t i = 0; i < recorderTags.size(); i++)
@@ -205,6 +263,8 @@ namespace movetest
 		PropertyOffsets_NavigationPoint savedNavigationPoint;
 		PropertyOffsets_Pawn savedPawn;
 		PropertyOffsets_PlayerPawn savedPlayerPawn;
+		PropertyOffsets_LevelInfo savedLevelInfo;
+		ULevelInfo* levelInfo = nullptr;
 		std::vector<std::string> recorderTags;
 		uint64_t nextExtra = ExtraOffset;
 	};

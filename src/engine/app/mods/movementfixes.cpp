@@ -2,10 +2,6 @@
 
 namespace HP1::Mods
 {
-	void InstallMovementHooks()
-	{
-	}
-
 	void InstallFreeCamHooks()
 	{
 	}
