@@ -77,6 +77,8 @@ namespace movetest
 			PropOffsets_Actor.bDeleteMe = { FlagsOffset, 8 };
 			PropOffsets_Actor.bAnimFinished = { FlagsOffset, 16 };
 			PropOffsets_Actor.bAnimNotify = { FlagsOffset, 32 };
+			PropOffsets_Actor.bCollideWorld = { FlagsOffset, 128 };
+			PropOffsets_Actor.bCollideWhenPlacing = { FlagsOffset, 256 };
 			PropOffsets_Actor.Physics = { PhysicsOffset, 1 };
 			PropOffsets_Actor.Acceleration = { AccelerationOffset, 1 };
 			PropOffsets_Actor.DesiredRotation = { DesiredRotationOffset, 1 };
@@ -114,6 +116,8 @@ namespace movetest
 			UClass* c = GC::New<UClass>(NameString(name), base, ObjectFlags(0));
 			c->StructSize = BlockSize;
 			c->Alignment = 8;
+			// Every probe event reaches the scripts.
+			c->ProbeEventMask = ~uint64_t(0);
 			if (base)
 			{
 				for (UProperty* p : base->Properties)
@@ -171,6 +175,8 @@ namespace movetest
 		{
 			UState* state = GC::New<UState>(NameString(name), nullptr, ObjectFlags(0));
 			state->OuterStruct = c;
+			state->ProbeEventMask = ~uint64_t(0);
+			state->IgnoredEventMask = ~uint64_t(0);
 			Export(state);
 			c->States[state->Name] = state;
 			return state;

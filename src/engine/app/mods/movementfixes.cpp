@@ -2,7 +2,4 @@
 
 namespace HP1::Mods
 {
-	void InstallFreeCamHooks()
-	{
-	}
 }
