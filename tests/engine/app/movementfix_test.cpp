@@ -251,6 +251,52 @@ namespace
 		EXPECT_EQ(Recorded, (std::vector<std::string>{ "CastSpell 0.000000" }));
 	}
 
+	TEST_F(ImprovedMovement, AimingPlaysTheWalkDirectionOrTheFallOnTheBody)
+	{
+		Declare<UBoolProperty>(harry, "bMovingBackwards");
+		UActor* player2 = Spawn<UPlayerPawn>(harry, "Harry1");
+		EnterState(player2, aiming);
+		std::vector<std::string> requests;
+		HP1::Mods::SetAnimationChannels(
+			[&](UActor* actor, const NameString& sequence, bool loop, float, float tween, float, bool keep, const NameString& bone) {
+				requests.push_back(actor->Name.ToString() + " " + sequence.ToString() + (loop ? " loop" : "") + " " + std::to_string(tween).substr(0, 3) +
+					(keep ? " keep" : " alone") + (bone.IsNone() ? "" : " " + bone.ToString()));
+				if (bone.IsNone())
+					actor->AnimSequence() = sequence;
+			},
+			nullptr);
+		struct Case
+		{
+			uint8_t physics;
+			vec3 accel;
+			const char* before;
+			const char* request;
+			bool movingBackwards;
+		};
+		for (const Case& c : { Case{ 1, vec3(100, 0, 0), "wave", "Harry1 run loop 0.2 keep", false },
+				 Case{ 1, vec3(-100, 0, 0), "run", "Harry1 runback loop 0.2 keep", true },
+				 Case{ 1, vec3(0, 0, 0), "run", "Harry1 wave loop 0.2 alone", false }, Case{ 2, vec3(0, 0, 0), "wave", "Harry1 fall loop 0.2 keep", false },
+				 Case{ 2, vec3(0, 0, 0), "fall", "", false },
+				 // Casting, the legs walk on their own channels.
+				 Case{ 1, vec3(100, 0, 0), "cast", "Harry1 run loop 0.2 keep Harry L Thigh|Harry1 run loop 0.2 keep Harry R Thigh", false } })
+		{
+			player2->Physics() = c.physics;
+			player2->Acceleration() = c.accel;
+			player2->AnimSequence() = NameString(c.before);
+			requests.clear();
+			Call(player2, "PlayerMove", { ExpressionValue::FromFloat(0.1f) });
+			std::string joined;
+			for (const std::string& r : requests)
+				joined += (joined.empty() ? "" : "|") + r;
+			EXPECT_EQ(joined, c.request) << c.before;
+			if (c.physics == 1 && c.before != std::string("cast") && c.accel.x != 0.0f)
+			{
+				EXPECT_EQ(GetBoolPropertyByName(player2, NameString("bMovingBackwards")), c.movingBackwards) << c.before;
+			}
+		}
+		HP1::Mods::SetAnimationChannels(nullptr, nullptr);
+	}
+
 	TEST(ImprovedMovementOff, ClassicMovementInstallsNoHook)
 	{
 		MovementFixture fixture;
