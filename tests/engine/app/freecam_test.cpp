@@ -265,6 +265,40 @@ namespace
 		EXPECT_EQ(GetFreeCamOrbit().orbitCamera, nullptr);
 	}
 
+	TEST_F(FreeCam, AnObstaclePullsTheCameraInAtOnceAndItEasesBackOut)
+	{
+		UClass* rockClass = NewActorClass("Rock");
+		UActor* rock = Spawn<UActor>(rockClass, "Rock0");
+		rock->Location() = vec3(-60.0f, 0.0f, 55.0f);
+		rock->CollisionRadius() = 10.0f;
+		rock->CollisionHeight() = 20.0f;
+		rock->bCollideActors() = true;
+		rock->bBlockActors() = true;
+		level->Collision.AddActor(rock);
+
+		// The orbit looks along +X from the pivot 55 above the player, so the
+		// camera sits on -X, where the rock stands.
+		HP1::Mods::EnsureOrbit(camera);
+		Call(camera, "Tick", 0.1f);
+		float pulled = GetFreeCamOrbit().orbitDistance;
+		EXPECT_GT(pulled, 40.0f);
+		EXPECT_LT(pulled, 46.0f) << "stopped short of the rock's cylinder grown by the 5-unit sweep";
+		EXPECT_NEAR(camera->Location().x, -pulled, 1e-3f);
+
+		// A rock that does not block is looked through.
+		rock->bBlockActors() = false;
+		Call(camera, "Tick", 0.1f);
+		EXPECT_NEAR(GetFreeCamOrbit().orbitDistance, pulled + (128.0f - pulled) * 0.25f, 1e-3f);
+		rock->bBlockActors() = true;
+
+		// Gone: the camera eases back out by 2.5 x dt of the gap per tick.
+		level->Collision.RemoveActor(rock);
+		float before = GetFreeCamOrbit().orbitDistance;
+		Call(camera, "Tick", 0.2f);
+		EXPECT_NEAR(GetFreeCamOrbit().orbitDistance, before + (128.0f - before) * 0.5f, 1e-3f);
+		EXPECT_TRUE(Recorded.empty());
+	}
+
 	TEST_F(FreeCam, WithTheFixOffNoHookIsInstalled)
 	{
 		HP1::Mods::SetFreeCamForTesting(false);

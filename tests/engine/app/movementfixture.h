@@ -45,6 +45,7 @@ namespace movetest
 		static constexpr uint64_t OwnerOffset = 96;
 		static constexpr uint64_t XLevelOffset = 104;
 		static constexpr uint64_t LevelOffset = 112;
+		static constexpr uint64_t BrushOffset = 120;
 		static constexpr uint64_t PathsOffset = 128;
 		static constexpr uint64_t ViewRotationOffset = 192;
 		static constexpr uint64_t StrafeOffset = 204;
@@ -88,6 +89,7 @@ namespace movetest
 			PropOffsets_Actor.Owner = { OwnerOffset, 1 };
 			PropOffsets_Actor.XLevel = { XLevelOffset, 1 };
 			PropOffsets_Actor.Level = { LevelOffset, 1 };
+			PropOffsets_Actor.Brush = { BrushOffset, 1 };
 			PropOffsets_LevelInfo.bBegunPlay = { FlagsOffset, 64 };
 			PropOffsets_NavigationPoint.Paths = { PathsOffset, 1 };
 			PropOffsets_Pawn.ViewRotation = { ViewRotationOffset, 1 };
