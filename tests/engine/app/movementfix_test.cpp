@@ -4,6 +4,7 @@
 // and the rotation step that the titles' turning shares.
 
 #include "app/mods/movement.h"
+#include "package/meshes.h"
 #include "vm/functionlookup.h"
 #include "vm/scripthooks.h"
 
@@ -18,6 +19,11 @@ using namespace movetest;
 
 namespace
 {
+	void SetNumberByNameForTest(UObject* object, const char* name, int value)
+	{
+		*static_cast<uint8_t*>(object->PropertyValueRefByName(NameString(name))) = uint8_t(value);
+	}
+
 	Code VectorConst(float x, float y, float z) { return Code{ 35 } + F32(x) + F32(y) + F32(z); }
 
 	class ImprovedMovement : public ::testing::Test, public MovementFixture
@@ -294,6 +300,66 @@ namespace
 				EXPECT_EQ(GetBoolPropertyByName(player2, NameString("bMovingBackwards")), c.movingBackwards) << c.before;
 			}
 		}
+		HP1::Mods::SetAnimationChannels(nullptr, nullptr);
+	}
+
+	TEST_F(ImprovedMovement, TheLegsPlayOnTheThighChannelsAndTheRightLegStaysQuiet)
+	{
+		// AuxAnims[4] at 400; the channels know their bone by index.
+		UObjectProperty* aux = Declare<UObjectProperty>(harry, "AuxAnims", 400);
+		aux->ArrayDimension = 4;
+		UClass* channelClass = NewActorClass("AnimChannel");
+		Declare<UByteProperty>(channelClass, "AnimBone");
+		Declare<UBoolProperty>(channelClass, "bAnimTransient");
+		USkeletalMesh* mesh = GC::New<USkeletalMesh>(NameString("HarryMesh"), nullptr, ObjectFlags(0));
+		for (const char* bone : { "Root", "Harry L Thigh", "Harry R Thigh" })
+		{
+			MeshBone b;
+			b.Name = NameString(bone);
+			mesh->Bones.Add(b);
+		}
+		UActor* walker = Spawn<UPlayerPawn>(harry, "Harry2");
+		walker->Mesh() = mesh;
+		UActor* left = Spawn<UActor>(channelClass, "LeftLeg");
+		UActor* right = Spawn<UActor>(channelClass, "RightLeg");
+		UActor* stale = Spawn<UActor>(channelClass, "OldLeft");
+		SetNumberByNameForTest(left, "AnimBone", 1);
+		SetNumberByNameForTest(right, "AnimBone", 2);
+		SetNumberByNameForTest(stale, "AnimBone", 1);
+		SetBoolPropertyByName(left, NameString("bAnimTransient"), true);
+		SetBoolPropertyByName(right, NameString("bAnimTransient"), true);
+		right->bAnimNotify() = true;
+		UObject** slots = reinterpret_cast<UObject**>(static_cast<uint8_t*>(walker->PropertyData.Data) + 400);
+		slots[0] = stale; // not transient: not a leg channel
+		slots[2] = left;
+		slots[3] = right;
+
+		EXPECT_EQ(HP1::Mods::FindBoneChannel(walker, NameString("Harry L Thigh")), left);
+		EXPECT_EQ(HP1::Mods::FindBoneChannel(walker, NameString("Harry R Thigh")), right);
+		EXPECT_EQ(HP1::Mods::FindBoneChannel(walker, NameString("Harry Head")), nullptr);
+
+		std::vector<std::string> requests;
+		HP1::Mods::SetAnimationChannels(
+			[&](UActor*, const NameString& sequence, bool, float, float, float, bool, const NameString& bone) {
+				requests.push_back(sequence.ToString() + " " + bone.ToString());
+				UActor* channel = HP1::Mods::FindBoneChannel(walker, bone);
+				if (channel)
+					channel->AnimSequence() = sequence;
+			},
+			nullptr);
+		left->AnimFrame() = 0.3f;
+		HP1::Mods::PlayLegAnims(walker, NameString("StrafeLeft"));
+		EXPECT_EQ(requests, (std::vector<std::string>{ "StrafeLeft Harry L Thigh", "StrafeLeft Harry R Thigh" }));
+		EXPECT_FALSE(right->bAnimNotify()) << "only the left leg reports the end of its animation";
+		requests.clear();
+		HP1::Mods::PlayLegAnims(walker, NameString("StrafeLeft"));
+		EXPECT_TRUE(requests.empty()) << "a leg already playing the sequence is left alone";
+		HP1::Mods::StopLegAnims(walker);
+		EXPECT_EQ(requests, (std::vector<std::string>{ "None Harry L Thigh", "None Harry R Thigh" }));
+
+		// Without a skeletal mesh there are no channels.
+		walker->Mesh() = nullptr;
+		EXPECT_EQ(HP1::Mods::FindBoneChannel(walker, NameString("Harry L Thigh")), nullptr);
 		HP1::Mods::SetAnimationChannels(nullptr, nullptr);
 	}
 

@@ -55,6 +55,7 @@ namespace movetest
 		static constexpr uint64_t AStrafeOffset = 220;
 		// Properties a test declares by name go from here.
 		static constexpr uint64_t ExtraOffset = 256;
+		static constexpr uint64_t MeshOffset = 504;
 		static constexpr uint64_t BlockSize = 512;
 
 		MovementFixture()
@@ -90,6 +91,7 @@ namespace movetest
 			PropOffsets_Actor.XLevel = { XLevelOffset, 1 };
 			PropOffsets_Actor.Level = { LevelOffset, 1 };
 			PropOffsets_Actor.Brush = { BrushOffset, 1 };
+			PropOffsets_Actor.Mesh = { MeshOffset, 1 };
 			PropOffsets_LevelInfo.bBegunPlay = { FlagsOffset, 64 };
 			PropOffsets_NavigationPoint.Paths = { PathsOffset, 1 };
 			PropOffsets_Pawn.ViewRotation = { ViewRotationOffset, 1 };

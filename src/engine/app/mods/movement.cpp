@@ -9,7 +9,9 @@
 #include "level/actor.h"
 #include "level/pawn.h"
 #include "level/scriptevents.h"
+#include "package/meshes.h"
 #include "package/packagemanager.h"
+#include "package/uproperty.h"
 #include "package/ufield.h"
 #include "vm/expressionvalue.h"
 #include "vm/frame.h"
@@ -17,6 +19,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 namespace HP1::Mods
 {
@@ -260,7 +263,39 @@ namespace HP1::Mods
 	UActor* FindBoneChannel(UActor* player, const NameString& bone)
 	{
 		const FindBoneChannelFunc& find = State().findChannel;
-		return find ? find(player, bone) : nullptr;
+		if (find)
+			return find(player, bone);
+
+		USkeletalMesh* mesh = UObject::TryCast<USkeletalMesh>(player->Mesh());
+		if (!mesh)
+			return nullptr;
+		int64_t boneIndex = -1;
+		for (uint64_t i = 0; i < mesh->Bones.Count; i++)
+		{
+			if (mesh->Bones[i].Name == bone)
+			{
+				boneIndex = int64_t(i);
+				break;
+			}
+		}
+		if (boneIndex < 0 || !player->HasProperty(NameString("AuxAnims")))
+			return nullptr;
+
+		// The channel actors: a fixed array of actor references.
+		UProperty* channels = player->GetProperty(NameString("AuxAnims"));
+		if (channels->ValueKind != ValueKind::Object)
+			return nullptr;
+		uint64_t stride = channels->GetElementStride();
+		for (int32_t i = 0; i < channels->ArrayDimension; i++)
+		{
+			uint64_t offset = channels->DataOffset + uint64_t(i) * stride;
+			UObject* element = nullptr;
+			std::memcpy(&element, player->PropertyData.ValueRef(offset, sizeof(UObject*)), sizeof(UObject*));
+			UActor* channel = UObject::TryCast<UActor>(element);
+			if (channel && int64_t(NumberByName(channel, "AnimBone")) == boneIndex && GetBoolPropertyByName(channel, NameString("bAnimTransient")))
+				return channel;
+		}
+		return nullptr;
 	}
 
 	void PlayLegAnims(UActor* player, const NameString& anim)

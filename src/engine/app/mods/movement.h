@@ -30,10 +30,11 @@ namespace HP1::Mods
 		bool keepChannels, const NameString& bone)>;
 	// The channel actor that plays on the bone of the player's mesh, or null.
 	using FindBoneChannelFunc = std::function<UActor*(UActor* player, const NameString& bone)>;
-	// The engine's animation channels are not built yet: until they are, these
-	// stand in (PlayAnimHP only sets the actor's sequence when no bone is
-	// given; FindBoneChannel finds none). Tests replace them; an empty
-	// function puts the stand-in back.
+	// The actor's PlayAnim with channels is not built yet: until it is, a
+	// stand-in only sets the actor's sequence when no bone is given. The bone
+	// channel is found among the actor's AuxAnims (a fixed array of actors) by
+	// the index of the bone in its skeletal mesh. Tests replace either; an
+	// empty function puts the engine's own back.
 	void SetAnimationChannels(PlayAnimHPFunc playAnim, FindBoneChannelFunc findChannel);
 
 	bool CanUseImprovedControls(UObject* player);
