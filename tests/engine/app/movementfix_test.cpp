@@ -12,10 +12,13 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include <string>
 #include <vector>
 
 using namespace movetest;
+using objtest::ValueIn;
 
 namespace
 {
@@ -174,6 +177,42 @@ namespace
 			Call(player, "PlayerMove", { ExpressionValue::FromFloat(0.1f) });
 			EXPECT_EQ(Recorded, (std::vector<std::string>{ "WalkingPlayerMove 0.100000", "WalkingProcessMove 10,20,5" })) << variant;
 			EXPECT_EQ(player->aTurn(), 0.0f) << variant;
+		}
+	}
+
+	TEST_F(ImprovedMovement, InTheAirTheMouseTurnsThePlayerAndStrafingIsWeaker)
+	{
+		UFloatProperty* turnRate = nullptr;
+		struct Case
+		{
+			const char* what;
+			bool aiming;
+			vec3 accel;
+			float turnRate; // 0: the player has none; negative: the mouse turns left
+			int32_t yaw;
+			float strafe;
+		};
+		// The turn rate is declared for the last cases only.
+		for (const Case& c : { Case{ "accelerating", false, vec3(1, 0, 0), 0.0f, 576, 50.0f }, Case{ "drifting", false, vec3(), 0.0f, 768, 50.0f },
+				 Case{ "aiming", true, vec3(1, 0, 0), 0.0f, 576, 20.0f }, Case{ "turn rate", false, vec3(1, 0, 0), 10.0f, 240, 50.0f },
+				 Case{ "turn rate, left", false, vec3(), -10.0f, -320, 50.0f } })
+		{
+			if (c.turnRate != 0.0f && !turnRate)
+				turnRate = Declare<UFloatProperty>(harry, "turnRate");
+			UPlayerPawn* flyer = Spawn<UPlayerPawn>(harry, c.what);
+			if (turnRate)
+				ValueIn<float>(flyer, turnRate) = std::fabs(c.turnRate);
+			float mouse = c.turnRate < 0.0f ? -100.0f : 100.0f;
+			EnterState(flyer, c.aiming ? aiming : walking);
+			flyer->Physics() = 2;
+			flyer->Acceleration() = c.accel;
+			flyer->SmoothMouseX() = mouse;
+			flyer->aStrafe() = 100.0f;
+			Call(flyer, "PlayerMove", { ExpressionValue::FromFloat(1.0f) });
+			EXPECT_EQ(flyer->ViewRotation().Yaw, c.yaw) << c.what;
+			EXPECT_EQ(flyer->DesiredRotation().Yaw, c.yaw) << c.what;
+			EXPECT_EQ(flyer->Rotation().Yaw, c.yaw) << c.what;
+			EXPECT_EQ(flyer->aStrafe(), c.strafe) << c.what;
 		}
 	}
 

@@ -1,5 +1,5 @@
 #include "app/mods/movementfixes.h"
 
-namespace HP1::Mods
-{
-}
+// The entry points live beside their fixes: ApplyPathFixes and
+// InstallFireCrabHook in pathfix.cpp, InstallMovementHooks in movement.cpp,
+// InstallFreeCamHooks in freecam.cpp.
