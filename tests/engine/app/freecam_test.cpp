@@ -20,6 +20,7 @@
 using namespace movetest;
 using HP1::Mods::GetFreeCamCamera;
 using HP1::Mods::GetFreeCamOrbit;
+using objtest::ValueIn;
 
 namespace
 {
@@ -297,6 +298,50 @@ namespace
 		Call(camera, "Tick", 0.2f);
 		EXPECT_NEAR(GetFreeCamOrbit().orbitDistance, before + (128.0f - before) * 0.5f, 1e-3f);
 		EXPECT_TRUE(Recorded.empty());
+	}
+
+	TEST_F(FreeCam, AimingTheTargetTakesTheOrbitsPitchWithinItsLimits)
+	{
+		UClass* targetClass = NewActorClass("Target");
+		UObjectProperty* p = Declare<UObjectProperty>(targetClass, "p");
+		UIntProperty* pitch = Declare<UIntProperty>(targetClass, "TargetPitch");
+		UFloatProperty* forMove = Declare<UFloatProperty>(harry, "aForMove");
+		UState* seeking = AddState(targetClass, "seeking");
+		// setTarget(float F): notes the player's aForMove as the title sees it.
+		UFunction* setTarget = AddFunction(seeking->Functions, targetClass, "setTarget");
+		AddProperty<UFloatProperty>(setTarget, "F", PropertyFlag::Parm);
+		SetCode(setTarget, RecordCall("setTarget", Context(Instance(Ref(p)), Instance(Ref(forMove)))) + Return(Nothing()));
+		HP1::Mods::InstallFreeCamHooks(nullptr, nullptr, targetClass);
+
+		UActor* target = Spawn<UActor>(targetClass, "Target0");
+		EnterState(target, seeking);
+		ValueIn<UObject*>(target, p) = player;
+		EnterState(player, aiming);
+		player->SmoothMouseY() = 3.0f;
+		ValueIn<float>(player, forMove) = 0.5f;
+		struct Case
+		{
+			float pitch;
+			int32_t expected;
+		};
+		for (const Case& c : { Case{ 20000.0f, 12000 }, Case{ -9000.0f, -8000 }, Case{ 1234.7f, 1234 } })
+		{
+			HP1::Mods::EnsureOrbit(camera);
+			GetFreeCamOrbit().currentPitch = c.pitch;
+			Recorded.clear();
+			Call(target, "setTarget", 0.1f);
+			EXPECT_EQ(ValueIn<int32_t>(target, pitch), c.expected) << c.pitch;
+			EXPECT_EQ(Recorded, (std::vector<std::string>{ "setTarget 0.000000" })) << "the title's aim ignores the walk input";
+			EXPECT_EQ(ValueIn<float>(player, forMove), 0.5f) << "restored";
+			EXPECT_EQ(player->SmoothMouseY(), 3.0f);
+		}
+		// Without an orbit the title aims on its own.
+		GetFreeCamOrbit().orbitCamera = nullptr;
+		ValueIn<int32_t>(target, pitch) = 7;
+		Recorded.clear();
+		Call(target, "setTarget", 0.1f);
+		EXPECT_EQ(ValueIn<int32_t>(target, pitch), 7);
+		EXPECT_EQ(Recorded, (std::vector<std::string>{ "setTarget 0.500000" }));
 	}
 
 	TEST_F(FreeCam, WithTheFixOffNoHookIsInstalled)

@@ -344,8 +344,8 @@ namespace
 
 	TEST_F(ImprovedMovement, TheLegsPlayOnTheThighChannelsAndTheRightLegStaysQuiet)
 	{
-		// AuxAnims[4] at 400; the channels know their bone by index.
-		UObjectProperty* aux = Declare<UObjectProperty>(harry, "AuxAnims", 400);
+		// AuxAnims[4] at 960; the channels know their bone by index.
+		UObjectProperty* aux = Declare<UObjectProperty>(harry, "AuxAnims", 960);
 		aux->ArrayDimension = 4;
 		UClass* channelClass = NewActorClass("AnimChannel");
 		Declare<UByteProperty>(channelClass, "AnimBone");
@@ -368,7 +368,7 @@ namespace
 		SetBoolPropertyByName(left, NameString("bAnimTransient"), true);
 		SetBoolPropertyByName(right, NameString("bAnimTransient"), true);
 		right->bAnimNotify() = true;
-		UObject** slots = reinterpret_cast<UObject**>(static_cast<uint8_t*>(walker->PropertyData.Data) + 400);
+		UObject** slots = reinterpret_cast<UObject**>(static_cast<uint8_t*>(walker->PropertyData.Data) + 960);
 		slots[0] = stale; // not transient: not a leg channel
 		slots[2] = left;
 		slots[3] = right;

@@ -19,6 +19,7 @@
 #include "objectfixture.h"
 #include "scriptfixture.h"
 
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -55,8 +56,8 @@ namespace movetest
 		static constexpr uint64_t AStrafeOffset = 220;
 		// Properties a test declares by name go from here.
 		static constexpr uint64_t ExtraOffset = 256;
-		static constexpr uint64_t MeshOffset = 504;
-		static constexpr uint64_t BlockSize = 512;
+		static constexpr uint64_t MeshOffset = 1016;
+		static constexpr uint64_t BlockSize = 1024;
 
 		MovementFixture()
 		{
@@ -138,6 +139,9 @@ namespace movetest
 		{
 			if (offset == UINT64_MAX)
 			{
+				// Up to 960, where a test may place a fixed array of its own.
+				if (nextExtra + 16 > 960)
+					throw std::logic_error("no room left in the fixture's block for " + std::string(name));
 				offset = nextExtra;
 				nextExtra += 16;
 			}
