@@ -402,6 +402,44 @@ namespace
 		HP1::Mods::SetAnimationChannels(nullptr, nullptr);
 	}
 
+	TEST_F(ImprovedMovement, IdleTweensAreQuickerAndAStandingPlayerDoesNotStartRunning)
+	{
+		// TweenToWaiting(float T), TweenToRunning(float T), PlayRunning(): note
+		// themselves; the walking AnimEnd tweens to waiting in 0.1 s.
+		UFunction* waiting = AddFunction(harry->ClassFunctions, harry, "TweenToWaiting");
+		UFloatProperty* waitTime = AddProperty<UFloatProperty>(waiting, "T", PropertyFlag::Parm);
+		SetCode(waiting, RecordCall("TweenToWaiting", Local(Ref(waitTime))) + Return(Nothing()));
+		UFunction* running = AddFunction(harry->ClassFunctions, harry, "TweenToRunning");
+		UFloatProperty* runTime = AddProperty<UFloatProperty>(running, "T", PropertyFlag::Parm);
+		SetCode(running, RecordCall("TweenToRunning", Local(Ref(runTime))) + Return(Nothing()));
+		UFunction* play = AddFunction(harry->ClassFunctions, harry, "PlayRunning");
+		SetCode(play, RecordCall("PlayRunning", Float(0.0f)) + Return(Nothing()));
+		UFunction* animEnd = AddFunction(walking->Functions, harry, "AnimEnd");
+		SetCode(animEnd, Virtual(Name("TweenToWaiting"), { Float(0.1f) }) + Return(Nothing()));
+		// The class is hooked again only after another one was: then its new
+		// functions get their hooks (the ones hooked before are not hooked twice).
+		HP1::Mods::InstallMovementHooks(harry, nullptr, nullptr);
+		EXPECT_EQ(harry->ClassFunctions[NameString("TweenToWaiting")], waiting);
+		HP1::Mods::InstallMovementHooks(NewActorClass("Harry3"), nullptr, nullptr);
+		HP1::Mods::InstallMovementHooks(harry, nullptr, nullptr);
+		EXPECT_NE(harry->ClassFunctions[NameString("TweenToWaiting")], waiting);
+
+		Call(player, "AnimEnd", {});
+		Call(player, "TweenToWaiting", { ExpressionValue::FromFloat(0.1f) });
+		EXPECT_EQ(Recorded, (std::vector<std::string>{ "TweenToWaiting 0.400000", "TweenToWaiting 0.100000" }));
+
+		// Standing still, running turns into waiting.
+		Recorded.clear();
+		Call(player, "TweenToRunning", { ExpressionValue::FromFloat(0.3f) });
+		Call(player, "PlayRunning", {});
+		EXPECT_EQ(Recorded, (std::vector<std::string>{ "TweenToWaiting 0.300000", "TweenToWaiting 0.200000" }));
+		Recorded.clear();
+		player->Acceleration() = vec3(0.0f, 1.0f, 0.0f);
+		Call(player, "TweenToRunning", { ExpressionValue::FromFloat(0.3f) });
+		Call(player, "PlayRunning", {});
+		EXPECT_EQ(Recorded, (std::vector<std::string>{ "TweenToRunning 0.300000", "PlayRunning 0.000000" }));
+	}
+
 	TEST(ImprovedMovementOff, ClassicMovementInstallsNoHook)
 	{
 		MovementFixture fixture;
