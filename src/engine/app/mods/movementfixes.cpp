@@ -1,20 +1,5 @@
 #include "app/mods/movementfixes.h"
 
-namespace HP1::Mods
-{
-	void ApplyPathFixes()
-	{
-	}
-
-	void InstallMovementHooks()
-	{
-	}
-
-	void InstallFreeCamHooks()
-	{
-	}
-
-	void InstallFireCrabHook()
-	{
-	}
-}
+// The entry points live beside their fixes: ApplyPathFixes and
+// InstallFireCrabHook in pathfix.cpp, InstallMovementHooks in movement.cpp,
+// InstallFreeCamHooks in freecam.cpp.
