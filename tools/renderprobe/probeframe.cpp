@@ -267,12 +267,21 @@ namespace renderprobe
 		FrameSplit split;
 
 		// The light maps first: the same view drawn on the device that draws
-		// nothing builds what the level's cache lacks.
-		lightMapRenderer->LightMapsUpdated = 0;
+		// nothing builds what the level's cache lacks. The builds are counted
+		// on the host's renderer.
+		renderer->LightMapsUpdated = 0;
 		const auto lightStart = Clock::now();
 		lightMapRenderer->DrawScene();
 		const double lightPass = milliseconds(Clock::now() - lightStart);
-		split.LightMapsBuilt = lightMapRenderer->LightMapsUpdated;
+		split.LightMapsBuilt = renderer->LightMapsUpdated;
+		// What the pass took beyond the same pass with every map cached was
+		// the building of light maps.
+		if (split.LightMapsBuilt > 0)
+		{
+			const auto warmStart = Clock::now();
+			lightMapRenderer->DrawScene();
+			split.LightMaps = std::max(0.0, lightPass - milliseconds(Clock::now() - warmStart));
+		}
 
 		// Then the frame itself, every light map cached.
 		timing->ResetTimes();
@@ -286,9 +295,6 @@ namespace renderprobe
 		split.Recording = timing->DrawSeconds * 1000.0;
 		split.Submission = timing->FrameSeconds * 1000.0;
 		split.Scene = std::max(0.0, frame - split.Recording - split.Submission);
-		// The light pass also walked the view: what it took beyond the walk
-		// was the building of light maps.
-		split.LightMaps = split.LightMapsBuilt > 0 ? std::max(0.0, lightPass - split.Scene) : 0.0;
 		split.Surfaces = renderer->SurfacesDrawn;
 		return split;
 	}

@@ -45,12 +45,14 @@ namespace
 		int written = 0;
 		for (const scenereal::ScenePoint& point : points)
 		{
-			probe.DrawFrame(level, point);
+			const renderprobe::FrameSplit first = probe.DrawFrame(level, point);
 			const renderprobe::FrameSplit split = probe.DrawFrame(level, point);
 			const std::filesystem::path file = folder / (point.Label + ".png");
 			renderprobe::WritePng(file, probe.ReadPixels(), probe.Width(), probe.Height());
-			std::printf("%s: %d surfaces, %d light maps built; CPU %.2f ms = scene %.2f + light maps %.2f + recording %.2f + submission %.2f\n",
-				file.filename().c_str(), split.Surfaces, split.LightMapsBuilt, split.Total(), split.Scene, split.LightMaps, split.Recording, split.Submission);
+			std::printf("%s: %d surfaces; CPU %.2f ms = scene %.2f + light maps %.2f + recording %.2f + submission %.2f"
+				" (first frame: %d light maps built in %.2f ms, CPU %.2f ms)\n",
+				file.filename().c_str(), split.Surfaces, split.Total(), split.Scene, split.LightMaps, split.Recording, split.Submission, first.LightMapsBuilt,
+				first.LightMaps, first.Total());
 			written++;
 		}
 		return written;
