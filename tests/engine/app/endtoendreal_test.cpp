@@ -131,6 +131,23 @@ namespace
 		return ok;
 	}
 
+	// With QE_ENDTOEND_SCREENSHOTS naming a folder, the screenshot is kept
+	// there as a PNG for a reviewer to look at.
+	void KeepScreenshot(const std::vector<uint32_t>& pixels, int width, int height, const std::string& name)
+	{
+		const char* folder = std::getenv("QE_ENDTOEND_SCREENSHOTS");
+		if (!folder || !*folder || pixels.empty())
+			return;
+		fs::create_directories(folder);
+		png_image image = {};
+		image.version = PNG_IMAGE_VERSION;
+		image.width = uint32_t(width);
+		image.height = uint32_t(height);
+		image.format = PNG_FORMAT_BGRA;
+		const std::string path = (fs::path(folder) / name).string();
+		EXPECT_NE(png_image_write_to_file(&image, path.c_str(), 0, pixels.data(), 0, nullptr), 0) << path;
+	}
+
 	// The distinct colours of a screenshot (alpha left out).
 	size_t DistinctColours(const std::vector<uint32_t>& pixels)
 	{
@@ -171,7 +188,7 @@ TEST(EndToEnd, TheEntryMapRunsThroughTheFrameLoopOnVulkan)
 	uint64_t lightMapEntries = 0;
 	std::vector<uint32_t> earlyShot, lateShot;
 
-	auto screenshot = [&](std::vector<uint32_t>& pixels) {
+	auto screenshot = [&](std::vector<uint32_t>& pixels, const std::string& name) {
 		RenderDevice* device = engine.Window ? engine.Window->GetRenderDevice() : nullptr;
 		if (!device)
 			return;
@@ -181,6 +198,7 @@ TEST(EndToEnd, TheEntryMapRunsThroughTheFrameLoopOnVulkan)
 			return;
 		pixels.assign(size_t(width) * size_t(height), 0u);
 		device->ReadPixels(pixels.data());
+		KeepScreenshot(pixels, width, height, name);
 	};
 
 	// The clock is read once a frame, before the frame's work: at the start of
@@ -215,12 +233,12 @@ TEST(EndToEnd, TheEntryMapRunsThroughTheFrameLoopOnVulkan)
 			levelTimeAtShot = levelTimeHooked ? UWaveTexture::LevelTimeSeconds() : 0.0f;
 			earlyMaps = ScanLightMaps(engine.Level);
 			lightMapEntries = engine.Level && engine.Level->Model ? engine.Level->Model->LightMaps.Count : 0;
-			screenshot(earlyShot);
+			screenshot(earlyShot, "frame10.png");
 		}
 		if (finished == LastFrame)
 		{
 			lateMaps = ScanLightMaps(engine.Level);
-			screenshot(lateShot);
+			screenshot(lateShot, "frame300.png");
 			uint32_t word = 0;
 			engine.ConsoleCommand(nullptr, "exit", BitfieldBool(&word, 1));
 		}
