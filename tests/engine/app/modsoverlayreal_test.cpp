@@ -1,12 +1,17 @@
 // ctest-labels: gamedata
 // The first title's fix overlays drawn on an engine over the real game with a
 // recording render device: the cut-scene skip's fade texture and its tile,
-// and the corner texts placed at the canvas's bottom right with the canvas
-// left as it was. The titles' own objects are laid out by hand.
+// the corner texts placed at the canvas's bottom right with the canvas left
+// as it was, and the player tick that a running skip holds. The titles' own
+// objects are laid out by hand.
 
 #include "app/engine.h"
 #include "app/engineclasses.h"
 #include "app/mods/modframe.h"
+#include "level/actors.h"
+#include "level/pawn.h"
+#include "level/playertickhooks.h"
+#include "level/scriptevents.h"
 #include "package/package.h"
 #include "package/packagemanager.h"
 #include "package/textures.h"
@@ -15,6 +20,7 @@
 #include "render/rendersubsystem.h"
 
 #include "engineonscratchgame.h"
+#include "eventhandlers.h"
 #include "gamedata.h"
 #include "modsfixture.h"
 #include "recordingrenderdevice.h"
@@ -186,4 +192,87 @@ TEST(ModsOverlay, FadeTextureTileAndCornerTexts)
 	SetModWorldOverride({});
 	ResetCutsceneSkip();
 	engine.Renderer.reset();
+}
+
+TEST(ModsOverlay, SkipHoldsAWalkingPlayersTickButNotItsInput)
+{
+	QE_REQUIRE_GAMEDATA(realFolder);
+	enginetest::EngineOnScratchGame game(realFolder, enginetest::EntryGameOptions(true));
+	Engine& engine = *game.engine;
+	ASSERT_NE(engine.LevelInfo, nullptr);
+	ASSERT_NE(PlayerTickHooks::InstalledSuppressFilter(), nullptr);
+
+	auto log = std::make_shared<enginetest::EventLog>();
+	UClass* playerClass = engine.Packages->FindClass(NameString("Engine.PlayerPawn"));
+	ASSERT_NE(playerClass, nullptr);
+	std::vector<std::unique_ptr<enginetest::RecordingHandler>> handlers;
+	// The class's handlers and the walking state's own, where it has them.
+	UState* walking = playerClass->States[NameString("PlayerWalking")];
+	ASSERT_NE(walking, nullptr);
+	for (const char* event : { "PlayerInput", "PlayerTick" })
+	{
+		UFunction* signature = playerClass->ClassFunctions[NameString(event)];
+		handlers.push_back(std::make_unique<enginetest::RecordingHandler>(playerClass, event, signature, log));
+		if (walking->Functions.count(NameString(event)))
+			handlers.push_back(std::make_unique<enginetest::RecordingHandler>(walking, event, signature, log));
+	}
+	const uint64_t savedMask = playerClass->ProbeEventMask;
+	playerClass->ProbeEventMask |= uint64_t(1) << int32_t(EventName::PlayerTick);
+
+	UObject* object = engine.Packages->GetPackage(NameString("Transient"))->NewObject(NameString("Harry0"), playerClass, ObjectFlags(0), true);
+	UPlayerPawn* pawn = UObject::Cast<UPlayerPawn>(object);
+	pawn->Role() = 4;
+	pawn->Player() = pawn;
+	pawn->Level() = engine.LevelInfo;
+	pawn->GotoState(NameString("PlayerWalking"), NameString());
+	ASSERT_EQ(pawn->GetStateName().ToString(), "PlayerWalking");
+
+	// A skip is running (started on the hand-made scene objects).
+	StoryWorld world;
+	ResetCutsceneSkip();
+	{
+		qetest::AlteredGameScope hp("HP");
+		world.PlayScene(true);
+		ASSERT_TRUE(OnKeyDown(32));
+		UpdateCutsceneSkip(0.0f);
+		ASSERT_TRUE(IsCutsceneSkipActive());
+	}
+
+	auto handled = [&] {
+		std::vector<std::string> names;
+		for (const enginetest::HandledEvent& call : *log)
+			names.push_back(call.Handler.substr(call.Handler.find('.') + 1));
+		return names;
+	};
+	struct Case
+	{
+		const char* gameId;
+		bool skipping;
+		std::vector<std::string> events;
+	};
+	const std::vector<std::string> both = { "PlayerInput", "PlayerTick" };
+	const Case cases[] = {
+		{ "HP", true, { "PlayerInput" } },
+		{ "Game", true, both },
+		{ "HP", false, both },
+	};
+	for (const Case& c : cases)
+	{
+		SCOPED_TRACE(std::string(c.gameId) + (c.skipping ? " skipping" : " idle"));
+		if (!c.skipping)
+			ResetCutsceneSkip();
+		qetest::AlteredGameScope running(c.gameId);
+		pawn->aStrafe() = 4.0f;
+		pawn->Acceleration() = vec3(1.0f, 2.0f, 3.0f);
+		log->clear();
+		pawn->Tick(0.05f);
+		EXPECT_EQ(handled(), c.events);
+		if (c.skipping && std::string(c.gameId) == "HP")
+		{
+			EXPECT_EQ(pawn->aStrafe(), 0.0f);
+			EXPECT_EQ(pawn->Acceleration(), vec3(0.0f));
+		}
+	}
+	playerClass->ProbeEventMask = savedMask;
+	ResetCutsceneSkip();
 }
