@@ -2,12 +2,16 @@
 // The first title's fix overlays drawn on an engine over the real game with a
 // recording render device: the cut-scene skip's fade texture and its tile,
 // the corner texts placed at the canvas's bottom right with the canvas left
-// as it was, and the player tick that a running skip holds. The titles' own
-// objects are laid out by hand.
+// as it was, the player tick that a running skip holds, and the scene sounds
+// it stops on a recording audio device. The titles' own objects are laid out
+// by hand.
 
 #include "app/engine.h"
 #include "app/engineclasses.h"
 #include "app/mods/modframe.h"
+#include "audio/audioclasses.h"
+#include "audio/audiodevice.h"
+#include "package/sounds.h"
 #include "level/actors.h"
 #include "level/pawn.h"
 #include "level/playertickhooks.h"
@@ -28,6 +32,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <string>
@@ -275,4 +280,104 @@ TEST(ModsOverlay, SkipHoldsAWalkingPlayersTickButNotItsInput)
 	}
 	playerClass->ProbeEventMask = savedMask;
 	ResetCutsceneSkip();
+}
+
+namespace
+{
+	// Records which device channels were told to stop.
+	class StopRecordingDevice : public AudioDevice
+	{
+	public:
+		explicit StopRecordingDevice(std::vector<int>& stops) : stops(stops) {}
+		int GetChannelCount() override { return 32; }
+		void StopSound(int channel) override { stops.push_back(channel); }
+
+	private:
+		std::vector<int>& stops;
+	};
+}
+
+TEST(ModsOverlay, SkipStopsTheSceneSoundsAndStartsNoneOfThemWhileItRuns)
+{
+	QE_REQUIRE_GAMEDATA(realFolder);
+	enginetest::EngineOnScratchGame game(realFolder, enginetest::EntryGameOptions(true));
+	Engine& engine = *game.engine;
+	std::vector<int> stops;
+	UQuorvelAudioDevice::CreateDevice = [&stops](int, int, int, int) { return std::make_unique<StopRecordingDevice>(stops); };
+	engine.AudioDev->InitAudio();
+	engine.LoginPlayer();
+	UQuorvelAudioDevice* audio = engine.AudioDev;
+	auto* pawn = UObject::TryCast<UPlayerPawn>(engine.Viewport->Actor());
+	ASSERT_NE(pawn, nullptr);
+	audio->SetViewport(engine.Viewport);
+
+	qetest::AlteredGameScope hp("HP");
+	StoryWorld world;
+	SetModWorldOverride([&]() {
+		ModWorld mods;
+		mods.console = world.console;
+		mods.player = world.player;
+		mods.hasViewport = true;
+		mods.levelInfo = world.levelInfo;
+		mods.audio = audio;
+		return mods;
+	});
+	ResetCutsceneSkip();
+
+	auto* sound = GC::New<USound>(NameString("QeTestLine"), nullptr, ObjectFlags(0));
+	sound->Samples.Add(0.0f);
+	sound->SampleRate = 22050;
+	sound->Channels = 1;
+	sound->BufferId = 7;
+	// One sound on each of slots 1, 3 and 5, under keys of their own.
+	auto idOf = [](uint32_t slot, uint32_t key) { return (slot * 2u) | (key << 4); };
+	auto play = [&](uint32_t slot, uint32_t key) {
+		return audio->PlaySound(pawn, idOf(slot, key), sound, pawn->Location(), 1.0f, 100.0f, 1.0f, false, true);
+	};
+	auto channelOf = [&](uint32_t id) {
+		for (int i = 0; i < int(audio->SoundChannels.Size()); i++)
+		{
+			if (audio->SoundChannels[i].Id == id)
+				return i;
+		}
+		return -1;
+	};
+	for (uint32_t slot : { 1u, 3u, 5u })
+		ASSERT_TRUE(play(slot, 100 + slot)) << slot;
+	audio->Update();
+	const int kept = channelOf(idOf(1, 101));
+	const int line3 = channelOf(idOf(3, 103));
+	const int line5 = channelOf(idOf(5, 105));
+	ASSERT_GE(kept, 0);
+	ASSERT_GE(line3, 0);
+	ASSERT_GE(line5, 0);
+
+	// The skip starts: the channels of slots 3 and 5 stop, slot 1 plays on.
+	stops.clear();
+	world.PlayScene(true);
+	ASSERT_TRUE(OnKeyDown(32));
+	UpdateCutsceneSkip(0.0f);
+	ASSERT_TRUE(IsCutsceneSkipRunning());
+	std::sort(stops.begin(), stops.end());
+	std::vector<int> expected = { line3, line5 };
+	std::sort(expected.begin(), expected.end());
+	EXPECT_EQ(stops, expected);
+	EXPECT_EQ(channelOf(idOf(3, 103)), -1);
+	EXPECT_EQ(channelOf(idOf(5, 105)), -1);
+	EXPECT_EQ(channelOf(idOf(1, 101)), kept);
+
+	// While it runs no sound of slot 3 or 5 starts; others do.
+	EXPECT_FALSE(play(3, 113));
+	EXPECT_FALSE(play(5, 115));
+	EXPECT_TRUE(play(2, 112));
+	// Once the reveal begins they start again.
+	OnKeyDown(27);
+	EXPECT_FALSE(IsCutsceneSkipRunning());
+	EXPECT_TRUE(play(3, 123));
+
+	SetModWorldOverride({});
+	ResetCutsceneSkip();
+	audio->StopAllSounds();
+	game.engine.reset();
+	UQuorvelAudioDevice::CreateDevice = AudioDevice::Create;
 }
