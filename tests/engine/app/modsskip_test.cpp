@@ -360,9 +360,51 @@ TEST(FrameLimit, KeepsTheCadenceAndRestartsAfterAStall)
 	ResetFrameLimiter();
 }
 
-TEST(FastForward, NoGameWindowGivesNoFastForward)
+TEST(FastForward, ShiftRunsTheLevelTwoAndAHalfTimesAsFastButNotDuringASkip)
 {
-	qetest::RunningGameScope game("Game");
-	EXPECT_FLOAT_EQ(GetFastForwardFactor(), 1.0f);
-	EXPECT_FLOAT_EQ(GetTimeScale(), 1.0f);
+	// No engine, so no game window: no fast-forward.
+	{
+		qetest::RunningGameScope game("Game");
+		EXPECT_FLOAT_EQ(GetFastForwardFactor(), 1.0f);
+		EXPECT_FLOAT_EQ(GetTimeScale(), 1.0f);
+	}
+
+	StoryWorld world;
+	bool shift = true;
+	SetModWorldOverride([&]() {
+		ModWorld mods;
+		mods.console = world.console;
+		mods.player = world.player;
+		mods.hasViewport = true;
+		mods.levelInfo = world.levelInfo;
+		mods.shiftHeld = shift;
+		return mods;
+	});
+	ResetCutsceneSkip();
+	for (const char* id : { "HP", "Game" })
+	{
+		qetest::RunningGameScope game(id);
+		EXPECT_FLOAT_EQ(GetTimeScale(), 2.5f) << id;
+	}
+
+	// A skip in the first title: the factor stays, the time scale is 1.
+	{
+		qetest::RunningGameScope game("HP");
+		world.PlayScene(true);
+		ASSERT_TRUE(OnKeyDown(32));
+		UpdateCutsceneSkip(0.0f);
+		EXPECT_FLOAT_EQ(GetFastForwardFactor(), 2.5f);
+		EXPECT_FLOAT_EQ(GetTimeScale(), 1.0f);
+	}
+	{
+		qetest::RunningGameScope game("Game");
+		EXPECT_FLOAT_EQ(GetTimeScale(), 2.5f);
+	}
+	shift = false;
+	{
+		qetest::RunningGameScope game("Game");
+		EXPECT_FLOAT_EQ(GetTimeScale(), 1.0f);
+	}
+	ResetCutsceneSkip();
+	SetModWorldOverride({});
 }

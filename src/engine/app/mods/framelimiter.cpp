@@ -2,8 +2,6 @@
 #include "app/mods/modframe.h"
 #include "app/mods/modregistry.h"
 
-#include "app/engine.h"
-#include "app/gamewindow.h"
 #include "core/commandline.h"
 
 #include <algorithm>
@@ -120,9 +118,6 @@ namespace HP1::Mods
 	{
 		if (!IsOn("fast-forward"))
 			return 1.0f;
-		Engine* engine = Engine::Instance;
-		if (!engine || !engine->Window)
-			return 1.0f;
-		return engine->Window->GetKeyState(InputKey::Shift) ? 2.5f : 1.0f;
+		return CurrentModWorld().shiftHeld ? 2.5f : 1.0f;
 	}
 }

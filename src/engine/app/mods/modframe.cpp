@@ -5,6 +5,7 @@
 
 #include "app/engine.h"
 #include "app/engineclasses.h"
+#include "app/gamewindow.h"
 #include "app/storyhooks.h"
 #include "core/gamelaunchinfo.h"
 #include "core/runninggame.h"
@@ -52,6 +53,7 @@ namespace HP1::Mods
 		world.audio = engine->AudioDev;
 		world.renderer = engine->Renderer.get();
 		world.packages = engine->Packages.get();
+		world.shiftHeld = engine->Window && engine->Window->GetKeyState(InputKey::Shift);
 		return world;
 	}
 

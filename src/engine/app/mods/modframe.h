@@ -30,6 +30,8 @@ namespace HP1::Mods
 		UQuorvelAudioDevice* audio = nullptr;
 		RenderSubsystem* renderer = nullptr;
 		PackageManager* packages = nullptr;
+		// The game window exists and reports Shift held.
+		bool shiftHeld = false;
 	};
 
 	// The engine's current objects, or what an installed override answers.
