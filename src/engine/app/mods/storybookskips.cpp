@@ -34,8 +34,10 @@ namespace HP1::Mods
 			return;
 		if (uint32_t(*story) > LastStoryIndex || *story >= pages->ArrayDimension)
 			return;
-		const int32_t* counts = static_cast<const int32_t*>(page->PropertyValueRef(pages));
-		*currentPage = std::max(0, counts[*story] - 1);
+		// The story's element, checked to lie inside the page's block.
+		const uint64_t offset = pages->DataOffset + uint64_t(*story) * pages->GetElementStride();
+		const int32_t count = *static_cast<const int32_t*>(page->PropertyData.ValueRef(offset, sizeof(int32_t)));
+		*currentPage = std::max(0, count - 1);
 		*pageTimer = -1000.0f;
 	}
 
