@@ -2,10 +2,13 @@
 
 #include "app/engineclasses.h"
 #include "app/gamewindow.h"
+#include "app/mods/modframe.h"
 #include "deusex/windows.h"
+#include "render/renderhooks.h"
 #include "render/rendersubsystem.h"
 #include "level/actor.h"
 #include "level/actors.h"
+#include "level/playertickhooks.h"
 #include "package/textures.h"
 
 namespace
@@ -16,6 +19,18 @@ namespace
 		if (!engine || !engine->LevelInfo)
 			return 0.0f;
 		return engine->LevelInfo->TimeSeconds();
+	}
+
+	// The renderer's seam for the first title's fix overlays.
+	struct ModOverlayHooks : RenderStoryHooks
+	{
+		void DrawModOverlays(UCanvas* canvas) override { HP1::Mods::DrawOverlays(canvas); }
+	};
+
+	ModOverlayHooks& ModOverlays()
+	{
+		static ModOverlayHooks hooks;
+		return hooks;
 	}
 }
 
@@ -46,8 +61,7 @@ UActor* Engine::Hosts::ViewportPawn(UViewport* viewport)
 
 bool Engine::Hosts::IsCutsceneSkipRunning()
 {
-	// The first story title's cut-scene skip is not built yet: none runs.
-	return false;
+	return HP1::Mods::IsCutsceneSkipRunning();
 }
 
 ULevelInfo* Engine::Hosts::CurrentLevelInfo()
@@ -177,6 +191,8 @@ void Engine::InstallHosts()
 	LevelHost::Install(InstalledHosts.get());
 	RenderHost::Install(InstalledHosts.get());
 	UWaveTexture::LevelTimeSeconds = &CurrentLevelTimeSeconds;
+	RenderStoryHooks::Install(&ModOverlays());
+	PlayerTickHooks::InstallSuppressFilter(&HP1::Mods::SuppressPlayerTick);
 }
 
 void Engine::RemoveHosts()
@@ -184,6 +200,8 @@ void Engine::RemoveHosts()
 	if (!InstalledHosts)
 		return;
 	UWaveTexture::LevelTimeSeconds = nullptr;
+	PlayerTickHooks::InstallSuppressFilter(nullptr);
+	RenderStoryHooks::Install(nullptr);
 	RenderHost::Install(nullptr);
 	LevelHost::Install(nullptr);
 	AudioViewHost::Install(nullptr);

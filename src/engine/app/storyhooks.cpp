@@ -58,42 +58,26 @@ void HP1::EnvHooks::ApplyCameraOverride(vec3& location, Rotator& rotation)
 	(void)rotation;
 }
 
-void HP1::Mods::OnLevelChange()
-{
-}
-
 bool StorySave::PerformQueuedSave()
 {
 	return false;
 }
 
-float HP1::Mods::GetTimeScale()
+float TakeLoadingScreenAge()
 {
-	return 1.0f;
+	return -1.0f;
 }
 
-void HP1::Mods::UpdateCutsceneSkip(float elapsed)
+void StoryStart::SelectSlotInMenu()
 {
-	(void)elapsed;
 }
 
-bool HP1::Mods::IsLevelTickPaused()
+void HP1::EnvHooks::NoteFlyToggleKey(int32_t key)
 {
-	return false;
+	(void)key;
 }
 
-int HP1::Mods::GetSubStepCount(float& levelTime)
-{
-	(void)levelTime;
-	return 1;
-}
-
-bool HP1::Mods::KeepSubStepping()
-{
-	return false;
-}
-
-void HP1::Mods::TickFrame(float elapsed)
+void DiscordPresence::Tick(float elapsed)
 {
 	(void)elapsed;
 }

@@ -7,7 +7,10 @@
 #include "core/rotator.h"
 #include "core/vec.h"
 
+#include <cstdint>
 #include <string>
+
+#include "app/mods/modframe.h"
 
 class ULevel;
 class ULevelInfo;
@@ -17,6 +20,9 @@ class UPlayerPawn;
 void FadeOutMusicForLevelChange();
 // Draws the loading screen after a level change and marks when it was drawn.
 void DrawStoryLoadingScreen();
+// The seconds since the loading screen was last drawn, or a negative value
+// when none was drawn since the previous call (the call takes the mark).
+float TakeLoadingScreenAge();
 
 namespace StoryGame
 {
@@ -32,6 +38,8 @@ namespace StoryStart
 	void ApplyCommandLineLevel(UPlayerPawn* pawn, const std::string& mapName);
 	// The second title's spells for "--level" and "--gamestate".
 	void AddLessonSpells(UPlayerPawn* pawn, const std::string& mapName);
+	// The first title's menu: selects the "--slot" save slot once the menu shows it.
+	void SelectSlotInMenu();
 }
 
 namespace GameState
@@ -49,26 +57,18 @@ namespace HP1::EnvHooks
 	// Replaces the view location and rotation while the camera override of the
 	// environment is active.
 	void ApplyCameraOverride(vec3& location, Rotator& rotation);
+	// Sees every key press that no fix took (the fly toggle's key).
+	void NoteFlyToggleKey(int32_t key);
+}
+
+namespace DiscordPresence
+{
+	// The rich-presence client's work of one frame.
+	void Tick(float elapsed);
 }
 
 namespace StorySave
 {
 	// True when it performed a save that a script queued this frame.
 	bool PerformQueuedSave();
-}
-
-namespace HP1::Mods
-{
-	// The current level is released: a running cut-scene skip ends.
-	void OnLevelChange();
-	// The frame's share of the fixes: the level time scale (1: none), the
-	// cut-scene skip, holding the level tick, the number of tick sub-steps
-	// (which may enlarge the frame's level time first) and whether another
-	// sub-step follows, and their own per-frame work.
-	float GetTimeScale();
-	void UpdateCutsceneSkip(float elapsed);
-	bool IsLevelTickPaused();
-	int GetSubStepCount(float& levelTime);
-	bool KeepSubStepping();
-	void TickFrame(float elapsed);
 }

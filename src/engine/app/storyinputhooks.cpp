@@ -1,11 +1,5 @@
 #include "app/storyinputhooks.h"
 
-bool HP1::Mods::OnKeyDown(int32_t key)
-{
-	(void)key;
-	return false;
-}
-
 void StoryGame::ApplyDebugMode(int32_t key, InputAction action)
 {
 	(void)key;

@@ -5,15 +5,9 @@
 // the input as it is.
 
 #include "app/keynames.h"
+#include "app/mods/modframe.h"
 
 #include <cstdint>
-
-namespace HP1::Mods
-{
-	// The first title's key hook: sees every key press first; true when the
-	// key was taken and goes no further.
-	bool OnKeyDown(int32_t key);
-}
 
 namespace StoryGame
 {

@@ -2,6 +2,7 @@
 
 #include "core/errors.h"
 #include "core/runninggame.h"
+#include "level/playertickhooks.h"
 #include "level/scriptevents.h"
 #include "package/inifile.h"
 #include "package/package.h"
@@ -151,7 +152,8 @@ void UPlayerPawn::Tick(float deltaTime)
 	if (ReceivesPlayerEvents(this))
 	{
 		RaisePlayerEvent(this, EventName::PlayerInput, deltaTime);
-		RaisePlayerEvent(this, EventName::PlayerTick, deltaTime);
+		if (!(RunningGame().IsHP1() && PlayerTickHooks::SuppressPlayerTick(this)))
+			RaisePlayerEvent(this, EventName::PlayerTick, deltaTime);
 	}
 	aForward() = 0.0f;
 	aTurn() = 0.0f;
