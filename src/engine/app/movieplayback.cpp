@@ -1,6 +1,7 @@
 // Cut-scene movies: "playavi" and the intro of the games that have one.
 
 #include "app/engine.h"
+#include "app/engineclasses.h"
 #include "app/gamewindow.h"
 #include "audio/audioclasses.h"
 #include "audio/audiosource.h"
