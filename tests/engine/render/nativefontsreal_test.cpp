@@ -8,10 +8,12 @@
 #include "package/package.h"
 #include "package/packagemanager.h"
 #include "package/textures.h"
+#include "render/rendersubsystem.h"
 
 #include "gamedata.h"
 #include "logcapture.h"
 #include "realgame.h"
+#include "recordingrenderdevice.h"
 
 #include <gtest/gtest.h>
 
@@ -103,6 +105,24 @@ namespace
 		EXPECT_EQ(checked, 95 + 96);
 		const FontGlyph space = font->FindGlyph(' ');
 		EXPECT_GT(space.USize, 0);
+
+		// Text in the font draws alpha-blended at full alpha, whatever was asked.
+		qetest::RecordingRenderDevice device;
+		RenderSubsystem renderer(&device);
+		vec4 color(1.0f, 0.5f, 0.25f, 0.1f);
+		float curX = 0.0f, curY = 0.0f, curXL = 0.0f, curYL = 0.0f;
+		renderer.DrawText(font, color, 0.0f, 0.0f, curX, curY, curXL, curYL, false, "Hi \xD0\x96", 0x802, false, 0.0f, 0.0f, 100000.0f, false);
+		int tiles = 0;
+		for (const qetest::RecordedRenderCall& call : device.Log)
+		{
+			if (call.Name != "DrawTile")
+				continue;
+			EXPECT_EQ(call.Flags, 0x10000000u);
+			ASSERT_FALSE(call.Colors.empty());
+			EXPECT_EQ(call.Colors[0].w, 1.0f);
+			tiles++;
+		}
+		EXPECT_GE(tiles, 3);
 	}
 
 	TEST_F(NativeFontsReal, RequestsAreCachedByNameInAnyCaseAndHeight)
