@@ -3,6 +3,8 @@
 #include "app/engineclasses.h"
 #include "app/gamewindow.h"
 #include "app/mods/modframe.h"
+#include "app/mods/modregistry.h"
+#include "audio/audioclasses.h"
 #include "deusex/windows.h"
 #include "render/renderhooks.h"
 #include "render/rendersubsystem.h"
@@ -181,6 +183,17 @@ UActor* Engine::Hosts::GetZoneInfo(int32_t zoneNumber)
 UObject* Engine::Hosts::RootWindow()
 {
 	return engine->RootWindow;
+}
+
+void Engine::Hosts::DumpAudioChannels(std::vector<std::string>& lines)
+{
+	if (engine->AudioDev)
+		engine->AudioDev->DumpChannels(lines);
+}
+
+bool Engine::Hosts::IsFixOn(const char* id)
+{
+	return HP1::Mods::IsOn(id);
 }
 
 void Engine::InstallHosts()

@@ -51,6 +51,9 @@ struct Engine::Hosts : public ObjectNativesHost, public AudioViewHost, public Le
 	int64_t LastFrameTime() override;
 	UObject* RootWindow() override;
 	UActor* GetZoneInfo(int32_t zoneNumber) override;
+	// The audio device's channel dump; nothing before audio starts.
+	void DumpAudioChannels(std::vector<std::string>& lines) override;
+	bool IsFixOn(const char* id) override;
 
 	Engine* engine;
 };

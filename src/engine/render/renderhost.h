@@ -4,6 +4,8 @@
 #include "core/vec.h"
 
 #include <cstdint>
+#include <string>
+#include <vector>
 
 class RenderSubsystem;
 class UActor;
@@ -54,6 +56,10 @@ public:
 	virtual UActor* GetZoneInfo(int32_t /*zoneNumber*/) { return nullptr; }
 	// Deus Ex: the root extension window; null for every other game.
 	virtual UObject* RootWindow() { return nullptr; }
+	// Appends one line per channel of the audio device (none without one).
+	virtual void DumpAudioChannels(std::vector<std::string>& /*lines*/) {}
+	// Whether the optional game fix is on for this run.
+	virtual bool IsFixOn(const char* /*id*/) { return false; }
 
 	// The installed host, or the base one when none is installed.
 	static RenderHost& Get()

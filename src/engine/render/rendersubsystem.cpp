@@ -374,24 +374,6 @@ void RenderSubsystem::DrawPostRender()
 		DrawCollisionDebug();
 }
 
-void RenderSubsystem::DrawStats()
-{
-	// Frames counted over whole seconds of the engine's clock.
-	const int64_t clock = RenderHost::Get().LastFrameTime();
-	FramesThisPeriod++;
-	if (LastFpsTime == 0 || clock - LastFpsTime >= 1000000)
-	{
-		ShownFps = FramesThisPeriod;
-		LastFpsTime = clock;
-		FramesThisPeriod = 0;
-	}
-}
-
-void RenderSubsystem::DrawCollisionDebug()
-{
-	// The collision debug record has no writer: there is never anything to draw.
-}
-
 vec3* RenderSubsystem::GetScratchVertices(int count)
 {
 	if (ScratchVertices.Size() < static_cast<size_t>(count))

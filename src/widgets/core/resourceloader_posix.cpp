@@ -23,51 +23,55 @@ namespace
 		FileDescriptor& operator=(const FileDescriptor&) = delete;
 		int Fd;
 	};
+}
 
-	// The file fontconfig chooses for a pattern such as "sans-serif".
-	std::string MatchFontFile(const char* patternText)
+FontFileMatch MatchFontFile(const std::string& patternText)
+{
+	// fontconfig's data are released at exit, so that a leak checker sees
+	// nothing left behind.
+	static const bool initialized = [] {
+		if (FcInit() == FcFalse)
+			return false;
+		std::atexit([] { FcFini(); });
+		return true;
+	}();
+	if (!initialized)
+		throw std::runtime_error("FcInit failed");
+
+	FcPattern* pattern = FcNameParse(reinterpret_cast<const FcChar8*>(patternText.c_str()));
+	if (!pattern)
+		throw std::runtime_error("FcNameParse failed");
+	FcConfigSubstitute(nullptr, pattern, FcMatchPattern);
+	FcDefaultSubstitute(pattern);
+	FcResult result = FcResultNoMatch;
+	FcPattern* match = FcFontMatch(nullptr, pattern, &result);
+	FcPatternDestroy(pattern);
+	if (!match)
+		throw std::runtime_error("FcFontMatch failed");
+
+	FcChar8* file = nullptr;
+	if (FcPatternGetString(match, FC_FILE, 0, &file) != FcResultMatch || !file)
 	{
-		// fontconfig's data are released at exit, so that a leak checker sees
-		// nothing left behind.
-		static const bool initialized = [] {
-			if (FcInit() == FcFalse)
-				return false;
-			std::atexit([] { FcFini(); });
-			return true;
-		}();
-		if (!initialized)
-			throw std::runtime_error("FcInit failed");
-
-		FcPattern* pattern = FcNameParse(reinterpret_cast<const FcChar8*>(patternText));
-		if (!pattern)
-			throw std::runtime_error("FcNameParse failed");
-		FcConfigSubstitute(nullptr, pattern, FcMatchPattern);
-		FcDefaultSubstitute(pattern);
-		FcResult result = FcResultNoMatch;
-		FcPattern* match = FcFontMatch(nullptr, pattern, &result);
-		FcPatternDestroy(pattern);
-		if (!match)
-			throw std::runtime_error("FcFontMatch failed");
-
-		FcChar8* file = nullptr;
-		if (FcPatternGetString(match, FC_FILE, 0, &file) != FcResultMatch || !file)
-		{
-			FcPatternDestroy(match);
-			throw std::runtime_error("FcPatternGetString(FC_FILE) failed");
-		}
-		std::string path = reinterpret_cast<const char*>(file);
 		FcPatternDestroy(match);
-		return path;
+		throw std::runtime_error("FcPatternGetString(FC_FILE) failed");
 	}
+	FontFileMatch found;
+	found.Path = reinterpret_cast<const char*>(file);
+	int index = 0;
+	// The high bits of the index name a variable font's instance, not a face.
+	if (FcPatternGetInteger(match, FC_INDEX, 0, &index) == FcResultMatch)
+		found.FaceIndex = index & 0xFFFF;
+	FcPatternDestroy(match);
+	return found;
 }
 
 std::vector<FontFileEntry> ResourceLoaderPosix::LoadFont(const std::string& name)
 {
 	FontFileEntry entry;
 	if (name == "system")
-		entry.data = ReadAllBytes(MatchFontFile("sans-serif"));
+		entry.data = ReadAllBytes(MatchFontFile("sans-serif").Path);
 	else if (name == "monospace")
-		entry.data = ReadAllBytes(MatchFontFile("monospace"));
+		entry.data = ReadAllBytes(MatchFontFile("monospace").Path);
 	else
 		entry.data = ReadAllBytes(name + ".ttf");
 	std::vector<FontFileEntry> entries;

@@ -2,6 +2,21 @@
 
 #include "widgets/core/resourceloader.h"
 
+#include <string>
+
+// A font file fontconfig chose, and the index of the face in it (0 unless
+// the file is a collection).
+struct FontFileMatch
+{
+	std::string Path;
+	int FaceIndex = 0;
+};
+
+// fontconfig's choice for a pattern in its name syntax, such as "sans-serif"
+// or "DejaVu Sans": fontconfig substitutes a font for a name it does not know.
+// Raises a runtime error when fontconfig fails or matches no file.
+FontFileMatch MatchFontFile(const std::string& patternText);
+
 // The default resource loader: files through POSIX, system fonts through
 // fontconfig.
 //

@@ -167,6 +167,8 @@ namespace frametest
 		static constexpr uint64_t CanvasOffset = 56;
 		// 80 to 111 are left to the scene tests.
 		static constexpr uint64_t RendMapOffset = 112;
+		// The canvas's SmallFont (None: the statistics overlay draws nothing).
+		static constexpr uint64_t SmallFontOffset = 120;
 		static constexpr uint64_t BlockSize = 128;
 		// Bits of the flags word.
 		static constexpr uint32_t HiddenBit = 1;
@@ -198,6 +200,7 @@ namespace frametest
 			PropOffsets_Canvas.ClipY = { CanvasOffset + 12, 1 };
 			PropOffsets_Canvas.SizeX = { CanvasOffset + 16, 1 };
 			PropOffsets_Canvas.SizeY = { CanvasOffset + 20, 1 };
+			PropOffsets_Canvas.SmallFont = { SmallFontOffset, 1 };
 
 			Game.GameExecutableName = gameId;
 			Game.EngineVersion = engineVersion;

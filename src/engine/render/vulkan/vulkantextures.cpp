@@ -1,6 +1,7 @@
 #include "render/vulkan/vulkantextures.h"
 
 #include "core/runninggame.h"
+#include "render/textureoverrides.h"
 #include "render/textureuploader.h"
 #include "render/vulkan/vulkanbuilders.h"
 #include "render/vulkan/vulkancommands.h"
@@ -156,13 +157,6 @@ void VulkanTextureManager::ClearTextures()
 
 namespace
 {
-	// Replacement textures of the story titles are not loaded yet: the
-	// package's own data is always used.
-	bool GetTextureOverride(UTexture*, TextureFormat&, Array<TextureMip>&)
-	{
-		return false;
-	}
-
 	// Three-byte texels widened to four with opaque alpha, for GPUs that
 	// cannot sample a three-byte format.
 	class VulkanWidenedRGB8Uploader : public TextureUploader
