@@ -29,6 +29,7 @@
 #include "gamedata.h"
 #include "runninggamescope.h"
 #include "objectnativecalls.h"
+#include "fetidworld.h"
 #include "realmap.h"
 #include "realworld.h"
 #include "registrationobserver.h"
@@ -57,51 +58,14 @@ namespace
 		const char* expected;
 	};
 
-	// DM-Fetid taken apart, in the one started game of this program.
-	leveltest::FetidMap* Fetid = nullptr;
-
-	class ActorNativesReal : public ::testing::Test
+	class ActorNativesReal : public leveltest::FetidWorldTest
 	{
 	protected:
-		static void SetUpTestSuite()
-		{
-			InstallEngineSubsystems();
-			InstallGameNatives();
-			InstallPropertyOffsetBinding();
-			Fetid = new leveltest::FetidMap;
-			Fetid->Open();
-			if (Fetid->Game && Fetid->Game->Started())
-			{
-				// The objects the map's parts refer to stay unloaded: their
-				// classes (Botpack's) are not in the data, and a later load of
-				// an Engine class would try them again.
-				Fetid->Game->Manager().pendingLoads.Clear();
-				InstallLevelScriptRuntime();
-				// The walled rooms of RealWorld live in the same game.
-				leveltest::SharedGame() = std::move(Fetid->Game);
-			}
-		}
-
-		static void TearDownTestSuite()
-		{
-			Fetid->Close();
-			delete Fetid;
-			Fetid = nullptr;
-			leveltest::StopSharedGame();
-			InstallGameNativeRegistrars(nullptr);
-		}
-
 		void SetUp() override
 		{
-			auto& game = leveltest::SharedGame();
-			if (!game)
-			{
-				if (!qetest::UnrealTournamentFolder())
-					QE_GAMEDATA_UNAVAILABLE();
-				FAIL() << "the game did not start";
-			}
-			ASSERT_TRUE(game->Started()) << game->Error();
-			world = std::make_unique<leveltest::RealWorld>();
+			FetidWorldTest::SetUp();
+			if (HasFatalFailure() || IsSkipped())
+				return;
 			leveltest::BspBuilder(world->Model).AddRoom(vec3(-1000.0f), vec3(1000.0f), true);
 			actorClass = world->Class("Actor");
 		}
@@ -122,7 +86,6 @@ namespace
 			(*body)(self, values.data());
 		}
 
-		std::unique_ptr<leveltest::RealWorld> world;
 		UClass* actorClass = nullptr;
 	};
 

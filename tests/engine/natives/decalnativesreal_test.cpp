@@ -21,6 +21,7 @@
 #include "declarednatives.h"
 #include "gamedata.h"
 #include "objectnativecalls.h"
+#include "fetidworld.h"
 #include "realmap.h"
 #include "realworld.h"
 
@@ -36,59 +37,15 @@ using nativetest::Values;
 
 namespace
 {
-	// DM-Fetid taken apart, in the one started game of this program.
-	leveltest::FetidMap* Fetid = nullptr;
-
-	class DecalNativesReal : public ::testing::Test
+	class DecalNativesReal : public leveltest::FetidWorldTest
 	{
 	protected:
-		static void SetUpTestSuite()
-		{
-			InstallEngineSubsystems();
-			InstallGameNatives();
-			InstallPropertyOffsetBinding();
-			Fetid = new leveltest::FetidMap;
-			Fetid->Open();
-			if (Fetid->Game && Fetid->Game->Started())
-			{
-				// The objects the map's parts refer to stay unloaded: their
-				// classes (Botpack's) are not in the data.
-				Fetid->Game->Manager().pendingLoads.Clear();
-				InstallLevelScriptRuntime();
-				leveltest::SharedGame() = std::move(Fetid->Game);
-			}
-		}
-
-		static void TearDownTestSuite()
-		{
-			Fetid->Close();
-			delete Fetid;
-			Fetid = nullptr;
-			leveltest::StopSharedGame();
-			InstallGameNativeRegistrars(nullptr);
-		}
-
-		void SetUp() override
-		{
-			auto& game = leveltest::SharedGame();
-			if (!game)
-			{
-				if (!qetest::UnrealTournamentFolder())
-					QE_GAMEDATA_UNAVAILABLE();
-				FAIL() << "the game did not start";
-			}
-			ASSERT_TRUE(game->Started()) << game->Error();
-			world = std::make_unique<leveltest::RealWorld>();
-		}
-
 		static void Call(const char* name, UObject* self, Values& values)
 		{
 			const NativeFunc* body = NativeFunctions::FindNative(NameString(name), NameString("Decal"));
 			ASSERT_TRUE(body && *body) << name;
 			(*body)(self, values.data());
 		}
-
-		std::unique_ptr<leveltest::RealWorld> world;
 	};
 }
 
