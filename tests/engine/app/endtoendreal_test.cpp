@@ -51,31 +51,9 @@ namespace
 	namespace fs = std::filesystem;
 
 	// The scratch game of the run: the plain console, a window, the stand-in Botpack.
-	struct EndToEndScratchGame
+	struct EndToEndScratchGame : enginetest::EntryWindowGame
 	{
-		explicit EndToEndScratchGame(const fs::path& realFolder) : setup(realFolder, Options())
-		{
-			setenv("XDG_DATA_HOME", dataHome.Path().c_str(), 1);
-			enginetest::ReplaceIniLine(setup.scratch.SystemFolder() / "Default.ini", "StartupFullscreen=True", "StartupFullscreen=False");
-		}
-
-		static enginetest::ScratchGameOptions Options()
-		{
-			enginetest::ScratchGameOptions options = enginetest::EntryGameOptions();
-			options.botpack = enginetest::RunBotpackClasses();
-			options.makeEngine = false;
-			return options;
-		}
-
-		GameLaunchInfo Launch() const
-		{
-			GameLaunchInfo launch = enginetest::UT469dLaunch(setup.scratch.GameFolder());
-			launch.Url = "Entry?game=Engine.GameInfo";
-			return launch;
-		}
-
-		qetest::ScratchFolder dataHome{ "qe-endtoend-data" };
-		enginetest::EngineOnScratchGame setup;
+		explicit EndToEndScratchGame(const fs::path& realFolder) : EntryWindowGame(realFolder, "qe-endtoend-data") {}
 	};
 
 	bool IsVulkanComplaint(const std::string& text)

@@ -12,6 +12,8 @@
 #include "inilines.h"
 #include "standinbotpack.h"
 
+#include <cstdlib>
+
 namespace enginetest
 {
 	void InstallEngineRuntime()
@@ -75,5 +77,30 @@ namespace enginetest
 			return std::make_unique<EngineOnScratchGame>(*real, withoutEngine);
 		}();
 		return game.get();
+	}
+
+	namespace
+	{
+		ScratchGameOptions EntryWindowOptions()
+		{
+			ScratchGameOptions options = EntryGameOptions();
+			options.botpack = RunBotpackClasses();
+			options.makeEngine = false;
+			return options;
+		}
+	}
+
+	EntryWindowGame::EntryWindowGame(const std::filesystem::path& realGameFolder, const char* dataName)
+		: dataHome(dataName), setup(realGameFolder, EntryWindowOptions())
+	{
+		setenv("XDG_DATA_HOME", dataHome.Path().c_str(), 1);
+		ReplaceIniLine(setup.scratch.SystemFolder() / "Default.ini", "StartupFullscreen=True", "StartupFullscreen=False");
+	}
+
+	GameLaunchInfo EntryWindowGame::Launch() const
+	{
+		GameLaunchInfo launch = UT469dLaunch(setup.scratch.GameFolder());
+		launch.Url = "Entry?game=Engine.GameInfo";
+		return launch;
 	}
 }

@@ -55,6 +55,21 @@ namespace enginetest
 		std::unique_ptr<Engine> engine;
 	};
 
+	// Entry in a window, as the player starts it: a scratch copy with the plain
+	// console, windowed start-up and the stand-in Botpack with the classes a
+	// run needs, its XDG data folder a scratch folder of its own (dataName),
+	// and the launch record of "Entry?game=Engine.GameInfo". The Engine is made
+	// by the test.
+	struct EntryWindowGame
+	{
+		EntryWindowGame(const std::filesystem::path& realGameFolder, const char* dataName);
+
+		GameLaunchInfo Launch() const;
+
+		qetest::ScratchFolder dataHome;
+		EngineOnScratchGame setup;
+	};
+
 	// The one scratch game of a benchmark program, made without an Engine on
 	// the first call with that call's options (later calls get the same one);
 	// null when the game data is absent.
