@@ -33,8 +33,18 @@ public:
 	Array(const Array& other)
 	{
 		Reserve(other.Count);
-		for (uint64_t i = 0; i < other.Count; i++)
-			AddUnchecked(other.Data[i]);
+		if constexpr (std::is_trivially_copyable_v<T>)
+		{
+			// Texel and byte blocks are copied whole.
+			if (other.Count > 0)
+				std::memcpy(static_cast<void*>(Data), other.Data, size_t(other.Count) * sizeof(T));
+			Count = other.Count;
+		}
+		else
+		{
+			for (uint64_t i = 0; i < other.Count; i++)
+				AddUnchecked(other.Data[i]);
+		}
 	}
 
 	Array(Array&& other) noexcept : Data(other.Data), Count(other.Count), Capacity(other.Capacity)
@@ -118,10 +128,19 @@ public:
 		if (n > Count)
 		{
 			Reserve(n);
-			while (Count < n)
+			if constexpr (std::is_trivial_v<T>)
 			{
-				new (Data + Count) T();
-				Count++;
+				// Value-initialising a trivial type is zeroing it.
+				std::memset(static_cast<void*>(Data + Count), 0, size_t(n - Count) * sizeof(T));
+				Count = n;
+			}
+			else
+			{
+				while (Count < n)
+				{
+					new (Data + Count) T();
+					Count++;
+				}
 			}
 		}
 		else if (n < Count)

@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cmath>
+#include <cstdint>
 #include <exception>
 #include <filesystem>
 #include <fstream>
@@ -67,6 +68,62 @@ namespace
 		return bool(file.read(reinterpret_cast<char*>(data.data()), size));
 	}
 
+	// The bytes of the font files read so far, by path. A font file is read
+	// once per run (several sizes of a face share it) and read again when its
+	// size or time on disk has changed.
+	struct FontFileBytes
+	{
+		uintmax_t Size = 0;
+		std::filesystem::file_time_type Time;
+		std::shared_ptr<TTFDataBufferImpl> Bytes;
+	};
+
+	std::shared_ptr<TTFDataBufferImpl> FontFileData(const std::string& path)
+	{
+		static std::map<std::string, FontFileBytes> files;
+		std::error_code error;
+		const uintmax_t size = std::filesystem::file_size(path, error);
+		if (error)
+			return nullptr;
+		const std::filesystem::file_time_type time = std::filesystem::last_write_time(path, error);
+		if (error)
+			return nullptr;
+		FontFileBytes& known = files[path];
+		if (known.Bytes && known.Size == size && known.Time == time)
+			return known.Bytes;
+		std::vector<uint8_t> data;
+		if (!ReadFontFile(path, data))
+		{
+			files.erase(path);
+			return nullptr;
+		}
+		known = FontFileBytes{ size, time, std::make_shared<TTFDataBufferImpl>(std::move(data)) };
+		return known.Bytes;
+	}
+
+	// The data of the system font for the name, else "Microsoft Sans Serif",
+	// else "Arial", with the face's index in it; null when none can be read.
+	std::shared_ptr<TTFDataBufferImpl> FindSystemFont(const std::string& name, int& faceIndex)
+	{
+		for (const std::string& family : { name, std::string("Microsoft Sans Serif"), std::string("Arial") })
+		{
+			try
+			{
+				FontFileMatch match = MatchFontFile(FamilyPattern(family));
+				if (std::shared_ptr<TTFDataBufferImpl> data = FontFileData(match.Path))
+				{
+					faceIndex = match.FaceIndex;
+					return data;
+				}
+			}
+			catch (const std::exception&)
+			{
+				// fontconfig found nothing for this family: try the next one.
+			}
+		}
+		return nullptr;
+	}
+
 	int32_t PowerOfTwoBits(int32_t value)
 	{
 		int32_t bits = 0;
@@ -111,24 +168,15 @@ const std::vector<uint32_t>& GetNativeFontCharacters()
 
 bool GetSystemFontData(const std::string& name, std::vector<uint8_t>& data, int& faceIndex)
 {
-	for (const std::string& family : { name, std::string("Microsoft Sans Serif"), std::string("Arial") })
+	std::shared_ptr<TTFDataBufferImpl> found = FindSystemFont(name, faceIndex);
+	if (!found)
 	{
-		try
-		{
-			FontFileMatch match = MatchFontFile(FamilyPattern(family));
-			if (ReadFontFile(match.Path, data))
-			{
-				faceIndex = match.FaceIndex;
-				return true;
-			}
-		}
-		catch (const std::exception&)
-		{
-			// fontconfig found nothing for this family: try the next one.
-		}
+		data.clear();
+		return false;
 	}
-	data.clear();
-	return false;
+	const uint8_t* bytes = static_cast<const uint8_t*>(std::as_const(*found).data());
+	data.assign(bytes, bytes + found->size());
+	return true;
 }
 
 NativeGlyph MakeNativeGlyph(uint32_t code, const TrueTypeGlyph& rendered, int32_t ascent)
@@ -228,15 +276,15 @@ UFont* CreateNativeFont(PackageManager& packages, const std::string& name, int32
 	if (auto it = cache.find(key); it != cache.end())
 		return it->second;
 
-	std::vector<uint8_t> data;
 	int faceIndex = 0;
-	if (height <= 0 || !GetSystemFontData(name, data, faceIndex))
+	std::shared_ptr<TTFDataBufferImpl> data = height > 0 ? FindSystemFont(name, faceIndex) : nullptr;
+	if (!data)
 		return FailNativeFont(key, "CreateNativeFont(" + name + ", " + std::to_string(height) + "): no such font");
 
 	std::unique_ptr<TrueTypeFont> reader;
 	try
 	{
-		reader = std::make_unique<TrueTypeFont>(std::make_shared<TTFDataBufferImpl>(std::move(data)), faceIndex);
+		reader = std::make_unique<TrueTypeFont>(data, faceIndex);
 	}
 	catch (const std::exception& e)
 	{
