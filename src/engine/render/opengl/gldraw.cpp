@@ -199,9 +199,10 @@ void GLRenderDevice::DrawTile(const SceneFrame* frame, TextureInfo* texture, flo
 	UseVertices(4, 6);
 }
 
-void GLRenderDevice::Draw2DLine(const SceneFrame* frame, const vec4& color, uint32_t lineFlags, const vec3& p1, const vec3& p2)
+// One line of the 2D and 3D line draws, its ends in view space: untextured,
+// opaque, through the line pipeline the flags choose.
+void GLRenderDevice::DrawFlatLine(const vec4& color, uint32_t lineFlags, const vec3& a, const vec3& b)
 {
-	(void)frame;
 	if (!SceneVertices)
 		return;
 	SetPipeline(&ScenePass.LinePipeline[lineFlags & LineFlagSceneDepth]);
@@ -213,32 +214,23 @@ void GLRenderDevice::Draw2DLine(const SceneFrame* frame, const vec4& color, uint
 	VertexReservation reservation = ReserveVertices(2, 2);
 	if (!reservation.Vertices)
 		return;
-	WriteFlatVertex(reservation.Vertices[0], ScreenToView(p1.x, p1.y, p1.z), corrected);
-	WriteFlatVertex(reservation.Vertices[1], ScreenToView(p2.x, p2.y, p2.z), corrected);
+	WriteFlatVertex(reservation.Vertices[0], a, corrected);
+	WriteFlatVertex(reservation.Vertices[1], b, corrected);
 	reservation.Indices[0] = reservation.BaseVertex;
 	reservation.Indices[1] = reservation.BaseVertex + 1;
 	UseVertices(2, 2);
 }
 
+void GLRenderDevice::Draw2DLine(const SceneFrame* frame, const vec4& color, uint32_t lineFlags, const vec3& p1, const vec3& p2)
+{
+	(void)frame;
+	DrawFlatLine(color, lineFlags, ScreenToView(p1.x, p1.y, p1.z), ScreenToView(p2.x, p2.y, p2.z));
+}
+
 void GLRenderDevice::Draw3DLine(const SceneFrame* frame, const vec4& color, uint32_t lineFlags, const vec3& p1, const vec3& p2)
 {
 	(void)frame;
-	if (!SceneVertices)
-		return;
-	SetPipeline(&ScenePass.LinePipeline[lineFlags & LineFlagSceneDepth]);
-	SetBatchTextures(NullTexture, 0, NullTexture, NullTexture, 0, NullTexture, 0);
-	vec4 corrected;
-	GammaCorrectColor(corrected, color);
-	corrected.w = 1.0f;
-
-	VertexReservation reservation = ReserveVertices(2, 2);
-	if (!reservation.Vertices)
-		return;
-	WriteFlatVertex(reservation.Vertices[0], p1, corrected);
-	WriteFlatVertex(reservation.Vertices[1], p2, corrected);
-	reservation.Indices[0] = reservation.BaseVertex;
-	reservation.Indices[1] = reservation.BaseVertex + 1;
-	UseVertices(2, 2);
+	DrawFlatLine(color, lineFlags, p1, p2);
 }
 
 void GLRenderDevice::Draw2DRect(const SceneFrame* frame, const vec4& color, uint32_t lineFlags, float x1, float y1, float x2, float y2, float z)

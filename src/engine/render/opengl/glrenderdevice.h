@@ -327,5 +327,6 @@ public:
 	int32_t ForceHit = -1;
 
 private:
+	void DrawFlatLine(const vec4& color, uint32_t lineFlags, const vec3& a, const vec3& b);
 	void ResizeSceneBuffersInner(int width, int height, int samples);
 };
