@@ -1,8 +1,9 @@
 // ctest-labels: gamedata display
 // The render path end to end: the engine runs the real entry map through its
 // own frame loop for 300 frames on the Vulkan device (Mesa's software driver,
-// validation layer on), with the render statistics and the frame rate shown,
-// and ends through the console's "exit". Every frame draws the map's
+// validation layer on), with the render statistics and the frame rate shown
+// (the last frame, with them switched off, differs from the one before only
+// in their column), and ends through the console's "exit". Every frame draws the map's
 // surfaces, the light maps stay finite, the screen shows a picture, the
 // engine's hooks for the lower libraries are in place, and the validation
 // layer has nothing to say. The render probe draws the same map and
@@ -134,6 +135,35 @@ namespace
 			colours.insert(pixel & 0x00FFFFFFu);
 		return colours.size();
 	}
+
+	// Pixels that differ between two screenshots, inside the statistics'
+	// column (the right half, from their first line at y 180 in UI units
+	// down) and elsewhere.
+	struct StatsDifference
+	{
+		size_t Inside = 0;
+		size_t Outside = 0;
+	};
+
+	StatsDifference CompareStatsArea(const std::vector<uint32_t>& a, const std::vector<uint32_t>& b, int width, float uiScale)
+	{
+		StatsDifference difference;
+		if (width <= 0)
+			return difference;
+		const size_t top = size_t(std::max(0.0f, 180.0f * uiScale - 1.0f));
+		for (size_t i = 0; i < a.size() && i < b.size(); i++)
+		{
+			if ((a[i] & 0x00FFFFFFu) == (b[i] & 0x00FFFFFFu))
+				continue;
+			const size_t x = i % size_t(width);
+			const size_t y = i / size_t(width);
+			if (x >= size_t(width) / 2 && y >= top)
+				difference.Inside++;
+			else
+				difference.Outside++;
+		}
+		return difference;
+	}
 }
 
 TEST(EndToEnd, TheEntryMapRunsThroughTheFrameLoopOnVulkan)
@@ -164,7 +194,9 @@ TEST(EndToEnd, TheEntryMapRunsThroughTheFrameLoopOnVulkan)
 	bool statsSwitched = false;
 	LightMapScan earlyMaps, lateMaps;
 	uint64_t lightMapEntries = 0;
-	std::vector<uint32_t> earlyShot, lateShot;
+	std::vector<uint32_t> earlyShot, statsShot, lateShot;
+	int shotWidth = 0;
+	float uiScale = 1.0f;
 
 	auto screenshot = [&](std::vector<uint32_t>& pixels, const std::string& name) {
 		RenderDevice* device = engine.Window ? engine.Window->GetRenderDevice() : nullptr;
@@ -176,6 +208,7 @@ TEST(EndToEnd, TheEntryMapRunsThroughTheFrameLoopOnVulkan)
 			return;
 		pixels.assign(size_t(width) * size_t(height), 0u);
 		device->ReadPixels(pixels.data());
+		shotWidth = width;
 		KeepScreenshot(pixels, width, height, name);
 	};
 
@@ -212,6 +245,15 @@ TEST(EndToEnd, TheEntryMapRunsThroughTheFrameLoopOnVulkan)
 			earlyMaps = ScanLightMaps(engine.Level);
 			lightMapEntries = engine.Level && engine.Level->Model ? engine.Level->Model->LightMaps.Count : 0;
 			screenshot(earlyShot, "frame10.png");
+		}
+		// The last two frames: one with the statistics, then one without.
+		if (finished == LastFrame - 1)
+		{
+			screenshot(statsShot, "frame299.png");
+			uiScale = engine.Renderer ? engine.Renderer->UIScale : 1.0f;
+			uint32_t word = 0;
+			engine.ConsoleCommand(nullptr, "stat none", BitfieldBool(&word, 1));
+			engine.ConsoleCommand(nullptr, "timedemo 0", BitfieldBool(&word, 1));
 		}
 		if (finished == LastFrame)
 		{
@@ -260,6 +302,14 @@ TEST(EndToEnd, TheEntryMapRunsThroughTheFrameLoopOnVulkan)
 	ASSERT_FALSE(lateShot.empty()) << "no screenshot at frame " << LastFrame;
 	EXPECT_GE(DistinctColours(earlyShot), 16u) << "the screenshot of frame " << EarlyShot << " is (nearly) uniform";
 	EXPECT_GE(DistinctColours(lateShot), 16u) << "the screenshot of frame " << LastFrame << " is (nearly) uniform";
+
+	// The statistics lines: what changes between the last frame with them and
+	// the one after without them lies in their column, right-aligned from y 180.
+	ASSERT_EQ(statsShot.size(), lateShot.size());
+	StatsDifference difference = CompareStatsArea(statsShot, lateShot, shotWidth, uiScale);
+	EXPECT_GE(difference.Inside, 1000u) << "the statistics lines are not drawn in their column";
+	EXPECT_LE(difference.Outside * 10, difference.Inside) << difference.Outside << " pixels changed outside the statistics' column, " << difference.Inside
+														  << " inside";
 
 	// The log: no complaint of the validation layer, and a clean shutdown.
 	std::vector<std::string> lines;
