@@ -5,8 +5,9 @@
 // answers put in the fixes' place: TickFrame's steps in their order once a
 // frame with the frame's real time, the frame limiter's cadence, Shift read
 // from the game window's key state, a cut-scene skip started by Space through
-// the window, the player's PlayerTick held by it, and the reveal that the
-// level change starts. The title's HUD and scene are laid out by hand.
+// the window, the player's PlayerTick held by it, the reveal that the level
+// change starts, and the splash and storybook skips on the console's menu
+// book. The title's HUD, scene, console and menu book are laid out by hand.
 
 #include "app/engine.h"
 #include "app/engineclasses.h"
@@ -305,6 +306,57 @@ TEST(ModsEngineFrame, TheLimiterKeepsTheCadenceAndShiftComesFromTheGameWindow)
 	EXPECT_NEAR(game.LevelSecondsOfFrame(16000), 0.016f, 1e-4f);
 	EXPECT_FALSE(engine.Window->GetKeyState(InputKey::Shift));
 	ResetFrameLimiter();
+}
+
+TEST(ModsEngineFrame, TheSkipsReadTheMenuBookOfTheEnginesConsole)
+{
+	QE_REQUIRE_GAMEDATA(realFolder);
+	StoryFrameGame game(realFolder);
+	Engine& engine = *game.engine;
+
+	// The engine's console becomes one of the game's console class with the
+	// title's menu book after its own properties.
+	UConsole* gameConsole = engine.Console;
+	UClass* consoleBase = gameConsole->Class;
+	UClass* consoleClass = enginetest::NewDerivedClass(consoleBase, "HPConsole");
+	consoleClass->Properties.Add(objtest::NewProperty<UObjectProperty>("menuBook", (consoleBase->StructSize + 7) / 8 * 8));
+	consoleClass->StructSize = (consoleBase->StructSize + 7) / 8 * 8 + 8;
+	consoleClass->PropertyData.Init(consoleClass);
+	UConsole* console = UObject::Cast<UConsole>(enginetest::NewTransientObject(*engine.Packages, consoleClass, "HPConsole0"));
+	console->Viewport() = engine.Viewport;
+	using modstest::Kind;
+	UObject* book = modstest::NewScriptObject("HPMenu.HPMenuBook", "menuBook0",
+		{ { Kind::Bool, "bShowSplash" }, { Kind::Int, "numSplashScreens" }, { Kind::Int, "curSplashScreen" }, { Kind::Float, "fShowSplashTime" },
+			{ Kind::Object, "StoryBookPage" } });
+	UObject* page = modstest::NewScriptObject("HPMenu.HPMenuStoryBookPage", "StoryBookPage0",
+		{ { Kind::Int, "iCurrentStory" }, { Kind::Int, "iCurrentPage" }, { Kind::Float, "_PageTimer" }, { Kind::Bool, "bWindowVisible" },
+			{ Kind::Int, "NumStoryPages", 17 } });
+	modstest::Prop<UObject*>(console, "menuBook") = book;
+	modstest::Prop<UObject*>(book, "StoryBookPage") = page;
+	engine.Console = console;
+
+	// The splash stands at its last screen after the next frame.
+	modstest::SetBool(book, "bShowSplash", true);
+	modstest::Prop<int32_t>(book, "numSplashScreens") = 4;
+	modstest::Prop<float>(book, "fShowSplashTime") = 3.0f;
+	game.Frame(16000);
+	EXPECT_EQ(modstest::Prop<int32_t>(book, "curSplashScreen"), 3);
+	EXPECT_EQ(modstest::Prop<float>(book, "fShowSplashTime"), -1.0f);
+
+	// A visible storybook turns to its story's last page only in the frame
+	// after Space was pressed in the game window.
+	modstest::SetBool(page, "bWindowVisible", true);
+	modstest::Prop<int32_t>(page, "iCurrentStory") = 2;
+	modstest::Prop<int32_t>(page, "NumStoryPages", 2) = 5;
+	game.Frame(16000);
+	EXPECT_EQ(modstest::Prop<int32_t>(page, "iCurrentPage"), 0);
+	game.PushKey(SDL_SCANCODE_SPACE, SDLK_SPACE, true);
+	game.Frame(16000);
+	game.PushKey(SDL_SCANCODE_SPACE, SDLK_SPACE, false);
+	EXPECT_EQ(modstest::Prop<int32_t>(page, "iCurrentPage"), 4);
+	EXPECT_EQ(modstest::Prop<float>(page, "_PageTimer"), -1000.0f);
+
+	engine.Console = gameConsole;
 }
 
 TEST(ModsEngineFrame, ASkipHoldsThePlayerTickAndALevelChangeRevealsIt)
