@@ -265,7 +265,7 @@ void Engine::LoadMap(const URL& url, const std::map<std::string, std::string>& t
 	if (LaunchInfo.IsHP1OrHP2())
 	{
 		StoryGame::DefaultLevelEnterText(LevelInfo, mapURL.Map);
-		DrawStoryLoadingScreen();
+		DrawStoryLoadingScreen(LevelInfo);
 	}
 
 	SetEngineLevelInfoValues();

@@ -170,7 +170,7 @@ bool Engine::LoadSavedMap(URL url)
 	LevelPackage = save;
 	FindLevelInfo();
 	if (LaunchInfo.IsHP1OrHP2())
-		DrawStoryLoadingScreen();
+		DrawStoryLoadingScreen(LevelInfo);
 
 	SetEngineLevelInfoValues();
 	std::string mapName = Packages->GetIniValue(NameString("User"), NameString("SaveGame"), NameString("MapName" + std::to_string(slot)));

@@ -4,18 +4,41 @@
 #include "level/actors.h"
 #include "render/rendersubsystem.h"
 
+#include <cmath>
+#include <utility>
+
+namespace
+{
+	std::function<void(const std::string&)>& CallNote()
+	{
+		static std::function<void(const std::string&)> note;
+		return note;
+	}
+
+	void NoteCall(const std::string& call)
+	{
+		if (CallNote())
+			CallNote()(call);
+	}
+}
+
+void StoryStandIns::SetCallNote(std::function<void(const std::string& call)> note)
+{
+	CallNote() = std::move(note);
+}
+
 void FadeOutMusicForLevelChange()
 {
 }
 
-void DrawStoryLoadingScreen()
+void DrawStoryLoadingScreen(ULevelInfo* levelInfo)
 {
 	// The level's enter text as the console draws loading messages; the
 	// titles' own bookkeeping of the loading screen comes with their code.
 	Engine* engine = Engine::Instance;
-	if (!engine || !engine->Renderer || !engine->LevelInfo)
+	if (!engine || !engine->Renderer || !levelInfo)
 		return;
-	engine->Renderer->DrawLevelInfo(engine->LevelInfo->LevelEnterText());
+	engine->Renderer->DrawLevelInfo(levelInfo->LevelEnterText());
 }
 
 void StoryGame::DefaultLevelEnterText(ULevelInfo* levelInfo, const std::string& mapName)
@@ -65,19 +88,23 @@ bool StorySave::PerformQueuedSave()
 
 float TakeLoadingScreenAge()
 {
+	NoteCall("TakeLoadingScreenAge");
 	return -1.0f;
 }
 
 void StoryStart::SelectSlotInMenu()
 {
+	NoteCall("StoryStart::SelectSlotInMenu");
 }
 
 void HP1::EnvHooks::NoteFlyToggleKey(int32_t key)
 {
-	(void)key;
+	if (CallNote())
+		NoteCall("HP1::EnvHooks::NoteFlyToggleKey " + std::to_string(key));
 }
 
 void DiscordPresence::Tick(float elapsed)
 {
-	(void)elapsed;
+	if (CallNote())
+		NoteCall("DiscordPresence::Tick " + std::to_string(std::lround(elapsed * 1000.0f)));
 }

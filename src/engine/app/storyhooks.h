@@ -8,6 +8,7 @@
 #include "core/vec.h"
 
 #include <cstdint>
+#include <functional>
 #include <string>
 
 #include "app/mods/modframe.h"
@@ -18,8 +19,9 @@ class UPlayerPawn;
 
 // Fades the music out over the old level's FadeoutTime while that level keeps ticking.
 void FadeOutMusicForLevelChange();
-// Draws the loading screen after a level change and marks when it was drawn.
-void DrawStoryLoadingScreen();
+// Draws the loading screen of the new level (its LevelInfo, which may be
+// null) after a level change and marks when it was drawn.
+void DrawStoryLoadingScreen(ULevelInfo* levelInfo);
 // The seconds since the loading screen was last drawn, or a negative value
 // when none was drawn since the previous call (the call takes the mark).
 float TakeLoadingScreenAge();
@@ -71,4 +73,13 @@ namespace StorySave
 {
 	// True when it performed a save that a script queued this frame.
 	bool PerformQueuedSave();
+}
+
+namespace StoryStandIns
+{
+	// While set, the stand-ins that the fixes call each frame (the
+	// loading-screen age, the slot selection, the rich-presence tick and the
+	// fly key) tell it of every call: the name, for the tick with the
+	// milliseconds of its time, for the key with its code. Tests only.
+	void SetCallNote(std::function<void(const std::string& call)> note);
 }

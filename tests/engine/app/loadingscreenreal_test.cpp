@@ -36,7 +36,7 @@ TEST(LoadingScreen, StoryLoadingScreenShowsTheEnterTextThroughTheConsole)
 
 	// Without a renderer (no window yet) there is nothing to draw on.
 	engine.Renderer.reset();
-	DrawStoryLoadingScreen();
+	DrawStoryLoadingScreen(engine.LevelInfo);
 
 	qetest::RecordingRenderDevice device;
 	engine.Renderer = std::make_unique<RenderSubsystem>(&device);
@@ -55,7 +55,10 @@ TEST(LoadingScreen, StoryLoadingScreenShowsTheEnterTextThroughTheConsole)
 	auto log = std::make_shared<enginetest::EventLog>();
 	{
 		enginetest::RecordingHandler handler(engine.Console->Class, "DrawLevelInfo", signature, log);
-		DrawStoryLoadingScreen();
+		// A level change that found no LevelInfo draws nothing.
+		DrawStoryLoadingScreen(nullptr);
+		EXPECT_TRUE(device.Names().empty());
+		DrawStoryLoadingScreen(engine.LevelInfo);
 	}
 	engine.Renderer.reset();
 

@@ -5,6 +5,7 @@
 
 #include "app/mods/movement.h"
 #include "package/meshes.h"
+#include "package/scriptarray.h"
 #include "vm/functionlookup.h"
 #include "vm/scripthooks.h"
 
@@ -344,9 +345,11 @@ namespace
 
 	TEST_F(ImprovedMovement, TheLegsPlayOnTheThighChannelsAndTheRightLegStaysQuiet)
 	{
-		// AuxAnims[4] at 960; the channels know their bone by index.
-		UObjectProperty* aux = Declare<UObjectProperty>(harry, "AuxAnims", 960);
-		aux->ArrayDimension = 4;
+		// AuxAnims, a dynamic array of actors, at 960 of a class of its own;
+		// the channels know their bone by index.
+		UClass* harryWithChannels = NewActorClass("Harry", harry);
+		UArrayProperty* aux = Declare<UArrayProperty>(harryWithChannels, "AuxAnims", 960);
+		aux->Inner = objtest::NewProperty<UObjectProperty>("AuxAnims", 0);
 		UClass* channelClass = NewActorClass("AnimChannel");
 		Declare<UByteProperty>(channelClass, "AnimBone");
 		Declare<UBoolProperty>(channelClass, "bAnimTransient");
@@ -357,7 +360,7 @@ namespace
 			b.Name = NameString(bone);
 			mesh->Bones.Add(b);
 		}
-		UActor* walker = Spawn<UPlayerPawn>(harry, "Harry2");
+		UActor* walker = Spawn<UPlayerPawn>(harryWithChannels, "Harry2");
 		walker->Mesh() = mesh;
 		UActor* left = Spawn<UActor>(channelClass, "LeftLeg");
 		UActor* right = Spawn<UActor>(channelClass, "RightLeg");
@@ -368,14 +371,40 @@ namespace
 		SetBoolPropertyByName(left, NameString("bAnimTransient"), true);
 		SetBoolPropertyByName(right, NameString("bAnimTransient"), true);
 		right->bAnimNotify() = true;
-		UObject** slots = reinterpret_cast<UObject**>(static_cast<uint8_t*>(walker->PropertyData.Data) + 960);
-		slots[0] = stale; // not transient: not a leg channel
-		slots[2] = left;
-		slots[3] = right;
+		ScriptArray& slots = *static_cast<ScriptArray*>(walker->PropertyValueRefByName(NameString("AuxAnims")));
+		slots.SetSize(4);
+		auto setSlot = [&](uint64_t i, UObject* channel) { *static_cast<UObject**>(slots.Element(i)) = channel; };
+		setSlot(0, stale); // not transient: not a leg channel
+		setSlot(2, left);
+		setSlot(3, right);
 
 		EXPECT_EQ(HP1::Mods::FindBoneChannel(walker, NameString("Harry L Thigh")), left);
 		EXPECT_EQ(HP1::Mods::FindBoneChannel(walker, NameString("Harry R Thigh")), right);
 		EXPECT_EQ(HP1::Mods::FindBoneChannel(walker, NameString("Harry Head")), nullptr);
+
+		// The engine's own PlayAnim: a bone's request plays on the channel
+		// that is there, a request without one on the body after the other
+		// channels stopped.
+		left->AnimFrame() = 0.5f;
+		left->bAnimFinished() = true;
+		HP1::Mods::PlayLegAnims(walker, NameString("run"));
+		EXPECT_EQ(left->AnimSequence(), NameString("run"));
+		EXPECT_EQ(right->AnimSequence(), NameString("run"));
+		EXPECT_FALSE(left->bAnimFinished());
+		HP1::Mods::StopLegAnims(walker);
+		EXPECT_TRUE(left->AnimSequence().IsNone());
+		EXPECT_TRUE(right->AnimSequence().IsNone());
+		stale->AnimSequence() = NameString("wave");
+		walker->AnimSequence() = NameString("cast");
+		walker->Physics() = 1;
+		walker->Acceleration() = vec3(0.0f);
+		EnterState(walker, aiming);
+		Call(walker, "PlayerMove", { ExpressionValue::FromFloat(0.1f) });
+		EXPECT_EQ(walker->AnimSequence(), NameString("cast")) << "a cast plays on";
+		walker->AnimSequence() = NameString("run");
+		Call(walker, "PlayerMove", { ExpressionValue::FromFloat(0.1f) });
+		EXPECT_EQ(walker->AnimSequence(), NameString("wave"));
+		EXPECT_TRUE(stale->AnimSequence().IsNone()) << "the body's wave stops the other channels";
 
 		std::vector<std::string> requests;
 		HP1::Mods::SetAnimationChannels(

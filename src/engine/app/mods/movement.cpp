@@ -10,7 +10,9 @@
 #include "level/pawn.h"
 #include "level/scriptevents.h"
 #include "package/meshes.h"
+#include "package/objectproperties.h"
 #include "package/packagemanager.h"
+#include "package/scriptarray.h"
 #include "package/uproperty.h"
 #include "package/ufield.h"
 #include "vm/expressionvalue.h"
@@ -20,6 +22,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <vector>
 
 namespace HP1::Mods
 {
@@ -66,19 +69,72 @@ namespace HP1::Mods
 		constexpr uint8_t PhysWalking = 1;
 		constexpr uint8_t PhysFalling = 2;
 
-		void PlayAnimHP(UActor* actor, const NameString& sequence, bool loop, float rate, float tween, float minRate, bool keepChannels,
+		// The sequence starts from its first frame on the actor; None stops it.
+		void StartSequence(UActor* actor, const NameString& sequence)
+		{
+			actor->AnimSequence() = sequence;
+			actor->AnimFrame() = 0.0f;
+			actor->bAnimFinished() = false;
+			if (sequence.IsNone())
+				actor->AnimRate() = 0.0f;
+		}
+
+		// The channel actors of the actor's AuxAnims (a dynamic array of actor
+		// references), null entries left out; none without the property.
+		std::vector<UActor*> ChannelsOf(UActor* actor)
+		{
+			std::vector<UActor*> result;
+			if (!actor->HasProperty(NameString("AuxAnims")))
+				return result;
+			UArrayProperty* channels = dynamic_cast<UArrayProperty*>(actor->GetProperty(NameString("AuxAnims")));
+			if (!channels || !channels->Inner || channels->Inner->ValueKind != ValueKind::Object)
+				return result;
+			const ScriptArray* list = static_cast<const ScriptArray*>(actor->PropertyData.ValueRef(channels->DataOffset, sizeof(ScriptArray)));
+			for (uint64_t i = 0; i < list->Count; i++)
+			{
+				UObject* element = nullptr;
+				std::memcpy(&element, list->Element(i), sizeof(UObject*));
+				if (UActor* channel = UObject::TryCast<UActor>(element))
+					result.push_back(channel);
+			}
+			return result;
+		}
+
+		// The actor's PlayAnim with animation channels: true when the request
+		// was played. Until the titles' own animation code exists a stand-in
+		// plays on what is there: a bone's request on the channel that already
+		// plays that bone (no channel is made, and without one nothing plays),
+		// any other on the actor itself after its channels stopped (unless
+		// keepChannels).
+		bool PlayAnimHP(UActor* actor, const NameString& sequence, bool loop, float rate, float tween, float minRate, bool keepChannels,
 			const NameString& bone = NameString())
 		{
 			MovementState& s = State();
 			if (s.playAnim)
 			{
 				s.playAnim(actor, sequence, loop, rate, tween, minRate, keepChannels, bone);
-				return;
+				return true;
 			}
-			// Until the animation channels exist the main channel takes the
-			// sequence; bone channels are left alone.
-			if (bone.IsNone())
-				actor->AnimSequence() = sequence;
+			// The stand-in keeps no rates, loop or tween of its own.
+			(void)loop;
+			(void)rate;
+			(void)tween;
+			(void)minRate;
+			if (!bone.IsNone())
+			{
+				UActor* channel = FindBoneChannel(actor, bone);
+				if (!channel)
+					return false;
+				StartSequence(channel, sequence);
+				return true;
+			}
+			if (!keepChannels)
+			{
+				for (UActor* channel : ChannelsOf(actor))
+					StartSequence(channel, NameString());
+			}
+			StartSequence(actor, sequence);
+			return true;
 		}
 
 		// The strafe of this PlayerMove, with the right axis of the player's
@@ -278,21 +334,12 @@ namespace HP1::Mods
 				break;
 			}
 		}
-		if (boneIndex < 0 || !player->HasProperty(NameString("AuxAnims")))
+		if (boneIndex < 0)
 			return nullptr;
 
-		// The channel actors: a fixed array of actor references.
-		UProperty* channels = player->GetProperty(NameString("AuxAnims"));
-		if (channels->ValueKind != ValueKind::Object)
-			return nullptr;
-		uint64_t stride = channels->GetElementStride();
-		for (int32_t i = 0; i < channels->ArrayDimension; i++)
+		for (UActor* channel : ChannelsOf(player))
 		{
-			uint64_t offset = channels->DataOffset + uint64_t(i) * stride;
-			UObject* element = nullptr;
-			std::memcpy(&element, player->PropertyData.ValueRef(offset, sizeof(UObject*)), sizeof(UObject*));
-			UActor* channel = UObject::TryCast<UActor>(element);
-			if (channel && int64_t(NumberByName(channel, "AnimBone")) == boneIndex && GetBoolPropertyByName(channel, NameString("bAnimTransient")))
+			if (int64_t(NumberByName(channel, "AnimBone")) == boneIndex && GetBoolPropertyByName(channel, NameString("bAnimTransient")))
 				return channel;
 		}
 		return nullptr;

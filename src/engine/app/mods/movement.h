@@ -31,10 +31,11 @@ namespace HP1::Mods
 	// The channel actor that plays on the bone of the player's mesh, or null.
 	using FindBoneChannelFunc = std::function<UActor*(UActor* player, const NameString& bone)>;
 	// The actor's PlayAnim with channels is not built yet: until it is, a
-	// stand-in only sets the actor's sequence when no bone is given. The bone
-	// channel is found among the actor's AuxAnims (a fixed array of actors) by
-	// the index of the bone in its skeletal mesh. Tests replace either; an
-	// empty function puts the engine's own back.
+	// stand-in plays on the channels that exist (see PlayAnimHP in
+	// movement.cpp). The bone channel is found among the actor's AuxAnims (a
+	// dynamic array of actor references) by the index of the bone in its
+	// skeletal mesh. Tests replace either; an empty function puts the
+	// engine's own back.
 	void SetAnimationChannels(PlayAnimHPFunc playAnim, FindBoneChannelFunc findChannel);
 
 	bool CanUseImprovedControls(UObject* player);
