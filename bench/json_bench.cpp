@@ -39,9 +39,9 @@ namespace
 		for (int i = 0; i < lines; i++)
 		{
 			JsonValue line = JsonValue::MakeArray();
-			line.Items.Add(JsonValue::MakeNumber(i * 0.016));
-			line.Items.Add(JsonValue::MakeString(i % 3 ? "Botpack.DeathMatchPlus.PostBeginPlay" : ""));
-			line.Items.Add(JsonValue::MakeString("Loading package \"Engine\" from ../System/Engine.u, line " + std::to_string(i) + "\ttab and \xc3\xa9"));
+			line.Items().Add(JsonValue::MakeNumber(i * 0.016));
+			line.Items().Add(JsonValue::MakeString(i % 3 ? "Botpack.DeathMatchPlus.PostBeginPlay" : ""));
+			line.Items().Add(JsonValue::MakeString("Loading package \"Engine\" from ../System/Engine.u, line " + std::to_string(i) + "\ttab and \xc3\xa9"));
 			out += (i ? ",\n" : "\n") + line.ToJson(false);
 		}
 		return out + "\n]\n";
@@ -52,7 +52,8 @@ namespace
 		for (auto _ : state)
 		{
 			JsonValue value = JsonValue::Parse(text);
-			benchmark::DoNotOptimize(value.Type);
+			int type = value.Type();
+			benchmark::DoNotOptimize(type);
 		}
 		state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(text.size()));
 	}
