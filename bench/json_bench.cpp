@@ -69,6 +69,7 @@ namespace
 			benchmark::DoNotOptimize(out.data());
 		}
 		state.SetBytesProcessed(bytes);
+		state.counters["document_bytes"] = static_cast<double>(text.size());
 	}
 
 	void JsonParseSettings(benchmark::State& state) { Parse(state, SettingsDocument()); }
@@ -81,8 +82,8 @@ namespace
 	BENCHMARK(JsonWriteSettingsIndented);
 	BENCHMARK(JsonWriteLogCompact);
 
-	// Writing is linear in the document's size: 24 MB may cost at most 12x
-	// what 2.4 MB does.
+	// Writing is linear in the document's size: 24 MB (200,000 lines) may cost
+	// at most 12x what 2.4 MB (20,000 lines) does.
 	void JsonWriteLogScaled(benchmark::State& state) { Write(state, LogDocument(int(state.range(0))), false); }
 	BENCHMARK(JsonWriteLogScaled)->Arg(20000)->Arg(200000)->Unit(benchmark::kMillisecond);
 }

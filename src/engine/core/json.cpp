@@ -4,6 +4,7 @@
 #include "core/numbertext.h"
 #include "core/utf8reader.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
@@ -294,7 +295,7 @@ namespace
 		case JsonNull:
 		case JsonBoolean: return 5;
 		case JsonNumber: return 12;
-		case JsonString: return value.String().size() + 2;
+		case JsonString: return value.StringSize() + 2;
 		case JsonArray:
 		{
 			size_t size = 2;
@@ -539,6 +540,7 @@ JsonValue JsonValue::MakeString(std::string text)
 {
 	JsonValue value;
 	value.Kind = JsonString;
+	value.TextSize = (uint32_t)std::min<size_t>(text.size(), UINT32_MAX);
 	value.Text = text.empty() ? nullptr : new std::string(std::move(text));
 	return value;
 }
@@ -593,7 +595,9 @@ void JsonValue::TakeFrom(JsonValue& other) noexcept
 		break;
 	case JsonString:
 		Text = other.Text;
+		TextSize = other.TextSize;
 		other.Text = nullptr;
+		other.TextSize = 0;
 		break;
 	case JsonObject:
 		MemberTable = other.MemberTable;
@@ -610,7 +614,10 @@ void JsonValue::Release() noexcept
 	switch (Kind)
 	{
 	case JsonArray: ItemArray.~Array(); break;
-	case JsonString: delete Text; break;
+	case JsonString:
+		delete Text;
+		TextSize = 0;
+		break;
 	case JsonObject: delete MemberTable; break;
 	default: break;
 	}

@@ -67,6 +67,8 @@ public:
 	std::string ToJson(bool indented = false) const;
 
 	int Type() const { return Kind; }
+	// The length of String(), read without reaching the string.
+	size_t StringSize() const { return Kind != JsonString ? 0 : TextSize < UINT32_MAX ? TextSize : String().size(); }
 	double Number() const { return Kind == JsonNumber ? NumberValue : 0.0; }
 	bool Boolean() const { return Kind == JsonBoolean && BooleanValue; }
 	const std::string& String() const;
@@ -90,6 +92,10 @@ private:
 
 	uint8_t Kind = JsonUndefined;
 	bool BooleanValue = false;
+	// The string's length beside its pointer (the string never changes), so
+	// that sizing a document for writing reads no string. At most UINT32_MAX:
+	// longer strings are measured where they are.
+	uint32_t TextSize = 0;
 	union
 	{
 		double NumberValue = 0.0;
