@@ -43,8 +43,23 @@ namespace
 		return c;
 	}
 
+	// dest = src + above, byte by byte, in blocks of 16 that the compiler turns
+	// into vector additions. The three rows do not overlap.
+	void AddRows(uint8_t* __restrict dest, const uint8_t* __restrict src, const uint8_t* __restrict above, size_t length)
+	{
+		constexpr size_t block = 16;
+		size_t i = 0;
+		for (; i + block <= length; i += block)
+		{
+			for (size_t k = 0; k < block; k++)
+				dest[i + k] = (uint8_t)(src[i + k] + above[i + k]);
+		}
+		for (; i < length; i++)
+			dest[i] = (uint8_t)(src[i] + above[i]);
+	}
+
 	// Undoes one scanline's filter. previous is the unfiltered line above, all
-	// zero for the first line of a pass.
+	// zero for the first line of a pass; it never overlaps dest or src.
 	int UnfilterScanline(uint8_t* dest, const uint8_t* src, const uint8_t* previous, size_t bytesPerPixel, int filterType, size_t length)
 	{
 		size_t first = bytesPerPixel < length ? bytesPerPixel : length;
@@ -59,8 +74,7 @@ namespace
 				dest[i] = (uint8_t)(src[i] + dest[i - bytesPerPixel]);
 			break;
 		case 2:
-			for (size_t i = 0; i < length; i++)
-				dest[i] = (uint8_t)(src[i] + previous[i]);
+			AddRows(dest, src, previous, length);
 			break;
 		case 3:
 			for (size_t i = 0; i < first; i++)
