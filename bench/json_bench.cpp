@@ -39,9 +39,9 @@ namespace
 		for (int i = 0; i < lines; i++)
 		{
 			JsonValue line = JsonValue::MakeArray();
-			line.Items.Add(JsonValue::MakeNumber(i * 0.016));
-			line.Items.Add(JsonValue::MakeString(i % 3 ? "Botpack.DeathMatchPlus.PostBeginPlay" : ""));
-			line.Items.Add(JsonValue::MakeString("Loading package \"Engine\" from ../System/Engine.u, line " + std::to_string(i) + "\ttab and \xc3\xa9"));
+			line.Items().Add(JsonValue::MakeNumber(i * 0.016));
+			line.Items().Add(JsonValue::MakeString(i % 3 ? "Botpack.DeathMatchPlus.PostBeginPlay" : ""));
+			line.Items().Add(JsonValue::MakeString("Loading package \"Engine\" from ../System/Engine.u, line " + std::to_string(i) + "\ttab and \xc3\xa9"));
 			out += (i ? ",\n" : "\n") + line.ToJson(false);
 		}
 		return out + "\n]\n";
@@ -52,7 +52,8 @@ namespace
 		for (auto _ : state)
 		{
 			JsonValue value = JsonValue::Parse(text);
-			benchmark::DoNotOptimize(value.Type);
+			int type = value.Type();
+			benchmark::DoNotOptimize(type);
 		}
 		state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(text.size()));
 	}
@@ -68,6 +69,7 @@ namespace
 			benchmark::DoNotOptimize(out.data());
 		}
 		state.SetBytesProcessed(bytes);
+		state.counters["document_bytes"] = static_cast<double>(text.size());
 	}
 
 	void JsonParseSettings(benchmark::State& state) { Parse(state, SettingsDocument()); }
@@ -80,8 +82,8 @@ namespace
 	BENCHMARK(JsonWriteSettingsIndented);
 	BENCHMARK(JsonWriteLogCompact);
 
-	// Writing is linear in the document's size: 24 MB may cost at most 12x
-	// what 2.4 MB does.
+	// Writing is linear in the document's size: 24 MB (200,000 lines) may cost
+	// at most 12x what 2.4 MB (20,000 lines) does.
 	void JsonWriteLogScaled(benchmark::State& state) { Write(state, LogDocument(int(state.range(0))), false); }
 	BENCHMARK(JsonWriteLogScaled)->Arg(20000)->Arg(200000)->Unit(benchmark::kMillisecond);
 }

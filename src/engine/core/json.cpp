@@ -4,6 +4,7 @@
 #include "core/numbertext.h"
 #include "core/utf8reader.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
@@ -57,12 +58,7 @@ namespace
 			switch (data[pos])
 			{
 			case '"':
-			{
-				JsonValue value;
-				value.Type = JsonString;
-				value.String = ReadString();
-				return value;
-			}
+				return JsonValue::MakeString(ReadString());
 			case '-':
 			case '0': case '1': case '2': case '3': case '4':
 			case '5': case '6': case '7': case '8': case '9':
@@ -210,6 +206,7 @@ namespace
 				ThrowError(NestedTooDeeply);
 
 			JsonValue value = JsonValue::MakeArray();
+			Array<JsonValue>& items = value.Items();
 			pos++;
 			SkipWhitespace();
 			if (pos >= size)
@@ -222,7 +219,7 @@ namespace
 					return value;
 				}
 
-				value.Items.Add(ReadValue(depth));
+				items.Add(ReadValue(depth));
 
 				SkipWhitespace();
 				if (pos >= size)
@@ -247,6 +244,7 @@ namespace
 				ThrowError(NestedTooDeeply);
 
 			JsonValue value = JsonValue::MakeObject();
+			JsonMembers& members = value.Members();
 			pos++;
 			SkipWhitespace();
 			if (pos >= size)
@@ -262,7 +260,7 @@ namespace
 				pos++;
 				SkipWhitespace();
 
-				value.Members[key] = ReadValue(depth);
+				members.insert_or_assign(std::move(key), ReadValue(depth));
 
 				SkipWhitespace();
 				if (pos >= size)
@@ -292,23 +290,23 @@ namespace
 	// ever larger copies.
 	size_t EstimateSize(const JsonValue& value, bool indented, size_t level)
 	{
-		switch (value.Type)
+		switch (value.Type())
 		{
 		case JsonNull:
 		case JsonBoolean: return 5;
 		case JsonNumber: return 12;
-		case JsonString: return value.String.size() + 2;
+		case JsonString: return value.StringSize() + 2;
 		case JsonArray:
 		{
 			size_t size = 2;
-			for (const JsonValue& item : value.Items)
+			for (const JsonValue& item : value.Items())
 				size += 2 + EstimateSize(item, indented, level);
 			return size;
 		}
 		case JsonObject:
 		{
 			size_t size = 2 + (indented ? level + 2 : 0);
-			for (const auto& [key, member] : value.Members)
+			for (const auto& [key, member] : value.Members())
 				size += key.size() + 5 + (indented ? level + 4 : 0) + EstimateSize(member, indented, level + 2);
 			return size;
 		}
@@ -323,12 +321,12 @@ namespace
 
 		void WriteValue(const JsonValue& value, int level)
 		{
-			switch (value.Type)
+			switch (value.Type())
 			{
 			case JsonNull: Put("null", 4); break;
-			case JsonBoolean: value.Boolean ? Put("true", 4) : Put("false", 5); break;
-			case JsonNumber: WriteNumber(value.Number); break;
-			case JsonString: WriteString(value.String); break;
+			case JsonBoolean: value.Boolean() ? Put("true", 4) : Put("false", 5); break;
+			case JsonNumber: WriteNumber(value.Number()); break;
+			case JsonString: WriteString(value.String()); break;
 			case JsonArray: WriteArray(value, level); break;
 			case JsonObject: WriteObject(value, level); break;
 			default: break; // JsonUndefined writes nothing
@@ -444,9 +442,9 @@ namespace
 		{
 			Put('[');
 			bool first = true;
-			for (const JsonValue& item : value.Items)
+			for (const JsonValue& item : value.Items())
 			{
-				if (item.Type == JsonUndefined)
+				if (item.Type() == JsonUndefined)
 					continue;
 				if (!first)
 					indented ? Put(", ", 2) : Put(',');
@@ -460,9 +458,9 @@ namespace
 		{
 			Put('{');
 			bool first = true;
-			for (const auto& [key, member] : value.Members)
+			for (const auto& [key, member] : value.Members())
 			{
-				if (member.Type == JsonUndefined)
+				if (member.Type() == JsonUndefined)
 					continue;
 				if (!first)
 					Put(',');
@@ -483,78 +481,159 @@ namespace
 	};
 }
 
+namespace
+{
+	const std::string EmptyString;
+	const Array<JsonValue> EmptyItems;
+	const JsonMembers EmptyMembers;
+}
+
 JsonValue::JsonValue(const Array<std::string>& strings)
 {
-	Type = JsonArray;
-	Items.Reserve(strings.Count);
+	Kind = JsonArray;
+	new (&ItemArray) Array<JsonValue>();
+	ItemArray.Reserve(strings.Count);
 	for (const std::string& text : strings)
-		Items.Add(MakeString(text));
+		ItemArray.Add(MakeString(text));
 }
 
 JsonValue JsonValue::MakeNull()
 {
 	JsonValue value;
-	value.Type = JsonNull;
+	value.Kind = JsonNull;
 	return value;
 }
 
 JsonValue JsonValue::MakeObject()
 {
 	JsonValue value;
-	value.Type = JsonObject;
+	value.Kind = JsonObject;
+	value.MemberTable = nullptr;
 	return value;
 }
 
 JsonValue JsonValue::MakeArray()
 {
 	JsonValue value;
-	value.Type = JsonArray;
+	value.Kind = JsonArray;
+	new (&value.ItemArray) Array<JsonValue>();
 	return value;
 }
 
 JsonValue JsonValue::MakeNumber(double number)
 {
 	JsonValue value;
-	value.Type = JsonNumber;
-	value.Number = number;
+	value.Kind = JsonNumber;
+	value.NumberValue = number;
 	return value;
 }
 
 JsonValue JsonValue::MakeBoolean(bool boolean)
 {
 	JsonValue value;
-	value.Type = JsonBoolean;
-	value.Boolean = boolean;
+	value.Kind = JsonBoolean;
+	value.BooleanValue = boolean;
 	return value;
 }
 
 JsonValue JsonValue::MakeString(std::string text)
 {
 	JsonValue value;
-	value.Type = JsonString;
-	value.String = std::move(text);
+	value.Kind = JsonString;
+	value.TextSize = (uint32_t)std::min<size_t>(text.size(), UINT32_MAX);
+	value.Text = text.empty() ? nullptr : new std::string(std::move(text));
 	return value;
 }
 
-void JsonValue::MoveAssign(JsonValue& other)
+const std::string& JsonValue::String() const
 {
-	// Take everything out of the source first: it may live inside this value
-	// (value = std::move(value["child"])), and assigning our fields frees it.
-	int type = other.Type;
-	double number = other.Number;
-	bool boolean = other.Boolean;
-	Array<JsonValue> items(std::move(other.Items));
-	std::map<std::string, JsonValue> members;
-	members.swap(other.Members);
-	std::string text;
-	text.swap(other.String);
+	return Kind == JsonString && Text ? *Text : EmptyString;
+}
 
-	Type = type;
-	Number = number;
-	Boolean = boolean;
-	Items = std::move(items);
-	Members = std::move(members);
-	String = std::move(text);
+const Array<JsonValue>& JsonValue::Items() const
+{
+	return Kind == JsonArray ? ItemArray : EmptyItems;
+}
+
+const JsonMembers& JsonValue::Members() const
+{
+	return Kind == JsonObject && MemberTable ? *MemberTable : EmptyMembers;
+}
+
+Array<JsonValue>& JsonValue::Items()
+{
+	if (Kind == JsonArray)
+		return ItemArray;
+	thread_local Array<JsonValue> scratch;
+	scratch.Clear();
+	return scratch;
+}
+
+JsonMembers& JsonValue::Members()
+{
+	if (Kind == JsonObject)
+	{
+		if (!MemberTable)
+			MemberTable = new JsonMembers();
+		return *MemberTable;
+	}
+	thread_local JsonMembers scratch;
+	scratch.clear();
+	return scratch;
+}
+
+void JsonValue::TakeFrom(JsonValue& other) noexcept
+{
+	// This value holds nothing yet. The source keeps its type, number and
+	// boolean; its containers are left empty.
+	Kind = other.Kind;
+	BooleanValue = other.BooleanValue;
+	switch (Kind)
+	{
+	case JsonArray:
+		new (&ItemArray) Array<JsonValue>(std::move(other.ItemArray));
+		break;
+	case JsonString:
+		Text = other.Text;
+		TextSize = other.TextSize;
+		other.Text = nullptr;
+		other.TextSize = 0;
+		break;
+	case JsonObject:
+		MemberTable = other.MemberTable;
+		other.MemberTable = nullptr;
+		break;
+	default:
+		NumberValue = other.NumberValue;
+		break;
+	}
+}
+
+void JsonValue::Release() noexcept
+{
+	switch (Kind)
+	{
+	case JsonArray: ItemArray.~Array(); break;
+	case JsonString:
+		delete Text;
+		TextSize = 0;
+		break;
+	case JsonObject: delete MemberTable; break;
+	default: break;
+	}
+	Kind = JsonUndefined;
+	NumberValue = 0.0;
+}
+
+void JsonValue::MoveAssign(JsonValue& other) noexcept
+{
+	if (this == &other)
+		return;
+	// Take everything out of the source first: it may live inside this value
+	// (value = std::move(value["child"])), and releasing our contents frees it.
+	JsonValue taken(std::move(other));
+	Release();
+	TakeFrom(taken);
 }
 
 JsonValue JsonValue::Parse(const std::string& text)

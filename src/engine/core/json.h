@@ -2,6 +2,7 @@
 
 #include "core/array.h"
 
+#include <cstdint>
 #include <map>
 #include <string>
 
@@ -16,21 +17,29 @@ enum JsonType
 	JsonString = 6
 };
 
-// A JSON document value. Objects keep their members ordered by key. Every value
-// has all fields; only the one its Type names is meaningful.
+class JsonValue;
+using JsonMembers = std::map<std::string, JsonValue>;
+
+// A JSON document value. Objects keep their members ordered by key.
+//
+// A value holds only what its type needs: the number, the boolean, the items
+// in place, or one pointer to the string or the member table (none while
+// they are empty), so that the values of a large document stay small.
+// Reading the items, members, string, number or boolean of a value of
+// another type gives an empty container, an empty string, 0 or false.
 class JsonValue
 {
 public:
-	JsonValue() = default;
-	JsonValue(JsonValue&& other) noexcept { MoveAssign(other); }
+	JsonValue() noexcept {}
+	JsonValue(JsonValue&& other) noexcept { TakeFrom(other); }
 	JsonValue& operator=(JsonValue&& other) noexcept
 	{
-		if (this != &other)
-			MoveAssign(other);
+		MoveAssign(other);
 		return *this;
 	}
 	JsonValue(const JsonValue&) = delete;
 	JsonValue& operator=(const JsonValue&) = delete;
+	~JsonValue() { Release(); }
 
 	// A JsonArray of JsonString items.
 	explicit JsonValue(const Array<std::string>& strings);
@@ -42,7 +51,11 @@ public:
 	static JsonValue MakeBoolean(bool value);
 	static JsonValue MakeString(std::string value);
 
-	void MoveAssign(JsonValue& other);
+	// Takes over the source's items, members and string, and copies its type,
+	// number and boolean; the source keeps its type, number and boolean with
+	// empty items, members and string. The source may live inside this value
+	// (value = std::move(value["child"])).
+	void MoveAssign(JsonValue& other) noexcept;
 
 	// Reads one value; whatever follows it is ignored. Raises "Unexpected end of
 	// JSON data", "Unexpected character in JSON data" or "Invalid unicode escape",
@@ -53,13 +66,43 @@ public:
 	// items are left out; NaN and infinities are written as null.
 	std::string ToJson(bool indented = false) const;
 
-	// The member with that key; a JsonUndefined member is inserted when missing.
-	JsonValue& operator[](const char* key) { return Members[key]; }
+	int Type() const { return Kind; }
+	// The length of String(), read without reaching the string.
+	size_t StringSize() const { return Kind != JsonString ? 0 : TextSize < UINT32_MAX ? TextSize : String().size(); }
+	double Number() const { return Kind == JsonNumber ? NumberValue : 0.0; }
+	bool Boolean() const { return Kind == JsonBoolean && BooleanValue; }
+	const std::string& String() const;
+	const Array<JsonValue>& Items() const;
+	const JsonMembers& Members() const;
 
-	int Type = JsonUndefined;
-	Array<JsonValue> Items;
-	std::map<std::string, JsonValue> Members;
-	std::string String;
-	double Number = 0.0;
-	bool Boolean = false;
+	// The items of an array and the members of an object, to change. On a
+	// value of another type these reach a scratch container that is emptied
+	// on every call: what goes in is dropped, as the writer would leave it out.
+	Array<JsonValue>& Items();
+	JsonMembers& Members();
+
+	// The member with that key; a JsonUndefined member is inserted when missing.
+	// Not checked to be an object: on other values it is an undefined value
+	// that reads as empty, and what is stored there is dropped.
+	JsonValue& operator[](const char* key) { return Members()[key]; }
+
+private:
+	void TakeFrom(JsonValue& other) noexcept;
+	void Release() noexcept;
+
+	uint8_t Kind = JsonUndefined;
+	bool BooleanValue = false;
+	// The string's length beside its pointer (the string never changes), so
+	// that sizing a document for writing reads no string. At most UINT32_MAX:
+	// longer strings are measured where they are.
+	uint32_t TextSize = 0;
+	union
+	{
+		double NumberValue = 0.0;
+		Array<JsonValue> ItemArray;
+		std::string* Text; // null while empty
+		JsonMembers* MemberTable; // null while empty
+	};
 };
+
+static_assert(sizeof(JsonValue) <= 32, "a JSON value is at most 32 bytes");

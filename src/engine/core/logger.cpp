@@ -106,9 +106,9 @@ std::string Logger::JsonForm()
 		out.push_back('\n');
 
 		JsonValue item = JsonValue::MakeArray();
-		item.Items.Add(JsonValue::MakeNumber(line.Time));
-		item.Items.Add(JsonValue::MakeString(line.Source));
-		item.Items.Add(JsonValue::MakeString(line.Text));
+		item.Items().Add(JsonValue::MakeNumber(line.Time));
+		item.Items().Add(JsonValue::MakeString(line.Source));
+		item.Items().Add(JsonValue::MakeString(line.Text));
 		out += item.ToJson(false);
 	}
 	out += "\n]\n";
@@ -161,25 +161,25 @@ std::list<LogMessageLine> ReadLogLinesJson(const std::string& path)
 {
 	JsonValue document = JsonValue::Parse(File::ReadAllText(path));
 	std::list<LogMessageLine> lines;
-	if (document.Type != JsonArray)
+	if (document.Type() != JsonArray)
 		return lines;
 
-	for (const JsonValue& item : document.Items)
+	for (const JsonValue& item : document.Items())
 	{
 		// Only [time, source, text] items are lines. A time the writer could not
 		// write as a number (NaN, infinity) comes back as null: keep the line.
-		if (item.Type != JsonArray || item.Items.Count != 3)
+		if (item.Type() != JsonArray || item.Items().Count != 3)
 			continue;
-		const JsonValue& time = item.Items[0];
-		const JsonValue& source = item.Items[1];
-		const JsonValue& text = item.Items[2];
-		if ((time.Type != JsonNumber && time.Type != JsonNull) || source.Type != JsonString || text.Type != JsonString)
+		const JsonValue& time = item.Items()[0];
+		const JsonValue& source = item.Items()[1];
+		const JsonValue& text = item.Items()[2];
+		if ((time.Type() != JsonNumber && time.Type() != JsonNull) || source.Type() != JsonString || text.Type() != JsonString)
 			continue;
 
 		LogMessageLine line;
-		line.Time = time.Type == JsonNumber ? ToFloat(time.Number) : std::numeric_limits<float>::quiet_NaN();
-		line.Source = source.String;
-		line.Text = text.String;
+		line.Time = time.Type() == JsonNumber ? ToFloat(time.Number()) : std::numeric_limits<float>::quiet_NaN();
+		line.Source = source.String();
+		line.Text = text.String();
 		lines.push_back(std::move(line));
 	}
 	return lines;

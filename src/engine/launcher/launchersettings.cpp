@@ -26,10 +26,10 @@ namespace
 	// The member of an object, or null when the value is no object or lacks it.
 	const JsonValue* Member(const JsonValue& object, const char* key)
 	{
-		if (object.Type != JsonObject)
+		if (object.Type() != JsonObject)
 			return nullptr;
-		auto it = object.Members.find(key);
-		return it == object.Members.end() ? nullptr : &it->second;
+		auto it = object.Members().find(key);
+		return it == object.Members().end() ? nullptr : &it->second;
 	}
 
 	// An enumeration by its exact text; any other text or type keeps the value.
@@ -37,11 +37,11 @@ namespace
 	void ReadEnum(const JsonValue& group, const char* key, const char* const (&texts)[N], Enum& value)
 	{
 		const JsonValue* member = Member(group, key);
-		if (!member || member->Type != JsonString)
+		if (!member || member->Type() != JsonString)
 			return;
 		for (size_t i = 0; i < N; i++)
 		{
-			if (member->String == texts[i])
+			if (member->String() == texts[i])
 			{
 				value = (Enum)i;
 				return;
@@ -52,17 +52,17 @@ namespace
 	void ReadBool(const JsonValue& group, const char* key, bool& value)
 	{
 		const JsonValue* member = Member(group, key);
-		if (member && member->Type == JsonBoolean)
-			value = member->Boolean;
+		if (member && member->Type() == JsonBoolean)
+			value = member->Boolean();
 	}
 
 	// Truncated toward zero, clamped to the 32-bit range.
 	void ReadInt(const JsonValue& group, const char* key, int32_t& value)
 	{
 		const JsonValue* member = Member(group, key);
-		if (!member || member->Type != JsonNumber || std::isnan(member->Number))
+		if (!member || member->Type() != JsonNumber || std::isnan(member->Number()))
 			return;
-		double number = std::trunc(member->Number);
+		double number = std::trunc(member->Number());
 		if (number <= (double)INT32_MIN)
 			value = INT32_MIN;
 		else if (number >= (double)INT32_MAX)
@@ -137,7 +137,7 @@ void LauncherSettings::Load()
 		LogMessage("Launcher settings: " + path + " can't be read, the defaults are used: " + FirstLine(e.what()));
 		return;
 	}
-	if (root.Type != JsonObject)
+	if (root.Type() != JsonObject)
 	{
 		LogMessage("Launcher settings: " + path + " holds no JSON object, the defaults are used");
 		return;
@@ -161,10 +161,10 @@ void LauncherSettings::Load()
 	{
 		ReadInt(*games, "LastSelected", Games.LastSelected);
 		const JsonValue* list = Member(*games, "SearchList");
-		if (list && list->Type == JsonArray)
+		if (list && list->Type() == JsonArray)
 		{
-			for (const JsonValue& item : list->Items)
-				Games.SearchList.Add(item.Type == JsonString ? item.String : std::string());
+			for (const JsonValue& item : list->Items())
+				Games.SearchList.Add(item.Type() == JsonString ? item.String() : std::string());
 		}
 	}
 }

@@ -4,8 +4,10 @@
 #include "widgets/core/canvas.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <limits>
 
 namespace
@@ -26,26 +28,52 @@ namespace
 	}
 }
 
+namespace
+{
+	// The longest time text: a sign, 19 digits and the point.
+	constexpr size_t LogTimeTextSize = 24;
+
+	// FormatLogTime into a buffer of LogTimeTextSize bytes; returns the length.
+	size_t WriteLogTime(char* out, float seconds)
+	{
+		double ms = std::trunc((double)seconds * 1000.0);
+		if (std::isnan(ms))
+			ms = 0.0;
+		// Far beyond any run's length; keeps the conversion defined.
+		ms = std::clamp(ms, -1e18, 1e18);
+		int64_t value = (int64_t)ms;
+		uint64_t magnitude = value < 0 ? (uint64_t)(-value) : (uint64_t)value;
+
+		// At least four digits, a point before the last three.
+		char digits[LogTimeTextSize];
+		size_t count = 4;
+		char* end = std::to_chars(digits, digits + sizeof(digits), magnitude).ptr;
+		if ((size_t)(end - digits) < count)
+		{
+			size_t written = (size_t)(end - digits);
+			std::memmove(digits + count - written, digits, written);
+			std::memset(digits, '0', count - written);
+		}
+		else
+		{
+			count = (size_t)(end - digits);
+		}
+
+		size_t length = 0;
+		if (value < 0)
+			out[length++] = '-';
+		std::memcpy(out + length, digits, count - 3);
+		length += count - 3;
+		out[length++] = '.';
+		std::memcpy(out + length, digits + count - 3, 3);
+		return length + 3;
+	}
+}
+
 std::string FormatLogTime(float seconds)
 {
-	double ms = std::trunc((double)seconds * 1000.0);
-	if (std::isnan(ms))
-		ms = 0.0;
-	// Far beyond any run's length; keeps the conversion defined.
-	ms = std::clamp(ms, -1e18, 1e18);
-	int64_t value = (int64_t)ms;
-
-	std::string sign;
-	if (value < 0)
-	{
-		sign = "-";
-		value = -value;
-	}
-	std::string digits = std::to_string(value);
-	if (digits.size() < 4)
-		digits.insert(0, 4 - digits.size(), '0');
-	digits.insert(digits.size() - 3, ".");
-	return sign + digits;
+	char text[LogTimeTextSize];
+	return std::string(text, WriteLogTime(text, seconds));
 }
 
 const std::string& LogLineSource(const LogMessageLine& line)
@@ -81,16 +109,24 @@ void LogViewer::ShowLog(const std::string& message, const std::list<LogMessageLi
 	// text and line buffers are reused, so that a refill costs the same per
 	// line however long the log. Each column keeps its one font.
 	LogEntries.Resize(lines.size());
+	const Colorf timeColor = Rgb(200, 200, 200);
+	const Colorf sourceColor = Rgb(170, 170, 255);
+	const Colorf textColor = Rgb(255, 255, 255);
+	std::string timeText;
+	timeText.reserve(LogTimeTextSize);
 	uint64_t index = 0;
 	for (const LogMessageLine& line : lines)
 	{
+		char time[LogTimeTextSize];
+		timeText.assign(time, WriteLogTime(time, line.Time));
+
 		LogEntry& entry = LogEntries[index++];
 		entry.Time.Clear();
 		entry.Source.Clear();
 		entry.Text.Clear();
-		entry.Time.AddText(FormatLogTime(line.Time), SmallFont, Rgb(200, 200, 200));
-		entry.Source.AddText(LogLineSource(line), SmallFont, Rgb(170, 170, 255));
-		entry.Text.AddText(line.Text, SmallFont, Rgb(255, 255, 255));
+		entry.Time.AddText(timeText, SmallFont, timeColor);
+		entry.Source.AddText(LogLineSource(line), SmallFont, sourceColor);
+		entry.Text.AddText(line.Text, SmallFont, textColor);
 		entry.Time.SetBreakLongWords(true);
 		entry.Source.SetBreakLongWords(true);
 		entry.Text.SetBreakLongWords(true);

@@ -102,12 +102,13 @@ namespace
 		std::array<uint32_t, 1u << FastBits> Fast;
 	};
 
+	template<typename Buffer>
 	class Inflater
 	{
 	public:
 		static constexpr uint64_t MaxExpansion = 1032;
 
-		Inflater(std::vector<uint8_t>& out, const uint8_t* data, size_t size, size_t maxOutput)
+		Inflater(Buffer& out, const uint8_t* data, size_t size, size_t maxOutput)
 			: Out(out), Data(data), Size(size), TotalBits((uint64_t)size * 8), Cap(maxOutput)
 		{
 		}
@@ -420,7 +421,7 @@ namespace
 			FixedDistance.MakeFromLengths(distanceLengths, 32, 15);
 		}
 
-		std::vector<uint8_t>& Out;
+		Buffer& Out;
 		const uint8_t* Data;
 		size_t Size;
 		uint64_t TotalBits;
@@ -436,19 +437,20 @@ namespace
 	};
 }
 
-int Inflate(std::vector<uint8_t>& out, const uint8_t* data, size_t size, size_t maxOutput)
-{
-	int result = Inflater(out, data, size, maxOutput).Run();
-	if (result != PngOk)
-	{
-		out.clear();
-		out.shrink_to_fit();
-	}
-	return result;
-}
-
 namespace
 {
+	template<typename Buffer>
+	int InflateInto(Buffer& out, const uint8_t* data, size_t size, size_t maxOutput)
+	{
+		int result = Inflater<Buffer>(out, data, size, maxOutput).Run();
+		if (result != PngOk)
+		{
+			out.clear();
+			out.shrink_to_fit();
+		}
+		return result;
+	}
+
 	int CheckZlibHeader(const uint8_t* data, size_t size)
 	{
 		if (data == nullptr || size < 2)
@@ -463,15 +465,36 @@ namespace
 			return PngErrorZlibDictionary;
 		return PngOk;
 	}
+
+	template<typename Buffer>
+	int ZlibDecompressInto(Buffer& out, const uint8_t* data, size_t size, size_t maxOutput)
+	{
+		int result = CheckZlibHeader(data, size);
+		if (result != PngOk)
+		{
+			out.clear();
+			return result;
+		}
+		return InflateInto(out, data + 2, size - 2, maxOutput);
+	}
+}
+
+int Inflate(std::vector<uint8_t>& out, const uint8_t* data, size_t size, size_t maxOutput)
+{
+	return InflateInto(out, data, size, maxOutput);
+}
+
+int Inflate(InflateBuffer& out, const uint8_t* data, size_t size, size_t maxOutput)
+{
+	return InflateInto(out, data, size, maxOutput);
 }
 
 int ZlibDecompress(std::vector<uint8_t>& out, const uint8_t* data, size_t size, size_t maxOutput)
 {
-	int result = CheckZlibHeader(data, size);
-	if (result != PngOk)
-	{
-		out.clear();
-		return result;
-	}
-	return Inflate(out, data + 2, size - 2, maxOutput);
+	return ZlibDecompressInto(out, data, size, maxOutput);
+}
+
+int ZlibDecompress(InflateBuffer& out, const uint8_t* data, size_t size, size_t maxOutput)
+{
+	return ZlibDecompressInto(out, data, size, maxOutput);
 }

@@ -43,8 +43,23 @@ namespace
 		return c;
 	}
 
+	// dest = src + above, byte by byte, in blocks of 16 that the compiler turns
+	// into vector additions. The three rows do not overlap.
+	void AddRows(uint8_t* __restrict dest, const uint8_t* __restrict src, const uint8_t* __restrict above, size_t length)
+	{
+		constexpr size_t block = 16;
+		size_t i = 0;
+		for (; i + block <= length; i += block)
+		{
+			for (size_t k = 0; k < block; k++)
+				dest[i + k] = (uint8_t)(src[i + k] + above[i + k]);
+		}
+		for (; i < length; i++)
+			dest[i] = (uint8_t)(src[i] + above[i]);
+	}
+
 	// Undoes one scanline's filter. previous is the unfiltered line above, all
-	// zero for the first line of a pass.
+	// zero for the first line of a pass; it never overlaps dest or src.
 	int UnfilterScanline(uint8_t* dest, const uint8_t* src, const uint8_t* previous, size_t bytesPerPixel, int filterType, size_t length)
 	{
 		size_t first = bytesPerPixel < length ? bytesPerPixel : length;
@@ -59,8 +74,7 @@ namespace
 				dest[i] = (uint8_t)(src[i] + dest[i - bytesPerPixel]);
 			break;
 		case 2:
-			for (size_t i = 0; i < length; i++)
-				dest[i] = (uint8_t)(src[i] + previous[i]);
+			AddRows(dest, src, previous, length);
 			break;
 		case 3:
 			for (size_t i = 0; i < first; i++)
@@ -120,68 +134,37 @@ namespace
 			return depthAllowed ? PngOk : PngErrorBitDepth;
 		}
 
-		// Walks the chunks after IHDR up to IEND, collecting the compressed
-		// stream, the palette and the transparency.
+		// Walks the chunks after IHDR up to IEND, reading the palette and the
+		// transparency, then joins the IDAT chunks into the compressed stream,
+		// sized once.
 		int ReadChunks(const uint8_t* data, size_t size)
 		{
-			uint64_t pos = 33; // the signature and an IHDR of standard length
-			for (;;)
-			{
-				if (pos + 8 >= size)
-					return PngErrorNoChunkRoom;
-				uint64_t length = ReadBE32(data + pos);
-				if (length > 2147483647)
-					return PngErrorChunkLength;
-				if (pos + 8 + length > size)
-					return PngErrorChunkPastEnd;
-				const uint8_t* type = data + pos + 4;
-				const uint8_t* chunk = data + pos + 8;
+			uint64_t compressedSize = 0;
+			int result = CheckChunks(data, size, compressedSize);
+			if (result != PngOk)
+				return result;
 
+			// Every chunk up to IEND is known to lie within the data now.
+			Compressed.resize((size_t)compressedSize);
+			uint8_t* out = Compressed.data();
+			for (uint64_t pos = FirstChunk;;)
+			{
+				uint64_t length = ReadBE32(data + pos);
+				const uint8_t* type = data + pos + 4;
+				if (IsChunk(type, "IEND"))
+					return PngOk;
 				if (IsChunk(type, "IDAT"))
 				{
-					Compressed.insert(Compressed.end(), chunk, chunk + length);
-					pos += 12 + length;
+					std::memcpy(out, data + pos + 8, (size_t)length);
+					out += length;
 				}
-				else if (IsChunk(type, "IEND"))
-				{
-					return PngOk;
-				}
-				else if (IsChunk(type, "PLTE"))
-				{
-					uint64_t entries = length / 3;
-					if (entries > 256)
-						return PngErrorPaletteSize;
-					Palette.resize(entries * 4);
-					for (uint64_t i = 0; i < entries; i++)
-					{
-						Palette[i * 4 + 0] = chunk[i * 3 + 0];
-						Palette[i * 4 + 1] = chunk[i * 3 + 1];
-						Palette[i * 4 + 2] = chunk[i * 3 + 2];
-						Palette[i * 4 + 3] = 255;
-					}
-					pos += 12 + 3 * entries;
-				}
-				else if (IsChunk(type, "tRNS"))
-				{
-					int result = ReadTransparency(chunk, length);
-					if (result != PngOk)
-						return result;
-					pos += 12 + length;
-				}
-				else if (type[0] & 32)
-				{
-					pos += 12 + length; // ancillary: skipped
-				}
-				else
-				{
-					return PngErrorCriticalChunk;
-				}
+				pos += ChunkStep(type, length);
 			}
 		}
 
-		PngInfo(std::vector<uint8_t>& compressed, std::vector<uint8_t>& inflated) : Compressed(compressed), Inflated(inflated)
+		PngInfo(InflateBuffer& compressed, InflateBuffer& inflated, std::vector<uint8_t>& rows)
+			: Compressed(compressed), Inflated(inflated), Rows(rows)
 		{
-			Compressed.clear();
 		}
 
 		int Decode(std::vector<uint8_t>& pixels)
@@ -200,7 +183,7 @@ namespace
 					expected += (uint64_t)Passes[p].Height * (1 + LineBytes(Passes[p].Width));
 			}
 
-			std::vector<uint8_t>& inflated = Inflated;
+			InflateBuffer& inflated = Inflated;
 			int result = ZlibDecompress(inflated, Compressed.data(), Compressed.size(), (size_t)expected);
 			if (result != PngOk)
 				return result;
@@ -211,7 +194,11 @@ namespace
 			// image too): a reused vector of the right size is not cleared first.
 			pixels.resize((size_t)pixelCount * 4);
 			size_t bytesPerPixel = (Bpp + 7) / 8;
-			std::vector<uint8_t> previous, current;
+			// Two rows of the widest pass: the one above (all zero for the first
+			// row of a pass) and the one being unfiltered.
+			size_t widestLine = LineBytes(Width);
+			if (Rows.size() < widestLine * 2)
+				Rows.resize(widestLine * 2);
 			size_t inPos = 0;
 			for (int p = 0; p < passCount; p++)
 			{
@@ -219,11 +206,13 @@ namespace
 				if (pass.Width == 0 || pass.Height == 0)
 					continue;
 				size_t lineBytes = LineBytes(pass.Width);
-				previous.assign(lineBytes, 0);
+				uint8_t* previous = Rows.data();
+				uint8_t* current = Rows.data() + widestLine;
+				std::memset(previous, 0, lineBytes);
 				if (ColorType == 6 && BitDepth == 8 && InterlaceMethod == 0)
 				{
 					// The unfiltered rows already are the output.
-					const uint8_t* above = previous.data();
+					const uint8_t* above = previous;
 					for (uint32_t y = 0; y < pass.Height; y++)
 					{
 						uint8_t* row = pixels.data() + (size_t)y * lineBytes;
@@ -235,15 +224,14 @@ namespace
 					}
 					continue;
 				}
-				current.assign(lineBytes, 0);
 				for (uint32_t y = 0; y < pass.Height; y++)
 				{
 					int filterType = inflated[inPos];
-					result = UnfilterScanline(current.data(), inflated.data() + inPos + 1, previous.data(), bytesPerPixel, filterType, lineBytes);
+					result = UnfilterScanline(current, inflated.data() + inPos + 1, previous, bytesPerPixel, filterType, lineBytes);
 					if (result != PngOk)
 						return result;
 					inPos += 1 + lineBytes;
-					ConvertRow(pixels.data(), current.data(), pass, y);
+					ConvertRow(pixels.data(), current, pass, y);
 					std::swap(previous, current);
 				}
 			}
@@ -254,6 +242,69 @@ namespace
 		uint32_t Height = 0;
 
 	private:
+		static constexpr uint64_t FirstChunk = 33; // the signature and an IHDR of standard length
+
+		// How far the walk moves past a chunk: a palette's length is taken in
+		// whole entries.
+		static uint64_t ChunkStep(const uint8_t* type, uint64_t length)
+		{
+			return IsChunk(type, "PLTE") ? 12 + 3 * (length / 3) : 12 + length;
+		}
+
+		// The chunks after IHDR up to IEND: each must lie within the data.
+		// Reads the palette and the transparency and adds up the IDAT lengths.
+		int CheckChunks(const uint8_t* data, size_t size, uint64_t& compressedSize)
+		{
+			uint64_t pos = FirstChunk;
+			for (;;)
+			{
+				if (pos + 8 >= size)
+					return PngErrorNoChunkRoom;
+				uint64_t length = ReadBE32(data + pos);
+				if (length > 2147483647)
+					return PngErrorChunkLength;
+				if (pos + 8 + length > size)
+					return PngErrorChunkPastEnd;
+				const uint8_t* type = data + pos + 4;
+				const uint8_t* chunk = data + pos + 8;
+
+				if (IsChunk(type, "IDAT"))
+				{
+					compressedSize += length;
+				}
+				else if (IsChunk(type, "IEND"))
+				{
+					return PngOk;
+				}
+				else if (IsChunk(type, "PLTE"))
+				{
+					uint64_t entries = length / 3;
+					if (entries > 256)
+						return PngErrorPaletteSize;
+					Palette.resize(entries * 4);
+					for (uint64_t i = 0; i < entries; i++)
+					{
+						Palette[i * 4 + 0] = chunk[i * 3 + 0];
+						Palette[i * 4 + 1] = chunk[i * 3 + 1];
+						Palette[i * 4 + 2] = chunk[i * 3 + 2];
+						Palette[i * 4 + 3] = 255;
+					}
+				}
+				else if (IsChunk(type, "tRNS"))
+				{
+					int result = ReadTransparency(chunk, length);
+					if (result != PngOk)
+						return result;
+				}
+				else if (!(type[0] & 32))
+				{
+					return PngErrorCriticalChunk;
+				}
+				// Other ancillary chunks are skipped.
+				pos += ChunkStep(type, length);
+			}
+		}
+
 		int ReadTransparency(const uint8_t* chunk, uint64_t length)
 		{
 			switch (ColorType)
@@ -430,8 +481,9 @@ namespace
 		bool KeyDefined = false;
 		std::vector<uint8_t> Palette; // R, G, B, A per entry
 		// The decoder's buffers, reused from call to call.
-		std::vector<uint8_t>& Compressed;
-		std::vector<uint8_t>& Inflated;
+		InflateBuffer& Compressed;
+		InflateBuffer& Inflated;
+		std::vector<uint8_t>& Rows;
 
 		uint32_t Bpp = 0;
 		Pass Passes[7] = {};
@@ -455,7 +507,7 @@ int PngDecoder::Decode(std::vector<uint8_t>& pixels, uint32_t& width, uint32_t& 
 		return PngErrorNoInput;
 	}
 
-	PngInfo info(compressed, inflated);
+	PngInfo info(compressed, inflated, rows);
 	int result = info.ReadHeader(data, size);
 	width = info.Width;
 	height = info.Height;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "widgets/core/inflate.h"
 #include "widgets/core/pngerror.h"
 
 #include <cstddef>
@@ -19,9 +20,11 @@
 // than the image needs. No global state: calls may run at the same time.
 int DecodePng(std::vector<uint8_t>& pixels, uint32_t& width, uint32_t& height, const uint8_t* data, size_t size);
 
-// The same decoder keeping its working buffers (the compressed stream and the
-// inflated scanlines) between calls: decoding many images of one size with one
-// decoder and one pixel vector allocates and clears nothing after the first.
+// The same decoder keeping its working buffers (the compressed stream, the
+// inflated scanlines and the unfiltered rows) between calls: decoding many
+// images of one size with one decoder and one pixel vector allocates and
+// clears nothing after the first. Each buffer is sized once per image, from
+// the chunk lengths and the image size, and never grows while it is filled.
 // One decoder per thread.
 class PngDecoder
 {
@@ -29,6 +32,7 @@ public:
 	int Decode(std::vector<uint8_t>& pixels, uint32_t& width, uint32_t& height, const uint8_t* data, size_t size);
 
 private:
-	std::vector<uint8_t> compressed;
-	std::vector<uint8_t> inflated;
+	InflateBuffer compressed;
+	InflateBuffer inflated;
+	std::vector<uint8_t> rows;
 };

@@ -50,7 +50,7 @@ namespace
 	{
 		JsonValue value = JsonValue::MakeArray();
 		for (JsonValue& item : items)
-			value.Items.Add(std::move(item));
+			value.Items().Add(std::move(item));
 		return value;
 	}
 
@@ -127,8 +127,8 @@ TEST(JsonParse, DecodesStringEscapes)
 	{
 		SCOPED_TRACE(c.text);
 		JsonValue value = JsonValue::Parse(c.text);
-		EXPECT_EQ(value.Type, JsonString);
-		EXPECT_EQ(Hex(value.String), Hex(c.bytes));
+		EXPECT_EQ(value.Type(), JsonString);
+		EXPECT_EQ(Hex(value.String()), Hex(c.bytes));
 	}
 }
 
@@ -272,8 +272,8 @@ TEST(JsonWrite, IndentedLayout)
 			[] {
 				auto m = MemberList();
 				m.emplace_back("b", ArrayOf({}));
-				m.back().second.Items.Add(Number(1));
-				m.back().second.Items.Add(Number(2));
+				m.back().second.Items().Add(Number(1));
+				m.back().second.Items().Add(Number(2));
 				m.emplace_back("a", Number(1));
 				return ObjectOf(std::move(m));
 			},
@@ -293,8 +293,8 @@ TEST(JsonWrite, IndentedLayout)
 				auto m = MemberList();
 				m.emplace_back("a", Number(1));
 				JsonValue array = JsonValue::MakeArray();
-				array.Items.Add(ObjectOf(std::move(m)));
-				array.Items.Add(JsonValue::MakeObject());
+				array.Items().Add(ObjectOf(std::move(m)));
+				array.Items().Add(JsonValue::MakeObject());
 				return array;
 			},
 			"[{\r\n  \"a\": 1\r\n}, {\r\n}]" },
@@ -354,11 +354,11 @@ TEST(JsonWrite, LeavesOutUndefinedMembersAndItems)
 		{ "array items",
 			[] {
 				JsonValue v = JsonValue::MakeArray();
-				v.Items.Add(JsonValue());
-				v.Items.Add(Number(1));
-				v.Items.Add(JsonValue());
-				v.Items.Add(Number(2));
-				v.Items.Add(JsonValue());
+				v.Items().Add(JsonValue());
+				v.Items().Add(Number(1));
+				v.Items().Add(JsonValue());
+				v.Items().Add(Number(2));
+				v.Items().Add(JsonValue());
 				return v;
 			},
 			"[1,2]", "[1, 2]" },
@@ -377,18 +377,18 @@ TEST(JsonValue, ReadingAMissingSettingInsertsAnUndefinedMemberThatIsNotSaved)
 {
 	JsonValue settings = JsonValue::Parse("{\"Width\": 640, \"Name\": \"x\"}");
 	const JsonValue& missing = settings["Height"];
-	EXPECT_EQ(missing.Type, JsonUndefined);
-	EXPECT_EQ(missing.Number, 0.0);
-	EXPECT_EQ(missing.String, "");
-	EXPECT_FALSE(missing.Boolean);
-	EXPECT_EQ(settings.Members.size(), 3u);
-	EXPECT_EQ(settings["Width"].Number, 640.0);
+	EXPECT_EQ(missing.Type(), JsonUndefined);
+	EXPECT_EQ(missing.Number(), 0.0);
+	EXPECT_EQ(missing.String(), "");
+	EXPECT_FALSE(missing.Boolean());
+	EXPECT_EQ(settings.Members().size(), 3u);
+	EXPECT_EQ(settings["Width"].Number(), 640.0);
 
 	settings["Name"] = String("y");
 	for (bool indented : { false, true })
 	{
 		JsonValue reread = JsonValue::Parse(settings.ToJson(indented));
-		EXPECT_EQ(reread.Members.size(), 2u);
+		EXPECT_EQ(reread.Members().size(), 2u);
 		EXPECT_EQ(reread.ToJson(false), "{\"Name\":\"y\",\"Width\":640}");
 	}
 }
@@ -398,9 +398,9 @@ TEST(JsonValue, MovesLeaveTheSourceEmptyAndMayTakeAChildOfTheTarget)
 	JsonValue source = JsonValue::Parse("{\"a\": [1, 2], \"b\": \"text\"}");
 	JsonValue target(std::move(source));
 	EXPECT_EQ(target.ToJson(false), "{\"a\":[1,2],\"b\":\"text\"}");
-	EXPECT_TRUE(source.Members.empty());
-	EXPECT_EQ(source.Items.Count, 0u);
-	EXPECT_TRUE(source.String.empty());
+	EXPECT_TRUE(source.Members().empty());
+	EXPECT_EQ(source.Items().Count, 0u);
+	EXPECT_TRUE(source.String().empty());
 
 	// Assigning a value its own child frees the rest of the tree after the
 	// child's contents are taken.
@@ -409,8 +409,78 @@ TEST(JsonValue, MovesLeaveTheSourceEmptyAndMayTakeAChildOfTheTarget)
 	EXPECT_EQ(tree.ToJson(false), "{\"x\":[1,{\"y\":\"z\"}]}");
 
 	JsonValue list = JsonValue::Parse("[[\"inner\", 2], 5]");
-	list = std::move(list.Items[0]);
+	list = std::move(list.Items()[0]);
 	EXPECT_EQ(list.ToJson(false), "[\"inner\",2]");
+}
+
+// Each kind holds only its own field: the others of a value read as empty, 0
+// or false. A moved-from value keeps its type, number and boolean with empty
+// containers, and changing the members or items of a value of another kind
+// leaves it as it was.
+TEST(JsonValue, EachKindReadsOnlyItsOwnField)
+{
+	struct Case
+	{
+		const char* text;
+		int type;
+		double number;
+		bool boolean;
+		const char* string;
+		uint64_t items;
+		size_t members;
+	};
+	const Case cases[] = {
+		{ "null", JsonNull, 0.0, false, "", 0, 0 },
+		{ "true", JsonBoolean, 0.0, true, "", 0, 0 },
+		{ "-2.5", JsonNumber, -2.5, false, "", 0, 0 },
+		{ "\"a text longer than a short string\"", JsonString, 0.0, false, "a text longer than a short string", 0, 0 },
+		{ "\"\"", JsonString, 0.0, false, "", 0, 0 },
+		{ "[1, \"x\", [2]]", JsonArray, 0.0, false, "", 3, 0 },
+		{ "{\"a\": 1, \"b\": {}}", JsonObject, 0.0, false, "", 0, 2 },
+		{ "{}", JsonObject, 0.0, false, "", 0, 0 },
+	};
+	for (const Case& c : cases)
+	{
+		SCOPED_TRACE(c.text);
+		JsonValue value = JsonValue::Parse(c.text);
+		const JsonValue& read = value;
+		EXPECT_EQ(read.Type(), c.type);
+		EXPECT_EQ(read.Number(), c.number);
+		EXPECT_EQ(read.Boolean(), c.boolean);
+		EXPECT_EQ(read.String(), c.string);
+		EXPECT_EQ(read.Items().Count, c.items);
+		EXPECT_EQ(read.Members().size(), c.members);
+		std::string written = read.ToJson(false);
+
+		if (c.type != JsonObject)
+		{
+			value["key"] = Number(1);
+			EXPECT_TRUE(read.Members().empty());
+		}
+		if (c.type != JsonArray)
+		{
+			value.Items().Add(Number(1));
+			EXPECT_EQ(read.Items().Count, 0u);
+		}
+		EXPECT_EQ(read.ToJson(false), written);
+
+		JsonValue taken(std::move(value));
+		EXPECT_EQ(taken.ToJson(false), written);
+		EXPECT_EQ(read.Type(), c.type);
+		EXPECT_EQ(read.Number(), c.number);
+		EXPECT_EQ(read.Boolean(), c.boolean);
+		EXPECT_TRUE(read.String().empty());
+		EXPECT_EQ(read.Items().Count, 0u);
+		EXPECT_TRUE(read.Members().empty());
+
+		// A value takes another kind by assignment, and gives its old
+		// contents up.
+		value = std::move(taken);
+		EXPECT_EQ(value.ToJson(false), written);
+		value = String("replaced");
+		EXPECT_EQ(value.ToJson(false), "\"replaced\"");
+		EXPECT_EQ(value.Items().Count, 0u);
+	}
 }
 
 TEST(JsonValue, ArrayOfStrings)
@@ -497,7 +567,7 @@ namespace
 			JsonValue value = JsonValue::MakeArray();
 			uint32_t count = Pick(6);
 			for (uint32_t i = 0; i < count; i++)
-				value.Items.Add(MakeValue(depth));
+				value.Items().Add(MakeValue(depth));
 			return value;
 		}
 
@@ -511,7 +581,7 @@ namespace
 				value[key.c_str()] = MakeValue(depth);
 				// Keys with a zero byte cannot pass through operator[]'s C string.
 				if (!safe && Pick(8) == 0)
-					value.Members[key + std::string(1, '\0') + "z"] = MakeValue(depth);
+					value.Members()[key + std::string(1, '\0') + "z"] = MakeValue(depth);
 			}
 			return value;
 		}
@@ -527,13 +597,13 @@ namespace
 	// precision the writer keeps.
 	std::string Canonical(const JsonValue& value, bool ownReader)
 	{
-		switch (value.Type)
+		switch (value.Type())
 		{
 		case JsonNull: return "null";
-		case JsonBoolean: return value.Boolean ? "true" : "false";
+		case JsonBoolean: return value.Boolean() ? "true" : "false";
 		case JsonNumber:
 		{
-			double n = value.Number;
+			double n = value.Number();
 			if (!std::isfinite(n))
 				return "null";
 			if (ownReader)
@@ -545,14 +615,14 @@ namespace
 				return std::to_string(static_cast<int64_t>(n));
 			return PrintfFixed(n);
 		}
-		case JsonString: return "s" + Hex(value.String);
+		case JsonString: return "s" + Hex(value.String());
 		case JsonArray:
 		{
 			std::string out = "[";
 			bool first = true;
-			for (const JsonValue& item : value.Items)
+			for (const JsonValue& item : value.Items())
 			{
-				if (item.Type == JsonUndefined)
+				if (item.Type() == JsonUndefined)
 					continue;
 				if (!first)
 					out += ",";
@@ -565,9 +635,9 @@ namespace
 		{
 			std::string out = "{";
 			bool first = true;
-			for (const auto& [key, member] : value.Members)
+			for (const auto& [key, member] : value.Members())
 			{
-				if (member.Type == JsonUndefined)
+				if (member.Type() == JsonUndefined)
 					continue;
 				if (!first)
 					out += ",";
@@ -739,6 +809,6 @@ TEST(JsonValue, NumbersIgnoreTheProcessLocale)
 	ASSERT_EQ(PrintfFixed(0.5), "0,500000") << "the comma locale is not in effect";
 
 	EXPECT_EQ(Number(0.5).ToJson(false), "0.500000");
-	EXPECT_EQ(JsonValue::Parse("1.25").Number, 1.25);
+	EXPECT_EQ(JsonValue::Parse("1.25").Number(), 1.25);
 	EXPECT_EQ(JsonValue::Parse("[1.5e1, -0.25]").ToJson(false), "[15,-0.250000]");
 }
