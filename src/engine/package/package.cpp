@@ -182,6 +182,7 @@ void Package::ReadTables()
 	{
 		stream.Seek(nameOffset);
 		names.Reserve(uint64_t(nameCount));
+		nameMap.reserve(size_t(nameCount));
 		for (int32_t i = 0; i < nameCount; i++)
 		{
 			NameString entryName(stream.ReadStringView());

@@ -10,6 +10,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 class PackageManager;
@@ -71,7 +72,7 @@ public:
 	Array<ExportTableEntry> exports;
 	Array<ImportTableEntry> imports;
 	uint8_t guid[16] = {};
-	std::map<NameString, int32_t> nameMap;
+	std::unordered_map<NameString, int32_t> nameMap;
 	std::vector<UObject*> objects;
 	// The objects that imports resolved to, by import index (null until one
 	// resolves). Objects are never freed and packages stay open, so an import
