@@ -49,6 +49,8 @@ public:
 	UObject* NewObject(const NameString& objectName, UClass* cls, ObjectFlags flags, bool initProperties);
 
 	std::shared_ptr<ObjectStream> OpenObjectStream(int32_t exportIndex, const NameString& objectName, UClass* cls);
+	// The same stream, as a value.
+	ObjectStream ExportStream(int32_t exportIndex, const NameString& objectName, UClass* cls);
 
 	// Writes the package file (package/packagewriter.h): the root object and
 	// what it reaches, or, without a root, every object of the package with flag

@@ -125,7 +125,7 @@ void UStruct::AppendCode(const void* bytes, uint64_t count)
 	uint64_t at = Code.Count;
 	if (Code.Capacity - at < count)
 		Code.Reserve(std::max(at + count, Code.Capacity * 2 + 2));
-	Code.Resize(at + count);
+	Code.ResizeForOverwrite(at + count);
 	std::memcpy(Code.Data + at, bytes, size_t(count));
 }
 
@@ -396,7 +396,7 @@ void UStruct::Load(ObjectStream* stream)
 
 	// The stored bytes again, exactly as they are, for Save.
 	int64_t scriptEnd = stream->Tell();
-	RawScript.Resize(uint64_t(scriptEnd - scriptStart));
+	RawScript.ResizeForOverwrite(uint64_t(scriptEnd - scriptStart));
 	stream->Seek(scriptStart);
 	stream->ReadBytes(RawScript.Data, RawScript.Count);
 
