@@ -1,5 +1,6 @@
-// Loading real texture packages whole (textures, palettes, fonts), in MB of
-// package file a second, and the glyph look-up of text drawing.
+// Loading real texture packages whole (textures, palettes, fonts), one by one
+// and all of the game's Textures folder, in MB of package file a second, and
+// the glyph look-up of text drawing.
 #include "core/file.h"
 #include "package/package.h"
 #include "package/packagemanager.h"
@@ -9,9 +10,12 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <exception>
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace
 {
@@ -83,6 +87,89 @@ namespace
 	BENCHMARK_CAPTURE(BM_ReadTexturePackageBytes, GenFX, "GenFX")->Unit(benchmark::kMillisecond);
 	BENCHMARK_CAPTURE(BM_ReadTexturePackageBytes, credits, "credits")->Unit(benchmark::kMillisecond);
 	BENCHMARK_CAPTURE(BM_ReadTexturePackageBytes, UWindowFonts, "UWindowFonts")->Unit(benchmark::kMillisecond);
+
+	// The texture package files of the game's Textures folder that load (one
+	// that needs a package the data lacks is left out), found once.
+	const std::vector<std::filesystem::path>& LoadableTexturePackages()
+	{
+		static const std::vector<std::filesystem::path> paths = []() {
+			std::vector<std::filesystem::path> found;
+			PackageManager* manager = Manager();
+			if (!manager)
+				return found;
+			std::error_code ec;
+			for (const auto& entry : std::filesystem::directory_iterator(manager->gameFolder / "Textures", ec))
+			{
+				if (entry.path().extension() != ".utx")
+					continue;
+				Package* package = NewPackageFromPath(manager, entry.path().stem().string(), entry.path().string());
+				try
+				{
+					package->LoadAllObjects();
+					found.push_back(entry.path());
+				}
+				catch (const std::exception&)
+				{
+					manager->pendingLoads = Array<UObject*>();
+				}
+				manager->UnloadPackage(package);
+			}
+			std::sort(found.begin(), found.end());
+			return found;
+		}();
+		return paths;
+	}
+
+	// Every loadable texture package of the data opened afresh and loaded whole.
+	void BM_LoadAllTexturePackages(benchmark::State& state)
+	{
+		PackageManager* manager = Manager();
+		const std::vector<std::filesystem::path>& paths = LoadableTexturePackages();
+		if (!manager || paths.empty())
+		{
+			state.SkipWithError("no texture packages in the game data (set QE_GAMEDATA)");
+			return;
+		}
+		uint64_t fileBytes = 0;
+		for (const std::filesystem::path& path : paths)
+			fileBytes += std::filesystem::file_size(path);
+
+		for (auto _ : state)
+		{
+			for (const std::filesystem::path& path : paths)
+			{
+				Package* package = NewPackageFromPath(manager, path.stem().string(), path.string());
+				package->LoadAllObjects();
+				manager->UnloadPackage(package);
+			}
+		}
+		state.SetBytesProcessed(int64_t(fileBytes * uint64_t(state.iterations())));
+		state.counters["packages"] = double(paths.size());
+	}
+	BENCHMARK(BM_LoadAllTexturePackages)->Unit(benchmark::kMillisecond)->Iterations(10);
+
+	// The same files read whole, as plain file reads.
+	void BM_ReadAllTexturePackageBytes(benchmark::State& state)
+	{
+		const std::vector<std::filesystem::path>& paths = LoadableTexturePackages();
+		if (paths.empty())
+		{
+			state.SkipWithError("no texture packages in the game data (set QE_GAMEDATA)");
+			return;
+		}
+		int64_t bytes = 0;
+		for (auto _ : state)
+		{
+			for (const std::filesystem::path& path : paths)
+			{
+				Array<uint8_t> data = File::ReadAllBytes(path.string());
+				bytes += int64_t(data.Count);
+				benchmark::DoNotOptimize(data.Data);
+			}
+		}
+		state.SetBytesProcessed(bytes);
+	}
+	BENCHMARK(BM_ReadAllTexturePackageBytes)->Unit(benchmark::kMillisecond);
 
 	// A font of 256 characters over two pages, its lower-case letters missing,
 	// so that they take the fallback to upper case.

@@ -150,6 +150,16 @@ public:
 		}
 	}
 
+	// Resize for an array of a plain type whose new elements the caller writes
+	// at once: they are left unset instead of zeroed first.
+	void ResizeForOverwrite(uint64_t n)
+	{
+		static_assert(std::is_trivial_v<T>, "only elements without a constructor can be left unset");
+		if (n > Count)
+			Reserve(n);
+		Count = n;
+	}
+
 	void ShrinkToFit()
 	{
 		if (Count == Capacity)

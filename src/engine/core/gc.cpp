@@ -1,13 +1,118 @@
 #include "core/gc.h"
 
+#include <sys/mman.h>
+
 #include <cstdlib>
+#include <cstring>
 #include <limits>
+#include <unordered_map>
+#include <vector>
 
 namespace
 {
 	// The heap state of the process. Main thread only.
 	GCBlock* LiveHead = nullptr;
 	GCStats Stats;
+
+#if defined(__SANITIZE_ADDRESS__)
+	constexpr bool UseChunks = false;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+	constexpr bool UseChunks = false;
+#else
+	constexpr bool UseChunks = true;
+#endif
+#else
+	constexpr bool UseChunks = true;
+#endif
+
+	// Blocks are laid one after another in chunks of this size, each taken from
+	// the system in one call and filled in with its pages at once: nothing is
+	// ever freed, and a page first touched one fault at a time costs far more
+	// than the object written into it. Blocks keep the 16-byte start of a
+	// general allocation.
+	constexpr size_t ChunkSize = size_t(2) << 20;
+	constexpr size_t BlockAlignment = 16;
+	// Larger blocks come from the general allocator, one each.
+	constexpr size_t LargestChunkBlock = 64 * 1024;
+
+	uint8_t* ChunkNext = nullptr;
+	uint8_t* ChunkEnd = nullptr;
+
+	// Blocks given back (of objects whose construction failed), by rounded size,
+	// zeroed again and handed out before new chunk space.
+	std::unordered_map<size_t, std::vector<void*>>& FreeBlocks()
+	{
+		static std::unordered_map<size_t, std::vector<void*>> blocks;
+		return blocks;
+	}
+	size_t FreeBlockCount = 0;
+
+	size_t RoundedSize(size_t blockSize)
+	{
+		return (blockSize + BlockAlignment - 1) / BlockAlignment * BlockAlignment;
+	}
+
+	bool FromChunk(size_t blockSize)
+	{
+		return UseChunks && blockSize <= LargestChunkBlock;
+	}
+
+	// A zero-filled chunk aligned to its size (so the system may back it with
+	// large pages), its pages present; null when the system has no memory.
+	uint8_t* NewChunk()
+	{
+		void* area = mmap(nullptr, 2 * ChunkSize, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+		if (area == MAP_FAILED)
+			return nullptr;
+		uintptr_t start = reinterpret_cast<uintptr_t>(area);
+		uintptr_t aligned = (start + ChunkSize - 1) & ~uintptr_t(ChunkSize - 1);
+		if (aligned > start)
+			munmap(area, aligned - start);
+		if (aligned + ChunkSize < start + 2 * ChunkSize)
+			munmap(reinterpret_cast<void*>(aligned + ChunkSize), start + 2 * ChunkSize - (aligned + ChunkSize));
+		void* chunk = reinterpret_cast<void*>(aligned);
+		madvise(chunk, ChunkSize, MADV_HUGEPAGE);
+#ifdef MADV_POPULATE_WRITE
+		madvise(chunk, ChunkSize, MADV_POPULATE_WRITE);
+#endif
+		return static_cast<uint8_t*>(chunk);
+	}
+
+	void* ChunkAlloc(size_t blockSize)
+	{
+		size_t size = RoundedSize(blockSize);
+		if (FreeBlockCount > 0)
+		{
+			auto it = FreeBlocks().find(size);
+			if (it != FreeBlocks().end() && !it->second.empty())
+			{
+				void* block = it->second.back();
+				it->second.pop_back();
+				FreeBlockCount--;
+				std::memset(block, 0, size);
+				return block;
+			}
+		}
+		if (size_t(ChunkEnd - ChunkNext) < size)
+		{
+			uint8_t* chunk = NewChunk();
+			if (!chunk)
+				return nullptr;
+			ChunkNext = chunk;
+			ChunkEnd = chunk + ChunkSize;
+		}
+		void* block = ChunkNext;
+		ChunkNext += size;
+		return block;
+	}
+
+	void ChunkFree(void* block, size_t blockSize)
+	{
+		size_t size = RoundedSize(blockSize);
+		FreeBlocks()[size].push_back(block);
+		FreeBlockCount++;
+	}
 }
 
 GCRoot* GCRoot::RootHead = nullptr;
@@ -21,7 +126,7 @@ GCBlock* GC::Alloc(size_t objectSize)
 		throw std::bad_alloc();
 	size_t blockSize = objectSize + headerSize;
 
-	void* memory = std::calloc(1, blockSize);
+	void* memory = FromChunk(blockSize) ? ChunkAlloc(blockSize) : std::calloc(1, blockSize);
 	if (!memory)
 		throw std::bad_alloc();
 
@@ -50,8 +155,23 @@ void GC::Release(GCBlock* block)
 
 	*link = block->LiveNext;
 	Stats.ObjectCount--;
-	Stats.ByteTotal -= block->Header >> 1;
-	std::free(block);
+	size_t blockSize = size_t(block->Header >> 1);
+	Stats.ByteTotal -= blockSize;
+	if (FromChunk(blockSize))
+	{
+		try
+		{
+			ChunkFree(block, blockSize);
+		}
+		catch (const std::bad_alloc&)
+		{
+			// No room to note it: the block stays unused.
+		}
+	}
+	else
+	{
+		std::free(block);
+	}
 }
 
 GCBlock* GC::FirstBlock()

@@ -188,9 +188,14 @@ namespace
 		size_t dot = text.find('.');
 		if (dot == std::string::npos)
 			return;
+		// A package the game lacks names no class: asking for it would only
+		// build the error that is dropped below.
+		NameString packageName(text.substr(0, dot));
+		if (!manager->HasPackage(packageName))
+			return;
 		try
 		{
-			Package* package = manager->GetPackage(NameString(text.substr(0, dot)), NameString());
+			Package* package = manager->GetPackage(packageName, NameString());
 			UObject* cls = package->GetUObject(NameString("Class"), NameString(text.substr(dot + 1)), NameString(), true);
 			*static_cast<UObject**>(value) = cls;
 		}

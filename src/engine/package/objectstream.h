@@ -7,6 +7,7 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <string_view>
 
 class Package;
 class UClass;
@@ -32,6 +33,17 @@ public:
 		if (count)
 			std::memcpy(dest, data.get() + position, count);
 		position += count;
+	}
+
+	// The next count bytes as a view into the stream's data, which lives as long
+	// as the stream; a count past the end fails as ReadBytes does.
+	std::string_view ReadView(uint64_t count)
+	{
+		if (count > uint64_t(size) - position)
+			ThrowEndOfFile();
+		std::string_view view(reinterpret_cast<const char*>(data.get()) + position, size_t(count));
+		position += count;
+		return view;
 	}
 
 	uint8_t ReadUInt8() { return ReadValue<uint8_t>(); }

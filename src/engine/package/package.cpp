@@ -182,6 +182,7 @@ void Package::ReadTables()
 	{
 		stream.Seek(nameOffset);
 		names.Reserve(uint64_t(nameCount));
+		nameMap.reserve(size_t(nameCount));
 		for (int32_t i = 0; i < nameCount; i++)
 		{
 			NameString entryName(stream.ReadStringView());
@@ -601,9 +602,14 @@ UObject* Package::NewObject(const NameString& objectName, UClass* cls, ObjectFla
 
 std::shared_ptr<ObjectStream> Package::OpenObjectStream(int32_t exportIndex, const NameString& objectName, UClass* cls)
 {
+	return std::make_shared<ObjectStream>(ExportStream(exportIndex, objectName, cls));
+}
+
+ObjectStream Package::ExportStream(int32_t exportIndex, const NameString& objectName, UClass* cls)
+{
 	const ExportTableEntry entry = GetExport(exportIndex);
 	if (entry.SerialSize < 1)
-		return std::make_shared<ObjectStream>(this, objectName, cls);
+		return ObjectStream(this, objectName, cls);
 
 	std::shared_ptr<PackageStream> stream = manager->GetPackageStream(this);
 	if (entry.SerialOffset < 0 || int64_t(entry.SerialOffset) + int64_t(entry.SerialSize) > stream->Size())
@@ -612,7 +618,7 @@ std::shared_ptr<ObjectStream> Package::OpenObjectStream(int32_t exportIndex, con
 	// A view into the file's bytes, which it keeps alive.
 	const std::shared_ptr<const PackageFileBytes>& bytes = stream->GetBytes();
 	std::shared_ptr<const uint8_t> data(bytes, bytes->Data.get() + entry.SerialOffset);
-	return std::make_shared<ObjectStream>(this, std::move(data), entry.SerialOffset, entry.SerialSize, objectName, cls);
+	return ObjectStream(this, std::move(data), entry.SerialOffset, entry.SerialSize, objectName, cls);
 }
 
 void Package::Save(UObject* root, const std::string& savePath)

@@ -10,6 +10,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 class PackageManager;
@@ -48,6 +49,8 @@ public:
 	UObject* NewObject(const NameString& objectName, UClass* cls, ObjectFlags flags, bool initProperties);
 
 	std::shared_ptr<ObjectStream> OpenObjectStream(int32_t exportIndex, const NameString& objectName, UClass* cls);
+	// The same stream, as a value.
+	ObjectStream ExportStream(int32_t exportIndex, const NameString& objectName, UClass* cls);
 
 	// Writes the package file (package/packagewriter.h): the root object and
 	// what it reaches, or, without a root, every object of the package with flag
@@ -71,7 +74,7 @@ public:
 	Array<ExportTableEntry> exports;
 	Array<ImportTableEntry> imports;
 	uint8_t guid[16] = {};
-	std::map<NameString, int32_t> nameMap;
+	std::unordered_map<NameString, int32_t> nameMap;
 	std::vector<UObject*> objects;
 	// The objects that imports resolved to, by import index (null until one
 	// resolves). Objects are never freed and packages stay open, so an import

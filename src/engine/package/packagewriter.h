@@ -45,7 +45,7 @@ public:
 	int32_t nameTableOffset = 0;
 	int32_t exportTableOffset = 0;
 	int32_t importTableOffset = 0;
-	std::map<NameString, int32_t> nameMap;
+	std::unordered_map<NameString, int32_t> nameMap;
 	std::unordered_map<UObject*, int32_t> objectMap;
 	std::map<NameString, int32_t> packageImportMap;
 

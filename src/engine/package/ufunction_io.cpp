@@ -153,11 +153,10 @@ void UTextBuffer::Load(ObjectStream* stream)
 			return;
 		if (uint64_t(length) > uint64_t(stream->GetSize()) - stream->GetPosition())
 			ObjectStream::ThrowEndOfFile();
-		std::string text(size_t(length), '\0');
-		stream->ReadBytes(text.data(), text.size());
+		std::string_view text = stream->ReadView(uint64_t(length));
 		if (text.back() == '\0')
-			text.pop_back();
-		Text = std::move(text);
+			text.remove_suffix(1);
+		Text.assign(text);
 	}
 	catch (const std::runtime_error& e)
 	{

@@ -477,10 +477,10 @@ void UObject::LoadNow()
 
 void UObject::LoadPending(const ::PendingLoad& record)
 {
-	std::shared_ptr<ObjectStream> stream = record.Package->OpenObjectStream(record.ExportIndex, record.Name, record.Class);
-	if (stream && !stream->IsEmpty())
+	ObjectStream stream = record.Package->ExportStream(record.ExportIndex, record.Name, record.Class);
+	if (!stream.IsEmpty())
 	{
-		Load(stream.get());
+		Load(&stream);
 		SetObjectPropertyByName("Outer", record.Outer);
 		return;
 	}

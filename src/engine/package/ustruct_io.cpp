@@ -14,6 +14,7 @@
 #include "package/package.h"
 
 #include <algorithm>
+#include <cstring>
 #include <string>
 
 namespace
@@ -121,9 +122,11 @@ namespace
 
 void UStruct::AppendCode(const void* bytes, uint64_t count)
 {
-	const uint8_t* data = static_cast<const uint8_t*>(bytes);
-	for (uint64_t i = 0; i < count; i++)
-		Code.Add(data[i]);
+	uint64_t at = Code.Count;
+	if (Code.Capacity - at < count)
+		Code.Reserve(std::max(at + count, Code.Capacity * 2 + 2));
+	Code.ResizeForOverwrite(at + count);
+	std::memcpy(Code.Data + at, bytes, size_t(count));
 }
 
 void UStruct::AppendCodeByte(uint8_t byte)
@@ -374,6 +377,10 @@ void UStruct::Load(ObjectStream* stream)
 
 	int32_t scriptSize = stream->ReadInt32();
 	int64_t scriptStart = stream->Tell();
+	// A stored byte widens to at most four in memory (a one-byte index): room for
+	// the whole script at once, never more than the stored data could fill.
+	if (scriptSize > 0)
+		Code.Reserve(std::min<uint64_t>(uint64_t(scriptSize), (uint64_t(stream->GetSize()) - stream->GetPosition()) * 4));
 	while (int64_t(Code.Count) < int64_t(scriptSize))
 		ReadToken(stream, 0);
 
@@ -389,7 +396,7 @@ void UStruct::Load(ObjectStream* stream)
 
 	// The stored bytes again, exactly as they are, for Save.
 	int64_t scriptEnd = stream->Tell();
-	RawScript.Resize(uint64_t(scriptEnd - scriptStart));
+	RawScript.ResizeForOverwrite(uint64_t(scriptEnd - scriptStart));
 	stream->Seek(scriptStart);
 	stream->ReadBytes(RawScript.Data, RawScript.Count);
 

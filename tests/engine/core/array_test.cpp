@@ -26,6 +26,28 @@ namespace
 			EXPECT_EQ(a[i], i);
 	}
 
+	TEST(Array, ResizeForOverwriteKeepsWhatWasThere)
+	{
+		Array<uint8_t> a{ 1, 2, 3 };
+		a.ResizeForOverwrite(1000);
+		EXPECT_EQ(a.Count, 1000u);
+		EXPECT_EQ(a.Capacity, 1000u);
+		EXPECT_EQ(a[0], 1);
+		EXPECT_EQ(a[2], 3);
+		for (uint64_t i = 3; i < a.Count; i++)
+			a[i] = uint8_t(i);
+		EXPECT_EQ(a[999], uint8_t(999));
+
+		// Shrinking keeps the block; growing within it does not move the data.
+		uint8_t* block = a.Data;
+		a.ResizeForOverwrite(2);
+		EXPECT_EQ(a.Count, 2u);
+		a.ResizeForOverwrite(500);
+		EXPECT_EQ(a.Data, block);
+		EXPECT_EQ(a[1], 2);
+		EXPECT_EQ(a.Capacity, 1000u);
+	}
+
 	TEST(Array, ResizeReserveShrink)
 	{
 		Array<int> a;

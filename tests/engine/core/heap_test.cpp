@@ -5,9 +5,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
+#include <cstring>
 #include <exception>
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 // The heap is process-wide: every check measures against the state before it
@@ -95,6 +98,52 @@ TEST(Heap, ReleaseTakesABlockFromAnywhereInTheList)
 	EXPECT_EQ(GC::FirstBlock(), oldHead);
 	EXPECT_EQ(GC::GetStats().ObjectCount, before.ObjectCount);
 	EXPECT_EQ(GC::GetStats().ByteTotal, before.ByteTotal);
+}
+
+TEST(Heap, BlocksNeverOverlapAndStartZeroed)
+{
+	// Sizes around the point where blocks stop being laid out together, and
+	// enough of them to fill more than one run of memory.
+	GCBlock* oldHead = GC::FirstBlock();
+	GCStats before = GC::GetStats();
+	std::vector<std::pair<GCBlock*, size_t>> blocks;
+	const size_t sizes[] = { 0, 1, 8, 40, 168, 1000, 65000, 65512, 65513, 70000, 300000 };
+	for (int round = 0; round < 40; round++)
+	{
+		for (size_t size : sizes)
+		{
+			GCBlock* block = GC::Alloc(size);
+			ASSERT_EQ(reinterpret_cast<uintptr_t>(block) % 16, 0u) << "a block starts as a general allocation does";
+			const uint8_t* bytes = static_cast<const uint8_t*>(block->ObjectMemory());
+			ASSERT_EQ(size_t(std::count(bytes, bytes + size, 0)), size) << "block of " << size << " bytes";
+			std::memset(block->ObjectMemory(), 0xA5, size);
+			blocks.push_back({ block, size });
+		}
+	}
+	std::vector<std::pair<uintptr_t, uintptr_t>> ranges;
+	for (auto [block, size] : blocks)
+		ranges.push_back({ reinterpret_cast<uintptr_t>(block), reinterpret_cast<uintptr_t>(block) + 24 + size });
+	std::sort(ranges.begin(), ranges.end());
+	for (size_t i = 1; i < ranges.size(); i++)
+		ASSERT_LE(ranges[i - 1].second, ranges[i].first) << "two blocks share memory";
+	for (auto [block, size] : blocks)
+		EXPECT_EQ(block->Header >> 1, size + 24);
+
+	// A block given back is handed out again zero-filled, whatever was written
+	// into it.
+	for (auto [block, size] : blocks)
+		GC::Release(block);
+	EXPECT_EQ(GC::FirstBlock(), oldHead);
+	EXPECT_EQ(GC::GetStats().ByteTotal, before.ByteTotal);
+	for (size_t size : sizes)
+	{
+		GCBlock* block = GC::Alloc(size);
+		const uint8_t* bytes = static_cast<const uint8_t*>(block->ObjectMemory());
+		EXPECT_EQ(size_t(std::count(bytes, bytes + size, 0)), size) << "reused block of " << size << " bytes";
+		EXPECT_EQ(block->Header, ((size + 24) << 1) | 1);
+		GC::Release(block);
+	}
+	EXPECT_EQ(GC::GetStats().ObjectCount, before.ObjectCount);
 }
 
 TEST(Heap, StatisticsAgreeWithTheLiveList)

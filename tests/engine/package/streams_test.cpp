@@ -10,6 +10,8 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <cstdint>
+#include <string_view>
 
 using namespace pkgtest;
 
@@ -73,6 +75,23 @@ namespace
 		u->ReadIndex();
 		EXPECT_EQ(u->GetPosition(), 5u);
 		EXPECT_EQ(u->ReadUInt8(), 0x12);
+	}
+
+	TEST_F(ObjectStreams, ViewsReadInPlace)
+	{
+		auto s = Over({ 'a', 'b', 'c', 'd', 'e' }, 100);
+		EXPECT_EQ(s->ReadView(2), "ab");
+		EXPECT_EQ(s->Tell(), 102);
+		EXPECT_EQ(s->ReadView(0), "");
+		// A view past the end reads nothing, like any other read.
+		EXPECT_ERROR_LINE(s->ReadView(4), "Unexpected end of file");
+		EXPECT_ERROR_LINE(s->ReadView(UINT64_MAX), "Unexpected end of file");
+		EXPECT_EQ(s->GetPosition(), 2u);
+		std::string_view rest = s->ReadView(3);
+		EXPECT_EQ(rest, "cde");
+		EXPECT_TRUE(s->IsEnd());
+		ObjectStream empty(package, NameString("QeEmpty"), nullptr);
+		EXPECT_ERROR_LINE(empty.ReadView(1), "Unexpected end of file");
 	}
 
 	TEST_F(ObjectStreams, Strings)
