@@ -17,13 +17,23 @@ namespace
 	constexpr int32_t BooleanAnd = 130;
 	constexpr int32_t BooleanOr = 132;
 
-	// Step 0 of a call: the arguments are evaluated in the caller's own context.
-	void EvaluateArguments(Registers& r, const Array<Expression*>& args)
+	// Step 0 of a call: the arguments are evaluated in the caller's own context,
+	// the leading ones that are leaves at once, the rest through the node
+	// stack. True when all were leaves: the call can then be made at once, with
+	// CurrentStatement made the call node again.
+	bool EvaluateArguments(Registers& r, Expression* node, const Array<Expression*>& args)
 	{
 		PushContext(r.Context);
 		r.Context = r.Self;
-		for (uint64_t i = args.Count; i > 0; i--)
+		uint64_t done = 0;
+		while (done < args.Count && TryPushLeaf(r, args[done]))
+			done++;
+		for (uint64_t i = args.Count; i > done; i--)
 			PushNode(args[i - 1]);
+		if (done < args.Count)
+			return false;
+		CurrentStatement = node;
+		return true;
 	}
 
 	// Step 1: the call on the saved context with the argument values where they
@@ -34,20 +44,15 @@ namespace
 		UObject* target = PopContext();
 		r.Context = target;
 		UFunction* function = find(target);
-		ExpressionValue result = Frame::CallWithStackArguments(function, target, argCount);
-		DropValues(int(argCount));
-		PushValue(std::move(result));
+		Frame::CallWithStackArguments(function, target, argCount);
 		PopNode();
 	}
 
 	void VirtualCall(Registers& r, Expression* node, int32_t step)
 	{
 		auto* expr = static_cast<VirtualFunctionExpression*>(node);
-		if (step == 0)
-		{
-			EvaluateArguments(r, expr->Args);
+		if (step == 0 && !EvaluateArguments(r, node, expr->Args))
 			return;
-		}
 		CallWithArguments(r, expr->Args.Count, [&](UObject* target) {
 			UFunction* function = FindVirtualFunction(target, expr->FunctionName);
 			if (!function)
@@ -59,11 +64,8 @@ namespace
 	void FinalCall(Registers& r, Expression* node, int32_t step)
 	{
 		auto* expr = static_cast<FinalFunctionExpression*>(node);
-		if (step == 0)
-		{
-			EvaluateArguments(r, expr->Args);
+		if (step == 0 && !EvaluateArguments(r, node, expr->Args))
 			return;
-		}
 		CallWithArguments(r, expr->Args.Count, [&](UObject*) {
 			if (!expr->CalledFunction)
 				RaiseScriptError("Call of a function that no package has loaded");
@@ -74,11 +76,8 @@ namespace
 	void GlobalCall(Registers& r, Expression* node, int32_t step)
 	{
 		auto* expr = static_cast<GlobalFunctionExpression*>(node);
-		if (step == 0)
-		{
-			EvaluateArguments(r, expr->Args);
+		if (step == 0 && !EvaluateArguments(r, node, expr->Args))
 			return;
-		}
 		CallWithArguments(r, expr->Args.Count, [&](UObject* target) {
 			UFunction* function = FindGlobalFunction(target, expr->FunctionName);
 			if (!function)
@@ -126,11 +125,8 @@ namespace
 			ShortCircuit(r, expr, step);
 			return;
 		}
-		if (step == 0)
-		{
-			EvaluateArguments(r, expr->Args);
+		if (step == 0 && !EvaluateArguments(r, node, expr->Args))
 			return;
-		}
 		CallWithArguments(r, expr->Args.Count, [&](UObject*) {
 			const Array<UFunction*>& table = NativeFunctions::FunctionTable();
 			UFunction* function = nullptr;

@@ -7,6 +7,7 @@
 #include "vm/evalresult.h"
 #include "vm/expression.h"
 #include "vm/expressionvalue.h"
+#include "vm/frame.h"
 
 #include <cstdint>
 #include <new>
@@ -65,6 +66,15 @@ namespace Evaluator
 
 	inline void PushNone() { PushValue(ExpressionValue()); }
 
+	// Pushes a copy of the value (a reference stays a reference).
+	inline void PushCopy(const ExpressionValue& value)
+	{
+		if (ValueCount >= StackSize)
+			StackFull("value");
+		new (&ValueSlots()[ValueCount]) ExpressionValue(value);
+		ValueCount++;
+	}
+
 	inline ExpressionValue PopValue()
 	{
 		ExpressionValue* slot = &ValueSlots()[--ValueCount];
@@ -94,6 +104,25 @@ namespace Evaluator
 	inline UObject* PopContext() { return ContextStack[--ContextCount]; }
 
 	using Handler = void (*)(Registers& r, Expression* node, int32_t step);
+
+	// The value of a node that has no children to evaluate (a variable or a
+	// constant), made at once; by kind, null for the other kinds. Filled with
+	// the handler table.
+	using LeafMaker = ExpressionValue (*)(Registers& r, Expression* node);
+	extern LeafMaker LeafMakers[256];
+
+	// Takes up a leaf node as the machine would (CurrentStatement becomes the
+	// node, its value is pushed) without a visit through the node stack; false,
+	// with nothing done, for any other node.
+	inline bool TryPushLeaf(Registers& r, Expression* node)
+	{
+		LeafMaker make = node ? LeafMakers[node->Kind] : nullptr;
+		if (!make)
+			return false;
+		CurrentStatement = node;
+		PushValue(make(r, node));
+		return true;
+	}
 
 	// The handlers of values, variables, contexts, arrays, assignment, object
 	// creation, casts and conversions, and of calls, by kind; null for the

@@ -68,23 +68,24 @@ namespace
 		return ExpressionValue::PropertyRefAs(data, property, ExpressionValueType(node->PropertyValueType));
 	}
 
-	void LocalVariable(Registers& r, Expression* node, int32_t)
+	// The leaves: variables and constants, made at once.
+	ExpressionValue LocalVariable(Registers& r, Expression* node)
 	{
-		Done(CheckedRefOf(static_cast<LocalVariableExpression*>(node), r.Locals, r.LocalsSize));
+		return CheckedRefOf(static_cast<LocalVariableExpression*>(node), r.Locals, r.LocalsSize);
 	}
 
-	void InstanceVariable(Registers& r, Expression* node, int32_t)
+	ExpressionValue InstanceVariable(Registers& r, Expression* node)
 	{
-		Done(r.Context ? CheckedRefOf(static_cast<InstanceVariableExpression*>(node), r.Context->PropertyData.Data, r.Context->PropertyData.Size) : ExpressionValue());
+		return r.Context ? CheckedRefOf(static_cast<InstanceVariableExpression*>(node), r.Context->PropertyData.Data, r.Context->PropertyData.Size) : ExpressionValue();
 	}
 
-	void DefaultVariable(Registers& r, Expression* node, int32_t)
+	ExpressionValue DefaultVariable(Registers& r, Expression* node)
 	{
 		UProperty* property = static_cast<DefaultVariableExpression*>(node)->Property;
 		UClass* cls = UObject::TryCast<UClass>(r.Context);
 		if (!cls && r.Context)
 			cls = r.Context->Class;
-		Done(cls ? BlockRef(cls->PropertyData, property) : ExpressionValue());
+		return cls ? BlockRef(cls->PropertyData, property) : ExpressionValue();
 	}
 
 	void BoolVariable(Registers&, Expression* node, int32_t step)
@@ -95,22 +96,37 @@ namespace
 			PopNode();
 	}
 
-	void Self(Registers& r, Expression*, int32_t) { Done(ExpressionValue::FromObject(r.Self)); }
-	void NoObject(Registers&, Expression*, int32_t) { Done(ExpressionValue::FromObject(nullptr)); }
-	void ObjectConst(Registers&, Expression* node, int32_t) { Done(ExpressionValue::FromObject(static_cast<ObjectConstExpression*>(node)->Value)); }
-	void IntConst(Registers&, Expression* node, int32_t) { Done(ExpressionValue::FromInt(static_cast<IntConstExpression*>(node)->Value)); }
-	void IntZero(Registers&, Expression*, int32_t) { Done(ExpressionValue::FromInt(0)); }
-	void IntOne(Registers&, Expression*, int32_t) { Done(ExpressionValue::FromInt(1)); }
-	void IntConstByte(Registers&, Expression* node, int32_t) { Done(ExpressionValue::FromByte(static_cast<IntConstByteExpression*>(node)->Value)); }
-	void ByteConst(Registers&, Expression* node, int32_t) { Done(ExpressionValue::FromByte(static_cast<ByteConstExpression*>(node)->Value)); }
-	void FloatConst(Registers&, Expression* node, int32_t) { Done(ExpressionValue::FromFloat(static_cast<FloatConstExpression*>(node)->Value)); }
-	void True(Registers&, Expression*, int32_t) { Done(ExpressionValue::FromBool(true)); }
-	void False(Registers&, Expression*, int32_t) { Done(ExpressionValue::FromBool(false)); }
-	void StringConst(Registers&, Expression* node, int32_t) { Done(ExpressionValue::FromString(std::string(static_cast<StringConstExpression*>(node)->Value))); }
-	void UnicodeStringConst(Registers&, Expression* node, int32_t) { Done(ExpressionValue::FromString(UnicodeToScriptString(static_cast<UnicodeStringConstExpression*>(node)->Value))); }
-	void NameConst(Registers&, Expression* node, int32_t) { Done(ExpressionValue::FromName(static_cast<NameConstExpression*>(node)->Value)); }
-	void RotationConst(Registers&, Expression* node, int32_t) { Done(ExpressionValue::FromRotator(static_cast<RotationConstExpression*>(node)->Value)); }
-	void VectorConst(Registers&, Expression* node, int32_t) { Done(ExpressionValue::FromVector(static_cast<VectorConstExpression*>(node)->Value)); }
+	ExpressionValue Self(Registers& r, Expression*) { return ExpressionValue::FromObject(r.Self); }
+	ExpressionValue NoObject(Registers&, Expression*) { return ExpressionValue::FromObject(nullptr); }
+	ExpressionValue ObjectConst(Registers&, Expression* node) { return ExpressionValue::FromObject(static_cast<ObjectConstExpression*>(node)->Value); }
+	ExpressionValue IntConst(Registers&, Expression* node) { return ExpressionValue::FromInt(static_cast<IntConstExpression*>(node)->Value); }
+	ExpressionValue IntZero(Registers&, Expression*) { return ExpressionValue::FromInt(0); }
+	ExpressionValue IntOne(Registers&, Expression*) { return ExpressionValue::FromInt(1); }
+	ExpressionValue IntConstByte(Registers&, Expression* node) { return ExpressionValue::FromByte(static_cast<IntConstByteExpression*>(node)->Value); }
+	ExpressionValue ByteConst(Registers&, Expression* node) { return ExpressionValue::FromByte(static_cast<ByteConstExpression*>(node)->Value); }
+	ExpressionValue FloatConst(Registers&, Expression* node) { return ExpressionValue::FromFloat(static_cast<FloatConstExpression*>(node)->Value); }
+	ExpressionValue True(Registers&, Expression*) { return ExpressionValue::FromBool(true); }
+	ExpressionValue False(Registers&, Expression*) { return ExpressionValue::FromBool(false); }
+	ExpressionValue StringConst(Registers&, Expression* node) { return ExpressionValue::FromString(std::string(static_cast<StringConstExpression*>(node)->Value)); }
+	ExpressionValue UnicodeStringConst(Registers&, Expression* node) { return ExpressionValue::FromString(UnicodeToScriptString(static_cast<UnicodeStringConstExpression*>(node)->Value)); }
+	ExpressionValue NameConst(Registers&, Expression* node) { return ExpressionValue::FromName(static_cast<NameConstExpression*>(node)->Value); }
+	ExpressionValue RotationConst(Registers&, Expression* node) { return ExpressionValue::FromRotator(static_cast<RotationConstExpression*>(node)->Value); }
+	ExpressionValue VectorConst(Registers&, Expression* node) { return ExpressionValue::FromVector(static_cast<VectorConstExpression*>(node)->Value); }
+
+	// The handler of a leaf: its value, and the entry is done.
+	template<ExpressionValue (*Make)(Registers&, Expression*)>
+	void Leaf(Registers& r, Expression* node, int32_t)
+	{
+		Done(Make(r, node));
+	}
+
+	// Enters a leaf kind in both tables.
+	template<ExpressionValue (*Make)(Registers&, Expression*)>
+	void AddLeaf(Handler* table, uint8_t kind)
+	{
+		table[kind] = Leaf<Make>;
+		LeafMakers[kind] = Make;
+	}
 
 	// Object and class contexts: the member is evaluated with the object as the
 	// context; a None object (or, for a class context, no class) ends the
@@ -213,24 +229,36 @@ namespace
 	}
 
 	template<typename T>
-	void Let(Registers&, Expression* node, int32_t step)
+	void Let(Registers& r, Expression* node, int32_t step)
 	{
 		auto* expr = static_cast<T*>(node);
 		if (step == 0)
 		{
-			PushNode(expr->Target);
-			PushNode(expr->Value);
-			return;
+			// The value first, then the target; leaves are taken up at once.
+			if (!TryPushLeaf(r, expr->Value))
+			{
+				PushNode(expr->Target);
+				PushNode(expr->Value);
+				return;
+			}
+			if (!TryPushLeaf(r, expr->Target))
+			{
+				PushNode(expr->Target);
+				return;
+			}
+			CurrentStatement = node;
 		}
-		ExpressionValue target = PopValue();
-		ExpressionValue value = PopValue();
-		if (target.IsNone())
+		// In place on the stack: the value below, the target on top; the node's
+		// value is the target (the value itself when there is no target).
+		ExpressionValue& target = TopValue();
+		ExpressionValue& value = (&target)[-1];
+		if (!target.IsNone())
 		{
-			Done(std::move(value));
-			return;
+			target.Store(value);
+			value = std::move(target);
 		}
-		target.Store(value);
-		Done(std::move(target));
+		DropValues(1);
+		PopNode();
 	}
 
 	void New(Registers&, Expression* node, int32_t step)
@@ -361,26 +389,26 @@ namespace
 
 void Evaluator::AddValueHandlers(Handler* table)
 {
-	table[LocalVariableExpression::KindNumber] = LocalVariable;
-	table[InstanceVariableExpression::KindNumber] = InstanceVariable;
-	table[DefaultVariableExpression::KindNumber] = DefaultVariable;
+	AddLeaf<LocalVariable>(table, LocalVariableExpression::KindNumber);
+	AddLeaf<InstanceVariable>(table, InstanceVariableExpression::KindNumber);
+	AddLeaf<DefaultVariable>(table, DefaultVariableExpression::KindNumber);
 	table[BoolVariableExpression::KindNumber] = BoolVariable;
-	table[SelfExpression::KindNumber] = Self;
-	table[NoObjectExpression::KindNumber] = NoObject;
-	table[ObjectConstExpression::KindNumber] = ObjectConst;
-	table[IntConstExpression::KindNumber] = IntConst;
-	table[IntZeroExpression::KindNumber] = IntZero;
-	table[IntOneExpression::KindNumber] = IntOne;
-	table[IntConstByteExpression::KindNumber] = IntConstByte;
-	table[ByteConstExpression::KindNumber] = ByteConst;
-	table[FloatConstExpression::KindNumber] = FloatConst;
-	table[TrueExpression::KindNumber] = True;
-	table[FalseExpression::KindNumber] = False;
-	table[StringConstExpression::KindNumber] = StringConst;
-	table[UnicodeStringConstExpression::KindNumber] = UnicodeStringConst;
-	table[NameConstExpression::KindNumber] = NameConst;
-	table[RotationConstExpression::KindNumber] = RotationConst;
-	table[VectorConstExpression::KindNumber] = VectorConst;
+	AddLeaf<Self>(table, SelfExpression::KindNumber);
+	AddLeaf<NoObject>(table, NoObjectExpression::KindNumber);
+	AddLeaf<ObjectConst>(table, ObjectConstExpression::KindNumber);
+	AddLeaf<IntConst>(table, IntConstExpression::KindNumber);
+	AddLeaf<IntZero>(table, IntZeroExpression::KindNumber);
+	AddLeaf<IntOne>(table, IntOneExpression::KindNumber);
+	AddLeaf<IntConstByte>(table, IntConstByteExpression::KindNumber);
+	AddLeaf<ByteConst>(table, ByteConstExpression::KindNumber);
+	AddLeaf<FloatConst>(table, FloatConstExpression::KindNumber);
+	AddLeaf<True>(table, TrueExpression::KindNumber);
+	AddLeaf<False>(table, FalseExpression::KindNumber);
+	AddLeaf<StringConst>(table, StringConstExpression::KindNumber);
+	AddLeaf<UnicodeStringConst>(table, UnicodeStringConstExpression::KindNumber);
+	AddLeaf<NameConst>(table, NameConstExpression::KindNumber);
+	AddLeaf<RotationConst>(table, RotationConstExpression::KindNumber);
+	AddLeaf<VectorConst>(table, VectorConstExpression::KindNumber);
 	table[ContextExpression::KindNumber] = ContextHandler<ContextExpression, false>;
 	table[ClassContextExpression::KindNumber] = ContextHandler<ClassContextExpression, true>;
 	table[StructMemberExpression::KindNumber] = StructMember;

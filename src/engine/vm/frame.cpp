@@ -113,12 +113,6 @@ Frame::Frame(CallFrame, UObject* object, UStruct* func)
 	AllocateLocals();
 }
 
-Frame::~Frame()
-{
-	ReleaseLocals();
-	DeleteIterators();
-}
-
 void Frame::DeleteIterators()
 {
 	if (Iterators.Count == 0 && !Iterators.Data)

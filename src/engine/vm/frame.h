@@ -41,7 +41,14 @@ public:
 	// A native's value array has at least this many values, so that a
 	// hand-written native never reads past it.
 	static constexpr uint64_t MinNativeValues = 14;
-	~Frame();
+	// Releases the locals, then deletes the iterators, topmost first.
+	~Frame()
+	{
+		if (Locals)
+			ReleaseLocals();
+		if (Iterators.Data)
+			DeleteIterators();
+	}
 	Frame(const Frame&) = delete;
 	Frame& operator=(const Frame&) = delete;
 
@@ -55,9 +62,9 @@ public:
 	// raises is logged as "Script error: ..." and gives None.
 	static ExpressionValue CallNative(UFunction* func, UObject* object, ExpressionValue* args, size_t argCount);
 	// Call with the argCount values at the top of the evaluator's value stack
-	// as the arguments, which the evaluator drops afterwards: a native runs on
-	// them in place, without copies.
-	static ExpressionValue CallWithStackArguments(UFunction* func, UObject* object, size_t argCount);
+	// as the arguments, which the result then replaces there: a native runs on
+	// them in place, without copies, and leaves its result where they began.
+	static void CallWithStackArguments(UFunction* func, UObject* object, size_t argCount);
 
 	// Runs the statements from NextStatement until the code returns, stops,
 	// or (state code) waits on a latent action; the result tells how it ended.

@@ -113,29 +113,35 @@ namespace
 		return EventEnabled(object, func->Name);
 	}
 
-	// Runs a native on a value array at the top of the evaluator's value
-	// stack, from slot base: argCount argument values (copied there from copyFrom
-	// first when it is given), each parameter then set as the native expects
-	// it, and None values up to the count the native reads. The values above
-	// the arguments (and the copies) are dropped afterwards, so the stack is
-	// left as it was.
-	ExpressionValue RunNative(UFunction* func, UObject* object, size_t argCount, const ExpressionValue* copyFrom)
+	// The result of a native at slot base of the value stack, with nothing
+	// above it.
+	void LeaveResult(int base, ExpressionValue&& result)
 	{
-		const int base = copyFrom ? ValueCount : ValueCount - int(argCount);
-		const int keep = copyFrom ? base : ValueCount;
+		if (ValueCount > base)
+		{
+			ValueSlots()[base] = std::move(result);
+			DropValues(ValueCount - base - 1);
+		}
+		else
+		{
+			PushValue(std::move(result));
+		}
+	}
+
+	// Runs a native on the value array at slot base of the evaluator's value
+	// stack: argCount argument values, each parameter then set as the native
+	// expects it, and None values up to the count the native reads. Afterwards
+	// the native's result (None when it has none or failed) lies at slot base
+	// and the values above it are dropped.
+	void RunNative(UFunction* func, UObject* object, int base, size_t argCount)
+	{
 		Frame frame(Frame::NativeFrame{}, object, func);
 		FrameStackEntry entry(&frame);
 
-		ExpressionValue result;
 		try
 		{
 			if (!func->NativeArgs)
 				RaiseScriptError("Native function " + func->Name.ToString() + " has no native value array");
-			if (copyFrom)
-			{
-				for (size_t i = 0; i < argCount; i++)
-					PushValue(ExpressionValue(copyFrom[i]));
-			}
 
 			ExpressionValue* values = ValueSlots() + base;
 			size_t j = 0;
@@ -148,8 +154,10 @@ namespace
 				if (!(flags & PropertyFlag::Parm))
 					continue;
 				if (j >= size_t(ValueCount - base))
-					PushNone();
-				if (flags & PropertyFlag::ReturnParm)
+				{
+					PushValue((flags & PropertyFlag::ReturnParm) ? DefaultOf(property) : ExpressionValue());
+				}
+				else if (flags & PropertyFlag::ReturnParm)
 				{
 					values[j] = DefaultOf(property);
 				}
@@ -195,27 +203,53 @@ namespace
 			else
 				(*native)(object, values);
 
-			if (returnSlot != SIZE_MAX)
+			if (returnSlot == SIZE_MAX)
 			{
-				result = std::move(values[returnSlot]);
+				LeaveResult(base, ExpressionValue());
+			}
+			else
+			{
 				// The value must not refer into the native's values, which end here.
-				result.Detach();
+				values[returnSlot].Detach();
+				if (returnSlot != 0)
+					values[0] = std::move(values[returnSlot]);
+				DropValues(ValueCount - base - 1);
 			}
 		}
 		catch (const std::exception& e)
 		{
 			LogMessage(std::string("Script error: ") + e.what());
-			result = ExpressionValue();
+			LeaveResult(base, ExpressionValue());
 			BreakState = 0;
 		}
 		catch (...)
 		{
 			LogMessage("Script error: Unknown error");
-			result = ExpressionValue();
+			LeaveResult(base, ExpressionValue());
 			BreakState = 0;
 		}
-		if (ValueCount > keep)
-			DropValues(ValueCount - keep);
+	}
+
+	// RunNative on copies of the arguments (references stay references) pushed
+	// for it; the stack is left as it was.
+	ExpressionValue RunNativeOnCopies(UFunction* func, UObject* object, const ExpressionValue* args, size_t argCount)
+	{
+		const int base = ValueCount;
+		try
+		{
+			for (size_t i = 0; i < argCount; i++)
+				PushCopy(args[i]);
+		}
+		catch (const std::exception& e)
+		{
+			LogMessage(std::string("Script error: ") + e.what());
+			DropValues(ValueCount - base);
+			BreakState = 0;
+			return ExpressionValue();
+		}
+		RunNative(func, object, base, argCount);
+		ExpressionValue result = std::move(ValueSlots()[base]);
+		DropValues(ValueCount - base);
 		return result;
 	}
 
@@ -272,20 +306,28 @@ ExpressionValue Frame::Call(UFunction* func, UObject* object, ExpressionValue* a
 	if (!CallGoesAhead(func, object))
 		return ExpressionValue();
 	if (func->FunctionFlags & FunctionFlag::Native)
-		return RunNative(func, object, argCount, args);
+		return RunNativeOnCopies(func, object, args, argCount);
 	return CallScript(func, object, args, argCount);
 }
 
-ExpressionValue Frame::CallWithStackArguments(UFunction* func, UObject* object, size_t argCount)
+void Frame::CallWithStackArguments(UFunction* func, UObject* object, size_t argCount)
 {
+	const int base = ValueCount - int(argCount);
 	if (!CallGoesAhead(func, object))
-		return ExpressionValue();
+	{
+		LeaveResult(base, ExpressionValue());
+		return;
+	}
 	if (func->FunctionFlags & FunctionFlag::Native)
-		return RunNative(func, object, argCount, nullptr);
-	return CallScript(func, object, ValueSlots() + (ValueCount - int(argCount)), argCount);
+	{
+		RunNative(func, object, base, argCount);
+		return;
+	}
+	ExpressionValue result = CallScript(func, object, ValueSlots() + base, argCount);
+	LeaveResult(base, std::move(result));
 }
 
 ExpressionValue Frame::CallNative(UFunction* func, UObject* object, ExpressionValue* args, size_t argCount)
 {
-	return RunNative(func, object, argCount, args);
+	return RunNativeOnCopies(func, object, args, argCount);
 }

@@ -113,7 +113,7 @@ void Frame::Run(EvalResult& result)
 			}
 		}
 
-		result.Clear();
+		// Evaluate starts by clearing the result of the statement before.
 		Evaluate(result, statement, Object, Object, Locals, localsSize);
 
 		if (!Func)
