@@ -21,6 +21,7 @@ namespace Evaluator
 	int ContextCount = 0;
 	int ValueCount = 0;
 	LeafMaker LeafMakers[256] = {};
+	AtOnceEvaluator AtOnce[256] = {};
 
 	ExpressionValue* ValueSlots()
 	{
@@ -64,7 +65,7 @@ namespace
 		auto* expr = static_cast<ReturnExpression*>(node);
 		if (step == 0)
 		{
-			if (expr->Value && !TryPushLeaf(r, expr->Value))
+			if (expr->Value && !TryEvaluateAtOnce(r, expr->Value))
 			{
 				PushNode(expr->Value);
 				return;
@@ -101,7 +102,7 @@ namespace
 		auto* expr = static_cast<JumpIfNotExpression*>(node);
 		if (step == 0)
 		{
-			if (!TryPushLeaf(r, expr->Condition))
+			if (!TryEvaluateAtOnce(r, expr->Condition))
 			{
 				PushNode(expr->Condition);
 				return;

@@ -124,6 +124,21 @@ namespace Evaluator
 		return true;
 	}
 
+	// The nodes whose value can be made at once: the leaves, and calls whose
+	// arguments are all leaves. By kind; an entry returns false, with nothing
+	// done, for a node it cannot take.
+	using AtOnceEvaluator = bool (*)(Registers& r, Expression* node);
+	extern AtOnceEvaluator AtOnce[256];
+
+	// Takes up such a node as the machine would (CurrentStatement set to each
+	// node taken up, the node's one value pushed) without visits through the
+	// node stack; false, with nothing done, for any other node.
+	inline bool TryEvaluateAtOnce(Registers& r, Expression* node)
+	{
+		AtOnceEvaluator evaluate = node ? AtOnce[node->Kind] : nullptr;
+		return evaluate && evaluate(r, node);
+	}
+
 	// The handlers of values, variables, contexts, arrays, assignment, object
 	// creation, casts and conversions, and of calls, by kind; null for the
 	// kinds they do not serve.

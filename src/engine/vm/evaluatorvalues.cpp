@@ -120,12 +120,21 @@ namespace
 		Done(Make(r, node));
 	}
 
-	// Enters a leaf kind in both tables.
+	template<ExpressionValue (*Make)(Registers&, Expression*)>
+	bool LeafAtOnce(Registers& r, Expression* node)
+	{
+		CurrentStatement = node;
+		PushValue(Make(r, node));
+		return true;
+	}
+
+	// Enters a leaf kind in the tables.
 	template<ExpressionValue (*Make)(Registers&, Expression*)>
 	void AddLeaf(Handler* table, uint8_t kind)
 	{
 		table[kind] = Leaf<Make>;
 		LeafMakers[kind] = Make;
+		AtOnce[kind] = LeafAtOnce<Make>;
 	}
 
 	// Object and class contexts: the member is evaluated with the object as the
@@ -234,8 +243,8 @@ namespace
 		auto* expr = static_cast<T*>(node);
 		if (step == 0)
 		{
-			// The value first, then the target; leaves are taken up at once.
-			if (!TryPushLeaf(r, expr->Value))
+			// The value first, then the target, each at once when it can be.
+			if (!TryEvaluateAtOnce(r, expr->Value))
 			{
 				PushNode(expr->Target);
 				PushNode(expr->Value);
