@@ -23,8 +23,9 @@ namespace
 	// The bytes all elements of a property cover from its offset.
 	uint64_t ValueExtent(UProperty* property)
 	{
-		uint64_t count = property->ArrayDimension > 1 ? uint64_t(property->ArrayDimension) : 1;
-		return (count - 1) * property->GetElementStride() + property->Size();
+		if (property->ArrayDimension <= 1)
+			return property->Size();
+		return uint64_t(property->ArrayDimension - 1) * property->GetElementStride() + property->Size();
 	}
 
 	// A reference to a property in a block of the size; the property comes

@@ -74,8 +74,9 @@ namespace
 	// The bytes that all elements of a property cover from its DataOffset.
 	uint64_t ValueExtent(UProperty* property)
 	{
-		uint64_t count = property->ArrayDimension > 1 ? uint64_t(property->ArrayDimension) : 1;
-		return (count - 1) * property->GetElementStride() + property->Size();
+		if (property->ArrayDimension <= 1)
+			return property->Size();
+		return uint64_t(property->ArrayDimension - 1) * property->GetElementStride() + property->Size();
 	}
 
 	// Calls visit on each class from cls up its BaseStruct chain until it

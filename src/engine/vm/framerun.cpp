@@ -86,7 +86,9 @@ void Frame::Run(EvalResult& result)
 	if (const Array<Expression*>* list = statements(); list && NextStatement >= 0 && uint64_t(NextStatement) < list->Count)
 		CurrentStatement = (*list)[uint64_t(NextStatement)];
 
-	const int64_t limit = RunningGame().IsHarryPotter() ? HarryPotterStatementLimit : StatementLimit;
+	// The Harry Potter titles' higher limit is looked up only once a run
+	// reaches the common one.
+	int64_t limit = StatementLimit;
 	int64_t counter = 0;
 	bool warned = false;
 
@@ -101,6 +103,8 @@ void Frame::Run(EvalResult& result)
 		Expression* statement = (*list)[uint64_t(i)];
 		CurrentStatement = statement;
 
+		if (counter >= limit && limit == StatementLimit && RunningGame().IsHarryPotter())
+			limit = HarryPotterStatementLimit;
 		if (counter >= limit)
 		{
 			if (counter >= limit * RunawayFactor)
