@@ -128,6 +128,84 @@ namespace
 		}
 	}
 
+	// What a native function needs of its parameters and of the native tables,
+	// found on its first call and kept while the function and the tables stay
+	// as they were.
+	struct NativePlan
+	{
+		UFunction* Function = nullptr;
+		uint64_t Generation = 0;
+		UProperty* const* Properties = nullptr;
+		uint64_t PropertyCount = 0;
+		int32_t NativeIndex = 0;
+
+		// The parameter count, the slot of the return value (SIZE_MAX: none)
+		// and its property when it is a parameter, and whether a parameter is
+		// an out parameter that is not optional.
+		size_t ParmCount = 0;
+		size_t ReturnSlot = SIZE_MAX;
+		UProperty* ReturnParm = nullptr;
+		bool RequiredOut = false;
+		const NativeThunk* Thunk = nullptr;
+		const NativeFunc* Body = nullptr;
+		uint64_t ValueCount = 0;
+	};
+
+	NativePlan MakePlan(UFunction* func)
+	{
+		NativePlan plan;
+		plan.Function = func;
+		plan.Generation = NativeFunctions::Generation();
+		plan.Properties = func->Properties.Data;
+		plan.PropertyCount = func->Properties.Count;
+		plan.NativeIndex = func->NativeIndex;
+		for (UProperty* property : func->Properties)
+		{
+			uint32_t flags = property->PropertyFlags;
+			if ((flags & PropertyFlag::ReturnParm) && plan.ReturnSlot == SIZE_MAX)
+			{
+				plan.ReturnSlot = plan.ParmCount;
+				if (flags & PropertyFlag::Parm)
+					plan.ReturnParm = property;
+			}
+			if (!(flags & PropertyFlag::Parm))
+				continue;
+			if (!(flags & PropertyFlag::ReturnParm) && (flags & PropertyFlag::OutParm) && !(flags & PropertyFlag::OptionalParm))
+				plan.RequiredOut = true;
+			plan.ParmCount++;
+		}
+
+		// The declaring class files the natives registered by name.
+		if (func->NativeIndex != 0)
+		{
+			plan.Thunk = NativeFunctions::FindThunk(func->NativeIndex);
+			if (!plan.Thunk)
+				plan.Body = NativeFunctions::FindNative(func->NativeIndex);
+		}
+		else
+		{
+			NameString declaringClass = func->NativeOwner ? func->NativeOwner->Name : NameString();
+			plan.Thunk = NativeFunctions::FindThunk(func->Name, declaringClass);
+			if (!plan.Thunk)
+				plan.Body = NativeFunctions::FindNative(func->Name, declaringClass);
+		}
+		if (plan.Body && !*plan.Body)
+			plan.Body = nullptr;
+		plan.ValueCount = std::max<uint64_t>(func->Properties.Count, plan.Thunk ? plan.Thunk->ValueCount : Frame::MinNativeValues);
+		return plan;
+	}
+
+	// The plan of a native, from a small cache by function.
+	const NativePlan& PlanOf(UFunction* func)
+	{
+		static NativePlan plans[256];
+		NativePlan& plan = plans[(reinterpret_cast<uintptr_t>(func) >> 6) & 255];
+		if (plan.Function != func || plan.Generation != NativeFunctions::Generation() || plan.Properties != func->Properties.Data ||
+			plan.PropertyCount != func->Properties.Count || plan.NativeIndex != func->NativeIndex)
+			plan = MakePlan(func);
+		return plan;
+	}
+
 	// Runs a native on the value array at slot base of the evaluator's value
 	// stack: argCount argument values, each parameter then set as the native
 	// expects it, and None values up to the count the native reads. Afterwards
@@ -142,66 +220,49 @@ namespace
 		{
 			if (!func->NativeArgs)
 				RaiseScriptError("Native function " + func->Name.ToString() + " has no native value array");
+			// Read before the native runs: it may run script whose natives
+			// take the plan's place in the cache.
+			const NativePlan& plan = PlanOf(func);
 
+			// A parameter without an argument is None, the return value the
+			// default of its type, and a None argument of an out parameter that
+			// is not optional the default of its type too.
 			ExpressionValue* values = ValueSlots() + base;
-			size_t j = 0;
-			size_t returnSlot = SIZE_MAX;
-			for (UProperty* property : func->Properties)
+			while (size_t(ValueCount - base) < plan.ParmCount)
+				PushNone();
+			if (plan.ReturnParm)
+				values[plan.ReturnSlot] = DefaultOf(plan.ReturnParm);
+			if (plan.RequiredOut)
 			{
-				uint32_t flags = property->PropertyFlags;
-				if ((flags & PropertyFlag::ReturnParm) && returnSlot == SIZE_MAX)
-					returnSlot = j;
-				if (!(flags & PropertyFlag::Parm))
-					continue;
-				if (j >= size_t(ValueCount - base))
+				size_t j = 0;
+				for (UProperty* property : func->Properties)
 				{
-					PushValue((flags & PropertyFlag::ReturnParm) ? DefaultOf(property) : ExpressionValue());
+					uint32_t flags = property->PropertyFlags;
+					if (!(flags & PropertyFlag::Parm))
+						continue;
+					if (j < argCount && !(flags & PropertyFlag::ReturnParm) && (flags & PropertyFlag::OutParm) && !(flags & PropertyFlag::OptionalParm) && values[j].IsNone())
+						values[j] = DefaultOf(property);
+					j++;
 				}
-				else if (flags & PropertyFlag::ReturnParm)
-				{
-					values[j] = DefaultOf(property);
-				}
-				else if (j < argCount && values[j].IsNone() && (flags & PropertyFlag::OutParm) && !(flags & PropertyFlag::OptionalParm))
-				{
-					values[j] = DefaultOf(property);
-				}
-				j++;
 			}
 			// Arguments beyond the parameters are not the native's.
-			for (size_t k = j; k < argCount; k++)
+			for (size_t k = plan.ParmCount; k < argCount; k++)
 				values[k].Reset();
 
-			// The declaring class files the natives registered by name.
-			NameString declaringClass;
-			const NativeThunk* thunk = nullptr;
-			const NativeFunc* native = nullptr;
-			if (func->NativeIndex != 0)
+			if (!plan.Thunk && !plan.Body)
 			{
-				thunk = NativeFunctions::FindThunk(func->NativeIndex);
-				if (!thunk)
-					native = NativeFunctions::FindNative(func->NativeIndex);
-			}
-			else
-			{
-				declaringClass = func->NativeOwner ? func->NativeOwner->Name : NameString();
-				thunk = NativeFunctions::FindThunk(func->Name, declaringClass);
-				if (!thunk)
-					native = NativeFunctions::FindNative(func->Name, declaringClass);
-			}
-			if (!thunk && (!native || !*native))
-			{
-				declaringClass = func->NativeOwner ? func->NativeOwner->Name : NameString();
+				NameString declaringClass = func->NativeOwner ? func->NativeOwner->Name : NameString();
 				RaiseScriptError("Unknown native function " + declaringClass.ToString() + "." + func->Name.ToString());
 			}
 
-			uint64_t valueCount = std::max<uint64_t>(func->Properties.Count, thunk ? thunk->ValueCount : Frame::MinNativeValues);
-			while (uint64_t(ValueCount - base) < valueCount)
+			while (uint64_t(ValueCount - base) < plan.ValueCount)
 				PushNone();
 
-			if (thunk)
+			const size_t returnSlot = plan.ReturnSlot;
+			if (const NativeThunk* thunk = plan.Thunk)
 				thunk->Call(thunk->Function, object, values);
 			else
-				(*native)(object, values);
+				(*plan.Body)(object, values);
 
 			if (returnSlot == SIZE_MAX)
 			{
