@@ -123,6 +123,11 @@ void Frame::DeleteIterators()
 	Iterators = Array<Iterator*>();
 }
 
+bool Frame::ZeroWhenConstructed(const UProperty* property)
+{
+	return property->ValueKind >= ValueKind::Byte && property->ValueKind <= ValueKind::Object;
+}
+
 std::string Frame::GetDisassembly(Expression* expr)
 {
 	return PrintPrettyExpression::ToString(expr);
@@ -252,7 +257,8 @@ void Frame::AllocateLocals()
 				uint64_t extent = ValueExtent(property);
 				if (property->DataOffset >= layout->StructSize || extent > layout->StructSize - property->DataOffset)
 					ThrowError("Property offset out of bounds!");
-				property->ConstructValues(static_cast<uint8_t*>(block) + property->DataOffset);
+				if (!Frame::ZeroWhenConstructed(property))
+					property->ConstructValues(static_cast<uint8_t*>(block) + property->DataOffset);
 			}
 		}
 		catch (...)
@@ -284,7 +290,10 @@ void Frame::ReleaseLocals()
 	else
 	{
 		for (UProperty* property : LocalsStruct->Properties)
-			property->DestroyValues(static_cast<uint8_t*>(Locals) + property->DataOffset);
+		{
+			if (!Frame::ZeroWhenConstructed(property))
+				property->DestroyValues(static_cast<uint8_t*>(Locals) + property->DataOffset);
+		}
 	}
 	if (localsFromArea)
 		CallLocals().Release();

@@ -10,6 +10,7 @@
 class UObject;
 class UStruct;
 class UFunction;
+class UProperty;
 class Iterator;
 class Expression;
 class ExpressionValue;
@@ -115,6 +116,11 @@ public:
 	// fit in what is left of the call-locals area raises a script error.
 	void AllocateLocals();
 	void ReleaseLocals();
+
+	// True for a property whose values are all zero bits when constructed and
+	// need nothing when destroyed (bytes, ints, bools, floats and object
+	// references): a zeroed block of locals already holds them.
+	static bool ZeroWhenConstructed(const UProperty* property);
 
 	// The bytes of the locals; 0 without.
 	uint64_t LocalsSize() const { return localsSize; }

@@ -331,11 +331,11 @@ namespace
 		{
 			if (!(property->PropertyFlags & PropertyFlag::Parm))
 				continue;
-			ExpressionValue local = ExpressionValue::PropertyRef(frame.Locals, property);
 			if (i < argCount)
-				local.Store(args[i]);
-			else
-				local.Store(ExpressionValue::DefaultForProperty(property));
+				ExpressionValue::PropertyRef(frame.Locals, property).Store(args[i]);
+			else if (!Frame::ZeroWhenConstructed(property))
+				ExpressionValue::PropertyRef(frame.Locals, property).Store(ExpressionValue::DefaultForProperty(property));
+			// (a fresh local of those kinds holds its type's default already)
 			i++;
 		}
 
