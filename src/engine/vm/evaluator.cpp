@@ -20,7 +20,7 @@ namespace Evaluator
 	UObject* ContextStack[StackSize];
 	int ContextCount = 0;
 	int ValueCount = 0;
-	LeafMaker LeafMakers[256] = {};
+	LeafPusher LeafPushers[256] = {};
 	AtOnceEvaluator AtOnce[256] = {};
 
 	ExpressionValue* ValueSlots()

@@ -66,7 +66,7 @@ namespace
 		auto* expr = static_cast<T*>(node);
 		for (Expression* arg : expr->Args)
 		{
-			if (!arg || !LeafMakers[arg->Kind])
+			if (!arg || !LeafPushers[arg->Kind])
 				return false;
 		}
 		CurrentStatement = node;

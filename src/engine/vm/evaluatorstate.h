@@ -105,22 +105,32 @@ namespace Evaluator
 
 	using Handler = void (*)(Registers& r, Expression* node, int32_t step);
 
-	// The value of a node that has no children to evaluate (a variable or a
-	// constant), made at once; by kind, null for the other kinds. Filled with
-	// the handler table.
-	using LeafMaker = ExpressionValue (*)(Registers& r, Expression* node);
-	extern LeafMaker LeafMakers[256];
+	// Pushes a reference to the variable at the address (see
+	// ExpressionValue::ReferenceTo).
+	inline void PushReference(void* address, UProperty* owner, ExpressionValueType type, uint32_t boolMask)
+	{
+		if (ValueCount >= StackSize)
+			StackFull("value");
+		new (&ValueSlots()[ValueCount]) ExpressionValue(ExpressionValue::ReferenceTo{}, address, owner, type, boolMask);
+		ValueCount++;
+	}
+
+	// Pushes the value of a node that has no children to evaluate (a variable
+	// or a constant); by kind, null for the other kinds. Filled with the
+	// handler table.
+	using LeafPusher = void (*)(Registers& r, Expression* node);
+	extern LeafPusher LeafPushers[256];
 
 	// Takes up a leaf node as the machine would (CurrentStatement becomes the
 	// node, its value is pushed) without a visit through the node stack; false,
 	// with nothing done, for any other node.
 	inline bool TryPushLeaf(Registers& r, Expression* node)
 	{
-		LeafMaker make = node ? LeafMakers[node->Kind] : nullptr;
-		if (!make)
+		LeafPusher push = node ? LeafPushers[node->Kind] : nullptr;
+		if (!push)
 			return false;
 		CurrentStatement = node;
-		PushValue(make(r, node));
+		push(r, node);
 		return true;
 	}
 

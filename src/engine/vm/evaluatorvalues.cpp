@@ -51,13 +51,17 @@ namespace
 		PopNode();
 	}
 
-	// CheckedRef with the property's extent and value type kept in the node.
+	// Pushes CheckedRef with the property's extent and value type kept in the
+	// node.
 	template<typename T>
-	ExpressionValue CheckedRefOf(T* node, void* data, uint64_t size)
+	void PushCheckedRef(T* node, void* data, uint64_t size)
 	{
 		UProperty* property = node->Property;
 		if (!data || !property)
-			return ExpressionValue();
+		{
+			PushNone();
+			return;
+		}
 		if (node->LaidOutProperty != property)
 		{
 			node->PropertyExtent = ValueExtent(property);
@@ -66,18 +70,21 @@ namespace
 		}
 		if (property->DataOffset >= size || node->PropertyExtent > size - property->DataOffset)
 			ThrowError("Property offset out of bounds!");
-		return ExpressionValue::PropertyRefAs(data, property, ExpressionValueType(node->PropertyValueType));
+		PushReference(static_cast<uint8_t*>(data) + property->DataOffset, property, ExpressionValueType(node->PropertyValueType), property->BitMask);
 	}
 
-	// The leaves: variables and constants, made at once.
-	ExpressionValue LocalVariable(Registers& r, Expression* node)
+	// The leaves: variables and constants, pushed at once.
+	void LocalVariable(Registers& r, Expression* node)
 	{
-		return CheckedRefOf(static_cast<LocalVariableExpression*>(node), r.Locals, r.LocalsSize);
+		PushCheckedRef(static_cast<LocalVariableExpression*>(node), r.Locals, r.LocalsSize);
 	}
 
-	ExpressionValue InstanceVariable(Registers& r, Expression* node)
+	void InstanceVariable(Registers& r, Expression* node)
 	{
-		return r.Context ? CheckedRefOf(static_cast<InstanceVariableExpression*>(node), r.Context->PropertyData.Data, r.Context->PropertyData.Size) : ExpressionValue();
+		if (r.Context)
+			PushCheckedRef(static_cast<InstanceVariableExpression*>(node), r.Context->PropertyData.Data, r.Context->PropertyData.Size);
+		else
+			PushNone();
 	}
 
 	ExpressionValue DefaultVariable(Registers& r, Expression* node)
@@ -114,28 +121,36 @@ namespace
 	ExpressionValue RotationConst(Registers&, Expression* node) { return ExpressionValue::FromRotator(static_cast<RotationConstExpression*>(node)->Value); }
 	ExpressionValue VectorConst(Registers&, Expression* node) { return ExpressionValue::FromVector(static_cast<VectorConstExpression*>(node)->Value); }
 
-	// The handler of a leaf: its value, and the entry is done.
+	// A leaf pushing the value the function makes.
 	template<ExpressionValue (*Make)(Registers&, Expression*)>
-	void Leaf(Registers& r, Expression* node, int32_t)
+	void PushMade(Registers& r, Expression* node)
 	{
-		Done(Make(r, node));
+		PushValue(Make(r, node));
 	}
 
-	template<ExpressionValue (*Make)(Registers&, Expression*)>
+	// The handler of a leaf: its value, and the entry is done.
+	template<LeafPusher Push>
+	void Leaf(Registers& r, Expression* node, int32_t)
+	{
+		Push(r, node);
+		PopNode();
+	}
+
+	template<LeafPusher Push>
 	bool LeafAtOnce(Registers& r, Expression* node)
 	{
 		CurrentStatement = node;
-		PushValue(Make(r, node));
+		Push(r, node);
 		return true;
 	}
 
 	// Enters a leaf kind in the tables.
-	template<ExpressionValue (*Make)(Registers&, Expression*)>
+	template<LeafPusher Push>
 	void AddLeaf(Handler* table, uint8_t kind)
 	{
-		table[kind] = Leaf<Make>;
-		LeafMakers[kind] = Make;
-		AtOnce[kind] = LeafAtOnce<Make>;
+		table[kind] = Leaf<Push>;
+		LeafPushers[kind] = Push;
+		AtOnce[kind] = LeafAtOnce<Push>;
 	}
 
 	// Object and class contexts: the member is evaluated with the object as the
@@ -401,24 +416,24 @@ void Evaluator::AddValueHandlers(Handler* table)
 {
 	AddLeaf<LocalVariable>(table, LocalVariableExpression::KindNumber);
 	AddLeaf<InstanceVariable>(table, InstanceVariableExpression::KindNumber);
-	AddLeaf<DefaultVariable>(table, DefaultVariableExpression::KindNumber);
+	AddLeaf<PushMade<DefaultVariable>>(table, DefaultVariableExpression::KindNumber);
 	table[BoolVariableExpression::KindNumber] = BoolVariable;
-	AddLeaf<Self>(table, SelfExpression::KindNumber);
-	AddLeaf<NoObject>(table, NoObjectExpression::KindNumber);
-	AddLeaf<ObjectConst>(table, ObjectConstExpression::KindNumber);
-	AddLeaf<IntConst>(table, IntConstExpression::KindNumber);
-	AddLeaf<IntZero>(table, IntZeroExpression::KindNumber);
-	AddLeaf<IntOne>(table, IntOneExpression::KindNumber);
-	AddLeaf<IntConstByte>(table, IntConstByteExpression::KindNumber);
-	AddLeaf<ByteConst>(table, ByteConstExpression::KindNumber);
-	AddLeaf<FloatConst>(table, FloatConstExpression::KindNumber);
-	AddLeaf<True>(table, TrueExpression::KindNumber);
-	AddLeaf<False>(table, FalseExpression::KindNumber);
-	AddLeaf<StringConst>(table, StringConstExpression::KindNumber);
-	AddLeaf<UnicodeStringConst>(table, UnicodeStringConstExpression::KindNumber);
-	AddLeaf<NameConst>(table, NameConstExpression::KindNumber);
-	AddLeaf<RotationConst>(table, RotationConstExpression::KindNumber);
-	AddLeaf<VectorConst>(table, VectorConstExpression::KindNumber);
+	AddLeaf<PushMade<Self>>(table, SelfExpression::KindNumber);
+	AddLeaf<PushMade<NoObject>>(table, NoObjectExpression::KindNumber);
+	AddLeaf<PushMade<ObjectConst>>(table, ObjectConstExpression::KindNumber);
+	AddLeaf<PushMade<IntConst>>(table, IntConstExpression::KindNumber);
+	AddLeaf<PushMade<IntZero>>(table, IntZeroExpression::KindNumber);
+	AddLeaf<PushMade<IntOne>>(table, IntOneExpression::KindNumber);
+	AddLeaf<PushMade<IntConstByte>>(table, IntConstByteExpression::KindNumber);
+	AddLeaf<PushMade<ByteConst>>(table, ByteConstExpression::KindNumber);
+	AddLeaf<PushMade<FloatConst>>(table, FloatConstExpression::KindNumber);
+	AddLeaf<PushMade<True>>(table, TrueExpression::KindNumber);
+	AddLeaf<PushMade<False>>(table, FalseExpression::KindNumber);
+	AddLeaf<PushMade<StringConst>>(table, StringConstExpression::KindNumber);
+	AddLeaf<PushMade<UnicodeStringConst>>(table, UnicodeStringConstExpression::KindNumber);
+	AddLeaf<PushMade<NameConst>>(table, NameConstExpression::KindNumber);
+	AddLeaf<PushMade<RotationConst>>(table, RotationConstExpression::KindNumber);
+	AddLeaf<PushMade<VectorConst>>(table, VectorConstExpression::KindNumber);
 	table[ContextExpression::KindNumber] = ContextHandler<ContextExpression, false>;
 	table[ClassContextExpression::KindNumber] = ContextHandler<ClassContextExpression, true>;
 	table[StructMemberExpression::KindNumber] = StructMember;

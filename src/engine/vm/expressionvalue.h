@@ -100,6 +100,17 @@ public:
 			FreeOwnedData();
 	}
 
+	// A reference to the variable at the address, of the type, described by
+	// the owner property, with the property's bool mask (PropertyRefAs with the
+	// address already found).
+	struct ReferenceTo
+	{
+	};
+	ExpressionValue(ReferenceTo, void* address, UProperty* owner, ExpressionValueType type, uint32_t boolMask) noexcept
+		: Type(type), ValuePtr(address), Owner(owner), BoolWord(static_cast<uint32_t*>(address)), BoolMask(boolMask)
+	{
+	}
+
 	static ExpressionValue FromByte(uint8_t value) { return Plain(ExpressionValueType::Byte, &value, sizeof(value)); }
 	static ExpressionValue FromInt(int32_t value) { return Plain(ExpressionValueType::Int, &value, sizeof(value)); }
 	static ExpressionValue FromBool(bool value)
