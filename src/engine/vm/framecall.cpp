@@ -228,10 +228,15 @@ namespace
 			// default of its type, and a None argument of an out parameter that
 			// is not optional the default of its type too.
 			ExpressionValue* values = ValueSlots() + base;
-			while (size_t(ValueCount - base) < plan.ParmCount)
-				PushNone();
-			if (plan.ReturnParm)
+			if (plan.ReturnParm && plan.ReturnSlot < size_t(ValueCount - base))
 				values[plan.ReturnSlot] = DefaultOf(plan.ReturnParm);
+			while (size_t(ValueCount - base) < plan.ParmCount)
+			{
+				if (plan.ReturnParm && size_t(ValueCount - base) == plan.ReturnSlot)
+					PushValue(DefaultOf(plan.ReturnParm));
+				else
+					PushNone();
+			}
 			if (plan.RequiredOut)
 			{
 				size_t j = 0;
