@@ -117,8 +117,19 @@ void Frame::Run(EvalResult& result)
 			}
 		}
 
-		// Evaluate starts by clearing the result of the statement before.
-		Evaluate(result, statement, Object, Object, Locals, localsSize);
+		// Evaluate starts by clearing the result of the statement before. A
+		// plain jump gives the result its evaluation would, without the machine.
+		if (statement->Kind == JumpExpression::KindNumber)
+		{
+			result.Clear();
+			result.Kind = EvalResultKind::Jump;
+			result.JumpOffset = static_cast<JumpExpression*>(statement)->Offset;
+			result.JumpTarget = static_cast<JumpExpression*>(statement)->TargetStatement;
+		}
+		else
+		{
+			Evaluate(result, statement, Object, Object, Locals, localsSize);
+		}
 
 		if (!Func)
 			return;
