@@ -20,6 +20,8 @@ namespace Evaluator
 	UObject* ContextStack[StackSize];
 	int ContextCount = 0;
 	int ValueCount = 0;
+	LeafPusher LeafPushers[256] = {};
+	AtOnceEvaluator AtOnce[256] = {};
 
 	ExpressionValue* ValueSlots()
 	{
@@ -63,11 +65,14 @@ namespace
 		auto* expr = static_cast<ReturnExpression*>(node);
 		if (step == 0)
 		{
-			if (expr->Value)
+			if (expr->Value && !TryEvaluateAtOnce(r, expr->Value))
+			{
 				PushNode(expr->Value);
-			else
+				return;
+			}
+			if (!expr->Value)
 				PushNone();
-			return;
+			CurrentStatement = node;
 		}
 		r.Result->Kind = EvalResultKind::Return;
 		PopNode();
@@ -97,8 +102,12 @@ namespace
 		auto* expr = static_cast<JumpIfNotExpression*>(node);
 		if (step == 0)
 		{
-			PushNode(expr->Condition);
-			return;
+			if (!TryEvaluateAtOnce(r, expr->Condition))
+			{
+				PushNode(expr->Condition);
+				return;
+			}
+			CurrentStatement = node;
 		}
 		if (!PopValue().ToBool())
 		{
@@ -281,10 +290,9 @@ void Frame::Evaluate(EvalResult& result, Expression* root, UObject* self, UObjec
 		}
 		if (ValueCount > valueEntry)
 		{
-			result.Value = PopValue();
-		}
-		if (ValueCount > valueEntry)
+			result.Value = std::move(TopValue());
 			DropValues(ValueCount - valueEntry);
+		}
 	}
 	catch (...)
 	{

@@ -17,74 +17,96 @@ namespace
 	constexpr int32_t BooleanAnd = 130;
 	constexpr int32_t BooleanOr = 132;
 
-	// Step 0 of a call: the arguments are evaluated in the caller's own context.
-	void EvaluateArguments(Registers& r, const Array<Expression*>& args)
+	// Step 0 of a call: the arguments are evaluated in the caller's own context,
+	// the leading ones that are leaves at once, the rest through the node
+	// stack. True when all were leaves: the call can then be made at once, with
+	// CurrentStatement made the call node again.
+	bool EvaluateArguments(Registers& r, Expression* node, const Array<Expression*>& args)
 	{
 		PushContext(r.Context);
 		r.Context = r.Self;
-		for (uint64_t i = args.Count; i > 0; i--)
+		uint64_t done = 0;
+		while (done < args.Count && TryPushLeaf(r, args[done]))
+			done++;
+		for (uint64_t i = args.Count; i > done; i--)
 			PushNode(args[i - 1]);
+		if (done < args.Count)
+			return false;
+		CurrentStatement = node;
+		return true;
 	}
 
 	// Step 1: the call on the saved context with the argument values where they
 	// lie, then the result in their place.
-	template<typename FindFunction>
-	void CallWithArguments(Registers& r, uint64_t argCount, FindFunction&& find)
+	template<typename T, UFunction* (*Find)(T*, UObject*)>
+	void Call(Registers& r, T* expr)
 	{
 		UObject* target = PopContext();
 		r.Context = target;
-		UFunction* function = find(target);
-		ExpressionValue result = Frame::CallWithStackArguments(function, target, argCount);
-		DropValues(int(argCount));
-		PushValue(std::move(result));
+		UFunction* function = Find(expr, target);
+		Frame::CallWithStackArguments(function, target, expr->Args.Count);
+	}
+
+	// The handler of a call node.
+	template<typename T, UFunction* (*Find)(T*, UObject*)>
+	void CallHandler(Registers& r, Expression* node, int32_t step)
+	{
+		auto* expr = static_cast<T*>(node);
+		if (step == 0 && !EvaluateArguments(r, node, expr->Args))
+			return;
+		Call<T, Find>(r, expr);
 		PopNode();
 	}
 
-	void VirtualCall(Registers& r, Expression* node, int32_t step)
+	// A call whose arguments are all leaves, made at once without a visit
+	// through the node stack; false, with nothing done, for any other.
+	template<typename T, UFunction* (*Find)(T*, UObject*)>
+	bool CallAtOnce(Registers& r, Expression* node)
 	{
-		auto* expr = static_cast<VirtualFunctionExpression*>(node);
-		if (step == 0)
+		auto* expr = static_cast<T*>(node);
+		for (Expression* arg : expr->Args)
 		{
-			EvaluateArguments(r, expr->Args);
-			return;
+			if (!arg || !LeafPushers[arg->Kind])
+				return false;
 		}
-		CallWithArguments(r, expr->Args.Count, [&](UObject* target) {
-			UFunction* function = FindVirtualFunction(target, expr->FunctionName);
-			if (!function)
-				RaiseScriptError("Script virtual function " + expr->FunctionName.ToString() + " not found!");
-			return function;
-		});
+		CurrentStatement = node;
+		EvaluateArguments(r, node, expr->Args);
+		Call<T, Find>(r, expr);
+		return true;
 	}
 
-	void FinalCall(Registers& r, Expression* node, int32_t step)
+	UFunction* FindVirtual(VirtualFunctionExpression* expr, UObject* target)
 	{
-		auto* expr = static_cast<FinalFunctionExpression*>(node);
-		if (step == 0)
-		{
-			EvaluateArguments(r, expr->Args);
-			return;
-		}
-		CallWithArguments(r, expr->Args.Count, [&](UObject*) {
-			if (!expr->CalledFunction)
-				RaiseScriptError("Call of a function that no package has loaded");
-			return expr->CalledFunction;
-		});
+		UFunction* function = FindVirtualFunction(target, expr->FunctionName);
+		if (!function)
+			RaiseScriptError("Script virtual function " + expr->FunctionName.ToString() + " not found!");
+		return function;
 	}
 
-	void GlobalCall(Registers& r, Expression* node, int32_t step)
+	UFunction* FindFinal(FinalFunctionExpression* expr, UObject*)
 	{
-		auto* expr = static_cast<GlobalFunctionExpression*>(node);
-		if (step == 0)
-		{
-			EvaluateArguments(r, expr->Args);
-			return;
-		}
-		CallWithArguments(r, expr->Args.Count, [&](UObject* target) {
-			UFunction* function = FindGlobalFunction(target, expr->FunctionName);
-			if (!function)
-				RaiseScriptError("Script global function " + expr->FunctionName.ToString() + " not found!");
-			return function;
-		});
+		if (!expr->CalledFunction)
+			RaiseScriptError("Call of a function that no package has loaded");
+		return expr->CalledFunction;
+	}
+
+	UFunction* FindGlobal(GlobalFunctionExpression* expr, UObject* target)
+	{
+		UFunction* function = FindGlobalFunction(target, expr->FunctionName);
+		if (!function)
+			RaiseScriptError("Script global function " + expr->FunctionName.ToString() + " not found!");
+		return function;
+	}
+
+	UFunction* FindNativeByIndex(NativeFunctionExpression* expr, UObject*)
+	{
+		const Array<UFunction*>& table = NativeFunctions::FunctionTable();
+		UFunction* function = nullptr;
+		if (expr->NativeIndex >= 0 && uint64_t(expr->NativeIndex) < table.Count)
+			function = table[uint64_t(expr->NativeIndex)];
+		if (!function)
+			RaiseScriptError("Native function " + std::to_string(expr->NativeIndex) + " is not loaded");
+		return function;
 	}
 
 	void ShortCircuit(Registers& r, NativeFunctionExpression* expr, int32_t step)
@@ -126,27 +148,26 @@ namespace
 			ShortCircuit(r, expr, step);
 			return;
 		}
-		if (step == 0)
-		{
-			EvaluateArguments(r, expr->Args);
-			return;
-		}
-		CallWithArguments(r, expr->Args.Count, [&](UObject*) {
-			const Array<UFunction*>& table = NativeFunctions::FunctionTable();
-			UFunction* function = nullptr;
-			if (expr->NativeIndex >= 0 && uint64_t(expr->NativeIndex) < table.Count)
-				function = table[uint64_t(expr->NativeIndex)];
-			if (!function)
-				RaiseScriptError("Native function " + std::to_string(expr->NativeIndex) + " is not loaded");
-			return function;
-		});
+		CallHandler<NativeFunctionExpression, FindNativeByIndex>(r, node, step);
+	}
+
+	bool NativeCallAtOnce(Registers& r, Expression* node)
+	{
+		auto* expr = static_cast<NativeFunctionExpression*>(node);
+		if (expr->NativeIndex == BooleanAnd || expr->NativeIndex == BooleanOr)
+			return false;
+		return CallAtOnce<NativeFunctionExpression, FindNativeByIndex>(r, node);
 	}
 }
 
 void Evaluator::AddCallHandlers(Handler* table)
 {
-	table[VirtualFunctionExpression::KindNumber] = VirtualCall;
-	table[FinalFunctionExpression::KindNumber] = FinalCall;
-	table[GlobalFunctionExpression::KindNumber] = GlobalCall;
+	table[VirtualFunctionExpression::KindNumber] = CallHandler<VirtualFunctionExpression, FindVirtual>;
+	table[FinalFunctionExpression::KindNumber] = CallHandler<FinalFunctionExpression, FindFinal>;
+	table[GlobalFunctionExpression::KindNumber] = CallHandler<GlobalFunctionExpression, FindGlobal>;
 	table[NativeFunctionExpression::KindNumber] = NativeCall;
+	AtOnce[VirtualFunctionExpression::KindNumber] = CallAtOnce<VirtualFunctionExpression, FindVirtual>;
+	AtOnce[FinalFunctionExpression::KindNumber] = CallAtOnce<FinalFunctionExpression, FindFinal>;
+	AtOnce[GlobalFunctionExpression::KindNumber] = CallAtOnce<GlobalFunctionExpression, FindGlobal>;
+	AtOnce[NativeFunctionExpression::KindNumber] = NativeCallAtOnce;
 }

@@ -7,6 +7,7 @@
 #include "vm/evalresult.h"
 #include "vm/expression.h"
 #include "vm/expressionvalue.h"
+#include "vm/frame.h"
 
 #include <cstdint>
 #include <new>
@@ -65,6 +66,15 @@ namespace Evaluator
 
 	inline void PushNone() { PushValue(ExpressionValue()); }
 
+	// Pushes a copy of the value (a reference stays a reference).
+	inline void PushCopy(const ExpressionValue& value)
+	{
+		if (ValueCount >= StackSize)
+			StackFull("value");
+		new (&ValueSlots()[ValueCount]) ExpressionValue(value);
+		ValueCount++;
+	}
+
 	inline ExpressionValue PopValue()
 	{
 		ExpressionValue* slot = &ValueSlots()[--ValueCount];
@@ -94,6 +104,50 @@ namespace Evaluator
 	inline UObject* PopContext() { return ContextStack[--ContextCount]; }
 
 	using Handler = void (*)(Registers& r, Expression* node, int32_t step);
+
+	// Pushes a reference to the variable at the address (see
+	// ExpressionValue::ReferenceTo).
+	inline void PushReference(void* address, UProperty* owner, ExpressionValueType type, uint32_t boolMask)
+	{
+		if (ValueCount >= StackSize)
+			StackFull("value");
+		new (&ValueSlots()[ValueCount]) ExpressionValue(ExpressionValue::ReferenceTo{}, address, owner, type, boolMask);
+		ValueCount++;
+	}
+
+	// Pushes the value of a node that has no children to evaluate (a variable
+	// or a constant); by kind, null for the other kinds. Filled with the
+	// handler table.
+	using LeafPusher = void (*)(Registers& r, Expression* node);
+	extern LeafPusher LeafPushers[256];
+
+	// Takes up a leaf node as the machine would (CurrentStatement becomes the
+	// node, its value is pushed) without a visit through the node stack; false,
+	// with nothing done, for any other node.
+	inline bool TryPushLeaf(Registers& r, Expression* node)
+	{
+		LeafPusher push = node ? LeafPushers[node->Kind] : nullptr;
+		if (!push)
+			return false;
+		CurrentStatement = node;
+		push(r, node);
+		return true;
+	}
+
+	// The nodes whose value can be made at once: the leaves, and calls whose
+	// arguments are all leaves. By kind; an entry returns false, with nothing
+	// done, for a node it cannot take.
+	using AtOnceEvaluator = bool (*)(Registers& r, Expression* node);
+	extern AtOnceEvaluator AtOnce[256];
+
+	// Takes up such a node as the machine would (CurrentStatement set to each
+	// node taken up, the node's one value pushed) without visits through the
+	// node stack; false, with nothing done, for any other node.
+	inline bool TryEvaluateAtOnce(Registers& r, Expression* node)
+	{
+		AtOnceEvaluator evaluate = node ? AtOnce[node->Kind] : nullptr;
+		return evaluate && evaluate(r, node);
+	}
 
 	// The handlers of values, variables, contexts, arrays, assignment, object
 	// creation, casts and conversions, and of calls, by kind; null for the

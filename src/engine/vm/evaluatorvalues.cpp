@@ -23,8 +23,9 @@ namespace
 	// The bytes all elements of a property cover from its offset.
 	uint64_t ValueExtent(UProperty* property)
 	{
-		uint64_t count = property->ArrayDimension > 1 ? uint64_t(property->ArrayDimension) : 1;
-		return (count - 1) * property->GetElementStride() + property->Size();
+		if (property->ArrayDimension <= 1)
+			return property->Size();
+		return uint64_t(property->ArrayDimension - 1) * property->GetElementStride() + property->Size();
 	}
 
 	// A reference to a property in a block of the size; the property comes
@@ -50,13 +51,17 @@ namespace
 		PopNode();
 	}
 
-	// CheckedRef with the property's extent and value type kept in the node.
+	// Pushes CheckedRef with the property's extent and value type kept in the
+	// node.
 	template<typename T>
-	ExpressionValue CheckedRefOf(T* node, void* data, uint64_t size)
+	void PushCheckedRef(T* node, void* data, uint64_t size)
 	{
 		UProperty* property = node->Property;
 		if (!data || !property)
-			return ExpressionValue();
+		{
+			PushNone();
+			return;
+		}
 		if (node->LaidOutProperty != property)
 		{
 			node->PropertyExtent = ValueExtent(property);
@@ -65,26 +70,30 @@ namespace
 		}
 		if (property->DataOffset >= size || node->PropertyExtent > size - property->DataOffset)
 			ThrowError("Property offset out of bounds!");
-		return ExpressionValue::PropertyRefAs(data, property, ExpressionValueType(node->PropertyValueType));
+		PushReference(static_cast<uint8_t*>(data) + property->DataOffset, property, ExpressionValueType(node->PropertyValueType), property->BitMask);
 	}
 
-	void LocalVariable(Registers& r, Expression* node, int32_t)
+	// The leaves: variables and constants, pushed at once.
+	void LocalVariable(Registers& r, Expression* node)
 	{
-		Done(CheckedRefOf(static_cast<LocalVariableExpression*>(node), r.Locals, r.LocalsSize));
+		PushCheckedRef(static_cast<LocalVariableExpression*>(node), r.Locals, r.LocalsSize);
 	}
 
-	void InstanceVariable(Registers& r, Expression* node, int32_t)
+	void InstanceVariable(Registers& r, Expression* node)
 	{
-		Done(r.Context ? CheckedRefOf(static_cast<InstanceVariableExpression*>(node), r.Context->PropertyData.Data, r.Context->PropertyData.Size) : ExpressionValue());
+		if (r.Context)
+			PushCheckedRef(static_cast<InstanceVariableExpression*>(node), r.Context->PropertyData.Data, r.Context->PropertyData.Size);
+		else
+			PushNone();
 	}
 
-	void DefaultVariable(Registers& r, Expression* node, int32_t)
+	ExpressionValue DefaultVariable(Registers& r, Expression* node)
 	{
 		UProperty* property = static_cast<DefaultVariableExpression*>(node)->Property;
 		UClass* cls = UObject::TryCast<UClass>(r.Context);
 		if (!cls && r.Context)
 			cls = r.Context->Class;
-		Done(cls ? BlockRef(cls->PropertyData, property) : ExpressionValue());
+		return cls ? BlockRef(cls->PropertyData, property) : ExpressionValue();
 	}
 
 	void BoolVariable(Registers&, Expression* node, int32_t step)
@@ -95,22 +104,54 @@ namespace
 			PopNode();
 	}
 
-	void Self(Registers& r, Expression*, int32_t) { Done(ExpressionValue::FromObject(r.Self)); }
-	void NoObject(Registers&, Expression*, int32_t) { Done(ExpressionValue::FromObject(nullptr)); }
-	void ObjectConst(Registers&, Expression* node, int32_t) { Done(ExpressionValue::FromObject(static_cast<ObjectConstExpression*>(node)->Value)); }
-	void IntConst(Registers&, Expression* node, int32_t) { Done(ExpressionValue::FromInt(static_cast<IntConstExpression*>(node)->Value)); }
-	void IntZero(Registers&, Expression*, int32_t) { Done(ExpressionValue::FromInt(0)); }
-	void IntOne(Registers&, Expression*, int32_t) { Done(ExpressionValue::FromInt(1)); }
-	void IntConstByte(Registers&, Expression* node, int32_t) { Done(ExpressionValue::FromByte(static_cast<IntConstByteExpression*>(node)->Value)); }
-	void ByteConst(Registers&, Expression* node, int32_t) { Done(ExpressionValue::FromByte(static_cast<ByteConstExpression*>(node)->Value)); }
-	void FloatConst(Registers&, Expression* node, int32_t) { Done(ExpressionValue::FromFloat(static_cast<FloatConstExpression*>(node)->Value)); }
-	void True(Registers&, Expression*, int32_t) { Done(ExpressionValue::FromBool(true)); }
-	void False(Registers&, Expression*, int32_t) { Done(ExpressionValue::FromBool(false)); }
-	void StringConst(Registers&, Expression* node, int32_t) { Done(ExpressionValue::FromString(std::string(static_cast<StringConstExpression*>(node)->Value))); }
-	void UnicodeStringConst(Registers&, Expression* node, int32_t) { Done(ExpressionValue::FromString(UnicodeToScriptString(static_cast<UnicodeStringConstExpression*>(node)->Value))); }
-	void NameConst(Registers&, Expression* node, int32_t) { Done(ExpressionValue::FromName(static_cast<NameConstExpression*>(node)->Value)); }
-	void RotationConst(Registers&, Expression* node, int32_t) { Done(ExpressionValue::FromRotator(static_cast<RotationConstExpression*>(node)->Value)); }
-	void VectorConst(Registers&, Expression* node, int32_t) { Done(ExpressionValue::FromVector(static_cast<VectorConstExpression*>(node)->Value)); }
+	ExpressionValue Self(Registers& r, Expression*) { return ExpressionValue::FromObject(r.Self); }
+	ExpressionValue NoObject(Registers&, Expression*) { return ExpressionValue::FromObject(nullptr); }
+	ExpressionValue ObjectConst(Registers&, Expression* node) { return ExpressionValue::FromObject(static_cast<ObjectConstExpression*>(node)->Value); }
+	ExpressionValue IntConst(Registers&, Expression* node) { return ExpressionValue::FromInt(static_cast<IntConstExpression*>(node)->Value); }
+	ExpressionValue IntZero(Registers&, Expression*) { return ExpressionValue::FromInt(0); }
+	ExpressionValue IntOne(Registers&, Expression*) { return ExpressionValue::FromInt(1); }
+	ExpressionValue IntConstByte(Registers&, Expression* node) { return ExpressionValue::FromByte(static_cast<IntConstByteExpression*>(node)->Value); }
+	ExpressionValue ByteConst(Registers&, Expression* node) { return ExpressionValue::FromByte(static_cast<ByteConstExpression*>(node)->Value); }
+	ExpressionValue FloatConst(Registers&, Expression* node) { return ExpressionValue::FromFloat(static_cast<FloatConstExpression*>(node)->Value); }
+	ExpressionValue True(Registers&, Expression*) { return ExpressionValue::FromBool(true); }
+	ExpressionValue False(Registers&, Expression*) { return ExpressionValue::FromBool(false); }
+	ExpressionValue StringConst(Registers&, Expression* node) { return ExpressionValue::FromString(std::string(static_cast<StringConstExpression*>(node)->Value)); }
+	ExpressionValue UnicodeStringConst(Registers&, Expression* node) { return ExpressionValue::FromString(UnicodeToScriptString(static_cast<UnicodeStringConstExpression*>(node)->Value)); }
+	ExpressionValue NameConst(Registers&, Expression* node) { return ExpressionValue::FromName(static_cast<NameConstExpression*>(node)->Value); }
+	ExpressionValue RotationConst(Registers&, Expression* node) { return ExpressionValue::FromRotator(static_cast<RotationConstExpression*>(node)->Value); }
+	ExpressionValue VectorConst(Registers&, Expression* node) { return ExpressionValue::FromVector(static_cast<VectorConstExpression*>(node)->Value); }
+
+	// A leaf pushing the value the function makes.
+	template<ExpressionValue (*Make)(Registers&, Expression*)>
+	void PushMade(Registers& r, Expression* node)
+	{
+		PushValue(Make(r, node));
+	}
+
+	// The handler of a leaf: its value, and the entry is done.
+	template<LeafPusher Push>
+	void Leaf(Registers& r, Expression* node, int32_t)
+	{
+		Push(r, node);
+		PopNode();
+	}
+
+	template<LeafPusher Push>
+	bool LeafAtOnce(Registers& r, Expression* node)
+	{
+		CurrentStatement = node;
+		Push(r, node);
+		return true;
+	}
+
+	// Enters a leaf kind in the tables.
+	template<LeafPusher Push>
+	void AddLeaf(Handler* table, uint8_t kind)
+	{
+		table[kind] = Leaf<Push>;
+		LeafPushers[kind] = Push;
+		AtOnce[kind] = LeafAtOnce<Push>;
+	}
 
 	// Object and class contexts: the member is evaluated with the object as the
 	// context; a None object (or, for a class context, no class) ends the
@@ -213,24 +254,36 @@ namespace
 	}
 
 	template<typename T>
-	void Let(Registers&, Expression* node, int32_t step)
+	void Let(Registers& r, Expression* node, int32_t step)
 	{
 		auto* expr = static_cast<T*>(node);
 		if (step == 0)
 		{
-			PushNode(expr->Target);
-			PushNode(expr->Value);
-			return;
+			// The value first, then the target, each at once when it can be.
+			if (!TryEvaluateAtOnce(r, expr->Value))
+			{
+				PushNode(expr->Target);
+				PushNode(expr->Value);
+				return;
+			}
+			if (!TryPushLeaf(r, expr->Target))
+			{
+				PushNode(expr->Target);
+				return;
+			}
+			CurrentStatement = node;
 		}
-		ExpressionValue target = PopValue();
-		ExpressionValue value = PopValue();
-		if (target.IsNone())
+		// In place on the stack: the value below, the target on top; the node's
+		// value is the target (the value itself when there is no target).
+		ExpressionValue& target = TopValue();
+		ExpressionValue& value = (&target)[-1];
+		if (!target.IsNone())
 		{
-			Done(std::move(value));
-			return;
+			target.Store(value);
+			value = std::move(target);
 		}
-		target.Store(value);
-		Done(std::move(target));
+		DropValues(1);
+		PopNode();
 	}
 
 	void New(Registers&, Expression* node, int32_t step)
@@ -361,26 +414,26 @@ namespace
 
 void Evaluator::AddValueHandlers(Handler* table)
 {
-	table[LocalVariableExpression::KindNumber] = LocalVariable;
-	table[InstanceVariableExpression::KindNumber] = InstanceVariable;
-	table[DefaultVariableExpression::KindNumber] = DefaultVariable;
+	AddLeaf<LocalVariable>(table, LocalVariableExpression::KindNumber);
+	AddLeaf<InstanceVariable>(table, InstanceVariableExpression::KindNumber);
+	AddLeaf<PushMade<DefaultVariable>>(table, DefaultVariableExpression::KindNumber);
 	table[BoolVariableExpression::KindNumber] = BoolVariable;
-	table[SelfExpression::KindNumber] = Self;
-	table[NoObjectExpression::KindNumber] = NoObject;
-	table[ObjectConstExpression::KindNumber] = ObjectConst;
-	table[IntConstExpression::KindNumber] = IntConst;
-	table[IntZeroExpression::KindNumber] = IntZero;
-	table[IntOneExpression::KindNumber] = IntOne;
-	table[IntConstByteExpression::KindNumber] = IntConstByte;
-	table[ByteConstExpression::KindNumber] = ByteConst;
-	table[FloatConstExpression::KindNumber] = FloatConst;
-	table[TrueExpression::KindNumber] = True;
-	table[FalseExpression::KindNumber] = False;
-	table[StringConstExpression::KindNumber] = StringConst;
-	table[UnicodeStringConstExpression::KindNumber] = UnicodeStringConst;
-	table[NameConstExpression::KindNumber] = NameConst;
-	table[RotationConstExpression::KindNumber] = RotationConst;
-	table[VectorConstExpression::KindNumber] = VectorConst;
+	AddLeaf<PushMade<Self>>(table, SelfExpression::KindNumber);
+	AddLeaf<PushMade<NoObject>>(table, NoObjectExpression::KindNumber);
+	AddLeaf<PushMade<ObjectConst>>(table, ObjectConstExpression::KindNumber);
+	AddLeaf<PushMade<IntConst>>(table, IntConstExpression::KindNumber);
+	AddLeaf<PushMade<IntZero>>(table, IntZeroExpression::KindNumber);
+	AddLeaf<PushMade<IntOne>>(table, IntOneExpression::KindNumber);
+	AddLeaf<PushMade<IntConstByte>>(table, IntConstByteExpression::KindNumber);
+	AddLeaf<PushMade<ByteConst>>(table, ByteConstExpression::KindNumber);
+	AddLeaf<PushMade<FloatConst>>(table, FloatConstExpression::KindNumber);
+	AddLeaf<PushMade<True>>(table, TrueExpression::KindNumber);
+	AddLeaf<PushMade<False>>(table, FalseExpression::KindNumber);
+	AddLeaf<PushMade<StringConst>>(table, StringConstExpression::KindNumber);
+	AddLeaf<PushMade<UnicodeStringConst>>(table, UnicodeStringConstExpression::KindNumber);
+	AddLeaf<PushMade<NameConst>>(table, NameConstExpression::KindNumber);
+	AddLeaf<PushMade<RotationConst>>(table, RotationConstExpression::KindNumber);
+	AddLeaf<PushMade<VectorConst>>(table, VectorConstExpression::KindNumber);
 	table[ContextExpression::KindNumber] = ContextHandler<ContextExpression, false>;
 	table[ClassContextExpression::KindNumber] = ContextHandler<ClassContextExpression, true>;
 	table[StructMemberExpression::KindNumber] = StructMember;

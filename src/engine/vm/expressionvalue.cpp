@@ -26,6 +26,9 @@ namespace
 	};
 
 	static_assert(sizeof(BlockSlot) <= 48, "the block slot must fit the inline storage");
+	// The widths that ExpressionValue::CopyPlain copies for each kind.
+	static_assert(sizeof(Color) == 4 && sizeof(UObject*) == 8 && sizeof(NameString) <= 8, "plain values of 4 and 8 bytes");
+	static_assert(sizeof(vec3) == 12 && sizeof(Rotator) == 12 && sizeof(quaternionT<float>) == 16, "plain values of 12 and 16 bytes");
 
 	BlockSlot ReadSlot(const uint8_t* storage)
 	{
@@ -974,11 +977,8 @@ bool ExpressionValue::Equals(const ExpressionValue& other) const
 	return false;
 }
 
-void ExpressionValue::Detach()
+void ExpressionValue::DetachReference()
 {
-	if (!Owner)
-		return;
-
 	ExpressionValue copy(Type);
 	switch (Type)
 	{

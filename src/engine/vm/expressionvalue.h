@@ -100,6 +100,17 @@ public:
 			FreeOwnedData();
 	}
 
+	// A reference to the variable at the address, of the type, described by
+	// the owner property, with the property's bool mask (PropertyRefAs with the
+	// address already found).
+	struct ReferenceTo
+	{
+	};
+	ExpressionValue(ReferenceTo, void* address, UProperty* owner, ExpressionValueType type, uint32_t boolMask) noexcept
+		: Type(type), ValuePtr(address), Owner(owner), BoolWord(static_cast<uint32_t*>(address)), BoolMask(boolMask)
+	{
+	}
+
 	static ExpressionValue FromByte(uint8_t value) { return Plain(ExpressionValueType::Byte, &value, sizeof(value)); }
 	static ExpressionValue FromInt(int32_t value) { return Plain(ExpressionValueType::Int, &value, sizeof(value)); }
 	static ExpressionValue FromBool(bool value)
@@ -186,7 +197,11 @@ public:
 	// its own struct as Store takes it; None counts as the defaults).
 	bool Equals(const ExpressionValue& other) const;
 	// Turns a reference into an owned copy of the referenced data.
-	void Detach();
+	void Detach()
+	{
+		if (Owner)
+			DetachReference();
+	}
 
 	// A reference to the property's first element in a data block; None for a
 	// null block.
@@ -235,15 +250,40 @@ private:
 
 	// Becomes a copy of a value that owns no data; this value must own none
 	// either. An owned value points at its own storage, a reference at the
-	// variable.
+	// variable. Only the bytes of the value's own kind are copied, each width
+	// as it was written, so that a value just made is read back whole; a
+	// reference keeps nothing in its storage.
 	void CopyPlain(const ExpressionValue& other) noexcept
 	{
-		std::memcpy(Storage, other.Storage, sizeof(Storage));
 		Type = other.Type;
 		Owner = other.Owner;
-		ValuePtr = Owner ? other.ValuePtr : (Type == ExpressionValueType::None ? nullptr : static_cast<void*>(Storage));
-		BoolWord = static_cast<uint32_t*>(ValuePtr);
 		BoolMask = other.BoolMask;
+		if (Owner)
+		{
+			ValuePtr = other.ValuePtr;
+			BoolWord = static_cast<uint32_t*>(ValuePtr);
+			return;
+		}
+		switch (Type)
+		{
+		case ExpressionValueType::None:
+			ValuePtr = nullptr;
+			BoolWord = nullptr;
+			return;
+		case ExpressionValueType::Byte: std::memcpy(Storage, other.Storage, 1); break;
+		case ExpressionValueType::Int:
+		case ExpressionValueType::Bool:
+		case ExpressionValueType::Float:
+		case ExpressionValueType::Color: std::memcpy(Storage, other.Storage, 4); break;
+		case ExpressionValueType::Object:
+		case ExpressionValueType::Name: std::memcpy(Storage, other.Storage, 8); break;
+		case ExpressionValueType::Vector:
+		case ExpressionValueType::Rotator: std::memcpy(Storage, other.Storage, 12); break;
+		case ExpressionValueType::Quaternion: std::memcpy(Storage, other.Storage, 16); break;
+		default: std::memcpy(Storage, other.Storage, sizeof(Storage)); break;
+		}
+		ValuePtr = Storage;
+		BoolWord = reinterpret_cast<uint32_t*>(Storage);
 	}
 
 	// An owned value of a plain kind holding the bytes.
@@ -256,6 +296,9 @@ private:
 		result.BoolWord = reinterpret_cast<uint32_t*>(result.Storage);
 		return result;
 	}
+
+	// Detach for a reference.
+	void DetachReference();
 
 	// Frees the string, struct or array an owned value holds, leaving the
 	// fields for the caller.

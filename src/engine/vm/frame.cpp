@@ -74,8 +74,9 @@ namespace
 	// The bytes that all elements of a property cover from its DataOffset.
 	uint64_t ValueExtent(UProperty* property)
 	{
-		uint64_t count = property->ArrayDimension > 1 ? uint64_t(property->ArrayDimension) : 1;
-		return (count - 1) * property->GetElementStride() + property->Size();
+		if (property->ArrayDimension <= 1)
+			return property->Size();
+		return uint64_t(property->ArrayDimension - 1) * property->GetElementStride() + property->Size();
 	}
 
 	// Calls visit on each class from cls up its BaseStruct chain until it
@@ -113,12 +114,6 @@ Frame::Frame(CallFrame, UObject* object, UStruct* func)
 	AllocateLocals();
 }
 
-Frame::~Frame()
-{
-	ReleaseLocals();
-	DeleteIterators();
-}
-
 void Frame::DeleteIterators()
 {
 	if (Iterators.Count == 0 && !Iterators.Data)
@@ -126,6 +121,11 @@ void Frame::DeleteIterators()
 	for (uint64_t i = Iterators.Count; i > 0; i--)
 		delete Iterators[i - 1];
 	Iterators = Array<Iterator*>();
+}
+
+bool Frame::ZeroWhenConstructed(const UProperty* property)
+{
+	return property->ValueKind >= ValueKind::Byte && property->ValueKind <= ValueKind::Object;
 }
 
 std::string Frame::GetDisassembly(Expression* expr)
@@ -257,7 +257,8 @@ void Frame::AllocateLocals()
 				uint64_t extent = ValueExtent(property);
 				if (property->DataOffset >= layout->StructSize || extent > layout->StructSize - property->DataOffset)
 					ThrowError("Property offset out of bounds!");
-				property->ConstructValues(static_cast<uint8_t*>(block) + property->DataOffset);
+				if (!Frame::ZeroWhenConstructed(property))
+					property->ConstructValues(static_cast<uint8_t*>(block) + property->DataOffset);
 			}
 		}
 		catch (...)
@@ -289,7 +290,10 @@ void Frame::ReleaseLocals()
 	else
 	{
 		for (UProperty* property : LocalsStruct->Properties)
-			property->DestroyValues(static_cast<uint8_t*>(Locals) + property->DataOffset);
+		{
+			if (!Frame::ZeroWhenConstructed(property))
+				property->DestroyValues(static_cast<uint8_t*>(Locals) + property->DataOffset);
+		}
 	}
 	if (localsFromArea)
 		CallLocals().Release();

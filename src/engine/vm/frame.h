@@ -10,6 +10,7 @@
 class UObject;
 class UStruct;
 class UFunction;
+class UProperty;
 class Iterator;
 class Expression;
 class ExpressionValue;
@@ -41,7 +42,14 @@ public:
 	// A native's value array has at least this many values, so that a
 	// hand-written native never reads past it.
 	static constexpr uint64_t MinNativeValues = 14;
-	~Frame();
+	// Releases the locals, then deletes the iterators, topmost first.
+	~Frame()
+	{
+		if (Locals)
+			ReleaseLocals();
+		if (Iterators.Data)
+			DeleteIterators();
+	}
 	Frame(const Frame&) = delete;
 	Frame& operator=(const Frame&) = delete;
 
@@ -55,9 +63,9 @@ public:
 	// raises is logged as "Script error: ..." and gives None.
 	static ExpressionValue CallNative(UFunction* func, UObject* object, ExpressionValue* args, size_t argCount);
 	// Call with the argCount values at the top of the evaluator's value stack
-	// as the arguments, which the evaluator drops afterwards: a native runs on
-	// them in place, without copies.
-	static ExpressionValue CallWithStackArguments(UFunction* func, UObject* object, size_t argCount);
+	// as the arguments, which the result then replaces there: a native runs on
+	// them in place, without copies, and leaves its result where they began.
+	static void CallWithStackArguments(UFunction* func, UObject* object, size_t argCount);
 
 	// Runs the statements from NextStatement until the code returns, stops,
 	// or (state code) waits on a latent action; the result tells how it ended.
@@ -108,6 +116,11 @@ public:
 	// fit in what is left of the call-locals area raises a script error.
 	void AllocateLocals();
 	void ReleaseLocals();
+
+	// True for a property whose values are all zero bits when constructed and
+	// need nothing when destroyed (bytes, ints, bools, floats and object
+	// references): a zeroed block of locals already holds them.
+	static bool ZeroWhenConstructed(const UProperty* property);
 
 	// The bytes of the locals; 0 without.
 	uint64_t LocalsSize() const { return localsSize; }

@@ -113,109 +113,209 @@ namespace
 		return EventEnabled(object, func->Name);
 	}
 
-	// Runs a native on a value array at the top of the evaluator's value
-	// stack, from slot base: argCount argument values (copied there from copyFrom
-	// first when it is given), each parameter then set as the native expects
-	// it, and None values up to the count the native reads. The values above
-	// the arguments (and the copies) are dropped afterwards, so the stack is
-	// left as it was.
-	ExpressionValue RunNative(UFunction* func, UObject* object, size_t argCount, const ExpressionValue* copyFrom)
+	// The result of a native at slot base of the value stack, with nothing
+	// above it.
+	void LeaveResult(int base, ExpressionValue&& result)
 	{
-		const int base = copyFrom ? ValueCount : ValueCount - int(argCount);
-		const int keep = copyFrom ? base : ValueCount;
+		if (ValueCount > base)
+		{
+			ValueSlots()[base] = std::move(result);
+			DropValues(ValueCount - base - 1);
+		}
+		else
+		{
+			PushValue(std::move(result));
+		}
+	}
+
+	// What a native function needs of its parameters and of the native tables,
+	// found on its first call and kept while the function and the tables stay
+	// as they were.
+	struct NativePlan
+	{
+		UFunction* Function = nullptr;
+		uint64_t Generation = 0;
+		UProperty* const* Properties = nullptr;
+		uint64_t PropertyCount = 0;
+		int32_t NativeIndex = 0;
+
+		// The parameter count, the slot of the return value (SIZE_MAX: none)
+		// and its property when it is a parameter, and whether a parameter is
+		// an out parameter that is not optional.
+		size_t ParmCount = 0;
+		size_t ReturnSlot = SIZE_MAX;
+		UProperty* ReturnParm = nullptr;
+		bool RequiredOut = false;
+		const NativeThunk* Thunk = nullptr;
+		const NativeFunc* Body = nullptr;
+		uint64_t ValueCount = 0;
+	};
+
+	NativePlan MakePlan(UFunction* func)
+	{
+		NativePlan plan;
+		plan.Function = func;
+		plan.Generation = NativeFunctions::Generation();
+		plan.Properties = func->Properties.Data;
+		plan.PropertyCount = func->Properties.Count;
+		plan.NativeIndex = func->NativeIndex;
+		for (UProperty* property : func->Properties)
+		{
+			uint32_t flags = property->PropertyFlags;
+			if ((flags & PropertyFlag::ReturnParm) && plan.ReturnSlot == SIZE_MAX)
+			{
+				plan.ReturnSlot = plan.ParmCount;
+				if (flags & PropertyFlag::Parm)
+					plan.ReturnParm = property;
+			}
+			if (!(flags & PropertyFlag::Parm))
+				continue;
+			if (!(flags & PropertyFlag::ReturnParm) && (flags & PropertyFlag::OutParm) && !(flags & PropertyFlag::OptionalParm))
+				plan.RequiredOut = true;
+			plan.ParmCount++;
+		}
+
+		// The declaring class files the natives registered by name.
+		if (func->NativeIndex != 0)
+		{
+			plan.Thunk = NativeFunctions::FindThunk(func->NativeIndex);
+			if (!plan.Thunk)
+				plan.Body = NativeFunctions::FindNative(func->NativeIndex);
+		}
+		else
+		{
+			NameString declaringClass = func->NativeOwner ? func->NativeOwner->Name : NameString();
+			plan.Thunk = NativeFunctions::FindThunk(func->Name, declaringClass);
+			if (!plan.Thunk)
+				plan.Body = NativeFunctions::FindNative(func->Name, declaringClass);
+		}
+		if (plan.Body && !*plan.Body)
+			plan.Body = nullptr;
+		plan.ValueCount = std::max<uint64_t>(func->Properties.Count, plan.Thunk ? plan.Thunk->ValueCount : Frame::MinNativeValues);
+		return plan;
+	}
+
+	// The plan of a native, from a small cache by function.
+	const NativePlan& PlanOf(UFunction* func)
+	{
+		static NativePlan plans[256];
+		NativePlan& plan = plans[(reinterpret_cast<uintptr_t>(func) >> 6) & 255];
+		if (plan.Function != func || plan.Generation != NativeFunctions::Generation() || plan.Properties != func->Properties.Data ||
+			plan.PropertyCount != func->Properties.Count || plan.NativeIndex != func->NativeIndex)
+			plan = MakePlan(func);
+		return plan;
+	}
+
+	// Runs a native on the value array at slot base of the evaluator's value
+	// stack: argCount argument values, each parameter then set as the native
+	// expects it, and None values up to the count the native reads. Afterwards
+	// the native's result (None when it has none or failed) lies at slot base
+	// and the values above it are dropped.
+	void RunNative(UFunction* func, UObject* object, int base, size_t argCount)
+	{
 		Frame frame(Frame::NativeFrame{}, object, func);
 		FrameStackEntry entry(&frame);
 
-		ExpressionValue result;
 		try
 		{
 			if (!func->NativeArgs)
 				RaiseScriptError("Native function " + func->Name.ToString() + " has no native value array");
-			if (copyFrom)
-			{
-				for (size_t i = 0; i < argCount; i++)
-					PushValue(ExpressionValue(copyFrom[i]));
-			}
+			// Read before the native runs: it may run script whose natives
+			// take the plan's place in the cache.
+			const NativePlan& plan = PlanOf(func);
 
+			// A parameter without an argument is None, the return value the
+			// default of its type, and a None argument of an out parameter that
+			// is not optional the default of its type too.
 			ExpressionValue* values = ValueSlots() + base;
-			size_t j = 0;
-			size_t returnSlot = SIZE_MAX;
-			for (UProperty* property : func->Properties)
+			if (plan.ReturnParm && plan.ReturnSlot < size_t(ValueCount - base))
+				values[plan.ReturnSlot] = DefaultOf(plan.ReturnParm);
+			while (size_t(ValueCount - base) < plan.ParmCount)
 			{
-				uint32_t flags = property->PropertyFlags;
-				if ((flags & PropertyFlag::ReturnParm) && returnSlot == SIZE_MAX)
-					returnSlot = j;
-				if (!(flags & PropertyFlag::Parm))
-					continue;
-				if (j >= size_t(ValueCount - base))
+				if (plan.ReturnParm && size_t(ValueCount - base) == plan.ReturnSlot)
+					PushValue(DefaultOf(plan.ReturnParm));
+				else
 					PushNone();
-				if (flags & PropertyFlag::ReturnParm)
+			}
+			if (plan.RequiredOut)
+			{
+				size_t j = 0;
+				for (UProperty* property : func->Properties)
 				{
-					values[j] = DefaultOf(property);
+					uint32_t flags = property->PropertyFlags;
+					if (!(flags & PropertyFlag::Parm))
+						continue;
+					if (j < argCount && !(flags & PropertyFlag::ReturnParm) && (flags & PropertyFlag::OutParm) && !(flags & PropertyFlag::OptionalParm) && values[j].IsNone())
+						values[j] = DefaultOf(property);
+					j++;
 				}
-				else if (j < argCount && values[j].IsNone() && (flags & PropertyFlag::OutParm) && !(flags & PropertyFlag::OptionalParm))
-				{
-					values[j] = DefaultOf(property);
-				}
-				j++;
 			}
 			// Arguments beyond the parameters are not the native's.
-			for (size_t k = j; k < argCount; k++)
+			for (size_t k = plan.ParmCount; k < argCount; k++)
 				values[k].Reset();
 
-			// The declaring class files the natives registered by name.
-			NameString declaringClass;
-			const NativeThunk* thunk = nullptr;
-			const NativeFunc* native = nullptr;
-			if (func->NativeIndex != 0)
+			if (!plan.Thunk && !plan.Body)
 			{
-				thunk = NativeFunctions::FindThunk(func->NativeIndex);
-				if (!thunk)
-					native = NativeFunctions::FindNative(func->NativeIndex);
-			}
-			else
-			{
-				declaringClass = func->NativeOwner ? func->NativeOwner->Name : NameString();
-				thunk = NativeFunctions::FindThunk(func->Name, declaringClass);
-				if (!thunk)
-					native = NativeFunctions::FindNative(func->Name, declaringClass);
-			}
-			if (!thunk && (!native || !*native))
-			{
-				declaringClass = func->NativeOwner ? func->NativeOwner->Name : NameString();
+				NameString declaringClass = func->NativeOwner ? func->NativeOwner->Name : NameString();
 				RaiseScriptError("Unknown native function " + declaringClass.ToString() + "." + func->Name.ToString());
 			}
 
-			uint64_t valueCount = std::max<uint64_t>(func->Properties.Count, thunk ? thunk->ValueCount : Frame::MinNativeValues);
-			while (uint64_t(ValueCount - base) < valueCount)
+			while (uint64_t(ValueCount - base) < plan.ValueCount)
 				PushNone();
 
-			if (thunk)
+			const size_t returnSlot = plan.ReturnSlot;
+			if (const NativeThunk* thunk = plan.Thunk)
 				thunk->Call(thunk->Function, object, values);
 			else
-				(*native)(object, values);
+				(*plan.Body)(object, values);
 
-			if (returnSlot != SIZE_MAX)
+			if (returnSlot == SIZE_MAX)
 			{
-				result = std::move(values[returnSlot]);
+				LeaveResult(base, ExpressionValue());
+			}
+			else
+			{
 				// The value must not refer into the native's values, which end here.
-				result.Detach();
+				values[returnSlot].Detach();
+				if (returnSlot != 0)
+					values[0] = std::move(values[returnSlot]);
+				DropValues(ValueCount - base - 1);
 			}
 		}
 		catch (const std::exception& e)
 		{
 			LogMessage(std::string("Script error: ") + e.what());
-			result = ExpressionValue();
+			LeaveResult(base, ExpressionValue());
 			BreakState = 0;
 		}
 		catch (...)
 		{
 			LogMessage("Script error: Unknown error");
-			result = ExpressionValue();
+			LeaveResult(base, ExpressionValue());
 			BreakState = 0;
 		}
-		if (ValueCount > keep)
-			DropValues(ValueCount - keep);
+	}
+
+	// RunNative on copies of the arguments (references stay references) pushed
+	// for it; the stack is left as it was.
+	ExpressionValue RunNativeOnCopies(UFunction* func, UObject* object, const ExpressionValue* args, size_t argCount)
+	{
+		const int base = ValueCount;
+		try
+		{
+			for (size_t i = 0; i < argCount; i++)
+				PushCopy(args[i]);
+		}
+		catch (const std::exception& e)
+		{
+			LogMessage(std::string("Script error: ") + e.what());
+			DropValues(ValueCount - base);
+			BreakState = 0;
+			return ExpressionValue();
+		}
+		RunNative(func, object, base, argCount);
+		ExpressionValue result = std::move(ValueSlots()[base]);
+		DropValues(ValueCount - base);
 		return result;
 	}
 
@@ -236,11 +336,11 @@ namespace
 		{
 			if (!(property->PropertyFlags & PropertyFlag::Parm))
 				continue;
-			ExpressionValue local = ExpressionValue::PropertyRef(frame.Locals, property);
 			if (i < argCount)
-				local.Store(args[i]);
-			else
-				local.Store(ExpressionValue::DefaultForProperty(property));
+				ExpressionValue::PropertyRef(frame.Locals, property).Store(args[i]);
+			else if (!Frame::ZeroWhenConstructed(property))
+				ExpressionValue::PropertyRef(frame.Locals, property).Store(ExpressionValue::DefaultForProperty(property));
+			// (a fresh local of those kinds holds its type's default already)
 			i++;
 		}
 
@@ -272,20 +372,28 @@ ExpressionValue Frame::Call(UFunction* func, UObject* object, ExpressionValue* a
 	if (!CallGoesAhead(func, object))
 		return ExpressionValue();
 	if (func->FunctionFlags & FunctionFlag::Native)
-		return RunNative(func, object, argCount, args);
+		return RunNativeOnCopies(func, object, args, argCount);
 	return CallScript(func, object, args, argCount);
 }
 
-ExpressionValue Frame::CallWithStackArguments(UFunction* func, UObject* object, size_t argCount)
+void Frame::CallWithStackArguments(UFunction* func, UObject* object, size_t argCount)
 {
+	const int base = ValueCount - int(argCount);
 	if (!CallGoesAhead(func, object))
-		return ExpressionValue();
+	{
+		LeaveResult(base, ExpressionValue());
+		return;
+	}
 	if (func->FunctionFlags & FunctionFlag::Native)
-		return RunNative(func, object, argCount, nullptr);
-	return CallScript(func, object, ValueSlots() + (ValueCount - int(argCount)), argCount);
+	{
+		RunNative(func, object, base, argCount);
+		return;
+	}
+	ExpressionValue result = CallScript(func, object, ValueSlots() + base, argCount);
+	LeaveResult(base, std::move(result));
 }
 
 ExpressionValue Frame::CallNative(UFunction* func, UObject* object, ExpressionValue* args, size_t argCount)
 {
-	return RunNative(func, object, argCount, args);
+	return RunNativeOnCopies(func, object, args, argCount);
 }

@@ -86,7 +86,9 @@ void Frame::Run(EvalResult& result)
 	if (const Array<Expression*>* list = statements(); list && NextStatement >= 0 && uint64_t(NextStatement) < list->Count)
 		CurrentStatement = (*list)[uint64_t(NextStatement)];
 
-	const int64_t limit = RunningGame().IsHarryPotter() ? HarryPotterStatementLimit : StatementLimit;
+	// The Harry Potter titles' higher limit is looked up only once a run
+	// reaches the common one.
+	int64_t limit = StatementLimit;
 	int64_t counter = 0;
 	bool warned = false;
 
@@ -101,6 +103,8 @@ void Frame::Run(EvalResult& result)
 		Expression* statement = (*list)[uint64_t(i)];
 		CurrentStatement = statement;
 
+		if (counter >= limit && limit == StatementLimit && RunningGame().IsHarryPotter())
+			limit = HarryPotterStatementLimit;
 		if (counter >= limit)
 		{
 			if (counter >= limit * RunawayFactor)
@@ -113,8 +117,19 @@ void Frame::Run(EvalResult& result)
 			}
 		}
 
-		result.Clear();
-		Evaluate(result, statement, Object, Object, Locals, localsSize);
+		// Evaluate starts by clearing the result of the statement before. A
+		// plain jump gives the result its evaluation would, without the machine.
+		if (statement->Kind == JumpExpression::KindNumber)
+		{
+			result.Clear();
+			result.Kind = EvalResultKind::Jump;
+			result.JumpOffset = static_cast<JumpExpression*>(statement)->Offset;
+			result.JumpTarget = static_cast<JumpExpression*>(statement)->TargetStatement;
+		}
+		else
+		{
+			Evaluate(result, statement, Object, Object, Locals, localsSize);
+		}
 
 		if (!Func)
 			return;

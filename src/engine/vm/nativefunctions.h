@@ -86,6 +86,11 @@ public:
 	static const Array<NativeFunc>& NativeTable();
 	static const std::map<std::pair<NameString, NameString>, NativeFunc>& NativeMap();
 
+	// A number that changes with every change of the native bodies, their
+	// direct entries or the loaded functions entered by index, so that what is
+	// found in the tables can be kept while it stays the same.
+	static uint64_t Generation();
+
 	// Empties the native table (its buffer freed) and the map of bodies by
 	// name. For tests, and for start-up before the registrars run; never while
 	// a native runs.
