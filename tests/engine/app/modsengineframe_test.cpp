@@ -318,10 +318,11 @@ TEST(ModsEngineFrame, TheSkipsReadTheMenuBookOfTheEnginesConsole)
 	// title's menu book after its own properties.
 	UConsole* gameConsole = engine.Console;
 	UClass* consoleBase = gameConsole->Class;
-	UClass* consoleClass = enginetest::NewDerivedClass(consoleBase, "HPConsole");
-	consoleClass->Properties.Add(objtest::NewProperty<UObjectProperty>("menuBook", (consoleBase->StructSize + 7) / 8 * 8));
-	consoleClass->StructSize = (consoleBase->StructSize + 7) / 8 * 8 + 8;
-	consoleClass->PropertyData.Init(consoleClass);
+	UClass* consoleClass = enginetest::NewDerivedClass(consoleBase, "HPConsole", [consoleBase](UClass* cls) {
+		const uint64_t extra = (consoleBase->StructSize + 7) / 8 * 8;
+		cls->Properties.Add(objtest::NewProperty<UObjectProperty>("menuBook", extra));
+		cls->StructSize = extra + 8;
+	});
 	UConsole* console = UObject::Cast<UConsole>(enginetest::NewTransientObject(*engine.Packages, consoleClass, "HPConsole0"));
 	console->Viewport() = engine.Viewport;
 	using modstest::Kind;
@@ -377,14 +378,14 @@ TEST(ModsEngineFrame, ASkipHoldsThePlayerTickAndALevelChangeRevealsIt)
 	// title's two properties after its own.
 	UClass* hudBase = engine.Packages->FindClass(NameString("Engine.HUD"));
 	ASSERT_NE(hudBase, nullptr);
-	UClass* hudClass = enginetest::NewDerivedClass(hudBase, "BaseHUD");
 	const uint64_t extra = (hudBase->StructSize + 7) / 8 * 8;
-	UBoolProperty* cutSceneMode = objtest::NewProperty<UBoolProperty>("bCutSceneMode", extra);
-	cutSceneMode->BitMask = 1;
-	hudClass->Properties.Add(cutSceneMode);
-	hudClass->Properties.Add(objtest::NewProperty<UObjectProperty>("curCutScene", extra + 8));
-	hudClass->StructSize = extra + 16;
-	hudClass->PropertyData.Init(hudClass);
+	UClass* hudClass = enginetest::NewDerivedClass(hudBase, "BaseHUD", [extra](UClass* cls) {
+		UBoolProperty* cutSceneMode = objtest::NewProperty<UBoolProperty>("bCutSceneMode", extra);
+		cutSceneMode->BitMask = 1;
+		cls->Properties.Add(cutSceneMode);
+		cls->Properties.Add(objtest::NewProperty<UObjectProperty>("curCutScene", extra + 8));
+		cls->StructSize = extra + 16;
+	});
 	UObject* hud = enginetest::NewTransientObject(*engine.Packages, hudClass, "BaseHUD0");
 	UObject* scene = modstest::NewScriptObject("HPBase.CutScene", "Cutscene7", { { modstest::Kind::Bool, "bPlaying" } });
 	*static_cast<UObject**>(player->PropertyValueRefByName(NameString("myHUD"))) = hud;

@@ -106,13 +106,17 @@ namespace enginetest
 
 	// A class of the test's own under a real class: the base's layout and
 	// defaults, no functions or states of its own, event masks empty.
-	inline UClass* NewDerivedClass(UClass* base, const char* name)
+	// addProperties, if given, adds properties of its own (and sets the
+	// size) before the class's defaults are laid out, once.
+	inline UClass* NewDerivedClass(UClass* base, const char* name, const std::function<void(UClass*)>& addProperties = {})
 	{
 		UClass* cls = GC::New<UClass>(NameString(name), base, ObjectFlags(0));
 		cls->Package = base->Package;
 		cls->Properties = base->Properties;
 		cls->StructSize = base->StructSize;
 		cls->Alignment = base->Alignment;
+		if (addProperties)
+			addProperties(cls);
 		cls->PropertyData.Init(cls);
 		return cls;
 	}
