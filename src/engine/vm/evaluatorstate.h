@@ -40,8 +40,10 @@ namespace Evaluator
 	extern UObject* ContextStack[StackSize];
 	extern int ContextCount;
 	extern int ValueCount;
+	// The storage of the value slots.
+	alignas(ExpressionValue) extern unsigned char ValueStorage[StackSize * sizeof(ExpressionValue)];
 	// The value slots; a slot above the top owns nothing.
-	ExpressionValue* ValueSlots();
+	inline ExpressionValue* ValueSlots() { return reinterpret_cast<ExpressionValue*>(ValueStorage); }
 
 	// Raises the script error for a full stack.
 	[[noreturn]] void StackFull(const char* which);
