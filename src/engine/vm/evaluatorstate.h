@@ -85,13 +85,15 @@ namespace Evaluator
 		return value;
 	}
 
+	// (The count is kept in a local, so that it is not written back for each
+	// value.)
 	inline void DropValues(int count)
 	{
+		ExpressionValue* slots = ValueSlots();
+		int top = ValueCount;
 		for (int i = 0; i < count; i++)
-		{
-			ExpressionValue* slot = &ValueSlots()[--ValueCount];
-			slot->~ExpressionValue();
-		}
+			slots[--top].~ExpressionValue();
+		ValueCount = top;
 	}
 
 	inline ExpressionValue& TopValue() { return ValueSlots()[ValueCount - 1]; }
