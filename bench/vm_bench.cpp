@@ -91,6 +91,21 @@ namespace
 			c.Statements[4] = Jump(c.Offset(1));
 			c.Statements[1] = JumpIfNot(c.Offset(5), Native(LessIndex, { Local(Ref(ci)), Local(Ref(cn)) }));
 			SetCode(caller, c.Joined());
+
+			// The same loop with the call of Sum replaced by the native it
+			// runs: x = i + 1.
+			nativeCaller = NewFunction("NativeCaller");
+			UIntProperty* nn = AddProperty<UIntProperty>(nativeCaller, "N", PropertyFlag::Parm);
+			UIntProperty* nx = AddProperty<UIntProperty>(nativeCaller, "X");
+			UIntProperty* ni = AddProperty<UIntProperty>(nativeCaller, "I");
+			AddProperty<UIntProperty>(nativeCaller, "ReturnValue", PropertyFlag::Parm | PropertyFlag::ReturnParm);
+			Program d;
+			d.Statements = { Let(Local(Ref(ni)), Int(0)), JumpIfNot(0, Native(LessIndex, { Local(Ref(ni)), Local(Ref(nn)) })),
+				Let(Local(Ref(nx)), Native(AddIndex, { Local(Ref(ni)), Int(1) })), Let(Local(Ref(ni)), Native(AddIndex, { Local(Ref(ni)), Int(1) })), Jump(0),
+				Return(Local(Ref(nx))) };
+			d.Statements[4] = Jump(d.Offset(1));
+			d.Statements[1] = JumpIfNot(d.Offset(5), Native(LessIndex, { Local(Ref(ni)), Local(Ref(nn)) }));
+			SetCode(nativeCaller, d.Joined());
 			object = NewObject("Runner");
 		}
 
@@ -98,6 +113,7 @@ namespace
 		UFunction* add = nullptr;
 		UFunction* sum = nullptr;
 		UFunction* caller = nullptr;
+		UFunction* nativeCaller = nullptr;
 		UObject* object = nullptr;
 	};
 
@@ -135,6 +151,20 @@ namespace
 		state.counters["seconds_per_call"] = benchmark::Counter(double(n) * double(state.iterations()), benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 	}
 	BENCHMARK(BM_ScriptCall)->Unit(benchmark::kMicrosecond);
+
+	// BM_ScriptCall's loop with the call replaced by a native of the same
+	// shape: the difference of the two per-call times is the script call's
+	// own cost.
+	void BM_ScriptCallLoopWithNative(benchmark::State& state)
+	{
+		LoopScript script;
+		const int32_t n = 10000;
+		ExpressionValue count = ExpressionValue::FromInt(n);
+		for (auto _ : state)
+			benchmark::DoNotOptimize(Frame::Call(script.nativeCaller, script.object, &count, 1).ToInt());
+		state.counters["seconds_per_call"] = benchmark::Counter(double(n) * double(state.iterations()), benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+	}
+	BENCHMARK(BM_ScriptCallLoopWithNative)->Unit(benchmark::kMicrosecond);
 
 	struct RealEngine
 	{

@@ -23,11 +23,7 @@ namespace Evaluator
 	LeafPusher LeafPushers[256] = {};
 	AtOnceEvaluator AtOnce[256] = {};
 
-	ExpressionValue* ValueSlots()
-	{
-		alignas(ExpressionValue) static unsigned char storage[StackSize * sizeof(ExpressionValue)];
-		return reinterpret_cast<ExpressionValue*>(storage);
-	}
+	alignas(ExpressionValue) unsigned char ValueStorage[StackSize * sizeof(ExpressionValue)];
 
 	void StackFull(const char* which)
 	{
@@ -223,6 +219,52 @@ namespace
 		NotImplemented("Construct expression not implemented");
 	}
 
+	// A statement whose parts can all be made at once, run as its handler would
+	// without visits through the node stack; false, with nothing done but
+	// CurrentStatement moved to it, for any other.
+	bool StatementAtOnce(Registers& r, Expression* node)
+	{
+		CurrentStatement = node;
+		switch (node->Kind)
+		{
+		case JumpIfNotExpression::KindNumber:
+		{
+			auto* expr = static_cast<JumpIfNotExpression*>(node);
+			if (!TryEvaluateAtOnce(r, expr->Condition))
+				return false;
+			CurrentStatement = node;
+			if (!PopValue().ToBool())
+			{
+				r.Result->Kind = EvalResultKind::Jump;
+				r.Result->JumpOffset = expr->Offset;
+				r.Result->JumpTarget = expr->TargetStatement;
+			}
+			return true;
+		}
+		case ReturnExpression::KindNumber:
+		{
+			auto* expr = static_cast<ReturnExpression*>(node);
+			if (expr->Value)
+			{
+				if (!TryEvaluateAtOnce(r, expr->Value))
+					return false;
+			}
+			else
+			{
+				PushNone();
+			}
+			CurrentStatement = node;
+			r.Result->Kind = EvalResultKind::Return;
+			return true;
+		}
+		default:
+		{
+			AtOnceEvaluator evaluate = AtOnce[node->Kind];
+			return evaluate && evaluate(r, node);
+		}
+		}
+	}
+
 	std::array<Handler, 91> MakeTable()
 	{
 		std::array<Handler, 91> table{};
@@ -270,7 +312,8 @@ void Frame::Evaluate(EvalResult& result, Expression* root, UObject* self, UObjec
 	Registers r{ &result, self, context, locals, localsSize };
 	try
 	{
-		PushNode(root);
+		if (!root || !StatementAtOnce(r, root))
+			PushNode(root);
 		while (NodeCount > nodeEntry)
 		{
 			NodeEntry& entry = NodeStack[NodeCount - 1];

@@ -40,8 +40,10 @@ namespace Evaluator
 	extern UObject* ContextStack[StackSize];
 	extern int ContextCount;
 	extern int ValueCount;
+	// The storage of the value slots.
+	alignas(ExpressionValue) extern unsigned char ValueStorage[StackSize * sizeof(ExpressionValue)];
 	// The value slots; a slot above the top owns nothing.
-	ExpressionValue* ValueSlots();
+	inline ExpressionValue* ValueSlots() { return reinterpret_cast<ExpressionValue*>(ValueStorage); }
 
 	// Raises the script error for a full stack.
 	[[noreturn]] void StackFull(const char* which);
@@ -83,13 +85,15 @@ namespace Evaluator
 		return value;
 	}
 
+	// (The count is kept in a local, so that it is not written back for each
+	// value.)
 	inline void DropValues(int count)
 	{
+		ExpressionValue* slots = ValueSlots();
+		int top = ValueCount;
 		for (int i = 0; i < count; i++)
-		{
-			ExpressionValue* slot = &ValueSlots()[--ValueCount];
-			slot->~ExpressionValue();
-		}
+			slots[--top].~ExpressionValue();
+		ValueCount = top;
 	}
 
 	inline ExpressionValue& TopValue() { return ValueSlots()[ValueCount - 1]; }

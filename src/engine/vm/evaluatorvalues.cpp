@@ -286,6 +286,30 @@ namespace
 		PopNode();
 	}
 
+	// An assignment whose target is a leaf and whose value can be made at
+	// once, made at once; false, with nothing done, for any other.
+	template<typename T>
+	bool LetAtOnce(Registers& r, Expression* node)
+	{
+		auto* expr = static_cast<T*>(node);
+		if (!expr->Target || !LeafPushers[expr->Target->Kind])
+			return false;
+		CurrentStatement = node;
+		if (!TryEvaluateAtOnce(r, expr->Value))
+			return false;
+		TryPushLeaf(r, expr->Target);
+		CurrentStatement = node;
+		ExpressionValue& target = TopValue();
+		ExpressionValue& value = (&target)[-1];
+		if (!target.IsNone())
+		{
+			target.Store(value);
+			value = std::move(target);
+		}
+		DropValues(1);
+		return true;
+	}
+
 	void New(Registers&, Expression* node, int32_t step)
 	{
 		auto* expr = static_cast<NewExpression*>(node);
@@ -442,6 +466,8 @@ void Evaluator::AddValueHandlers(Handler* table)
 	table[DynArrayToIntExpression::KindNumber] = DynArrayToInt;
 	table[LetExpression::KindNumber] = Let<LetExpression>;
 	table[LetBoolExpression::KindNumber] = Let<LetBoolExpression>;
+	AtOnce[LetExpression::KindNumber] = LetAtOnce<LetExpression>;
+	AtOnce[LetBoolExpression::KindNumber] = LetAtOnce<LetBoolExpression>;
 	table[NewExpression::KindNumber] = New;
 	table[DynamicCastExpression::KindNumber] = DynamicCast;
 	table[MetaCastExpression::KindNumber] = MetaCast;

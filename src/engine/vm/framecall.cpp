@@ -319,6 +319,21 @@ namespace
 		return result;
 	}
 
+	// Stores an argument in a parameter, as a reference to the parameter would
+	// store it, written at once for the kinds of plain values.
+	void StoreParameter(void* locals, UProperty* property, const ExpressionValue& arg)
+	{
+		uint8_t* data = static_cast<uint8_t*>(locals) + property->DataOffset;
+		switch (property->ValueKind)
+		{
+		case ValueKind::Byte: *data = arg.ToByte(); return;
+		case ValueKind::Int: *reinterpret_cast<int32_t*>(data) = arg.ToInt(); return;
+		case ValueKind::Float: *reinterpret_cast<float*>(data) = arg.ToFloat(); return;
+		case ValueKind::Object: *reinterpret_cast<UObject**>(data) = arg.ToObject(); return;
+		default: ExpressionValue::PropertyRef(locals, property).Store(arg); return;
+		}
+	}
+
 	ExpressionValue CallScript(UFunction* func, UObject* object, ExpressionValue* args, size_t argCount)
 	{
 		bool singular = (func->FunctionFlags & FunctionFlag::Singular) != 0;
@@ -337,7 +352,7 @@ namespace
 			if (!(property->PropertyFlags & PropertyFlag::Parm))
 				continue;
 			if (i < argCount)
-				ExpressionValue::PropertyRef(frame.Locals, property).Store(args[i]);
+				StoreParameter(frame.Locals, property, args[i]);
 			else if (!Frame::ZeroWhenConstructed(property))
 				ExpressionValue::PropertyRef(frame.Locals, property).Store(ExpressionValue::DefaultForProperty(property));
 			// (a fresh local of those kinds holds its type's default already)
