@@ -11,6 +11,7 @@
 #include "package/ufield.h"
 #include "native/nativeclasses.h"
 #include "vm/nativefunctions.h"
+#include "vm/expressionarena.h"
 #include "vm/scriptruntime.h"
 
 #include "gamelaunch.h"
@@ -72,6 +73,7 @@ namespace
 		InstallNativeClasses();
 
 		uint64_t exports = 0;
+		uint64_t arenaBefore = ExpressionArena::Get().BytesUsed();
 		for (auto _ : state)
 		{
 			// The native functions of the previous manager's packages hold their
@@ -88,6 +90,8 @@ namespace
 			}
 		}
 		state.counters["exports/s"] = benchmark::Counter(double(exports), benchmark::Counter::kIsRate);
+		// The script nodes one load leaves in the expression arena.
+		state.counters["arena_bytes/load"] = double(ExpressionArena::Get().BytesUsed() - arenaBefore) / double(state.iterations());
 	}
 	BENCHMARK(BM_LoadCoreAndEngine)->Unit(benchmark::kMillisecond)->Iterations(5);
 

@@ -17,6 +17,78 @@ namespace
 	// No property type asks for more; a larger value is no layout of ours.
 	constexpr uint64_t MaxAlignment = 4096;
 
+#if defined(__SANITIZE_ADDRESS__)
+	constexpr bool UseBlockPool = false;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+	constexpr bool UseBlockPool = false;
+#else
+	constexpr bool UseBlockPool = true;
+#endif
+#else
+	constexpr bool UseBlockPool = true;
+#endif
+
+	// Small value blocks, made and freed for every loaded object, come from
+	// lists of free blocks by size (in steps of the general allocator's
+	// alignment), cut out of larger slabs that are never given back: a block
+	// freed is the next one of its size handed out.
+	constexpr size_t PoolStep = alignof(std::max_align_t);
+	constexpr size_t PoolClasses = 32;
+	constexpr size_t PoolLargestBlock = PoolStep * PoolClasses;
+	constexpr size_t PoolSlabSize = 64 * 1024;
+
+	struct FreeBlock
+	{
+		FreeBlock* Next;
+	};
+	FreeBlock* poolFree[PoolClasses + 1] = {};
+	uint8_t* poolNext = nullptr;
+	uint8_t* poolEnd = nullptr;
+
+	// The pool class of a block of the size (1 to PoolClasses), or 0 when it
+	// comes from the general allocator.
+	uint32_t PoolClassOf(size_t bytes, size_t alignment)
+	{
+		if (!UseBlockPool || bytes > PoolLargestBlock || alignment > PoolStep)
+			return 0;
+		return uint32_t((bytes + PoolStep - 1) / PoolStep);
+	}
+
+	// A zeroed block of the class; null when the system has no memory.
+	void* PoolTake(uint32_t poolClass)
+	{
+		size_t size = size_t(poolClass) * PoolStep;
+		void* block = nullptr;
+		if (FreeBlock* free = poolFree[poolClass])
+		{
+			poolFree[poolClass] = free->Next;
+			block = free;
+		}
+		else
+		{
+			if (size_t(poolEnd - poolNext) < size)
+			{
+				auto* slab = static_cast<uint8_t*>(std::malloc(PoolSlabSize));
+				if (!slab)
+					return nullptr;
+				poolNext = slab;
+				poolEnd = slab + PoolSlabSize;
+			}
+			block = poolNext;
+			poolNext += size;
+		}
+		std::memset(block, 0, size);
+		return block;
+	}
+
+	void PoolGive(void* block, uint32_t poolClass)
+	{
+		auto* free = static_cast<FreeBlock*>(block);
+		free->Next = poolFree[poolClass];
+		poolFree[poolClass] = free;
+	}
+
 	// Offsets are unsigned; an absent one (-1) reads as such.
 	std::string OffsetText(uint64_t offset)
 	{
@@ -100,7 +172,11 @@ PropertyDataBlock::~PropertyDataBlock()
 
 void PropertyDataBlock::FreeBuffer()
 {
-	std::free(Data);
+	if (poolClass != 0)
+		PoolGive(Data, poolClass);
+	else
+		std::free(Data);
+	poolClass = 0;
 	Data = nullptr;
 	Size = 0;
 	Struct = nullptr;
@@ -124,7 +200,14 @@ void PropertyDataBlock::Init(UStruct* layout)
 	// allocation, without the slower aligned path and a separate clear.
 	void* buffer = nullptr;
 	size_t bytes = std::max<size_t>(size_t(size), 1);
-	if (alignment <= alignof(std::max_align_t))
+	uint32_t blockClass = PoolClassOf(bytes, alignment);
+	if (blockClass != 0)
+	{
+		buffer = PoolTake(blockClass);
+		if (!buffer)
+			throw std::bad_alloc();
+	}
+	else if (alignment <= alignof(std::max_align_t))
 	{
 		buffer = std::calloc(1, bytes);
 		if (!buffer)
@@ -137,6 +220,7 @@ void PropertyDataBlock::Init(UStruct* layout)
 		std::memset(buffer, 0, bytes);
 	}
 	Data = buffer;
+	poolClass = blockClass;
 	Size = size;
 	Struct = layout;
 

@@ -65,6 +65,11 @@ public:
 	void* Data = nullptr;
 	uint64_t Size = 0;
 	UStruct* Struct = nullptr;
+
+private:
+	// The size class of the small-block pool that Data came from; 0 for a
+	// buffer of the general allocator.
+	uint32_t poolClass = 0;
 };
 
 // What a package export still needs to be loaded.

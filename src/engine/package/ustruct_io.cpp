@@ -16,6 +16,7 @@
 #include <algorithm>
 #include <cstring>
 #include <string>
+#include <vector>
 
 namespace
 {
@@ -51,6 +52,36 @@ namespace
 
 	bool IsSecondHarryPotterTitle() { return RunningGame().IsHP2(); }
 	bool IsHarryPotterTitle() { return RunningGame().IsHarryPotter(); }
+
+	// The properties of the structs being laid out, a stretch for each (a
+	// member's layout runs inside its owner's), copied out once at their final
+	// count instead of grown one property at a time.
+	std::vector<UProperty*> layoutStack;
+
+	class PropertyStretch
+	{
+	public:
+		PropertyStretch() : base(layoutStack.size()) {}
+		~PropertyStretch() { layoutStack.resize(base); }
+		PropertyStretch(const PropertyStretch&) = delete;
+		PropertyStretch& operator=(const PropertyStretch&) = delete;
+
+		void Add(UProperty* property) { layoutStack.push_back(property); }
+		void AddAll(const Array<UProperty*>& list) { layoutStack.insert(layoutStack.end(), list.begin(), list.end()); }
+		uint64_t Count() const { return layoutStack.size() - base; }
+
+		Array<UProperty*> ToArray() const
+		{
+			Array<UProperty*> list;
+			list.Reserve(Count());
+			for (size_t i = base; i < layoutStack.size(); i++)
+				list.Add(layoutStack[i]);
+			return list;
+		}
+
+	private:
+		size_t base;
+	};
 
 	// Tokens 57 to 70 of the second Harry Potter title are one lower elsewhere.
 	uint8_t RemapHP2Token(uint8_t token)
@@ -428,13 +459,13 @@ void UStruct::LayOutProperties()
 	if (!BaseStruct && SuperField)
 		BaseStruct = Cast<UStruct>(SuperField);
 
-	Array<UProperty*> properties;
+	PropertyStretch properties;
 	uint64_t size = 0;
 	uint64_t align = 1;
 	if (BaseStruct && !TryCast<UFunction>(this))
 	{
 		BaseStruct->LoadNow();
-		properties = BaseStruct->Properties;
+		properties.AddAll(BaseStruct->Properties);
 		size = BaseStruct->StructSize;
 		align = std::max<uint64_t>(BaseStruct->Alignment, 1);
 	}
@@ -488,15 +519,15 @@ void UStruct::LayOutProperties()
 
 	// The class "Object" was laid out by its constructor from the intrinsic
 	// properties; the stored declarations must describe the same block.
-	if (Name == "Object" && (properties.Count != Properties.Count || align != Alignment || size != StructSize))
+	if (Name == "Object" && (properties.Count() != Properties.Count || align != Alignment || size != StructSize))
 	{
 		ThrowError("UObject unexpected size! " + GetPathName() + " (class " + GetClassName().ToString() + "): the running game lays it out in " +
 			std::to_string(StructSize) + " bytes (" + std::to_string(Properties.Count) + " properties, alignment " + std::to_string(Alignment) +
-			"), the package declares " + std::to_string(size) + " bytes (" + std::to_string(properties.Count) + " properties, alignment " +
+			"), the package declares " + std::to_string(size) + " bytes (" + std::to_string(properties.Count()) + " properties, alignment " +
 			std::to_string(align) + ")");
 	}
 
-	Properties = std::move(properties);
+	Properties = properties.ToArray();
 	Alignment = align;
 	StructSize = size;
 }

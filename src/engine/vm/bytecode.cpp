@@ -53,6 +53,38 @@ namespace
 		return UObject::TryCast<UStruct>(stream.ReadObject());
 	}
 
+	// Buffers kept from one script to the next: the offset map while it is
+	// built, and a stack of the nodes read for argument lists and statement
+	// lists, which are copied out once at their final count.
+	std::vector<CodeOffsetMap::Entry> offsetBuffer;
+	bool offsetBufferInUse = false;
+	std::vector<Expression*> nodeStack;
+
+	// Drops what a list pushed onto the node stack, also when reading it fails.
+	class NodeStackMark
+	{
+	public:
+		NodeStackMark() : base(nodeStack.size()) {}
+		~NodeStackMark() { nodeStack.resize(base); }
+		NodeStackMark(const NodeStackMark&) = delete;
+		NodeStackMark& operator=(const NodeStackMark&) = delete;
+
+		// Copies the nodes pushed since the mark into the list, which is
+		// allocated once at their count.
+		void MoveTo(Array<Expression*>& list) const
+		{
+			size_t count = nodeStack.size() - base;
+			if (count == 0)
+				return;
+			list.Reserve(list.Count + count);
+			for (size_t i = base; i < nodeStack.size(); i++)
+				list.Add(nodeStack[i]);
+		}
+
+	private:
+		size_t base;
+	};
+
 	int32_t PackageVersion(const BytecodeStream& stream)
 	{
 		return stream.Package() ? stream.Package()->GetVersion() : 0;
@@ -72,6 +104,29 @@ Expression*& CodeOffsetMap::operator[](uint16_t offset)
 	if (it == entries.end() || it->first != offset)
 		it = entries.insert(it, Entry(offset, nullptr));
 	return it->second;
+}
+
+void CodeOffsetMap::BeginBuild()
+{
+	if (offsetBufferInUse || building)
+		return;
+	offsetBufferInUse = true;
+	building = true;
+	offsetBuffer.clear();
+	offsetBuffer.insert(offsetBuffer.end(), entries.begin(), entries.end());
+	entries.swap(offsetBuffer);
+}
+
+void CodeOffsetMap::EndBuild()
+{
+	if (!building)
+		return;
+	std::vector<Entry> exact(entries.begin(), entries.end());
+	entries.swap(offsetBuffer);
+	entries = std::move(exact);
+	offsetBuffer.clear();
+	building = false;
+	offsetBufferInUse = false;
 }
 
 Expression* CodeOffsetMap::Find(uint16_t offset) const
@@ -253,11 +308,24 @@ void Bytecode::Parse(const uint8_t* data, uint32_t size, ::Package* package)
 	if (size == 0)
 		return;
 	BytecodeStream stream(data, size, package);
-	while (!stream.AtEnd())
+	struct BuildScope
 	{
-		Expression* statement = ReadExpression(stream, 0);
-		statement->StatementIndex = int32_t(Statements.Count);
-		Statements.Add(statement);
+		CodeOffsetMap& map;
+		explicit BuildScope(CodeOffsetMap& map) : map(map) { map.BeginBuild(); }
+		~BuildScope() { map.EndBuild(); }
+		BuildScope(const BuildScope&) = delete;
+		BuildScope& operator=(const BuildScope&) = delete;
+	} build(OffsetMap);
+	{
+		NodeStackMark statements;
+		int32_t index = int32_t(Statements.Count);
+		while (!stream.AtEnd())
+		{
+			Expression* statement = ReadExpression(stream, 0);
+			statement->StatementIndex = index++;
+			nodeStack.push_back(statement);
+		}
+		statements.MoveTo(Statements);
 	}
 	// The jumps find their target statements once, here, not on every run.
 	for (const auto& [offset, node] : OffsetMap)
@@ -293,9 +361,14 @@ Expression* Bytecode::ReadExpression(BytecodeStream& stream, int depth)
 	const int next = depth + 1;
 	auto expr = [&]() { return ReadExpression(stream, next); };
 	auto args = [&](Array<Expression*>& list) {
+		NodeStackMark mark;
 		while (stream.PeekToken() != EndFunctionParams)
-			list.Add(expr());
+		{
+			Expression* argument = expr();
+			nodeStack.push_back(argument);
+		}
 		stream.ReadToken();
+		mark.MoveTo(list);
 	};
 	// Makes the node and records it under the start offset before its
 	// operands are read.

@@ -33,8 +33,16 @@ public:
 	std::vector<Entry>::const_iterator begin() const { return entries.begin(); }
 	std::vector<Entry>::const_iterator end() const { return entries.end(); }
 
+	// While a script is read, its entries go into a buffer kept from one
+	// script to the next, and are copied out once at their final count by
+	// EndBuild. Only one map builds in the buffer at a time; the others grow
+	// on their own.
+	void BeginBuild();
+	void EndBuild();
+
 private:
 	std::vector<Entry> entries;
+	bool building = false;
 };
 
 // The parsed script of a function, state or class, held by its struct through

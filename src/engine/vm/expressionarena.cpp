@@ -1,15 +1,56 @@
 #include "vm/expressionarena.h"
 
+#include <cstdint>
 #include <cstdlib>
+#include <mutex>
+
+#include <sys/mman.h>
+#include <unistd.h>
 
 namespace
 {
+	// Blocks are cut two at a time out of an area of this size aligned to it,
+	// which the system may back with one large page: the pages of a block then
+	// come with one fault instead of one per 4 kB page.
+	constexpr size_t LargePageSize = 2 * 1024 * 1024;
+	static_assert(ExpressionArena::BlockSize * 2 == LargePageSize, "two blocks make one large page");
+
+	std::mutex spareLock;
+	void* spareBlock = nullptr;
+
+	// A large-page area, or null when the system has no memory.
+	uint8_t* NewLargePageArea()
+	{
+		void* area = mmap(nullptr, 2 * LargePageSize, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+		if (area == MAP_FAILED)
+			return nullptr;
+		uintptr_t start = reinterpret_cast<uintptr_t>(area);
+		uintptr_t aligned = (start + LargePageSize - 1) & ~uintptr_t(LargePageSize - 1);
+		if (aligned > start)
+			munmap(area, aligned - start);
+		if (aligned + LargePageSize < start + 2 * LargePageSize)
+			munmap(reinterpret_cast<void*>(aligned + LargePageSize), start + 2 * LargePageSize - (aligned + LargePageSize));
+		madvise(reinterpret_cast<void*>(aligned), LargePageSize, MADV_HUGEPAGE);
+		return reinterpret_cast<uint8_t*>(aligned);
+	}
+
 	void* AllocateBlock(size_t size)
 	{
-		void* block = std::malloc(size);
-		if (!block)
+		if (size != ExpressionArena::BlockSize)
 			throw std::bad_alloc();
-		return block;
+		std::lock_guard<std::mutex> guard(spareLock);
+		if (spareBlock)
+			return std::exchange(spareBlock, nullptr);
+		uint8_t* area = NewLargePageArea();
+		if (!area)
+			throw std::bad_alloc();
+		spareBlock = area + ExpressionArena::BlockSize;
+		return area;
+	}
+
+	void ReleaseBlock(void* block)
+	{
+		munmap(block, ExpressionArena::BlockSize);
 	}
 
 	// The program's arena exists from static initialisation on, with its first
@@ -20,11 +61,15 @@ namespace
 	} createAtStart;
 }
 
-ExpressionArena::ExpressionArena() : ExpressionArena(AllocateBlock)
+ExpressionArena::ExpressionArena() : ExpressionArena(AllocateBlock, ReleaseBlock)
 {
 }
 
-ExpressionArena::ExpressionArena(BlockSource blockSource) : source(std::move(blockSource))
+ExpressionArena::ExpressionArena(BlockSource blockSource) : ExpressionArena(std::move(blockSource), std::free)
+{
+}
+
+ExpressionArena::ExpressionArena(BlockSource blockSource, void (*blockRelease)(void*)) : source(std::move(blockSource)), release(blockRelease)
 {
 	AppendBlock();
 }
@@ -40,7 +85,7 @@ ExpressionArena::~ExpressionArena()
 	currentBlock = 0;
 	used = 0;
 	for (uint64_t i = 0; i < blocks.Count; i++)
-		std::free(blocks[i]);
+		release(blocks[i]);
 	blocks = Array<uint8_t*>();
 }
 
@@ -61,7 +106,7 @@ void ExpressionArena::AppendBlock()
 	}
 	catch (...)
 	{
-		std::free(block);
+		release(block);
 		throw;
 	}
 }

@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 #include <functional>
 #include <new>
 #include <utility>
@@ -17,9 +18,10 @@ class ExpressionArena
 public:
 	static constexpr size_t BlockSize = 1024 * 1024;
 
-	// Takes one block of BlockSize bytes from the block source (the global
-	// allocator unless one is given, for tests); raises std::bad_alloc when it
-	// has none.
+	// Takes one block of BlockSize bytes from the block source; raises
+	// std::bad_alloc when it has none. Unless a source is given (for tests),
+	// blocks are cut two at a time from areas that the system may back with one
+	// large page; the blocks of a given source are released with std::free.
 	using BlockSource = std::function<void*(size_t)>;
 
 	ExpressionArena();
@@ -66,9 +68,12 @@ public:
 	};
 
 private:
+	ExpressionArena(BlockSource source, void (*release)(void* block));
 	void AppendBlock();
 
 	BlockSource source;
+	// Gives a block back to where the source took it from.
+	void (*release)(void* block) = nullptr;
 	uint64_t currentBlock = 0;
 	uint64_t used = 0;
 	Array<uint8_t*> blocks;

@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <fstream>
 #include <functional>
@@ -695,4 +696,50 @@ TEST(LoadNow, EmptyExportEdgeCases)
 	EXPECT_EQ(qetest::ErrorMessage([&] { bare->LoadNow(); }), "Object Property 'Bare.Outer' not found");
 	EXPECT_EQ(bare->PendingLoad, nullptr);
 	EXPECT_EQ(qetest::ErrorMessage([&] { bare->LoadNow(); }), "(no error)");
+}
+
+// A block freed and laid out again is handed out zeroed, at the struct's
+// alignment, and never overlaps a block still in use: for the small sizes that
+// are kept for reuse, at the edge of those sizes, and for the large and
+// strongly aligned ones.
+TEST(PropertyBlocks, ReusedBuffersStartZeroedAligned)
+{
+	struct Case
+	{
+		uint64_t size;
+		uint32_t alignment;
+	};
+	for (Case c : { Case{ 1, 1 }, Case{ 16, 8 }, Case{ 17, 4 }, Case{ 512, 16 }, Case{ 513, 8 }, Case{ 64, 32 }, Case{ 4096, 4096 } })
+	{
+		SCOPED_TRACE("size " + std::to_string(c.size) + ", alignment " + std::to_string(c.alignment));
+		UStruct* layout = GC::New<UStruct>(NameString("Reused"), nullptr, ObjectFlags(0));
+		layout->StructSize = c.size;
+		layout->Alignment = c.alignment;
+
+		PropertyDataBlock first;
+		first.Init(layout);
+		std::memset(first.Data, 0xAB, size_t(c.size));
+		first.FreeBuffer();
+		EXPECT_EQ(first.Data, nullptr);
+
+		PropertyDataBlock second;
+		PropertyDataBlock third;
+		second.Init(layout);
+		third.Init(layout);
+		for (PropertyDataBlock* block : { &second, &third })
+		{
+			ASSERT_NE(block->Data, nullptr);
+			EXPECT_EQ(block->Size, c.size);
+			EXPECT_EQ(reinterpret_cast<uintptr_t>(block->Data) % std::max<uint32_t>(c.alignment, sizeof(void*)), 0u);
+			const auto* bytes = static_cast<const uint8_t*>(block->Data);
+			EXPECT_EQ(std::count(bytes, bytes + c.size, 0), int64_t(c.size));
+		}
+		auto start = [](const PropertyDataBlock& b) { return reinterpret_cast<uintptr_t>(b.Data); };
+		EXPECT_TRUE(start(second) + c.size <= start(third) || start(third) + c.size <= start(second));
+
+		// Both in use: writing one leaves the other as it was.
+		std::memset(second.Data, 0xCD, size_t(c.size));
+		const auto* bytes = static_cast<const uint8_t*>(third.Data);
+		EXPECT_EQ(std::count(bytes, bytes + c.size, 0), int64_t(c.size));
+	}
 }
