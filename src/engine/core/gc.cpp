@@ -1,6 +1,5 @@
 #include "core/gc.h"
-
-#include <sys/mman.h>
+#include "core/largepages.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -31,7 +30,7 @@ namespace
 	// ever freed, and a page first touched one fault at a time costs far more
 	// than the object written into it. Blocks keep the 16-byte start of a
 	// general allocation.
-	constexpr size_t ChunkSize = size_t(2) << 20;
+	constexpr size_t ChunkSize = LargePageSize;
 	constexpr size_t BlockAlignment = 16;
 	// Larger blocks come from the general allocator, one each.
 	constexpr size_t LargestChunkBlock = 64 * 1024;
@@ -62,21 +61,7 @@ namespace
 	// large pages), its pages present; null when the system has no memory.
 	uint8_t* NewChunk()
 	{
-		void* area = mmap(nullptr, 2 * ChunkSize, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-		if (area == MAP_FAILED)
-			return nullptr;
-		uintptr_t start = reinterpret_cast<uintptr_t>(area);
-		uintptr_t aligned = (start + ChunkSize - 1) & ~uintptr_t(ChunkSize - 1);
-		if (aligned > start)
-			munmap(area, aligned - start);
-		if (aligned + ChunkSize < start + 2 * ChunkSize)
-			munmap(reinterpret_cast<void*>(aligned + ChunkSize), start + 2 * ChunkSize - (aligned + ChunkSize));
-		void* chunk = reinterpret_cast<void*>(aligned);
-		madvise(chunk, ChunkSize, MADV_HUGEPAGE);
-#ifdef MADV_POPULATE_WRITE
-		madvise(chunk, ChunkSize, MADV_POPULATE_WRITE);
-#endif
-		return static_cast<uint8_t*>(chunk);
+		return MapLargePageArea(true);
 	}
 
 	void* ChunkAlloc(size_t blockSize)

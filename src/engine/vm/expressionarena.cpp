@@ -1,38 +1,21 @@
 #include "vm/expressionarena.h"
 
+#include "core/largepages.h"
+
 #include <cstdint>
 #include <cstdlib>
 #include <mutex>
 
 #include <sys/mman.h>
-#include <unistd.h>
 
 namespace
 {
-	// Blocks are cut two at a time out of an area of this size aligned to it,
-	// which the system may back with one large page: the pages of a block then
-	// come with one fault instead of one per 4 kB page.
-	constexpr size_t LargePageSize = 2 * 1024 * 1024;
+	// Blocks are cut two at a time out of a large-page area, whose pages
+	// then come with one fault instead of one per 4 kB page.
 	static_assert(ExpressionArena::BlockSize * 2 == LargePageSize, "two blocks make one large page");
 
 	std::mutex spareLock;
 	void* spareBlock = nullptr;
-
-	// A large-page area, or null when the system has no memory.
-	uint8_t* NewLargePageArea()
-	{
-		void* area = mmap(nullptr, 2 * LargePageSize, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-		if (area == MAP_FAILED)
-			return nullptr;
-		uintptr_t start = reinterpret_cast<uintptr_t>(area);
-		uintptr_t aligned = (start + LargePageSize - 1) & ~uintptr_t(LargePageSize - 1);
-		if (aligned > start)
-			munmap(area, aligned - start);
-		if (aligned + LargePageSize < start + 2 * LargePageSize)
-			munmap(reinterpret_cast<void*>(aligned + LargePageSize), start + 2 * LargePageSize - (aligned + LargePageSize));
-		madvise(reinterpret_cast<void*>(aligned), LargePageSize, MADV_HUGEPAGE);
-		return reinterpret_cast<uint8_t*>(aligned);
-	}
 
 	void* AllocateBlock(size_t size)
 	{
@@ -41,7 +24,7 @@ namespace
 		std::lock_guard<std::mutex> guard(spareLock);
 		if (spareBlock)
 			return std::exchange(spareBlock, nullptr);
-		uint8_t* area = NewLargePageArea();
+		uint8_t* area = MapLargePageArea(false);
 		if (!area)
 			throw std::bad_alloc();
 		spareBlock = area + ExpressionArena::BlockSize;

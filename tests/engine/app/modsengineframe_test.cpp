@@ -23,6 +23,7 @@
 #include "widgets/core/displaywindow.h"
 #include "widgets/core/resourceloader.h"
 
+#include "gamewindowtesting.h"
 #include "engineonscratchgame.h"
 #include "eventhandlers.h"
 #include "gamedata.h"
@@ -49,25 +50,7 @@ namespace
 {
 	namespace fs = std::filesystem;
 
-	// The display of the virtual X server, for the scope of the test.
-	struct DisplayScope
-	{
-		DisplayScope()
-		{
-			unsetenv("QUORVELWIDGETS_DISPLAY_BACKEND");
-			setenv("QUORVELWIDGETS_DPI_SCALE", "1", 1);
-			DisplayBackend::Set(DisplayBackend::CreateFromEnvironment());
-			ResourceLoader::Set(std::make_unique<ResourceLoaderPK3>());
-		}
-		~DisplayScope()
-		{
-			ResourceLoader::Set(nullptr);
-			DisplayBackend::Set(nullptr);
-			unsetenv("QUORVELWIDGETS_DPI_SCALE");
-		}
-		DisplayScope(const DisplayScope&) = delete;
-		DisplayScope& operator=(const DisplayScope&) = delete;
-	};
+	using enginetest::DisplayScope;
 
 	// The recording device as the window's device of both drawing APIs.
 	struct RecordingDeviceFactory

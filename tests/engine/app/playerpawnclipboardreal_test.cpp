@@ -14,6 +14,7 @@
 #include "widgets/core/displaywindow.h"
 #include "widgets/core/resourceloader.h"
 
+#include "gamewindowtesting.h"
 #include "engineonscratchgame.h"
 #include "errorcapture.h"
 #include "gamedata.h"
@@ -30,23 +31,7 @@ using EV = ExpressionValue;
 
 namespace
 {
-	// The display of the virtual X server, for the scope of the test.
-	struct DisplayScope
-	{
-		DisplayScope()
-		{
-			unsetenv("QUORVELWIDGETS_DISPLAY_BACKEND");
-			setenv("QUORVELWIDGETS_DPI_SCALE", "1", 1);
-			DisplayBackend::Set(DisplayBackend::CreateFromEnvironment());
-			ResourceLoader::Set(std::make_unique<ResourceLoaderPK3>());
-		}
-		~DisplayScope()
-		{
-			ResourceLoader::Set(nullptr);
-			DisplayBackend::Set(nullptr);
-			unsetenv("QUORVELWIDGETS_DPI_SCALE");
-		}
-	};
+	using enginetest::DisplayScope;
 
 	void CallNative(const char* name, UObject* self, std::vector<EV>& values)
 	{

@@ -64,22 +64,7 @@ namespace
 	}
 
 
-	struct DisplayScope
-	{
-		DisplayScope()
-		{
-			unsetenv("QUORVELWIDGETS_DISPLAY_BACKEND");
-			setenv("QUORVELWIDGETS_DPI_SCALE", "1", 1);
-			DisplayBackend::Set(DisplayBackend::CreateFromEnvironment());
-			ResourceLoader::Set(std::make_unique<ResourceLoaderPK3>());
-		}
-		~DisplayScope()
-		{
-			ResourceLoader::Set(nullptr);
-			DisplayBackend::Set(nullptr);
-			unsetenv("QUORVELWIDGETS_DPI_SCALE");
-		}
-	};
+	using enginetest::DisplayScope;
 }
 
 TEST(WindowOpening, SettingsHashesAndTheGameWindow)

@@ -29,6 +29,21 @@ namespace enginetest
 		ResourceLoader::Set(std::make_unique<ResourceLoaderPK3>());
 	}
 
+	DisplayScope::DisplayScope()
+	{
+		unsetenv("QUORVELWIDGETS_DISPLAY_BACKEND");
+		setenv("QUORVELWIDGETS_DPI_SCALE", "1", 1);
+		DisplayBackend::Set(DisplayBackend::CreateFromEnvironment());
+		ResourceLoader::Set(std::make_unique<ResourceLoaderPK3>());
+	}
+
+	DisplayScope::~DisplayScope()
+	{
+		ResourceLoader::Set(nullptr);
+		DisplayBackend::Set(nullptr);
+		unsetenv("QUORVELWIDGETS_DPI_SCALE");
+	}
+
 	bool PumpWindowEventsUntil(const std::function<bool()>& condition)
 	{
 		auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);

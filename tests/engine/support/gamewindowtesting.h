@@ -16,6 +16,17 @@ namespace enginetest
 	// connections while it does.
 	void UseOneDisplayBackend();
 
+	// The same for the scope of one test: the display backend (DPI scale 1)
+	// and the archive's resource loader, both taken down at its end.
+	class DisplayScope
+	{
+	public:
+		DisplayScope();
+		~DisplayScope();
+		DisplayScope(const DisplayScope&) = delete;
+		DisplayScope& operator=(const DisplayScope&) = delete;
+	};
+
 	// Processes the window events until the condition holds; false when it
 	// still does not after five seconds.
 	bool PumpWindowEventsUntil(const std::function<bool()>& condition);

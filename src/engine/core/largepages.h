@@ -1,0 +1,14 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+// Memory for allocators that hand out many small blocks: the area the system
+// may back with one large page, so that its pages come with one fault
+// instead of one per 4 kB page.
+constexpr size_t LargePageSize = size_t(2) << 20;
+
+// A zero-filled area of LargePageSize bytes aligned to its size, asked to be
+// backed by a large page; with prefault, its pages are brought in at once.
+// Null when the system has no memory. Given back with munmap.
+uint8_t* MapLargePageArea(bool prefault);
