@@ -29,6 +29,7 @@
 #include "scratch.h"
 #include "scratchgame.h"
 #include "standinbotpack.h"
+#include "lavapipedriver.h"
 
 #include <benchmark/benchmark.h>
 
@@ -188,12 +189,7 @@ namespace
 		ResourceLoader::Set(std::make_unique<ResourceLoaderPK3>());
 		if (type == RenderDeviceType::Vulkan)
 		{
-			std::error_code ec;
-			for (const auto& entry : std::filesystem::directory_iterator("/usr/share/vulkan/icd.d", ec))
-			{
-				if (entry.path().filename().string().rfind("lvp_icd", 0) == 0)
-					setenv("VK_ICD_FILENAMES", entry.path().c_str(), 1);
-			}
+			qetest::PointVulkanAtLavapipe();
 			InstallVulkanRenderDevice();
 		}
 		else

@@ -9,6 +9,7 @@
 #include "render/vulkan/vulkandevice.h"
 
 #include "render/renderdevice.h"
+#include "lavapipedriver.h"
 
 #include <benchmark/benchmark.h>
 
@@ -30,12 +31,7 @@ namespace
 	Lavapipe& GetLavapipe()
 	{
 		static Lavapipe lavapipe = [] {
-			std::error_code ec;
-			for (const auto& entry : std::filesystem::directory_iterator("/usr/share/vulkan/icd.d", ec))
-			{
-				if (entry.path().filename().string().rfind("lvp_icd", 0) == 0)
-					setenv("VK_ICD_FILENAMES", entry.path().c_str(), 1);
-			}
+			qetest::PointVulkanAtLavapipe();
 			Lavapipe l;
 			l.Instance = VulkanInstanceBuilder().Create();
 			l.Device = VulkanDeviceBuilder()

@@ -8,6 +8,7 @@
 #include "render/vulkan/vulkanrenderdevice.h"
 #include "widgets/core/displaywindow.h"
 #include "widgets/core/widget.h"
+#include "lavapipedriver.h"
 
 #include <benchmark/benchmark.h>
 
@@ -70,7 +71,7 @@ namespace vulkanbench
 				state.SkipWithError("no display: the Vulkan device needs a window (run under Xvfb)");
 				return false;
 			}
-			if (!UseLavapipe())
+			if (!qetest::PointVulkanAtLavapipe())
 			{
 				state.SkipWithError("Mesa's lavapipe driver is not installed");
 				return false;
@@ -89,19 +90,6 @@ namespace vulkanbench
 			return true;
 		}
 
-		static bool UseLavapipe()
-		{
-			std::error_code ec;
-			for (const auto& entry : std::filesystem::directory_iterator("/usr/share/vulkan/icd.d", ec))
-			{
-				if (entry.path().filename().string().rfind("lvp_icd", 0) == 0)
-				{
-					setenv("VK_ICD_FILENAMES", entry.path().c_str(), 1);
-					return true;
-				}
-			}
-			return false;
-		}
 
 		// The device goes before its window.
 		~DeviceOnWindow() { Device.reset(); }

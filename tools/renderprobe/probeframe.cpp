@@ -12,6 +12,7 @@
 #include "widgets/core/widget.h"
 
 #include "realmap.h"
+#include "lavapipedriver.h"
 
 #include <png.h>
 
@@ -168,20 +169,6 @@ namespace renderprobe
 		return probe;
 	}
 
-	bool UseLavapipe()
-	{
-		std::error_code ec;
-		for (const auto& entry : std::filesystem::directory_iterator("/usr/share/vulkan/icd.d", ec))
-		{
-			if (entry.path().filename().string().rfind("lvp_icd", 0) == 0)
-			{
-				setenv("VK_ICD_FILENAMES", entry.path().c_str(), 1);
-				return true;
-			}
-		}
-		return false;
-	}
-
 	// The scene's host with the viewport of the probe's window.
 	class VulkanProbe::Host : public scenereal::SceneRealHost
 	{
@@ -201,7 +188,7 @@ namespace renderprobe
 
 	VulkanProbe::VulkanProbe(ProbeWorld& world, int width, int height, bool validation) : world(world)
 	{
-		if (!UseLavapipe())
+		if (!qetest::PointVulkanAtLavapipe())
 			ThrowError("Mesa's lavapipe driver is not installed");
 		static const bool backendReady = [] {
 			unsetenv("QUORVELWIDGETS_DISPLAY_BACKEND");

@@ -103,9 +103,6 @@ namespace renderprobe
 		static std::unique_ptr<ProbeWorld> Open(const std::filesystem::path& realGameFolder, std::string& error);
 	};
 
-	// Picks Mesa's software Vulkan driver; false when it is not installed.
-	bool UseLavapipe();
-
 	// A window of the given size with the Vulkan device on it, a renderer on
 	// the device and a host that shows the renderer the view points of the
 	// world at the window's size. A display is needed (run under Xvfb).

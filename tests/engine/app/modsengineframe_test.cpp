@@ -52,28 +52,7 @@ namespace
 
 	using enginetest::DisplayScope;
 
-	// The recording device as the window's device of both drawing APIs.
-	struct RecordingDeviceFactory
-	{
-		RecordingDeviceFactory()
-		{
-			for (RenderAPI api : { RenderAPI::Vulkan, RenderAPI::OpenGL })
-			{
-				RenderDevice::InstallFactory(api, [api](Widget* window) {
-					auto device = std::make_unique<qetest::RecordingRenderDevice>(window);
-					device->API = api;
-					return device;
-				});
-			}
-		}
-		~RecordingDeviceFactory()
-		{
-			RenderDevice::InstallFactory(RenderAPI::Vulkan, {});
-			RenderDevice::InstallFactory(RenderAPI::OpenGL, {});
-		}
-		RecordingDeviceFactory(const RecordingDeviceFactory&) = delete;
-		RecordingDeviceFactory& operator=(const RecordingDeviceFactory&) = delete;
-	};
+	using qetest::RecordingDeviceFactory;
 
 	// What the recording steps noted: each step's name, the Discord tick
 	// with its time.

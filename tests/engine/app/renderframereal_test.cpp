@@ -41,31 +41,7 @@ namespace
 {
 	namespace fs = std::filesystem;
 
-	// The recording device as the factory of both drawing APIs, for as long as it lives.
-	struct RecordingDeviceFactory
-	{
-		RecordingDeviceFactory()
-		{
-			for (RenderAPI api : { RenderAPI::Vulkan, RenderAPI::OpenGL })
-			{
-				RenderDevice::InstallFactory(api, [this, api](Widget* window) {
-					auto device = std::make_unique<qetest::RecordingRenderDevice>(window);
-					device->API = api;
-					Made.push_back(device.get());
-					return device;
-				});
-			}
-		}
-		~RecordingDeviceFactory()
-		{
-			RenderDevice::InstallFactory(RenderAPI::Vulkan, {});
-			RenderDevice::InstallFactory(RenderAPI::OpenGL, {});
-		}
-		RecordingDeviceFactory(const RecordingDeviceFactory&) = delete;
-		RecordingDeviceFactory& operator=(const RecordingDeviceFactory&) = delete;
-
-		std::vector<qetest::RecordingRenderDevice*> Made;
-	};
+	using qetest::RecordingDeviceFactory;
 
 	// The scratch game of the run: the plain console, a window, the stand-in Botpack.
 	struct RenderFrameScratchGame : enginetest::EntryWindowGame

@@ -3,6 +3,7 @@
 #include "render/renderdevice.h"
 
 #include <array>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -107,4 +108,31 @@ namespace qetest
 
 	// A copy of a texture description; nullopt for null.
 	std::optional<RecordedTexture> RecordTexture(const TextureInfo* info);
+
+	// The recording device as the factory of both drawing APIs, for as long
+	// as it lives; Made holds the devices it made, in order.
+	struct RecordingDeviceFactory
+	{
+		RecordingDeviceFactory()
+		{
+			for (RenderAPI api : { RenderAPI::Vulkan, RenderAPI::OpenGL })
+			{
+				RenderDevice::InstallFactory(api, [this, api](Widget* window) {
+					auto device = std::make_unique<RecordingRenderDevice>(window);
+					device->API = api;
+					Made.push_back(device.get());
+					return device;
+				});
+			}
+		}
+		~RecordingDeviceFactory()
+		{
+			RenderDevice::InstallFactory(RenderAPI::Vulkan, {});
+			RenderDevice::InstallFactory(RenderAPI::OpenGL, {});
+		}
+		RecordingDeviceFactory(const RecordingDeviceFactory&) = delete;
+		RecordingDeviceFactory& operator=(const RecordingDeviceFactory&) = delete;
+
+		std::vector<RecordingRenderDevice*> Made;
+	};
 }

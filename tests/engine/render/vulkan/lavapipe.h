@@ -19,6 +19,7 @@
 #include "widgets/core/widget.h"
 
 #include "../../../widgets/quiethost.h"
+#include "lavapipedriver.h"
 
 #include <gtest/gtest.h>
 
@@ -41,20 +42,7 @@ namespace vulkantest
 		static void* const layer = dlopen("libVkLayer_khronos_validation.so", RTLD_NOW | RTLD_LOCAL);
 		(void)driver;
 		(void)layer;
-		for (const char* folder : { "/usr/share/vulkan/icd.d", "/etc/vulkan/icd.d" })
-		{
-			std::error_code ec;
-			for (const auto& entry : std::filesystem::directory_iterator(folder, ec))
-			{
-				std::string name = entry.path().filename().string();
-				if (name.rfind("lvp_icd", 0) == 0)
-				{
-					setenv("VK_ICD_FILENAMES", entry.path().c_str(), 1);
-					return true;
-				}
-			}
-		}
-		return false;
+		return qetest::PointVulkanAtLavapipe();
 	}
 
 	// A 320 x 240 window of the display backend made for Vulkan, shown, with
