@@ -253,6 +253,21 @@ namespace
 		Done(ExpressionValue::FromInt(int32_t(array.Count)));
 	}
 
+	// In place on the stack: the value below, the target on top. The target
+	// takes the value, and the value's slot becomes the target (the node's
+	// value), or stays the value when there is no target; the top is dropped.
+	void StoreIntoTarget()
+	{
+		ExpressionValue& target = TopValue();
+		ExpressionValue& value = (&target)[-1];
+		if (!target.IsNone())
+		{
+			target.Store(value);
+			value = std::move(target);
+		}
+		DropValues(1);
+	}
+
 	template<typename T>
 	void Let(Registers& r, Expression* node, int32_t step)
 	{
@@ -273,16 +288,7 @@ namespace
 			}
 			CurrentStatement = node;
 		}
-		// In place on the stack: the value below, the target on top; the node's
-		// value is the target (the value itself when there is no target).
-		ExpressionValue& target = TopValue();
-		ExpressionValue& value = (&target)[-1];
-		if (!target.IsNone())
-		{
-			target.Store(value);
-			value = std::move(target);
-		}
-		DropValues(1);
+		StoreIntoTarget();
 		PopNode();
 	}
 
@@ -299,14 +305,7 @@ namespace
 			return false;
 		TryPushLeaf(r, expr->Target);
 		CurrentStatement = node;
-		ExpressionValue& target = TopValue();
-		ExpressionValue& value = (&target)[-1];
-		if (!target.IsNone())
-		{
-			target.Store(value);
-			value = std::move(target);
-		}
-		DropValues(1);
+		StoreIntoTarget();
 		return true;
 	}
 
