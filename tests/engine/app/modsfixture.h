@@ -93,14 +93,18 @@ namespace modstest
 			Prop<UObject*>(player, "cam") = cam;
 			levelInfo = NewScriptObject("Engine.LevelInfo", "LevelInfo0", { { Kind::Str, "Pauser" }, { Kind::Str, "LevelEnterText" } });
 			scene = NewScriptObject("HPBase.CutScene", "Cutscene7", { { Kind::Bool, "bPlaying" } });
-			HP1::Mods::SetModWorldOverride([this]() {
-				HP1::Mods::ModWorld world;
-				world.console = withConsole ? console : nullptr;
-				world.player = player;
-				world.hasViewport = true;
-				world.levelInfo = withLevelInfo ? levelInfo : nullptr;
-				return world;
-			});
+			HP1::Mods::SetModWorldOverride([this]() { return Mods(); });
+		}
+
+		// What the fixes see of this world; a test's own override adds to it.
+		HP1::Mods::ModWorld Mods() const
+		{
+			HP1::Mods::ModWorld world;
+			world.console = withConsole ? console : nullptr;
+			world.player = player;
+			world.hasViewport = true;
+			world.levelInfo = withLevelInfo ? levelInfo : nullptr;
+			return world;
 		}
 
 		~StoryWorld() { HP1::Mods::SetModWorldOverride({}); }

@@ -91,11 +91,7 @@ TEST(ModsOverlay, FadeTextureTileAndCornerTexts)
 	qetest::RunningGameScope hp("HP");
 	StoryWorld world;
 	SetModWorldOverride([&]() {
-		ModWorld mods;
-		mods.console = world.console;
-		mods.player = world.player;
-		mods.hasViewport = true;
-		mods.levelInfo = world.levelInfo;
+		ModWorld mods = world.Mods();
 		mods.renderer = engine.Renderer.get();
 		mods.packages = engine.Packages.get();
 		return mods;
@@ -314,11 +310,7 @@ TEST(ModsOverlay, SkipStopsTheSceneSoundsAndStartsNoneOfThemWhileItRuns)
 	qetest::AlteredGameScope hp("HP");
 	StoryWorld world;
 	SetModWorldOverride([&]() {
-		ModWorld mods;
-		mods.console = world.console;
-		mods.player = world.player;
-		mods.hasViewport = true;
-		mods.levelInfo = world.levelInfo;
+		ModWorld mods = world.Mods();
 		mods.audio = audio;
 		return mods;
 	});

@@ -372,11 +372,7 @@ TEST(FastForward, ShiftRunsTheLevelTwoAndAHalfTimesAsFastButNotDuringASkip)
 	StoryWorld world;
 	bool shift = true;
 	SetModWorldOverride([&]() {
-		ModWorld mods;
-		mods.console = world.console;
-		mods.player = world.player;
-		mods.hasViewport = true;
-		mods.levelInfo = world.levelInfo;
+		ModWorld mods = world.Mods();
 		mods.shiftHeld = shift;
 		return mods;
 	});
