@@ -230,13 +230,26 @@ namespace
 	{
 		return !log.calls.empty() && log.calls.back() == "PlayMusic none";
 	}
+
+	// Every test plays movies that the ffmpeg tool makes, in a scratch copy
+	// of the game data.
+	class MoviePlayback : public ::testing::Test
+	{
+	protected:
+		void SetUp() override
+		{
+			QE_REQUIRE_GAMEDATA(folder);
+			if (!audiotest::HaveFfmpeg())
+				GTEST_SKIP() << "the ffmpeg tool is not installed; no movies can be made";
+			realFolder = folder;
+		}
+
+		std::filesystem::path realFolder;
+	};
 }
 
-TEST(MoviePlayback, TheWordsChooseTheMovies)
+TEST_F(MoviePlayback, TheWordsChooseTheMovies)
 {
-	QE_REQUIRE_GAMEDATA(realFolder);
-	if (!audiotest::HaveFfmpeg())
-		GTEST_SKIP() << "the ffmpeg tool is not installed; no movies can be made";
 
 	struct Case
 	{
@@ -291,11 +304,8 @@ TEST(MoviePlayback, TheWordsChooseTheMovies)
 	}
 }
 
-TEST(MoviePlayback, AStallDropsTheFramesDueInIt)
+TEST_F(MoviePlayback, AStallDropsTheFramesDueInIt)
 {
-	QE_REQUIRE_GAMEDATA(realFolder);
-	if (!audiotest::HaveFfmpeg())
-		GTEST_SKIP() << "the ffmpeg tool is not installed; no movies can be made";
 	MovieGame game(realFolder);
 	game.AddMovie("main.avi", MainMovie, 30);
 	// The machine stalls for a second while frame 4 is on screen.
@@ -313,11 +323,8 @@ TEST(MoviePlayback, AStallDropsTheFramesDueInIt)
 	EXPECT_TRUE(MusicEndsStopped(game.music));
 }
 
-TEST(MoviePlayback, AFrameIsDrawnAgainUntilTheClockReachesTheNext)
+TEST_F(MoviePlayback, AFrameIsDrawnAgainUntilTheClockReachesTheNext)
 {
-	QE_REQUIRE_GAMEDATA(realFolder);
-	if (!audiotest::HaveFfmpeg())
-		GTEST_SKIP() << "the ffmpeg tool is not installed; no movies can be made";
 	MovieGame game(realFolder);
 	game.AddMovie("main.avi", MainMovie, 3);
 	// Three rounds of events to a frame.
@@ -327,11 +334,8 @@ TEST(MoviePlayback, AFrameIsDrawnAgainUntilTheClockReachesTheNext)
 							  { MainMovie, 2 }, { MainMovie, 2 }, { MainMovie, 2 } }));
 }
 
-TEST(MoviePlayback, EscapeInTheLeadInEndsEverything)
+TEST_F(MoviePlayback, EscapeInTheLeadInEndsEverything)
 {
-	QE_REQUIRE_GAMEDATA(realFolder);
-	if (!audiotest::HaveFfmpeg())
-		GTEST_SKIP() << "the ffmpeg tool is not installed; no movies can be made";
 	MovieGame game(realFolder);
 	game.AddMovie("main.avi", MainMovie);
 	game.AddMovie("lead.avi", LeadIn);
@@ -364,11 +368,8 @@ TEST(MoviePlayback, EscapeInTheLeadInEndsEverything)
 	EXPECT_FALSE(engine.MovieEscapePressed);
 }
 
-TEST(MoviePlayback, EscapeInTheLeadOutEndsOnlyIt)
+TEST_F(MoviePlayback, EscapeInTheLeadOutEndsOnlyIt)
 {
-	QE_REQUIRE_GAMEDATA(realFolder);
-	if (!audiotest::HaveFfmpeg())
-		GTEST_SKIP() << "the ffmpeg tool is not installed; no movies can be made";
 	MovieGame game(realFolder);
 	game.AddMovie("main.avi", MainMovie);
 	game.AddMovie("buildup.avi", BuildUp);
@@ -392,11 +393,8 @@ TEST(MoviePlayback, EscapeInTheLeadOutEndsOnlyIt)
 	EXPECT_TRUE(MusicEndsStopped(game.music));
 }
 
-TEST(MoviePlayback, QuittingEndsTheMovieAtOnce)
+TEST_F(MoviePlayback, QuittingEndsTheMovieAtOnce)
 {
-	QE_REQUIRE_GAMEDATA(realFolder);
-	if (!audiotest::HaveFfmpeg())
-		GTEST_SKIP() << "the ffmpeg tool is not installed; no movies can be made";
 	MovieGame game(realFolder);
 	game.AddMovie("main.avi", MainMovie);
 	game.AddMovie("buildup.avi", BuildUp);
@@ -494,11 +492,8 @@ namespace
 	}
 }
 
-TEST(MoviePlayback, TheLeadInsLastFrameGetsTheTransitionsShapeCutOut)
+TEST_F(MoviePlayback, TheLeadInsLastFrameGetsTheTransitionsShapeCutOut)
 {
-	QE_REQUIRE_GAMEDATA(realFolder);
-	if (!audiotest::HaveFfmpeg())
-		GTEST_SKIP() << "the ffmpeg tool is not installed; no movies can be made";
 	struct Case
 	{
 		int width, height;
@@ -534,11 +529,8 @@ TEST(MoviePlayback, TheLeadInsLastFrameGetsTheTransitionsShapeCutOut)
 	}
 }
 
-TEST(MoviePlayback, ErrorsAreLoggedAndEndThePlayback)
+TEST_F(MoviePlayback, ErrorsAreLoggedAndEndThePlayback)
 {
-	QE_REQUIRE_GAMEDATA(realFolder);
-	if (!audiotest::HaveFfmpeg())
-		GTEST_SKIP() << "the ffmpeg tool is not installed; no movies can be made";
 	MovieGame game(realFolder);
 	game.AddMovie("main.avi", MainMovie);
 	game.AddMovie("buildup.avi", BuildUp);
