@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cstring>
 #include <stdexcept>
+#include <type_traits>
 
 namespace
 {
@@ -22,10 +23,22 @@ namespace
 	constexpr int32_t FirstVersionWithReturnValue = 62;
 	constexpr int32_t LastVersionWithFunctionArguments = 63;
 
+	// The node classes that own storage outside the arena (argument and entry
+	// lists, string constants): only their destructors free anything.
+	template<typename T>
+	constexpr bool OwnsStorage = std::is_same_v<T, LabelTableExpression> || std::is_same_v<T, StringConstExpression> ||
+		std::is_same_v<T, UnicodeStringConstExpression> || std::is_same_v<T, VirtualFunctionExpression> ||
+		std::is_same_v<T, FinalFunctionExpression> || std::is_same_v<T, GlobalFunctionExpression> ||
+		std::is_same_v<T, NativeFunctionExpression> || std::is_same_v<T, FunctionArgumentsExpression> ||
+		std::is_same_v<T, ConstructExpression>;
+
 	template<typename T>
 	T* NewNode()
 	{
-		return ExpressionArena::Get().New<T>();
+		if constexpr (OwnsStorage<T>)
+			return ExpressionArena::Get().New<T>();
+		else
+			return ExpressionArena::Get().NewPlain<T>();
 	}
 
 	// A reference that must name an object of class T (or be null).
@@ -95,15 +108,40 @@ namespace
 
 Expression*& CodeOffsetMap::operator[](uint16_t offset)
 {
-	if (entries.empty() || entries.back().first < offset)
+	if (building)
 	{
-		entries.emplace_back(offset, nullptr);
-		return entries.back().second;
+		if (offsetBuffer.empty() || offsetBuffer.back().first < offset)
+		{
+			offsetBuffer.push_back(Entry{ offset, nullptr });
+			return offsetBuffer.back().second;
+		}
+		auto it = std::lower_bound(offsetBuffer.begin(), offsetBuffer.end(), offset, [](const Entry& e, uint16_t key) { return e.first < key; });
+		if (it == offsetBuffer.end() || it->first != offset)
+			it = offsetBuffer.insert(it, Entry{ offset, nullptr });
+		return it->second;
 	}
-	auto it = std::lower_bound(entries.begin(), entries.end(), offset, [](const Entry& e, uint16_t key) { return e.first < key; });
-	if (it == entries.end() || it->first != offset)
-		it = entries.insert(it, Entry(offset, nullptr));
-	return it->second;
+
+	Entry* it = std::lower_bound(entries, entries + count, offset, [](const Entry& e, uint16_t key) { return e.first < key; });
+	if (it != entries + count && it->first == offset)
+		return it->second;
+	size_t at = size_t(it - entries);
+	if (count == capacity)
+		Grow();
+	std::memmove(entries + at + 1, entries + at, (count - at) * sizeof(Entry));
+	entries[at] = Entry{ offset, nullptr };
+	count++;
+	return entries[at].second;
+}
+
+void CodeOffsetMap::Grow()
+{
+	// One entry per 16-bit offset at most.
+	uint32_t grown = std::min<uint32_t>(std::max<uint32_t>(capacity * 2, 8), 0x10000);
+	Entry* list = ExpressionArena::Get().NewArray<Entry>(grown);
+	if (count > 0)
+		std::memcpy(list, entries, count * sizeof(Entry));
+	entries = list;
+	capacity = grown;
 }
 
 void CodeOffsetMap::BeginBuild()
@@ -112,27 +150,30 @@ void CodeOffsetMap::BeginBuild()
 		return;
 	offsetBufferInUse = true;
 	building = true;
-	offsetBuffer.clear();
-	offsetBuffer.insert(offsetBuffer.end(), entries.begin(), entries.end());
-	entries.swap(offsetBuffer);
+	offsetBuffer.assign(entries, entries + count);
 }
 
 void CodeOffsetMap::EndBuild()
 {
 	if (!building)
 		return;
-	std::vector<Entry> exact(entries.begin(), entries.end());
-	entries.swap(offsetBuffer);
-	entries = std::move(exact);
-	offsetBuffer.clear();
 	building = false;
 	offsetBufferInUse = false;
+	if (offsetBuffer.size() > capacity)
+	{
+		entries = ExpressionArena::Get().NewArray<Entry>(offsetBuffer.size());
+		capacity = uint32_t(offsetBuffer.size());
+	}
+	count = uint32_t(offsetBuffer.size());
+	if (count > 0)
+		std::memcpy(entries, offsetBuffer.data(), count * sizeof(Entry));
+	offsetBuffer.clear();
 }
 
 Expression* CodeOffsetMap::Find(uint16_t offset) const
 {
-	auto it = std::lower_bound(entries.begin(), entries.end(), offset, [](const Entry& e, uint16_t key) { return e.first < key; });
-	return it != entries.end() && it->first == offset ? it->second : nullptr;
+	const Entry* it = std::lower_bound(begin(), end(), offset, [](const Entry& e, uint16_t key) { return e.first < key; });
+	return it != end() && it->first == offset ? it->second : nullptr;
 }
 
 Expression* CodeOffsetMap::at(uint16_t offset) const
@@ -315,8 +356,9 @@ void Bytecode::Parse(const uint8_t* data, uint32_t size, ::Package* package)
 		~BuildScope() { map.EndBuild(); }
 		BuildScope(const BuildScope&) = delete;
 		BuildScope& operator=(const BuildScope&) = delete;
-	} build(OffsetMap);
+	};
 	{
+		BuildScope build(OffsetMap);
 		NodeStackMark statements;
 		int32_t index = int32_t(Statements.Count);
 		while (!stream.AtEnd())

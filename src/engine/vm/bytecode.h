@@ -15,11 +15,20 @@ class BytecodeStream;
 
 // Code offsets (the low 16 bits) to the nodes read there, in offset order.
 // The reader records offsets almost always in rising order, so entries are
-// kept in one sorted vector and most insertions are appends.
+// kept in one sorted list and most insertions are appends. The list lives in
+// the expression arena beside the nodes it points to.
 class CodeOffsetMap
 {
 public:
-	using Entry = std::pair<uint16_t, Expression*>;
+	struct Entry
+	{
+		uint16_t first = 0;
+		Expression* second = nullptr;
+	};
+
+	CodeOffsetMap() = default;
+	CodeOffsetMap(const CodeOffsetMap&) = delete;
+	CodeOffsetMap& operator=(const CodeOffsetMap&) = delete;
 
 	// The node at the offset, made null when there is none.
 	Expression*& operator[](uint16_t offset);
@@ -28,10 +37,10 @@ public:
 	// The node at the offset, or null.
 	Expression* Find(uint16_t offset) const;
 
-	bool empty() const { return entries.empty(); }
-	size_t size() const { return entries.size(); }
-	std::vector<Entry>::const_iterator begin() const { return entries.begin(); }
-	std::vector<Entry>::const_iterator end() const { return entries.end(); }
+	bool empty() const { return count == 0; }
+	size_t size() const { return count; }
+	const Entry* begin() const { return entries; }
+	const Entry* end() const { return entries + count; }
 
 	// While a script is read, its entries go into a buffer kept from one
 	// script to the next, and are copied out once at their final count by
@@ -41,7 +50,12 @@ public:
 	void EndBuild();
 
 private:
-	std::vector<Entry> entries;
+	// Room for at least one more entry: a list twice as long, in the arena.
+	void Grow();
+
+	Entry* entries = nullptr;
+	uint32_t count = 0;
+	uint32_t capacity = 0;
 	bool building = false;
 };
 

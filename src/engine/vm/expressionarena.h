@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <functional>
 #include <new>
+#include <type_traits>
 #include <utility>
 
 // The one process-wide home of every parsed script node. Nodes are carved out
@@ -52,6 +53,28 @@ public:
 		record->Object = object;
 		finalizers = record;
 		return object;
+	}
+
+	// A new node whose destructor frees nothing (it holds only plain values and
+	// pointers into the arena): no finaliser record is kept for it.
+	template<typename T>
+	T* NewPlain()
+	{
+		void* memory = Allocate(sizeof(T), alignof(T) > 8 ? alignof(T) : 8);
+		return new (memory) T();
+	}
+
+	// Room for count values of type T, never constructed nor destroyed; null
+	// for a count of 0. Raises std::bad_alloc for a count no block can hold.
+	template<typename T>
+	T* NewArray(size_t count)
+	{
+		static_assert(std::is_trivially_copyable_v<T> && std::is_trivially_destructible_v<T>);
+		if (count == 0)
+			return nullptr;
+		if (count > BlockSize / sizeof(T))
+			throw std::bad_alloc();
+		return static_cast<T*>(Allocate(count * sizeof(T), alignof(T)));
 	}
 
 	// Bytes handed out so far, alignment gaps included, over all blocks.
