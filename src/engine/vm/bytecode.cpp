@@ -121,27 +121,40 @@ Expression*& CodeOffsetMap::operator[](uint16_t offset)
 		return it->second;
 	}
 
-	Entry* it = std::lower_bound(entries, entries + count, offset, [](const Entry& e, uint16_t key) { return e.first < key; });
-	if (it != entries + count && it->first == offset)
-		return it->second;
-	size_t at = size_t(it - entries);
+	uint32_t at = LowerBound(offset);
+	if (at < count && offsets[at] == offset)
+		return nodes[at];
 	if (count == capacity)
-		Grow();
-	std::memmove(entries + at + 1, entries + at, (count - at) * sizeof(Entry));
-	entries[at] = Entry{ offset, nullptr };
+	{
+		// One entry per 16-bit offset at most.
+		Reallocate(std::min<uint32_t>(std::max<uint32_t>(capacity * 2, 8), 0x10000));
+	}
+	std::memmove(offsets + at + 1, offsets + at, (count - at) * sizeof(uint16_t));
+	std::memmove(nodes + at + 1, nodes + at, (count - at) * sizeof(Expression*));
+	offsets[at] = offset;
+	nodes[at] = nullptr;
 	count++;
-	return entries[at].second;
+	return nodes[at];
 }
 
-void CodeOffsetMap::Grow()
+uint32_t CodeOffsetMap::LowerBound(uint16_t offset) const
 {
-	// One entry per 16-bit offset at most.
-	uint32_t grown = std::min<uint32_t>(std::max<uint32_t>(capacity * 2, 8), 0x10000);
-	Entry* list = ExpressionArena::Get().NewArray<Entry>(grown);
+	return uint32_t(std::lower_bound(offsets, offsets + count, offset) - offsets);
+}
+
+void CodeOffsetMap::Reallocate(uint32_t newCapacity)
+{
+	ExpressionArena& arena = ExpressionArena::Get();
+	Expression** newNodes = arena.NewArray<Expression*>(newCapacity);
+	uint16_t* newOffsets = arena.NewArray<uint16_t>(newCapacity);
 	if (count > 0)
-		std::memcpy(list, entries, count * sizeof(Entry));
-	entries = list;
-	capacity = grown;
+	{
+		std::memcpy(newNodes, nodes, count * sizeof(Expression*));
+		std::memcpy(newOffsets, offsets, count * sizeof(uint16_t));
+	}
+	nodes = newNodes;
+	offsets = newOffsets;
+	capacity = newCapacity;
 }
 
 void CodeOffsetMap::BeginBuild()
@@ -150,7 +163,9 @@ void CodeOffsetMap::BeginBuild()
 		return;
 	offsetBufferInUse = true;
 	building = true;
-	offsetBuffer.assign(entries, entries + count);
+	offsetBuffer.clear();
+	for (uint32_t i = 0; i < count; i++)
+		offsetBuffer.push_back(Entry{ offsets[i], nodes[i] });
 }
 
 void CodeOffsetMap::EndBuild()
@@ -159,21 +174,22 @@ void CodeOffsetMap::EndBuild()
 		return;
 	building = false;
 	offsetBufferInUse = false;
+	count = 0;
 	if (offsetBuffer.size() > capacity)
+		Reallocate(uint32_t(offsetBuffer.size()));
+	for (const Entry& entry : offsetBuffer)
 	{
-		entries = ExpressionArena::Get().NewArray<Entry>(offsetBuffer.size());
-		capacity = uint32_t(offsetBuffer.size());
+		offsets[count] = entry.first;
+		nodes[count] = entry.second;
+		count++;
 	}
-	count = uint32_t(offsetBuffer.size());
-	if (count > 0)
-		std::memcpy(entries, offsetBuffer.data(), count * sizeof(Entry));
 	offsetBuffer.clear();
 }
 
 Expression* CodeOffsetMap::Find(uint16_t offset) const
 {
-	const Entry* it = std::lower_bound(begin(), end(), offset, [](const Entry& e, uint16_t key) { return e.first < key; });
-	return it != end() && it->first == offset ? it->second : nullptr;
+	uint32_t at = LowerBound(offset);
+	return at < count && offsets[at] == offset ? nodes[at] : nullptr;
 }
 
 Expression* CodeOffsetMap::at(uint16_t offset) const

@@ -15,8 +15,8 @@ class BytecodeStream;
 
 // Code offsets (the low 16 bits) to the nodes read there, in offset order.
 // The reader records offsets almost always in rising order, so entries are
-// kept in one sorted list and most insertions are appends. The list lives in
-// the expression arena beside the nodes it points to.
+// kept sorted and most insertions are appends. The offsets and the nodes are
+// two lists side by side in the expression arena, beside the nodes.
 class CodeOffsetMap
 {
 public:
@@ -24,6 +24,25 @@ public:
 	{
 		uint16_t first = 0;
 		Expression* second = nullptr;
+	};
+
+	// Walks the entries in offset order, giving each as an Entry value.
+	class Iterator
+	{
+	public:
+		Iterator(const CodeOffsetMap* map, uint32_t index) : map(map), index(index) {}
+		Entry operator*() const { return Entry{ map->offsets[index], map->nodes[index] }; }
+		Iterator& operator++()
+		{
+			index++;
+			return *this;
+		}
+		bool operator==(const Iterator& other) const { return index == other.index; }
+		bool operator!=(const Iterator& other) const { return index != other.index; }
+
+	private:
+		const CodeOffsetMap* map;
+		uint32_t index;
 	};
 
 	CodeOffsetMap() = default;
@@ -39,8 +58,8 @@ public:
 
 	bool empty() const { return count == 0; }
 	size_t size() const { return count; }
-	const Entry* begin() const { return entries; }
-	const Entry* end() const { return entries + count; }
+	Iterator begin() const { return Iterator(this, 0); }
+	Iterator end() const { return Iterator(this, count); }
 
 	// While a script is read, its entries go into a buffer kept from one
 	// script to the next, and are copied out once at their final count by
@@ -50,10 +69,13 @@ public:
 	void EndBuild();
 
 private:
-	// Room for at least one more entry: a list twice as long, in the arena.
-	void Grow();
+	// The index of the first entry whose offset is not below the offset.
+	uint32_t LowerBound(uint16_t offset) const;
+	// Lists of the capacity in the arena, with the entries copied over.
+	void Reallocate(uint32_t newCapacity);
 
-	Entry* entries = nullptr;
+	uint16_t* offsets = nullptr;
+	Expression** nodes = nullptr;
 	uint32_t count = 0;
 	uint32_t capacity = 0;
 	bool building = false;
