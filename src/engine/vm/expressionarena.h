@@ -40,17 +40,19 @@ public:
 	// out again.
 	void* Allocate(size_t size, size_t alignment);
 
-	// A new node in the arena, destroyed at the arena's end.
+	// A new node in the arena, destroyed at the arena's end. Its finaliser
+	// record sits right before it, so the record need not point to it.
 	template<typename T>
 	T* New()
 	{
-		void* memory = Allocate(sizeof(T), alignof(T) > 8 ? alignof(T) : 8);
-		void* recordMemory = Allocate(sizeof(Finalizer), alignof(Finalizer) > 8 ? alignof(Finalizer) : 8);
-		T* object = new (memory) T();
-		Finalizer* record = new (recordMemory) Finalizer;
-		record->Destroy = [](void* p) { static_cast<T*>(p)->~T(); };
+		static_assert(alignof(T) <= BlockSize);
+		constexpr size_t alignment = alignof(T) > alignof(Finalizer) ? alignof(T) : alignof(Finalizer);
+		constexpr size_t objectOffset = (sizeof(Finalizer) + alignof(T) - 1) / alignof(T) * alignof(T);
+		uint8_t* memory = static_cast<uint8_t*>(Allocate(objectOffset + sizeof(T), alignment));
+		T* object = new (memory + objectOffset) T();
+		Finalizer* record = new (memory) Finalizer;
+		record->Destroy = [](Finalizer* r) { reinterpret_cast<T*>(reinterpret_cast<uint8_t*>(r) + objectOffset)->~T(); };
 		record->Next = finalizers;
-		record->Object = object;
 		finalizers = record;
 		return object;
 	}
@@ -85,9 +87,9 @@ public:
 
 	struct Finalizer
 	{
-		void (*Destroy)(void* object) = nullptr;
+		// Destroys the object that follows the record.
+		void (*Destroy)(Finalizer* record) = nullptr;
 		Finalizer* Next = nullptr;
-		void* Object = nullptr;
 	};
 
 private:
