@@ -110,6 +110,22 @@ namespace
 		return property->Name;
 	}
 
+	// The hash of KeyOf's text, without making a name of every element's key.
+	uint32_t KeyHashOf(UProperty* property, uint64_t element)
+	{
+		if (property->ArrayDimension > 1)
+			return IniNameHash(property->Name.ToString() + "[" + std::to_string(element) + "]");
+		return IniNameHash(property->Name.ToString());
+	}
+
+	// The key of the section (by hash) in the ini, or null. Looked up anew for
+	// each value: applying a value may open packages, and with them files.
+	const IniKey* FindIniKey(PackageManager* manager, const NameString& ini, uint32_t sectionHash, uint32_t keyHash)
+	{
+		const IniSection* section = manager->GetIniFile(ini).FindSection(sectionHash);
+		return section ? section->FindKey(keyHash) : nullptr;
+	}
+
 	// The class that declares a global-configuration property: the property's
 	// own "Outer", through the bound offset table (by name where it is not
 	// bound); null when that is not a class.
@@ -440,38 +456,48 @@ void UClass::LoadConfigDefaults(PropertyDataBlock& defaults)
 		ConfigRead read{ this, property, manager };
 		bool dynamicArray = TryCast<UArrayProperty>(property) != nullptr;
 		uint64_t stride = property->GetElementStride();
+		uint32_t sectionHash = fromIni ? IniNameHash(readSection.ToString()) : 0;
 		for (uint64_t i = 0; i < ElementCount(property); i++)
 		{
-			NameString key = KeyOf(property, i);
 			uint64_t offset = property->DataOffset + i * stride;
 			if (offset + property->Size() > defaults.Size)
 				ThrowOffsetOutOfBounds(this, property, offset, property->Size(), defaults.Size);
 			void* value = defaults.ValueRef(offset, property->Size());
 
+			if (fromIni)
+			{
+				// A missing key, or a first value that is missing or empty,
+				// keeps what the block holds; a dynamic array takes every line
+				// of its key.
+				const IniKey* found = FindIniKey(manager, readIni, sectionHash, KeyHashOf(property, i));
+				if (!found)
+					continue;
+				if (dynamicArray)
+				{
+					Array<std::string> texts = found->values;
+					ApplyArrayTexts(read, value, texts);
+					continue;
+				}
+				if (found->values.Count == 0 || found->values[0].empty())
+					continue;
+				std::string text = found->values[0];
+				ApplyText(read, property, value, text);
+				continue;
+			}
+
+			NameString key = KeyOf(property, i);
 			if (dynamicArray)
 			{
 				// Every line of the key is an element; a key that the files
 				// lack leaves the array as it is.
-				Array<std::string> texts;
-				if (fromIni)
-				{
-					const IniKey* found = manager->GetIniFile(readIni).FindKey(readSection, key);
-					if (!found)
-						continue;
-					texts = found->values;
-				}
-				else
-				{
-					texts = manager->LocalizeValues(packageName, Name, key);
-					if (texts.IsEmpty())
-						continue;
-				}
+				Array<std::string> texts = manager->LocalizeValues(packageName, Name, key);
+				if (texts.IsEmpty())
+					continue;
 				ApplyArrayTexts(read, value, texts);
 				continue;
 			}
 
-			std::string text = fromIni ? manager->GetIniValue(readIni, readSection, key, std::string(), 0)
-									   : manager->Localize(packageName, Name, key, 0);
+			std::string text = manager->Localize(packageName, Name, key, 0);
 			if (text.empty())
 				continue;
 			ApplyText(read, property, value, text);

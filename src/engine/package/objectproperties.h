@@ -14,7 +14,7 @@ class UObjectProperty : public UPropertyT<UObject*>
 {
 	QE_NATIVE_CLASS(UObjectProperty)
 public:
-	UObjectProperty(NameString name, UClass* cls, ObjectFlags flags) : UPropertyT<UObject*>(name, cls, flags, ValueKind::Object) {}
+	UObjectProperty(NameString name, UClass* cls, ObjectFlags flags) : UPropertyT<UObject*>(name, cls, flags, ValueKind::Object) { PlainValue = PlainType; }
 
 	void Load(ObjectStream* stream) override;
 	void Save(ObjectStreamWriter* stream) override;

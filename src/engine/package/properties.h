@@ -13,7 +13,7 @@ class UByteProperty : public UPropertyT<uint8_t>
 {
 	QE_NATIVE_CLASS(UByteProperty)
 public:
-	UByteProperty(NameString name, UClass* cls, ObjectFlags flags) : UPropertyT<uint8_t>(name, cls, flags, ValueKind::Byte) {}
+	UByteProperty(NameString name, UClass* cls, ObjectFlags flags) : UPropertyT<uint8_t>(name, cls, flags, ValueKind::Byte) { PlainValue = PlainType; }
 
 	void Load(ObjectStream* stream) override;
 	void Save(ObjectStreamWriter* stream) override;
@@ -32,7 +32,7 @@ class UIntProperty : public UPropertyT<int32_t>
 {
 	QE_NATIVE_CLASS(UIntProperty)
 public:
-	UIntProperty(NameString name, UClass* cls, ObjectFlags flags) : UPropertyT<int32_t>(name, cls, flags, ValueKind::Int) {}
+	UIntProperty(NameString name, UClass* cls, ObjectFlags flags) : UPropertyT<int32_t>(name, cls, flags, ValueKind::Int) { PlainValue = PlainType; }
 
 	void LoadValue(void* value, ObjectStream* stream, const PropertyTag& tag) override;
 	void LoadStructMemberValue(void* value, ObjectStream* stream) override;
@@ -48,7 +48,15 @@ class UBoolProperty : public UProperty
 {
 	QE_NATIVE_CLASS(UBoolProperty)
 public:
-	UBoolProperty(NameString name, UClass* cls, ObjectFlags flags) : UProperty(name, cls, flags, ValueKind::Bool) {}
+	static constexpr uint8_t FieldKindBit = FieldKind::BoolProperty;
+
+	// Its bit is copied with the word that holds it: the words of a block hold
+	// bools only.
+	UBoolProperty(NameString name, UClass* cls, ObjectFlags flags) : UProperty(name, cls, flags, ValueKind::Bool)
+	{
+		FieldKinds |= FieldKind::BoolProperty;
+		PlainValue = true;
+	}
 
 	bool GetBool(const void* word) const { return (*static_cast<const uint32_t*>(word) & BitMask) != 0; }
 	void SetBool(void* word, bool value) const
@@ -79,7 +87,7 @@ class UFloatProperty : public UPropertyT<float>
 {
 	QE_NATIVE_CLASS(UFloatProperty)
 public:
-	UFloatProperty(NameString name, UClass* cls, ObjectFlags flags) : UPropertyT<float>(name, cls, flags, ValueKind::Float) {}
+	UFloatProperty(NameString name, UClass* cls, ObjectFlags flags) : UPropertyT<float>(name, cls, flags, ValueKind::Float) { PlainValue = PlainType; }
 
 	void LoadValue(void* value, ObjectStream* stream, const PropertyTag& tag) override;
 	void LoadStructMemberValue(void* value, ObjectStream* stream) override;
@@ -94,7 +102,7 @@ class UNameProperty : public UPropertyT<NameString>
 {
 	QE_NATIVE_CLASS(UNameProperty)
 public:
-	UNameProperty(NameString name, UClass* cls, ObjectFlags flags) : UPropertyT<NameString>(name, cls, flags, ValueKind::Name) {}
+	UNameProperty(NameString name, UClass* cls, ObjectFlags flags) : UPropertyT<NameString>(name, cls, flags, ValueKind::Name) { PlainValue = PlainType; }
 
 	void LoadValue(void* value, ObjectStream* stream, const PropertyTag& tag) override;
 	void LoadStructMemberValue(void* value, ObjectStream* stream) override;
@@ -141,7 +149,7 @@ class UPointerProperty : public UPropertyT<void*>
 {
 	QE_NATIVE_CLASS(UPointerProperty)
 public:
-	UPointerProperty(NameString name, UClass* cls, ObjectFlags flags) : UPropertyT<void*>(name, cls, flags, ValueKind::None) {}
+	UPointerProperty(NameString name, UClass* cls, ObjectFlags flags) : UPropertyT<void*>(name, cls, flags, ValueKind::None) { PlainValue = PlainType; }
 
 	void LoadValue(void* value, ObjectStream* stream, const PropertyTag& tag) override;
 	void LoadStructMemberValue(void* value, ObjectStream* stream) override;

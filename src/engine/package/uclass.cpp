@@ -58,6 +58,7 @@ namespace
 
 UClass::UClass(NameString name, UClass* baseClass, ObjectFlags flags) : UState(name, nullptr, flags, baseClass)
 {
+	FieldKinds |= FieldKind::Class;
 	if (baseClass)
 		ClassFlags = baseClass->ClassFlags;
 
@@ -89,7 +90,7 @@ UClass::~UClass()
 
 UClass* UClass::SuperClass() const
 {
-	return UObject::TryCast<UClass>(BaseStruct);
+	return As<UClass>(BaseStruct);
 }
 
 UProperty* UClass::GetProperty(const NameString& name)
@@ -154,9 +155,9 @@ void UClass::Load(ObjectStream* stream)
 
 	for (UField* child = Children; child; child = child->Next)
 	{
-		if (UState* state = TryCast<UState>(child))
+		if (UState* state = As<UState>(child))
 			States[state->Name] = state;
-		else if (UFunction* function = TryCast<UFunction>(child))
+		else if (UFunction* function = As<UFunction>(child))
 			ClassFunctions[function->Name] = function;
 	}
 }

@@ -3,6 +3,7 @@
 
 UStruct::UStruct(NameString name, UClass* cls, ObjectFlags flags, UStruct* baseStruct) : UField(name, cls, flags), BaseStruct(baseStruct)
 {
+	FieldKinds |= FieldKind::Struct;
 }
 
 UStruct::~UStruct()

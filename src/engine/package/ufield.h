@@ -11,6 +11,17 @@ class UFunction;
 class UState;
 class Bytecode;
 
+// The field classes an object belongs to, as bits of UField::FieldKinds.
+namespace FieldKind
+{
+	constexpr uint8_t Property = 0x1;
+	constexpr uint8_t BoolProperty = 0x2;
+	constexpr uint8_t Struct = 0x4;
+	constexpr uint8_t Function = 0x8;
+	constexpr uint8_t State = 0x10;
+	constexpr uint8_t Class = 0x20;
+}
+
 // A named member of compiled script, chained into its struct's child list.
 class UField : public UObject
 {
@@ -21,8 +32,18 @@ public:
 	void Load(ObjectStream* stream) override;
 	void Save(ObjectStreamWriter* stream) override;
 
+	// The child as T when it is one, by its FieldKinds bit (each field class's
+	// constructor sets its own): the test that loading makes for every child
+	// of every struct, without a cast by dynamic type.
+	template<typename T>
+	static T* As(UField* field)
+	{
+		return field && (field->FieldKinds & T::FieldKindBit) ? static_cast<T*>(field) : nullptr;
+	}
+
 	UField* SuperField = nullptr;
 	UField* Next = nullptr;
+	uint8_t FieldKinds = 0;
 };
 
 // A compound type: its members, its script and the layout of its data blocks.
@@ -30,6 +51,8 @@ class UStruct : public UField
 {
 	QE_NATIVE_CLASS(UStruct)
 public:
+	static constexpr uint8_t FieldKindBit = FieldKind::Struct;
+
 	UStruct(NameString name, UClass* cls, ObjectFlags flags, UStruct* baseStruct = nullptr);
 	~UStruct() override;
 
@@ -127,7 +150,9 @@ class UFunction : public UStruct
 {
 	QE_NATIVE_CLASS(UFunction)
 public:
-	UFunction(NameString name, UClass* cls, ObjectFlags flags) : UStruct(name, cls, flags) {}
+	static constexpr uint8_t FieldKindBit = FieldKind::Function;
+
+	UFunction(NameString name, UClass* cls, ObjectFlags flags) : UStruct(name, cls, flags) { FieldKinds |= FieldKind::Function; }
 
 	void Load(ObjectStream* stream) override;
 	void Save(ObjectStreamWriter* stream) override;
@@ -146,7 +171,12 @@ class UState : public UStruct
 {
 	QE_NATIVE_CLASS(UState)
 public:
-	UState(NameString name, UClass* cls, ObjectFlags flags, UStruct* baseStruct = nullptr) : UStruct(name, cls, flags, baseStruct) {}
+	static constexpr uint8_t FieldKindBit = FieldKind::State;
+
+	UState(NameString name, UClass* cls, ObjectFlags flags, UStruct* baseStruct = nullptr) : UStruct(name, cls, flags, baseStruct)
+	{
+		FieldKinds |= FieldKind::State;
+	}
 	~UState() override;
 
 	void Load(ObjectStream* stream) override;
@@ -187,6 +217,8 @@ class UClass : public UState
 {
 	QE_NATIVE_CLASS(UClass)
 public:
+	static constexpr uint8_t FieldKindBit = FieldKind::Class;
+
 	// baseClass becomes the struct's BaseStruct and lends its ClassFlags.
 	// The class named "Object" gets the intrinsic properties of every object,
 	// in the set that the running game expects, laid out.

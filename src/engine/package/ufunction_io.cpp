@@ -72,7 +72,7 @@ void UState::Load(ObjectStream* stream)
 	StateFlags = stream->ReadUInt32();
 
 	ForEachChild([&](UField* child) {
-		if (UFunction* function = TryCast<UFunction>(child))
+		if (UFunction* function = As<UFunction>(child))
 			Functions[function->Name] = function;
 	});
 }
@@ -90,7 +90,7 @@ UFunction* UState::FindFunction(const NameString& name)
 {
 	UFunction* found = nullptr;
 	AnyOnBaseChain(this, [&](UStruct* s) {
-		UState* state = TryCast<UState>(s);
+		UState* state = As<UState>(s);
 		if (!state)
 			return true; // the chain of states ends here
 		auto it = state->Functions.find(name);

@@ -231,6 +231,14 @@ void PropertyDataBlock::Init(UStruct* layout)
 	const PropertyDataBlock* baseDefaults = (ownBlock && base && base != layout) ? &base->PropertyData : nullptr;
 	const PropertyDataBlock& defaults = layout->PropertyData;
 
+	// Plain values take their bytes with one copy of the source block (the
+	// base's defaults over its own extent, else the struct's defaults); the
+	// loop then checks every property's place and builds the other values
+	// over the copied bytes.
+	const PropertyDataBlock* source = ownBlock ? baseDefaults : &defaults;
+	if (source && source->Data)
+		std::memcpy(Data, source->Data, size_t(std::min(Size, source->Size)));
+
 	uint64_t constructed = 0;
 	try
 	{
@@ -243,7 +251,20 @@ void PropertyDataBlock::Init(UStruct* layout)
 				ThrowOffsetOutOfBounds(layout, property, extent, Size);
 
 			uint8_t* value = static_cast<uint8_t*>(Data) + offset;
-			if (ownBlock)
+			if (property->PlainValue)
+			{
+				// The bytes are there already: checked like the others.
+				if (ownBlock)
+				{
+					if (baseDefaults && offset < baseDefaults->Size && !InBlock(offset, extent, baseDefaults->Size))
+						ThrowOffsetOutOfBounds(layout, property, extent, baseDefaults->Size);
+				}
+				else if (!InBlock(offset, extent, defaults.Size))
+				{
+					ThrowOffsetOutOfBounds(layout, property, extent, defaults.Size);
+				}
+			}
+			else if (ownBlock)
 			{
 				if (baseDefaults && offset < baseDefaults->Size)
 				{

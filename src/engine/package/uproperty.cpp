@@ -19,6 +19,7 @@ namespace
 
 UProperty::UProperty(NameString name, UClass* cls, ObjectFlags flags, int32_t valueKind) : UField(name, cls, flags), ValueKind(valueKind)
 {
+	FieldKinds |= FieldKind::Property;
 }
 
 void UProperty::Load(ObjectStream* stream)

@@ -5,6 +5,7 @@
 
 #include <map>
 #include <string>
+#include <type_traits>
 #include <utility>
 
 // The kinds of script values (the tag of an ExpressionValue).
@@ -45,6 +46,8 @@ class UProperty : public UField
 {
 	QE_NATIVE_CLASS(UProperty)
 public:
+	static constexpr uint8_t FieldKindBit = FieldKind::Property;
+
 	UProperty(NameString name, UClass* cls, ObjectFlags flags, int32_t valueKind = ValueKind::None);
 
 	void Load(ObjectStream* stream) override;
@@ -92,6 +95,11 @@ public:
 	uint64_t DataOffset = 0;
 	uint32_t BitMask = 1;
 	int32_t ValueKind = ValueKind::None;
+	// A value is plain bytes: it is copied by copying its bytes, built as all
+	// zero bytes, and destroyed by doing nothing, so a data block may skip
+	// those calls. Set by the types whose values are such (a type that changes
+	// how its values are built or copied must not set it).
+	bool PlainValue = false;
 };
 
 // A property whose value is a plain C++ value of type T.
@@ -100,6 +108,10 @@ class UPropertyT : public UProperty
 {
 public:
 	using UProperty::UProperty;
+
+	// A number, a pointer or a name is plain (see PlainValue); the engine's
+	// own property types of those values say so in their constructors.
+	static constexpr bool PlainType = std::is_arithmetic_v<T> || std::is_pointer_v<T> || std::is_same_v<T, NameString>;
 
 	size_t Alignment() override { return alignof(T); }
 	size_t Size() override { return sizeof(T); }

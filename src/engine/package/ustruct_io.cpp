@@ -436,7 +436,7 @@ void UStruct::Load(ObjectStream* stream)
 	LayOutProperties();
 
 	ForEachChild([&](UField* child) {
-		UFunction* function = TryCast<UFunction>(child);
+		UFunction* function = As<UFunction>(child);
 		if (function && (function->FunctionFlags & FunctionFlag::Native))
 		{
 			function->NativeOwner = this;
@@ -462,7 +462,7 @@ void UStruct::LayOutProperties()
 	PropertyStretch properties;
 	uint64_t size = 0;
 	uint64_t align = 1;
-	if (BaseStruct && !TryCast<UFunction>(this))
+	if (BaseStruct && !(FieldKinds & FieldKind::Function))
 	{
 		BaseStruct->LoadNow();
 		properties.AddAll(BaseStruct->Properties);
@@ -473,7 +473,7 @@ void UStruct::LayOutProperties()
 	uint64_t bit = 1;
 	ForEachChild([&](UField* child) {
 		child->LoadNow();
-		if (UBoolProperty* boolean = TryCast<UBoolProperty>(child))
+		if (UBoolProperty* boolean = As<UBoolProperty>(child))
 		{
 			if (boolean->ArrayDimension > 1)
 			{
@@ -498,7 +498,7 @@ void UStruct::LayOutProperties()
 				bit <<= 1;
 			}
 		}
-		else if (UProperty* property = TryCast<UProperty>(child))
+		else if (UProperty* property = As<UProperty>(child))
 		{
 			properties.Add(property);
 			uint64_t alignment = std::max<uint64_t>(property->Alignment(), 1);
@@ -510,7 +510,7 @@ void UStruct::LayOutProperties()
 			align = std::max(align, alignment);
 			bit = 1;
 		}
-		else if (UStruct* member = TryCast<UStruct>(child))
+		else if (UStruct* member = As<UStruct>(child))
 		{
 			member->OuterStruct = this;
 			bit = 1;

@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cstring>
 #include <stdexcept>
+#include <type_traits>
 
 namespace
 {
@@ -22,10 +23,22 @@ namespace
 	constexpr int32_t FirstVersionWithReturnValue = 62;
 	constexpr int32_t LastVersionWithFunctionArguments = 63;
 
+	// The node classes that own storage outside the arena (argument and entry
+	// lists, string constants): only their destructors free anything.
+	template<typename T>
+	constexpr bool OwnsStorage = std::is_same_v<T, LabelTableExpression> || std::is_same_v<T, StringConstExpression> ||
+		std::is_same_v<T, UnicodeStringConstExpression> || std::is_same_v<T, VirtualFunctionExpression> ||
+		std::is_same_v<T, FinalFunctionExpression> || std::is_same_v<T, GlobalFunctionExpression> ||
+		std::is_same_v<T, NativeFunctionExpression> || std::is_same_v<T, FunctionArgumentsExpression> ||
+		std::is_same_v<T, ConstructExpression>;
+
 	template<typename T>
 	T* NewNode()
 	{
-		return ExpressionArena::Get().New<T>();
+		if constexpr (OwnsStorage<T>)
+			return ExpressionArena::Get().New<T>();
+		else
+			return ExpressionArena::Get().NewPlain<T>();
 	}
 
 	// A reference that must name an object of class T (or be null).
@@ -95,15 +108,53 @@ namespace
 
 Expression*& CodeOffsetMap::operator[](uint16_t offset)
 {
-	if (entries.empty() || entries.back().first < offset)
+	if (building)
 	{
-		entries.emplace_back(offset, nullptr);
-		return entries.back().second;
+		if (offsetBuffer.empty() || offsetBuffer.back().first < offset)
+		{
+			offsetBuffer.push_back(Entry{ offset, nullptr });
+			return offsetBuffer.back().second;
+		}
+		auto it = std::lower_bound(offsetBuffer.begin(), offsetBuffer.end(), offset, [](const Entry& e, uint16_t key) { return e.first < key; });
+		if (it == offsetBuffer.end() || it->first != offset)
+			it = offsetBuffer.insert(it, Entry{ offset, nullptr });
+		return it->second;
 	}
-	auto it = std::lower_bound(entries.begin(), entries.end(), offset, [](const Entry& e, uint16_t key) { return e.first < key; });
-	if (it == entries.end() || it->first != offset)
-		it = entries.insert(it, Entry(offset, nullptr));
-	return it->second;
+
+	uint32_t at = LowerBound(offset);
+	if (at < count && offsets[at] == offset)
+		return nodes[at];
+	if (count == capacity)
+	{
+		// One entry per 16-bit offset at most.
+		Reallocate(std::min<uint32_t>(std::max<uint32_t>(capacity * 2, 8), 0x10000));
+	}
+	std::memmove(offsets + at + 1, offsets + at, (count - at) * sizeof(uint16_t));
+	std::memmove(nodes + at + 1, nodes + at, (count - at) * sizeof(Expression*));
+	offsets[at] = offset;
+	nodes[at] = nullptr;
+	count++;
+	return nodes[at];
+}
+
+uint32_t CodeOffsetMap::LowerBound(uint16_t offset) const
+{
+	return uint32_t(std::lower_bound(offsets, offsets + count, offset) - offsets);
+}
+
+void CodeOffsetMap::Reallocate(uint32_t newCapacity)
+{
+	ExpressionArena& arena = ExpressionArena::Get();
+	Expression** newNodes = arena.NewArray<Expression*>(newCapacity);
+	uint16_t* newOffsets = arena.NewArray<uint16_t>(newCapacity);
+	if (count > 0)
+	{
+		std::memcpy(newNodes, nodes, count * sizeof(Expression*));
+		std::memcpy(newOffsets, offsets, count * sizeof(uint16_t));
+	}
+	nodes = newNodes;
+	offsets = newOffsets;
+	capacity = newCapacity;
 }
 
 void CodeOffsetMap::BeginBuild()
@@ -113,26 +164,32 @@ void CodeOffsetMap::BeginBuild()
 	offsetBufferInUse = true;
 	building = true;
 	offsetBuffer.clear();
-	offsetBuffer.insert(offsetBuffer.end(), entries.begin(), entries.end());
-	entries.swap(offsetBuffer);
+	for (uint32_t i = 0; i < count; i++)
+		offsetBuffer.push_back(Entry{ offsets[i], nodes[i] });
 }
 
 void CodeOffsetMap::EndBuild()
 {
 	if (!building)
 		return;
-	std::vector<Entry> exact(entries.begin(), entries.end());
-	entries.swap(offsetBuffer);
-	entries = std::move(exact);
-	offsetBuffer.clear();
 	building = false;
 	offsetBufferInUse = false;
+	count = 0;
+	if (offsetBuffer.size() > capacity)
+		Reallocate(uint32_t(offsetBuffer.size()));
+	for (const Entry& entry : offsetBuffer)
+	{
+		offsets[count] = entry.first;
+		nodes[count] = entry.second;
+		count++;
+	}
+	offsetBuffer.clear();
 }
 
 Expression* CodeOffsetMap::Find(uint16_t offset) const
 {
-	auto it = std::lower_bound(entries.begin(), entries.end(), offset, [](const Entry& e, uint16_t key) { return e.first < key; });
-	return it != entries.end() && it->first == offset ? it->second : nullptr;
+	uint32_t at = LowerBound(offset);
+	return at < count && offsets[at] == offset ? nodes[at] : nullptr;
 }
 
 Expression* CodeOffsetMap::at(uint16_t offset) const
@@ -315,8 +372,9 @@ void Bytecode::Parse(const uint8_t* data, uint32_t size, ::Package* package)
 		~BuildScope() { map.EndBuild(); }
 		BuildScope(const BuildScope&) = delete;
 		BuildScope& operator=(const BuildScope&) = delete;
-	} build(OffsetMap);
+	};
 	{
+		BuildScope build(OffsetMap);
 		NodeStackMark statements;
 		int32_t index = int32_t(Statements.Count);
 		while (!stream.AtEnd())

@@ -15,11 +15,39 @@ class BytecodeStream;
 
 // Code offsets (the low 16 bits) to the nodes read there, in offset order.
 // The reader records offsets almost always in rising order, so entries are
-// kept in one sorted vector and most insertions are appends.
+// kept sorted and most insertions are appends. The offsets and the nodes are
+// two lists side by side in the expression arena, beside the nodes.
 class CodeOffsetMap
 {
 public:
-	using Entry = std::pair<uint16_t, Expression*>;
+	struct Entry
+	{
+		uint16_t first = 0;
+		Expression* second = nullptr;
+	};
+
+	// Walks the entries in offset order, giving each as an Entry value.
+	class Iterator
+	{
+	public:
+		Iterator(const CodeOffsetMap* map, uint32_t index) : map(map), index(index) {}
+		Entry operator*() const { return Entry{ map->offsets[index], map->nodes[index] }; }
+		Iterator& operator++()
+		{
+			index++;
+			return *this;
+		}
+		bool operator==(const Iterator& other) const { return index == other.index; }
+		bool operator!=(const Iterator& other) const { return index != other.index; }
+
+	private:
+		const CodeOffsetMap* map;
+		uint32_t index;
+	};
+
+	CodeOffsetMap() = default;
+	CodeOffsetMap(const CodeOffsetMap&) = delete;
+	CodeOffsetMap& operator=(const CodeOffsetMap&) = delete;
 
 	// The node at the offset, made null when there is none.
 	Expression*& operator[](uint16_t offset);
@@ -28,10 +56,10 @@ public:
 	// The node at the offset, or null.
 	Expression* Find(uint16_t offset) const;
 
-	bool empty() const { return entries.empty(); }
-	size_t size() const { return entries.size(); }
-	std::vector<Entry>::const_iterator begin() const { return entries.begin(); }
-	std::vector<Entry>::const_iterator end() const { return entries.end(); }
+	bool empty() const { return count == 0; }
+	size_t size() const { return count; }
+	Iterator begin() const { return Iterator(this, 0); }
+	Iterator end() const { return Iterator(this, count); }
 
 	// While a script is read, its entries go into a buffer kept from one
 	// script to the next, and are copied out once at their final count by
@@ -41,7 +69,15 @@ public:
 	void EndBuild();
 
 private:
-	std::vector<Entry> entries;
+	// The index of the first entry whose offset is not below the offset.
+	uint32_t LowerBound(uint16_t offset) const;
+	// Lists of the capacity in the arena, with the entries copied over.
+	void Reallocate(uint32_t newCapacity);
+
+	uint16_t* offsets = nullptr;
+	Expression** nodes = nullptr;
+	uint32_t count = 0;
+	uint32_t capacity = 0;
 	bool building = false;
 };
 

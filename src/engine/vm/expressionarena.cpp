@@ -63,7 +63,7 @@ ExpressionArena::~ExpressionArena()
 	{
 		Finalizer* record = finalizers;
 		finalizers = record->Next;
-		record->Destroy(record->Object);
+		record->Destroy(record);
 	}
 	currentBlock = 0;
 	used = 0;

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <functional>
 #include <new>
+#include <type_traits>
 #include <utility>
 
 // The one process-wide home of every parsed script node. Nodes are carved out
@@ -39,19 +40,43 @@ public:
 	// out again.
 	void* Allocate(size_t size, size_t alignment);
 
-	// A new node in the arena, destroyed at the arena's end.
+	// A new node in the arena, destroyed at the arena's end. Its finaliser
+	// record sits right before it, so the record need not point to it.
 	template<typename T>
 	T* New()
 	{
-		void* memory = Allocate(sizeof(T), alignof(T) > 8 ? alignof(T) : 8);
-		void* recordMemory = Allocate(sizeof(Finalizer), alignof(Finalizer) > 8 ? alignof(Finalizer) : 8);
-		T* object = new (memory) T();
-		Finalizer* record = new (recordMemory) Finalizer;
-		record->Destroy = [](void* p) { static_cast<T*>(p)->~T(); };
+		static_assert(alignof(T) <= BlockSize);
+		constexpr size_t alignment = alignof(T) > alignof(Finalizer) ? alignof(T) : alignof(Finalizer);
+		constexpr size_t objectOffset = (sizeof(Finalizer) + alignof(T) - 1) / alignof(T) * alignof(T);
+		uint8_t* memory = static_cast<uint8_t*>(Allocate(objectOffset + sizeof(T), alignment));
+		T* object = new (memory + objectOffset) T();
+		Finalizer* record = new (memory) Finalizer;
+		record->Destroy = [](Finalizer* r) { reinterpret_cast<T*>(reinterpret_cast<uint8_t*>(r) + objectOffset)->~T(); };
 		record->Next = finalizers;
-		record->Object = object;
 		finalizers = record;
 		return object;
+	}
+
+	// A new node whose destructor frees nothing (it holds only plain values and
+	// pointers into the arena): no finaliser record is kept for it.
+	template<typename T>
+	T* NewPlain()
+	{
+		void* memory = Allocate(sizeof(T), alignof(T) > 8 ? alignof(T) : 8);
+		return new (memory) T();
+	}
+
+	// Room for count values of type T, never constructed nor destroyed; null
+	// for a count of 0. Raises std::bad_alloc for a count no block can hold.
+	template<typename T>
+	T* NewArray(size_t count)
+	{
+		static_assert(std::is_trivially_copyable_v<T> && std::is_trivially_destructible_v<T>);
+		if (count == 0)
+			return nullptr;
+		if (count > BlockSize / sizeof(T))
+			throw std::bad_alloc();
+		return static_cast<T*>(Allocate(count * sizeof(T), alignof(T)));
 	}
 
 	// Bytes handed out so far, alignment gaps included, over all blocks.
@@ -62,9 +87,9 @@ public:
 
 	struct Finalizer
 	{
-		void (*Destroy)(void* object) = nullptr;
+		// Destroys the object that follows the record.
+		void (*Destroy)(Finalizer* record) = nullptr;
 		Finalizer* Next = nullptr;
-		void* Object = nullptr;
 	};
 
 private:
