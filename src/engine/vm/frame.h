@@ -145,6 +145,8 @@ private:
 	// The values of a native's locals (their count), when the locals are values.
 	uint64_t localValueCount = 0;
 	bool localsFromArea = false;
+	// Every local lies inside the block and needs nothing to be destroyed.
+	bool localsPlain = false;
 };
 
 // The running frames, innermost last. Main thread only.
