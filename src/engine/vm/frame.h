@@ -77,8 +77,9 @@ public:
 
 	// Evaluates one statement or expression tree for self, in the context
 	// object, with the running frame's locals (localsSize bytes, checked by
-	// local variables), filling the result.
-	static void Evaluate(EvalResult& result, Expression* root, UObject* self, UObject* context, void* locals, uint64_t localsSize = UINT64_MAX);
+	// local variables), filling the result. Without keepValue the value the
+	// tree leaves is dropped and the result's value stays None.
+	static void Evaluate(EvalResult& result, Expression* root, UObject* self, UObject* context, void* locals, uint64_t localsSize = UINT64_MAX, bool keepValue = true);
 
 	// The script call stack: one line per running frame, innermost first, each
 	// beginning with "at ", separated by "\r\n"; empty when no frame runs.

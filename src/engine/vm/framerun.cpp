@@ -128,7 +128,9 @@ void Frame::Run(EvalResult& result)
 		}
 		else
 		{
-			Evaluate(result, statement, Object, Object, Locals, localsSize);
+			// Only a return and a switch hand their value on.
+			bool keepValue = statement->Kind == ReturnExpression::KindNumber || statement->Kind == SwitchExpression::KindNumber;
+			Evaluate(result, statement, Object, Object, Locals, localsSize, keepValue);
 		}
 
 		if (!Func)
