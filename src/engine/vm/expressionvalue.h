@@ -128,6 +128,17 @@ public:
 	static ExpressionValue FromCoords(const Coords& value);
 	static ExpressionValue FromQuaternion(const quaternionT<float>& value);
 
+	// Makes the value an owned value of a plain kind in place, as assigning
+	// FromInt and the like would.
+	void SetInt(int32_t value) { SetPlain(ExpressionValueType::Int, &value, sizeof(value)); }
+	void SetFloat(float value) { SetPlain(ExpressionValueType::Float, &value, sizeof(value)); }
+	void SetByte(uint8_t value) { SetPlain(ExpressionValueType::Byte, &value, sizeof(value)); }
+	void SetBool(bool value)
+	{
+		uint32_t word = value ? 1 : 0;
+		SetPlain(ExpressionValueType::Bool, &word, sizeof(word));
+	}
+
 	// A copy: a reference stays a reference to the same variable; an owned
 	// value is copied deeply.
 	void CopyConstruct(const ExpressionValue& other);
@@ -284,6 +295,18 @@ private:
 		}
 		ValuePtr = Storage;
 		BoolWord = reinterpret_cast<uint32_t*>(Storage);
+	}
+
+	void SetPlain(ExpressionValueType type, const void* data, size_t size)
+	{
+		if (!OwnsNoData())
+			FreeOwnedData();
+		std::memcpy(Storage, data, size);
+		Type = type;
+		ValuePtr = Storage;
+		Owner = nullptr;
+		BoolWord = reinterpret_cast<uint32_t*>(Storage);
+		BoolMask = 1;
 	}
 
 	// An owned value of a plain kind holding the bytes.

@@ -140,11 +140,9 @@ Frame::Frame(CallFrame, UObject* object, UStruct* func)
 
 void Frame::DeleteIterators()
 {
-	if (Iterators.Count == 0 && !Iterators.Data)
-		return;
-	for (uint64_t i = Iterators.Count; i > 0; i--)
+	for (size_t i = Iterators.size(); i > 0; i--)
 		delete Iterators[i - 1];
-	Iterators = Array<Iterator*>();
+	Iterators.clear();
 }
 
 bool Frame::ZeroWhenConstructed(const UProperty* property)

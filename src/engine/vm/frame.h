@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 class UObject;
 class UStruct;
@@ -47,7 +48,7 @@ public:
 	{
 		if (Locals)
 			ReleaseLocals();
-		if (Iterators.Data)
+		if (!Iterators.empty())
 			DeleteIterators();
 	}
 	Frame(const Frame&) = delete;
@@ -133,7 +134,8 @@ public:
 	UStruct* StateFunc = nullptr;
 	int64_t NextStatement = 0;
 	int32_t LatentAction = 0;
-	Array<Iterator*> Iterators;
+	// (a vector, which frees nothing while it has never held an iterator)
+	std::vector<Iterator*> Iterators;
 
 private:
 	// Deletes the iterators, topmost first.

@@ -153,6 +153,8 @@ namespace
 		// (the parameters before the return value, which is the last one);
 		// SIZE_MAX when it has none or cannot make it.
 		size_t FastArgs = SIZE_MAX;
+		// The fixed event id of the function's name (-1: none).
+		int32_t EventId = -1;
 	};
 
 	NativePlan MakePlan(UFunction* func)
@@ -160,6 +162,7 @@ namespace
 		NativePlan plan;
 		plan.Function = func;
 		plan.Generation = NativeFunctions::Generation();
+		plan.EventId = EventIdOf(func->Name);
 		plan.Properties = func->Properties.Data;
 		plan.PropertyCount = func->Properties.Count;
 		plan.NativeIndex = func->NativeIndex;
@@ -219,6 +222,38 @@ namespace
 		return plan;
 	}
 
+	// A native that raised: its error is logged and its result is None.
+	void NativeFailed(int base, const std::string& text)
+	{
+		LogMessage("Script error: " + text);
+		LeaveResult(base, ExpressionValue());
+		BreakState = 0;
+	}
+
+	// The call of a native through its fast entry, with its argCount
+	// arguments at slot base of the value stack (see NativePlan::FastArgs).
+	void RunFast(const NativeThunk* thunk, UFunction* func, UObject* object, int base, size_t argCount)
+	{
+		Frame frame(Frame::NativeFrame{}, object, func);
+		FrameStackEntry entry(&frame);
+		try
+		{
+			// The result's slot, when there is no argument to take its place.
+			if (argCount == 0)
+				PushNone();
+			thunk->Fast(thunk->Function, object, ValueSlots() + base);
+			DropValues(ValueCount - base - 1);
+		}
+		catch (const std::exception& e)
+		{
+			NativeFailed(base, e.what());
+		}
+		catch (...)
+		{
+			NativeFailed(base, "Unknown error");
+		}
+	}
+
 	// Runs a native on the value array at slot base of the evaluator's value
 	// stack: argCount argument values, each parameter then set as the native
 	// expects it, and None values up to the count the native reads. Afterwards
@@ -239,7 +274,6 @@ namespace
 			if (plan.FastArgs == argCount)
 			{
 				const NativeThunk* thunk = plan.Thunk;
-				// The result's slot, when there is no argument to take its place.
 				if (argCount == 0)
 					PushNone();
 				thunk->Fast(thunk->Function, object, ValueSlots() + base);
@@ -307,15 +341,11 @@ namespace
 		}
 		catch (const std::exception& e)
 		{
-			LogMessage(std::string("Script error: ") + e.what());
-			LeaveResult(base, ExpressionValue());
-			BreakState = 0;
+			NativeFailed(base, e.what());
 		}
 		catch (...)
 		{
-			LogMessage("Script error: Unknown error");
-			LeaveResult(base, ExpressionValue());
-			BreakState = 0;
+			NativeFailed(base, "Unknown error");
 		}
 	}
 
@@ -478,6 +508,17 @@ ExpressionValue Frame::Call(UFunction* func, UObject* object, ExpressionValue* a
 void Frame::CallWithStackArguments(UFunction* func, UObject* object, size_t argCount)
 {
 	const int base = ValueCount - int(argCount);
+	// A native of plain values whose name is no event, on an object with no
+	// disabled events, goes ahead and runs through its fast entry.
+	if (func && object && (func->FunctionFlags & FunctionFlag::Native) && func->NativeArgs)
+	{
+		const NativePlan& plan = PlanOf(func);
+		if (plan.FastArgs == argCount && plan.EventId < 0 && object->DisabledEvents.empty())
+		{
+			RunFast(plan.Thunk, func, object, base, argCount);
+			return;
+		}
+	}
 	if (!CallGoesAhead(func, object))
 	{
 		LeaveResult(base, ExpressionValue());

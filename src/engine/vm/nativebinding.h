@@ -271,26 +271,26 @@ namespace NativeBinding
 		static constexpr bool Fits = false;
 	};
 
-	template<typename T, ExpressionValue (*Make)(T), ExpressionValueType Kind>
+	template<typename T, void (ExpressionValue::*Set)(T), ExpressionValueType Kind>
 	struct PlainResultOf
 	{
 		static constexpr bool Fits = true;
 		static constexpr ExpressionValueType Type = Kind;
 		T value{};
 		T& Ref() { return value; }
-		ExpressionValue Made() const { return Make(value); }
+		void Leave(ExpressionValue& slot) const { (slot.*Set)(value); }
 	};
 
 	template<>
-	struct PlainResult<int32_t&> : PlainResultOf<int32_t, &ExpressionValue::FromInt, ExpressionValueType::Int>
+	struct PlainResult<int32_t&> : PlainResultOf<int32_t, &ExpressionValue::SetInt, ExpressionValueType::Int>
 	{
 	};
 	template<>
-	struct PlainResult<float&> : PlainResultOf<float, &ExpressionValue::FromFloat, ExpressionValueType::Float>
+	struct PlainResult<float&> : PlainResultOf<float, &ExpressionValue::SetFloat, ExpressionValueType::Float>
 	{
 	};
 	template<>
-	struct PlainResult<uint8_t&> : PlainResultOf<uint8_t, &ExpressionValue::FromByte, ExpressionValueType::Byte>
+	struct PlainResult<uint8_t&> : PlainResultOf<uint8_t, &ExpressionValue::SetByte, ExpressionValueType::Byte>
 	{
 	};
 	template<>
@@ -304,7 +304,7 @@ namespace NativeBinding
 		uint32_t word = 0;
 		BitfieldBool bits{ &word, 1 };
 		BitfieldBool& Ref() { return bits; }
-		ExpressionValue Made() const { return ExpressionValue::FromBool((word & 1) != 0); }
+		void Leave(ExpressionValue& slot) const { slot.SetBool((word & 1) != 0); }
 	};
 
 	template<typename... Args>
@@ -337,7 +337,7 @@ namespace NativeBinding
 			reinterpret_cast<void (*)(UObject*, Args...)>(generic)(self, static_cast<ParamSlot<I, std::tuple_element_t<I, Tuple>>&>(params).param.Get()..., result.Ref());
 		else
 			reinterpret_cast<void (*)(Args...)>(generic)(static_cast<ParamSlot<I, std::tuple_element_t<I, Tuple>>&>(params).param.Get()..., result.Ref());
-		values[0] = result.Made();
+		result.Leave(values[0]);
 	}
 
 	template<bool Member, typename... Args>
