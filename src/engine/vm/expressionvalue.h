@@ -50,7 +50,7 @@ class ExpressionValue
 {
 public:
 	// None.
-	ExpressionValue() = default;
+	ExpressionValue() noexcept {}
 	// An owned value of the type: zero vectors, rotators, colours and Coords,
 	// the empty string, the None name, the identity quaternion; a Struct or
 	// Array without storage. The data of tags 0 to 5 is left for the caller.
@@ -335,7 +335,11 @@ private:
 	UObject* ConvertToObject() const;
 	[[noreturn]] void TypeCheckFailed() const;
 
-	alignas(8) uint8_t Storage[48] = {};
+	// Only the bytes a value's kind uses are written: a value of a plain
+	// kind writes its width, a reference and None none at all, and a Struct
+	// or Array value its block slot (an empty one as soon as it takes the
+	// type). Nothing reads more than its own kind wrote.
+	alignas(8) uint8_t Storage[48];
 	ExpressionValueType Type = ExpressionValueType::None;
 	void* ValuePtr = nullptr;
 	UProperty* Owner = nullptr;
