@@ -230,19 +230,25 @@ namespace
 		BreakState = 0;
 	}
 
-	// The call of a native through its fast entry, with its argCount
-	// arguments at slot base of the value stack (see NativePlan::FastArgs).
+	// The native's fast entry on its argCount arguments at slot base of the
+	// value stack (see NativePlan::FastArgs); its result is left at base.
+	void CallFastEntry(const NativeThunk* thunk, UObject* object, int base, size_t argCount)
+	{
+		// The result's slot, when there is no argument to take its place.
+		if (argCount == 0)
+			PushNone();
+		thunk->Fast(thunk->Function, object, ValueSlots() + base);
+		DropValues(ValueCount - base - 1);
+	}
+
+	// The call of a native through its fast entry, on its native frame.
 	void RunFast(const NativeThunk* thunk, UFunction* func, UObject* object, int base, size_t argCount)
 	{
 		Frame frame(Frame::NativeFrame{}, object, func);
 		FrameStackEntry entry(&frame);
 		try
 		{
-			// The result's slot, when there is no argument to take its place.
-			if (argCount == 0)
-				PushNone();
-			thunk->Fast(thunk->Function, object, ValueSlots() + base);
-			DropValues(ValueCount - base - 1);
+			CallFastEntry(thunk, object, base, argCount);
 		}
 		catch (const std::exception& e)
 		{
@@ -273,11 +279,7 @@ namespace
 			const NativePlan& plan = PlanOf(func);
 			if (plan.FastArgs == argCount)
 			{
-				const NativeThunk* thunk = plan.Thunk;
-				if (argCount == 0)
-					PushNone();
-				thunk->Fast(thunk->Function, object, ValueSlots() + base);
-				DropValues(ValueCount - base - 1);
+				CallFastEntry(plan.Thunk, object, base, argCount);
 				return;
 			}
 
