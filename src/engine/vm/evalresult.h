@@ -39,9 +39,14 @@ struct EvalResult
 		JumpOffset = 0;
 		JumpTarget = UnresolvedTarget;
 		Label = NameString();
-		Value.Reset();
-		delete Iterator;
-		Iterator = nullptr;
+		// (a None value that refers to nothing is already what Reset makes)
+		if (!Value.IsNone() || Value.IsReference())
+			Value.Reset();
+		if (Iterator)
+		{
+			delete Iterator;
+			Iterator = nullptr;
+		}
 	}
 
 	EvalResultKind Kind = EvalResultKind::Next;

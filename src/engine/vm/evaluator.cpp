@@ -301,7 +301,7 @@ namespace
 	}
 }
 
-void Frame::Evaluate(EvalResult& result, Expression* root, UObject* self, UObject* context, void* locals, uint64_t localsSize)
+void Frame::Evaluate(EvalResult& result, Expression* root, UObject* self, UObject* context, void* locals, uint64_t localsSize, bool keepValue)
 {
 	const std::array<Handler, 91>& handlers = Handlers();
 	const int nodeEntry = NodeCount;
@@ -333,7 +333,8 @@ void Frame::Evaluate(EvalResult& result, Expression* root, UObject* self, UObjec
 		}
 		if (ValueCount > valueEntry)
 		{
-			result.Value = std::move(TopValue());
+			if (keepValue)
+				result.Value = std::move(TopValue());
 			DropValues(ValueCount - valueEntry);
 		}
 	}

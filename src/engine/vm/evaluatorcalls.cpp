@@ -59,19 +59,31 @@ namespace
 	}
 
 	// A call whose arguments are all leaves, made at once without a visit
-	// through the node stack; false, with nothing done, for any other.
+	// through the node stack; false, with nothing done, for any other. The
+	// caller's context is kept here while the arguments are pushed in self's.
 	template<typename T, UFunction* (*Find)(T*, UObject*)>
 	bool CallAtOnce(Registers& r, Expression* node)
 	{
 		auto* expr = static_cast<T*>(node);
-		for (Expression* arg : expr->Args)
+		Expression* const* args = expr->Args.Data;
+		const uint64_t count = expr->Args.Count;
+		for (uint64_t i = 0; i < count; i++)
 		{
-			if (!arg || !LeafPushers[arg->Kind])
+			if (!args[i] || !LeafPushers[args[i]->Kind])
 				return false;
 		}
 		CurrentStatement = node;
-		EvaluateArguments(r, node, expr->Args);
-		Call<T, Find>(r, expr);
+		UObject* target = r.Context;
+		r.Context = r.Self;
+		for (uint64_t i = 0; i < count; i++)
+		{
+			CurrentStatement = args[i];
+			LeafPushers[args[i]->Kind](r, args[i]);
+		}
+		CurrentStatement = node;
+		r.Context = target;
+		UFunction* function = Find(expr, target);
+		Frame::CallWithStackArguments(function, target, count);
 		return true;
 	}
 

@@ -315,7 +315,7 @@ namespace
 /////////////////////////////////////////////////////////////////////////////
 // Construction, copy and release
 
-ExpressionValue::ExpressionValue(ExpressionValueType type)
+ExpressionValue::ExpressionValue(ExpressionValueType type) : Storage{}
 {
 	switch (type)
 	{

@@ -50,7 +50,7 @@ class ExpressionValue
 {
 public:
 	// None.
-	ExpressionValue() = default;
+	ExpressionValue() noexcept {}
 	// An owned value of the type: zero vectors, rotators, colours and Coords,
 	// the empty string, the None name, the identity quaternion; a Struct or
 	// Array without storage. The data of tags 0 to 5 is left for the caller.
@@ -127,6 +127,17 @@ public:
 	static ExpressionValue FromColor(const Color& value);
 	static ExpressionValue FromCoords(const Coords& value);
 	static ExpressionValue FromQuaternion(const quaternionT<float>& value);
+
+	// Makes the value an owned value of a plain kind in place, as assigning
+	// FromInt and the like would.
+	void SetInt(int32_t value) { SetPlain(ExpressionValueType::Int, &value, sizeof(value)); }
+	void SetFloat(float value) { SetPlain(ExpressionValueType::Float, &value, sizeof(value)); }
+	void SetByte(uint8_t value) { SetPlain(ExpressionValueType::Byte, &value, sizeof(value)); }
+	void SetBool(bool value)
+	{
+		uint32_t word = value ? 1 : 0;
+		SetPlain(ExpressionValueType::Bool, &word, sizeof(word));
+	}
 
 	// A copy: a reference stays a reference to the same variable; an owned
 	// value is copied deeply.
@@ -286,6 +297,18 @@ private:
 		BoolWord = reinterpret_cast<uint32_t*>(Storage);
 	}
 
+	void SetPlain(ExpressionValueType type, const void* data, size_t size)
+	{
+		if (!OwnsNoData())
+			FreeOwnedData();
+		std::memcpy(Storage, data, size);
+		Type = type;
+		ValuePtr = Storage;
+		Owner = nullptr;
+		BoolWord = reinterpret_cast<uint32_t*>(Storage);
+		BoolMask = 1;
+	}
+
 	// An owned value of a plain kind holding the bytes.
 	static ExpressionValue Plain(ExpressionValueType type, const void* data, size_t size)
 	{
@@ -312,7 +335,11 @@ private:
 	UObject* ConvertToObject() const;
 	[[noreturn]] void TypeCheckFailed() const;
 
-	alignas(8) uint8_t Storage[48] = {};
+	// Only the bytes a value's kind uses are written: a value of a plain
+	// kind writes its width, a reference and None none at all, and a Struct
+	// or Array value its block slot (an empty one as soon as it takes the
+	// type). Nothing reads more than its own kind wrote.
+	alignas(8) uint8_t Storage[48];
 	ExpressionValueType Type = ExpressionValueType::None;
 	void* ValuePtr = nullptr;
 	UProperty* Owner = nullptr;

@@ -96,6 +96,30 @@ namespace
 		return it != cls->States.end() ? it->second : nullptr;
 	}
 
+	// What AllocateLocals found of a struct that lays out a block of script
+	// locals: that every property lies inside the block and is of a kind a
+	// zeroed block holds already. Kept, in a small cache by struct, while the
+	// struct's properties and size stay as they were.
+	struct PlainLocals
+	{
+		UStruct* Layout = nullptr;
+		UProperty* const* Properties = nullptr;
+		uint64_t PropertyCount = 0;
+		uint64_t StructSize = 0;
+	};
+
+	PlainLocals& PlainLocalsSlot(UStruct* layout)
+	{
+		static PlainLocals cache[256];
+		return cache[(reinterpret_cast<uintptr_t>(layout) >> 6) & 255];
+	}
+
+	bool KnownPlain(const PlainLocals& entry, UStruct* layout)
+	{
+		return entry.Layout == layout && entry.Properties == layout->Properties.Data && entry.PropertyCount == layout->Properties.Count &&
+			entry.StructSize == layout->StructSize;
+	}
+
 	int64_t LabelIn(UStruct* state, const NameString& label)
 	{
 		return state && state->Bytecode ? state->Bytecode->FindLabel(label) : -1;
@@ -116,11 +140,9 @@ Frame::Frame(CallFrame, UObject* object, UStruct* func)
 
 void Frame::DeleteIterators()
 {
-	if (Iterators.Count == 0 && !Iterators.Data)
-		return;
-	for (uint64_t i = Iterators.Count; i > 0; i--)
+	for (size_t i = Iterators.size(); i > 0; i--)
 		delete Iterators[i - 1];
-	Iterators = Array<Iterator*>();
+	Iterators.clear();
 }
 
 bool Frame::ZeroWhenConstructed(const UProperty* property)
@@ -246,8 +268,13 @@ void Frame::AllocateLocals()
 			new (&slots[i]) ExpressionValue();
 		localValueCount = valueCount;
 	}
+	else if (KnownPlain(PlainLocalsSlot(layout), layout))
+	{
+		localsPlain = true;
+	}
 	else
 	{
+		bool plain = true;
 		uint64_t constructed = 0;
 		try
 		{
@@ -258,7 +285,10 @@ void Frame::AllocateLocals()
 				if (property->DataOffset >= layout->StructSize || extent > layout->StructSize - property->DataOffset)
 					ThrowError("Property offset out of bounds!");
 				if (!Frame::ZeroWhenConstructed(property))
+				{
+					plain = false;
 					property->ConstructValues(static_cast<uint8_t*>(block) + property->DataOffset);
+				}
 			}
 		}
 		catch (...)
@@ -270,6 +300,11 @@ void Frame::AllocateLocals()
 			}
 			giveBack();
 			throw;
+		}
+		if (plain)
+		{
+			PlainLocalsSlot(layout) = PlainLocals{ layout, layout->Properties.Data, layout->Properties.Count, layout->StructSize };
+			localsPlain = true;
 		}
 	}
 	Locals = block;
@@ -287,7 +322,7 @@ void Frame::ReleaseLocals()
 		for (uint64_t i = 0; i < localValueCount; i++)
 			slots[i].~ExpressionValue();
 	}
-	else
+	else if (!localsPlain)
 	{
 		for (UProperty* property : LocalsStruct->Properties)
 		{
@@ -303,6 +338,7 @@ void Frame::ReleaseLocals()
 	LocalsStruct = nullptr;
 	localsSize = 0;
 	localValueCount = 0;
+	localsPlain = false;
 }
 
 std::string Frame::GetCallStack()

@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 class UObject;
 class UStruct;
@@ -47,7 +48,7 @@ public:
 	{
 		if (Locals)
 			ReleaseLocals();
-		if (Iterators.Data)
+		if (!Iterators.empty())
 			DeleteIterators();
 	}
 	Frame(const Frame&) = delete;
@@ -77,8 +78,9 @@ public:
 
 	// Evaluates one statement or expression tree for self, in the context
 	// object, with the running frame's locals (localsSize bytes, checked by
-	// local variables), filling the result.
-	static void Evaluate(EvalResult& result, Expression* root, UObject* self, UObject* context, void* locals, uint64_t localsSize = UINT64_MAX);
+	// local variables), filling the result. Without keepValue the value the
+	// tree leaves is dropped and the result's value stays None.
+	static void Evaluate(EvalResult& result, Expression* root, UObject* self, UObject* context, void* locals, uint64_t localsSize = UINT64_MAX, bool keepValue = true);
 
 	// The script call stack: one line per running frame, innermost first, each
 	// beginning with "at ", separated by "\r\n"; empty when no frame runs.
@@ -132,7 +134,8 @@ public:
 	UStruct* StateFunc = nullptr;
 	int64_t NextStatement = 0;
 	int32_t LatentAction = 0;
-	Array<Iterator*> Iterators;
+	// (a vector, which frees nothing while it has never held an iterator)
+	std::vector<Iterator*> Iterators;
 
 private:
 	// Deletes the iterators, topmost first.
@@ -145,6 +148,8 @@ private:
 	// The values of a native's locals (their count), when the locals are values.
 	uint64_t localValueCount = 0;
 	bool localsFromArea = false;
+	// Every local lies inside the block and needs nothing to be destroyed.
+	bool localsPlain = false;
 };
 
 // The running frames, innermost last. Main thread only.

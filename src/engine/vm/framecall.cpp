@@ -16,6 +16,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <iterator>
 #include <unordered_set>
 #include <vector>
 
@@ -75,19 +76,18 @@ namespace
 
 	// The fixed event id of each name, by the name's folded index, found once
 	// per name: -1 for a name that is no fixed event, -2 not yet looked up.
+	std::vector<int32_t> EventIds;
+
 	int32_t EventIdOf(const NameString& name)
 	{
-		static std::vector<int32_t> ids;
 		uint64_t index = uint64_t(uint32_t(name.FoldedIndex));
-		if (index >= ids.size())
-			ids.resize(std::max<uint64_t>(index + 1, ids.size() * 2), -2);
-		int32_t& id = ids[index];
-		if (id == -2)
-		{
-			int32_t found = 0;
-			id = FindEventIndex(name, found) ? found : -1;
-		}
-		return id;
+		if (index < EventIds.size() && EventIds[index] != -2)
+			return EventIds[index];
+		if (index >= EventIds.size())
+			EventIds.resize(std::max<uint64_t>(index + 1, EventIds.size() * 2), -2);
+		int32_t found = 0;
+		EventIds[index] = FindEventIndex(name, found) ? found : -1;
+		return EventIds[index];
 	}
 
 	// UObject::IsEventEnabledByName without a look-up of the name on every call.
@@ -149,6 +149,12 @@ namespace
 		const NativeThunk* Thunk = nullptr;
 		const NativeFunc* Body = nullptr;
 		uint64_t ValueCount = 0;
+		// The argument count for which the thunk's fast entry makes the call
+		// (the parameters before the return value, which is the last one);
+		// SIZE_MAX when it has none or cannot make it.
+		size_t FastArgs = SIZE_MAX;
+		// The fixed event id of the function's name (-1: none).
+		int32_t EventId = -1;
 	};
 
 	NativePlan MakePlan(UFunction* func)
@@ -156,6 +162,7 @@ namespace
 		NativePlan plan;
 		plan.Function = func;
 		plan.Generation = NativeFunctions::Generation();
+		plan.EventId = EventIdOf(func->Name);
 		plan.Properties = func->Properties.Data;
 		plan.PropertyCount = func->Properties.Count;
 		plan.NativeIndex = func->NativeIndex;
@@ -192,6 +199,15 @@ namespace
 		if (plan.Body && !*plan.Body)
 			plan.Body = nullptr;
 		plan.ValueCount = std::max<uint64_t>(func->Properties.Count, plan.Thunk ? plan.Thunk->ValueCount : Frame::MinNativeValues);
+
+		// The fast entry gives what the thunk gives when every parameter but
+		// the return value has its argument, the return value is the last
+		// parameter and of the entry's result type, and no out parameter needs
+		// a default.
+		const NativeThunk* thunk = plan.Thunk;
+		if (thunk && thunk->Fast && plan.ReturnParm && !plan.RequiredOut && plan.ReturnSlot + 1 == plan.ParmCount && plan.ParmCount == thunk->ValueCount &&
+			int32_t(plan.ReturnParm->ValueKind) == thunk->FastResult)
+			plan.FastArgs = plan.ReturnSlot;
 		return plan;
 	}
 
@@ -204,6 +220,44 @@ namespace
 			plan.PropertyCount != func->Properties.Count || plan.NativeIndex != func->NativeIndex)
 			plan = MakePlan(func);
 		return plan;
+	}
+
+	// A native that raised: its error is logged and its result is None.
+	void NativeFailed(int base, const std::string& text)
+	{
+		LogMessage("Script error: " + text);
+		LeaveResult(base, ExpressionValue());
+		BreakState = 0;
+	}
+
+	// The native's fast entry on its argCount arguments at slot base of the
+	// value stack (see NativePlan::FastArgs); its result is left at base.
+	void CallFastEntry(const NativeThunk* thunk, UObject* object, int base, size_t argCount)
+	{
+		// The result's slot, when there is no argument to take its place.
+		if (argCount == 0)
+			PushNone();
+		thunk->Fast(thunk->Function, object, ValueSlots() + base);
+		DropValues(ValueCount - base - 1);
+	}
+
+	// The call of a native through its fast entry, on its native frame.
+	void RunFast(const NativeThunk* thunk, UFunction* func, UObject* object, int base, size_t argCount)
+	{
+		Frame frame(Frame::NativeFrame{}, object, func);
+		FrameStackEntry entry(&frame);
+		try
+		{
+			CallFastEntry(thunk, object, base, argCount);
+		}
+		catch (const std::exception& e)
+		{
+			NativeFailed(base, e.what());
+		}
+		catch (...)
+		{
+			NativeFailed(base, "Unknown error");
+		}
 	}
 
 	// Runs a native on the value array at slot base of the evaluator's value
@@ -223,6 +277,11 @@ namespace
 			// Read before the native runs: it may run script whose natives
 			// take the plan's place in the cache.
 			const NativePlan& plan = PlanOf(func);
+			if (plan.FastArgs == argCount)
+			{
+				CallFastEntry(plan.Thunk, object, base, argCount);
+				return;
+			}
 
 			// A parameter without an argument is None, the return value the
 			// default of its type, and a None argument of an out parameter that
@@ -284,15 +343,11 @@ namespace
 		}
 		catch (const std::exception& e)
 		{
-			LogMessage(std::string("Script error: ") + e.what());
-			LeaveResult(base, ExpressionValue());
-			BreakState = 0;
+			NativeFailed(base, e.what());
 		}
 		catch (...)
 		{
-			LogMessage("Script error: Unknown error");
-			LeaveResult(base, ExpressionValue());
-			BreakState = 0;
+			NativeFailed(base, "Unknown error");
 		}
 	}
 
@@ -334,8 +389,53 @@ namespace
 		}
 	}
 
+	// What a script call needs of its function's parameters, found on its
+	// first call and kept while the function's properties stay as they were.
+	struct ScriptPlan
+	{
+		UFunction* Function = nullptr;
+		UProperty* const* Properties = nullptr;
+		uint64_t PropertyCount = 0;
+		// The parameters in declaration order, the first return value, and
+		// whether a parameter is an out parameter.
+		std::vector<UProperty*> Parms;
+		UProperty* ReturnProperty = nullptr;
+		bool HasOut = false;
+	};
+
+	const ScriptPlan& ScriptPlanOf(UFunction* func)
+	{
+		static ScriptPlan plans[256];
+		ScriptPlan& plan = plans[(reinterpret_cast<uintptr_t>(func) >> 6) & 255];
+		if (plan.Function == func && plan.Properties == func->Properties.Data && plan.PropertyCount == func->Properties.Count)
+			return plan;
+		plan.Function = func;
+		plan.Properties = func->Properties.Data;
+		plan.PropertyCount = func->Properties.Count;
+		plan.Parms.clear();
+		plan.ReturnProperty = nullptr;
+		plan.HasOut = false;
+		for (UProperty* property : func->Properties)
+		{
+			uint32_t flags = property->PropertyFlags;
+			if ((flags & PropertyFlag::ReturnParm) && !plan.ReturnProperty)
+				plan.ReturnProperty = property;
+			if (!(flags & PropertyFlag::Parm))
+				continue;
+			plan.Parms.push_back(property);
+			if (flags & PropertyFlag::OutParm)
+				plan.HasOut = true;
+		}
+		return plan;
+	}
+
 	ExpressionValue CallScript(UFunction* func, UObject* object, ExpressionValue* args, size_t argCount)
 	{
+		// Script code reads and writes its locals as a block laid out by the
+		// properties; a function whose locals are native values has none.
+		if (func->NativeArgs)
+			RaiseScriptError("Script function " + func->Name.ToString() + " has native values in place of script locals");
+
 		bool singular = (func->FunctionFlags & FunctionFlag::Singular) != 0;
 		if (singular && !SingularSet().insert(object).second)
 		{
@@ -344,19 +444,36 @@ namespace
 		}
 		SingularScope singularScope(singular ? object : nullptr);
 
+		// The frame's locals are checked against the function's properties
+		// (each lies inside the block) as they are made.
 		Frame frame(Frame::CallFrame{}, object, func);
-
-		size_t i = 0;
-		for (UProperty* property : func->Properties)
+		// Copied: the code that runs may call functions whose plans take this
+		// one's place in the cache.
+		const ScriptPlan& cached = ScriptPlanOf(func);
+		UProperty* parmsOnStack[8];
+		std::vector<UProperty*> parmsOnHeap;
+		UProperty** parms = parmsOnStack;
+		const size_t parmCount = cached.Parms.size();
+		if (parmCount > std::size(parmsOnStack))
 		{
-			if (!(property->PropertyFlags & PropertyFlag::Parm))
-				continue;
+			parmsOnHeap = cached.Parms;
+			parms = parmsOnHeap.data();
+		}
+		else
+		{
+			std::copy(cached.Parms.begin(), cached.Parms.end(), parmsOnStack);
+		}
+		UProperty* returnProperty = cached.ReturnProperty;
+		const bool hasOut = cached.HasOut;
+
+		for (size_t i = 0; i < parmCount; i++)
+		{
+			UProperty* property = parms[i];
 			if (i < argCount)
 				StoreParameter(frame.Locals, property, args[i]);
 			else if (!Frame::ZeroWhenConstructed(property))
 				ExpressionValue::PropertyRef(frame.Locals, property).Store(ExpressionValue::DefaultForProperty(property));
 			// (a fresh local of those kinds holds its type's default already)
-			i++;
 		}
 
 		ExpressionValue result;
@@ -367,17 +484,16 @@ namespace
 		}
 		result.Detach();
 
-		i = 0;
-		for (UProperty* property : func->Properties)
+		if (hasOut)
 		{
-			uint32_t flags = property->PropertyFlags;
-			if (Has(flags, PropertyFlag::Parm | PropertyFlag::OutParm) && i < argCount)
-				args[i].Store(ExpressionValue::PropertyRef(frame.Locals, property));
-			if ((flags & PropertyFlag::ReturnParm) && result.IsNone())
-				result = ExpressionValue::DefaultForProperty(property);
-			if (flags & PropertyFlag::Parm)
-				i++;
+			for (size_t i = 0; i < parmCount && i < argCount; i++)
+			{
+				if (Has(parms[i]->PropertyFlags, PropertyFlag::Parm | PropertyFlag::OutParm))
+					args[i].Store(ExpressionValue::PropertyRef(frame.Locals, parms[i]));
+			}
 		}
+		if (returnProperty && result.IsNone())
+			result = ExpressionValue::DefaultForProperty(returnProperty);
 		return result;
 	}
 }
@@ -394,6 +510,17 @@ ExpressionValue Frame::Call(UFunction* func, UObject* object, ExpressionValue* a
 void Frame::CallWithStackArguments(UFunction* func, UObject* object, size_t argCount)
 {
 	const int base = ValueCount - int(argCount);
+	// A native of plain values whose name is no event, on an object with no
+	// disabled events, goes ahead and runs through its fast entry.
+	if (func && object && (func->FunctionFlags & FunctionFlag::Native) && func->NativeArgs)
+	{
+		const NativePlan& plan = PlanOf(func);
+		if (plan.FastArgs == argCount && plan.EventId < 0 && object->DisabledEvents.empty())
+		{
+			RunFast(plan.Thunk, func, object, base, argCount);
+			return;
+		}
+	}
 	if (!CallGoesAhead(func, object))
 	{
 		LeaveResult(base, ExpressionValue());

@@ -128,7 +128,9 @@ void Frame::Run(EvalResult& result)
 		}
 		else
 		{
-			Evaluate(result, statement, Object, Object, Locals, localsSize);
+			// Only a return and a switch hand their value on.
+			bool keepValue = statement->Kind == ReturnExpression::KindNumber || statement->Kind == SwitchExpression::KindNumber;
+			Evaluate(result, statement, Object, Object, Locals, localsSize, keepValue);
 		}
 
 		if (!Func)
@@ -219,25 +221,25 @@ void Frame::Run(EvalResult& result)
 			std::unique_ptr<::Iterator> owned(iterator);
 			iterator->LoopStart = i + 1;
 			iterator->LoopEnd = code.StatementIndexAt(result.JumpOffset);
-			Iterators.Add(iterator);
+			Iterators.push_back(iterator);
 			owned.release();
 			NextStatement = iterator->Next() ? iterator->LoopStart : iterator->LoopEnd;
 			break;
 		}
 		case EvalResultKind::IteratorNext:
 		{
-			if (Iterators.Count == 0)
+			if (Iterators.empty())
 				RaiseScriptError("Iterator next statement without an iterator in " + WhereText(*this));
-			::Iterator* iterator = Iterators[Iterators.Count - 1];
+			::Iterator* iterator = Iterators.back();
 			NextStatement = iterator->Next() ? iterator->LoopStart : iterator->LoopEnd;
 			break;
 		}
 		case EvalResultKind::IteratorPop:
 		{
-			if (Iterators.Count == 0)
+			if (Iterators.empty())
 				RaiseScriptError("Iterator pop statement without an iterator in " + WhereText(*this));
-			delete Iterators[Iterators.Count - 1];
-			Iterators.Pop();
+			delete Iterators.back();
+			Iterators.pop_back();
 			break;
 		}
 		case EvalResultKind::AccessedNone:

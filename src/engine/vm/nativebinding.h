@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <tuple>
 #include <type_traits>
 #include <utility>
 
@@ -258,16 +259,114 @@ namespace NativeBinding
 		CallFree(reinterpret_cast<void (*)(Args...)>(generic), values, std::index_sequence_for<Args...>());
 	}
 
+	// The fast entries of natives of plain values with a plain result: the
+	// arguments converted as Param converts them, the result taken in a local
+	// and left in the first value.
+	template<typename T>
+	inline constexpr bool IsPlainArg = std::is_same_v<T, bool> || std::is_same_v<T, uint8_t> || std::is_same_v<T, int32_t> || std::is_same_v<T, float>;
+
+	template<typename T>
+	struct PlainResult
+	{
+		static constexpr bool Fits = false;
+	};
+
+	template<typename T, void (ExpressionValue::*Set)(T), ExpressionValueType Kind>
+	struct PlainResultOf
+	{
+		static constexpr bool Fits = true;
+		static constexpr ExpressionValueType Type = Kind;
+		T value{};
+		T& Ref() { return value; }
+		void Leave(ExpressionValue& slot) const { (slot.*Set)(value); }
+	};
+
+	template<>
+	struct PlainResult<int32_t&> : PlainResultOf<int32_t, &ExpressionValue::SetInt, ExpressionValueType::Int>
+	{
+	};
+	template<>
+	struct PlainResult<float&> : PlainResultOf<float, &ExpressionValue::SetFloat, ExpressionValueType::Float>
+	{
+	};
+	template<>
+	struct PlainResult<uint8_t&> : PlainResultOf<uint8_t, &ExpressionValue::SetByte, ExpressionValueType::Byte>
+	{
+	};
+	template<>
+	struct PlainResult<BitfieldBool&>
+	{
+		static constexpr bool Fits = true;
+		static constexpr ExpressionValueType Type = ExpressionValueType::Bool;
+		PlainResult() = default;
+		PlainResult(const PlainResult&) = delete;
+		PlainResult& operator=(const PlainResult&) = delete;
+		uint32_t word = 0;
+		BitfieldBool bits{ &word, 1 };
+		BitfieldBool& Ref() { return bits; }
+		void Leave(ExpressionValue& slot) const { slot.SetBool((word & 1) != 0); }
+	};
+
+	template<typename... Args>
+	using LastOf = std::tuple_element_t<sizeof...(Args) - 1, std::tuple<Args...>>;
+
+	template<typename... Args>
+	constexpr bool FitsFastEntry()
+	{
+		if constexpr (sizeof...(Args) == 0)
+			return false;
+		else
+		{
+			constexpr bool plainArgs = [] {
+				bool all = true;
+				size_t i = 0;
+				((all = all && (i++ == sizeof...(Args) - 1 || IsPlainArg<Args>)), ...);
+				return all;
+			}();
+			return plainArgs && PlainResult<LastOf<Args...>>::Fits;
+		}
+	}
+
+	template<bool Member, typename... Args, size_t... I>
+	inline void CallFast(NativeThunk::Generic generic, [[maybe_unused]] UObject* self, ExpressionValue* values, std::index_sequence<I...>)
+	{
+		using Tuple = std::tuple<Args...>;
+		ParamList<std::index_sequence<I...>, std::tuple_element_t<I, Tuple>...> params(values);
+		PlainResult<LastOf<Args...>> result;
+		if constexpr (Member)
+			reinterpret_cast<void (*)(UObject*, Args...)>(generic)(self, static_cast<ParamSlot<I, std::tuple_element_t<I, Tuple>>&>(params).param.Get()..., result.Ref());
+		else
+			reinterpret_cast<void (*)(Args...)>(generic)(static_cast<ParamSlot<I, std::tuple_element_t<I, Tuple>>&>(params).param.Get()..., result.Ref());
+		result.Leave(values[0]);
+	}
+
+	template<bool Member, typename... Args>
+	void FastThunk(NativeThunk::Generic generic, UObject* self, ExpressionValue* values)
+	{
+		CallFast<Member, Args...>(generic, self, values, std::make_index_sequence<sizeof...(Args) - 1>());
+	}
+
+	template<bool Member, typename... Args>
+	NativeThunk WithFastEntry(NativeThunk thunk)
+	{
+		if constexpr (FitsFastEntry<Args...>())
+		{
+			thunk.Fast = &FastThunk<Member, Args...>;
+			thunk.FastResult = int32_t(PlainResult<LastOf<Args...>>::Type);
+		}
+		return thunk;
+	}
+
 	template<typename... Args>
 	NativeThunk MakeMemberThunk(void (*function)(UObject*, Args...))
 	{
-		return NativeThunk{ &MemberThunk<Args...>, reinterpret_cast<NativeThunk::Generic>(function), uint32_t(sizeof...(Args)) };
+		return WithFastEntry<true, Args...>(NativeThunk{ &MemberThunk<Args...>, reinterpret_cast<NativeThunk::Generic>(function), uint32_t(sizeof...(Args)) });
 	}
 
 	template<typename... Args>
 	NativeThunk MakeFreeThunk(void (*function)(Args...))
 	{
-		return NativeThunk{ &FreeThunk<Args...>, reinterpret_cast<NativeThunk::Generic>(function), uint32_t(sizeof...(Args)) };
+		return WithFastEntry<false, Args...>(NativeThunk{ &FreeThunk<Args...>, reinterpret_cast<NativeThunk::Generic>(function), uint32_t(sizeof...(Args)) });
 	}
 
 	// A hand-written body that is a plain function reads its values itself, up

@@ -29,6 +29,13 @@ struct NativeThunk
 	void (*Call)(Generic function, UObject* self, ExpressionValue* values) = nullptr;
 	Generic Function = nullptr;
 	uint32_t ValueCount = 0;
+	// For a native whose parameters are all plain values (bool, byte, int,
+	// float) but a last reference of one of those kinds that takes the result:
+	// the same call reading the ValueCount - 1 arguments from values and
+	// leaving the result, an owned value of type FastResult, in values[0]
+	// (the values above it are left as they are). Null for any other native.
+	void (*Fast)(Generic function, UObject* self, ExpressionValue* values) = nullptr;
+	int32_t FastResult = 0;
 
 	explicit operator bool() const { return Call != nullptr; }
 };
