@@ -153,9 +153,15 @@ public:
 	static constexpr uint8_t FieldKindBit = FieldKind::Function;
 
 	UFunction(NameString name, UClass* cls, ObjectFlags flags) : UStruct(name, cls, flags) { FieldKinds |= FieldKind::Function; }
+	~UFunction() override { DestroyedCount++; }
 
 	void Load(ObjectStream* stream) override;
 	void Save(ObjectStreamWriter* stream) override;
+
+	// How many functions have been destroyed so far: what the script machine
+	// found out about a function by its address holds only while this stays
+	// the same, since a new function may take a destroyed one's place.
+	static inline uint64_t DestroyedCount = 0;
 
 	int32_t ParamsSize = 0;
 	int32_t NativeIndex = 0;

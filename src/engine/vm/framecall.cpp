@@ -135,6 +135,7 @@ namespace
 	{
 		UFunction* Function = nullptr;
 		uint64_t Generation = 0;
+		uint64_t FunctionsDestroyed = 0;
 		UProperty* const* Properties = nullptr;
 		uint64_t PropertyCount = 0;
 		int32_t NativeIndex = 0;
@@ -162,6 +163,7 @@ namespace
 		NativePlan plan;
 		plan.Function = func;
 		plan.Generation = NativeFunctions::Generation();
+		plan.FunctionsDestroyed = UFunction::DestroyedCount;
 		plan.EventId = EventIdOf(func->Name);
 		plan.Properties = func->Properties.Data;
 		plan.PropertyCount = func->Properties.Count;
@@ -216,7 +218,8 @@ namespace
 	{
 		static NativePlan plans[256];
 		NativePlan& plan = plans[(reinterpret_cast<uintptr_t>(func) >> 6) & 255];
-		if (plan.Function != func || plan.Generation != NativeFunctions::Generation() || plan.Properties != func->Properties.Data ||
+		if (plan.Function != func || plan.Generation != NativeFunctions::Generation() || plan.FunctionsDestroyed != UFunction::DestroyedCount ||
+			plan.Properties != func->Properties.Data ||
 			plan.PropertyCount != func->Properties.Count || plan.NativeIndex != func->NativeIndex)
 			plan = MakePlan(func);
 		return plan;
@@ -394,6 +397,7 @@ namespace
 	struct ScriptPlan
 	{
 		UFunction* Function = nullptr;
+		uint64_t FunctionsDestroyed = 0;
 		UProperty* const* Properties = nullptr;
 		uint64_t PropertyCount = 0;
 		// The parameters in declaration order, the first return value, and
@@ -407,9 +411,11 @@ namespace
 	{
 		static ScriptPlan plans[256];
 		ScriptPlan& plan = plans[(reinterpret_cast<uintptr_t>(func) >> 6) & 255];
-		if (plan.Function == func && plan.Properties == func->Properties.Data && plan.PropertyCount == func->Properties.Count)
+		if (plan.Function == func && plan.FunctionsDestroyed == UFunction::DestroyedCount && plan.Properties == func->Properties.Data &&
+			plan.PropertyCount == func->Properties.Count)
 			return plan;
 		plan.Function = func;
+		plan.FunctionsDestroyed = UFunction::DestroyedCount;
 		plan.Properties = func->Properties.Data;
 		plan.PropertyCount = func->Properties.Count;
 		plan.Parms.clear();
