@@ -371,11 +371,15 @@ int32_t Package::FindObjectReference(const NameString& className, const NameStri
 {
 	for (uint64_t b = 0; b < exports.Count; b++)
 	{
+		// The name first, in place (an index outside the name table raises as
+		// GetName does).
+		int32_t nameIndex = exports[b].ObjectName;
+		const NameString& entryName = uint64_t(nameIndex) < names.Count ? names[uint64_t(nameIndex)].Name : GetName(nameIndex);
+		if (entryName != objectName)
+			continue;
 		// Copied: resolving the class below may create objects, never exports, but
 		// the entry must not change under us either way.
 		const ExportTableEntry entry = exports[b];
-		if (GetName(entry.ObjectName) != objectName)
-			continue;
 		if (!ignoreGroup)
 		{
 			std::string path = GroupPath(entry.OuterRef);
