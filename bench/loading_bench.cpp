@@ -3,6 +3,7 @@
 // each other, drained from the pending-load stack.
 #include "package/objectstream.h"
 #include "core/file.h"
+#include "core/gc.h"
 #include "native/nativeinstall.h"
 #include "package/package.h"
 #include "package/packagemanager.h"
@@ -74,6 +75,7 @@ namespace
 
 		uint64_t exports = 0;
 		uint64_t arenaBefore = ExpressionArena::Get().BytesUsed();
+		uint64_t heapBefore = GC::GetStats().ByteTotal;
 		for (auto _ : state)
 		{
 			// The native functions of the previous manager's packages hold their
@@ -92,6 +94,8 @@ namespace
 		state.counters["exports/s"] = benchmark::Counter(double(exports), benchmark::Counter::kIsRate);
 		// The script nodes one load leaves in the expression arena.
 		state.counters["arena_bytes/load"] = double(ExpressionArena::Get().BytesUsed() - arenaBefore) / double(state.iterations());
+		// The object heap never frees: every load takes this much new memory.
+		state.counters["heap_bytes/load"] = double(GC::GetStats().ByteTotal - heapBefore) / double(state.iterations());
 	}
 	BENCHMARK(BM_LoadCoreAndEngine)->Unit(benchmark::kMillisecond)->Iterations(5);
 
@@ -276,6 +280,7 @@ namespace
 		// Only the bench's own classes: a hand-made Core and the linker.
 		PackageManager::InstallNativeClassRegistrar(nullptr);
 
+		uint64_t heapBefore = GC::GetStats().ByteTotal;
 		for (auto _ : state)
 		{
 			PackageManager manager(enginetest::UT469dLaunch(GameFolder()));
@@ -294,6 +299,7 @@ namespace
 		}
 		std::filesystem::remove(path);
 		state.SetItemsProcessed(int64_t(state.iterations()) * count);
+		state.counters["heap_bytes/load"] = double(GC::GetStats().ByteTotal - heapBefore) / double(state.iterations());
 	}
 	BENCHMARK(BM_DrainPendingLoads)->Unit(benchmark::kMillisecond);
 }

@@ -12,3 +12,9 @@ constexpr size_t LargePageSize = size_t(2) << 20;
 // backed by a large page; with prefault, its pages are brought in at once.
 // Null when the system has no memory. Given back with munmap.
 uint8_t* MapLargePageArea(bool prefault);
+
+// Brings in the pages that lie wholly inside the range, as writable, in one
+// call: for a large block that is about to be written through, whose pages
+// would otherwise come one fault at a time. Does nothing for a small range or
+// where the system can't.
+void PrefaultPages(void* start, size_t bytes);

@@ -1,6 +1,7 @@
 #include "core/largepages.h"
 
 #include <sys/mman.h>
+#include <unistd.h>
 
 uint8_t* MapLargePageArea(bool prefault)
 {
@@ -23,4 +24,21 @@ uint8_t* MapLargePageArea(bool prefault)
 	(void)prefault;
 #endif
 	return static_cast<uint8_t*>(result);
+}
+
+void PrefaultPages(void* start, size_t bytes)
+{
+#ifdef MADV_POPULATE_WRITE
+	// Below a few pages one call saves next to nothing.
+	if (!start || bytes < 64 * 1024)
+		return;
+	const uintptr_t page = uintptr_t(sysconf(_SC_PAGESIZE));
+	const uintptr_t first = (reinterpret_cast<uintptr_t>(start) + page - 1) & ~(page - 1);
+	const uintptr_t end = (reinterpret_cast<uintptr_t>(start) + bytes) & ~(page - 1);
+	if (end > first)
+		madvise(reinterpret_cast<void*>(first), end - first, MADV_POPULATE_WRITE);
+#else
+	(void)start;
+	(void)bytes;
+#endif
 }

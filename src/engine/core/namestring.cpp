@@ -1,47 +1,245 @@
 #include "core/namestring.h"
 
+#include <cstring>
+#include <new>
+#include <vector>
+
 Array<std::string> NameString::Texts;
-std::unordered_map<std::string, NameString::Pair, NameString::TextHash, std::equal_to<>> NameString::SpellingMap;
-std::unordered_map<std::string, int32_t, NameString::TextHash, std::equal_to<>> NameString::FoldedMap;
+const NameString::FoldedTextView NameString::FoldedMap;
+
+namespace
+{
+	// Hashes of a text as it is and of its case fold. Eight bytes are taken at
+	// once; the fold of eight bytes is done at once too ('a'..'z' lose bit 5,
+	// bytes 0x80..0xFF stay), so the folded hash of a spelling equals the plain
+	// hash of its folded text without building that text.
+	constexpr uint64_t Ones = 0x0101010101010101ull;
+	constexpr uint64_t HighBits = 0x8080808080808080ull;
+
+	inline uint64_t FoldWord(uint64_t word)
+	{
+		uint64_t low7 = word & ~HighBits;
+		uint64_t atLeastA = low7 + Ones * (0x80 - 'a');
+		uint64_t aboveZ = low7 + Ones * (0x80 - 'z' - 1);
+		uint64_t lower = atLeastA & ~aboveZ & ~word & HighBits;
+		return word ^ (lower >> 2);
+	}
+
+	inline uint64_t Mix(uint64_t h, uint64_t word)
+	{
+		h = (h ^ word) * 0x9E3779B97F4A7C15ull;
+		return h ^ (h >> 29);
+	}
+
+	template<bool Fold>
+	uint32_t HashText(std::string_view text)
+	{
+		const char* p = text.data();
+		size_t n = text.size();
+		uint64_t h = 0xD6E8FEB86659FD93ull ^ uint64_t(n);
+		while (n >= 8)
+		{
+			uint64_t word;
+			std::memcpy(&word, p, 8);
+			h = Mix(h, Fold ? FoldWord(word) : word);
+			p += 8;
+			n -= 8;
+		}
+		if (n > 0)
+		{
+			// The last one to seven bytes, each in a byte of its own (so that the
+			// fold still works on them), without a call to copy them.
+			uint64_t word;
+			if (n >= 4)
+			{
+				uint32_t first;
+				uint32_t last;
+				std::memcpy(&first, p, 4);
+				std::memcpy(&last, p + n - 4, 4);
+				word = uint64_t(first) | (uint64_t(last) << 32);
+			}
+			else
+			{
+				word = uint64_t(uint8_t(p[0])) | (uint64_t(uint8_t(p[n / 2])) << 8) | (uint64_t(uint8_t(p[n - 1])) << 16);
+			}
+			h = Mix(h, Fold ? FoldWord(word) : word);
+		}
+		h ^= h >> 32;
+		h *= 0xFF51AFD7ED558CCDull;
+		h ^= h >> 32;
+		return uint32_t(h);
+	}
+
+	// An open hash table (linear probing, at most half full) of text indices
+	// with their hashes; the texts themselves stay in NameString::Texts.
+	struct Slot
+	{
+		uint32_t Hash;
+		int32_t Index; // -1 when empty
+		int32_t Folded; // the folded index of a spelling
+	};
+
+	class IndexTable
+	{
+	public:
+		// The slot holding the text that equals, or the empty slot where it belongs.
+		template<typename Equals>
+		Slot& Find(uint32_t hash, Equals equals)
+		{
+			size_t mask = slots.size() - 1;
+			for (size_t i = hash & mask;; i = (i + 1) & mask)
+			{
+				Slot& slot = slots[i];
+				if (slot.Index < 0 || (slot.Hash == hash && equals(slot.Index)))
+					return slot;
+			}
+		}
+
+		// Makes room for one more entry; false when it was full and has grown
+		// (a slot found before is then stale).
+		size_t SlotCount() const { return slots.size(); }
+		const Slot& SlotAt(size_t i) const { return slots[i]; }
+
+		bool Reserve()
+		{
+			if ((used + 1) * 2 <= slots.size())
+				return true;
+			std::vector<Slot> old(std::max<size_t>(slots.size() * 2, 1024), Slot{ 0, -1, 0 });
+			old.swap(slots);
+			size_t mask = slots.size() - 1;
+			for (const Slot& slot : old)
+			{
+				if (slot.Index < 0)
+					continue;
+				size_t i = slot.Hash & mask;
+				while (slots[i].Index >= 0)
+					i = (i + 1) & mask;
+				slots[i] = slot;
+			}
+			return false;
+		}
+
+		void Added() { used++; }
+
+	private:
+		std::vector<Slot> slots;
+		size_t used = 0;
+	};
+
+	// Spellings to their folded and text indices; folded texts to their index.
+	IndexTable& Spellings()
+	{
+		static IndexTable table;
+		return table;
+	}
+	IndexTable& Folds()
+	{
+		static IndexTable table;
+		return table;
+	}
+
+	Slot& FindSpelling(std::string_view text, uint32_t hash)
+	{
+		return Spellings().Find(hash, [&](int32_t index) { return std::string_view(NameString::Texts[uint64_t(index)]) == text; });
+	}
+
+	// Folded texts are their own fold, except that of "None": index 0 stands
+	// for "NONE" too.
+	Slot& FindFold(std::string_view text, uint32_t hash)
+	{
+		return Folds().Find(hash, [&](int32_t index) { return CaseInsensitiveEquals(NameString::Texts[uint64_t(index)], text); });
+	}
+
+	// The table starts with "None" (text 0) and its fold "NONE", which share index 0.
+	void StartTable()
+	{
+		static const std::string none = "None";
+		NameString::Texts.Add(none);
+		Spellings().Reserve();
+		Folds().Reserve();
+		Slot& spelling = FindSpelling(none, HashText<false>(none));
+		spelling = Slot{ HashText<false>(none), 0, 0 };
+		Spellings().Added();
+		Slot& fold = FindFold(none, HashText<true>(none));
+		fold = Slot{ HashText<true>(none), 0, 0 };
+		Folds().Added();
+	}
+}
 
 NameString NameString::Intern(std::string_view text)
 {
-	auto known = SpellingMap.find(text);
-	if (known != SpellingMap.end())
-		return NameString(known->second.FoldedIndex, known->second.TextIndex);
-
 	if (Texts.Count == 0)
-	{
-		Texts.Add("None");
-		FoldedMap.emplace("NONE", 0);
-		SpellingMap.emplace("None", Pair{ 0, 0 });
-	}
+		StartTable();
+
+	uint32_t hash = HashText<false>(text);
+	Slot* known = &FindSpelling(text, hash);
+	if (known->Index >= 0)
+		return NameString(known->Folded, known->Index);
 
 	if (text.empty())
 		return NameString();
 
-	std::string folded(text);
-	for (char& c : folded)
-		c = (char)NameCaseFold[(unsigned char)c];
+	// Room first, so that nothing is added when memory runs out.
+	if (Texts.Capacity < Texts.Count + 2)
+		Texts.Reserve(Texts.Capacity * 2 + 2);
+	if (!Spellings().Reserve())
+		known = &FindSpelling(text, hash);
+	uint32_t foldHash = HashText<true>(text);
+	Slot* fold = &FindFold(text, foldHash);
+	if (fold->Index < 0 && !Folds().Reserve())
+		fold = &FindFold(text, foldHash);
 
-	int32_t foldedIndex;
-	auto it = FoldedMap.find(folded);
-	if (it != FoldedMap.end())
+	int32_t foldedIndex = fold->Index;
+	if (foldedIndex < 0)
 	{
-		foldedIndex = it->second;
-	}
-	else
-	{
-		foldedIndex = (int32_t)Texts.Count;
-		Texts.Add(folded);
-		FoldedMap.emplace(std::move(folded), foldedIndex);
+		std::string folded(text);
+		for (char& c : folded)
+			c = (char)NameCaseFold[(unsigned char)c];
+		foldedIndex = int32_t(Texts.Count);
+		Texts.Add(std::move(folded));
+		*fold = Slot{ foldHash, foldedIndex, foldedIndex };
+		Folds().Added();
 	}
 
-	int32_t textIndex = (int32_t)Texts.Count;
-	std::string spelling(text);
-	Texts.Add(spelling);
-	SpellingMap.emplace(std::move(spelling), Pair{ foldedIndex, textIndex });
+	int32_t textIndex = int32_t(Texts.Count);
+	Texts.Add(std::string(text));
+	*known = Slot{ hash, textIndex, foldedIndex };
+	Spellings().Added();
 	return NameString(foldedIndex, textIndex);
+}
+
+bool NameString::EqualsText(std::string_view text) const
+{
+	return FoldedIndex == Intern(text).FoldedIndex;
+}
+
+NameString::FoldedTextView::Iterator::Iterator(size_t start) : slot(start)
+{
+	while (slot < Folds().SlotCount() && Folds().SlotAt(slot).Index < 0)
+		slot++;
+}
+
+std::pair<const std::string&, int32_t> NameString::FoldedTextView::Iterator::operator*() const
+{
+	static const std::string none = "NONE";
+	int32_t index = Folds().SlotAt(slot).Index;
+	return { index == 0 ? none : Texts[uint64_t(index)], index };
+}
+
+NameString::FoldedTextView::Iterator& NameString::FoldedTextView::Iterator::operator++()
+{
+	*this = Iterator(slot + 1);
+	return *this;
+}
+
+NameString::FoldedTextView::Iterator NameString::FoldedTextView::begin() const
+{
+	return Iterator(0);
+}
+
+NameString::FoldedTextView::Iterator NameString::FoldedTextView::end() const
+{
+	return Iterator(Folds().SlotCount());
 }
 
 bool CaseInsensitiveEquals(std::string_view a, std::string_view b)

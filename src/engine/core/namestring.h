@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <utility>
 
 // An interned, case-insensitive name. FoldedIndex (the index of the ASCII
 // upper-cased text in the name table) decides equality, ordering and hashing;
@@ -29,7 +30,9 @@ public:
 	const std::string& ToString() const { return Texts[TextIndex]; }
 
 	bool IsNone() const { return FoldedIndex == 0; }
-	bool EqualsText(std::string_view text) const { return FoldedIndex == Intern(text).FoldedIndex; }
+	// Equal under the case fold: the text is interned (a text new to the
+	// table is added to it) and the folded indices are compared.
+	bool EqualsText(std::string_view text) const;
 
 	bool operator==(const NameString& other) const { return FoldedIndex == other.FoldedIndex; }
 	bool operator!=(const NameString& other) const { return FoldedIndex != other.FoldedIndex; }
@@ -40,20 +43,34 @@ public:
 	int32_t FoldedIndex = 0;
 	int32_t TextIndex = 0;
 
-	struct TextHash
-	{
-		using is_transparent = void;
-		size_t operator()(std::string_view text) const { return std::hash<std::string_view>()(text); }
-	};
-	struct Pair
-	{
-		int32_t FoldedIndex;
-		int32_t TextIndex;
-	};
-
+	// Every text of the table, by index: folded texts and spellings alike.
+	// Entry 0 is "None". The look-ups by spelling and by folded text are open
+	// hash tables of indices into it (namestring.cpp).
 	static Array<std::string> Texts;
-	static std::unordered_map<std::string, Pair, TextHash, std::equal_to<>> SpellingMap;
-	static std::unordered_map<std::string, int32_t, TextHash, std::equal_to<>> FoldedMap;
+
+	// The folded texts with their indices, as (text, index) pairs in no
+	// particular order: a walk over the whole table, for tools and tests. The
+	// walk ends when a name is added.
+	class FoldedTextView
+	{
+	public:
+		class Iterator
+		{
+		public:
+			std::pair<const std::string&, int32_t> operator*() const;
+			Iterator& operator++();
+			bool operator==(const Iterator& other) const { return slot == other.slot; }
+			bool operator!=(const Iterator& other) const { return slot != other.slot; }
+
+		private:
+			friend class FoldedTextView;
+			explicit Iterator(size_t slot);
+			size_t slot;
+		};
+		Iterator begin() const;
+		Iterator end() const;
+	};
+	static const FoldedTextView FoldedMap;
 
 private:
 	NameString(int32_t folded, int32_t text) : FoldedIndex(folded), TextIndex(text) {}

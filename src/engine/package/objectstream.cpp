@@ -40,7 +40,7 @@ void ObjectStream::ThrowEndOfFile()
 	ThrowError("Unexpected end of file");
 }
 
-int32_t ObjectStream::ReadIndex()
+int32_t ObjectStream::ReadLongIndex()
 {
 	return DecodeCompactIndex([this]() -> uint8_t {
 		if (position >= uint64_t(size))

@@ -54,7 +54,21 @@ public:
 	int64_t ReadInt64() { return ReadValue<int64_t>(); }
 	uint64_t ReadUInt64() { return ReadValue<uint64_t>(); }
 	float ReadFloat() { return ReadValue<float>(); }
-	int32_t ReadIndex();
+	// A compact index; most are one byte (magnitude below 64), read here.
+	int32_t ReadIndex()
+	{
+		if (position < uint64_t(size))
+		{
+			uint8_t first = data.get()[position];
+			if ((first & 0x40) == 0)
+			{
+				position++;
+				uint32_t magnitude = first & 0x3f;
+				return int32_t((first & 0x80) ? 0u - magnitude : magnitude);
+			}
+		}
+		return ReadLongIndex();
+	}
 	NameString ReadName();
 	std::string ReadString();
 
@@ -84,6 +98,8 @@ public:
 	[[noreturn]] static void ThrowEndOfFile();
 
 private:
+	int32_t ReadLongIndex();
+
 	template<typename T>
 	T ReadValue()
 	{

@@ -6,6 +6,7 @@
 #include "package/packagewriter.h"
 #include "core/errors.h"
 #include "core/file.h"
+#include "core/largepages.h"
 #include "core/logger.h"
 #include "package/ufield.h"
 #include "package/uobject.h"
@@ -123,6 +124,8 @@ Package::Package(PackageManager* manager, const NameString& name, const std::str
 	if (!path.empty())
 		ReadTables();
 	AddNativeClassExports();
+	objects.reserve(exports.Count);
+	PrefaultPages(objects.data(), exports.Count * sizeof(UObject*));
 	objects.resize(exports.Count, nullptr);
 }
 
@@ -182,6 +185,7 @@ void Package::ReadTables()
 	{
 		stream.Seek(nameOffset);
 		names.Reserve(uint64_t(nameCount));
+		PrefaultPages(names.Data, size_t(nameCount) * sizeof(NameTableEntry));
 		nameMap.reserve(size_t(nameCount));
 		for (int32_t i = 0; i < nameCount; i++)
 		{
@@ -196,6 +200,7 @@ void Package::ReadTables()
 	{
 		stream.Seek(exportOffset);
 		exports.Reserve(uint64_t(exportCount));
+		PrefaultPages(exports.Data, size_t(exportCount) * sizeof(ExportTableEntry));
 		for (int32_t i = 0; i < exportCount; i++)
 		{
 			ExportTableEntry entry;
@@ -366,11 +371,15 @@ int32_t Package::FindObjectReference(const NameString& className, const NameStri
 {
 	for (uint64_t b = 0; b < exports.Count; b++)
 	{
+		// The name first, in place (an index outside the name table raises as
+		// GetName does).
+		int32_t nameIndex = exports[b].ObjectName;
+		const NameString& entryName = uint64_t(nameIndex) < names.Count ? names[uint64_t(nameIndex)].Name : GetName(nameIndex);
+		if (entryName != objectName)
+			continue;
 		// Copied: resolving the class below may create objects, never exports, but
 		// the entry must not change under us either way.
 		const ExportTableEntry entry = exports[b];
-		if (GetName(entry.ObjectName) != objectName)
-			continue;
 		if (!ignoreGroup)
 		{
 			std::string path = GroupPath(entry.OuterRef);

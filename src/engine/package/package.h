@@ -2,6 +2,7 @@
 
 #include "core/array.h"
 #include "core/gc.h"
+#include "core/nameindexmap.h"
 #include "core/namestring.h"
 #include "package/objectflags.h"
 #include "package/packageformat.h"
@@ -74,7 +75,7 @@ public:
 	Array<ExportTableEntry> exports;
 	Array<ImportTableEntry> imports;
 	uint8_t guid[16] = {};
-	std::unordered_map<NameString, int32_t> nameMap;
+	NameIndexMap nameMap;
 	std::vector<UObject*> objects;
 	// The objects that imports resolved to, by import index (null until one
 	// resolves). Objects are never freed and packages stay open, so an import

@@ -3,7 +3,140 @@
 #include "core/errors.h"
 #include "core/file.h"
 
+#include <cstdlib>
 #include <cstring>
+#include <mutex>
+#include <new>
+#include <vector>
+
+#include <sys/mman.h>
+#include <unistd.h>
+
+namespace
+{
+#if defined(__SANITIZE_ADDRESS__)
+	constexpr bool KeepBuffers = false;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+	constexpr bool KeepBuffers = false;
+#else
+	constexpr bool KeepBuffers = true;
+#endif
+#else
+	constexpr bool KeepBuffers = true;
+#endif
+
+	// Buffers of files from this size on are mapped with their pages brought
+	// in by one call, and kept when given back; smaller ones come from the
+	// general allocator.
+	constexpr size_t MappedBufferSize = 64 * 1024;
+	// What the store keeps at most: a few packages' worth.
+	constexpr size_t MaxKeptBuffers = 8;
+	constexpr size_t MaxKeptBytes = size_t(64) << 20;
+
+	struct KeptBuffer
+	{
+		uint8_t* Data;
+		size_t Capacity;
+	};
+
+	// Object streams may be released on any thread, and by static objects
+	// at exit: the store is never destroyed.
+	struct BufferStore
+	{
+		std::mutex Lock;
+		std::vector<KeptBuffer> Buffers;
+		size_t Bytes = 0;
+	};
+
+	BufferStore& Store()
+	{
+		static BufferStore* store = new BufferStore;
+		return *store;
+	}
+
+	size_t PageRounded(size_t size)
+	{
+		size_t page = size_t(sysconf(_SC_PAGESIZE));
+		return (size + page - 1) / page * page;
+	}
+
+	// A buffer of at least size bytes: the smallest kept one that fits, or a
+	// new one. Null when the system has no memory.
+	uint8_t* TakeBuffer(size_t size, size_t& capacity)
+	{
+		if (!KeepBuffers || size < MappedBufferSize)
+		{
+			capacity = 0;
+			return static_cast<uint8_t*>(std::malloc(size));
+		}
+		{
+			BufferStore& store = Store();
+			std::lock_guard<std::mutex> lock(store.Lock);
+			std::vector<KeptBuffer>& kept = store.Buffers;
+			size_t best = kept.size();
+			for (size_t i = 0; i < kept.size(); i++)
+			{
+				// A buffer far larger than the file is left for a larger file.
+				bool fits = kept[i].Capacity >= size && kept[i].Capacity <= 2 * size + MappedBufferSize;
+				if (fits && (best == kept.size() || kept[i].Capacity < kept[best].Capacity))
+					best = i;
+			}
+			if (best < kept.size())
+			{
+				KeptBuffer buffer = kept[best];
+				kept.erase(kept.begin() + std::ptrdiff_t(best));
+				store.Bytes -= buffer.Capacity;
+				capacity = buffer.Capacity;
+				return buffer.Data;
+			}
+		}
+		capacity = PageRounded(size);
+		void* area = mmap(nullptr, capacity, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_POPULATE, -1, 0);
+		if (area == MAP_FAILED)
+			return nullptr;
+		return static_cast<uint8_t*>(area);
+	}
+}
+
+void FileBufferRelease::operator()(uint8_t* buffer) const
+{
+	if (Capacity == 0)
+	{
+		std::free(buffer);
+		return;
+	}
+	{
+		BufferStore& store = Store();
+		std::lock_guard<std::mutex> lock(store.Lock);
+		if (store.Buffers.size() < MaxKeptBuffers && store.Bytes + Capacity <= MaxKeptBytes)
+		{
+			try
+			{
+				store.Buffers.push_back(KeptBuffer{ buffer, Capacity });
+				store.Bytes += Capacity;
+				return;
+			}
+			catch (const std::bad_alloc&)
+			{
+				// No room to note it: it goes back to the system.
+			}
+		}
+	}
+	munmap(buffer, Capacity);
+}
+
+bool PackageFileBytes::KeepsBuffers()
+{
+	return KeepBuffers;
+}
+
+size_t PackageFileBytes::KeptBufferBytes()
+{
+	BufferStore& store = Store();
+	std::lock_guard<std::mutex> lock(store.Lock);
+	return store.Bytes;
+}
 
 std::shared_ptr<const PackageFileBytes> PackageFileBytes::Read(File& file)
 {
@@ -11,7 +144,11 @@ std::shared_ptr<const PackageFileBytes> PackageFileBytes::Read(File& file)
 	bytes->Size = file.Size();
 	if (bytes->Size > 0)
 	{
-		bytes->Data = std::make_unique_for_overwrite<uint8_t[]>(size_t(bytes->Size));
+		size_t capacity = 0;
+		uint8_t* buffer = TakeBuffer(size_t(bytes->Size), capacity);
+		if (!buffer)
+			throw std::bad_alloc();
+		bytes->Data = std::unique_ptr<uint8_t[], FileBufferRelease>(buffer, FileBufferRelease{ capacity });
 		file.Seek(0, 0);
 		file.Read(bytes->Data.get(), uint64_t(bytes->Size));
 	}

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -11,14 +12,29 @@ class Package;
 // The bytes of a whole package file, read in one go when the file is opened.
 // Object streams share them: the file is read once however many exports load
 // from it, and a file changed on disk afterwards changes nothing here.
+// Gives the buffer of a file's bytes back to the reader's store, where the
+// next file read finds it with its pages present (a new page first touched
+// costs far more than copying a page into it).
+struct FileBufferRelease
+{
+	size_t Capacity = 0;
+	void operator()(uint8_t* buffer) const;
+};
+
 struct PackageFileBytes
 {
-	std::unique_ptr<uint8_t[]> Data;
+	std::unique_ptr<uint8_t[], FileBufferRelease> Data;
 	int64_t Size = 0;
 
 	// Reads the file whole from its start ("ReadFile failed" when it ends before
 	// the size it had when asked).
 	static std::shared_ptr<const PackageFileBytes> Read(File& file);
+
+	// Whether buffers given back are kept for reuse (not in the address
+	// sanitizer's builds, where every buffer is its own allocation), and the
+	// bytes of those kept now.
+	static bool KeepsBuffers();
+	static size_t KeptBufferBytes();
 };
 
 // Reads the header and tables of a package file from its bytes in memory. A

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/array.h"
+#include "core/nameindexmap.h"
 #include "core/namestring.h"
 #include "package/packageformat.h"
 
@@ -45,7 +46,7 @@ public:
 	int32_t nameTableOffset = 0;
 	int32_t exportTableOffset = 0;
 	int32_t importTableOffset = 0;
-	std::unordered_map<NameString, int32_t> nameMap;
+	NameIndexMap nameMap;
 	std::unordered_map<UObject*, int32_t> objectMap;
 	std::map<NameString, int32_t> packageImportMap;
 

@@ -9,6 +9,7 @@
 #include <cstddef>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 #include <stdexcept>
 #include <type_traits>
 
@@ -88,6 +89,17 @@ namespace
 		free->Next = poolFree[poolClass];
 		poolFree[poolClass] = free;
 	}
+
+	// Pending-load records: a list of free ones, cut from slabs that are
+	// never given back.
+	struct FreeRecord
+	{
+		FreeRecord* Next;
+	};
+	FreeRecord* freeRecords = nullptr;
+	uint8_t* recordNext = nullptr;
+	uint8_t* recordEnd = nullptr;
+	constexpr size_t RecordSize = (sizeof(PendingLoad) + alignof(std::max_align_t) - 1) / alignof(std::max_align_t) * alignof(std::max_align_t);
 
 	// Offsets are unsigned; an absent one (-1) reads as such.
 	std::string OffsetText(uint64_t offset)
@@ -578,6 +590,42 @@ void UObject::LoadNow()
 		std::string path = GetPathName();
 		throw ObjectLoadError(WithContext(e.what(), path, " (while loading " + GetClassName().ToString() + " " + path + ")"));
 	}
+}
+
+void* PendingLoad::operator new(size_t size)
+{
+	if (!UseBlockPool || size != sizeof(PendingLoad))
+		return ::operator new(size);
+	if (FreeRecord* record = freeRecords)
+	{
+		freeRecords = record->Next;
+		return record;
+	}
+	if (size_t(recordEnd - recordNext) < RecordSize)
+	{
+		auto* slab = static_cast<uint8_t*>(std::malloc(PoolSlabSize));
+		if (!slab)
+			throw std::bad_alloc();
+		recordNext = slab;
+		recordEnd = slab + PoolSlabSize;
+	}
+	void* record = recordNext;
+	recordNext += RecordSize;
+	return record;
+}
+
+void PendingLoad::operator delete(void* record, size_t size) noexcept
+{
+	if (!record)
+		return;
+	if (!UseBlockPool || size != sizeof(PendingLoad))
+	{
+		::operator delete(record);
+		return;
+	}
+	auto* free = static_cast<FreeRecord*>(record);
+	free->Next = freeRecords;
+	freeRecords = free;
 }
 
 void UObject::LoadPending(const ::PendingLoad& record)

@@ -80,6 +80,11 @@ struct PendingLoad
 	NameString Name;
 	UClass* Class = nullptr;
 	UObject* Outer = nullptr;
+
+	// One record is made and dropped for every object loaded from a package:
+	// they come from a list of free records (main thread only).
+	static void* operator new(size_t size);
+	static void operator delete(void* record, size_t size) noexcept;
 };
 
 // A property's offset and bit mask; offset -1 when absent.

@@ -8,6 +8,7 @@
 #include <map>
 #include <new>
 #include <unordered_map>
+#include <vector>
 
 // Counts every allocation made through operator new in this test program.
 // The replacement pairs malloc with free on purpose.
@@ -143,5 +144,128 @@ namespace
 		EXPECT_EQ(ordered[xl], 1);
 		std::unordered_map<NameString, int> hashed{ { x, 1 }, { y, 2 } };
 		EXPECT_EQ(hashed.at(xl), 1);
+	}
+
+	TEST(Names, FoldOfEveryByte)
+	{
+		// Each byte at each place of a word (the fold works on eight bytes at
+		// once): only 'a'..'z' fold, 0x80..0xFF and the neighbours of the
+		// letter ranges stay apart.
+		for (int b = 1; b < 256; b++)
+		{
+			for (size_t at : { size_t(0), size_t(5), size_t(7), size_t(8), size_t(12) })
+			{
+				std::string text(14, 'Q');
+				text[at] = char(b);
+				std::string folded = text;
+				folded[at] = char(NameCaseFold[size_t(b)]);
+				NameString name(text);
+				NameString fold(folded);
+				EXPECT_EQ(name, fold) << "byte " << b << " at " << at;
+				EXPECT_EQ(name.ToString(), text);
+				EXPECT_EQ(NameString::Texts[uint64_t(name.FoldedIndex)], folded);
+				if (b >= 'a' && b <= 'z')
+				{
+					EXPECT_NE(name.TextIndex, fold.TextIndex);
+				}
+				else if (b < 'A' || b > 'Z')
+				{
+					EXPECT_EQ(name.TextIndex, fold.TextIndex);
+					// The byte with bit 5 flipped is another name.
+					std::string other = text;
+					other[at] = char(b ^ 0x20);
+					EXPECT_NE(name, NameString(other)) << "byte " << b << " at " << at;
+				}
+			}
+		}
+	}
+
+	TEST(Names, FoldOfShortAndOddLengths)
+	{
+		// Every length up to two words, each place holding a letter that folds or
+		// a byte that does not: the spelling and its fold are one name.
+		for (size_t length = 1; length <= 17; length++)
+		{
+			for (size_t at = 0; at < length; at++)
+			{
+				for (int b : { int('q'), int('Q'), int('_'), 0xE4, 0xC4 })
+				{
+					std::string text(length, 'e');
+					text[at] = char(b);
+					std::string folded = text;
+					for (char& c : folded)
+						c = char(NameCaseFold[(unsigned char)c]);
+					EXPECT_EQ(NameString(text), NameString(folded)) << text;
+					std::string other = text;
+					other[at] = char(b == '_' ? '-' : b ^ 0x01);
+					EXPECT_NE(NameString(text), NameString(other)) << text << " / " << other;
+				}
+			}
+		}
+	}
+
+	TEST(Names, WalkOverFoldedTexts)
+	{
+		NameString name("QeFoldedWalk");
+		NameString("qefoldedwalk");
+		std::map<std::string, int32_t> seen;
+		for (const auto& [text, index] : NameString::FoldedMap)
+		{
+			EXPECT_TRUE(seen.emplace(text, index).second) << text;
+			EXPECT_EQ(NameString(text).FoldedIndex, index) << text;
+		}
+		EXPECT_EQ(seen.at("NONE"), 0);
+		EXPECT_EQ(seen.at("QEFOLDEDWALK"), name.FoldedIndex);
+		EXPECT_EQ(seen.count("QeFoldedWalk"), 0u);
+	}
+
+	TEST(Names, ManyNamesKeepTheirIndices)
+	{
+		// Enough names to grow the table many times; each spelling and case
+		// variant keeps the indices it was first given.
+		const int count = 20000;
+		std::vector<NameString> first;
+		std::vector<NameString> upper;
+		for (int i = 0; i < count; i++)
+		{
+			std::string text = "QeGrowName_" + std::to_string(i) + (i % 3 == 0 ? "_with_a_longer_tail" : "");
+			first.push_back(NameString(text));
+			std::string shouted = text;
+			for (char& c : shouted)
+				c = char(NameCaseFold[(unsigned char)c]);
+			upper.push_back(NameString(shouted));
+		}
+		for (int i = 0; i < count; i++)
+		{
+			std::string text = "QeGrowName_" + std::to_string(i) + (i % 3 == 0 ? "_with_a_longer_tail" : "");
+			NameString again(text);
+			ASSERT_EQ(again.TextIndex, first[size_t(i)].TextIndex) << text;
+			ASSERT_EQ(again.FoldedIndex, first[size_t(i)].FoldedIndex) << text;
+			ASSERT_EQ(again, upper[size_t(i)]);
+			ASSERT_NE(again.TextIndex, upper[size_t(i)].TextIndex);
+			ASSERT_EQ(again.ToString(), text);
+			if (i > 0)
+			{
+				ASSERT_NE(again, first[size_t(i - 1)]);
+			}
+		}
+	}
+
+	TEST(Names, ToStringStaysWhileNoNameIsAdded)
+	{
+		// Looking up known spellings, in any number, adds nothing: a reference
+		// taken before stays valid.
+		NameString name("QeStableSpelling");
+		NameString other("qestablespelling");
+		const std::string& text = name.ToString();
+		const char* data = text.data();
+		for (int i = 0; i < 1000; i++)
+		{
+			EXPECT_EQ(NameString("QeStableSpelling").TextIndex, name.TextIndex);
+			EXPECT_EQ(NameString("qestablespelling").TextIndex, other.TextIndex);
+		}
+		EXPECT_EQ(&name.ToString(), &text);
+		EXPECT_EQ(text.data(), data);
+		EXPECT_EQ(text, "QeStableSpelling");
 	}
 }

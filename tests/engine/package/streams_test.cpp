@@ -4,6 +4,7 @@
 #include "package/packagestream.h"
 
 #include "package/ufield.h"
+#include "core/file.h"
 #include "packagefixture.h"
 #include "scratch.h"
 
@@ -11,7 +12,9 @@
 
 #include <climits>
 #include <cstdint>
+#include <cstring>
 #include <string_view>
+#include <vector>
 
 using namespace pkgtest;
 
@@ -319,5 +322,90 @@ namespace
 		// A stream held elsewhere stays usable.
 		oldest->Seek(0);
 		EXPECT_EQ(uint32_t(oldest->ReadInt32()), 0x9E2A83C1u);
+	}
+
+	TEST_F(ObjectStreams, IndexFormsAsTheFormatDecodes)
+	{
+		// One-byte forms (read in place) and longer ones, signs included, each
+		// followed by a marker byte; the same values read back to back.
+		const int32_t values[] = { 0, 1, 63, -1, -63, 64, -64, 8191, -8192, 123456, -2000000, INT32_MAX, INT32_MIN + 1 };
+		Bytes all;
+		for (int32_t value : values)
+		{
+			uint8_t encoded[5];
+			int count = EncodeCompactIndex(value, encoded);
+			Bytes one(encoded, encoded + count);
+			one.push_back(0x5A);
+			auto s = Over(one);
+			EXPECT_EQ(s->ReadIndex(), value);
+			EXPECT_EQ(s->GetPosition(), uint64_t(count)) << value;
+			EXPECT_EQ(s->ReadUInt8(), 0x5A);
+			all.insert(all.end(), encoded, encoded + count);
+		}
+		auto s = Over(all);
+		for (int32_t value : values)
+			EXPECT_EQ(s->ReadIndex(), value);
+		EXPECT_TRUE(s->IsEnd());
+		EXPECT_ERROR_LINE(s->ReadIndex(), "Unexpected end of file");
+
+		// "Minus zero" (0x80) is zero; 0xBF is -63.
+		EXPECT_EQ(Over({ 0x80 })->ReadIndex(), 0);
+		EXPECT_EQ(Over({ 0xBF })->ReadIndex(), -63);
+		// A long form cut off by the end of the data.
+		EXPECT_ERROR_LINE(Over({ 0xC1 })->ReadIndex(), "Unexpected end of file");
+	}
+
+	TEST(PackageFileBuffers, GivenBackAndReused)
+	{
+		// A file large enough for a buffer of its own, read, dropped and read
+		// again: the second read gets the same memory, kept in between, and the
+		// bytes of the file, not what an earlier file left there.
+		qetest::ScratchFolder folder("qe-filebuffers");
+		const size_t size = 300 * 1024;
+		std::vector<uint8_t> first(size), second(size - 1000);
+		for (size_t i = 0; i < first.size(); i++)
+			first[i] = uint8_t(i * 7);
+		for (size_t i = 0; i < second.size(); i++)
+			second[i] = uint8_t(i * 13 + 1);
+		std::string firstPath = (folder / "first.u").string();
+		std::string secondPath = (folder / "second.u").string();
+		File::WriteAllBytes(firstPath, first.data(), first.size());
+		File::WriteAllBytes(secondPath, second.data(), second.size());
+
+		// Without kept buffers (the address sanitizer's builds) only the bytes are checked.
+		const bool keeps = PackageFileBytes::KeepsBuffers();
+		size_t keptBefore = PackageFileBytes::KeptBufferBytes();
+		const uint8_t* memory = nullptr;
+		{
+			auto file = File::OpenExisting(firstPath);
+			std::shared_ptr<const PackageFileBytes> bytes = PackageFileBytes::Read(*file);
+			ASSERT_EQ(bytes->Size, int64_t(size));
+			EXPECT_EQ(std::memcmp(bytes->Data.get(), first.data(), size), 0);
+			memory = bytes->Data.get();
+		}
+		size_t keptBetween = PackageFileBytes::KeptBufferBytes();
+		if (keeps)
+			EXPECT_GE(keptBetween, keptBefore + size);
+		else
+			EXPECT_EQ(keptBetween, 0u);
+		{
+			auto file = File::OpenExisting(secondPath);
+			std::shared_ptr<const PackageFileBytes> bytes = PackageFileBytes::Read(*file);
+			ASSERT_EQ(bytes->Size, int64_t(second.size()));
+			EXPECT_EQ(std::memcmp(bytes->Data.get(), second.data(), second.size()), 0);
+			if (keeps)
+			{
+				EXPECT_EQ(bytes->Data.get(), memory);
+				EXPECT_LT(PackageFileBytes::KeptBufferBytes(), keptBetween);
+			}
+		}
+		// Loads of the same file over and over keep what is kept from growing.
+		for (int i = 0; i < 20; i++)
+		{
+			auto file = File::OpenExisting(firstPath);
+			auto bytes = PackageFileBytes::Read(*file);
+			EXPECT_EQ(bytes->Data.get()[size - 1], first[size - 1]);
+		}
+		EXPECT_EQ(PackageFileBytes::KeptBufferBytes(), keptBetween);
 	}
 }
