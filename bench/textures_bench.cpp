@@ -148,6 +148,54 @@ namespace
 	}
 	BENCHMARK(BM_LoadAllTexturePackages)->Unit(benchmark::kMillisecond)->Iterations(10);
 
+	// What a collection between two level loads gives back of a package that
+	// is no longer used: the pixels of its textures. The object heap keeps its
+	// objects (it frees none), so the pixel blocks are what the next load can
+	// take again.
+	void FreeTexturePixels(Package* package)
+	{
+		for (UObject* object : package->objects)
+		{
+			if (UTexture* texture = UObject::TryCast<UTexture>(object))
+			{
+				texture->Mipmaps = Array<MipLevel>();
+				texture->Mips = Array<MipLevel>();
+				texture->CompMips = Array<MipLevel>();
+			}
+		}
+	}
+
+	// The same loads as a game makes them level after level: the textures of
+	// each package are freed once it is unloaded, so that the next loads reuse
+	// their memory instead of taking new pages from the system each time.
+	void BM_LoadAllTexturePackagesFreedBetween(benchmark::State& state)
+	{
+		PackageManager* manager = Manager();
+		const std::vector<std::filesystem::path>& paths = LoadableTexturePackages();
+		if (!manager || paths.empty())
+		{
+			state.SkipWithError("no texture packages in the game data (set QE_GAMEDATA)");
+			return;
+		}
+		uint64_t fileBytes = 0;
+		for (const std::filesystem::path& path : paths)
+			fileBytes += std::filesystem::file_size(path);
+
+		for (auto _ : state)
+		{
+			for (const std::filesystem::path& path : paths)
+			{
+				Package* package = NewPackageFromPath(manager, path.stem().string(), path.string());
+				package->LoadAllObjects();
+				manager->UnloadPackage(package);
+				FreeTexturePixels(package);
+			}
+		}
+		state.SetBytesProcessed(int64_t(fileBytes * uint64_t(state.iterations())));
+		state.counters["packages"] = double(paths.size());
+	}
+	BENCHMARK(BM_LoadAllTexturePackagesFreedBetween)->Unit(benchmark::kMillisecond)->Iterations(20);
+
 	// The same files read whole, as plain file reads.
 	void BM_ReadAllTexturePackageBytes(benchmark::State& state)
 	{

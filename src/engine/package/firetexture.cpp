@@ -178,7 +178,7 @@ void UFireTexture::UpdateFrame()
 	if (TextureChanged || Mipmaps.Count == 0)
 		return;
 	MipLevel& level = Mipmaps[0];
-	Plane plane{ level.Width, level.Height, level.Data.Data };
+	Plane plane{ level.Width, level.Height, level.Data.MutableData() };
 	// An empty plane (or one whose pixels went missing) has no frame to compute.
 	if (plane.W <= 0 || plane.H <= 0 || level.Data.Count < uint64_t(plane.W) * uint64_t(plane.H))
 		return;

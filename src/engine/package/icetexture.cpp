@@ -88,13 +88,13 @@ void UIceTexture::UpdateFrame()
 		if (copy)
 		{
 			const uint8_t* from = source->Mipmaps[0].Data.Data;
+			uint8_t* to = level.Data.MutableData();
 			for (uint64_t i = 0; i < pixels; i++)
-				level.Data[i] = from[i];
+				to[i] = from[i];
 		}
 		else
 		{
-			for (uint8_t& pixel : level.Data)
-				pixel = NoSourceValue;
+			std::fill(level.Data.begin(), level.Data.end(), NoSourceValue);
 		}
 	}
 	TextureChanged = true;
@@ -142,7 +142,7 @@ void UIceTexture::RenderIce(float step)
 	const uint32_t vShift = uint32_t(v) & vMask;
 	const uint8_t* src = source->Mipmaps[0].Data.Data;
 	const uint8_t* glassPixels = glass->Mipmaps[0].Data.Data;
-	uint8_t* dest = level.Data.Data;
+	uint8_t* dest = level.Data.MutableData();
 
 	if (MoveIce())
 	{

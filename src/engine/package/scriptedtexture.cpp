@@ -40,8 +40,9 @@ namespace
 		int32_t Height = 0;
 	};
 
-	// Level 0 of a palettised texture; empty for another format or without a level.
-	Pixels LevelZero(UTexture* texture)
+	// Level 0 of a palettised texture; empty for another format or without a
+	// level. The level to be drawn on gets pixels of its own first.
+	Pixels LevelZero(UTexture* texture, bool drawnOn)
 	{
 		Pixels pixels;
 		if (!texture || texture->Format != 0 || texture->Mipmaps.Count == 0)
@@ -49,7 +50,7 @@ namespace
 		MipLevel& level = texture->Mipmaps[0];
 		if (level.Width <= 0 || level.Height <= 0)
 			return pixels;
-		pixels.Data = level.Data.Data;
+		pixels.Data = drawnOn ? level.Data.MutableData() : level.Data.Data;
 		pixels.Width = level.Width;
 		pixels.Height = int32_t(std::min<uint64_t>(uint64_t(level.Height), level.Data.Count / uint64_t(level.Width)));
 		if (pixels.Height == 0)
@@ -65,8 +66,8 @@ namespace
 	{
 		if (!source || !(xl > 0.0f) || !(yl > 0.0f))
 			return;
-		Pixels dest = LevelZero(target);
-		Pixels src = LevelZero(source);
+		Pixels dest = LevelZero(target, true);
+		Pixels src = LevelZero(source, false);
 		if (!dest.Data || !src.Data)
 			return;
 

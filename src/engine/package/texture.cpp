@@ -36,7 +36,7 @@ namespace
 				stream->ReadInt32();
 			int32_t length = ReadStoredCount(stream, 1, "Mip data byte");
 			// The count is checked against the bytes left: the read fills every byte.
-			level.Data.ResizeForOverwrite(uint64_t(length));
+			level.Data.AllocateForLoad(uint64_t(length));
 			stream->ReadBytes(level.Data.Data, uint64_t(length));
 			level.Width = stream->ReadInt32();
 			level.Height = stream->ReadInt32();

@@ -2,6 +2,7 @@
 
 #include "core/array.h"
 #include "core/color.h"
+#include "package/mipdata.h"
 #include "package/nativeclassdecl.h"
 #include "package/propertyoffset.h"
 #include "package/propertyoffsets_textures.h"
@@ -37,14 +38,15 @@ public:
 
 class UFont;
 
-// One level of a texture; owns its pixel bytes.
+// One level of a texture; its pixel bytes are shared with its copies until
+// one of them changes.
 struct MipLevel
 {
 	int32_t Width = 0;
 	int32_t Height = 0;
 	int32_t UBits = 0;
 	int32_t VBits = 0;
-	Array<uint8_t> Data;
+	MipData Data;
 };
 
 class UTexture : public UBitmap
@@ -55,7 +57,8 @@ public:
 
 	// The texture format code.
 	int32_t Format = 0;
-	// The levels rendering uses: a copy of Mips or CompMips made at load, which
+	// The levels rendering uses: a copy of Mips or CompMips made at load (whose
+	// pixels are the stored ones until something changes them), which
 	// procedural textures rewrite.
 	Array<MipLevel> Mipmaps;
 	// The levels as stored in the package.

@@ -139,12 +139,13 @@ void UWaterTexture::UpdateFrame()
 	if (cells == 0 || level.Data.Count < cells)
 		return;
 	const Array<WaterCell>& current = WaterBuffers[CurrentBuffer];
+	uint8_t* pixels = level.Data.MutableData();
 	for (uint64_t i = 0; i < cells; i++)
 	{
 		const WaterCell& cell = current[i];
 		float s = std::sqrt(0.04f + cell.SlopeU * cell.SlopeU + cell.SlopeV * cell.SlopeV);
 		float v = s > 1.1920929e-7f ? std::fabs(0.2f / s) * 255.0f + 128.0f : 128.0f;
-		level.Data[i] = uint8_t(int(std::clamp(v, 0.0f, 255.0f)));
+		pixels[i] = uint8_t(int(std::clamp(v, 0.0f, 255.0f)));
 	}
 	TextureChanged = true;
 }
@@ -163,6 +164,7 @@ void UWaveTexture::UpdateFrame()
 	int cx = W / 2;
 	int cy = H / 2;
 	float k = 3.0f / float(W);
+	uint8_t* pixels = level.Data.MutableData();
 	for (int y = 0; y < H; y++)
 	{
 		for (int x = 0; x < W; x++)
@@ -173,7 +175,7 @@ void UWaveTexture::UpdateFrame()
 			// The low ten bits of the two's-complement index.
 			int64_t index = int64_t((dist * 0.6f - c) * 162.97466f);
 			float v = std::max(0.0f, 1.0f - k * dist) * (TableSine(int(index & 1023)) * 0.5f) * 120.0f + 85.0f + 0.5f;
-			level.Data[size_t(y) * size_t(W) + size_t(x)] = uint8_t(std::clamp(int(v), 0, 255));
+			pixels[size_t(y) * size_t(W) + size_t(x)] = uint8_t(std::clamp(int(v), 0, 255));
 		}
 	}
 	TextureChanged = true;
@@ -199,6 +201,7 @@ void UWetTexture::UpdateFrame()
 	if (from.Width != W || from.Height != H || from.Data.Count < uint64_t(W) * uint64_t(H))
 		return;
 	const Array<WaterCell>& current = WaterBuffers[CurrentBuffer];
+	uint8_t* pixels = level.Data.MutableData();
 	for (int y = 0; y < H; y++)
 	{
 		for (int x = 0; x < W; x++)
@@ -210,7 +213,7 @@ void UWetTexture::UpdateFrame()
 			if (!(fx >= 0.0f))
 				fx = 0.0f;
 			int sx = int(fx);
-			level.Data[i] = from.Data[size_t(y) * size_t(W) + size_t(sx)];
+			pixels[i] = from.Data[size_t(y) * size_t(W) + size_t(sx)];
 		}
 	}
 }

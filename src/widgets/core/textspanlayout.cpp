@@ -76,8 +76,8 @@ std::vector<std::pair<size_t, size_t>> TextSpanLayout::SplitWords() const
 
 void TextSpanLayout::CacheMetrics(Canvas* canvas, size_t spanIndex)
 {
-	CachedSpan = (int)spanIndex;
-	CachedMetrics = canvas->GetFontMetrics(Spans[spanIndex].font);
+	Breaking->CachedSpan = (int)spanIndex;
+	Breaking->CachedMetrics = canvas->GetFontMetrics(Spans[spanIndex].font);
 }
 
 TextSpanLayout::TextWord TextSpanLayout::MeasureWord(Canvas* canvas, size_t start, size_t end, size_t spanIndex)
@@ -85,7 +85,7 @@ TextSpanLayout::TextWord TextSpanLayout::MeasureWord(Canvas* canvas, size_t star
 	TextWord word;
 	word.start = start;
 	word.end = end;
-	if (spanIndex < Spans.size() && (int)spanIndex != CachedSpan)
+	if (spanIndex < Spans.size() && (int)spanIndex != Breaking->CachedSpan)
 		CacheMetrics(canvas, spanIndex);
 
 	bool lineFeed = end == start + 1 && Text[start] == '\n';
@@ -102,9 +102,9 @@ TextSpanLayout::TextWord TextSpanLayout::MeasureWord(Canvas* canvas, size_t star
 		double w = canvas->MeasureText(span.font, piece).width;
 
 		word.width += w;
-		word.height = std::max(word.height, CachedMetrics.height + CachedMetrics.external_leading);
-		word.ascent = std::max(word.ascent, CachedMetrics.ascent);
-		word.descent = std::max(word.descent, CachedMetrics.descent);
+		word.height = std::max(word.height, Breaking->CachedMetrics.height + Breaking->CachedMetrics.external_leading);
+		word.ascent = std::max(word.ascent, Breaking->CachedMetrics.ascent);
+		word.descent = std::max(word.descent, Breaking->CachedMetrics.descent);
 
 		TextBlock block;
 		block.font = span.font;
@@ -112,8 +112,8 @@ TextSpanLayout::TextWord TextSpanLayout::MeasureWord(Canvas* canvas, size_t star
 		block.id = span.id;
 		block.start = r;
 		block.end = pieceEnd;
-		block.ascent = CachedMetrics.ascent;
-		block.descent = CachedMetrics.descent;
+		block.ascent = Breaking->CachedMetrics.ascent;
+		block.descent = Breaking->CachedMetrics.descent;
 		block.x = offset;
 		block.width = w;
 		word.pieces.push_back(std::move(block));
@@ -136,45 +136,48 @@ void TextSpanLayout::AppendWord(const TextWord& word)
 	for (const TextBlock& piece : word.pieces)
 	{
 		TextBlock block = piece;
-		block.x = piece.x + PenX;
-		CurrentLine.blocks.push_back(std::move(block));
+		block.x = piece.x + Breaking->PenX;
+		Breaking->CurrentLine.blocks.push_back(std::move(block));
 	}
-	PenX += word.width;
-	CurrentLine.height = std::max(CurrentLine.height, word.height);
-	CurrentLine.ascent = std::max(CurrentLine.ascent, word.ascent);
+	Breaking->PenX += word.width;
+	Breaking->CurrentLine.height = std::max(Breaking->CurrentLine.height, word.height);
+	Breaking->CurrentLine.ascent = std::max(Breaking->CurrentLine.ascent, word.ascent);
 }
 
 void TextSpanLayout::EndLine()
 {
 	// Trailing white space takes no width: the line ends at its last visible
 	// block.
-	CurrentLine.width = PenX;
-	for (auto it = CurrentLine.blocks.rbegin(); it != CurrentLine.blocks.rend(); ++it)
+	Breaking->CurrentLine.width = Breaking->PenX;
+	for (auto it = Breaking->CurrentLine.blocks.rbegin(); it != Breaking->CurrentLine.blocks.rend(); ++it)
 	{
 		std::string text = Slice(it->start, it->end);
 		bool visible = std::any_of(text.begin(), text.end(), [](char c) { return !IsWhiteSpace(c); });
 		if (visible)
 		{
-			CurrentLine.width = it->x + it->width;
+			Breaking->CurrentLine.width = it->x + it->width;
 			break;
 		}
 		it->width = 0.0;
 	}
-	Lines.push_back(std::move(CurrentLine));
-	CurrentLine = TextLine();
-	PenX = 0.0;
+	Lines.push_back(std::move(Breaking->CurrentLine));
+	Breaking->CurrentLine = TextLine();
+	Breaking->PenX = 0.0;
 }
 
 void TextSpanLayout::BreakLines(Canvas* canvas, double maxWidth)
 {
 	Lines.clear();
-	CurrentLine = TextLine();
-	PenX = 0.0;
 	if (Spans.empty())
 		return;
 
-	CachedSpan = -1;
-	CachedMetrics = FontMetrics();
+	BreakState state;
+	Breaking = &state;
+	struct EndBreaking
+	{
+		BreakState*& State;
+		~EndBreaking() { State = nullptr; }
+	} endBreaking{ Breaking };
 	size_t spanIndex = 0;
 
 	for (const auto& [start, end] : SplitWords())
@@ -186,11 +189,11 @@ void TextSpanLayout::BreakLines(Canvas* canvas, double maxWidth)
 		char first = Text[start];
 		if (first == '\n')
 		{
-			CurrentLine.height = std::max(CurrentLine.height, word.height);
-			CurrentLine.ascent = std::max(CurrentLine.ascent, word.ascent);
+			Breaking->CurrentLine.height = std::max(Breaking->CurrentLine.height, word.height);
+			Breaking->CurrentLine.ascent = std::max(Breaking->CurrentLine.ascent, word.ascent);
 			EndLine();
 		}
-		else if (PenX + word.width <= maxWidth)
+		else if (Breaking->PenX + word.width <= maxWidth)
 		{
 			AppendWord(word);
 		}
@@ -201,7 +204,7 @@ void TextSpanLayout::BreakLines(Canvas* canvas, double maxWidth)
 		}
 		else if (BreakLongWords && word.width > maxWidth)
 		{
-			if (PenX > 0.0)
+			if (Breaking->PenX > 0.0)
 				EndLine();
 			AppendBrokenWord(canvas, start, end, wordSpan, maxWidth);
 		}
@@ -209,7 +212,7 @@ void TextSpanLayout::BreakLines(Canvas* canvas, double maxWidth)
 		{
 			// A word wider than the width is not split: alone at the start
 			// of a line it stays there.
-			if (!(word.width > maxWidth && PenX == 0.0))
+			if (!(word.width > maxWidth && Breaking->PenX == 0.0))
 				EndLine();
 			AppendWord(word);
 		}

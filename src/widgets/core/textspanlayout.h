@@ -60,8 +60,7 @@ public:
 
 	// Appends a run; the lines change only at the next layout.
 	void AddText(const std::string& text, std::shared_ptr<Font> font, const Colorf& color, int id = -1);
-	// Removes the runs, the text and the lines; position, alignment and the
-	// metrics cache stay.
+	// Removes the runs, the text and the lines; position and alignment stay.
 	void Clear();
 
 	void SetAlign(TextAlign alignment) { Alignment = alignment; }
@@ -125,10 +124,16 @@ private:
 	TextAlign Alignment = TextAlign::left;
 	bool BreakLongWords = false;
 
-	int CachedSpan = -1;
-	FontMetrics CachedMetrics;
-
-	// The line being filled while breaking.
-	TextLine CurrentLine;
-	double PenX = 0.0;
+	// What breaking keeps while it runs: the metrics of the run measured last
+	// and the line being filled. It lives on the stack of BreakLines, so that
+	// between layouts a layout holds little more than its text and lines (a
+	// view of many, such as a long log, stays small).
+	struct BreakState
+	{
+		int CachedSpan = -1;
+		FontMetrics CachedMetrics;
+		TextLine CurrentLine;
+		double PenX = 0.0;
+	};
+	BreakState* Breaking = nullptr;
 };

@@ -20,6 +20,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <functional>
@@ -275,12 +276,113 @@ namespace
 			ExpectLevels(texture->CompMips, compressed ? CompressedLevels : std::vector<Level>());
 			ExpectLevels(texture->Mipmaps, compressed ? CompressedLevels : PlainLevels);
 			EXPECT_EQ(texture->Format, compressed ? 3 : 5);
-			// Mipmaps is a copy with buffers of its own.
+			// Mipmaps shares the stored levels' pixels until they change: a
+			// change to one shows in neither the other nor what is saved.
+			Array<MipLevel>& stored = compressed ? texture->CompMips : texture->Mips;
 			ASSERT_GT(texture->Mipmaps.Count, 0u);
-			EXPECT_NE(texture->Mipmaps[0].Data.Data, (compressed ? texture->CompMips : texture->Mips)[0].Data.Data);
+			EXPECT_EQ(texture->Mipmaps[0].Data.Data, stored[0].Data.Data);
+			texture->Mipmaps[0].Data[0] = uint8_t(texture->Mipmaps[0].Data[0] + 1);
+			EXPECT_NE(texture->Mipmaps[0].Data.Data, stored[0].Data.Data);
+			ExpectLevels(stored, compressed ? CompressedLevels : PlainLevels);
 
 			EXPECT_EQ(Saved(texture), bytes);
 		}
+	}
+
+	// The pixel bytes of a level: copies share one block, and every way of
+	// changing the bytes gives the changed copy a block of its own first.
+	TEST(MipPixels, CopiesShareUntilOneChanges)
+	{
+		const Bytes original = Pixels(40, 3);
+		struct Case
+		{
+			const char* What;
+			std::function<void(MipData&)> Change;
+			Bytes Expected;
+		};
+		Bytes grown = original;
+		grown.resize(50, 0);
+		Bytes added = original;
+		added.push_back(9);
+		Bytes first = original;
+		first[0] = 77;
+		const Case cases[] = {
+			{ "element", [](MipData& d) { d[0] = 77; }, first },
+			{ "iterator", [](MipData& d) { *d.begin() = 77; }, first },
+			{ "mutable data", [](MipData& d) { d.MutableData()[0] = 77; }, first },
+			{ "end first", [](MipData& d) { d.end()[-40] = 77; }, first },
+			{ "resize", [](MipData& d) { d.Resize(50); }, grown },
+			{ "shrink", [](MipData& d) { d.Resize(4); }, Bytes(original.begin(), original.begin() + 4) },
+			{ "add", [](MipData& d) { d.Add(9); }, added },
+			{ "clear", [](MipData& d) { d.Clear(); }, Bytes() },
+			{ "assign", [](MipData& d) { d = Array<uint8_t>{ 1, 2 }; }, Bytes{ 1, 2 } },
+		};
+		for (bool loaded : { false, true })
+		{
+			for (const Case& c : cases)
+			{
+				SCOPED_TRACE(std::string(c.What) + (loaded ? ", loaded block" : ", heap block"));
+				MipData a;
+				if (loaded)
+					a.AllocateForLoad(original.size());
+				else
+					a.ResizeForOverwrite(original.size());
+				std::memcpy(a.Data, original.data(), original.size());
+
+				MipData b = a;
+				EXPECT_EQ(b.Data, a.Data);
+				EXPECT_TRUE(a.IsShared());
+				c.Change(b);
+				EXPECT_EQ(Bytes(b.Data, b.Data + b.Count), c.Expected);
+				EXPECT_EQ(Bytes(a.Data, a.Data + a.Count), original);
+				EXPECT_FALSE(a.IsShared());
+				EXPECT_TRUE(b.IsEmpty() || b.Data != a.Data);
+
+				// An unshared block changes in place.
+				const uint8_t* before = a.Data;
+				a[1] = 5;
+				EXPECT_EQ(a.Data, before);
+				EXPECT_EQ(a[1], 5);
+			}
+		}
+
+		// Conversions copy.
+		MipData fromArray = Array<uint8_t>{ 4, 5, 6 };
+		Array<uint8_t> back = fromArray;
+		ASSERT_EQ(back.Count, 3u);
+		EXPECT_NE(back.Data, fromArray.Data);
+		EXPECT_EQ(Bytes(back.begin(), back.end()), (Bytes{ 4, 5, 6 }));
+	}
+
+	// Blocks of loaded levels are cut one after the other out of shared areas:
+	// many of them, of sizes that cross the areas' ends, and one too large to be
+	// cut, keep their own bytes; freeing some leaves the others intact.
+	TEST(MipPixels, LoadedBlocksKeepTheirBytes)
+	{
+		std::vector<MipData> blocks;
+		for (size_t i = 0; i < 64; i++)
+		{
+			size_t size = i == 10 ? (size_t(3) << 20) : (i * 37813) % 400000 + 1;
+			MipData data;
+			data.AllocateForLoad(size);
+			ASSERT_EQ(data.Count, size);
+			ASSERT_NE(data.Data, nullptr);
+			std::memset(data.Data, int(i + 1), size);
+			blocks.push_back(std::move(data));
+		}
+		for (size_t i = 0; i < blocks.size(); i += 2)
+			blocks[i] = MipData();
+		for (size_t i = 1; i < blocks.size(); i += 2)
+		{
+			SCOPED_TRACE("block " + std::to_string(i));
+			const MipData& data = blocks[i];
+			EXPECT_TRUE(std::all_of(data.begin(), data.end(), [&](uint8_t b) { return b == uint8_t(i + 1); }));
+		}
+
+		MipData none;
+		none.AllocateForLoad(0);
+		EXPECT_EQ(none.Data, nullptr);
+		EXPECT_EQ(none.Count, 0u);
 	}
 
 	// The texture data follows whatever the tagged list holds, and Format comes

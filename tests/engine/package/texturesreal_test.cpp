@@ -195,6 +195,48 @@ namespace
 		EXPECT_GT(compressed, 0);
 	}
 
+	// The levels in use are the stored levels' pixels, not a second copy of
+	// them, until something changes them: then the stored ones stay as loaded.
+	TEST_F(TexturesReal, LevelsInUseShareTheStoredPixels)
+	{
+		uint64_t shared = 0;
+		for (Package* package : Game->Packages)
+		{
+			SCOPED_TRACE(package->GetPackageName().ToString());
+			for (UTexture* texture : PlainTextures(package))
+			{
+				if (UObject::TryCast<UFractalTexture>(texture))
+					continue;
+				SCOPED_TRACE(texture->Name.ToString());
+				const Array<MipLevel>& stored = texture->HasCompressedLevels() ? texture->CompMips : texture->Mips;
+				ASSERT_EQ(texture->Mipmaps.Count, stored.Count);
+				for (uint64_t i = 0; i < stored.Count; i++)
+				{
+					if (stored[i].Data.Count == 0)
+						continue;
+					EXPECT_EQ(texture->Mipmaps[i].Data.Data, stored[i].Data.Data) << "level " << i;
+					shared++;
+				}
+			}
+		}
+		EXPECT_GT(shared, 100u);
+
+		// A copy made and changed leaves the texture as it was.
+		UTexture* texture = nullptr;
+		for (UTexture* candidate : PlainTextures(PackageNamed("Logo")))
+		{
+			if (!UObject::TryCast<UFractalTexture>(candidate) && !candidate->Mips.IsEmpty() && candidate->Mips[0].Data.Count > 0)
+				texture = candidate;
+		}
+		ASSERT_NE(texture, nullptr);
+		Array<MipLevel> before = texture->Mips;
+		const uint8_t first = texture->Mips[0].Data.Data[0];
+		std::fill(texture->Mipmaps[0].Data.begin(), texture->Mipmaps[0].Data.end(), uint8_t(first + 1));
+		EXPECT_EQ(texture->Mips[0].Data.Data[0], first);
+		EXPECT_EQ(texture->Mips[0].Data.Data, before[0].Data.Data);
+		texture->Mipmaps = texture->HasCompressedLevels() ? texture->CompMips : texture->Mips;
+	}
+
 	// Every palette has 256 colours; version 61 stores no alpha, so all load
 	// opaque, while newer packages keep what they store. The palette of every
 	// palette texture is one of them, and BestMatch finds each colour of a
