@@ -120,34 +120,6 @@ namespace
 		return paths;
 	}
 
-	// Every loadable texture package of the data opened afresh and loaded whole.
-	void BM_LoadAllTexturePackages(benchmark::State& state)
-	{
-		PackageManager* manager = Manager();
-		const std::vector<std::filesystem::path>& paths = LoadableTexturePackages();
-		if (!manager || paths.empty())
-		{
-			state.SkipWithError("no texture packages in the game data (set QE_GAMEDATA)");
-			return;
-		}
-		uint64_t fileBytes = 0;
-		for (const std::filesystem::path& path : paths)
-			fileBytes += std::filesystem::file_size(path);
-
-		for (auto _ : state)
-		{
-			for (const std::filesystem::path& path : paths)
-			{
-				Package* package = NewPackageFromPath(manager, path.stem().string(), path.string());
-				package->LoadAllObjects();
-				manager->UnloadPackage(package);
-			}
-		}
-		state.SetBytesProcessed(int64_t(fileBytes * uint64_t(state.iterations())));
-		state.counters["packages"] = double(paths.size());
-	}
-	BENCHMARK(BM_LoadAllTexturePackages)->Unit(benchmark::kMillisecond)->Iterations(10);
-
 	// What a collection between two level loads gives back of a package that
 	// is no longer used: the pixels of its textures. The object heap keeps its
 	// objects (it frees none), so the pixel blocks are what the next load can
@@ -165,10 +137,11 @@ namespace
 		}
 	}
 
-	// The same loads as a game makes them level after level: the textures of
-	// each package are freed once it is unloaded, so that the next loads reuse
-	// their memory instead of taking new pages from the system each time.
-	void BM_LoadAllTexturePackagesFreedBetween(benchmark::State& state)
+	// Every loadable texture package of the data opened afresh and loaded
+	// whole; with freeBetween, the textures of each package are freed once it
+	// is unloaded, as a game does level after level, so that the next loads
+	// reuse their memory instead of taking new pages from the system each time.
+	void LoadAllTexturePackages(benchmark::State& state, bool freeBetween)
 	{
 		PackageManager* manager = Manager();
 		const std::vector<std::filesystem::path>& paths = LoadableTexturePackages();
@@ -188,12 +161,18 @@ namespace
 				Package* package = NewPackageFromPath(manager, path.stem().string(), path.string());
 				package->LoadAllObjects();
 				manager->UnloadPackage(package);
-				FreeTexturePixels(package);
+				if (freeBetween)
+					FreeTexturePixels(package);
 			}
 		}
 		state.SetBytesProcessed(int64_t(fileBytes * uint64_t(state.iterations())));
 		state.counters["packages"] = double(paths.size());
 	}
+
+	void BM_LoadAllTexturePackages(benchmark::State& state) { LoadAllTexturePackages(state, false); }
+	BENCHMARK(BM_LoadAllTexturePackages)->Unit(benchmark::kMillisecond)->Iterations(10);
+
+	void BM_LoadAllTexturePackagesFreedBetween(benchmark::State& state) { LoadAllTexturePackages(state, true); }
 	BENCHMARK(BM_LoadAllTexturePackagesFreedBetween)->Unit(benchmark::kMillisecond)->Iterations(20);
 
 	// The same files read whole, as plain file reads.

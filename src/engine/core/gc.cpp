@@ -13,17 +13,7 @@ namespace
 	GCBlock* LiveHead = nullptr;
 	GCStats Stats;
 
-#if defined(__SANITIZE_ADDRESS__)
-	constexpr bool UseChunks = false;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-	constexpr bool UseChunks = false;
-#else
-	constexpr bool UseChunks = true;
-#endif
-#else
-	constexpr bool UseChunks = true;
-#endif
+	constexpr bool UseChunks = OwnPoolsAllowed;
 
 	// Blocks are laid one after another in chunks of this size, each taken from
 	// the system in one call and filled in with its pages at once: nothing is

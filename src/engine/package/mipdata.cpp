@@ -226,7 +226,7 @@ void MipData::Add(uint8_t value)
 
 void MipData::AllocateForLoad(uint64_t n)
 {
-	std::shared_ptr<uint8_t> block = n == 0 ? nullptr : n <= MaxCutBytes ? cutter.Cut(n) : nullptr;
+	std::shared_ptr<uint8_t> block = n == 0 || !OwnPoolsAllowed ? nullptr : n <= MaxCutBytes ? cutter.Cut(n) : nullptr;
 	if (!block && n != 0)
 		block = HeapBlock(n);
 	Block = std::move(block);

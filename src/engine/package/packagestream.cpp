@@ -1,4 +1,5 @@
 #include "package/packagestream.h"
+#include "core/largepages.h"
 #include "package/package.h"
 #include "core/errors.h"
 #include "core/file.h"
@@ -14,17 +15,7 @@
 
 namespace
 {
-#if defined(__SANITIZE_ADDRESS__)
-	constexpr bool KeepBuffers = false;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-	constexpr bool KeepBuffers = false;
-#else
-	constexpr bool KeepBuffers = true;
-#endif
-#else
-	constexpr bool KeepBuffers = true;
-#endif
+	constexpr bool KeepBuffers = OwnPoolsAllowed;
 
 	// Buffers of files from this size on are mapped with their pages brought
 	// in by one call, and kept when given back; smaller ones come from the

@@ -1,4 +1,5 @@
 #include "package/uobject.h"
+#include "core/largepages.h"
 #include "package/ufield.h"
 #include "package/uproperty.h"
 #include "package/objectstream.h"
@@ -18,17 +19,7 @@ namespace
 	// No property type asks for more; a larger value is no layout of ours.
 	constexpr uint64_t MaxAlignment = 4096;
 
-#if defined(__SANITIZE_ADDRESS__)
-	constexpr bool UseBlockPool = false;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-	constexpr bool UseBlockPool = false;
-#else
-	constexpr bool UseBlockPool = true;
-#endif
-#else
-	constexpr bool UseBlockPool = true;
-#endif
+	constexpr bool UseBlockPool = OwnPoolsAllowed;
 
 	// Small value blocks, made and freed for every loaded object, come from
 	// lists of free blocks by size (in steps of the general allocator's
