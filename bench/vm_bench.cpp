@@ -71,41 +71,33 @@ namespace
 			p.Statements[2] = JumpIfNot(p.Offset(6), Native(LessIndex, { Local(Ref(i)), Local(Ref(n)) }));
 			SetCode(loop, p.Joined());
 
-			// Sum(int A, int B): return A + B; and
-			// Caller(int N): i = 0; while (i < N) { x = Sum(i, 1); i = i + 1; } return x.
+			// Sum(int A, int B): return A + B, called by Caller: x = Sum(i, 1).
 			sum = NewFunction("Sum");
 			UIntProperty* a = AddProperty<UIntProperty>(sum, "A", PropertyFlag::Parm);
 			UIntProperty* b = AddProperty<UIntProperty>(sum, "B", PropertyFlag::Parm);
 			AddProperty<UIntProperty>(sum, "ReturnValue", PropertyFlag::Parm | PropertyFlag::ReturnParm);
 			SetCode(sum, Return(Native(AddIndex, { Local(Ref(a)), Local(Ref(b)) })));
 
-			caller = NewFunction("Caller");
-			UIntProperty* cn = AddProperty<UIntProperty>(caller, "N", PropertyFlag::Parm);
-			UIntProperty* cx = AddProperty<UIntProperty>(caller, "X");
-			UIntProperty* ci = AddProperty<UIntProperty>(caller, "I");
-			AddProperty<UIntProperty>(caller, "ReturnValue", PropertyFlag::Parm | PropertyFlag::ReturnParm);
-			Program c;
-			c.Statements = { Let(Local(Ref(ci)), Int(0)), JumpIfNot(0, Native(LessIndex, { Local(Ref(ci)), Local(Ref(cn)) })),
-				Let(Local(Ref(cx)), Final(Ref(sum), { Local(Ref(ci)), Int(1) })), Let(Local(Ref(ci)), Native(AddIndex, { Local(Ref(ci)), Int(1) })), Jump(0),
-				Return(Local(Ref(cx))) };
-			c.Statements[4] = Jump(c.Offset(1));
-			c.Statements[1] = JumpIfNot(c.Offset(5), Native(LessIndex, { Local(Ref(ci)), Local(Ref(cn)) }));
-			SetCode(caller, c.Joined());
-
+			// N(int N): i = 0; while (i < N) { x = <value of i>; i = i + 1; } return x.
+			auto countingLoop = [&](const char* name, auto valueOf) {
+				UFunction* f = NewFunction(name);
+				UIntProperty* fn = AddProperty<UIntProperty>(f, "N", PropertyFlag::Parm);
+				UIntProperty* fx = AddProperty<UIntProperty>(f, "X");
+				UIntProperty* fi = AddProperty<UIntProperty>(f, "I");
+				AddProperty<UIntProperty>(f, "ReturnValue", PropertyFlag::Parm | PropertyFlag::ReturnParm);
+				Program c;
+				c.Statements = { Let(Local(Ref(fi)), Int(0)), JumpIfNot(0, Native(LessIndex, { Local(Ref(fi)), Local(Ref(fn)) })),
+					Let(Local(Ref(fx)), valueOf(fi)), Let(Local(Ref(fi)), Native(AddIndex, { Local(Ref(fi)), Int(1) })), Jump(0),
+					Return(Local(Ref(fx))) };
+				c.Statements[4] = Jump(c.Offset(1));
+				c.Statements[1] = JumpIfNot(c.Offset(5), Native(LessIndex, { Local(Ref(fi)), Local(Ref(fn)) }));
+				SetCode(f, c.Joined());
+				return f;
+			};
+			caller = countingLoop("Caller", [&](UIntProperty* i) { return Final(Ref(sum), { Local(Ref(i)), Int(1) }); });
 			// The same loop with the call of Sum replaced by the native it
 			// runs: x = i + 1.
-			nativeCaller = NewFunction("NativeCaller");
-			UIntProperty* nn = AddProperty<UIntProperty>(nativeCaller, "N", PropertyFlag::Parm);
-			UIntProperty* nx = AddProperty<UIntProperty>(nativeCaller, "X");
-			UIntProperty* ni = AddProperty<UIntProperty>(nativeCaller, "I");
-			AddProperty<UIntProperty>(nativeCaller, "ReturnValue", PropertyFlag::Parm | PropertyFlag::ReturnParm);
-			Program d;
-			d.Statements = { Let(Local(Ref(ni)), Int(0)), JumpIfNot(0, Native(LessIndex, { Local(Ref(ni)), Local(Ref(nn)) })),
-				Let(Local(Ref(nx)), Native(AddIndex, { Local(Ref(ni)), Int(1) })), Let(Local(Ref(ni)), Native(AddIndex, { Local(Ref(ni)), Int(1) })), Jump(0),
-				Return(Local(Ref(nx))) };
-			d.Statements[4] = Jump(d.Offset(1));
-			d.Statements[1] = JumpIfNot(d.Offset(5), Native(LessIndex, { Local(Ref(ni)), Local(Ref(nn)) }));
-			SetCode(nativeCaller, d.Joined());
+			nativeCaller = countingLoop("NativeCaller", [&](UIntProperty* i) { return Native(AddIndex, { Local(Ref(i)), Int(1) }); });
 			object = NewObject("Runner");
 		}
 
