@@ -95,11 +95,11 @@ namespace
 			}
 		}
 
-		// Makes room for one more entry; false when it was full and has grown
-		// (a slot found before is then stale).
 		size_t SlotCount() const { return slots.size(); }
 		const Slot& SlotAt(size_t i) const { return slots[i]; }
 
+		// Makes room for one more entry; false when it was full and has grown
+		// (a slot found before is then stale).
 		bool Reserve()
 		{
 			if ((used + 1) * 2 <= slots.size())

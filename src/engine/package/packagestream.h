@@ -9,9 +9,6 @@
 class File;
 class Package;
 
-// The bytes of a whole package file, read in one go when the file is opened.
-// Object streams share them: the file is read once however many exports load
-// from it, and a file changed on disk afterwards changes nothing here.
 // Gives the buffer of a file's bytes back to the reader's store, where the
 // next file read finds it with its pages present (a new page first touched
 // costs far more than copying a page into it).
@@ -21,6 +18,9 @@ struct FileBufferRelease
 	void operator()(uint8_t* buffer) const;
 };
 
+// The bytes of a whole package file, read in one go when the file is opened.
+// Object streams share them: the file is read once however many exports load
+// from it, and a file changed on disk afterwards changes nothing here.
 struct PackageFileBytes
 {
 	std::unique_ptr<uint8_t[], FileBufferRelease> Data;

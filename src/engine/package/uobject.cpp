@@ -81,17 +81,6 @@ namespace
 		poolFree[poolClass] = free;
 	}
 
-	// Pending-load records: a list of free ones, cut from slabs that are
-	// never given back.
-	struct FreeRecord
-	{
-		FreeRecord* Next;
-	};
-	FreeRecord* freeRecords = nullptr;
-	uint8_t* recordNext = nullptr;
-	uint8_t* recordEnd = nullptr;
-	constexpr size_t RecordSize = (sizeof(PendingLoad) + alignof(std::max_align_t) - 1) / alignof(std::max_align_t) * alignof(std::max_align_t);
-
 	// Offsets are unsigned; an absent one (-1) reads as such.
 	std::string OffsetText(uint64_t offset)
 	{
@@ -254,37 +243,18 @@ void PropertyDataBlock::Init(UStruct* layout)
 				ThrowOffsetOutOfBounds(layout, property, extent, Size);
 
 			uint8_t* value = static_cast<uint8_t*>(Data) + offset;
-			if (property->PlainValue)
+			// The defaults the value is built from; none for a value of an own
+			// block past its base's extent, which is made fresh.
+			const PropertyDataBlock* from = !ownBlock ? &defaults : (baseDefaults && offset < baseDefaults->Size) ? baseDefaults : nullptr;
+			if (from && !InBlock(offset, extent, from->Size))
+				ThrowOffsetOutOfBounds(layout, property, extent, from->Size);
+			// Plain values took their bytes with the block's copy above.
+			if (!property->PlainValue)
 			{
-				// The bytes are there already: checked like the others.
-				if (ownBlock)
-				{
-					if (baseDefaults && offset < baseDefaults->Size && !InBlock(offset, extent, baseDefaults->Size))
-						ThrowOffsetOutOfBounds(layout, property, extent, baseDefaults->Size);
-				}
-				else if (!InBlock(offset, extent, defaults.Size))
-				{
-					ThrowOffsetOutOfBounds(layout, property, extent, defaults.Size);
-				}
-			}
-			else if (ownBlock)
-			{
-				if (baseDefaults && offset < baseDefaults->Size)
-				{
-					if (!InBlock(offset, extent, baseDefaults->Size))
-						ThrowOffsetOutOfBounds(layout, property, extent, baseDefaults->Size);
-					property->CopyConstructValues(value, static_cast<const uint8_t*>(baseDefaults->Data) + offset);
-				}
+				if (from)
+					property->CopyConstructValues(value, static_cast<const uint8_t*>(from->Data) + offset);
 				else
-				{
 					property->ConstructValues(value);
-				}
-			}
-			else
-			{
-				if (!InBlock(offset, extent, defaults.Size))
-					ThrowOffsetOutOfBounds(layout, property, extent, defaults.Size);
-				property->CopyConstructValues(value, static_cast<const uint8_t*>(defaults.Data) + offset);
 			}
 			constructed = i + 1;
 		}
@@ -583,25 +553,16 @@ void UObject::LoadNow()
 	}
 }
 
+// Pending-load records, made and freed for every object loaded, come from
+// the small-block pool.
 void* PendingLoad::operator new(size_t size)
 {
-	if (!UseBlockPool || size != sizeof(PendingLoad))
+	uint32_t poolClass = PoolClassOf(size, alignof(PendingLoad));
+	if (poolClass == 0)
 		return ::operator new(size);
-	if (FreeRecord* record = freeRecords)
-	{
-		freeRecords = record->Next;
-		return record;
-	}
-	if (size_t(recordEnd - recordNext) < RecordSize)
-	{
-		auto* slab = static_cast<uint8_t*>(std::malloc(PoolSlabSize));
-		if (!slab)
-			throw std::bad_alloc();
-		recordNext = slab;
-		recordEnd = slab + PoolSlabSize;
-	}
-	void* record = recordNext;
-	recordNext += RecordSize;
+	void* record = PoolTake(poolClass);
+	if (!record)
+		throw std::bad_alloc();
 	return record;
 }
 
@@ -609,14 +570,11 @@ void PendingLoad::operator delete(void* record, size_t size) noexcept
 {
 	if (!record)
 		return;
-	if (!UseBlockPool || size != sizeof(PendingLoad))
-	{
+	uint32_t poolClass = PoolClassOf(size, alignof(PendingLoad));
+	if (poolClass == 0)
 		::operator delete(record);
-		return;
-	}
-	auto* free = static_cast<FreeRecord*>(record);
-	free->Next = freeRecords;
-	freeRecords = free;
+	else
+		PoolGive(record, poolClass);
 }
 
 void UObject::LoadPending(const ::PendingLoad& record)

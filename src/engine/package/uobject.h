@@ -82,7 +82,7 @@ struct PendingLoad
 	UObject* Outer = nullptr;
 
 	// One record is made and dropped for every object loaded from a package:
-	// they come from a list of free records (main thread only).
+	// they come from the pool of small value blocks (main thread only).
 	static void* operator new(size_t size);
 	static void operator delete(void* record, size_t size) noexcept;
 };
