@@ -23,13 +23,13 @@ namespace
 	constexpr int32_t FirstVersionWithReturnValue = 62;
 	constexpr int32_t LastVersionWithFunctionArguments = 63;
 
-	// The node classes that own storage outside the arena (argument and entry
-	// lists, string constants): only their destructors free anything.
+	// The node classes that own storage outside the arena (entry lists, string
+	// constants): only their destructors free anything. The argument lists of
+	// the calls read here are cut from the arena (see MoveToArena), so a call
+	// node owns nothing.
 	template<typename T>
 	constexpr bool OwnsStorage = std::is_same_v<T, LabelTableExpression> || std::is_same_v<T, StringConstExpression> ||
-		std::is_same_v<T, UnicodeStringConstExpression> || std::is_same_v<T, VirtualFunctionExpression> ||
-		std::is_same_v<T, FinalFunctionExpression> || std::is_same_v<T, GlobalFunctionExpression> ||
-		std::is_same_v<T, NativeFunctionExpression> || std::is_same_v<T, FunctionArgumentsExpression> ||
+		std::is_same_v<T, UnicodeStringConstExpression> || std::is_same_v<T, FunctionArgumentsExpression> ||
 		std::is_same_v<T, ConstructExpression>;
 
 	template<typename T>
@@ -92,6 +92,22 @@ namespace
 			list.Reserve(list.Count + count);
 			for (size_t i = base; i < nodeStack.size(); i++)
 				list.Add(nodeStack[i]);
+		}
+
+		// Makes the empty list of a call node read here a view of the nodes
+		// pushed since the mark, copied once into the arena at their count.
+		// The list never grows and its block is never freed: the node has no
+		// finaliser, and the arena holds the block until the program ends.
+		void MoveToArena(Array<Expression*>& list) const
+		{
+			size_t count = nodeStack.size() - base;
+			if (count == 0)
+				return;
+			Expression** items = ExpressionArena::Get().NewArray<Expression*>(count);
+			std::memcpy(items, nodeStack.data() + base, count * sizeof(Expression*));
+			list.Data = items;
+			list.Count = count;
+			list.Capacity = count;
 		}
 
 	private:
@@ -426,7 +442,7 @@ Expression* Bytecode::ReadExpression(BytecodeStream& stream, int depth)
 			nodeStack.push_back(argument);
 		}
 		stream.ReadToken();
-		mark.MoveTo(list);
+		mark.MoveToArena(list);
 	};
 	// Makes the node and records it under the start offset before its
 	// operands are read.

@@ -20,7 +20,13 @@ class ExpressionVisitor;
 // walks the classes through ExpressionVisitor. Nodes are made only by the
 // bytecode reader, in the expression arena, and live until the program ends;
 // an Expression* field points to another node and does not own it. Only the
-// argument and entry lists and the two string constants are owned storage.
+// entry lists and the two string constants are owned storage; the argument
+// list of a call that the reader made is a view of an arena block.
+//
+// The fields of the base end three bytes short of its size, and a node class
+// declares its byte and 16-bit fields first so that they fill those bytes:
+// fresh memory is dear while packages load, and most nodes are then 8 bytes
+// smaller.
 // The jump target of a node whose target statement was never looked up.
 inline constexpr int32_t UnresolvedTarget = INT32_MIN;
 
@@ -30,11 +36,11 @@ public:
 	virtual ~Expression() = default;
 	virtual void Visit(ExpressionVisitor* visitor) = 0;
 
-	// The node's class (0 to 90).
-	uint8_t Kind = 0;
 	// The position in its Bytecode's statement list of a top-level statement;
 	// -1 for a nested node.
 	int32_t StatementIndex = -1;
+	// The node's class (0 to 90).
+	uint8_t Kind = 0;
 
 protected:
 	explicit Expression(uint8_t kind) : Kind(kind) {}
@@ -264,13 +270,13 @@ public:
 	LocalVariableExpression() : Expression(KindNumber) {}
 	void Visit(ExpressionVisitor* visitor) override { visitor->Visit(this); }
 
+	// What the machine found of Property on the first run (the value type of
+	// its variables and the bytes its elements cover), kept for the property
+	// it was found for.
+	uint8_t PropertyValueType = 0;
 	UProperty* Property = nullptr;
-	// What the machine found of Property on the first run (the bytes its
-	// elements cover and the value type of its variables), kept for the
-	// property it was found for.
 	UProperty* LaidOutProperty = nullptr;
 	uint64_t PropertyExtent = 0;
-	int32_t PropertyValueType = 0;
 };
 
 class InstanceVariableExpression final : public Expression
@@ -280,13 +286,13 @@ public:
 	InstanceVariableExpression() : Expression(KindNumber) {}
 	void Visit(ExpressionVisitor* visitor) override { visitor->Visit(this); }
 
+	// What the machine found of Property on the first run (the value type of
+	// its variables and the bytes its elements cover), kept for the property
+	// it was found for.
+	uint8_t PropertyValueType = 0;
 	UProperty* Property = nullptr;
-	// What the machine found of Property on the first run (the bytes its
-	// elements cover and the value type of its variables), kept for the
-	// property it was found for.
 	UProperty* LaidOutProperty = nullptr;
 	uint64_t PropertyExtent = 0;
-	int32_t PropertyValueType = 0;
 };
 
 class DefaultVariableExpression final : public Expression
@@ -456,9 +462,9 @@ public:
 	ClassContextExpression() : Expression(KindNumber) {}
 	void Visit(ExpressionVisitor* visitor) override { visitor->Visit(this); }
 
-	Expression* ObjectExpr = nullptr;
-	uint16_t Operand16 = 0;
 	uint8_t Operand8 = 0;
+	uint16_t Operand16 = 0;
+	Expression* ObjectExpr = nullptr;
 	Expression* MemberExpr = nullptr;
 };
 
@@ -520,9 +526,9 @@ public:
 	ContextExpression() : Expression(KindNumber) {}
 	void Visit(ExpressionVisitor* visitor) override { visitor->Visit(this); }
 
-	Expression* ObjectExpr = nullptr;
-	uint16_t Operand16 = 0;
 	uint8_t Operand8 = 0;
+	uint16_t Operand16 = 0;
+	Expression* ObjectExpr = nullptr;
 	Expression* MemberExpr = nullptr;
 };
 
@@ -716,8 +722,8 @@ public:
 	IteratorExpression() : Expression(KindNumber) {}
 	void Visit(ExpressionVisitor* visitor) override { visitor->Visit(this); }
 
-	Expression* Value = nullptr;
 	uint16_t EndOffset = 0;
+	Expression* Value = nullptr;
 };
 
 class IteratorPopExpression final : public Expression
