@@ -23,13 +23,13 @@ namespace
 	constexpr int32_t FirstVersionWithReturnValue = 62;
 	constexpr int32_t LastVersionWithFunctionArguments = 63;
 
-	// The node classes that own storage outside the arena (argument and entry
-	// lists, string constants): only their destructors free anything.
+	// The node classes that own storage outside the arena (entry lists, string
+	// constants): only their destructors free anything. The argument lists of
+	// the calls read here are cut from the arena (see MoveToArena), so a call
+	// node owns nothing.
 	template<typename T>
 	constexpr bool OwnsStorage = std::is_same_v<T, LabelTableExpression> || std::is_same_v<T, StringConstExpression> ||
-		std::is_same_v<T, UnicodeStringConstExpression> || std::is_same_v<T, VirtualFunctionExpression> ||
-		std::is_same_v<T, FinalFunctionExpression> || std::is_same_v<T, GlobalFunctionExpression> ||
-		std::is_same_v<T, NativeFunctionExpression> || std::is_same_v<T, FunctionArgumentsExpression> ||
+		std::is_same_v<T, UnicodeStringConstExpression> || std::is_same_v<T, FunctionArgumentsExpression> ||
 		std::is_same_v<T, ConstructExpression>;
 
 	template<typename T>
@@ -82,16 +82,21 @@ namespace
 		NodeStackMark(const NodeStackMark&) = delete;
 		NodeStackMark& operator=(const NodeStackMark&) = delete;
 
-		// Copies the nodes pushed since the mark into the list, which is
-		// allocated once at their count.
-		void MoveTo(Array<Expression*>& list) const
+		// Makes the empty list of a call node or a script read here a view of
+		// the nodes pushed since the mark, copied once into the arena at their
+		// count. The list never grows and its block is never freed: the node
+		// has no finaliser, a Bytecode lets go of it unfreed, and the arena
+		// holds it until the program ends.
+		void MoveToArena(Array<Expression*>& list) const
 		{
 			size_t count = nodeStack.size() - base;
 			if (count == 0)
 				return;
-			list.Reserve(list.Count + count);
-			for (size_t i = base; i < nodeStack.size(); i++)
-				list.Add(nodeStack[i]);
+			Expression** items = ExpressionArena::Get().NewArray<Expression*>(count);
+			std::memcpy(items, nodeStack.data() + base, count * sizeof(Expression*));
+			list.Data = items;
+			list.Count = count;
+			list.Capacity = count;
 		}
 
 	private:
@@ -121,6 +126,8 @@ Expression*& CodeOffsetMap::operator[](uint16_t offset)
 		return it->second;
 	}
 
+	if (packedNodes)
+		Unpack();
 	uint32_t at = LowerBound(offset);
 	if (at < count && offsets[at] == offset)
 		return nodes[at];
@@ -157,6 +164,15 @@ void CodeOffsetMap::Reallocate(uint32_t newCapacity)
 	capacity = newCapacity;
 }
 
+void CodeOffsetMap::Unpack()
+{
+	Expression** unpacked = ExpressionArena::Get().NewArray<Expression*>(capacity);
+	for (uint32_t i = 0; i < count; i++)
+		unpacked[i] = NodeAt(i);
+	nodes = unpacked;
+	packedNodes = nullptr;
+}
+
 void CodeOffsetMap::BeginBuild()
 {
 	if (offsetBufferInUse || building)
@@ -165,7 +181,7 @@ void CodeOffsetMap::BeginBuild()
 	building = true;
 	offsetBuffer.clear();
 	for (uint32_t i = 0; i < count; i++)
-		offsetBuffer.push_back(Entry{ offsets[i], nodes[i] });
+		offsetBuffer.push_back(Entry{ offsets[i], NodeAt(i) });
 }
 
 void CodeOffsetMap::EndBuild()
@@ -174,6 +190,46 @@ void CodeOffsetMap::EndBuild()
 		return;
 	building = false;
 	offsetBufferInUse = false;
+
+	uintptr_t low = UINTPTR_MAX;
+	uintptr_t high = 0;
+	for (const Entry& entry : offsetBuffer)
+	{
+		if (entry.second)
+		{
+			low = std::min(low, reinterpret_cast<uintptr_t>(entry.second));
+			high = std::max(high, reinterpret_cast<uintptr_t>(entry.second));
+		}
+	}
+	// Every node lies 1 to 2^32 - 1 bytes past the base.
+	if (low == UINTPTR_MAX || high - low < UINT32_MAX)
+	{
+		ExpressionArena& arena = ExpressionArena::Get();
+		uint32_t size = uint32_t(offsetBuffer.size());
+		uint16_t* newOffsets = arena.NewArray<uint16_t>(size);
+		uint32_t* distances = arena.NewArray<uint32_t>(size);
+		packBase = low == UINTPTR_MAX ? 0 : low - 1;
+		for (uint32_t i = 0; i < size; i++)
+		{
+			const Entry& entry = offsetBuffer[i];
+			newOffsets[i] = entry.first;
+			distances[i] = entry.second ? uint32_t(reinterpret_cast<uintptr_t>(entry.second) - packBase) : 0;
+		}
+		offsets = newOffsets;
+		packedNodes = distances;
+		nodes = nullptr;
+		count = size;
+		capacity = size;
+		offsetBuffer.clear();
+		return;
+	}
+
+	if (packedNodes)
+	{
+		// The lists are made again below, at the buffer's count.
+		packedNodes = nullptr;
+		capacity = 0;
+	}
 	count = 0;
 	if (offsetBuffer.size() > capacity)
 		Reallocate(uint32_t(offsetBuffer.size()));
@@ -189,7 +245,7 @@ void CodeOffsetMap::EndBuild()
 Expression* CodeOffsetMap::Find(uint16_t offset) const
 {
 	uint32_t at = LowerBound(offset);
-	return at < count && offsets[at] == offset ? nodes[at] : nullptr;
+	return at < count && offsets[at] == offset ? NodeAt(at) : nullptr;
 }
 
 Expression* CodeOffsetMap::at(uint16_t offset) const
@@ -360,6 +416,16 @@ Bytecode::Bytecode(const uint8_t* data, uint32_t size, ::Package* package)
 	Parse(data, size, package);
 }
 
+Bytecode::~Bytecode()
+{
+	if (statementsInArena)
+	{
+		Statements.Data = nullptr;
+		Statements.Count = 0;
+		Statements.Capacity = 0;
+	}
+}
+
 void Bytecode::Parse(const uint8_t* data, uint32_t size, ::Package* package)
 {
 	if (size == 0)
@@ -376,14 +442,15 @@ void Bytecode::Parse(const uint8_t* data, uint32_t size, ::Package* package)
 	{
 		BuildScope build(OffsetMap);
 		NodeStackMark statements;
-		int32_t index = int32_t(Statements.Count);
+		int32_t index = 0;
 		while (!stream.AtEnd())
 		{
 			Expression* statement = ReadExpression(stream, 0);
 			statement->StatementIndex = index++;
 			nodeStack.push_back(statement);
 		}
-		statements.MoveTo(Statements);
+		statements.MoveToArena(Statements);
+		statementsInArena = Statements.Data != nullptr;
 	}
 	// The jumps find their target statements once, here, not on every run.
 	for (const auto& [offset, node] : OffsetMap)
@@ -426,7 +493,7 @@ Expression* Bytecode::ReadExpression(BytecodeStream& stream, int depth)
 			nodeStack.push_back(argument);
 		}
 		stream.ReadToken();
-		mark.MoveTo(list);
+		mark.MoveToArena(list);
 	};
 	// Makes the node and records it under the start offset before its
 	// operands are read.

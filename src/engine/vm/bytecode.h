@@ -16,7 +16,11 @@ class BytecodeStream;
 // Code offsets (the low 16 bits) to the nodes read there, in offset order.
 // The reader records offsets almost always in rising order, so entries are
 // kept sorted and most insertions are appends. The offsets and the nodes are
-// two lists side by side in the expression arena, beside the nodes.
+// two lists side by side in the expression arena, beside the nodes. A map
+// whose build ends with all its nodes within 4 GB of each other (a script's
+// nodes are read into the arena one after another) keeps each node as a
+// 32-bit distance from a base address instead of a pointer, and changes back
+// to pointers on the first entry made after that.
 class CodeOffsetMap
 {
 public:
@@ -31,7 +35,7 @@ public:
 	{
 	public:
 		Iterator(const CodeOffsetMap* map, uint32_t index) : map(map), index(index) {}
-		Entry operator*() const { return Entry{ map->offsets[index], map->nodes[index] }; }
+		Entry operator*() const { return Entry{ map->offsets[index], map->NodeAt(index) }; }
 		Iterator& operator++()
 		{
 			index++;
@@ -73,9 +77,21 @@ private:
 	uint32_t LowerBound(uint16_t offset) const;
 	// Lists of the capacity in the arena, with the entries copied over.
 	void Reallocate(uint32_t newCapacity);
+	Expression* NodeAt(uint32_t index) const
+	{
+		if (!packedNodes)
+			return nodes[index];
+		uint32_t distance = packedNodes[index];
+		return distance == 0 ? nullptr : reinterpret_cast<Expression*>(packBase + distance);
+	}
+	// Turns the distances back into pointers.
+	void Unpack();
 
 	uint16_t* offsets = nullptr;
 	Expression** nodes = nullptr;
+	// The nodes as distances from packBase (0 for null) when not null.
+	uint32_t* packedNodes = nullptr;
+	uintptr_t packBase = 0;
 	uint32_t count = 0;
 	uint32_t capacity = 0;
 	bool building = false;
@@ -84,12 +100,16 @@ private:
 // The parsed script of a function, state or class, held by its struct through
 // a shared pointer: the top-level statements as expression trees, in code
 // order, and a map from code offsets to the nodes whose bytes begin there.
-// The nodes live in the expression arena until the program ends; releasing a
-// Bytecode frees only the statement list and the map.
+// The nodes live in the expression arena until the program ends, and so do
+// the statement list and the map of a parsed script: releasing a Bytecode
+// frees only a statement list that was grown on its own.
 class Bytecode
 {
 public:
 	Bytecode() = default;
+	~Bytecode();
+	Bytecode(const Bytecode&) = delete;
+	Bytecode& operator=(const Bytecode&) = delete;
 	// Parses the struct's script in its in-memory form (object references and
 	// name indices as fixed 32-bit values) with the package that resolves them.
 	// Errors are raised; a script of zero bytes has no statements.
@@ -113,6 +133,7 @@ public:
 	// name (names compare case-insensitively), or its offset starts no statement.
 	int64_t FindLabel(const NameString& label) const;
 
+	// A parsed script's list is a view of an arena block and is never grown.
 	Array<Expression*> Statements;
 	// Low 16 bits of the code offset -> the node read there (nested nodes too;
 	// a later node at the same key replaces an earlier one).
@@ -120,6 +141,9 @@ public:
 
 private:
 	void Parse(const uint8_t* data, uint32_t size, ::Package* package);
+
+	// Statements is a view of an arena block, which the arena keeps.
+	bool statementsInArena = false;
 };
 
 // Reads the in-memory script form of one struct: one-byte tokens with

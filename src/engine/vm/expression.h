@@ -20,26 +20,36 @@ class ExpressionVisitor;
 // walks the classes through ExpressionVisitor. Nodes are made only by the
 // bytecode reader, in the expression arena, and live until the program ends;
 // an Expression* field points to another node and does not own it. Only the
-// argument and entry lists and the two string constants are owned storage.
+// entry lists and the two string constants are owned storage; the argument
+// list of a call that the reader made is a view of an arena block.
+//
+// Nodes carry no table of virtual functions: Kind alone tells the class. The
+// fields of the base end three bytes short of its size, and a node class
+// declares its byte and 16-bit fields first so that they fill those bytes:
+// fresh memory is dear while packages load, and these nodes are smaller by
+// a third or more.
 // The jump target of a node whose target statement was never looked up.
 inline constexpr int32_t UnresolvedTarget = INT32_MIN;
 
 class Expression
 {
 public:
-	virtual ~Expression() = default;
-	virtual void Visit(ExpressionVisitor* visitor) = 0;
+	// Calls the visitor's operation for the node's class, found by Kind.
+	inline void Visit(ExpressionVisitor* visitor);
 
-	// The node's class (0 to 90).
-	uint8_t Kind = 0;
 	// The position in its Bytecode's statement list of a top-level statement;
 	// -1 for a nested node.
 	int32_t StatementIndex = -1;
+	// The node's class (0 to 90).
+	uint8_t Kind = 0;
 
 protected:
 	explicit Expression(uint8_t kind) : Kind(kind) {}
 	Expression(const Expression&) = default;
 	Expression& operator=(const Expression&) = default;
+	// A node is destroyed as its own class (the arena's finaliser records
+	// know it), never through a base pointer.
+	~Expression() = default;
 };
 
 // A label of state code and the code offset it marks.
@@ -262,15 +272,15 @@ class LocalVariableExpression final : public Expression
 public:
 	static constexpr uint8_t KindNumber = 0;
 	LocalVariableExpression() : Expression(KindNumber) {}
-	void Visit(ExpressionVisitor* visitor) override { visitor->Visit(this); }
+	void Visit(ExpressionVisitor* visitor) { visitor->Visit(this); }
 
+	// What the machine found of Property on the first run (the value type of
+	// its variables and the bytes its elements cover), kept for the property
+	// it was found for.
+	uint8_t PropertyValueType = 0;
 	UProperty* Property = nullptr;
-	// What the machine found of Property on the first run (the bytes its
-	// elements cover and the value type of its variables), kept for the
-	// property it was found for.
 	UProperty* LaidOutProperty = nullptr;
 	uint64_t PropertyExtent = 0;
-	int32_t PropertyValueType = 0;
 };
 
 class InstanceVariableExpression final : public Expression
@@ -278,15 +288,15 @@ class InstanceVariableExpression final : public Expression
 public:
 	static constexpr uint8_t KindNumber = 1;
 	InstanceVariableExpression() : Expression(KindNumber) {}
-	void Visit(ExpressionVisitor* visitor) override { visitor->Visit(this); }
+	void Visit(ExpressionVisitor* visitor) { visitor->Visit(this); }
 
+	// What the machine found of Property on the first run (the value type of
+	// its variables and the bytes its elements cover), kept for the property
+	// it was found for.
+	uint8_t PropertyValueType = 0;
 	UProperty* Property = nullptr;
-	// What the machine found of Property on the first run (the bytes its
-	// elements cover and the value type of its variables), kept for the
-	// property it was found for.
 	UProperty* LaidOutProperty = nullptr;
 	uint64_t PropertyExtent = 0;
-	int32_t PropertyValueType = 0;
 };
 
 class DefaultVariableExpression final : public Expression
@@ -294,7 +304,7 @@ class DefaultVariableExpression final : public Expression
 public:
 	static constexpr uint8_t KindNumber = 2;
 	DefaultVariableExpression() : Expression(KindNumber) {}
-	void Visit(ExpressionVisitor* visitor) override { visitor->Visit(this); }
+	void Visit(ExpressionVisitor* visitor) { visitor->Visit(this); }
 
 	UProperty* Property = nullptr;
 };
@@ -304,7 +314,7 @@ class ReturnExpression final : public Expression
 public:
 	static constexpr uint8_t KindNumber = 3;
 	ReturnExpression() : Expression(KindNumber) {}
-	void Visit(ExpressionVisitor* visitor) override { visitor->Visit(this); }
+	void Visit(ExpressionVisitor* visitor) { visitor->Visit(this); }
 
 	Expression* Value = nullptr;
 };
@@ -314,7 +324,7 @@ class SwitchExpression final : public Expression
 public:
 	static constexpr uint8_t KindNumber = 4;
 	SwitchExpression() : Expression(KindNumber) {}
-	void Visit(ExpressionVisitor* visitor) override { visitor->Visit(this); }
+	void Visit(ExpressionVisitor* visitor) { visitor->Visit(this); }
 
 	uint8_t ValueSize = 0;
 	Expression* Value = nullptr;
@@ -325,7 +335,7 @@ class JumpExpression final : public Expression
 public:
 	static constexpr uint8_t KindNumber = 5;
 	JumpExpression() : Expression(KindNumber) {}
-	void Visit(ExpressionVisitor* visitor) override { visitor->Visit(this); }
+	void Visit(ExpressionVisitor* visitor) { visitor->Visit(this); }
 
 	uint16_t Offset = 0;
 	// The index of the statement at Offset, found once when the code is read
@@ -338,7 +348,7 @@ class JumpIfNotExpression final : public Expression
 public:
 	static constexpr uint8_t KindNumber = 6;
 	JumpIfNotExpression() : Expression(KindNumber) {}
-	void Visit(ExpressionVisitor* visitor) override { visitor->Visit(this); }
+	void Visit(ExpressionVisitor* visitor) { visitor->Visit(this); }
 
 	uint16_t Offset = 0;
 	// As for JumpExpression.
@@ -351,7 +361,7 @@ class StopExpression final : public Expression
 public:
 	static constexpr uint8_t KindNumber = 7;
 	StopExpression() : Expression(KindNumber) {}
-	void Visit(ExpressionVisitor* visitor) override { visitor->Visit(this); }
+	void Visit(ExpressionVisitor* visitor) { visitor->Visit(this); }
 };
 
 class AssertExpression final : public Expression
@@ -359,7 +369,7 @@ class AssertExpression final : public Expression
 public:
 	static constexpr uint8_t KindNumber = 8;
 	AssertExpression() : Expression(KindNumber) {}
-	void Visit(ExpressionVisitor* visitor) override { visitor->Visit(this); }
+	void Visit(ExpressionVisitor* visitor) { visitor->Visit(this); }
 
 	uint16_t SourceLine = 0;
 	Expression* Condition = nullptr;
@@ -370,7 +380,7 @@ class CaseExpression final : public Expression
 public:
 	static constexpr uint8_t KindNumber = 9;
 	CaseExpression() : Expression(KindNumber) {}
-	void Visit(ExpressionVisitor* visitor) override { visitor->Visit(this); }
+	void Visit(ExpressionVisitor* visitor) { visitor->Visit(this); }
 
 	uint16_t NextOffset = 0;
 	Expression* Value = nullptr;
@@ -381,7 +391,7 @@ class NothingExpression final : public Expression
 public:
 	static constexpr uint8_t KindNumber = 10;
 	NothingExpression() : Expression(KindNumber) {}
-	void Visit(ExpressionVisitor* visitor) override { visitor->Visit(this); }
+	void Visit(ExpressionVisitor* visitor) { visitor->Visit(this); }
 };
 
 class LabelTableExpression final : public Expression
@@ -389,7 +399,7 @@ class LabelTableExpression final : public Expression
 public:
 	static constexpr uint8_t KindNumber = 11;
 	LabelTableExpression() : Expression(KindNumber) {}
-	void Visit(ExpressionVisitor* visitor) override { visitor->Visit(this); }
+	void Visit(ExpressionVisitor* visitor) { visitor->Visit(this); }
 
 	Array<LabelEntry> Labels;
 };
@@ -399,7 +409,7 @@ class GotoLabelExpression final : public Expression
 public:
 	static constexpr uint8_t KindNumber = 12;
 	GotoLabelExpression() : Expression(KindNumber) {}
-	void Visit(ExpressionVisitor* visitor) override { visitor->Visit(this); }
+	void Visit(ExpressionVisitor* visitor) { visitor->Visit(this); }
 
 	Expression* Label = nullptr;
 };
@@ -409,7 +419,7 @@ class EatStringExpression final : public Expression
 public:
 	static constexpr uint8_t KindNumber = 13;
 	EatStringExpression() : Expression(KindNumber) {}
-	void Visit(ExpressionVisitor* visitor) override { visitor->Visit(this); }
+	void Visit(ExpressionVisitor* visitor) { visitor->Visit(this); }
 
 	Expression* Value = nullptr;
 };
@@ -419,7 +429,7 @@ class LetExpression final : public Expression
 public:
 	static constexpr uint8_t KindNumber = 14;
 	LetExpression() : Expression(KindNumber) {}
-	void Visit(ExpressionVisitor* visitor) override { visitor->Visit(this); }
+	void Visit(ExpressionVisitor* visitor) { visitor->Visit(this); }
 
 	Expression* Target = nullptr;
 	Expression* Value = nullptr;
@@ -430,7 +440,7 @@ class DynArrayElementExpression final : public Expression
 public:
 	static constexpr uint8_t KindNumber = 15;
 	DynArrayElementExpression() : Expression(KindNumber) {}
-	void Visit(ExpressionVisitor* visitor) override { visitor->Visit(this); }
+	void Visit(ExpressionVisitor* visitor) { visitor->Visit(this); }
 
 	Expression* Index = nullptr;
 	Expression* Base = nullptr;
@@ -441,7 +451,7 @@ class NewExpression final : public Expression
 public:
 	static constexpr uint8_t KindNumber = 16;
 	NewExpression() : Expression(KindNumber) {}
-	void Visit(ExpressionVisitor* visitor) override { visitor->Visit(this); }
+	void Visit(ExpressionVisitor* visitor) { visitor->Visit(this); }
 
 	Expression* ParentExpr = nullptr;
 	Expression* NameExpr = nullptr;
@@ -454,11 +464,11 @@ class ClassContextExpression final : public Expression
 public:
 	static constexpr uint8_t KindNumber = 17;
 	ClassContextExpression() : Expression(KindNumber) {}
-	void Visit(ExpressionVisitor* visitor) override { visitor->Visit(this); }
+	void Visit(ExpressionVisitor* visitor) { visitor->Visit(this); }
 
-	Expression* ObjectExpr = nullptr;
-	uint16_t Operand16 = 0;
 	uint8_t Operand8 = 0;
+	uint16_t Operand16 = 0;
+	Expression* ObjectExpr = nullptr;
 	Expression* MemberExpr = nullptr;
 };
 
@@ -467,7 +477,7 @@ class MetaCastExpression final : public Expression
 public:
 	static constexpr uint8_t KindNumber = 18;
 	MetaCastExpression() : Expression(KindNumber) {}
-	void Visit(ExpressionVisitor* visitor) override { visitor->Visit(this); }
+	void Visit(ExpressionVisitor* visitor) { visitor->Visit(this); }
 
 	UClass* CastClass = nullptr;
 	Expression* Value = nullptr;
@@ -478,7 +488,7 @@ class LetBoolExpression final : public Expression
 public:
 	static constexpr uint8_t KindNumber = 19;
 	LetBoolExpression() : Expression(KindNumber) {}
-	void Visit(ExpressionVisitor* visitor) override { visitor->Visit(this); }
+	void Visit(ExpressionVisitor* visitor) { visitor->Visit(this); }
 
 	Expression* Target = nullptr;
 	Expression* Value = nullptr;
@@ -489,7 +499,7 @@ class Unknown0x15Expression final : public Expression
 public:
 	static constexpr uint8_t KindNumber = 20;
 	Unknown0x15Expression() : Expression(KindNumber) {}
-	void Visit(ExpressionVisitor* visitor) override { visitor->Visit(this); }
+	void Visit(ExpressionVisitor* visitor) { visitor->Visit(this); }
 
 	Expression* Value = nullptr;
 };
@@ -499,7 +509,7 @@ class SelfExpression final : public Expression
 public:
 	static constexpr uint8_t KindNumber = 21;
 	SelfExpression() : Expression(KindNumber) {}
-	void Visit(ExpressionVisitor* visitor) override { visitor->Visit(this); }
+	void Visit(ExpressionVisitor* visitor) { visitor->Visit(this); }
 };
 
 class SkipExpression final : public Expression
@@ -507,7 +517,7 @@ class SkipExpression final : public Expression
 public:
 	static constexpr uint8_t KindNumber = 22;
 	SkipExpression() : Expression(KindNumber) {}
-	void Visit(ExpressionVisitor* visitor) override { visitor->Visit(this); }
+	void Visit(ExpressionVisitor* visitor) { visitor->Visit(this); }
 
 	uint16_t Operand16 = 0;
 	Expression* Value = nullptr;
@@ -518,11 +528,11 @@ class ContextExpression final : public Expression
 public:
 	static constexpr uint8_t KindNumber = 23;
 	ContextExpression() : Expression(KindNumber) {}
-	void Visit(ExpressionVisitor* visitor) override { visitor->Visit(this); }
+	void Visit(ExpressionVisitor* visitor) { visitor->Visit(this); }
 
-	Expression* ObjectExpr = nullptr;
-	uint16_t Operand16 = 0;
 	uint8_t Operand8 = 0;
+	uint16_t Operand16 = 0;
+	Expression* ObjectExpr = nullptr;
 	Expression* MemberExpr = nullptr;
 };
 
@@ -531,7 +541,7 @@ class ArrayElementExpression final : public Expression
 public:
 	static constexpr uint8_t KindNumber = 24;
 	ArrayElementExpression() : Expression(KindNumber) {}
-	void Visit(ExpressionVisitor* visitor) override { visitor->Visit(this); }
+	void Visit(ExpressionVisitor* visitor) { visitor->Visit(this); }
 
 	Expression* Index = nullptr;
 	Expression* Base = nullptr;
@@ -542,7 +552,7 @@ class IntConstExpression final : public Expression
 public:
 	static constexpr uint8_t KindNumber = 25;
 	IntConstExpression() : Expression(KindNumber) {}
-	void Visit(ExpressionVisitor* visitor) override { visitor->Visit(this); }
+	void Visit(ExpressionVisitor* visitor) { visitor->Visit(this); }
 
 	int32_t Value = 0;
 };
@@ -552,7 +562,7 @@ class FloatConstExpression final : public Expression
 public:
 	static constexpr uint8_t KindNumber = 26;
 	FloatConstExpression() : Expression(KindNumber) {}
-	void Visit(ExpressionVisitor* visitor) override { visitor->Visit(this); }
+	void Visit(ExpressionVisitor* visitor) { visitor->Visit(this); }
 
 	float Value = 0.0f;
 };
@@ -562,7 +572,7 @@ class StringConstExpression final : public Expression
 public:
 	static constexpr uint8_t KindNumber = 27;
 	StringConstExpression() : Expression(KindNumber) {}
-	void Visit(ExpressionVisitor* visitor) override { visitor->Visit(this); }
+	void Visit(ExpressionVisitor* visitor) { visitor->Visit(this); }
 
 	std::string Value;
 };
@@ -572,7 +582,7 @@ class ObjectConstExpression final : public Expression
 public:
 	static constexpr uint8_t KindNumber = 28;
 	ObjectConstExpression() : Expression(KindNumber) {}
-	void Visit(ExpressionVisitor* visitor) override { visitor->Visit(this); }
+	void Visit(ExpressionVisitor* visitor) { visitor->Visit(this); }
 
 	UObject* Value = nullptr;
 };
@@ -582,7 +592,7 @@ class NameConstExpression final : public Expression
 public:
 	static constexpr uint8_t KindNumber = 29;
 	NameConstExpression() : Expression(KindNumber) {}
-	void Visit(ExpressionVisitor* visitor) override { visitor->Visit(this); }
+	void Visit(ExpressionVisitor* visitor) { visitor->Visit(this); }
 
 	NameString Value;
 };
@@ -592,7 +602,7 @@ class RotationConstExpression final : public Expression
 public:
 	static constexpr uint8_t KindNumber = 30;
 	RotationConstExpression() : Expression(KindNumber) {}
-	void Visit(ExpressionVisitor* visitor) override { visitor->Visit(this); }
+	void Visit(ExpressionVisitor* visitor) { visitor->Visit(this); }
 
 	Rotator Value;
 };
@@ -602,7 +612,7 @@ class VectorConstExpression final : public Expression
 public:
 	static constexpr uint8_t KindNumber = 31;
 	VectorConstExpression() : Expression(KindNumber) {}
-	void Visit(ExpressionVisitor* visitor) override { visitor->Visit(this); }
+	void Visit(ExpressionVisitor* visitor) { visitor->Visit(this); }
 
 	vec3 Value;
 };
@@ -612,7 +622,7 @@ class ByteConstExpression final : public Expression
 public:
 	static constexpr uint8_t KindNumber = 32;
 	ByteConstExpression() : Expression(KindNumber) {}
-	void Visit(ExpressionVisitor* visitor) override { visitor->Visit(this); }
+	void Visit(ExpressionVisitor* visitor) { visitor->Visit(this); }
 
 	uint8_t Value = 0;
 };
@@ -622,7 +632,7 @@ class IntZeroExpression final : public Expression
 public:
 	static constexpr uint8_t KindNumber = 33;
 	IntZeroExpression() : Expression(KindNumber) {}
-	void Visit(ExpressionVisitor* visitor) override { visitor->Visit(this); }
+	void Visit(ExpressionVisitor* visitor) { visitor->Visit(this); }
 };
 
 class IntOneExpression final : public Expression
@@ -630,7 +640,7 @@ class IntOneExpression final : public Expression
 public:
 	static constexpr uint8_t KindNumber = 34;
 	IntOneExpression() : Expression(KindNumber) {}
-	void Visit(ExpressionVisitor* visitor) override { visitor->Visit(this); }
+	void Visit(ExpressionVisitor* visitor) { visitor->Visit(this); }
 };
 
 class TrueExpression final : public Expression
@@ -638,7 +648,7 @@ class TrueExpression final : public Expression
 public:
 	static constexpr uint8_t KindNumber = 35;
 	TrueExpression() : Expression(KindNumber) {}
-	void Visit(ExpressionVisitor* visitor) override { visitor->Visit(this); }
+	void Visit(ExpressionVisitor* visitor) { visitor->Visit(this); }
 };
 
 class FalseExpression final : public Expression
@@ -646,7 +656,7 @@ class FalseExpression final : public Expression
 public:
 	static constexpr uint8_t KindNumber = 36;
 	FalseExpression() : Expression(KindNumber) {}
-	void Visit(ExpressionVisitor* visitor) override { visitor->Visit(this); }
+	void Visit(ExpressionVisitor* visitor) { visitor->Visit(this); }
 };
 
 class NativeParmExpression final : public Expression
@@ -654,7 +664,7 @@ class NativeParmExpression final : public Expression
 public:
 	static constexpr uint8_t KindNumber = 37;
 	NativeParmExpression() : Expression(KindNumber) {}
-	void Visit(ExpressionVisitor* visitor) override { visitor->Visit(this); }
+	void Visit(ExpressionVisitor* visitor) { visitor->Visit(this); }
 
 	UObject* Property = nullptr;
 };
@@ -664,7 +674,7 @@ class NoObjectExpression final : public Expression
 public:
 	static constexpr uint8_t KindNumber = 38;
 	NoObjectExpression() : Expression(KindNumber) {}
-	void Visit(ExpressionVisitor* visitor) override { visitor->Visit(this); }
+	void Visit(ExpressionVisitor* visitor) { visitor->Visit(this); }
 };
 
 class Unknown0x2bExpression final : public Expression
@@ -672,7 +682,7 @@ class Unknown0x2bExpression final : public Expression
 public:
 	static constexpr uint8_t KindNumber = 39;
 	Unknown0x2bExpression() : Expression(KindNumber) {}
-	void Visit(ExpressionVisitor* visitor) override { visitor->Visit(this); }
+	void Visit(ExpressionVisitor* visitor) { visitor->Visit(this); }
 
 	uint8_t Operand8 = 0;
 	Expression* Value = nullptr;
@@ -683,7 +693,7 @@ class IntConstByteExpression final : public Expression
 public:
 	static constexpr uint8_t KindNumber = 40;
 	IntConstByteExpression() : Expression(KindNumber) {}
-	void Visit(ExpressionVisitor* visitor) override { visitor->Visit(this); }
+	void Visit(ExpressionVisitor* visitor) { visitor->Visit(this); }
 
 	uint8_t Value = 0;
 };
@@ -693,7 +703,7 @@ class BoolVariableExpression final : public Expression
 public:
 	static constexpr uint8_t KindNumber = 41;
 	BoolVariableExpression() : Expression(KindNumber) {}
-	void Visit(ExpressionVisitor* visitor) override { visitor->Visit(this); }
+	void Visit(ExpressionVisitor* visitor) { visitor->Visit(this); }
 
 	Expression* Value = nullptr;
 };
@@ -703,7 +713,7 @@ class DynamicCastExpression final : public Expression
 public:
 	static constexpr uint8_t KindNumber = 42;
 	DynamicCastExpression() : Expression(KindNumber) {}
-	void Visit(ExpressionVisitor* visitor) override { visitor->Visit(this); }
+	void Visit(ExpressionVisitor* visitor) { visitor->Visit(this); }
 
 	UClass* CastClass = nullptr;
 	Expression* Value = nullptr;
@@ -714,10 +724,10 @@ class IteratorExpression final : public Expression
 public:
 	static constexpr uint8_t KindNumber = 43;
 	IteratorExpression() : Expression(KindNumber) {}
-	void Visit(ExpressionVisitor* visitor) override { visitor->Visit(this); }
+	void Visit(ExpressionVisitor* visitor) { visitor->Visit(this); }
 
-	Expression* Value = nullptr;
 	uint16_t EndOffset = 0;
+	Expression* Value = nullptr;
 };
 
 class IteratorPopExpression final : public Expression
@@ -725,7 +735,7 @@ class IteratorPopExpression final : public Expression
 public:
 	static constexpr uint8_t KindNumber = 44;
 	IteratorPopExpression() : Expression(KindNumber) {}
-	void Visit(ExpressionVisitor* visitor) override { visitor->Visit(this); }
+	void Visit(ExpressionVisitor* visitor) { visitor->Visit(this); }
 };
 
 class IteratorNextExpression final : public Expression
@@ -733,7 +743,7 @@ class IteratorNextExpression final : public Expression
 public:
 	static constexpr uint8_t KindNumber = 45;
 	IteratorNextExpression() : Expression(KindNumber) {}
-	void Visit(ExpressionVisitor* visitor) override { visitor->Visit(this); }
+	void Visit(ExpressionVisitor* visitor) { visitor->Visit(this); }
 };
 
 class StructCmpEqExpression final : public Expression
@@ -741,7 +751,7 @@ class StructCmpEqExpression final : public Expression
 public:
 	static constexpr uint8_t KindNumber = 46;
 	StructCmpEqExpression() : Expression(KindNumber) {}
-	void Visit(ExpressionVisitor* visitor) override { visitor->Visit(this); }
+	void Visit(ExpressionVisitor* visitor) { visitor->Visit(this); }
 
 	UStruct* StructType = nullptr;
 	Expression* Left = nullptr;
@@ -753,7 +763,7 @@ class StructCmpNeExpression final : public Expression
 public:
 	static constexpr uint8_t KindNumber = 47;
 	StructCmpNeExpression() : Expression(KindNumber) {}
-	void Visit(ExpressionVisitor* visitor) override { visitor->Visit(this); }
+	void Visit(ExpressionVisitor* visitor) { visitor->Visit(this); }
 
 	UStruct* StructType = nullptr;
 	Expression* Left = nullptr;
@@ -765,7 +775,7 @@ class UnicodeStringConstExpression final : public Expression
 public:
 	static constexpr uint8_t KindNumber = 48;
 	UnicodeStringConstExpression() : Expression(KindNumber) {}
-	void Visit(ExpressionVisitor* visitor) override { visitor->Visit(this); }
+	void Visit(ExpressionVisitor* visitor) { visitor->Visit(this); }
 
 	std::u16string Value;
 };
@@ -775,7 +785,7 @@ class StructMemberExpression final : public Expression
 public:
 	static constexpr uint8_t KindNumber = 49;
 	StructMemberExpression() : Expression(KindNumber) {}
-	void Visit(ExpressionVisitor* visitor) override { visitor->Visit(this); }
+	void Visit(ExpressionVisitor* visitor) { visitor->Visit(this); }
 
 	UProperty* Property = nullptr;
 	Expression* Value = nullptr;
@@ -786,7 +796,7 @@ class RotatorToVectorExpression final : public Expression
 public:
 	static constexpr uint8_t KindNumber = 50;
 	RotatorToVectorExpression() : Expression(KindNumber) {}
-	void Visit(ExpressionVisitor* visitor) override { visitor->Visit(this); }
+	void Visit(ExpressionVisitor* visitor) { visitor->Visit(this); }
 
 	Expression* Value = nullptr;
 };
@@ -796,7 +806,7 @@ class ByteToIntExpression final : public Expression
 public:
 	static constexpr uint8_t KindNumber = 51;
 	ByteToIntExpression() : Expression(KindNumber) {}
-	void Visit(ExpressionVisitor* visitor) override { visitor->Visit(this); }
+	void Visit(ExpressionVisitor* visitor) { visitor->Visit(this); }
 
 	Expression* Value = nullptr;
 };
@@ -806,7 +816,7 @@ class ByteToBoolExpression final : public Expression
 public:
 	static constexpr uint8_t KindNumber = 52;
 	ByteToBoolExpression() : Expression(KindNumber) {}
-	void Visit(ExpressionVisitor* visitor) override { visitor->Visit(this); }
+	void Visit(ExpressionVisitor* visitor) { visitor->Visit(this); }
 
 	Expression* Value = nullptr;
 };
@@ -816,7 +826,7 @@ class ByteToFloatExpression final : public Expression
 public:
 	static constexpr uint8_t KindNumber = 53;
 	ByteToFloatExpression() : Expression(KindNumber) {}
-	void Visit(ExpressionVisitor* visitor) override { visitor->Visit(this); }
+	void Visit(ExpressionVisitor* visitor) { visitor->Visit(this); }
 
 	Expression* Value = nullptr;
 };
@@ -826,7 +836,7 @@ class IntToByteExpression final : public Expression
 public:
 	static constexpr uint8_t KindNumber = 54;
 	IntToByteExpression() : Expression(KindNumber) {}
-	void Visit(ExpressionVisitor* visitor) override { visitor->Visit(this); }
+	void Visit(ExpressionVisitor* visitor) { visitor->Visit(this); }
 
 	Expression* Value = nullptr;
 };
@@ -836,7 +846,7 @@ class IntToBoolExpression final : public Expression
 public:
 	static constexpr uint8_t KindNumber = 55;
 	IntToBoolExpression() : Expression(KindNumber) {}
-	void Visit(ExpressionVisitor* visitor) override { visitor->Visit(this); }
+	void Visit(ExpressionVisitor* visitor) { visitor->Visit(this); }
 
 	Expression* Value = nullptr;
 };
@@ -846,7 +856,7 @@ class IntToFloatExpression final : public Expression
 public:
 	static constexpr uint8_t KindNumber = 56;
 	IntToFloatExpression() : Expression(KindNumber) {}
-	void Visit(ExpressionVisitor* visitor) override { visitor->Visit(this); }
+	void Visit(ExpressionVisitor* visitor) { visitor->Visit(this); }
 
 	Expression* Value = nullptr;
 };
@@ -856,7 +866,7 @@ class BoolToByteExpression final : public Expression
 public:
 	static constexpr uint8_t KindNumber = 57;
 	BoolToByteExpression() : Expression(KindNumber) {}
-	void Visit(ExpressionVisitor* visitor) override { visitor->Visit(this); }
+	void Visit(ExpressionVisitor* visitor) { visitor->Visit(this); }
 
 	Expression* Value = nullptr;
 };
@@ -866,7 +876,7 @@ class BoolToIntExpression final : public Expression
 public:
 	static constexpr uint8_t KindNumber = 58;
 	BoolToIntExpression() : Expression(KindNumber) {}
-	void Visit(ExpressionVisitor* visitor) override { visitor->Visit(this); }
+	void Visit(ExpressionVisitor* visitor) { visitor->Visit(this); }
 
 	Expression* Value = nullptr;
 };
@@ -876,7 +886,7 @@ class BoolToFloatExpression final : public Expression
 public:
 	static constexpr uint8_t KindNumber = 59;
 	BoolToFloatExpression() : Expression(KindNumber) {}
-	void Visit(ExpressionVisitor* visitor) override { visitor->Visit(this); }
+	void Visit(ExpressionVisitor* visitor) { visitor->Visit(this); }
 
 	Expression* Value = nullptr;
 };
@@ -886,7 +896,7 @@ class FloatToByteExpression final : public Expression
 public:
 	static constexpr uint8_t KindNumber = 60;
 	FloatToByteExpression() : Expression(KindNumber) {}
-	void Visit(ExpressionVisitor* visitor) override { visitor->Visit(this); }
+	void Visit(ExpressionVisitor* visitor) { visitor->Visit(this); }
 
 	Expression* Value = nullptr;
 };
@@ -896,7 +906,7 @@ class FloatToIntExpression final : public Expression
 public:
 	static constexpr uint8_t KindNumber = 61;
 	FloatToIntExpression() : Expression(KindNumber) {}
-	void Visit(ExpressionVisitor* visitor) override { visitor->Visit(this); }
+	void Visit(ExpressionVisitor* visitor) { visitor->Visit(this); }
 
 	Expression* Value = nullptr;
 };
@@ -906,7 +916,7 @@ class FloatToBoolExpression final : public Expression
 public:
 	static constexpr uint8_t KindNumber = 62;
 	FloatToBoolExpression() : Expression(KindNumber) {}
-	void Visit(ExpressionVisitor* visitor) override { visitor->Visit(this); }
+	void Visit(ExpressionVisitor* visitor) { visitor->Visit(this); }
 
 	Expression* Value = nullptr;
 };
@@ -916,7 +926,7 @@ class Unknown0x46Expression final : public Expression
 public:
 	static constexpr uint8_t KindNumber = 63;
 	Unknown0x46Expression() : Expression(KindNumber) {}
-	void Visit(ExpressionVisitor* visitor) override { visitor->Visit(this); }
+	void Visit(ExpressionVisitor* visitor) { visitor->Visit(this); }
 
 	Expression* Value = nullptr;
 };
@@ -926,7 +936,7 @@ class ObjectToBoolExpression final : public Expression
 public:
 	static constexpr uint8_t KindNumber = 64;
 	ObjectToBoolExpression() : Expression(KindNumber) {}
-	void Visit(ExpressionVisitor* visitor) override { visitor->Visit(this); }
+	void Visit(ExpressionVisitor* visitor) { visitor->Visit(this); }
 
 	Expression* Value = nullptr;
 };
@@ -936,7 +946,7 @@ class NameToBoolExpression final : public Expression
 public:
 	static constexpr uint8_t KindNumber = 65;
 	NameToBoolExpression() : Expression(KindNumber) {}
-	void Visit(ExpressionVisitor* visitor) override { visitor->Visit(this); }
+	void Visit(ExpressionVisitor* visitor) { visitor->Visit(this); }
 
 	Expression* Value = nullptr;
 };
@@ -946,7 +956,7 @@ class StringToByteExpression final : public Expression
 public:
 	static constexpr uint8_t KindNumber = 66;
 	StringToByteExpression() : Expression(KindNumber) {}
-	void Visit(ExpressionVisitor* visitor) override { visitor->Visit(this); }
+	void Visit(ExpressionVisitor* visitor) { visitor->Visit(this); }
 
 	Expression* Value = nullptr;
 };
@@ -956,7 +966,7 @@ class StringToIntExpression final : public Expression
 public:
 	static constexpr uint8_t KindNumber = 67;
 	StringToIntExpression() : Expression(KindNumber) {}
-	void Visit(ExpressionVisitor* visitor) override { visitor->Visit(this); }
+	void Visit(ExpressionVisitor* visitor) { visitor->Visit(this); }
 
 	Expression* Value = nullptr;
 };
@@ -966,7 +976,7 @@ class StringToBoolExpression final : public Expression
 public:
 	static constexpr uint8_t KindNumber = 68;
 	StringToBoolExpression() : Expression(KindNumber) {}
-	void Visit(ExpressionVisitor* visitor) override { visitor->Visit(this); }
+	void Visit(ExpressionVisitor* visitor) { visitor->Visit(this); }
 
 	Expression* Value = nullptr;
 };
@@ -976,7 +986,7 @@ class StringToFloatExpression final : public Expression
 public:
 	static constexpr uint8_t KindNumber = 69;
 	StringToFloatExpression() : Expression(KindNumber) {}
-	void Visit(ExpressionVisitor* visitor) override { visitor->Visit(this); }
+	void Visit(ExpressionVisitor* visitor) { visitor->Visit(this); }
 
 	Expression* Value = nullptr;
 };
@@ -986,7 +996,7 @@ class StringToVectorExpression final : public Expression
 public:
 	static constexpr uint8_t KindNumber = 70;
 	StringToVectorExpression() : Expression(KindNumber) {}
-	void Visit(ExpressionVisitor* visitor) override { visitor->Visit(this); }
+	void Visit(ExpressionVisitor* visitor) { visitor->Visit(this); }
 
 	Expression* Value = nullptr;
 };
@@ -996,7 +1006,7 @@ class StringToRotatorExpression final : public Expression
 public:
 	static constexpr uint8_t KindNumber = 71;
 	StringToRotatorExpression() : Expression(KindNumber) {}
-	void Visit(ExpressionVisitor* visitor) override { visitor->Visit(this); }
+	void Visit(ExpressionVisitor* visitor) { visitor->Visit(this); }
 
 	Expression* Value = nullptr;
 };
@@ -1006,7 +1016,7 @@ class VectorToBoolExpression final : public Expression
 public:
 	static constexpr uint8_t KindNumber = 72;
 	VectorToBoolExpression() : Expression(KindNumber) {}
-	void Visit(ExpressionVisitor* visitor) override { visitor->Visit(this); }
+	void Visit(ExpressionVisitor* visitor) { visitor->Visit(this); }
 
 	Expression* Value = nullptr;
 };
@@ -1016,7 +1026,7 @@ class VectorToRotatorExpression final : public Expression
 public:
 	static constexpr uint8_t KindNumber = 73;
 	VectorToRotatorExpression() : Expression(KindNumber) {}
-	void Visit(ExpressionVisitor* visitor) override { visitor->Visit(this); }
+	void Visit(ExpressionVisitor* visitor) { visitor->Visit(this); }
 
 	Expression* Value = nullptr;
 };
@@ -1026,7 +1036,7 @@ class RotatorToBoolExpression final : public Expression
 public:
 	static constexpr uint8_t KindNumber = 74;
 	RotatorToBoolExpression() : Expression(KindNumber) {}
-	void Visit(ExpressionVisitor* visitor) override { visitor->Visit(this); }
+	void Visit(ExpressionVisitor* visitor) { visitor->Visit(this); }
 
 	Expression* Value = nullptr;
 };
@@ -1036,7 +1046,7 @@ class ByteToStringExpression final : public Expression
 public:
 	static constexpr uint8_t KindNumber = 75;
 	ByteToStringExpression() : Expression(KindNumber) {}
-	void Visit(ExpressionVisitor* visitor) override { visitor->Visit(this); }
+	void Visit(ExpressionVisitor* visitor) { visitor->Visit(this); }
 
 	Expression* Value = nullptr;
 };
@@ -1046,7 +1056,7 @@ class IntToStringExpression final : public Expression
 public:
 	static constexpr uint8_t KindNumber = 76;
 	IntToStringExpression() : Expression(KindNumber) {}
-	void Visit(ExpressionVisitor* visitor) override { visitor->Visit(this); }
+	void Visit(ExpressionVisitor* visitor) { visitor->Visit(this); }
 
 	Expression* Value = nullptr;
 };
@@ -1056,7 +1066,7 @@ class BoolToStringExpression final : public Expression
 public:
 	static constexpr uint8_t KindNumber = 77;
 	BoolToStringExpression() : Expression(KindNumber) {}
-	void Visit(ExpressionVisitor* visitor) override { visitor->Visit(this); }
+	void Visit(ExpressionVisitor* visitor) { visitor->Visit(this); }
 
 	Expression* Value = nullptr;
 };
@@ -1066,7 +1076,7 @@ class FloatToStringExpression final : public Expression
 public:
 	static constexpr uint8_t KindNumber = 78;
 	FloatToStringExpression() : Expression(KindNumber) {}
-	void Visit(ExpressionVisitor* visitor) override { visitor->Visit(this); }
+	void Visit(ExpressionVisitor* visitor) { visitor->Visit(this); }
 
 	Expression* Value = nullptr;
 };
@@ -1076,7 +1086,7 @@ class ObjectToStringExpression final : public Expression
 public:
 	static constexpr uint8_t KindNumber = 79;
 	ObjectToStringExpression() : Expression(KindNumber) {}
-	void Visit(ExpressionVisitor* visitor) override { visitor->Visit(this); }
+	void Visit(ExpressionVisitor* visitor) { visitor->Visit(this); }
 
 	Expression* Value = nullptr;
 };
@@ -1086,7 +1096,7 @@ class NameToStringExpression final : public Expression
 public:
 	static constexpr uint8_t KindNumber = 80;
 	NameToStringExpression() : Expression(KindNumber) {}
-	void Visit(ExpressionVisitor* visitor) override { visitor->Visit(this); }
+	void Visit(ExpressionVisitor* visitor) { visitor->Visit(this); }
 
 	Expression* Value = nullptr;
 };
@@ -1096,7 +1106,7 @@ class VectorToStringExpression final : public Expression
 public:
 	static constexpr uint8_t KindNumber = 81;
 	VectorToStringExpression() : Expression(KindNumber) {}
-	void Visit(ExpressionVisitor* visitor) override { visitor->Visit(this); }
+	void Visit(ExpressionVisitor* visitor) { visitor->Visit(this); }
 
 	Expression* Value = nullptr;
 };
@@ -1106,7 +1116,7 @@ class RotatorToStringExpression final : public Expression
 public:
 	static constexpr uint8_t KindNumber = 82;
 	RotatorToStringExpression() : Expression(KindNumber) {}
-	void Visit(ExpressionVisitor* visitor) override { visitor->Visit(this); }
+	void Visit(ExpressionVisitor* visitor) { visitor->Visit(this); }
 
 	Expression* Value = nullptr;
 };
@@ -1116,7 +1126,7 @@ class StringToNameExpression final : public Expression
 public:
 	static constexpr uint8_t KindNumber = 83;
 	StringToNameExpression() : Expression(KindNumber) {}
-	void Visit(ExpressionVisitor* visitor) override { visitor->Visit(this); }
+	void Visit(ExpressionVisitor* visitor) { visitor->Visit(this); }
 
 	Expression* Value = nullptr;
 };
@@ -1126,7 +1136,7 @@ class DynArrayToIntExpression final : public Expression
 public:
 	static constexpr uint8_t KindNumber = 84;
 	DynArrayToIntExpression() : Expression(KindNumber) {}
-	void Visit(ExpressionVisitor* visitor) override { visitor->Visit(this); }
+	void Visit(ExpressionVisitor* visitor) { visitor->Visit(this); }
 
 	Expression* Value = nullptr;
 };
@@ -1136,7 +1146,7 @@ class VirtualFunctionExpression final : public Expression
 public:
 	static constexpr uint8_t KindNumber = 85;
 	VirtualFunctionExpression() : Expression(KindNumber) {}
-	void Visit(ExpressionVisitor* visitor) override { visitor->Visit(this); }
+	void Visit(ExpressionVisitor* visitor) { visitor->Visit(this); }
 
 	NameString FunctionName;
 	Array<Expression*> Args;
@@ -1147,7 +1157,7 @@ class FinalFunctionExpression final : public Expression
 public:
 	static constexpr uint8_t KindNumber = 86;
 	FinalFunctionExpression() : Expression(KindNumber) {}
-	void Visit(ExpressionVisitor* visitor) override { visitor->Visit(this); }
+	void Visit(ExpressionVisitor* visitor) { visitor->Visit(this); }
 
 	UFunction* CalledFunction = nullptr;
 	Array<Expression*> Args;
@@ -1158,7 +1168,7 @@ class GlobalFunctionExpression final : public Expression
 public:
 	static constexpr uint8_t KindNumber = 87;
 	GlobalFunctionExpression() : Expression(KindNumber) {}
-	void Visit(ExpressionVisitor* visitor) override { visitor->Visit(this); }
+	void Visit(ExpressionVisitor* visitor) { visitor->Visit(this); }
 
 	NameString FunctionName;
 	Array<Expression*> Args;
@@ -1169,7 +1179,7 @@ class NativeFunctionExpression final : public Expression
 public:
 	static constexpr uint8_t KindNumber = 88;
 	NativeFunctionExpression() : Expression(KindNumber) {}
-	void Visit(ExpressionVisitor* visitor) override { visitor->Visit(this); }
+	void Visit(ExpressionVisitor* visitor) { visitor->Visit(this); }
 
 	int32_t NativeIndex = 0;
 	Array<Expression*> Args;
@@ -1180,7 +1190,7 @@ class FunctionArgumentsExpression final : public Expression
 public:
 	static constexpr uint8_t KindNumber = 89;
 	FunctionArgumentsExpression() : Expression(KindNumber) {}
-	void Visit(ExpressionVisitor* visitor) override { visitor->Visit(this); }
+	void Visit(ExpressionVisitor* visitor) { visitor->Visit(this); }
 
 	Array<FunctionArgumentsEntry> Entries;
 };
@@ -1190,8 +1200,107 @@ class ConstructExpression final : public Expression
 public:
 	static constexpr uint8_t KindNumber = 90;
 	ConstructExpression() : Expression(KindNumber) {}
-	void Visit(ExpressionVisitor* visitor) override { visitor->Visit(this); }
+	void Visit(ExpressionVisitor* visitor) { visitor->Visit(this); }
 
 	UStruct* StructType = nullptr;
 	Array<ConstructEntry> Entries;
 };
+
+inline void Expression::Visit(ExpressionVisitor* visitor)
+{
+	switch (Kind)
+	{
+	case LocalVariableExpression::KindNumber: visitor->Visit(static_cast<LocalVariableExpression*>(this)); return;
+	case InstanceVariableExpression::KindNumber: visitor->Visit(static_cast<InstanceVariableExpression*>(this)); return;
+	case DefaultVariableExpression::KindNumber: visitor->Visit(static_cast<DefaultVariableExpression*>(this)); return;
+	case ReturnExpression::KindNumber: visitor->Visit(static_cast<ReturnExpression*>(this)); return;
+	case SwitchExpression::KindNumber: visitor->Visit(static_cast<SwitchExpression*>(this)); return;
+	case JumpExpression::KindNumber: visitor->Visit(static_cast<JumpExpression*>(this)); return;
+	case JumpIfNotExpression::KindNumber: visitor->Visit(static_cast<JumpIfNotExpression*>(this)); return;
+	case StopExpression::KindNumber: visitor->Visit(static_cast<StopExpression*>(this)); return;
+	case AssertExpression::KindNumber: visitor->Visit(static_cast<AssertExpression*>(this)); return;
+	case CaseExpression::KindNumber: visitor->Visit(static_cast<CaseExpression*>(this)); return;
+	case NothingExpression::KindNumber: visitor->Visit(static_cast<NothingExpression*>(this)); return;
+	case LabelTableExpression::KindNumber: visitor->Visit(static_cast<LabelTableExpression*>(this)); return;
+	case GotoLabelExpression::KindNumber: visitor->Visit(static_cast<GotoLabelExpression*>(this)); return;
+	case EatStringExpression::KindNumber: visitor->Visit(static_cast<EatStringExpression*>(this)); return;
+	case LetExpression::KindNumber: visitor->Visit(static_cast<LetExpression*>(this)); return;
+	case DynArrayElementExpression::KindNumber: visitor->Visit(static_cast<DynArrayElementExpression*>(this)); return;
+	case NewExpression::KindNumber: visitor->Visit(static_cast<NewExpression*>(this)); return;
+	case ClassContextExpression::KindNumber: visitor->Visit(static_cast<ClassContextExpression*>(this)); return;
+	case MetaCastExpression::KindNumber: visitor->Visit(static_cast<MetaCastExpression*>(this)); return;
+	case LetBoolExpression::KindNumber: visitor->Visit(static_cast<LetBoolExpression*>(this)); return;
+	case Unknown0x15Expression::KindNumber: visitor->Visit(static_cast<Unknown0x15Expression*>(this)); return;
+	case SelfExpression::KindNumber: visitor->Visit(static_cast<SelfExpression*>(this)); return;
+	case SkipExpression::KindNumber: visitor->Visit(static_cast<SkipExpression*>(this)); return;
+	case ContextExpression::KindNumber: visitor->Visit(static_cast<ContextExpression*>(this)); return;
+	case ArrayElementExpression::KindNumber: visitor->Visit(static_cast<ArrayElementExpression*>(this)); return;
+	case IntConstExpression::KindNumber: visitor->Visit(static_cast<IntConstExpression*>(this)); return;
+	case FloatConstExpression::KindNumber: visitor->Visit(static_cast<FloatConstExpression*>(this)); return;
+	case StringConstExpression::KindNumber: visitor->Visit(static_cast<StringConstExpression*>(this)); return;
+	case ObjectConstExpression::KindNumber: visitor->Visit(static_cast<ObjectConstExpression*>(this)); return;
+	case NameConstExpression::KindNumber: visitor->Visit(static_cast<NameConstExpression*>(this)); return;
+	case RotationConstExpression::KindNumber: visitor->Visit(static_cast<RotationConstExpression*>(this)); return;
+	case VectorConstExpression::KindNumber: visitor->Visit(static_cast<VectorConstExpression*>(this)); return;
+	case ByteConstExpression::KindNumber: visitor->Visit(static_cast<ByteConstExpression*>(this)); return;
+	case IntZeroExpression::KindNumber: visitor->Visit(static_cast<IntZeroExpression*>(this)); return;
+	case IntOneExpression::KindNumber: visitor->Visit(static_cast<IntOneExpression*>(this)); return;
+	case TrueExpression::KindNumber: visitor->Visit(static_cast<TrueExpression*>(this)); return;
+	case FalseExpression::KindNumber: visitor->Visit(static_cast<FalseExpression*>(this)); return;
+	case NativeParmExpression::KindNumber: visitor->Visit(static_cast<NativeParmExpression*>(this)); return;
+	case NoObjectExpression::KindNumber: visitor->Visit(static_cast<NoObjectExpression*>(this)); return;
+	case Unknown0x2bExpression::KindNumber: visitor->Visit(static_cast<Unknown0x2bExpression*>(this)); return;
+	case IntConstByteExpression::KindNumber: visitor->Visit(static_cast<IntConstByteExpression*>(this)); return;
+	case BoolVariableExpression::KindNumber: visitor->Visit(static_cast<BoolVariableExpression*>(this)); return;
+	case DynamicCastExpression::KindNumber: visitor->Visit(static_cast<DynamicCastExpression*>(this)); return;
+	case IteratorExpression::KindNumber: visitor->Visit(static_cast<IteratorExpression*>(this)); return;
+	case IteratorPopExpression::KindNumber: visitor->Visit(static_cast<IteratorPopExpression*>(this)); return;
+	case IteratorNextExpression::KindNumber: visitor->Visit(static_cast<IteratorNextExpression*>(this)); return;
+	case StructCmpEqExpression::KindNumber: visitor->Visit(static_cast<StructCmpEqExpression*>(this)); return;
+	case StructCmpNeExpression::KindNumber: visitor->Visit(static_cast<StructCmpNeExpression*>(this)); return;
+	case UnicodeStringConstExpression::KindNumber: visitor->Visit(static_cast<UnicodeStringConstExpression*>(this)); return;
+	case StructMemberExpression::KindNumber: visitor->Visit(static_cast<StructMemberExpression*>(this)); return;
+	case RotatorToVectorExpression::KindNumber: visitor->Visit(static_cast<RotatorToVectorExpression*>(this)); return;
+	case ByteToIntExpression::KindNumber: visitor->Visit(static_cast<ByteToIntExpression*>(this)); return;
+	case ByteToBoolExpression::KindNumber: visitor->Visit(static_cast<ByteToBoolExpression*>(this)); return;
+	case ByteToFloatExpression::KindNumber: visitor->Visit(static_cast<ByteToFloatExpression*>(this)); return;
+	case IntToByteExpression::KindNumber: visitor->Visit(static_cast<IntToByteExpression*>(this)); return;
+	case IntToBoolExpression::KindNumber: visitor->Visit(static_cast<IntToBoolExpression*>(this)); return;
+	case IntToFloatExpression::KindNumber: visitor->Visit(static_cast<IntToFloatExpression*>(this)); return;
+	case BoolToByteExpression::KindNumber: visitor->Visit(static_cast<BoolToByteExpression*>(this)); return;
+	case BoolToIntExpression::KindNumber: visitor->Visit(static_cast<BoolToIntExpression*>(this)); return;
+	case BoolToFloatExpression::KindNumber: visitor->Visit(static_cast<BoolToFloatExpression*>(this)); return;
+	case FloatToByteExpression::KindNumber: visitor->Visit(static_cast<FloatToByteExpression*>(this)); return;
+	case FloatToIntExpression::KindNumber: visitor->Visit(static_cast<FloatToIntExpression*>(this)); return;
+	case FloatToBoolExpression::KindNumber: visitor->Visit(static_cast<FloatToBoolExpression*>(this)); return;
+	case Unknown0x46Expression::KindNumber: visitor->Visit(static_cast<Unknown0x46Expression*>(this)); return;
+	case ObjectToBoolExpression::KindNumber: visitor->Visit(static_cast<ObjectToBoolExpression*>(this)); return;
+	case NameToBoolExpression::KindNumber: visitor->Visit(static_cast<NameToBoolExpression*>(this)); return;
+	case StringToByteExpression::KindNumber: visitor->Visit(static_cast<StringToByteExpression*>(this)); return;
+	case StringToIntExpression::KindNumber: visitor->Visit(static_cast<StringToIntExpression*>(this)); return;
+	case StringToBoolExpression::KindNumber: visitor->Visit(static_cast<StringToBoolExpression*>(this)); return;
+	case StringToFloatExpression::KindNumber: visitor->Visit(static_cast<StringToFloatExpression*>(this)); return;
+	case StringToVectorExpression::KindNumber: visitor->Visit(static_cast<StringToVectorExpression*>(this)); return;
+	case StringToRotatorExpression::KindNumber: visitor->Visit(static_cast<StringToRotatorExpression*>(this)); return;
+	case VectorToBoolExpression::KindNumber: visitor->Visit(static_cast<VectorToBoolExpression*>(this)); return;
+	case VectorToRotatorExpression::KindNumber: visitor->Visit(static_cast<VectorToRotatorExpression*>(this)); return;
+	case RotatorToBoolExpression::KindNumber: visitor->Visit(static_cast<RotatorToBoolExpression*>(this)); return;
+	case ByteToStringExpression::KindNumber: visitor->Visit(static_cast<ByteToStringExpression*>(this)); return;
+	case IntToStringExpression::KindNumber: visitor->Visit(static_cast<IntToStringExpression*>(this)); return;
+	case BoolToStringExpression::KindNumber: visitor->Visit(static_cast<BoolToStringExpression*>(this)); return;
+	case FloatToStringExpression::KindNumber: visitor->Visit(static_cast<FloatToStringExpression*>(this)); return;
+	case ObjectToStringExpression::KindNumber: visitor->Visit(static_cast<ObjectToStringExpression*>(this)); return;
+	case NameToStringExpression::KindNumber: visitor->Visit(static_cast<NameToStringExpression*>(this)); return;
+	case VectorToStringExpression::KindNumber: visitor->Visit(static_cast<VectorToStringExpression*>(this)); return;
+	case RotatorToStringExpression::KindNumber: visitor->Visit(static_cast<RotatorToStringExpression*>(this)); return;
+	case StringToNameExpression::KindNumber: visitor->Visit(static_cast<StringToNameExpression*>(this)); return;
+	case DynArrayToIntExpression::KindNumber: visitor->Visit(static_cast<DynArrayToIntExpression*>(this)); return;
+	case VirtualFunctionExpression::KindNumber: visitor->Visit(static_cast<VirtualFunctionExpression*>(this)); return;
+	case FinalFunctionExpression::KindNumber: visitor->Visit(static_cast<FinalFunctionExpression*>(this)); return;
+	case GlobalFunctionExpression::KindNumber: visitor->Visit(static_cast<GlobalFunctionExpression*>(this)); return;
+	case NativeFunctionExpression::KindNumber: visitor->Visit(static_cast<NativeFunctionExpression*>(this)); return;
+	case FunctionArgumentsExpression::KindNumber: visitor->Visit(static_cast<FunctionArgumentsExpression*>(this)); return;
+	case ConstructExpression::KindNumber: visitor->Visit(static_cast<ConstructExpression*>(this)); return;
+	default: return;
+	}
+}

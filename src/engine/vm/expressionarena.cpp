@@ -6,7 +6,6 @@
 #include <cstdlib>
 #include <mutex>
 
-#include <sys/mman.h>
 
 namespace
 {
@@ -31,9 +30,10 @@ namespace
 		return area;
 	}
 
-	void ReleaseBlock(void* block)
+	// The program's blocks stay mapped until the process ends: the Bytecode
+	// objects cut from them may be released after the arena is destroyed.
+	void KeepBlock(void*)
 	{
-		munmap(block, ExpressionArena::BlockSize);
 	}
 
 	// The program's arena exists from static initialisation on, with its first
@@ -44,7 +44,7 @@ namespace
 	} createAtStart;
 }
 
-ExpressionArena::ExpressionArena() : ExpressionArena(AllocateBlock, ReleaseBlock)
+ExpressionArena::ExpressionArena() : ExpressionArena(AllocateBlock, KeepBlock)
 {
 }
 

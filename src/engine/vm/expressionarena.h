@@ -13,7 +13,8 @@
 // The one process-wide home of every parsed script node. Nodes are carved out
 // of 1 MB blocks by bumping a cursor and are never freed one by one; at exit a
 // list of finalisers runs each node's destructor once, newest first, before
-// the blocks are released. Main thread only.
+// the blocks are released (the program's own blocks stay mapped until the
+// process ends). Main thread only.
 class ExpressionArena
 {
 public:
@@ -105,4 +106,35 @@ private:
 	Finalizer* finalizers = nullptr;
 	// The bytes of the blocks filled before the current one.
 	uint64_t usedBefore = 0;
+};
+
+// Hands out memory of the program's arena and never takes it back: for the
+// shared Bytecode of a parsed script, which then costs no general heap block.
+// The program's arena keeps its blocks mapped to the end of the process, so
+// one released by a static destroyed after the arena still finds its memory.
+template<typename T>
+class ExpressionArenaAllocator
+{
+public:
+	using value_type = T;
+
+	ExpressionArenaAllocator() = default;
+	template<typename U>
+	ExpressionArenaAllocator(const ExpressionArenaAllocator<U>&)
+	{
+	}
+
+	T* allocate(size_t count)
+	{
+		if (count > ExpressionArena::BlockSize / sizeof(T))
+			throw std::bad_alloc();
+		return static_cast<T*>(ExpressionArena::Get().Allocate(count * sizeof(T), alignof(T)));
+	}
+	void deallocate(T*, size_t) {}
+
+	template<typename U>
+	bool operator==(const ExpressionArenaAllocator<U>&) const
+	{
+		return true;
+	}
 };

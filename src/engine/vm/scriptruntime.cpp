@@ -2,6 +2,7 @@
 
 #include "package/uobject.h"
 #include "vm/bytecode.h"
+#include "vm/expressionarena.h"
 #include "vm/expressionvalue.h"
 #include "vm/frame.h"
 #include "vm/functionlookup.h"
@@ -77,7 +78,8 @@ void MachineScriptRuntime::CallEventByName(UObject* object, const NameString& ev
 
 std::shared_ptr<Bytecode> MachineScriptRuntime::NewBytecode(const Array<uint8_t>& code, Package* package)
 {
-	return std::make_shared<Bytecode>(code, package);
+	// The Bytecode and its shared count live in the arena beside the nodes.
+	return std::allocate_shared<Bytecode>(ExpressionArenaAllocator<Bytecode>(), code, package);
 }
 
 void MachineScriptRuntime::RegisterFunctionByIndex(UFunction* function)

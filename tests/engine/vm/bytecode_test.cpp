@@ -156,6 +156,36 @@ namespace
 		}
 	}
 
+	TEST_F(BytecodeReading, NodesAndTheirListsOutliveTheirScript)
+	{
+		// Two statements, the first a call with two arguments. The lists of a
+		// parsed script live with its nodes: releasing the script frees none of
+		// them, and the next script read takes other memory.
+		Bytes script;
+		Append(script, { 112, 29 });
+		I32(script, 41);
+		Append(script, { 36, 7, 22, 11 });
+		auto code = Parse(script);
+		ASSERT_EQ(code->Statements.Count, 2u);
+		auto* call = static_cast<NativeFunctionExpression*>(code->Statements[0]);
+		Expression* second = code->Statements[1];
+		ASSERT_EQ(call->Kind, NativeFunctionExpression::KindNumber);
+		ASSERT_EQ(call->Args.Count, 2u);
+		Expression* const* arguments = call->Args.Data;
+		code.reset();
+
+		auto next = Parse(script);
+		ASSERT_EQ(next->Statements.Count, 2u);
+		EXPECT_NE(next->Statements[0], call);
+		EXPECT_EQ(call->Args.Data, arguments);
+		ASSERT_EQ(call->Args.Count, 2u);
+		EXPECT_EQ(static_cast<IntConstExpression*>(call->Args[0])->Value, 41);
+		EXPECT_EQ(static_cast<ByteConstExpression*>(call->Args[1])->Value, 7);
+		EXPECT_EQ(second->Kind, NothingExpression::KindNumber);
+		EXPECT_EQ(second->StatementIndex, 1);
+		EXPECT_EQ(PrintPrettyExpression::ToString(call), PrintPrettyExpression::ToString(next->Statements[0]));
+	}
+
 	TEST_F(BytecodeReading, OperandsLandInTheirFields)
 	{
 		Bytes script;

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <random>
 #include <stdexcept>
+#include <utility>
 #include <vector>
 
 namespace
@@ -114,4 +115,66 @@ TEST(CodeOffsetMap, TwoMapsBuiltAtOnceKeepTheirOwnEntries)
 	next[4] = NodeFor(4, 0);
 	next.EndBuild();
 	ExpectHolds(next, { 4 }, 0, "next");
+}
+
+TEST(CodeOffsetMap, NodesFarApartAndNullEntriesSurviveTheBuild)
+{
+	if constexpr (sizeof(uintptr_t) < 8)
+		GTEST_SKIP() << "nodes cannot lie 4 GB apart in a 32-bit address space";
+
+	// A built map keeps its nodes as 32-bit distances from the lowest one
+	// when they all lie within 4 GB of it, and as pointers otherwise; an entry
+	// made and never set stays null either way, and an entry made after the
+	// build finds every earlier one again.
+	const uintptr_t low = 0x100000;
+	struct Case
+	{
+		const char* Label;
+		uintptr_t Spread; // from the lowest node to the highest
+	};
+	for (const Case& c : { Case{ "close together", 0x1000 }, Case{ "4 GB less 2 apart", 0xFFFFFFFEu }, Case{ "4 GB less 1 apart", 0xFFFFFFFFu },
+			 Case{ "4 GB apart", uintptr_t(1) << 32 }, Case{ "far apart", uintptr_t(1) << 40 } })
+	{
+		std::vector<std::pair<uint16_t, Expression*>> expected;
+		for (uint16_t offset = 0; offset < 50; offset++)
+		{
+			Expression* node = nullptr;
+			if (offset == 0)
+				node = reinterpret_cast<Expression*>(low);
+			else if (offset == 49)
+				node = reinterpret_cast<Expression*>(low + c.Spread);
+			else if (offset % 7 != 3)
+				node = reinterpret_cast<Expression*>(low + c.Spread / 49 * offset / 8 * 8);
+			expected.push_back({ uint16_t(offset * 3), node });
+		}
+
+		CodeOffsetMap map;
+		map.BeginBuild();
+		for (const auto& [offset, node] : expected)
+		{
+			Expression*& slot = map[offset];
+			if (node)
+				slot = node;
+		}
+		map.EndBuild();
+
+		auto expectHolds = [&](const char* when) {
+			ASSERT_EQ(map.size(), expected.size()) << c.Label << when;
+			size_t i = 0;
+			for (const auto& [offset, node] : map)
+			{
+				EXPECT_EQ(offset, expected[i].first) << c.Label << when;
+				EXPECT_EQ(node, expected[i].second) << c.Label << when << " at " << offset;
+				EXPECT_EQ(map.Find(offset), expected[i].second) << c.Label << when;
+				i++;
+			}
+		};
+		expectHolds("");
+		EXPECT_EQ(map.at(0), reinterpret_cast<Expression*>(low)) << c.Label;
+		EXPECT_THROW(map.at(9), std::out_of_range) << c.Label;
+
+		map[1] = reinterpret_cast<Expression*>(low + 8);
+		expected.insert(expected.begin() + 1, { uint16_t(1), reinterpret_cast<Expression*>(low + 8) });
+		expectHolds(" after the build");
+	}
 }
