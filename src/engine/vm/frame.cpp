@@ -35,11 +35,12 @@ namespace
 	public:
 		static constexpr uint64_t Size = 1024 * 1024;
 
-		// Null when the area cannot hold the block.
+		// Null when the area cannot hold the block. The alignment is a power of
+		// two.
 		void* Allocate(uint64_t size, uint64_t alignment)
 		{
 			uintptr_t address = reinterpret_cast<uintptr_t>(memory) + top;
-			uint64_t gap = (address % alignment) == 0 ? 0 : alignment - (address % alignment);
+			uint64_t gap = (alignment - (address & (alignment - 1))) & (alignment - 1);
 			if (gap > Size - top || size > Size - top - gap)
 				return nullptr;
 			savedTops.Add(top);
