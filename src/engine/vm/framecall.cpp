@@ -18,6 +18,8 @@
 #include <cstdint>
 #include <iterator>
 #include <memory>
+#include <new>
+#include <optional>
 #include <unordered_map>
 #include <unordered_set>
 #include <vector>
@@ -141,6 +143,12 @@ namespace
 		// (the parameters before the return value, which is the last one);
 		// SIZE_MAX when it has none or cannot make it.
 		size_t FastArgs = SIZE_MAX;
+
+		// A script function's locals are plain (Frame::HasPlainLocals) while its
+		// size and alignment stay these.
+		bool PlainLocals = false;
+		uint64_t StructSize = 0;
+		uint64_t Alignment = 0;
 	};
 
 	bool Holds(const CallPlan& plan, UFunction* func)
@@ -189,8 +197,14 @@ namespace
 			plan.Parms.push_back(property);
 			plan.ParmCount++;
 		}
+		plan.PlainLocals = false;
 		if (!(func->FunctionFlags & FunctionFlag::Native))
+		{
+			plan.PlainLocals = Frame::HasPlainLocals(func);
+			plan.StructSize = func->StructSize;
+			plan.Alignment = func->Alignment;
 			return;
+		}
 
 		// The declaring class files the natives registered by name.
 		if (func->NativeIndex != 0)
@@ -258,6 +272,22 @@ namespace
 			return false;
 		}
 		return true;
+	}
+
+	// Pushes None values until the stack holds count values from slot base,
+	// made in place.
+	void PushNonesUpTo(int base, uint64_t count)
+	{
+		if (uint64_t(ValueCount - base) >= count)
+			return;
+		if (count > uint64_t(StackSize - base))
+			StackFull("value");
+		ExpressionValue* slots = ValueSlots();
+		int top = ValueCount;
+		const int end = base + int(count);
+		for (; top < end; top++)
+			new (&slots[top]) ExpressionValue();
+		ValueCount = top;
 	}
 
 	// A native that raised: its error is logged and its result is None.
@@ -381,8 +411,7 @@ namespace
 				RaiseScriptError("Unknown native function " + declaringClass.ToString() + "." + func->Name.ToString());
 			}
 
-			while (uint64_t(ValueCount - base) < plan.ValueCount)
-				PushNone();
+			PushNonesUpTo(base, plan.ValueCount);
 
 			const size_t returnSlot = plan.ReturnSlot;
 			if (const NativeThunk* thunk = plan.Thunk)
@@ -478,7 +507,12 @@ namespace
 
 		// The frame's locals are checked against the function's properties
 		// (each lies inside the block) as they are made.
-		Frame frame(Frame::CallFrame{}, object, func);
+		std::optional<Frame> frameHolder;
+		if (plan.PlainLocals && plan.StructSize == func->StructSize && plan.Alignment == func->Alignment)
+			frameHolder.emplace(Frame::PlainCallFrame{}, object, func);
+		else
+			frameHolder.emplace(Frame::CallFrame{}, object, func);
+		Frame& frame = *frameHolder;
 		const size_t parmCount = plan.ParmCount;
 		UProperty* const* parms = plan.Parms.data();
 		for (size_t i = 0; i < parmCount; i++)
