@@ -234,22 +234,35 @@ namespace
 			plan.FastArgs = plan.ReturnSlot;
 	}
 
-	// The plan of a function: the one place that holds it, found through a
-	// small cache of the functions called last.
-	const CallPlan& PlanOf(UFunction* func)
+	// The plans of the functions called last, by a hash of the function.
+	CallPlan* RecentPlans[256];
+
+	CallPlan*& RecentPlan(UFunction* func)
 	{
-		static CallPlan* recent[256];
-		CallPlan*& entry = recent[(reinterpret_cast<uintptr_t>(func) >> 6) & 255];
-		if (entry && Holds(*entry, func))
-			return *entry;
+		return RecentPlans[(reinterpret_cast<uintptr_t>(func) >> 6) & 255];
+	}
+
+	// PlanOf for a function whose plan is not among the recent ones: the one
+	// place that holds its plan, made again when it no longer holds.
+	[[gnu::noinline]] const CallPlan& FindPlan(UFunction* func)
+	{
 		static std::unordered_map<UFunction*, std::unique_ptr<CallPlan>> plans;
 		std::unique_ptr<CallPlan>& plan = plans[func];
 		if (!plan)
 			plan = std::make_unique<CallPlan>();
 		if (!Holds(*plan, func))
 			MakePlan(*plan, func);
-		entry = plan.get();
+		RecentPlan(func) = plan.get();
 		return *plan;
+	}
+
+	// The plan of a function.
+	inline const CallPlan& PlanOf(UFunction* func)
+	{
+		CallPlan* recent = RecentPlan(func);
+		if (recent && Holds(*recent, func))
+			return *recent;
+		return FindPlan(func);
 	}
 
 	// False when the function's name is a disabled event of the object.
