@@ -273,18 +273,19 @@ namespace
 		return object->DisabledEvents.empty() || !object->IsEventDisabled(func->Name);
 	}
 
-	// A call of no function raises; a call on no object is logged and does
-	// not happen.
-	bool HasObject(UFunction* func, UObject* object)
+	[[gnu::noinline]] bool NoObjectOrFunction(UFunction* func)
 	{
 		if (!func)
 			RaiseScriptError("Call of a function that no package has loaded");
-		if (!object)
-		{
-			LogOnce(CurrentStatement, "Accessed None when calling " + func->Name.ToString());
-			return false;
-		}
-		return true;
+		LogOnce(CurrentStatement, "Accessed None when calling " + func->Name.ToString());
+		return false;
+	}
+
+	// A call of no function raises; a call on no object is logged and does
+	// not happen.
+	inline bool HasObject(UFunction* func, UObject* object)
+	{
+		return (func && object) || NoObjectOrFunction(func);
 	}
 
 	// Pushes None values until the stack holds count values from slot base,
