@@ -35,11 +35,12 @@ namespace
 	public:
 		static constexpr uint64_t Size = 1024 * 1024;
 
-		// Null when the area cannot hold the block.
+		// Null when the area cannot hold the block. The alignment is a power of
+		// two.
 		void* Allocate(uint64_t size, uint64_t alignment)
 		{
 			uintptr_t address = reinterpret_cast<uintptr_t>(memory) + top;
-			uint64_t gap = (address % alignment) == 0 ? 0 : alignment - (address % alignment);
+			uint64_t gap = (alignment - (address & (alignment - 1))) & (alignment - 1);
 			if (gap > Size - top || size > Size - top - gap)
 				return nullptr;
 			savedTops.Add(top);
@@ -136,6 +137,36 @@ Frame::Frame(CallFrame, UObject* object, UStruct* func)
 	: Object(object), Func(func), localsFromArea(true)
 {
 	AllocateLocals();
+}
+
+Frame::Frame(PlainCallFrame, UObject* object, UStruct* func)
+	: Object(object), Func(func), localsFromArea(true)
+{
+	uint64_t size = std::max<uint64_t>(func->StructSize, 1);
+	uint64_t alignment = std::bit_ceil(std::max<uint64_t>(func->Alignment, sizeof(void*)));
+	if (alignment > 4096)
+		throw std::bad_alloc();
+	void* block = CallLocals().Allocate(size, alignment);
+	if (!block)
+		RaiseScriptError("The script call stack is full: no room for the locals of " + func->Name.ToString());
+	std::memset(block, 0, size_t(size));
+	Locals = block;
+	LocalsStruct = func;
+	localsSize = size;
+	localsPlain = true;
+}
+
+bool Frame::HasPlainLocals(UStruct* func)
+{
+	if (!func || func->NativeArgs)
+		return false;
+	for (UProperty* property : func->Properties)
+	{
+		uint64_t extent = ValueExtent(property);
+		if (property->DataOffset >= func->StructSize || extent > func->StructSize - property->DataOffset || !ZeroWhenConstructed(property))
+			return false;
+	}
+	return true;
 }
 
 void Frame::DeleteIterators()

@@ -17,6 +17,10 @@
 #include <algorithm>
 #include <cstdint>
 #include <iterator>
+#include <memory>
+#include <new>
+#include <optional>
+#include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
@@ -50,16 +54,6 @@ namespace
 
 	using namespace Evaluator;
 
-	UProperty* ReturnProperty(UStruct* func)
-	{
-		for (UProperty* property : func->Properties)
-		{
-			if (property->PropertyFlags & PropertyFlag::ReturnParm)
-				return property;
-		}
-		return nullptr;
-	}
-
 	// DefaultForProperty, made inline for the kinds that own no data.
 	ExpressionValue DefaultOf(UProperty* property)
 	{
@@ -90,29 +84,6 @@ namespace
 		return EventIds[index];
 	}
 
-	// UObject::IsEventEnabledByName without a look-up of the name on every call.
-	bool EventEnabled(UObject* object, const NameString& name)
-	{
-		int32_t id = EventIdOf(name);
-		if (id >= 0)
-			return object->IsEventEnabled(id);
-		return object->DisabledEvents.empty() || !object->IsEventDisabled(name);
-	}
-
-	// False (after logging) when the call does not happen: no object, or the
-	// function's name is a disabled event of the object.
-	bool CallGoesAhead(UFunction* func, UObject* object)
-	{
-		if (!func)
-			RaiseScriptError("Call of a function that no package has loaded");
-		if (!object)
-		{
-			LogOnce(CurrentStatement, "Accessed None when calling " + func->Name.ToString());
-			return false;
-		}
-		return EventEnabled(object, func->Name);
-	}
-
 	// The result of a native at slot base of the value stack, with nothing
 	// above it.
 	void LeaveResult(int base, ExpressionValue&& result)
@@ -128,25 +99,43 @@ namespace
 		}
 	}
 
-	// What a native function needs of its parameters and of the native tables,
-	// found on its first call and kept while the function and the tables stay
-	// as they were.
-	struct NativePlan
+	// A number that changes whenever the native tables change or a function
+	// is destroyed (each of the two only grows, so their sum does too).
+	uint64_t CurrentStamp()
+	{
+		return NativeFunctions::Generation() + UFunction::DestroyedCount;
+	}
+
+	// What a call needs of its function's parameters and, for a native, of the
+	// native tables: made on the function's first call and kept, in one place
+	// per function, while the function and the tables stay as they were. A
+	// plan is made again in its place when they change, which may happen
+	// while a call that read it runs: a call reads what it needs of its plan
+	// before the code it calls runs.
+	struct CallPlan
 	{
 		UFunction* Function = nullptr;
-		uint64_t Generation = 0;
-		uint64_t FunctionsDestroyed = 0;
+		uint64_t Stamp = 0;
 		UProperty* const* Properties = nullptr;
 		uint64_t PropertyCount = 0;
 		int32_t NativeIndex = 0;
+		// The fixed event id of the function's name (-1: none).
+		int32_t EventId = -1;
 
-		// The parameter count, the slot of the return value (SIZE_MAX: none)
-		// and its property when it is a parameter, and whether a parameter is
-		// an out parameter that is not optional.
+		// The parameters in declaration order (their count), the slot of the
+		// first return value (SIZE_MAX: none), that value's property, and that
+		// same property when it is a parameter.
+		std::vector<UProperty*> Parms;
 		size_t ParmCount = 0;
 		size_t ReturnSlot = SIZE_MAX;
+		UProperty* ReturnProperty = nullptr;
 		UProperty* ReturnParm = nullptr;
+		// Whether a parameter is an out parameter, and one that is not
+		// optional either.
+		bool HasOut = false;
 		bool RequiredOut = false;
+
+		// A native's direct entry or else its body, and the values it reads.
 		const NativeThunk* Thunk = nullptr;
 		const NativeFunc* Body = nullptr;
 		uint64_t ValueCount = 0;
@@ -154,34 +143,67 @@ namespace
 		// (the parameters before the return value, which is the last one);
 		// SIZE_MAX when it has none or cannot make it.
 		size_t FastArgs = SIZE_MAX;
-		// The fixed event id of the function's name (-1: none).
-		int32_t EventId = -1;
+
+		// A script function's locals are plain (Frame::HasPlainLocals) while its
+		// size and alignment stay these.
+		bool PlainLocals = false;
+		uint64_t StructSize = 0;
+		uint64_t Alignment = 0;
 	};
 
-	NativePlan MakePlan(UFunction* func)
+	bool Holds(const CallPlan& plan, UFunction* func)
 	{
-		NativePlan plan;
+		return plan.Function == func && plan.Stamp == CurrentStamp() && plan.Properties == func->Properties.Data && plan.PropertyCount == func->Properties.Count &&
+			plan.NativeIndex == func->NativeIndex;
+	}
+
+	void MakePlan(CallPlan& plan, UFunction* func)
+	{
 		plan.Function = func;
-		plan.Generation = NativeFunctions::Generation();
-		plan.FunctionsDestroyed = UFunction::DestroyedCount;
+		plan.Stamp = CurrentStamp();
 		plan.EventId = EventIdOf(func->Name);
 		plan.Properties = func->Properties.Data;
 		plan.PropertyCount = func->Properties.Count;
 		plan.NativeIndex = func->NativeIndex;
+		plan.Parms.clear();
+		plan.ParmCount = 0;
+		plan.ReturnSlot = SIZE_MAX;
+		plan.ReturnProperty = nullptr;
+		plan.ReturnParm = nullptr;
+		plan.HasOut = false;
+		plan.RequiredOut = false;
+		plan.Thunk = nullptr;
+		plan.Body = nullptr;
+		plan.ValueCount = 0;
+		plan.FastArgs = SIZE_MAX;
 		for (UProperty* property : func->Properties)
 		{
 			uint32_t flags = property->PropertyFlags;
-			if ((flags & PropertyFlag::ReturnParm) && plan.ReturnSlot == SIZE_MAX)
+			if ((flags & PropertyFlag::ReturnParm) && !plan.ReturnProperty)
 			{
+				plan.ReturnProperty = property;
 				plan.ReturnSlot = plan.ParmCount;
 				if (flags & PropertyFlag::Parm)
 					plan.ReturnParm = property;
 			}
 			if (!(flags & PropertyFlag::Parm))
 				continue;
-			if (!(flags & PropertyFlag::ReturnParm) && (flags & PropertyFlag::OutParm) && !(flags & PropertyFlag::OptionalParm))
-				plan.RequiredOut = true;
+			if (flags & PropertyFlag::OutParm)
+			{
+				plan.HasOut = true;
+				if (!(flags & PropertyFlag::ReturnParm) && !(flags & PropertyFlag::OptionalParm))
+					plan.RequiredOut = true;
+			}
+			plan.Parms.push_back(property);
 			plan.ParmCount++;
+		}
+		plan.PlainLocals = false;
+		if (!(func->FunctionFlags & FunctionFlag::Native))
+		{
+			plan.PlainLocals = Frame::HasPlainLocals(func);
+			plan.StructSize = func->StructSize;
+			plan.Alignment = func->Alignment;
+			return;
 		}
 
 		// The declaring class files the natives registered by name.
@@ -210,19 +232,76 @@ namespace
 		if (thunk && thunk->Fast && plan.ReturnParm && !plan.RequiredOut && plan.ReturnSlot + 1 == plan.ParmCount && plan.ParmCount == thunk->ValueCount &&
 			int32_t(plan.ReturnParm->ValueKind) == thunk->FastResult)
 			plan.FastArgs = plan.ReturnSlot;
-		return plan;
 	}
 
-	// The plan of a native, from a small cache by function.
-	const NativePlan& PlanOf(UFunction* func)
+	// The plans of the functions called last, by a hash of the function.
+	CallPlan* RecentPlans[256];
+
+	CallPlan*& RecentPlan(UFunction* func)
 	{
-		static NativePlan plans[256];
-		NativePlan& plan = plans[(reinterpret_cast<uintptr_t>(func) >> 6) & 255];
-		if (plan.Function != func || plan.Generation != NativeFunctions::Generation() || plan.FunctionsDestroyed != UFunction::DestroyedCount ||
-			plan.Properties != func->Properties.Data ||
-			plan.PropertyCount != func->Properties.Count || plan.NativeIndex != func->NativeIndex)
-			plan = MakePlan(func);
-		return plan;
+		return RecentPlans[(reinterpret_cast<uintptr_t>(func) >> 6) & 255];
+	}
+
+	// PlanOf for a function whose plan is not among the recent ones: the one
+	// place that holds its plan, made again when it no longer holds.
+	[[gnu::noinline]] const CallPlan& FindPlan(UFunction* func)
+	{
+		static std::unordered_map<UFunction*, std::unique_ptr<CallPlan>> plans;
+		std::unique_ptr<CallPlan>& plan = plans[func];
+		if (!plan)
+			plan = std::make_unique<CallPlan>();
+		if (!Holds(*plan, func))
+			MakePlan(*plan, func);
+		RecentPlan(func) = plan.get();
+		return *plan;
+	}
+
+	// The plan of a function.
+	inline const CallPlan& PlanOf(UFunction* func)
+	{
+		CallPlan* recent = RecentPlan(func);
+		if (recent && Holds(*recent, func))
+			return *recent;
+		return FindPlan(func);
+	}
+
+	// False when the function's name is a disabled event of the object.
+	bool EventEnabled(UObject* object, UFunction* func, const CallPlan& plan)
+	{
+		if (plan.EventId >= 0)
+			return object->IsEventEnabled(plan.EventId);
+		return object->DisabledEvents.empty() || !object->IsEventDisabled(func->Name);
+	}
+
+	[[gnu::noinline]] bool NoObjectOrFunction(UFunction* func)
+	{
+		if (!func)
+			RaiseScriptError("Call of a function that no package has loaded");
+		LogOnce(CurrentStatement, "Accessed None when calling " + func->Name.ToString());
+		return false;
+	}
+
+	// A call of no function raises; a call on no object is logged and does
+	// not happen.
+	inline bool HasObject(UFunction* func, UObject* object)
+	{
+		return (func && object) || NoObjectOrFunction(func);
+	}
+
+	// Pushes None values until the stack holds count values from slot base,
+	// made in place.
+	void PushNonesUpTo(int base, uint64_t count)
+	{
+		if (uint64_t(ValueCount - base) >= count)
+			return;
+		if (count > uint64_t(StackSize - base))
+			StackFull("value");
+		ExpressionValue* slots = ValueSlots();
+		int top = ValueCount;
+		const int end = base + int(count);
+		for (; top < end; top++)
+			new (&slots[top]) ExpressionValue();
+		ValueCount = top;
 	}
 
 	// A native that raised: its error is logged and its result is None.
@@ -233,25 +312,21 @@ namespace
 		BreakState = 0;
 	}
 
-	// The native's fast entry on its argCount arguments at slot base of the
-	// value stack (see NativePlan::FastArgs); its result is left at base.
-	void CallFastEntry(const NativeThunk* thunk, UObject* object, int base, size_t argCount)
-	{
-		// The result's slot, when there is no argument to take its place.
-		if (argCount == 0)
-			PushNone();
-		thunk->Fast(thunk->Function, object, ValueSlots() + base);
-		DropValues(ValueCount - base - 1);
-	}
-
-	// The call of a native through its fast entry, on its native frame.
+	// The call of a native through its fast entry (see CallPlan::FastArgs), on
+	// its native frame, with its argCount arguments at slot base of the value
+	// stack; its result is left at base.
 	void RunFast(const NativeThunk* thunk, UFunction* func, UObject* object, int base, size_t argCount)
 	{
 		Frame frame(Frame::NativeFrame{}, object, func);
 		FrameStackEntry entry(&frame);
 		try
 		{
-			CallFastEntry(thunk, object, base, argCount);
+			// The result's slot, when there is no argument to take its place.
+			if (argCount == 0)
+				PushNone();
+			ExpressionValue* values = ValueSlots() + base;
+			thunk->Fast(thunk->Function, object, values, values[0]);
+			DropValues(ValueCount - base - 1);
 		}
 		catch (const std::exception& e)
 		{
@@ -263,12 +338,37 @@ namespace
 		}
 	}
 
+	// The same on arguments that stay where they are, the result returned.
+	ExpressionValue RunFastOn(const NativeThunk* thunk, UFunction* func, UObject* object, const ExpressionValue* args)
+	{
+		Frame frame(Frame::NativeFrame{}, object, func);
+		FrameStackEntry entry(&frame);
+		std::string error;
+		try
+		{
+			ExpressionValue result;
+			thunk->Fast(thunk->Function, object, args, result);
+			return result;
+		}
+		catch (const std::exception& e)
+		{
+			error = e.what();
+		}
+		catch (...)
+		{
+			error = "Unknown error";
+		}
+		LogMessage("Script error: " + error);
+		BreakState = 0;
+		return ExpressionValue();
+	}
+
 	// Runs a native on the value array at slot base of the evaluator's value
 	// stack: argCount argument values, each parameter then set as the native
 	// expects it, and None values up to the count the native reads. Afterwards
 	// the native's result (None when it has none or failed) lies at slot base
 	// and the values above it are dropped.
-	void RunNative(UFunction* func, UObject* object, int base, size_t argCount)
+	void RunNative(const CallPlan& plan, UFunction* func, UObject* object, int base, size_t argCount)
 	{
 		Frame frame(Frame::NativeFrame{}, object, func);
 		FrameStackEntry entry(&frame);
@@ -277,12 +377,15 @@ namespace
 		{
 			if (!func->NativeArgs)
 				RaiseScriptError("Native function " + func->Name.ToString() + " has no native value array");
-			// Read before the native runs: it may run script whose natives
-			// take the plan's place in the cache.
-			const NativePlan& plan = PlanOf(func);
+			// Everything of the plan is read before the native runs: it may
+			// run script that changes the tables, and the plan with them.
 			if (plan.FastArgs == argCount)
 			{
-				CallFastEntry(plan.Thunk, object, base, argCount);
+				if (argCount == 0)
+					PushNone();
+				ExpressionValue* values = ValueSlots() + base;
+				plan.Thunk->Fast(plan.Thunk->Function, object, values, values[0]);
+				DropValues(ValueCount - base - 1);
 				return;
 			}
 
@@ -322,8 +425,7 @@ namespace
 				RaiseScriptError("Unknown native function " + declaringClass.ToString() + "." + func->Name.ToString());
 			}
 
-			while (uint64_t(ValueCount - base) < plan.ValueCount)
-				PushNone();
+			PushNonesUpTo(base, plan.ValueCount);
 
 			const size_t returnSlot = plan.ReturnSlot;
 			if (const NativeThunk* thunk = plan.Thunk)
@@ -355,9 +457,12 @@ namespace
 	}
 
 	// RunNative on copies of the arguments (references stay references) pushed
-	// for it; the stack is left as it was.
-	ExpressionValue RunNativeOnCopies(UFunction* func, UObject* object, const ExpressionValue* args, size_t argCount)
+	// for it; the stack is left as it was. A native of plain values that has
+	// its fast entry reads them where they are.
+	ExpressionValue RunNativeOnCopies(const CallPlan& plan, UFunction* func, UObject* object, const ExpressionValue* args, size_t argCount)
 	{
+		if (plan.FastArgs == argCount && func->NativeArgs)
+			return RunFastOn(plan.Thunk, func, object, args);
 		const int base = ValueCount;
 		try
 		{
@@ -371,7 +476,7 @@ namespace
 			BreakState = 0;
 			return ExpressionValue();
 		}
-		RunNative(func, object, base, argCount);
+		RunNative(plan, func, object, base, argCount);
 		ExpressionValue result = std::move(ValueSlots()[base]);
 		DropValues(ValueCount - base);
 		return result;
@@ -392,86 +497,38 @@ namespace
 		}
 	}
 
-	// What a script call needs of its function's parameters, found on its
-	// first call and kept while the function's properties stay as they were.
-	struct ScriptPlan
-	{
-		UFunction* Function = nullptr;
-		uint64_t FunctionsDestroyed = 0;
-		UProperty* const* Properties = nullptr;
-		uint64_t PropertyCount = 0;
-		// The parameters in declaration order, the first return value, and
-		// whether a parameter is an out parameter.
-		std::vector<UProperty*> Parms;
-		UProperty* ReturnProperty = nullptr;
-		bool HasOut = false;
-	};
-
-	const ScriptPlan& ScriptPlanOf(UFunction* func)
-	{
-		static ScriptPlan plans[256];
-		ScriptPlan& plan = plans[(reinterpret_cast<uintptr_t>(func) >> 6) & 255];
-		if (plan.Function == func && plan.FunctionsDestroyed == UFunction::DestroyedCount && plan.Properties == func->Properties.Data &&
-			plan.PropertyCount == func->Properties.Count)
-			return plan;
-		plan.Function = func;
-		plan.FunctionsDestroyed = UFunction::DestroyedCount;
-		plan.Properties = func->Properties.Data;
-		plan.PropertyCount = func->Properties.Count;
-		plan.Parms.clear();
-		plan.ReturnProperty = nullptr;
-		plan.HasOut = false;
-		for (UProperty* property : func->Properties)
-		{
-			uint32_t flags = property->PropertyFlags;
-			if ((flags & PropertyFlag::ReturnParm) && !plan.ReturnProperty)
-				plan.ReturnProperty = property;
-			if (!(flags & PropertyFlag::Parm))
-				continue;
-			plan.Parms.push_back(property);
-			if (flags & PropertyFlag::OutParm)
-				plan.HasOut = true;
-		}
-		return plan;
-	}
-
-	ExpressionValue CallScript(UFunction* func, UObject* object, ExpressionValue* args, size_t argCount)
+	// Runs a script function on the arguments; the run's value is its result:
+	// the function's return value, its type's default when the function
+	// returns nothing, or None.
+	void CallScript(const CallPlan& plan, UFunction* func, UObject* object, ExpressionValue* args, size_t argCount, EvalResult& run)
 	{
 		// Script code reads and writes its locals as a block laid out by the
 		// properties; a function whose locals are native values has none.
 		if (func->NativeArgs)
 			RaiseScriptError("Script function " + func->Name.ToString() + " has native values in place of script locals");
 
-		bool singular = (func->FunctionFlags & FunctionFlag::Singular) != 0;
+		// Read before the code runs (see CallPlan).
+		UProperty* const returnProperty = plan.ReturnProperty;
+		const bool singular = (func->FunctionFlags & FunctionFlag::Singular) != 0;
 		if (singular && !SingularSet().insert(object).second)
 		{
-			UProperty* returnProperty = ReturnProperty(func);
-			return returnProperty ? ExpressionValue::DefaultForProperty(returnProperty) : ExpressionValue();
+			run.Clear();
+			if (returnProperty)
+				run.Value = ExpressionValue::DefaultForProperty(returnProperty);
+			return;
 		}
 		SingularScope singularScope(singular ? object : nullptr);
 
 		// The frame's locals are checked against the function's properties
 		// (each lies inside the block) as they are made.
-		Frame frame(Frame::CallFrame{}, object, func);
-		// Copied: the code that runs may call functions whose plans take this
-		// one's place in the cache.
-		const ScriptPlan& cached = ScriptPlanOf(func);
-		UProperty* parmsOnStack[8];
-		std::vector<UProperty*> parmsOnHeap;
-		UProperty** parms = parmsOnStack;
-		const size_t parmCount = cached.Parms.size();
-		if (parmCount > std::size(parmsOnStack))
-		{
-			parmsOnHeap = cached.Parms;
-			parms = parmsOnHeap.data();
-		}
+		std::optional<Frame> frameHolder;
+		if (plan.PlainLocals && plan.StructSize == func->StructSize && plan.Alignment == func->Alignment)
+			frameHolder.emplace(Frame::PlainCallFrame{}, object, func);
 		else
-		{
-			std::copy(cached.Parms.begin(), cached.Parms.end(), parmsOnStack);
-		}
-		UProperty* returnProperty = cached.ReturnProperty;
-		const bool hasOut = cached.HasOut;
-
+			frameHolder.emplace(Frame::CallFrame{}, object, func);
+		Frame& frame = *frameHolder;
+		const size_t parmCount = plan.ParmCount;
+		UProperty* const* parms = plan.Parms.data();
 		for (size_t i = 0; i < parmCount; i++)
 		{
 			UProperty* property = parms[i];
@@ -482,66 +539,84 @@ namespace
 			// (a fresh local of those kinds holds its type's default already)
 		}
 
-		ExpressionValue result;
+		// The out parameters are written back after the run, so they are
+		// copied before it.
+		UProperty* outsOnStack[8];
+		std::vector<UProperty*> outsOnHeap;
+		UProperty** outs = outsOnStack;
+		size_t outCount = 0;
+		if (plan.HasOut)
 		{
-			EvalResult run;
-			frame.Run(run);
-			result = std::move(run.Value);
-		}
-		result.Detach();
-
-		if (hasOut)
-		{
-			for (size_t i = 0; i < parmCount && i < argCount; i++)
+			if (parmCount > std::size(outsOnStack))
 			{
-				if (Has(parms[i]->PropertyFlags, PropertyFlag::Parm | PropertyFlag::OutParm))
-					args[i].Store(ExpressionValue::PropertyRef(frame.Locals, parms[i]));
+				outsOnHeap.resize(parmCount);
+				outs = outsOnHeap.data();
 			}
+			for (size_t i = 0; i < parmCount && i < argCount; i++)
+				outs[outCount++] = Has(parms[i]->PropertyFlags, PropertyFlag::Parm | PropertyFlag::OutParm) ? parms[i] : nullptr;
 		}
-		if (returnProperty && result.IsNone())
-			result = ExpressionValue::DefaultForProperty(returnProperty);
-		return result;
+
+		frame.Run(run);
+		run.Value.Detach();
+
+		for (size_t i = 0; i < outCount; i++)
+		{
+			if (outs[i])
+				args[i].Store(ExpressionValue::PropertyRef(frame.Locals, outs[i]));
+		}
+		if (returnProperty && run.Value.IsNone())
+			run.Value = ExpressionValue::DefaultForProperty(returnProperty);
 	}
 }
 
 ExpressionValue Frame::Call(UFunction* func, UObject* object, ExpressionValue* args, size_t argCount)
 {
-	if (!CallGoesAhead(func, object))
+	if (!HasObject(func, object))
+		return ExpressionValue();
+	const CallPlan& plan = PlanOf(func);
+	if (!EventEnabled(object, func, plan))
 		return ExpressionValue();
 	if (func->FunctionFlags & FunctionFlag::Native)
-		return RunNativeOnCopies(func, object, args, argCount);
-	return CallScript(func, object, args, argCount);
+		return RunNativeOnCopies(plan, func, object, args, argCount);
+	EvalResult run;
+	CallScript(plan, func, object, args, argCount, run);
+	return std::move(run.Value);
 }
 
 void Frame::CallWithStackArguments(UFunction* func, UObject* object, size_t argCount)
 {
 	const int base = ValueCount - int(argCount);
-	// A native of plain values whose name is no event, on an object with no
-	// disabled events, goes ahead and runs through its fast entry.
-	if (func && object && (func->FunctionFlags & FunctionFlag::Native) && func->NativeArgs)
-	{
-		const NativePlan& plan = PlanOf(func);
-		if (plan.FastArgs == argCount && plan.EventId < 0 && object->DisabledEvents.empty())
-		{
-			RunFast(plan.Thunk, func, object, base, argCount);
-			return;
-		}
-	}
-	if (!CallGoesAhead(func, object))
+	if (!HasObject(func, object))
 	{
 		LeaveResult(base, ExpressionValue());
 		return;
 	}
+	const CallPlan& plan = PlanOf(func);
 	if (func->FunctionFlags & FunctionFlag::Native)
 	{
-		RunNative(func, object, base, argCount);
+		// A native of plain values whose name is no event, on an object with
+		// no disabled events, goes ahead and runs through its fast entry.
+		if (plan.FastArgs == argCount && plan.EventId < 0 && func->NativeArgs && object->DisabledEvents.empty())
+			RunFast(plan.Thunk, func, object, base, argCount);
+		else if (!EventEnabled(object, func, plan))
+			LeaveResult(base, ExpressionValue());
+		else
+			RunNative(plan, func, object, base, argCount);
 		return;
 	}
-	ExpressionValue result = CallScript(func, object, ValueSlots() + base, argCount);
-	LeaveResult(base, std::move(result));
+	if (!EventEnabled(object, func, plan))
+	{
+		LeaveResult(base, ExpressionValue());
+		return;
+	}
+	EvalResult run;
+	CallScript(plan, func, object, ValueSlots() + base, argCount, run);
+	LeaveResult(base, std::move(run.Value));
 }
 
 ExpressionValue Frame::CallNative(UFunction* func, UObject* object, ExpressionValue* args, size_t argCount)
 {
-	return RunNativeOnCopies(func, object, args, argCount);
+	if (!func)
+		RaiseScriptError("Call of a function that no package has loaded");
+	return RunNativeOnCopies(PlanOf(func), func, object, args, argCount);
 }

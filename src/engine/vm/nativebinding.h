@@ -197,7 +197,7 @@ namespace NativeBinding
 	template<size_t I, typename T>
 	struct ParamSlot
 	{
-		explicit ParamSlot(ExpressionValue* values) : param(values[I]) {}
+		explicit ParamSlot(const ExpressionValue* values) : param(values[I]) {}
 		Param<T> param;
 	};
 
@@ -210,7 +210,7 @@ namespace NativeBinding
 	template<size_t... I, typename... Args>
 	struct ParamList<std::index_sequence<I...>, Args...> : ParamSlot<I, Args>...
 	{
-		explicit ParamList([[maybe_unused]] ExpressionValue* values) : ParamSlot<I, Args>(values)... {}
+		explicit ParamList([[maybe_unused]] const ExpressionValue* values) : ParamSlot<I, Args>(values)... {}
 	};
 
 	template<typename... Args, size_t... I>
@@ -261,7 +261,7 @@ namespace NativeBinding
 
 	// The fast entries of natives of plain values with a plain result: the
 	// arguments converted as Param converts them, the result taken in a local
-	// and left in the first value.
+	// and left in the result value once the function has returned.
 	template<typename T>
 	inline constexpr bool IsPlainArg = std::is_same_v<T, bool> || std::is_same_v<T, uint8_t> || std::is_same_v<T, int32_t> || std::is_same_v<T, float>;
 
@@ -328,22 +328,22 @@ namespace NativeBinding
 	}
 
 	template<bool Member, typename... Args, size_t... I>
-	inline void CallFast(NativeThunk::Generic generic, [[maybe_unused]] UObject* self, ExpressionValue* values, std::index_sequence<I...>)
+	inline void CallFast(NativeThunk::Generic generic, [[maybe_unused]] UObject* self, const ExpressionValue* args, ExpressionValue& out, std::index_sequence<I...>)
 	{
 		using Tuple = std::tuple<Args...>;
-		ParamList<std::index_sequence<I...>, std::tuple_element_t<I, Tuple>...> params(values);
+		ParamList<std::index_sequence<I...>, std::tuple_element_t<I, Tuple>...> params(args);
 		PlainResult<LastOf<Args...>> result;
 		if constexpr (Member)
 			reinterpret_cast<void (*)(UObject*, Args...)>(generic)(self, static_cast<ParamSlot<I, std::tuple_element_t<I, Tuple>>&>(params).param.Get()..., result.Ref());
 		else
 			reinterpret_cast<void (*)(Args...)>(generic)(static_cast<ParamSlot<I, std::tuple_element_t<I, Tuple>>&>(params).param.Get()..., result.Ref());
-		result.Leave(values[0]);
+		result.Leave(out);
 	}
 
 	template<bool Member, typename... Args>
-	void FastThunk(NativeThunk::Generic generic, UObject* self, ExpressionValue* values)
+	void FastThunk(NativeThunk::Generic generic, UObject* self, const ExpressionValue* args, ExpressionValue& result)
 	{
-		CallFast<Member, Args...>(generic, self, values, std::make_index_sequence<sizeof...(Args) - 1>());
+		CallFast<Member, Args...>(generic, self, args, result, std::make_index_sequence<sizeof...(Args) - 1>());
 	}
 
 	template<bool Member, typename... Args>

@@ -52,8 +52,6 @@ namespace
 
 namespace
 {
-	uint64_t TablesGeneration = 1;
-
 	NativeFunctions::RegistrationObserver& Observer()
 	{
 		static NativeFunctions::RegistrationObserver observer;
@@ -76,7 +74,7 @@ void NativeFunctions::RegisterNativeFunc(const NameString& className, const Name
 	// Taken over at once, so that it is destroyed on every way out where it is
 	// not entered.
 	NativeFunc body = std::move(function);
-	TablesGeneration++;
+	generation++;
 
 	if (index == 0)
 	{
@@ -146,7 +144,7 @@ const NativeThunk* NativeFunctions::FindThunk(const NameString& funcName, const 
 void NativeFunctions::ReplaceNative(int32_t index, const std::function<void()>& registration)
 {
 	Array<NativeFunc>& table = MutableNativeTable();
-	TablesGeneration++;
+	generation++;
 	if (index >= 0 && uint64_t(index) < table.Count)
 	{
 		table[uint64_t(index)] = nullptr;
@@ -169,7 +167,7 @@ void NativeFunctions::ClearNativeTables()
 {
 	// Assigning an empty array frees the buffer too, so the next registration
 	// grows the table from nothing again.
-	TablesGeneration++;
+	generation++;
 	MutableNativeTable() = Array<NativeFunc>();
 	MutableNativeMap().clear();
 	ThunkTable() = Array<NativeThunk>();
@@ -179,7 +177,7 @@ void NativeFunctions::ClearNativeTables()
 void NativeFunctions::RegisterFunctionByIndex(UFunction* function)
 {
 	int32_t nativeIndex = function->NativeIndex;
-	TablesGeneration++;
+	generation++;
 	if (nativeIndex == 0)
 		return;
 	if (nativeIndex == SharedSoundLengthIndex && function->Name.EqualsText("GetSoundLength"))
@@ -199,17 +197,6 @@ void NativeFunctions::RegisterFunctionByIndex(UFunction* function)
 			", which was already assigned to a different native function.");
 	}
 	table[index] = function;
-}
-
-uint64_t NativeFunctions::Generation()
-{
-	return TablesGeneration;
-}
-
-Array<UFunction*>& NativeFunctions::FunctionTable()
-{
-	static Array<UFunction*> table;
-	return table;
 }
 
 void NativeFunctions::RegisterLatentAction(int32_t nativeIndex, int32_t latentAction)

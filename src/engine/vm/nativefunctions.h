@@ -31,10 +31,11 @@ struct NativeThunk
 	uint32_t ValueCount = 0;
 	// For a native whose parameters are all plain values (bool, byte, int,
 	// float) but a last reference of one of those kinds that takes the result:
-	// the same call reading the ValueCount - 1 arguments from values and
-	// leaving the result, an owned value of type FastResult, in values[0]
-	// (the values above it are left as they are). Null for any other native.
-	void (*Fast)(Generic function, UObject* self, ExpressionValue* values) = nullptr;
+	// the same call reading the ValueCount - 1 arguments from args and making
+	// result an owned value of type FastResult. Every argument is read before
+	// the result is written, so result may be args[0]; the arguments are left
+	// as they are. Null for any other native.
+	void (*Fast)(Generic function, UObject* self, const ExpressionValue* args, ExpressionValue& result) = nullptr;
 	int32_t FastResult = 0;
 
 	explicit operator bool() const { return Call != nullptr; }
@@ -96,7 +97,7 @@ public:
 	// A number that changes with every change of the native bodies, their
 	// direct entries or the loaded functions entered by index, so that what is
 	// found in the tables can be kept while it stays the same.
-	static uint64_t Generation();
+	static uint64_t Generation() { return generation; }
 
 	// Empties the native table (its buffer freed) and the map of bodies by
 	// name. For tests, and for start-up before the registrars run; never while
@@ -113,7 +114,7 @@ public:
 	static void RegisterFunctionByIndex(UFunction* function);
 
 	// Slot i: the loaded function of native index i; null when none.
-	static Array<UFunction*>& FunctionTable();
+	static Array<UFunction*>& FunctionTable() { return functionTable; }
 
 	// Records that the poll native of that index stands for the latent action:
 	// the table grows to hold the index (new entries 0), and the id's map entry
@@ -129,4 +130,8 @@ public:
 	// Replaces natives registered by the standard registrars with the two Harry
 	// Potter titles' own; run only for those titles, after every other registrar.
 	static void RegisterOverrides();
+
+private:
+	static inline uint64_t generation = 1;
+	static inline Array<UFunction*> functionTable;
 };
