@@ -22,6 +22,7 @@ namespace Evaluator
 	int ValueCount = 0;
 	LeafPusher LeafPushers[256] = {};
 	AtOnceEvaluator AtOnce[256] = {};
+	AtOnceEvaluator AtOnceAsStatement[256] = {};
 
 	alignas(ExpressionValue) unsigned char ValueStorage[StackSize * sizeof(ExpressionValue)];
 
@@ -221,8 +222,9 @@ namespace
 
 	// A statement whose parts can all be made at once, run as its handler would
 	// without visits through the node stack; false, with nothing done but
-	// CurrentStatement moved to it, for any other.
-	bool StatementAtOnce(Registers& r, Expression* node)
+	// CurrentStatement moved to it, for any other. Without keepValue the
+	// value it leaves is the caller's to drop, whatever it is.
+	bool StatementAtOnce(Registers& r, Expression* node, bool keepValue)
 	{
 		CurrentStatement = node;
 		switch (node->Kind)
@@ -233,7 +235,9 @@ namespace
 			if (!TryEvaluateAtOnce(r, expr->Condition))
 				return false;
 			CurrentStatement = node;
-			if (!PopValue().ToBool())
+			bool condition = TopValue().ToBool();
+			DropValues(1);
+			if (!condition)
 			{
 				r.Result->Kind = EvalResultKind::Jump;
 				r.Result->JumpOffset = expr->Offset;
@@ -259,7 +263,9 @@ namespace
 		}
 		default:
 		{
-			AtOnceEvaluator evaluate = AtOnce[node->Kind];
+			AtOnceEvaluator evaluate = keepValue ? nullptr : AtOnceAsStatement[node->Kind];
+			if (!evaluate)
+				evaluate = AtOnce[node->Kind];
 			return evaluate && evaluate(r, node);
 		}
 		}
@@ -312,7 +318,7 @@ void Frame::Evaluate(EvalResult& result, Expression* root, UObject* self, UObjec
 	Registers r{ &result, self, context, locals, localsSize };
 	try
 	{
-		if (!root || !StatementAtOnce(r, root))
+		if (!root || !StatementAtOnce(r, root, keepValue))
 			PushNode(root);
 		while (NodeCount > nodeEntry)
 		{

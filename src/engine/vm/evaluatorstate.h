@@ -144,6 +144,10 @@ namespace Evaluator
 	using AtOnceEvaluator = bool (*)(Registers& r, Expression* node);
 	extern AtOnceEvaluator AtOnce[256];
 
+	// The same for a statement whose value nobody takes (it may leave another
+	// value than AtOnce would); null entries fall back to AtOnce.
+	extern AtOnceEvaluator AtOnceAsStatement[256];
+
 	// Takes up such a node as the machine would (CurrentStatement set to each
 	// node taken up, the node's one value pushed) without visits through the
 	// node stack; false, with nothing done, for any other node.

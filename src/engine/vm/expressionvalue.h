@@ -203,7 +203,24 @@ public:
 	// derived from it), an Array target an array of the same element layout;
 	// anything else raises "Accessed mismatched value type", and None stores
 	// the defaults (empty arrays).
-	void Store(const ExpressionValue& source);
+	void Store(const ExpressionValue& source)
+	{
+		// A number stored from a number of its own type needs no conversion.
+		if (Type == source.Type)
+		{
+			if (Type == ExpressionValueType::Int)
+			{
+				*static_cast<int32_t*>(ValuePtr) = *static_cast<const int32_t*>(source.ValuePtr);
+				return;
+			}
+			if (Type == ExpressionValueType::Float)
+			{
+				*static_cast<float*>(ValuePtr) = *static_cast<const float*>(source.ValuePtr);
+				return;
+			}
+		}
+		StoreConverted(source);
+	}
 	// Script equality, by this value's type (a Struct compares with a value of
 	// its own struct as Store takes it; None counts as the defaults).
 	bool Equals(const ExpressionValue& other) const;
@@ -319,6 +336,9 @@ private:
 		result.BoolWord = reinterpret_cast<uint32_t*>(result.Storage);
 		return result;
 	}
+
+	// Store for every type and source.
+	void StoreConverted(const ExpressionValue& source);
 
 	// Detach for a reference.
 	void DetachReference();
