@@ -300,43 +300,21 @@ namespace
 		return table;
 	}
 
+	// Made when the program starts, with the tables of what is made at once.
+	const std::array<Handler, 91> HandlerTable = MakeTable();
+
 	const std::array<Handler, 91>& Handlers()
 	{
-		static const std::array<Handler, 91> table = MakeTable();
-		return table;
+		return HandlerTable;
 	}
 }
 
-void Frame::Evaluate(EvalResult& result, Expression* root, UObject* self, UObject* context, void* locals, uint64_t localsSize, bool keepValue)
+namespace
 {
-	const std::array<Handler, 91>& handlers = Handlers();
-	const int nodeEntry = NodeCount;
-	const int valueEntry = ValueCount;
-	const int contextEntry = ContextCount;
-
-	result.Clear();
-	Registers r{ &result, self, context, locals, localsSize };
-	try
+	// The end of an evaluation: the value left above valueEntry is the
+	// result's when it is kept, and the stack goes back to valueEntry.
+	inline void TakeValues(EvalResult& result, int valueEntry, bool keepValue)
 	{
-		if (!root || !StatementAtOnce(r, root, keepValue))
-			PushNode(root);
-		while (NodeCount > nodeEntry)
-		{
-			NodeEntry& entry = NodeStack[NodeCount - 1];
-			int32_t step = entry.Step++;
-			Expression* node = entry.Node;
-			if (!node)
-			{
-				// A missing operand of a damaged script reads as None.
-				PopNode();
-				PushNone();
-				continue;
-			}
-			CurrentStatement = node;
-			if (node->Kind >= handlers.size() || !handlers[node->Kind])
-				RaiseScriptError("Unknown expression kind " + std::to_string(node->Kind));
-			handlers[node->Kind](r, node, step);
-		}
 		if (ValueCount > valueEntry)
 		{
 			if (keepValue)
@@ -344,12 +322,85 @@ void Frame::Evaluate(EvalResult& result, Expression* root, UObject* self, UObjec
 			DropValues(ValueCount - valueEntry);
 		}
 	}
-	catch (...)
+
+	// Evaluate through the node stack from the root (or a None root).
+	[[gnu::noinline]] void EvaluateNodes(Registers& r, Expression* root, bool keepValue)
 	{
-		NodeCount = nodeEntry;
-		ContextCount = contextEntry;
-		if (ValueCount > valueEntry)
-			DropValues(ValueCount - valueEntry);
-		throw;
+		const std::array<Handler, 91>& handlers = Handlers();
+		const int nodeEntry = NodeCount;
+		const int valueEntry = ValueCount;
+		const int contextEntry = ContextCount;
+		try
+		{
+			PushNode(root);
+			while (NodeCount > nodeEntry)
+			{
+				NodeEntry& entry = NodeStack[NodeCount - 1];
+				int32_t step = entry.Step++;
+				Expression* node = entry.Node;
+				if (!node)
+				{
+					// A missing operand of a damaged script reads as None.
+					PopNode();
+					PushNone();
+					continue;
+				}
+				CurrentStatement = node;
+				if (node->Kind >= handlers.size() || !handlers[node->Kind])
+					RaiseScriptError("Unknown expression kind " + std::to_string(node->Kind));
+				handlers[node->Kind](r, node, step);
+			}
+			TakeValues(*r.Result, valueEntry, keepValue);
+		}
+		catch (...)
+		{
+			NodeCount = nodeEntry;
+			ContextCount = contextEntry;
+			if (ValueCount > valueEntry)
+				DropValues(ValueCount - valueEntry);
+			throw;
+		}
 	}
+}
+
+bool Evaluator::StatementAtOnce(Registers& r, Expression* statement)
+{
+	return ::StatementAtOnce(r, statement, false);
+}
+
+void Evaluator::EvaluateThroughNodes(EvalResult& result, Expression* root, UObject* self, UObject* context, void* locals, uint64_t localsSize, bool keepValue)
+{
+	result.Clear();
+	Registers r{ &result, self, context, locals, localsSize };
+	EvaluateNodes(r, root, keepValue);
+}
+
+void Frame::Evaluate(EvalResult& result, Expression* root, UObject* self, UObject* context, void* locals, uint64_t localsSize, bool keepValue)
+{
+	const int valueEntry = ValueCount;
+
+	result.Clear();
+	Registers r{ &result, self, context, locals, localsSize };
+	if (root)
+	{
+		// Made at once, nothing but values is pushed: no node or context entry
+		// is left to take back after an error.
+		bool done;
+		try
+		{
+			done = StatementAtOnce(r, root, keepValue);
+		}
+		catch (...)
+		{
+			if (ValueCount > valueEntry)
+				DropValues(ValueCount - valueEntry);
+			throw;
+		}
+		if (done)
+		{
+			TakeValues(result, valueEntry, keepValue);
+			return;
+		}
+	}
+	EvaluateNodes(r, root, keepValue);
 }

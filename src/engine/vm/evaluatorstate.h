@@ -157,6 +157,15 @@ namespace Evaluator
 		return evaluate && evaluate(r, node);
 	}
 
+	// A statement of a frame's code whose value nobody takes, run at once when
+	// all of it can be: its value (whatever it is) is left on the stack, and
+	// the result (clean before) tells what the statement asks; false, with
+	// nothing done but CurrentStatement moved to it, for any other statement.
+	// An error may leave values above the stack's count at the start.
+	bool StatementAtOnce(Registers& r, Expression* statement);
+	// Frame::Evaluate without the attempt to make the root at once.
+	void EvaluateThroughNodes(EvalResult& result, Expression* root, UObject* self, UObject* context, void* locals, uint64_t localsSize, bool keepValue);
+
 	// The handlers of values, variables, contexts, arrays, assignment, object
 	// creation, casts and conversions, and of calls, by kind; null for the
 	// kinds they do not serve.

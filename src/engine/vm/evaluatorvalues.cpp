@@ -15,6 +15,7 @@
 #include "vm/scripterrors.h"
 
 #include <cmath>
+#include <cstring>
 
 using namespace Evaluator;
 
@@ -63,17 +64,27 @@ namespace
 
 	// The address of a variable node's data in a block of the size, checked
 	// as CheckedRef checks it; null when there is no block or no property.
+	[[noreturn, gnu::noinline, gnu::cold]] void PropertyOutOfBounds()
+	{
+		ThrowError("Property offset out of bounds!");
+	}
+
 	template<typename T>
 	[[gnu::always_inline]] inline void* CheckedAddress(T* node, void* data, uint64_t size)
 	{
 		UProperty* property = node->Property;
 		if (!data || !property)
 			return nullptr;
-		if (node->LaidOutProperty != property)
+		if (node->LaidOutProperty != property) [[unlikely]]
 			LayOut(node, property);
-		if (property->DataOffset >= size || node->PropertyExtent > size - property->DataOffset)
-			ThrowError("Property offset out of bounds!");
+		if (property->DataOffset >= size || node->PropertyExtent > size - property->DataOffset) [[unlikely]]
+			PropertyOutOfBounds();
 		return static_cast<uint8_t*>(data) + property->DataOffset;
+	}
+
+	[[gnu::noinline]] void PushNoneValue()
+	{
+		PushNone();
 	}
 
 	// Pushes CheckedRef with the property's extent and value type kept in the
@@ -82,9 +93,9 @@ namespace
 	[[gnu::always_inline]] inline void PushCheckedRef(T* node, void* data, uint64_t size)
 	{
 		void* address = CheckedAddress(node, data, size);
-		if (!address)
+		if (!address) [[unlikely]]
 		{
-			PushNone();
+			PushNoneValue();
 			return;
 		}
 		UProperty* property = node->Property;
@@ -338,8 +349,15 @@ namespace
 		CurrentStatement = node;
 		if (!address)
 			return;
+		// A number into a variable of its own type is a copy of its bytes.
+		const ExpressionValueType type = ExpressionValueType(variable->PropertyValueType);
+		if (type == value.GetType() && (type == ExpressionValueType::Int || type == ExpressionValueType::Float))
+		{
+			std::memcpy(address, value.GetValuePtr(), 4);
+			return;
+		}
 		UProperty* property = variable->Property;
-		ExpressionValue reference(ExpressionValue::ReferenceTo{}, address, property, ExpressionValueType(variable->PropertyValueType), property->BitMask);
+		ExpressionValue reference(ExpressionValue::ReferenceTo{}, address, property, type, property->BitMask);
 		reference.Store(value);
 	}
 

@@ -273,7 +273,9 @@ private:
 	// data: everything except owned strings, structs and arrays.
 	bool OwnsNoData() const
 	{
-		return Owner || (Type != ExpressionValueType::String && Type != ExpressionValueType::Struct && Type != ExpressionValueType::Array);
+		constexpr uint32_t owning = (1u << uint32_t(ExpressionValueType::String)) | (1u << uint32_t(ExpressionValueType::Struct)) | (1u << uint32_t(ExpressionValueType::Array));
+		// (a tag is below 32: the values are made only with the tags above)
+		return ((owning >> (uint32_t(Type) & 31)) & 1) == 0 || Owner;
 	}
 
 	// Becomes a copy of a value that owns no data; this value must own none
