@@ -224,7 +224,7 @@ namespace
 	// without visits through the node stack; false, with nothing done but
 	// CurrentStatement moved to it, for any other. Without keepValue the
 	// value it leaves is the caller's to drop, whatever it is.
-	bool StatementAtOnce(Registers& r, Expression* node, bool keepValue)
+	[[gnu::always_inline]] inline bool StatementAtOnce(Registers& r, Expression* node, bool keepValue)
 	{
 		CurrentStatement = node;
 		switch (node->Kind)

@@ -115,7 +115,8 @@ void Frame::Run(EvalResult& result)
 	bool warned = false;
 
 	// The registers of the statements made at once, and whether the result is
-	// as Clear leaves it (the at-once path needs no Clear then).
+	// as Clear leaves it but for its kind and jump (then it needs no Clear
+	// before the next statement, only those reset).
 	Evaluator::Registers r{ &result, Object, Object, Locals, localsSize };
 	bool clean = true;
 	const int valueEntry = Evaluator::ValueCount;
@@ -133,8 +134,9 @@ void Frame::Run(EvalResult& result)
 		if (counter >= limit) [[unlikely]]
 			PassedStatementLimit(counter, limit, warned);
 
-		// Evaluate starts by clearing the result of the statement before. A
-		// plain jump gives the result its evaluation would, without the machine.
+		// Evaluate starts by clearing the result of the statement before (a
+		// clean result needs no clearing). A plain jump gives the result its
+		// evaluation would, without the machine.
 		const uint8_t kind = statement->Kind;
 		if (kind == JumpExpression::KindNumber)
 		{
@@ -143,11 +145,13 @@ void Frame::Run(EvalResult& result)
 			result.Kind = EvalResultKind::Jump;
 			result.JumpOffset = static_cast<JumpExpression*>(statement)->Offset;
 			result.JumpTarget = static_cast<JumpExpression*>(statement)->TargetStatement;
+			clean = true;
 		}
 		else if (kind == ReturnExpression::KindNumber || kind == SwitchExpression::KindNumber)
 		{
 			// Only a return and a switch hand their value on.
 			Evaluate(result, statement, Object, Object, Locals, localsSize, true);
+			clean = false;
 		}
 		else
 		{
@@ -172,22 +176,22 @@ void Frame::Run(EvalResult& result)
 			{
 				if (Evaluator::ValueCount > valueEntry)
 					Evaluator::DropValues(Evaluator::ValueCount - valueEntry);
+				// (what is made at once asks for the next statement or a jump,
+				// and keeps no value)
+				clean = true;
 			}
 			else
 			{
 				Evaluator::EvaluateThroughNodes(result, statement, Object, Object, Locals, localsSize, false);
+				clean = result.Value.IsNone() && !result.Value.IsReference();
 			}
 		}
-		// A statement whose value is dropped and that asks for the next one or
-		// a jump leaves nothing else in the result.
-		clean = false;
 
 		if (!Func)
 			return;
 		const Bytecode* codeOwner = Func->Bytecode.get();
 		if (result.Kind == EvalResultKind::Next) [[likely]]
 		{
-			clean = result.Value.IsNone() && !result.Value.IsReference();
 			list = codeOwner ? &codeOwner->Statements : nullptr;
 			if (IsState && Object && LatentAction != 0)
 				return;
@@ -201,7 +205,9 @@ void Frame::Run(EvalResult& result)
 			NextStatement = result.JumpTarget;
 			if (IsState && Object && LatentAction != 0)
 				return;
-			if (result.Value.IsNone() && !result.Value.IsReference())
+			// A statement whose value is dropped and that asks for a jump
+			// leaves nothing else in the result.
+			if (clean)
 			{
 				result.Kind = EvalResultKind::Next;
 				result.JumpOffset = 0;
@@ -213,6 +219,7 @@ void Frame::Run(EvalResult& result)
 		}
 		if (!codeOwner)
 			RaiseScriptError("Unexpected end of code statements");
+		clean = false;
 
 		const Bytecode& code = *codeOwner;
 		switch (result.Kind)
