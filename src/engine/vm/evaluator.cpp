@@ -22,6 +22,7 @@ namespace Evaluator
 	int ValueCount = 0;
 	LeafPusher LeafPushers[256] = {};
 	AtOnceEvaluator AtOnce[256] = {};
+	AtOnceEvaluator AtOnceAsStatement[256] = {};
 
 	alignas(ExpressionValue) unsigned char ValueStorage[StackSize * sizeof(ExpressionValue)];
 
@@ -221,8 +222,9 @@ namespace
 
 	// A statement whose parts can all be made at once, run as its handler would
 	// without visits through the node stack; false, with nothing done but
-	// CurrentStatement moved to it, for any other.
-	bool StatementAtOnce(Registers& r, Expression* node)
+	// CurrentStatement moved to it, for any other. Without keepValue the
+	// value it leaves is the caller's to drop, whatever it is.
+	[[gnu::always_inline]] inline bool StatementAtOnce(Registers& r, Expression* node, bool keepValue)
 	{
 		CurrentStatement = node;
 		switch (node->Kind)
@@ -233,7 +235,9 @@ namespace
 			if (!TryEvaluateAtOnce(r, expr->Condition))
 				return false;
 			CurrentStatement = node;
-			if (!PopValue().ToBool())
+			bool condition = TopValue().ToBool();
+			DropValues(1);
+			if (!condition)
 			{
 				r.Result->Kind = EvalResultKind::Jump;
 				r.Result->JumpOffset = expr->Offset;
@@ -259,7 +263,9 @@ namespace
 		}
 		default:
 		{
-			AtOnceEvaluator evaluate = AtOnce[node->Kind];
+			AtOnceEvaluator evaluate = keepValue ? nullptr : AtOnceAsStatement[node->Kind];
+			if (!evaluate)
+				evaluate = AtOnce[node->Kind];
 			return evaluate && evaluate(r, node);
 		}
 		}
@@ -294,43 +300,21 @@ namespace
 		return table;
 	}
 
+	// Made when the program starts, with the tables of what is made at once.
+	const std::array<Handler, 91> HandlerTable = MakeTable();
+
 	const std::array<Handler, 91>& Handlers()
 	{
-		static const std::array<Handler, 91> table = MakeTable();
-		return table;
+		return HandlerTable;
 	}
 }
 
-void Frame::Evaluate(EvalResult& result, Expression* root, UObject* self, UObject* context, void* locals, uint64_t localsSize, bool keepValue)
+namespace
 {
-	const std::array<Handler, 91>& handlers = Handlers();
-	const int nodeEntry = NodeCount;
-	const int valueEntry = ValueCount;
-	const int contextEntry = ContextCount;
-
-	result.Clear();
-	Registers r{ &result, self, context, locals, localsSize };
-	try
+	// The end of an evaluation: the value left above valueEntry is the
+	// result's when it is kept, and the stack goes back to valueEntry.
+	inline void TakeValues(EvalResult& result, int valueEntry, bool keepValue)
 	{
-		if (!root || !StatementAtOnce(r, root))
-			PushNode(root);
-		while (NodeCount > nodeEntry)
-		{
-			NodeEntry& entry = NodeStack[NodeCount - 1];
-			int32_t step = entry.Step++;
-			Expression* node = entry.Node;
-			if (!node)
-			{
-				// A missing operand of a damaged script reads as None.
-				PopNode();
-				PushNone();
-				continue;
-			}
-			CurrentStatement = node;
-			if (node->Kind >= handlers.size() || !handlers[node->Kind])
-				RaiseScriptError("Unknown expression kind " + std::to_string(node->Kind));
-			handlers[node->Kind](r, node, step);
-		}
 		if (ValueCount > valueEntry)
 		{
 			if (keepValue)
@@ -338,12 +322,85 @@ void Frame::Evaluate(EvalResult& result, Expression* root, UObject* self, UObjec
 			DropValues(ValueCount - valueEntry);
 		}
 	}
-	catch (...)
+
+	// Evaluate through the node stack from the root (or a None root).
+	[[gnu::noinline]] void EvaluateNodes(Registers& r, Expression* root, bool keepValue)
 	{
-		NodeCount = nodeEntry;
-		ContextCount = contextEntry;
-		if (ValueCount > valueEntry)
-			DropValues(ValueCount - valueEntry);
-		throw;
+		const std::array<Handler, 91>& handlers = Handlers();
+		const int nodeEntry = NodeCount;
+		const int valueEntry = ValueCount;
+		const int contextEntry = ContextCount;
+		try
+		{
+			PushNode(root);
+			while (NodeCount > nodeEntry)
+			{
+				NodeEntry& entry = NodeStack[NodeCount - 1];
+				int32_t step = entry.Step++;
+				Expression* node = entry.Node;
+				if (!node)
+				{
+					// A missing operand of a damaged script reads as None.
+					PopNode();
+					PushNone();
+					continue;
+				}
+				CurrentStatement = node;
+				if (node->Kind >= handlers.size() || !handlers[node->Kind])
+					RaiseScriptError("Unknown expression kind " + std::to_string(node->Kind));
+				handlers[node->Kind](r, node, step);
+			}
+			TakeValues(*r.Result, valueEntry, keepValue);
+		}
+		catch (...)
+		{
+			NodeCount = nodeEntry;
+			ContextCount = contextEntry;
+			if (ValueCount > valueEntry)
+				DropValues(ValueCount - valueEntry);
+			throw;
+		}
 	}
+}
+
+bool Evaluator::StatementAtOnce(Registers& r, Expression* statement)
+{
+	return ::StatementAtOnce(r, statement, false);
+}
+
+void Evaluator::EvaluateThroughNodes(EvalResult& result, Expression* root, UObject* self, UObject* context, void* locals, uint64_t localsSize, bool keepValue)
+{
+	result.Clear();
+	Registers r{ &result, self, context, locals, localsSize };
+	EvaluateNodes(r, root, keepValue);
+}
+
+void Frame::Evaluate(EvalResult& result, Expression* root, UObject* self, UObject* context, void* locals, uint64_t localsSize, bool keepValue)
+{
+	const int valueEntry = ValueCount;
+
+	result.Clear();
+	Registers r{ &result, self, context, locals, localsSize };
+	if (root)
+	{
+		// Made at once, nothing but values is pushed: no node or context entry
+		// is left to take back after an error.
+		bool done;
+		try
+		{
+			done = StatementAtOnce(r, root, keepValue);
+		}
+		catch (...)
+		{
+			if (ValueCount > valueEntry)
+				DropValues(ValueCount - valueEntry);
+			throw;
+		}
+		if (done)
+		{
+			TakeValues(result, valueEntry, keepValue);
+			return;
+		}
+	}
+	EvaluateNodes(r, root, keepValue);
 }

@@ -144,6 +144,10 @@ namespace Evaluator
 	using AtOnceEvaluator = bool (*)(Registers& r, Expression* node);
 	extern AtOnceEvaluator AtOnce[256];
 
+	// The same for a statement whose value nobody takes (it may leave another
+	// value than AtOnce would); null entries fall back to AtOnce.
+	extern AtOnceEvaluator AtOnceAsStatement[256];
+
 	// Takes up such a node as the machine would (CurrentStatement set to each
 	// node taken up, the node's one value pushed) without visits through the
 	// node stack; false, with nothing done, for any other node.
@@ -152,6 +156,15 @@ namespace Evaluator
 		AtOnceEvaluator evaluate = node ? AtOnce[node->Kind] : nullptr;
 		return evaluate && evaluate(r, node);
 	}
+
+	// A statement of a frame's code whose value nobody takes, run at once when
+	// all of it can be: its value (whatever it is) is left on the stack, and
+	// the result (clean before) tells what the statement asks; false, with
+	// nothing done but CurrentStatement moved to it, for any other statement.
+	// An error may leave values above the stack's count at the start.
+	bool StatementAtOnce(Registers& r, Expression* statement);
+	// Frame::Evaluate without the attempt to make the root at once.
+	void EvaluateThroughNodes(EvalResult& result, Expression* root, UObject* self, UObject* context, void* locals, uint64_t localsSize, bool keepValue);
 
 	// The handlers of values, variables, contexts, arrays, assignment, object
 	// creation, casts and conversions, and of calls, by kind; null for the

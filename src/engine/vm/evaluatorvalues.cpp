@@ -15,6 +15,7 @@
 #include "vm/scripterrors.h"
 
 #include <cmath>
+#include <cstring>
 
 using namespace Evaluator;
 
@@ -51,26 +52,54 @@ namespace
 		PopNode();
 	}
 
-	// Pushes CheckedRef with the property's extent and value type kept in the
-	// node.
+	// Keeps in the node the extent and value type of the property it now
+	// names.
 	template<typename T>
-	void PushCheckedRef(T* node, void* data, uint64_t size)
+	[[gnu::noinline]] void LayOut(T* node, UProperty* property)
+	{
+		node->PropertyExtent = ValueExtent(property);
+		node->PropertyValueType = int32_t(ExpressionValue::TypeOfProperty(property));
+		node->LaidOutProperty = property;
+	}
+
+	// The address of a variable node's data in a block of the size, checked
+	// as CheckedRef checks it; null when there is no block or no property.
+	[[noreturn, gnu::noinline, gnu::cold]] void PropertyOutOfBounds()
+	{
+		ThrowError("Property offset out of bounds!");
+	}
+
+	template<typename T>
+	[[gnu::always_inline]] inline void* CheckedAddress(T* node, void* data, uint64_t size)
 	{
 		UProperty* property = node->Property;
 		if (!data || !property)
+			return nullptr;
+		if (node->LaidOutProperty != property) [[unlikely]]
+			LayOut(node, property);
+		if (property->DataOffset >= size || node->PropertyExtent > size - property->DataOffset) [[unlikely]]
+			PropertyOutOfBounds();
+		return static_cast<uint8_t*>(data) + property->DataOffset;
+	}
+
+	[[gnu::noinline]] void PushNoneValue()
+	{
+		PushNone();
+	}
+
+	// Pushes CheckedRef with the property's extent and value type kept in the
+	// node.
+	template<typename T>
+	[[gnu::always_inline]] inline void PushCheckedRef(T* node, void* data, uint64_t size)
+	{
+		void* address = CheckedAddress(node, data, size);
+		if (!address) [[unlikely]]
 		{
-			PushNone();
+			PushNoneValue();
 			return;
 		}
-		if (node->LaidOutProperty != property)
-		{
-			node->PropertyExtent = ValueExtent(property);
-			node->PropertyValueType = int32_t(ExpressionValue::TypeOfProperty(property));
-			node->LaidOutProperty = property;
-		}
-		if (property->DataOffset >= size || node->PropertyExtent > size - property->DataOffset)
-			ThrowError("Property offset out of bounds!");
-		PushReference(static_cast<uint8_t*>(data) + property->DataOffset, property, ExpressionValueType(node->PropertyValueType), property->BitMask);
+		UProperty* property = node->Property;
+		PushReference(address, property, ExpressionValueType(node->PropertyValueType), property->BitMask);
 	}
 
 	// The leaves: variables and constants, pushed at once.
@@ -309,6 +338,51 @@ namespace
 		return true;
 	}
 
+	// Stores the value into the variable a local or instance variable node
+	// names in the block, unless it names None. The node is CurrentStatement
+	// while its variable is found, the assignment while the value is stored.
+	template<typename V>
+	inline void StoreIntoVariable(V* variable, void* data, uint64_t size, Expression* node, const ExpressionValue& value)
+	{
+		CurrentStatement = variable;
+		void* address = CheckedAddress(variable, data, size);
+		CurrentStatement = node;
+		if (!address)
+			return;
+		// A number into a variable of its own type is a copy of its bytes.
+		const ExpressionValueType type = ExpressionValueType(variable->PropertyValueType);
+		if (type == value.GetType() && (type == ExpressionValueType::Int || type == ExpressionValueType::Float))
+		{
+			std::memcpy(address, value.GetValuePtr(), 4);
+			return;
+		}
+		UProperty* property = variable->Property;
+		ExpressionValue reference(ExpressionValue::ReferenceTo{}, address, property, type, property->BitMask);
+		reference.Store(value);
+	}
+
+	// LetAtOnce for an assignment statement whose value nobody takes: a local
+	// or instance variable as the target takes the value without a reference
+	// to it on the stack, and the one value left is the assigned one.
+	template<typename T>
+	bool LetStatementAtOnce(Registers& r, Expression* node)
+	{
+		auto* expr = static_cast<T*>(node);
+		Expression* target = expr->Target;
+		if (!target || (target->Kind != LocalVariableExpression::KindNumber && target->Kind != InstanceVariableExpression::KindNumber))
+			return LetAtOnce<T>(r, node);
+		CurrentStatement = node;
+		if (!TryEvaluateAtOnce(r, expr->Value))
+			return false;
+		if (target->Kind == LocalVariableExpression::KindNumber)
+			StoreIntoVariable(static_cast<LocalVariableExpression*>(target), r.Locals, r.LocalsSize, node, TopValue());
+		else if (r.Context)
+			StoreIntoVariable(static_cast<InstanceVariableExpression*>(target), r.Context->PropertyData.Data, r.Context->PropertyData.Size, node, TopValue());
+		else
+			CurrentStatement = node;
+		return true;
+	}
+
 	void New(Registers&, Expression* node, int32_t step)
 	{
 		auto* expr = static_cast<NewExpression*>(node);
@@ -467,6 +541,8 @@ void Evaluator::AddValueHandlers(Handler* table)
 	table[LetBoolExpression::KindNumber] = Let<LetBoolExpression>;
 	AtOnce[LetExpression::KindNumber] = LetAtOnce<LetExpression>;
 	AtOnce[LetBoolExpression::KindNumber] = LetAtOnce<LetBoolExpression>;
+	AtOnceAsStatement[LetExpression::KindNumber] = LetStatementAtOnce<LetExpression>;
+	AtOnceAsStatement[LetBoolExpression::KindNumber] = LetStatementAtOnce<LetBoolExpression>;
 	table[NewExpression::KindNumber] = New;
 	table[DynamicCastExpression::KindNumber] = DynamicCast;
 	table[MetaCastExpression::KindNumber] = MetaCast;

@@ -822,7 +822,7 @@ namespace
 	}
 }
 
-void ExpressionValue::Store(const ExpressionValue& source)
+void ExpressionValue::StoreConverted(const ExpressionValue& source)
 {
 	switch (Type)
 	{

@@ -203,7 +203,24 @@ public:
 	// derived from it), an Array target an array of the same element layout;
 	// anything else raises "Accessed mismatched value type", and None stores
 	// the defaults (empty arrays).
-	void Store(const ExpressionValue& source);
+	void Store(const ExpressionValue& source)
+	{
+		// A number stored from a number of its own type needs no conversion.
+		if (Type == source.Type)
+		{
+			if (Type == ExpressionValueType::Int)
+			{
+				*static_cast<int32_t*>(ValuePtr) = *static_cast<const int32_t*>(source.ValuePtr);
+				return;
+			}
+			if (Type == ExpressionValueType::Float)
+			{
+				*static_cast<float*>(ValuePtr) = *static_cast<const float*>(source.ValuePtr);
+				return;
+			}
+		}
+		StoreConverted(source);
+	}
 	// Script equality, by this value's type (a Struct compares with a value of
 	// its own struct as Store takes it; None counts as the defaults).
 	bool Equals(const ExpressionValue& other) const;
@@ -256,7 +273,9 @@ private:
 	// data: everything except owned strings, structs and arrays.
 	bool OwnsNoData() const
 	{
-		return Owner || (Type != ExpressionValueType::String && Type != ExpressionValueType::Struct && Type != ExpressionValueType::Array);
+		constexpr uint32_t owning = (1u << uint32_t(ExpressionValueType::String)) | (1u << uint32_t(ExpressionValueType::Struct)) | (1u << uint32_t(ExpressionValueType::Array));
+		// (a tag is below 32: the values are made only with the tags above)
+		return ((owning >> (uint32_t(Type) & 31)) & 1) == 0 || Owner;
 	}
 
 	// Becomes a copy of a value that owns no data; this value must own none
@@ -319,6 +338,9 @@ private:
 		result.BoolWord = reinterpret_cast<uint32_t*>(result.Storage);
 		return result;
 	}
+
+	// Store for every type and source.
+	void StoreConverted(const ExpressionValue& source);
 
 	// Detach for a reference.
 	void DetachReference();

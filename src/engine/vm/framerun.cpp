@@ -11,6 +11,7 @@
 #include "package/uproperty.h"
 #include "vm/bytecode.h"
 #include "vm/evalresult.h"
+#include "vm/evaluatorstate.h"
 #include "vm/expression.h"
 #include "vm/iterator.h"
 #include "vm/scripterrors.h"
@@ -70,6 +71,29 @@ namespace
 	}
 }
 
+namespace
+{
+	// The statement loop's check of the runaway-loop limit, once the count of
+	// statements reaches it: the Harry Potter titles' higher limit is looked up
+	// then, the first pass warns and breaks, a run the factor over the limit
+	// ends with an error.
+	[[gnu::noinline]] void PassedStatementLimit(int64_t counter, int64_t& limit, bool& warned)
+	{
+		if (limit == StatementLimit && RunningGame().IsHarryPotter())
+			limit = HarryPotterStatementLimit;
+		if (counter < limit)
+			return;
+		if (counter >= limit * RunawayFactor)
+			RaiseScriptError("Too many VM instructions executed in a single tick");
+		if (!warned)
+		{
+			warned = true;
+			LogMessage("Too many VM instructions executed in a single tick");
+			ScriptBreak();
+		}
+	}
+}
+
 void Frame::Run(EvalResult& result)
 {
 	result.Clear();
@@ -80,63 +104,124 @@ void Frame::Run(EvalResult& result)
 	if (ScriptDepth > RecursionLimit)
 		RaiseScriptError("Infinite script recursion (" + std::to_string(RecursionLimit) + " calls) detected");
 
-	auto statements = [&]() -> const Array<Expression*>* {
-		return Func && Func->Bytecode ? &Func->Bytecode->Statements : nullptr;
-	};
-	if (const Array<Expression*>* list = statements(); list && NextStatement >= 0 && uint64_t(NextStatement) < list->Count)
+	// The statements of the code that runs, found again after each statement
+	// (a statement may change the code owner or its code).
+	const Array<Expression*>* list = Func->Bytecode ? &Func->Bytecode->Statements : nullptr;
+	if (list && NextStatement >= 0 && uint64_t(NextStatement) < list->Count)
 		CurrentStatement = (*list)[uint64_t(NextStatement)];
 
-	// The Harry Potter titles' higher limit is looked up only once a run
-	// reaches the common one.
 	int64_t limit = StatementLimit;
 	int64_t counter = 0;
 	bool warned = false;
 
+	// The registers of the statements made at once, and whether the result is
+	// as Clear leaves it but for its kind and jump (then it needs no Clear
+	// before the next statement, only those reset).
+	Evaluator::Registers r{ &result, Object, Object, Locals, localsSize };
+	bool clean = true;
+	const int valueEntry = Evaluator::ValueCount;
+
 	while (true)
 	{
-		const Array<Expression*>* list = statements();
 		if (!list || uint64_t(NextStatement) >= list->Count)
 			RaiseScriptError("Unexpected end of code statements");
 
 		int64_t i = NextStatement;
 		NextStatement = i + 1;
-		Expression* statement = (*list)[uint64_t(i)];
+		Expression* statement = list->Data[uint64_t(i)];
 		CurrentStatement = statement;
 
-		if (counter >= limit && limit == StatementLimit && RunningGame().IsHarryPotter())
-			limit = HarryPotterStatementLimit;
-		if (counter >= limit)
-		{
-			if (counter >= limit * RunawayFactor)
-				RaiseScriptError("Too many VM instructions executed in a single tick");
-			if (!warned)
-			{
-				warned = true;
-				LogMessage("Too many VM instructions executed in a single tick");
-				ScriptBreak();
-			}
-		}
+		if (counter >= limit) [[unlikely]]
+			PassedStatementLimit(counter, limit, warned);
 
-		// Evaluate starts by clearing the result of the statement before. A
-		// plain jump gives the result its evaluation would, without the machine.
-		if (statement->Kind == JumpExpression::KindNumber)
+		// Evaluate starts by clearing the result of the statement before (a
+		// clean result needs no clearing). A plain jump gives the result its
+		// evaluation would, without the machine.
+		const uint8_t kind = statement->Kind;
+		if (kind == JumpExpression::KindNumber)
 		{
-			result.Clear();
+			if (!clean)
+				result.Clear();
 			result.Kind = EvalResultKind::Jump;
 			result.JumpOffset = static_cast<JumpExpression*>(statement)->Offset;
 			result.JumpTarget = static_cast<JumpExpression*>(statement)->TargetStatement;
+			clean = true;
+		}
+		else if (kind == ReturnExpression::KindNumber || kind == SwitchExpression::KindNumber)
+		{
+			// Only a return and a switch hand their value on.
+			Evaluate(result, statement, Object, Object, Locals, localsSize, true);
+			clean = false;
 		}
 		else
 		{
-			// Only a return and a switch hand their value on.
-			bool keepValue = statement->Kind == ReturnExpression::KindNumber || statement->Kind == SwitchExpression::KindNumber;
-			Evaluate(result, statement, Object, Object, Locals, localsSize, keepValue);
+			if (!clean)
+				result.Clear();
+			r.Self = Object;
+			r.Context = Object;
+			r.Locals = Locals;
+			r.LocalsSize = localsSize;
+			bool done;
+			try
+			{
+				done = Evaluator::StatementAtOnce(r, statement);
+			}
+			catch (...)
+			{
+				if (Evaluator::ValueCount > valueEntry)
+					Evaluator::DropValues(Evaluator::ValueCount - valueEntry);
+				throw;
+			}
+			if (done)
+			{
+				if (Evaluator::ValueCount > valueEntry)
+					Evaluator::DropValues(Evaluator::ValueCount - valueEntry);
+				// (what is made at once asks for the next statement or a jump,
+				// and keeps no value)
+				clean = true;
+			}
+			else
+			{
+				Evaluator::EvaluateThroughNodes(result, statement, Object, Object, Locals, localsSize, false);
+				clean = result.Value.IsNone() && !result.Value.IsReference();
+			}
 		}
 
 		if (!Func)
 			return;
+		const Bytecode* codeOwner = Func->Bytecode.get();
+		if (result.Kind == EvalResultKind::Next) [[likely]]
+		{
+			list = codeOwner ? &codeOwner->Statements : nullptr;
+			if (IsState && Object && LatentAction != 0)
+				return;
+			counter++;
+			continue;
+		}
+		if (result.Kind == EvalResultKind::Jump && codeOwner && result.JumpTarget != UnresolvedTarget && &codeOwner->Statements == list) [[likely]]
+		{
+			// The target found when the code was read holds while the code that
+			// ran the statement is still the frame's.
+			NextStatement = result.JumpTarget;
+			if (IsState && Object && LatentAction != 0)
+				return;
+			// A statement whose value is dropped and that asks for a jump
+			// leaves nothing else in the result.
+			if (clean)
+			{
+				result.Kind = EvalResultKind::Next;
+				result.JumpOffset = 0;
+				result.JumpTarget = UnresolvedTarget;
+				clean = true;
+			}
+			counter++;
+			continue;
+		}
+		if (!codeOwner)
+			RaiseScriptError("Unexpected end of code statements");
+		clean = false;
 
-		const Bytecode& code = *Func->Bytecode;
+		const Bytecode& code = *codeOwner;
 		switch (result.Kind)
 		{
 		case EvalResultKind::Next:
@@ -247,6 +332,7 @@ void Frame::Run(EvalResult& result)
 			break;
 		}
 
+		list = Func && Func->Bytecode ? &Func->Bytecode->Statements : nullptr;
 		if (IsState && Object && LatentAction != 0)
 			return;
 		counter++;
