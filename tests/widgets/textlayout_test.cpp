@@ -8,7 +8,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
+#include <tuple>
 #include <vector>
 
 namespace
@@ -390,5 +392,73 @@ namespace
 		layout.AddText("ab", A, Red);
 		layout.Layout(&Canvas, 40.0);
 		EXPECT_EQ(layout.GetBoundingBox(), Rect(11.0, 2.0, 20.0, 11.0));
+	}
+	// SetText ends as Clear then AddText would, whatever the layout held;
+	// with the font it already holds it takes no second reference.
+	TEST_F(TextLayout, SetTextReplacesTheRuns)
+	{
+		Colorf negativeZero = Colorf(-0.0f, 0.0f, 1.0f);
+		const struct
+		{
+			const char* name;
+			std::vector<std::tuple<std::string, std::shared_ptr<Font>, Colorf, int>> runs;
+			bool laidOut;
+		} cases[] = {
+			{ "empty", {}, false },
+			{ "one run, same font and colour", { { "old words here", A, Red, -1 } }, true },
+			{ "one run, other font, colour and id", { { "x", B, Blue, 7 } }, true },
+			{ "one run, colour differing only in sign", { { "x", A, negativeZero, -1 } }, false },
+			{ "two runs", { { "ab ", A, Red, -1 }, { "cd", B, Blue, 3 } }, true },
+		};
+		for (const auto& c : cases)
+		{
+			for (const auto& [text, font, color, id] : { std::tuple<std::string, std::shared_ptr<Font>, Colorf, int>{ "new text", A, Blue, -1 }, { "", B, Colorf(-0.0f, 0.0f, 1.0f), 5 } })
+			{
+				TextSpanLayout set;
+				TextSpanLayout expected;
+				for (TextSpanLayout* layout : { &set, &expected })
+				{
+					layout->SetAlign(TextAlign::right);
+					layout->SetPosition(Point(3.0, 4.0));
+					for (const auto& [runText, runFont, runColor, runId] : c.runs)
+						layout->AddText(runText, runFont, runColor, runId);
+					if (c.laidOut)
+						layout->Layout(&Canvas, 30.0);
+				}
+				set.SetText(text, font, color, id);
+				expected.Clear();
+				expected.AddText(text, font, color, id);
+
+				SCOPED_TRACE(std::string(c.name) + " -> \"" + text + "\"");
+				EXPECT_EQ(set.GetText(), expected.GetText());
+				EXPECT_TRUE(set.GetLines().empty());
+				EXPECT_EQ(set.GetPosition(), Point(3.0, 4.0));
+				EXPECT_EQ(set.GetAlign(), TextAlign::right);
+				ASSERT_EQ(set.GetSpans().size(), 1u);
+				const TextSpan& span = set.GetSpans()[0];
+				const TextSpan& want = expected.GetSpans()[0];
+				EXPECT_EQ(span.font, want.font);
+				EXPECT_EQ(std::memcmp(&span.color, &want.color, sizeof(Colorf)), 0);
+				EXPECT_EQ(span.start, want.start);
+				EXPECT_EQ(span.end, want.end);
+				EXPECT_EQ(span.id, want.id);
+
+				set.Layout(&Canvas, 30.0);
+				expected.Layout(&Canvas, 30.0);
+				EXPECT_EQ(Blocks(set), Blocks(expected));
+				EXPECT_EQ(set.GetBoundingBox(), expected.GetBoundingBox());
+			}
+		}
+
+		// Refilled with its own font, a layout holds one reference to it, as
+		// before.
+		TextSpanLayout layout;
+		layout.AddText("first", A, Red);
+		long references = A.use_count();
+		layout.SetText("second", A, Red);
+		EXPECT_EQ(A.use_count(), references);
+		layout.SetText("third", B, Red);
+		EXPECT_EQ(A.use_count(), references - 1);
+		EXPECT_EQ(layout.GetText(), "third");
 	}
 }

@@ -4,6 +4,7 @@
 #include "widgets/core/textspanlayout.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace
 {
@@ -38,6 +39,32 @@ void TextSpanLayout::Clear()
 {
 	Spans.clear();
 	Text.clear();
+	Lines.clear();
+}
+
+void TextSpanLayout::SetText(const std::string& text, const std::shared_ptr<Font>& font, const Colorf& color, int id)
+{
+	if (Spans.size() != 1)
+	{
+		Clear();
+		AddText(text, font, color, id);
+		return;
+	}
+	// Only what differs is written: refilling many layouts with the same
+	// font and colour (the rows of a log view) leaves their runs' memory
+	// clean, and a run's font reference is not let go and taken again.
+	TextSpan& span = Spans.front();
+	if (span.font != font)
+		span.font = font;
+	if (std::memcmp(&span.color, &color, sizeof(Colorf)) != 0)
+		span.color = color;
+	if (span.start != 0)
+		span.start = 0;
+	if (span.end != text.size())
+		span.end = text.size();
+	if (span.id != id)
+		span.id = id;
+	Text.assign(text);
 	Lines.clear();
 }
 

@@ -62,6 +62,10 @@ public:
 	void AddText(const std::string& text, std::shared_ptr<Font> font, const Colorf& color, int id = -1);
 	// Removes the runs, the text and the lines; position and alignment stay.
 	void Clear();
+	// Clear, then AddText: the text as the one run. A layout refilled this
+	// way with the font it already holds keeps its reference to the font
+	// instead of letting it go and taking it again.
+	void SetText(const std::string& text, const std::shared_ptr<Font>& font, const Colorf& color, int id = -1);
 
 	void SetAlign(TextAlign alignment) { Alignment = alignment; }
 	// Off (the default): a word wider than the width stays whole, alone on
