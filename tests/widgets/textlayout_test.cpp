@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstring>
 #include <string>
 #include <tuple>
@@ -460,5 +461,76 @@ namespace
 		layout.SetText("third", B, Red);
 		EXPECT_EQ(A.use_count(), references - 1);
 		EXPECT_EQ(layout.GetText(), "third");
+	}
+	// Everything a layout holds, as text: runs, lines with their blocks and
+	// the position.
+	std::string Dump(const TextSpanLayout& layout)
+	{
+		std::string out = "text '" + layout.GetText() + "' at " + std::to_string(layout.GetPosition().x) + "," + std::to_string(layout.GetPosition().y);
+		for (const TextSpan& span : layout.GetSpans())
+			out += " run " + std::to_string(span.start) + "-" + std::to_string(span.end) + " id " + std::to_string(span.id) + " font " + std::to_string((uintptr_t)span.font.get()) + " colour " + std::to_string(span.color.r) + "," + std::to_string(span.color.b);
+		for (const TextLine& line : layout.GetLines())
+		{
+			out += " / line " + std::to_string(line.width) + "x" + std::to_string(line.height);
+			for (const TextBlock& block : line.blocks)
+				out += " [" + std::to_string(block.start) + "-" + std::to_string(block.end) + " at " + std::to_string(block.x) + "]";
+		}
+		return out;
+	}
+
+	// Copies and moves of layouts with none, one and several runs, laid out
+	// and placed or not: a copy holds the same and stays apart from the
+	// original; a layout moved into holds what the original held.
+	TEST_F(TextLayout, CopiesAndMovesKeepRunsLinesAndPosition)
+	{
+		const std::vector<std::vector<std::string>> runSets = { {}, { "one run" }, { "ab ", "cd" }, { "a", "b c", "d" } };
+		for (const auto& runs : runSets)
+		{
+			for (int state = 0; state < 3; state++)
+			{
+				TextSpanLayout original;
+				for (size_t i = 0; i < runs.size(); i++)
+					original.AddText(runs[i], i % 2 ? B : A, i % 2 ? Blue : Red, (int)i);
+				if (state >= 1)
+					original.Layout(&Canvas, 25.0);
+				if (state >= 2)
+					original.SetPosition(Point(7.0, 9.0));
+				std::string before = Dump(original);
+				SCOPED_TRACE(before);
+				EXPECT_EQ(original.GetSpans().size(), runs.size());
+
+				TextSpanLayout copy = original;
+				EXPECT_EQ(Dump(copy), before);
+				TextSpanLayout assigned;
+				assigned.AddText("to be replaced", B, Blue);
+				assigned.Layout(&Canvas, 100.0);
+				assigned = original;
+				EXPECT_EQ(Dump(assigned), before);
+
+				// Changing the copy leaves the original as it was.
+				copy.AddText(" more", A, Red);
+				copy.SetPosition(Point(1.0, 1.0));
+				copy.Layout(&Canvas, 1000.0);
+				EXPECT_EQ(Dump(original), before);
+				EXPECT_EQ(copy.GetSpans().size(), runs.size() + 1);
+
+				TextSpanLayout moved = std::move(assigned);
+				EXPECT_EQ(Dump(moved), before);
+				TextSpanLayout moveAssigned;
+				moveAssigned.AddText("x", A, Red);
+				moveAssigned.AddText("y", B, Red);
+				moveAssigned = std::move(moved);
+				EXPECT_EQ(Dump(moveAssigned), before);
+
+				// Cleared and filled again, the layout holds only the new run.
+				original.Clear();
+				original.AddText("new", B, Red, 4);
+				ASSERT_EQ(original.GetSpans().size(), 1u);
+				EXPECT_EQ(original.GetSpans()[0].font, B);
+				EXPECT_EQ(original.GetSpans()[0].end, 3u);
+				EXPECT_EQ(original.GetSpans()[0].id, 4);
+				EXPECT_TRUE(original.GetLines().empty());
+			}
+		}
 	}
 }
