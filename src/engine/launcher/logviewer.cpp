@@ -1,5 +1,7 @@
 #include "launcher/logviewer.h"
 
+#include "core/largepages.h"
+
 #include "widgets/controls/scrollbar.h"
 #include "widgets/core/canvas.h"
 
@@ -109,6 +111,13 @@ void LogViewer::ShowLog(const std::string& message, const std::list<LogMessageLi
 	// text and line buffers are reused, so that a refill costs the same per
 	// line however long the log. Each column keeps its one font.
 	const uint64_t kept = LogEntries.Size();
+	if (lines.size() > kept)
+	{
+		// New rows are written at once: their pages are brought in with one
+		// call rather than one fault each.
+		LogEntries.Reserve(lines.size());
+		PrefaultPages(LogEntries.Data + kept, size_t(lines.size() - kept) * sizeof(LogEntry));
+	}
 	LogEntries.Resize(lines.size());
 	const Colorf timeColor = Rgb(200, 200, 200);
 	const Colorf sourceColor = Rgb(170, 170, 255);
