@@ -4,7 +4,6 @@
 #include "widgets/core/textspanlayout.h"
 
 #include <algorithm>
-#include <cstring>
 
 namespace
 {
@@ -155,21 +154,17 @@ void TextSpanLayout::SetText(const std::string& text, const std::shared_ptr<Font
 		AddText(text, font, color, id);
 		return;
 	}
-	// Only what differs is written: refilling many layouts with the same
-	// font and colour (the rows of a log view) leaves their runs' memory
-	// clean, and a run's font reference is not let go and taken again.
+	// The run's font reference is kept where it is the same font: refilling
+	// many layouts (the rows of a log view) does not let it go and take it
+	// again for each.
 	TextSpan& span = Spans.front();
 	if (span.font != font)
 		span.font = font;
-	if (std::memcmp(&span.color, &color, sizeof(Colorf)) != 0)
-		span.color = color;
-	if (span.start != 0)
-		span.start = 0;
-	if (span.end != text.size())
-		span.end = text.size();
-	if (span.id != id)
-		span.id = id;
-	Text.assign(text);
+	span.color = color;
+	span.start = 0;
+	span.end = text.size();
+	span.id = id;
+	Text.assign(text.data(), text.size());
 	if (Placed)
 		Placed->Lines.clear();
 }
