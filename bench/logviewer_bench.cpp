@@ -1,8 +1,8 @@
 // The fatal-error window's log view in the project's theme with real fonts,
 // on the in-memory display backend: repainting it with 1,000 and with
 // 100,000 log lines (at the end, where it opens, and in the middle), and
-// filling it. A repaint should cost the same for both lengths: it walks only
-// the rows that fit.
+// filling it, again and in a new view. A repaint should cost the same for
+// both lengths: it walks only the rows that fit.
 #include "launcher/logviewer.h"
 
 #include "widgets/controls/scrollbar.h"
@@ -114,4 +114,21 @@ namespace
 		state.SetItemsProcessed(state.iterations() * state.range(0));
 	}
 	BENCHMARK(BM_ShowLog)->Arg(1000)->Arg(100000)->Unit(benchmark::kMillisecond);
+
+	// Building the rows of the whole log in a view that held none, as the
+	// fatal-error window does: each row's memory is taken anew.
+	void BM_ShowLogNewView(benchmark::State& state)
+	{
+		LogWindow w((int)state.range(0));
+		for (auto _ : state)
+		{
+			auto* viewer = new LogViewer(w.Window.get());
+			viewer->ShowLog("Something went wrong", w.Lines);
+			state.PauseTiming();
+			delete viewer;
+			state.ResumeTiming();
+		}
+		state.SetItemsProcessed(state.iterations() * state.range(0));
+	}
+	BENCHMARK(BM_ShowLogNewView)->Arg(1000)->Arg(100000)->Unit(benchmark::kMillisecond);
 }

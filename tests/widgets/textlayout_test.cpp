@@ -8,7 +8,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <cstring>
 #include <string>
+#include <tuple>
 #include <vector>
 
 namespace
@@ -390,5 +393,144 @@ namespace
 		layout.AddText("ab", A, Red);
 		layout.Layout(&Canvas, 40.0);
 		EXPECT_EQ(layout.GetBoundingBox(), Rect(11.0, 2.0, 20.0, 11.0));
+	}
+	// SetText ends as Clear then AddText would, whatever the layout held;
+	// with the font it already holds it takes no second reference.
+	TEST_F(TextLayout, SetTextReplacesTheRuns)
+	{
+		Colorf negativeZero = Colorf(-0.0f, 0.0f, 1.0f);
+		const struct
+		{
+			const char* name;
+			std::vector<std::tuple<std::string, std::shared_ptr<Font>, Colorf, int>> runs;
+			bool laidOut;
+		} cases[] = {
+			{ "empty", {}, false },
+			{ "one run, same font and colour", { { "old words here", A, Red, -1 } }, true },
+			{ "one run, other font, colour and id", { { "x", B, Blue, 7 } }, true },
+			{ "one run, colour differing only in sign", { { "x", A, negativeZero, -1 } }, false },
+			{ "two runs", { { "ab ", A, Red, -1 }, { "cd", B, Blue, 3 } }, true },
+		};
+		for (const auto& c : cases)
+		{
+			for (const auto& [text, font, color, id] : { std::tuple<std::string, std::shared_ptr<Font>, Colorf, int>{ "new text", A, Blue, -1 }, { "", B, Colorf(-0.0f, 0.0f, 1.0f), 5 } })
+			{
+				TextSpanLayout set;
+				TextSpanLayout expected;
+				for (TextSpanLayout* layout : { &set, &expected })
+				{
+					layout->SetAlign(TextAlign::right);
+					layout->SetPosition(Point(3.0, 4.0));
+					for (const auto& [runText, runFont, runColor, runId] : c.runs)
+						layout->AddText(runText, runFont, runColor, runId);
+					if (c.laidOut)
+						layout->Layout(&Canvas, 30.0);
+				}
+				set.SetText(text, font, color, id);
+				expected.Clear();
+				expected.AddText(text, font, color, id);
+
+				SCOPED_TRACE(std::string(c.name) + " -> \"" + text + "\"");
+				EXPECT_EQ(set.GetText(), expected.GetText());
+				EXPECT_TRUE(set.GetLines().empty());
+				EXPECT_EQ(set.GetPosition(), Point(3.0, 4.0));
+				EXPECT_EQ(set.GetAlign(), TextAlign::right);
+				ASSERT_EQ(set.GetSpans().size(), 1u);
+				const TextSpan& span = set.GetSpans()[0];
+				const TextSpan& want = expected.GetSpans()[0];
+				EXPECT_EQ(span.font, want.font);
+				EXPECT_EQ(std::memcmp(&span.color, &want.color, sizeof(Colorf)), 0);
+				EXPECT_EQ(span.start, want.start);
+				EXPECT_EQ(span.end, want.end);
+				EXPECT_EQ(span.id, want.id);
+
+				set.Layout(&Canvas, 30.0);
+				expected.Layout(&Canvas, 30.0);
+				EXPECT_EQ(Blocks(set), Blocks(expected));
+				EXPECT_EQ(set.GetBoundingBox(), expected.GetBoundingBox());
+			}
+		}
+
+		// Refilled with its own font, a layout holds one reference to it, as
+		// before.
+		TextSpanLayout layout;
+		layout.AddText("first", A, Red);
+		long references = A.use_count();
+		layout.SetText("second", A, Red);
+		EXPECT_EQ(A.use_count(), references);
+		layout.SetText("third", B, Red);
+		EXPECT_EQ(A.use_count(), references - 1);
+		EXPECT_EQ(layout.GetText(), "third");
+	}
+	// Everything a layout holds, as text: runs, lines with their blocks and
+	// the position.
+	std::string Dump(const TextSpanLayout& layout)
+	{
+		std::string out = "text '" + layout.GetText() + "' at " + std::to_string(layout.GetPosition().x) + "," + std::to_string(layout.GetPosition().y);
+		for (const TextSpan& span : layout.GetSpans())
+			out += " run " + std::to_string(span.start) + "-" + std::to_string(span.end) + " id " + std::to_string(span.id) + " font " + std::to_string((uintptr_t)span.font.get()) + " colour " + std::to_string(span.color.r) + "," + std::to_string(span.color.b);
+		for (const TextLine& line : layout.GetLines())
+		{
+			out += " / line " + std::to_string(line.width) + "x" + std::to_string(line.height);
+			for (const TextBlock& block : line.blocks)
+				out += " [" + std::to_string(block.start) + "-" + std::to_string(block.end) + " at " + std::to_string(block.x) + "]";
+		}
+		return out;
+	}
+
+	// Copies and moves of layouts with none, one and several runs, laid out
+	// and placed or not: a copy holds the same and stays apart from the
+	// original; a layout moved into holds what the original held.
+	TEST_F(TextLayout, CopiesAndMovesKeepRunsLinesAndPosition)
+	{
+		const std::vector<std::vector<std::string>> runSets = { {}, { "one run" }, { "ab ", "cd" }, { "a", "b c", "d" } };
+		for (const auto& runs : runSets)
+		{
+			for (int state = 0; state < 3; state++)
+			{
+				TextSpanLayout original;
+				for (size_t i = 0; i < runs.size(); i++)
+					original.AddText(runs[i], i % 2 ? B : A, i % 2 ? Blue : Red, (int)i);
+				if (state >= 1)
+					original.Layout(&Canvas, 25.0);
+				if (state >= 2)
+					original.SetPosition(Point(7.0, 9.0));
+				std::string before = Dump(original);
+				SCOPED_TRACE(before);
+				EXPECT_EQ(original.GetSpans().size(), runs.size());
+
+				TextSpanLayout copy = original;
+				EXPECT_EQ(Dump(copy), before);
+				TextSpanLayout assigned;
+				assigned.AddText("to be replaced", B, Blue);
+				assigned.Layout(&Canvas, 100.0);
+				assigned = original;
+				EXPECT_EQ(Dump(assigned), before);
+
+				// Changing the copy leaves the original as it was.
+				copy.AddText(" more", A, Red);
+				copy.SetPosition(Point(1.0, 1.0));
+				copy.Layout(&Canvas, 1000.0);
+				EXPECT_EQ(Dump(original), before);
+				EXPECT_EQ(copy.GetSpans().size(), runs.size() + 1);
+
+				TextSpanLayout moved = std::move(assigned);
+				EXPECT_EQ(Dump(moved), before);
+				TextSpanLayout moveAssigned;
+				moveAssigned.AddText("x", A, Red);
+				moveAssigned.AddText("y", B, Red);
+				moveAssigned = std::move(moved);
+				EXPECT_EQ(Dump(moveAssigned), before);
+
+				// Cleared and filled again, the layout holds only the new run.
+				original.Clear();
+				original.AddText("new", B, Red, 4);
+				ASSERT_EQ(original.GetSpans().size(), 1u);
+				EXPECT_EQ(original.GetSpans()[0].font, B);
+				EXPECT_EQ(original.GetSpans()[0].end, 3u);
+				EXPECT_EQ(original.GetSpans()[0].id, 4);
+				EXPECT_TRUE(original.GetLines().empty());
+			}
+		}
 	}
 }

@@ -1,5 +1,7 @@
 #include "launcher/logviewer.h"
 
+#include "core/largepages.h"
+
 #include "widgets/controls/scrollbar.h"
 #include "widgets/core/canvas.h"
 
@@ -108,6 +110,14 @@ void LogViewer::ShowLog(const std::string& message, const std::list<LogMessageLi
 	// The entries of the log shown before are filled again in place: their
 	// text and line buffers are reused, so that a refill costs the same per
 	// line however long the log. Each column keeps its one font.
+	const uint64_t kept = LogEntries.Size();
+	if (lines.size() > kept)
+	{
+		// New rows are written at once: their pages are brought in with one
+		// call rather than one fault each.
+		LogEntries.Reserve(lines.size());
+		PrefaultPages(LogEntries.Data + kept, size_t(lines.size() - kept) * sizeof(LogEntry));
+	}
 	LogEntries.Resize(lines.size());
 	const Colorf timeColor = Rgb(200, 200, 200);
 	const Colorf sourceColor = Rgb(170, 170, 255);
@@ -121,15 +131,15 @@ void LogViewer::ShowLog(const std::string& message, const std::list<LogMessageLi
 		timeText.assign(time, WriteLogTime(time, line.Time));
 
 		LogEntry& entry = LogEntries[index++];
-		entry.Time.Clear();
-		entry.Source.Clear();
-		entry.Text.Clear();
-		entry.Time.AddText(timeText, SmallFont, timeColor);
-		entry.Source.AddText(LogLineSource(line), SmallFont, sourceColor);
-		entry.Text.AddText(line.Text, SmallFont, textColor);
-		entry.Time.SetBreakLongWords(true);
-		entry.Source.SetBreakLongWords(true);
-		entry.Text.SetBreakLongWords(true);
+		entry.Time.SetText(timeText, SmallFont, timeColor);
+		entry.Source.SetText(LogLineSource(line), SmallFont, sourceColor);
+		entry.Text.SetText(line.Text, SmallFont, textColor);
+		if (index > kept)
+		{
+			entry.Time.SetBreakLongWords(true);
+			entry.Source.SetBreakLongWords(true);
+			entry.Text.SetBreakLongWords(true);
+		}
 	}
 
 	AddExtraEntry(" ", LargeFont, Rgb(255, 255, 170));

@@ -22,6 +22,110 @@ namespace
 	}
 }
 
+TextSpanList::TextSpanList(const TextSpanList& other) : First(other.First), Count(other.Count)
+{
+	if (other.Count > 1)
+		More = std::make_unique<std::vector<TextSpan>>(*other.More);
+}
+
+TextSpanList& TextSpanList::operator=(const TextSpanList& other)
+{
+	if (this != &other)
+	{
+		TextSpanList copy(other);
+		*this = std::move(copy);
+	}
+	return *this;
+}
+
+TextSpanList::TextSpanList(TextSpanList&& other) noexcept : First(std::move(other.First)), More(std::move(other.More)), Count(other.Count)
+{
+	other.Count = 0;
+}
+
+TextSpanList& TextSpanList::operator=(TextSpanList&& other) noexcept
+{
+	First = std::move(other.First);
+	More = std::move(other.More);
+	Count = other.Count;
+	other.Count = 0;
+	return *this;
+}
+
+void TextSpanList::push_back(TextSpan span)
+{
+	if (Count == 0)
+	{
+		First = std::move(span);
+	}
+	else
+	{
+		if (Count == 1)
+		{
+			// Room for both first, so that a failed allocation leaves the
+			// list as it was.
+			if (!More)
+				More = std::make_unique<std::vector<TextSpan>>();
+			More->reserve(2);
+			More->push_back(std::move(First));
+			More->push_back(std::move(span));
+		}
+		else
+		{
+			More->push_back(std::move(span));
+		}
+	}
+	Count++;
+}
+
+void TextSpanList::clear()
+{
+	First.font.reset();
+	if (More)
+		More->clear();
+	Count = 0;
+}
+
+TextSpanLayout::TextSpanLayout(const TextSpanLayout& other) : Text(other.Text), Spans(other.Spans), Alignment(other.Alignment), BreakLongWords(other.BreakLongWords)
+{
+	if (other.Placed)
+		Placed = std::make_unique<Placement>(*other.Placed);
+}
+
+TextSpanLayout& TextSpanLayout::operator=(const TextSpanLayout& other)
+{
+	if (this != &other)
+	{
+		TextSpanLayout copy(other);
+		*this = std::move(copy);
+	}
+	return *this;
+}
+
+TextSpanLayout::Placement& TextSpanLayout::Place()
+{
+	if (!Placed)
+		Placed = std::make_unique<Placement>();
+	return *Placed;
+}
+
+void TextSpanLayout::SetPosition(const Point& position)
+{
+	Place().Position = position;
+}
+
+const std::vector<TextLine>& TextSpanLayout::GetLines() const
+{
+	static const std::vector<TextLine> noLines;
+	return Placed ? Placed->Lines : noLines;
+}
+
+const Point& TextSpanLayout::GetPosition() const
+{
+	static const Point origin;
+	return Placed ? Placed->Position : origin;
+}
+
 void TextSpanLayout::AddText(const std::string& text, std::shared_ptr<Font> font, const Colorf& color, int id)
 {
 	TextSpan span;
@@ -38,7 +142,31 @@ void TextSpanLayout::Clear()
 {
 	Spans.clear();
 	Text.clear();
-	Lines.clear();
+	if (Placed)
+		Placed->Lines.clear();
+}
+
+void TextSpanLayout::SetText(const std::string& text, const std::shared_ptr<Font>& font, const Colorf& color, int id)
+{
+	if (Spans.size() != 1)
+	{
+		Clear();
+		AddText(text, font, color, id);
+		return;
+	}
+	// The run's font reference is kept where it is the same font: refilling
+	// many layouts (the rows of a log view) does not let it go and take it
+	// again for each.
+	TextSpan& span = Spans.front();
+	if (span.font != font)
+		span.font = font;
+	span.color = color;
+	span.start = 0;
+	span.end = text.size();
+	span.id = id;
+	Text.assign(text.data(), text.size());
+	if (Placed)
+		Placed->Lines.clear();
 }
 
 std::string TextSpanLayout::Slice(size_t start, size_t end) const
@@ -74,19 +202,19 @@ std::vector<std::pair<size_t, size_t>> TextSpanLayout::SplitWords() const
 	return words;
 }
 
-void TextSpanLayout::CacheMetrics(Canvas* canvas, size_t spanIndex)
+void TextSpanLayout::CacheMetrics(BreakState& state, Canvas* canvas, size_t spanIndex)
 {
-	Breaking->CachedSpan = (int)spanIndex;
-	Breaking->CachedMetrics = canvas->GetFontMetrics(Spans[spanIndex].font);
+	state.CachedSpan = (int)spanIndex;
+	state.CachedMetrics = canvas->GetFontMetrics(Spans[spanIndex].font);
 }
 
-TextSpanLayout::TextWord TextSpanLayout::MeasureWord(Canvas* canvas, size_t start, size_t end, size_t spanIndex)
+TextSpanLayout::TextWord TextSpanLayout::MeasureWord(BreakState& state, Canvas* canvas, size_t start, size_t end, size_t spanIndex)
 {
 	TextWord word;
 	word.start = start;
 	word.end = end;
-	if (spanIndex < Spans.size() && (int)spanIndex != Breaking->CachedSpan)
-		CacheMetrics(canvas, spanIndex);
+	if (spanIndex < Spans.size() && (int)spanIndex != state.CachedSpan)
+		CacheMetrics(state, canvas, spanIndex);
 
 	bool lineFeed = end == start + 1 && Text[start] == '\n';
 	size_t r = start;
@@ -102,9 +230,9 @@ TextSpanLayout::TextWord TextSpanLayout::MeasureWord(Canvas* canvas, size_t star
 		double w = canvas->MeasureText(span.font, piece).width;
 
 		word.width += w;
-		word.height = std::max(word.height, Breaking->CachedMetrics.height + Breaking->CachedMetrics.external_leading);
-		word.ascent = std::max(word.ascent, Breaking->CachedMetrics.ascent);
-		word.descent = std::max(word.descent, Breaking->CachedMetrics.descent);
+		word.height = std::max(word.height, state.CachedMetrics.height + state.CachedMetrics.external_leading);
+		word.ascent = std::max(word.ascent, state.CachedMetrics.ascent);
+		word.descent = std::max(word.descent, state.CachedMetrics.descent);
 
 		TextBlock block;
 		block.font = span.font;
@@ -112,8 +240,8 @@ TextSpanLayout::TextWord TextSpanLayout::MeasureWord(Canvas* canvas, size_t star
 		block.id = span.id;
 		block.start = r;
 		block.end = pieceEnd;
-		block.ascent = Breaking->CachedMetrics.ascent;
-		block.descent = Breaking->CachedMetrics.descent;
+		block.ascent = state.CachedMetrics.ascent;
+		block.descent = state.CachedMetrics.descent;
 		block.x = offset;
 		block.width = w;
 		word.pieces.push_back(std::move(block));
@@ -123,7 +251,7 @@ TextSpanLayout::TextWord TextSpanLayout::MeasureWord(Canvas* canvas, size_t star
 			i++;
 			word.spansCompleted++;
 			if (i < Spans.size())
-				CacheMetrics(canvas, i);
+				CacheMetrics(state, canvas, i);
 		}
 		offset += w;
 		r = pieceEnd;
@@ -131,96 +259,91 @@ TextSpanLayout::TextWord TextSpanLayout::MeasureWord(Canvas* canvas, size_t star
 	return word;
 }
 
-void TextSpanLayout::AppendWord(const TextWord& word)
+void TextSpanLayout::AppendWord(BreakState& state, const TextWord& word)
 {
 	for (const TextBlock& piece : word.pieces)
 	{
 		TextBlock block = piece;
-		block.x = piece.x + Breaking->PenX;
-		Breaking->CurrentLine.blocks.push_back(std::move(block));
+		block.x = piece.x + state.PenX;
+		state.CurrentLine.blocks.push_back(std::move(block));
 	}
-	Breaking->PenX += word.width;
-	Breaking->CurrentLine.height = std::max(Breaking->CurrentLine.height, word.height);
-	Breaking->CurrentLine.ascent = std::max(Breaking->CurrentLine.ascent, word.ascent);
+	state.PenX += word.width;
+	state.CurrentLine.height = std::max(state.CurrentLine.height, word.height);
+	state.CurrentLine.ascent = std::max(state.CurrentLine.ascent, word.ascent);
 }
 
-void TextSpanLayout::EndLine()
+void TextSpanLayout::EndLine(BreakState& state)
 {
 	// Trailing white space takes no width: the line ends at its last visible
 	// block.
-	Breaking->CurrentLine.width = Breaking->PenX;
-	for (auto it = Breaking->CurrentLine.blocks.rbegin(); it != Breaking->CurrentLine.blocks.rend(); ++it)
+	state.CurrentLine.width = state.PenX;
+	for (auto it = state.CurrentLine.blocks.rbegin(); it != state.CurrentLine.blocks.rend(); ++it)
 	{
 		std::string text = Slice(it->start, it->end);
 		bool visible = std::any_of(text.begin(), text.end(), [](char c) { return !IsWhiteSpace(c); });
 		if (visible)
 		{
-			Breaking->CurrentLine.width = it->x + it->width;
+			state.CurrentLine.width = it->x + it->width;
 			break;
 		}
 		it->width = 0.0;
 	}
-	Lines.push_back(std::move(Breaking->CurrentLine));
-	Breaking->CurrentLine = TextLine();
-	Breaking->PenX = 0.0;
+	Place().Lines.push_back(std::move(state.CurrentLine));
+	state.CurrentLine = TextLine();
+	state.PenX = 0.0;
 }
 
 void TextSpanLayout::BreakLines(Canvas* canvas, double maxWidth)
 {
-	Lines.clear();
+	if (Placed)
+		Placed->Lines.clear();
 	if (Spans.empty())
 		return;
 
 	BreakState state;
-	Breaking = &state;
-	struct EndBreaking
-	{
-		BreakState*& State;
-		~EndBreaking() { State = nullptr; }
-	} endBreaking{ Breaking };
 	size_t spanIndex = 0;
 
 	for (const auto& [start, end] : SplitWords())
 	{
 		size_t wordSpan = spanIndex;
-		TextWord word = MeasureWord(canvas, start, end, spanIndex);
+		TextWord word = MeasureWord(state, canvas, start, end, spanIndex);
 		spanIndex += word.spansCompleted;
 
 		char first = Text[start];
 		if (first == '\n')
 		{
-			Breaking->CurrentLine.height = std::max(Breaking->CurrentLine.height, word.height);
-			Breaking->CurrentLine.ascent = std::max(Breaking->CurrentLine.ascent, word.ascent);
-			EndLine();
+			state.CurrentLine.height = std::max(state.CurrentLine.height, word.height);
+			state.CurrentLine.ascent = std::max(state.CurrentLine.ascent, word.ascent);
+			EndLine(state);
 		}
-		else if (Breaking->PenX + word.width <= maxWidth)
+		else if (state.PenX + word.width <= maxWidth)
 		{
-			AppendWord(word);
+			AppendWord(state, word);
 		}
 		else if (first == ' ')
 		{
 			// Spaces may hang past the width.
-			AppendWord(word);
+			AppendWord(state, word);
 		}
 		else if (BreakLongWords && word.width > maxWidth)
 		{
-			if (Breaking->PenX > 0.0)
-				EndLine();
-			AppendBrokenWord(canvas, start, end, wordSpan, maxWidth);
+			if (state.PenX > 0.0)
+				EndLine(state);
+			AppendBrokenWord(state, canvas, start, end, wordSpan, maxWidth);
 		}
 		else
 		{
 			// A word wider than the width is not split: alone at the start
 			// of a line it stays there.
-			if (!(word.width > maxWidth && Breaking->PenX == 0.0))
-				EndLine();
-			AppendWord(word);
+			if (!(word.width > maxWidth && state.PenX == 0.0))
+				EndLine(state);
+			AppendWord(state, word);
 		}
 	}
-	EndLine();
+	EndLine(state);
 }
 
-void TextSpanLayout::AppendBrokenWord(Canvas* canvas, size_t start, size_t end, size_t spanIndex, double maxWidth)
+void TextSpanLayout::AppendBrokenWord(BreakState& state, Canvas* canvas, size_t start, size_t end, size_t spanIndex, double maxWidth)
 {
 	size_t pos = start;
 	while (pos < end)
@@ -241,7 +364,7 @@ void TextSpanLayout::AppendBrokenWord(Canvas* canvas, size_t start, size_t end, 
 			}
 			return true;
 		};
-		auto fits = [&](size_t k) { return MeasureWord(canvas, pos, cuts[k], spanIndex).width <= maxWidth; };
+		auto fits = [&](size_t k) { return MeasureWord(state, canvas, pos, cuts[k], spanIndex).width <= maxWidth; };
 
 		// The most characters that fit, at least one even where that one is
 		// wider than the width: doubling steps find a count that does not
@@ -280,29 +403,32 @@ void TextSpanLayout::AppendBrokenWord(Canvas* canvas, size_t start, size_t end, 
 				char c = Text[i - 1];
 				if (c != '/' && c != '\\')
 					continue;
-				if (MeasureWord(canvas, pos, i, spanIndex).width >= maxWidth * 0.5)
+				if (MeasureWord(state, canvas, pos, i, spanIndex).width >= maxWidth * 0.5)
 					cut = i;
 				break;
 			}
 		}
 
-		TextWord piece = MeasureWord(canvas, pos, cut, spanIndex);
+		TextWord piece = MeasureWord(state, canvas, pos, cut, spanIndex);
 		spanIndex += piece.spansCompleted;
-		AppendWord(piece);
+		AppendWord(state, piece);
 		pos = cut;
 		if (pos < end)
-			EndLine();
+			EndLine(state);
 	}
 }
 
 void TextSpanLayout::Layout(Canvas* canvas, double width)
 {
 	BreakLines(canvas, width);
+	if (!Placed)
+		return;
 
+	std::vector<TextLine>& lines = Placed->Lines;
 	switch (Alignment)
 	{
 	case TextAlign::right:
-		for (TextLine& line : Lines)
+		for (TextLine& line : lines)
 		{
 			double free = std::max(0.0, width - line.width);
 			for (TextBlock& block : line.blocks)
@@ -310,7 +436,7 @@ void TextSpanLayout::Layout(Canvas* canvas, double width)
 		}
 		break;
 	case TextAlign::center:
-		for (TextLine& line : Lines)
+		for (TextLine& line : lines)
 		{
 			double shift = std::max(0.0, (width - line.width) * 0.5);
 			for (TextBlock& block : line.blocks)
@@ -318,11 +444,11 @@ void TextSpanLayout::Layout(Canvas* canvas, double width)
 		}
 		break;
 	case TextAlign::justify:
-		if (Lines.size() >= 2)
+		if (lines.size() >= 2)
 		{
-			for (size_t l = 0; l + 1 < Lines.size(); l++)
+			for (size_t l = 0; l + 1 < lines.size(); l++)
 			{
-				TextLine& line = Lines[l];
+				TextLine& line = lines[l];
 				size_t count = line.blocks.size();
 				if (count < 2)
 					continue;
@@ -349,14 +475,15 @@ Rect TextSpanLayout::GetBoundingBox() const
 	double minX = UnboundedWidth, minY = UnboundedWidth;
 	double maxX = -UnboundedWidth, maxY = -UnboundedWidth;
 	bool any = false;
-	double y = Position.y;
-	for (const TextLine& line : Lines)
+	const Point& position = GetPosition();
+	double y = position.y;
+	for (const TextLine& line : GetLines())
 	{
 		if (!line.blocks.empty())
 		{
 			for (const TextBlock& block : line.blocks)
 			{
-				double left = Position.x + block.x;
+				double left = position.x + block.x;
 				double right = left + block.width;
 				minX = std::min(minX, left);
 				maxX = std::max(maxX, right);
@@ -368,7 +495,7 @@ Rect TextSpanLayout::GetBoundingBox() const
 		y += line.height;
 	}
 	if (!any)
-		return Rect(Position.x, Position.y, 0.0, 0.0);
+		return Rect(position.x, position.y, 0.0, 0.0);
 	return Rect(minX, minY, maxX - minX, maxY - minY);
 }
 
@@ -380,11 +507,12 @@ Size TextSpanLayout::GetSize() const
 
 void TextSpanLayout::DrawLayout(Canvas* canvas) const
 {
-	double y = Position.y;
-	for (const TextLine& line : Lines)
+	const Point& position = GetPosition();
+	double y = position.y;
+	for (const TextLine& line : GetLines())
 	{
 		for (const TextBlock& block : line.blocks)
-			canvas->DrawText(block.font, Point(Position.x + block.x, y + line.ascent), Slice(block.start, block.end), block.color);
+			canvas->DrawText(block.font, Point(position.x + block.x, y + line.ascent), Slice(block.start, block.end), block.color);
 		y += line.height;
 	}
 }

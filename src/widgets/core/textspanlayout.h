@@ -3,6 +3,7 @@
 #include "widgets/core/canvas.h"
 #include "widgets/core/geometry.h"
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
@@ -45,6 +46,37 @@ struct TextBlock
 	int id = -1;
 };
 
+// The runs of a layout, in order. The first is kept in the list itself, so
+// that a layout of one run (a label, a column of a log row) owns no block
+// for it; from the second run on, all of them live in a heap array.
+class TextSpanList
+{
+public:
+	TextSpanList() = default;
+	TextSpanList(const TextSpanList& other);
+	TextSpanList& operator=(const TextSpanList& other);
+	// The list moved from is left empty.
+	TextSpanList(TextSpanList&& other) noexcept;
+	TextSpanList& operator=(TextSpanList&& other) noexcept;
+	~TextSpanList() = default;
+
+	size_t size() const { return Count; }
+	bool empty() const { return Count == 0; }
+	const TextSpan* begin() const { return Count > 1 ? More->data() : &First; }
+	const TextSpan* end() const { return begin() + Count; }
+	const TextSpan& operator[](size_t index) const { return begin()[index]; }
+	TextSpan& front() { return Count > 1 ? More->front() : First; }
+
+	void push_back(TextSpan span);
+	// Lets go of the runs' fonts; the heap array keeps its room.
+	void clear();
+
+private:
+	TextSpan First;
+	std::unique_ptr<std::vector<TextSpan>> More;
+	uint32_t Count = 0;
+};
+
 struct TextLine
 {
 	double width = 0.0;
@@ -57,11 +89,20 @@ class TextSpanLayout
 {
 public:
 	TextSpanLayout() = default;
+	TextSpanLayout(const TextSpanLayout& other);
+	TextSpanLayout& operator=(const TextSpanLayout& other);
+	TextSpanLayout(TextSpanLayout&&) noexcept = default;
+	TextSpanLayout& operator=(TextSpanLayout&&) noexcept = default;
+	~TextSpanLayout() = default;
 
 	// Appends a run; the lines change only at the next layout.
 	void AddText(const std::string& text, std::shared_ptr<Font> font, const Colorf& color, int id = -1);
 	// Removes the runs, the text and the lines; position and alignment stay.
 	void Clear();
+	// Clear, then AddText: the text as the one run. A layout refilled this
+	// way with the font it already holds keeps its reference to the font
+	// instead of letting it go and taking it again.
+	void SetText(const std::string& text, const std::shared_ptr<Font>& font, const Colorf& color, int id = -1);
 
 	void SetAlign(TextAlign alignment) { Alignment = alignment; }
 	// Off (the default): a word wider than the width stays whole, alone on
@@ -71,7 +112,7 @@ public:
 	// that line still fills half the width (paths break at their folders).
 	void SetBreakLongWords(bool enable) { BreakLongWords = enable; }
 	bool GetBreakLongWords() const { return BreakLongWords; }
-	void SetPosition(const Point& position) { Position = position; }
+	void SetPosition(const Point& position);
 
 	// Breaks the text into lines no wider than the width (a word wider than
 	// it stays whole unless SetBreakLongWords) and aligns them.
@@ -88,9 +129,9 @@ public:
 	void DrawLayout(Canvas* canvas) const;
 
 	const std::string& GetText() const { return Text; }
-	const std::vector<TextSpan>& GetSpans() const { return Spans; }
-	const std::vector<TextLine>& GetLines() const { return Lines; }
-	const Point& GetPosition() const { return Position; }
+	const TextSpanList& GetSpans() const { return Spans; }
+	const std::vector<TextLine>& GetLines() const;
+	const Point& GetPosition() const;
 	TextAlign GetAlign() const { return Alignment; }
 
 private:
@@ -106,28 +147,8 @@ private:
 		std::vector<TextBlock> pieces; // x relative to the word's start
 	};
 
-	std::vector<std::pair<size_t, size_t>> SplitWords() const;
-	TextWord MeasureWord(Canvas* canvas, size_t start, size_t end, size_t spanIndex);
-	void BreakLines(Canvas* canvas, double maxWidth);
-	void AppendWord(const TextWord& word);
-	// Places a word wider than the width over lines of its own.
-	void AppendBrokenWord(Canvas* canvas, size_t start, size_t end, size_t spanIndex, double maxWidth);
-	void EndLine();
-	void CacheMetrics(Canvas* canvas, size_t spanIndex);
-	// Bytes [start, end) of the text, cut at its end.
-	std::string Slice(size_t start, size_t end) const;
-
-	std::string Text;
-	std::vector<TextSpan> Spans;
-	std::vector<TextLine> Lines;
-	Point Position;
-	TextAlign Alignment = TextAlign::left;
-	bool BreakLongWords = false;
-
 	// What breaking keeps while it runs: the metrics of the run measured last
-	// and the line being filled. It lives on the stack of BreakLines, so that
-	// between layouts a layout holds little more than its text and lines (a
-	// view of many, such as a long log, stays small).
+	// and the line being filled. It lives on the stack of BreakLines.
 	struct BreakState
 	{
 		int CachedSpan = -1;
@@ -135,5 +156,31 @@ private:
 		TextLine CurrentLine;
 		double PenX = 0.0;
 	};
-	BreakState* Breaking = nullptr;
+
+	// The lines and the position: made when the layout is first laid out or
+	// placed, so that a layout that only holds its text (a row of a long log
+	// that was never shown) stays small.
+	struct Placement
+	{
+		std::vector<TextLine> Lines;
+		Point Position;
+	};
+
+	std::vector<std::pair<size_t, size_t>> SplitWords() const;
+	TextWord MeasureWord(BreakState& state, Canvas* canvas, size_t start, size_t end, size_t spanIndex);
+	void BreakLines(Canvas* canvas, double maxWidth);
+	void AppendWord(BreakState& state, const TextWord& word);
+	// Places a word wider than the width over lines of its own.
+	void AppendBrokenWord(BreakState& state, Canvas* canvas, size_t start, size_t end, size_t spanIndex, double maxWidth);
+	void EndLine(BreakState& state);
+	void CacheMetrics(BreakState& state, Canvas* canvas, size_t spanIndex);
+	// Bytes [start, end) of the text, cut at its end.
+	std::string Slice(size_t start, size_t end) const;
+	Placement& Place();
+
+	std::string Text;
+	TextSpanList Spans;
+	std::unique_ptr<Placement> Placed;
+	TextAlign Alignment = TextAlign::left;
+	bool BreakLongWords = false;
 };
