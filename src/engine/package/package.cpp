@@ -233,11 +233,35 @@ void Package::ReadTables()
 
 void Package::AddNativeClassExports()
 {
+	// A package with a few native classes of its own finds each by a walk over
+	// its exports: for a large table a few walks cost less than the name index,
+	// and no other look-up may ever come. More of them use the index.
+	constexpr size_t MaxWalkedClasses = 4;
+	size_t ownClasses = 0;
+	for (const auto& [key, entry] : manager->nativeClasses)
+	{
+		if (entry.Package == name)
+			ownClasses++;
+	}
+	auto findClass = [&](const NameString& className) -> int32_t {
+		if (ownClasses > MaxWalkedClasses)
+			return FindObjectReference(ClassName(), className, NameString(), false);
+		for (uint64_t b = 0; b < exports.Count; b++)
+		{
+			if (GetName(exports[b].ObjectName) != className)
+				continue;
+			const ExportTableEntry entry = exports[b];
+			if (GroupPath(entry.OuterRef).empty() && MatchesClass(entry, ClassName()))
+				return int32_t(b + 1);
+		}
+		return 0;
+	};
+
 	for (const auto& [key, entry] : manager->nativeClasses)
 	{
 		if (entry.Package != name)
 			continue;
-		if (FindObjectReference(ClassName(), entry.Name, NameString(), false) != 0)
+		if (findClass(entry.Name) != 0)
 			continue;
 
 		int32_t nameIndex;
@@ -255,7 +279,7 @@ void Package::AddNativeClassExports()
 
 		int32_t superRef = 0;
 		if (!entry.Super.IsNone())
-			superRef = FindObjectReference(ClassName(), entry.Super, NameString(), false);
+			superRef = findClass(entry.Super);
 
 		ExportTableEntry synthetic;
 		synthetic.ClassRef = 0;
@@ -426,6 +450,7 @@ const Package::ExportNameIndex& Package::ExportNames()
 		return index;
 
 	index.First.clear();
+	index.First.reserve(size_t(exports.Count));
 	index.Next.assign(size_t(exports.Count), 0);
 	index.FirstBadName = exports.Count;
 	// Backwards, so that each chain comes out in table order.

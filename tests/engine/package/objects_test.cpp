@@ -534,9 +534,11 @@ namespace
 		EXPECT_ERROR_LINE(package->FindObjectReference("Class", "QeMissing", NameString(), true), "Name index out of bounds!: Core (index 999, 6 names)");
 
 		// A native class the file lacks finds the one added just before it as
-		// its super class.
+		// its super class (enough classes that the name index keeps up).
 		manager.RegisterNativeClass<UQeBase>("QeGrown", "QeGrownParent", NameString());
 		manager.RegisterNativeClass<UQeBase>("QeGrown", "QeGrownChild", "QeGrownParent");
+		for (const char* filler : { "QeGrownA", "QeGrownB", "QeGrownC", "QeGrownD", "QeGrownE" })
+			manager.RegisterNativeClass<UQeBase>("QeGrown", filler, "QeGrownChild");
 		Fixture f;
 		f.Names = { "Core" };
 		Package* grown = OpenFile(f.Build(), "QeGrown");
@@ -545,6 +547,7 @@ namespace
 		ASSERT_GT(parent, 0);
 		ASSERT_GT(child, 0);
 		EXPECT_EQ(grown->exports[uint64_t(child - 1)].SuperRef, parent);
+		EXPECT_EQ(grown->exports[uint64_t(grown->FindObjectReference("Class", "QeGrownE", NameString(), false) - 1)].SuperRef, child);
 	}
 
 	TEST_F(PackageObjects, ReferenceCyclesEndInAnError)
