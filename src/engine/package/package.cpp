@@ -233,11 +233,35 @@ void Package::ReadTables()
 
 void Package::AddNativeClassExports()
 {
+	// A package with a few native classes of its own finds each by a walk over
+	// its exports: for a large table a few walks cost less than the name index,
+	// and no other look-up may ever come. More of them use the index.
+	constexpr size_t MaxWalkedClasses = 4;
+	size_t ownClasses = 0;
+	for (const auto& [key, entry] : manager->nativeClasses)
+	{
+		if (entry.Package == name)
+			ownClasses++;
+	}
+	auto findClass = [&](const NameString& className) -> int32_t {
+		if (ownClasses > MaxWalkedClasses)
+			return FindObjectReference(ClassName(), className, NameString(), false);
+		for (uint64_t b = 0; b < exports.Count; b++)
+		{
+			if (GetName(exports[b].ObjectName) != className)
+				continue;
+			const ExportTableEntry entry = exports[b];
+			if (GroupPath(entry.OuterRef).empty() && MatchesClass(entry, ClassName()))
+				return int32_t(b + 1);
+		}
+		return 0;
+	};
+
 	for (const auto& [key, entry] : manager->nativeClasses)
 	{
 		if (entry.Package != name)
 			continue;
-		if (FindObjectReference(ClassName(), entry.Name, NameString(), false) != 0)
+		if (findClass(entry.Name) != 0)
 			continue;
 
 		int32_t nameIndex;
@@ -249,13 +273,13 @@ void Package::AddNativeClassExports()
 		else
 		{
 			nameIndex = int32_t(names.Count);
-			names.Add(NameTableEntry{ entry.Name, 0 });
+			AppendName(NameTableEntry{ entry.Name, 0 });
 			nameMap[entry.Name] = nameIndex;
 		}
 
 		int32_t superRef = 0;
 		if (!entry.Super.IsNone())
-			superRef = FindObjectReference(ClassName(), entry.Super, NameString(), false);
+			superRef = findClass(entry.Super);
 
 		ExportTableEntry synthetic;
 		synthetic.ClassRef = 0;
@@ -265,7 +289,7 @@ void Package::AddNativeClassExports()
 		synthetic.ObjectFlags = int32_t(ObjectFlag::Native);
 		synthetic.SerialSize = 0;
 		synthetic.SerialOffset = 0;
-		exports.Add(synthetic);
+		AppendExport(synthetic);
 	}
 }
 
@@ -367,18 +391,113 @@ bool Package::MatchesClass(const ExportTableEntry& entry, const NameString& clas
 	return false;
 }
 
+bool Package::ExportNamesCurrent() const
+{
+	const ExportNameIndex& index = exportNames;
+	return index.Exports == exports.Data && index.ExportCount == exports.Count && index.Names == names.Data && index.NameCount == names.Count;
+}
+
+void Package::AppendName(const NameTableEntry& entry)
+{
+	bool current = ExportNamesCurrent();
+	names.Add(entry);
+	if (current)
+	{
+		exportNames.Names = names.Data;
+		exportNames.NameCount = names.Count;
+	}
+}
+
+void Package::AppendExport(const ExportTableEntry& entry)
+{
+	bool current = ExportNamesCurrent();
+	exports.Add(entry);
+	if (!current)
+		return;
+
+	// The new export ends the chain of its name.
+	ExportNameIndex& index = exportNames;
+	uint64_t b = exports.Count - 1;
+	index.Next.push_back(0);
+	// FirstBadName equals the old count when no export was bad: then it is
+	// this one if its name is bad, else still none (the new count).
+	if (uint64_t(entry.ObjectName) < names.Count)
+	{
+		if (index.FirstBadName == b)
+			index.FirstBadName = b + 1;
+		const NameString& entryName = names[uint64_t(entry.ObjectName)].Name;
+		auto it = index.First.find(entryName);
+		if (it == index.First.end())
+		{
+			index.First[entryName] = int32_t(b + 1);
+		}
+		else
+		{
+			int32_t* link = &it->second;
+			while (*link != 0)
+				link = &index.Next[size_t(*link - 1)];
+			*link = int32_t(b + 1);
+		}
+	}
+	index.Exports = exports.Data;
+	index.ExportCount = exports.Count;
+}
+
+const Package::ExportNameIndex& Package::ExportNames()
+{
+	ExportNameIndex& index = exportNames;
+	if (ExportNamesCurrent())
+		return index;
+
+	index.First.clear();
+	index.First.reserve(size_t(exports.Count));
+	index.Next.assign(size_t(exports.Count), 0);
+	index.FirstBadName = exports.Count;
+	// Backwards, so that each chain comes out in table order.
+	for (uint64_t b = exports.Count; b-- > 0;)
+	{
+		int32_t nameIndex = exports[b].ObjectName;
+		if (uint64_t(nameIndex) >= names.Count)
+		{
+			index.FirstBadName = b;
+			continue;
+		}
+		const NameString& entryName = names[uint64_t(nameIndex)].Name;
+		auto it = index.First.find(entryName);
+		if (it != index.First.end())
+		{
+			index.Next[size_t(b)] = it->second;
+			it->second = int32_t(b + 1);
+		}
+		else
+		{
+			index.First[entryName] = int32_t(b + 1);
+		}
+	}
+	index.Exports = exports.Data;
+	index.ExportCount = exports.Count;
+	index.Names = names.Data;
+	index.NameCount = names.Count;
+	return index;
+}
+
 int32_t Package::FindObjectReference(const NameString& className, const NameString& objectName, const NameString& group, bool ignoreGroup)
 {
-	for (uint64_t b = 0; b < exports.Count; b++)
+	// The exports of that name in table order, as a walk over the whole table
+	// would meet them; that walk raises at the first export whose name index
+	// lies outside the name table, so this one does too when it gets there.
+	const ExportNameIndex& index = ExportNames();
+	const uint64_t firstBad = index.FirstBadName;
+	auto first = index.First.find(objectName);
+	int32_t next = first != index.First.end() ? first->second : 0;
+	while (next != 0)
 	{
-		// The name first, in place (an index outside the name table raises as
-		// GetName does).
-		int32_t nameIndex = exports[b].ObjectName;
-		const NameString& entryName = uint64_t(nameIndex) < names.Count ? names[uint64_t(nameIndex)].Name : GetName(nameIndex);
-		if (entryName != objectName)
-			continue;
-		// Copied: resolving the class below may create objects, never exports, but
-		// the entry must not change under us either way.
+		uint64_t b = uint64_t(next) - 1;
+		if (b > firstBad)
+			break;
+		// Resolving the class below may create objects, never exports: the
+		// chain holds, but the entry is copied all the same.
+		next = index.Next[size_t(b)];
 		const ExportTableEntry entry = exports[b];
 		if (!ignoreGroup)
 		{
@@ -396,6 +515,8 @@ int32_t Package::FindObjectReference(const NameString& className, const NameStri
 		if (MatchesClass(entry, className))
 			return int32_t(b + 1);
 	}
+	if (firstBad < exports.Count)
+		GetName(exports[firstBad].ObjectName);
 	return 0;
 }
 

@@ -86,6 +86,30 @@ public:
 	std::shared_ptr<const PackageFileBytes> fileBytes;
 
 private:
+	// The exports by name, for FindObjectReference: for each folded name the
+	// first export of that name, and for each export the next one of its name
+	// (export index + 1; 0 ends a chain), in table order. Made on first use and
+	// made again whenever either table has changed (moved, grown or shrunk).
+	struct ExportNameIndex
+	{
+		NameIndexMap First;
+		std::vector<int32_t> Next;
+		// The first export whose name index lies outside the name table (the
+		// export count when none does): a walk over the table stops there.
+		uint64_t FirstBadName = 0;
+		const ExportTableEntry* Exports = nullptr;
+		uint64_t ExportCount = 0;
+		const NameTableEntry* Names = nullptr;
+		uint64_t NameCount = 0;
+	};
+	ExportNameIndex exportNames;
+
+	const ExportNameIndex& ExportNames();
+	bool ExportNamesCurrent() const;
+	// Adds a name or an export at the end of its table and, when the index
+	// was current, keeps it so.
+	void AppendName(const NameTableEntry& entry);
+	void AppendExport(const ExportTableEntry& entry);
 	void ReadTables();
 	void AddNativeClassExports();
 	std::string GroupPath(int32_t outerRef);

@@ -29,6 +29,11 @@ namespace
 		return property;
 	}
 
+	uint64_t RemainingBytes(const ObjectStream* stream)
+	{
+		return uint64_t(stream->GetSize()) - stream->GetPosition();
+	}
+
 	uint64_t RoundUp(uint64_t value, uint64_t alignment)
 	{
 		return (value + alignment - 1) / alignment * alignment;
@@ -121,9 +126,12 @@ void UClass::Load(ObjectStream* stream)
 	ClassFlags = stream->ReadUInt32();
 	stream->ReadBytes(ClassGuid, sizeof(ClassGuid));
 
-	// Counts are not trusted for reservations: every record read is bounded by
-	// the export's data.
+	// Counts are trusted for reservations only as far as the export's data
+	// could hold that many records; every record read is bounded by it.
 	int32_t dependencyCount = stream->ReadIndex();
+	constexpr uint64_t MinDependencySize = 1 + 4 + 4;
+	if (dependencyCount > 0)
+		Dependencies.Reserve(Dependencies.Count + std::min<uint64_t>(uint64_t(dependencyCount), RemainingBytes(stream) / MinDependencySize));
 	for (int32_t i = 0; i < dependencyCount; i++)
 	{
 		ClassDependency dependency;
@@ -134,6 +142,8 @@ void UClass::Load(ObjectStream* stream)
 	}
 
 	int32_t nameCount = stream->ReadIndex();
+	if (nameCount > 0)
+		StoredNameIndices.Reserve(StoredNameIndices.Count + std::min<uint64_t>(uint64_t(nameCount), RemainingBytes(stream)));
 	for (int32_t i = 0; i < nameCount; i++)
 		StoredNameIndices.Add(stream->ReadIndex());
 

@@ -29,6 +29,7 @@ class UField : public UObject
 public:
 	using UObject::UObject;
 
+	UField* AsField() override { return this; }
 	void Load(ObjectStream* stream) override;
 	void Save(ObjectStreamWriter* stream) override;
 
@@ -45,6 +46,15 @@ public:
 	UField* Next = nullptr;
 	uint8_t FieldKinds = 0;
 };
+
+template<typename T>
+T* FieldKindCast(UField* field)
+{
+	if constexpr (std::is_same_v<T, UField>)
+		return field;
+	else
+		return UField::As<T>(field);
+}
 
 // A compound type: its members, its script and the layout of its data blocks.
 class UStruct : public UField

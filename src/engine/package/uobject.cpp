@@ -24,11 +24,13 @@ namespace
 	// Small value blocks, made and freed for every loaded object, come from
 	// lists of free blocks by size (in steps of the general allocator's
 	// alignment), cut out of larger slabs that are never given back: a block
-	// freed is the next one of its size handed out.
+	// freed is the next one of its size handed out. A slab is a large-page
+	// area with its pages present: the blocks of a load are first touched
+	// there, and a small page first touched costs far more than one large page.
 	constexpr size_t PoolStep = alignof(std::max_align_t);
 	constexpr size_t PoolClasses = 32;
 	constexpr size_t PoolLargestBlock = PoolStep * PoolClasses;
-	constexpr size_t PoolSlabSize = 64 * 1024;
+	constexpr size_t PoolSlabSize = LargePageSize;
 
 	struct FreeBlock
 	{
@@ -51,26 +53,23 @@ namespace
 	void* PoolTake(uint32_t poolClass)
 	{
 		size_t size = size_t(poolClass) * PoolStep;
-		void* block = nullptr;
 		if (FreeBlock* free = poolFree[poolClass])
 		{
 			poolFree[poolClass] = free->Next;
-			block = free;
+			std::memset(free, 0, size);
+			return free;
 		}
-		else
+		// Slab space never handed out is still as the system zeroed it.
+		if (size_t(poolEnd - poolNext) < size)
 		{
-			if (size_t(poolEnd - poolNext) < size)
-			{
-				auto* slab = static_cast<uint8_t*>(std::malloc(PoolSlabSize));
-				if (!slab)
-					return nullptr;
-				poolNext = slab;
-				poolEnd = slab + PoolSlabSize;
-			}
-			block = poolNext;
-			poolNext += size;
+			uint8_t* slab = MapLargePageArea(true);
+			if (!slab)
+				return nullptr;
+			poolNext = slab;
+			poolEnd = slab + PoolSlabSize;
 		}
-		std::memset(block, 0, size);
+		void* block = poolNext;
+		poolNext += size;
 		return block;
 	}
 
@@ -186,7 +185,7 @@ void PropertyDataBlock::Init(UStruct* layout)
 		throw std::bad_alloc();
 	size_t alignment = std::bit_ceil(std::max<size_t>(size_t(layout->Alignment), sizeof(void*)));
 	uint64_t size = layout->StructSize;
-	if (size > uint64_t(SIZE_MAX) - alignment)
+	if (size > uint64_t(UINT32_MAX) - alignment)
 		throw std::bad_alloc();
 	// Most layouts need no more than what malloc aligns to: one zeroed
 	// allocation, without the slower aligned path and a separate clear.
@@ -213,7 +212,7 @@ void PropertyDataBlock::Init(UStruct* layout)
 	}
 	Data = buffer;
 	poolClass = blockClass;
-	Size = size;
+	Size = uint32_t(size);
 	Struct = layout;
 
 	// The defaults of a struct start from its base's defaults for the inherited

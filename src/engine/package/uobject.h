@@ -11,6 +11,7 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <type_traits>
 #include <typeinfo>
 #include <utility>
 
@@ -18,6 +19,10 @@ class UObject;
 class UStruct;
 class UClass;
 class UProperty;
+class UBoolProperty;
+class UField;
+class UFunction;
+class UState;
 class Package;
 class ObjectStream;
 class ObjectStreamWriter;
@@ -62,9 +67,10 @@ public:
 	// defaults are left out.
 	void SaveTagged(ObjectStreamWriter* stream, PropertyDataBlock* defaults);
 
+	// Every object carries a block: its members are packed into three words.
 	void* Data = nullptr;
-	uint64_t Size = 0;
 	UStruct* Struct = nullptr;
+	uint32_t Size = 0;
 
 private:
 	// The size class of the small-block pool that Data came from; 0 for a
@@ -87,6 +93,50 @@ struct PendingLoad
 	static void operator delete(void* record, size_t size) noexcept;
 };
 
+// The events an object has disabled, by the name of the state they were
+// disabled in. Few objects ever disable one: the map is made on first use,
+// and until then the object carries one pointer for it.
+class DisabledEventMap
+{
+public:
+	using Map = std::map<NameString, std::set<NameString>>;
+
+	bool empty() const { return !map || map->empty(); }
+	size_t size() const { return map ? map->size() : 0; }
+	void clear() { map.reset(); }
+
+	// The events disabled in the state, made empty when the state has none.
+	std::set<NameString>& operator[](const NameString& state)
+	{
+		if (!map)
+			map = std::make_unique<Map>();
+		return (*map)[state];
+	}
+
+	Map::const_iterator find(const NameString& state) const { return map ? map->find(state) : Empty().end(); }
+	Map::const_iterator begin() const { return map ? map->begin() : Empty().begin(); }
+	Map::const_iterator end() const { return map ? map->end() : Empty().end(); }
+
+private:
+	static const Map& Empty()
+	{
+		static const Map none;
+		return none;
+	}
+
+	std::unique_ptr<Map> map;
+};
+
+// The field classes that carry a kind bit of their own (ufield.h): a cast to
+// one of them tests the bit instead of the dynamic type.
+template<typename T>
+constexpr bool IsFieldKindClass = std::is_same_v<T, UField> || std::is_same_v<T, UProperty> || std::is_same_v<T, UBoolProperty> ||
+	std::is_same_v<T, UStruct> || std::is_same_v<T, UFunction> || std::is_same_v<T, UState> || std::is_same_v<T, UClass>;
+
+// The field as T when it is one, by its kind bits; defined in ufield.h.
+template<typename T>
+T* FieldKindCast(UField* field);
+
 // A property's offset and bit mask; offset -1 when absent.
 struct PropertyOffsetAndMask
 {
@@ -105,6 +155,8 @@ public:
 	UObject& operator=(const UObject&) = delete;
 
 	GCBlock* MarkReferences(GCBlock* head) override;
+	// The object as a field; null for any other object.
+	virtual UField* AsField() { return nullptr; }
 	virtual void Load(ObjectStream* stream);
 	virtual void Save(ObjectStreamWriter* stream);
 	virtual std::string GetPropertyAsString(const NameString& name);
@@ -183,19 +235,26 @@ public:
 	{
 		if (!object)
 			return nullptr;
-		try
+		if constexpr (IsFieldKindClass<T>)
 		{
-			return dynamic_cast<T*>(object);
+			return FieldKindCast<T>(object->AsField());
 		}
-		catch (const std::exception& e)
+		else
 		{
-			ThrowError(e.what());
+			try
+			{
+				return dynamic_cast<T*>(object);
+			}
+			catch (const std::exception& e)
+			{
+				ThrowError(e.what());
+			}
 		}
 	}
 
 	[[noreturn]] static void ThrowCastError(UObject* object, const char* nativeClassName);
 
-	std::map<NameString, std::set<NameString>> DisabledEvents;
+	DisabledEventMap DisabledEvents;
 	std::unique_ptr<::PendingLoad> PendingLoad;
 	NameString Name;
 	UClass* Class = nullptr;

@@ -88,18 +88,19 @@ public:
 	bool ValuesLess(const void* a, const void* b);
 	GCBlock* MarkValues(GCBlock* head, void* value);
 
-	int32_t ArrayDimension = 1;
-	uint32_t PropertyFlags = 0;
-	NameString Category;
+	// The two narrow members first: they fill the bytes after the field's own.
 	uint16_t RepOffset = 0;
-	uint64_t DataOffset = 0;
-	uint32_t BitMask = 1;
-	int32_t ValueKind = ValueKind::None;
 	// A value is plain bytes: it is copied by copying its bytes, built as all
 	// zero bytes, and destroyed by doing nothing, so a data block may skip
 	// those calls. Set by the types whose values are such (a type that changes
 	// how its values are built or copied must not set it).
 	bool PlainValue = false;
+	int32_t ArrayDimension = 1;
+	uint32_t PropertyFlags = 0;
+	NameString Category;
+	uint64_t DataOffset = 0;
+	uint32_t BitMask = 1;
+	int32_t ValueKind = ValueKind::None;
 };
 
 // A property whose value is a plain C++ value of type T.

@@ -507,6 +507,49 @@ namespace
 		EXPECT_ERROR_LINE(game->FindObjectReference("Class", "QeItem", NameString(), false), "Circular outer chain in package: QeGroups");
 	}
 
+	TEST_F(PackageObjects, FindObjectReferenceFollowsTheTableAsItGrows)
+	{
+		Package* package = core.Core;
+		AddExport(package, "QeTwin", 0, nullptr);
+		AddExport(package, "QETWIN", 0, nullptr);
+		// Of two exports of one name, the first in the table answers.
+		EXPECT_EQ(package->FindObjectReference("Class", "qetwin", NameString(), true), 3);
+		EXPECT_EQ(package->FindObjectReference("Class", "QeLate", NameString(), true), 0);
+
+		// Exports added after a look-up, by the table or by a new native class,
+		// are found by the next one.
+		AddExport(package, "QeLate", 0, nullptr);
+		EXPECT_EQ(package->FindObjectReference("Class", "QeLate", NameString(), true), 5);
+		EXPECT_EQ(package->FindObjectReference("Class", "QeTwin", NameString(), true), 3);
+
+		// An export whose name lies outside the name table: a look-up whose
+		// export comes before it answers, any other raises there.
+		ExportTableEntry bad;
+		bad.ObjectName = 999;
+		package->exports.Add(bad);
+		package->objects.push_back(nullptr);
+		AddExport(package, "QeAfter", 0, nullptr);
+		EXPECT_EQ(package->FindObjectReference("Class", "QeTwin", NameString(), true), 3);
+		EXPECT_ERROR_LINE(package->FindObjectReference("Class", "QeAfter", NameString(), true), "Name index out of bounds!: Core (index 999, 6 names)");
+		EXPECT_ERROR_LINE(package->FindObjectReference("Class", "QeMissing", NameString(), true), "Name index out of bounds!: Core (index 999, 6 names)");
+
+		// A native class the file lacks finds the one added just before it as
+		// its super class (enough classes that the name index keeps up).
+		manager.RegisterNativeClass<UQeBase>("QeGrown", "QeGrownParent", NameString());
+		manager.RegisterNativeClass<UQeBase>("QeGrown", "QeGrownChild", "QeGrownParent");
+		for (const char* filler : { "QeGrownA", "QeGrownB", "QeGrownC", "QeGrownD", "QeGrownE" })
+			manager.RegisterNativeClass<UQeBase>("QeGrown", filler, "QeGrownChild");
+		Fixture f;
+		f.Names = { "Core" };
+		Package* grown = OpenFile(f.Build(), "QeGrown");
+		int32_t parent = grown->FindObjectReference("Class", "QeGrownParent", NameString(), false);
+		int32_t child = grown->FindObjectReference("Class", "QeGrownChild", NameString(), false);
+		ASSERT_GT(parent, 0);
+		ASSERT_GT(child, 0);
+		EXPECT_EQ(grown->exports[uint64_t(child - 1)].SuperRef, parent);
+		EXPECT_EQ(grown->exports[uint64_t(grown->FindObjectReference("Class", "QeGrownE", NameString(), false) - 1)].SuperRef, child);
+	}
+
 	TEST_F(PackageObjects, ReferenceCyclesEndInAnError)
 	{
 		manager.RegisterNativeClass<UQeBase>("QeCycles", "QeCycleClass", NameString());
