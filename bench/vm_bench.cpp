@@ -98,6 +98,27 @@ namespace
 			// The same loop with the call of Sum replaced by the native it
 			// runs: x = i + 1.
 			nativeCaller = countingLoop("NativeCaller", [&](UIntProperty* i) { return Native(AddIndex, { Local(Ref(i)), Int(1) }); });
+
+			// The same loop with eight calls a pass, x = Sum(x, i) each, so that
+			// the loop's own statements weigh an eighth as much on each call.
+			{
+				unrolledCaller = NewFunction("UnrolledCaller");
+				UIntProperty* fn = AddProperty<UIntProperty>(unrolledCaller, "N", PropertyFlag::Parm);
+				UIntProperty* fx = AddProperty<UIntProperty>(unrolledCaller, "X");
+				UIntProperty* fi = AddProperty<UIntProperty>(unrolledCaller, "I");
+				AddProperty<UIntProperty>(unrolledCaller, "ReturnValue", PropertyFlag::Parm | PropertyFlag::ReturnParm);
+				Program c;
+				c.Statements = { Let(Local(Ref(fi)), Int(0)), JumpIfNot(0, Native(LessIndex, { Local(Ref(fi)), Local(Ref(fn)) })) };
+				for (int k = 0; k < UnrolledCalls; k++)
+					c.Statements.push_back(Let(Local(Ref(fx)), Final(Ref(sum), { Local(Ref(fx)), Local(Ref(fi)) })));
+				c.Statements.push_back(Let(Local(Ref(fi)), Native(AddIndex, { Local(Ref(fi)), Int(1) })));
+				c.Statements.push_back(Jump(0));
+				c.Statements.push_back(Return(Local(Ref(fx))));
+				const size_t jump = c.Statements.size() - 2;
+				c.Statements[jump] = Jump(c.Offset(1));
+				c.Statements[1] = JumpIfNot(c.Offset(jump + 1), Native(LessIndex, { Local(Ref(fi)), Local(Ref(fn)) }));
+				SetCode(unrolledCaller, c.Joined());
+			}
 			object = NewObject("Runner");
 		}
 
@@ -106,6 +127,8 @@ namespace
 		UFunction* sum = nullptr;
 		UFunction* caller = nullptr;
 		UFunction* nativeCaller = nullptr;
+		UFunction* unrolledCaller = nullptr;
+		static constexpr int UnrolledCalls = 8;
 		UObject* object = nullptr;
 	};
 
@@ -116,7 +139,7 @@ namespace
 		ExpressionValue count = ExpressionValue::FromInt(n);
 		for (auto _ : state)
 			benchmark::DoNotOptimize(Frame::Call(script.loop, script.object, &count, 1).ToInt());
-		// Three statements a pass (the test, x = x + i, i = i + 1, and the jump).
+		// Four statements a pass (the test, x = x + i, i = i + 1, and the jump).
 		state.counters["statements_per_second"] = benchmark::Counter(double(n) * 4.0 * double(state.iterations()), benchmark::Counter::kIsRate);
 	}
 	BENCHMARK(BM_LoopStatements)->Unit(benchmark::kMillisecond);
@@ -157,6 +180,20 @@ namespace
 		state.counters["seconds_per_call"] = benchmark::Counter(double(n) * double(state.iterations()), benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 	}
 	BENCHMARK(BM_ScriptCallLoopWithNative)->Unit(benchmark::kMicrosecond);
+
+	// BM_ScriptCall with eight calls a pass of the loop: the time of one call
+	// statement, x = Sum(x, i), with an eighth of the loop's test, step and jump.
+	void BM_ScriptCallUnrolled(benchmark::State& state)
+	{
+		LoopScript script;
+		const int32_t n = 10000;
+		ExpressionValue count = ExpressionValue::FromInt(n);
+		for (auto _ : state)
+			benchmark::DoNotOptimize(Frame::Call(script.unrolledCaller, script.object, &count, 1).ToInt());
+		const double calls = double(n) * LoopScript::UnrolledCalls * double(state.iterations());
+		state.counters["seconds_per_call"] = benchmark::Counter(calls, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+	}
+	BENCHMARK(BM_ScriptCallUnrolled)->Unit(benchmark::kMicrosecond);
 
 	struct RealEngine
 	{
