@@ -78,47 +78,36 @@ namespace
 			AddProperty<UIntProperty>(sum, "ReturnValue", PropertyFlag::Parm | PropertyFlag::ReturnParm);
 			SetCode(sum, Return(Native(AddIndex, { Local(Ref(a)), Local(Ref(b)) })));
 
-			// N(int N): i = 0; while (i < N) { x = <value of i>; i = i + 1; } return x.
-			auto countingLoop = [&](const char* name, auto valueOf) {
+			// N(int N): i = 0; while (i < N) { x = <value of x and i>, as many
+			// times as asked; i = i + 1; } return x.
+			auto countingLoop = [&](const char* name, int valuesPerPass, auto valueOf) {
 				UFunction* f = NewFunction(name);
 				UIntProperty* fn = AddProperty<UIntProperty>(f, "N", PropertyFlag::Parm);
 				UIntProperty* fx = AddProperty<UIntProperty>(f, "X");
 				UIntProperty* fi = AddProperty<UIntProperty>(f, "I");
 				AddProperty<UIntProperty>(f, "ReturnValue", PropertyFlag::Parm | PropertyFlag::ReturnParm);
 				Program c;
-				c.Statements = { Let(Local(Ref(fi)), Int(0)), JumpIfNot(0, Native(LessIndex, { Local(Ref(fi)), Local(Ref(fn)) })),
-					Let(Local(Ref(fx)), valueOf(fi)), Let(Local(Ref(fi)), Native(AddIndex, { Local(Ref(fi)), Int(1) })), Jump(0),
-					Return(Local(Ref(fx))) };
-				c.Statements[4] = Jump(c.Offset(1));
-				c.Statements[1] = JumpIfNot(c.Offset(5), Native(LessIndex, { Local(Ref(fi)), Local(Ref(fn)) }));
+				// (the test's target is set once the loop's length is known; its
+				// size does not depend on it)
+				c.Statements = { Let(Local(Ref(fi)), Int(0)), JumpIfNot(0, Native(LessIndex, { Local(Ref(fi)), Local(Ref(fn)) })) };
+				for (int k = 0; k < valuesPerPass; k++)
+					c.Statements.push_back(Let(Local(Ref(fx)), valueOf(fx, fi)));
+				c.Statements.push_back(Let(Local(Ref(fi)), Native(AddIndex, { Local(Ref(fi)), Int(1) })));
+				const size_t jump = c.Statements.size();
+				c.Statements.push_back(Jump(c.Offset(1)));
+				c.Statements.push_back(Return(Local(Ref(fx))));
+				c.Statements[1] = JumpIfNot(c.Offset(jump + 1), Native(LessIndex, { Local(Ref(fi)), Local(Ref(fn)) }));
 				SetCode(f, c.Joined());
 				return f;
 			};
-			caller = countingLoop("Caller", [&](UIntProperty* i) { return Final(Ref(sum), { Local(Ref(i)), Int(1) }); });
+			caller = countingLoop("Caller", 1, [&](UIntProperty*, UIntProperty* i) { return Final(Ref(sum), { Local(Ref(i)), Int(1) }); });
 			// The same loop with the call of Sum replaced by the native it
 			// runs: x = i + 1.
-			nativeCaller = countingLoop("NativeCaller", [&](UIntProperty* i) { return Native(AddIndex, { Local(Ref(i)), Int(1) }); });
-
+			nativeCaller = countingLoop("NativeCaller", 1, [&](UIntProperty*, UIntProperty* i) { return Native(AddIndex, { Local(Ref(i)), Int(1) }); });
 			// The same loop with eight calls a pass, x = Sum(x, i) each, so that
 			// the loop's own statements weigh an eighth as much on each call.
-			{
-				unrolledCaller = NewFunction("UnrolledCaller");
-				UIntProperty* fn = AddProperty<UIntProperty>(unrolledCaller, "N", PropertyFlag::Parm);
-				UIntProperty* fx = AddProperty<UIntProperty>(unrolledCaller, "X");
-				UIntProperty* fi = AddProperty<UIntProperty>(unrolledCaller, "I");
-				AddProperty<UIntProperty>(unrolledCaller, "ReturnValue", PropertyFlag::Parm | PropertyFlag::ReturnParm);
-				Program c;
-				c.Statements = { Let(Local(Ref(fi)), Int(0)), JumpIfNot(0, Native(LessIndex, { Local(Ref(fi)), Local(Ref(fn)) })) };
-				for (int k = 0; k < UnrolledCalls; k++)
-					c.Statements.push_back(Let(Local(Ref(fx)), Final(Ref(sum), { Local(Ref(fx)), Local(Ref(fi)) })));
-				c.Statements.push_back(Let(Local(Ref(fi)), Native(AddIndex, { Local(Ref(fi)), Int(1) })));
-				c.Statements.push_back(Jump(0));
-				c.Statements.push_back(Return(Local(Ref(fx))));
-				const size_t jump = c.Statements.size() - 2;
-				c.Statements[jump] = Jump(c.Offset(1));
-				c.Statements[1] = JumpIfNot(c.Offset(jump + 1), Native(LessIndex, { Local(Ref(fi)), Local(Ref(fn)) }));
-				SetCode(unrolledCaller, c.Joined());
-			}
+			unrolledCaller = countingLoop("UnrolledCaller", UnrolledCalls,
+				[&](UIntProperty* x, UIntProperty* i) { return Final(Ref(sum), { Local(Ref(x)), Local(Ref(i)) }); });
 			object = NewObject("Runner");
 		}
 
@@ -153,17 +142,25 @@ namespace
 	}
 	BENCHMARK(BM_TwoIntNativeCall);
 
+	// Runs a counting loop of the script ten thousand times a pass; the time
+	// of one call is its share of the pass.
+	void RunCallLoop(benchmark::State& state, UFunction* function, UObject* object, int callsPerPass)
+	{
+		const int32_t n = 10000;
+		ExpressionValue count = ExpressionValue::FromInt(n);
+		for (auto _ : state)
+			benchmark::DoNotOptimize(Frame::Call(function, object, &count, 1).ToInt());
+		const double calls = double(n) * callsPerPass * double(state.iterations());
+		state.counters["calls_per_second"] = benchmark::Counter(calls, benchmark::Counter::kIsRate);
+		state.counters["seconds_per_call"] = benchmark::Counter(calls, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+	}
+
 	// A script function of two ints returning their sum, called from script:
 	// the time of one call with its share of the loop around it.
 	void BM_ScriptCall(benchmark::State& state)
 	{
 		LoopScript script;
-		const int32_t n = 10000;
-		ExpressionValue count = ExpressionValue::FromInt(n);
-		for (auto _ : state)
-			benchmark::DoNotOptimize(Frame::Call(script.caller, script.object, &count, 1).ToInt());
-		state.counters["calls_per_second"] = benchmark::Counter(double(n) * double(state.iterations()), benchmark::Counter::kIsRate);
-		state.counters["seconds_per_call"] = benchmark::Counter(double(n) * double(state.iterations()), benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+		RunCallLoop(state, script.caller, script.object, 1);
 	}
 	BENCHMARK(BM_ScriptCall)->Unit(benchmark::kMicrosecond);
 
@@ -173,11 +170,7 @@ namespace
 	void BM_ScriptCallLoopWithNative(benchmark::State& state)
 	{
 		LoopScript script;
-		const int32_t n = 10000;
-		ExpressionValue count = ExpressionValue::FromInt(n);
-		for (auto _ : state)
-			benchmark::DoNotOptimize(Frame::Call(script.nativeCaller, script.object, &count, 1).ToInt());
-		state.counters["seconds_per_call"] = benchmark::Counter(double(n) * double(state.iterations()), benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+		RunCallLoop(state, script.nativeCaller, script.object, 1);
 	}
 	BENCHMARK(BM_ScriptCallLoopWithNative)->Unit(benchmark::kMicrosecond);
 
@@ -186,12 +179,7 @@ namespace
 	void BM_ScriptCallUnrolled(benchmark::State& state)
 	{
 		LoopScript script;
-		const int32_t n = 10000;
-		ExpressionValue count = ExpressionValue::FromInt(n);
-		for (auto _ : state)
-			benchmark::DoNotOptimize(Frame::Call(script.unrolledCaller, script.object, &count, 1).ToInt());
-		const double calls = double(n) * LoopScript::UnrolledCalls * double(state.iterations());
-		state.counters["seconds_per_call"] = benchmark::Counter(calls, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+		RunCallLoop(state, script.unrolledCaller, script.object, LoopScript::UnrolledCalls);
 	}
 	BENCHMARK(BM_ScriptCallUnrolled)->Unit(benchmark::kMicrosecond);
 
