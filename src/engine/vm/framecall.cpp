@@ -122,11 +122,10 @@ namespace
 		// The fixed event id of the function's name (-1: none).
 		int32_t EventId = -1;
 
-		// The parameters in declaration order (their count), the slot of the
+		// The parameters in declaration order, the slot of the
 		// first return value (SIZE_MAX: none), that value's property, and that
 		// same property when it is a parameter.
 		std::vector<UProperty*> Parms;
-		size_t ParmCount = 0;
 		size_t ReturnSlot = SIZE_MAX;
 		UProperty* ReturnProperty = nullptr;
 		UProperty* ReturnParm = nullptr;
@@ -159,30 +158,24 @@ namespace
 
 	void MakePlan(CallPlan& plan, UFunction* func)
 	{
+		// Made afresh in its place; the parameter list keeps its storage.
+		std::vector<UProperty*> parms = std::move(plan.Parms);
+		parms.clear();
+		plan = CallPlan();
+		plan.Parms = std::move(parms);
 		plan.Function = func;
 		plan.Stamp = CurrentStamp();
 		plan.EventId = EventIdOf(func->Name);
 		plan.Properties = func->Properties.Data;
 		plan.PropertyCount = func->Properties.Count;
 		plan.NativeIndex = func->NativeIndex;
-		plan.Parms.clear();
-		plan.ParmCount = 0;
-		plan.ReturnSlot = SIZE_MAX;
-		plan.ReturnProperty = nullptr;
-		plan.ReturnParm = nullptr;
-		plan.HasOut = false;
-		plan.RequiredOut = false;
-		plan.Thunk = nullptr;
-		plan.Body = nullptr;
-		plan.ValueCount = 0;
-		plan.FastArgs = SIZE_MAX;
 		for (UProperty* property : func->Properties)
 		{
 			uint32_t flags = property->PropertyFlags;
 			if ((flags & PropertyFlag::ReturnParm) && !plan.ReturnProperty)
 			{
 				plan.ReturnProperty = property;
-				plan.ReturnSlot = plan.ParmCount;
+				plan.ReturnSlot = plan.Parms.size();
 				if (flags & PropertyFlag::Parm)
 					plan.ReturnParm = property;
 			}
@@ -195,9 +188,7 @@ namespace
 					plan.RequiredOut = true;
 			}
 			plan.Parms.push_back(property);
-			plan.ParmCount++;
 		}
-		plan.PlainLocals = false;
 		if (!(func->FunctionFlags & FunctionFlag::Native))
 		{
 			plan.PlainLocals = Frame::HasPlainLocals(func);
@@ -229,7 +220,7 @@ namespace
 		// parameter and of the entry's result type, and no out parameter needs
 		// a default.
 		const NativeThunk* thunk = plan.Thunk;
-		if (thunk && thunk->Fast && plan.ReturnParm && !plan.RequiredOut && plan.ReturnSlot + 1 == plan.ParmCount && plan.ParmCount == thunk->ValueCount &&
+		if (thunk && thunk->Fast && plan.ReturnParm && !plan.RequiredOut && plan.ReturnSlot + 1 == plan.Parms.size() && plan.Parms.size() == thunk->ValueCount &&
 			int32_t(plan.ReturnParm->ValueKind) == thunk->FastResult)
 			plan.FastArgs = plan.ReturnSlot;
 	}
@@ -304,29 +295,40 @@ namespace
 		ValueCount = top;
 	}
 
-	// A native that raised: its error is logged and its result is None.
-	void NativeFailed(int base, const std::string& text)
+	// A native that raised: its error is logged and the script goes on.
+	void ReportNativeError(const std::string& text)
 	{
 		LogMessage("Script error: " + text);
-		LeaveResult(base, ExpressionValue());
 		BreakState = 0;
 	}
 
-	// The call of a native through its fast entry (see CallPlan::FastArgs), on
-	// its native frame, with its argCount arguments at slot base of the value
-	// stack; its result is left at base.
+	// The same for a native on the value stack, whose result is then None.
+	void NativeFailed(int base, const std::string& text)
+	{
+		ReportNativeError(text);
+		LeaveResult(base, ExpressionValue());
+	}
+
+	// The native's fast entry on its argCount arguments at slot base of the
+	// value stack (see CallPlan::FastArgs); its result is left at base.
+	void CallFastEntry(const NativeThunk* thunk, UObject* object, int base, size_t argCount)
+	{
+		// The result's slot, when there is no argument to take its place.
+		if (argCount == 0)
+			PushNone();
+		ExpressionValue* values = ValueSlots() + base;
+		thunk->Fast(thunk->Function, object, values, values[0]);
+		DropValues(ValueCount - base - 1);
+	}
+
+	// The call of a native through its fast entry, on its native frame.
 	void RunFast(const NativeThunk* thunk, UFunction* func, UObject* object, int base, size_t argCount)
 	{
 		Frame frame(Frame::NativeFrame{}, object, func);
 		FrameStackEntry entry(&frame);
 		try
 		{
-			// The result's slot, when there is no argument to take its place.
-			if (argCount == 0)
-				PushNone();
-			ExpressionValue* values = ValueSlots() + base;
-			thunk->Fast(thunk->Function, object, values, values[0]);
-			DropValues(ValueCount - base - 1);
+			CallFastEntry(thunk, object, base, argCount);
 		}
 		catch (const std::exception& e)
 		{
@@ -358,8 +360,7 @@ namespace
 		{
 			error = "Unknown error";
 		}
-		LogMessage("Script error: " + error);
-		BreakState = 0;
+		ReportNativeError(error);
 		return ExpressionValue();
 	}
 
@@ -381,11 +382,7 @@ namespace
 			// run script that changes the tables, and the plan with them.
 			if (plan.FastArgs == argCount)
 			{
-				if (argCount == 0)
-					PushNone();
-				ExpressionValue* values = ValueSlots() + base;
-				plan.Thunk->Fast(plan.Thunk->Function, object, values, values[0]);
-				DropValues(ValueCount - base - 1);
+				CallFastEntry(plan.Thunk, object, base, argCount);
 				return;
 			}
 
@@ -395,7 +392,7 @@ namespace
 			ExpressionValue* values = ValueSlots() + base;
 			if (plan.ReturnParm && plan.ReturnSlot < size_t(ValueCount - base))
 				values[plan.ReturnSlot] = DefaultOf(plan.ReturnParm);
-			while (size_t(ValueCount - base) < plan.ParmCount)
+			while (size_t(ValueCount - base) < plan.Parms.size())
 			{
 				if (plan.ReturnParm && size_t(ValueCount - base) == plan.ReturnSlot)
 					PushValue(DefaultOf(plan.ReturnParm));
@@ -416,7 +413,7 @@ namespace
 				}
 			}
 			// Arguments beyond the parameters are not the native's.
-			for (size_t k = plan.ParmCount; k < argCount; k++)
+			for (size_t k = plan.Parms.size(); k < argCount; k++)
 				values[k].Reset();
 
 			if (!plan.Thunk && !plan.Body)
@@ -471,9 +468,8 @@ namespace
 		}
 		catch (const std::exception& e)
 		{
-			LogMessage(std::string("Script error: ") + e.what());
 			DropValues(ValueCount - base);
-			BreakState = 0;
+			ReportNativeError(e.what());
 			return ExpressionValue();
 		}
 		RunNative(plan, func, object, base, argCount);
@@ -527,7 +523,7 @@ namespace
 		else
 			frameHolder.emplace(Frame::CallFrame{}, object, func);
 		Frame& frame = *frameHolder;
-		const size_t parmCount = plan.ParmCount;
+		const size_t parmCount = plan.Parms.size();
 		UProperty* const* parms = plan.Parms.data();
 		for (size_t i = 0; i < parmCount; i++)
 		{
