@@ -139,36 +139,6 @@ Frame::Frame(CallFrame, UObject* object, UStruct* func)
 	AllocateLocals();
 }
 
-Frame::Frame(PlainCallFrame, UObject* object, UStruct* func)
-	: Object(object), Func(func), localsFromArea(true)
-{
-	uint64_t size = std::max<uint64_t>(func->StructSize, 1);
-	uint64_t alignment = std::bit_ceil(std::max<uint64_t>(func->Alignment, sizeof(void*)));
-	if (alignment > 4096)
-		throw std::bad_alloc();
-	void* block = CallLocals().Allocate(size, alignment);
-	if (!block)
-		RaiseScriptError("The script call stack is full: no room for the locals of " + func->Name.ToString());
-	std::memset(block, 0, size_t(size));
-	Locals = block;
-	LocalsStruct = func;
-	localsSize = size;
-	localsPlain = true;
-}
-
-bool Frame::HasPlainLocals(UStruct* func)
-{
-	if (!func || func->NativeArgs)
-		return false;
-	for (UProperty* property : func->Properties)
-	{
-		uint64_t extent = ValueExtent(property);
-		if (property->DataOffset >= func->StructSize || extent > func->StructSize - property->DataOffset || !ZeroWhenConstructed(property))
-			return false;
-	}
-	return true;
-}
-
 void Frame::DeleteIterators()
 {
 	for (size_t i = Iterators.size(); i > 0; i--)

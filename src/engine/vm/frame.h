@@ -34,16 +34,6 @@ public:
 	{
 	};
 	Frame(CallFrame, UObject* object, UStruct* func);
-	// The same for a function whose locals HasPlainLocals found plain, its
-	// layout unchanged since: the block is zeroed, its properties not visited.
-	struct PlainCallFrame
-	{
-	};
-	Frame(PlainCallFrame, UObject* object, UStruct* func);
-	// True when every local of the function lies inside its block and is of a
-	// kind a zeroed block holds already (see ZeroWhenConstructed), so that a
-	// zeroed block is the function's locals.
-	static bool HasPlainLocals(UStruct* func);
 	// The frame of a running native, on the call stack only: it has no locals,
 	// since the native's values lie on the evaluator's value stack.
 	struct NativeFrame

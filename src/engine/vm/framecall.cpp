@@ -19,7 +19,6 @@
 #include <iterator>
 #include <memory>
 #include <new>
-#include <optional>
 #include <unordered_map>
 #include <unordered_set>
 #include <vector>
@@ -142,12 +141,6 @@ namespace
 		// (the parameters before the return value, which is the last one);
 		// SIZE_MAX when it has none or cannot make it.
 		size_t FastArgs = SIZE_MAX;
-
-		// A script function's locals are plain (Frame::HasPlainLocals) while its
-		// size and alignment stay these.
-		bool PlainLocals = false;
-		uint64_t StructSize = 0;
-		uint64_t Alignment = 0;
 	};
 
 	bool Holds(const CallPlan& plan, UFunction* func)
@@ -190,12 +183,7 @@ namespace
 			plan.Parms.push_back(property);
 		}
 		if (!(func->FunctionFlags & FunctionFlag::Native))
-		{
-			plan.PlainLocals = Frame::HasPlainLocals(func);
-			plan.StructSize = func->StructSize;
-			plan.Alignment = func->Alignment;
 			return;
-		}
 
 		// The declaring class files the natives registered by name.
 		if (func->NativeIndex != 0)
@@ -517,12 +505,7 @@ namespace
 
 		// The frame's locals are checked against the function's properties
 		// (each lies inside the block) as they are made.
-		std::optional<Frame> frameHolder;
-		if (plan.PlainLocals && plan.StructSize == func->StructSize && plan.Alignment == func->Alignment)
-			frameHolder.emplace(Frame::PlainCallFrame{}, object, func);
-		else
-			frameHolder.emplace(Frame::CallFrame{}, object, func);
-		Frame& frame = *frameHolder;
+		Frame frame(Frame::CallFrame{}, object, func);
 		const size_t parmCount = plan.Parms.size();
 		UProperty* const* parms = plan.Parms.data();
 		for (size_t i = 0; i < parmCount; i++)
