@@ -248,10 +248,7 @@ void Package::AddNativeClassExports()
 			return FindObjectReference(ClassName(), className, NameString(), false);
 		for (uint64_t b = 0; b < exports.Count; b++)
 		{
-			if (GetName(exports[b].ObjectName) != className)
-				continue;
-			const ExportTableEntry entry = exports[b];
-			if (GroupPath(entry.OuterRef).empty() && MatchesClass(entry, ClassName()))
+			if (GetName(exports[b].ObjectName) == className && ExportMatches(b, ClassName(), NameString(), false))
 				return int32_t(b + 1);
 		}
 		return 0;
@@ -495,29 +492,27 @@ int32_t Package::FindObjectReference(const NameString& className, const NameStri
 		uint64_t b = uint64_t(next) - 1;
 		if (b > firstBad)
 			break;
-		// Resolving the class below may create objects, never exports: the
-		// chain holds, but the entry is copied all the same.
 		next = index.Next[size_t(b)];
-		const ExportTableEntry entry = exports[b];
-		if (!ignoreGroup)
-		{
-			std::string path = GroupPath(entry.OuterRef);
-			if (group.IsNone())
-			{
-				if (!path.empty())
-					continue;
-			}
-			else if (NameString(path) != group)
-			{
-				continue;
-			}
-		}
-		if (MatchesClass(entry, className))
+		if (ExportMatches(b, className, group, ignoreGroup))
 			return int32_t(b + 1);
 	}
 	if (firstBad < exports.Count)
 		GetName(exports[firstBad].ObjectName);
 	return 0;
+}
+
+bool Package::ExportMatches(uint64_t exportIndex, const NameString& className, const NameString& group, bool ignoreGroup)
+{
+	// Resolving the class below may create objects, never exports, but the
+	// entry is copied all the same.
+	const ExportTableEntry entry = exports[exportIndex];
+	if (!ignoreGroup)
+	{
+		std::string path = GroupPath(entry.OuterRef);
+		if (group.IsNone() ? !path.empty() : NameString(path) != group)
+			return false;
+	}
+	return MatchesClass(entry, className);
 }
 
 UObject* Package::GetUObject(const NameString& className, const NameString& objectName, const NameString& group, bool ignoreGroup)

@@ -110,6 +110,9 @@ private:
 	// was current, keeps it so.
 	void AppendName(const NameTableEntry& entry);
 	void AppendExport(const ExportTableEntry& entry);
+	// Whether the export (by index) is in the group (none: outside every
+	// group; ignored when asked) and of the class, whatever its name.
+	bool ExportMatches(uint64_t exportIndex, const NameString& className, const NameString& group, bool ignoreGroup);
 	void ReadTables();
 	void AddNativeClassExports();
 	std::string GroupPath(int32_t outerRef);
