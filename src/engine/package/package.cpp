@@ -121,15 +121,23 @@ Package::Package(PackageManager* manager, const NameString& name, const std::str
 			extension = fileName.substr(dot);
 	}
 
+	// The package's own native classes that its file lacks are added to its
+	// tables: room for them is made with the tables, so that they never grow.
+	size_t ownClasses = 0;
+	for (const auto& [key, entry] : manager->nativeClasses)
+	{
+		if (entry.Package == name)
+			ownClasses++;
+	}
 	if (!path.empty())
-		ReadTables();
-	AddNativeClassExports();
+		ReadTables(ownClasses);
+	AddNativeClassExports(ownClasses);
 	objects.reserve(exports.Count);
 	PrefaultPages(objects.data(), exports.Count * sizeof(UObject*));
 	objects.resize(exports.Count, nullptr);
 }
 
-void Package::ReadTables()
+void Package::ReadTables(size_t nativeRoom)
 {
 	// The header and tables are read through a stream of their own: the manager's
 	// stream cache is only for packages that exist. The file's bytes stay with
@@ -184,9 +192,9 @@ void Package::ReadTables()
 	if (nameCount > 0)
 	{
 		stream.Seek(nameOffset);
-		names.Reserve(uint64_t(nameCount));
+		names.Reserve(uint64_t(nameCount) + nativeRoom);
 		PrefaultPages(names.Data, size_t(nameCount) * sizeof(NameTableEntry));
-		nameMap.reserve(size_t(nameCount));
+		nameMap.reserve(size_t(nameCount) + nativeRoom);
 		for (int32_t i = 0; i < nameCount; i++)
 		{
 			NameString entryName(stream.ReadStringView());
@@ -199,7 +207,7 @@ void Package::ReadTables()
 	if (exportCount > 0)
 	{
 		stream.Seek(exportOffset);
-		exports.Reserve(uint64_t(exportCount));
+		exports.Reserve(uint64_t(exportCount) + nativeRoom);
 		PrefaultPages(exports.Data, size_t(exportCount) * sizeof(ExportTableEntry));
 		for (int32_t i = 0; i < exportCount; i++)
 		{
@@ -231,18 +239,14 @@ void Package::ReadTables()
 	}
 }
 
-void Package::AddNativeClassExports()
+void Package::AddNativeClassExports(size_t ownClasses)
 {
 	// A package with a few native classes of its own finds each by a walk over
 	// its exports: for a large table a few walks cost less than the name index,
 	// and no other look-up may ever come. More of them use the index.
 	constexpr size_t MaxWalkedClasses = 4;
-	size_t ownClasses = 0;
-	for (const auto& [key, entry] : manager->nativeClasses)
-	{
-		if (entry.Package == name)
-			ownClasses++;
-	}
+	names.Reserve(names.Count + ownClasses);
+	exports.Reserve(exports.Count + ownClasses);
 	auto findClass = [&](const NameString& className) -> int32_t {
 		if (ownClasses > MaxWalkedClasses)
 			return FindObjectReference(ClassName(), className, NameString(), false);
@@ -446,8 +450,11 @@ const Package::ExportNameIndex& Package::ExportNames()
 	if (ExportNamesCurrent())
 		return index;
 
+	// Room for the exports the table has room for: those appended later
+	// (the native classes) need no new index.
 	index.First.clear();
-	index.First.reserve(size_t(exports.Count));
+	index.First.reserve(size_t(exports.Capacity));
+	index.Next.reserve(size_t(exports.Capacity));
 	index.Next.assign(size_t(exports.Count), 0);
 	index.FirstBadName = exports.Count;
 	// Backwards, so that each chain comes out in table order.

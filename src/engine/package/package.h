@@ -113,8 +113,11 @@ private:
 	// Whether the export (by index) is in the group (none: outside every
 	// group; ignored when asked) and of the class, whatever its name.
 	bool ExportMatches(uint64_t exportIndex, const NameString& className, const NameString& group, bool ignoreGroup);
-	void ReadTables();
-	void AddNativeClassExports();
+	// The tables of the file, with room for nativeRoom more names and exports.
+	void ReadTables(size_t nativeRoom);
+	// Adds the exports (and their names) of the package's own native classes
+	// (ownClasses of them) that the tables lack.
+	void AddNativeClassExports(size_t ownClasses);
 	std::string GroupPath(int32_t outerRef);
 	bool MatchesClass(const ExportTableEntry& entry, const NameString& className);
 	UObject* GetImportedObject(int32_t objref);
