@@ -148,8 +148,9 @@ public:
 	// A parsed script's list is a view of an arena block and is never grown.
 	Array<Expression*> Statements;
 	// Low 16 bits of the code offset -> the node read there (nested nodes too;
-	// a later node at the same key replaces an earlier one).
-	CodeOffsetMap OffsetMap;
+	// a later node at the same key replaces an earlier one). The flag below
+	// takes a byte of the map's padding.
+	[[no_unique_address]] CodeOffsetMap OffsetMap;
 
 private:
 	void Parse(const uint8_t* data, uint32_t size, ::Package* package);
