@@ -195,10 +195,12 @@ void NativeFunctions::RegisterFunctionByIndex(UFunction* function)
 	uint64_t index = uint64_t(nativeIndex);
 	if (index >= table.Count)
 	{
-		// Indices come in no order: the table grows at least by half at a
-		// time rather than by the one index each time.
+		// Indices come in no order: the table is made at once with room for
+		// every index a script can call (below 4096) and grows by half at a
+		// time past that, rather than by the one index each time.
+		constexpr uint64_t CallableIndices = 4096;
 		if (index >= table.Capacity)
-			table.Reserve(std::max<uint64_t>(index + 1, table.Capacity + table.Capacity / 2));
+			table.Reserve(std::max({ index + 1, table.Capacity + table.Capacity / 2, CallableIndices }));
 		table.Resize(index + 1); // new slots are null
 	}
 	if (table[index] && table[index] != function)
