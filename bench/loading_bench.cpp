@@ -25,6 +25,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <malloc.h>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -58,6 +59,13 @@ namespace
 		return scratch ? scratch->GameFolder() : std::filesystem::path();
 	}
 
+	// The bytes the general allocator has handed out and not taken back.
+	uint64_t MallocBytesInUse()
+	{
+		struct mallinfo2 info = mallinfo2();
+		return uint64_t(info.uordblks) + uint64_t(info.hblkhd);
+	}
+
 	// Core.u and Engine.u loaded whole by a new manager each time, as at the
 	// start of the engine.
 	void BM_LoadCoreAndEngine(benchmark::State& state)
@@ -76,6 +84,7 @@ namespace
 		uint64_t exports = 0;
 		uint64_t arenaBefore = ExpressionArena::Get().BytesUsed();
 		uint64_t heapBefore = GC::GetStats().ByteTotal;
+		uint64_t mallocBefore = MallocBytesInUse();
 		for (auto _ : state)
 		{
 			// The native functions of the previous manager's packages hold their
@@ -96,6 +105,9 @@ namespace
 		state.counters["arena_bytes/load"] = double(ExpressionArena::Get().BytesUsed() - arenaBefore) / double(state.iterations());
 		// The object heap never frees: every load takes this much new memory.
 		state.counters["heap_bytes/load"] = double(GC::GetStats().ByteTotal - heapBefore) / double(state.iterations());
+		// What the general allocator still holds after each load's manager has
+		// gone: the loaded objects' own buffers, new memory of every load too.
+		state.counters["malloc_bytes/load"] = (double(MallocBytesInUse()) - double(mallocBefore)) / double(state.iterations());
 	}
 	BENCHMARK(BM_LoadCoreAndEngine)->Unit(benchmark::kMillisecond)->Iterations(5);
 

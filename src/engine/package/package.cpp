@@ -11,6 +11,7 @@
 #include "package/ufield.h"
 #include "package/uobject.h"
 
+#include <algorithm>
 #include <set>
 
 namespace
@@ -121,15 +122,23 @@ Package::Package(PackageManager* manager, const NameString& name, const std::str
 			extension = fileName.substr(dot);
 	}
 
+	// The package's own native classes that its file lacks are added to its
+	// tables: room for them is made with the tables, so that they never grow.
+	size_t ownClasses = 0;
+	for (const auto& [key, entry] : manager->nativeClasses)
+	{
+		if (entry.Package == name)
+			ownClasses++;
+	}
 	if (!path.empty())
-		ReadTables();
-	AddNativeClassExports();
+		ReadTables(ownClasses);
+	AddNativeClassExports(ownClasses);
 	objects.reserve(exports.Count);
 	PrefaultPages(objects.data(), exports.Count * sizeof(UObject*));
 	objects.resize(exports.Count, nullptr);
 }
 
-void Package::ReadTables()
+void Package::ReadTables(size_t nativeRoom)
 {
 	// The header and tables are read through a stream of their own: the manager's
 	// stream cache is only for packages that exist. The file's bytes stay with
@@ -184,9 +193,9 @@ void Package::ReadTables()
 	if (nameCount > 0)
 	{
 		stream.Seek(nameOffset);
-		names.Reserve(uint64_t(nameCount));
+		names.Reserve(uint64_t(nameCount) + nativeRoom);
 		PrefaultPages(names.Data, size_t(nameCount) * sizeof(NameTableEntry));
-		nameMap.reserve(size_t(nameCount));
+		nameMap.reserve(size_t(nameCount) + nativeRoom);
 		for (int32_t i = 0; i < nameCount; i++)
 		{
 			NameString entryName(stream.ReadStringView());
@@ -199,7 +208,7 @@ void Package::ReadTables()
 	if (exportCount > 0)
 	{
 		stream.Seek(exportOffset);
-		exports.Reserve(uint64_t(exportCount));
+		exports.Reserve(uint64_t(exportCount) + nativeRoom);
 		PrefaultPages(exports.Data, size_t(exportCount) * sizeof(ExportTableEntry));
 		for (int32_t i = 0; i < exportCount; i++)
 		{
@@ -231,18 +240,14 @@ void Package::ReadTables()
 	}
 }
 
-void Package::AddNativeClassExports()
+void Package::AddNativeClassExports(size_t ownClasses)
 {
 	// A package with a few native classes of its own finds each by a walk over
 	// its exports: for a large table a few walks cost less than the name index,
 	// and no other look-up may ever come. More of them use the index.
 	constexpr size_t MaxWalkedClasses = 4;
-	size_t ownClasses = 0;
-	for (const auto& [key, entry] : manager->nativeClasses)
-	{
-		if (entry.Package == name)
-			ownClasses++;
-	}
+	names.Reserve(names.Count + ownClasses);
+	exports.Reserve(exports.Count + ownClasses);
 	auto findClass = [&](const NameString& className) -> int32_t {
 		if (ownClasses > MaxWalkedClasses)
 			return FindObjectReference(ClassName(), className, NameString(), false);
@@ -391,7 +396,21 @@ bool Package::MatchesClass(const ExportTableEntry& entry, const NameString& clas
 bool Package::ExportNamesCurrent() const
 {
 	const ExportNameIndex& index = exportNames;
-	return index.Exports == exports.Data && index.ExportCount == exports.Count && index.Names == names.Data && index.NameCount == names.Count;
+	return index.Exports == exports.Data && index.ExportCount == exports.Count && index.NameTable == names.Data && index.NameCount == names.Count;
+}
+
+size_t Package::ExportNameSlot(const NameString& objectName) const
+{
+	// The top bits of a multiplicative hash: folded indices come in steps of
+	// two or more, which the low bits would crowd into part of the table.
+	const ExportNameIndex& index = exportNames;
+	size_t mask = index.First.size() - 1;
+	for (size_t i = size_t((uint64_t(uint32_t(objectName.FoldedIndex)) * 0x9E3779B97F4A7C15ull) >> index.Shift) & mask;; i = (i + 1) & mask)
+	{
+		int32_t first = index.First[i];
+		if (first == 0 || names[uint64_t(exports[uint64_t(first) - 1].ObjectName)].Name == objectName)
+			return i;
+	}
 }
 
 void Package::AppendName(const NameTableEntry& entry)
@@ -400,7 +419,7 @@ void Package::AppendName(const NameTableEntry& entry)
 	names.Add(entry);
 	if (current)
 	{
-		exportNames.Names = names.Data;
+		exportNames.NameTable = names.Data;
 		exportNames.NameCount = names.Count;
 	}
 }
@@ -412,8 +431,14 @@ void Package::AppendExport(const ExportTableEntry& entry)
 	if (!current)
 		return;
 
-	// The new export ends the chain of its name.
+	// The new export ends the chain of its name. A table that would pass
+	// half full is made again on the next look-up instead.
 	ExportNameIndex& index = exportNames;
+	if ((index.Names + 1) * 2 > index.First.size())
+	{
+		index.Exports = nullptr;
+		return;
+	}
 	uint64_t b = exports.Count - 1;
 	index.Next.push_back(0);
 	// FirstBadName equals the old count when no export was bad: then it is
@@ -423,18 +448,12 @@ void Package::AppendExport(const ExportTableEntry& entry)
 		if (index.FirstBadName == b)
 			index.FirstBadName = b + 1;
 		const NameString& entryName = names[uint64_t(entry.ObjectName)].Name;
-		auto it = index.First.find(entryName);
-		if (it == index.First.end())
-		{
-			index.First[entryName] = int32_t(b + 1);
-		}
-		else
-		{
-			int32_t* link = &it->second;
-			while (*link != 0)
-				link = &index.Next[size_t(*link - 1)];
-			*link = int32_t(b + 1);
-		}
+		int32_t* link = &index.First[ExportNameSlot(entryName)];
+		if (*link == 0)
+			index.Names++;
+		while (*link != 0)
+			link = &index.Next[size_t(*link - 1)];
+		*link = int32_t(b + 1);
 	}
 	index.Exports = exports.Data;
 	index.ExportCount = exports.Count;
@@ -446,8 +465,19 @@ const Package::ExportNameIndex& Package::ExportNames()
 	if (ExportNamesCurrent())
 		return index;
 
-	index.First.clear();
-	index.First.reserve(size_t(exports.Count));
+	// Room for as many exports as the table has room for: those appended
+	// later (the native classes) need no new index.
+	size_t slots = 16;
+	unsigned bits = 4;
+	while (slots < size_t(std::max(exports.Capacity, exports.Count)) * 2)
+	{
+		slots *= 2;
+		bits++;
+	}
+	index.First.assign(slots, 0);
+	index.Shift = 64 - bits;
+	index.Names = 0;
+	index.Next.reserve(size_t(exports.Capacity));
 	index.Next.assign(size_t(exports.Count), 0);
 	index.FirstBadName = exports.Count;
 	// Backwards, so that each chain comes out in table order.
@@ -459,21 +489,15 @@ const Package::ExportNameIndex& Package::ExportNames()
 			index.FirstBadName = b;
 			continue;
 		}
-		const NameString& entryName = names[uint64_t(nameIndex)].Name;
-		auto it = index.First.find(entryName);
-		if (it != index.First.end())
-		{
-			index.Next[size_t(b)] = it->second;
-			it->second = int32_t(b + 1);
-		}
-		else
-		{
-			index.First[entryName] = int32_t(b + 1);
-		}
+		int32_t& first = index.First[ExportNameSlot(names[uint64_t(nameIndex)].Name)];
+		if (first == 0)
+			index.Names++;
+		index.Next[size_t(b)] = first;
+		first = int32_t(b + 1);
 	}
 	index.Exports = exports.Data;
 	index.ExportCount = exports.Count;
-	index.Names = names.Data;
+	index.NameTable = names.Data;
 	index.NameCount = names.Count;
 	return index;
 }
@@ -485,8 +509,7 @@ int32_t Package::FindObjectReference(const NameString& className, const NameStri
 	// lies outside the name table, so this one does too when it gets there.
 	const ExportNameIndex& index = ExportNames();
 	const uint64_t firstBad = index.FirstBadName;
-	auto first = index.First.find(objectName);
-	int32_t next = first != index.First.end() ? first->second : 0;
+	int32_t next = index.First.empty() ? 0 : index.First[ExportNameSlot(objectName)];
 	while (next != 0)
 	{
 		uint64_t b = uint64_t(next) - 1;

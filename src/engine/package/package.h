@@ -90,21 +90,29 @@ private:
 	// first export of that name, and for each export the next one of its name
 	// (export index + 1; 0 ends a chain), in table order. Made on first use and
 	// made again whenever either table has changed (moved, grown or shrunk).
+	// The first exports lie in an open hash table on the folded name (linear
+	// probing, at most half full; 0 is an empty slot): a slot's name is its
+	// export's, so the table holds nothing else.
 	struct ExportNameIndex
 	{
-		NameIndexMap First;
+		std::vector<int32_t> First;
+		unsigned Shift = 60;
+		uint64_t Names = 0; // filled slots
 		std::vector<int32_t> Next;
 		// The first export whose name index lies outside the name table (the
 		// export count when none does): a walk over the table stops there.
 		uint64_t FirstBadName = 0;
 		const ExportTableEntry* Exports = nullptr;
 		uint64_t ExportCount = 0;
-		const NameTableEntry* Names = nullptr;
+		const NameTableEntry* NameTable = nullptr;
 		uint64_t NameCount = 0;
 	};
 	ExportNameIndex exportNames;
 
 	const ExportNameIndex& ExportNames();
+	// The slot of the export name index for the name: the one holding the
+	// first export of that name, or the empty one where it belongs.
+	size_t ExportNameSlot(const NameString& objectName) const;
 	bool ExportNamesCurrent() const;
 	// Adds a name or an export at the end of its table and, when the index
 	// was current, keeps it so.
@@ -113,8 +121,11 @@ private:
 	// Whether the export (by index) is in the group (none: outside every
 	// group; ignored when asked) and of the class, whatever its name.
 	bool ExportMatches(uint64_t exportIndex, const NameString& className, const NameString& group, bool ignoreGroup);
-	void ReadTables();
-	void AddNativeClassExports();
+	// The tables of the file, with room for nativeRoom more names and exports.
+	void ReadTables(size_t nativeRoom);
+	// Adds the exports (and their names) of the package's own native classes
+	// (ownClasses of them) that the tables lack.
+	void AddNativeClassExports(size_t ownClasses);
 	std::string GroupPath(int32_t outerRef);
 	bool MatchesClass(const ExportTableEntry& entry, const NameString& className);
 	UObject* GetImportedObject(int32_t objref);

@@ -7,6 +7,7 @@
 #include "package/objectstream.h"
 #include "package/objectstreamwriter.h"
 
+#include <algorithm>
 #include <stdexcept>
 #include <string>
 
@@ -121,9 +122,11 @@ void UConst::Save(ObjectStreamWriter* stream)
 void UEnum::Load(ObjectStream* stream)
 {
 	UField::Load(stream);
-	// Each name read is bounded by the export's data; the count is not trusted
-	// for a reservation.
+	// Each name read is bounded by the export's data; the count is trusted for
+	// a reservation only as far as that data could hold names of one byte.
 	int32_t count = stream->ReadIndex();
+	if (count > 0)
+		Names.Reserve(Names.Count + std::min<uint64_t>(uint64_t(count), uint64_t(stream->GetSize()) - stream->GetPosition()));
 	for (int32_t i = 0; i < count; i++)
 		Names.Add(stream->ReadName());
 }

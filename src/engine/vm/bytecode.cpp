@@ -126,22 +126,24 @@ Expression*& CodeOffsetMap::operator[](uint16_t offset)
 		return it->second;
 	}
 
-	if (packedNodes)
+	if (packing != Pointers)
 		Unpack();
+	Expression** list = NodePointers();
 	uint32_t at = LowerBound(offset);
 	if (at < count && offsets[at] == offset)
-		return nodes[at];
+		return list[at];
 	if (count == capacity)
 	{
 		// One entry per 16-bit offset at most.
 		Reallocate(std::min<uint32_t>(std::max<uint32_t>(capacity * 2, 8), 0x10000));
 	}
+	list = NodePointers();
 	std::memmove(offsets + at + 1, offsets + at, (count - at) * sizeof(uint16_t));
-	std::memmove(nodes + at + 1, nodes + at, (count - at) * sizeof(Expression*));
+	std::memmove(list + at + 1, list + at, (count - at) * sizeof(Expression*));
 	offsets[at] = offset;
-	nodes[at] = nullptr;
+	list[at] = nullptr;
 	count++;
-	return nodes[at];
+	return list[at];
 }
 
 uint32_t CodeOffsetMap::LowerBound(uint16_t offset) const
@@ -156,7 +158,7 @@ void CodeOffsetMap::Reallocate(uint32_t newCapacity)
 	uint16_t* newOffsets = arena.NewArray<uint16_t>(newCapacity);
 	if (count > 0)
 	{
-		std::memcpy(newNodes, nodes, count * sizeof(Expression*));
+		std::memcpy(newNodes, NodePointers(), count * sizeof(Expression*));
 		std::memcpy(newOffsets, offsets, count * sizeof(uint16_t));
 	}
 	nodes = newNodes;
@@ -170,7 +172,7 @@ void CodeOffsetMap::Unpack()
 	for (uint32_t i = 0; i < count; i++)
 		unpacked[i] = NodeAt(i);
 	nodes = unpacked;
-	packedNodes = nullptr;
+	packing = Pointers;
 }
 
 void CodeOffsetMap::BeginBuild()
@@ -201,42 +203,73 @@ void CodeOffsetMap::EndBuild()
 			high = std::max(high, reinterpret_cast<uintptr_t>(entry.second));
 		}
 	}
-	// Every node lies 1 to 2^32 - 1 bytes past the base.
+	// Short steps: every node lies 1 to 65535 steps past the base, a whole
+	// number of steps. Else bytes: every node lies 1 to 2^32 - 1 bytes past it.
+	bool steps = low != UINTPTR_MAX && (high - low) / PackStep < UINT16_MAX;
+	if (steps)
+	{
+		for (const Entry& entry : offsetBuffer)
+		{
+			if (entry.second && (reinterpret_cast<uintptr_t>(entry.second) - low) % PackStep != 0)
+			{
+				steps = false;
+				break;
+			}
+		}
+	}
 	if (low == UINTPTR_MAX || high - low < UINT32_MAX)
 	{
 		ExpressionArena& arena = ExpressionArena::Get();
 		uint32_t size = uint32_t(offsetBuffer.size());
 		uint16_t* newOffsets = arena.NewArray<uint16_t>(size);
-		uint32_t* distances = arena.NewArray<uint32_t>(size);
-		packBase = low == UINTPTR_MAX ? 0 : low - 1;
 		for (uint32_t i = 0; i < size; i++)
+			newOffsets[i] = offsetBuffer[i].first;
+		if (steps)
 		{
-			const Entry& entry = offsetBuffer[i];
-			newOffsets[i] = entry.first;
-			distances[i] = entry.second ? uint32_t(reinterpret_cast<uintptr_t>(entry.second) - packBase) : 0;
+			uint16_t* distances = arena.NewArray<uint16_t>(size);
+			packBase = low - PackStep;
+			for (uint32_t i = 0; i < size; i++)
+			{
+				const Entry& entry = offsetBuffer[i];
+				distances[i] = entry.second ? uint16_t((reinterpret_cast<uintptr_t>(entry.second) - packBase) / PackStep) : 0;
+			}
+			nodes = distances;
+			packing = Steps16;
+		}
+		else
+		{
+			uint32_t* distances = arena.NewArray<uint32_t>(size);
+			packBase = low == UINTPTR_MAX ? 0 : low - 1;
+			for (uint32_t i = 0; i < size; i++)
+			{
+				const Entry& entry = offsetBuffer[i];
+				distances[i] = entry.second ? uint32_t(reinterpret_cast<uintptr_t>(entry.second) - packBase) : 0;
+			}
+			nodes = distances;
+			packing = Bytes32;
 		}
 		offsets = newOffsets;
-		packedNodes = distances;
-		nodes = nullptr;
 		count = size;
 		capacity = size;
 		offsetBuffer.clear();
 		return;
 	}
 
-	if (packedNodes)
+	if (packing != Pointers)
 	{
 		// The lists are made again below, at the buffer's count.
-		packedNodes = nullptr;
+		nodes = nullptr;
+		packing = Pointers;
 		capacity = 0;
 	}
 	count = 0;
 	if (offsetBuffer.size() > capacity)
 		Reallocate(uint32_t(offsetBuffer.size()));
+	Expression** list = NodePointers();
 	for (const Entry& entry : offsetBuffer)
 	{
 		offsets[count] = entry.first;
-		nodes[count] = entry.second;
+		list[count] = entry.second;
 		count++;
 	}
 	offsetBuffer.clear();

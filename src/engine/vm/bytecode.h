@@ -17,10 +17,12 @@ class BytecodeStream;
 // The reader records offsets almost always in rising order, so entries are
 // kept sorted and most insertions are appends. The offsets and the nodes are
 // two lists side by side in the expression arena, beside the nodes. A map
-// whose build ends with all its nodes within 4 GB of each other (a script's
-// nodes are read into the arena one after another) keeps each node as a
-// 32-bit distance from a base address instead of a pointer, and changes back
-// to pointers on the first entry made after that.
+// whose build ends with all its nodes close to each other (a script's nodes
+// are read into the arena one after another) keeps each node as a distance
+// from a base address instead of a pointer: 16 bits counting 8-byte steps
+// when every node sits a whole number of steps from the base and within
+// 512 kB of it, else 32 bits counting bytes when all lie within 4 GB. The
+// map changes back to pointers on the first entry made after that.
 class CodeOffsetMap
 {
 public:
@@ -79,21 +81,31 @@ private:
 	void Reallocate(uint32_t newCapacity);
 	Expression* NodeAt(uint32_t index) const
 	{
-		if (!packedNodes)
-			return nodes[index];
-		uint32_t distance = packedNodes[index];
+		if (packing == Pointers)
+			return static_cast<Expression* const*>(nodes)[index];
+		uint32_t distance = packing == Steps16 ? uint32_t(static_cast<const uint16_t*>(nodes)[index]) * PackStep : static_cast<const uint32_t*>(nodes)[index];
 		return distance == 0 ? nullptr : reinterpret_cast<Expression*>(packBase + distance);
 	}
+	Expression** NodePointers() const { return static_cast<Expression**>(nodes); }
 	// Turns the distances back into pointers.
 	void Unpack();
 
+	// How the node list holds the nodes: pointers, or distances from
+	// packBase (0 for null) in 8-byte steps of 16 bits or in bytes of 32 bits.
+	enum Packing : uint8_t
+	{
+		Pointers,
+		Steps16,
+		Bytes32,
+	};
+	static constexpr uint32_t PackStep = 8;
+
 	uint16_t* offsets = nullptr;
-	Expression** nodes = nullptr;
-	// The nodes as distances from packBase (0 for null) when not null.
-	uint32_t* packedNodes = nullptr;
+	void* nodes = nullptr;
 	uintptr_t packBase = 0;
 	uint32_t count = 0;
 	uint32_t capacity = 0;
+	Packing packing = Pointers;
 	bool building = false;
 };
 
@@ -136,8 +148,9 @@ public:
 	// A parsed script's list is a view of an arena block and is never grown.
 	Array<Expression*> Statements;
 	// Low 16 bits of the code offset -> the node read there (nested nodes too;
-	// a later node at the same key replaces an earlier one).
-	CodeOffsetMap OffsetMap;
+	// a later node at the same key replaces an earlier one). The flag below
+	// takes a byte of the map's padding.
+	[[no_unique_address]] CodeOffsetMap OffsetMap;
 
 private:
 	void Parse(const uint8_t* data, uint32_t size, ::Package* package);

@@ -14,6 +14,7 @@
 #include "vm/scriptconversions.h"
 #include "vm/scripterrors.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -53,13 +54,16 @@ namespace
 	}
 
 	// Keeps in the node the extent and value type of the property it now
-	// names.
+	// names; returns the extent. An extent too large to keep is found again
+	// next time.
 	template<typename T>
-	[[gnu::noinline]] void LayOut(T* node, UProperty* property)
+	[[gnu::noinline]] uint64_t LayOut(T* node, UProperty* property)
 	{
-		node->PropertyExtent = ValueExtent(property);
+		uint64_t extent = ValueExtent(property);
 		node->PropertyValueType = int32_t(ExpressionValue::TypeOfProperty(property));
-		node->LaidOutProperty = property;
+		node->PropertyExtent = uint16_t(std::min(extent, MaxKeptExtent));
+		node->LaidOutProperty = extent <= MaxKeptExtent ? property : nullptr;
+		return extent;
 	}
 
 	// The address of a variable node's data in a block of the size, checked
@@ -75,9 +79,10 @@ namespace
 		UProperty* property = node->Property;
 		if (!data || !property)
 			return nullptr;
+		uint64_t extent = node->PropertyExtent;
 		if (node->LaidOutProperty != property) [[unlikely]]
-			LayOut(node, property);
-		if (property->DataOffset >= size || node->PropertyExtent > size - property->DataOffset) [[unlikely]]
+			extent = LayOut(node, property);
+		if (property->DataOffset >= size || extent > size - property->DataOffset) [[unlikely]]
 			PropertyOutOfBounds();
 		return static_cast<uint8_t*>(data) + property->DataOffset;
 	}

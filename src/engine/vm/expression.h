@@ -28,6 +28,9 @@ class ExpressionVisitor;
 // declares its byte and 16-bit fields first so that they fill those bytes:
 // fresh memory is dear while packages load, and these nodes are smaller by
 // a third or more.
+// The largest extent a variable node keeps of its property.
+inline constexpr uint64_t MaxKeptExtent = UINT16_MAX;
+
 // The jump target of a node whose target statement was never looked up.
 inline constexpr int32_t UnresolvedTarget = INT32_MIN;
 
@@ -276,11 +279,12 @@ public:
 
 	// What the machine found of Property on the first run (the value type of
 	// its variables and the bytes its elements cover), kept for the property
-	// it was found for.
+	// it was found for. An extent past MaxKeptExtent is not kept (and
+	// LaidOutProperty stays null): such a variable is looked at every time.
 	uint8_t PropertyValueType = 0;
+	uint16_t PropertyExtent = 0;
 	UProperty* Property = nullptr;
 	UProperty* LaidOutProperty = nullptr;
-	uint64_t PropertyExtent = 0;
 };
 
 class InstanceVariableExpression final : public Expression
@@ -292,11 +296,12 @@ public:
 
 	// What the machine found of Property on the first run (the value type of
 	// its variables and the bytes its elements cover), kept for the property
-	// it was found for.
+	// it was found for. An extent past MaxKeptExtent is not kept (and
+	// LaidOutProperty stays null): such a variable is looked at every time.
 	uint8_t PropertyValueType = 0;
+	uint16_t PropertyExtent = 0;
 	UProperty* Property = nullptr;
 	UProperty* LaidOutProperty = nullptr;
-	uint64_t PropertyExtent = 0;
 };
 
 class DefaultVariableExpression final : public Expression

@@ -3,6 +3,7 @@
 #include "core/errors.h"
 #include "package/ufield.h"
 
+#include <algorithm>
 #include <string>
 
 namespace
@@ -183,17 +184,28 @@ void NativeFunctions::RegisterFunctionByIndex(UFunction* function)
 	if (nativeIndex == SharedSoundLengthIndex && function->Name.EqualsText("GetSoundLength"))
 		return;
 
-	std::string qualifiedName = (function->NativeOwner ? function->NativeOwner->Name.ToString() : std::string("None")) + "." + function->Name.ToString();
+	// The name is only spelled out for an error.
+	auto qualifiedName = [&]() {
+		return (function->NativeOwner ? function->NativeOwner->Name.ToString() : std::string("None")) + "." + function->Name.ToString();
+	};
 	if (nativeIndex < 0)
-		ThrowError("Attempted to assign invalid native index " + std::to_string(nativeIndex) + " to " + qualifiedName);
+		ThrowError("Attempted to assign invalid native index " + std::to_string(nativeIndex) + " to " + qualifiedName());
 
 	Array<UFunction*>& table = FunctionTable();
 	uint64_t index = uint64_t(nativeIndex);
 	if (index >= table.Count)
+	{
+		// Indices come in no order: the table is made at once with room for
+		// every index a script can call (below 4096) and grows by half at a
+		// time past that, rather than by the one index each time.
+		constexpr uint64_t CallableIndices = 4096;
+		if (index >= table.Capacity)
+			table.Reserve(std::max({ index + 1, table.Capacity + table.Capacity / 2, CallableIndices }));
 		table.Resize(index + 1); // new slots are null
+	}
 	if (table[index] && table[index] != function)
 	{
-		ThrowError("Attempted to assign native index " + std::to_string(nativeIndex) + " to " + qualifiedName +
+		ThrowError("Attempted to assign native index " + std::to_string(nativeIndex) + " to " + qualifiedName() +
 			", which was already assigned to a different native function.");
 	}
 	table[index] = function;

@@ -12,6 +12,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
+#include <set>
+#include <string>
+#include <vector>
 
 using namespace pkgtest;
 
@@ -548,6 +552,39 @@ namespace
 		ASSERT_GT(child, 0);
 		EXPECT_EQ(grown->exports[uint64_t(child - 1)].SuperRef, parent);
 		EXPECT_EQ(grown->exports[uint64_t(grown->FindObjectReference("Class", "QeGrownE", NameString(), false) - 1)].SuperRef, child);
+	}
+
+	// Many native classes the file lacks, each the super class of the next:
+	// every one is added once, found by any spelling of its name, and names
+	// the one before it as its super class.
+	TEST_F(PackageObjects, ManyNativeClassesAreAddedAndFoundByName)
+	{
+		const int count = 300;
+		std::vector<std::string> names;
+		for (int i = 0; i < count; i++)
+			names.push_back("QeMany" + std::to_string(i));
+		manager.RegisterNativeClass<UQeBase>("QeMany", NameString(names[0]), NameString());
+		for (int i = 1; i < count; i++)
+			manager.RegisterNativeClass<UQeBase>("QeMany", NameString(names[size_t(i)]), NameString(names[size_t(i - 1)]));
+		Fixture f;
+		f.Names = { "Core" };
+		Package* many = OpenFile(f.Build(), "QeMany");
+		ASSERT_EQ(many->exports.Count, uint64_t(count));
+		std::vector<int32_t> refs;
+		for (int i = 0; i < count; i++)
+		{
+			std::string upper = names[size_t(i)];
+			for (char& c : upper)
+				c = char(std::toupper(static_cast<unsigned char>(c)));
+			int32_t ref = many->FindObjectReference("Class", NameString(upper), NameString(), false);
+			ASSERT_GT(ref, 0) << names[size_t(i)];
+			EXPECT_EQ(many->GetName(many->exports[uint64_t(ref - 1)].ObjectName), NameString(names[size_t(i)]));
+			refs.push_back(ref);
+		}
+		EXPECT_EQ(std::set<int32_t>(refs.begin(), refs.end()).size(), size_t(count));
+		for (int i = 1; i < count; i++)
+			EXPECT_EQ(many->exports[uint64_t(refs[size_t(i)] - 1)].SuperRef, refs[size_t(i - 1)]) << names[size_t(i)];
+		EXPECT_EQ(many->FindObjectReference("Class", "QeMany300", NameString(), false), 0);
 	}
 
 	TEST_F(PackageObjects, ReferenceCyclesEndInAnError)

@@ -9,6 +9,9 @@
 #include "errorcapture.h"
 #include "objectfixture.h"
 #include "runninggamescope.h"
+#include "scriptfixture.h"
+#include "vm/evaluatorstate.h"
+#include "vm/scriptruntime.h"
 
 #include <gtest/gtest.h>
 
@@ -465,5 +468,59 @@ namespace
 		};
 		for (const auto& [script, message] : cases)
 			EXPECT_EQ(ParseError(script), message) << int(script[0]);
+	}
+}
+
+// A local or instance variable node keeps the extent of its property's values
+// in 16 bits after its first run: a property whose values cover more bytes is
+// checked against the block every time, never against a cut-down extent.
+namespace
+{
+	using namespace scripttest;
+
+	class VariableNodes : public ::testing::Test, public ScriptFixture
+	{
+	protected:
+		VariableNodes()
+		{
+			InstallScriptRuntime();
+			NativeFunctions::ClearNativeTables();
+			NativeFunctions::FunctionTable() = Array<UFunction*>();
+		}
+	};
+
+	// A byte array local of each size is stored into when the locals hold all
+	// its elements and refused when they lack its last byte, however often the
+	// node runs and in whichever order.
+	TEST_F(VariableNodes, ALocalIsCheckedAgainstItsWholeExtent)
+	{
+		for (int32_t elements : { 1000, 65535, 65536, 100000 })
+		{
+			SCOPED_TRACE(elements);
+			UFunction* owner = NewFunction("Owner");
+			UByteProperty* bytes = AddProperty<UByteProperty>(owner, "Bytes");
+			bytes->ArrayDimension = elements;
+			UFunction* code = NewFunction("Code");
+			SetCode(code, Program{ { Let(Local(Ref(bytes)), Code{ 36, 7 }) } }.Joined());
+			Expression* store = code->Bytecode->Statements[0];
+			UObject* object = NewObject("Runner");
+
+			std::vector<uint64_t> buffer(size_t(elements) / 8 + 1);
+			uint8_t* locals = reinterpret_cast<uint8_t*>(buffer.data());
+			const uint64_t whole = uint64_t(bytes->DataOffset) + uint64_t(elements);
+			for (int round = 0; round < 2; round++)
+			{
+				EvalResult refused;
+				EXPECT_EQ(qetest::ErrorMessage([&] { Frame::Evaluate(refused, store, object, object, locals, whole - 1, false); }),
+					"Property offset out of bounds!");
+				EXPECT_EQ(Evaluator::ValueCount, 0);
+				EXPECT_EQ(Evaluator::NodeCount, 0);
+
+				locals[bytes->DataOffset] = 0;
+				EvalResult stored;
+				Frame::Evaluate(stored, store, object, object, locals, whole, false);
+				EXPECT_EQ(locals[bytes->DataOffset], 7);
+			}
+		}
 	}
 }

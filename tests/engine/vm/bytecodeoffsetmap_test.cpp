@@ -122,8 +122,10 @@ TEST(CodeOffsetMap, NodesFarApartAndNullEntriesSurviveTheBuild)
 	if constexpr (sizeof(uintptr_t) < 8)
 		GTEST_SKIP() << "nodes cannot lie 4 GB apart in a 32-bit address space";
 
-	// A built map keeps its nodes as 32-bit distances from the lowest one
-	// when they all lie within 4 GB of it, and as pointers otherwise; an entry
+	// A built map keeps its nodes as 16-bit counts of 8-byte steps from just
+	// below the lowest one when they all lie whole steps from it and within
+	// 65534 steps, as 32-bit distances when they all lie within 4 GB of it,
+	// and as pointers otherwise; an entry
 	// made and never set stays null either way, and an entry made after the
 	// build finds every earlier one again.
 	const uintptr_t low = 0x100000;
@@ -132,7 +134,8 @@ TEST(CodeOffsetMap, NodesFarApartAndNullEntriesSurviveTheBuild)
 		const char* Label;
 		uintptr_t Spread; // from the lowest node to the highest
 	};
-	for (const Case& c : { Case{ "close together", 0x1000 }, Case{ "4 GB less 2 apart", 0xFFFFFFFEu }, Case{ "4 GB less 1 apart", 0xFFFFFFFFu },
+	for (const Case& c : { Case{ "close together", 0x1000 }, Case{ "close, off the 8-byte steps", 0x1004 }, Case{ "65534 steps apart", 8 * 65534 },
+			 Case{ "65535 steps apart", 8 * 65535 }, Case{ "4 GB less 2 apart", 0xFFFFFFFEu }, Case{ "4 GB less 1 apart", 0xFFFFFFFFu },
 			 Case{ "4 GB apart", uintptr_t(1) << 32 }, Case{ "far apart", uintptr_t(1) << 40 } })
 	{
 		std::vector<std::pair<uint16_t, Expression*>> expected;
