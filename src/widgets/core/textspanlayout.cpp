@@ -23,6 +23,10 @@ namespace
 	}
 }
 
+// A layout of one run that was never laid out: its text, the run and the
+// settings in the run's tail, and the pointer to the block.
+static_assert(sizeof(void*) != 8 || sizeof(TextSpanLayout) <= 96, "a text layout of one run is meant to take 96 bytes");
+
 TextSpanList::TextSpanList(const TextSpanList& other) : First(other.First), State(other.State)
 {
 	if (other.State == Spilled)
