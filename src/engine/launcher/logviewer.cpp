@@ -175,9 +175,23 @@ void LogViewer::ShowLog(const std::string& message, const std::list<LogMessageLi
 	const Colorf timeColor = Rgb(200, 200, 200);
 	const Colorf sourceColor = Rgb(170, 170, 255);
 	const Colorf textColor = Rgb(255, 255, 255);
+	// A long log's rows lie beyond the caches, and each row is read and
+	// written in a few scattered steps: the lines of the row a few ahead are
+	// asked for early, for writing, so that they arrive while this one is
+	// filled.
+	constexpr uint64_t RowsAhead = 8;
+	const uint64_t count = LogEntries.Size();
 	uint64_t index = 0;
 	for (const LogMessageLine& line : lines)
 	{
+		if (index + RowsAhead < count)
+		{
+			const char* ahead = reinterpret_cast<const char*>(&LogEntries[index + RowsAhead]);
+			for (size_t offset = 0; offset < sizeof(LogEntry); offset += 64)
+				__builtin_prefetch(ahead + offset, 1);
+			__builtin_prefetch(ahead + sizeof(LogEntry) - 1, 1);
+		}
+
 		char time[LogTimeTextSize];
 		const std::string_view timeText(time, WriteLogTime(time, line.Time));
 
