@@ -1,8 +1,9 @@
 // The fatal-error window's log view in the project's theme with real fonts,
 // on the in-memory display backend: repainting it with 1,000 and with
 // 100,000 log lines (at the end, where it opens, and in the middle), and
-// filling it, again and in a new view. A repaint should cost the same for
-// both lengths: it walks only the rows that fit.
+// filling it, again and in a new view, and the two fills side by side. A
+// repaint should cost the same for both lengths: it walks only the rows that
+// fit; a fill should cost the same per row.
 #include "launcher/logviewer.h"
 
 #include "widgets/controls/scrollbar.h"
