@@ -55,8 +55,6 @@ struct TextLine
 	std::vector<TextBlock> blocks; // left to right
 };
 
-class TextSpanLayout;
-
 // The runs of a layout, in order. The first is kept in the list itself, so
 // that a layout of one run (a label, a column of a log row) owns no block
 // for it; from the second run on, all of them live in a block out of line,
@@ -107,7 +105,8 @@ private:
 	Block& GetBlock();
 
 	std::unique_ptr<Block> Extra;
-	// The owner's small members may sit in the run's tail padding.
+	// The state sits in the run's spare bytes at its end, and the layout's
+	// own small members after it.
 	[[no_unique_address]] TextSpan First;
 	uint8_t State = None;
 };
