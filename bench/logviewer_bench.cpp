@@ -1,8 +1,9 @@
 // The fatal-error window's log view in the project's theme with real fonts,
 // on the in-memory display backend: repainting it with 1,000 and with
 // 100,000 log lines (at the end, where it opens, and in the middle), and
-// filling it, again and in a new view. A repaint should cost the same for
-// both lengths: it walks only the rows that fit.
+// filling it, again and in a new view, and the two fills side by side. A
+// repaint should cost the same for both lengths: it walks only the rows that
+// fit; a fill should cost the same per row.
 #include "launcher/logviewer.h"
 
 #include "widgets/controls/scrollbar.h"
@@ -15,9 +16,12 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <chrono>
 #include <list>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace
 {
@@ -131,4 +135,42 @@ namespace
 		state.SetItemsProcessed(state.iterations() * state.range(0));
 	}
 	BENCHMARK(BM_ShowLogNewView)->Arg(1000)->Arg(100000)->Unit(benchmark::kMillisecond);
+
+	double Median(std::vector<double> values)
+	{
+		std::sort(values.begin(), values.end());
+		return values.empty() ? 0.0 : values[values.size() / 2];
+	}
+
+	// The fill of 100,000 rows against the fill of 1,000, side by side in one
+	// run: each iteration refills the short log 100 times, then the long one
+	// once. "ratio" is the median time of a long fill over that of a short one
+	// (100 for a fill that is linear in the rows); measured this way, a load
+	// that comes and goes on the machine touches both alike.
+	void BM_ShowLogScaling(benchmark::State& state)
+	{
+		LogWindow w(100000);
+		std::list<LogMessageLine> shortLog = MakeLog(1000);
+		auto* shortView = new LogViewer(w.Window.get());
+		shortView->ShowLog("Something went wrong", shortLog);
+		std::vector<double> shortTimes, longTimes;
+		using Clock = std::chrono::steady_clock;
+		for (auto _ : state)
+		{
+			auto start = Clock::now();
+			for (int i = 0; i < 100; i++)
+				shortView->ShowLog("Something went wrong", shortLog);
+			auto middle = Clock::now();
+			w.Viewer->ShowLog("Something went wrong", w.Lines);
+			auto end = Clock::now();
+			shortTimes.push_back(std::chrono::duration<double, std::micro>(middle - start).count() / 100.0);
+			longTimes.push_back(std::chrono::duration<double, std::micro>(end - middle).count());
+		}
+		double shortFill = Median(shortTimes);
+		double longFill = Median(longTimes);
+		state.counters["short_us"] = shortFill;
+		state.counters["long_us"] = longFill;
+		state.counters["ratio"] = shortFill > 0.0 ? longFill / shortFill : 0.0;
+	}
+	BENCHMARK(BM_ShowLogScaling)->Unit(benchmark::kMillisecond);
 }

@@ -533,4 +533,95 @@ namespace
 			}
 		}
 	}
+
+	// Each block's text and where it starts on its line.
+	std::string PlacedBlocks(const TextSpanLayout& layout)
+	{
+		std::string out;
+		for (const TextLine& line : layout.GetLines())
+		{
+			out += "/";
+			for (const TextBlock& block : line.blocks)
+				out += " " + layout.GetText().substr(block.start, block.end - block.start) + "@" + std::to_string(block.x);
+		}
+		return out;
+	}
+
+	// The alignment and long-word breaking are set apart from the runs: no
+	// change of the runs, lines or position (a first, second and third run,
+	// a refill, a clear, a layout, a copy or a move) touches them, and a
+	// layout keeps drawing by them afterwards.
+	TEST_F(TextLayout, AlignmentAndLongWordBreakingOutlastEveryChangeOfRuns)
+	{
+		const struct
+		{
+			const char* name;
+			void (*change)(TextSpanLayout& layout, RecordingCanvas* canvas, const std::shared_ptr<Font>& a, const std::shared_ptr<Font>& b);
+		} changes[] = {
+			{ "a first run", [](TextSpanLayout& l, RecordingCanvas*, const std::shared_ptr<Font>& a, const std::shared_ptr<Font>&) { l.AddText("abcdefgh", a, Colorf(1, 0, 0)); } },
+			{ "a second and third run", [](TextSpanLayout& l, RecordingCanvas*, const std::shared_ptr<Font>& a, const std::shared_ptr<Font>& b) {
+				 l.AddText("abcdefgh", a, Colorf(1, 0, 0), 1);
+				 l.AddText("ij", b, Colorf(0, 0, 1), 2);
+				 l.AddText("klmnopqr", a, Colorf(0, 1, 0), 3);
+			 } },
+			{ "a refill over several runs", [](TextSpanLayout& l, RecordingCanvas*, const std::shared_ptr<Font>& a, const std::shared_ptr<Font>& b) {
+				 l.AddText("ab", a, Colorf(1, 0, 0));
+				 l.AddText("cd", b, Colorf(1, 0, 0));
+				 l.SetText("abcdefgh", b, Colorf(0, 0, 1), 9);
+			 } },
+			{ "a clear after a layout", [](TextSpanLayout& l, RecordingCanvas* c, const std::shared_ptr<Font>& a, const std::shared_ptr<Font>&) {
+				 l.AddText("abcdefgh", a, Colorf(1, 0, 0));
+				 l.Layout(c, 35.0);
+				 l.Clear();
+				 l.AddText("abcdefgh", a, Colorf(1, 0, 0));
+			 } },
+			{ "a position", [](TextSpanLayout& l, RecordingCanvas*, const std::shared_ptr<Font>& a, const std::shared_ptr<Font>&) {
+				 l.SetPosition(Point(2.0, 3.0));
+				 l.AddText("abcdefgh", a, Colorf(1, 0, 0));
+			 } },
+			{ "a copy and a move", [](TextSpanLayout& l, RecordingCanvas* c, const std::shared_ptr<Font>& a, const std::shared_ptr<Font>& b) {
+				 l.AddText("abcd", a, Colorf(1, 0, 0));
+				 l.AddText("efgh", b, Colorf(1, 0, 0));
+				 l.Layout(c, 35.0);
+				 TextSpanLayout copy = l;
+				 l = TextSpanLayout();
+				 l = std::move(copy);
+			 } },
+		};
+		const TextAlign aligns[] = { TextAlign::left, TextAlign::right, TextAlign::center, TextAlign::justify, (TextAlign)9, (TextAlign)-7 };
+		for (const auto& c : changes)
+		{
+			for (TextAlign align : aligns)
+			{
+				for (bool breakWords : { false, true })
+				{
+					TextSpanLayout layout;
+					layout.SetAlign(align);
+					layout.SetBreakLongWords(breakWords);
+					c.change(layout, &Canvas, A, B);
+					SCOPED_TRACE(std::string(c.name) + ", alignment " + std::to_string((int)align) + (breakWords ? ", breaking" : ""));
+					EXPECT_EQ(layout.GetAlign(), align);
+					EXPECT_EQ(layout.GetBreakLongWords(), breakWords);
+
+					// The same runs set up with the settings last lay out alike.
+					TextSpanLayout fresh;
+					c.change(fresh, &Canvas, A, B);
+					fresh.SetAlign(align);
+					fresh.SetBreakLongWords(breakWords);
+					layout.Layout(&Canvas, 35.0);
+					fresh.Layout(&Canvas, 35.0);
+					EXPECT_EQ(PlacedBlocks(layout), PlacedBlocks(fresh));
+					EXPECT_FALSE(layout.GetLines().empty());
+				}
+			}
+		}
+
+		// An alignment beyond what the layout keeps lays out as left, as any
+		// other unknown value does.
+		TextSpanLayout far;
+		far.SetAlign((TextAlign)1000);
+		far.AddText("ab", A, Red);
+		far.Layout(&Canvas, 50.0);
+		EXPECT_EQ(PlacedBlocks(far), "/ ab@" + std::to_string(0.0));
+	}
 }

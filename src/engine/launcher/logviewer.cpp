@@ -6,6 +6,7 @@
 #include "widgets/core/canvas.h"
 
 #include <algorithm>
+#include <bit>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
@@ -35,17 +36,27 @@ namespace
 	// The longest time text: a sign, 19 digits and the point.
 	constexpr size_t LogTimeTextSize = 24;
 
-	// FormatLogTime into a buffer of LogTimeTextSize bytes; returns the length.
-	size_t WriteLogTime(char* out, float seconds)
-	{
-		double ms = std::trunc((double)seconds * 1000.0);
-		if (std::isnan(ms))
-			ms = 0.0;
-		// Far beyond any run's length; keeps the conversion defined.
-		ms = std::clamp(ms, -1e18, 1e18);
-		int64_t value = (int64_t)ms;
-		uint64_t magnitude = value < 0 ? (uint64_t)(-value) : (uint64_t)value;
+	static_assert(std::endian::native == std::endian::little, "the time text is put together in a little-endian word");
 
+	// The eight decimal digits of a value below 100,000,000 as text in a
+	// word, the first digit in its lowest byte: the value is cut into halves
+	// of four digits, each half into two pairs, each pair into two digits,
+	// every step on all lanes of the word at once (each multiplication stays
+	// within its lane).
+	uint64_t EightDigits(uint32_t value)
+	{
+		const uint64_t quads = value / 10000 | uint64_t(value % 10000) << 32;
+		const uint64_t high = (quads * 5243 >> 19) & 0x0000007F0000007F; // quads / 100
+		const uint64_t pairs = high | (quads - high * 100) << 16;
+		const uint64_t tens = (pairs * 103 >> 10) & 0x000F000F000F000F; // pairs / 10
+		const uint64_t digits = tens | (pairs - tens * 10) << 8;
+		return digits + 0x3030303030303030;
+	}
+
+	// The digits of a magnitude of milliseconds in the general way, for any
+	// length; returns the length written.
+	[[gnu::noinline]] size_t WriteLongLogTime(char* out, uint64_t magnitude)
+	{
 		// At least four digits, a point before the last three.
 		char digits[LogTimeTextSize];
 		size_t count = 4;
@@ -60,15 +71,57 @@ namespace
 		{
 			count = (size_t)(end - digits);
 		}
+		std::memcpy(out, digits, count - 3);
+		out[count - 3] = '.';
+		std::memcpy(out + count - 2, digits + count - 3, 3);
+		return count + 1;
+	}
 
+	// A time far from the usual: no number, or 27 hours and more either way.
+	[[gnu::noinline]] size_t WriteUnusualLogTime(char* out, double ms)
+	{
+		ms = std::trunc(ms);
+		if (std::isnan(ms))
+			ms = 0.0;
+		// Far beyond any run's length; keeps the conversion defined.
+		ms = std::clamp(ms, -1e18, 1e18);
+		int64_t value = (int64_t)ms;
 		size_t length = 0;
 		if (value < 0)
 			out[length++] = '-';
-		std::memcpy(out + length, digits, count - 3);
-		length += count - 3;
-		out[length++] = '.';
-		std::memcpy(out + length, digits + count - 3, 3);
-		return length + 3;
+		return length + WriteLongLogTime(out + length, value < 0 ? (uint64_t)(-value) : (uint64_t)value);
+	}
+
+	// FormatLogTime into a buffer of LogTimeTextSize bytes; returns the
+	// length. Bytes past the text may be written too.
+	size_t WriteLogTime(char* out, float seconds)
+	{
+		const double ms = (double)seconds * 1000.0;
+		if (!(std::fabs(ms) < 100000000.0)) [[unlikely]]
+			return WriteUnusualLogTime(out, ms);
+		// The conversion truncates toward zero.
+		const int32_t value = (int32_t)ms;
+		const uint32_t magnitude = value < 0 ? uint32_t(-value) : uint32_t(value);
+		size_t length = 0;
+		if (value < 0)
+			out[length++] = '-';
+
+		// Below 27 hours, the same few steps for every time, in a register:
+		// the eight digits of the milliseconds (five of seconds, three after
+		// the point), the point put in, then the seconds' leading zeros
+		// shifted out down to one digit. The text is then one store (two from
+		// 10,000 seconds on).
+		const uint64_t text = EightDigits(magnitude);
+		const uint64_t withPoint = (text & 0xFFFFFFFFFF) | uint64_t('.') << 40 | (text >> 40) << 48;
+		const uint64_t lastDigit = text >> 56;
+		const unsigned skip = unsigned(magnitude < 10000) + unsigned(magnitude < 100000) + unsigned(magnitude < 1000000) + unsigned(magnitude < 10000000);
+		// The last digit moves into the word as far as the skipped zeros
+		// made room (in two shifts: none is as wide as the word).
+		const uint64_t shifted = withPoint >> (8 * skip) | lastDigit << 32 << (32 - 8 * skip);
+		std::memcpy(out + length, &shifted, 8);
+		if (skip == 0)
+			out[length + 8] = char(lastDigit);
+		return length + 9 - skip;
 	}
 }
 
@@ -122,13 +175,25 @@ void LogViewer::ShowLog(const std::string& message, const std::list<LogMessageLi
 	const Colorf timeColor = Rgb(200, 200, 200);
 	const Colorf sourceColor = Rgb(170, 170, 255);
 	const Colorf textColor = Rgb(255, 255, 255);
-	std::string timeText;
-	timeText.reserve(LogTimeTextSize);
+	// A long log's rows lie beyond the caches, and each row is read and
+	// written in a few scattered steps: the lines of the row a few ahead are
+	// asked for early, for writing, so that they arrive while this one is
+	// filled.
+	constexpr uint64_t RowsAhead = 8;
+	const uint64_t count = LogEntries.Size();
 	uint64_t index = 0;
 	for (const LogMessageLine& line : lines)
 	{
+		if (index + RowsAhead < count)
+		{
+			const char* ahead = reinterpret_cast<const char*>(&LogEntries[index + RowsAhead]);
+			for (size_t offset = 0; offset < sizeof(LogEntry); offset += 64)
+				__builtin_prefetch(ahead + offset, 1);
+			__builtin_prefetch(ahead + sizeof(LogEntry) - 1, 1);
+		}
+
 		char time[LogTimeTextSize];
-		timeText.assign(time, WriteLogTime(time, line.Time));
+		const std::string_view timeText(time, WriteLogTime(time, line.Time));
 
 		LogEntry& entry = LogEntries[index++];
 		entry.Time.SetText(timeText, SmallFont, timeColor);

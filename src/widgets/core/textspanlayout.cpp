@@ -4,6 +4,7 @@
 #include "widgets/core/textspanlayout.h"
 
 #include <algorithm>
+#include <cstdint>
 
 namespace
 {
@@ -22,10 +23,14 @@ namespace
 	}
 }
 
-TextSpanList::TextSpanList(const TextSpanList& other) : First(other.First), Count(other.Count)
+// A layout of one run that was never laid out: its text, the run and the
+// settings in the run's tail, and the pointer to the block.
+static_assert(sizeof(void*) != 8 || sizeof(TextSpanLayout) <= 96, "a text layout of one run is meant to take 96 bytes");
+
+TextSpanList::TextSpanList(const TextSpanList& other) : First(other.First), State(other.State)
 {
-	if (other.Count > 1)
-		More = std::make_unique<std::vector<TextSpan>>(*other.More);
+	if (other.State == Spilled)
+		GetBlock().Spans = other.Extra->Spans;
 }
 
 TextSpanList& TextSpanList::operator=(const TextSpanList& other)
@@ -38,58 +43,68 @@ TextSpanList& TextSpanList::operator=(const TextSpanList& other)
 	return *this;
 }
 
-TextSpanList::TextSpanList(TextSpanList&& other) noexcept : First(std::move(other.First)), More(std::move(other.More)), Count(other.Count)
+TextSpanList::TextSpanList(TextSpanList&& other) noexcept : Extra(std::move(other.Extra)), First(std::move(other.First)), State(other.State)
 {
-	other.Count = 0;
+	other.State = None;
 }
 
 TextSpanList& TextSpanList::operator=(TextSpanList&& other) noexcept
 {
+	Extra = std::move(other.Extra);
 	First = std::move(other.First);
-	More = std::move(other.More);
-	Count = other.Count;
-	other.Count = 0;
+	State = other.State;
+	other.State = None;
 	return *this;
+}
+
+TextSpanList::~TextSpanList() = default;
+
+TextSpanList::Block& TextSpanList::GetBlock()
+{
+	if (!Extra)
+		Extra = std::make_unique<Block>();
+	return *Extra;
 }
 
 void TextSpanList::push_back(TextSpan span)
 {
-	if (Count == 0)
+	if (State == None)
 	{
 		First = std::move(span);
+		State = Inline;
+	}
+	else if (State == Inline)
+	{
+		// Room for both first, so that a failed allocation leaves the list
+		// as it was.
+		std::vector<TextSpan>& spans = GetBlock().Spans;
+		spans.reserve(2);
+		spans.push_back(std::move(First));
+		spans.push_back(std::move(span));
+		State = Spilled;
 	}
 	else
 	{
-		if (Count == 1)
-		{
-			// Room for both first, so that a failed allocation leaves the
-			// list as it was.
-			if (!More)
-				More = std::make_unique<std::vector<TextSpan>>();
-			More->reserve(2);
-			More->push_back(std::move(First));
-			More->push_back(std::move(span));
-		}
-		else
-		{
-			More->push_back(std::move(span));
-		}
+		Extra->Spans.push_back(std::move(span));
 	}
-	Count++;
 }
 
 void TextSpanList::clear()
 {
 	First.font.reset();
-	if (More)
-		More->clear();
-	Count = 0;
+	if (Extra)
+		Extra->Spans.clear();
+	State = None;
 }
 
 TextSpanLayout::TextSpanLayout(const TextSpanLayout& other) : Text(other.Text), Spans(other.Spans), Alignment(other.Alignment), BreakLongWords(other.BreakLongWords)
 {
-	if (other.Placed)
-		Placed = std::make_unique<Placement>(*other.Placed);
+	if (const TextSpanList::Block* placed = other.Placed())
+	{
+		TextSpanList::Block& block = Place();
+		block.Lines = placed->Lines;
+		block.Position = placed->Position;
+	}
 }
 
 TextSpanLayout& TextSpanLayout::operator=(const TextSpanLayout& other)
@@ -102,11 +117,10 @@ TextSpanLayout& TextSpanLayout::operator=(const TextSpanLayout& other)
 	return *this;
 }
 
-TextSpanLayout::Placement& TextSpanLayout::Place()
+void TextSpanLayout::SetAlign(TextAlign alignment)
 {
-	if (!Placed)
-		Placed = std::make_unique<Placement>();
-	return *Placed;
+	const int value = int(alignment);
+	Alignment = value >= INT8_MIN && value <= INT8_MAX ? int8_t(value) : int8_t(-1);
 }
 
 void TextSpanLayout::SetPosition(const Point& position)
@@ -117,16 +131,16 @@ void TextSpanLayout::SetPosition(const Point& position)
 const std::vector<TextLine>& TextSpanLayout::GetLines() const
 {
 	static const std::vector<TextLine> noLines;
-	return Placed ? Placed->Lines : noLines;
+	return Placed() ? Placed()->Lines : noLines;
 }
 
 const Point& TextSpanLayout::GetPosition() const
 {
 	static const Point origin;
-	return Placed ? Placed->Position : origin;
+	return Placed() ? Placed()->Position : origin;
 }
 
-void TextSpanLayout::AddText(const std::string& text, std::shared_ptr<Font> font, const Colorf& color, int id)
+void TextSpanLayout::AddText(std::string_view text, std::shared_ptr<Font> font, const Colorf& color, int id)
 {
 	TextSpan span;
 	span.font = std::move(font);
@@ -142,11 +156,11 @@ void TextSpanLayout::Clear()
 {
 	Spans.clear();
 	Text.clear();
-	if (Placed)
-		Placed->Lines.clear();
+	if (Spans.Extra)
+		Spans.Extra->Lines.clear();
 }
 
-void TextSpanLayout::SetText(const std::string& text, const std::shared_ptr<Font>& font, const Colorf& color, int id)
+void TextSpanLayout::SetText(std::string_view text, const std::shared_ptr<Font>& font, const Colorf& color, int id)
 {
 	if (Spans.size() != 1)
 	{
@@ -165,8 +179,8 @@ void TextSpanLayout::SetText(const std::string& text, const std::shared_ptr<Font
 	span.end = text.size();
 	span.id = id;
 	Text.assign(text.data(), text.size());
-	if (Placed)
-		Placed->Lines.clear();
+	if (Spans.Extra)
+		Spans.Extra->Lines.clear();
 }
 
 std::string TextSpanLayout::Slice(size_t start, size_t end) const
@@ -295,8 +309,8 @@ void TextSpanLayout::EndLine(BreakState& state)
 
 void TextSpanLayout::BreakLines(Canvas* canvas, double maxWidth)
 {
-	if (Placed)
-		Placed->Lines.clear();
+	if (Spans.Extra)
+		Spans.Extra->Lines.clear();
 	if (Spans.empty())
 		return;
 
@@ -421,11 +435,11 @@ void TextSpanLayout::AppendBrokenWord(BreakState& state, Canvas* canvas, size_t 
 void TextSpanLayout::Layout(Canvas* canvas, double width)
 {
 	BreakLines(canvas, width);
-	if (!Placed)
+	if (!Spans.Extra)
 		return;
 
-	std::vector<TextLine>& lines = Placed->Lines;
-	switch (Alignment)
+	std::vector<TextLine>& lines = Spans.Extra->Lines;
+	switch (TextAlign(Alignment))
 	{
 	case TextAlign::right:
 		for (TextLine& line : lines)

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 // A paragraph of rich text: runs of UTF-8 text, each with its own font,
@@ -46,43 +47,68 @@ struct TextBlock
 	int id = -1;
 };
 
-// The runs of a layout, in order. The first is kept in the list itself, so
-// that a layout of one run (a label, a column of a log row) owns no block
-// for it; from the second run on, all of them live in a heap array.
-class TextSpanList
-{
-public:
-	TextSpanList() = default;
-	TextSpanList(const TextSpanList& other);
-	TextSpanList& operator=(const TextSpanList& other);
-	// The list moved from is left empty.
-	TextSpanList(TextSpanList&& other) noexcept;
-	TextSpanList& operator=(TextSpanList&& other) noexcept;
-	~TextSpanList() = default;
-
-	size_t size() const { return Count; }
-	bool empty() const { return Count == 0; }
-	const TextSpan* begin() const { return Count > 1 ? More->data() : &First; }
-	const TextSpan* end() const { return begin() + Count; }
-	const TextSpan& operator[](size_t index) const { return begin()[index]; }
-	TextSpan& front() { return Count > 1 ? More->front() : First; }
-
-	void push_back(TextSpan span);
-	// Lets go of the runs' fonts; the heap array keeps its room.
-	void clear();
-
-private:
-	TextSpan First;
-	std::unique_ptr<std::vector<TextSpan>> More;
-	uint32_t Count = 0;
-};
-
 struct TextLine
 {
 	double width = 0.0;
 	double height = 0.0;
 	double ascent = 0.0; // the baseline's distance below the line's top
 	std::vector<TextBlock> blocks; // left to right
+};
+
+// The runs of a layout, in order. The first is kept in the list itself, so
+// that a layout of one run (a label, a column of a log row) owns no block
+// for it; from the second run on, all of them live in a block out of line,
+// the one in which the layout keeps its lines and position.
+class TextSpanList
+{
+public:
+	TextSpanList() = default;
+	// The copy holds the runs only.
+	TextSpanList(const TextSpanList& other);
+	TextSpanList& operator=(const TextSpanList& other);
+	// The list moved from is left empty, without a block.
+	TextSpanList(TextSpanList&& other) noexcept;
+	TextSpanList& operator=(TextSpanList&& other) noexcept;
+	~TextSpanList();
+
+	size_t size() const { return State == Spilled ? Extra->Spans.size() : State; }
+	bool empty() const { return State == None; }
+	const TextSpan* begin() const { return State == Spilled ? Extra->Spans.data() : &First; }
+	const TextSpan* end() const { return begin() + size(); }
+	const TextSpan& operator[](size_t index) const { return begin()[index]; }
+	TextSpan& front() { return State == Spilled ? Extra->Spans.front() : First; }
+
+	void push_back(TextSpan span);
+	// Lets go of the runs' fonts; the block keeps its room.
+	void clear();
+
+private:
+	friend class TextSpanLayout;
+
+	// What a layout keeps out of line: every run once there are two or
+	// more, and the lines and position once it is laid out or placed.
+	struct Block
+	{
+		std::vector<TextSpan> Spans;
+		std::vector<TextLine> Lines;
+		Point Position;
+	};
+
+	// Where the runs are: none, the first in the list, all in the block.
+	enum : uint8_t
+	{
+		None = 0,
+		Inline = 1,
+		Spilled = 2
+	};
+
+	Block& GetBlock();
+
+	std::unique_ptr<Block> Extra;
+	// The state sits in the run's spare bytes at its end, and the layout's
+	// own small members after it.
+	[[no_unique_address]] TextSpan First;
+	uint8_t State = None;
 };
 
 class TextSpanLayout
@@ -96,15 +122,15 @@ public:
 	~TextSpanLayout() = default;
 
 	// Appends a run; the lines change only at the next layout.
-	void AddText(const std::string& text, std::shared_ptr<Font> font, const Colorf& color, int id = -1);
+	void AddText(std::string_view text, std::shared_ptr<Font> font, const Colorf& color, int id = -1);
 	// Removes the runs, the text and the lines; position and alignment stay.
 	void Clear();
 	// Clear, then AddText: the text as the one run. A layout refilled this
 	// way with the font it already holds keeps its reference to the font
 	// instead of letting it go and taking it again.
-	void SetText(const std::string& text, const std::shared_ptr<Font>& font, const Colorf& color, int id = -1);
+	void SetText(std::string_view text, const std::shared_ptr<Font>& font, const Colorf& color, int id = -1);
 
-	void SetAlign(TextAlign alignment) { Alignment = alignment; }
+	void SetAlign(TextAlign alignment);
 	// Off (the default): a word wider than the width stays whole, alone on
 	// its line. On: such a word starts a line of its own and is broken over
 	// as many lines as it needs, each as full as the width allows, between
@@ -132,7 +158,7 @@ public:
 	const TextSpanList& GetSpans() const { return Spans; }
 	const std::vector<TextLine>& GetLines() const;
 	const Point& GetPosition() const;
-	TextAlign GetAlign() const { return Alignment; }
+	TextAlign GetAlign() const { return TextAlign(Alignment); }
 
 private:
 	struct TextWord
@@ -157,15 +183,6 @@ private:
 		double PenX = 0.0;
 	};
 
-	// The lines and the position: made when the layout is first laid out or
-	// placed, so that a layout that only holds its text (a row of a long log
-	// that was never shown) stays small.
-	struct Placement
-	{
-		std::vector<TextLine> Lines;
-		Point Position;
-	};
-
 	std::vector<std::pair<size_t, size_t>> SplitWords() const;
 	TextWord MeasureWord(BreakState& state, Canvas* canvas, size_t start, size_t end, size_t spanIndex);
 	void BreakLines(Canvas* canvas, double maxWidth);
@@ -176,11 +193,18 @@ private:
 	void CacheMetrics(BreakState& state, Canvas* canvas, size_t spanIndex);
 	// Bytes [start, end) of the text, cut at its end.
 	std::string Slice(size_t start, size_t end) const;
-	Placement& Place();
+	// The lines and the position live in the runs' block, made when the
+	// layout is first laid out or placed: a layout that only holds the text
+	// of one run (a row of a long log that was never shown) is 96 bytes and
+	// owns no block.
+	TextSpanList::Block& Place() { return Spans.GetBlock(); }
+	const TextSpanList::Block* Placed() const { return Spans.Extra.get(); }
 
 	std::string Text;
-	TextSpanList Spans;
-	std::unique_ptr<Placement> Placed;
-	TextAlign Alignment = TextAlign::left;
+	// Alignment and long-word breaking sit in the list's spare bytes.
+	[[no_unique_address]] TextSpanList Spans;
+	// The alignment as given, where it fits in a byte (every other value is
+	// kept as -1: both lay out as left).
+	int8_t Alignment = 0;
 	bool BreakLongWords = false;
 };

@@ -28,6 +28,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <limits>
@@ -264,6 +266,64 @@ namespace
 			EXPECT_EQ(FormatLogTime(c.seconds), c.text) << c.seconds;
 		// Far out of range it stays a number.
 		EXPECT_EQ(FormatLogTime(std::numeric_limits<float>::infinity()), "1000000000000000.000");
+	}
+
+	// The time text the way the rule reads, through the C library's own
+	// number printing.
+	std::string LogTimeByTheRule(float seconds)
+	{
+		double ms = std::trunc((double)seconds * 1000.0);
+		if (std::isnan(ms))
+			ms = 0.0;
+		ms = std::clamp(ms, -1e18, 1e18);
+		char printed[64];
+		std::snprintf(printed, sizeof(printed), "%.0f", std::fabs(ms));
+		std::string digits = printed;
+		if (digits.size() < 4)
+			digits.insert(0, 4 - digits.size(), '0');
+		return (ms < 0.0 ? "-" : "") + digits.substr(0, digits.size() - 3) + "." + digits.substr(digits.size() - 3);
+	}
+
+	// Every count of digits, on both sides of each power of ten (where the
+	// leading zeros and the number of digits change) and of 27 hours (where
+	// a longer way of writing takes over), of either sign, and times spread
+	// over the whole range of floats.
+	TEST(FormatLogTime, AgreesWithTheRuleAtEveryLength)
+	{
+		std::vector<float> times;
+		for (double power = 1.0; power <= 1e16; power *= 10.0)
+		{
+			for (float sign : { 1.0f, -1.0f })
+			{
+				float at = sign * (float)(power / 1000.0);
+				float below = at, above = at;
+				for (int step = 0; step < 40; step++)
+				{
+					times.push_back(below);
+					times.push_back(above);
+					below = std::nextafter(below, 0.0f);
+					above = std::nextafter(above, sign * std::numeric_limits<float>::infinity());
+				}
+			}
+		}
+		uint32_t bits = 12345;
+		for (int i = 0; i < 200000; i++)
+		{
+			bits = bits * 1664525u + 1013904223u;
+			float value;
+			std::memcpy(&value, &bits, sizeof(value));
+			times.push_back(value);
+		}
+		for (float t : { 0.0f, -0.0f, 99999.999f, -99999.999f, 100000.0f, 1e-30f, std::numeric_limits<float>::max(), -std::numeric_limits<float>::infinity(), -std::numeric_limits<float>::quiet_NaN() })
+			times.push_back(t);
+
+		size_t checked = 0;
+		for (float t : times)
+		{
+			ASSERT_EQ(FormatLogTime(t), LogTimeByTheRule(t)) << std::hexfloat << t;
+			checked++;
+		}
+		EXPECT_GT(checked, 200000u);
 	}
 
 	TEST(ErrorReportText, ColumnsArePaddedAndNeverCut)
