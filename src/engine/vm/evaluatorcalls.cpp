@@ -168,6 +168,15 @@ namespace
 		auto* expr = static_cast<NativeFunctionExpression*>(node);
 		if (expr->NativeIndex == BooleanAnd || expr->NativeIndex == BooleanOr)
 			return false;
+		// A native of plain values reads its arguments where they lie.
+		const Array<UFunction*>& table = NativeFunctions::FunctionTable();
+		const uint64_t count = expr->Args.Count;
+		if (count <= NativeThunk::MaxWordArgs && uint64_t(uint32_t(expr->NativeIndex)) < table.Count)
+		{
+			CurrentStatement = node;
+			if (CallWordsAtOnce(r, node, table.Data[uint32_t(expr->NativeIndex)], r.Context, expr->Args.Data, count))
+				return true;
+		}
 		return CallAtOnce<NativeFunctionExpression, FindNativeByIndex>(r, node);
 	}
 }

@@ -138,6 +138,22 @@ namespace Evaluator
 		return true;
 	}
 
+	// The arguments of a call read as words for a native's word entry (see
+	// NativeThunk::Words), argument i of the value type in byte i of types:
+	// true when each is a variable or constant of its parameter's type, then
+	// taken up as TryPushLeaf would take it (CurrentStatement moved to a
+	// variable while it is found, a variable outside its block raising) with
+	// its word read in place of its value pushed. False for any other
+	// argument; the arguments before it may have been taken up then.
+	bool ReadWordArguments(Registers& r, Expression* const* nodes, uint64_t count, uint32_t types, uint32_t* words);
+
+	// A call node's native of plain values called at once through its word
+	// entry on the object, when its plan allows it and ReadWordArguments reads
+	// every argument: its result pushed (None when it failed, its error
+	// logged), true. False otherwise, with nothing done but the arguments that
+	// ReadWordArguments took up.
+	bool CallWordsAtOnce(Registers& r, Expression* node, UFunction* func, UObject* object, Expression* const* args, uint64_t count);
+
 	// The nodes whose value can be made at once: the leaves, and calls whose
 	// arguments are all leaves. By kind; an entry returns false, with nothing
 	// done, for a node it cannot take.

@@ -583,3 +583,77 @@ void Evaluator::AddValueHandlers(Handler* table)
 	table[RotatorToStringExpression::KindNumber] = Conversion<RotatorToStringExpression, RotatorToString>;
 	table[StringToNameExpression::KindNumber] = Conversion<StringToNameExpression, StringToName>;
 }
+
+namespace
+{
+	// The word of a variable node's value when the variable is of the type;
+	// false, with nothing read, otherwise.
+	template<typename V>
+	[[gnu::always_inline]] inline bool ReadVariableWord(V* node, void* data, uint64_t size, uint32_t type, uint32_t& word)
+	{
+		CurrentStatement = node;
+		const void* address = CheckedAddress(node, data, size);
+		if (!address || node->PropertyValueType != type)
+			return false;
+		if (type == uint32_t(ExpressionValueType::Byte))
+			word = *static_cast<const uint8_t*>(address);
+		else if (type == uint32_t(ExpressionValueType::Bool))
+			word = (*static_cast<const uint32_t*>(address) & node->Property->BitMask) != 0 ? 1 : 0;
+		else
+			std::memcpy(&word, address, 4);
+		return true;
+	}
+}
+
+bool Evaluator::ReadWordArguments(Registers& r, Expression* const* nodes, uint64_t count, uint32_t types, uint32_t* words)
+{
+	// Arguments are read in self's context, as the call's arguments are made.
+	UObject* const context = r.Self;
+	for (uint64_t i = 0; i < count; i++, types >>= 8)
+	{
+		Expression* node = nodes[i];
+		const uint32_t type = types & 255;
+		switch (node ? node->Kind : 255)
+		{
+		case LocalVariableExpression::KindNumber:
+			if (!ReadVariableWord(static_cast<LocalVariableExpression*>(node), r.Locals, r.LocalsSize, type, words[i]))
+				return false;
+			break;
+		case InstanceVariableExpression::KindNumber:
+			if (!context || !ReadVariableWord(static_cast<InstanceVariableExpression*>(node), context->PropertyData.Data, context->PropertyData.Size, type, words[i]))
+				return false;
+			break;
+		case IntConstExpression::KindNumber:
+			if (type != uint32_t(ExpressionValueType::Int))
+				return false;
+			words[i] = uint32_t(static_cast<IntConstExpression*>(node)->Value);
+			break;
+		case IntZeroExpression::KindNumber:
+		case IntOneExpression::KindNumber:
+			if (type != uint32_t(ExpressionValueType::Int))
+				return false;
+			words[i] = node->Kind == IntOneExpression::KindNumber ? 1 : 0;
+			break;
+		case FloatConstExpression::KindNumber:
+			if (type != uint32_t(ExpressionValueType::Float))
+				return false;
+			std::memcpy(&words[i], &static_cast<FloatConstExpression*>(node)->Value, 4);
+			break;
+		case ByteConstExpression::KindNumber:
+		case IntConstByteExpression::KindNumber:
+			if (type != uint32_t(ExpressionValueType::Byte))
+				return false;
+			words[i] = node->Kind == ByteConstExpression::KindNumber ? static_cast<ByteConstExpression*>(node)->Value : static_cast<IntConstByteExpression*>(node)->Value;
+			break;
+		case TrueExpression::KindNumber:
+		case FalseExpression::KindNumber:
+			if (type != uint32_t(ExpressionValueType::Bool))
+				return false;
+			words[i] = node->Kind == TrueExpression::KindNumber ? 1 : 0;
+			break;
+		default:
+			return false;
+		}
+	}
+	return true;
+}

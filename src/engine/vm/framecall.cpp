@@ -15,7 +15,9 @@
 #include "vm/scripterrors.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstdint>
+#include <cstring>
 #include <iterator>
 #include <memory>
 #include <new>
@@ -141,6 +143,8 @@ namespace
 		// (the parameters before the return value, which is the last one);
 		// SIZE_MAX when it has none or cannot make it.
 		size_t FastArgs = SIZE_MAX;
+		// The same count when the thunk has its word entry as well.
+		size_t WordArgs = SIZE_MAX;
 	};
 
 	bool Holds(const CallPlan& plan, UFunction* func)
@@ -211,6 +215,8 @@ namespace
 		if (thunk && thunk->Fast && plan.ReturnParm && !plan.RequiredOut && plan.ReturnSlot + 1 == plan.Parms.size() && plan.Parms.size() == thunk->ValueCount &&
 			int32_t(plan.ReturnParm->ValueKind) == thunk->FastResult)
 			plan.FastArgs = plan.ReturnSlot;
+		if (plan.FastArgs != SIZE_MAX && thunk->Words)
+			plan.WordArgs = plan.FastArgs;
 	}
 
 	// The plans of the functions called last, by a hash of the function.
@@ -350,6 +356,33 @@ namespace
 		}
 		ReportNativeError(error);
 		return ExpressionValue();
+	}
+
+	// The call of a native through its word entry on its native frame; its
+	// result, None when it failed, is pushed on the value stack, which has
+	// room for it.
+	[[gnu::noinline]] void RunWords(const NativeThunk* thunk, UFunction* func, UObject* object, const uint32_t* words)
+	{
+		Frame frame(Frame::NativeFrame{}, object, func);
+		FrameStackEntry entry(&frame);
+		std::string error;
+		try
+		{
+			const uint32_t result = thunk->Words(thunk->Function, object, words);
+			new (&ValueSlots()[ValueCount]) ExpressionValue(ExpressionValue::WordOf{}, ExpressionValueType(thunk->FastResult), result);
+			ValueCount++;
+			return;
+		}
+		catch (const std::exception& e)
+		{
+			error = e.what();
+		}
+		catch (...)
+		{
+			error = "Unknown error";
+		}
+		ReportNativeError(error);
+		PushNone();
 	}
 
 	// Runs a native on the value array at slot base of the evaluator's value
@@ -591,6 +624,25 @@ void Frame::CallWithStackArguments(UFunction* func, UObject* object, size_t argC
 	EvalResult run;
 	CallScript(plan, func, object, ValueSlots() + base, argCount, run);
 	LeaveResult(base, std::move(run.Value));
+}
+
+bool Evaluator::CallWordsAtOnce(Registers& r, Expression* node, UFunction* func, UObject* object, Expression* const* args, uint64_t count)
+{
+	// As CallWithStackArguments runs a native of plain values through its fast
+	// entry, with room on the stack for what that pushes.
+	if (!func || !object || !(func->FunctionFlags & FunctionFlag::Native) || !func->NativeArgs || !object->DisabledEvents.empty() ||
+		ValueCount >= StackSize - int(std::max<uint64_t>(count, 1) - 1))
+		return false;
+	const CallPlan& plan = PlanOf(func);
+	if (plan.WordArgs != count || plan.EventId >= 0)
+		return false;
+	const NativeThunk* thunk = plan.Thunk;
+	uint32_t words[NativeThunk::MaxWordArgs];
+	if (!ReadWordArguments(r, args, count, thunk->WordArgTypes, words))
+		return false;
+	CurrentStatement = node;
+	RunWords(thunk, func, object, words);
+	return true;
 }
 
 ExpressionValue Frame::CallNative(UFunction* func, UObject* object, ExpressionValue* args, size_t argCount)

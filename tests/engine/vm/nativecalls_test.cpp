@@ -165,6 +165,61 @@ namespace
 		}
 	}
 
+	TEST_F(NativeCalls, PlainNativesReadVariablesOfAnyTypeAsTheGeneralPathDoes)
+	{
+		// Variables of the parameter's type are read where they lie; others,
+		// and None, convert as their values would.
+		z->BitMask = 4;
+		struct Row
+		{
+			const char* Name;
+			Code Value;
+			int32_t Expected;
+			std::string Error;
+		};
+		std::vector<Row> rows = {
+			{ "int variable and constant", Native(AddIndex, { Instance(Ref(i)), Int(2) }), 42, "" },
+			{ "the same variable twice", Native(AddIndex, { Instance(Ref(i)), Instance(Ref(i)) }), 80, "" },
+			{ "a byte variable for an int", Native(AddIndex, { Instance(Ref(b)), Int(1) }), 201, "" },
+			{ "a float variable for an int", Native(AddIndex, { Instance(Ref(f)), Int(1) }), 3, "" },
+			{ "a float variable compared", Native(LessIndex, { Instance(Ref(f)), Float(3.0f) }), 1, "" },
+			{ "an int variable for a float", Native(LessIndex, { Instance(Ref(i)), Float(3.0f) }), 0, "" },
+			{ "a bool variable of its own bit", Native(NegateIndex, { Instance(Ref(z)) }), 0, "" },
+			{ "a byte constant for an int", Native(AddIndex, { Code{ 36, 7 }, Int(1) }), 8, "" },
+			{ "a bool variable for an int", Native(AddIndex, { Instance(Ref(z)), Int(1) }), 0, "Script error: Not an int compatible value" },
+			{ "a string variable for an int", Native(AddIndex, { Int(1), Instance(Ref(s)) }), 0, "Script error: Not an int compatible value" },
+		};
+		for (const Row& row : rows)
+		{
+			SCOPED_TRACE(row.Name);
+			UFunction* run = NewFunction(("Reads" + std::to_string(runs++)).c_str());
+			SetCode(run, Return(row.Value));
+			UObject* object = NewObject("Runner");
+			ValueIn<int32_t>(object, i) = 40;
+			ValueIn<float>(object, f) = 2.75f;
+			ValueIn<uint8_t>(object, b) = 200;
+			// Only the variable's own bit counts.
+			ValueIn<uint32_t>(object, z) = 4 | 1;
+			ValueIn<std::string>(object, s) = "12";
+			int32_t result = -1;
+			std::vector<std::string> lines = LoggedDuring([&] {
+				ExpressionValue value = CallWith(run, object, {});
+				result = value.GetType() == ExpressionValueType::Bool ? int32_t(value.ToBool()) : value.ToInt();
+			});
+			if (row.Error.empty())
+				EXPECT_TRUE(lines.empty()) << (lines.empty() ? std::string() : lines.front());
+			else
+				EXPECT_EQ(std::count(lines.begin(), lines.end(), row.Error), 1);
+			EXPECT_EQ(result, row.Expected);
+		}
+		// A variable whose own bit is clear reads false.
+		UFunction* run = NewFunction("ReadsClearBit");
+		SetCode(run, Return(Native(NegateIndex, { Instance(Ref(z)) })));
+		UObject* object = NewObject("Runner");
+		ValueIn<uint32_t>(object, z) = ~uint32_t(4);
+		EXPECT_TRUE(CallWith(run, object, {}).ToBool());
+	}
+
 	TEST_F(NativeCalls, AFailingNativeLogsItsErrorAndGivesNone)
 	{
 		struct Row
