@@ -10,6 +10,8 @@
 #include "vm/nativefunctions.h"
 #include "vm/scripterrors.h"
 
+#include <type_traits>
+
 using namespace Evaluator;
 
 namespace
@@ -67,6 +69,19 @@ namespace
 		auto* expr = static_cast<T*>(node);
 		Expression* const* args = expr->Args.Data;
 		const uint64_t count = expr->Args.Count;
+		if constexpr (std::is_same_v<T, FinalFunctionExpression>)
+		{
+			// A function of plain parameters reads its arguments where they lie.
+			UFunction* called = expr->CalledFunction;
+			if (called && count <= NativeThunk::MaxWordArgs)
+			{
+				CurrentStatement = node;
+				const bool done = (called->FunctionFlags & FunctionFlag::Native) ? CallWordsAtOnce(r, node, called, r.Context, args, count) :
+					CallScriptWordsAtOnce(r, node, called, r.Context, args, count);
+				if (done)
+					return true;
+			}
+		}
 		for (uint64_t i = 0; i < count; i++)
 		{
 			if (!args[i] || !LeafPushers[args[i]->Kind])

@@ -154,6 +154,12 @@ namespace Evaluator
 	// ReadWordArguments took up.
 	bool CallWordsAtOnce(Registers& r, Expression* node, UFunction* func, UObject* object, Expression* const* args, uint64_t count);
 
+	// The same for a script function whose arguments ReadWordArguments reads
+	// (bytes, ints and floats) and whose other parameters need nothing made:
+	// the function runs on them, its result pushed, true. False otherwise,
+	// with nothing done but the arguments that ReadWordArguments took up.
+	bool CallScriptWordsAtOnce(Registers& r, Expression* node, UFunction* func, UObject* object, Expression* const* args, uint64_t count);
+
 	// The nodes whose value can be made at once: the leaves, and calls whose
 	// arguments are all leaves. By kind; an entry returns false, with nothing
 	// done, for a node it cannot take.

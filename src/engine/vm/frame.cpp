@@ -241,10 +241,14 @@ void Frame::AllocateLocals()
 	if (alignment > 4096)
 		throw std::bad_alloc();
 
+	// A small block of the area is taken whole and cleared by four stores (a
+	// call of memset costs as much again as the rest).
+	constexpr uint64_t smallBlock = 32;
+	const bool small = localsFromArea && !values && size <= smallBlock && alignment >= alignof(uint64_t);
 	void* block = nullptr;
 	if (localsFromArea)
 	{
-		block = CallLocals().Allocate(size, alignment);
+		block = CallLocals().Allocate(small ? smallBlock : size, alignment);
 		if (!block)
 			RaiseScriptError("The script call stack is full: no room for the locals of " + layout->Name.ToString());
 	}
@@ -252,8 +256,18 @@ void Frame::AllocateLocals()
 	{
 		throw std::bad_alloc();
 	}
-	if (!values)
+	if (small)
+	{
+		uint64_t* words = static_cast<uint64_t*>(block);
+		words[0] = 0;
+		words[1] = 0;
+		words[2] = 0;
+		words[3] = 0;
+	}
+	else if (!values)
+	{
 		std::memset(block, 0, size_t(size));
+	}
 
 	auto giveBack = [&]() {
 		if (localsFromArea)

@@ -145,6 +145,14 @@ namespace
 		size_t FastArgs = SIZE_MAX;
 		// The same count when the thunk has its word entry as well.
 		size_t WordArgs = SIZE_MAX;
+
+		// For a script function: how many of the leading parameters (at most
+		// NativeThunk::MaxWordArgs) are bytes, ints or floats, their value types
+		// one a byte (see ReadWordArguments), and the first parameter from which
+		// on every one is of a kind a fresh local holds the default of.
+		size_t ScriptWordArgs = 0;
+		uint32_t ScriptWordTypes = 0;
+		size_t ZeroParmsFrom = 0;
 	};
 
 	bool Holds(const CallPlan& plan, UFunction* func)
@@ -187,7 +195,20 @@ namespace
 			plan.Parms.push_back(property);
 		}
 		if (!(func->FunctionFlags & FunctionFlag::Native))
+		{
+			for (UProperty* property : plan.Parms)
+			{
+				const int32_t kind = property->ValueKind;
+				if (plan.ScriptWordArgs == NativeThunk::MaxWordArgs || (kind != ValueKind::Byte && kind != ValueKind::Int && kind != ValueKind::Float))
+					break;
+				plan.ScriptWordTypes |= uint32_t(kind) << (8 * plan.ScriptWordArgs);
+				plan.ScriptWordArgs++;
+			}
+			plan.ZeroParmsFrom = plan.Parms.size();
+			while (plan.ZeroParmsFrom > 0 && Frame::ZeroWhenConstructed(plan.Parms[plan.ZeroParmsFrom - 1]))
+				plan.ZeroParmsFrom--;
 			return;
+		}
 
 		// The declaring class files the natives registered by name.
 		if (func->NativeIndex != 0)
@@ -365,7 +386,6 @@ namespace
 	{
 		Frame frame(Frame::NativeFrame{}, object, func);
 		FrameStackEntry entry(&frame);
-		std::string error;
 		try
 		{
 			const uint32_t result = thunk->Words(thunk->Function, object, words);
@@ -375,13 +395,12 @@ namespace
 		}
 		catch (const std::exception& e)
 		{
-			error = e.what();
+			ReportNativeError(e.what());
 		}
 		catch (...)
 		{
-			error = "Unknown error";
+			ReportNativeError("Unknown error");
 		}
-		ReportNativeError(error);
 		PushNone();
 	}
 
@@ -642,6 +661,47 @@ bool Evaluator::CallWordsAtOnce(Registers& r, Expression* node, UFunction* func,
 		return false;
 	CurrentStatement = node;
 	RunWords(thunk, func, object, words);
+	return true;
+}
+
+bool Evaluator::CallScriptWordsAtOnce(Registers& r, Expression* node, UFunction* func, UObject* object, Expression* const* args, uint64_t count)
+{
+	// As CallWithStackArguments runs a script function whose arguments are
+	// all bytes, ints and floats, and whose other parameters a fresh local
+	// holds the defaults of.
+	constexpr uint32_t refused = FunctionFlag::Native | FunctionFlag::Singular;
+	if (!func || !object || (func->FunctionFlags & refused) || func->NativeArgs || ValueCount >= StackSize)
+		return false;
+	const CallPlan& plan = PlanOf(func);
+	if (count > plan.ScriptWordArgs || count < plan.ZeroParmsFrom || plan.HasOut || !EventEnabled(object, func, plan))
+		return false;
+	uint32_t words[NativeThunk::MaxWordArgs];
+	if (!ReadWordArguments(r, args, count, plan.ScriptWordTypes, words))
+		return false;
+	CurrentStatement = node;
+
+	// Read before the code runs (see CallPlan).
+	UProperty* const returnProperty = plan.ReturnProperty;
+	UProperty* parms[NativeThunk::MaxWordArgs];
+	std::copy_n(plan.Parms.data(), count, parms);
+	EvalResult run;
+	{
+		Frame frame(Frame::CallFrame{}, object, func);
+		uint8_t* locals = static_cast<uint8_t*>(frame.Locals);
+		for (uint64_t i = 0; i < count; i++)
+		{
+			uint8_t* data = locals + parms[i]->DataOffset;
+			if (parms[i]->ValueKind == ValueKind::Byte)
+				*data = uint8_t(words[i]);
+			else
+				std::memcpy(data, &words[i], 4);
+		}
+		frame.Run(run);
+		run.Value.Detach();
+	}
+	if (returnProperty && run.Value.IsNone())
+		run.Value = ExpressionValue::DefaultForProperty(returnProperty);
+	PushValue(std::move(run.Value));
 	return true;
 }
 
