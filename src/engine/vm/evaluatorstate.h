@@ -4,12 +4,15 @@
 // stacks of fixed size that never move, and the registers of one evaluation.
 // Internal to the script machine.
 
+#include "package/uobject.h"
+#include "package/uproperty.h"
 #include "vm/evalresult.h"
 #include "vm/expression.h"
 #include "vm/expressionvalue.h"
 #include "vm/frame.h"
 
 #include <cstdint>
+#include <cstring>
 #include <new>
 #include <utility>
 
@@ -138,6 +141,47 @@ namespace Evaluator
 		return true;
 	}
 
+	// Keeps in a variable node the extent and value type of the property it
+	// now names.
+	[[gnu::noinline]] void LayOutVariable(LocalVariableExpression* node);
+	[[gnu::noinline]] void LayOutVariable(InstanceVariableExpression* node);
+	// Raises the error of a variable outside its block.
+	[[noreturn, gnu::noinline, gnu::cold]] void PropertyOutOfBounds();
+
+	// The address of a variable node's data in a block of the size, checked
+	// to lie inside it (else raising); null when there is no block or no
+	// property.
+	template<typename T>
+	[[gnu::always_inline]] inline void* CheckedAddress(T* node, void* data, uint64_t size)
+	{
+		UProperty* property = node->Property;
+		if (!data || !property)
+			return nullptr;
+		if (node->LaidOutProperty != property) [[unlikely]]
+			LayOutVariable(node);
+		if (property->DataOffset >= size || node->PropertyExtent > size - property->DataOffset) [[unlikely]]
+			PropertyOutOfBounds();
+		return static_cast<uint8_t*>(data) + property->DataOffset;
+	}
+
+	// The word of a variable node's value when the variable is of the type;
+	// false, with nothing read, otherwise.
+	template<typename V>
+	[[gnu::always_inline]] inline bool ReadVariableWord(V* node, void* data, uint64_t size, uint32_t type, uint32_t& word)
+	{
+		CurrentStatement = node;
+		const void* address = CheckedAddress(node, data, size);
+		if (!address || node->PropertyValueType != type)
+			return false;
+		if (type == uint32_t(ExpressionValueType::Byte))
+			word = *static_cast<const uint8_t*>(address);
+		else if (type == uint32_t(ExpressionValueType::Bool))
+			word = (*static_cast<const uint32_t*>(address) & node->Property->BitMask) != 0 ? 1 : 0;
+		else
+			std::memcpy(&word, address, 4);
+		return true;
+	}
+
 	// The arguments of a call read as words for a native's word entry (see
 	// NativeThunk::Words), argument i of the value type in byte i of types:
 	// true when each is a variable or constant of its parameter's type, then
@@ -145,7 +189,58 @@ namespace Evaluator
 	// variable while it is found, a variable outside its block raising) with
 	// its word read in place of its value pushed. False for any other
 	// argument; the arguments before it may have been taken up then.
-	bool ReadWordArguments(Registers& r, Expression* const* nodes, uint64_t count, uint32_t types, uint32_t* words);
+	[[gnu::always_inline]] inline bool ReadWordArguments(Registers& r, Expression* const* nodes, uint64_t count, uint32_t types, uint32_t* words)
+	{
+		// Arguments are read in self's context, as the call's arguments are made.
+		UObject* const context = r.Self;
+		for (uint64_t i = 0; i < count; i++, types >>= 8)
+		{
+			Expression* node = nodes[i];
+			const uint32_t type = types & 255;
+			switch (node ? node->Kind : 255)
+			{
+			case LocalVariableExpression::KindNumber:
+				if (!ReadVariableWord(static_cast<LocalVariableExpression*>(node), r.Locals, r.LocalsSize, type, words[i]))
+					return false;
+				break;
+			case InstanceVariableExpression::KindNumber:
+				if (!context || !ReadVariableWord(static_cast<InstanceVariableExpression*>(node), context->PropertyData.Data, context->PropertyData.Size, type, words[i]))
+					return false;
+				break;
+			case IntConstExpression::KindNumber:
+				if (type != uint32_t(ExpressionValueType::Int))
+					return false;
+				words[i] = uint32_t(static_cast<IntConstExpression*>(node)->Value);
+				break;
+			case IntZeroExpression::KindNumber:
+			case IntOneExpression::KindNumber:
+				if (type != uint32_t(ExpressionValueType::Int))
+					return false;
+				words[i] = node->Kind == IntOneExpression::KindNumber ? 1 : 0;
+				break;
+			case FloatConstExpression::KindNumber:
+				if (type != uint32_t(ExpressionValueType::Float))
+					return false;
+				std::memcpy(&words[i], &static_cast<FloatConstExpression*>(node)->Value, 4);
+				break;
+			case ByteConstExpression::KindNumber:
+			case IntConstByteExpression::KindNumber:
+				if (type != uint32_t(ExpressionValueType::Byte))
+					return false;
+				words[i] = node->Kind == ByteConstExpression::KindNumber ? static_cast<ByteConstExpression*>(node)->Value : static_cast<IntConstByteExpression*>(node)->Value;
+				break;
+			case TrueExpression::KindNumber:
+			case FalseExpression::KindNumber:
+				if (type != uint32_t(ExpressionValueType::Bool))
+					return false;
+				words[i] = node->Kind == TrueExpression::KindNumber ? 1 : 0;
+				break;
+			default:
+				return false;
+			}
+		}
+		return true;
+	}
 
 	// A call node's native of plain values called at once through its word
 	// entry on the object, when its plan allows it and ReadWordArguments reads

@@ -55,31 +55,11 @@ namespace
 	// Keeps in the node the extent and value type of the property it now
 	// names.
 	template<typename T>
-	[[gnu::noinline]] void LayOut(T* node, UProperty* property)
+	void LayOut(T* node, UProperty* property)
 	{
 		node->PropertyExtent = ValueExtent(property);
 		node->PropertyValueType = int32_t(ExpressionValue::TypeOfProperty(property));
 		node->LaidOutProperty = property;
-	}
-
-	// The address of a variable node's data in a block of the size, checked
-	// as CheckedRef checks it; null when there is no block or no property.
-	[[noreturn, gnu::noinline, gnu::cold]] void PropertyOutOfBounds()
-	{
-		ThrowError("Property offset out of bounds!");
-	}
-
-	template<typename T>
-	[[gnu::always_inline]] inline void* CheckedAddress(T* node, void* data, uint64_t size)
-	{
-		UProperty* property = node->Property;
-		if (!data || !property)
-			return nullptr;
-		if (node->LaidOutProperty != property) [[unlikely]]
-			LayOut(node, property);
-		if (property->DataOffset >= size || node->PropertyExtent > size - property->DataOffset) [[unlikely]]
-			PropertyOutOfBounds();
-		return static_cast<uint8_t*>(data) + property->DataOffset;
 	}
 
 	[[gnu::noinline]] void PushNoneValue()
@@ -584,76 +564,17 @@ void Evaluator::AddValueHandlers(Handler* table)
 	table[StringToNameExpression::KindNumber] = Conversion<StringToNameExpression, StringToName>;
 }
 
-namespace
+void Evaluator::LayOutVariable(LocalVariableExpression* node)
 {
-	// The word of a variable node's value when the variable is of the type;
-	// false, with nothing read, otherwise.
-	template<typename V>
-	[[gnu::always_inline]] inline bool ReadVariableWord(V* node, void* data, uint64_t size, uint32_t type, uint32_t& word)
-	{
-		CurrentStatement = node;
-		const void* address = CheckedAddress(node, data, size);
-		if (!address || node->PropertyValueType != type)
-			return false;
-		if (type == uint32_t(ExpressionValueType::Byte))
-			word = *static_cast<const uint8_t*>(address);
-		else if (type == uint32_t(ExpressionValueType::Bool))
-			word = (*static_cast<const uint32_t*>(address) & node->Property->BitMask) != 0 ? 1 : 0;
-		else
-			std::memcpy(&word, address, 4);
-		return true;
-	}
+	LayOut(node, node->Property);
 }
 
-bool Evaluator::ReadWordArguments(Registers& r, Expression* const* nodes, uint64_t count, uint32_t types, uint32_t* words)
+void Evaluator::LayOutVariable(InstanceVariableExpression* node)
 {
-	// Arguments are read in self's context, as the call's arguments are made.
-	UObject* const context = r.Self;
-	for (uint64_t i = 0; i < count; i++, types >>= 8)
-	{
-		Expression* node = nodes[i];
-		const uint32_t type = types & 255;
-		switch (node ? node->Kind : 255)
-		{
-		case LocalVariableExpression::KindNumber:
-			if (!ReadVariableWord(static_cast<LocalVariableExpression*>(node), r.Locals, r.LocalsSize, type, words[i]))
-				return false;
-			break;
-		case InstanceVariableExpression::KindNumber:
-			if (!context || !ReadVariableWord(static_cast<InstanceVariableExpression*>(node), context->PropertyData.Data, context->PropertyData.Size, type, words[i]))
-				return false;
-			break;
-		case IntConstExpression::KindNumber:
-			if (type != uint32_t(ExpressionValueType::Int))
-				return false;
-			words[i] = uint32_t(static_cast<IntConstExpression*>(node)->Value);
-			break;
-		case IntZeroExpression::KindNumber:
-		case IntOneExpression::KindNumber:
-			if (type != uint32_t(ExpressionValueType::Int))
-				return false;
-			words[i] = node->Kind == IntOneExpression::KindNumber ? 1 : 0;
-			break;
-		case FloatConstExpression::KindNumber:
-			if (type != uint32_t(ExpressionValueType::Float))
-				return false;
-			std::memcpy(&words[i], &static_cast<FloatConstExpression*>(node)->Value, 4);
-			break;
-		case ByteConstExpression::KindNumber:
-		case IntConstByteExpression::KindNumber:
-			if (type != uint32_t(ExpressionValueType::Byte))
-				return false;
-			words[i] = node->Kind == ByteConstExpression::KindNumber ? static_cast<ByteConstExpression*>(node)->Value : static_cast<IntConstByteExpression*>(node)->Value;
-			break;
-		case TrueExpression::KindNumber:
-		case FalseExpression::KindNumber:
-			if (type != uint32_t(ExpressionValueType::Bool))
-				return false;
-			words[i] = node->Kind == TrueExpression::KindNumber ? 1 : 0;
-			break;
-		default:
-			return false;
-		}
-	}
-	return true;
+	LayOut(node, node->Property);
+}
+
+void Evaluator::PropertyOutOfBounds()
+{
+	ThrowError("Property offset out of bounds!");
 }

@@ -382,7 +382,7 @@ namespace
 	// The call of a native through its word entry on its native frame; its
 	// result, None when it failed, is pushed on the value stack, which has
 	// room for it.
-	[[gnu::noinline]] void RunWords(const NativeThunk* thunk, UFunction* func, UObject* object, const uint32_t* words)
+	inline void RunWords(const NativeThunk* thunk, UFunction* func, UObject* object, const uint32_t* words)
 	{
 		Frame frame(Frame::NativeFrame{}, object, func);
 		FrameStackEntry entry(&frame);
