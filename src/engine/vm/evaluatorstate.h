@@ -249,6 +249,19 @@ namespace Evaluator
 	// ReadWordArguments took up.
 	bool CallWordsAtOnce(Registers& r, Expression* node, UFunction* func, UObject* object, Expression* const* args, uint64_t count);
 
+	// The native indices of the boolean and and or, which evaluate their second
+	// operand only when it counts.
+	constexpr int32_t BooleanAndIndex = 130;
+	constexpr int32_t BooleanOrIndex = 132;
+
+	// A native call node made at once as CallWordsAtOnce makes it on the
+	// context object, its result given back as a word in place of pushed: the
+	// result's value type; -1 when the native failed (its error logged, its
+	// result None); 0 for a node it cannot make so (the boolean and and or
+	// among them), with nothing done but the arguments ReadWordArguments took
+	// up.
+	int32_t NativeWordAtOnce(Registers& r, Expression* node, uint32_t& word);
+
 	// The same for a script function whose arguments ReadWordArguments reads
 	// (bytes, ints and floats) and whose other parameters need nothing made:
 	// the function runs on them, its result pushed, true. False otherwise,

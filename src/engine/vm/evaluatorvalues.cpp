@@ -322,7 +322,7 @@ namespace
 	// names in the block, unless it names None. The node is CurrentStatement
 	// while its variable is found, the assignment while the value is stored.
 	template<typename V>
-	inline void StoreIntoVariable(V* variable, void* data, uint64_t size, Expression* node, const ExpressionValue& value)
+	[[gnu::always_inline]] inline void StoreIntoVariable(V* variable, void* data, uint64_t size, Expression* node, const ExpressionValue& value)
 	{
 		CurrentStatement = variable;
 		void* address = CheckedAddress(variable, data, size);
@@ -341,9 +341,21 @@ namespace
 		reference.Store(value);
 	}
 
+	// Stores the value into a local or instance variable target.
+	[[gnu::always_inline]] inline void StoreIntoTargetVariable(Registers& r, Expression* node, Expression* target, const ExpressionValue& value)
+	{
+		if (target->Kind == LocalVariableExpression::KindNumber)
+			StoreIntoVariable(static_cast<LocalVariableExpression*>(target), r.Locals, r.LocalsSize, node, value);
+		else if (r.Context)
+			StoreIntoVariable(static_cast<InstanceVariableExpression*>(target), r.Context->PropertyData.Data, r.Context->PropertyData.Size, node, value);
+		else
+			CurrentStatement = node;
+	}
+
 	// LetAtOnce for an assignment statement whose value nobody takes: a local
 	// or instance variable as the target takes the value without a reference
-	// to it on the stack, and the one value left is the assigned one.
+	// to it on the stack, and the one value left, if any, is the assigned one
+	// (a native of plain values leaves none: its result is stored as it comes).
 	template<typename T>
 	bool LetStatementAtOnce(Registers& r, Expression* node)
 	{
@@ -352,14 +364,25 @@ namespace
 		if (!target || (target->Kind != LocalVariableExpression::KindNumber && target->Kind != InstanceVariableExpression::KindNumber))
 			return LetAtOnce<T>(r, node);
 		CurrentStatement = node;
-		if (!TryEvaluateAtOnce(r, expr->Value))
+		Expression* value = expr->Value;
+		if (value && value->Kind == NativeFunctionExpression::KindNumber)
+		{
+			uint32_t word = 0;
+			const int32_t type = NativeWordAtOnce(r, value, word);
+			if (type > 0)
+			{
+				StoreIntoTargetVariable(r, node, target, ExpressionValue(ExpressionValue::WordOf{}, ExpressionValueType(type), word));
+				return true;
+			}
+			if (type < 0)
+			{
+				StoreIntoTargetVariable(r, node, target, ExpressionValue());
+				return true;
+			}
+		}
+		if (!TryEvaluateAtOnce(r, value))
 			return false;
-		if (target->Kind == LocalVariableExpression::KindNumber)
-			StoreIntoVariable(static_cast<LocalVariableExpression*>(target), r.Locals, r.LocalsSize, node, TopValue());
-		else if (r.Context)
-			StoreIntoVariable(static_cast<InstanceVariableExpression*>(target), r.Context->PropertyData.Data, r.Context->PropertyData.Size, node, TopValue());
-		else
-			CurrentStatement = node;
+		StoreIntoTargetVariable(r, node, target, TopValue());
 		return true;
 	}
 

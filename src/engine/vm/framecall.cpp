@@ -102,7 +102,7 @@ namespace
 
 	// A number that changes whenever the native tables change or a function
 	// is destroyed (each of the two only grows, so their sum does too).
-	uint64_t CurrentStamp()
+	[[gnu::always_inline]] inline uint64_t CurrentStamp()
 	{
 		return NativeFunctions::Generation() + UFunction::DestroyedCount;
 	}
@@ -155,7 +155,7 @@ namespace
 		size_t ZeroParmsFrom = 0;
 	};
 
-	bool Holds(const CallPlan& plan, UFunction* func)
+	[[gnu::always_inline]] inline bool Holds(const CallPlan& plan, UFunction* func)
 	{
 		return plan.Function == func && plan.Stamp == CurrentStamp() && plan.Properties == func->Properties.Data && plan.PropertyCount == func->Properties.Count &&
 			plan.NativeIndex == func->NativeIndex;
@@ -263,7 +263,7 @@ namespace
 	}
 
 	// The plan of a function.
-	inline const CallPlan& PlanOf(UFunction* func)
+	[[gnu::always_inline]] inline const CallPlan& PlanOf(UFunction* func)
 	{
 		CallPlan* recent = RecentPlan(func);
 		if (recent && Holds(*recent, func))
@@ -379,19 +379,32 @@ namespace
 		return ExpressionValue();
 	}
 
-	// The call of a native through its word entry on its native frame; its
-	// result, None when it failed, is pushed on the value stack, which has
-	// room for it.
-	inline void RunWords(const NativeThunk* thunk, UFunction* func, UObject* object, const uint32_t* words)
+	// CallWordsAtOnce with the result's word given back: the result's value
+	// type; -1 when the native failed (its error logged, its result None); 0
+	// when the call cannot be made so, with nothing done but the arguments
+	// that ReadWordArguments took up.
+	[[gnu::always_inline]] inline int32_t CallWords(Registers& r, Expression* node, UFunction* func, UObject* object, Expression* const* args, uint64_t count, uint32_t& result)
 	{
+		// As CallWithStackArguments runs a native of plain values through its
+		// fast entry, with room on the stack for what that pushes.
+		if (!func || !object || !(func->FunctionFlags & FunctionFlag::Native) || !func->NativeArgs || !object->DisabledEvents.empty() ||
+			ValueCount >= StackSize - int(std::max<uint64_t>(count, 1) - 1))
+			return 0;
+		const CallPlan& plan = PlanOf(func);
+		if (plan.WordArgs != count || plan.EventId >= 0)
+			return 0;
+		const NativeThunk* thunk = plan.Thunk;
+		uint32_t words[NativeThunk::MaxWordArgs];
+		if (!ReadWordArguments(r, args, count, thunk->WordArgTypes, words))
+			return 0;
+		CurrentStatement = node;
+
 		Frame frame(Frame::NativeFrame{}, object, func);
 		FrameStackEntry entry(&frame);
 		try
 		{
-			const uint32_t result = thunk->Words(thunk->Function, object, words);
-			new (&ValueSlots()[ValueCount]) ExpressionValue(ExpressionValue::WordOf{}, ExpressionValueType(thunk->FastResult), result);
-			ValueCount++;
-			return;
+			result = thunk->Words(thunk->Function, object, words);
+			return thunk->FastResult;
 		}
 		catch (const std::exception& e)
 		{
@@ -401,7 +414,7 @@ namespace
 		{
 			ReportNativeError("Unknown error");
 		}
-		PushNone();
+		return -1;
 	}
 
 	// Runs a native on the value array at slot base of the evaluator's value
@@ -647,21 +660,30 @@ void Frame::CallWithStackArguments(UFunction* func, UObject* object, size_t argC
 
 bool Evaluator::CallWordsAtOnce(Registers& r, Expression* node, UFunction* func, UObject* object, Expression* const* args, uint64_t count)
 {
-	// As CallWithStackArguments runs a native of plain values through its fast
-	// entry, with room on the stack for what that pushes.
-	if (!func || !object || !(func->FunctionFlags & FunctionFlag::Native) || !func->NativeArgs || !object->DisabledEvents.empty() ||
-		ValueCount >= StackSize - int(std::max<uint64_t>(count, 1) - 1))
+	uint32_t word = 0;
+	const int32_t type = CallWords(r, node, func, object, args, count, word);
+	if (type == 0)
 		return false;
-	const CallPlan& plan = PlanOf(func);
-	if (plan.WordArgs != count || plan.EventId >= 0)
-		return false;
-	const NativeThunk* thunk = plan.Thunk;
-	uint32_t words[NativeThunk::MaxWordArgs];
-	if (!ReadWordArguments(r, args, count, thunk->WordArgTypes, words))
-		return false;
-	CurrentStatement = node;
-	RunWords(thunk, func, object, words);
+	// (CallWords found room for the result)
+	ExpressionValue* slot = &ValueSlots()[ValueCount];
+	if (type > 0)
+		new (slot) ExpressionValue(ExpressionValue::WordOf{}, ExpressionValueType(type), word);
+	else
+		new (slot) ExpressionValue();
+	ValueCount++;
 	return true;
+}
+
+int32_t Evaluator::NativeWordAtOnce(Registers& r, Expression* node, uint32_t& word)
+{
+	auto* expr = static_cast<NativeFunctionExpression*>(node);
+	const Array<UFunction*>& table = NativeFunctions::FunctionTable();
+	const uint64_t count = expr->Args.Count;
+	if (expr->NativeIndex == BooleanAndIndex || expr->NativeIndex == BooleanOrIndex || count > NativeThunk::MaxWordArgs ||
+		uint64_t(uint32_t(expr->NativeIndex)) >= table.Count)
+		return 0;
+	CurrentStatement = node;
+	return CallWords(r, node, table.Data[uint32_t(expr->NativeIndex)], r.Context, expr->Args.Data, count, word);
 }
 
 bool Evaluator::CallScriptWordsAtOnce(Registers& r, Expression* node, UFunction* func, UObject* object, Expression* const* args, uint64_t count)
