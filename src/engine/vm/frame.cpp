@@ -27,6 +27,11 @@ namespace
 {
 	constexpr int32_t Halted = 1;
 	constexpr uint64_t MinNativeValues = Frame::MinNativeValues;
+	// The plain locals of a call up to this many bytes take a block of the
+	// call area cleared in place, in whole pieces of ZeroPiece bytes (a call
+	// of memset costs as much again as the rest of the call's set-up).
+	constexpr uint64_t SmallLocals = 512;
+	constexpr uint64_t ZeroPiece = 64;
 
 	// The locals of call frames: one area used as a stack, released in the
 	// reverse order of allocation.
@@ -60,10 +65,21 @@ namespace
 		Array<uint64_t> savedTops;
 	};
 
-	CallLocalsArea& CallLocals()
+	// Made on first use; its bytes are cleared block by block as they are
+	// handed out, so that the whole area is never touched at once.
+	CallLocalsArea* CallLocalsInstance = nullptr;
+
+	[[gnu::noinline]] CallLocalsArea& MakeCallLocals()
 	{
-		static CallLocalsArea* area = new CallLocalsArea();
-		return *area;
+		CallLocalsInstance = new CallLocalsArea;
+		return *CallLocalsInstance;
+	}
+
+	[[gnu::always_inline]] inline CallLocalsArea& CallLocals()
+	{
+		if (!CallLocalsInstance) [[unlikely]]
+			return MakeCallLocals();
+		return *CallLocalsInstance;
 	}
 
 	// The struct whose properties are the frame's locals.
@@ -234,6 +250,29 @@ void Frame::AllocateLocals()
 	if (!layout)
 		return;
 
+	// The usual call: plain locals known as such, in a small block of the
+	// area.
+	if (localsFromArea && !layout->NativeArgs && layout->StructSize <= SmallLocals && layout->Alignment <= alignof(uint64_t) &&
+		KnownPlain(PlainLocalsSlot(layout), layout)) [[likely]]
+	{
+		const uint64_t pieces = std::max<uint64_t>((layout->StructSize + ZeroPiece - 1) / ZeroPiece, 1);
+		void* block = CallLocals().Allocate(pieces * ZeroPiece, alignof(uint64_t));
+		if (!block) [[unlikely]]
+			RaiseScriptError("The script call stack is full: no room for the locals of " + layout->Name.ToString());
+		uint8_t* bytes = static_cast<uint8_t*>(block);
+		for (uint64_t k = 0; k < pieces; k++)
+			std::memset(bytes + k * ZeroPiece, 0, ZeroPiece);
+		localsPlain = true;
+		Locals = block;
+		LocalsStruct = layout;
+		localsSize = std::max<uint64_t>(layout->StructSize, 1);
+		return;
+	}
+	AllocateLocalsOf(layout);
+}
+
+void Frame::AllocateLocalsOf(UStruct* layout)
+{
 	bool values = layout->NativeArgs;
 	uint64_t valueCount = values ? std::max<uint64_t>(layout->Properties.Count, MinNativeValues) : 0;
 	uint64_t size = values ? valueCount * sizeof(ExpressionValue) : std::max<uint64_t>(layout->StructSize, 1);
@@ -241,14 +280,10 @@ void Frame::AllocateLocals()
 	if (alignment > 4096)
 		throw std::bad_alloc();
 
-	// A small block of the area is taken whole and cleared by four stores (a
-	// call of memset costs as much again as the rest).
-	constexpr uint64_t smallBlock = 32;
-	const bool small = localsFromArea && !values && size <= smallBlock && alignment >= alignof(uint64_t);
 	void* block = nullptr;
 	if (localsFromArea)
 	{
-		block = CallLocals().Allocate(small ? smallBlock : size, alignment);
+		block = CallLocals().Allocate(size, alignment);
 		if (!block)
 			RaiseScriptError("The script call stack is full: no room for the locals of " + layout->Name.ToString());
 	}
@@ -256,18 +291,8 @@ void Frame::AllocateLocals()
 	{
 		throw std::bad_alloc();
 	}
-	if (small)
-	{
-		uint64_t* words = static_cast<uint64_t*>(block);
-		words[0] = 0;
-		words[1] = 0;
-		words[2] = 0;
-		words[3] = 0;
-	}
-	else if (!values)
-	{
+	if (!values)
 		std::memset(block, 0, size_t(size));
-	}
 
 	auto giveBack = [&]() {
 		if (localsFromArea)

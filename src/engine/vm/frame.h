@@ -140,6 +140,8 @@ public:
 private:
 	// Deletes the iterators, topmost first.
 	void DeleteIterators();
+	// AllocateLocals for every other case than the usual call's.
+	[[gnu::noinline]] void AllocateLocalsOf(UStruct* layout);
 
 	// The struct that laid out Locals, so that they are destroyed by the same
 	// properties even when the code owner changed since.
