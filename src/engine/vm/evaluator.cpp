@@ -235,7 +235,7 @@ namespace
 			// A native of plain values as the condition gives its word.
 			Expression* test = expr->Condition;
 			uint32_t word = 0;
-			const int32_t type = test && test->Kind == NativeFunctionExpression::KindNumber ? NativeWordAtOnce(r, test, word) : 0;
+			const int32_t type = TryNativeWordAtOnce(r, test, word);
 			bool condition;
 			if (type == int32_t(ExpressionValueType::Bool))
 			{

@@ -14,6 +14,10 @@
 
 using namespace Evaluator;
 
+// The notes of the calls that cannot read their arguments as words lie in
+// bytes the nodes had spare.
+static_assert(sizeof(FinalFunctionExpression) == 40 && sizeof(NativeFunctionExpression) == 40);
+
 namespace
 {
 	constexpr int32_t BooleanAnd = 130;
@@ -73,11 +77,11 @@ namespace
 		{
 			// A function of plain parameters reads its arguments where they lie.
 			UFunction* called = expr->CalledFunction;
-			if (called && count <= NativeThunk::MaxWordArgs)
+			if (called && count <= NativeThunk::MaxWordArgs && expr->WordsRefusedAt != WordsStamp())
 			{
 				CurrentStatement = node;
-				const bool done = (called->FunctionFlags & FunctionFlag::Native) ? CallWordsAtOnce(r, node, called, r.Context, args, count) :
-					CallScriptWordsAtOnce(r, node, called, r.Context, args, count);
+				const bool done = (called->FunctionFlags & FunctionFlag::Native) ? CallWordsAtOnce(r, node, expr->WordsRefusedAt, called, r.Context, args, count) :
+					CallScriptWordsAtOnce(r, node, expr->WordsRefusedAt, called, r.Context, args, count);
 				if (done)
 					return true;
 			}
@@ -186,10 +190,10 @@ namespace
 		// A native of plain values reads its arguments where they lie.
 		const Array<UFunction*>& table = NativeFunctions::FunctionTable();
 		const uint64_t count = expr->Args.Count;
-		if (count <= NativeThunk::MaxWordArgs && uint64_t(uint32_t(expr->NativeIndex)) < table.Count)
+		if (expr->WordsRefusedAt != WordsStamp() && count <= NativeThunk::MaxWordArgs && uint64_t(uint32_t(expr->NativeIndex)) < table.Count)
 		{
 			CurrentStatement = node;
-			if (CallWordsAtOnce(r, node, table.Data[uint32_t(expr->NativeIndex)], r.Context, expr->Args.Data, count))
+			if (CallWordsAtOnce(r, node, expr->WordsRefusedAt, table.Data[uint32_t(expr->NativeIndex)], r.Context, expr->Args.Data, count))
 				return true;
 		}
 		return CallAtOnce<NativeFunctionExpression, FindNativeByIndex>(r, node);

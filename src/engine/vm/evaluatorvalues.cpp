@@ -365,10 +365,9 @@ namespace
 			return LetAtOnce<T>(r, node);
 		CurrentStatement = node;
 		Expression* value = expr->Value;
-		if (value && value->Kind == NativeFunctionExpression::KindNumber)
 		{
 			uint32_t word = 0;
-			const int32_t type = NativeWordAtOnce(r, value, word);
+			const int32_t type = TryNativeWordAtOnce(r, value, word);
 			if (type > 0)
 			{
 				StoreIntoTargetVariable(r, node, target, ExpressionValue(ExpressionValue::WordOf{}, ExpressionValueType(type), word));

@@ -383,8 +383,12 @@ namespace
 	// type; -1 when the native failed (its error logged, its result None); 0
 	// when the call cannot be made so, with nothing done but the arguments
 	// that ReadWordArguments took up.
-	[[gnu::always_inline]] inline int32_t CallWords(Registers& r, Expression* node, UFunction* func, UObject* object, Expression* const* args, uint64_t count, uint32_t& result)
+	[[gnu::always_inline]] inline int32_t CallWords(Registers& r, Expression* node, uint16_t& refusedAt, UFunction* func, UObject* object, Expression* const* args,
+		uint64_t count, uint32_t& result)
 	{
+		// (the caller saw no note that the call cannot be made so; one made
+		// here holds while the tables stay as they were, and a wrong match of
+		// the stamp's low bits only sends a call the long way)
 		// As CallWithStackArguments runs a native of plain values through its
 		// fast entry, with room on the stack for what that pushes.
 		if (!func || !object || !(func->FunctionFlags & FunctionFlag::Native) || !func->NativeArgs || !object->DisabledEvents.empty() ||
@@ -392,11 +396,19 @@ namespace
 			return 0;
 		const CallPlan& plan = PlanOf(func);
 		if (plan.WordArgs != count || plan.EventId >= 0)
+		{
+			refusedAt = WordsStamp();
 			return 0;
+		}
 		const NativeThunk* thunk = plan.Thunk;
 		uint32_t words[NativeThunk::MaxWordArgs];
-		if (!ReadWordArguments(r, args, count, thunk->WordArgTypes, words))
+		const WordArguments read = ReadWordArguments(r, args, count, thunk->WordArgTypes, words);
+		if (read != WordArguments::Read)
+		{
+			if (read == WordArguments::Refused)
+				refusedAt = WordsStamp();
 			return 0;
+		}
 		CurrentStatement = node;
 
 		Frame frame(Frame::NativeFrame{}, object, func);
@@ -658,10 +670,10 @@ void Frame::CallWithStackArguments(UFunction* func, UObject* object, size_t argC
 	LeaveResult(base, std::move(run.Value));
 }
 
-bool Evaluator::CallWordsAtOnce(Registers& r, Expression* node, UFunction* func, UObject* object, Expression* const* args, uint64_t count)
+bool Evaluator::CallWordsAtOnce(Registers& r, Expression* node, uint16_t& refusedAt, UFunction* func, UObject* object, Expression* const* args, uint64_t count)
 {
 	uint32_t word = 0;
-	const int32_t type = CallWords(r, node, func, object, args, count, word);
+	const int32_t type = CallWords(r, node, refusedAt, func, object, args, count, word);
 	if (type == 0)
 		return false;
 	// (CallWords found room for the result)
@@ -679,27 +691,44 @@ int32_t Evaluator::NativeWordAtOnce(Registers& r, Expression* node, uint32_t& wo
 	auto* expr = static_cast<NativeFunctionExpression*>(node);
 	const Array<UFunction*>& table = NativeFunctions::FunctionTable();
 	const uint64_t count = expr->Args.Count;
-	if (expr->NativeIndex == BooleanAndIndex || expr->NativeIndex == BooleanOrIndex || count > NativeThunk::MaxWordArgs ||
-		uint64_t(uint32_t(expr->NativeIndex)) >= table.Count)
+	if (expr->NativeIndex == BooleanAndIndex || expr->NativeIndex == BooleanOrIndex ||
+		count > NativeThunk::MaxWordArgs || uint64_t(uint32_t(expr->NativeIndex)) >= table.Count)
 		return 0;
 	CurrentStatement = node;
-	return CallWords(r, node, table.Data[uint32_t(expr->NativeIndex)], r.Context, expr->Args.Data, count, word);
+	return CallWords(r, node, expr->WordsRefusedAt, table.Data[uint32_t(expr->NativeIndex)], r.Context, expr->Args.Data, count, word);
 }
 
-bool Evaluator::CallScriptWordsAtOnce(Registers& r, Expression* node, UFunction* func, UObject* object, Expression* const* args, uint64_t count)
+bool Evaluator::CallScriptWordsAtOnce(Registers& r, Expression* node, uint16_t& refusedAt, UFunction* func, UObject* object, Expression* const* args, uint64_t count)
 {
+	// (as for CallWords, the caller saw no note that the call cannot be made
+	// so, and one is made here)
 	// As CallWithStackArguments runs a script function whose arguments are
 	// all bytes, ints and floats, and whose other parameters a fresh local
 	// holds the defaults of.
-	constexpr uint32_t refused = FunctionFlag::Native | FunctionFlag::Singular;
-	if (!func || !object || (func->FunctionFlags & refused) || func->NativeArgs || ValueCount >= StackSize)
+	if (!func || !object || ValueCount >= StackSize)
 		return false;
+	constexpr uint32_t refusedFlags = FunctionFlag::Native | FunctionFlag::Singular;
+	if ((func->FunctionFlags & refusedFlags) || func->NativeArgs)
+	{
+		refusedAt = WordsStamp();
+		return false;
+	}
 	const CallPlan& plan = PlanOf(func);
-	if (count > plan.ScriptWordArgs || count < plan.ZeroParmsFrom || plan.HasOut || !EventEnabled(object, func, plan))
+	if (count > plan.ScriptWordArgs || count < plan.ZeroParmsFrom || plan.HasOut)
+	{
+		refusedAt = WordsStamp();
+		return false;
+	}
+	if (!EventEnabled(object, func, plan))
 		return false;
 	uint32_t words[NativeThunk::MaxWordArgs];
-	if (!ReadWordArguments(r, args, count, plan.ScriptWordTypes, words))
+	const WordArguments read = ReadWordArguments(r, args, count, plan.ScriptWordTypes, words);
+	if (read != WordArguments::Read)
+	{
+		if (read == WordArguments::Refused)
+			refusedAt = WordsStamp();
 		return false;
+	}
 	CurrentStatement = node;
 
 	// Read before the code runs (see CallPlan).
