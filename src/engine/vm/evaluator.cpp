@@ -232,11 +232,27 @@ namespace
 		case JumpIfNotExpression::KindNumber:
 		{
 			auto* expr = static_cast<JumpIfNotExpression*>(node);
-			if (!TryEvaluateAtOnce(r, expr->Condition))
-				return false;
+			// A native of plain values as the condition gives its word.
+			Expression* test = expr->Condition;
+			uint32_t word = 0;
+			const int32_t type = TryNativeWordAtOnce(r, test, word);
+			bool condition;
+			if (type == int32_t(ExpressionValueType::Bool))
+			{
+				condition = word != 0;
+			}
+			else if (type != 0)
+			{
+				condition = (type > 0 ? ExpressionValue(ExpressionValue::WordOf{}, ExpressionValueType(type), word) : ExpressionValue()).ToBool();
+			}
+			else
+			{
+				if (!TryEvaluateAtOnce(r, test))
+					return false;
+				condition = TopValue().ToBool();
+				DropValues(1);
+			}
 			CurrentStatement = node;
-			bool condition = TopValue().ToBool();
-			DropValues(1);
 			if (!condition)
 			{
 				r.Result->Kind = EvalResultKind::Jump;

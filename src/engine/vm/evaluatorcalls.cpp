@@ -10,7 +10,13 @@
 #include "vm/nativefunctions.h"
 #include "vm/scripterrors.h"
 
+#include <type_traits>
+
 using namespace Evaluator;
+
+// The notes of the calls that cannot read their arguments as words lie in
+// bytes the nodes had spare.
+static_assert(sizeof(FinalFunctionExpression) == 40 && sizeof(NativeFunctionExpression) == 40);
 
 namespace
 {
@@ -67,6 +73,19 @@ namespace
 		auto* expr = static_cast<T*>(node);
 		Expression* const* args = expr->Args.Data;
 		const uint64_t count = expr->Args.Count;
+		if constexpr (std::is_same_v<T, FinalFunctionExpression>)
+		{
+			// A function of plain parameters reads its arguments where they lie.
+			UFunction* called = expr->CalledFunction;
+			if (called && count <= NativeThunk::MaxWordArgs && expr->WordsRefusedAt != WordsStamp())
+			{
+				CurrentStatement = node;
+				const bool done = (called->FunctionFlags & FunctionFlag::Native) ? CallWordsAtOnce(r, node, expr->WordsRefusedAt, called, r.Context, args, count) :
+					CallScriptWordsAtOnce(r, node, expr->WordsRefusedAt, called, r.Context, args, count);
+				if (done)
+					return true;
+			}
+		}
 		for (uint64_t i = 0; i < count; i++)
 		{
 			if (!args[i] || !LeafPushers[args[i]->Kind])
@@ -168,6 +187,15 @@ namespace
 		auto* expr = static_cast<NativeFunctionExpression*>(node);
 		if (expr->NativeIndex == BooleanAnd || expr->NativeIndex == BooleanOr)
 			return false;
+		// A native of plain values reads its arguments where they lie.
+		const Array<UFunction*>& table = NativeFunctions::FunctionTable();
+		const uint64_t count = expr->Args.Count;
+		if (expr->WordsRefusedAt != WordsStamp() && count <= NativeThunk::MaxWordArgs && uint64_t(uint32_t(expr->NativeIndex)) < table.Count)
+		{
+			CurrentStatement = node;
+			if (CallWordsAtOnce(r, node, expr->WordsRefusedAt, table.Data[uint32_t(expr->NativeIndex)], r.Context, expr->Args.Data, count))
+				return true;
+		}
 		return CallAtOnce<NativeFunctionExpression, FindNativeByIndex>(r, node);
 	}
 }

@@ -4,12 +4,17 @@
 // stacks of fixed size that never move, and the registers of one evaluation.
 // Internal to the script machine.
 
+#include "package/ufield.h"
+#include "package/uobject.h"
+#include "package/uproperty.h"
 #include "vm/evalresult.h"
 #include "vm/expression.h"
 #include "vm/expressionvalue.h"
 #include "vm/frame.h"
+#include "vm/nativefunctions.h"
 
 #include <cstdint>
+#include <cstring>
 #include <new>
 #include <utility>
 
@@ -137,6 +142,169 @@ namespace Evaluator
 		push(r, node);
 		return true;
 	}
+
+	// The stamp a call node's note that it cannot read its arguments as words
+	// holds (see FinalFunctionExpression::WordsRefusedAt): the low bits of a
+	// number that changes whenever the native tables change or a function is
+	// destroyed.
+	[[gnu::always_inline]] inline uint16_t WordsStamp()
+	{
+		return uint16_t(NativeFunctions::Generation() + UFunction::DestroyedCount);
+	}
+
+	// Keeps in a variable node the extent and value type of the property it
+	// now names; returns the extent. An extent too large to keep is found
+	// again next time.
+	[[gnu::noinline]] uint64_t LayOutVariable(LocalVariableExpression* node);
+	[[gnu::noinline]] uint64_t LayOutVariable(InstanceVariableExpression* node);
+	// Raises the error of a variable outside its block.
+	[[noreturn, gnu::noinline, gnu::cold]] void PropertyOutOfBounds();
+
+	// The address of a variable node's data in a block of the size, checked
+	// to lie inside it (else raising); null when there is no block or no
+	// property.
+	template<typename T>
+	[[gnu::always_inline]] inline void* CheckedAddress(T* node, void* data, uint64_t size)
+	{
+		UProperty* property = node->Property;
+		if (!data || !property)
+			return nullptr;
+		uint64_t extent = node->PropertyExtent;
+		if (node->LaidOutProperty != property) [[unlikely]]
+			extent = LayOutVariable(node);
+		if (property->DataOffset >= size || extent > size - property->DataOffset) [[unlikely]]
+			PropertyOutOfBounds();
+		return static_cast<uint8_t*>(data) + property->DataOffset;
+	}
+
+	// What ReadWordArguments found: every word read; an argument that can never
+	// be read so (of another kind or type); one that cannot be read so now (a
+	// variable without its block).
+	enum class WordArguments
+	{
+		Read,
+		Refused,
+		NotNow
+	};
+
+	// The word of a variable node's value when the variable is of the type.
+	template<typename V>
+	[[gnu::always_inline]] inline WordArguments ReadVariableWord(V* node, void* data, uint64_t size, uint32_t type, uint32_t& word)
+	{
+		CurrentStatement = node;
+		const void* address = CheckedAddress(node, data, size);
+		if (!address)
+			return WordArguments::NotNow;
+		if (node->PropertyValueType != type)
+			return WordArguments::Refused;
+		if (type == uint32_t(ExpressionValueType::Byte))
+			word = *static_cast<const uint8_t*>(address);
+		else if (type == uint32_t(ExpressionValueType::Bool))
+			word = (*static_cast<const uint32_t*>(address) & node->Property->BitMask) != 0 ? 1 : 0;
+		else
+			std::memcpy(&word, address, 4);
+		return WordArguments::Read;
+	}
+
+	// The arguments of a call read as words for a native's word entry (see
+	// NativeThunk::Words), argument i of the value type in byte i of types:
+	// Read when each is a variable or constant of its parameter's type, then
+	// taken up as TryPushLeaf would take it (CurrentStatement moved to a
+	// variable while it is found, a variable outside its block raising) with
+	// its word read in place of its value pushed. Otherwise Refused or NotNow
+	// for the first argument that is not; the arguments before it may have
+	// been taken up then.
+	[[gnu::always_inline]] inline WordArguments ReadWordArguments(Registers& r, Expression* const* nodes, uint64_t count, uint32_t types, uint32_t* words)
+	{
+		// Arguments are read in self's context, as the call's arguments are made.
+		UObject* const context = r.Self;
+		for (uint64_t i = 0; i < count; i++, types >>= 8)
+		{
+			Expression* node = nodes[i];
+			const uint32_t type = types & 255;
+			WordArguments read = WordArguments::Read;
+			switch (node ? node->Kind : 255)
+			{
+			case LocalVariableExpression::KindNumber:
+				read = ReadVariableWord(static_cast<LocalVariableExpression*>(node), r.Locals, r.LocalsSize, type, words[i]);
+				break;
+			case InstanceVariableExpression::KindNumber:
+				read = context ? ReadVariableWord(static_cast<InstanceVariableExpression*>(node), context->PropertyData.Data, context->PropertyData.Size, type, words[i]) :
+								 WordArguments::NotNow;
+				break;
+			case IntConstExpression::KindNumber:
+				if (type != uint32_t(ExpressionValueType::Int))
+					return WordArguments::Refused;
+				words[i] = uint32_t(static_cast<IntConstExpression*>(node)->Value);
+				break;
+			case IntZeroExpression::KindNumber:
+			case IntOneExpression::KindNumber:
+				if (type != uint32_t(ExpressionValueType::Int))
+					return WordArguments::Refused;
+				words[i] = node->Kind == IntOneExpression::KindNumber ? 1 : 0;
+				break;
+			case FloatConstExpression::KindNumber:
+				if (type != uint32_t(ExpressionValueType::Float))
+					return WordArguments::Refused;
+				std::memcpy(&words[i], &static_cast<FloatConstExpression*>(node)->Value, 4);
+				break;
+			case ByteConstExpression::KindNumber:
+			case IntConstByteExpression::KindNumber:
+				if (type != uint32_t(ExpressionValueType::Byte))
+					return WordArguments::Refused;
+				words[i] = node->Kind == ByteConstExpression::KindNumber ? static_cast<ByteConstExpression*>(node)->Value : static_cast<IntConstByteExpression*>(node)->Value;
+				break;
+			case TrueExpression::KindNumber:
+			case FalseExpression::KindNumber:
+				if (type != uint32_t(ExpressionValueType::Bool))
+					return WordArguments::Refused;
+				words[i] = node->Kind == TrueExpression::KindNumber ? 1 : 0;
+				break;
+			default:
+				return WordArguments::Refused;
+			}
+			if (read != WordArguments::Read)
+				return read;
+		}
+		return WordArguments::Read;
+	}
+
+	// A call node's native of plain values called at once through its word
+	// entry on the object, when its plan allows it and ReadWordArguments reads
+	// every argument: its result pushed (None when it failed, its error
+	// logged), true. False otherwise, with nothing done but the arguments that
+	// ReadWordArguments took up.
+	// refusedAt is the call node's note that the call cannot be made so (see
+	// FinalFunctionExpression::WordsRefusedAt), read and kept here.
+	bool CallWordsAtOnce(Registers& r, Expression* node, uint16_t& refusedAt, UFunction* func, UObject* object, Expression* const* args, uint64_t count);
+
+	// The native indices of the boolean and and or, which evaluate their second
+	// operand only when it counts.
+	constexpr int32_t BooleanAndIndex = 130;
+	constexpr int32_t BooleanOrIndex = 132;
+
+	// A native call node made at once as CallWordsAtOnce makes it on the
+	// context object, its result given back as a word in place of pushed: the
+	// result's value type; -1 when the native failed (its error logged, its
+	// result None); 0 for a node it cannot make so (the boolean and and or
+	// among them), with nothing done but the arguments ReadWordArguments took
+	// up.
+	int32_t NativeWordAtOnce(Registers& r, Expression* node, uint32_t& word);
+
+	// NativeWordAtOnce for any node: 0 at once for a node of another kind or
+	// one that noted it cannot be made so.
+	[[gnu::always_inline]] inline int32_t TryNativeWordAtOnce(Registers& r, Expression* node, uint32_t& word)
+	{
+		if (!node || node->Kind != NativeFunctionExpression::KindNumber || static_cast<NativeFunctionExpression*>(node)->WordsRefusedAt == WordsStamp())
+			return 0;
+		return NativeWordAtOnce(r, node, word);
+	}
+
+	// The same for a script function whose arguments ReadWordArguments reads
+	// (bytes, ints and floats) and whose other parameters need nothing made:
+	// the function runs on them, its result pushed, true. False otherwise,
+	// with nothing done but the arguments that ReadWordArguments took up.
+	bool CallScriptWordsAtOnce(Registers& r, Expression* node, uint16_t& refusedAt, UFunction* func, UObject* object, Expression* const* args, uint64_t count);
 
 	// The nodes whose value can be made at once: the leaves, and calls whose
 	// arguments are all leaves. By kind; an entry returns false, with nothing

@@ -57,34 +57,13 @@ namespace
 	// names; returns the extent. An extent too large to keep is found again
 	// next time.
 	template<typename T>
-	[[gnu::noinline]] uint64_t LayOut(T* node, UProperty* property)
+	uint64_t LayOut(T* node, UProperty* property)
 	{
 		uint64_t extent = ValueExtent(property);
 		node->PropertyValueType = int32_t(ExpressionValue::TypeOfProperty(property));
 		node->PropertyExtent = uint16_t(std::min(extent, MaxKeptExtent));
 		node->LaidOutProperty = extent <= MaxKeptExtent ? property : nullptr;
 		return extent;
-	}
-
-	// The address of a variable node's data in a block of the size, checked
-	// as CheckedRef checks it; null when there is no block or no property.
-	[[noreturn, gnu::noinline, gnu::cold]] void PropertyOutOfBounds()
-	{
-		ThrowError("Property offset out of bounds!");
-	}
-
-	template<typename T>
-	[[gnu::always_inline]] inline void* CheckedAddress(T* node, void* data, uint64_t size)
-	{
-		UProperty* property = node->Property;
-		if (!data || !property)
-			return nullptr;
-		uint64_t extent = node->PropertyExtent;
-		if (node->LaidOutProperty != property) [[unlikely]]
-			extent = LayOut(node, property);
-		if (property->DataOffset >= size || extent > size - property->DataOffset) [[unlikely]]
-			PropertyOutOfBounds();
-		return static_cast<uint8_t*>(data) + property->DataOffset;
 	}
 
 	[[gnu::noinline]] void PushNoneValue()
@@ -347,7 +326,7 @@ namespace
 	// names in the block, unless it names None. The node is CurrentStatement
 	// while its variable is found, the assignment while the value is stored.
 	template<typename V>
-	inline void StoreIntoVariable(V* variable, void* data, uint64_t size, Expression* node, const ExpressionValue& value)
+	[[gnu::always_inline]] inline void StoreIntoVariable(V* variable, void* data, uint64_t size, Expression* node, const ExpressionValue& value)
 	{
 		CurrentStatement = variable;
 		void* address = CheckedAddress(variable, data, size);
@@ -366,9 +345,21 @@ namespace
 		reference.Store(value);
 	}
 
+	// Stores the value into a local or instance variable target.
+	[[gnu::always_inline]] inline void StoreIntoTargetVariable(Registers& r, Expression* node, Expression* target, const ExpressionValue& value)
+	{
+		if (target->Kind == LocalVariableExpression::KindNumber)
+			StoreIntoVariable(static_cast<LocalVariableExpression*>(target), r.Locals, r.LocalsSize, node, value);
+		else if (r.Context)
+			StoreIntoVariable(static_cast<InstanceVariableExpression*>(target), r.Context->PropertyData.Data, r.Context->PropertyData.Size, node, value);
+		else
+			CurrentStatement = node;
+	}
+
 	// LetAtOnce for an assignment statement whose value nobody takes: a local
 	// or instance variable as the target takes the value without a reference
-	// to it on the stack, and the one value left is the assigned one.
+	// to it on the stack, and the one value left, if any, is the assigned one
+	// (a native of plain values leaves none: its result is stored as it comes).
 	template<typename T>
 	bool LetStatementAtOnce(Registers& r, Expression* node)
 	{
@@ -377,14 +368,24 @@ namespace
 		if (!target || (target->Kind != LocalVariableExpression::KindNumber && target->Kind != InstanceVariableExpression::KindNumber))
 			return LetAtOnce<T>(r, node);
 		CurrentStatement = node;
-		if (!TryEvaluateAtOnce(r, expr->Value))
+		Expression* value = expr->Value;
+		{
+			uint32_t word = 0;
+			const int32_t type = TryNativeWordAtOnce(r, value, word);
+			if (type > 0)
+			{
+				StoreIntoTargetVariable(r, node, target, ExpressionValue(ExpressionValue::WordOf{}, ExpressionValueType(type), word));
+				return true;
+			}
+			if (type < 0)
+			{
+				StoreIntoTargetVariable(r, node, target, ExpressionValue());
+				return true;
+			}
+		}
+		if (!TryEvaluateAtOnce(r, value))
 			return false;
-		if (target->Kind == LocalVariableExpression::KindNumber)
-			StoreIntoVariable(static_cast<LocalVariableExpression*>(target), r.Locals, r.LocalsSize, node, TopValue());
-		else if (r.Context)
-			StoreIntoVariable(static_cast<InstanceVariableExpression*>(target), r.Context->PropertyData.Data, r.Context->PropertyData.Size, node, TopValue());
-		else
-			CurrentStatement = node;
+		StoreIntoTargetVariable(r, node, target, TopValue());
 		return true;
 	}
 
@@ -587,4 +588,19 @@ void Evaluator::AddValueHandlers(Handler* table)
 	table[VectorToStringExpression::KindNumber] = Conversion<VectorToStringExpression, VectorToString>;
 	table[RotatorToStringExpression::KindNumber] = Conversion<RotatorToStringExpression, RotatorToString>;
 	table[StringToNameExpression::KindNumber] = Conversion<StringToNameExpression, StringToName>;
+}
+
+uint64_t Evaluator::LayOutVariable(LocalVariableExpression* node)
+{
+	return LayOut(node, node->Property);
+}
+
+uint64_t Evaluator::LayOutVariable(InstanceVariableExpression* node)
+{
+	return LayOut(node, node->Property);
+}
+
+void Evaluator::PropertyOutOfBounds()
+{
+	ThrowError("Property offset out of bounds!");
 }

@@ -1164,6 +1164,9 @@ public:
 	FinalFunctionExpression() : Expression(KindNumber) {}
 	void Visit(ExpressionVisitor* visitor) { visitor->Visit(this); }
 
+	// The machine's note that the call cannot read its arguments as words
+	// (the low bits of the call tables' stamp when it found so; 0 never).
+	uint16_t WordsRefusedAt = 0;
 	UFunction* CalledFunction = nullptr;
 	Array<Expression*> Args;
 };
@@ -1186,6 +1189,8 @@ public:
 	NativeFunctionExpression() : Expression(KindNumber) {}
 	void Visit(ExpressionVisitor* visitor) { visitor->Visit(this); }
 
+	// As for FinalFunctionExpression.
+	uint16_t WordsRefusedAt = 0;
 	int32_t NativeIndex = 0;
 	Array<Expression*> Args;
 };

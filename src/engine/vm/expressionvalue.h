@@ -111,6 +111,18 @@ public:
 	{
 	}
 
+	// An owned byte, int, bool or float made from its word (a byte in the low
+	// bits, a float's bits, a bool as 0 or 1), as FromByte and the others make
+	// it.
+	struct WordOf
+	{
+	};
+	ExpressionValue(WordOf, ExpressionValueType type, uint32_t word) noexcept
+		: Type(type), ValuePtr(Storage), BoolWord(reinterpret_cast<uint32_t*>(Storage))
+	{
+		std::memcpy(Storage, &word, sizeof(word));
+	}
+
 	static ExpressionValue FromByte(uint8_t value) { return Plain(ExpressionValueType::Byte, &value, sizeof(value)); }
 	static ExpressionValue FromInt(int32_t value) { return Plain(ExpressionValueType::Int, &value, sizeof(value)); }
 	static ExpressionValue FromBool(bool value)

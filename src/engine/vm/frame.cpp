@@ -27,6 +27,11 @@ namespace
 {
 	constexpr int32_t Halted = 1;
 	constexpr uint64_t MinNativeValues = Frame::MinNativeValues;
+	// The plain locals of a call up to this many bytes take a block of the
+	// call area cleared in place, in whole pieces of ZeroPiece bytes (a call
+	// of memset costs as much again as the rest of the call's set-up).
+	constexpr uint64_t SmallLocals = 512;
+	constexpr uint64_t ZeroPiece = 64;
 
 	// The locals of call frames: one area used as a stack, released in the
 	// reverse order of allocation.
@@ -60,10 +65,21 @@ namespace
 		Array<uint64_t> savedTops;
 	};
 
-	CallLocalsArea& CallLocals()
+	// Made on first use; its bytes are cleared block by block as they are
+	// handed out, so that the whole area is never touched at once.
+	CallLocalsArea* CallLocalsInstance = nullptr;
+
+	[[gnu::noinline]] CallLocalsArea& MakeCallLocals()
 	{
-		static CallLocalsArea* area = new CallLocalsArea();
-		return *area;
+		CallLocalsInstance = new CallLocalsArea;
+		return *CallLocalsInstance;
+	}
+
+	[[gnu::always_inline]] inline CallLocalsArea& CallLocals()
+	{
+		if (!CallLocalsInstance) [[unlikely]]
+			return MakeCallLocals();
+		return *CallLocalsInstance;
 	}
 
 	// The struct whose properties are the frame's locals.
@@ -234,6 +250,29 @@ void Frame::AllocateLocals()
 	if (!layout)
 		return;
 
+	// The usual call: plain locals known as such, in a small block of the
+	// area.
+	if (localsFromArea && !layout->NativeArgs && layout->StructSize <= SmallLocals && layout->Alignment <= alignof(uint64_t) &&
+		KnownPlain(PlainLocalsSlot(layout), layout)) [[likely]]
+	{
+		const uint64_t pieces = std::max<uint64_t>((layout->StructSize + ZeroPiece - 1) / ZeroPiece, 1);
+		void* block = CallLocals().Allocate(pieces * ZeroPiece, alignof(uint64_t));
+		if (!block) [[unlikely]]
+			RaiseScriptError("The script call stack is full: no room for the locals of " + layout->Name.ToString());
+		uint8_t* bytes = static_cast<uint8_t*>(block);
+		for (uint64_t k = 0; k < pieces; k++)
+			std::memset(bytes + k * ZeroPiece, 0, ZeroPiece);
+		localsPlain = true;
+		Locals = block;
+		LocalsStruct = layout;
+		localsSize = std::max<uint64_t>(layout->StructSize, 1);
+		return;
+	}
+	AllocateLocalsOf(layout);
+}
+
+void Frame::AllocateLocalsOf(UStruct* layout)
+{
 	bool values = layout->NativeArgs;
 	uint64_t valueCount = values ? std::max<uint64_t>(layout->Properties.Count, MinNativeValues) : 0;
 	uint64_t size = values ? valueCount * sizeof(ExpressionValue) : std::max<uint64_t>(layout->StructSize, 1);

@@ -39,12 +39,12 @@ public:
 	struct NativeFrame
 	{
 	};
-	Frame(NativeFrame, UObject* object, UStruct* func) : Object(object), Func(func) {}
+	[[gnu::always_inline]] Frame(NativeFrame, UObject* object, UStruct* func) : Object(object), Func(func) {}
 	// A native's value array has at least this many values, so that a
 	// hand-written native never reads past it.
 	static constexpr uint64_t MinNativeValues = 14;
 	// Releases the locals, then deletes the iterators, topmost first.
-	~Frame()
+	[[gnu::always_inline]] ~Frame()
 	{
 		if (Locals)
 			ReleaseLocals();
@@ -140,6 +140,8 @@ public:
 private:
 	// Deletes the iterators, topmost first.
 	void DeleteIterators();
+	// AllocateLocals for every other case than the usual call's.
+	[[gnu::noinline]] void AllocateLocalsOf(UStruct* layout);
 
 	// The struct that laid out Locals, so that they are destroyed by the same
 	// properties even when the code owner changed since.
@@ -166,8 +168,15 @@ extern int32_t ScriptDepth;
 class FrameStackEntry
 {
 public:
-	explicit FrameStackEntry(Frame* frame) { FrameStack.Add(frame); }
-	~FrameStackEntry() { FrameStack.Pop(); }
+	[[gnu::always_inline]] explicit FrameStackEntry(Frame* frame)
+	{
+		// (the room there is taken inline; only growing calls Add)
+		if (FrameStack.Count < FrameStack.Capacity) [[likely]]
+			FrameStack.Data[FrameStack.Count++] = frame;
+		else
+			FrameStack.Add(frame);
+	}
+	[[gnu::always_inline]] ~FrameStackEntry() { FrameStack.Count--; }
 	FrameStackEntry(const FrameStackEntry&) = delete;
 	FrameStackEntry& operator=(const FrameStackEntry&) = delete;
 };

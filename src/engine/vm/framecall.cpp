@@ -15,7 +15,9 @@
 #include "vm/scripterrors.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstdint>
+#include <cstring>
 #include <iterator>
 #include <memory>
 #include <new>
@@ -100,7 +102,7 @@ namespace
 
 	// A number that changes whenever the native tables change or a function
 	// is destroyed (each of the two only grows, so their sum does too).
-	uint64_t CurrentStamp()
+	[[gnu::always_inline]] inline uint64_t CurrentStamp()
 	{
 		return NativeFunctions::Generation() + UFunction::DestroyedCount;
 	}
@@ -141,9 +143,19 @@ namespace
 		// (the parameters before the return value, which is the last one);
 		// SIZE_MAX when it has none or cannot make it.
 		size_t FastArgs = SIZE_MAX;
+		// The same count when the thunk has its word entry as well.
+		size_t WordArgs = SIZE_MAX;
+
+		// For a script function: how many of the leading parameters (at most
+		// NativeThunk::MaxWordArgs) are bytes, ints or floats, their value types
+		// one a byte (see ReadWordArguments), and the first parameter from which
+		// on every one is of a kind a fresh local holds the default of.
+		size_t ScriptWordArgs = 0;
+		uint32_t ScriptWordTypes = 0;
+		size_t ZeroParmsFrom = 0;
 	};
 
-	bool Holds(const CallPlan& plan, UFunction* func)
+	[[gnu::always_inline]] inline bool Holds(const CallPlan& plan, UFunction* func)
 	{
 		return plan.Function == func && plan.Stamp == CurrentStamp() && plan.Properties == func->Properties.Data && plan.PropertyCount == func->Properties.Count &&
 			plan.NativeIndex == func->NativeIndex;
@@ -183,7 +195,20 @@ namespace
 			plan.Parms.push_back(property);
 		}
 		if (!(func->FunctionFlags & FunctionFlag::Native))
+		{
+			for (UProperty* property : plan.Parms)
+			{
+				const int32_t kind = property->ValueKind;
+				if (plan.ScriptWordArgs == NativeThunk::MaxWordArgs || (kind != ValueKind::Byte && kind != ValueKind::Int && kind != ValueKind::Float))
+					break;
+				plan.ScriptWordTypes |= uint32_t(kind) << (8 * plan.ScriptWordArgs);
+				plan.ScriptWordArgs++;
+			}
+			plan.ZeroParmsFrom = plan.Parms.size();
+			while (plan.ZeroParmsFrom > 0 && Frame::ZeroWhenConstructed(plan.Parms[plan.ZeroParmsFrom - 1]))
+				plan.ZeroParmsFrom--;
 			return;
+		}
 
 		// The declaring class files the natives registered by name.
 		if (func->NativeIndex != 0)
@@ -211,6 +236,8 @@ namespace
 		if (thunk && thunk->Fast && plan.ReturnParm && !plan.RequiredOut && plan.ReturnSlot + 1 == plan.Parms.size() && plan.Parms.size() == thunk->ValueCount &&
 			int32_t(plan.ReturnParm->ValueKind) == thunk->FastResult)
 			plan.FastArgs = plan.ReturnSlot;
+		if (plan.FastArgs != SIZE_MAX && thunk->Words)
+			plan.WordArgs = plan.FastArgs;
 	}
 
 	// The plans of the functions called last, by a hash of the function.
@@ -236,7 +263,7 @@ namespace
 	}
 
 	// The plan of a function.
-	inline const CallPlan& PlanOf(UFunction* func)
+	[[gnu::always_inline]] inline const CallPlan& PlanOf(UFunction* func)
 	{
 		CallPlan* recent = RecentPlan(func);
 		if (recent && Holds(*recent, func))
@@ -350,6 +377,56 @@ namespace
 		}
 		ReportNativeError(error);
 		return ExpressionValue();
+	}
+
+	// CallWordsAtOnce with the result's word given back: the result's value
+	// type; -1 when the native failed (its error logged, its result None); 0
+	// when the call cannot be made so, with nothing done but the arguments
+	// that ReadWordArguments took up.
+	[[gnu::always_inline]] inline int32_t CallWords(Registers& r, Expression* node, uint16_t& refusedAt, UFunction* func, UObject* object, Expression* const* args,
+		uint64_t count, uint32_t& result)
+	{
+		// (the caller saw no note that the call cannot be made so; one made
+		// here holds while the tables stay as they were, and a wrong match of
+		// the stamp's low bits only sends a call the long way)
+		// As CallWithStackArguments runs a native of plain values through its
+		// fast entry, with room on the stack for what that pushes.
+		if (!func || !object || !(func->FunctionFlags & FunctionFlag::Native) || !func->NativeArgs || !object->DisabledEvents.empty() ||
+			ValueCount >= StackSize - int(std::max<uint64_t>(count, 1) - 1))
+			return 0;
+		const CallPlan& plan = PlanOf(func);
+		if (plan.WordArgs != count || plan.EventId >= 0)
+		{
+			refusedAt = WordsStamp();
+			return 0;
+		}
+		const NativeThunk* thunk = plan.Thunk;
+		uint32_t words[NativeThunk::MaxWordArgs];
+		const WordArguments read = ReadWordArguments(r, args, count, thunk->WordArgTypes, words);
+		if (read != WordArguments::Read)
+		{
+			if (read == WordArguments::Refused)
+				refusedAt = WordsStamp();
+			return 0;
+		}
+		CurrentStatement = node;
+
+		Frame frame(Frame::NativeFrame{}, object, func);
+		FrameStackEntry entry(&frame);
+		try
+		{
+			result = thunk->Words(thunk->Function, object, words);
+			return thunk->FastResult;
+		}
+		catch (const std::exception& e)
+		{
+			ReportNativeError(e.what());
+		}
+		catch (...)
+		{
+			ReportNativeError("Unknown error");
+		}
+		return -1;
 	}
 
 	// Runs a native on the value array at slot base of the evaluator's value
@@ -591,6 +668,92 @@ void Frame::CallWithStackArguments(UFunction* func, UObject* object, size_t argC
 	EvalResult run;
 	CallScript(plan, func, object, ValueSlots() + base, argCount, run);
 	LeaveResult(base, std::move(run.Value));
+}
+
+bool Evaluator::CallWordsAtOnce(Registers& r, Expression* node, uint16_t& refusedAt, UFunction* func, UObject* object, Expression* const* args, uint64_t count)
+{
+	uint32_t word = 0;
+	const int32_t type = CallWords(r, node, refusedAt, func, object, args, count, word);
+	if (type == 0)
+		return false;
+	// (CallWords found room for the result)
+	ExpressionValue* slot = &ValueSlots()[ValueCount];
+	if (type > 0)
+		new (slot) ExpressionValue(ExpressionValue::WordOf{}, ExpressionValueType(type), word);
+	else
+		new (slot) ExpressionValue();
+	ValueCount++;
+	return true;
+}
+
+int32_t Evaluator::NativeWordAtOnce(Registers& r, Expression* node, uint32_t& word)
+{
+	auto* expr = static_cast<NativeFunctionExpression*>(node);
+	const Array<UFunction*>& table = NativeFunctions::FunctionTable();
+	const uint64_t count = expr->Args.Count;
+	if (expr->NativeIndex == BooleanAndIndex || expr->NativeIndex == BooleanOrIndex ||
+		count > NativeThunk::MaxWordArgs || uint64_t(uint32_t(expr->NativeIndex)) >= table.Count)
+		return 0;
+	CurrentStatement = node;
+	return CallWords(r, node, expr->WordsRefusedAt, table.Data[uint32_t(expr->NativeIndex)], r.Context, expr->Args.Data, count, word);
+}
+
+bool Evaluator::CallScriptWordsAtOnce(Registers& r, Expression* node, uint16_t& refusedAt, UFunction* func, UObject* object, Expression* const* args, uint64_t count)
+{
+	// (as for CallWords, the caller saw no note that the call cannot be made
+	// so, and one is made here)
+	// As CallWithStackArguments runs a script function whose arguments are
+	// all bytes, ints and floats, and whose other parameters a fresh local
+	// holds the defaults of.
+	if (!func || !object || ValueCount >= StackSize)
+		return false;
+	constexpr uint32_t refusedFlags = FunctionFlag::Native | FunctionFlag::Singular;
+	if ((func->FunctionFlags & refusedFlags) || func->NativeArgs)
+	{
+		refusedAt = WordsStamp();
+		return false;
+	}
+	const CallPlan& plan = PlanOf(func);
+	if (count > plan.ScriptWordArgs || count < plan.ZeroParmsFrom || plan.HasOut)
+	{
+		refusedAt = WordsStamp();
+		return false;
+	}
+	if (!EventEnabled(object, func, plan))
+		return false;
+	uint32_t words[NativeThunk::MaxWordArgs];
+	const WordArguments read = ReadWordArguments(r, args, count, plan.ScriptWordTypes, words);
+	if (read != WordArguments::Read)
+	{
+		if (read == WordArguments::Refused)
+			refusedAt = WordsStamp();
+		return false;
+	}
+	CurrentStatement = node;
+
+	// Read before the code runs (see CallPlan).
+	UProperty* const returnProperty = plan.ReturnProperty;
+	UProperty* parms[NativeThunk::MaxWordArgs];
+	std::copy_n(plan.Parms.data(), count, parms);
+	EvalResult run;
+	{
+		Frame frame(Frame::CallFrame{}, object, func);
+		uint8_t* locals = static_cast<uint8_t*>(frame.Locals);
+		for (uint64_t i = 0; i < count; i++)
+		{
+			uint8_t* data = locals + parms[i]->DataOffset;
+			if (parms[i]->ValueKind == ValueKind::Byte)
+				*data = uint8_t(words[i]);
+			else
+				std::memcpy(data, &words[i], 4);
+		}
+		frame.Run(run);
+		run.Value.Detach();
+	}
+	if (returnProperty && run.Value.IsNone())
+		run.Value = ExpressionValue::DefaultForProperty(returnProperty);
+	PushValue(std::move(run.Value));
+	return true;
 }
 
 ExpressionValue Frame::CallNative(UFunction* func, UObject* object, ExpressionValue* args, size_t argCount)

@@ -149,8 +149,35 @@ void Frame::Run(EvalResult& result)
 		}
 		else if (kind == ReturnExpression::KindNumber || kind == SwitchExpression::KindNumber)
 		{
-			// Only a return and a switch hand their value on.
-			Evaluate(result, statement, Object, Object, Locals, localsSize, true);
+			// Only a return and a switch hand their value on; a return's value
+			// made at once is taken from the stack here.
+			bool done = false;
+			if (kind == ReturnExpression::KindNumber && static_cast<ReturnExpression*>(statement)->Value)
+			{
+				if (!clean)
+					result.Clear();
+				r.Self = Object;
+				r.Context = Object;
+				r.Locals = Locals;
+				r.LocalsSize = localsSize;
+				try
+				{
+					done = Evaluator::StatementAtOnce(r, statement);
+				}
+				catch (...)
+				{
+					if (Evaluator::ValueCount > valueEntry)
+						Evaluator::DropValues(Evaluator::ValueCount - valueEntry);
+					throw;
+				}
+				if (done && Evaluator::ValueCount > valueEntry)
+				{
+					result.Value = std::move(Evaluator::TopValue());
+					Evaluator::DropValues(Evaluator::ValueCount - valueEntry);
+				}
+			}
+			if (!done)
+				Evaluate(result, statement, Object, Object, Locals, localsSize, true);
 			clean = false;
 		}
 		else

@@ -5,6 +5,7 @@
 #include "vm/nativeargs.h"
 #include "vm/nativefunctions.h"
 
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -346,6 +347,67 @@ namespace NativeBinding
 		CallFast<Member, Args...>(generic, self, args, result, std::make_index_sequence<sizeof...(Args) - 1>());
 	}
 
+	// The word entries: a plain argument from its word, a plain result to it.
+	template<typename T>
+	inline T FromWord(uint32_t word)
+	{
+		if constexpr (std::is_same_v<T, bool>)
+			return word != 0;
+		else if constexpr (std::is_same_v<T, uint8_t>)
+			return uint8_t(word);
+		else
+			return std::bit_cast<T>(word);
+	}
+
+	template<typename T>
+	constexpr ExpressionValueType PlainArgType()
+	{
+		if constexpr (std::is_same_v<T, bool>)
+			return ExpressionValueType::Bool;
+		else if constexpr (std::is_same_v<T, uint8_t>)
+			return ExpressionValueType::Byte;
+		else if constexpr (std::is_same_v<T, int32_t>)
+			return ExpressionValueType::Int;
+		else
+			return ExpressionValueType::Float;
+	}
+
+	template<typename T>
+	inline uint32_t ResultWord(const PlainResult<T>& result)
+	{
+		if constexpr (std::is_same_v<T, BitfieldBool&>)
+			return result.word & 1;
+		else if constexpr (std::is_same_v<T, uint8_t&>)
+			return result.value;
+		else
+			return std::bit_cast<uint32_t>(result.value);
+	}
+
+	template<bool Member, typename... Args, size_t... I>
+	inline uint32_t CallWords(NativeThunk::Generic generic, [[maybe_unused]] UObject* self, [[maybe_unused]] const uint32_t* args, std::index_sequence<I...>)
+	{
+		using Tuple = std::tuple<Args...>;
+		PlainResult<LastOf<Args...>> result;
+		if constexpr (Member)
+			reinterpret_cast<void (*)(UObject*, Args...)>(generic)(self, FromWord<std::tuple_element_t<I, Tuple>>(args[I])..., result.Ref());
+		else
+			reinterpret_cast<void (*)(Args...)>(generic)(FromWord<std::tuple_element_t<I, Tuple>>(args[I])..., result.Ref());
+		return ResultWord<LastOf<Args...>>(result);
+	}
+
+	template<bool Member, typename... Args>
+	uint32_t WordThunk(NativeThunk::Generic generic, UObject* self, const uint32_t* args)
+	{
+		return CallWords<Member, Args...>(generic, self, args, std::make_index_sequence<sizeof...(Args) - 1>());
+	}
+
+	template<typename... Args, size_t... I>
+	constexpr uint32_t WordTypesOf(std::index_sequence<I...>)
+	{
+		using Tuple = std::tuple<Args...>;
+		return (0u | ... | (uint32_t(PlainArgType<std::tuple_element_t<I, Tuple>>()) << (8 * I)));
+	}
+
 	template<bool Member, typename... Args>
 	NativeThunk WithFastEntry(NativeThunk thunk)
 	{
@@ -353,6 +415,11 @@ namespace NativeBinding
 		{
 			thunk.Fast = &FastThunk<Member, Args...>;
 			thunk.FastResult = int32_t(PlainResult<LastOf<Args...>>::Type);
+			if constexpr (sizeof...(Args) - 1 <= NativeThunk::MaxWordArgs)
+			{
+				thunk.Words = &WordThunk<Member, Args...>;
+				thunk.WordArgTypes = WordTypesOf<Args...>(std::make_index_sequence<sizeof...(Args) - 1>());
+			}
 		}
 		return thunk;
 	}

@@ -3,6 +3,7 @@
 #include "core/array.h"
 #include "core/namestring.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -37,6 +38,14 @@ struct NativeThunk
 	// as they are. Null for any other native.
 	void (*Fast)(Generic function, UObject* self, const ExpressionValue* args, ExpressionValue& result) = nullptr;
 	int32_t FastResult = 0;
+	// For those natives with at most MaxWordArgs arguments: the same call on
+	// arguments already converted to their parameters' types, one word each
+	// (an int, a float's bits, a byte, a bool as 0 or 1), returning the
+	// result's word the same way. Byte i of WordArgTypes is the value type of
+	// argument i. Null when Fast is, or for more arguments.
+	static constexpr size_t MaxWordArgs = 4;
+	uint32_t (*Words)(Generic function, UObject* self, const uint32_t* args) = nullptr;
+	uint32_t WordArgTypes = 0;
 
 	explicit operator bool() const { return Call != nullptr; }
 };

@@ -15,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -30,6 +31,12 @@ namespace
 	void LowByte(int32_t a, uint8_t& r) { r = uint8_t(a & 0xFF); }
 	void Seven(int32_t& r) { r = 7; }
 	void Negate(bool a, BitfieldBool& r) { r = !a; }
+	void PositiveOnly(int32_t a, BitfieldBool& r)
+	{
+		if (a < 0)
+			throw std::runtime_error("negative");
+		r = a > 0;
+	}
 	// The member form: the object's name length plus the argument.
 	void NameLengthPlus(UObject* self, int32_t a, int32_t& r) { r = int32_t(self->Name.ToString().size()) + a; }
 
@@ -42,6 +49,7 @@ namespace
 	constexpr int32_t NameLengthIndex = 3706;
 	// Bound with an int result, declared with a float one.
 	constexpr int32_t MismatchIndex = 3707;
+	constexpr int32_t PositiveOnlyIndex = 3708;
 
 	class NativeCalls : public ::testing::Test, public ScriptFixture
 	{
@@ -65,6 +73,7 @@ namespace
 			Declare<UBoolProperty, UBoolProperty>("Negate", NegateIndex, 1);
 			Declare<UIntProperty, UIntProperty>("NameLengthPlus", NameLengthIndex, 1);
 			Declare<UIntProperty, UFloatProperty>("Mismatch", MismatchIndex, 1);
+			Declare<UIntProperty, UBoolProperty>("PositiveOnly", PositiveOnlyIndex, 1);
 			RegisterVMNativeFunc_3("ScriptTest", "AddInts", &AddInts, AddIndex);
 			RegisterVMNativeFunc_3("ScriptTest", "LessFloats", &LessFloats, LessIndex);
 			RegisterVMNativeFunc_2("ScriptTest", "HalfOf", &HalfOf, HalfIndex);
@@ -73,6 +82,7 @@ namespace
 			RegisterVMNativeFunc_2("ScriptTest", "Negate", &Negate, NegateIndex);
 			RegisterVMNativeFunc_2("ScriptTest", "NameLengthPlus", &NameLengthPlus, NameLengthIndex);
 			RegisterVMNativeFunc_2("ScriptTest", "Mismatch", &AddOne, MismatchIndex);
+			RegisterVMNativeFunc_2("ScriptTest", "PositiveOnly", &PositiveOnly, PositiveOnlyIndex);
 		}
 
 		static void AddOne(int32_t a, int32_t& r) { r = a + 1; }
@@ -165,6 +175,61 @@ namespace
 		}
 	}
 
+	TEST_F(NativeCalls, PlainNativesReadVariablesOfAnyTypeAsTheGeneralPathDoes)
+	{
+		// Variables of the parameter's type are read where they lie; others,
+		// and None, convert as their values would.
+		z->BitMask = 4;
+		struct Row
+		{
+			const char* Name;
+			Code Value;
+			int32_t Expected;
+			std::string Error;
+		};
+		std::vector<Row> rows = {
+			{ "int variable and constant", Native(AddIndex, { Instance(Ref(i)), Int(2) }), 42, "" },
+			{ "the same variable twice", Native(AddIndex, { Instance(Ref(i)), Instance(Ref(i)) }), 80, "" },
+			{ "a byte variable for an int", Native(AddIndex, { Instance(Ref(b)), Int(1) }), 201, "" },
+			{ "a float variable for an int", Native(AddIndex, { Instance(Ref(f)), Int(1) }), 3, "" },
+			{ "a float variable compared", Native(LessIndex, { Instance(Ref(f)), Float(3.0f) }), 1, "" },
+			{ "an int variable for a float", Native(LessIndex, { Instance(Ref(i)), Float(3.0f) }), 0, "" },
+			{ "a bool variable of its own bit", Native(NegateIndex, { Instance(Ref(z)) }), 0, "" },
+			{ "a byte constant for an int", Native(AddIndex, { Code{ 36, 7 }, Int(1) }), 8, "" },
+			{ "a bool variable for an int", Native(AddIndex, { Instance(Ref(z)), Int(1) }), 0, "Script error: Not an int compatible value" },
+			{ "a string variable for an int", Native(AddIndex, { Int(1), Instance(Ref(s)) }), 0, "Script error: Not an int compatible value" },
+		};
+		for (const Row& row : rows)
+		{
+			SCOPED_TRACE(row.Name);
+			UFunction* run = NewFunction(("Reads" + std::to_string(runs++)).c_str());
+			SetCode(run, Return(row.Value));
+			UObject* object = NewObject("Runner");
+			ValueIn<int32_t>(object, i) = 40;
+			ValueIn<float>(object, f) = 2.75f;
+			ValueIn<uint8_t>(object, b) = 200;
+			// Only the variable's own bit counts.
+			ValueIn<uint32_t>(object, z) = 4 | 1;
+			ValueIn<std::string>(object, s) = "12";
+			int32_t result = -1;
+			std::vector<std::string> lines = LoggedDuring([&] {
+				ExpressionValue value = CallWith(run, object, {});
+				result = value.GetType() == ExpressionValueType::Bool ? int32_t(value.ToBool()) : value.ToInt();
+			});
+			if (row.Error.empty())
+				EXPECT_TRUE(lines.empty()) << (lines.empty() ? std::string() : lines.front());
+			else
+				EXPECT_EQ(std::count(lines.begin(), lines.end(), row.Error), 1);
+			EXPECT_EQ(result, row.Expected);
+		}
+		// A variable whose own bit is clear reads false.
+		UFunction* run = NewFunction("ReadsClearBit");
+		SetCode(run, Return(Native(NegateIndex, { Instance(Ref(z)) })));
+		UObject* object = NewObject("Runner");
+		ValueIn<uint32_t>(object, z) = ~uint32_t(4);
+		EXPECT_TRUE(CallWith(run, object, {}).ToBool());
+	}
+
 	TEST_F(NativeCalls, AFailingNativeLogsItsErrorAndGivesNone)
 	{
 		struct Row
@@ -187,6 +252,43 @@ namespace
 			EXPECT_EQ(std::count(lines.begin(), lines.end(), row.Error), 1);
 			EXPECT_EQ(ValueIn<int32_t>(object, i), 0) << "the failed call gave None";
 			EXPECT_EQ(ValueIn<std::string>(object, s), "after") << "the caller went on";
+		}
+	}
+
+	TEST_F(NativeCalls, APlainNativeThatRaisesGivesNoneToAnAssignmentAndATest)
+	{
+		// Z = PositiveOnly(I); if (!PositiveOnly(I)) I = 7 (the jump skips it when
+		// the test holds); S = "after".
+		Program p;
+		p.Statements = { Let(Instance(Ref(z)), Native(PositiveOnlyIndex, { Instance(Ref(i)) })), JumpIfNot(0, Native(PositiveOnlyIndex, { Instance(Ref(i)) })),
+			Let(Instance(Ref(i)), Int(7)), Let(Instance(Ref(s)), Str("after")), Return(Nothing()) };
+		p.Statements[1] = JumpIfNot(p.Offset(3), Native(PositiveOnlyIndex, { Instance(Ref(i)) }));
+		UFunction* run = NewFunction("RaisesOrNot");
+		SetCode(run, p.Joined());
+		struct Row
+		{
+			const char* Name;
+			int32_t I;
+			bool Z;
+			int32_t IAfter;
+			int64_t Errors;
+		};
+		const Row rows[] = {
+			{ "positive", 5, true, 7, 0 },
+			{ "zero", 0, false, 0, 0 },
+			{ "raising", -1, false, -1, 2 },
+		};
+		for (const Row& row : rows)
+		{
+			SCOPED_TRACE(row.Name);
+			UObject* object = NewObject("Runner");
+			ValueIn<int32_t>(object, i) = row.I;
+			ValueIn<uint32_t>(object, z) = 1;
+			std::vector<std::string> lines = LoggedDuring([&] { CallWith(run, object, {}); });
+			EXPECT_EQ(std::count(lines.begin(), lines.end(), "Script error: negative"), row.Errors);
+			EXPECT_EQ((ValueIn<uint32_t>(object, z) & z->BitMask) != 0, row.Z);
+			EXPECT_EQ(ValueIn<int32_t>(object, i), row.IAfter);
+			EXPECT_EQ(ValueIn<std::string>(object, s), "after");
 		}
 	}
 
