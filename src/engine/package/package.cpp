@@ -186,13 +186,11 @@ void Package::ReadTables()
 		stream.Seek(nameOffset);
 		names.Reserve(uint64_t(nameCount));
 		PrefaultPages(names.Data, size_t(nameCount) * sizeof(NameTableEntry));
-		nameMap.reserve(size_t(nameCount));
 		for (int32_t i = 0; i < nameCount; i++)
 		{
 			NameString entryName(stream.ReadStringView());
 			int32_t flags = stream.ReadInt32();
 			names.Add(NameTableEntry{ entryName, flags });
-			nameMap[entryName] = i;
 		}
 	}
 

@@ -6,6 +6,7 @@
 #include "core/namestring.h"
 #include "package/objectflags.h"
 #include "package/packageformat.h"
+#include "package/packagenamemap.h"
 
 #include <cstdint>
 #include <map>
@@ -75,7 +76,8 @@ public:
 	Array<ExportTableEntry> exports;
 	Array<ImportTableEntry> imports;
 	uint8_t guid[16] = {};
-	NameIndexMap nameMap;
+	// The name table by name, indexed on first use.
+	PackageNameMap nameMap{ names };
 	std::vector<UObject*> objects;
 	// The objects that imports resolved to, by import index (null until one
 	// resolves). Objects are never freed and packages stay open, so an import
