@@ -1,5 +1,6 @@
 #include "core/namestring.h"
 
+#include <algorithm>
 #include <cstring>
 #include <new>
 #include <vector>
@@ -95,6 +96,13 @@ namespace
 			}
 		}
 
+		// Asks for the first slot a look-up of the hash visits, ahead of the look-up.
+		void Prefetch(uint32_t hash) const
+		{
+			if (!slots.empty())
+				__builtin_prefetch(&slots[hash & (slots.size() - 1)]);
+		}
+
 		size_t SlotCount() const { return slots.size(); }
 		const Slot& SlotAt(size_t i) const { return slots[i]; }
 
@@ -170,8 +178,32 @@ NameString NameString::Intern(std::string_view text)
 {
 	if (Texts.Count == 0)
 		StartTable();
+	return InternHashed(text, HashText<false>(text));
+}
 
-	uint32_t hash = HashText<false>(text);
+void NameString::InternAll(const std::string_view* texts, size_t count, NameString* out)
+{
+	if (Texts.Count == 0)
+		StartTable();
+	// The slots of a group are asked for together, then each text is
+	// interned while the later ones are still on their way.
+	constexpr size_t Group = 16;
+	uint32_t hashes[Group];
+	for (size_t start = 0; start < count; start += Group)
+	{
+		size_t n = std::min(Group, count - start);
+		for (size_t i = 0; i < n; i++)
+		{
+			hashes[i] = HashText<false>(texts[start + i]);
+			Spellings().Prefetch(hashes[i]);
+		}
+		for (size_t i = 0; i < n; i++)
+			out[start + i] = InternHashed(texts[start + i], hashes[i]);
+	}
+}
+
+NameString NameString::InternHashed(std::string_view text, uint32_t hash)
+{
 	Slot* known = &FindSpelling(text, hash);
 	if (known->Index >= 0)
 		return NameString(known->Folded, known->Index);

@@ -11,7 +11,9 @@
 #include "package/ufield.h"
 #include "package/uobject.h"
 
+#include <algorithm>
 #include <set>
+#include <string_view>
 
 namespace
 {
@@ -186,11 +188,22 @@ void Package::ReadTables()
 		stream.Seek(nameOffset);
 		names.Reserve(uint64_t(nameCount));
 		PrefaultPages(names.Data, size_t(nameCount) * sizeof(NameTableEntry));
-		for (int32_t i = 0; i < nameCount; i++)
+		// Read in groups and interned a group at a time.
+		constexpr int32_t Group = 64;
+		std::string_view texts[Group];
+		int32_t flags[Group];
+		NameString interned[Group];
+		for (int32_t start = 0; start < nameCount; start += Group)
 		{
-			NameString entryName(stream.ReadStringView());
-			int32_t flags = stream.ReadInt32();
-			names.Add(NameTableEntry{ entryName, flags });
+			int32_t n = std::min(Group, nameCount - start);
+			for (int32_t i = 0; i < n; i++)
+			{
+				texts[i] = stream.ReadStringView();
+				flags[i] = stream.ReadInt32();
+			}
+			NameString::InternAll(texts, size_t(n), interned);
+			for (int32_t i = 0; i < n; i++)
+				names.Add(NameTableEntry{ interned[i], flags[i] });
 		}
 	}
 
