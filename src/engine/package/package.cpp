@@ -12,6 +12,7 @@
 #include "package/uobject.h"
 
 #include <algorithm>
+#include <list>
 #include <set>
 #include <string_view>
 
@@ -684,7 +685,7 @@ void Package::CreateExportObject(int32_t index)
 		object->ExportIndex = index;
 		objects[uint64_t(index)] = object;
 		object->PendingLoad = std::make_unique<PendingLoad>(PendingLoad{ this, index, objectName, cls, outer });
-		manager->pendingLoads.Add(object);
+		QueueLoad(object);
 	}
 	else
 	{
@@ -699,10 +700,21 @@ void Package::CreateExportObject(int32_t index)
 		cls->ExportIndex = index;
 		objects[uint64_t(index)] = cls;
 		cls->PendingLoad = std::make_unique<PendingLoad>(PendingLoad{ this, index, objectName, super, nullptr });
-		manager->pendingLoads.Add(cls);
+		QueueLoad(cls);
 		CreationBarrier barrier;
 		cls->Class = FindCoreClass(ClassName());
 	}
+}
+
+void Package::QueueLoad(UObject* object)
+{
+	// The objects of a package queue one another as they load: when full, the
+	// queue takes room for this package's exports at once instead of doubling
+	// through every size on the way.
+	Array<UObject*>& pending = manager->pendingLoads;
+	if (pending.Count == pending.Capacity)
+		pending.Reserve(std::max(pending.Capacity * 2 + 2, pending.Count + exports.Count));
+	pending.Add(object);
 }
 
 UObject* Package::NewObject(const NameString& objectName, UClass* cls, ObjectFlags flags, bool initProperties)
@@ -747,12 +759,17 @@ ObjectStream Package::ExportStream(int32_t exportIndex, const NameString& object
 	if (entry.SerialSize < 1)
 		return ObjectStream(this, objectName, cls);
 
-	std::shared_ptr<PackageStream> stream = manager->GetPackageStream(this);
-	if (entry.SerialOffset < 0 || int64_t(entry.SerialOffset) + int64_t(entry.SerialSize) > stream->Size())
+	// The package's exports load one after another: its stream is then the
+	// most recently used one, taken from the manager's cache without a copy.
+	std::list<PackageManager::OpenStream>& open = manager->packageStreams;
+	if (open.empty() || open.front().package != this)
+		manager->GetPackageStream(this);
+	const PackageStream& stream = *open.front().stream;
+	if (entry.SerialOffset < 0 || int64_t(entry.SerialOffset) + int64_t(entry.SerialSize) > stream.Size())
 		ThrowError("Object data of " + objectName.ToString() + " lies outside the package file: " + name.ToString());
 
 	// A view into the file's bytes, which it keeps alive.
-	const std::shared_ptr<const PackageFileBytes>& bytes = stream->GetBytes();
+	const std::shared_ptr<const PackageFileBytes>& bytes = stream.GetBytes();
 	std::shared_ptr<const uint8_t> data(bytes, bytes->Data.get() + entry.SerialOffset);
 	return ObjectStream(this, std::move(data), entry.SerialOffset, entry.SerialSize, objectName, cls);
 }

@@ -120,6 +120,8 @@ private:
 	std::string GroupPath(int32_t outerRef);
 	bool MatchesClass(const ExportTableEntry& entry, const NameString& className);
 	UObject* GetImportedObject(int32_t objref);
+	// Puts a created object on the manager's queue of pending loads.
+	void QueueLoad(UObject* object);
 	// This package when the name is its own, else the manager's package of that
 	// name, opened on first use (PackageManager::GetPackage: a package the game
 	// lacks raises its error).
