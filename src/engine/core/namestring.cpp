@@ -96,12 +96,10 @@ namespace
 			}
 		}
 
-		// Asks for the first slot a look-up of the hash visits, ahead of the look-up.
-		void Prefetch(uint32_t hash) const
-		{
-			if (!slots.empty())
-				__builtin_prefetch(&slots[hash & (slots.size() - 1)]);
-		}
+		// Asks for the first slot a look-up of the hash visits, ahead of the
+		// look-up. (Taken from plain members: the compiler drops a prefetch
+		// whose address it reads through the vector.)
+		void Prefetch(uint32_t hash) const { __builtin_prefetch(slotData + (hash & slotMask)); }
 
 		size_t SlotCount() const { return slots.size(); }
 		const Slot& SlotAt(size_t i) const { return slots[i]; }
@@ -124,6 +122,8 @@ namespace
 					i = (i + 1) & mask;
 				slots[i] = slot;
 			}
+			slotData = slots.data();
+			slotMask = mask;
 			return false;
 		}
 
@@ -131,6 +131,8 @@ namespace
 
 	private:
 		std::vector<Slot> slots;
+		const Slot* slotData = nullptr;
+		size_t slotMask = 0;
 		size_t used = 0;
 	};
 
@@ -185,20 +187,20 @@ void NameString::InternAll(const std::string_view* texts, size_t count, NameStri
 {
 	if (Texts.Count == 0)
 		StartTable();
-	// The slots of a group are asked for together, then each text is
-	// interned while the later ones are still on their way.
-	constexpr size_t Group = 16;
-	uint32_t hashes[Group];
-	for (size_t start = 0; start < count; start += Group)
+	// The slot of each text is asked for a fixed number of texts ahead of its
+	// look-up, so that it has arrived by then.
+	constexpr size_t Ahead = 16;
+	uint32_t hashes[Ahead];
+	for (size_t i = 0; i < count + Ahead; i++)
 	{
-		size_t n = std::min(Group, count - start);
-		for (size_t i = 0; i < n; i++)
+		uint32_t& hash = hashes[i % Ahead];
+		if (i >= Ahead)
+			out[i - Ahead] = InternHashed(texts[i - Ahead], hash);
+		if (i < count)
 		{
-			hashes[i] = HashText<false>(texts[start + i]);
-			Spellings().Prefetch(hashes[i]);
+			hash = HashText<false>(texts[i]);
+			Spellings().Prefetch(hash);
 		}
-		for (size_t i = 0; i < n; i++)
-			out[start + i] = InternHashed(texts[start + i], hashes[i]);
 	}
 }
 

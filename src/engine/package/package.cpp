@@ -190,7 +190,7 @@ void Package::ReadTables()
 		names.Reserve(uint64_t(nameCount));
 		PrefaultPages(names.Data, size_t(nameCount) * sizeof(NameTableEntry));
 		// Read in groups and interned a group at a time.
-		constexpr int32_t Group = 64;
+		constexpr int32_t Group = 256;
 		std::string_view texts[Group];
 		int32_t flags[Group];
 		NameString interned[Group];
