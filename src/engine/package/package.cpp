@@ -554,6 +554,9 @@ UObject* Package::GetObjectByRef(int32_t objref)
 	}
 	if (objects.size() < exports.Count)
 		objects.resize(exports.Count, nullptr);
+	// An object not made yet is made from its export entry: that entry is
+	// asked for together with the slot, instead of after it.
+	__builtin_prefetch(exports.Data + index);
 	if (!objects[index])
 	{
 		if (IsInCreation(this, int32_t(index)))
