@@ -771,9 +771,11 @@ ObjectStream Package::ExportStream(int32_t exportIndex, const NameString& object
 	if (entry.SerialOffset < 0 || int64_t(entry.SerialOffset) + int64_t(entry.SerialSize) > stream.Size())
 		ThrowError("Object data of " + objectName.ToString() + " lies outside the package file: " + name.ToString());
 
-	// A view into the file's bytes, which it keeps alive.
+	// A view into the file's bytes, which it keeps alive. Loads read their
+	// data from its start: it is asked for now, while the load sets up.
 	const std::shared_ptr<const PackageFileBytes>& bytes = stream.GetBytes();
 	std::shared_ptr<const uint8_t> data(bytes, bytes->Data.get() + entry.SerialOffset);
+	__builtin_prefetch(data.get());
 	return ObjectStream(this, std::move(data), entry.SerialOffset, entry.SerialSize, objectName, cls);
 }
 
