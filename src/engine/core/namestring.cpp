@@ -1,5 +1,6 @@
 #include "core/namestring.h"
 
+#include <algorithm>
 #include <cstring>
 #include <new>
 #include <vector>
@@ -95,6 +96,11 @@ namespace
 			}
 		}
 
+		// Asks for the first slot a look-up of the hash visits, ahead of the
+		// look-up. (Taken from plain members: the compiler drops a prefetch
+		// whose address it reads through the vector.)
+		void Prefetch(uint32_t hash) const { __builtin_prefetch(slotData + (hash & slotMask)); }
+
 		size_t SlotCount() const { return slots.size(); }
 		const Slot& SlotAt(size_t i) const { return slots[i]; }
 
@@ -116,6 +122,8 @@ namespace
 					i = (i + 1) & mask;
 				slots[i] = slot;
 			}
+			slotData = slots.data();
+			slotMask = mask;
 			return false;
 		}
 
@@ -123,6 +131,8 @@ namespace
 
 	private:
 		std::vector<Slot> slots;
+		const Slot* slotData = nullptr;
+		size_t slotMask = 0;
 		size_t used = 0;
 	};
 
@@ -170,8 +180,32 @@ NameString NameString::Intern(std::string_view text)
 {
 	if (Texts.Count == 0)
 		StartTable();
+	return InternHashed(text, HashText<false>(text));
+}
 
-	uint32_t hash = HashText<false>(text);
+void NameString::InternAll(const std::string_view* texts, size_t count, NameString* out)
+{
+	if (Texts.Count == 0)
+		StartTable();
+	// The slot of each text is asked for a fixed number of texts ahead of its
+	// look-up, so that it has arrived by then.
+	constexpr size_t Ahead = 16;
+	uint32_t hashes[Ahead];
+	for (size_t i = 0; i < count + Ahead; i++)
+	{
+		uint32_t& hash = hashes[i % Ahead];
+		if (i >= Ahead)
+			out[i - Ahead] = InternHashed(texts[i - Ahead], hash);
+		if (i < count)
+		{
+			hash = HashText<false>(texts[i]);
+			Spellings().Prefetch(hash);
+		}
+	}
+}
+
+NameString NameString::InternHashed(std::string_view text, uint32_t hash)
+{
 	Slot* known = &FindSpelling(text, hash);
 	if (known->Index >= 0)
 		return NameString(known->Folded, known->Index);

@@ -24,6 +24,10 @@ public:
 	NameString(const char* text) : NameString(Intern(std::string_view(text))) {}
 
 	static NameString Intern(std::string_view text);
+	// Interns count texts into out, as Intern does each in turn. The table is
+	// looked up for several texts at once: a long list (a package's name
+	// table) waits for memory once per group instead of once per text.
+	static void InternAll(const std::string_view* texts, size_t count, NameString* out);
 
 	// The spelling this name was made from. The reference points into the name
 	// table and stays valid only until the next name is added.
@@ -74,6 +78,8 @@ public:
 
 private:
 	NameString(int32_t folded, int32_t text) : FoldedIndex(folded), TextIndex(text) {}
+	// Intern with the hash of the text as it is, taken already.
+	static NameString InternHashed(std::string_view text, uint32_t hash);
 };
 
 template<>

@@ -12,7 +12,9 @@
 #include "package/uobject.h"
 
 #include <algorithm>
+#include <list>
 #include <set>
+#include <string_view>
 
 namespace
 {
@@ -195,13 +197,22 @@ void Package::ReadTables(size_t nativeRoom)
 		stream.Seek(nameOffset);
 		names.Reserve(uint64_t(nameCount) + nativeRoom);
 		PrefaultPages(names.Data, size_t(nameCount) * sizeof(NameTableEntry));
-		nameMap.reserve(size_t(nameCount) + nativeRoom);
-		for (int32_t i = 0; i < nameCount; i++)
+		// Read in groups and interned a group at a time.
+		constexpr int32_t Group = 256;
+		std::string_view texts[Group];
+		int32_t flags[Group];
+		NameString interned[Group];
+		for (int32_t start = 0; start < nameCount; start += Group)
 		{
-			NameString entryName(stream.ReadStringView());
-			int32_t flags = stream.ReadInt32();
-			names.Add(NameTableEntry{ entryName, flags });
-			nameMap[entryName] = i;
+			int32_t n = std::min(Group, nameCount - start);
+			for (int32_t i = 0; i < n; i++)
+			{
+				texts[i] = stream.ReadStringView();
+				flags[i] = stream.ReadInt32();
+			}
+			NameString::InternAll(texts, size_t(n), interned);
+			for (int32_t i = 0; i < n; i++)
+				names.Add(NameTableEntry{ interned[i], flags[i] });
 		}
 	}
 
@@ -565,6 +576,9 @@ UObject* Package::GetObjectByRef(int32_t objref)
 	}
 	if (objects.size() < exports.Count)
 		objects.resize(exports.Count, nullptr);
+	// An object not made yet is made from its export entry: that entry is
+	// asked for together with the slot, instead of after it.
+	__builtin_prefetch(exports.Data + index);
 	if (!objects[index])
 	{
 		if (IsInCreation(this, int32_t(index)))
@@ -696,7 +710,7 @@ void Package::CreateExportObject(int32_t index)
 		object->ExportIndex = index;
 		objects[uint64_t(index)] = object;
 		object->PendingLoad = std::make_unique<PendingLoad>(PendingLoad{ this, index, objectName, cls, outer });
-		manager->pendingLoads.Add(object);
+		QueueLoad(object);
 	}
 	else
 	{
@@ -711,10 +725,21 @@ void Package::CreateExportObject(int32_t index)
 		cls->ExportIndex = index;
 		objects[uint64_t(index)] = cls;
 		cls->PendingLoad = std::make_unique<PendingLoad>(PendingLoad{ this, index, objectName, super, nullptr });
-		manager->pendingLoads.Add(cls);
+		QueueLoad(cls);
 		CreationBarrier barrier;
 		cls->Class = FindCoreClass(ClassName());
 	}
+}
+
+void Package::QueueLoad(UObject* object)
+{
+	// The objects of a package queue one another as they load: when full, the
+	// queue takes room for this package's exports at once instead of doubling
+	// through every size on the way.
+	Array<UObject*>& pending = manager->pendingLoads;
+	if (pending.Count == pending.Capacity)
+		pending.Reserve(std::max(pending.Capacity * 2 + 2, pending.Count + exports.Count));
+	pending.Add(object);
 }
 
 UObject* Package::NewObject(const NameString& objectName, UClass* cls, ObjectFlags flags, bool initProperties)
@@ -759,13 +784,20 @@ ObjectStream Package::ExportStream(int32_t exportIndex, const NameString& object
 	if (entry.SerialSize < 1)
 		return ObjectStream(this, objectName, cls);
 
-	std::shared_ptr<PackageStream> stream = manager->GetPackageStream(this);
-	if (entry.SerialOffset < 0 || int64_t(entry.SerialOffset) + int64_t(entry.SerialSize) > stream->Size())
+	// The package's exports load one after another: its stream is then the
+	// most recently used one, taken from the manager's cache without a copy.
+	std::list<PackageManager::OpenStream>& open = manager->packageStreams;
+	if (open.empty() || open.front().package != this)
+		manager->GetPackageStream(this);
+	const PackageStream& stream = *open.front().stream;
+	if (entry.SerialOffset < 0 || int64_t(entry.SerialOffset) + int64_t(entry.SerialSize) > stream.Size())
 		ThrowError("Object data of " + objectName.ToString() + " lies outside the package file: " + name.ToString());
 
-	// A view into the file's bytes, which it keeps alive.
-	const std::shared_ptr<const PackageFileBytes>& bytes = stream->GetBytes();
+	// A view into the file's bytes, which it keeps alive. Loads read their
+	// data from its start: it is asked for now, while the load sets up.
+	const std::shared_ptr<const PackageFileBytes>& bytes = stream.GetBytes();
 	std::shared_ptr<const uint8_t> data(bytes, bytes->Data.get() + entry.SerialOffset);
+	__builtin_prefetch(data.get());
 	return ObjectStream(this, std::move(data), entry.SerialOffset, entry.SerialSize, objectName, cls);
 }
 

@@ -6,6 +6,7 @@
 #include "core/namestring.h"
 #include "package/objectflags.h"
 #include "package/packageformat.h"
+#include "package/packagenamemap.h"
 
 #include <cstdint>
 #include <map>
@@ -75,7 +76,8 @@ public:
 	Array<ExportTableEntry> exports;
 	Array<ImportTableEntry> imports;
 	uint8_t guid[16] = {};
-	NameIndexMap nameMap;
+	// The name table by name, indexed on first use.
+	PackageNameMap nameMap{ names };
 	std::vector<UObject*> objects;
 	// The objects that imports resolved to, by import index (null until one
 	// resolves). Objects are never freed and packages stay open, so an import
@@ -129,6 +131,8 @@ private:
 	std::string GroupPath(int32_t outerRef);
 	bool MatchesClass(const ExportTableEntry& entry, const NameString& className);
 	UObject* GetImportedObject(int32_t objref);
+	// Puts a created object on the manager's queue of pending loads.
+	void QueueLoad(UObject* object);
 	// This package when the name is its own, else the manager's package of that
 	// name, opened on first use (PackageManager::GetPackage: a package the game
 	// lacks raises its error).

@@ -146,12 +146,14 @@ std::shared_ptr<const PackageFileBytes> PackageFileBytes::Read(File& file)
 	return bytes;
 }
 
-PackageStream::PackageStream(Package* package, const std::shared_ptr<File>& file) : package(package), bytes(PackageFileBytes::Read(*file))
+PackageStream::PackageStream(Package* package, const std::shared_ptr<File>& file) : PackageStream(package, PackageFileBytes::Read(*file))
 {
 }
 
 PackageStream::PackageStream(Package* package, std::shared_ptr<const PackageFileBytes> bytes) : package(package), bytes(std::move(bytes))
 {
+	data = this->bytes->Data.get();
+	size = this->bytes->Size;
 }
 
 void PackageStream::ThrowPastEnd()
@@ -165,16 +167,16 @@ const std::string& PackageStream::PackageName() const
 	return package ? package->GetPackageName().ToString() : none;
 }
 
-void PackageStream::ReadBytes(void* data, uint64_t size)
+void PackageStream::ReadBytes(void* dest, uint64_t count)
 {
-	if (size > uint64_t(Remaining()))
+	if (count > uint64_t(Remaining()))
 		ThrowPastEnd();
-	if (size)
-		std::memcpy(data, bytes->Data.get() + position, size_t(size));
-	position += int64_t(size);
+	if (count)
+		std::memcpy(dest, data + position, size_t(count));
+	position += int64_t(count);
 }
 
-int32_t PackageStream::ReadIndex()
+int32_t PackageStream::ReadLongIndex()
 {
 	return DecodeCompactIndex([this]() { return ReadByte(); });
 }
@@ -182,13 +184,6 @@ int32_t PackageStream::ReadIndex()
 int16_t PackageStream::ReadInt16()
 {
 	int16_t value;
-	ReadBytes(&value, sizeof(value));
-	return value;
-}
-
-int32_t PackageStream::ReadInt32()
-{
-	int32_t value;
 	ReadBytes(&value, sizeof(value));
 	return value;
 }
@@ -206,7 +201,7 @@ std::string_view PackageStream::ReadStringView()
 		int64_t available = Remaining();
 		if (available == 0)
 			ThrowPastEnd();
-		const uint8_t* start = bytes->Data.get() + position;
+		const uint8_t* start = data + position;
 		const void* end = std::memchr(start, 0, size_t(available));
 		if (!end)
 			ThrowPastEnd();
@@ -222,7 +217,7 @@ std::string_view PackageStream::ReadStringView()
 		ThrowError("Name length past the end of the file in package file: " + PackageName());
 	if (length == 0)
 		return std::string_view();
-	const char* start = reinterpret_cast<const char*>(bytes->Data.get() + position);
+	const char* start = reinterpret_cast<const char*>(data + position);
 	position += length;
 	// The text ends at its first zero byte.
 	return std::string_view(start, strnlen(start, size_t(length)));

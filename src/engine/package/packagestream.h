@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -48,9 +49,31 @@ public:
 	PackageStream(Package* package, std::shared_ptr<const PackageFileBytes> bytes);
 
 	void ReadBytes(void* data, uint64_t size);
-	int32_t ReadIndex();
+	// A compact index; the one-byte form (magnitude below 64) is read here.
+	int32_t ReadIndex()
+	{
+		if (position < size)
+		{
+			uint8_t first = data[size_t(position)];
+			if ((first & 0x40) == 0)
+			{
+				position++;
+				uint32_t magnitude = first & 0x3f;
+				return int32_t((first & 0x80) ? 0u - magnitude : magnitude);
+			}
+		}
+		return ReadLongIndex();
+	}
 	int16_t ReadInt16();
-	int32_t ReadInt32();
+	int32_t ReadInt32()
+	{
+		int32_t value;
+		if (Remaining() < int64_t(sizeof(value)))
+			ThrowPastEnd();
+		std::memcpy(&value, data + position, sizeof(value));
+		position += int64_t(sizeof(value));
+		return value;
+	}
 	// A name-table string in the form of the package's version. A negative length,
 	// or one that passes the end of the file, fails before anything is allocated.
 	std::string ReadString();
@@ -61,9 +84,9 @@ public:
 	void Seek(int64_t position);
 	int64_t Tell() const { return position; }
 	// The file's size, taken when the stream was opened.
-	int64_t Size() const { return bytes->Size; }
+	int64_t Size() const { return size; }
 	// The bytes left between the read position and the end of the file (0 when past it).
-	int64_t Remaining() const { return position < bytes->Size ? bytes->Size - position : 0; }
+	int64_t Remaining() const { return position < size ? size - position : 0; }
 
 	Package* GetPackage() const { return package; }
 	const std::shared_ptr<const PackageFileBytes>& GetBytes() const { return bytes; }
@@ -71,14 +94,18 @@ public:
 private:
 	uint8_t ReadByte()
 	{
-		if (position < bytes->Size)
-			return bytes->Data[size_t(position++)];
+		if (position < size)
+			return data[size_t(position++)];
 		ThrowPastEnd();
 	}
+	int32_t ReadLongIndex();
 	[[noreturn]] static void ThrowPastEnd();
 	const std::string& PackageName() const;
 
 	Package* package = nullptr;
 	std::shared_ptr<const PackageFileBytes> bytes;
+	// The bytes' start and size, read on every read.
+	const uint8_t* data = nullptr;
+	int64_t size = 0;
 	int64_t position = 0;
 };

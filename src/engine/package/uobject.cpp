@@ -578,11 +578,13 @@ void PendingLoad::operator delete(void* record, size_t size) noexcept
 
 void UObject::LoadPending(const ::PendingLoad& record)
 {
+	// Every loaded object sets it: interned once.
+	static const NameString outerName("Outer");
 	ObjectStream stream = record.Package->ExportStream(record.ExportIndex, record.Name, record.Class);
 	if (!stream.IsEmpty())
 	{
 		Load(&stream);
-		SetObjectPropertyByName("Outer", record.Outer);
+		SetObjectPropertyByName(outerName, record.Outer);
 		return;
 	}
 

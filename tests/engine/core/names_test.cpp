@@ -251,6 +251,53 @@ namespace
 		}
 	}
 
+	TEST(Names, InternAllAsInternInTurn)
+	{
+		// A list longer than one look-up group, that grows the table as it goes:
+		// new names, a name met twice in the list, a case variant of an earlier
+		// one, names known before, "None" in two spellings and the empty name.
+		NameString known("QeBatchKnown");
+		NameString lowerNone("none");
+		std::vector<std::string> texts;
+		for (int i = 0; i < 3000; i++)
+			texts.push_back("QeBatchName" + std::to_string(i));
+		texts[17] = "QeBatchName5";
+		texts[18] = "QEBATCHNAME6";
+		texts[19] = "qebatchknown";
+		texts[20] = "QeBatchKnown";
+		texts[21] = "none";
+		texts[22] = "None";
+		texts[23] = "";
+		std::vector<std::string_view> views(texts.begin(), texts.end());
+		uint64_t before = TableSize();
+		std::vector<NameString> batch(texts.size());
+		NameString::InternAll(views.data(), views.size(), batch.data());
+
+		// Each new spelling added its text (and its fold when new) once.
+		EXPECT_EQ(TableSize() - before, 2u * (3000 - 7) + 2);
+		for (size_t i = 0; i < texts.size(); i++)
+		{
+			NameString single(texts[i]);
+			ASSERT_EQ(batch[i].TextIndex, single.TextIndex) << texts[i];
+			ASSERT_EQ(batch[i].FoldedIndex, single.FoldedIndex) << texts[i];
+		}
+		EXPECT_EQ(TableSize() - before, 2u * (3000 - 7) + 2) << "nothing was left to add afterwards";
+		EXPECT_EQ(batch[17], batch[5]);
+		EXPECT_EQ(batch[18], batch[6]);
+		EXPECT_NE(batch[18].TextIndex, batch[6].TextIndex);
+		EXPECT_EQ(batch[20].TextIndex, known.TextIndex);
+		EXPECT_EQ(batch[19], known);
+		EXPECT_TRUE(batch[21].IsNone());
+		EXPECT_EQ(batch[21].ToString(), "none");
+		EXPECT_EQ(batch[23], NameString());
+		EXPECT_EQ(batch[2999].ToString(), "QeBatchName2999");
+
+		// No texts: nothing is written.
+		NameString untouched("QeBatchUntouched");
+		NameString::InternAll(views.data(), 0, &untouched);
+		EXPECT_EQ(untouched, NameString("QeBatchUntouched"));
+	}
+
 	TEST(Names, ToStringStaysWhileNoNameIsAdded)
 	{
 		// Looking up known spellings, in any number, adds nothing: a reference

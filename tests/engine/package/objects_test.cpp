@@ -52,6 +52,29 @@ public:
 };
 std::vector<UQeLoader::Entry> UQeLoader::Log;
 
+// Loads itself from object references up to the end of its data; the order of
+// loads goes to a log of its own.
+class UQeLister : public UObject
+{
+	QE_NATIVE_CLASS(UQeLister)
+public:
+	using UObject::UObject;
+
+	static std::vector<UQeLister*> LoadOrder;
+
+	void Load(ObjectStream* stream) override
+	{
+		Class->LoadNow();
+		PropertyData.Init(Class);
+		LoadOrder.push_back(this);
+		while (!stream->IsEnd())
+			Listed.push_back(stream->ReadObjectRef());
+	}
+
+	std::vector<UObject*> Listed;
+};
+std::vector<UQeLister*> UQeLister::LoadOrder;
+
 namespace
 {
 	// A package "Core" made by hand: the classes Object (with the properties Outer,
@@ -407,6 +430,75 @@ namespace
 		for (GCBlock* block = head; block; block = block->MarkNext)
 			marked++;
 		EXPECT_EQ(marked, 3);
+	}
+
+	TEST_F(PackageObjects, ManyQueuedObjectsLoadLastQueuedFirst)
+	{
+		// One object lists 3000 others, which list nothing: all of them are
+		// queued while it loads, far more than the queue held before, and load
+		// after it, the last listed first. A second package's object queued
+		// from the middle of the first package's queue loads among them.
+		manager.RegisterNativeClass<UQeLister>("QeListers", "QeListerClass", NameString());
+		manager.RegisterNativeClass<UQeLister>("QeOthers", "QeOtherClass", NameString());
+		Fixture otherFile;
+		otherFile.Names = { "QeOtherClass", "QeOtherItem" };
+		FixtureExport otherClass;
+		otherClass.Name = 0;
+		FixtureExport otherItem;
+		otherItem.ClassRef = 1;
+		otherItem.Name = 1;
+		otherItem.Data = { 0x00 };
+		otherFile.Exports = { otherClass, otherItem };
+		Package* others = OpenFile(otherFile.Build(), "QeOthers");
+		AddRoot(manager, others);
+
+		const int32_t count = 3000;
+		Fixture f;
+		f.Names = { "QeListerClass", "QeListerHead", "QeOthers", "QeOtherItem", "QeOtherClass", "Class" };
+		FixtureExport cls;
+		cls.Name = 0;
+		FixtureExport head;
+		head.ClassRef = 1;
+		head.Name = 1;
+		f.Exports = { cls, head };
+		for (int32_t i = 0; i < count; i++)
+		{
+			f.Names.push_back("QeListed" + std::to_string(i));
+			FixtureExport item;
+			item.ClassRef = 1;
+			item.Name = int32_t(f.Names.size() - 1);
+			item.Data = { 0x00 };
+			f.Exports.push_back(item);
+			uint8_t ref[5];
+			int length = EncodeCompactIndex(i + 3, ref);
+			head.Data.insert(head.Data.end(), ref, ref + length);
+			if (i == count / 2)
+				head.Data.push_back(0x81); // the import QeOtherItem: -1
+		}
+		f.Exports[1] = head;
+		// QeOthers.QeOtherItem, of the class QeOtherClass.
+		f.Imports = { { 2, 4, -2, 3 }, { 2, 5, 0, 2 } };
+		Package* game = OpenFile(f.Build(), "QeListers");
+		AddRoot(manager, game);
+
+		UQeLister::LoadOrder.clear();
+		auto* first = UObject::Cast<UQeLister>(game->GetObjectByRef(2));
+		ASSERT_NE(first, nullptr);
+		EXPECT_TRUE(manager.pendingLoads.IsEmpty());
+		EXPECT_EQ(manager.loadDepth, 0);
+		ASSERT_EQ(first->Listed.size(), size_t(count) + 1);
+		ASSERT_EQ(UQeLister::LoadOrder.size(), size_t(count) + 2);
+		EXPECT_EQ(UQeLister::LoadOrder[0], first);
+		// The listed objects in reverse order of listing.
+		for (size_t i = 0; i < first->Listed.size(); i++)
+		{
+			UObject* listed = first->Listed[first->Listed.size() - 1 - i];
+			ASSERT_EQ(UQeLister::LoadOrder[i + 1], listed) << i;
+			ASSERT_EQ(listed->PendingLoad, nullptr);
+		}
+		EXPECT_EQ(first->Listed[size_t(count / 2) + 1], others->objects[1]);
+		EXPECT_EQ(first->Listed[0], game->objects[2]);
+		EXPECT_EQ(first->Listed.back(), game->objects.back());
 	}
 
 	TEST_F(PackageObjects, ExportWithoutItsClassFails)

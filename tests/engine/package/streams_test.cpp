@@ -324,6 +324,28 @@ namespace
 		EXPECT_EQ(uint32_t(oldest->ReadInt32()), 0x9E2A83C1u);
 	}
 
+	TEST_F(ExportStreams, ObjectStreamOutlivesItsPackageStream)
+	{
+		// Streams of two packages taken in turn, then the cache emptied under
+		// them (as nested loads of many packages may do): each object stream
+		// still reads its own export's bytes.
+		Package* first = Open(WithData({ { 0x11, 0x12 } }), "QeOutliveA");
+		Package* second = Open(WithData({ { 0x21, 0x22 } }), "QeOutliveB");
+		ObjectStream a = first->ExportStream(0, NameString("QeA"), nullptr);
+		ObjectStream b = second->ExportStream(0, NameString("QeA"), nullptr);
+		ObjectStream again = first->ExportStream(0, NameString("QeA"), nullptr);
+		EXPECT_EQ(manager.packageStreams.front().package, first);
+		manager.CloseAllPackageStreams();
+		manager.UnloadPackage(first);
+		EXPECT_EQ(a.ReadUInt8(), 0x11);
+		EXPECT_EQ(b.ReadUInt8(), 0x21);
+		EXPECT_EQ(again.ReadUInt8(), 0x11);
+		EXPECT_EQ(a.ReadUInt8(), 0x12);
+		EXPECT_EQ(b.ReadUInt8(), 0x22);
+		// A later stream reads the file again.
+		EXPECT_EQ(first->ExportStream(0, NameString("QeA"), nullptr).ReadUInt8(), 0x11);
+	}
+
 	TEST_F(ObjectStreams, IndexFormsAsTheFormatDecodes)
 	{
 		// One-byte forms (read in place) and longer ones, signs included, each
