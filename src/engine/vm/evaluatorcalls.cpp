@@ -20,9 +20,6 @@ static_assert(sizeof(FinalFunctionExpression) == 40 && sizeof(NativeFunctionExpr
 
 namespace
 {
-	constexpr int32_t BooleanAnd = 130;
-	constexpr int32_t BooleanOr = 132;
-
 	// Step 0 of a call: the arguments are evaluated in the caller's own context,
 	// the leading ones that are leaves at once, the rest through the node
 	// stack. True when all were leaves: the call can then be made at once, with
@@ -142,7 +139,7 @@ namespace
 
 	void ShortCircuit(Registers& r, NativeFunctionExpression* expr, int32_t step)
 	{
-		bool isAnd = expr->NativeIndex == BooleanAnd;
+		bool isAnd = expr->NativeIndex == BooleanAndIndex;
 		if (expr->Args.Count < 2)
 			RaiseScriptError(std::string("The boolean ") + (isAnd ? "and" : "or") + " needs two operands");
 		if (step == 0)
@@ -174,7 +171,7 @@ namespace
 	void NativeCall(Registers& r, Expression* node, int32_t step)
 	{
 		auto* expr = static_cast<NativeFunctionExpression*>(node);
-		if (expr->NativeIndex == BooleanAnd || expr->NativeIndex == BooleanOr)
+		if (expr->NativeIndex == BooleanAndIndex || expr->NativeIndex == BooleanOrIndex)
 		{
 			ShortCircuit(r, expr, step);
 			return;
@@ -185,7 +182,7 @@ namespace
 	bool NativeCallAtOnce(Registers& r, Expression* node)
 	{
 		auto* expr = static_cast<NativeFunctionExpression*>(node);
-		if (expr->NativeIndex == BooleanAnd || expr->NativeIndex == BooleanOr)
+		if (expr->NativeIndex == BooleanAndIndex || expr->NativeIndex == BooleanOrIndex)
 			return false;
 		// A native of plain values reads its arguments where they lie.
 		const Array<UFunction*>& table = NativeFunctions::FunctionTable();

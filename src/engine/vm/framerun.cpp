@@ -120,6 +120,26 @@ void Frame::Run(EvalResult& result)
 	Evaluator::Registers r{ &result, Object, Object, Locals, localsSize };
 	bool clean = true;
 	const int valueEntry = Evaluator::ValueCount;
+	// Makes a statement at once when it can be (from a clean result, with the
+	// frame's registers as they are now); values it left when it raised go.
+	auto atOnce = [&](Expression* statement) {
+		if (!clean)
+			result.Clear();
+		r.Self = Object;
+		r.Context = Object;
+		r.Locals = Locals;
+		r.LocalsSize = localsSize;
+		try
+		{
+			return Evaluator::StatementAtOnce(r, statement);
+		}
+		catch (...)
+		{
+			if (Evaluator::ValueCount > valueEntry)
+				Evaluator::DropValues(Evaluator::ValueCount - valueEntry);
+			throw;
+		}
+	};
 
 	while (true)
 	{
@@ -154,22 +174,7 @@ void Frame::Run(EvalResult& result)
 			bool done = false;
 			if (kind == ReturnExpression::KindNumber && static_cast<ReturnExpression*>(statement)->Value)
 			{
-				if (!clean)
-					result.Clear();
-				r.Self = Object;
-				r.Context = Object;
-				r.Locals = Locals;
-				r.LocalsSize = localsSize;
-				try
-				{
-					done = Evaluator::StatementAtOnce(r, statement);
-				}
-				catch (...)
-				{
-					if (Evaluator::ValueCount > valueEntry)
-						Evaluator::DropValues(Evaluator::ValueCount - valueEntry);
-					throw;
-				}
+				done = atOnce(statement);
 				if (done && Evaluator::ValueCount > valueEntry)
 				{
 					result.Value = std::move(Evaluator::TopValue());
@@ -182,24 +187,7 @@ void Frame::Run(EvalResult& result)
 		}
 		else
 		{
-			if (!clean)
-				result.Clear();
-			r.Self = Object;
-			r.Context = Object;
-			r.Locals = Locals;
-			r.LocalsSize = localsSize;
-			bool done;
-			try
-			{
-				done = Evaluator::StatementAtOnce(r, statement);
-			}
-			catch (...)
-			{
-				if (Evaluator::ValueCount > valueEntry)
-					Evaluator::DropValues(Evaluator::ValueCount - valueEntry);
-				throw;
-			}
-			if (done)
+			if (atOnce(statement))
 			{
 				if (Evaluator::ValueCount > valueEntry)
 					Evaluator::DropValues(Evaluator::ValueCount - valueEntry);
