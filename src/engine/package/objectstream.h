@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/namestring.h"
+#include "package/packageformat.h"
 #include "package/uobject.h"
 
 #include <cstdint>
@@ -57,15 +58,11 @@ public:
 	// A compact index; most are one byte (magnitude below 64), read here.
 	int32_t ReadIndex()
 	{
-		if (position < uint64_t(size))
+		int32_t value;
+		if (position < uint64_t(size) && DecodeOneByteIndex(data.get()[position], value))
 		{
-			uint8_t first = data.get()[position];
-			if ((first & 0x40) == 0)
-			{
-				position++;
-				uint32_t magnitude = first & 0x3f;
-				return int32_t((first & 0x80) ? 0u - magnitude : magnitude);
-			}
+			position++;
+			return value;
 		}
 		return ReadLongIndex();
 	}

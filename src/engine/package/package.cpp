@@ -12,7 +12,6 @@
 #include "package/uobject.h"
 
 #include <algorithm>
-#include <list>
 #include <set>
 #include <string_view>
 
@@ -784,12 +783,7 @@ ObjectStream Package::ExportStream(int32_t exportIndex, const NameString& object
 	if (entry.SerialSize < 1)
 		return ObjectStream(this, objectName, cls);
 
-	// The package's exports load one after another: its stream is then the
-	// most recently used one, taken from the manager's cache without a copy.
-	std::list<PackageManager::OpenStream>& open = manager->packageStreams;
-	if (open.empty() || open.front().package != this)
-		manager->GetPackageStream(this);
-	const PackageStream& stream = *open.front().stream;
+	const PackageStream& stream = manager->UsePackageStream(this);
 	if (entry.SerialOffset < 0 || int64_t(entry.SerialOffset) + int64_t(entry.SerialSize) > stream.Size())
 		ThrowError("Object data of " + objectName.ToString() + " lies outside the package file: " + name.ToString());
 

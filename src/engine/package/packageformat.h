@@ -46,6 +46,17 @@ struct ImportTableEntry
 // and returns the count.
 int EncodeCompactIndex(int32_t value, uint8_t* out);
 
+// The value of a compact index whose first byte is the whole of it (magnitude
+// below 64); false when more bytes follow.
+inline bool DecodeOneByteIndex(uint8_t first, int32_t& value)
+{
+	if (first & 0x40)
+		return false;
+	uint32_t magnitude = first & 0x3f;
+	value = int32_t((first & 0x80) ? 0u - magnitude : magnitude);
+	return true;
+}
+
 // Decodes from a byte source: next() returns the next byte (and raises its own
 // end-of-data error).
 template<typename NextByte>

@@ -134,6 +134,15 @@ public:
 	// The package file stream of a package, over the whole file's bytes in
 	// memory: at most ten are held, most recently used first.
 	std::shared_ptr<PackageStream> GetPackageStream(Package* package);
+	// The same stream without a new reference to it: it stays valid until
+	// the stream cache next changes. A package's exports load one after
+	// another, so its stream is then the most recently used one.
+	const PackageStream& UsePackageStream(Package* package)
+	{
+		if (packageStreams.empty() || packageStreams.front().package != package)
+			GetPackageStream(package);
+		return *packageStreams.front().stream;
+	}
 	void CloseAllPackageStreams();
 	// Drops the package's file from the stream cache; the package stays loaded.
 	void UnloadPackage(Package* package);

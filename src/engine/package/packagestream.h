@@ -1,5 +1,7 @@
 #pragma once
 
+#include "package/packageformat.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -52,15 +54,11 @@ public:
 	// A compact index; the one-byte form (magnitude below 64) is read here.
 	int32_t ReadIndex()
 	{
-		if (position < size)
+		int32_t value;
+		if (position < size && DecodeOneByteIndex(data[size_t(position)], value))
 		{
-			uint8_t first = data[size_t(position)];
-			if ((first & 0x40) == 0)
-			{
-				position++;
-				uint32_t magnitude = first & 0x3f;
-				return int32_t((first & 0x80) ? 0u - magnitude : magnitude);
-			}
+			position++;
+			return value;
 		}
 		return ReadLongIndex();
 	}
