@@ -243,7 +243,7 @@ namespace
 			}
 			else if (type != 0)
 			{
-				condition = (type > 0 ? ExpressionValue(ExpressionValue::WordOf{}, ExpressionValueType(type), word) : ExpressionValue()).ToBool();
+				condition = WordValue(type, word).ToBool();
 			}
 			else
 			{

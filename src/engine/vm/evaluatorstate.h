@@ -291,6 +291,20 @@ namespace Evaluator
 	// up.
 	int32_t NativeWordAtOnce(Registers& r, Expression* node, uint32_t& word);
 
+	// The value of a word call's result of the type NativeWordAtOnce gave (not
+	// 0): the word as a value of its type, None when the native failed.
+	[[gnu::always_inline]] inline ExpressionValue WordValue(int32_t type, uint32_t word)
+	{
+		return type > 0 ? ExpressionValue(ExpressionValue::WordOf{}, ExpressionValueType(type), word) : ExpressionValue();
+	}
+
+	// Pushes that value; the call found room for it before it ran.
+	[[gnu::always_inline]] inline void PushWordValue(int32_t type, uint32_t word)
+	{
+		new (&ValueSlots()[ValueCount]) ExpressionValue(WordValue(type, word));
+		ValueCount++;
+	}
+
 	// NativeWordAtOnce for any node: 0 at once for a node of another kind or
 	// one that noted it cannot be made so.
 	[[gnu::always_inline]] inline int32_t TryNativeWordAtOnce(Registers& r, Expression* node, uint32_t& word)

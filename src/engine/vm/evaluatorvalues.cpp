@@ -372,14 +372,9 @@ namespace
 		{
 			uint32_t word = 0;
 			const int32_t type = TryNativeWordAtOnce(r, value, word);
-			if (type > 0)
+			if (type != 0)
 			{
-				StoreIntoTargetVariable(r, node, target, ExpressionValue(ExpressionValue::WordOf{}, ExpressionValueType(type), word));
-				return true;
-			}
-			if (type < 0)
-			{
-				StoreIntoTargetVariable(r, node, target, ExpressionValue());
+				StoreIntoTargetVariable(r, node, target, WordValue(type, word));
 				return true;
 			}
 		}

@@ -676,13 +676,7 @@ bool Evaluator::CallWordsAtOnce(Registers& r, Expression* node, uint16_t& refuse
 	const int32_t type = CallWords(r, node, refusedAt, func, object, args, count, word);
 	if (type == 0)
 		return false;
-	// (CallWords found room for the result)
-	ExpressionValue* slot = &ValueSlots()[ValueCount];
-	if (type > 0)
-		new (slot) ExpressionValue(ExpressionValue::WordOf{}, ExpressionValueType(type), word);
-	else
-		new (slot) ExpressionValue();
-	ValueCount++;
+	PushWordValue(type, word);
 	return true;
 }
 
