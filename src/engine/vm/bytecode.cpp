@@ -224,28 +224,25 @@ void CodeOffsetMap::EndBuild()
 		uint16_t* newOffsets = arena.NewArray<uint16_t>(size);
 		for (uint32_t i = 0; i < size; i++)
 			newOffsets[i] = offsetBuffer[i].first;
-		if (steps)
-		{
-			uint16_t* distances = arena.NewArray<uint16_t>(size);
-			packBase = low - PackStep;
+		// The nodes as distances of Step bytes from the base, 0 for null.
+		auto pack = [&]<typename Distance, uintptr_t Step>(uintptr_t base) {
+			Distance* distances = arena.NewArray<Distance>(size);
 			for (uint32_t i = 0; i < size; i++)
 			{
 				const Entry& entry = offsetBuffer[i];
-				distances[i] = entry.second ? uint16_t((reinterpret_cast<uintptr_t>(entry.second) - packBase) / PackStep) : 0;
+				distances[i] = entry.second ? Distance((reinterpret_cast<uintptr_t>(entry.second) - base) / Step) : 0;
 			}
 			nodes = distances;
+			packBase = base;
+		};
+		if (steps)
+		{
+			pack.template operator()<uint16_t, PackStep>(low - PackStep);
 			packing = Steps16;
 		}
 		else
 		{
-			uint32_t* distances = arena.NewArray<uint32_t>(size);
-			packBase = low == UINTPTR_MAX ? 0 : low - 1;
-			for (uint32_t i = 0; i < size; i++)
-			{
-				const Entry& entry = offsetBuffer[i];
-				distances[i] = entry.second ? uint32_t(reinterpret_cast<uintptr_t>(entry.second) - packBase) : 0;
-			}
-			nodes = distances;
+			pack.template operator()<uint32_t, 1>(low == UINTPTR_MAX ? 0 : low - 1);
 			packing = Bytes32;
 		}
 		offsets = newOffsets;
