@@ -1,6 +1,7 @@
 #include "app/engineinstall.h"
 #include "app/gameapp.h"
 #include "app/startupwindows.h"
+#include "core/largepages.h"
 #include "native/nativeclasses.h"
 #include "native/propertybinding.h"
 #include "package/gamenatives.h"
@@ -14,6 +15,9 @@
 // an error that escapes the body is reported and the status is 1.
 int main(int argc, char** argv)
 {
+	// Loading takes much new memory: the heap comes in large pages, as the
+	// object heap and the script code's areas do.
+	UseLargePagesForHeap();
 	try
 	{
 		Array<std::string> args;

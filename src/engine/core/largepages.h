@@ -23,6 +23,24 @@ constexpr bool OwnPoolsAllowed = true;
 constexpr bool OwnPoolsAllowed = true;
 #endif
 
+// Whether the program may set up the C library's heap itself: not under a
+// sanitizer, whose allocator takes the C library's place.
+#if defined(__SANITIZE_THREAD__)
+constexpr bool HeapSetUpAllowed = false;
+#elif defined(__has_feature)
+#if __has_feature(thread_sanitizer)
+constexpr bool HeapSetUpAllowed = false;
+#else
+constexpr bool HeapSetUpAllowed = OwnPoolsAllowed;
+#endif
+#else
+constexpr bool HeapSetUpAllowed = OwnPoolsAllowed;
+#endif
+
+// The address space the general heap takes from the system at a time once it
+// is in large pages. Only what is used is brought in.
+constexpr size_t HeapGrowthStep = size_t(64) << 20;
+
 // A zero-filled area of LargePageSize bytes aligned to its size, asked to be
 // backed by a large page; with prefault, its pages are brought in at once.
 // Null when the system has no memory. Given back with munmap.
@@ -33,3 +51,13 @@ uint8_t* MapLargePageArea(bool prefault);
 // would otherwise come one fault at a time. Does nothing for a small range or
 // where the system can't.
 void PrefaultPages(void* start, size_t bytes);
+
+// Puts the general heap (malloc) in large pages from here on, as the program
+// does at its start: the heap grows by HeapGrowthStep at a time, keeps its
+// free top instead of giving it back (pages given back and taken again would
+// come as small ones), and serves blocks up to 32 MB itself, so that freed
+// large blocks are used again. New large-page areas (MapLargePageArea) extend
+// it over what the heap has grown by since. True when the heap is set up;
+// false under a sanitizer or where the system can't. Later calls return the
+// first one's result.
+bool UseLargePagesForHeap();
