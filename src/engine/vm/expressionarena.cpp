@@ -55,6 +55,7 @@ ExpressionArena::ExpressionArena(BlockSource blockSource) : ExpressionArena(std:
 ExpressionArena::ExpressionArena(BlockSource blockSource, void (*blockRelease)(void*)) : source(std::move(blockSource)), release(blockRelease)
 {
 	AppendBlock();
+	current = blocks[0];
 }
 
 ExpressionArena::~ExpressionArena()
@@ -66,15 +67,19 @@ ExpressionArena::~ExpressionArena()
 		record->Destroy(record);
 	}
 	currentBlock = 0;
+	current = nullptr;
 	used = 0;
+	if (program == this)
+		program = nullptr;
 	for (uint64_t i = 0; i < blocks.Count; i++)
 		release(blocks[i]);
 	blocks = Array<uint8_t*>();
 }
 
-ExpressionArena& ExpressionArena::Get()
+ExpressionArena& ExpressionArena::MakeProgramArena()
 {
 	static ExpressionArena arena;
+	program = &arena;
 	return arena;
 }
 
@@ -94,18 +99,17 @@ void ExpressionArena::AppendBlock()
 	}
 }
 
-void* ExpressionArena::Allocate(size_t size, size_t alignment)
+void* ExpressionArena::AllocateInNewBlock(size_t size, size_t alignment)
 {
 	if (alignment == 0 || (alignment & (alignment - 1)) != 0 || alignment > BlockSize)
 		throw std::bad_alloc();
 
 	while (true)
 	{
-		if (currentBlock < blocks.Count)
+		if (current)
 		{
-			uintptr_t start = reinterpret_cast<uintptr_t>(blocks[currentBlock]);
-			uintptr_t address = start + used;
-			size_t gap = (address % alignment) == 0 ? 0 : alignment - (address % alignment);
+			const uintptr_t address = reinterpret_cast<uintptr_t>(current) + used;
+			const size_t gap = size_t(0 - address) & (alignment - 1);
 			if (gap <= BlockSize - used && size <= BlockSize - used - gap)
 			{
 				used += gap + size;
@@ -123,6 +127,7 @@ void* ExpressionArena::Allocate(size_t size, size_t alignment)
 			AppendBlock();
 		usedBefore += used;
 		currentBlock++;
+		current = blocks[currentBlock];
 		used = 0;
 	}
 }

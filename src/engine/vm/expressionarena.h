@@ -33,13 +33,32 @@ public:
 	ExpressionArena& operator=(const ExpressionArena&) = delete;
 
 	// The arena of the program's script nodes.
-	static ExpressionArena& Get();
+	static ExpressionArena& Get()
+	{
+		if (ExpressionArena* arena = program) [[likely]]
+			return *arena;
+		return MakeProgramArena();
+	}
 
 	// Memory for size bytes at a power-of-two alignment. A request that no
 	// block can hold, an alignment above the block size, or a block that cannot
 	// be had raises std::bad_alloc; memory handed out before is never handed
 	// out again.
-	void* Allocate(size_t size, size_t alignment);
+	void* Allocate(size_t size, size_t alignment)
+	{
+		// Most requests fit the current block: the cursor moves past them.
+		if (current && alignment != 0 && (alignment & (alignment - 1)) == 0 && alignment <= BlockSize)
+		{
+			const uintptr_t address = reinterpret_cast<uintptr_t>(current) + used;
+			const size_t gap = size_t(0 - address) & (alignment - 1);
+			if (gap <= BlockSize - used && size <= BlockSize - used - gap)
+			{
+				used += gap + size;
+				return reinterpret_cast<void*>(address + gap);
+			}
+		}
+		return AllocateInNewBlock(size, alignment);
+	}
 
 	// A new node in the arena, destroyed at the arena's end. Its finaliser
 	// record sits right before it, so the record need not point to it.
@@ -96,11 +115,18 @@ public:
 private:
 	ExpressionArena(BlockSource source, void (*release)(void* block));
 	void AppendBlock();
+	void* AllocateInNewBlock(size_t size, size_t alignment);
+	static ExpressionArena& MakeProgramArena();
+
+	// The program's arena once made.
+	static inline ExpressionArena* program = nullptr;
 
 	BlockSource source;
 	// Gives a block back to where the source took it from.
 	void (*release)(void* block) = nullptr;
 	uint64_t currentBlock = 0;
+	// The start of the current block; null before the first one is made.
+	uint8_t* current = nullptr;
 	uint64_t used = 0;
 	Array<uint8_t*> blocks;
 	Finalizer* finalizers = nullptr;
