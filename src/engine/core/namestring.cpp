@@ -244,7 +244,12 @@ NameString NameString::InternHashed(std::string_view text, uint32_t hash)
 
 bool NameString::EqualsText(std::string_view text) const
 {
-	return FoldedIndex == Intern(text).FoldedIndex;
+	// An empty text interns as None.
+	if (text.empty())
+		return FoldedIndex == 0;
+	if (Texts.Count == 0)
+		StartTable();
+	return CaseInsensitiveEquals(Texts[uint64_t(TextIndex)], text);
 }
 
 NameString::FoldedTextView::Iterator::Iterator(size_t start) : slot(start)

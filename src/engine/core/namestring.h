@@ -34,8 +34,9 @@ public:
 	const std::string& ToString() const { return Texts[TextIndex]; }
 
 	bool IsNone() const { return FoldedIndex == 0; }
-	// Equal under the case fold: the text is interned (a text new to the
-	// table is added to it) and the folded indices are compared.
+	// Equal under the case fold to the text, as the name interned from it
+	// would be; the text is compared with this name's spelling, not added to
+	// the table.
 	bool EqualsText(std::string_view text) const;
 
 	bool operator==(const NameString& other) const { return FoldedIndex == other.FoldedIndex; }

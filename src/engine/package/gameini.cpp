@@ -91,11 +91,14 @@ void PackageManager::LoadEngineValues()
 
 IniFile& PackageManager::GetSystemIni()
 {
-	std::string iniName = IniNameOf(launchInfo);
-	NameString key(iniName);
+	// Every configuration value of a class is read through here.
+	if (systemIniKey.IsNone())
+		systemIniKey = NameString(IniNameOf(launchInfo));
+	const NameString key = systemIniKey;
 	auto kept = iniFiles.find(key);
 	if (kept != iniFiles.end())
 		return *kept->second;
+	std::string iniName = IniNameOf(launchInfo);
 	std::unique_ptr<IniFile> ini = LoadIni(FileIn(systemFolder, iniName + ".ini"));
 	IniFile& result = *ini;
 	iniFiles[key] = std::move(ini);

@@ -93,16 +93,6 @@ namespace
 		return c == ' ' || (c >= '\t' && c <= '\r');
 	}
 
-	int FindSectionIndex(const Array<IniSection>& sections, uint32_t hash)
-	{
-		for (uint64_t i = 0; i < sections.Count; i++)
-		{
-			if (sections[i].nameHash == hash)
-				return (int)i;
-		}
-		return -1;
-	}
-
 	int FindKeyIndex(const IniSection& section, uint32_t hash)
 	{
 		for (uint64_t i = 0; i < section.keys.Count; i++)
@@ -364,7 +354,7 @@ IniFile::IniFile(const std::string& path)
 	modified = false;
 }
 
-IniFile::IniFile(const IniFile& other) : fileName(other.fileName), sections(other.sections)
+IniFile::IniFile(const IniFile& other) : fileName(other.fileName), sections(other.sections), sectionSlots(other.sectionSlots)
 {
 	for (IniSection& section : sections)
 		section.keysAdded = false;
@@ -420,21 +410,56 @@ void IniFile::Parse(std::string_view text)
 
 IniSection& IniFile::FindOrAddSection(std::string_view name, uint32_t hash)
 {
-	int index = FindSectionIndex(sections, hash);
-	if (index >= 0)
-		return sections[index];
+	if (const IniSection* found = FindSection(hash))
+		return sections[uint64_t(found - sections.Data)];
 	IniSection section;
 	section.name = std::string(name);
 	section.nameHash = hash;
 	sections.Add(std::move(section));
 	structureChanged = true;
+
+	// The new section goes into the index, which grows (and takes every
+	// section anew) when it would be more than half full.
+	if (sections.Count * 2 > sectionSlots.Count)
+	{
+		Array<uint32_t> slots;
+		slots.Resize(std::max<uint64_t>(16, sectionSlots.Count * 2));
+		std::fill(slots.begin(), slots.end(), 0u);
+		sectionSlots = std::move(slots);
+		for (uint64_t i = 0; i + 1 < sections.Count; i++)
+			IndexSection(i);
+	}
+	IndexSection(sections.Count - 1);
 	return sections.Last();
+}
+
+void IniFile::IndexSection(uint64_t index)
+{
+	const uint64_t mask = sectionSlots.Count - 1;
+	uint64_t slot = sections[index].nameHash & mask;
+	while (sectionSlots[slot] != 0)
+		slot = (slot + 1) & mask;
+	sectionSlots[slot] = uint32_t(index + 1);
+}
+
+int IniFile::SectionIndexOf(uint32_t hash) const
+{
+	const IniSection* section = FindSection(hash);
+	return section ? int(section - sections.Data) : -1;
 }
 
 const IniSection* IniFile::FindSection(uint32_t hash) const
 {
-	int index = FindSectionIndex(sections, hash);
-	return index < 0 ? nullptr : &sections[index];
+	if (sectionSlots.Count == 0)
+		return nullptr;
+	const uint64_t mask = sectionSlots.Count - 1;
+	for (uint64_t slot = hash & mask; sectionSlots[slot] != 0; slot = (slot + 1) & mask)
+	{
+		const IniSection& section = sections[sectionSlots[slot] - 1];
+		if (section.nameHash == hash)
+			return &section;
+	}
+	return nullptr;
 }
 
 std::string IniFile::GetValueByHash(uint32_t sectionHash, uint32_t keyHash, const std::string& defaultValue, int index) const
@@ -662,14 +687,14 @@ std::string IniFile::BuildMergedText(std::string_view existing) const
 	};
 	std::vector<SectionInText> inText(sections.Count);
 
-	int current = FindSectionIndex(sections, IniNameHash(""));
+	int current = SectionIndexOf(IniNameHash(""));
 	for (size_t i = 0; i < lines.size(); i++)
 	{
 		TextLine& line = lines[i];
 		line.parsed = ClassifyLine(TrimLine(line.raw));
 		if (line.parsed.kind == IniLine::Header)
 		{
-			current = FindSectionIndex(sections, IniNameHash(line.parsed.name));
+			current = SectionIndexOf(IniNameHash(line.parsed.name));
 			if (current >= 0)
 			{
 				inText[current].present = true;

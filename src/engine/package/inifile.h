@@ -135,6 +135,10 @@ public:
 private:
 	void Parse(std::string_view text);
 	IniSection& FindOrAddSection(std::string_view name, uint32_t hash);
+	// Enters the section at the index into the section index.
+	void IndexSection(uint64_t index);
+	// The index of the section with the name hash, or -1.
+	int SectionIndexOf(uint32_t hash) const;
 	std::string GetValueByHash(uint32_t section, uint32_t key, const std::string& defaultValue, int index) const;
 	std::string BuildMergedText(std::string_view existing) const;
 	bool NeedsWrite(const std::string& path) const { return modified || path != fileName; }
@@ -143,4 +147,7 @@ private:
 	bool structureChanged = false;
 	std::string fileName;
 	Array<IniSection> sections;
+	// The sections by name hash: an open hash table of section index + 1 (0
+	// for an empty slot), at most half full; sections are only ever added.
+	Array<uint32_t> sectionSlots;
 };

@@ -211,6 +211,8 @@ public:
 	// The ini files by name: the system ini under the ini name, the user ini
 	// under "User", further ini files under the name they were asked for.
 	std::map<NameString, std::unique_ptr<IniFile>> iniFiles;
+	// The system ini's name in iniFiles, once asked for.
+	NameString systemIniKey;
 	// Localisation files by file name with extension ('Core.int'); two names
 	// may share one file (a language falling back to English).
 	std::map<NameString, std::shared_ptr<IniFile>> localizationFiles;

@@ -115,6 +115,26 @@ namespace
 		}
 	}
 
+	// A name compared with a text leaves the table as it was; an empty text
+	// is None, as it interns.
+	TEST(Names, ComparingWithATextAddsNothing)
+	{
+		NameString engine("Engine");
+		NameString none;
+		const uint64_t before = NameString::Texts.Count;
+		EXPECT_FALSE(engine.EqualsText("QeNeverInternedBeforeThisText"));
+		EXPECT_FALSE(engine == "QeNeverInternedBeforeThisEither");
+		EXPECT_TRUE(engine != "engin");
+		EXPECT_TRUE(engine == "eNGINE");
+		EXPECT_EQ(NameString::Texts.Count, before);
+
+		EXPECT_TRUE(none.EqualsText(""));
+		EXPECT_TRUE(none.EqualsText("NONE"));
+		EXPECT_TRUE(NameString("none").EqualsText("None"));
+		EXPECT_FALSE(engine.EqualsText(""));
+		EXPECT_FALSE(none.EqualsText("Engine"));
+	}
+
 	TEST(Names, CaseInsensitiveEqualsLengths)
 	{
 		EXPECT_FALSE(CaseInsensitiveEquals("abc", "ABCD"));

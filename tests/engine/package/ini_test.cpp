@@ -144,6 +144,41 @@ namespace
 		EXPECT_EQ(ini.GetValue("engine.ENGINE", "Language", "", 1), "det");
 	}
 
+	// Sections are found by name however many a file has, whether read from
+	// the text, added by a set value or copied with the file; a repeated
+	// header adds to its first section.
+	TEST_F(IniTest, EverySectionIsFoundAmongMany)
+	{
+		std::string text;
+		for (int i = 0; i < 300; i++)
+			text += "[Section" + std::to_string(i) + "]\nValue=" + std::to_string(i) + "\n";
+		text += "[section7]\nMore=yes\n";
+		IniFile ini = Load(text);
+		ASSERT_EQ(ini.Sections().Count, 300u);
+		for (int i = 0; i < 300; i++)
+		{
+			const std::string name = "SECTION" + std::to_string(i);
+			const IniSection* section = ini.FindSection(IniNameHash(name));
+			ASSERT_NE(section, nullptr) << name;
+			EXPECT_EQ(section->name, "Section" + std::to_string(i));
+			EXPECT_EQ(ini.GetValue(name, "Value"), std::to_string(i));
+		}
+		EXPECT_EQ(ini.GetValue("Section7", "More"), "yes");
+		EXPECT_EQ(ini.FindSection(IniNameHash("Section300")), nullptr);
+
+		for (int i = 300; i < 340; i++)
+			ini.SetValue("Added" + std::to_string(i), "Value", std::to_string(i));
+		IniFile copy(ini);
+		for (const IniFile* file : { &ini, &copy })
+		{
+			EXPECT_EQ(file->Sections().Count, 340u);
+			EXPECT_EQ(file->GetValue("added339", "Value"), "339");
+			EXPECT_EQ(file->GetValue("Section0", "Value"), "0");
+			EXPECT_EQ(file->FindSection(IniNameHash("Added340")), nullptr);
+		}
+		EXPECT_EQ(IniFile().FindSection(IniNameHash("Section0")), nullptr);
+	}
+
 	TEST_F(IniTest, NameHashIsMurmurOfTheLoweredName)
 	{
 		uint32_t expected = 0;
