@@ -792,7 +792,9 @@ ObjectStream Package::ExportStream(int32_t exportIndex, const NameString& object
 	const std::shared_ptr<const PackageFileBytes>& bytes = stream.GetBytes();
 	std::shared_ptr<const uint8_t> data(bytes, bytes->Data.get() + entry.SerialOffset);
 	__builtin_prefetch(data.get());
-	return ObjectStream(this, std::move(data), entry.SerialOffset, entry.SerialSize, objectName, cls);
+	ObjectStream result(this, std::move(data), entry.SerialOffset, entry.SerialSize, objectName, cls);
+	result.SetFileExport(exportIndex, stream.Size());
+	return result;
 }
 
 void Package::Save(UObject* root, const std::string& savePath)

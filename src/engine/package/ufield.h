@@ -319,12 +319,42 @@ public:
 	// package loads on. Logs the path name and the reason, once.
 	void SetUnreadable(const std::string& reason);
 
+	// The text. One loaded from a package file is read from the file the first
+	// time it is asked for (only call stacks with source lines and saving need
+	// it); a file changed or gone by then gives an empty text, logged as
+	// SetUnreadable does.
+	const std::string& GetText()
+	{
+		if (source.Package)
+			ReadTextFromFile();
+		return Text;
+	}
+	// Whether the text is still to be read from its package file.
+	bool TextPending() const { return source.Package != nullptr; }
+
 	int32_t Pos = 0;
 	int32_t Top = 0;
+	// Read it through GetText.
 	std::string Text;
 	bool Unreadable = false;
 	// The source lines of the text's functions and states, compiled by the
 	// script machine on the first call stack that needs them (empty when the
 	// text did not compile, so it is not tried again); null until then.
 	std::shared_ptr<void> CompiledLines;
+
+private:
+	void ReadTextFromFile();
+
+	// Where a text not yet read lies: its export in the package file, the
+	// file's size then, and the text's bytes (absolute file offset and length).
+	// No package: nothing is pending.
+	struct TextSource
+	{
+		::Package* Package = nullptr;
+		int64_t FileSize = 0;
+		int32_t Export = -1;
+		int32_t Offset = 0;
+		int32_t Length = 0;
+	};
+	TextSource source;
 };

@@ -1,15 +1,20 @@
 // The stored forms of functions, states, constants, enumerations and text
 // buffers. Field widths depend on the package version.
 
+#include "core/errors.h"
 #include "core/logger.h"
 #include "core/scriptruntime.h"
 #include "package/ufield.h"
 #include "package/objectstream.h"
 #include "package/objectstreamwriter.h"
+#include "package/package.h"
+#include "package/packagemanager.h"
+#include "package/packagestream.h"
 
 #include <algorithm>
 #include <stdexcept>
 #include <string>
+#include <utility>
 
 namespace
 {
@@ -156,9 +161,17 @@ void UTextBuffer::Load(ObjectStream* stream)
 			return;
 		if (uint64_t(length) > uint64_t(stream->GetSize()) - stream->GetPosition())
 			ObjectStream::ThrowEndOfFile();
+		int64_t start = stream->Tell();
 		std::string_view text = stream->ReadView(uint64_t(length));
 		if (text.back() == '\0')
 			text.remove_suffix(1);
+		if (stream->GetFileExport() >= 0 && stream->GetPackage())
+		{
+			// Kept in the file until asked for.
+			Text.clear();
+			source = TextSource{ stream->GetPackage(), stream->GetFileSize(), stream->GetFileExport(), int32_t(start), int32_t(text.size()) };
+			return;
+		}
 		Text.assign(text);
 	}
 	catch (const std::runtime_error& e)
@@ -168,8 +181,34 @@ void UTextBuffer::Load(ObjectStream* stream)
 	}
 }
 
+void UTextBuffer::ReadTextFromFile()
+{
+	TextSource from = std::exchange(source, TextSource());
+	try
+	{
+		// The file as the package reads it now: the same bytes while its stream
+		// is held, else read again, so it may have changed or gone since.
+		std::shared_ptr<PackageStream> stream = from.Package->GetPackageManager()->GetPackageStream(from.Package);
+		if (stream->Size() != from.FileSize)
+			ThrowError("the package file changed since it was loaded");
+		const ExportTableEntry& entry = from.Package->GetExport(from.Export);
+		int64_t exportStart = entry.SerialOffset;
+		int64_t exportEnd = exportStart + int64_t(entry.SerialSize);
+		if (exportStart < 0 || entry.SerialSize < 1 || exportEnd > stream->Size() || from.Offset < exportStart || int64_t(from.Offset) + from.Length > exportEnd)
+			ThrowError("the text lies outside its object's data");
+		const std::shared_ptr<const PackageFileBytes>& bytes = stream->GetBytes();
+		Text.assign(reinterpret_cast<const char*>(bytes->Data.get()) + from.Offset, size_t(from.Length));
+	}
+	catch (const std::exception& e)
+	{
+		std::string message = e.what();
+		SetUnreadable(message.substr(0, message.find('\n')));
+	}
+}
+
 void UTextBuffer::SetUnreadable(const std::string& reason)
 {
+	source = TextSource();
 	Pos = 0;
 	Top = 0;
 	Text.clear();
@@ -181,10 +220,12 @@ void UTextBuffer::SetUnreadable(const std::string& reason)
 
 void UTextBuffer::Save(ObjectStreamWriter* stream)
 {
+	// A text that can no longer be read is saved as none.
+	const std::string& text = GetText();
 	UObject::Save(stream);
 	stream->WriteInt32(Pos);
 	stream->WriteInt32(Top);
-	stream->WriteIndex(int32_t(Text.size() + 1));
-	stream->WriteBytes(Text.data(), Text.size());
+	stream->WriteIndex(int32_t(text.size() + 1));
+	stream->WriteBytes(text.data(), text.size());
 	stream->WriteUInt8(0);
 }
