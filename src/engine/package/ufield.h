@@ -5,6 +5,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <string_view>
 
 class UTextBuffer;
 class UFunction;
@@ -344,14 +345,17 @@ public:
 
 private:
 	void ReadTextFromFile();
+	static uint64_t EdgeHash(std::string_view text);
 
 	// Where a text not yet read lies: its export in the package file, the
-	// file's size then, and the text's bytes (absolute file offset and length).
-	// No package: nothing is pending.
+	// file's size then, the text's bytes (absolute file offset and length) and a
+	// hash of its first and last bytes, which a file rewritten to the same size
+	// rarely keeps. No package: nothing is pending.
 	struct TextSource
 	{
 		::Package* Package = nullptr;
 		int64_t FileSize = 0;
+		uint64_t EdgeHash = 0;
 		int32_t Export = -1;
 		int32_t Offset = 0;
 		int32_t Length = 0;

@@ -169,7 +169,7 @@ void UTextBuffer::Load(ObjectStream* stream)
 		{
 			// Kept in the file until asked for.
 			Text.clear();
-			source = TextSource{ stream->GetPackage(), stream->GetFileSize(), stream->GetFileExport(), int32_t(start), int32_t(text.size()) };
+			source = TextSource{ stream->GetPackage(), stream->GetFileSize(), EdgeHash(text), stream->GetFileExport(), int32_t(start), int32_t(text.size()) };
 			return;
 		}
 		Text.assign(text);
@@ -179,6 +179,19 @@ void UTextBuffer::Load(ObjectStream* stream)
 		std::string message = e.what();
 		SetUnreadable(message.substr(0, message.find('\n')));
 	}
+}
+
+uint64_t UTextBuffer::EdgeHash(std::string_view text)
+{
+	constexpr size_t EdgeBytes = 32;
+	uint64_t hash = 14695981039346656037ull ^ uint64_t(text.size());
+	auto add = [&](std::string_view part) {
+		for (char c : part)
+			hash = (hash ^ uint8_t(c)) * 1099511628211ull;
+	};
+	add(text.substr(0, EdgeBytes));
+	add(text.substr(text.size() - std::min(text.size(), EdgeBytes)));
+	return hash;
 }
 
 void UTextBuffer::ReadTextFromFile()
@@ -197,7 +210,10 @@ void UTextBuffer::ReadTextFromFile()
 		if (exportStart < 0 || entry.SerialSize < 1 || exportEnd > stream->Size() || from.Offset < exportStart || int64_t(from.Offset) + from.Length > exportEnd)
 			ThrowError("the text lies outside its object's data");
 		const std::shared_ptr<const PackageFileBytes>& bytes = stream->GetBytes();
-		Text.assign(reinterpret_cast<const char*>(bytes->Data.get()) + from.Offset, size_t(from.Length));
+		std::string_view text(reinterpret_cast<const char*>(bytes->Data.get()) + from.Offset, size_t(from.Length));
+		if (EdgeHash(text) != from.EdgeHash)
+			ThrowError("the package file changed since it was loaded");
+		Text.assign(text);
 	}
 	catch (const std::exception& e)
 	{

@@ -257,6 +257,7 @@ namespace
 		{
 			None,
 			FileCutShort,
+			FileRewritten,
 			FileGone,
 			SavedOverItself,
 		};
@@ -271,6 +272,7 @@ namespace
 		const Case cases[] = {
 			{ "the file as it was", Change::None, source, "" },
 			{ "the file cut short", Change::FileCutShort, "", "the package file changed since it was loaded" },
+			{ "the file rewritten to the same size", Change::FileRewritten, "", "the package file changed since it was loaded" },
 			{ "the file gone", Change::FileGone, "", "Could not open " + path },
 			{ "the package saved over its own file", Change::SavedOverItself, source, "" },
 		};
@@ -295,6 +297,16 @@ namespace
 				manager->CloseAllPackageStreams();
 				std::filesystem::resize_file(path, std::filesystem::file_size(path) / 2);
 				break;
+			case Change::FileRewritten:
+			{
+				manager->CloseAllPackageStreams();
+				Bytes bytes = ReadFile(path);
+				auto at = std::search(bytes.begin(), bytes.end(), source.begin(), source.end());
+				ASSERT_NE(at, bytes.end());
+				*at = 'C';
+				WriteFile(path, bytes);
+				break;
+			}
 			case Change::FileGone:
 				manager->CloseAllPackageStreams();
 				std::filesystem::remove(path);
