@@ -77,6 +77,9 @@ void UState::Load(ObjectStream* stream)
 	LabelTableOffset = stream->ReadUInt16();
 	StateFlags = stream->ReadUInt32();
 
+	// A class keeps its functions in ClassFunctions alone (UClass::Load).
+	if (FieldKinds & FieldKind::Class)
+		return;
 	ForEachChild([&](UField* child) {
 		if (UFunction* function = As<UFunction>(child))
 			Functions[function->Name] = function;
@@ -99,8 +102,10 @@ UFunction* UState::FindFunction(const NameString& name)
 		UState* state = As<UState>(s);
 		if (!state)
 			return true; // the chain of states ends here
-		auto it = state->Functions.find(name);
-		if (it == state->Functions.end())
+		UClass* cls = As<UClass>(s);
+		std::map<NameString, UFunction*>& functions = cls ? cls->ClassFunctions : state->Functions;
+		auto it = functions.find(name);
+		if (it == functions.end())
 			return false;
 		found = it->second;
 		return true;
