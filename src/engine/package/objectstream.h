@@ -89,6 +89,15 @@ public:
 	int32_t GetOffset() const { return offset; }
 	int32_t GetVersion() const;
 	Package* GetPackage() const { return package; }
+	// For a stream over an export's bytes in its package file: the export's
+	// index and the file's size when it was read; -1 and 0 for any other stream.
+	int32_t GetFileExport() const { return fileExport; }
+	int64_t GetFileSize() const { return fileSize; }
+	void SetFileExport(int32_t exportIndex, int64_t size)
+	{
+		fileExport = exportIndex;
+		fileSize = size;
+	}
 	const NameString& GetObjectName() const { return name; }
 	UClass* GetClass() const { return cls; }
 
@@ -112,4 +121,6 @@ private:
 	uint64_t position = 0;
 	NameString name;
 	UClass* cls = nullptr;
+	int32_t fileExport = -1;
+	int64_t fileSize = 0;
 };

@@ -276,17 +276,22 @@ void Package::AddNativeClassExports(size_t ownClasses)
 		if (findClass(entry.Name) != 0)
 			continue;
 
-		int32_t nameIndex;
-		auto it = nameMap.find(entry.Name);
-		if (it != nameMap.end())
+		// The name's last entry in the table, as the name map would give it,
+		// found by a walk: the few classes a table lacks (a few dozen at most)
+		// cost less than indexing every name of a large table.
+		int32_t nameIndex = -1;
+		for (uint64_t i = names.Count; i-- > 0;)
 		{
-			nameIndex = it->second;
+			if (names[i].Name == entry.Name)
+			{
+				nameIndex = int32_t(i);
+				break;
+			}
 		}
-		else
+		if (nameIndex < 0)
 		{
 			nameIndex = int32_t(names.Count);
 			AppendName(NameTableEntry{ entry.Name, 0 });
-			nameMap[entry.Name] = nameIndex;
 		}
 
 		int32_t superRef = 0;
@@ -792,7 +797,9 @@ ObjectStream Package::ExportStream(int32_t exportIndex, const NameString& object
 	const std::shared_ptr<const PackageFileBytes>& bytes = stream.GetBytes();
 	std::shared_ptr<const uint8_t> data(bytes, bytes->Data.get() + entry.SerialOffset);
 	__builtin_prefetch(data.get());
-	return ObjectStream(this, std::move(data), entry.SerialOffset, entry.SerialSize, objectName, cls);
+	ObjectStream result(this, std::move(data), entry.SerialOffset, entry.SerialSize, objectName, cls);
+	result.SetFileExport(exportIndex, stream.Size());
+	return result;
 }
 
 void Package::Save(UObject* root, const std::string& savePath)

@@ -226,6 +226,16 @@ void PackageWriter::Save(UObject* root, const std::string& path)
 	if (target.empty())
 		ThrowError("Package " + package->GetPackageName().ToString() + " has no file to save to");
 	std::string tempPath = target + ".tmp";
+	// The package's script texts still in its file are read before the file is
+	// replaced and its tables change.
+	if (target == package->GetPath())
+	{
+		for (UObject* object : package->objects)
+		{
+			if (UTextBuffer* text = UObject::TryCast<UTextBuffer>(object))
+				text->GetText();
+		}
+	}
 
 	GetNameIndex(NameString());
 

@@ -5,6 +5,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <string_view>
 
 class UTextBuffer;
 class UFunction;
@@ -319,12 +320,45 @@ public:
 	// package loads on. Logs the path name and the reason, once.
 	void SetUnreadable(const std::string& reason);
 
+	// The text. One loaded from a package file is read from the file the first
+	// time it is asked for (only call stacks with source lines and saving need
+	// it); a file changed or gone by then gives an empty text, logged as
+	// SetUnreadable does.
+	const std::string& GetText()
+	{
+		if (source.Package)
+			ReadTextFromFile();
+		return Text;
+	}
+	// Whether the text is still to be read from its package file.
+	bool TextPending() const { return source.Package != nullptr; }
+
 	int32_t Pos = 0;
 	int32_t Top = 0;
+	// Read it through GetText.
 	std::string Text;
 	bool Unreadable = false;
 	// The source lines of the text's functions and states, compiled by the
 	// script machine on the first call stack that needs them (empty when the
 	// text did not compile, so it is not tried again); null until then.
 	std::shared_ptr<void> CompiledLines;
+
+private:
+	void ReadTextFromFile();
+	static uint64_t EdgeHash(std::string_view text);
+
+	// Where a text not yet read lies: its export in the package file, the
+	// file's size then, the text's bytes (absolute file offset and length) and a
+	// hash of its first and last bytes, which a file rewritten to the same size
+	// rarely keeps. No package: nothing is pending.
+	struct TextSource
+	{
+		::Package* Package = nullptr;
+		int64_t FileSize = 0;
+		uint64_t EdgeHash = 0;
+		int32_t Export = -1;
+		int32_t Offset = 0;
+		int32_t Length = 0;
+	};
+	TextSource source;
 };

@@ -1,15 +1,20 @@
 // The stored forms of functions, states, constants, enumerations and text
 // buffers. Field widths depend on the package version.
 
+#include "core/errors.h"
 #include "core/logger.h"
 #include "core/scriptruntime.h"
 #include "package/ufield.h"
 #include "package/objectstream.h"
 #include "package/objectstreamwriter.h"
+#include "package/package.h"
+#include "package/packagemanager.h"
+#include "package/packagestream.h"
 
 #include <algorithm>
 #include <stdexcept>
 #include <string>
+#include <utility>
 
 namespace
 {
@@ -72,6 +77,9 @@ void UState::Load(ObjectStream* stream)
 	LabelTableOffset = stream->ReadUInt16();
 	StateFlags = stream->ReadUInt32();
 
+	// A class keeps its functions in ClassFunctions alone (UClass::Load).
+	if (FieldKinds & FieldKind::Class)
+		return;
 	ForEachChild([&](UField* child) {
 		if (UFunction* function = As<UFunction>(child))
 			Functions[function->Name] = function;
@@ -94,8 +102,10 @@ UFunction* UState::FindFunction(const NameString& name)
 		UState* state = As<UState>(s);
 		if (!state)
 			return true; // the chain of states ends here
-		auto it = state->Functions.find(name);
-		if (it == state->Functions.end())
+		UClass* cls = As<UClass>(s);
+		std::map<NameString, UFunction*>& functions = cls ? cls->ClassFunctions : state->Functions;
+		auto it = functions.find(name);
+		if (it == functions.end())
 			return false;
 		found = it->second;
 		return true;
@@ -156,9 +166,17 @@ void UTextBuffer::Load(ObjectStream* stream)
 			return;
 		if (uint64_t(length) > uint64_t(stream->GetSize()) - stream->GetPosition())
 			ObjectStream::ThrowEndOfFile();
+		int64_t start = stream->Tell();
 		std::string_view text = stream->ReadView(uint64_t(length));
 		if (text.back() == '\0')
 			text.remove_suffix(1);
+		if (stream->GetFileExport() >= 0 && stream->GetPackage())
+		{
+			// Kept in the file until asked for.
+			Text.clear();
+			source = TextSource{ stream->GetPackage(), stream->GetFileSize(), EdgeHash(text), stream->GetFileExport(), int32_t(start), int32_t(text.size()) };
+			return;
+		}
 		Text.assign(text);
 	}
 	catch (const std::runtime_error& e)
@@ -168,8 +186,50 @@ void UTextBuffer::Load(ObjectStream* stream)
 	}
 }
 
+uint64_t UTextBuffer::EdgeHash(std::string_view text)
+{
+	constexpr size_t EdgeBytes = 32;
+	uint64_t hash = 14695981039346656037ull ^ uint64_t(text.size());
+	auto add = [&](std::string_view part) {
+		for (char c : part)
+			hash = (hash ^ uint8_t(c)) * 1099511628211ull;
+	};
+	add(text.substr(0, EdgeBytes));
+	add(text.substr(text.size() - std::min(text.size(), EdgeBytes)));
+	return hash;
+}
+
+void UTextBuffer::ReadTextFromFile()
+{
+	TextSource from = std::exchange(source, TextSource());
+	try
+	{
+		// The file as the package reads it now: the same bytes while its stream
+		// is held, else read again, so it may have changed or gone since.
+		std::shared_ptr<PackageStream> stream = from.Package->GetPackageManager()->GetPackageStream(from.Package);
+		if (stream->Size() != from.FileSize)
+			ThrowError("the package file changed since it was loaded");
+		const ExportTableEntry& entry = from.Package->GetExport(from.Export);
+		int64_t exportStart = entry.SerialOffset;
+		int64_t exportEnd = exportStart + int64_t(entry.SerialSize);
+		if (exportStart < 0 || entry.SerialSize < 1 || exportEnd > stream->Size() || from.Offset < exportStart || int64_t(from.Offset) + from.Length > exportEnd)
+			ThrowError("the text lies outside its object's data");
+		const std::shared_ptr<const PackageFileBytes>& bytes = stream->GetBytes();
+		std::string_view text(reinterpret_cast<const char*>(bytes->Data.get()) + from.Offset, size_t(from.Length));
+		if (EdgeHash(text) != from.EdgeHash)
+			ThrowError("the package file changed since it was loaded");
+		Text.assign(text);
+	}
+	catch (const std::exception& e)
+	{
+		std::string message = e.what();
+		SetUnreadable(message.substr(0, message.find('\n')));
+	}
+}
+
 void UTextBuffer::SetUnreadable(const std::string& reason)
 {
+	source = TextSource();
 	Pos = 0;
 	Top = 0;
 	Text.clear();
@@ -181,10 +241,12 @@ void UTextBuffer::SetUnreadable(const std::string& reason)
 
 void UTextBuffer::Save(ObjectStreamWriter* stream)
 {
+	// A text that can no longer be read is saved as none.
+	const std::string& text = GetText();
 	UObject::Save(stream);
 	stream->WriteInt32(Pos);
 	stream->WriteInt32(Top);
-	stream->WriteIndex(int32_t(Text.size() + 1));
-	stream->WriteBytes(Text.data(), Text.size());
+	stream->WriteIndex(int32_t(text.size() + 1));
+	stream->WriteBytes(text.data(), text.size());
 	stream->WriteUInt8(0);
 }

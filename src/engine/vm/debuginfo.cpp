@@ -29,7 +29,7 @@ namespace
 		if (!text->CompiledLines)
 		{
 			ScriptCompiler compiler;
-			compiler.AddSource(text->Text, text->Name.ToString());
+			compiler.AddSource(text->GetText(), text->Name.ToString());
 			std::shared_ptr<ClassDebugInfo> lines;
 			if (compiler.Compile())
 			{

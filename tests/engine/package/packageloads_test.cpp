@@ -20,6 +20,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -243,6 +244,112 @@ namespace
 			ASSERT_EQ(naming.size(), 1u);
 			EXPECT_EQ(naming[0], "The script text QeMod.QeModClass.ScriptText could not be read (" + std::string(c.Logged) + "); its class loads without source text");
 		}
+	}
+
+	// A class's script text stays in its package file while the class loads and
+	// is read from there when first asked for. A file changed or gone by then
+	// gives no text and one log line; a save of the package over its own file
+	// reads the text first.
+	TEST_F(PackageLoads, AScriptTextIsReadFromItsFileWhenFirstAskedFor)
+	{
+		const std::string source = "class QeModClass;\n\nfunction int Answer()\n{\n\treturn 42;\n}\n";
+		enum class Change
+		{
+			None,
+			FileCutShort,
+			FileRewritten,
+			FileGone,
+			SavedOverItself,
+		};
+		struct Case
+		{
+			const char* What;
+			Change Before;
+			std::string Text;
+			std::string Logged; // the reason the log line gives, or none
+		};
+		const std::string path = (scratch / "QeMod.u").string();
+		const Case cases[] = {
+			{ "the file as it was", Change::None, source, "" },
+			{ "the file cut short", Change::FileCutShort, "", "the package file changed since it was loaded" },
+			{ "the file rewritten to the same size", Change::FileRewritten, "", "the package file changed since it was loaded" },
+			{ "the file gone", Change::FileGone, "", "Could not open " + path },
+			{ "the package saved over its own file", Change::SavedOverItself, source, "" },
+		};
+		for (const Case& c : cases)
+		{
+			SCOPED_TRACE(c.What);
+			std::unique_ptr<PackageManager> manager = Manager({ { "Core", EmptyCore() }, { "QeMod", ModPackage(TextRecord(source)) } });
+			Package* mod = manager->GetPackage("QeMod");
+			mod->LoadAllObjects();
+			UClass* cls = mod->GetUClass("QeModClass");
+			ASSERT_NE(cls, nullptr);
+			UTextBuffer* text = cls->ScriptText;
+			ASSERT_NE(text, nullptr);
+			EXPECT_TRUE(text->TextPending());
+			EXPECT_EQ(text->Text, "");
+
+			switch (c.Before)
+			{
+			case Change::None:
+				break;
+			case Change::FileCutShort:
+				manager->CloseAllPackageStreams();
+				std::filesystem::resize_file(path, std::filesystem::file_size(path) / 2);
+				break;
+			case Change::FileRewritten:
+			{
+				manager->CloseAllPackageStreams();
+				Bytes bytes = ReadFile(path);
+				auto at = std::search(bytes.begin(), bytes.end(), source.begin(), source.end());
+				ASSERT_NE(at, bytes.end());
+				*at = 'C';
+				WriteFile(path, bytes);
+				break;
+			}
+			case Change::FileGone:
+				manager->CloseAllPackageStreams();
+				std::filesystem::remove(path);
+				break;
+			case Change::SavedOverItself:
+				mod->Save(cls);
+				break;
+			}
+
+			std::string first, second;
+			std::vector<std::string> logged = qetest::LoggedDuring([&] {
+				first = text->GetText();
+				second = text->GetText();
+			});
+			EXPECT_EQ(first, c.Text);
+			EXPECT_EQ(second, c.Text);
+			EXPECT_FALSE(text->TextPending());
+			EXPECT_EQ(text->Unreadable, !c.Logged.empty());
+			if (c.Logged.empty())
+				EXPECT_TRUE(logged.empty()) << logged.front();
+			else
+				EXPECT_EQ(logged, std::vector<std::string>({ "The script text QeMod.QeModClass.ScriptText could not be read (" + c.Logged + "); its class loads without source text" }));
+		}
+
+		// A class whose text was never asked for saved to another file: the
+		// saved text is the whole text.
+		std::unique_ptr<PackageManager> manager = Manager({ { "Core", EmptyCore() }, { "QeMod", ModPackage(TextRecord(source)) } });
+		Package* mod = manager->GetPackage("QeMod");
+		mod->LoadAllObjects();
+		UClass* cls = mod->GetUClass("QeModClass");
+		ASSERT_NE(cls, nullptr);
+		ASSERT_NE(cls->ScriptText, nullptr);
+		ASSERT_TRUE(cls->ScriptText->TextPending());
+		std::filesystem::create_directory(scratch / "saved");
+		const std::string savedPath = (scratch / "saved" / "QeMod.u").string();
+		mod->Save(cls, savedPath);
+		Package* saved = NewPackageFromPath(manager.get(), "QeMod", savedPath);
+		saved->LoadAllObjects();
+		UClass* savedClass = saved->GetUClass("QeModClass");
+		ASSERT_NE(savedClass, nullptr);
+		ASSERT_NE(savedClass->ScriptText, nullptr);
+		EXPECT_EQ(savedClass->ScriptText->GetText(), source);
+		EXPECT_EQ(cls->ScriptText->GetText(), source);
 	}
 
 	// An error names the object whose load failed, the innermost one: a class

@@ -83,7 +83,7 @@ namespace
 			std::shared_ptr<ObjectStream> stream = package->OpenObjectStream(i, objectName, textBufferClass);
 			buffer->Load(stream.get());
 			std::string className = package->GetName(package->GetExport(entry.OuterRef - 1).ObjectName).ToString();
-			Scripts->Texts.push_back(ClassText{ name, className, &buffer->Text, nullptr });
+			Scripts->Texts.push_back(ClassText{ name, className, &buffer->GetText(), nullptr });
 		}
 	}
 
@@ -123,7 +123,7 @@ namespace
 				{
 					UClass* cls = UObject::TryCast<UClass>(object);
 					if (cls && cls->ScriptText && cls->Package == load.Loaded)
-						Scripts->Texts.push_back(ClassText{ load.Name, cls->Name.ToString(), &cls->ScriptText->Text, cls });
+						Scripts->Texts.push_back(ClassText{ load.Name, cls->Name.ToString(), &cls->ScriptText->GetText(), cls });
 				}
 			}
 			UClass* textBufferClass = manager.GetPackage(NameString("Core"), NameString())->GetUClass(NameString("TextBuffer"));
