@@ -193,30 +193,28 @@ void CodeOffsetMap::EndBuild()
 	building = false;
 	offsetBufferInUse = false;
 
+	// The nodes' lowest and highest addresses, and the bits set in any and in
+	// every address: the nodes lie a whole number of steps apart when their
+	// addresses agree in the bits below the step.
+	static_assert((PackStep & (PackStep - 1)) == 0, "the step is a power of two");
 	uintptr_t low = UINTPTR_MAX;
 	uintptr_t high = 0;
+	uintptr_t anyBits = 0;
+	uintptr_t everyBits = UINTPTR_MAX;
 	for (const Entry& entry : offsetBuffer)
 	{
 		if (entry.second)
 		{
-			low = std::min(low, reinterpret_cast<uintptr_t>(entry.second));
-			high = std::max(high, reinterpret_cast<uintptr_t>(entry.second));
+			const uintptr_t address = reinterpret_cast<uintptr_t>(entry.second);
+			low = std::min(low, address);
+			high = std::max(high, address);
+			anyBits |= address;
+			everyBits &= address;
 		}
 	}
 	// Short steps: every node lies 1 to 65535 steps past the base, a whole
 	// number of steps. Else bytes: every node lies 1 to 2^32 - 1 bytes past it.
-	bool steps = low != UINTPTR_MAX && (high - low) / PackStep < UINT16_MAX;
-	if (steps)
-	{
-		for (const Entry& entry : offsetBuffer)
-		{
-			if (entry.second && (reinterpret_cast<uintptr_t>(entry.second) - low) % PackStep != 0)
-			{
-				steps = false;
-				break;
-			}
-		}
-	}
+	const bool steps = low != UINTPTR_MAX && (high - low) / PackStep < UINT16_MAX && ((anyBits ^ everyBits) & (PackStep - 1)) == 0;
 	if (low == UINTPTR_MAX || high - low < UINT32_MAX)
 	{
 		ExpressionArena& arena = ExpressionArena::Get();
