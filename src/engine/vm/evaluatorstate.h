@@ -222,8 +222,23 @@ namespace Evaluator
 		{
 			Expression* node = nodes[i];
 			const uint32_t type = types & 255;
+			const uint8_t kind = node ? node->Kind : 255;
+			// (a local variable and an int constant, the usual arguments, before
+			// the others)
+			if (kind == LocalVariableExpression::KindNumber)
+			{
+				const WordArguments read = ReadVariableWord(static_cast<LocalVariableExpression*>(node), r.Locals, r.LocalsSize, type, words[i]);
+				if (read != WordArguments::Read)
+					return read;
+				continue;
+			}
+			if (kind == IntConstExpression::KindNumber && type == uint32_t(ExpressionValueType::Int))
+			{
+				words[i] = uint32_t(static_cast<IntConstExpression*>(node)->Value);
+				continue;
+			}
 			WordArguments read = WordArguments::Read;
-			switch (node ? node->Kind : 255)
+			switch (kind)
 			{
 			case LocalVariableExpression::KindNumber:
 				read = ReadVariableWord(static_cast<LocalVariableExpression*>(node), r.Locals, r.LocalsSize, type, words[i]);
@@ -319,6 +334,36 @@ namespace Evaluator
 	// the function runs on them, its result pushed, true. False otherwise,
 	// with nothing done but the arguments that ReadWordArguments took up.
 	bool CallScriptWordsAtOnce(Registers& r, Expression* node, uint16_t& refusedAt, UFunction* func, UObject* object, Expression* const* args, uint64_t count);
+
+	// The value type the word calls below give for a result that is no word:
+	// the result is pushed in its place.
+	constexpr int32_t ResultPushed = -2;
+
+	// A final function call node made at once as CallAtOnce makes it through
+	// CallWordsAtOnce or CallScriptWordsAtOnce, its result given back as
+	// NativeWordAtOnce gives it: a script function's result of byte, int or
+	// float as its word, any other result pushed (ResultPushed). 0, with
+	// nothing done but the arguments ReadWordArguments took up, for a call it
+	// cannot make so. The node calls a function, with at most MaxWordArgs
+	// arguments, and has no note that it cannot be made so.
+	int32_t FinalWordAtOnce(Registers& r, Expression* node, uint32_t& word);
+
+	// NativeWordAtOnce or FinalWordAtOnce for any node: 0 at once for a node of
+	// another kind or one they cannot take.
+	[[gnu::always_inline]] inline int32_t TryWordAtOnce(Registers& r, Expression* node, uint32_t& word)
+	{
+		if (!node)
+			return 0;
+		if (node->Kind == FinalFunctionExpression::KindNumber)
+		{
+			auto* call = static_cast<FinalFunctionExpression*>(node);
+			if (!call->CalledFunction || call->Args.Count > NativeThunk::MaxWordArgs || call->WordsRefusedAt == WordsStamp())
+				return 0;
+			return FinalWordAtOnce(r, node, word);
+		}
+		return TryNativeWordAtOnce(r, node, word);
+	}
+
 
 	// The nodes whose value can be made at once: the leaves, and calls whose
 	// arguments are all leaves. By kind; an entry returns false, with nothing

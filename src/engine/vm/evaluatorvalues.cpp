@@ -359,7 +359,8 @@ namespace
 	// LetAtOnce for an assignment statement whose value nobody takes: a local
 	// or instance variable as the target takes the value without a reference
 	// to it on the stack, and the one value left, if any, is the assigned one
-	// (a native of plain values leaves none: its result is stored as it comes).
+	// (a call that gives its result as a word leaves none: its result is
+	// stored as it comes).
 	template<typename T>
 	bool LetStatementAtOnce(Registers& r, Expression* node)
 	{
@@ -371,7 +372,12 @@ namespace
 		Expression* value = expr->Value;
 		{
 			uint32_t word = 0;
-			const int32_t type = TryNativeWordAtOnce(r, value, word);
+			const int32_t type = TryWordAtOnce(r, value, word);
+			if (type == ResultPushed)
+			{
+				StoreIntoTargetVariable(r, node, target, TopValue());
+				return true;
+			}
 			if (type != 0)
 			{
 				StoreIntoTargetVariable(r, node, target, WordValue(type, word));

@@ -150,6 +150,8 @@ private:
 	// The values of a native's locals (their count), when the locals are values.
 	uint64_t localValueCount = 0;
 	bool localsFromArea = false;
+	// The call-locals area's top before the locals were taken from it.
+	uint64_t areaTop = 0;
 	// Every local lies inside the block and needs nothing to be destroyed.
 	bool localsPlain = false;
 };

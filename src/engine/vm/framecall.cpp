@@ -692,62 +692,103 @@ int32_t Evaluator::NativeWordAtOnce(Registers& r, Expression* node, uint32_t& wo
 	return CallWords(r, node, expr->WordsRefusedAt, table.Data[uint32_t(expr->NativeIndex)], r.Context, expr->Args.Data, count, word);
 }
 
+namespace
+{
+	// CallScriptWordsAtOnce with the run's value left in run (its return value
+	// detached, or its type's default): true when the function ran.
+	[[gnu::always_inline]] inline bool CallScriptWords(Registers& r, Expression* node, uint16_t& refusedAt, UFunction* func, UObject* object, Expression* const* args,
+		uint64_t count, EvalResult& run)
+	{
+		// (as for CallWords, the caller saw no note that the call cannot be made
+		// so, and one is made here)
+		// As CallWithStackArguments runs a script function whose arguments are
+		// all bytes, ints and floats, and whose other parameters a fresh local
+		// holds the defaults of.
+		if (!func || !object || ValueCount >= StackSize)
+			return false;
+		constexpr uint32_t refusedFlags = FunctionFlag::Native | FunctionFlag::Singular;
+		if ((func->FunctionFlags & refusedFlags) || func->NativeArgs)
+		{
+			refusedAt = WordsStamp();
+			return false;
+		}
+		const CallPlan& plan = PlanOf(func);
+		if (count > plan.ScriptWordArgs || count < plan.ZeroParmsFrom || plan.HasOut)
+		{
+			refusedAt = WordsStamp();
+			return false;
+		}
+		if (!EventEnabled(object, func, plan))
+			return false;
+		uint32_t words[NativeThunk::MaxWordArgs];
+		const WordArguments read = ReadWordArguments(r, args, count, plan.ScriptWordTypes, words);
+		if (read != WordArguments::Read)
+		{
+			if (read == WordArguments::Refused)
+				refusedAt = WordsStamp();
+			return false;
+		}
+		CurrentStatement = node;
+
+		// Read before the code runs (see CallPlan).
+		UProperty* const returnProperty = plan.ReturnProperty;
+		UProperty* parms[NativeThunk::MaxWordArgs];
+		std::copy_n(plan.Parms.data(), count, parms);
+		{
+			Frame frame(Frame::CallFrame{}, object, func);
+			uint8_t* locals = static_cast<uint8_t*>(frame.Locals);
+			for (uint64_t i = 0; i < count; i++)
+			{
+				uint8_t* data = locals + parms[i]->DataOffset;
+				if (parms[i]->ValueKind == ValueKind::Byte)
+					*data = uint8_t(words[i]);
+				else
+					std::memcpy(data, &words[i], 4);
+			}
+			frame.Run(run);
+			run.Value.Detach();
+		}
+		if (returnProperty && run.Value.IsNone())
+			run.Value = ExpressionValue::DefaultForProperty(returnProperty);
+		return true;
+	}
+}
+
 bool Evaluator::CallScriptWordsAtOnce(Registers& r, Expression* node, uint16_t& refusedAt, UFunction* func, UObject* object, Expression* const* args, uint64_t count)
 {
-	// (as for CallWords, the caller saw no note that the call cannot be made
-	// so, and one is made here)
-	// As CallWithStackArguments runs a script function whose arguments are
-	// all bytes, ints and floats, and whose other parameters a fresh local
-	// holds the defaults of.
-	if (!func || !object || ValueCount >= StackSize)
-		return false;
-	constexpr uint32_t refusedFlags = FunctionFlag::Native | FunctionFlag::Singular;
-	if ((func->FunctionFlags & refusedFlags) || func->NativeArgs)
-	{
-		refusedAt = WordsStamp();
-		return false;
-	}
-	const CallPlan& plan = PlanOf(func);
-	if (count > plan.ScriptWordArgs || count < plan.ZeroParmsFrom || plan.HasOut)
-	{
-		refusedAt = WordsStamp();
-		return false;
-	}
-	if (!EventEnabled(object, func, plan))
-		return false;
-	uint32_t words[NativeThunk::MaxWordArgs];
-	const WordArguments read = ReadWordArguments(r, args, count, plan.ScriptWordTypes, words);
-	if (read != WordArguments::Read)
-	{
-		if (read == WordArguments::Refused)
-			refusedAt = WordsStamp();
-		return false;
-	}
-	CurrentStatement = node;
-
-	// Read before the code runs (see CallPlan).
-	UProperty* const returnProperty = plan.ReturnProperty;
-	UProperty* parms[NativeThunk::MaxWordArgs];
-	std::copy_n(plan.Parms.data(), count, parms);
 	EvalResult run;
-	{
-		Frame frame(Frame::CallFrame{}, object, func);
-		uint8_t* locals = static_cast<uint8_t*>(frame.Locals);
-		for (uint64_t i = 0; i < count; i++)
-		{
-			uint8_t* data = locals + parms[i]->DataOffset;
-			if (parms[i]->ValueKind == ValueKind::Byte)
-				*data = uint8_t(words[i]);
-			else
-				std::memcpy(data, &words[i], 4);
-		}
-		frame.Run(run);
-		run.Value.Detach();
-	}
-	if (returnProperty && run.Value.IsNone())
-		run.Value = ExpressionValue::DefaultForProperty(returnProperty);
+	if (!CallScriptWords(r, node, refusedAt, func, object, args, count, run))
+		return false;
 	PushValue(std::move(run.Value));
 	return true;
+}
+
+int32_t Evaluator::FinalWordAtOnce(Registers& r, Expression* node, uint32_t& word)
+{
+	auto* expr = static_cast<FinalFunctionExpression*>(node);
+	UFunction* called = expr->CalledFunction;
+	Expression* const* args = expr->Args.Data;
+	const uint64_t count = expr->Args.Count;
+	CurrentStatement = node;
+	if (called->FunctionFlags & FunctionFlag::Native)
+		return CallWords(r, node, expr->WordsRefusedAt, called, r.Context, args, count, word);
+	EvalResult run;
+	if (!CallScriptWords(r, node, expr->WordsRefusedAt, called, r.Context, args, count, run))
+		return 0;
+	// (the run's value is owned: a reference was detached)
+	const ExpressionValueType type = run.Value.GetType();
+	if (type == ExpressionValueType::Int || type == ExpressionValueType::Float)
+	{
+		std::memcpy(&word, run.Value.GetValuePtr(), 4);
+		return int32_t(type);
+	}
+	if (type == ExpressionValueType::Byte)
+	{
+		word = run.Value.ToByte();
+		return int32_t(type);
+	}
+	PushValue(std::move(run.Value));
+	return ResultPushed;
 }
 
 ExpressionValue Frame::CallNative(UFunction* func, UObject* object, ExpressionValue* args, size_t argCount)

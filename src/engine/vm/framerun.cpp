@@ -122,13 +122,16 @@ void Frame::Run(EvalResult& result)
 	const int valueEntry = Evaluator::ValueCount;
 	// Makes a statement at once when it can be (from a clean result, with the
 	// frame's registers as they are now); values it left when it raised go.
-	auto atOnce = [&](Expression* statement) {
+	auto prepare = [&]() {
 		if (!clean)
 			result.Clear();
 		r.Self = Object;
 		r.Context = Object;
 		r.Locals = Locals;
 		r.LocalsSize = localsSize;
+	};
+	auto atOnce = [&](Expression* statement) {
+		prepare();
 		try
 		{
 			return Evaluator::StatementAtOnce(r, statement);
@@ -139,6 +142,38 @@ void Frame::Run(EvalResult& result)
 				Evaluator::DropValues(Evaluator::ValueCount - valueEntry);
 			throw;
 		}
+	};
+	// A return of a call that gives its result as a word (or pushes it) made
+	// at once, the result's value taken as it comes; false, with nothing done
+	// but the arguments taken up, for any other.
+	auto returnWord = [&](Expression* statement) {
+		prepare();
+		uint32_t word = 0;
+		int32_t type;
+		try
+		{
+			type = Evaluator::TryWordAtOnce(r, static_cast<ReturnExpression*>(statement)->Value, word);
+		}
+		catch (...)
+		{
+			if (Evaluator::ValueCount > valueEntry)
+				Evaluator::DropValues(Evaluator::ValueCount - valueEntry);
+			throw;
+		}
+		if (type == 0)
+			return false;
+		CurrentStatement = statement;
+		result.Kind = EvalResultKind::Return;
+		if (type == Evaluator::ResultPushed)
+		{
+			result.Value = std::move(Evaluator::TopValue());
+			Evaluator::DropValues(Evaluator::ValueCount - valueEntry);
+		}
+		else
+		{
+			result.Value.SetWord(type, word);
+		}
+		return true;
 	};
 
 	while (true)
@@ -174,6 +209,13 @@ void Frame::Run(EvalResult& result)
 			bool done = false;
 			if (kind == ReturnExpression::KindNumber && static_cast<ReturnExpression*>(statement)->Value)
 			{
+				// (what the statement loop would do after such a return)
+				if (returnWord(statement))
+				{
+					if (Func && !Func->Bytecode)
+						RaiseScriptError("Unexpected end of code statements");
+					return;
+				}
 				done = atOnce(statement);
 				if (done && Evaluator::ValueCount > valueEntry)
 				{
