@@ -71,6 +71,10 @@ public:
 	// Runs the statements from NextStatement until the code returns, stops,
 	// or (state code) waits on a latent action; the result tells how it ended.
 	void Run(EvalResult& result);
+	// Run for a call frame at its first statement, a first statement that
+	// returns the result of a call of plain values made without the statement
+	// loop.
+	void RunCall(EvalResult& result);
 	// Resumes state code for one tick when no latent action is pending.
 	void Tick();
 	// Scans the case labels that follow a switch statement for the value.
@@ -138,6 +142,8 @@ public:
 	std::vector<Iterator*> Iterators;
 
 private:
+	// The statement loop of Run, in its run's scope.
+	void RunStatements(EvalResult& result);
 	// Deletes the iterators, topmost first.
 	void DeleteIterators();
 	// AllocateLocals for every other case than the usual call's.

@@ -310,6 +310,75 @@ namespace
 		ValueCount = top;
 	}
 
+	// The frames of natives of plain values, one per depth of the call stack,
+	// made on first use and kept: such a frame holds nothing but its object
+	// and function (no locals, no iterators, nothing that changes while it
+	// runs), so the frame of a depth is set again for each native that runs
+	// there. A deeper native has a frame of its own.
+	constexpr uint64_t PooledNativeFrames = 256;
+	alignas(Frame) unsigned char NativeFrameStorage[PooledNativeFrames * sizeof(Frame)];
+	uint64_t NativeFramesMade = 0;
+
+	// Keeps a native's frame on FrameStack for its lifetime, popping it on
+	// every way out.
+	class NativeFrameEntry
+	{
+	public:
+		[[gnu::always_inline]] NativeFrameEntry(UObject* object, UFunction* func)
+		{
+			const uint64_t depth = FrameStack.Count;
+			if (depth < NativeFramesMade && depth < FrameStack.Capacity) [[likely]]
+			{
+				Frame* frame = reinterpret_cast<Frame*>(NativeFrameStorage) + depth;
+				frame->Object = object;
+				frame->Func = func;
+				FrameStack.Data[depth] = frame;
+				FrameStack.Count = depth + 1;
+				return;
+			}
+			PushOther(object, func);
+		}
+		[[gnu::always_inline]] ~NativeFrameEntry()
+		{
+			FrameStack.Count--;
+			if (own) [[unlikely]]
+				delete own;
+		}
+		NativeFrameEntry(const NativeFrameEntry&) = delete;
+		NativeFrameEntry& operator=(const NativeFrameEntry&) = delete;
+
+	private:
+		[[gnu::noinline]] void PushOther(UObject* object, UFunction* func)
+		{
+			const uint64_t depth = FrameStack.Count;
+			Frame* frame;
+			if (depth < PooledNativeFrames)
+			{
+				for (; NativeFramesMade <= depth; NativeFramesMade++)
+					new (reinterpret_cast<Frame*>(NativeFrameStorage) + NativeFramesMade) Frame(Frame::NativeFrame{}, nullptr, nullptr);
+				frame = reinterpret_cast<Frame*>(NativeFrameStorage) + depth;
+				frame->Object = object;
+				frame->Func = func;
+			}
+			else
+			{
+				own = new Frame(Frame::NativeFrame{}, object, func);
+				frame = own;
+			}
+			try
+			{
+				FrameStack.Add(frame);
+			}
+			catch (...)
+			{
+				delete own;
+				throw;
+			}
+		}
+
+		Frame* own = nullptr;
+	};
+
 	// A native that raised: its error is logged and the script goes on.
 	void ReportNativeError(const std::string& text)
 	{
@@ -339,8 +408,7 @@ namespace
 	// The call of a native through its fast entry, on its native frame.
 	void RunFast(const NativeThunk* thunk, UFunction* func, UObject* object, int base, size_t argCount)
 	{
-		Frame frame(Frame::NativeFrame{}, object, func);
-		FrameStackEntry entry(&frame);
+		NativeFrameEntry entry(object, func);
 		try
 		{
 			CallFastEntry(thunk, object, base, argCount);
@@ -358,8 +426,7 @@ namespace
 	// The same on arguments that stay where they are, the result returned.
 	ExpressionValue RunFastOn(const NativeThunk* thunk, UFunction* func, UObject* object, const ExpressionValue* args)
 	{
-		Frame frame(Frame::NativeFrame{}, object, func);
-		FrameStackEntry entry(&frame);
+		NativeFrameEntry entry(object, func);
 		std::string error;
 		try
 		{
@@ -411,8 +478,7 @@ namespace
 		}
 		CurrentStatement = node;
 
-		Frame frame(Frame::NativeFrame{}, object, func);
-		FrameStackEntry entry(&frame);
+		NativeFrameEntry entry(object, func);
 		try
 		{
 			result = thunk->Words(thunk->Function, object, words);
@@ -745,7 +811,7 @@ namespace
 				else
 					std::memcpy(data, &words[i], 4);
 			}
-			frame.Run(run);
+			frame.RunCall(run);
 			run.Value.Detach();
 		}
 		if (returnProperty && run.Value.IsNone())
