@@ -148,7 +148,8 @@ Frame::Frame(UObject* object, UStruct* func, int64_t statementIndex, bool isStat
 Frame::Frame(CallFrame, UObject* object, UStruct* func)
 	: Object(object), Func(func), localsFromArea(true)
 {
-	AllocateLocals();
+	if (!func || !TakeSmallPlainLocals(func)) [[unlikely]]
+		AllocateLocals();
 }
 
 void Frame::DeleteIterators()
@@ -240,30 +241,34 @@ void Frame::GotoLabel(const NameString& label)
 	Func = found;
 }
 
+bool Frame::TakeSmallPlainLocals(UStruct* layout)
+{
+	// The usual call: plain locals known as such, in a small block of the
+	// area.
+	if (!localsFromArea || layout->NativeArgs || layout->StructSize > SmallLocals || layout->Alignment > alignof(uint64_t) ||
+		!KnownPlain(PlainLocalsSlot(layout), layout)) [[unlikely]]
+		return false;
+	const uint64_t pieces = std::max<uint64_t>((layout->StructSize + ZeroPiece - 1) / ZeroPiece, 1);
+	void* block = CallLocals().Allocate(pieces * ZeroPiece, alignof(uint64_t), areaTop);
+	if (!block) [[unlikely]]
+		RaiseScriptError("The script call stack is full: no room for the locals of " + layout->Name.ToString());
+	uint8_t* bytes = static_cast<uint8_t*>(block);
+	for (uint64_t k = 0; k < pieces; k++)
+		std::memset(bytes + k * ZeroPiece, 0, ZeroPiece);
+	localsPlain = true;
+	Locals = block;
+	LocalsStruct = layout;
+	localsSize = std::max<uint64_t>(layout->StructSize, 1);
+	return true;
+}
+
 void Frame::AllocateLocals()
 {
 	UStruct* layout = LocalsLayout(*this);
 	if (!layout)
 		return;
-
-	// The usual call: plain locals known as such, in a small block of the
-	// area.
-	if (localsFromArea && !layout->NativeArgs && layout->StructSize <= SmallLocals && layout->Alignment <= alignof(uint64_t) &&
-		KnownPlain(PlainLocalsSlot(layout), layout)) [[likely]]
-	{
-		const uint64_t pieces = std::max<uint64_t>((layout->StructSize + ZeroPiece - 1) / ZeroPiece, 1);
-		void* block = CallLocals().Allocate(pieces * ZeroPiece, alignof(uint64_t), areaTop);
-		if (!block) [[unlikely]]
-			RaiseScriptError("The script call stack is full: no room for the locals of " + layout->Name.ToString());
-		uint8_t* bytes = static_cast<uint8_t*>(block);
-		for (uint64_t k = 0; k < pieces; k++)
-			std::memset(bytes + k * ZeroPiece, 0, ZeroPiece);
-		localsPlain = true;
-		Locals = block;
-		LocalsStruct = layout;
-		localsSize = std::max<uint64_t>(layout->StructSize, 1);
+	if (TakeSmallPlainLocals(layout)) [[likely]]
 		return;
-	}
 	AllocateLocalsOf(layout);
 }
 

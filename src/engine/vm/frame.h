@@ -146,6 +146,10 @@ private:
 	void RunStatements(EvalResult& result);
 	// Deletes the iterators, topmost first.
 	void DeleteIterators();
+	// AllocateLocals for the usual call's: plain locals known as such, of a
+	// few bytes, taken from the call-locals area; false, with nothing done,
+	// for any other.
+	[[gnu::always_inline]] inline bool TakeSmallPlainLocals(UStruct* layout);
 	// AllocateLocals for every other case than the usual call's.
 	[[gnu::noinline]] void AllocateLocalsOf(UStruct* layout);
 
