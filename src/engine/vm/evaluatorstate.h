@@ -227,6 +227,21 @@ namespace Evaluator
 			// the others)
 			if (kind == LocalVariableExpression::KindNumber)
 			{
+				// A number of its parameter's type, laid out and inside the
+				// block, is read at once; any other goes the whole way.
+				auto* variable = static_cast<LocalVariableExpression*>(node);
+				UProperty* property = variable->Property;
+				if (property && variable->LaidOutProperty == property && variable->PropertyValueType == type && r.Locals &&
+					(type == uint32_t(ExpressionValueType::Int) || type == uint32_t(ExpressionValueType::Float)))
+				{
+					const uint64_t offset = property->DataOffset;
+					if (offset < r.LocalsSize && variable->PropertyExtent <= r.LocalsSize - offset) [[likely]]
+					{
+						CurrentStatement = node;
+						std::memcpy(&words[i], static_cast<const uint8_t*>(r.Locals) + offset, 4);
+						continue;
+					}
+				}
 				const WordArguments read = ReadVariableWord(static_cast<LocalVariableExpression*>(node), r.Locals, r.LocalsSize, type, words[i]);
 				if (read != WordArguments::Read)
 					return read;

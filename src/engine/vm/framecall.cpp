@@ -796,10 +796,10 @@ namespace
 		}
 		CurrentStatement = node;
 
-		// Read before the code runs (see CallPlan).
+		// Read before the code runs (see CallPlan); nothing runs before the
+		// parameters are set.
 		UProperty* const returnProperty = plan.ReturnProperty;
-		UProperty* parms[NativeThunk::MaxWordArgs];
-		std::copy_n(plan.Parms.data(), count, parms);
+		UProperty* const* parms = plan.Parms.data();
 		{
 			Frame frame(Frame::CallFrame{}, object, func);
 			uint8_t* locals = static_cast<uint8_t*>(frame.Locals);
