@@ -369,6 +369,8 @@ namespace Evaluator
 	{
 		if (!node)
 			return 0;
+		if (node->Kind == NativeFunctionExpression::KindNumber)
+			return static_cast<NativeFunctionExpression*>(node)->WordsRefusedAt == WordsStamp() ? 0 : NativeWordAtOnce(r, node, word);
 		if (node->Kind == FinalFunctionExpression::KindNumber)
 		{
 			auto* call = static_cast<FinalFunctionExpression*>(node);
@@ -376,7 +378,7 @@ namespace Evaluator
 				return 0;
 			return FinalWordAtOnce(r, node, word);
 		}
-		return TryNativeWordAtOnce(r, node, word);
+		return 0;
 	}
 
 

@@ -317,7 +317,8 @@ namespace
 	// there. A deeper native has a frame of its own.
 	constexpr uint64_t PooledNativeFrames = 256;
 	alignas(Frame) unsigned char NativeFrameStorage[PooledNativeFrames * sizeof(Frame)];
-	uint64_t NativeFramesMade = 0;
+	// The frames made in that storage, by depth (null: not yet made).
+	Frame* NativeFramePool[PooledNativeFrames] = {};
 
 	// Keeps a native's frame on FrameStack for its lifetime, popping it on
 	// every way out.
@@ -327,9 +328,9 @@ namespace
 		[[gnu::always_inline]] NativeFrameEntry(UObject* object, UFunction* func)
 		{
 			const uint64_t depth = FrameStack.Count;
-			if (depth < NativeFramesMade && depth < FrameStack.Capacity) [[likely]]
+			Frame* frame = depth < PooledNativeFrames ? NativeFramePool[depth] : nullptr;
+			if (frame && depth < FrameStack.Capacity) [[likely]]
 			{
-				Frame* frame = reinterpret_cast<Frame*>(NativeFrameStorage) + depth;
 				frame->Object = object;
 				frame->Func = func;
 				FrameStack.Data[depth] = frame;
@@ -354,9 +355,9 @@ namespace
 			Frame* frame;
 			if (depth < PooledNativeFrames)
 			{
-				for (; NativeFramesMade <= depth; NativeFramesMade++)
-					new (reinterpret_cast<Frame*>(NativeFrameStorage) + NativeFramesMade) Frame(Frame::NativeFrame{}, nullptr, nullptr);
-				frame = reinterpret_cast<Frame*>(NativeFrameStorage) + depth;
+				if (!NativeFramePool[depth])
+					NativeFramePool[depth] = new (NativeFrameStorage + depth * sizeof(Frame)) Frame(Frame::NativeFrame{}, nullptr, nullptr);
+				frame = NativeFramePool[depth];
 				frame->Object = object;
 				frame->Func = func;
 			}
