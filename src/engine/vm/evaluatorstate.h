@@ -214,21 +214,21 @@ namespace Evaluator
 	// its word read in place of its value pushed. Otherwise Refused or NotNow
 	// for the first argument that is not; the arguments before it may have
 	// been taken up then.
+	// ReadWordArguments for one argument of any kind, the word read into word.
+	[[gnu::noinline]] WordArguments ReadAnyWordArgument(Registers& r, Expression* node, uint32_t type, uint32_t& word);
+
 	[[gnu::always_inline]] inline WordArguments ReadWordArguments(Registers& r, Expression* const* nodes, uint64_t count, uint32_t types, uint32_t* words)
 	{
-		// Arguments are read in self's context, as the call's arguments are made.
-		UObject* const context = r.Self;
 		for (uint64_t i = 0; i < count; i++, types >>= 8)
 		{
 			Expression* node = nodes[i];
 			const uint32_t type = types & 255;
 			const uint8_t kind = node ? node->Kind : 255;
-			// (a local variable and an int constant, the usual arguments, before
-			// the others)
+			// A local number of its parameter's type, laid out and inside the
+			// block, and an int constant, the usual arguments, are read here;
+			// any other goes the whole way.
 			if (kind == LocalVariableExpression::KindNumber)
 			{
-				// A number of its parameter's type, laid out and inside the
-				// block, is read at once; any other goes the whole way.
 				auto* variable = static_cast<LocalVariableExpression*>(node);
 				UProperty* property = variable->Property;
 				if (property && variable->LaidOutProperty == property && variable->PropertyValueType == type && r.Locals &&
@@ -242,57 +242,13 @@ namespace Evaluator
 						continue;
 					}
 				}
-				const WordArguments read = ReadVariableWord(static_cast<LocalVariableExpression*>(node), r.Locals, r.LocalsSize, type, words[i]);
-				if (read != WordArguments::Read)
-					return read;
-				continue;
 			}
-			if (kind == IntConstExpression::KindNumber && type == uint32_t(ExpressionValueType::Int))
+			else if (kind == IntConstExpression::KindNumber && type == uint32_t(ExpressionValueType::Int))
 			{
 				words[i] = uint32_t(static_cast<IntConstExpression*>(node)->Value);
 				continue;
 			}
-			WordArguments read = WordArguments::Read;
-			switch (kind)
-			{
-			case LocalVariableExpression::KindNumber:
-				read = ReadVariableWord(static_cast<LocalVariableExpression*>(node), r.Locals, r.LocalsSize, type, words[i]);
-				break;
-			case InstanceVariableExpression::KindNumber:
-				read = context ? ReadVariableWord(static_cast<InstanceVariableExpression*>(node), context->PropertyData.Data, context->PropertyData.Size, type, words[i]) :
-								 WordArguments::NotNow;
-				break;
-			case IntConstExpression::KindNumber:
-				if (type != uint32_t(ExpressionValueType::Int))
-					return WordArguments::Refused;
-				words[i] = uint32_t(static_cast<IntConstExpression*>(node)->Value);
-				break;
-			case IntZeroExpression::KindNumber:
-			case IntOneExpression::KindNumber:
-				if (type != uint32_t(ExpressionValueType::Int))
-					return WordArguments::Refused;
-				words[i] = node->Kind == IntOneExpression::KindNumber ? 1 : 0;
-				break;
-			case FloatConstExpression::KindNumber:
-				if (type != uint32_t(ExpressionValueType::Float))
-					return WordArguments::Refused;
-				std::memcpy(&words[i], &static_cast<FloatConstExpression*>(node)->Value, 4);
-				break;
-			case ByteConstExpression::KindNumber:
-			case IntConstByteExpression::KindNumber:
-				if (type != uint32_t(ExpressionValueType::Byte))
-					return WordArguments::Refused;
-				words[i] = node->Kind == ByteConstExpression::KindNumber ? static_cast<ByteConstExpression*>(node)->Value : static_cast<IntConstByteExpression*>(node)->Value;
-				break;
-			case TrueExpression::KindNumber:
-			case FalseExpression::KindNumber:
-				if (type != uint32_t(ExpressionValueType::Bool))
-					return WordArguments::Refused;
-				words[i] = node->Kind == TrueExpression::KindNumber ? 1 : 0;
-				break;
-			default:
-				return WordArguments::Refused;
-			}
+			const WordArguments read = ReadAnyWordArgument(r, node, type, words[i]);
 			if (read != WordArguments::Read)
 				return read;
 		}

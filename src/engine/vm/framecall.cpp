@@ -737,6 +737,55 @@ void Frame::CallWithStackArguments(UFunction* func, UObject* object, size_t argC
 	LeaveResult(base, std::move(run.Value));
 }
 
+WordArguments Evaluator::ReadAnyWordArgument(Registers& r, Expression* node, uint32_t type, uint32_t& word)
+{
+	// Arguments are read in self's context, as the call's arguments are made.
+	UObject* const context = r.Self;
+	const uint8_t kind = node ? node->Kind : 255;
+	WordArguments read = WordArguments::Read;
+	switch (kind)
+	{
+	case LocalVariableExpression::KindNumber:
+		read = ReadVariableWord(static_cast<LocalVariableExpression*>(node), r.Locals, r.LocalsSize, type, word);
+		break;
+	case InstanceVariableExpression::KindNumber:
+		read = context ? ReadVariableWord(static_cast<InstanceVariableExpression*>(node), context->PropertyData.Data, context->PropertyData.Size, type, word) :
+						 WordArguments::NotNow;
+		break;
+	case IntConstExpression::KindNumber:
+		if (type != uint32_t(ExpressionValueType::Int))
+			return WordArguments::Refused;
+		word = uint32_t(static_cast<IntConstExpression*>(node)->Value);
+		break;
+	case IntZeroExpression::KindNumber:
+	case IntOneExpression::KindNumber:
+		if (type != uint32_t(ExpressionValueType::Int))
+			return WordArguments::Refused;
+		word = node->Kind == IntOneExpression::KindNumber ? 1 : 0;
+		break;
+	case FloatConstExpression::KindNumber:
+		if (type != uint32_t(ExpressionValueType::Float))
+			return WordArguments::Refused;
+		std::memcpy(&word, &static_cast<FloatConstExpression*>(node)->Value, 4);
+		break;
+	case ByteConstExpression::KindNumber:
+	case IntConstByteExpression::KindNumber:
+		if (type != uint32_t(ExpressionValueType::Byte))
+			return WordArguments::Refused;
+		word = node->Kind == ByteConstExpression::KindNumber ? static_cast<ByteConstExpression*>(node)->Value : static_cast<IntConstByteExpression*>(node)->Value;
+		break;
+	case TrueExpression::KindNumber:
+	case FalseExpression::KindNumber:
+		if (type != uint32_t(ExpressionValueType::Bool))
+			return WordArguments::Refused;
+		word = node->Kind == TrueExpression::KindNumber ? 1 : 0;
+		break;
+	default:
+		return WordArguments::Refused;
+	}
+	return read;
+}
+
 bool Evaluator::CallWordsAtOnce(Registers& r, Expression* node, uint16_t& refusedAt, UFunction* func, UObject* object, Expression* const* args, uint64_t count)
 {
 	uint32_t word = 0;
