@@ -232,14 +232,19 @@ namespace
 		case JumpIfNotExpression::KindNumber:
 		{
 			auto* expr = static_cast<JumpIfNotExpression*>(node);
-			// A native of plain values as the condition gives its word.
+			// A call of plain values as the condition gives its word.
 			Expression* test = expr->Condition;
 			uint32_t word = 0;
-			const int32_t type = TryNativeWordAtOnce(r, test, word);
+			const int32_t type = TryWordAtOnce(r, test, word);
 			bool condition;
 			if (type == int32_t(ExpressionValueType::Bool))
 			{
 				condition = word != 0;
+			}
+			else if (type == ResultPushed)
+			{
+				condition = TopValue().ToBool();
+				DropValues(1);
 			}
 			else if (type != 0)
 			{

@@ -214,55 +214,41 @@ namespace Evaluator
 	// its word read in place of its value pushed. Otherwise Refused or NotNow
 	// for the first argument that is not; the arguments before it may have
 	// been taken up then.
+	// ReadWordArguments for one argument of any kind, the word read into word.
+	[[gnu::noinline]] WordArguments ReadAnyWordArgument(Registers& r, Expression* node, uint32_t type, uint32_t& word);
+
 	[[gnu::always_inline]] inline WordArguments ReadWordArguments(Registers& r, Expression* const* nodes, uint64_t count, uint32_t types, uint32_t* words)
 	{
-		// Arguments are read in self's context, as the call's arguments are made.
-		UObject* const context = r.Self;
 		for (uint64_t i = 0; i < count; i++, types >>= 8)
 		{
 			Expression* node = nodes[i];
 			const uint32_t type = types & 255;
-			WordArguments read = WordArguments::Read;
-			switch (node ? node->Kind : 255)
+			const uint8_t kind = node ? node->Kind : 255;
+			// A local number of its parameter's type, laid out and inside the
+			// block, and an int constant, the usual arguments, are read here;
+			// any other goes the whole way.
+			if (kind == LocalVariableExpression::KindNumber)
 			{
-			case LocalVariableExpression::KindNumber:
-				read = ReadVariableWord(static_cast<LocalVariableExpression*>(node), r.Locals, r.LocalsSize, type, words[i]);
-				break;
-			case InstanceVariableExpression::KindNumber:
-				read = context ? ReadVariableWord(static_cast<InstanceVariableExpression*>(node), context->PropertyData.Data, context->PropertyData.Size, type, words[i]) :
-								 WordArguments::NotNow;
-				break;
-			case IntConstExpression::KindNumber:
-				if (type != uint32_t(ExpressionValueType::Int))
-					return WordArguments::Refused;
-				words[i] = uint32_t(static_cast<IntConstExpression*>(node)->Value);
-				break;
-			case IntZeroExpression::KindNumber:
-			case IntOneExpression::KindNumber:
-				if (type != uint32_t(ExpressionValueType::Int))
-					return WordArguments::Refused;
-				words[i] = node->Kind == IntOneExpression::KindNumber ? 1 : 0;
-				break;
-			case FloatConstExpression::KindNumber:
-				if (type != uint32_t(ExpressionValueType::Float))
-					return WordArguments::Refused;
-				std::memcpy(&words[i], &static_cast<FloatConstExpression*>(node)->Value, 4);
-				break;
-			case ByteConstExpression::KindNumber:
-			case IntConstByteExpression::KindNumber:
-				if (type != uint32_t(ExpressionValueType::Byte))
-					return WordArguments::Refused;
-				words[i] = node->Kind == ByteConstExpression::KindNumber ? static_cast<ByteConstExpression*>(node)->Value : static_cast<IntConstByteExpression*>(node)->Value;
-				break;
-			case TrueExpression::KindNumber:
-			case FalseExpression::KindNumber:
-				if (type != uint32_t(ExpressionValueType::Bool))
-					return WordArguments::Refused;
-				words[i] = node->Kind == TrueExpression::KindNumber ? 1 : 0;
-				break;
-			default:
-				return WordArguments::Refused;
+				auto* variable = static_cast<LocalVariableExpression*>(node);
+				UProperty* property = variable->Property;
+				if (property && variable->LaidOutProperty == property && variable->PropertyValueType == type && r.Locals &&
+					(type == uint32_t(ExpressionValueType::Int) || type == uint32_t(ExpressionValueType::Float)))
+				{
+					const uint64_t offset = property->DataOffset;
+					if (offset < r.LocalsSize && variable->PropertyExtent <= r.LocalsSize - offset) [[likely]]
+					{
+						CurrentStatement = node;
+						std::memcpy(&words[i], static_cast<const uint8_t*>(r.Locals) + offset, 4);
+						continue;
+					}
+				}
 			}
+			else if (kind == IntConstExpression::KindNumber && type == uint32_t(ExpressionValueType::Int))
+			{
+				words[i] = uint32_t(static_cast<IntConstExpression*>(node)->Value);
+				continue;
+			}
+			const WordArguments read = ReadAnyWordArgument(r, node, type, words[i]);
 			if (read != WordArguments::Read)
 				return read;
 		}
@@ -319,6 +305,38 @@ namespace Evaluator
 	// the function runs on them, its result pushed, true. False otherwise,
 	// with nothing done but the arguments that ReadWordArguments took up.
 	bool CallScriptWordsAtOnce(Registers& r, Expression* node, uint16_t& refusedAt, UFunction* func, UObject* object, Expression* const* args, uint64_t count);
+
+	// The value type the word calls below give for a result that is no word:
+	// the result is pushed in its place.
+	constexpr int32_t ResultPushed = -2;
+
+	// A final function call node made at once as CallAtOnce makes it through
+	// CallWordsAtOnce or CallScriptWordsAtOnce, its result given back as
+	// NativeWordAtOnce gives it: a script function's result of byte, int or
+	// float as its word, any other result pushed (ResultPushed). 0, with
+	// nothing done but the arguments ReadWordArguments took up, for a call it
+	// cannot make so. The node calls a function, with at most MaxWordArgs
+	// arguments, and has no note that it cannot be made so.
+	int32_t FinalWordAtOnce(Registers& r, Expression* node, uint32_t& word);
+
+	// NativeWordAtOnce or FinalWordAtOnce for any node: 0 at once for a node of
+	// another kind or one they cannot take.
+	[[gnu::always_inline]] inline int32_t TryWordAtOnce(Registers& r, Expression* node, uint32_t& word)
+	{
+		if (!node)
+			return 0;
+		if (node->Kind == NativeFunctionExpression::KindNumber)
+			return static_cast<NativeFunctionExpression*>(node)->WordsRefusedAt == WordsStamp() ? 0 : NativeWordAtOnce(r, node, word);
+		if (node->Kind == FinalFunctionExpression::KindNumber)
+		{
+			auto* call = static_cast<FinalFunctionExpression*>(node);
+			if (!call->CalledFunction || call->Args.Count > NativeThunk::MaxWordArgs || call->WordsRefusedAt == WordsStamp())
+				return 0;
+			return FinalWordAtOnce(r, node, word);
+		}
+		return 0;
+	}
+
 
 	// The nodes whose value can be made at once: the leaves, and calls whose
 	// arguments are all leaves. By kind; an entry returns false, with nothing

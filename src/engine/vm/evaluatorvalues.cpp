@@ -345,6 +345,38 @@ namespace
 		reference.Store(value);
 	}
 
+	// StoreIntoVariable for a word call's result (see WordValue), a number
+	// into a variable of its own type copied without the value made.
+	template<typename V>
+	[[gnu::always_inline]] inline void StoreWordIntoVariable(V* variable, void* data, uint64_t size, Expression* node, int32_t type, uint32_t word)
+	{
+		CurrentStatement = variable;
+		void* address = CheckedAddress(variable, data, size);
+		CurrentStatement = node;
+		if (!address)
+			return;
+		const int32_t variableType = variable->PropertyValueType;
+		if (variableType == type && (type == int32_t(ExpressionValueType::Int) || type == int32_t(ExpressionValueType::Float)))
+		{
+			std::memcpy(address, &word, 4);
+			return;
+		}
+		UProperty* property = variable->Property;
+		ExpressionValue reference(ExpressionValue::ReferenceTo{}, address, property, ExpressionValueType(variableType), property->BitMask);
+		reference.Store(WordValue(type, word));
+	}
+
+	// Stores a word call's result into a local or instance variable target.
+	[[gnu::always_inline]] inline void StoreWordIntoTargetVariable(Registers& r, Expression* node, Expression* target, int32_t type, uint32_t word)
+	{
+		if (target->Kind == LocalVariableExpression::KindNumber)
+			StoreWordIntoVariable(static_cast<LocalVariableExpression*>(target), r.Locals, r.LocalsSize, node, type, word);
+		else if (r.Context)
+			StoreWordIntoVariable(static_cast<InstanceVariableExpression*>(target), r.Context->PropertyData.Data, r.Context->PropertyData.Size, node, type, word);
+		else
+			CurrentStatement = node;
+	}
+
 	// Stores the value into a local or instance variable target.
 	[[gnu::always_inline]] inline void StoreIntoTargetVariable(Registers& r, Expression* node, Expression* target, const ExpressionValue& value)
 	{
@@ -359,7 +391,8 @@ namespace
 	// LetAtOnce for an assignment statement whose value nobody takes: a local
 	// or instance variable as the target takes the value without a reference
 	// to it on the stack, and the one value left, if any, is the assigned one
-	// (a native of plain values leaves none: its result is stored as it comes).
+	// (a call that gives its result as a word leaves none: its result is
+	// stored as it comes).
 	template<typename T>
 	bool LetStatementAtOnce(Registers& r, Expression* node)
 	{
@@ -371,10 +404,15 @@ namespace
 		Expression* value = expr->Value;
 		{
 			uint32_t word = 0;
-			const int32_t type = TryNativeWordAtOnce(r, value, word);
+			const int32_t type = TryWordAtOnce(r, value, word);
+			if (type == ResultPushed)
+			{
+				StoreIntoTargetVariable(r, node, target, TopValue());
+				return true;
+			}
 			if (type != 0)
 			{
-				StoreIntoTargetVariable(r, node, target, WordValue(type, word));
+				StoreWordIntoTargetVariable(r, node, target, type, word);
 				return true;
 			}
 		}

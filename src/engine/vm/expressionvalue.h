@@ -151,6 +151,18 @@ public:
 		SetPlain(ExpressionValueType::Bool, &word, sizeof(word));
 	}
 
+	// Makes the value what WordOf makes of a byte, int, bool or float word in
+	// place, or None for no type (ExpressionValueType::None or below).
+	void SetWord(int32_t type, uint32_t word)
+	{
+		if (type <= 0)
+		{
+			Reset();
+			return;
+		}
+		SetPlain(ExpressionValueType(type), &word, sizeof(word));
+	}
+
 	// A copy: a reference stays a reference to the same variable; an owned
 	// value is copied deeply.
 	void CopyConstruct(const ExpressionValue& other);

@@ -41,28 +41,24 @@ namespace
 		static constexpr uint64_t Size = 1024 * 1024;
 
 		// Null when the area cannot hold the block. The alignment is a power of
-		// two.
-		void* Allocate(uint64_t size, uint64_t alignment)
+		// two. The top before the block is kept in savedTop for Release.
+		[[gnu::always_inline]] void* Allocate(uint64_t size, uint64_t alignment, uint64_t& savedTop)
 		{
 			uintptr_t address = reinterpret_cast<uintptr_t>(memory) + top;
 			uint64_t gap = (alignment - (address & (alignment - 1))) & (alignment - 1);
 			if (gap > Size - top || size > Size - top - gap)
 				return nullptr;
-			savedTops.Add(top);
+			savedTop = top;
 			top += gap + size;
 			return reinterpret_cast<void*>(address + gap);
 		}
 
-		void Release()
-		{
-			top = savedTops[savedTops.Count - 1];
-			savedTops.Pop();
-		}
+		// Gives back the last block taken (and every one taken after it).
+		void Release(uint64_t savedTop) { top = savedTop; }
 
 	private:
 		alignas(64) uint8_t memory[Size];
 		uint64_t top = 0;
-		Array<uint64_t> savedTops;
 	};
 
 	// Made on first use; its bytes are cleared block by block as they are
@@ -152,7 +148,8 @@ Frame::Frame(UObject* object, UStruct* func, int64_t statementIndex, bool isStat
 Frame::Frame(CallFrame, UObject* object, UStruct* func)
 	: Object(object), Func(func), localsFromArea(true)
 {
-	AllocateLocals();
+	if (!func || !TakeSmallPlainLocals(func)) [[unlikely]]
+		AllocateLocals();
 }
 
 void Frame::DeleteIterators()
@@ -244,30 +241,34 @@ void Frame::GotoLabel(const NameString& label)
 	Func = found;
 }
 
+bool Frame::TakeSmallPlainLocals(UStruct* layout)
+{
+	// The usual call: plain locals known as such, in a small block of the
+	// area.
+	if (!localsFromArea || layout->NativeArgs || layout->StructSize > SmallLocals || layout->Alignment > alignof(uint64_t) ||
+		!KnownPlain(PlainLocalsSlot(layout), layout)) [[unlikely]]
+		return false;
+	const uint64_t pieces = std::max<uint64_t>((layout->StructSize + ZeroPiece - 1) / ZeroPiece, 1);
+	void* block = CallLocals().Allocate(pieces * ZeroPiece, alignof(uint64_t), areaTop);
+	if (!block) [[unlikely]]
+		RaiseScriptError("The script call stack is full: no room for the locals of " + layout->Name.ToString());
+	uint8_t* bytes = static_cast<uint8_t*>(block);
+	for (uint64_t k = 0; k < pieces; k++)
+		std::memset(bytes + k * ZeroPiece, 0, ZeroPiece);
+	localsPlain = true;
+	Locals = block;
+	LocalsStruct = layout;
+	localsSize = std::max<uint64_t>(layout->StructSize, 1);
+	return true;
+}
+
 void Frame::AllocateLocals()
 {
 	UStruct* layout = LocalsLayout(*this);
 	if (!layout)
 		return;
-
-	// The usual call: plain locals known as such, in a small block of the
-	// area.
-	if (localsFromArea && !layout->NativeArgs && layout->StructSize <= SmallLocals && layout->Alignment <= alignof(uint64_t) &&
-		KnownPlain(PlainLocalsSlot(layout), layout)) [[likely]]
-	{
-		const uint64_t pieces = std::max<uint64_t>((layout->StructSize + ZeroPiece - 1) / ZeroPiece, 1);
-		void* block = CallLocals().Allocate(pieces * ZeroPiece, alignof(uint64_t));
-		if (!block) [[unlikely]]
-			RaiseScriptError("The script call stack is full: no room for the locals of " + layout->Name.ToString());
-		uint8_t* bytes = static_cast<uint8_t*>(block);
-		for (uint64_t k = 0; k < pieces; k++)
-			std::memset(bytes + k * ZeroPiece, 0, ZeroPiece);
-		localsPlain = true;
-		Locals = block;
-		LocalsStruct = layout;
-		localsSize = std::max<uint64_t>(layout->StructSize, 1);
+	if (TakeSmallPlainLocals(layout)) [[likely]]
 		return;
-	}
 	AllocateLocalsOf(layout);
 }
 
@@ -283,7 +284,7 @@ void Frame::AllocateLocalsOf(UStruct* layout)
 	void* block = nullptr;
 	if (localsFromArea)
 	{
-		block = CallLocals().Allocate(size, alignment);
+		block = CallLocals().Allocate(size, alignment, areaTop);
 		if (!block)
 			RaiseScriptError("The script call stack is full: no room for the locals of " + layout->Name.ToString());
 	}
@@ -296,7 +297,7 @@ void Frame::AllocateLocalsOf(UStruct* layout)
 
 	auto giveBack = [&]() {
 		if (localsFromArea)
-			CallLocals().Release();
+			CallLocals().Release(areaTop);
 		else
 			std::free(block);
 	};
@@ -371,7 +372,7 @@ void Frame::ReleaseLocals()
 		}
 	}
 	if (localsFromArea)
-		CallLocals().Release();
+		CallLocals().Release(areaTop);
 	else
 		std::free(Locals);
 	Locals = nullptr;

@@ -71,6 +71,10 @@ public:
 	// Runs the statements from NextStatement until the code returns, stops,
 	// or (state code) waits on a latent action; the result tells how it ended.
 	void Run(EvalResult& result);
+	// Run for a call frame at its first statement, a first statement that
+	// returns the result of a call of plain values made without the statement
+	// loop.
+	void RunCall(EvalResult& result);
 	// Resumes state code for one tick when no latent action is pending.
 	void Tick();
 	// Scans the case labels that follow a switch statement for the value.
@@ -138,8 +142,14 @@ public:
 	std::vector<Iterator*> Iterators;
 
 private:
+	// The statement loop of Run, in its run's scope.
+	void RunStatements(EvalResult& result);
 	// Deletes the iterators, topmost first.
 	void DeleteIterators();
+	// AllocateLocals for the usual call's: plain locals known as such, of a
+	// few bytes, taken from the call-locals area; false, with nothing done,
+	// for any other.
+	[[gnu::always_inline]] inline bool TakeSmallPlainLocals(UStruct* layout);
 	// AllocateLocals for every other case than the usual call's.
 	[[gnu::noinline]] void AllocateLocalsOf(UStruct* layout);
 
@@ -150,6 +160,8 @@ private:
 	// The values of a native's locals (their count), when the locals are values.
 	uint64_t localValueCount = 0;
 	bool localsFromArea = false;
+	// The call-locals area's top before the locals were taken from it.
+	uint64_t areaTop = 0;
 	// Every local lies inside the block and needs nothing to be destroyed.
 	bool localsPlain = false;
 };

@@ -310,6 +310,76 @@ namespace
 		ValueCount = top;
 	}
 
+	// The frames of natives of plain values, one per depth of the call stack,
+	// made on first use and kept: such a frame holds nothing but its object
+	// and function (no locals, no iterators, nothing that changes while it
+	// runs), so the frame of a depth is set again for each native that runs
+	// there. A deeper native has a frame of its own.
+	constexpr uint64_t PooledNativeFrames = 256;
+	alignas(Frame) unsigned char NativeFrameStorage[PooledNativeFrames * sizeof(Frame)];
+	// The frames made in that storage, by depth (null: not yet made).
+	Frame* NativeFramePool[PooledNativeFrames] = {};
+
+	// Keeps a native's frame on FrameStack for its lifetime, popping it on
+	// every way out.
+	class NativeFrameEntry
+	{
+	public:
+		[[gnu::always_inline]] NativeFrameEntry(UObject* object, UFunction* func)
+		{
+			const uint64_t depth = FrameStack.Count;
+			Frame* frame = depth < PooledNativeFrames ? NativeFramePool[depth] : nullptr;
+			if (frame && depth < FrameStack.Capacity) [[likely]]
+			{
+				frame->Object = object;
+				frame->Func = func;
+				FrameStack.Data[depth] = frame;
+				FrameStack.Count = depth + 1;
+				return;
+			}
+			PushOther(object, func);
+		}
+		[[gnu::always_inline]] ~NativeFrameEntry()
+		{
+			FrameStack.Count--;
+			if (own) [[unlikely]]
+				delete own;
+		}
+		NativeFrameEntry(const NativeFrameEntry&) = delete;
+		NativeFrameEntry& operator=(const NativeFrameEntry&) = delete;
+
+	private:
+		[[gnu::noinline]] void PushOther(UObject* object, UFunction* func)
+		{
+			const uint64_t depth = FrameStack.Count;
+			Frame* frame;
+			if (depth < PooledNativeFrames)
+			{
+				if (!NativeFramePool[depth])
+					NativeFramePool[depth] = new (NativeFrameStorage + depth * sizeof(Frame)) Frame(Frame::NativeFrame{}, nullptr, nullptr);
+				frame = NativeFramePool[depth];
+				frame->Object = object;
+				frame->Func = func;
+			}
+			else
+			{
+				own = new Frame(Frame::NativeFrame{}, object, func);
+				frame = own;
+			}
+			try
+			{
+				FrameStack.Add(frame);
+			}
+			catch (...)
+			{
+				delete own;
+				throw;
+			}
+		}
+
+		Frame* own = nullptr;
+	};
+
 	// A native that raised: its error is logged and the script goes on.
 	void ReportNativeError(const std::string& text)
 	{
@@ -339,8 +409,7 @@ namespace
 	// The call of a native through its fast entry, on its native frame.
 	void RunFast(const NativeThunk* thunk, UFunction* func, UObject* object, int base, size_t argCount)
 	{
-		Frame frame(Frame::NativeFrame{}, object, func);
-		FrameStackEntry entry(&frame);
+		NativeFrameEntry entry(object, func);
 		try
 		{
 			CallFastEntry(thunk, object, base, argCount);
@@ -358,8 +427,7 @@ namespace
 	// The same on arguments that stay where they are, the result returned.
 	ExpressionValue RunFastOn(const NativeThunk* thunk, UFunction* func, UObject* object, const ExpressionValue* args)
 	{
-		Frame frame(Frame::NativeFrame{}, object, func);
-		FrameStackEntry entry(&frame);
+		NativeFrameEntry entry(object, func);
 		std::string error;
 		try
 		{
@@ -411,8 +479,7 @@ namespace
 		}
 		CurrentStatement = node;
 
-		Frame frame(Frame::NativeFrame{}, object, func);
-		FrameStackEntry entry(&frame);
+		NativeFrameEntry entry(object, func);
 		try
 		{
 			result = thunk->Words(thunk->Function, object, words);
@@ -670,6 +737,55 @@ void Frame::CallWithStackArguments(UFunction* func, UObject* object, size_t argC
 	LeaveResult(base, std::move(run.Value));
 }
 
+WordArguments Evaluator::ReadAnyWordArgument(Registers& r, Expression* node, uint32_t type, uint32_t& word)
+{
+	// Arguments are read in self's context, as the call's arguments are made.
+	UObject* const context = r.Self;
+	const uint8_t kind = node ? node->Kind : 255;
+	WordArguments read = WordArguments::Read;
+	switch (kind)
+	{
+	case LocalVariableExpression::KindNumber:
+		read = ReadVariableWord(static_cast<LocalVariableExpression*>(node), r.Locals, r.LocalsSize, type, word);
+		break;
+	case InstanceVariableExpression::KindNumber:
+		read = context ? ReadVariableWord(static_cast<InstanceVariableExpression*>(node), context->PropertyData.Data, context->PropertyData.Size, type, word) :
+						 WordArguments::NotNow;
+		break;
+	case IntConstExpression::KindNumber:
+		if (type != uint32_t(ExpressionValueType::Int))
+			return WordArguments::Refused;
+		word = uint32_t(static_cast<IntConstExpression*>(node)->Value);
+		break;
+	case IntZeroExpression::KindNumber:
+	case IntOneExpression::KindNumber:
+		if (type != uint32_t(ExpressionValueType::Int))
+			return WordArguments::Refused;
+		word = node->Kind == IntOneExpression::KindNumber ? 1 : 0;
+		break;
+	case FloatConstExpression::KindNumber:
+		if (type != uint32_t(ExpressionValueType::Float))
+			return WordArguments::Refused;
+		std::memcpy(&word, &static_cast<FloatConstExpression*>(node)->Value, 4);
+		break;
+	case ByteConstExpression::KindNumber:
+	case IntConstByteExpression::KindNumber:
+		if (type != uint32_t(ExpressionValueType::Byte))
+			return WordArguments::Refused;
+		word = node->Kind == ByteConstExpression::KindNumber ? static_cast<ByteConstExpression*>(node)->Value : static_cast<IntConstByteExpression*>(node)->Value;
+		break;
+	case TrueExpression::KindNumber:
+	case FalseExpression::KindNumber:
+		if (type != uint32_t(ExpressionValueType::Bool))
+			return WordArguments::Refused;
+		word = node->Kind == TrueExpression::KindNumber ? 1 : 0;
+		break;
+	default:
+		return WordArguments::Refused;
+	}
+	return read;
+}
+
 bool Evaluator::CallWordsAtOnce(Registers& r, Expression* node, uint16_t& refusedAt, UFunction* func, UObject* object, Expression* const* args, uint64_t count)
 {
 	uint32_t word = 0;
@@ -692,62 +808,103 @@ int32_t Evaluator::NativeWordAtOnce(Registers& r, Expression* node, uint32_t& wo
 	return CallWords(r, node, expr->WordsRefusedAt, table.Data[uint32_t(expr->NativeIndex)], r.Context, expr->Args.Data, count, word);
 }
 
+namespace
+{
+	// CallScriptWordsAtOnce with the run's value left in run (its return value
+	// detached, or its type's default): true when the function ran.
+	[[gnu::always_inline]] inline bool CallScriptWords(Registers& r, Expression* node, uint16_t& refusedAt, UFunction* func, UObject* object, Expression* const* args,
+		uint64_t count, EvalResult& run)
+	{
+		// (as for CallWords, the caller saw no note that the call cannot be made
+		// so, and one is made here)
+		// As CallWithStackArguments runs a script function whose arguments are
+		// all bytes, ints and floats, and whose other parameters a fresh local
+		// holds the defaults of.
+		if (!func || !object || ValueCount >= StackSize)
+			return false;
+		constexpr uint32_t refusedFlags = FunctionFlag::Native | FunctionFlag::Singular;
+		if ((func->FunctionFlags & refusedFlags) || func->NativeArgs)
+		{
+			refusedAt = WordsStamp();
+			return false;
+		}
+		const CallPlan& plan = PlanOf(func);
+		if (count > plan.ScriptWordArgs || count < plan.ZeroParmsFrom || plan.HasOut)
+		{
+			refusedAt = WordsStamp();
+			return false;
+		}
+		if (!EventEnabled(object, func, plan))
+			return false;
+		uint32_t words[NativeThunk::MaxWordArgs];
+		const WordArguments read = ReadWordArguments(r, args, count, plan.ScriptWordTypes, words);
+		if (read != WordArguments::Read)
+		{
+			if (read == WordArguments::Refused)
+				refusedAt = WordsStamp();
+			return false;
+		}
+		CurrentStatement = node;
+
+		// Read before the code runs (see CallPlan); nothing runs before the
+		// parameters are set.
+		UProperty* const returnProperty = plan.ReturnProperty;
+		UProperty* const* parms = plan.Parms.data();
+		{
+			Frame frame(Frame::CallFrame{}, object, func);
+			uint8_t* locals = static_cast<uint8_t*>(frame.Locals);
+			for (uint64_t i = 0; i < count; i++)
+			{
+				uint8_t* data = locals + parms[i]->DataOffset;
+				if (parms[i]->ValueKind == ValueKind::Byte)
+					*data = uint8_t(words[i]);
+				else
+					std::memcpy(data, &words[i], 4);
+			}
+			frame.RunCall(run);
+			run.Value.Detach();
+		}
+		if (returnProperty && run.Value.IsNone())
+			run.Value = ExpressionValue::DefaultForProperty(returnProperty);
+		return true;
+	}
+}
+
 bool Evaluator::CallScriptWordsAtOnce(Registers& r, Expression* node, uint16_t& refusedAt, UFunction* func, UObject* object, Expression* const* args, uint64_t count)
 {
-	// (as for CallWords, the caller saw no note that the call cannot be made
-	// so, and one is made here)
-	// As CallWithStackArguments runs a script function whose arguments are
-	// all bytes, ints and floats, and whose other parameters a fresh local
-	// holds the defaults of.
-	if (!func || !object || ValueCount >= StackSize)
-		return false;
-	constexpr uint32_t refusedFlags = FunctionFlag::Native | FunctionFlag::Singular;
-	if ((func->FunctionFlags & refusedFlags) || func->NativeArgs)
-	{
-		refusedAt = WordsStamp();
-		return false;
-	}
-	const CallPlan& plan = PlanOf(func);
-	if (count > plan.ScriptWordArgs || count < plan.ZeroParmsFrom || plan.HasOut)
-	{
-		refusedAt = WordsStamp();
-		return false;
-	}
-	if (!EventEnabled(object, func, plan))
-		return false;
-	uint32_t words[NativeThunk::MaxWordArgs];
-	const WordArguments read = ReadWordArguments(r, args, count, plan.ScriptWordTypes, words);
-	if (read != WordArguments::Read)
-	{
-		if (read == WordArguments::Refused)
-			refusedAt = WordsStamp();
-		return false;
-	}
-	CurrentStatement = node;
-
-	// Read before the code runs (see CallPlan).
-	UProperty* const returnProperty = plan.ReturnProperty;
-	UProperty* parms[NativeThunk::MaxWordArgs];
-	std::copy_n(plan.Parms.data(), count, parms);
 	EvalResult run;
-	{
-		Frame frame(Frame::CallFrame{}, object, func);
-		uint8_t* locals = static_cast<uint8_t*>(frame.Locals);
-		for (uint64_t i = 0; i < count; i++)
-		{
-			uint8_t* data = locals + parms[i]->DataOffset;
-			if (parms[i]->ValueKind == ValueKind::Byte)
-				*data = uint8_t(words[i]);
-			else
-				std::memcpy(data, &words[i], 4);
-		}
-		frame.Run(run);
-		run.Value.Detach();
-	}
-	if (returnProperty && run.Value.IsNone())
-		run.Value = ExpressionValue::DefaultForProperty(returnProperty);
+	if (!CallScriptWords(r, node, refusedAt, func, object, args, count, run))
+		return false;
 	PushValue(std::move(run.Value));
 	return true;
+}
+
+int32_t Evaluator::FinalWordAtOnce(Registers& r, Expression* node, uint32_t& word)
+{
+	auto* expr = static_cast<FinalFunctionExpression*>(node);
+	UFunction* called = expr->CalledFunction;
+	Expression* const* args = expr->Args.Data;
+	const uint64_t count = expr->Args.Count;
+	CurrentStatement = node;
+	if (called->FunctionFlags & FunctionFlag::Native)
+		return CallWords(r, node, expr->WordsRefusedAt, called, r.Context, args, count, word);
+	EvalResult run;
+	if (!CallScriptWords(r, node, expr->WordsRefusedAt, called, r.Context, args, count, run))
+		return 0;
+	// (the run's value is owned: a reference was detached)
+	const ExpressionValueType type = run.Value.GetType();
+	if (type == ExpressionValueType::Int || type == ExpressionValueType::Float)
+	{
+		std::memcpy(&word, run.Value.GetValuePtr(), 4);
+		return int32_t(type);
+	}
+	if (type == ExpressionValueType::Byte)
+	{
+		word = run.Value.ToByte();
+		return int32_t(type);
+	}
+	PushValue(std::move(run.Value));
+	return ResultPushed;
 }
 
 ExpressionValue Frame::CallNative(UFunction* func, UObject* object, ExpressionValue* args, size_t argCount)

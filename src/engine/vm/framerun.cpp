@@ -94,6 +94,14 @@ namespace
 	}
 }
 
+namespace
+{
+	[[noreturn, gnu::noinline, gnu::cold]] void RecursionTooDeep()
+	{
+		RaiseScriptError("Infinite script recursion (" + std::to_string(RecursionLimit) + " calls) detected");
+	}
+}
+
 void Frame::Run(EvalResult& result)
 {
 	result.Clear();
@@ -101,9 +109,72 @@ void Frame::Run(EvalResult& result)
 		return;
 
 	RunScope scope(this);
-	if (ScriptDepth > RecursionLimit)
-		RaiseScriptError("Infinite script recursion (" + std::to_string(RecursionLimit) + " calls) detected");
+	if (ScriptDepth > RecursionLimit) [[unlikely]]
+		RecursionTooDeep();
+	RunStatements(result);
+}
 
+void Frame::RunCall(EvalResult& result)
+{
+	result.Clear();
+	if (!Func)
+		return;
+
+	RunScope scope(this);
+	if (ScriptDepth > RecursionLimit) [[unlikely]]
+		RecursionTooDeep();
+
+	// A first statement that returns what a call gives as a word (or pushes)
+	// is made at once, as the statement loop would make it.
+	const Bytecode* code = Func->Bytecode.get();
+	if (code && code->Statements.Count > 0 && NextStatement == 0 && !IsState)
+	{
+		Expression* first = code->Statements.Data[0];
+		Expression* value = first->Kind == ReturnExpression::KindNumber ? static_cast<ReturnExpression*>(first)->Value : nullptr;
+		if (value && (value->Kind == NativeFunctionExpression::KindNumber || value->Kind == FinalFunctionExpression::KindNumber))
+		{
+			CurrentStatement = first;
+			NextStatement = 1;
+			Evaluator::Registers r{ &result, Object, Object, Locals, localsSize };
+			const int valueEntry = Evaluator::ValueCount;
+			uint32_t word = 0;
+			int32_t type;
+			try
+			{
+				type = Evaluator::TryWordAtOnce(r, value, word);
+			}
+			catch (...)
+			{
+				if (Evaluator::ValueCount > valueEntry)
+					Evaluator::DropValues(Evaluator::ValueCount - valueEntry);
+				throw;
+			}
+			if (type != 0)
+			{
+				CurrentStatement = first;
+				result.Kind = EvalResultKind::Return;
+				if (type == Evaluator::ResultPushed)
+				{
+					result.Value = std::move(Evaluator::TopValue());
+					Evaluator::DropValues(Evaluator::ValueCount - valueEntry);
+				}
+				else
+				{
+					result.Value.SetWord(type, word);
+				}
+				if (Func && !Func->Bytecode)
+					RaiseScriptError("Unexpected end of code statements");
+				return;
+			}
+			// (not made so: the loop runs the statement)
+			NextStatement = 0;
+		}
+	}
+	RunStatements(result);
+}
+
+void Frame::RunStatements(EvalResult& result)
+{
 	// The statements of the code that runs, found again after each statement
 	// (a statement may change the code owner or its code).
 	const Array<Expression*>* list = Func->Bytecode ? &Func->Bytecode->Statements : nullptr;
@@ -122,13 +193,16 @@ void Frame::Run(EvalResult& result)
 	const int valueEntry = Evaluator::ValueCount;
 	// Makes a statement at once when it can be (from a clean result, with the
 	// frame's registers as they are now); values it left when it raised go.
-	auto atOnce = [&](Expression* statement) {
+	auto prepare = [&]() __attribute__((always_inline)) {
 		if (!clean)
 			result.Clear();
 		r.Self = Object;
 		r.Context = Object;
 		r.Locals = Locals;
 		r.LocalsSize = localsSize;
+	};
+	auto atOnce = [&](Expression* statement) __attribute__((always_inline)) {
+		prepare();
 		try
 		{
 			return Evaluator::StatementAtOnce(r, statement);
@@ -139,6 +213,38 @@ void Frame::Run(EvalResult& result)
 				Evaluator::DropValues(Evaluator::ValueCount - valueEntry);
 			throw;
 		}
+	};
+	// A return of a call that gives its result as a word (or pushes it) made
+	// at once, the result's value taken as it comes; false, with nothing done
+	// but the arguments taken up, for any other.
+	auto returnWord = [&](Expression* statement) __attribute__((always_inline)) {
+		prepare();
+		uint32_t word = 0;
+		int32_t type;
+		try
+		{
+			type = Evaluator::TryWordAtOnce(r, static_cast<ReturnExpression*>(statement)->Value, word);
+		}
+		catch (...)
+		{
+			if (Evaluator::ValueCount > valueEntry)
+				Evaluator::DropValues(Evaluator::ValueCount - valueEntry);
+			throw;
+		}
+		if (type == 0)
+			return false;
+		CurrentStatement = statement;
+		result.Kind = EvalResultKind::Return;
+		if (type == Evaluator::ResultPushed)
+		{
+			result.Value = std::move(Evaluator::TopValue());
+			Evaluator::DropValues(Evaluator::ValueCount - valueEntry);
+		}
+		else
+		{
+			result.Value.SetWord(type, word);
+		}
+		return true;
 	};
 
 	while (true)
@@ -174,6 +280,13 @@ void Frame::Run(EvalResult& result)
 			bool done = false;
 			if (kind == ReturnExpression::KindNumber && static_cast<ReturnExpression*>(statement)->Value)
 			{
+				// (what the statement loop would do after such a return)
+				if (returnWord(statement))
+				{
+					if (Func && !Func->Bytecode)
+						RaiseScriptError("Unexpected end of code statements");
+					return;
+				}
 				done = atOnce(statement);
 				if (done && Evaluator::ValueCount > valueEntry)
 				{
