@@ -102,6 +102,43 @@ namespace
 	}
 }
 
+namespace
+{
+	// A return statement whose value is a call that gives its result as a
+	// word (or pushes it), made at once: the result's value taken as it comes,
+	// the statement made the current one. False, with nothing done but the
+	// arguments taken up, for any other; values left by a raising call go.
+	[[gnu::always_inline]] inline bool ReturnCallAtOnce(Evaluator::Registers& r, Expression* statement, EvalResult& result, int valueEntry)
+	{
+		uint32_t word = 0;
+		int32_t type;
+		try
+		{
+			type = Evaluator::TryWordAtOnce(r, static_cast<ReturnExpression*>(statement)->Value, word);
+		}
+		catch (...)
+		{
+			if (Evaluator::ValueCount > valueEntry)
+				Evaluator::DropValues(Evaluator::ValueCount - valueEntry);
+			throw;
+		}
+		if (type == 0)
+			return false;
+		CurrentStatement = statement;
+		result.Kind = EvalResultKind::Return;
+		if (type == Evaluator::ResultPushed)
+		{
+			result.Value = std::move(Evaluator::TopValue());
+			Evaluator::DropValues(Evaluator::ValueCount - valueEntry);
+		}
+		else
+		{
+			result.Value.SetWord(type, word);
+		}
+		return true;
+	}
+}
+
 void Frame::Run(EvalResult& result)
 {
 	result.Clear();
@@ -136,32 +173,8 @@ void Frame::RunCall(EvalResult& result)
 			CurrentStatement = first;
 			NextStatement = 1;
 			Evaluator::Registers r{ &result, Object, Object, Locals, localsSize };
-			const int valueEntry = Evaluator::ValueCount;
-			uint32_t word = 0;
-			int32_t type;
-			try
+			if (ReturnCallAtOnce(r, first, result, Evaluator::ValueCount))
 			{
-				type = Evaluator::TryWordAtOnce(r, value, word);
-			}
-			catch (...)
-			{
-				if (Evaluator::ValueCount > valueEntry)
-					Evaluator::DropValues(Evaluator::ValueCount - valueEntry);
-				throw;
-			}
-			if (type != 0)
-			{
-				CurrentStatement = first;
-				result.Kind = EvalResultKind::Return;
-				if (type == Evaluator::ResultPushed)
-				{
-					result.Value = std::move(Evaluator::TopValue());
-					Evaluator::DropValues(Evaluator::ValueCount - valueEntry);
-				}
-				else
-				{
-					result.Value.SetWord(type, word);
-				}
 				if (Func && !Func->Bytecode)
 					RaiseScriptError("Unexpected end of code statements");
 				return;
@@ -219,32 +232,7 @@ void Frame::RunStatements(EvalResult& result)
 	// but the arguments taken up, for any other.
 	auto returnWord = [&](Expression* statement) __attribute__((always_inline)) {
 		prepare();
-		uint32_t word = 0;
-		int32_t type;
-		try
-		{
-			type = Evaluator::TryWordAtOnce(r, static_cast<ReturnExpression*>(statement)->Value, word);
-		}
-		catch (...)
-		{
-			if (Evaluator::ValueCount > valueEntry)
-				Evaluator::DropValues(Evaluator::ValueCount - valueEntry);
-			throw;
-		}
-		if (type == 0)
-			return false;
-		CurrentStatement = statement;
-		result.Kind = EvalResultKind::Return;
-		if (type == Evaluator::ResultPushed)
-		{
-			result.Value = std::move(Evaluator::TopValue());
-			Evaluator::DropValues(Evaluator::ValueCount - valueEntry);
-		}
-		else
-		{
-			result.Value.SetWord(type, word);
-		}
-		return true;
+		return ReturnCallAtOnce(r, statement, result, valueEntry);
 	};
 
 	while (true)
