@@ -206,6 +206,9 @@ namespace Evaluator
 		return WordArguments::Read;
 	}
 
+	// ReadWordArguments for one argument of any kind, the word read into word.
+	[[gnu::noinline]] WordArguments ReadAnyWordArgument(Registers& r, Expression* node, uint32_t type, uint32_t& word);
+
 	// The arguments of a call read as words for a native's word entry (see
 	// NativeThunk::Words), argument i of the value type in byte i of types:
 	// Read when each is a variable or constant of its parameter's type, then
@@ -214,9 +217,6 @@ namespace Evaluator
 	// its word read in place of its value pushed. Otherwise Refused or NotNow
 	// for the first argument that is not; the arguments before it may have
 	// been taken up then.
-	// ReadWordArguments for one argument of any kind, the word read into word.
-	[[gnu::noinline]] WordArguments ReadAnyWordArgument(Registers& r, Expression* node, uint32_t type, uint32_t& word);
-
 	[[gnu::always_inline]] inline WordArguments ReadWordArguments(Registers& r, Expression* const* nodes, uint64_t count, uint32_t types, uint32_t* words)
 	{
 		for (uint64_t i = 0; i < count; i++, types >>= 8)
@@ -336,7 +336,6 @@ namespace Evaluator
 		}
 		return 0;
 	}
-
 
 	// The nodes whose value can be made at once: the leaves, and calls whose
 	// arguments are all leaves. By kind; an entry returns false, with nothing

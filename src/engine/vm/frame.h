@@ -16,6 +16,10 @@ class Iterator;
 class Expression;
 class ExpressionValue;
 struct EvalResult;
+namespace Evaluator
+{
+	struct Registers;
+}
 
 // One running piece of script code: a script function call, a native function
 // call, or an object's state code. State frames are held by their object;
@@ -142,8 +146,19 @@ public:
 	std::vector<Iterator*> Iterators;
 
 private:
+	// Run and RunCall: the run's scope and recursion check, then, with
+	// FirstCallAtOnce, the first statement made at once where it can be, then
+	// the statement loop.
+	template<bool FirstCallAtOnce>
+	void RunIn(EvalResult& result);
 	// The statement loop of Run, in its run's scope.
 	void RunStatements(EvalResult& result);
+	// A return statement whose value is a call that gives its result as a
+	// word (or pushes it), made at once: the result's value taken as it comes,
+	// the statement made the current one, and the run ended as the statement
+	// loop ends it after a return. False, with nothing done but the arguments
+	// taken up, for any other; values left by a raising call go.
+	bool ReturnCallAtOnce(Evaluator::Registers& r, Expression* statement, EvalResult& result, int valueEntry);
 	// Deletes the iterators, topmost first.
 	void DeleteIterators();
 	// AllocateLocals for the usual call's: plain locals known as such, of a

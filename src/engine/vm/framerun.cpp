@@ -92,98 +92,89 @@ namespace
 			ScriptBreak();
 		}
 	}
-}
 
-namespace
-{
 	[[noreturn, gnu::noinline, gnu::cold]] void RecursionTooDeep()
 	{
 		RaiseScriptError("Infinite script recursion (" + std::to_string(RecursionLimit) + " calls) detected");
 	}
 }
 
-namespace
+[[gnu::always_inline]] inline bool Frame::ReturnCallAtOnce(Evaluator::Registers& r, Expression* statement, EvalResult& result, int valueEntry)
 {
-	// A return statement whose value is a call that gives its result as a
-	// word (or pushes it), made at once: the result's value taken as it comes,
-	// the statement made the current one. False, with nothing done but the
-	// arguments taken up, for any other; values left by a raising call go.
-	[[gnu::always_inline]] inline bool ReturnCallAtOnce(Evaluator::Registers& r, Expression* statement, EvalResult& result, int valueEntry)
+	uint32_t word = 0;
+	int32_t type;
+	try
 	{
-		uint32_t word = 0;
-		int32_t type;
-		try
-		{
-			type = Evaluator::TryWordAtOnce(r, static_cast<ReturnExpression*>(statement)->Value, word);
-		}
-		catch (...)
-		{
-			if (Evaluator::ValueCount > valueEntry)
-				Evaluator::DropValues(Evaluator::ValueCount - valueEntry);
-			throw;
-		}
-		if (type == 0)
-			return false;
-		CurrentStatement = statement;
-		result.Kind = EvalResultKind::Return;
-		if (type == Evaluator::ResultPushed)
-		{
-			result.Value = std::move(Evaluator::TopValue());
-			Evaluator::DropValues(Evaluator::ValueCount - valueEntry);
-		}
-		else
-		{
-			result.Value.SetWord(type, word);
-		}
-		return true;
+		type = Evaluator::TryWordAtOnce(r, static_cast<ReturnExpression*>(statement)->Value, word);
 	}
+	catch (...)
+	{
+		if (Evaluator::ValueCount > valueEntry)
+			Evaluator::DropValues(Evaluator::ValueCount - valueEntry);
+		throw;
+	}
+	if (type == 0)
+		return false;
+	CurrentStatement = statement;
+	result.Kind = EvalResultKind::Return;
+	if (type == Evaluator::ResultPushed)
+	{
+		result.Value = std::move(Evaluator::TopValue());
+		Evaluator::DropValues(Evaluator::ValueCount - valueEntry);
+	}
+	else
+	{
+		result.Value.SetWord(type, word);
+	}
+	// (what the statement loop does after a return)
+	if (Func && !Func->Bytecode)
+		RaiseScriptError("Unexpected end of code statements");
+	return true;
+}
+
+template<bool FirstCallAtOnce>
+[[gnu::always_inline]] inline void Frame::RunIn(EvalResult& result)
+{
+	result.Clear();
+	if (!Func)
+		return;
+
+	RunScope scope(this);
+	if (ScriptDepth > RecursionLimit) [[unlikely]]
+		RecursionTooDeep();
+
+	if constexpr (FirstCallAtOnce)
+	{
+		// A first statement that returns what a call gives as a word (or
+		// pushes) is made at once, as the statement loop would make it.
+		const Bytecode* code = Func->Bytecode.get();
+		if (code && code->Statements.Count > 0 && NextStatement == 0 && !IsState)
+		{
+			Expression* first = code->Statements.Data[0];
+			Expression* value = first->Kind == ReturnExpression::KindNumber ? static_cast<ReturnExpression*>(first)->Value : nullptr;
+			if (value && (value->Kind == NativeFunctionExpression::KindNumber || value->Kind == FinalFunctionExpression::KindNumber))
+			{
+				CurrentStatement = first;
+				NextStatement = 1;
+				Evaluator::Registers r{ &result, Object, Object, Locals, localsSize };
+				if (ReturnCallAtOnce(r, first, result, Evaluator::ValueCount))
+					return;
+				// (not made so: the loop runs the statement)
+				NextStatement = 0;
+			}
+		}
+	}
+	RunStatements(result);
 }
 
 void Frame::Run(EvalResult& result)
 {
-	result.Clear();
-	if (!Func)
-		return;
-
-	RunScope scope(this);
-	if (ScriptDepth > RecursionLimit) [[unlikely]]
-		RecursionTooDeep();
-	RunStatements(result);
+	RunIn<false>(result);
 }
 
 void Frame::RunCall(EvalResult& result)
 {
-	result.Clear();
-	if (!Func)
-		return;
-
-	RunScope scope(this);
-	if (ScriptDepth > RecursionLimit) [[unlikely]]
-		RecursionTooDeep();
-
-	// A first statement that returns what a call gives as a word (or pushes)
-	// is made at once, as the statement loop would make it.
-	const Bytecode* code = Func->Bytecode.get();
-	if (code && code->Statements.Count > 0 && NextStatement == 0 && !IsState)
-	{
-		Expression* first = code->Statements.Data[0];
-		Expression* value = first->Kind == ReturnExpression::KindNumber ? static_cast<ReturnExpression*>(first)->Value : nullptr;
-		if (value && (value->Kind == NativeFunctionExpression::KindNumber || value->Kind == FinalFunctionExpression::KindNumber))
-		{
-			CurrentStatement = first;
-			NextStatement = 1;
-			Evaluator::Registers r{ &result, Object, Object, Locals, localsSize };
-			if (ReturnCallAtOnce(r, first, result, Evaluator::ValueCount))
-			{
-				if (Func && !Func->Bytecode)
-					RaiseScriptError("Unexpected end of code statements");
-				return;
-			}
-			// (not made so: the loop runs the statement)
-			NextStatement = 0;
-		}
-	}
-	RunStatements(result);
+	RunIn<true>(result);
 }
 
 void Frame::RunStatements(EvalResult& result)
@@ -268,13 +259,8 @@ void Frame::RunStatements(EvalResult& result)
 			bool done = false;
 			if (kind == ReturnExpression::KindNumber && static_cast<ReturnExpression*>(statement)->Value)
 			{
-				// (what the statement loop would do after such a return)
 				if (returnWord(statement))
-				{
-					if (Func && !Func->Bytecode)
-						RaiseScriptError("Unexpected end of code statements");
 					return;
-				}
 				done = atOnce(statement);
 				if (done && Evaluator::ValueCount > valueEntry)
 				{
