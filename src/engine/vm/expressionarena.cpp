@@ -106,19 +106,11 @@ void* ExpressionArena::AllocateInNewBlock(size_t size, size_t alignment)
 
 	while (true)
 	{
-		if (current)
-		{
-			const uintptr_t address = reinterpret_cast<uintptr_t>(current) + used;
-			const size_t gap = size_t(0 - address) & (alignment - 1);
-			if (gap <= BlockSize - used && size <= BlockSize - used - gap)
-			{
-				used += gap + size;
-				return reinterpret_cast<void*>(address + gap);
-			}
-			// A fresh block cannot hold the request.
-			if (used == 0)
-				throw std::bad_alloc();
-		}
+		if (void* memory = TakeFromCurrentBlock(size, alignment))
+			return memory;
+		// A fresh block cannot hold the request.
+		if (current && used == 0)
+			throw std::bad_alloc();
 
 		// Move on to a fresh block, making one when none is left. The cursor
 		// only moves once the block is there, so a failure leaves it where it

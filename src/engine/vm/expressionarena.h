@@ -46,16 +46,11 @@ public:
 	// out again.
 	void* Allocate(size_t size, size_t alignment)
 	{
-		// Most requests fit the current block: the cursor moves past them.
-		if (current && alignment != 0 && (alignment & (alignment - 1)) == 0 && alignment <= BlockSize)
+		// Most requests fit the current block.
+		if (alignment != 0 && (alignment & (alignment - 1)) == 0 && alignment <= BlockSize)
 		{
-			const uintptr_t address = reinterpret_cast<uintptr_t>(current) + used;
-			const size_t gap = size_t(0 - address) & (alignment - 1);
-			if (gap <= BlockSize - used && size <= BlockSize - used - gap)
-			{
-				used += gap + size;
-				return reinterpret_cast<void*>(address + gap);
-			}
+			if (void* memory = TakeFromCurrentBlock(size, alignment))
+				return memory;
 		}
 		return AllocateInNewBlock(size, alignment);
 	}
@@ -116,6 +111,19 @@ private:
 	ExpressionArena(BlockSource source, void (*release)(void* block));
 	void AppendBlock();
 	void* AllocateInNewBlock(size_t size, size_t alignment);
+	// The request cut from the current block, the cursor moved past it; null
+	// when there is no block or it has no room. The alignment is a power of two.
+	void* TakeFromCurrentBlock(size_t size, size_t alignment)
+	{
+		if (!current)
+			return nullptr;
+		const uintptr_t address = reinterpret_cast<uintptr_t>(current) + used;
+		const size_t gap = size_t(0 - address) & (alignment - 1);
+		if (gap > BlockSize - used || size > BlockSize - used - gap)
+			return nullptr;
+		used += gap + size;
+		return reinterpret_cast<void*>(address + gap);
+	}
 	static ExpressionArena& MakeProgramArena();
 
 	// The program's arena once made.
