@@ -410,8 +410,9 @@ void IniFile::Parse(std::string_view text)
 
 IniSection& IniFile::FindOrAddSection(std::string_view name, uint32_t hash)
 {
-	if (const IniSection* found = FindSection(hash))
-		return sections[uint64_t(found - sections.Data)];
+	const int index = SectionIndexOf(hash);
+	if (index >= 0)
+		return sections[uint64_t(index)];
 	IniSection section;
 	section.name = std::string(name);
 	section.nameHash = hash;
@@ -423,8 +424,7 @@ IniSection& IniFile::FindOrAddSection(std::string_view name, uint32_t hash)
 	if (sections.Count * 2 > sectionSlots.Count)
 	{
 		Array<uint32_t> slots;
-		slots.Resize(std::max<uint64_t>(16, sectionSlots.Count * 2));
-		std::fill(slots.begin(), slots.end(), 0u);
+		slots.Resize(std::max<uint64_t>(16, sectionSlots.Count * 2)); // zeroed: every slot empty
 		sectionSlots = std::move(slots);
 		for (uint64_t i = 0; i + 1 < sections.Count; i++)
 			IndexSection(i);
