@@ -209,9 +209,13 @@ void UObject::Load(ObjectStream* stream)
 
 	if (Class && Class->Properties.Count > 0)
 	{
-		SetObjectPropertyByName("Class", Class);
-		SetNamePropertyByName("Name", Name);
-		SetIntPropertyByName("ObjectFlags", static_cast<int32_t>(Flags));
+		// Every loaded object sets them: interned once.
+		static const NameString className("Class");
+		static const NameString nameName("Name");
+		static const NameString objectFlagsName("ObjectFlags");
+		SetObjectPropertyByName(className, Class);
+		SetNamePropertyByName(nameName, Name);
+		SetIntPropertyByName(objectFlagsName, static_cast<int32_t>(Flags));
 	}
 }
 

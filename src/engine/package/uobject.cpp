@@ -125,14 +125,16 @@ namespace
 	}
 
 	// The bytes all ArrayDimension values of a property cover, from its DataOffset.
-	uint64_t ValueExtent(UProperty* property)
+	[[gnu::always_inline]] inline uint64_t ValueExtent(UProperty* property)
 	{
-		uint64_t count = property->ArrayDimension > 1 ? uint64_t(property->ArrayDimension) : 1;
-		return (count - 1) * property->GetElementStride() + property->Size();
+		uint64_t size = property->ElementSize();
+		if (property->ArrayDimension <= 1)
+			return size;
+		return uint64_t(property->ArrayDimension - 1) * property->GetElementStride() + size;
 	}
 
 	// Offset and length must lie inside a block of the given size.
-	bool InBlock(uint64_t offset, uint64_t length, uint64_t size)
+	[[gnu::always_inline]] inline bool InBlock(uint64_t offset, uint64_t length, uint64_t size)
 	{
 		return offset < size && length <= size - offset;
 	}
@@ -230,14 +232,25 @@ void PropertyDataBlock::Init(UStruct* layout)
 	if (source && source->Data)
 		std::memcpy(Data, source->Data, size_t(std::min(Size, source->Size)));
 
+	// A plain value that lies both in this block and in the one its defaults
+	// come from (if any) needs nothing more: one check against the smaller.
+	uint64_t bothSizes = source ? std::min(Size, source->Size) : Size;
+	UProperty* const* properties = layout->Properties.begin();
+	uint64_t count = layout->Properties.Count;
 	uint64_t constructed = 0;
 	try
 	{
-		for (uint64_t i = 0; i < layout->Properties.Count; i++)
+		for (uint64_t i = 0; i < count; i++)
 		{
-			UProperty* property = layout->Properties[i];
+			UProperty* property = properties[i];
 			uint64_t offset = property->DataOffset;
 			uint64_t extent = ValueExtent(property);
+			// Plain values took their bytes with the block's copy above.
+			if (property->PlainValue && InBlock(offset, extent, bothSizes))
+			{
+				constructed = i + 1;
+				continue;
+			}
 			if (!InBlock(offset, extent, Size))
 				ThrowOffsetOutOfBounds(layout, property, extent, Size);
 
@@ -247,7 +260,6 @@ void PropertyDataBlock::Init(UStruct* layout)
 			const PropertyDataBlock* from = !ownBlock ? &defaults : (baseDefaults && offset < baseDefaults->Size) ? baseDefaults : nullptr;
 			if (from && !InBlock(offset, extent, from->Size))
 				ThrowOffsetOutOfBounds(layout, property, extent, from->Size);
-			// Plain values took their bytes with the block's copy above.
 			if (!property->PlainValue)
 			{
 				if (from)
