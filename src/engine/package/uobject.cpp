@@ -232,25 +232,24 @@ void PropertyDataBlock::Init(UStruct* layout)
 	if (source && source->Data)
 		std::memcpy(Data, source->Data, size_t(std::min(Size, source->Size)));
 
-	// A plain value that lies both in this block and in the one its defaults
-	// come from (if any) needs nothing more: one check against the smaller.
+	// A plain value of a fixed size that lies both in this block and in the
+	// one its defaults come from (if any) needs nothing more: one check
+	// against the smaller. Every other value takes the full checks.
 	uint64_t bothSizes = source ? std::min(Size, source->Size) : Size;
 	UProperty* const* properties = layout->Properties.begin();
 	uint64_t count = layout->Properties.Count;
-	uint64_t constructed = 0;
+	uint64_t i = 0;
 	try
 	{
-		for (uint64_t i = 0; i < count; i++)
+		for (; i < count; i++)
 		{
 			UProperty* property = properties[i];
 			uint64_t offset = property->DataOffset;
-			uint64_t extent = ValueExtent(property);
-			// Plain values took their bytes with the block's copy above.
-			if (property->PlainValue && InBlock(offset, extent, bothSizes))
-			{
-				constructed = i + 1;
+			uint64_t fixedSize = property->FixedElementSize;
+			if (property->PlainValue && fixedSize != 0 && property->ArrayDimension <= 1 && offset < bothSizes && fixedSize <= bothSizes - offset)
 				continue;
-			}
+
+			uint64_t extent = ValueExtent(property);
 			if (!InBlock(offset, extent, Size))
 				ThrowOffsetOutOfBounds(layout, property, extent, Size);
 
@@ -260,6 +259,7 @@ void PropertyDataBlock::Init(UStruct* layout)
 			const PropertyDataBlock* from = !ownBlock ? &defaults : (baseDefaults && offset < baseDefaults->Size) ? baseDefaults : nullptr;
 			if (from && !InBlock(offset, extent, from->Size))
 				ThrowOffsetOutOfBounds(layout, property, extent, from->Size);
+			// Plain values took their bytes with the block's copy above.
 			if (!property->PlainValue)
 			{
 				if (from)
@@ -267,13 +267,13 @@ void PropertyDataBlock::Init(UStruct* layout)
 				else
 					property->ConstructValues(value);
 			}
-			constructed = i + 1;
 		}
 	}
 	catch (...)
 	{
-		// Leave an empty block rather than one whose later values were never built.
-		for (uint64_t i = constructed; i > 0; i--)
+		// Leave an empty block rather than one whose later values were never
+		// built: the values before the one that failed are destroyed.
+		for (; i > 0; i--)
 		{
 			UProperty* property = layout->Properties[i - 1];
 			property->DestroyValues(static_cast<uint8_t*>(Data) + property->DataOffset);
