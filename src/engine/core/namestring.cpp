@@ -137,18 +137,18 @@ namespace
 	};
 
 	// Spellings to their folded and text indices; folded texts to their index.
-	IndexTable& Spellings()
+	[[gnu::always_inline]] inline IndexTable& Spellings()
 	{
 		static IndexTable table;
 		return table;
 	}
-	IndexTable& Folds()
+	[[gnu::always_inline]] inline IndexTable& Folds()
 	{
 		static IndexTable table;
 		return table;
 	}
 
-	Slot& FindSpelling(std::string_view text, uint32_t hash)
+	[[gnu::always_inline]] inline Slot& FindSpelling(std::string_view text, uint32_t hash)
 	{
 		return Spellings().Find(hash, [&](int32_t index) { return std::string_view(NameString::Texts[uint64_t(index)]) == text; });
 	}

@@ -56,6 +56,7 @@ public:
 	{
 		FieldKinds |= FieldKind::BoolProperty;
 		PlainValue = true;
+		FixedElementSize = 4;
 	}
 
 	bool GetBool(const void* word) const { return (*static_cast<const uint32_t*>(word) & BitMask) != 0; }
@@ -70,8 +71,9 @@ public:
 	void SaveHeader(const void* value, PropertyTag& tag) override;
 	void SaveValue(const void* value, ObjectStreamWriter* stream) override;
 	void SaveStructMemberValue(const void* value, ObjectStreamWriter* stream) override;
-	size_t Alignment() override { return 4; }
-	size_t Size() override { return 4; }
+	// Final: FixedElementSize stands for them.
+	size_t Alignment() final { return 4; }
+	size_t Size() final { return 4; }
 	void Construct(void* value) override;
 	void CopyConstruct(void* dest, const void* src) override;
 	void CopyAssign(void* dest, const void* src) override;

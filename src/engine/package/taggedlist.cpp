@@ -14,6 +14,9 @@
 #include "package/objectstream.h"
 #include "package/objectstreamwriter.h"
 
+#include <bit>
+#include <memory>
+
 namespace
 {
 	constexpr uint8_t InfoTypeMask = 0x0F;
@@ -86,6 +89,68 @@ namespace
 		}
 		return nullptr;
 	}
+
+	// The properties of a long layout by name, for the tags of one list: the
+	// walk over the layout for every tag is replaced, once the list has shown
+	// a few tags, by a table of the layout's names made for it. The table
+	// holds the last property of each name, which is what the walk finds; a
+	// struct tag still walks, since it passes over properties of other types.
+	class TaggedPropertyIndex
+	{
+	public:
+		UProperty* Find(UStruct* layout, const NameString& name, const PropertyTag& tag)
+		{
+			if (!layout || tag.Type == PropertyTagType::Struct || layout->Properties.Count < MinIndexedProperties || tagsWalked < TagsBeforeIndex)
+			{
+				tagsWalked++;
+				return FindTaggedProperty(layout, name, tag);
+			}
+			// A value's load may load other objects: the table is made again
+			// should the layout's list have been replaced meanwhile.
+			if (layout->Properties.begin() != indexed || layout->Properties.Count != indexedCount)
+				Build(layout);
+			for (size_t i = SlotOf(name);; i = (i + 1) & mask)
+			{
+				uint32_t entry = slots[i];
+				if (entry == 0)
+					return nullptr;
+				UProperty* property = indexed[entry - 1];
+				if (property->Name == name)
+					return property;
+			}
+		}
+
+	private:
+		// Shorter layouts and lists are walked: the table would cost more.
+		static constexpr uint64_t MinIndexedProperties = 24;
+		static constexpr int TagsBeforeIndex = 3;
+
+		size_t SlotOf(const NameString& name) const { return size_t((uint32_t(name.FoldedIndex) * 0x9E3779B9u) >> 8) & mask; }
+
+		void Build(UStruct* layout)
+		{
+			indexed = layout->Properties.begin();
+			indexedCount = layout->Properties.Count;
+			size_t slotCount = std::bit_ceil(size_t(indexedCount) * 2);
+			slots = std::make_unique<uint32_t[]>(slotCount);
+			mask = slotCount - 1;
+			// In list order, a later property of a name taking its slot.
+			for (uint64_t index = 0; index < indexedCount; index++)
+			{
+				const NameString& name = indexed[index]->Name;
+				size_t i = SlotOf(name);
+				while (slots[i] != 0 && indexed[slots[i] - 1]->Name != name)
+					i = (i + 1) & mask;
+				slots[i] = uint32_t(index + 1);
+			}
+		}
+
+		int tagsWalked = 0;
+		UProperty* const* indexed = nullptr;
+		uint64_t indexedCount = 0;
+		std::unique_ptr<uint32_t[]> slots;
+		size_t mask = 0;
+	};
 
 	// The address of element i of a property in a block; the whole element must
 	// lie inside the block.
@@ -209,9 +274,13 @@ void UObject::Load(ObjectStream* stream)
 
 	if (Class && Class->Properties.Count > 0)
 	{
-		SetObjectPropertyByName("Class", Class);
-		SetNamePropertyByName("Name", Name);
-		SetIntPropertyByName("ObjectFlags", static_cast<int32_t>(Flags));
+		// Every loaded object sets them: interned once.
+		static const NameString className("Class");
+		static const NameString nameName("Name");
+		static const NameString objectFlagsName("ObjectFlags");
+		SetObjectPropertyByName(className, Class);
+		SetNamePropertyByName(nameName, Name);
+		SetIntPropertyByName(objectFlagsName, static_cast<int32_t>(Flags));
 	}
 }
 
@@ -231,6 +300,7 @@ void PropertyDataBlock::LoadTagged(ObjectStream* stream)
 	static const NameString commentStruct("ConEventComment");
 	static const NameString commentText("commentText");
 
+	TaggedPropertyIndex index;
 	while (true)
 	{
 		NameString name = stream->ReadName();
@@ -250,7 +320,7 @@ void PropertyDataBlock::LoadTagged(ObjectStream* stream)
 		else if (arrayFlag)
 			tag.ArrayIndex = ReadArrayIndex(stream);
 
-		UProperty* property = FindTaggedProperty(Struct, name, tag);
+		UProperty* property = index.Find(Struct, name, tag);
 
 		if (Struct && Struct->Name == commentStruct && name == commentText)
 		{

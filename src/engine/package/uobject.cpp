@@ -125,14 +125,16 @@ namespace
 	}
 
 	// The bytes all ArrayDimension values of a property cover, from its DataOffset.
-	uint64_t ValueExtent(UProperty* property)
+	[[gnu::always_inline]] inline uint64_t ValueExtent(UProperty* property)
 	{
-		uint64_t count = property->ArrayDimension > 1 ? uint64_t(property->ArrayDimension) : 1;
-		return (count - 1) * property->GetElementStride() + property->Size();
+		uint64_t size = property->ElementSize();
+		if (property->ArrayDimension <= 1)
+			return size;
+		return uint64_t(property->ArrayDimension - 1) * property->GetElementStride() + size;
 	}
 
 	// Offset and length must lie inside a block of the given size.
-	bool InBlock(uint64_t offset, uint64_t length, uint64_t size)
+	[[gnu::always_inline]] inline bool InBlock(uint64_t offset, uint64_t length, uint64_t size)
 	{
 		return offset < size && length <= size - offset;
 	}
@@ -230,13 +232,23 @@ void PropertyDataBlock::Init(UStruct* layout)
 	if (source && source->Data)
 		std::memcpy(Data, source->Data, size_t(std::min(Size, source->Size)));
 
-	uint64_t constructed = 0;
+	// A plain value of a fixed size that lies both in this block and in the
+	// one its defaults come from (if any) needs nothing more: one check
+	// against the smaller. Every other value takes the full checks.
+	uint64_t bothSizes = source ? std::min(Size, source->Size) : Size;
+	UProperty* const* properties = layout->Properties.begin();
+	uint64_t count = layout->Properties.Count;
+	uint64_t i = 0;
 	try
 	{
-		for (uint64_t i = 0; i < layout->Properties.Count; i++)
+		for (; i < count; i++)
 		{
-			UProperty* property = layout->Properties[i];
+			UProperty* property = properties[i];
 			uint64_t offset = property->DataOffset;
+			uint64_t fixedSize = property->FixedElementSize;
+			if (property->PlainValue && fixedSize != 0 && property->ArrayDimension <= 1 && offset < bothSizes && fixedSize <= bothSizes - offset)
+				continue;
+
 			uint64_t extent = ValueExtent(property);
 			if (!InBlock(offset, extent, Size))
 				ThrowOffsetOutOfBounds(layout, property, extent, Size);
@@ -255,13 +267,13 @@ void PropertyDataBlock::Init(UStruct* layout)
 				else
 					property->ConstructValues(value);
 			}
-			constructed = i + 1;
 		}
 	}
 	catch (...)
 	{
-		// Leave an empty block rather than one whose later values were never built.
-		for (uint64_t i = constructed; i > 0; i--)
+		// Leave an empty block rather than one whose later values were never
+		// built: the values before the one that failed are destroyed.
+		for (; i > 0; i--)
 		{
 			UProperty* property = layout->Properties[i - 1];
 			property->DestroyValues(static_cast<uint8_t*>(Data) + property->DataOffset);

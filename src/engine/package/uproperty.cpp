@@ -151,7 +151,7 @@ void UProperty::SetValueFromString(void*, const std::string&)
 {
 }
 
-size_t UProperty::GetElementStride()
+size_t UProperty::ComputeElementStride()
 {
 	size_t size = Size();
 	size_t alignment = Alignment();

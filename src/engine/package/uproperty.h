@@ -3,6 +3,7 @@
 #include "package/propertytag.h"
 #include "package/ufield.h"
 
+#include <cstdint>
 #include <map>
 #include <string>
 #include <type_traits>
@@ -77,7 +78,9 @@ public:
 	virtual void SetValueFromString(void* value, const std::string& text);
 
 	// Size rounded up to a multiple of Alignment.
-	size_t GetElementStride();
+	size_t GetElementStride() { return FixedElementSize ? FixedElementSize : ComputeElementStride(); }
+	// Size, without asking the type when it fixes its size.
+	size_t ElementSize() { return FixedElementSize ? FixedElementSize : Size(); }
 
 	// Loops over all ArrayDimension elements.
 	void ConstructValues(void* value);
@@ -88,6 +91,10 @@ public:
 	bool ValuesLess(const void* a, const void* b);
 	GCBlock* MarkValues(GCBlock* head, void* value);
 
+private:
+	size_t ComputeElementStride();
+
+public:
 	// The two narrow members first: they fill the bytes after the field's own.
 	uint16_t RepOffset = 0;
 	// A value is plain bytes: it is copied by copying its bytes, built as all
@@ -95,6 +102,11 @@ public:
 	// those calls. Set by the types whose values are such (a type that changes
 	// how its values are built or copied must not set it).
 	bool PlainValue = false;
+	// The size of one value, which is also its stride, when the type fixes
+	// both for good (its Size and Alignment are final and constant); 0 when
+	// they are asked of the type each time. Data blocks are built and read
+	// through it for every loaded object.
+	uint16_t FixedElementSize = 0;
 	int32_t ArrayDimension = 1;
 	uint32_t PropertyFlags = 0;
 	NameString Category;
@@ -108,14 +120,20 @@ template<typename T>
 class UPropertyT : public UProperty
 {
 public:
-	using UProperty::UProperty;
+	// A C++ size is a multiple of its alignment: the size is the stride too.
+	UPropertyT(NameString name, UClass* cls, ObjectFlags flags, int32_t valueKind = ValueKind::None) : UProperty(name, cls, flags, valueKind)
+	{
+		static_assert(sizeof(T) % alignof(T) == 0 && sizeof(T) <= UINT16_MAX);
+		FixedElementSize = uint16_t(sizeof(T));
+	}
 
 	// A number, a pointer or a name is plain (see PlainValue); the engine's
 	// own property types of those values say so in their constructors.
 	static constexpr bool PlainType = std::is_arithmetic_v<T> || std::is_pointer_v<T> || std::is_same_v<T, NameString>;
 
-	size_t Alignment() override { return alignof(T); }
-	size_t Size() override { return sizeof(T); }
+	// Final: FixedElementSize stands for them.
+	size_t Alignment() final { return alignof(T); }
+	size_t Size() final { return sizeof(T); }
 	void Construct(void* value) override { new (value) T(); }
 	void CopyConstruct(void* dest, const void* src) override { new (dest) T(*static_cast<const T*>(src)); }
 	void CopyAssign(void* dest, const void* src) override { *static_cast<T*>(dest) = *static_cast<const T*>(src); }

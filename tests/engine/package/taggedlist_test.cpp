@@ -342,6 +342,57 @@ TEST(TaggedList, UnknownTagsAreSkippedByTheirSize)
 	}
 }
 
+TEST(TaggedList, LongLayoutsFindTheLastPropertyOfEachNameForEveryTag)
+{
+	// Crowd: ints P0..P39 at 4 * i, then P5 and P7 once more at 160 and 164.
+	// Many tags in a long layout: the last property of a name takes the value
+	// for every one of them, as for the first few.
+	PackageFixture fixture;
+	UClass* crowd = GC::New<UClass>(NameString("Crowd"), nullptr, 0);
+	auto add = [&](const std::string& name, uint64_t offset) {
+		UIntProperty* property = GC::New<UIntProperty>(NameString(name), nullptr, 0);
+		property->DataOffset = offset;
+		crowd->Properties.Add(property);
+	};
+	for (int i = 0; i < 40; i++)
+		add("P" + std::to_string(i), uint64_t(4 * i));
+	add("P5", 160);
+	add("P7", 164);
+	crowd->StructSize = 168;
+	crowd->Alignment = 4;
+	crowd->PropertyData.Init(crowd);
+	UObject* object = GC::New<UObject>(NameString("Crowd1"), crowd, 0);
+	object->PropertyData.Init(crowd);
+
+	Bytes bytes;
+	auto intTag = [&](const char* name, int32_t value) {
+		Append(bytes, { fixture.Name(name), 0x22 });
+		AppendInt32(bytes, value);
+	};
+	for (const char* name : { "P39", "P5", "P0", "P7", "P12", "P5" })
+		intTag(name, int32_t(std::strlen(name)) * 100 + name[1]);
+	intTag("Nobody", 1);
+	// A struct tag passes over the int properties of its name.
+	Append(bytes, { fixture.Name("P7"), 0x2A, fixture.Name("Vector"), 0x11, 0x22, 0x33, 0x44 });
+	intTag("P7", 77);
+	intTag("p20", 20);
+	Append(bytes, { 0 });
+	auto stream = fixture.Stream(bytes);
+	std::vector<std::string> lines = LoggedDuring([&] { object->PropertyData.LoadTagged(stream.get()); });
+
+	EXPECT_TRUE(stream->IsEnd());
+	EXPECT_EQ(lines, (std::vector<std::string>{ "Skipping unknown property Nobody", "Skipping unknown property P7" }));
+	std::vector<int32_t> expected(42, 0);
+	expected[39] = 351;
+	expected[0] = 248;
+	expected[12] = 349;
+	expected[20] = 20;
+	expected[40] = 253;
+	expected[41] = 77;
+	for (uint64_t i = 0; i < 42; i++)
+		EXPECT_EQ(ThingClass::Int(object->PropertyData, crowd->Properties[i]), expected[i]) << "property " << i;
+}
+
 TEST(TaggedList, CommentTextOfConversationCommentsIsSkippedSilently)
 {
 	PackageFixture fixture;

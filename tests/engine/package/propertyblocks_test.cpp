@@ -1,0 +1,231 @@
+// Property data blocks built from layouts that change after their first
+// block, and from struct values whose members are strings and arrays: what
+// the block building takes from the layout must be taken again each time.
+
+#include "core/gc.h"
+#include "package/objectproperties.h"
+#include "package/properties.h"
+#include "package/scriptarray.h"
+#include "package/ufield.h"
+#include "package/uobject.h"
+
+#include "errorcapture.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace
+{
+	template<typename P>
+	P* AddProperty(UStruct* layout, const char* name, uint64_t offset, int32_t arrayDimension = 1)
+	{
+		P* property = GC::New<P>(NameString(name), nullptr, ObjectFlags(0));
+		property->DataOffset = offset;
+		property->ArrayDimension = arrayDimension;
+		layout->Properties.Add(property);
+		return property;
+	}
+
+	// Longer than any small-string buffer, so that copies are real copies.
+	const std::string LongText = "a default text that is too long for a small string";
+
+	template<typename T>
+	T& ValueAt(PropertyDataBlock& block, uint64_t offset)
+	{
+		return *reinterpret_cast<T*>(static_cast<uint8_t*>(block.Data) + offset);
+	}
+
+	UObject* NewObject(UClass* cls)
+	{
+		UObject* object = GC::New<UObject>(NameString("Instance"), cls, ObjectFlags(0));
+		object->PropertyData.Init(cls);
+		return object;
+	}
+}
+
+TEST(PropertyBlocks, EveryBlockFollowsTheLayoutOfItsOwnTime)
+{
+	// Thing: Count int @0, size 4; its defaults and an object built.
+	UClass* thing = GC::New<UClass>(NameString("Thing"), nullptr, ObjectFlags(0));
+	AddProperty<UIntProperty>(thing, "Count", 0);
+	thing->StructSize = 4;
+	thing->Alignment = 4;
+	thing->PropertyData.Init(thing);
+	thing->SetIntPropertyByName("Count", 5);
+	UObject* first = NewObject(thing);
+	EXPECT_EQ(first->PropertyData.Size, 4u);
+	EXPECT_EQ(first->GetIntPropertyByName("Count"), 5);
+
+	// The layout grows by a string: the next blocks build it, copy it from
+	// the defaults and keep their own copy.
+	AddProperty<UStrProperty>(thing, "Label", 8);
+	thing->StructSize = 40;
+	thing->Alignment = 8;
+	thing->PropertyData.Init(thing);
+	EXPECT_EQ(ValueAt<std::string>(thing->PropertyData, 8), "");
+	thing->SetIntPropertyByName("Count", 6);
+	thing->SetStringPropertyByName("Label", LongText);
+	UObject* second = NewObject(thing);
+	EXPECT_EQ(second->PropertyData.Size, 40u);
+	EXPECT_EQ(second->GetIntPropertyByName("Count"), 6);
+	EXPECT_EQ(ValueAt<std::string>(second->PropertyData, 8), LongText);
+	EXPECT_NE(ValueAt<std::string>(second->PropertyData, 8).data(), ValueAt<std::string>(thing->PropertyData, 8).data());
+
+	// The plain Count is swapped in place for a string: the list keeps its
+	// storage and its length, and the new value is built as a string, not
+	// copied as bytes.
+	UStrProperty* name = GC::New<UStrProperty>(NameString("Name"), nullptr, ObjectFlags(0));
+	name->DataOffset = 40;
+	UProperty** storage = thing->Properties.begin();
+	thing->Properties[0] = name;
+	ASSERT_EQ(thing->Properties.begin(), storage);
+	ASSERT_EQ(thing->Properties.Count, 2u);
+	thing->StructSize = 72;
+	thing->PropertyData.Init(thing);
+	thing->SetStringPropertyByName("Name", LongText + " (name)");
+	UObject* third = NewObject(thing);
+	EXPECT_EQ(ValueAt<std::string>(third->PropertyData, 40), LongText + " (name)");
+	EXPECT_NE(ValueAt<std::string>(third->PropertyData, 40).data(), ValueAt<std::string>(thing->PropertyData, 40).data());
+	third->SetStringPropertyByName("Name", "changed");
+	EXPECT_EQ(ValueAt<std::string>(thing->PropertyData, 40), LongText + " (name)");
+
+	// A value moved out of the block is caught at the next block, whatever
+	// blocks came before.
+	thing->Properties[1]->DataOffset = 48;
+	EXPECT_EQ(qetest::ErrorMessage([&] { NewObject(thing); }), "Property offset out of bounds!: Thing.Label, 32 bytes at offset 48 in a block of 72 bytes");
+}
+
+TEST(PropertyBlocks, StructValuesWithStringsAndArraysAreCopiedMemberByMember)
+{
+	// Entry: Text string @0, Values int array @32; size 64.
+	UStruct* entry = GC::New<UStruct>(NameString("Entry"), nullptr, ObjectFlags(0));
+	AddProperty<UStrProperty>(entry, "Text", 0);
+	UArrayProperty* values = AddProperty<UArrayProperty>(entry, "Values", 32);
+	values->Inner = GC::New<UIntProperty>(NameString("Values"), nullptr, ObjectFlags(0));
+	entry->StructSize = 32 + sizeof(ScriptArray);
+	entry->Alignment = 8;
+	ASSERT_EQ(entry->StructSize, 64u);
+
+	// Holder: Id int @0, Entries[2] of Entry @8; size 136. Its subclass adds a
+	// string past the base's block.
+	UClass* holder = GC::New<UClass>(NameString("Holder"), nullptr, ObjectFlags(0));
+	AddProperty<UIntProperty>(holder, "Id", 0);
+	UStructProperty* entries = AddProperty<UStructProperty>(holder, "Entries", 8, 2);
+	entries->Struct = entry;
+	holder->StructSize = 136;
+	holder->Alignment = 8;
+	holder->PropertyData.Init(holder);
+
+	auto text = [](PropertyDataBlock& block, int element) -> std::string& { return ValueAt<std::string>(block, 8 + 64 * element); };
+	auto array = [](PropertyDataBlock& block, int element) -> ScriptArray& { return ValueAt<ScriptArray>(block, 8 + 64 * element + 32); };
+	auto arrayValues = [](ScriptArray& a) {
+		std::vector<int32_t> result;
+		for (uint64_t i = 0; i < a.Count; i++)
+			result.push_back(*static_cast<int32_t*>(a.Element(i)));
+		return result;
+	};
+
+	// Fresh defaults: every member built empty, with its element type.
+	for (int element = 0; element < 2; element++)
+	{
+		EXPECT_EQ(text(holder->PropertyData, element), "");
+		EXPECT_EQ(array(holder->PropertyData, element).Count, 0u);
+		EXPECT_EQ(array(holder->PropertyData, element).ElementProperty, values->Inner);
+	}
+	text(holder->PropertyData, 1) = LongText;
+	array(holder->PropertyData, 1).SetSize(3);
+	for (int32_t i = 0; i < 3; i++)
+		*static_cast<int32_t*>(array(holder->PropertyData, 1).Element(uint64_t(i))) = 10 + i;
+
+	UClass* sub = GC::New<UClass>(NameString("SubHolder"), holder, ObjectFlags(0));
+	sub->Properties = holder->Properties;
+	AddProperty<UStrProperty>(sub, "Note", 136);
+	sub->StructSize = 168;
+	sub->Alignment = 8;
+	sub->PropertyData.Init(sub);
+
+	struct Case
+	{
+		const char* what;
+		std::function<PropertyDataBlock&()> make;
+	};
+	// The subclass's defaults come last: its object copies them as they were made.
+	std::vector<Case> cases = {
+		{ "an object of the class", [&]() -> PropertyDataBlock& { return NewObject(holder)->PropertyData; } },
+		{ "an object of the subclass", [&]() -> PropertyDataBlock& { return NewObject(sub)->PropertyData; } },
+		{ "the subclass's defaults", [&]() -> PropertyDataBlock& { return sub->PropertyData; } },
+	};
+	for (const Case& c : cases)
+	{
+		SCOPED_TRACE(c.what);
+		PropertyDataBlock& block = c.make();
+		EXPECT_EQ(text(block, 0), "");
+		EXPECT_EQ(array(block, 0).Count, 0u);
+		EXPECT_EQ(text(block, 1), LongText);
+		EXPECT_NE(text(block, 1).data(), text(holder->PropertyData, 1).data());
+		EXPECT_EQ(arrayValues(array(block, 1)), (std::vector<int32_t>{ 10, 11, 12 }));
+		EXPECT_NE(array(block, 1).Data, array(holder->PropertyData, 1).Data);
+		if (block.Size > 136)
+		{
+			EXPECT_EQ(ValueAt<std::string>(block, 136), "");
+		}
+
+		// Its own values: the defaults stay as they were.
+		text(block, 1) = "changed";
+		*static_cast<int32_t*>(array(block, 1).Element(0)) = 99;
+		array(block, 1).SetSize(1);
+		EXPECT_EQ(text(holder->PropertyData, 1), LongText);
+		EXPECT_EQ(arrayValues(array(holder->PropertyData, 1)), (std::vector<int32_t>{ 10, 11, 12 }));
+	}
+}
+
+TEST(PropertyBlocks, ValueSizesAndStridesOfEveryType)
+{
+	struct Case
+	{
+		const char* type;
+		UProperty* property;
+		size_t size;
+	};
+	auto make = [](auto* property) -> UProperty* { return property; };
+	NameString name("Value");
+	ObjectFlags flags = 0;
+	std::vector<Case> cases = {
+		{ "Property", make(GC::New<UPropertyT<int32_t>>(name, nullptr, flags)), 4 },
+		{ "ByteProperty", make(GC::New<UByteProperty>(name, nullptr, flags)), 1 },
+		{ "IntProperty", make(GC::New<UIntProperty>(name, nullptr, flags)), 4 },
+		{ "BoolProperty", make(GC::New<UBoolProperty>(name, nullptr, flags)), 4 },
+		{ "FloatProperty", make(GC::New<UFloatProperty>(name, nullptr, flags)), 4 },
+		{ "NameProperty", make(GC::New<UNameProperty>(name, nullptr, flags)), sizeof(NameString) },
+		{ "StrProperty", make(GC::New<UStrProperty>(name, nullptr, flags)), sizeof(std::string) },
+		{ "StringProperty", make(GC::New<UStringProperty>(name, nullptr, flags)), sizeof(std::string) },
+		{ "PointerProperty", make(GC::New<UPointerProperty>(name, nullptr, flags)), sizeof(void*) },
+		{ "ObjectProperty", make(GC::New<UObjectProperty>(name, nullptr, flags)), sizeof(UObject*) },
+		{ "ClassProperty", make(GC::New<UClassProperty>(name, nullptr, flags)), sizeof(UObject*) },
+		{ "ArrayProperty", make(GC::New<UArrayProperty>(name, nullptr, flags)), sizeof(ScriptArray) },
+	};
+	for (const Case& c : cases)
+	{
+		SCOPED_TRACE(c.type);
+		EXPECT_EQ(c.property->Size(), c.size);
+		EXPECT_EQ(c.property->ElementSize(), c.size);
+		EXPECT_EQ(c.property->GetElementStride(), c.size);
+	}
+
+	// A struct value's size and stride are its struct's, as they are now.
+	UStruct* layout = GC::New<UStruct>(NameString("Wide"), nullptr, ObjectFlags(0));
+	UStructProperty* value = GC::New<UStructProperty>(name, nullptr, flags);
+	value->Struct = layout;
+	layout->StructSize = 12;
+	layout->Alignment = 8;
+	EXPECT_EQ(value->ElementSize(), 12u);
+	EXPECT_EQ(value->GetElementStride(), 16u);
+	layout->StructSize = 20;
+	layout->Alignment = 4;
+	EXPECT_EQ(value->ElementSize(), 20u);
+	EXPECT_EQ(value->GetElementStride(), 20u);
+}
