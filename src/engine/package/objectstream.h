@@ -82,6 +82,12 @@ public:
 	// The absolute file position of the read position.
 	int64_t Tell() const { return int64_t(offset) + int64_t(position); }
 
+	// The bytes from the read position to the end of the export's data, for a
+	// caller that walks them in place (they live as long as the stream); Skip
+	// then moves the read position past what it used.
+	const uint8_t* ReadPointer() const { return data.get() + position; }
+	const uint8_t* EndPointer() const { return data.get() + size; }
+
 	bool IsEmpty() const { return size == 0; }
 	bool IsEnd() const { return position >= uint64_t(size); }
 	uint64_t GetPosition() const { return position; }

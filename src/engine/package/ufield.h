@@ -119,9 +119,6 @@ public:
 
 private:
 	[[noreturn]] void ThrowCircularChildList();
-	// Reads one script token with its operands into Code; returns the token
-	// (renumbered in the second Harry Potter title).
-	uint8_t ReadToken(ObjectStream* stream, int depth);
 	// Lays out Properties, Alignment and StructSize from the base and children.
 	void LayOutProperties();
 };

@@ -39,10 +39,16 @@ namespace
 	constexpr uint64_t MaxStructSize = uint64_t(16) << 20;
 
 	// The token, where it starts in the struct's code and the struct.
-	[[noreturn]] void ThrowUnknownToken(UStruct* owner, uint8_t token)
+	[[noreturn]] void ThrowUnknownToken(UStruct* owner, uint8_t token, uint64_t offset)
 	{
-		ThrowError("Unknown script bytecode token encountered: " + std::to_string(token) + " at code offset " + std::to_string(owner->Code.Count - 1) +
-			" of " + owner->GetPathName());
+		ThrowError("Unknown script bytecode token encountered: " + std::to_string(token) + " at code offset " + std::to_string(offset) + " of " +
+			owner->GetPathName());
+	}
+
+	[[noreturn]] void ThrowTooDeep(UStruct* owner, uint64_t offset)
+	{
+		ThrowError("Bytecode parsing error: tokens nest more than " + std::to_string(UStruct::MaxTokenDepth) + " deep at code offset " +
+			std::to_string(offset) + " of " + owner->GetPathName());
 	}
 
 	uint64_t RoundUp(uint64_t value, uint64_t alignment)
@@ -89,66 +95,381 @@ namespace
 		return (token >= 57 && token <= 70) ? uint8_t(token - 1) : token;
 	}
 
-	// Copies operands from the stream into the struct's code.
-	class TokenReader
+	// What the running game and the package's version make of the tokens,
+	// decided once for a struct's whole script.
+	struct TokenRules
+	{
+		bool SecondHarryPotter = false;
+		bool HarryPotter = false;
+		bool Unreal227 = false;
+		bool ReturnValue = false;
+		bool LetBoolExpressions = false;
+	};
+
+	// Copies a struct's stored tokens, in place in the export's bytes, into its
+	// code, widening every compact index to four bytes. Reading never passes
+	// the export's end: a token cut short there fails as a stream read past it
+	// does. The code is written behind Code.Count into the block's reserved room
+	// (grown when a token needs more) and counted once at the end.
+	class TokenWalk
 	{
 	public:
-		TokenReader(UStruct* owner, ObjectStream* stream) : owner(owner), stream(stream) {}
+		TokenWalk(UStruct* owner, Package* package, const TokenRules& rules, const uint8_t* in, const uint8_t* end)
+			: owner(owner), package(package), rules(rules), in(in), end(end)
+		{
+			out = owner->Code.Data + owner->Code.Count;
+			room = owner->Code.Data + owner->Code.Capacity;
+		}
+
+		// Tokens until the code holds at least size bytes; returns where the
+		// reading stopped.
+		const uint8_t* Script(int64_t size)
+		{
+			while (int64_t(CodeOffset()) < size)
+				Token(0);
+			owner->Code.Count = CodeOffset();
+			return in;
+		}
+
+	private:
+		uint64_t CodeOffset() const { return uint64_t(out - owner->Code.Data); }
+
+		// Reads one token with its operands; returns the token (renumbered in
+		// the second Harry Potter title).
+		uint8_t Token(int depth);
+
+		void Room(uint64_t count)
+		{
+			if (uint64_t(room - out) < count)
+				Grow(count);
+		}
+
+		[[gnu::noinline]] void Grow(uint64_t count)
+		{
+			Array<uint8_t>& code = owner->Code;
+			code.Count = CodeOffset();
+			code.Reserve(std::max(code.Count + count, code.Capacity * 2 + 2));
+			out = code.Data + code.Count;
+			room = code.Data + code.Capacity;
+		}
+
+		void Need(uint64_t count)
+		{
+			if (uint64_t(end - in) < count)
+				ObjectStream::ThrowEndOfFile();
+		}
 
 		uint8_t Byte()
 		{
-			uint8_t value = stream->ReadUInt8();
-			owner->AppendCodeByte(value);
+			Need(1);
+			Room(1);
+			uint8_t value = *in++;
+			*out++ = value;
 			return value;
 		}
 
 		void Bytes(uint64_t count)
 		{
-			uint8_t buffer[16];
-			while (count > 0)
-			{
-				uint64_t chunk = std::min<uint64_t>(count, sizeof(buffer));
-				stream->ReadBytes(buffer, chunk);
-				owner->AppendCode(buffer, chunk);
-				count -= chunk;
-			}
+			Need(count);
+			Copy(count);
+		}
+
+		// count bytes known to be there.
+		void Copy(uint64_t count)
+		{
+			Room(count);
+			std::memcpy(out, in, size_t(count));
+			in += count;
+			out += count;
 		}
 
 		uint16_t Word()
 		{
-			uint16_t value = stream->ReadUInt16();
-			owner->AppendCode(&value, sizeof(value));
+			uint16_t value;
+			Need(sizeof(value));
+			std::memcpy(&value, in, sizeof(value));
+			Copy(sizeof(value));
 			return value;
 		}
 
 		// A compact index of the package, widened to four bytes.
 		int32_t Index()
 		{
-			int32_t value = stream->ReadIndex();
-			owner->AppendCode(&value, sizeof(value));
+			int32_t value;
+			if (in != end && DecodeOneByteIndex(*in, value))
+				in++;
+			else
+				value = LongIndex();
+			Room(sizeof(value));
+			std::memcpy(out, &value, sizeof(value));
+			out += sizeof(value);
 			return value;
+		}
+
+		[[gnu::noinline]] int32_t LongIndex()
+		{
+			return DecodeCompactIndex([this]() -> uint8_t {
+				Need(1);
+				return *in++;
+			});
 		}
 
 		// 8-bit characters up to and including the zero byte.
 		void Text8()
 		{
-			while (Byte() != 0)
-			{
-			}
+			Need(1);
+			const void* zero = std::memchr(in, 0, size_t(end - in));
+			if (!zero)
+				ObjectStream::ThrowEndOfFile();
+			Copy(uint64_t(static_cast<const uint8_t*>(zero) - in) + 1);
 		}
 
 		// 16-bit characters up to and including the zero character.
 		void Text16()
 		{
-			while (Word() != 0)
+			const uint8_t* at = in;
+			while (true)
+			{
+				if (end - at < 2)
+					ObjectStream::ThrowEndOfFile();
+				bool last = at[0] == 0 && at[1] == 0;
+				at += 2;
+				if (last)
+					break;
+			}
+			Copy(uint64_t(at - in));
+		}
+
+		// Parameters up to the one that ends them.
+		void Params(int depth)
+		{
+			while (Token(depth) != EndFunctionParams)
 			{
 			}
 		}
 
-	private:
 		UStruct* owner;
-		ObjectStream* stream;
+		Package* package;
+		TokenRules rules;
+		const uint8_t* in;
+		const uint8_t* end;
+		uint8_t* out;
+		uint8_t* room;
 	};
+
+	uint8_t TokenWalk::Token(int depth)
+	{
+		if (depth >= UStruct::MaxTokenDepth)
+			ThrowTooDeep(owner, CodeOffset());
+
+		uint8_t token = Byte();
+
+		if (rules.SecondHarryPotter)
+		{
+			while (token == HP2TokenPrefix)
+			{
+				Bytes(3 * sizeof(int32_t));
+				Text8();
+				token = Byte();
+			}
+			token = RemapHP2Token(token);
+		}
+
+		int next = depth + 1;
+		switch (token)
+		{
+		case 0x00: // local variable
+		case 0x01: // instance variable
+		case 0x02: // default variable
+		case 0x20: // object constant
+		case 0x21: // name constant
+		case 0x29: // native parameter
+			Index();
+			break;
+
+		case 0x03:
+		case 0x35:
+			ThrowUnknownToken(owner, token, CodeOffset() - 1);
+
+		case 0x04: // return
+			if (rules.ReturnValue)
+				Token(next);
+			break;
+
+		case 0x05: // switch
+		case 0x2B:
+			Byte();
+			Token(next);
+			break;
+
+		case 0x06: // jump
+			Word();
+			break;
+
+		case 0x07: // jump if not
+		case 0x09: // assert
+		case 0x18: // skip
+			Word();
+			Token(next);
+			break;
+
+		case 0x08: // stop
+		case 0x0B: // nothing
+		case 0x15:
+		case 0x16: // end of parameters
+		case 0x17: // self
+		case 0x25: // int zero
+		case 0x26: // int one
+		case 0x27: // true
+		case 0x28: // false
+		case 0x2A: // no object
+		case 0x30: // iterator pop
+		case 0x31: // iterator next
+			break;
+
+		case 0x0A: // case
+			if (Word() != 0xFFFF)
+				Token(next);
+			break;
+
+		case 0x0C: // label table: (name, offset) entries up to the one named None
+			while (true)
+			{
+				int32_t name = Index();
+				Bytes(sizeof(int32_t));
+				if (package->GetName(name).IsNone())
+					break;
+			}
+			break;
+
+		case 0x0D: // goto label
+		case 0x0E: // eat string
+		case 0x2D: // bool variable
+			Token(next);
+			break;
+
+		case 0x0F: // let
+		case 0x10: // dynamic array element
+		case 0x1A: // array element
+			Token(next);
+			Token(next);
+			break;
+
+		case 0x11: // new
+			for (int i = 0; i < 4; i++)
+				Token(next);
+			break;
+
+		case 0x12: // class context
+		case 0x19: // context
+			Token(next);
+			Word();
+			Byte();
+			Token(next);
+			break;
+
+		case 0x13: // meta cast
+		case 0x2E: // dynamic cast
+		case 0x36: // struct member
+			Index();
+			Token(next);
+			break;
+
+		case 0x14: // let bool
+			if (rules.LetBoolExpressions)
+			{
+				Token(next);
+				Token(next);
+			}
+			else
+			{
+				// Byte pairs; a zero in the first place of a pair ends them.
+				while (Byte() != 0)
+					Byte();
+			}
+			break;
+
+		case 0x1B: // virtual function call
+		case 0x1C: // final function call
+		case GlobalFunctionCall:
+			Index();
+			Params(next);
+			break;
+
+		case 0x1D: // int constant
+		case 0x1E: // float constant
+			Bytes(4);
+			break;
+
+		case 0x1F: // string constant
+			Text8();
+			break;
+
+		case 0x22: // rotation constant
+		case 0x23: // vector constant
+			Bytes(12);
+			break;
+
+		case 0x24: // byte constant
+		case 0x2C: // int constant in a byte
+			Byte();
+			break;
+
+		case 0x2F: // iterator
+			Token(next);
+			Word();
+			break;
+
+		case 0x32: // struct comparison equal
+		case 0x33: // struct comparison not equal
+			Index();
+			Token(next);
+			Token(next);
+			break;
+
+		case 0x34: // unicode string constant
+			Text16();
+			break;
+
+		case 0x37: // game-specific
+			if (rules.Unreal227)
+			{
+				Index();
+				int32_t count = Index();
+				for (int32_t i = 0; i < count; i++)
+				{
+					Index();
+					Token(next);
+				}
+			}
+			else if (rules.HarryPotter)
+			{
+				Token(next);
+			}
+			else
+			{
+				ThrowUnknownToken(owner, token, CodeOffset() - 1);
+			}
+			break;
+
+		default:
+			if (token >= 0x39 && token <= 0x5F) // conversions
+			{
+				Token(next);
+			}
+			else if (token >= 0x60 && token <= 0x6F) // native call with an extended index
+			{
+				Byte();
+				Params(next);
+			}
+			else // 0x70 to 0xFF: native call
+			{
+				Params(next);
+			}
+			break;
+		}
+		return token;
+	}
 }
 
 void UStruct::AppendCode(const void* bytes, uint64_t count)
@@ -170,231 +491,6 @@ void UStruct::ThrowCircularChildList()
 	ThrowError("Circular child list in " + Name.ToString());
 }
 
-uint8_t UStruct::ReadToken(ObjectStream* stream, int depth)
-{
-	if (depth >= MaxTokenDepth)
-	{
-		ThrowError("Bytecode parsing error: tokens nest more than " + std::to_string(MaxTokenDepth) + " deep at code offset " +
-			std::to_string(Code.Count) + " of " + GetPathName());
-	}
-
-	TokenReader in(this, stream);
-	uint8_t token = in.Byte();
-
-	if (IsSecondHarryPotterTitle())
-	{
-		while (token == HP2TokenPrefix)
-		{
-			in.Bytes(3 * sizeof(int32_t));
-			in.Text8();
-			token = in.Byte();
-		}
-		token = RemapHP2Token(token);
-	}
-
-	int next = depth + 1;
-	auto expr = [&]() { ReadToken(stream, next); };
-	auto params = [&]() {
-		while (ReadToken(stream, next) != EndFunctionParams)
-		{
-		}
-	};
-
-	switch (token)
-	{
-	case 0x00: // local variable
-	case 0x01: // instance variable
-	case 0x02: // default variable
-	case 0x20: // object constant
-	case 0x21: // name constant
-	case 0x29: // native parameter
-		in.Index();
-		break;
-
-	case 0x03:
-	case 0x35:
-		ThrowUnknownToken(this, token);
-
-	case 0x04: // return
-		if (stream->GetVersion() >= FirstVersionWithReturnValue)
-			expr();
-		break;
-
-	case 0x05: // switch
-	case 0x2B:
-		in.Byte();
-		expr();
-		break;
-
-	case 0x06: // jump
-		in.Word();
-		break;
-
-	case 0x07: // jump if not
-	case 0x09: // assert
-	case 0x18: // skip
-		in.Word();
-		expr();
-		break;
-
-	case 0x08: // stop
-	case 0x0B: // nothing
-	case 0x15:
-	case 0x16: // end of parameters
-	case 0x17: // self
-	case 0x25: // int zero
-	case 0x26: // int one
-	case 0x27: // true
-	case 0x28: // false
-	case 0x2A: // no object
-	case 0x30: // iterator pop
-	case 0x31: // iterator next
-		break;
-
-	case 0x0A: // case
-		if (in.Word() != 0xFFFF)
-			expr();
-		break;
-
-	case 0x0C: // label table: (name, offset) entries up to the one named None
-		while (true)
-		{
-			int32_t name = in.Index();
-			in.Bytes(sizeof(int32_t));
-			if (stream->GetPackage()->GetName(name).IsNone())
-				break;
-		}
-		break;
-
-	case 0x0D: // goto label
-	case 0x0E: // eat string
-	case 0x2D: // bool variable
-		expr();
-		break;
-
-	case 0x0F: // let
-	case 0x10: // dynamic array element
-	case 0x1A: // array element
-		expr();
-		expr();
-		break;
-
-	case 0x11: // new
-		for (int i = 0; i < 4; i++)
-			expr();
-		break;
-
-	case 0x12: // class context
-	case 0x19: // context
-		expr();
-		in.Word();
-		in.Byte();
-		expr();
-		break;
-
-	case 0x13: // meta cast
-	case 0x2E: // dynamic cast
-	case 0x36: // struct member
-		in.Index();
-		expr();
-		break;
-
-	case 0x14: // let bool
-		if (stream->GetVersion() >= FirstVersionWithLetBoolExpressions)
-		{
-			expr();
-			expr();
-		}
-		else
-		{
-			// Byte pairs; a zero in the first place of a pair ends them.
-			while (in.Byte() != 0)
-				in.Byte();
-		}
-		break;
-
-	case 0x1B: // virtual function call
-	case 0x1C: // final function call
-	case GlobalFunctionCall:
-		in.Index();
-		params();
-		break;
-
-	case 0x1D: // int constant
-	case 0x1E: // float constant
-		in.Bytes(4);
-		break;
-
-	case 0x1F: // string constant
-		in.Text8();
-		break;
-
-	case 0x22: // rotation constant
-	case 0x23: // vector constant
-		in.Bytes(12);
-		break;
-
-	case 0x24: // byte constant
-	case 0x2C: // int constant in a byte
-		in.Byte();
-		break;
-
-	case 0x2F: // iterator
-		expr();
-		in.Word();
-		break;
-
-	case 0x32: // struct comparison equal
-	case 0x33: // struct comparison not equal
-		in.Index();
-		expr();
-		expr();
-		break;
-
-	case 0x34: // unicode string constant
-		in.Text16();
-		break;
-
-	case 0x37: // game-specific
-		if (RunningGame().IsUnreal227())
-		{
-			in.Index();
-			int32_t count = in.Index();
-			for (int32_t i = 0; i < count; i++)
-			{
-				in.Index();
-				expr();
-			}
-		}
-		else if (IsHarryPotterTitle())
-		{
-			expr();
-		}
-		else
-		{
-			ThrowUnknownToken(this, token);
-		}
-		break;
-
-	default:
-		if (token >= 0x39 && token <= 0x5F) // conversions
-		{
-			expr();
-		}
-		else if (token >= 0x60 && token <= 0x6F) // native call with an extended index
-		{
-			in.Byte();
-			params();
-		}
-		else // 0x70 to 0xFF: native call
-		{
-			params();
-		}
-		break;
-	}
-	return token;
-}
-
 void UStruct::Load(ObjectStream* stream)
 {
 	UField::Load(stream);
@@ -407,17 +503,26 @@ void UStruct::Load(ObjectStream* stream)
 	TextPos = stream->ReadInt32();
 
 	int32_t scriptSize = stream->ReadInt32();
-	int64_t scriptStart = stream->Tell();
+	const uint8_t* scriptStart = stream->ReadPointer();
 	// A stored byte widens to at most four in memory (a one-byte index): room for
 	// the whole script at once, never more than the stored data could fill.
 	if (scriptSize > 0)
 		Code.Reserve(std::min<uint64_t>(uint64_t(scriptSize), (uint64_t(stream->GetSize()) - stream->GetPosition()) * 4));
-	while (int64_t(Code.Count) < int64_t(scriptSize))
-		ReadToken(stream, 0);
+
+	TokenRules rules;
+	rules.SecondHarryPotter = IsSecondHarryPotterTitle();
+	rules.HarryPotter = IsHarryPotterTitle();
+	rules.Unreal227 = RunningGame().IsUnreal227();
+	rules.ReturnValue = stream->GetVersion() >= FirstVersionWithReturnValue;
+	rules.LetBoolExpressions = stream->GetVersion() >= FirstVersionWithLetBoolExpressions;
+	TokenWalk walk(this, stream->GetPackage(), rules, scriptStart, stream->EndPointer());
+	const uint8_t* scriptEnd = walk.Script(scriptSize);
+	uint64_t storedSize = uint64_t(scriptEnd - scriptStart);
+	stream->Skip(int64_t(storedSize));
 
 	if (int64_t(Code.Count) != int64_t(scriptSize))
 	{
-		if (!RunningGame().IsUnreal227())
+		if (!rules.Unreal227)
 		{
 			ThrowError("Bytecode load failed: " + GetPathName() + " declares " + std::to_string(scriptSize) + " bytes of script, its tokens make " +
 				std::to_string(Code.Count));
@@ -426,10 +531,9 @@ void UStruct::Load(ObjectStream* stream)
 	}
 
 	// The stored bytes again, exactly as they are, for Save.
-	int64_t scriptEnd = stream->Tell();
-	RawScript.ResizeForOverwrite(uint64_t(scriptEnd - scriptStart));
-	stream->Seek(scriptStart);
-	stream->ReadBytes(RawScript.Data, RawScript.Count);
+	RawScript.ResizeForOverwrite(storedSize);
+	if (storedSize)
+		std::memcpy(RawScript.Data, scriptStart, size_t(storedSize));
 
 	Bytecode = ScriptRuntime::Get().NewBytecode(Code, stream->GetPackage());
 

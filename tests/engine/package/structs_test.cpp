@@ -554,4 +554,144 @@ namespace
 		EXPECT_EQ(table[3901], native);
 		EXPECT_TRUE(table.Count <= 3902 || table[3902] == nullptr);
 	}
+
+	// A script cut short inside a token, in each kind of operand. The export's
+	// data ends there while the bytes that would finish the token follow it in
+	// memory: the read must stop at the export's end, both when the data is a
+	// block of its own (an overread leaves it) and when it is a view into a
+	// larger buffer (an overread finds the missing bytes). With those bytes
+	// inside the export the same script loads, so each case does reach the cut.
+	struct CutCase
+	{
+		const char* What;
+		Bytes Script;
+		Bytes Rest;
+		// The size in memory of the script with its rest.
+		int32_t ScriptSize;
+		const char* Game = nullptr;
+		int32_t MajorPatch = 0;
+		int32_t Version = 69;
+	};
+
+	std::vector<CutCase> CutCases(uint8_t label)
+	{
+		Bytes vector12 = { 0x23 };
+		for (int i = 0; i < 11; i++)
+			vector12.push_back(uint8_t(i + 1));
+		Bytes prefix = { 0x38 };
+		for (int i = 0; i < 12; i++)
+			prefix.push_back(uint8_t(i));
+		Bytes prefixText = prefix;
+		Append(prefixText, { 'h', 'i' });
+		return {
+			{ "an index without its first byte", { 0x01 }, { 0x05 }, 5 },
+			{ "an index without its second byte", { 0x01, 0x45 }, { 0x01 }, 5 },
+			{ "an index within its last byte", { 0x01, 0x45, 0x81, 0x81, 0x81 }, { 0x01 }, 5 },
+			{ "a byte", { 0x24 }, { 7 }, 2 },
+			{ "a word", { 0x06, 0x10 }, { 0x00 }, 3 },
+			{ "a word then an expression", { 0x07, 0x10, 0x00 }, { 0x27 }, 4 },
+			{ "an int constant", { 0x1D, 1, 2, 3 }, { 4 }, 5 },
+			{ "a vector constant", vector12, { 12 }, 13 },
+			{ "a string without its zero", { 0x1F, 'a', 'b' }, { 0 }, 4 },
+			{ "a unicode string without its zero", { 0x34, 'a', 0, 'b', 0 }, { 0, 0 }, 7 },
+			{ "a unicode string cut inside its zero", { 0x34, 'a', 0, 0 }, { 0 }, 5 },
+			{ "a label table without None", { 0x0C, label, 0x10, 0, 0, 0 }, { 0, 0, 0, 0, 0 }, 17 },
+			{ "a label table cut in an offset", { 0x0C, label, 0x10, 0 }, { 0, 0, 0, 0, 0, 0, 0 }, 17 },
+			{ "parameters without their end", { 0x70, 0x25, 0x26 }, { 0x16 }, 4 },
+			{ "a context without its member", { 0x19, 0x17, 0x04, 0x00, 0x00 }, { 0x01, 0x02 }, 10 },
+			{ "a let without its value", { 0x0F, 0x00, 0x01 }, { 0x25 }, 7 },
+			{ "let bool byte pairs without their end", { 0x14, 5, 6 }, { 0 }, 4, nullptr, 0, 63 },
+			{ "a second statement", { 0x0B }, { 0x0B }, 2 },
+			{ "a prefix's numbers", { 0x38, 1, 0, 0, 0, 2, 0, 0 }, { 0, 3, 0, 0, 0, 'x', 0, 0x0B }, 16, "Game" },
+			{ "a prefix's text", prefixText, { 0, 0x0B }, 17, "Game" },
+			{ "the token after a prefix", { 0x38, 1, 0, 0, 0, 2, 0, 0, 0, 3, 0, 0, 0, 0 }, { 0x0B }, 15, "Game" },
+			{ "a game-specific token's entries", { 0x37, 7, 2, 1, 0x0B }, { 2, 0x25 }, 19, "Unreal", 227 },
+		};
+	}
+
+	TEST_F(Structs, ScriptsCutShortStopAtTheExportsEnd)
+	{
+		int32_t label = Name("Begin");
+		ASSERT_LT(label, 64);
+		std::vector<CutCase> cases = CutCases(uint8_t(label));
+		for (const CutCase& c : cases)
+		{
+			SCOPED_TRACE(c.What);
+			std::unique_ptr<RunningGameScope> game;
+			if (c.Game)
+				game = std::make_unique<RunningGameScope>(c.Game, c.MajorPatch);
+			package->version = c.Version;
+
+			Record record;
+			record.Script = c.Script;
+			record.ScriptSize = c.ScriptSize;
+			Bytes cut = StructBytes(record);
+			Bytes whole = cut;
+			Append(whole, c.Rest);
+
+			// A block of exactly the export's bytes.
+			auto own = std::make_unique<uint8_t[]>(cut.size());
+			std::memcpy(own.get(), cut.data(), cut.size());
+			ObjectStream ownStream(package, std::move(own), 0, int32_t(cut.size()), NameString("Test"), nullptr);
+			EXPECT_EQ(ErrorMessage([&] { NewStruct("Cut")->Load(&ownStream); }), "Unexpected end of file");
+
+			// A view of the export at the start of a buffer that goes on with the rest.
+			std::shared_ptr<const uint8_t> buffer(new uint8_t[whole.size()], std::default_delete<uint8_t[]>());
+			std::memcpy(const_cast<uint8_t*>(buffer.get()), whole.data(), whole.size());
+			ObjectStream viewStream(package, buffer, 0, int32_t(cut.size()), NameString("Test"), nullptr);
+			EXPECT_EQ(ErrorMessage([&] { NewStruct("Cut")->Load(&viewStream); }), "Unexpected end of file");
+
+			// The rest inside the export.
+			ObjectStream wholeStream(package, buffer, 0, int32_t(whole.size()), NameString("Test"), nullptr);
+			UStruct* s = NewStruct("Whole");
+			EXPECT_EQ(ErrorMessage([&] { s->Load(&wholeStream); }), "(no error)");
+			EXPECT_EQ(s->Code.Count, uint64_t(c.ScriptSize));
+			EXPECT_EQ(Bytes(s->RawScript.begin(), s->RawScript.end()), Bytes(whole.end() - int64_t(c.Script.size() + c.Rest.size()), whole.end()));
+			EXPECT_TRUE(wholeStream.IsEnd());
+		}
+	}
+
+	// A label table names its entries through the package's name table: an
+	// index outside it fails there, after the entry's offset was read.
+	TEST_F(Structs, LabelTableNameOutsideTheNameTable)
+	{
+		UStruct* s = NewStruct("Labels");
+		Record record;
+		// The struct's friendly name enters the name table first.
+		StructBytes(record);
+		int32_t outside = int32_t(package->names.Count) + 5;
+		ASSERT_LT(outside, 64);
+		std::string error = "Name index out of bounds!: TestPackage (index " + std::to_string(outside) + ", " + std::to_string(package->names.Count) + " names)";
+		record.Script = { 0x0C, uint8_t(outside), 0x10, 0, 0, 0 };
+		record.ScriptSize = 9;
+		auto stream = Stream(StructBytes(record));
+		EXPECT_EQ(ErrorMessage([&] { s->Load(stream.get()); }), error);
+
+		// Its offset cut short fails first.
+		record.Script.resize(4);
+		stream = Stream(StructBytes(record));
+		EXPECT_EQ(ErrorMessage([&] { NewStruct("Labels")->Load(stream.get()); }), "Unexpected end of file");
+	}
+
+	// A declared size far past what the export holds reads tokens to the
+	// export's end and fails there; the code's room stays within what the
+	// export's bytes could fill.
+	TEST_F(Structs, DeclaredSizePastTheExport)
+	{
+		for (bool lenient : { false, true })
+		{
+			SCOPED_TRACE(lenient ? "227" : "226");
+			RunningGameScope game("Unreal", lenient ? 227 : 226);
+			Record record;
+			record.Script = { 0x0B, 0x01, 0x05, 0x0B };
+			record.ScriptSize = INT32_MAX;
+			Bytes bytes = StructBytes(record);
+			auto own = std::make_unique<uint8_t[]>(bytes.size());
+			std::memcpy(own.get(), bytes.data(), bytes.size());
+			ObjectStream stream(package, std::move(own), 0, int32_t(bytes.size()), NameString("Test"), nullptr);
+			UStruct* s = NewStruct("Oversized");
+			EXPECT_EQ(ErrorMessage([&] { s->Load(&stream); }), "Unexpected end of file");
+			EXPECT_LE(s->Code.Capacity, 4 * record.Script.size());
+		}
+	}
 }
