@@ -75,9 +75,6 @@ public:
 	// Writes the record back with the script bytes exactly as they were read.
 	void Save(ObjectStreamWriter* stream) override;
 
-	void AppendCode(const void* bytes, uint64_t count);
-	void AppendCodeByte(uint8_t byte);
-
 	// Calls visit on each child in list order. A list that loops (only a
 	// hostile package makes one) raises "Circular child list in " + name.
 	template<typename Visit>

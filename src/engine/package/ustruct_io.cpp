@@ -472,20 +472,6 @@ namespace
 	}
 }
 
-void UStruct::AppendCode(const void* bytes, uint64_t count)
-{
-	uint64_t at = Code.Count;
-	if (Code.Capacity - at < count)
-		Code.Reserve(std::max(at + count, Code.Capacity * 2 + 2));
-	Code.ResizeForOverwrite(at + count);
-	std::memcpy(Code.Data + at, bytes, size_t(count));
-}
-
-void UStruct::AppendCodeByte(uint8_t byte)
-{
-	Code.Add(byte);
-}
-
 void UStruct::ThrowCircularChildList()
 {
 	ThrowError("Circular child list in " + Name.ToString());
