@@ -18,14 +18,18 @@
 #include "package/scriptarray.h"
 
 #include <cfloat>
+#include <charconv>
 #include <climits>
 #include <clocale>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
+#include <initializer_list>
 #include <limits>
 #include <map>
 #include <set>
 #include <string>
+#include <string_view>
 #include <tuple>
 #include <vector>
 
@@ -110,20 +114,56 @@ namespace
 		return property->Name;
 	}
 
+	// IniNameHash of the joined pieces, spelled in a stack buffer where they
+	// fit: the hash of a section or key without making a string or a name of it.
+	uint32_t JoinedNameHash(std::initializer_list<std::string_view> pieces)
+	{
+		char small[256];
+		size_t length = 0;
+		for (std::string_view piece : pieces)
+			length += piece.size();
+		if (length > sizeof(small))
+		{
+			std::string joined;
+			joined.reserve(length);
+			for (std::string_view piece : pieces)
+				joined += piece;
+			return IniNameHash(joined);
+		}
+		char* end = small;
+		for (std::string_view piece : pieces)
+		{
+			std::memcpy(end, piece.data(), piece.size());
+			end += piece.size();
+		}
+		return IniNameHash(std::string_view(small, length));
+	}
+
+	// The hash of SectionOf's text.
+	uint32_t SectionHashOf(UClass* cls)
+	{
+		return JoinedNameHash({ cls->Package->GetPackageName().ToString(), ".", cls->Name.ToString() });
+	}
+
 	// The hash of KeyOf's text, without making a name of every element's key.
 	uint32_t KeyHashOf(UProperty* property, uint64_t element)
 	{
 		if (property->ArrayDimension > 1)
-			return IniNameHash(property->Name.ToString() + "[" + std::to_string(element) + "]");
+		{
+			char digits[24];
+			char* end = std::to_chars(digits, digits + sizeof(digits), element).ptr;
+			return JoinedNameHash({ property->Name.ToString(), "[", std::string_view(digits, size_t(end - digits)), "]" });
+		}
 		return IniNameHash(property->Name.ToString());
 	}
 
-	// The key of the section (by hash) in the ini, or null. Looked up anew for
-	// each value: applying a value may open packages, and with them files.
-	const IniKey* FindIniKey(PackageManager* manager, const NameString& ini, uint32_t sectionHash, uint32_t keyHash)
+	// The key of the section (by hash) in the ini file, or null. The section is
+	// looked up anew for each value: applying a value may open packages, and
+	// with them files.
+	const IniKey* FindIniKey(const IniFile& file, uint32_t sectionHash, UProperty* property, uint64_t element)
 	{
-		const IniSection* section = manager->GetIniFile(ini).FindSection(sectionHash);
-		return section ? section->FindKey(keyHash) : nullptr;
+		const IniSection* section = file.FindSection(sectionHash);
+		return section ? section->FindKey(KeyHashOf(property, element)) : nullptr;
 	}
 
 	// The class that declares a global-configuration property: the property's
@@ -427,9 +467,11 @@ void UClass::LoadConfigDefaults(PropertyDataBlock& defaults)
 	if (!manager)
 		return;
 
-	NameString section = SectionOf(this);
-	NameString ini = IniOf(this);
-	NameString packageName = Package->GetPackageName();
+	// The class's own ini file and section, found when a property first reads
+	// them: most classes have no configuration, and most sections are missing.
+	IniFile* ownIni = nullptr;
+	uint32_t ownSectionHash = 0;
+	const NameString& packageName = Package->GetPackageName();
 
 	// Inherited properties too: a subclass reads them under its own section.
 	for (UProperty* property : Properties)
@@ -440,8 +482,7 @@ void UClass::LoadConfigDefaults(PropertyDataBlock& defaults)
 		if (property->DataOffset >= defaults.Size)
 			ThrowOffsetOutOfBounds(this, property, property->DataOffset, property->Size(), defaults.Size);
 
-		NameString readIni = ini;
-		NameString readSection = section;
+		UClass* readClass = this;
 		bool fromIni = (flags & (ConfigFlag::Config | ConfigFlag::GlobalConfig)) != 0;
 		if (flags & ConfigFlag::GlobalConfig)
 		{
@@ -449,14 +490,16 @@ void UClass::LoadConfigDefaults(PropertyDataBlock& defaults)
 			UClass* declarer = DeclaringClass(property);
 			if (!declarer || !declarer->Package)
 				continue;
-			readIni = IniOf(declarer);
-			readSection = SectionOf(declarer);
+			readClass = declarer;
 		}
+		// The ini file is asked for at the property's first value; the
+		// manager keeps every file it opens for its own life.
+		IniFile* readIni = nullptr;
+		uint32_t sectionHash = 0;
 
 		ConfigRead read{ this, property, manager };
 		bool dynamicArray = TryCast<UArrayProperty>(property) != nullptr;
 		uint64_t stride = property->GetElementStride();
-		uint32_t sectionHash = fromIni ? IniNameHash(readSection.ToString()) : 0;
 		for (uint64_t i = 0; i < ElementCount(property); i++)
 		{
 			uint64_t offset = property->DataOffset + i * stride;
@@ -466,10 +509,28 @@ void UClass::LoadConfigDefaults(PropertyDataBlock& defaults)
 
 			if (fromIni)
 			{
+				if (!readIni)
+				{
+					if (readClass != this)
+					{
+						readIni = &manager->GetIniFile(IniOf(readClass));
+						sectionHash = SectionHashOf(readClass);
+					}
+					else
+					{
+						if (!ownIni)
+						{
+							ownIni = &manager->GetIniFile(IniOf(this));
+							ownSectionHash = SectionHashOf(this);
+						}
+						readIni = ownIni;
+						sectionHash = ownSectionHash;
+					}
+				}
 				// A missing key, or a first value that is missing or empty,
 				// keeps what the block holds; a dynamic array takes every line
 				// of its key.
-				const IniKey* found = FindIniKey(manager, readIni, sectionHash, KeyHashOf(property, i));
+				const IniKey* found = FindIniKey(*readIni, sectionHash, property, i);
 				if (!found)
 					continue;
 				if (dynamicArray)
