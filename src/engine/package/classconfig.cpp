@@ -471,6 +471,11 @@ void UClass::LoadConfigDefaults(PropertyDataBlock& defaults)
 	// them: most classes have no configuration, and most sections are missing.
 	IniFile* ownIni = nullptr;
 	uint32_t ownSectionHash = 0;
+	// The same for the declarer of the last global-configuration property:
+	// a class's global properties mostly share one.
+	UClass* lastDeclarer = nullptr;
+	IniFile* declarerIni = nullptr;
+	uint32_t declarerSectionHash = 0;
 	const NameString& packageName = Package->GetPackageName();
 
 	// Inherited properties too: a subclass reads them under its own section.
@@ -513,8 +518,14 @@ void UClass::LoadConfigDefaults(PropertyDataBlock& defaults)
 				{
 					if (readClass != this)
 					{
-						readIni = &manager->GetIniFile(IniOf(readClass));
-						sectionHash = SectionHashOf(readClass);
+						if (readClass != lastDeclarer)
+						{
+							declarerIni = &manager->GetIniFile(IniOf(readClass));
+							declarerSectionHash = SectionHashOf(readClass);
+							lastDeclarer = readClass;
+						}
+						readIni = declarerIni;
+						sectionHash = declarerSectionHash;
 					}
 					else
 					{

@@ -83,10 +83,11 @@ void PackageManager::LoadIniFiles()
 
 void PackageManager::LoadEngineValues()
 {
-	std::unique_ptr<IniFile> ini = CopySystemIniFile();
-	MapExt = ini->GetValue("URL", "MapExt", "unr", 0);
-	SaveExt = ini->GetValue("URL", "SaveExt", "usa", 0);
-	Language = ini->GetValue("Engine.Engine", "Language", "int", 0);
+	// Read where the system ini is kept: reading changes nothing in it.
+	const IniFile& ini = GetSystemIni();
+	MapExt = ini.GetValue("URL", "MapExt", "unr", 0);
+	SaveExt = ini.GetValue("URL", "SaveExt", "usa", 0);
+	Language = ini.GetValue("Engine.Engine", "Language", "int", 0);
 }
 
 IniFile& PackageManager::GetSystemIni()

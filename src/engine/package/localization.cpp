@@ -10,6 +10,8 @@
 #include <algorithm>
 #include <exception>
 #include <filesystem>
+#include <string>
+#include <string_view>
 #include <system_error>
 #include <vector>
 
@@ -210,8 +212,12 @@ std::string PackageManager::Localize(const NameString& package, const NameString
 			return "Quorvel Network";
 	}
 
-	IniFile* file = LocalizationFileOf(package);
-	return file ? WithoutQuotes(file->GetValue(section, key, {}, index)) : std::string();
+	// GetValue's rules with an empty default, the value copied once.
+	const IniFile* file = LocalizationFileOf(package);
+	const IniKey* found = file ? file->FindKey(section, key) : nullptr;
+	if (!found || index < 0 || uint64_t(index) >= found->values.Count)
+		return std::string();
+	return WithoutQuotes(found->values[uint64_t(index)]);
 }
 
 Array<std::string> PackageManager::LocalizeValues(const NameString& package, const NameString& section, const NameString& key)
@@ -225,16 +231,22 @@ Array<std::string> PackageManager::LocalizeValues(const NameString& package, con
 
 IniFile* PackageManager::LocalizationFileOf(const NameString& package)
 {
-	std::string packageName = package.ToString();
-	std::string languageName = packageName + "." + Language;
-	std::string englishName = packageName + ".int";
+	// Spelled before a name is made of it: adding a name moves the name
+	// table's texts, the package's spelling among them.
+	const std::string& spelling = package.ToString();
+	std::string languageName;
+	languageName.reserve(spelling.size() + 1 + Language.size());
+	languageName.append(spelling).append(1, '.').append(Language);
+	std::string_view packageName = std::string_view(languageName).substr(0, spelling.size());
 	// Package names come from scripts and become file names: nothing else is looked for.
 	if (!IsPlainFileName(packageName) || !IsPlainFileName(languageName))
 		return nullptr;
 
 	std::shared_ptr<IniFile>& file = localizationFiles[NameString(languageName)];
-	if (!file)
-		file = localizationFiles[NameString(englishName)];
+	if (file)
+		return file.get();
+	std::string englishName = std::string(packageName) + ".int";
+	file = localizationFiles[NameString(englishName)];
 	if (!file)
 		file = FindLocalizationFile(*this, languageName, englishName);
 	return file.get();
