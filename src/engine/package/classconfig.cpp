@@ -31,6 +31,8 @@
 #include <string>
 #include <string_view>
 #include <tuple>
+#include <typeinfo>
+#include <utility>
 #include <vector>
 
 namespace
@@ -303,41 +305,86 @@ namespace
 		return true;
 	}
 
+	// The kinds of value that ApplyText sets, in the order it asks for them.
+	enum class TextKind : uint8_t
+	{
+		Byte,
+		Int,
+		Float,
+		Name,
+		String,
+		Bool,
+		Class,
+		Struct,
+		Other
+	};
+
+	// The first of ApplyText's kinds that the property casts to. A cast's
+	// answer depends on the property's type alone, and the casts cost far more
+	// than the conversions: each type is cast once, and its kind kept.
+	TextKind TextKindOf(UProperty* property)
+	{
+		static std::vector<std::pair<const std::type_info*, TextKind>> kinds;
+		if (!property)
+			return TextKind::Other;
+		const std::type_info& type = typeid(*property);
+		for (const auto& [known, kind] : kinds)
+		{
+			if (*known == type)
+				return kind;
+		}
+		TextKind kind = TextKind::Other;
+		if (UObject::TryCast<UByteProperty>(property))
+			kind = TextKind::Byte;
+		else if (UObject::TryCast<UIntProperty>(property))
+			kind = TextKind::Int;
+		else if (UObject::TryCast<UFloatProperty>(property))
+			kind = TextKind::Float;
+		else if (UObject::TryCast<UNameProperty>(property))
+			kind = TextKind::Name;
+		else if (UObject::TryCast<UStrProperty>(property) || UObject::TryCast<UStringProperty>(property))
+			kind = TextKind::String;
+		else if (UObject::TryCast<UBoolProperty>(property))
+			kind = TextKind::Bool;
+		else if (UObject::TryCast<UClassProperty>(property))
+			kind = TextKind::Class;
+		else if (UObject::TryCast<UStructProperty>(property))
+			kind = TextKind::Struct;
+		kinds.push_back({ &type, kind });
+		return kind;
+	}
+
 	// One value of a configuration or localised property (of the element type
 	// for a dynamic array); text is not empty.
 	void ApplyText(const ConfigRead& read, UProperty* property, void* value, const std::string& text)
 	{
 		PackageManager* manager = read.Manager;
-		if (UByteProperty* byteProperty = UObject::TryCast<UByteProperty>(property))
+		switch (TextKindOf(property))
 		{
-			ApplyByteText(byteProperty, value, text);
-		}
-		else if (UObject::TryCast<UIntProperty>(property))
-		{
+		case TextKind::Byte:
+			ApplyByteText(static_cast<UByteProperty*>(property), value, text);
+			break;
+		case TextKind::Int:
 			*static_cast<int32_t*>(value) = LeadingInteger(text);
-		}
-		else if (UObject::TryCast<UFloatProperty>(property))
-		{
+			break;
+		case TextKind::Float:
 			*static_cast<float*>(value) = TextToFloat(text);
-		}
-		else if (UObject::TryCast<UNameProperty>(property))
-		{
+			break;
+		case TextKind::Name:
 			*static_cast<NameString*>(value) = NameString(text);
-		}
-		else if (UObject::TryCast<UStrProperty>(property) || UObject::TryCast<UStringProperty>(property))
-		{
+			break;
+		case TextKind::String:
 			*static_cast<std::string*>(value) = text;
-		}
-		else if (UBoolProperty* boolProperty = UObject::TryCast<UBoolProperty>(property))
-		{
-			boolProperty->SetBool(value, TextToBool(text));
-		}
-		else if (UObject::TryCast<UClassProperty>(property))
-		{
+			break;
+		case TextKind::Bool:
+			static_cast<UBoolProperty*>(property)->SetBool(value, TextToBool(text));
+			break;
+		case TextKind::Class:
 			ApplyClassText(value, text, manager);
-		}
-		else if (UStructProperty* structProperty = UObject::TryCast<UStructProperty>(property))
+			break;
+		case TextKind::Struct:
 		{
+			UStructProperty* structProperty = static_cast<UStructProperty*>(property);
 			UStruct* layout = structProperty->Struct;
 			if (!layout)
 				return;
@@ -356,10 +403,11 @@ namespace
 				if (!ApplyMemberText(member, static_cast<uint8_t*>(value) + member->DataOffset, memberText, manager))
 					LogUnsupportedType(read, member, member);
 			}
+			break;
 		}
-		else
-		{
+		case TextKind::Other:
 			LogUnsupportedType(read, property, nullptr);
+			break;
 		}
 	}
 
