@@ -18,15 +18,21 @@
 #include "package/scriptarray.h"
 
 #include <cfloat>
+#include <charconv>
 #include <climits>
 #include <clocale>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
+#include <initializer_list>
 #include <limits>
 #include <map>
 #include <set>
 #include <string>
+#include <string_view>
 #include <tuple>
+#include <typeinfo>
+#include <utility>
 #include <vector>
 
 namespace
@@ -110,20 +116,56 @@ namespace
 		return property->Name;
 	}
 
+	// IniNameHash of the joined pieces, spelled in a stack buffer where they
+	// fit: the hash of a section or key without making a string or a name of it.
+	uint32_t JoinedNameHash(std::initializer_list<std::string_view> pieces)
+	{
+		char small[256];
+		size_t length = 0;
+		for (std::string_view piece : pieces)
+			length += piece.size();
+		if (length > sizeof(small))
+		{
+			std::string joined;
+			joined.reserve(length);
+			for (std::string_view piece : pieces)
+				joined += piece;
+			return IniNameHash(joined);
+		}
+		char* end = small;
+		for (std::string_view piece : pieces)
+		{
+			std::memcpy(end, piece.data(), piece.size());
+			end += piece.size();
+		}
+		return IniNameHash(std::string_view(small, length));
+	}
+
+	// The hash of SectionOf's text.
+	uint32_t SectionHashOf(UClass* cls)
+	{
+		return JoinedNameHash({ cls->Package->GetPackageName().ToString(), ".", cls->Name.ToString() });
+	}
+
 	// The hash of KeyOf's text, without making a name of every element's key.
 	uint32_t KeyHashOf(UProperty* property, uint64_t element)
 	{
 		if (property->ArrayDimension > 1)
-			return IniNameHash(property->Name.ToString() + "[" + std::to_string(element) + "]");
+		{
+			char digits[24];
+			char* end = std::to_chars(digits, digits + sizeof(digits), element).ptr;
+			return JoinedNameHash({ property->Name.ToString(), "[", std::string_view(digits, size_t(end - digits)), "]" });
+		}
 		return IniNameHash(property->Name.ToString());
 	}
 
-	// The key of the section (by hash) in the ini, or null. Looked up anew for
-	// each value: applying a value may open packages, and with them files.
-	const IniKey* FindIniKey(PackageManager* manager, const NameString& ini, uint32_t sectionHash, uint32_t keyHash)
+	// The key of the section (by hash) in the ini file, or null. The section is
+	// looked up anew for each value: applying a value may open packages, and
+	// with them files.
+	const IniKey* FindIniKey(const IniFile& file, uint32_t sectionHash, UProperty* property, uint64_t element)
 	{
-		const IniSection* section = manager->GetIniFile(ini).FindSection(sectionHash);
-		return section ? section->FindKey(keyHash) : nullptr;
+		const IniSection* section = file.FindSection(sectionHash);
+		return section ? section->FindKey(KeyHashOf(property, element)) : nullptr;
 	}
 
 	// The class that declares a global-configuration property: the property's
@@ -263,41 +305,86 @@ namespace
 		return true;
 	}
 
+	// The kinds of value that ApplyText sets, in the order it asks for them.
+	enum class TextKind : uint8_t
+	{
+		Byte,
+		Int,
+		Float,
+		Name,
+		String,
+		Bool,
+		Class,
+		Struct,
+		Other
+	};
+
+	// The first of ApplyText's kinds that the property casts to. A cast's
+	// answer depends on the property's type alone, and the casts cost far more
+	// than the conversions: each type is cast once, and its kind kept.
+	TextKind TextKindOf(UProperty* property)
+	{
+		static std::vector<std::pair<const std::type_info*, TextKind>> kinds;
+		if (!property)
+			return TextKind::Other;
+		const std::type_info& type = typeid(*property);
+		for (const auto& [known, kind] : kinds)
+		{
+			if (*known == type)
+				return kind;
+		}
+		TextKind kind = TextKind::Other;
+		if (UObject::TryCast<UByteProperty>(property))
+			kind = TextKind::Byte;
+		else if (UObject::TryCast<UIntProperty>(property))
+			kind = TextKind::Int;
+		else if (UObject::TryCast<UFloatProperty>(property))
+			kind = TextKind::Float;
+		else if (UObject::TryCast<UNameProperty>(property))
+			kind = TextKind::Name;
+		else if (UObject::TryCast<UStrProperty>(property) || UObject::TryCast<UStringProperty>(property))
+			kind = TextKind::String;
+		else if (UObject::TryCast<UBoolProperty>(property))
+			kind = TextKind::Bool;
+		else if (UObject::TryCast<UClassProperty>(property))
+			kind = TextKind::Class;
+		else if (UObject::TryCast<UStructProperty>(property))
+			kind = TextKind::Struct;
+		kinds.push_back({ &type, kind });
+		return kind;
+	}
+
 	// One value of a configuration or localised property (of the element type
 	// for a dynamic array); text is not empty.
 	void ApplyText(const ConfigRead& read, UProperty* property, void* value, const std::string& text)
 	{
 		PackageManager* manager = read.Manager;
-		if (UByteProperty* byteProperty = UObject::TryCast<UByteProperty>(property))
+		switch (TextKindOf(property))
 		{
-			ApplyByteText(byteProperty, value, text);
-		}
-		else if (UObject::TryCast<UIntProperty>(property))
-		{
+		case TextKind::Byte:
+			ApplyByteText(static_cast<UByteProperty*>(property), value, text);
+			break;
+		case TextKind::Int:
 			*static_cast<int32_t*>(value) = LeadingInteger(text);
-		}
-		else if (UObject::TryCast<UFloatProperty>(property))
-		{
+			break;
+		case TextKind::Float:
 			*static_cast<float*>(value) = TextToFloat(text);
-		}
-		else if (UObject::TryCast<UNameProperty>(property))
-		{
+			break;
+		case TextKind::Name:
 			*static_cast<NameString*>(value) = NameString(text);
-		}
-		else if (UObject::TryCast<UStrProperty>(property) || UObject::TryCast<UStringProperty>(property))
-		{
+			break;
+		case TextKind::String:
 			*static_cast<std::string*>(value) = text;
-		}
-		else if (UBoolProperty* boolProperty = UObject::TryCast<UBoolProperty>(property))
-		{
-			boolProperty->SetBool(value, TextToBool(text));
-		}
-		else if (UObject::TryCast<UClassProperty>(property))
-		{
+			break;
+		case TextKind::Bool:
+			static_cast<UBoolProperty*>(property)->SetBool(value, TextToBool(text));
+			break;
+		case TextKind::Class:
 			ApplyClassText(value, text, manager);
-		}
-		else if (UStructProperty* structProperty = UObject::TryCast<UStructProperty>(property))
+			break;
+		case TextKind::Struct:
 		{
+			UStructProperty* structProperty = static_cast<UStructProperty*>(property);
 			UStruct* layout = structProperty->Struct;
 			if (!layout)
 				return;
@@ -316,10 +403,11 @@ namespace
 				if (!ApplyMemberText(member, static_cast<uint8_t*>(value) + member->DataOffset, memberText, manager))
 					LogUnsupportedType(read, member, member);
 			}
+			break;
 		}
-		else
-		{
+		case TextKind::Other:
 			LogUnsupportedType(read, property, nullptr);
+			break;
 		}
 	}
 
@@ -427,9 +515,16 @@ void UClass::LoadConfigDefaults(PropertyDataBlock& defaults)
 	if (!manager)
 		return;
 
-	NameString section = SectionOf(this);
-	NameString ini = IniOf(this);
-	NameString packageName = Package->GetPackageName();
+	// The class's own ini file and section, found when a property first reads
+	// them: most classes have no configuration, and most sections are missing.
+	IniFile* ownIni = nullptr;
+	uint32_t ownSectionHash = 0;
+	// The same for the declarer of the last global-configuration property:
+	// a class's global properties mostly share one.
+	UClass* lastDeclarer = nullptr;
+	IniFile* declarerIni = nullptr;
+	uint32_t declarerSectionHash = 0;
+	const NameString& packageName = Package->GetPackageName();
 
 	// Inherited properties too: a subclass reads them under its own section.
 	for (UProperty* property : Properties)
@@ -440,8 +535,7 @@ void UClass::LoadConfigDefaults(PropertyDataBlock& defaults)
 		if (property->DataOffset >= defaults.Size)
 			ThrowOffsetOutOfBounds(this, property, property->DataOffset, property->Size(), defaults.Size);
 
-		NameString readIni = ini;
-		NameString readSection = section;
+		UClass* readClass = this;
 		bool fromIni = (flags & (ConfigFlag::Config | ConfigFlag::GlobalConfig)) != 0;
 		if (flags & ConfigFlag::GlobalConfig)
 		{
@@ -449,14 +543,16 @@ void UClass::LoadConfigDefaults(PropertyDataBlock& defaults)
 			UClass* declarer = DeclaringClass(property);
 			if (!declarer || !declarer->Package)
 				continue;
-			readIni = IniOf(declarer);
-			readSection = SectionOf(declarer);
+			readClass = declarer;
 		}
+		// The ini file is asked for at the property's first value; the
+		// manager keeps every file it opens for its own life.
+		IniFile* readIni = nullptr;
+		uint32_t sectionHash = 0;
 
 		ConfigRead read{ this, property, manager };
 		bool dynamicArray = TryCast<UArrayProperty>(property) != nullptr;
 		uint64_t stride = property->GetElementStride();
-		uint32_t sectionHash = fromIni ? IniNameHash(readSection.ToString()) : 0;
 		for (uint64_t i = 0; i < ElementCount(property); i++)
 		{
 			uint64_t offset = property->DataOffset + i * stride;
@@ -466,10 +562,34 @@ void UClass::LoadConfigDefaults(PropertyDataBlock& defaults)
 
 			if (fromIni)
 			{
+				if (!readIni)
+				{
+					if (readClass != this)
+					{
+						if (readClass != lastDeclarer)
+						{
+							declarerIni = &manager->GetIniFile(IniOf(readClass));
+							declarerSectionHash = SectionHashOf(readClass);
+							lastDeclarer = readClass;
+						}
+						readIni = declarerIni;
+						sectionHash = declarerSectionHash;
+					}
+					else
+					{
+						if (!ownIni)
+						{
+							ownIni = &manager->GetIniFile(IniOf(this));
+							ownSectionHash = SectionHashOf(this);
+						}
+						readIni = ownIni;
+						sectionHash = ownSectionHash;
+					}
+				}
 				// A missing key, or a first value that is missing or empty,
 				// keeps what the block holds; a dynamic array takes every line
 				// of its key.
-				const IniKey* found = FindIniKey(manager, readIni, sectionHash, KeyHashOf(property, i));
+				const IniKey* found = FindIniKey(*readIni, sectionHash, property, i);
 				if (!found)
 					continue;
 				if (dynamicArray)

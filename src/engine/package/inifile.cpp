@@ -6,11 +6,13 @@
 #include "core/windows1252.h"
 
 #include <algorithm>
+#include <bit>
 #include <cerrno>
 #include <charconv>
 #include <climits>
 #include <clocale>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <locale.h>
@@ -93,6 +95,116 @@ namespace
 		return c == ' ' || (c >= '\t' && c <= '\r');
 	}
 
+	// The position of the first CR or LF from i on, or the text's size. Eight
+	// bytes at a time: a byte equal to CR or LF is a zero byte of the word
+	// XOR-ed with it, and the lowest zero byte that the borrow trick finds is
+	// the first one.
+	size_t LineEnd(std::string_view text, size_t i)
+	{
+		const char* data = text.data();
+		const size_t size = text.size();
+		if constexpr (std::endian::native == std::endian::little)
+		{
+			constexpr uint64_t ones = 0x0101010101010101ull;
+			constexpr uint64_t highs = 0x8080808080808080ull;
+			while (size - i >= 8)
+			{
+				uint64_t word;
+				std::memcpy(&word, data + i, 8);
+				uint64_t lf = word ^ (ones * '\n');
+				uint64_t cr = word ^ (ones * '\r');
+				uint64_t found = (((lf - ones) & ~lf) | ((cr - ones) & ~cr)) & highs;
+				if (found)
+					return i + size_t(std::countr_zero(found) / 8);
+				i += 8;
+			}
+		}
+		while (i < size && data[i] != '\r' && data[i] != '\n')
+			i++;
+		return i;
+	}
+
+	int FindKeyIndex(const IniSection& section, uint32_t hash);
+
+	// The keys of a file being parsed, by section index and name hash: an open
+	// hash table, at most half full, that spares a walk over a long section's
+	// keys for every key line. A short section is walked: it takes the table
+	// only when it grows long.
+	class ParsedKeyIndex
+	{
+	public:
+		static constexpr uint64_t ShortSection = 16;
+
+		// The index of the key in the section, or -1.
+		int Find(const IniSection& keys, uint32_t section, uint32_t hash) const
+		{
+			if (keys.keys.Count <= ShortSection)
+				return FindKeyIndex(keys, hash);
+			const size_t mask = slots.size() - 1;
+			for (size_t slot = SlotOf(section, hash) & mask; slots[slot].key != 0; slot = (slot + 1) & mask)
+			{
+				if (slots[slot].section == section && slots[slot].hash == hash)
+					return int(slots[slot].key - 1);
+			}
+			return -1;
+		}
+
+		// The section's last key was added.
+		void Added(const IniSection& keys, uint32_t section)
+		{
+			if (keys.keys.Count < ShortSection + 1)
+				return;
+			if (keys.keys.Count == ShortSection + 1)
+			{
+				for (uint64_t i = 0; i < keys.keys.Count; i++)
+					Add(section, keys.keys[i].nameHash, uint32_t(i));
+			}
+			else
+				Add(section, keys.keys.Last().nameHash, uint32_t(keys.keys.Count - 1));
+		}
+
+	private:
+		void Add(uint32_t section, uint32_t hash, uint32_t key)
+		{
+			if ((count + 1) * 2 > slots.size())
+			{
+				std::vector<Slot> old = std::move(slots);
+				slots.assign(std::max<size_t>(256, old.size() * 2), Slot());
+				for (const Slot& entry : old)
+				{
+					if (entry.key != 0)
+						Insert(entry);
+				}
+			}
+			Insert({ section, hash, key + 1 });
+			count++;
+		}
+
+		struct Slot
+		{
+			uint32_t section = 0;
+			uint32_t hash = 0;
+			uint32_t key = 0; // key index + 1; 0 for an empty slot
+		};
+
+		static size_t SlotOf(uint32_t section, uint32_t hash)
+		{
+			return hash ^ (section * 0x9E3779B1u);
+		}
+
+		void Insert(const Slot& entry)
+		{
+			const size_t mask = slots.size() - 1;
+			size_t slot = SlotOf(entry.section, entry.hash) & mask;
+			while (slots[slot].key != 0)
+				slot = (slot + 1) & mask;
+			slots[slot] = entry;
+		}
+
+		std::vector<Slot> slots;
+		size_t count = 0;
+	};
+
 	int FindKeyIndex(const IniSection& section, uint32_t hash)
 	{
 		for (uint64_t i = 0; i < section.keys.Count; i++)
@@ -104,30 +216,75 @@ namespace
 	}
 }
 
+namespace
+{
+	uint32_t RotateLeft(uint32_t x, int r)
+	{
+		return (x << r) | (x >> (32 - r));
+	}
+
+	uint32_t MixBlock(uint32_t k)
+	{
+		k *= 0xcc9e2d51;
+		k = RotateLeft(k, 15);
+		return k * 0x1b873593;
+	}
+
+	// Four little-endian bytes with 'A'..'Z' lowered: a byte's high bit after
+	// adding 0x3F (0x25) to its low seven bits tells it is at least 'A' (above
+	// 'Z'); bytes of 0x80 and above are left alone.
+	uint32_t LoweredBlock(const char* bytes)
+	{
+		const uint8_t* b = reinterpret_cast<const uint8_t*>(bytes);
+		uint32_t word = (uint32_t)b[0] | ((uint32_t)b[1] << 8) | ((uint32_t)b[2] << 16) | ((uint32_t)b[3] << 24);
+		uint32_t low7 = word & 0x7F7F7F7Fu;
+		uint32_t upper = (low7 + 0x3F3F3F3Fu) & ~(low7 + 0x25252525u) & ~word & 0x80808080u;
+		return word | (upper >> 2);
+	}
+
+	char LoweredByte(char c)
+	{
+		return (c >= 'A' && c <= 'Z') ? (char)(c - 'A' + 'a') : c;
+	}
+}
+
 uint32_t IniNameHash(std::string_view name)
 {
-	uint32_t hash = 0;
-	if (name.empty())
+	// MurmurHash3 x86 32-bit over the lowered bytes, lowered as they are read.
+	const uint32_t length = name.size() > (size_t)INT32_MAX ? (uint32_t)INT32_MAX : (uint32_t)name.size();
+	const char* bytes = name.data();
+	const uint32_t blocks = length / 4;
+	uint32_t h = 0;
+	for (uint32_t i = 0; i < blocks; i++)
 	{
-		MurmurHash3("", 0, 0, &hash);
-		return hash;
+		h ^= MixBlock(LoweredBlock(bytes + 4 * i));
+		h = RotateLeft(h, 13);
+		h = h * 5 + 0xe6546b64;
 	}
-	char small[256];
-	std::string large;
-	char* lowered = small;
-	if (name.size() > sizeof(small))
+	const char* tail = bytes + 4 * blocks;
+	uint32_t k = 0;
+	switch (length & 3)
 	{
-		large.resize(name.size());
-		lowered = large.data();
+	case 3:
+		k ^= (uint32_t)(uint8_t)LoweredByte(tail[2]) << 16;
+		[[fallthrough]];
+	case 2:
+		k ^= (uint32_t)(uint8_t)LoweredByte(tail[1]) << 8;
+		[[fallthrough]];
+	case 1:
+		k ^= (uint32_t)(uint8_t)LoweredByte(tail[0]);
+		h ^= MixBlock(k);
+		break;
+	default:
+		break;
 	}
-	for (size_t i = 0; i < name.size(); i++)
-	{
-		char c = name[i];
-		lowered[i] = (c >= 'A' && c <= 'Z') ? (char)(c - 'A' + 'a') : c;
-	}
-	int32_t length = name.size() > (size_t)INT32_MAX ? INT32_MAX : (int32_t)name.size();
-	MurmurHash3(lowered, length, 0, &hash);
-	return hash;
+	h ^= length;
+	h ^= h >> 16;
+	h *= 0x85ebca6b;
+	h ^= h >> 13;
+	h *= 0xc2b2ae35;
+	h ^= h >> 16;
+	return h;
 }
 
 bool IsWellFormedUtf8(std::string_view text)
@@ -137,6 +294,12 @@ bool IsWellFormedUtf8(std::string_view text)
 	size_t i = 0;
 	while (i < size)
 	{
+		// Runs of ASCII eight bytes at a time.
+		uint64_t word;
+		while (size - i >= 8 && (std::memcpy(&word, data + i, 8), (word & 0x8080808080808080ull) == 0))
+			i += 8;
+		if (i >= size)
+			break;
 		uint8_t lead = data[i];
 		if (lead < 0x80)
 		{
@@ -210,8 +373,7 @@ bool IniReadLine(std::string_view text, size_t& position, std::string_view& line
 		return false;
 	}
 	size_t start = i;
-	while (i < text.size() && text[i] != '\r' && text[i] != '\n')
-		i++;
+	i = LineEnd(text, i);
 	size_t end = i;
 	while (end > start && IsSpaceOrTab(text[end - 1]))
 		end--;
@@ -377,6 +539,7 @@ void IniFile::Parse(std::string_view text)
 	std::string_view currentName;
 	uint32_t currentHash = IniNameHash("");
 	int current = -1; // the section of the current header, once a key line needed it
+	ParsedKeyIndex keyIndexes;
 	while (IniReadLine(text, position, line))
 	{
 		IniLine parsed = ClassifyLine(line);
@@ -392,15 +555,16 @@ void IniFile::Parse(std::string_view text)
 				current = (int)(&FindOrAddSection(currentName, currentHash) - sections.Data);
 			IniSection& section = sections[current];
 			uint32_t keyHash = IniNameHash(parsed.name);
-			int keyIndex = FindKeyIndex(section, keyHash);
+			int keyIndex = keyIndexes.Find(section, uint32_t(current), keyHash);
 			if (keyIndex < 0)
 			{
-				IniKey key;
+				keyIndex = (int)section.keys.Count;
+				section.keys.Add(IniKey());
+				IniKey& key = section.keys.Last();
 				key.name = std::string(parsed.name);
 				key.nameHash = keyHash;
-				section.keys.Add(std::move(key));
 				section.keysAdded = true;
-				keyIndex = (int)section.keys.Count - 1;
+				keyIndexes.Added(section, uint32_t(current));
 			}
 			section.keys[keyIndex].values.Add(std::string(parsed.value));
 			structureChanged = true;

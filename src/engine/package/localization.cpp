@@ -10,6 +10,8 @@
 #include <algorithm>
 #include <exception>
 #include <filesystem>
+#include <string>
+#include <string_view>
 #include <system_error>
 #include <vector>
 
@@ -26,11 +28,49 @@ namespace
 		return dot == std::string::npos ? text : text.substr(dot + 1);
 	}
 
-	// The record's value of the field, or empty when it has none.
-	std::string Field(const std::map<NameString, std::string>& fields, const char* key)
+	// Calls visit(key, value) for each field of a record's text, in order, by
+	// the rules of ParseParenthesizedKeyValues, which keeps the last value of
+	// a key.
+	template<typename Visit>
+	void ForEachParenthesizedField(std::string_view text, Visit&& visit)
 	{
-		auto found = fields.find(NameString(key));
-		return found == fields.end() ? std::string() : found->second;
+		if (text.size() < 2 || text.front() != '(' || text.back() != ')')
+			return;
+
+		size_t last = text.size() - 1;
+		size_t position = 1;
+		while (position < last)
+		{
+			size_t equals = text.find('=', position);
+			if (equals == std::string_view::npos)
+				break;
+			std::string_view key = text.substr(position, equals - position);
+			size_t valueStart = equals + 1;
+			if (valueStart < text.size() && text[valueStart] == '"')
+			{
+				size_t open = valueStart;
+				if (open + 1 >= text.size())
+					break;
+				size_t close = text.find('"', open + 1);
+				if (close == std::string_view::npos)
+					break;
+				visit(key, text.substr(open + 1, close - open - 1));
+				size_t comma = text.find(',', close + 1);
+				if (comma == std::string_view::npos)
+					break;
+				position = comma + 1;
+			}
+			else
+			{
+				if (valueStart >= text.size())
+					break;
+				size_t separator = text.find_first_of(",)", valueStart);
+				if (separator == std::string_view::npos)
+					break;
+				visit(key, text.substr(valueStart, separator - valueStart));
+				position = separator + 1;
+			}
+		}
 	}
 
 	// A localised text without one pair of enclosing double quotes.
@@ -52,21 +92,32 @@ namespace
 	std::vector<FiledRecord> ReadObjectRecords(const IniFile& file)
 	{
 		std::vector<FiledRecord> records;
-		for (const std::string& value : file.GetValues("Public", "Object"))
+		const IniKey* objects = file.FindKey("Public", "Object");
+		if (!objects)
+			return records;
+		for (const std::string& value : objects->values)
 		{
-			std::map<NameString, std::string> fields = ParseParenthesizedKeyValues(value);
-			std::string name = Field(fields, "Name");
-			std::string cls = Field(fields, "Class");
-			std::string metaClass = Field(fields, "MetaClass");
+			// The fields are matched as names are: in any letter case.
+			std::string_view name, cls, metaClass, description;
+			ForEachParenthesizedField(value, [&](std::string_view key, std::string_view field) {
+				if (CaseInsensitiveEquals(key, "Name"))
+					name = field;
+				else if (CaseInsensitiveEquals(key, "Class"))
+					cls = field;
+				else if (CaseInsensitiveEquals(key, "MetaClass"))
+					metaClass = field;
+				else if (CaseInsensitiveEquals(key, "Description"))
+					description = field;
+			});
 			if (name.empty() || cls.empty())
 				continue;
 			FiledRecord record;
-			record.classKey = AfterLastDot(metaClass.empty() ? cls : metaClass);
+			record.classKey = AfterLastDot(std::string(metaClass.empty() ? cls : metaClass));
 			record.desc.Name = NameString(name);
 			record.desc.Class = NameString(cls);
 			if (!metaClass.empty())
 				record.desc.MetaClass = NameString(metaClass);
-			record.desc.Description = Field(fields, "Description");
+			record.desc.Description = std::string(description);
 			records.push_back(std::move(record));
 		}
 		return records;
@@ -119,43 +170,7 @@ namespace
 std::map<NameString, std::string> ParseParenthesizedKeyValues(const std::string& text)
 {
 	std::map<NameString, std::string> fields;
-	if (text.size() < 2 || text.front() != '(' || text.back() != ')')
-		return fields;
-
-	size_t last = text.size() - 1;
-	size_t position = 1;
-	while (position < last)
-	{
-		size_t equals = text.find('=', position);
-		if (equals == std::string::npos)
-			break;
-		std::string key = text.substr(position, equals - position);
-		size_t valueStart = equals + 1;
-		if (valueStart < text.size() && text[valueStart] == '"')
-		{
-			size_t open = valueStart;
-			if (open + 1 >= text.size())
-				break;
-			size_t close = text.find('"', open + 1);
-			if (close == std::string::npos)
-				break;
-			fields[NameString(key)] = text.substr(open + 1, close - open - 1);
-			size_t comma = text.find(',', close + 1);
-			if (comma == std::string::npos)
-				break;
-			position = comma + 1;
-		}
-		else
-		{
-			if (valueStart >= text.size())
-				break;
-			size_t separator = text.find_first_of(",)", valueStart);
-			if (separator == std::string::npos)
-				break;
-			fields[NameString(key)] = text.substr(valueStart, separator - valueStart);
-			position = separator + 1;
-		}
-	}
+	ForEachParenthesizedField(text, [&](std::string_view key, std::string_view value) { fields[NameString(key)] = std::string(value); });
 	return fields;
 }
 
@@ -210,8 +225,12 @@ std::string PackageManager::Localize(const NameString& package, const NameString
 			return "Quorvel Network";
 	}
 
-	IniFile* file = LocalizationFileOf(package);
-	return file ? WithoutQuotes(file->GetValue(section, key, {}, index)) : std::string();
+	// GetValue's rules with an empty default, the value copied once.
+	const IniFile* file = LocalizationFileOf(package);
+	const IniKey* found = file ? file->FindKey(section, key) : nullptr;
+	if (!found || index < 0 || uint64_t(index) >= found->values.Count)
+		return std::string();
+	return WithoutQuotes(found->values[uint64_t(index)]);
 }
 
 Array<std::string> PackageManager::LocalizeValues(const NameString& package, const NameString& section, const NameString& key)
@@ -225,16 +244,22 @@ Array<std::string> PackageManager::LocalizeValues(const NameString& package, con
 
 IniFile* PackageManager::LocalizationFileOf(const NameString& package)
 {
-	std::string packageName = package.ToString();
-	std::string languageName = packageName + "." + Language;
-	std::string englishName = packageName + ".int";
+	// Spelled before a name is made of it: adding a name moves the name
+	// table's texts, the package's spelling among them.
+	const std::string& spelling = package.ToString();
+	std::string languageName;
+	languageName.reserve(spelling.size() + 1 + Language.size());
+	languageName.append(spelling).append(1, '.').append(Language);
+	std::string_view packageName = std::string_view(languageName).substr(0, spelling.size());
 	// Package names come from scripts and become file names: nothing else is looked for.
 	if (!IsPlainFileName(packageName) || !IsPlainFileName(languageName))
 		return nullptr;
 
 	std::shared_ptr<IniFile>& file = localizationFiles[NameString(languageName)];
-	if (!file)
-		file = localizationFiles[NameString(englishName)];
+	if (file)
+		return file.get();
+	std::string englishName = std::string(packageName) + ".int";
+	file = localizationFiles[NameString(englishName)];
 	if (!file)
 		file = FindLocalizationFile(*this, languageName, englishName);
 	return file.get();

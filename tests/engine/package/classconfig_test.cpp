@@ -275,6 +275,63 @@ namespace
 		EXPECT_EQ(ValueIn<int32_t>(settings, shared), 0);
 	}
 
+	// Sections and keys are matched in any letter case, also when the section's
+	// header comes again later in the file; an element is read only under its
+	// own index, and keys beyond the array's range reach nothing. Global
+	// properties of two declarers, in turn, each read their declarer's file.
+	TEST_F(ClassConfig, SectionsAndKeysInAnyCaseElementsOnlyInRange)
+	{
+		qetest::WriteFileBytes(System() / "Mixed.ini",
+			"[testpkg.CASED]\n"
+			"speed=4\n"
+			"Speeds[01]=55\n"
+			"SPEEDS[1]=21\n"
+			"Speeds[3]=99\n"
+			"Speeds[-1]=98\n"
+			"[Other]\n"
+			"Next=1\n"
+			"[TESTPKG.cased]\n"
+			"speeds[2]=22\n"
+			"[TestPkg.First]\n"
+			"One=11\n"
+			"three=13\n"
+			"Two=90\n");
+
+		UIntProperty* speed = ConfigProperty<UIntProperty>("Speed", 0, Config);
+		UIntProperty* speeds = ConfigProperty<UIntProperty>("Speeds", 4, Config, 3);
+		UIntProperty* next = ConfigProperty<UIntProperty>("Next", 16, Config);
+		UClass* cased = NewClass("Cased", nullptr, { speed, speeds, next }, 24);
+		cased->ConfigName = NameString("Mixed");
+		for (int i = 0; i < 3; i++)
+			ValueIn<int32_t>(cased, speeds, i) = 8;
+		ValueIn<int32_t>(cased, next) = 7;
+
+		cased->LoadConfigDefaults(cased->PropertyData);
+		EXPECT_EQ(ValueIn<int32_t>(cased, speed), 4);
+		EXPECT_EQ(ValueIn<int32_t>(cased, speeds, 0), 8);
+		EXPECT_EQ(ValueIn<int32_t>(cased, speeds, 1), 21);
+		EXPECT_EQ(ValueIn<int32_t>(cased, speeds, 2), 22);
+		EXPECT_EQ(ValueIn<int32_t>(cased, next), 7);
+
+		// First (in Mixed.ini) declares One and Three, Second (in the system
+		// ini) Two; the subclass reads them in the order One, Two, Three.
+		UIntProperty* one = ConfigProperty<UIntProperty>("One", 0, GlobalConfig);
+		UIntProperty* three = ConfigProperty<UIntProperty>("Three", 4, GlobalConfig);
+		UIntProperty* two = ConfigProperty<UIntProperty>("Two", 8, GlobalConfig);
+		UClass* first = NewClass("First", nullptr, { one, three }, 16);
+		first->ConfigName = NameString("Mixed");
+		UClass* second = NewClass("Second", first, { two }, 16);
+		UClass* sub = NewClass("Sub", second, {}, 16);
+		sub->Properties = Array<UProperty*>{ one, two, three };
+		manager->SetIniValue("system", "TestPkg.Second", "Two", "12");
+		manager->SetIniValue("system", "TestPkg.Sub", "Three", "80");
+
+		sub->LoadConfigDefaults(sub->PropertyData);
+		EXPECT_EQ(ValueIn<int32_t>(sub, one), 11);
+		EXPECT_EQ(ValueIn<int32_t>(sub, two), 12);
+		EXPECT_EQ(ValueIn<int32_t>(sub, three), 13);
+	}
+
 	// Each text goes through the ini into a property of one type.
 	class TextConversion : public ClassConfig
 	{

@@ -192,6 +192,129 @@ namespace
 		EXPECT_EQ(IniNameHash(longName), IniNameHash(longLower));
 	}
 
+	// Every byte at every position of names of every length up to a few
+	// blocks: the hash is the one of the name lowered first, ASCII letters only.
+	TEST(IniNames, HashLowersOnlyAsciiLettersAtEveryPosition)
+	{
+		for (size_t length = 1; length <= 13; length++)
+		{
+			for (size_t position = 0; position < length; position++)
+			{
+				for (int byte = 0; byte < 256; byte++)
+				{
+					std::string name(length, 'Q');
+					for (size_t i = 0; i < length; i++)
+						name[i] = "QuOrVeL.aZ@["[i % 12];
+					name[position] = char(byte);
+					std::string lowered = Lower(name);
+					uint32_t expected = 0;
+					MurmurHash3(lowered.data(), int32_t(lowered.size()), 0, &expected);
+					ASSERT_EQ(IniNameHash(name), expected) << "length " << length << ", byte " << byte << " at " << position;
+				}
+			}
+		}
+	}
+
+	// A line ends at the first CR or LF wherever it falls, and at no other
+	// byte, also at no byte that differs from CR or LF only in its high bit.
+	TEST(IniLines, LinesEndAtTheFirstCrOrLfWhereverItFalls)
+	{
+		const char* filler = "x\x0B\x0C\x8A\x8D\x1A\x2D\x2A\xFF\x8E\x0E\x09y";
+		for (const char* end : { "\r", "\n", "\r\n", "\n\r" })
+		{
+			for (size_t length = 1; length <= 40; length++)
+			{
+				std::string line;
+				for (size_t i = 0; i < length; i++)
+					line += filler[i % 13];
+				// A line does not end in a blank here: its end would be cut.
+				line.back() = 'z';
+				std::string text = line + end + line + "!";
+				size_t position = 0;
+				std::string_view read;
+				SCOPED_TRACE("length " + std::to_string(length) + ", end " + qetest::Hex(end));
+				ASSERT_TRUE(IniReadLine(text, position, read));
+				EXPECT_EQ(qetest::Hex(std::string(read)), qetest::Hex(line));
+				ASSERT_TRUE(IniReadLine(text, position, read));
+				EXPECT_EQ(qetest::Hex(std::string(read)), qetest::Hex(line + "!"));
+				EXPECT_FALSE(IniReadLine(text, position, read));
+			}
+		}
+	}
+
+	// A sequence or a stray byte after a run of ASCII of any length is seen.
+	TEST(IniEncodings, Utf8CheckedAfterAsciiRunsOfAnyLength)
+	{
+		const std::pair<const char*, bool> inserts[] = {
+			{ "\xC3\xA9", true },
+			{ "\xF0\x9F\x98\x80", true },
+			{ "\x80", false },
+			{ "\xC0\x80", false },
+			{ "\xED\xA0\x80", false },
+			{ "\xFF", false },
+		};
+		for (const auto& [insert, wellFormed] : inserts)
+		{
+			for (size_t before = 0; before <= 24; before++)
+			{
+				for (size_t after : { size_t(0), size_t(1), size_t(9) })
+				{
+					std::string text = std::string(before, 'a') + insert + std::string(after, 'b');
+					EXPECT_EQ(IsWellFormedUtf8(text), wellFormed) << qetest::Hex(text);
+				}
+				// Cut short at the end of the text.
+				std::string cut = std::string(before, 'a') + std::string(insert).substr(0, std::string(insert).size() - 1);
+				if (!cut.empty() && (uint8_t)cut.back() >= 0xC0)
+				{
+					EXPECT_FALSE(IsWellFormedUtf8(cut)) << qetest::Hex(cut);
+				}
+			}
+		}
+		EXPECT_TRUE(IsWellFormedUtf8(std::string(1000, 'a')));
+	}
+
+	// Long sections, with headers that come again later in another case, keep
+	// every key once, spelled as first seen, with its values in file order.
+	TEST_F(IniTest, LongAndRepeatedSectionsKeepEachKeyOnce)
+	{
+		std::string text = "[Long]\n";
+		for (int i = 0; i < 40; i++)
+			text += "Key" + std::to_string(i) + "=v" + std::to_string(i) + "\n";
+		text += "[Short]\na=1\n";
+		// 16 keys, then more keys after a header in another case.
+		text += "[Mid]\n";
+		for (int i = 0; i < 16; i++)
+			text += "M" + std::to_string(i) + "=" + std::to_string(i) + "\n";
+		text += "[long]\nKEY5=again\nkey39=again\nKey40=new\n";
+		text += "[MID]\nm0=second\nM16=16\nm0=third\nm15=second\n";
+		text += "[Short]\nA=2\n";
+		IniFile ini = Load(text);
+
+		ASSERT_EQ(ini.Sections().Count, 3u);
+		const IniSection& longSection = ini.Sections()[0];
+		ASSERT_EQ(longSection.keys.Count, 41u);
+		for (int i = 0; i <= 40; i++)
+		{
+			const IniKey& key = longSection.keys[uint64_t(i)];
+			EXPECT_EQ(key.name, "Key" + std::to_string(i));
+			std::vector<std::string> expected;
+			if (i < 40)
+				expected.push_back("v" + std::to_string(i));
+			if (i == 5 || i == 39)
+				expected.push_back("again");
+			if (i == 40)
+				expected.push_back("new");
+			EXPECT_EQ(Values(key.values), expected) << key.name;
+		}
+		EXPECT_EQ(Values(ini.GetValues("short", "A")), (std::vector<std::string>{ "1", "2" }));
+		const IniSection& mid = ini.Sections()[2];
+		ASSERT_EQ(mid.keys.Count, 17u);
+		EXPECT_EQ(mid.keys[16].name, "M16");
+		EXPECT_EQ(Values(ini.GetValues("mid", "M0")), (std::vector<std::string>{ "0", "second", "third" }));
+		EXPECT_EQ(Values(ini.GetValues("mid", "M15")), (std::vector<std::string>{ "15", "second" }));
+		EXPECT_EQ(Values(ini.GetValues("mid", "M7")), (std::vector<std::string>{ "7" }));
+	}
+
 	TEST_F(IniTest, GetValueFallsBackToTheDefault)
 	{
 		IniFile ini = Load("[S]\nEmpty=\nMulti=a\nMulti=\nMulti=c\n");
