@@ -130,7 +130,21 @@ namespace
 	};
 	OffsetBuffer offsetBuffer;
 	bool offsetBufferInUse = false;
-	std::vector<Expression*> nodeStack;
+	// The node stack: its buffer only grows, and popping is setting the count.
+	struct NodeStack
+	{
+		std::vector<Expression*> Items;
+		size_t Count = 0;
+
+		[[gnu::always_inline]] void Push(Expression* node)
+		{
+			if (Count == Items.size()) [[unlikely]]
+				Grow();
+			Items[Count++] = node;
+		}
+		[[gnu::noinline]] void Grow() { Items.resize(std::max<size_t>(Items.size() * 2, 256)); }
+	};
+	NodeStack nodeStack;
 	// The jump nodes of the script whose map is built in the buffer, in the
 	// order they were read.
 	std::vector<Expression*> jumpNodes;
@@ -139,8 +153,8 @@ namespace
 	class NodeStackMark
 	{
 	public:
-		NodeStackMark() : base(nodeStack.size()) {}
-		~NodeStackMark() { nodeStack.resize(base); }
+		NodeStackMark() : base(nodeStack.Count) {}
+		~NodeStackMark() { nodeStack.Count = base; }
 		NodeStackMark(const NodeStackMark&) = delete;
 		NodeStackMark& operator=(const NodeStackMark&) = delete;
 
@@ -151,11 +165,11 @@ namespace
 		// holds it until the program ends.
 		void MoveToArena(Array<Expression*>& list) const
 		{
-			size_t count = nodeStack.size() - base;
+			size_t count = nodeStack.Count - base;
 			if (count == 0)
 				return;
 			Expression** items = ExpressionArena::Get().NewArray<Expression*>(count);
-			std::memcpy(items, nodeStack.data() + base, count * sizeof(Expression*));
+			std::memcpy(items, nodeStack.Items.data() + base, count * sizeof(Expression*));
 			list.Data = items;
 			list.Count = count;
 			list.Capacity = count;
@@ -422,22 +436,16 @@ void BytecodeStream::ThrowEndOfFile() const
 
 UObject* BytecodeStream::ReadObject()
 {
-	int32_t ref = ReadInt32();
-	if (ref == 0)
-		return nullptr;
-	if (!package)
-		ThrowError("Invalid object reference");
-	// An object made before, or an import resolved before, is taken from its
-	// slot: the look-up is then all the package would do (besides noting the
-	// object's place, done here too). Anything else (an object still to be
-	// made, a reference outside the tables, pending loads to run) goes the
-	// package's whole way, with its checks and errors.
-	if (ref > 0)
+	const int32_t ref = ReadInt32();
+	// An object made before is taken from its slot while a load runs: the
+	// look-up is then all the package would do (besides noting the object's
+	// place, done here too).
+	if (ref > 0 && package) [[likely]]
 	{
 		const uint64_t index = uint64_t(ref) - 1;
 		if (index < package->exports.Count && index < package->objects.size() && package->manager && package->manager->loadDepth != 0)
 		{
-			if (UObject* object = package->objects[index])
+			if (UObject* object = package->objects[index]) [[likely]]
 			{
 				object->Package = package;
 				object->ExportIndex = int32_t(index);
@@ -445,7 +453,19 @@ UObject* BytecodeStream::ReadObject()
 			}
 		}
 	}
-	else
+	return ResolveObject(ref);
+}
+
+UObject* BytecodeStream::ResolveObject(int32_t ref)
+{
+	if (ref == 0)
+		return nullptr;
+	if (!package)
+		ThrowError("Invalid object reference");
+	// An import resolved before is taken from its slot. Anything else (an
+	// object still to be made, a reference outside the tables, pending loads
+	// to run) goes the package's whole way, with its checks and errors.
+	if (ref < 0)
 	{
 		const uint64_t index = uint64_t(-int64_t(ref) - 1);
 		if (index < package->imports.Count && index < package->importObjects.size())
@@ -535,7 +555,7 @@ void Bytecode::Parse(const uint8_t* data, uint32_t size, ::Package* package)
 		{
 			Expression* statement = ReadExpression(stream, 0);
 			statement->StatementIndex = index++;
-			nodeStack.push_back(statement);
+			nodeStack.Push(statement);
 		}
 		statements.MoveToArena(Statements);
 		statementsInArena = Statements.Data != nullptr;
@@ -614,7 +634,7 @@ void Bytecode::ReadArguments(BytecodeStream& stream, int depth, Array<Expression
 {
 	NodeStackMark mark;
 	while (stream.PeekToken() != EndFunctionParams)
-		nodeStack.push_back(ReadExpression(stream, depth));
+		nodeStack.Push(ReadExpression(stream, depth));
 	stream.ReadToken();
 	mark.MoveToArena(list);
 }
