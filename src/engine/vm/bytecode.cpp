@@ -630,6 +630,14 @@ inline T* Bytecode::Make(uint16_t offset)
 	return node;
 }
 
+template<typename T>
+Expression* Bytecode::MakeConversion(BytecodeStream& stream, uint16_t offset, int depth)
+{
+	T* node = Make<T>(offset);
+	node->Value = ReadExpression(stream, depth);
+	return node;
+}
+
 void Bytecode::ReadArguments(BytecodeStream& stream, int depth, Array<Expression*>& list)
 {
 	NodeStackMark mark;
@@ -663,94 +671,6 @@ Expression* Bytecode::ReadExpression(BytecodeStream& stream, int depth)
 		auto* node = QE_NODE(NativeFunctionExpression);
 		node->NativeIndex = token >= 112 ? int32_t(token) : int32_t(token - 96) * 256 + stream.ReadUInt8();
 		ReadArguments(stream, next, node->Args);
-		return node;
-	}
-
-	if (token >= 57 && token <= 90)
-	{
-		// The conversions: kinds 50 to 83, one operand each.
-		Expression* node = nullptr;
-		switch (token)
-		{
-		case 57: node = QE_NODE(RotatorToVectorExpression); break;
-		case 58: node = QE_NODE(ByteToIntExpression); break;
-		case 59: node = QE_NODE(ByteToBoolExpression); break;
-		case 60: node = QE_NODE(ByteToFloatExpression); break;
-		case 61: node = QE_NODE(IntToByteExpression); break;
-		case 62: node = QE_NODE(IntToBoolExpression); break;
-		case 63: node = QE_NODE(IntToFloatExpression); break;
-		case 64: node = QE_NODE(BoolToByteExpression); break;
-		case 65: node = QE_NODE(BoolToIntExpression); break;
-		case 66: node = QE_NODE(BoolToFloatExpression); break;
-		case 67: node = QE_NODE(FloatToByteExpression); break;
-		case 68: node = QE_NODE(FloatToIntExpression); break;
-		case 69: node = QE_NODE(FloatToBoolExpression); break;
-		case 70: node = QE_NODE(Unknown0x46Expression); break;
-		case 71: node = QE_NODE(ObjectToBoolExpression); break;
-		case 72: node = QE_NODE(NameToBoolExpression); break;
-		case 73: node = QE_NODE(StringToByteExpression); break;
-		case 74: node = QE_NODE(StringToIntExpression); break;
-		case 75: node = QE_NODE(StringToBoolExpression); break;
-		case 76: node = QE_NODE(StringToFloatExpression); break;
-		case 77: node = QE_NODE(StringToVectorExpression); break;
-		case 78: node = QE_NODE(StringToRotatorExpression); break;
-		case 79: node = QE_NODE(VectorToBoolExpression); break;
-		case 80: node = QE_NODE(VectorToRotatorExpression); break;
-		case 81: node = QE_NODE(RotatorToBoolExpression); break;
-		case 82: node = QE_NODE(ByteToStringExpression); break;
-		case 83: node = QE_NODE(IntToStringExpression); break;
-		case 84: node = QE_NODE(BoolToStringExpression); break;
-		case 85: node = QE_NODE(FloatToStringExpression); break;
-		case 86: node = QE_NODE(ObjectToStringExpression); break;
-		case 87: node = QE_NODE(NameToStringExpression); break;
-		case 88: node = QE_NODE(VectorToStringExpression); break;
-		case 89: node = QE_NODE(RotatorToStringExpression); break;
-		default: node = QE_NODE(StringToNameExpression); break;
-		}
-		// Every conversion class holds its operand in its one field, Value; the
-		// classes differ only in kind.
-		Expression* operand = QE_EXPR();
-		switch (node->Kind)
-		{
-#define QE_SET_VALUE(type) \
-	case type::KindNumber: static_cast<type*>(node)->Value = operand; break;
-			QE_SET_VALUE(RotatorToVectorExpression)
-			QE_SET_VALUE(ByteToIntExpression)
-			QE_SET_VALUE(ByteToBoolExpression)
-			QE_SET_VALUE(ByteToFloatExpression)
-			QE_SET_VALUE(IntToByteExpression)
-			QE_SET_VALUE(IntToBoolExpression)
-			QE_SET_VALUE(IntToFloatExpression)
-			QE_SET_VALUE(BoolToByteExpression)
-			QE_SET_VALUE(BoolToIntExpression)
-			QE_SET_VALUE(BoolToFloatExpression)
-			QE_SET_VALUE(FloatToByteExpression)
-			QE_SET_VALUE(FloatToIntExpression)
-			QE_SET_VALUE(FloatToBoolExpression)
-			QE_SET_VALUE(Unknown0x46Expression)
-			QE_SET_VALUE(ObjectToBoolExpression)
-			QE_SET_VALUE(NameToBoolExpression)
-			QE_SET_VALUE(StringToByteExpression)
-			QE_SET_VALUE(StringToIntExpression)
-			QE_SET_VALUE(StringToBoolExpression)
-			QE_SET_VALUE(StringToFloatExpression)
-			QE_SET_VALUE(StringToVectorExpression)
-			QE_SET_VALUE(StringToRotatorExpression)
-			QE_SET_VALUE(VectorToBoolExpression)
-			QE_SET_VALUE(VectorToRotatorExpression)
-			QE_SET_VALUE(RotatorToBoolExpression)
-			QE_SET_VALUE(ByteToStringExpression)
-			QE_SET_VALUE(IntToStringExpression)
-			QE_SET_VALUE(BoolToStringExpression)
-			QE_SET_VALUE(FloatToStringExpression)
-			QE_SET_VALUE(ObjectToStringExpression)
-			QE_SET_VALUE(NameToStringExpression)
-			QE_SET_VALUE(VectorToStringExpression)
-			QE_SET_VALUE(RotatorToStringExpression)
-			QE_SET_VALUE(StringToNameExpression)
-#undef QE_SET_VALUE
-		default: break;
-		}
 		return node;
 	}
 
@@ -941,6 +861,41 @@ Expression* Bytecode::ReadExpression(BytecodeStream& stream, int depth)
 		}
 		break;
 	case 56: { auto* n = QE_NODE(GlobalFunctionExpression); n->FunctionName = stream.ReadName(); ReadArguments(stream, next, n->Args); return n; }
+	// The conversions: kinds 50 to 83, one operand each.
+	case 57: return MakeConversion<RotatorToVectorExpression>(stream, offset, next);
+	case 58: return MakeConversion<ByteToIntExpression>(stream, offset, next);
+	case 59: return MakeConversion<ByteToBoolExpression>(stream, offset, next);
+	case 60: return MakeConversion<ByteToFloatExpression>(stream, offset, next);
+	case 61: return MakeConversion<IntToByteExpression>(stream, offset, next);
+	case 62: return MakeConversion<IntToBoolExpression>(stream, offset, next);
+	case 63: return MakeConversion<IntToFloatExpression>(stream, offset, next);
+	case 64: return MakeConversion<BoolToByteExpression>(stream, offset, next);
+	case 65: return MakeConversion<BoolToIntExpression>(stream, offset, next);
+	case 66: return MakeConversion<BoolToFloatExpression>(stream, offset, next);
+	case 67: return MakeConversion<FloatToByteExpression>(stream, offset, next);
+	case 68: return MakeConversion<FloatToIntExpression>(stream, offset, next);
+	case 69: return MakeConversion<FloatToBoolExpression>(stream, offset, next);
+	case 70: return MakeConversion<Unknown0x46Expression>(stream, offset, next);
+	case 71: return MakeConversion<ObjectToBoolExpression>(stream, offset, next);
+	case 72: return MakeConversion<NameToBoolExpression>(stream, offset, next);
+	case 73: return MakeConversion<StringToByteExpression>(stream, offset, next);
+	case 74: return MakeConversion<StringToIntExpression>(stream, offset, next);
+	case 75: return MakeConversion<StringToBoolExpression>(stream, offset, next);
+	case 76: return MakeConversion<StringToFloatExpression>(stream, offset, next);
+	case 77: return MakeConversion<StringToVectorExpression>(stream, offset, next);
+	case 78: return MakeConversion<StringToRotatorExpression>(stream, offset, next);
+	case 79: return MakeConversion<VectorToBoolExpression>(stream, offset, next);
+	case 80: return MakeConversion<VectorToRotatorExpression>(stream, offset, next);
+	case 81: return MakeConversion<RotatorToBoolExpression>(stream, offset, next);
+	case 82: return MakeConversion<ByteToStringExpression>(stream, offset, next);
+	case 83: return MakeConversion<IntToStringExpression>(stream, offset, next);
+	case 84: return MakeConversion<BoolToStringExpression>(stream, offset, next);
+	case 85: return MakeConversion<FloatToStringExpression>(stream, offset, next);
+	case 86: return MakeConversion<ObjectToStringExpression>(stream, offset, next);
+	case 87: return MakeConversion<NameToStringExpression>(stream, offset, next);
+	case 88: return MakeConversion<VectorToStringExpression>(stream, offset, next);
+	case 89: return MakeConversion<RotatorToStringExpression>(stream, offset, next);
+	case 90: return MakeConversion<StringToNameExpression>(stream, offset, next);
 	default:
 		break;
 	}

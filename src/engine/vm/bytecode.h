@@ -166,6 +166,9 @@ private:
 	// A new node of class T recorded at the offset, before its operands are read.
 	template<typename T>
 	[[gnu::always_inline]] inline T* Make(uint16_t offset);
+	// A conversion node of class T with its one operand, read at the depth.
+	template<typename T>
+	Expression* MakeConversion(BytecodeStream& stream, uint16_t offset, int depth);
 	// The arguments of a call up to the end token, read at the depth, as the
 	// call's list.
 	void ReadArguments(BytecodeStream& stream, int depth, Array<Expression*>& list);
