@@ -481,27 +481,39 @@ namespace
 	{
 		// 0: jump to 6; 3: if-not jump to 7 on true; 7: nothing; 8: jump into a
 		// node's bytes (offset 1); 11: a jump nested in a call's arguments to 3.
+		// Read once as usual and once while another map is built (as when
+		// reading a script loads another struct), so that this one's map grows
+		// on its own.
 		Bytes shortScript = { 6, 6, 0, 7, 7, 0, 39, 11, 6, 1, 0, 112, 6, 3, 0, 22 };
-		auto code = Parse(shortScript);
-		ASSERT_EQ(code->Statements.Count, 5u);
-		auto* call = static_cast<NativeFunctionExpression*>(code->Statements[4]);
-		ASSERT_EQ(call->Args.Count, 1u);
-		struct JumpCase
+		for (bool nested : { false, true })
 		{
-			Expression* Node;
-			int32_t Target;
-		};
-		const JumpCase cases[] = {
-			{ code->Statements[0], -1 }, // 6 is the condition of the jump at 3, a nested node
-			{ code->Statements[1], 2 },
-			{ code->Statements[3], -1 },
-			{ call->Args[0], 1 },
-		};
-		for (const JumpCase& c : cases)
-		{
-			int32_t target = c.Node->Kind == JumpExpression::KindNumber ? static_cast<JumpExpression*>(c.Node)->TargetStatement
-																		  : static_cast<JumpIfNotExpression*>(c.Node)->TargetStatement;
-			EXPECT_EQ(target, c.Target) << PrintPrettyExpression::ToString(c.Node);
+			SCOPED_TRACE(nested);
+			CodeOffsetMap outer;
+			if (nested)
+				outer.BeginBuild();
+			auto code = Parse(shortScript);
+			outer.EndBuild();
+			ASSERT_EQ(code->Statements.Count, 5u);
+			auto* call = static_cast<NativeFunctionExpression*>(code->Statements[4]);
+			ASSERT_EQ(call->Args.Count, 1u);
+			struct JumpCase
+			{
+				Expression* Node;
+				int32_t Target;
+			};
+			const JumpCase cases[] = {
+				{ code->Statements[0], -1 }, // 6 is the condition of the jump at 3, a nested node
+				{ code->Statements[1], 2 },
+				{ code->Statements[3], -1 },
+				{ call->Args[0], 1 },
+			};
+			for (const JumpCase& c : cases)
+			{
+				int32_t target = c.Node->Kind == JumpExpression::KindNumber ? static_cast<JumpExpression*>(c.Node)->TargetStatement
+																			  : static_cast<JumpIfNotExpression*>(c.Node)->TargetStatement;
+				EXPECT_EQ(target, c.Target) << PrintPrettyExpression::ToString(c.Node);
+			}
+			EXPECT_EQ(code->OffsetMap.size(), 7u);
 		}
 
 		// 0: jump to 5; then one-byte statements up to 65536, whose node takes
