@@ -74,21 +74,33 @@ namespace
 	// The map's entries while it is built: offsets and nodes as two lists side
 	// by side, in offset order, which the build's end copies and packs in one
 	// pass each.
+	//
+	// Beside them, each node as a distance in the map's short steps from
+	// StepBase, one step before the first node, kept while every entry is
+	// recorded as it is read (CodeOffsetMap::Record) and the nodes lie a whole
+	// number of steps past the first and close enough to it: the build's end
+	// then copies these out as they are. StepsOutside is nonzero once that no
+	// longer holds.
 	struct OffsetBuffer
 	{
 		std::vector<uint16_t> Offsets;
 		std::vector<Expression*> Nodes;
+		std::vector<uint16_t> Steps;
 		uint32_t Count = 0;
 		// The last entry's offset; -1 when there is none.
 		int32_t LastOffset = -1;
+		uintptr_t StepBase = 0;
+		uintptr_t StepsOutside = 0;
 
 		void Clear()
 		{
 			Count = 0;
 			LastOffset = -1;
+			StepBase = 0;
+			StepsOutside = 0;
 		}
-		// Adds an entry past the last one.
-		[[gnu::always_inline]] void Append(uint16_t offset, Expression* node)
+		// Adds an entry past the last one, without its step.
+		void Append(uint16_t offset, Expression* node)
 		{
 			if (Count == Offsets.size()) [[unlikely]]
 				Grow();
@@ -96,12 +108,14 @@ namespace
 			Nodes[Count] = node;
 			Count++;
 			LastOffset = offset;
+			StepsOutside = 1;
 		}
 		[[gnu::noinline]] void Grow()
 		{
 			const size_t capacity = std::max<size_t>(Offsets.size() * 2, 256);
 			Offsets.resize(capacity);
 			Nodes.resize(capacity);
+			Steps.resize(capacity);
 		}
 		uint32_t LowerBound(uint16_t offset) const
 		{
@@ -110,6 +124,7 @@ namespace
 		// The node slot at the offset, made null when there is none.
 		Expression*& Slot(uint16_t offset)
 		{
+			StepsOutside = 1;
 			if (LastOffset < int32_t(offset))
 			{
 				Append(offset, nullptr);
@@ -214,10 +229,26 @@ Expression*& CodeOffsetMap::operator[](uint16_t offset)
 
 inline void CodeOffsetMap::Record(uint16_t offset, Expression* node)
 {
-	if (building && offsetBuffer.LastOffset < int32_t(offset)) [[likely]]
-		offsetBuffer.Append(offset, node);
-	else
+	OffsetBuffer& buffer = offsetBuffer;
+	if (!building || buffer.LastOffset >= int32_t(offset)) [[unlikely]]
+	{
 		(*this)[offset] = node;
+		return;
+	}
+	if (buffer.Count == buffer.Offsets.size()) [[unlikely]]
+		buffer.Grow();
+	// The node's step from the base, which the first node sets; a node below
+	// the first one, too far past it or between steps leaves the steps.
+	const uintptr_t address = reinterpret_cast<uintptr_t>(node);
+	if (buffer.Count == 0)
+		buffer.StepBase = address - PackStep;
+	const uintptr_t distance = address - buffer.StepBase;
+	buffer.StepsOutside |= uintptr_t(address == 0) | uintptr_t(distance - PackStep >= uintptr_t(PackStep) * UINT16_MAX) | (distance & (PackStep - 1));
+	buffer.Offsets[buffer.Count] = offset;
+	buffer.Nodes[buffer.Count] = node;
+	buffer.Steps[buffer.Count] = uint16_t(distance / PackStep);
+	buffer.Count++;
+	buffer.LastOffset = offset;
 }
 
 Expression* CodeOffsetMap::FindBuilt(uint16_t offset) const
@@ -278,6 +309,24 @@ void CodeOffsetMap::EndBuild()
 	// addresses agree in the bits below the step.
 	static_assert((PackStep & (PackStep - 1)) == 0, "the step is a power of two");
 	const uint32_t size = offsetBuffer.Count;
+	if (size > 0 && offsetBuffer.StepsOutside == 0)
+	{
+		// Every node was recorded with its step from the base below the first
+		// and lowest one: the lists are copied out as they are.
+		ExpressionArena& arena = ExpressionArena::Get();
+		uint16_t* newOffsets = arena.NewArray<uint16_t>(size);
+		std::memcpy(newOffsets, offsetBuffer.Offsets.data(), size * sizeof(uint16_t));
+		uint16_t* distances = arena.NewArray<uint16_t>(size);
+		std::memcpy(distances, offsetBuffer.Steps.data(), size * sizeof(uint16_t));
+		offsets = newOffsets;
+		nodes = distances;
+		packBase = offsetBuffer.StepBase;
+		packing = Steps16;
+		count = size;
+		capacity = size;
+		offsetBuffer.Clear();
+		return;
+	}
 	Expression* const* built = offsetBuffer.Nodes.data();
 	uintptr_t low = UINTPTR_MAX;
 	uintptr_t high = 0;

@@ -4,6 +4,7 @@
 
 #include "vm/bytecode.h"
 #include "vm/expression.h"
+#include "vm/expressionarena.h"
 #include "vm/expressionprinter.h"
 
 #include "errorcapture.h"
@@ -15,6 +16,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <string>
 #include <vector>
 
@@ -530,6 +532,33 @@ namespace
 		EXPECT_EQ(longCode->OffsetMap.at(0), longCode->Statements[65534]);
 		EXPECT_EQ(first->TargetStatement, UnresolvedTarget);
 		EXPECT_EQ(last->TargetStatement, 3);
+	}
+
+	// The map finds every node of a script whose nodes all lie in one arena
+	// block and of one whose nodes the arena cuts from two blocks.
+	TEST_F(BytecodeReading, TheMapFindsEveryNodeAlsoAcrossArenaBlocks)
+	{
+		// Statements of one byte each: nothing, self, true, false.
+		Bytes script;
+		for (uint32_t i = 0; i < 4000; i++)
+			script.push_back(uint8_t(std::array<uint8_t, 4>{ 11, 23, 39, 40 }[i % 4]));
+		bool sawOneBlock = false, sawTwoBlocks = false;
+		for (int pass = 0; pass < 200 && !(sawOneBlock && sawTwoBlocks); pass++)
+		{
+			const uint64_t blockBefore = ExpressionArena::Get().CurrentBlock();
+			auto code = Parse(script);
+			const bool twoBlocks = ExpressionArena::Get().CurrentBlock() != blockBefore;
+			(twoBlocks ? sawTwoBlocks : sawOneBlock) = true;
+			ASSERT_EQ(code->Statements.Count, script.size());
+			ASSERT_EQ(code->OffsetMap.size(), script.size());
+			for (uint16_t offset = 0; offset < script.size(); offset++)
+			{
+				ASSERT_EQ(code->OffsetMap.Find(offset), code->Statements[offset]) << offset << (twoBlocks ? " (two blocks)" : "");
+				ASSERT_EQ(code->StatementIndexAt(offset), offset);
+			}
+		}
+		EXPECT_TRUE(sawOneBlock);
+		EXPECT_TRUE(sawTwoBlocks);
 	}
 
 	// Object references give the same objects and the same errors whether or
