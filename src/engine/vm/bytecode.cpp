@@ -5,6 +5,7 @@
 #include "package/ufield.h"
 #include "package/uproperty.h"
 #include "package/package.h"
+#include "package/packagemanager.h"
 #include "vm/expression.h"
 #include "vm/expressionarena.h"
 
@@ -69,16 +70,106 @@ namespace
 	// Buffers kept from one script to the next: the offset map while it is
 	// built, and a stack of the nodes read for argument lists and statement
 	// lists, which are copied out once at their final count.
-	std::vector<CodeOffsetMap::Entry> offsetBuffer;
+	//
+	// The map's entries while it is built: offsets and nodes as two lists side
+	// by side, in offset order, which the build's end copies and packs in one
+	// pass each.
+	//
+	// Beside them, each node as a distance in the map's short steps from
+	// StepBase, one step before the first node, kept while every entry is
+	// recorded as it is read (CodeOffsetMap::Record) and the nodes lie a whole
+	// number of steps past the first and close enough to it: the build's end
+	// then copies these out as they are. StepsOutside is nonzero once that no
+	// longer holds.
+	struct OffsetBuffer
+	{
+		std::vector<uint16_t> Offsets;
+		std::vector<Expression*> Nodes;
+		std::vector<uint16_t> Steps;
+		uint32_t Count = 0;
+		// The last entry's offset; -1 when there is none.
+		int32_t LastOffset = -1;
+		uintptr_t StepBase = 0;
+		uintptr_t StepsOutside = 0;
+
+		void Clear()
+		{
+			Count = 0;
+			LastOffset = -1;
+			StepBase = 0;
+			StepsOutside = 0;
+		}
+		// Adds an entry past the last one, without its step.
+		void Append(uint16_t offset, Expression* node)
+		{
+			if (Count == Offsets.size()) [[unlikely]]
+				Grow();
+			Offsets[Count] = offset;
+			Nodes[Count] = node;
+			Count++;
+			LastOffset = offset;
+			StepsOutside = 1;
+		}
+		[[gnu::noinline]] void Grow()
+		{
+			const size_t capacity = std::max<size_t>(Offsets.size() * 2, 256);
+			Offsets.resize(capacity);
+			Nodes.resize(capacity);
+			Steps.resize(capacity);
+		}
+		uint32_t LowerBound(uint16_t offset) const
+		{
+			return uint32_t(std::lower_bound(Offsets.data(), Offsets.data() + Count, offset) - Offsets.data());
+		}
+		// The node slot at the offset, made null when there is none.
+		Expression*& Slot(uint16_t offset)
+		{
+			StepsOutside = 1;
+			if (LastOffset < int32_t(offset))
+			{
+				Append(offset, nullptr);
+				return Nodes[Count - 1];
+			}
+			const uint32_t at = LowerBound(offset);
+			if (Offsets[at] == offset)
+				return Nodes[at];
+			if (Count == Offsets.size())
+				Grow();
+			std::memmove(Offsets.data() + at + 1, Offsets.data() + at, (Count - at) * sizeof(uint16_t));
+			std::memmove(Nodes.data() + at + 1, Nodes.data() + at, (Count - at) * sizeof(Expression*));
+			Offsets[at] = offset;
+			Nodes[at] = nullptr;
+			Count++;
+			return Nodes[at];
+		}
+	};
+	OffsetBuffer offsetBuffer;
 	bool offsetBufferInUse = false;
-	std::vector<Expression*> nodeStack;
+	// The node stack: its buffer only grows, and popping is setting the count.
+	struct NodeStack
+	{
+		std::vector<Expression*> Items;
+		size_t Count = 0;
+
+		[[gnu::always_inline]] void Push(Expression* node)
+		{
+			if (Count == Items.size()) [[unlikely]]
+				Grow();
+			Items[Count++] = node;
+		}
+		[[gnu::noinline]] void Grow() { Items.resize(std::max<size_t>(Items.size() * 2, 256)); }
+	};
+	NodeStack nodeStack;
+	// The jump nodes of the script whose map is built in the buffer, in the
+	// order they were read.
+	std::vector<Expression*> jumpNodes;
 
 	// Drops what a list pushed onto the node stack, also when reading it fails.
 	class NodeStackMark
 	{
 	public:
-		NodeStackMark() : base(nodeStack.size()) {}
-		~NodeStackMark() { nodeStack.resize(base); }
+		NodeStackMark() : base(nodeStack.Count) {}
+		~NodeStackMark() { nodeStack.Count = base; }
 		NodeStackMark(const NodeStackMark&) = delete;
 		NodeStackMark& operator=(const NodeStackMark&) = delete;
 
@@ -89,11 +180,11 @@ namespace
 		// holds it until the program ends.
 		void MoveToArena(Array<Expression*>& list) const
 		{
-			size_t count = nodeStack.size() - base;
+			size_t count = nodeStack.Count - base;
 			if (count == 0)
 				return;
 			Expression** items = ExpressionArena::Get().NewArray<Expression*>(count);
-			std::memcpy(items, nodeStack.data() + base, count * sizeof(Expression*));
+			std::memcpy(items, nodeStack.Items.data() + base, count * sizeof(Expression*));
 			list.Data = items;
 			list.Count = count;
 			list.Capacity = count;
@@ -114,17 +205,7 @@ namespace
 Expression*& CodeOffsetMap::operator[](uint16_t offset)
 {
 	if (building)
-	{
-		if (offsetBuffer.empty() || offsetBuffer.back().first < offset)
-		{
-			offsetBuffer.push_back(Entry{ offset, nullptr });
-			return offsetBuffer.back().second;
-		}
-		auto it = std::lower_bound(offsetBuffer.begin(), offsetBuffer.end(), offset, [](const Entry& e, uint16_t key) { return e.first < key; });
-		if (it == offsetBuffer.end() || it->first != offset)
-			it = offsetBuffer.insert(it, Entry{ offset, nullptr });
-		return it->second;
-	}
+		return offsetBuffer.Slot(offset);
 
 	if (packing != Pointers)
 		Unpack();
@@ -144,6 +225,36 @@ Expression*& CodeOffsetMap::operator[](uint16_t offset)
 	list[at] = nullptr;
 	count++;
 	return list[at];
+}
+
+inline void CodeOffsetMap::Record(uint16_t offset, Expression* node)
+{
+	OffsetBuffer& buffer = offsetBuffer;
+	if (!building || buffer.LastOffset >= int32_t(offset)) [[unlikely]]
+	{
+		(*this)[offset] = node;
+		return;
+	}
+	if (buffer.Count == buffer.Offsets.size()) [[unlikely]]
+		buffer.Grow();
+	// The node's step from the base, which the first node sets; a node below
+	// the first one, too far past it or between steps leaves the steps.
+	const uintptr_t address = reinterpret_cast<uintptr_t>(node);
+	if (buffer.Count == 0)
+		buffer.StepBase = address - PackStep;
+	const uintptr_t distance = address - buffer.StepBase;
+	buffer.StepsOutside |= uintptr_t(address == 0) | uintptr_t(distance - PackStep >= uintptr_t(PackStep) * UINT16_MAX) | (distance & (PackStep - 1));
+	buffer.Offsets[buffer.Count] = offset;
+	buffer.Nodes[buffer.Count] = node;
+	buffer.Steps[buffer.Count] = uint16_t(distance / PackStep);
+	buffer.Count++;
+	buffer.LastOffset = offset;
+}
+
+Expression* CodeOffsetMap::FindBuilt(uint16_t offset) const
+{
+	const uint32_t at = offsetBuffer.LowerBound(offset);
+	return at < offsetBuffer.Count && offsetBuffer.Offsets[at] == offset ? offsetBuffer.Nodes[at] : nullptr;
 }
 
 uint32_t CodeOffsetMap::LowerBound(uint16_t offset) const
@@ -181,9 +292,9 @@ void CodeOffsetMap::BeginBuild()
 		return;
 	offsetBufferInUse = true;
 	building = true;
-	offsetBuffer.clear();
+	offsetBuffer.Clear();
 	for (uint32_t i = 0; i < count; i++)
-		offsetBuffer.push_back(Entry{ offsets[i], NodeAt(i) });
+		offsetBuffer.Append(offsets[i], NodeAt(i));
 }
 
 void CodeOffsetMap::EndBuild()
@@ -197,20 +308,40 @@ void CodeOffsetMap::EndBuild()
 	// every address: the nodes lie a whole number of steps apart when their
 	// addresses agree in the bits below the step.
 	static_assert((PackStep & (PackStep - 1)) == 0, "the step is a power of two");
+	const uint32_t size = offsetBuffer.Count;
+	if (size > 0 && offsetBuffer.StepsOutside == 0)
+	{
+		// Every node was recorded with its step from the base below the first
+		// and lowest one: the lists are copied out as they are.
+		ExpressionArena& arena = ExpressionArena::Get();
+		uint16_t* newOffsets = arena.NewArray<uint16_t>(size);
+		std::memcpy(newOffsets, offsetBuffer.Offsets.data(), size * sizeof(uint16_t));
+		uint16_t* distances = arena.NewArray<uint16_t>(size);
+		std::memcpy(distances, offsetBuffer.Steps.data(), size * sizeof(uint16_t));
+		offsets = newOffsets;
+		nodes = distances;
+		packBase = offsetBuffer.StepBase;
+		packing = Steps16;
+		count = size;
+		capacity = size;
+		offsetBuffer.Clear();
+		return;
+	}
+	Expression* const* built = offsetBuffer.Nodes.data();
 	uintptr_t low = UINTPTR_MAX;
 	uintptr_t high = 0;
 	uintptr_t anyBits = 0;
 	uintptr_t everyBits = UINTPTR_MAX;
-	for (const Entry& entry : offsetBuffer)
+	// A null entry (0) leaves the highest address and the bits in any as
+	// they are, and counts as all ones for the lowest and the bits in every.
+	for (uint32_t i = 0; i < size; i++)
 	{
-		if (entry.second)
-		{
-			const uintptr_t address = reinterpret_cast<uintptr_t>(entry.second);
-			low = std::min(low, address);
-			high = std::max(high, address);
-			anyBits |= address;
-			everyBits &= address;
-		}
+		const uintptr_t address = reinterpret_cast<uintptr_t>(built[i]);
+		const uintptr_t orAllOnes = address ? address : UINTPTR_MAX;
+		low = std::min(low, orAllOnes);
+		high = std::max(high, address);
+		anyBits |= address;
+		everyBits &= orAllOnes;
 	}
 	// Short steps: every node lies 1 to 65535 steps past the base, a whole
 	// number of steps. Else bytes: every node lies 1 to 2^32 - 1 bytes past it.
@@ -218,18 +349,14 @@ void CodeOffsetMap::EndBuild()
 	if (low == UINTPTR_MAX || high - low < UINT32_MAX)
 	{
 		ExpressionArena& arena = ExpressionArena::Get();
-		uint32_t size = uint32_t(offsetBuffer.size());
 		uint16_t* newOffsets = arena.NewArray<uint16_t>(size);
-		for (uint32_t i = 0; i < size; i++)
-			newOffsets[i] = offsetBuffer[i].first;
+		if (size > 0)
+			std::memcpy(newOffsets, offsetBuffer.Offsets.data(), size * sizeof(uint16_t));
 		// The nodes as distances of Step bytes from the base, 0 for null.
 		auto pack = [&]<typename Distance, uintptr_t Step>(uintptr_t base) {
 			Distance* distances = arena.NewArray<Distance>(size);
 			for (uint32_t i = 0; i < size; i++)
-			{
-				const Entry& entry = offsetBuffer[i];
-				distances[i] = entry.second ? Distance((reinterpret_cast<uintptr_t>(entry.second) - base) / Step) : 0;
-			}
+				distances[i] = built[i] ? Distance((reinterpret_cast<uintptr_t>(built[i]) - base) / Step) : 0;
 			nodes = distances;
 			packBase = base;
 		};
@@ -246,7 +373,7 @@ void CodeOffsetMap::EndBuild()
 		offsets = newOffsets;
 		count = size;
 		capacity = size;
-		offsetBuffer.clear();
+		offsetBuffer.Clear();
 		return;
 	}
 
@@ -258,16 +385,16 @@ void CodeOffsetMap::EndBuild()
 		capacity = 0;
 	}
 	count = 0;
-	if (offsetBuffer.size() > capacity)
-		Reallocate(uint32_t(offsetBuffer.size()));
+	if (size > capacity)
+		Reallocate(size);
 	Expression** list = NodePointers();
-	for (const Entry& entry : offsetBuffer)
+	for (uint32_t i = 0; i < size; i++)
 	{
-		offsets[count] = entry.first;
-		list[count] = entry.second;
+		offsets[count] = offsetBuffer.Offsets[i];
+		list[count] = built[i];
 		count++;
 	}
-	offsetBuffer.clear();
+	offsetBuffer.Clear();
 }
 
 Expression* CodeOffsetMap::Find(uint16_t offset) const
@@ -315,10 +442,8 @@ uint8_t BytecodeStream::RemapHP2Token(uint8_t token)
 	return (token >= 57 && token <= 70) ? uint8_t(token - 1) : token;
 }
 
-bool BytecodeStream::SkipMarkerRecords()
+bool BytecodeStream::SkipMarkerRecordsAt()
 {
-	if (!hp2)
-		return false;
 	uint32_t start = position;
 	while (position < size)
 	{
@@ -330,7 +455,7 @@ bool BytecodeStream::SkipMarkerRecords()
 	return position != start;
 }
 
-uint8_t BytecodeStream::ReadToken()
+uint8_t BytecodeStream::ReadTokenSlow()
 {
 	SkipMarkerRecords();
 	if (position >= size)
@@ -339,7 +464,7 @@ uint8_t BytecodeStream::ReadToken()
 	return hp2 ? RemapHP2Token(token) : token;
 }
 
-uint8_t BytecodeStream::PeekToken()
+uint8_t BytecodeStream::PeekTokenSlow()
 {
 	uint32_t start = position;
 	SkipMarkerRecords();
@@ -353,49 +478,51 @@ uint8_t BytecodeStream::PeekToken()
 	return hp2 ? RemapHP2Token(token) : token;
 }
 
-void BytecodeStream::ReadRaw(void* value, uint32_t count)
+void BytecodeStream::ThrowEndOfFile() const
 {
-	if (size - position < count)
-		ThrowError("BytecodeStream::ReadBytes: Unexpected end of file in " + PackageName());
-	std::memcpy(value, data + position, count);
-	position += count;
-}
-
-uint8_t BytecodeStream::ReadUInt8()
-{
-	uint8_t value = 0;
-	ReadRaw(&value, sizeof(value));
-	return value;
-}
-
-uint16_t BytecodeStream::ReadUInt16()
-{
-	uint16_t value = 0;
-	ReadRaw(&value, sizeof(value));
-	return value;
-}
-
-int32_t BytecodeStream::ReadInt32()
-{
-	int32_t value = 0;
-	ReadRaw(&value, sizeof(value));
-	return value;
-}
-
-float BytecodeStream::ReadFloat()
-{
-	float value = 0.0f;
-	ReadRaw(&value, sizeof(value));
-	return value;
+	ThrowError("BytecodeStream::ReadBytes: Unexpected end of file in " + PackageName());
 }
 
 UObject* BytecodeStream::ReadObject()
 {
-	int32_t ref = ReadInt32();
+	const int32_t ref = ReadInt32();
+	// An object made before is taken from its slot while a load runs: the
+	// look-up is then all the package would do (besides noting the object's
+	// place, done here too).
+	if (ref > 0 && package) [[likely]]
+	{
+		const uint64_t index = uint64_t(ref) - 1;
+		if (index < package->exports.Count && index < package->objects.size() && package->manager && package->manager->loadDepth != 0)
+		{
+			if (UObject* object = package->objects[index]) [[likely]]
+			{
+				object->Package = package;
+				object->ExportIndex = int32_t(index);
+				return object;
+			}
+		}
+	}
+	return ResolveObject(ref);
+}
+
+UObject* BytecodeStream::ResolveObject(int32_t ref)
+{
 	if (ref == 0)
 		return nullptr;
 	if (!package)
 		ThrowError("Invalid object reference");
+	// An import resolved before is taken from its slot. Anything else (an
+	// object still to be made, a reference outside the tables, pending loads
+	// to run) goes the package's whole way, with its checks and errors.
+	if (ref < 0)
+	{
+		const uint64_t index = uint64_t(-int64_t(ref) - 1);
+		if (index < package->imports.Count && index < package->importObjects.size())
+		{
+			if (UObject* object = package->importObjects[index])
+				return object;
+		}
+	}
 	return package->GetObjectByRef(ref);
 }
 
@@ -467,43 +594,116 @@ void Bytecode::Parse(const uint8_t* data, uint32_t size, ::Package* package)
 		BuildScope(const BuildScope&) = delete;
 		BuildScope& operator=(const BuildScope&) = delete;
 	};
+	bool resolved = false;
 	{
 		BuildScope build(OffsetMap);
+		jumpNodes.clear();
 		NodeStackMark statements;
 		int32_t index = 0;
 		while (!stream.AtEnd())
 		{
 			Expression* statement = ReadExpression(stream, 0);
 			statement->StatementIndex = index++;
-			nodeStack.push_back(statement);
+			nodeStack.Push(statement);
 		}
 		statements.MoveToArena(Statements);
 		statementsInArena = Statements.Data != nullptr;
+		// The jumps find their target statements once, here, not on every run:
+		// in the build buffer while the map is built there.
+		if (OffsetMap.building)
+		{
+			ResolveJumps(size);
+			resolved = true;
+		}
 	}
-	// The jumps find their target statements once, here, not on every run.
-	for (const auto& [offset, node] : OffsetMap)
-	{
+	if (!resolved)
+		ResolveJumps(size);
+}
+
+void Bytecode::ResolveJumps(uint32_t codeSize)
+{
+	auto resolve = [](Expression* node, auto statementAt) {
+		if (!node)
+			return;
 		if (node->Kind == JumpExpression::KindNumber)
 		{
 			auto* jump = static_cast<JumpExpression*>(node);
-			jump->TargetStatement = int32_t(StatementIndexAt(jump->Offset));
+			jump->TargetStatement = int32_t(statementAt(jump->Offset));
 		}
 		else if (node->Kind == JumpIfNotExpression::KindNumber)
 		{
 			auto* jump = static_cast<JumpIfNotExpression*>(node);
-			jump->TargetStatement = int32_t(StatementIndexAt(jump->Offset));
+			jump->TargetStatement = int32_t(statementAt(jump->Offset));
 		}
+	};
+	if (OffsetMap.building)
+	{
+		auto statementAt = [this](uint16_t codeOffset) -> int64_t {
+			Expression* node = OffsetMap.FindBuilt(codeOffset);
+			return node ? node->StatementIndex : -1;
+		};
+		// Every node of a script of up to 64 kB begins at its own code
+		// offset, so no node replaces another in the map: the jumps read are
+		// the jumps in the map. In a longer script an offset's low 16 bits
+		// may come again, and only the nodes the map kept are resolved.
+		if (codeSize <= 0x10000)
+		{
+			for (Expression* jump : jumpNodes)
+				resolve(jump, statementAt);
+		}
+		else
+		{
+			Expression* const* nodes = offsetBuffer.Nodes.data();
+			for (uint32_t i = 0; i < offsetBuffer.Count; i++)
+				resolve(nodes[i], statementAt);
+		}
+		jumpNodes.clear();
+		return;
 	}
+	auto statementAt = [this](uint16_t codeOffset) { return StatementIndexAt(codeOffset); };
+	for (const auto& [offset, node] : OffsetMap)
+		resolve(node, statementAt);
+}
+
+inline void Bytecode::NoteJump(Expression* jump)
+{
+	if (OffsetMap.building)
+		jumpNodes.push_back(jump);
+}
+
+template<typename T>
+inline T* Bytecode::Make(uint16_t offset)
+{
+	T* node = NewNode<T>();
+	OffsetMap.Record(offset, node);
+	return node;
+}
+
+template<typename T>
+Expression* Bytecode::MakeConversion(BytecodeStream& stream, uint16_t offset, int depth)
+{
+	T* node = Make<T>(offset);
+	node->Value = ReadExpression(stream, depth);
+	return node;
+}
+
+void Bytecode::ReadArguments(BytecodeStream& stream, int depth, Array<Expression*>& list)
+{
+	NodeStackMark mark;
+	while (stream.PeekToken() != EndFunctionParams)
+		nodeStack.Push(ReadExpression(stream, depth));
+	stream.ReadToken();
+	mark.MoveToArena(list);
 }
 
 Expression* Bytecode::ReadExpression(BytecodeStream& stream, int depth)
 {
-	if (depth >= MaxDepth)
+	if (depth >= MaxDepth) [[unlikely]]
 		ThrowError("Bytecode parsing error: expressions nest more than " + std::to_string(MaxDepth) + " deep at code offset " +
 			std::to_string(stream.Position()));
 
 	uint16_t offset = uint16_t(stream.Position() & 0xFFFF);
-	if (stream.SkipMarkerRecords())
+	if (stream.SkipMarkerRecords()) [[unlikely]]
 	{
 		Expression* expr = ReadExpression(stream, depth + 1);
 		OffsetMap[offset] = expr;
@@ -512,119 +712,14 @@ Expression* Bytecode::ReadExpression(BytecodeStream& stream, int depth)
 
 	uint8_t token = stream.ReadToken();
 	const int next = depth + 1;
-	auto expr = [&]() { return ReadExpression(stream, next); };
-	auto args = [&](Array<Expression*>& list) {
-		NodeStackMark mark;
-		while (stream.PeekToken() != EndFunctionParams)
-		{
-			Expression* argument = expr();
-			nodeStack.push_back(argument);
-		}
-		stream.ReadToken();
-		mark.MoveToArena(list);
-	};
-	// Makes the node and records it under the start offset before its
-	// operands are read.
-	auto make = [&]<typename T>(T*) {
-		T* node = NewNode<T>();
-		OffsetMap[offset] = node;
-		return node;
-	};
-#define QE_NODE(type) make(static_cast<type*>(nullptr))
+#define QE_NODE(type) Make<type>(offset)
+#define QE_EXPR() ReadExpression(stream, next)
 
 	if (token >= 96)
 	{
 		auto* node = QE_NODE(NativeFunctionExpression);
 		node->NativeIndex = token >= 112 ? int32_t(token) : int32_t(token - 96) * 256 + stream.ReadUInt8();
-		args(node->Args);
-		return node;
-	}
-
-	if (token >= 57 && token <= 90)
-	{
-		// The conversions: kinds 50 to 83, one operand each.
-		Expression* node = nullptr;
-		switch (token)
-		{
-		case 57: node = QE_NODE(RotatorToVectorExpression); break;
-		case 58: node = QE_NODE(ByteToIntExpression); break;
-		case 59: node = QE_NODE(ByteToBoolExpression); break;
-		case 60: node = QE_NODE(ByteToFloatExpression); break;
-		case 61: node = QE_NODE(IntToByteExpression); break;
-		case 62: node = QE_NODE(IntToBoolExpression); break;
-		case 63: node = QE_NODE(IntToFloatExpression); break;
-		case 64: node = QE_NODE(BoolToByteExpression); break;
-		case 65: node = QE_NODE(BoolToIntExpression); break;
-		case 66: node = QE_NODE(BoolToFloatExpression); break;
-		case 67: node = QE_NODE(FloatToByteExpression); break;
-		case 68: node = QE_NODE(FloatToIntExpression); break;
-		case 69: node = QE_NODE(FloatToBoolExpression); break;
-		case 70: node = QE_NODE(Unknown0x46Expression); break;
-		case 71: node = QE_NODE(ObjectToBoolExpression); break;
-		case 72: node = QE_NODE(NameToBoolExpression); break;
-		case 73: node = QE_NODE(StringToByteExpression); break;
-		case 74: node = QE_NODE(StringToIntExpression); break;
-		case 75: node = QE_NODE(StringToBoolExpression); break;
-		case 76: node = QE_NODE(StringToFloatExpression); break;
-		case 77: node = QE_NODE(StringToVectorExpression); break;
-		case 78: node = QE_NODE(StringToRotatorExpression); break;
-		case 79: node = QE_NODE(VectorToBoolExpression); break;
-		case 80: node = QE_NODE(VectorToRotatorExpression); break;
-		case 81: node = QE_NODE(RotatorToBoolExpression); break;
-		case 82: node = QE_NODE(ByteToStringExpression); break;
-		case 83: node = QE_NODE(IntToStringExpression); break;
-		case 84: node = QE_NODE(BoolToStringExpression); break;
-		case 85: node = QE_NODE(FloatToStringExpression); break;
-		case 86: node = QE_NODE(ObjectToStringExpression); break;
-		case 87: node = QE_NODE(NameToStringExpression); break;
-		case 88: node = QE_NODE(VectorToStringExpression); break;
-		case 89: node = QE_NODE(RotatorToStringExpression); break;
-		default: node = QE_NODE(StringToNameExpression); break;
-		}
-		// Every conversion class holds its operand in its one field, Value; the
-		// classes differ only in kind.
-		Expression* operand = expr();
-		switch (node->Kind)
-		{
-#define QE_SET_VALUE(type) \
-	case type::KindNumber: static_cast<type*>(node)->Value = operand; break;
-			QE_SET_VALUE(RotatorToVectorExpression)
-			QE_SET_VALUE(ByteToIntExpression)
-			QE_SET_VALUE(ByteToBoolExpression)
-			QE_SET_VALUE(ByteToFloatExpression)
-			QE_SET_VALUE(IntToByteExpression)
-			QE_SET_VALUE(IntToBoolExpression)
-			QE_SET_VALUE(IntToFloatExpression)
-			QE_SET_VALUE(BoolToByteExpression)
-			QE_SET_VALUE(BoolToIntExpression)
-			QE_SET_VALUE(BoolToFloatExpression)
-			QE_SET_VALUE(FloatToByteExpression)
-			QE_SET_VALUE(FloatToIntExpression)
-			QE_SET_VALUE(FloatToBoolExpression)
-			QE_SET_VALUE(Unknown0x46Expression)
-			QE_SET_VALUE(ObjectToBoolExpression)
-			QE_SET_VALUE(NameToBoolExpression)
-			QE_SET_VALUE(StringToByteExpression)
-			QE_SET_VALUE(StringToIntExpression)
-			QE_SET_VALUE(StringToBoolExpression)
-			QE_SET_VALUE(StringToFloatExpression)
-			QE_SET_VALUE(StringToVectorExpression)
-			QE_SET_VALUE(StringToRotatorExpression)
-			QE_SET_VALUE(VectorToBoolExpression)
-			QE_SET_VALUE(VectorToRotatorExpression)
-			QE_SET_VALUE(RotatorToBoolExpression)
-			QE_SET_VALUE(ByteToStringExpression)
-			QE_SET_VALUE(IntToStringExpression)
-			QE_SET_VALUE(BoolToStringExpression)
-			QE_SET_VALUE(FloatToStringExpression)
-			QE_SET_VALUE(ObjectToStringExpression)
-			QE_SET_VALUE(NameToStringExpression)
-			QE_SET_VALUE(VectorToStringExpression)
-			QE_SET_VALUE(RotatorToStringExpression)
-			QE_SET_VALUE(StringToNameExpression)
-#undef QE_SET_VALUE
-		default: break;
-		}
+		ReadArguments(stream, next, node->Args);
 		return node;
 	}
 
@@ -637,20 +732,33 @@ Expression* Bytecode::ReadExpression(BytecodeStream& stream, int depth)
 	{
 		auto* n = QE_NODE(ReturnExpression);
 		if (PackageVersion(stream) >= FirstVersionWithReturnValue)
-			n->Value = expr();
+			n->Value = QE_EXPR();
 		return n;
 	}
-	case 5: { auto* n = QE_NODE(SwitchExpression); n->ValueSize = stream.ReadUInt8(); n->Value = expr(); return n; }
-	case 6: { auto* n = QE_NODE(JumpExpression); n->Offset = stream.ReadUInt16(); return n; }
-	case 7: { auto* n = QE_NODE(JumpIfNotExpression); n->Offset = stream.ReadUInt16(); n->Condition = expr(); return n; }
+	case 5: { auto* n = QE_NODE(SwitchExpression); n->ValueSize = stream.ReadUInt8(); n->Value = QE_EXPR(); return n; }
+	case 6:
+	{
+		auto* n = QE_NODE(JumpExpression);
+		n->Offset = stream.ReadUInt16();
+		NoteJump(n);
+		return n;
+	}
+	case 7:
+	{
+		auto* n = QE_NODE(JumpIfNotExpression);
+		n->Offset = stream.ReadUInt16();
+		NoteJump(n);
+		n->Condition = QE_EXPR();
+		return n;
+	}
 	case 8: return QE_NODE(StopExpression);
-	case 9: { auto* n = QE_NODE(AssertExpression); n->SourceLine = stream.ReadUInt16(); n->Condition = expr(); return n; }
+	case 9: { auto* n = QE_NODE(AssertExpression); n->SourceLine = stream.ReadUInt16(); n->Condition = QE_EXPR(); return n; }
 	case 10:
 	{
 		auto* n = QE_NODE(CaseExpression);
 		n->NextOffset = stream.ReadUInt16();
 		if (n->NextOffset != 0xFFFF)
-			n->Value = expr();
+			n->Value = QE_EXPR();
 		return n;
 	}
 	case 11: return QE_NODE(NothingExpression);
@@ -667,29 +775,29 @@ Expression* Bytecode::ReadExpression(BytecodeStream& stream, int depth)
 		}
 		return n;
 	}
-	case 13: { auto* n = QE_NODE(GotoLabelExpression); n->Label = expr(); return n; }
-	case 14: { auto* n = QE_NODE(EatStringExpression); n->Value = expr(); return n; }
-	case 15: { auto* n = QE_NODE(LetExpression); n->Target = expr(); n->Value = expr(); return n; }
-	case 16: { auto* n = QE_NODE(DynArrayElementExpression); n->Index = expr(); n->Base = expr(); return n; }
+	case 13: { auto* n = QE_NODE(GotoLabelExpression); n->Label = QE_EXPR(); return n; }
+	case 14: { auto* n = QE_NODE(EatStringExpression); n->Value = QE_EXPR(); return n; }
+	case 15: { auto* n = QE_NODE(LetExpression); n->Target = QE_EXPR(); n->Value = QE_EXPR(); return n; }
+	case 16: { auto* n = QE_NODE(DynArrayElementExpression); n->Index = QE_EXPR(); n->Base = QE_EXPR(); return n; }
 	case 17:
 	{
 		auto* n = QE_NODE(NewExpression);
-		n->ParentExpr = expr();
-		n->NameExpr = expr();
-		n->FlagsExpr = expr();
-		n->ClassExpr = expr();
+		n->ParentExpr = QE_EXPR();
+		n->NameExpr = QE_EXPR();
+		n->FlagsExpr = QE_EXPR();
+		n->ClassExpr = QE_EXPR();
 		return n;
 	}
 	case 18:
 	{
 		auto* n = QE_NODE(ClassContextExpression);
-		n->ObjectExpr = expr();
+		n->ObjectExpr = QE_EXPR();
 		n->Operand16 = stream.ReadUInt16();
 		n->Operand8 = stream.ReadUInt8();
-		n->MemberExpr = expr();
+		n->MemberExpr = QE_EXPR();
 		return n;
 	}
-	case 19: { auto* n = QE_NODE(MetaCastExpression); n->CastClass = ReadClass(stream); n->Value = expr(); return n; }
+	case 19: { auto* n = QE_NODE(MetaCastExpression); n->CastClass = ReadClass(stream); n->Value = QE_EXPR(); return n; }
 	case 20:
 		if (PackageVersion(stream) <= LastVersionWithFunctionArguments)
 		{
@@ -707,25 +815,25 @@ Expression* Bytecode::ReadExpression(BytecodeStream& stream, int depth)
 		else
 		{
 			auto* n = QE_NODE(LetBoolExpression);
-			n->Target = expr();
-			n->Value = expr();
+			n->Target = QE_EXPR();
+			n->Value = QE_EXPR();
 			return n;
 		}
 	case 21: return QE_NODE(Unknown0x15Expression);
 	case 23: return QE_NODE(SelfExpression);
-	case 24: { auto* n = QE_NODE(SkipExpression); n->Operand16 = stream.ReadUInt16(); n->Value = expr(); return n; }
+	case 24: { auto* n = QE_NODE(SkipExpression); n->Operand16 = stream.ReadUInt16(); n->Value = QE_EXPR(); return n; }
 	case 25:
 	{
 		auto* n = QE_NODE(ContextExpression);
-		n->ObjectExpr = expr();
+		n->ObjectExpr = QE_EXPR();
 		n->Operand16 = stream.ReadUInt16();
 		n->Operand8 = stream.ReadUInt8();
-		n->MemberExpr = expr();
+		n->MemberExpr = QE_EXPR();
 		return n;
 	}
-	case 26: { auto* n = QE_NODE(ArrayElementExpression); n->Index = expr(); n->Base = expr(); return n; }
-	case 27: { auto* n = QE_NODE(VirtualFunctionExpression); n->FunctionName = stream.ReadName(); args(n->Args); return n; }
-	case 28: { auto* n = QE_NODE(FinalFunctionExpression); n->CalledFunction = ReadFunction(stream); args(n->Args); return n; }
+	case 26: { auto* n = QE_NODE(ArrayElementExpression); n->Index = QE_EXPR(); n->Base = QE_EXPR(); return n; }
+	case 27: { auto* n = QE_NODE(VirtualFunctionExpression); n->FunctionName = stream.ReadName(); ReadArguments(stream, next, n->Args); return n; }
+	case 28: { auto* n = QE_NODE(FinalFunctionExpression); n->CalledFunction = ReadFunction(stream); ReadArguments(stream, next, n->Args); return n; }
 	case 29: { auto* n = QE_NODE(IntConstExpression); n->Value = stream.ReadInt32(); return n; }
 	case 30: { auto* n = QE_NODE(FloatConstExpression); n->Value = stream.ReadFloat(); return n; }
 	case 31: { auto* n = QE_NODE(StringConstExpression); n->Value = stream.ReadString8(); return n; }
@@ -754,31 +862,31 @@ Expression* Bytecode::ReadExpression(BytecodeStream& stream, int depth)
 	case 40: return QE_NODE(FalseExpression);
 	case 41: { auto* n = QE_NODE(NativeParmExpression); n->Property = stream.ReadObject(); return n; }
 	case 42: return QE_NODE(NoObjectExpression);
-	case 43: { auto* n = QE_NODE(Unknown0x2bExpression); n->Operand8 = stream.ReadUInt8(); n->Value = expr(); return n; }
+	case 43: { auto* n = QE_NODE(Unknown0x2bExpression); n->Operand8 = stream.ReadUInt8(); n->Value = QE_EXPR(); return n; }
 	case 44: { auto* n = QE_NODE(IntConstByteExpression); n->Value = stream.ReadUInt8(); return n; }
-	case 45: { auto* n = QE_NODE(BoolVariableExpression); n->Value = expr(); return n; }
-	case 46: { auto* n = QE_NODE(DynamicCastExpression); n->CastClass = ReadClass(stream); n->Value = expr(); return n; }
-	case 47: { auto* n = QE_NODE(IteratorExpression); n->Value = expr(); n->EndOffset = stream.ReadUInt16(); return n; }
+	case 45: { auto* n = QE_NODE(BoolVariableExpression); n->Value = QE_EXPR(); return n; }
+	case 46: { auto* n = QE_NODE(DynamicCastExpression); n->CastClass = ReadClass(stream); n->Value = QE_EXPR(); return n; }
+	case 47: { auto* n = QE_NODE(IteratorExpression); n->Value = QE_EXPR(); n->EndOffset = stream.ReadUInt16(); return n; }
 	case 48: return QE_NODE(IteratorPopExpression);
 	case 49: return QE_NODE(IteratorNextExpression);
 	case 50:
 	{
 		auto* n = QE_NODE(StructCmpEqExpression);
 		n->StructType = ReadUncheckedStruct(stream);
-		n->Left = expr();
-		n->Right = expr();
+		n->Left = QE_EXPR();
+		n->Right = QE_EXPR();
 		return n;
 	}
 	case 51:
 	{
 		auto* n = QE_NODE(StructCmpNeExpression);
 		n->StructType = ReadUncheckedStruct(stream);
-		n->Left = expr();
-		n->Right = expr();
+		n->Left = QE_EXPR();
+		n->Right = QE_EXPR();
 		return n;
 	}
 	case 52: { auto* n = QE_NODE(UnicodeStringConstExpression); n->Value = stream.ReadString16(); return n; }
-	case 54: { auto* n = QE_NODE(StructMemberExpression); n->Property = ReadProperty(stream); n->Value = expr(); return n; }
+	case 54: { auto* n = QE_NODE(StructMemberExpression); n->Property = ReadProperty(stream); n->Value = QE_EXPR(); return n; }
 	case 55:
 		if (RunningGame().IsUnreal227())
 		{
@@ -789,7 +897,7 @@ Expression* Bytecode::ReadExpression(BytecodeStream& stream, int depth)
 			{
 				ConstructEntry entry;
 				entry.Property = ReadProperty(stream);
-				entry.Value = expr();
+				entry.Value = QE_EXPR();
 				n->Entries.Add(entry);
 			}
 			return n;
@@ -797,15 +905,51 @@ Expression* Bytecode::ReadExpression(BytecodeStream& stream, int depth)
 		if (RunningGame().IsHarryPotter())
 		{
 			auto* n = QE_NODE(DynArrayToIntExpression);
-			n->Value = expr();
+			n->Value = QE_EXPR();
 			return n;
 		}
 		break;
-	case 56: { auto* n = QE_NODE(GlobalFunctionExpression); n->FunctionName = stream.ReadName(); args(n->Args); return n; }
+	case 56: { auto* n = QE_NODE(GlobalFunctionExpression); n->FunctionName = stream.ReadName(); ReadArguments(stream, next, n->Args); return n; }
+	// The conversions: kinds 50 to 83, one operand each.
+	case 57: return MakeConversion<RotatorToVectorExpression>(stream, offset, next);
+	case 58: return MakeConversion<ByteToIntExpression>(stream, offset, next);
+	case 59: return MakeConversion<ByteToBoolExpression>(stream, offset, next);
+	case 60: return MakeConversion<ByteToFloatExpression>(stream, offset, next);
+	case 61: return MakeConversion<IntToByteExpression>(stream, offset, next);
+	case 62: return MakeConversion<IntToBoolExpression>(stream, offset, next);
+	case 63: return MakeConversion<IntToFloatExpression>(stream, offset, next);
+	case 64: return MakeConversion<BoolToByteExpression>(stream, offset, next);
+	case 65: return MakeConversion<BoolToIntExpression>(stream, offset, next);
+	case 66: return MakeConversion<BoolToFloatExpression>(stream, offset, next);
+	case 67: return MakeConversion<FloatToByteExpression>(stream, offset, next);
+	case 68: return MakeConversion<FloatToIntExpression>(stream, offset, next);
+	case 69: return MakeConversion<FloatToBoolExpression>(stream, offset, next);
+	case 70: return MakeConversion<Unknown0x46Expression>(stream, offset, next);
+	case 71: return MakeConversion<ObjectToBoolExpression>(stream, offset, next);
+	case 72: return MakeConversion<NameToBoolExpression>(stream, offset, next);
+	case 73: return MakeConversion<StringToByteExpression>(stream, offset, next);
+	case 74: return MakeConversion<StringToIntExpression>(stream, offset, next);
+	case 75: return MakeConversion<StringToBoolExpression>(stream, offset, next);
+	case 76: return MakeConversion<StringToFloatExpression>(stream, offset, next);
+	case 77: return MakeConversion<StringToVectorExpression>(stream, offset, next);
+	case 78: return MakeConversion<StringToRotatorExpression>(stream, offset, next);
+	case 79: return MakeConversion<VectorToBoolExpression>(stream, offset, next);
+	case 80: return MakeConversion<VectorToRotatorExpression>(stream, offset, next);
+	case 81: return MakeConversion<RotatorToBoolExpression>(stream, offset, next);
+	case 82: return MakeConversion<ByteToStringExpression>(stream, offset, next);
+	case 83: return MakeConversion<IntToStringExpression>(stream, offset, next);
+	case 84: return MakeConversion<BoolToStringExpression>(stream, offset, next);
+	case 85: return MakeConversion<FloatToStringExpression>(stream, offset, next);
+	case 86: return MakeConversion<ObjectToStringExpression>(stream, offset, next);
+	case 87: return MakeConversion<NameToStringExpression>(stream, offset, next);
+	case 88: return MakeConversion<VectorToStringExpression>(stream, offset, next);
+	case 89: return MakeConversion<RotatorToStringExpression>(stream, offset, next);
+	case 90: return MakeConversion<StringToNameExpression>(stream, offset, next);
 	default:
 		break;
 	}
 #undef QE_NODE
+#undef QE_EXPR
 	ThrowError("Unknown script bytecode token encountered: " + std::to_string(token) + " at code offset " + std::to_string(offset));
 }
 

@@ -4,6 +4,7 @@
 #include "core/namestring.h"
 
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <utility>
 #include <vector>
@@ -75,6 +76,14 @@ public:
 	void EndBuild();
 
 private:
+	friend class Bytecode;
+
+	// Records the node at the offset (an append while building, when the
+	// offset is past the last one).
+	[[gnu::always_inline]] inline void Record(uint16_t offset, Expression* node);
+	// While building: the node recorded at the offset, or null.
+	Expression* FindBuilt(uint16_t offset) const;
+
 	// The index of the first entry whose offset is not below the offset.
 	uint32_t LowerBound(uint16_t offset) const;
 	// Lists of the capacity in the arena, with the entries copied over.
@@ -154,6 +163,20 @@ public:
 
 private:
 	void Parse(const uint8_t* data, uint32_t size, ::Package* package);
+	// A new node of class T recorded at the offset, before its operands are read.
+	template<typename T>
+	[[gnu::always_inline]] inline T* Make(uint16_t offset);
+	// A conversion node of class T with its one operand, read at the depth.
+	template<typename T>
+	Expression* MakeConversion(BytecodeStream& stream, uint16_t offset, int depth);
+	// The arguments of a call up to the end token, read at the depth, as the
+	// call's list.
+	void ReadArguments(BytecodeStream& stream, int depth, Array<Expression*>& list);
+	// Notes a jump node read while the map builds in the shared buffer.
+	void NoteJump(Expression* jump);
+	// Every jump node in the map finds its target statement (the script has
+	// codeSize bytes).
+	void ResolveJumps(uint32_t codeSize);
 
 	// Statements is a view of an arena block, which the arena keeps.
 	bool statementsInArena = false;
@@ -169,14 +192,24 @@ public:
 
 	// The next token, after skipping marker records in the second Harry Potter
 	// title (whose tokens 57 to 70 are then renumbered one lower).
-	uint8_t ReadToken();
+	uint8_t ReadToken()
+	{
+		if (!hp2 && position < size) [[likely]]
+			return data[position++];
+		return ReadTokenSlow();
+	}
 	// The same, leaving the position where it was.
-	uint8_t PeekToken();
+	uint8_t PeekToken()
+	{
+		if (!hp2 && position < size) [[likely]]
+			return data[position];
+		return PeekTokenSlow();
+	}
 
-	uint8_t ReadUInt8();
-	uint16_t ReadUInt16();
-	int32_t ReadInt32();
-	float ReadFloat();
+	uint8_t ReadUInt8() { return ReadFixed<uint8_t>(); }
+	uint16_t ReadUInt16() { return ReadFixed<uint16_t>(); }
+	int32_t ReadInt32() { return ReadFixed<int32_t>(); }
+	float ReadFloat() { return ReadFixed<float>(); }
 
 	// The object of a 32-bit reference; null for the null reference.
 	UObject* ReadObject();
@@ -185,7 +218,7 @@ public:
 
 	// Skips every marker record at the position (second Harry Potter title
 	// only); true when the position moved.
-	bool SkipMarkerRecords();
+	bool SkipMarkerRecords() { return hp2 && SkipMarkerRecordsAt(); }
 
 	// The length of the marker record at data, or 0 when there is none: the
 	// byte 56, the 32-bit value 100, 8 more bytes, then a zero-terminated
@@ -207,7 +240,23 @@ public:
 	std::u16string ReadString16();
 
 private:
-	void ReadRaw(void* value, uint32_t count);
+	// The object of a reference that is not an export made before.
+	UObject* ResolveObject(int32_t ref);
+	uint8_t ReadTokenSlow();
+	uint8_t PeekTokenSlow();
+	bool SkipMarkerRecordsAt();
+	[[noreturn]] void ThrowEndOfFile() const;
+
+	template<typename T>
+	T ReadFixed()
+	{
+		if (size - position < sizeof(T)) [[unlikely]]
+			ThrowEndOfFile();
+		T value;
+		std::memcpy(&value, data + position, sizeof(T));
+		position += sizeof(T);
+		return value;
+	}
 
 	const uint8_t* data = nullptr;
 	uint32_t size = 0;

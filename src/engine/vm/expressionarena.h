@@ -44,7 +44,7 @@ public:
 	// block can hold, an alignment above the block size, or a block that cannot
 	// be had raises std::bad_alloc; memory handed out before is never handed
 	// out again.
-	void* Allocate(size_t size, size_t alignment)
+	[[gnu::always_inline]] void* Allocate(size_t size, size_t alignment)
 	{
 		// Most requests fit the current block.
 		if (alignment != 0 && (alignment & (alignment - 1)) == 0 && alignment <= BlockSize)
@@ -113,7 +113,7 @@ private:
 	void* AllocateInNewBlock(size_t size, size_t alignment);
 	// The request cut from the current block, the cursor moved past it; null
 	// when there is no block or it has no room. The alignment is a power of two.
-	void* TakeFromCurrentBlock(size_t size, size_t alignment)
+	[[gnu::always_inline]] void* TakeFromCurrentBlock(size_t size, size_t alignment)
 	{
 		if (!current)
 			return nullptr;

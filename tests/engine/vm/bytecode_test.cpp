@@ -4,6 +4,7 @@
 
 #include "vm/bytecode.h"
 #include "vm/expression.h"
+#include "vm/expressionarena.h"
 #include "vm/expressionprinter.h"
 
 #include "errorcapture.h"
@@ -15,6 +16,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <string>
 #include <vector>
 
@@ -468,6 +470,141 @@ namespace
 		};
 		for (const auto& [script, message] : cases)
 			EXPECT_EQ(ParseError(script), message) << int(script[0]);
+	}
+}
+
+// The jumps of a script find their target statements when it is read, also
+// in a script longer than 64 kB, whose code offsets repeat in their low 16
+// bits: a jump that a later node has replaced in the map keeps its target
+// unresolved, as the map no longer holds it.
+namespace
+{
+	TEST_F(BytecodeReading, JumpsFindTheirTargetStatementsWhenRead)
+	{
+		// 0: jump to 6; 3: if-not jump to 7 on true; 7: nothing; 8: jump into a
+		// node's bytes (offset 1); 11: a jump nested in a call's arguments to 3.
+		// Read once as usual and once while another map is built (as when
+		// reading a script loads another struct), so that this one's map grows
+		// on its own.
+		Bytes shortScript = { 6, 6, 0, 7, 7, 0, 39, 11, 6, 1, 0, 112, 6, 3, 0, 22 };
+		for (bool nested : { false, true })
+		{
+			SCOPED_TRACE(nested);
+			CodeOffsetMap outer;
+			if (nested)
+				outer.BeginBuild();
+			auto code = Parse(shortScript);
+			outer.EndBuild();
+			ASSERT_EQ(code->Statements.Count, 5u);
+			auto* call = static_cast<NativeFunctionExpression*>(code->Statements[4]);
+			ASSERT_EQ(call->Args.Count, 1u);
+			struct JumpCase
+			{
+				Expression* Node;
+				int32_t Target;
+			};
+			const JumpCase cases[] = {
+				{ code->Statements[0], -1 }, // 6 is the condition of the jump at 3, a nested node
+				{ code->Statements[1], 2 },
+				{ code->Statements[3], -1 },
+				{ call->Args[0], 1 },
+			};
+			for (const JumpCase& c : cases)
+			{
+				int32_t target = c.Node->Kind == JumpExpression::KindNumber ? static_cast<JumpExpression*>(c.Node)->TargetStatement
+																			  : static_cast<JumpIfNotExpression*>(c.Node)->TargetStatement;
+				EXPECT_EQ(target, c.Target) << PrintPrettyExpression::ToString(c.Node);
+			}
+			EXPECT_EQ(code->OffsetMap.size(), 7u);
+		}
+
+		// 0: jump to 5; then one-byte statements up to 65536, whose node takes
+		// the first jump's place in the map; 65537: jump to 5, the last node.
+		Bytes longScript = { 6, 5, 0 };
+		longScript.resize(65536, 11);
+		Append(longScript, { 11, 6, 5, 0 });
+		auto longCode = Parse(longScript);
+		ASSERT_EQ(longCode->Statements.Count, 65536u);
+		auto* first = static_cast<JumpExpression*>(longCode->Statements[0]);
+		auto* last = static_cast<JumpExpression*>(longCode->Statements[65535]);
+		ASSERT_EQ(first->Kind, JumpExpression::KindNumber);
+		ASSERT_EQ(last->Kind, JumpExpression::KindNumber);
+		EXPECT_EQ(longCode->OffsetMap.at(0), longCode->Statements[65534]);
+		EXPECT_EQ(first->TargetStatement, UnresolvedTarget);
+		EXPECT_EQ(last->TargetStatement, 3);
+	}
+
+	// The map finds every node of a script whose nodes all lie in one arena
+	// block and of one whose nodes the arena cuts from two blocks.
+	TEST_F(BytecodeReading, TheMapFindsEveryNodeAlsoAcrossArenaBlocks)
+	{
+		// Statements of one byte each: nothing, self, true, false.
+		Bytes script;
+		for (uint32_t i = 0; i < 4000; i++)
+			script.push_back(uint8_t(std::array<uint8_t, 4>{ 11, 23, 39, 40 }[i % 4]));
+		bool sawOneBlock = false, sawTwoBlocks = false;
+		for (int pass = 0; pass < 200 && !(sawOneBlock && sawTwoBlocks); pass++)
+		{
+			const uint64_t blockBefore = ExpressionArena::Get().CurrentBlock();
+			auto code = Parse(script);
+			const bool twoBlocks = ExpressionArena::Get().CurrentBlock() != blockBefore;
+			(twoBlocks ? sawTwoBlocks : sawOneBlock) = true;
+			ASSERT_EQ(code->Statements.Count, script.size());
+			ASSERT_EQ(code->OffsetMap.size(), script.size());
+			for (uint16_t offset = 0; offset < script.size(); offset++)
+			{
+				ASSERT_EQ(code->OffsetMap.Find(offset), code->Statements[offset]) << offset << (twoBlocks ? " (two blocks)" : "");
+				ASSERT_EQ(code->StatementIndexAt(offset), offset);
+			}
+		}
+		EXPECT_TRUE(sawOneBlock);
+		EXPECT_TRUE(sawTwoBlocks);
+	}
+
+	// Object references give the same objects and the same errors whether or
+	// not a load is running (objects and imports made before are then taken
+	// from their slots), and an export read notes its package and index.
+	TEST_F(BytecodeReading, ObjectReferencesResolveAlikeInAndOutsideALoad)
+	{
+		UObject* imported = GC::New<UObject>(NameString("Stone"), nullptr, ObjectFlags(0));
+		package->imports.Add(ImportTableEntry{ 0, Name("Object"), 0, Name("Stone") });
+		package->importObjects.assign(package->imports.Count, nullptr);
+		package->importObjects[0] = imported;
+		package->imports.Add(ImportTableEntry{ 0, Name("Object"), 0, Name("Dust") });
+
+		auto objectScript = [&](int32_t ref) {
+			Bytes script = { 32 };
+			I32(script, ref);
+			return script;
+		};
+		for (int loadDepth : { 0, 1 })
+		{
+			SCOPED_TRACE(loadDepth);
+			std::unique_ptr<LoadDepthScope> load;
+			if (loadDepth)
+				load = std::make_unique<LoadDepthScope>(&manager);
+
+			object->ExportIndex = -7;
+			auto exported = Parse(objectScript(objectRef));
+			EXPECT_EQ(static_cast<ObjectConstExpression*>(exported->Statements[0])->Value, object);
+			EXPECT_EQ(object->ExportIndex, objectRef - 1);
+			EXPECT_EQ(object->Package, package);
+			auto fromImport = Parse(objectScript(-1));
+			EXPECT_EQ(static_cast<ObjectConstExpression*>(fromImport->Statements[0])->Value, imported);
+			auto unresolved = Parse(objectScript(-2));
+			EXPECT_EQ(static_cast<ObjectConstExpression*>(unresolved->Statements[0])->Value, nullptr);
+			Bytes local = { 0 };
+			I32(local, propertyRef);
+			auto variable = Parse(local);
+			EXPECT_EQ(static_cast<LocalVariableExpression*>(variable->Statements[0])->Property, property);
+
+			EXPECT_EQ(ParseError(objectScript(6)), "Invalid object reference: 6 in TestPackage, which has 5 exports");
+			EXPECT_EQ(ParseError(objectScript(-3)), "Import table entry out of bounds!: TestPackage (reference -3, 2 imports)");
+			Bytes wrongLocal = { 0 };
+			I32(wrongLocal, objectRef);
+			EXPECT_EQ(ParseError(wrongLocal), "Could not cast object Rock (class " + object->GetClassName().ToString() + ") to UProperty");
+		}
+		EXPECT_EQ(manager.loadDepth, 0);
 	}
 }
 
