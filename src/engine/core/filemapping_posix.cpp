@@ -5,12 +5,14 @@
 
 #include "core/filemapping.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <csignal>
 #include <mutex>
 #include <new>
 #include <utility>
+#include <vector>
 
 #include <fcntl.h>
 #include <sys/mman.h>
@@ -83,6 +85,20 @@ namespace
 		slot->Begin.store(FreeSlot, std::memory_order_release);
 	}
 
+	// The mappings OpenShared made last, most recently used first. Mappings are
+	// let go on any thread and by static objects at exit: never destroyed.
+	struct KeptMappingStore
+	{
+		std::mutex Lock;
+		std::vector<std::shared_ptr<const FileMapping>> Mappings;
+	};
+
+	KeptMappingStore& Kept()
+	{
+		static KeptMappingStore* store = new KeptMappingStore;
+		return *store;
+	}
+
 	void BusErrorHandler(int signal, siginfo_t* info, void* context)
 	{
 		int savedErrno = errno;
@@ -148,7 +164,7 @@ bool RecoverMappedFileFault(void* address)
 	return false;
 }
 
-std::unique_ptr<FileMapping> FileMapping::Open(const std::string& path)
+int FileMapping::OpenForMapping(const std::string& path, Identity& identity)
 {
 	int fd;
 	do
@@ -156,16 +172,25 @@ std::unique_ptr<FileMapping> FileMapping::Open(const std::string& path)
 		fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
 	} while (fd < 0 && errno == EINTR);
 	if (fd < 0)
-		return nullptr;
+		return -1;
 
 	struct stat st;
 	if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size <= 0 || uint64_t(st.st_size) > uint64_t(SIZE_MAX / 2))
 	{
 		close(fd);
-		return nullptr;
+		return -1;
 	}
-	const size_t size = size_t(st.st_size);
+	identity.Device = uint64_t(st.st_dev);
+	identity.Inode = uint64_t(st.st_ino);
+	identity.Size = int64_t(st.st_size);
+	identity.ModifiedSeconds = int64_t(st.st_mtim.tv_sec);
+	identity.ModifiedNanoseconds = int64_t(st.st_mtim.tv_nsec);
+	return fd;
+}
 
+std::unique_ptr<FileMapping> FileMapping::Map(const std::string& path, const Identity& identity, int fd)
+{
+	const size_t size = size_t(identity.Size);
 	MappedRangeSlot* slot = nullptr;
 	try
 	{
@@ -194,7 +219,7 @@ std::unique_ptr<FileMapping> FileMapping::Open(const std::string& path)
 
 	try
 	{
-		return std::unique_ptr<FileMapping>(new FileMapping(static_cast<const uint8_t*>(area), size, path, slot));
+		return std::unique_ptr<FileMapping>(new FileMapping(static_cast<const uint8_t*>(area), size, path, identity, slot));
 	}
 	catch (...)
 	{
@@ -204,7 +229,70 @@ std::unique_ptr<FileMapping> FileMapping::Open(const std::string& path)
 	}
 }
 
-FileMapping::FileMapping(const uint8_t* data, size_t size, std::string path, MappedRangeSlot* slot) : data(data), size(size), path(std::move(path)), slot(slot)
+std::unique_ptr<FileMapping> FileMapping::Open(const std::string& path)
+{
+	Identity identity;
+	int fd = OpenForMapping(path, identity);
+	if (fd < 0)
+		return nullptr;
+	return Map(path, identity, fd);
+}
+
+std::shared_ptr<const FileMapping> FileMapping::OpenShared(const std::string& path)
+{
+	Identity identity;
+	int fd = OpenForMapping(path, identity);
+	if (fd < 0)
+		return nullptr;
+
+	KeptMappingStore& store = Kept();
+	{
+		std::lock_guard<std::mutex> lock(store.Lock);
+		std::vector<std::shared_ptr<const FileMapping>>& kept = store.Mappings;
+		for (size_t i = 0; i < kept.size(); i++)
+		{
+			if (kept[i]->identity == identity && !kept[i]->IsDamaged())
+			{
+				close(fd);
+				std::shared_ptr<const FileMapping> found = kept[i];
+				// The most recently used first.
+				std::rotate(kept.begin(), kept.begin() + std::ptrdiff_t(i), kept.begin() + std::ptrdiff_t(i) + 1);
+				return found;
+			}
+		}
+	}
+
+	std::shared_ptr<const FileMapping> mapping = Map(path, identity, fd);
+	if (!mapping)
+		return nullptr;
+	std::vector<std::shared_ptr<const FileMapping>> dropped;
+	{
+		std::lock_guard<std::mutex> lock(store.Lock);
+		std::vector<std::shared_ptr<const FileMapping>>& kept = store.Mappings;
+		kept.insert(kept.begin(), mapping);
+		// Damaged ones are of no more use; then the oldest go past the limits.
+		size_t bytes = 0;
+		size_t keep = 0;
+		for (size_t i = 0; i < kept.size(); i++)
+		{
+			bool fits = keep < KeptMappings && bytes + kept[i]->Size() <= KeptBytes;
+			if (kept[i]->IsDamaged() || !fits)
+			{
+				dropped.push_back(std::move(kept[i]));
+				continue;
+			}
+			bytes += kept[i]->Size();
+			kept[keep++] = std::move(kept[i]);
+		}
+		kept.resize(keep);
+	}
+	// Unmapped, where nobody else holds them, outside the lock.
+	dropped.clear();
+	return mapping;
+}
+
+FileMapping::FileMapping(const uint8_t* data, size_t size, std::string path, const Identity& identity, MappedRangeSlot* slot)
+	: data(data), size(size), path(std::move(path)), identity(identity), slot(slot)
 {
 }
 

@@ -140,7 +140,7 @@ std::shared_ptr<const PackageFileBytes> PackageFileBytes::Open(const std::string
 {
 	if (MapsFiles())
 	{
-		if (std::unique_ptr<FileMapping> mapping = FileMapping::Open(path))
+		if (std::shared_ptr<const FileMapping> mapping = FileMapping::OpenShared(path))
 		{
 			auto bytes = std::make_shared<PackageFileBytes>();
 			bytes->Size = int64_t(mapping->Size());

@@ -35,8 +35,9 @@ struct FileBufferRelease
 // are a copy that nothing on disk changes.
 struct PackageFileBytes
 {
-	// Declared first, so that it is let go after Data.
-	std::unique_ptr<FileMapping> Mapping;
+	// Declared first, so that it is let go after Data. Loads of the same file
+	// share one mapping while it lasts (FileMapping::OpenShared).
+	std::shared_ptr<const FileMapping> Mapping;
 	std::unique_ptr<uint8_t[], FileBufferRelease> Data;
 	int64_t Size = 0;
 

@@ -7,11 +7,13 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <csignal>
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -82,6 +84,67 @@ namespace
 			SCOPED_TRACE(name);
 			EXPECT_EQ(FileMapping::Open((folder / name).string()), nullptr);
 		}
+	}
+
+	// Opened again, a file still whole on disk gets the mapping it had, also
+	// after its last user let it go; a file replaced, changed or cut short
+	// since gets a new one, and the oldest kept mappings go past the limit.
+	TEST(FileMapping, SharedMappingsOfTheSameFile)
+	{
+		qetest::ScratchFolder folder("qe-mapped");
+		const std::string path = (folder / "file.bin").string();
+		const std::vector<uint8_t> bytes = Pattern(3 * PageSize(), 5);
+		Write(folder / "file.bin", bytes);
+
+		std::shared_ptr<const FileMapping> first = FileMapping::OpenShared(path);
+		ASSERT_NE(first, nullptr);
+		EXPECT_EQ(FileMapping::OpenShared(path), first);
+		std::weak_ptr<const FileMapping> kept = first;
+		first.reset();
+		ASSERT_FALSE(kept.expired());
+		first = FileMapping::OpenShared(path);
+		EXPECT_EQ(first, kept.lock());
+
+		// Replaced by another file of the same bytes.
+		Write(folder / "new.bin", bytes);
+		fs::rename(folder / "new.bin", path);
+		std::shared_ptr<const FileMapping> replaced = FileMapping::OpenShared(path);
+		ASSERT_NE(replaced, nullptr);
+		EXPECT_NE(replaced, first);
+		EXPECT_EQ(ReadAll(first->Data(), first->Size()), bytes);
+
+		// Written again in place, a second later as the file system counts.
+		std::vector<uint8_t> changed = bytes;
+		changed[10] ^= 0xFF;
+		Write(folder / "file.bin", changed);
+		fs::last_write_time(path, fs::last_write_time(path) + std::chrono::seconds(1));
+		std::shared_ptr<const FileMapping> rewritten = FileMapping::OpenShared(path);
+		ASSERT_NE(rewritten, nullptr);
+		EXPECT_NE(rewritten, replaced);
+		EXPECT_EQ(ReadAll(rewritten->Data(), rewritten->Size()), changed);
+
+		// Cut short and read: damaged, so not given again even at the old size.
+		fs::resize_file(path, PageSize());
+		EXPECT_EQ(ReadAll(rewritten->Data() + PageSize(), 4), std::vector<uint8_t>(4, 0));
+		ASSERT_TRUE(rewritten->IsDamaged());
+		fs::resize_file(path, changed.size());
+		fs::last_write_time(path, fs::last_write_time(path) - std::chrono::seconds(1));
+		std::shared_ptr<const FileMapping> afterCut = FileMapping::OpenShared(path);
+		ASSERT_NE(afterCut, nullptr);
+		EXPECT_NE(afterCut, rewritten);
+		EXPECT_FALSE(afterCut->IsDamaged());
+
+		// Past the limit of kept mappings, the oldest let-go ones are unmapped.
+		std::vector<std::weak_ptr<const FileMapping>> made;
+		for (size_t i = 0; i < FileMapping::KeptMappings + 4; i++)
+		{
+			std::string name = (folder / ("many" + std::to_string(i))).string();
+			Write(name, Pattern(100, uint8_t(i)));
+			made.push_back(FileMapping::OpenShared(name));
+			ASSERT_FALSE(made.back().expired());
+		}
+		for (size_t i = 0; i < made.size(); i++)
+			EXPECT_EQ(made[i].expired(), i < 4) << i;
 	}
 
 	// More mappings live at once than one block of the range table holds: each
