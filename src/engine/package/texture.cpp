@@ -33,8 +33,9 @@ namespace
 		uint8_t count = stream->ReadUInt8();
 		CheckStoredCount(stream, count, LevelRecordBytes + (skipOffsets ? SkipOffsetBytes : 0), "Mip level");
 		levels.Resize(count);
-		// The pixels of an export of a mapped package file stay where they lie
-		// in the mapping, which the levels then share; others are copied.
+		// Where package files are mapped, the pixels of an export stay where
+		// they lie in its file's bytes, which the levels then share; the
+		// pixels of any other stream are copied.
 		const bool share = stream->GetFileExport() >= 0 && PackageFileBytes::MapsFiles();
 		for (MipLevel& level : levels)
 		{
