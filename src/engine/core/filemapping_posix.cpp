@@ -103,7 +103,8 @@ namespace
 	{
 		int savedErrno = errno;
 		// Only a fault of a read has an address; a signal sent by a process has none.
-		if (info && info->si_code > 0 && RecoverMappedFileFault(info->si_addr))
+		const bool fault = info && info->si_code > 0;
+		if (fault && RecoverMappedFileFault(info->si_addr))
 		{
 			errno = savedErrno;
 			return;
@@ -116,16 +117,20 @@ namespace
 			previous.sa_sigaction(signal, info, context);
 			return;
 		}
+		if (!(previous.sa_flags & SA_SIGINFO) && previous.sa_handler == SIG_IGN && !fault)
+			return;
 		if (!(previous.sa_flags & SA_SIGINFO) && previous.sa_handler != SIG_DFL && previous.sa_handler != SIG_IGN)
 		{
 			previous.sa_handler(signal);
 			return;
 		}
-		// The system's own action: the faulting read runs again and meets it.
+		// The system's own action, taken once this handler returns (a fault
+		// can't be ignored).
 		struct sigaction fallback = {};
 		fallback.sa_handler = SIG_DFL;
 		sigemptyset(&fallback.sa_mask);
 		sigaction(SIGBUS, &fallback, nullptr);
+		raise(signal);
 	}
 
 	void InstallBusErrorHandler()

@@ -308,4 +308,23 @@ namespace
 		GTEST_FLAG_SET(death_test_style, "threadsafe");
 		EXPECT_EXIT(FaultOutsideMappingsWithoutHandler(), ::testing::KilledBySignal(SIGBUS), "");
 	}
+
+	// A bus error sent by a process (no fault, no address) ends the program
+	// as before, also once the handler is in place.
+	void SentBusError()
+	{
+		UnlinkedFile mappedFile(Pattern(PageSize(), 1));
+		std::unique_ptr<FileMapping> mapped = FileMapping::Open(mappedFile.Path);
+		mappedFile.Unlink();
+		if (!mapped)
+			_exit(2);
+		kill(getpid(), SIGBUS);
+		_exit(5);
+	}
+
+	TEST(FileMappingDeathTest, ASentBusErrorStillEndsTheProgram)
+	{
+		GTEST_FLAG_SET(death_test_style, "threadsafe");
+		EXPECT_EXIT(SentBusError(), ::testing::KilledBySignal(SIGBUS), "");
+	}
 }
