@@ -23,6 +23,7 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
+#include "core/filemapping.h"
 #include "launcher/crashcontext.h"
 #include "launcher/crashdumpwriter.h"
 
@@ -168,6 +169,13 @@ namespace
 	void CrashSignalHandler(int signal, siginfo_t* info, void* rawContext)
 	{
 		int savedErrno = errno;
+		// A read of a mapped file cut short on disk is no crash: the file
+		// layer puts zeros in the lost page's place and the read goes on.
+		if (signal == SIGBUS && info && info->si_code > 0 && RecoverMappedFileFault(info->si_addr))
+		{
+			errno = savedErrno;
+			return;
+		}
 		CrashHandler* handler = Installed.load();
 		// A child forked from this process has no writer thread: it ends at once.
 		if (!handler || getpid() != handler->ProcessId)

@@ -135,7 +135,8 @@ MipData::MipData(const Array<uint8_t>& bytes)
 }
 
 MipData::MipData(MipData&& other) noexcept
-	: Data(std::exchange(other.Data, nullptr)), Count(std::exchange(other.Count, 0)), Capacity(std::exchange(other.Capacity, 0)), Block(std::move(other.Block))
+	: Data(std::exchange(other.Data, nullptr)), Count(std::exchange(other.Count, 0)), Capacity(std::exchange(other.Capacity, 0)), Block(std::move(other.Block)),
+	  fileBytes(std::exchange(other.fileBytes, false))
 {
 }
 
@@ -147,6 +148,7 @@ MipData& MipData::operator=(MipData&& other) noexcept
 		Count = std::exchange(other.Count, 0);
 		Capacity = std::exchange(other.Capacity, 0);
 		Block = std::move(other.Block);
+		fileBytes = std::exchange(other.fileBytes, false);
 	}
 	return *this;
 }
@@ -173,6 +175,7 @@ void MipData::Reallocate(uint64_t n)
 	if (n == 0)
 	{
 		Block.reset();
+		fileBytes = false;
 		Data = nullptr;
 		Capacity = 0;
 		return;
@@ -181,6 +184,7 @@ void MipData::Reallocate(uint64_t n)
 	if (Count)
 		std::memcpy(block.get(), Data, size_t(Count));
 	Block = std::move(block);
+	fileBytes = false;
 	Data = Block.get();
 	Capacity = n;
 }
@@ -211,6 +215,7 @@ void MipData::Clear()
 	if (IsShared())
 	{
 		Block.reset();
+		fileBytes = false;
 		Data = nullptr;
 		Capacity = 0;
 	}
@@ -230,7 +235,27 @@ void MipData::AllocateForLoad(uint64_t n)
 	if (!block && n != 0)
 		block = HeapBlock(n);
 	Block = std::move(block);
+	fileBytes = false;
 	Data = Block.get();
+	Count = n;
+	Capacity = n;
+}
+
+void MipData::ShareForLoad(const std::shared_ptr<const uint8_t>& owner, const uint8_t* data, uint64_t n)
+{
+	if (n == 0)
+	{
+		Block.reset();
+		fileBytes = false;
+		Data = nullptr;
+	}
+	else
+	{
+		// Owned by the owner's count; written only after a copy.
+		Block = std::shared_ptr<uint8_t>(owner, const_cast<uint8_t*>(data));
+		fileBytes = true;
+		Data = Block.get();
+	}
 	Count = n;
 	Capacity = n;
 }

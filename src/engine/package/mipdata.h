@@ -8,9 +8,11 @@
 
 // The pixel bytes of one mip level. Copies share one block: a texture's
 // levels in use and its levels as stored are the same bytes until one of them
-// changes. Whatever changes the bytes through this class (resizing, adding,
-// the non-const element access and iterators) first gives the level a block
-// of its own when another copy shares it, so a change never shows in a copy.
+// changes. A level loaded from a package file may also share the file's bytes
+// where they lie (a read-only mapping of the file). Whatever changes the
+// bytes through this class (resizing, adding, the non-const element access
+// and iterators) first gives the level a block of its own when another copy
+// or the file shares it, so a change never shows in a copy or the file.
 // Data may be read freely; code that writes through Data itself calls
 // MutableData for it.
 class MipData
@@ -37,8 +39,10 @@ public:
 
 	bool IsEmpty() const { return Count == 0; }
 	uint64_t Size() const { return Count; }
-	// Another copy holds the same block.
-	bool IsShared() const { return Block && Block.use_count() > 1; }
+	// Another copy, or the file the bytes were loaded from, holds the same block.
+	bool IsShared() const { return Block && (fileBytes || Block.use_count() > 1); }
+	// The bytes are a package file's, shared where they lie.
+	bool SharesFileBytes() const { return fileBytes; }
 
 	// Data, with a block of this level's own.
 	uint8_t* MutableData()
@@ -62,6 +66,10 @@ public:
 	// arrive with a few page faults instead of one per 4 kB page. The old
 	// bytes are let go.
 	void AllocateForLoad(uint64_t n);
+	// The n bytes at data, which owner keeps alive (a package file's bytes),
+	// taken where they lie instead of copied; the old bytes are let go. The
+	// level gets a block of its own when it is first changed.
+	void ShareForLoad(const std::shared_ptr<const uint8_t>& owner, const uint8_t* data, uint64_t n);
 
 	uint8_t& operator[](uint64_t index) { return MutableData()[index]; }
 	const uint8_t& operator[](uint64_t index) const { return Data[index]; }
@@ -82,4 +90,6 @@ private:
 
 	// Owns the block that Data points into; null when Data is null.
 	std::shared_ptr<uint8_t> Block;
+	// Block is a file's bytes (ShareForLoad), never written in place.
+	bool fileBytes = false;
 };

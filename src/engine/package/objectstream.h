@@ -104,6 +104,9 @@ public:
 		fileExport = exportIndex;
 		fileSize = size;
 	}
+	// The owner of the stream's bytes, which a view of them kept past the
+	// stream shares.
+	const std::shared_ptr<const uint8_t>& GetDataOwner() const { return data; }
 	const NameString& GetObjectName() const { return name; }
 	UClass* GetClass() const { return cls; }
 

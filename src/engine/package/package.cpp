@@ -144,7 +144,7 @@ void Package::ReadTables(size_t nativeRoom)
 	// The header and tables are read through a stream of their own: the manager's
 	// stream cache is only for packages that exist. The file's bytes stay with
 	// the package for the cache to take.
-	PackageStream stream(this, File::OpenExisting(path));
+	PackageStream stream(this, path);
 	fileBytes = stream.GetBytes();
 	const std::string& packageName = name.ToString();
 	int64_t fileSize = stream.Size();

@@ -99,7 +99,7 @@ std::shared_ptr<PackageStream> PackageManager::GetPackageStream(Package* package
 	if (package->fileBytes)
 		stream = std::make_shared<PackageStream>(package, std::move(package->fileBytes));
 	else
-		stream = std::make_shared<PackageStream>(package, File::OpenExisting(package->GetPath()));
+		stream = std::make_shared<PackageStream>(package, package->GetPath());
 	package->fileBytes.reset();
 	packageStreams.push_front(OpenStream{ package, stream });
 	// The least recently used stream goes; its file closes when nobody else holds it.

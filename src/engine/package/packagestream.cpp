@@ -92,6 +92,8 @@ namespace
 
 void FileBufferRelease::operator()(uint8_t* buffer) const
 {
+	if (Mapped)
+		return;
 	if (Capacity == 0)
 	{
 		std::free(buffer);
@@ -129,6 +131,28 @@ size_t PackageFileBytes::KeptBufferBytes()
 	return store.Bytes;
 }
 
+bool PackageFileBytes::MapsFiles()
+{
+	return OwnPoolsAllowed;
+}
+
+std::shared_ptr<const PackageFileBytes> PackageFileBytes::Open(const std::string& path)
+{
+	if (MapsFiles())
+	{
+		if (std::shared_ptr<const FileMapping> mapping = FileMapping::OpenShared(path))
+		{
+			auto bytes = std::make_shared<PackageFileBytes>();
+			bytes->Size = int64_t(mapping->Size());
+			bytes->Data = std::unique_ptr<uint8_t[], FileBufferRelease>(const_cast<uint8_t*>(mapping->Data()), FileBufferRelease{ 0, true });
+			bytes->Mapping = std::move(mapping);
+			return bytes;
+		}
+	}
+	// Not mapped (an empty file among the reasons): read, with the reader's errors.
+	return Read(*File::OpenExisting(path));
+}
+
 std::shared_ptr<const PackageFileBytes> PackageFileBytes::Read(File& file)
 {
 	auto bytes = std::make_shared<PackageFileBytes>();
@@ -150,6 +174,10 @@ PackageStream::PackageStream(Package* package, const std::shared_ptr<File>& file
 {
 }
 
+PackageStream::PackageStream(Package* package, const std::string& path) : PackageStream(package, PackageFileBytes::Open(path))
+{
+}
+
 PackageStream::PackageStream(Package* package, std::shared_ptr<const PackageFileBytes> bytes) : package(package), bytes(std::move(bytes))
 {
 	data = this->bytes->Data.get();
@@ -159,6 +187,11 @@ PackageStream::PackageStream(Package* package, std::shared_ptr<const PackageFile
 void PackageStream::ThrowPastEnd()
 {
 	ThrowError("ReadFile failed");
+}
+
+void PackageStream::ThrowDamaged() const
+{
+	ThrowError("Package file cut short on disk while in use: " + bytes->Mapping->Path());
 }
 
 const std::string& PackageStream::PackageName() const

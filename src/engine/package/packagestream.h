@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/filemapping.h"
 #include "package/packageformat.h"
 
 #include <cstddef>
@@ -14,24 +15,47 @@ class Package;
 
 // Gives the buffer of a file's bytes back to the reader's store, where the
 // next file read finds it with its pages present (a new page first touched
-// costs far more than copying a page into it).
+// costs far more than copying a page into it). Bytes of a mapped file are
+// the mapping's, which lets them go.
 struct FileBufferRelease
 {
 	size_t Capacity = 0;
+	bool Mapped = false;
 	void operator()(uint8_t* buffer) const;
 };
 
-// The bytes of a whole package file, read in one go when the file is opened.
-// Object streams share them: the file is read once however many exports load
-// from it, and a file changed on disk afterwards changes nothing here.
+// The bytes of a whole package file, mapped or read in one go when the file is
+// opened. Object streams share them, and so may the pixels of textures loaded
+// from them: the file is read once however many exports load from it.
+//
+// Mapped bytes are the file's own pages: a file rewritten in place on disk
+// afterwards may show through (a save replaces the file with a new one and
+// leaves them as they were), and one cut short gives zeros for its lost
+// bytes, after which the bytes count as damaged (GetBytes fails). Read bytes
+// are a copy that nothing on disk changes.
 struct PackageFileBytes
 {
+	// Declared first, so that it is let go after Data. Loads of the same file
+	// share one mapping while it lasts (FileMapping::OpenShared).
+	std::shared_ptr<const FileMapping> Mapping;
 	std::unique_ptr<uint8_t[], FileBufferRelease> Data;
 	int64_t Size = 0;
 
+	// The file at path mapped whole where the build allows it (not in the
+	// address sanitizer's builds, whose checks want every read bounded by a
+	// buffer of the file's size) and the system agrees, else read whole as Read
+	// does; "Could not open " + path when it can't be opened.
+	static std::shared_ptr<const PackageFileBytes> Open(const std::string& path);
 	// Reads the file whole from its start ("ReadFile failed" when it ends before
 	// the size it had when asked).
 	static std::shared_ptr<const PackageFileBytes> Read(File& file);
+	// Whether Open maps files in this build.
+	static bool MapsFiles();
+
+	bool IsMapped() const { return Mapping != nullptr; }
+	// A read of the mapped bytes found the file cut short on disk and was
+	// given zeros.
+	bool IsDamaged() const { return Mapping && Mapping->IsDamaged(); }
 
 	// Whether buffers given back are kept for reuse (not in the address
 	// sanitizer's builds, where every buffer is its own allocation), and the
@@ -47,6 +71,8 @@ class PackageStream
 public:
 	// Reads the whole file.
 	PackageStream(Package* package, const std::shared_ptr<File>& file);
+	// Maps or reads the file at path (PackageFileBytes::Open).
+	PackageStream(Package* package, const std::string& path);
 	// Over bytes already read.
 	PackageStream(Package* package, std::shared_ptr<const PackageFileBytes> bytes);
 
@@ -87,7 +113,15 @@ public:
 	int64_t Remaining() const { return position < size ? size - position : 0; }
 
 	Package* GetPackage() const { return package; }
-	const std::shared_ptr<const PackageFileBytes>& GetBytes() const { return bytes; }
+	// The file's bytes. Once a read of mapped bytes has found the file cut short
+	// on disk, fails with "Package file cut short on disk while in use: " and
+	// the file's path: what is read from them since is not the package's.
+	const std::shared_ptr<const PackageFileBytes>& GetBytes() const
+	{
+		if (bytes->IsDamaged())
+			ThrowDamaged();
+		return bytes;
+	}
 
 private:
 	uint8_t ReadByte()
@@ -98,6 +132,7 @@ private:
 	}
 	int32_t ReadLongIndex();
 	[[noreturn]] static void ThrowPastEnd();
+	[[noreturn]] void ThrowDamaged() const;
 	const std::string& PackageName() const;
 
 	Package* package = nullptr;

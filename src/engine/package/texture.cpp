@@ -6,10 +6,13 @@
 #include "core/errors.h"
 #include "package/objectstream.h"
 #include "package/objectstreamwriter.h"
+#include "package/packagestream.h"
 #include "package/storedcount.h"
 
+#include <cstring>
 #include <limits>
 #include <string>
+#include <string_view>
 
 namespace
 {
@@ -30,14 +33,27 @@ namespace
 		uint8_t count = stream->ReadUInt8();
 		CheckStoredCount(stream, count, LevelRecordBytes + (skipOffsets ? SkipOffsetBytes : 0), "Mip level");
 		levels.Resize(count);
+		// Where package files are mapped, the pixels of an export stay where
+		// they lie in its file's bytes, which the levels then share; the
+		// pixels of any other stream are copied.
+		const bool share = stream->GetFileExport() >= 0 && PackageFileBytes::MapsFiles();
 		for (MipLevel& level : levels)
 		{
 			if (skipOffsets)
 				stream->ReadInt32();
 			int32_t length = ReadStoredCount(stream, 1, "Mip data byte");
-			// The count is checked against the bytes left: the read fills every byte.
-			level.Data.AllocateForLoad(uint64_t(length));
-			stream->ReadBytes(level.Data.Data, uint64_t(length));
+			std::string_view pixels = stream->ReadView(uint64_t(length));
+			const uint8_t* bytes = reinterpret_cast<const uint8_t*>(pixels.data());
+			if (share)
+			{
+				level.Data.ShareForLoad(stream->GetDataOwner(), bytes, pixels.size());
+			}
+			else
+			{
+				level.Data.AllocateForLoad(pixels.size());
+				if (!pixels.empty())
+					std::memcpy(level.Data.Data, bytes, pixels.size());
+			}
 			level.Width = stream->ReadInt32();
 			level.Height = stream->ReadInt32();
 			level.UBits = stream->ReadUInt8();

@@ -5,6 +5,9 @@
 // Started with "--showcrashreport" (as the crash road restarts it), it writes
 // its process id and its arguments, one per line, to the file named by
 // QE_CRASHHELPER_RECORD and exits 0, standing in for the crash-report viewer.
+// The modes mapped-file-first and crash-handler-first map a file of the crash
+// folder, in that order with installing the crash handler, cut the file short
+// and read its lost pages: 0 when the read found zeros and went on.
 // With QE_CRASHHELPER_TIME set, the monotonic clock's reading just before the
 // fault is written there (nanoseconds), for the crash road's benchmark.
 
@@ -15,9 +18,11 @@
 #include <string>
 #include <thread>
 #include <ctime>
+#include <memory>
 #include <unistd.h>
 
 #include "core/logger.h"
+#include "core/filemapping.h"
 #include "launcher/crashhandler.h"
 
 namespace
@@ -74,6 +79,29 @@ namespace
 		}
 	}
 
+	// A file of three pages in the folder, mapped.
+	std::unique_ptr<FileMapping> MapFileIn(const std::string& folder)
+	{
+		std::string path = folder + "/mapped.bin";
+		FILE* out = std::fopen(path.c_str(), "wb");
+		if (!out)
+			return nullptr;
+		std::string bytes(size_t(3 * sysconf(_SC_PAGESIZE)), 'x');
+		std::fwrite(bytes.data(), 1, bytes.size(), out);
+		std::fclose(out);
+		return FileMapping::Open(path);
+	}
+
+	int CutShortAndRead(const FileMapping& mapped)
+	{
+		if (truncate(mapped.Path().c_str(), 0) != 0)
+			return 5;
+		const volatile uint8_t* data = mapped.Data();
+		if (data[0] != 0 || data[mapped.Size() - 1] != 0 || !mapped.IsDamaged())
+			return 6;
+		return 0;
+	}
+
 	int RecordArguments(int argc, char** argv)
 	{
 		const char* record = std::getenv("QE_CRASHHELPER_RECORD");
@@ -114,9 +142,14 @@ int main(int argc, char** argv)
 	{
 		logWriter = [](const std::string&) { WriteToLowAddress(1); };
 	}
+	std::unique_ptr<FileMapping> mapped;
+	if (mode == "mapped-file-first" && !(mapped = MapFileIn(argv[2])))
+		return 7;
 	InstallCrashHandler(argv[2], logWriter);
 	if (!IsCrashHandlerInstalled())
 		return 3;
+	if (mode == "crash-handler-first" && !(mapped = MapFileIn(argv[2])))
+		return 7;
 	LogMessage("Crash helper: " + mode);
 	RecordFaultTime();
 
@@ -130,5 +163,7 @@ int main(int argc, char** argv)
 		TerminateOnMainThread();
 	else if (mode == "overflow")
 		std::printf("%d\n", Recurse(0));
+	else if (mapped)
+		return CutShortAndRead(*mapped);
 	return 4;
 }
