@@ -287,6 +287,18 @@ namespace
 		EXPECT_EXIT(FaultsInAndOutsideMappings(), ::testing::ExitedWithCode(42), "");
 	}
 
+	// A bus error the file layer passes on ends the program: by the signal
+	// itself, or, under the address sanitizer, whose own handler comes before
+	// ours, through that handler's report.
+	void ExpectEndsByBusError(void (*body)())
+	{
+#if defined(__SANITIZE_ADDRESS__)
+		EXPECT_EXIT(body(), ::testing::ExitedWithCode(1), "AddressSanitizer: BUS");
+#else
+		EXPECT_EXIT(body(), ::testing::KilledBySignal(SIGBUS), "");
+#endif
+	}
+
 	// With no earlier handler, a fault outside the mappings ends the program as
 	// a bus error does.
 	void FaultOutsideMappingsWithoutHandler()
@@ -306,7 +318,7 @@ namespace
 	TEST(FileMappingDeathTest, FaultsOutsideMappingsStillEndTheProgram)
 	{
 		GTEST_FLAG_SET(death_test_style, "threadsafe");
-		EXPECT_EXIT(FaultOutsideMappingsWithoutHandler(), ::testing::KilledBySignal(SIGBUS), "");
+		ExpectEndsByBusError(FaultOutsideMappingsWithoutHandler);
 	}
 
 	// A bus error sent by a process (no fault, no address) ends the program
@@ -325,6 +337,6 @@ namespace
 	TEST(FileMappingDeathTest, ASentBusErrorStillEndsTheProgram)
 	{
 		GTEST_FLAG_SET(death_test_style, "threadsafe");
-		EXPECT_EXIT(SentBusError(), ::testing::KilledBySignal(SIGBUS), "");
+		ExpectEndsByBusError(SentBusError);
 	}
 }

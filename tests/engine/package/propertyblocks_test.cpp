@@ -78,6 +78,9 @@ TEST(PropertyBlocks, EveryBlockFollowsTheLayoutOfItsOwnTime)
 	// The plain Count is swapped in place for a string: the list keeps its
 	// storage and its length, and the new value is built as a string, not
 	// copied as bytes.
+	// (Blocks never destroy their values: the defaults' long text is let go
+	// first, so that the new defaults' block does not drop its only copy.)
+	std::string().swap(ValueAt<std::string>(thing->PropertyData, 8));
 	UStrProperty* name = GC::New<UStrProperty>(NameString("Name"), nullptr, ObjectFlags(0));
 	name->DataOffset = 40;
 	UProperty** storage = thing->Properties.begin();

@@ -2,6 +2,7 @@
 // callee's locals: each must hold what storing the argument through a
 // reference to the parameter gives, whatever the argument's own type.
 
+#include "package/objectproperties.h"
 #include "vm/scriptruntime.h"
 
 #include "scriptfixture.h"
