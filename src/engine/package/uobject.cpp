@@ -233,8 +233,9 @@ void PropertyDataBlock::Init(UStruct* layout)
 		std::memcpy(Data, source->Data, size_t(std::min(Size, source->Size)));
 
 	// A plain value of a fixed size that lies both in this block and in the
-	// one its defaults come from (if any) needs nothing more: one check
-	// against the smaller. Every other value takes the full checks.
+	// one its defaults come from (if any) needs nothing more: one check of all
+	// its elements (the size is also the stride) against the smaller. Every
+	// other value takes the full checks.
 	uint64_t bothSizes = source ? std::min(Size, source->Size) : Size;
 	UProperty* const* properties = layout->Properties.begin();
 	uint64_t count = layout->Properties.Count;
@@ -245,9 +246,13 @@ void PropertyDataBlock::Init(UStruct* layout)
 		{
 			UProperty* property = properties[i];
 			uint64_t offset = property->DataOffset;
-			uint64_t fixedSize = property->FixedElementSize;
-			if (property->PlainValue && fixedSize != 0 && property->ArrayDimension <= 1 && offset < bothSizes && fixedSize <= bothSizes - offset)
-				continue;
+			if (property->PlainValue && property->FixedElementSize != 0)
+			{
+				int32_t dimension = property->ArrayDimension;
+				uint64_t fixedExtent = dimension <= 1 ? property->FixedElementSize : uint64_t(property->FixedElementSize) * uint64_t(dimension);
+				if (offset < bothSizes && fixedExtent <= bothSizes - offset)
+					continue;
+			}
 
 			uint64_t extent = ValueExtent(property);
 			if (!InBlock(offset, extent, Size))

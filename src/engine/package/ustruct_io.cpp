@@ -79,9 +79,9 @@ namespace
 		Array<UProperty*> ToArray() const
 		{
 			Array<UProperty*> list;
-			list.Reserve(Count());
-			for (size_t i = base; i < layoutStack.size(); i++)
-				list.Add(layoutStack[i]);
+			list.ResizeForOverwrite(Count());
+			if (list.Count)
+				std::memcpy(list.Data, layoutStack.data() + base, size_t(list.Count) * sizeof(UProperty*));
 			return list;
 		}
 
@@ -259,216 +259,227 @@ namespace
 
 	uint8_t TokenWalk::Token(int depth)
 	{
-		if (depth >= UStruct::MaxTokenDepth)
-			ThrowTooDeep(owner, CodeOffset());
-
-		uint8_t token = Byte();
-
-		if (rules.SecondHarryPotter)
+		// An operand that ends its token is read by the next turn of the loop,
+		// one level deeper, rather than by a call: most tokens end with one.
+		uint8_t first = 0;
+		bool atFirst = true;
+		while (true)
 		{
-			while (token == HP2TokenPrefix)
+			if (depth >= UStruct::MaxTokenDepth)
+				ThrowTooDeep(owner, CodeOffset());
+
+			uint8_t token = Byte();
+
+			if (rules.SecondHarryPotter)
 			{
-				Bytes(3 * sizeof(int32_t));
-				Text8();
-				token = Byte();
+				while (token == HP2TokenPrefix)
+				{
+					Bytes(3 * sizeof(int32_t));
+					Text8();
+					token = Byte();
+				}
+				token = RemapHP2Token(token);
 			}
-			token = RemapHP2Token(token);
-		}
-
-		int next = depth + 1;
-		switch (token)
-		{
-		case 0x00: // local variable
-		case 0x01: // instance variable
-		case 0x02: // default variable
-		case 0x20: // object constant
-		case 0x21: // name constant
-		case 0x29: // native parameter
-			Index();
-			break;
-
-		case 0x03:
-		case 0x35:
-			ThrowUnknownToken(owner, token, CodeOffset() - 1);
-
-		case 0x04: // return
-			if (rules.ReturnValue)
-				Token(next);
-			break;
-
-		case 0x05: // switch
-		case 0x2B:
-			Byte();
-			Token(next);
-			break;
-
-		case 0x06: // jump
-			Word();
-			break;
-
-		case 0x07: // jump if not
-		case 0x09: // assert
-		case 0x18: // skip
-			Word();
-			Token(next);
-			break;
-
-		case 0x08: // stop
-		case 0x0B: // nothing
-		case 0x15:
-		case 0x16: // end of parameters
-		case 0x17: // self
-		case 0x25: // int zero
-		case 0x26: // int one
-		case 0x27: // true
-		case 0x28: // false
-		case 0x2A: // no object
-		case 0x30: // iterator pop
-		case 0x31: // iterator next
-			break;
-
-		case 0x0A: // case
-			if (Word() != 0xFFFF)
-				Token(next);
-			break;
-
-		case 0x0C: // label table: (name, offset) entries up to the one named None
-			while (true)
+			if (atFirst)
 			{
-				int32_t name = Index();
-				Bytes(sizeof(int32_t));
-				if (package->GetName(name).IsNone())
-					break;
+				first = token;
+				atFirst = false;
 			}
-			break;
 
-		case 0x0D: // goto label
-		case 0x0E: // eat string
-		case 0x2D: // bool variable
-			Token(next);
-			break;
-
-		case 0x0F: // let
-		case 0x10: // dynamic array element
-		case 0x1A: // array element
-			Token(next);
-			Token(next);
-			break;
-
-		case 0x11: // new
-			for (int i = 0; i < 4; i++)
-				Token(next);
-			break;
-
-		case 0x12: // class context
-		case 0x19: // context
-			Token(next);
-			Word();
-			Byte();
-			Token(next);
-			break;
-
-		case 0x13: // meta cast
-		case 0x2E: // dynamic cast
-		case 0x36: // struct member
-			Index();
-			Token(next);
-			break;
-
-		case 0x14: // let bool
-			if (rules.LetBoolExpressions)
+			int next = depth + 1;
+			switch (token)
 			{
+			case 0x00: // local variable
+			case 0x01: // instance variable
+			case 0x02: // default variable
+			case 0x20: // object constant
+			case 0x21: // name constant
+			case 0x29: // native parameter
+				Index();
+				break;
+
+			case 0x03:
+			case 0x35:
+				ThrowUnknownToken(owner, token, CodeOffset() - 1);
+
+			case 0x04: // return
+				if (rules.ReturnValue)
+				{
+					depth = next;
+					continue;
+				}
+				break;
+
+			case 0x05: // switch
+			case 0x2B:
+				Byte();
+				depth = next;
+				continue;
+
+			case 0x06: // jump
+				Word();
+				break;
+
+			case 0x07: // jump if not
+			case 0x09: // assert
+			case 0x18: // skip
+				Word();
+				depth = next;
+				continue;
+
+			case 0x08: // stop
+			case 0x0B: // nothing
+			case 0x15:
+			case 0x16: // end of parameters
+			case 0x17: // self
+			case 0x25: // int zero
+			case 0x26: // int one
+			case 0x27: // true
+			case 0x28: // false
+			case 0x2A: // no object
+			case 0x30: // iterator pop
+			case 0x31: // iterator next
+				break;
+
+			case 0x0A: // case
+				if (Word() != 0xFFFF)
+				{
+					depth = next;
+					continue;
+				}
+				break;
+
+			case 0x0C: // label table: (name, offset) entries up to the one named None
+				while (true)
+				{
+					int32_t name = Index();
+					Bytes(sizeof(int32_t));
+					if (package->GetName(name).IsNone())
+						break;
+				}
+				break;
+
+			case 0x0D: // goto label
+			case 0x0E: // eat string
+			case 0x2D: // bool variable
+				depth = next;
+				continue;
+
+			case 0x0F: // let
+			case 0x10: // dynamic array element
+			case 0x1A: // array element
 				Token(next);
+				depth = next;
+				continue;
+
+			case 0x11: // new
+				for (int i = 0; i < 3; i++)
+					Token(next);
+				depth = next;
+				continue;
+
+			case 0x12: // class context
+			case 0x19: // context
 				Token(next);
-			}
-			else
-			{
+				Word();
+				Byte();
+				depth = next;
+				continue;
+
+			case 0x13: // meta cast
+			case 0x2E: // dynamic cast
+			case 0x36: // struct member
+				Index();
+				depth = next;
+				continue;
+
+			case 0x14: // let bool
+				if (rules.LetBoolExpressions)
+				{
+					Token(next);
+					depth = next;
+					continue;
+				}
 				// Byte pairs; a zero in the first place of a pair ends them.
 				while (Byte() != 0)
 					Byte();
-			}
-			break;
+				break;
 
-		case 0x1B: // virtual function call
-		case 0x1C: // final function call
-		case GlobalFunctionCall:
-			Index();
-			Params(next);
-			break;
-
-		case 0x1D: // int constant
-		case 0x1E: // float constant
-			Bytes(4);
-			break;
-
-		case 0x1F: // string constant
-			Text8();
-			break;
-
-		case 0x22: // rotation constant
-		case 0x23: // vector constant
-			Bytes(12);
-			break;
-
-		case 0x24: // byte constant
-		case 0x2C: // int constant in a byte
-			Byte();
-			break;
-
-		case 0x2F: // iterator
-			Token(next);
-			Word();
-			break;
-
-		case 0x32: // struct comparison equal
-		case 0x33: // struct comparison not equal
-			Index();
-			Token(next);
-			Token(next);
-			break;
-
-		case 0x34: // unicode string constant
-			Text16();
-			break;
-
-		case 0x37: // game-specific
-			if (rules.Unreal227)
-			{
+			case 0x1B: // virtual function call
+			case 0x1C: // final function call
+			case GlobalFunctionCall:
 				Index();
-				int32_t count = Index();
-				for (int32_t i = 0; i < count; i++)
+				Params(next);
+				break;
+
+			case 0x1D: // int constant
+			case 0x1E: // float constant
+				Bytes(4);
+				break;
+
+			case 0x1F: // string constant
+				Text8();
+				break;
+
+			case 0x22: // rotation constant
+			case 0x23: // vector constant
+				Bytes(12);
+				break;
+
+			case 0x24: // byte constant
+			case 0x2C: // int constant in a byte
+				Byte();
+				break;
+
+			case 0x2F: // iterator
+				Token(next);
+				Word();
+				break;
+
+			case 0x32: // struct comparison equal
+			case 0x33: // struct comparison not equal
+				Index();
+				Token(next);
+				depth = next;
+				continue;
+
+			case 0x34: // unicode string constant
+				Text16();
+				break;
+
+			case 0x37: // game-specific
+				if (rules.Unreal227)
 				{
 					Index();
-					Token(next);
+					int32_t count = Index();
+					for (int32_t i = 0; i < count; i++)
+					{
+						Index();
+						Token(next);
+					}
+					break;
 				}
-			}
-			else if (rules.HarryPotter)
-			{
-				Token(next);
-			}
-			else
-			{
+				if (rules.HarryPotter)
+				{
+					depth = next;
+					continue;
+				}
 				ThrowUnknownToken(owner, token, CodeOffset() - 1);
-			}
-			break;
 
-		default:
-			if (token >= 0x39 && token <= 0x5F) // conversions
-			{
-				Token(next);
-			}
-			else if (token >= 0x60 && token <= 0x6F) // native call with an extended index
-			{
-				Byte();
+			default:
+				if (token >= 0x39 && token <= 0x5F) // conversions
+				{
+					depth = next;
+					continue;
+				}
+				if (token >= 0x60 && token <= 0x6F) // native call with an extended index
+					Byte();
+				// 0x60 to 0xFF: native call
 				Params(next);
+				break;
 			}
-			else // 0x70 to 0xFF: native call
-			{
-				Params(next);
-			}
-			break;
+			return first;
 		}
-		return token;
 	}
 }
 

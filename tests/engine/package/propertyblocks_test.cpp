@@ -232,3 +232,46 @@ TEST(PropertyBlocks, ValueSizesAndStridesOfEveryType)
 	EXPECT_EQ(value->ElementSize(), 20u);
 	EXPECT_EQ(value->GetElementStride(), 20u);
 }
+
+TEST(PropertyBlocks, PlainArraysAreCheckedWholeAndTakeTheDefaults)
+{
+	// Values: int[dimension] at offset in a block of 16 bytes. Every element
+	// must lie in the block, and in the defaults an object's block is built from.
+	struct Case
+	{
+		uint64_t Offset;
+		int32_t Dimension;
+		const char* Error;
+	};
+	const Case cases[] = {
+		{ 4, 3, "(no error)" },
+		{ 0, 4, "(no error)" },
+		{ 8, 3, "Property offset out of bounds!: Thing.Values, 12 bytes at offset 8 in a block of 16 bytes" },
+		{ 0, 5, "Property offset out of bounds!: Thing.Values, 20 bytes at offset 0 in a block of 16 bytes" },
+		{ 16, 1, "Property offset out of bounds!: Thing.Values, 4 bytes at offset 16 in a block of 16 bytes" },
+	};
+	for (const Case& c : cases)
+	{
+		SCOPED_TRACE(c.Error);
+		UClass* thing = GC::New<UClass>(NameString("Thing"), nullptr, ObjectFlags(0));
+		UIntProperty* values = AddProperty<UIntProperty>(thing, "Values", c.Offset, c.Dimension);
+		thing->StructSize = 16;
+		thing->Alignment = 4;
+		EXPECT_EQ(qetest::ErrorMessage([&] { thing->PropertyData.Init(thing); }), c.Error);
+		if (std::string(c.Error) != "(no error)")
+			continue;
+
+		for (int32_t i = 0; i < c.Dimension; i++)
+			ValueAt<int32_t>(thing->PropertyData, c.Offset + uint64_t(i) * 4) = 100 + i;
+		UObject* object = NewObject(thing);
+		for (int32_t i = 0; i < c.Dimension; i++)
+			EXPECT_EQ(ValueAt<int32_t>(object->PropertyData, c.Offset + uint64_t(i) * 4), 100 + i) << i;
+
+		// The layout grows past its defaults and the array moves to straddle
+		// their end: the next object's block is caught, not read past the defaults.
+		thing->StructSize = 32;
+		values->DataOffset = 12;
+		EXPECT_EQ(qetest::ErrorMessage([&] { NewObject(thing); }),
+			"Property offset out of bounds!: Thing.Values, " + std::to_string(4 * c.Dimension) + " bytes at offset 12 in a block of 16 bytes");
+	}
+}
