@@ -105,6 +105,30 @@ namespace
 			ThrowError("Circular super class chain of class " + start->Name.ToString());
 	}
 
+	// An object found in a package's slot takes that package and slot as its
+	// place (callers rely on it for objects put in a slot by hand). The place
+	// is nearly always its own already: it is written only when it differs,
+	// so that a look-up leaves the object's memory clean.
+	inline void NoteObjectPlace(UObject* object, ::Package* package, uint64_t index)
+	{
+		if (object->Package != package)
+			object->Package = package;
+		if (object->ExportIndex != int32_t(index))
+			object->ExportIndex = int32_t(index);
+	}
+
+	// The errors of the table look-ups, kept out of their callers' way.
+	[[noreturn, gnu::noinline, gnu::cold]] void ThrowNameIndexOutOfBounds(const NameString& packageName, int32_t index, uint64_t count)
+	{
+		ThrowError("Name index out of bounds!: " + packageName.ToString() + " (index " + std::to_string(index) + ", " + std::to_string(count) + " names)");
+	}
+
+	[[noreturn, gnu::noinline, gnu::cold]] void ThrowExportIndexOutOfBounds(const NameString& packageName, int32_t index, uint64_t count)
+	{
+		ThrowError("Export table entry out of bounds!: " + packageName.ToString() + " (index " + std::to_string(index) + ", " + std::to_string(count) +
+			" exports)");
+	}
+
 	const NameString& ClassName()
 	{
 		static const NameString name("Class");
@@ -312,8 +336,9 @@ void Package::AddNativeClassExports(size_t ownClasses)
 
 const NameString& Package::GetName(int32_t index) const
 {
-	if (index < 0 || uint64_t(index) >= names.Count)
-		ThrowError("Name index out of bounds!: " + name.ToString() + " (index " + std::to_string(index) + ", " + std::to_string(names.Count) + " names)");
+	// A negative index wraps far past any table's length: one comparison.
+	if (uint64_t(int64_t(index)) >= names.Count) [[unlikely]]
+		ThrowNameIndexOutOfBounds(name, index, names.Count);
 	return names[uint64_t(index)].Name;
 }
 
@@ -334,11 +359,8 @@ const ImportTableEntry* Package::GetImport(int32_t objref) const
 
 const ExportTableEntry& Package::GetExport(int32_t index) const
 {
-	if (index < 0 || uint64_t(index) >= exports.Count)
-	{
-		ThrowError("Export table entry out of bounds!: " + name.ToString() + " (index " + std::to_string(index) + ", " + std::to_string(exports.Count) +
-			" exports)");
-	}
+	if (uint64_t(int64_t(index)) >= exports.Count) [[unlikely]]
+		ThrowExportIndexOutOfBounds(name, index, exports.Count);
 	return exports[uint64_t(index)];
 }
 
@@ -565,40 +587,56 @@ UClass* Package::GetUClass(const NameString& className)
 
 UObject* Package::GetObjectByRef(int32_t objref)
 {
-	if (objref == 0)
-		return nullptr;
-
-	ReferenceNestingScope nesting(name);
-	if (objref < 0)
-		return GetImportedObject(objref);
-
-	uint64_t index = uint64_t(objref) - 1;
-	if (index >= exports.Count)
+	// Most references name an object made before, while a load runs: then
+	// its slot is all there is to read, and nothing nests.
+	const uint64_t index = uint64_t(int64_t(objref)) - 1;
+	if (objref > 0 && index < exports.Count && objects.size() >= exports.Count && manager->loadDepth != 0 && referenceNesting < MaxReferenceNesting)
 	{
-		ThrowError("Invalid object reference: " + std::to_string(objref) + " in " + name.ToString() + ", which has " + std::to_string(exports.Count) +
-			" exports");
-	}
-	if (objects.size() < exports.Count)
-		objects.resize(exports.Count, nullptr);
-	// An object not made yet is made from its export entry: that entry is
-	// asked for together with the slot, instead of after it.
-	__builtin_prefetch(exports.Data + index);
-	if (!objects[index])
-	{
-		if (IsInCreation(this, int32_t(index)))
+		if (UObject* object = objects[index]) [[likely]]
 		{
-			ThrowError("Circular object reference: " + GetName(exports[index].ObjectName).ToString() +
-				" is needed to create itself in package: " + name.ToString());
+			NoteObjectPlace(object, this, index);
+			return object;
 		}
-		CreateExportObject(int32_t(index));
 	}
-	if (manager->loadDepth == 0)
-		manager->LoadPendingObjects();
 
-	UObject* object = objects[index];
-	object->Package = this;
-	object->ExportIndex = int32_t(index);
-	return object;
+	// Everything else (imports, objects still to make, the pending loads at
+	// the outermost look-up, and every error) is kept out of line, so that
+	// the path above needs no frame of its own.
+	auto resolve = [this, objref, index]() __attribute__((noinline)) -> UObject* {
+		if (objref == 0)
+			return nullptr;
+
+		ReferenceNestingScope nesting(name);
+		if (objref < 0)
+			return GetImportedObject(objref);
+
+		if (index >= exports.Count)
+		{
+			ThrowError("Invalid object reference: " + std::to_string(objref) + " in " + name.ToString() + ", which has " + std::to_string(exports.Count) +
+				" exports");
+		}
+		if (objects.size() < exports.Count)
+			objects.resize(exports.Count, nullptr);
+		// An object not made yet is made from its export entry: that entry is
+		// asked for together with the slot, instead of after it.
+		__builtin_prefetch(exports.Data + index);
+		if (!objects[index])
+		{
+			if (IsInCreation(this, int32_t(index)))
+			{
+				ThrowError("Circular object reference: " + GetName(exports[index].ObjectName).ToString() +
+					" is needed to create itself in package: " + name.ToString());
+			}
+			CreateExportObject(int32_t(index));
+		}
+		if (manager->loadDepth == 0)
+			manager->LoadPendingObjects();
+
+		UObject* object = objects[index];
+		NoteObjectPlace(object, this, index);
+		return object;
+	};
+	return resolve();
 }
 
 UObject* Package::GetImportedObject(int32_t objref)
