@@ -129,6 +129,14 @@ namespace
 			" exports)");
 	}
 
+	[[noreturn, gnu::noinline, gnu::cold]] void ThrowImportRefInvalid(const NameString& packageName, int32_t objref, uint64_t count)
+	{
+		if (objref > 0)
+			ThrowError("Expected an import table entry: " + packageName.ToString() + " (reference " + std::to_string(objref) + ")");
+		ThrowError("Import table entry out of bounds!: " + packageName.ToString() + " (reference " + std::to_string(objref) + ", " + std::to_string(count) +
+			" imports)");
+	}
+
 	const NameString& ClassName()
 	{
 		static const NameString name("Class");
@@ -346,14 +354,11 @@ const ImportTableEntry* Package::GetImport(int32_t objref) const
 {
 	if (objref == 0)
 		return nullptr;
-	if (objref > 0)
-		ThrowError("Expected an import table entry: " + name.ToString() + " (reference " + std::to_string(objref) + ")");
+	if (objref > 0) [[unlikely]]
+		ThrowImportRefInvalid(name, objref, imports.Count);
 	uint64_t index = uint64_t(-int64_t(objref) - 1);
-	if (index >= imports.Count)
-	{
-		ThrowError("Import table entry out of bounds!: " + name.ToString() + " (reference " + std::to_string(objref) + ", " + std::to_string(imports.Count) +
-			" imports)");
-	}
+	if (index >= imports.Count) [[unlikely]]
+		ThrowImportRefInvalid(name, objref, imports.Count);
 	return &imports[index];
 }
 
@@ -587,25 +592,41 @@ UClass* Package::GetUClass(const NameString& className)
 
 UObject* Package::GetObjectByRef(int32_t objref)
 {
-	// Most references name an object made before, while a load runs: then
-	// its slot is all there is to read, and nothing nests.
+	if (objref == 0)
+		return nullptr;
+
+	// Most references name an export made before, while a load runs, or an
+	// import resolved before: then a slot is all there is to read, and
+	// nothing nests.
 	const uint64_t index = uint64_t(int64_t(objref)) - 1;
-	if (objref > 0 && index < exports.Count && objects.size() >= exports.Count && manager->loadDepth != 0 && referenceNesting < MaxReferenceNesting)
+	if (referenceNesting < MaxReferenceNesting)
 	{
-		if (UObject* object = objects[index]) [[likely]]
+		if (objref > 0)
 		{
-			NoteObjectPlace(object, this, index);
-			return object;
+			if (index < exports.Count && objects.size() >= exports.Count && manager->loadDepth != 0)
+			{
+				if (UObject* object = objects[index]) [[likely]]
+				{
+					NoteObjectPlace(object, this, index);
+					return object;
+				}
+			}
+		}
+		else
+		{
+			const uint64_t importIndex = uint64_t(-int64_t(objref)) - 1;
+			if (importIndex < imports.Count && importIndex < importObjects.size())
+			{
+				if (UObject* object = importObjects[importIndex])
+					return object;
+			}
 		}
 	}
 
-	// Everything else (imports, objects still to make, the pending loads at
-	// the outermost look-up, and every error) is kept out of line, so that
-	// the path above needs no frame of its own.
+	// Everything else (objects still to make, imports still to resolve, the
+	// pending loads at the outermost look-up, and every error) is kept out of
+	// line, so that the paths above need no frame of their own.
 	auto resolve = [this, objref, index]() __attribute__((noinline)) -> UObject* {
-		if (objref == 0)
-			return nullptr;
-
 		ReferenceNestingScope nesting(name);
 		if (objref < 0)
 			return GetImportedObject(objref);

@@ -10,6 +10,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <stdexcept>
 #include <string>
 
@@ -146,6 +147,27 @@ namespace
 				"Name index out of bounds!: QeRefsTables (index " + std::to_string(index) + ", 3 names)");
 			EXPECT_EQ(ErrorOf([&] { package->GetExport(index); }),
 				"Export table entry out of bounds!: QeRefsTables (index " + std::to_string(index) + ", 3 exports)");
+		}
+	}
+	// An import resolved before is taken from its slot, but only inside the
+	// import table: a slot past it is no import.
+	TEST_F(ObjectRefs, AnImportIsTakenFromItsSlotOnlyInsideTheImportTable)
+	{
+		Package* package = MakePackage("QeRefsImports", 1);
+		package->imports.Add(ImportTableEntry{});
+		UObject* resolved = MakeObject("QeResolved");
+		package->importObjects = { resolved, MakeObject("QeBeyond") };
+		for (bool insideLoad : { false, true })
+		{
+			SCOPED_TRACE(insideLoad ? "inside a load" : "outside a load");
+			std::unique_ptr<LoadDepthScope> depth;
+			if (insideLoad)
+				depth = std::make_unique<LoadDepthScope>(&manager);
+			EXPECT_EQ(package->GetObjectByRef(-1), resolved);
+			EXPECT_EQ(ErrorOf([&] { package->GetObjectByRef(-2); }), "Import table entry out of bounds!: QeRefsImports (reference -2, 1 imports)");
+			EXPECT_EQ(ErrorOf([&] { package->GetImport(INT32_MIN); }),
+				"Import table entry out of bounds!: QeRefsImports (reference " + std::to_string(INT32_MIN) + ", 1 imports)");
+			EXPECT_EQ(ErrorOf([&] { package->GetImport(1); }), "Expected an import table entry: QeRefsImports (reference 1)");
 		}
 	}
 }
