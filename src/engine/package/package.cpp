@@ -105,6 +105,38 @@ namespace
 			ThrowError("Circular super class chain of class " + start->Name.ToString());
 	}
 
+	// An object found in a package's slot takes that package and slot as its
+	// place (callers rely on it for objects put in a slot by hand). The place
+	// is nearly always its own already: it is written only when it differs,
+	// so that a look-up leaves the object's memory clean.
+	inline void NoteObjectPlace(UObject* object, ::Package* package, uint64_t index)
+	{
+		if (object->Package != package)
+			object->Package = package;
+		if (object->ExportIndex != int32_t(index))
+			object->ExportIndex = int32_t(index);
+	}
+
+	// The errors of the table look-ups, kept out of their callers' way.
+	[[noreturn, gnu::noinline, gnu::cold]] void ThrowNameIndexOutOfBounds(const NameString& packageName, int32_t index, uint64_t count)
+	{
+		ThrowError("Name index out of bounds!: " + packageName.ToString() + " (index " + std::to_string(index) + ", " + std::to_string(count) + " names)");
+	}
+
+	[[noreturn, gnu::noinline, gnu::cold]] void ThrowExportIndexOutOfBounds(const NameString& packageName, int32_t index, uint64_t count)
+	{
+		ThrowError("Export table entry out of bounds!: " + packageName.ToString() + " (index " + std::to_string(index) + ", " + std::to_string(count) +
+			" exports)");
+	}
+
+	[[noreturn, gnu::noinline, gnu::cold]] void ThrowImportRefInvalid(const NameString& packageName, int32_t objref, uint64_t count)
+	{
+		if (objref > 0)
+			ThrowError("Expected an import table entry: " + packageName.ToString() + " (reference " + std::to_string(objref) + ")");
+		ThrowError("Import table entry out of bounds!: " + packageName.ToString() + " (reference " + std::to_string(objref) + ", " + std::to_string(count) +
+			" imports)");
+	}
+
 	const NameString& ClassName()
 	{
 		static const NameString name("Class");
@@ -312,8 +344,9 @@ void Package::AddNativeClassExports(size_t ownClasses)
 
 const NameString& Package::GetName(int32_t index) const
 {
-	if (index < 0 || uint64_t(index) >= names.Count)
-		ThrowError("Name index out of bounds!: " + name.ToString() + " (index " + std::to_string(index) + ", " + std::to_string(names.Count) + " names)");
+	// A negative index wraps far past any table's length: one comparison.
+	if (uint64_t(int64_t(index)) >= names.Count) [[unlikely]]
+		ThrowNameIndexOutOfBounds(name, index, names.Count);
 	return names[uint64_t(index)].Name;
 }
 
@@ -321,24 +354,18 @@ const ImportTableEntry* Package::GetImport(int32_t objref) const
 {
 	if (objref == 0)
 		return nullptr;
-	if (objref > 0)
-		ThrowError("Expected an import table entry: " + name.ToString() + " (reference " + std::to_string(objref) + ")");
+	if (objref > 0) [[unlikely]]
+		ThrowImportRefInvalid(name, objref, imports.Count);
 	uint64_t index = uint64_t(-int64_t(objref) - 1);
-	if (index >= imports.Count)
-	{
-		ThrowError("Import table entry out of bounds!: " + name.ToString() + " (reference " + std::to_string(objref) + ", " + std::to_string(imports.Count) +
-			" imports)");
-	}
+	if (index >= imports.Count) [[unlikely]]
+		ThrowImportRefInvalid(name, objref, imports.Count);
 	return &imports[index];
 }
 
 const ExportTableEntry& Package::GetExport(int32_t index) const
 {
-	if (index < 0 || uint64_t(index) >= exports.Count)
-	{
-		ThrowError("Export table entry out of bounds!: " + name.ToString() + " (index " + std::to_string(index) + ", " + std::to_string(exports.Count) +
-			" exports)");
-	}
+	if (uint64_t(int64_t(index)) >= exports.Count) [[unlikely]]
+		ThrowExportIndexOutOfBounds(name, index, exports.Count);
 	return exports[uint64_t(index)];
 }
 
@@ -568,37 +595,69 @@ UObject* Package::GetObjectByRef(int32_t objref)
 	if (objref == 0)
 		return nullptr;
 
-	ReferenceNestingScope nesting(name);
-	if (objref < 0)
-		return GetImportedObject(objref);
-
-	uint64_t index = uint64_t(objref) - 1;
-	if (index >= exports.Count)
+	// Most references name an export made before, while a load runs, or an
+	// import resolved before: then a slot is all there is to read, and
+	// nothing nests.
+	const uint64_t index = uint64_t(int64_t(objref)) - 1;
+	if (referenceNesting < MaxReferenceNesting)
 	{
-		ThrowError("Invalid object reference: " + std::to_string(objref) + " in " + name.ToString() + ", which has " + std::to_string(exports.Count) +
-			" exports");
-	}
-	if (objects.size() < exports.Count)
-		objects.resize(exports.Count, nullptr);
-	// An object not made yet is made from its export entry: that entry is
-	// asked for together with the slot, instead of after it.
-	__builtin_prefetch(exports.Data + index);
-	if (!objects[index])
-	{
-		if (IsInCreation(this, int32_t(index)))
+		if (objref > 0)
 		{
-			ThrowError("Circular object reference: " + GetName(exports[index].ObjectName).ToString() +
-				" is needed to create itself in package: " + name.ToString());
+			if (index < exports.Count && objects.size() >= exports.Count && manager->loadDepth != 0)
+			{
+				if (UObject* object = objects[index]) [[likely]]
+				{
+					NoteObjectPlace(object, this, index);
+					return object;
+				}
+			}
 		}
-		CreateExportObject(int32_t(index));
+		else
+		{
+			const uint64_t importIndex = uint64_t(-int64_t(objref)) - 1;
+			if (importIndex < imports.Count && importIndex < importObjects.size())
+			{
+				if (UObject* object = importObjects[importIndex])
+					return object;
+			}
+		}
 	}
-	if (manager->loadDepth == 0)
-		manager->LoadPendingObjects();
 
-	UObject* object = objects[index];
-	object->Package = this;
-	object->ExportIndex = int32_t(index);
-	return object;
+	// Everything else (objects still to make, imports still to resolve, the
+	// pending loads at the outermost look-up, and every error) is kept out of
+	// line, so that the paths above need no frame of their own.
+	auto resolve = [this, objref, index]() __attribute__((noinline)) -> UObject* {
+		ReferenceNestingScope nesting(name);
+		if (objref < 0)
+			return GetImportedObject(objref);
+
+		if (index >= exports.Count)
+		{
+			ThrowError("Invalid object reference: " + std::to_string(objref) + " in " + name.ToString() + ", which has " + std::to_string(exports.Count) +
+				" exports");
+		}
+		if (objects.size() < exports.Count)
+			objects.resize(exports.Count, nullptr);
+		// An object not made yet is made from its export entry: that entry is
+		// asked for together with the slot, instead of after it.
+		__builtin_prefetch(exports.Data + index);
+		if (!objects[index])
+		{
+			if (IsInCreation(this, int32_t(index)))
+			{
+				ThrowError("Circular object reference: " + GetName(exports[index].ObjectName).ToString() +
+					" is needed to create itself in package: " + name.ToString());
+			}
+			CreateExportObject(int32_t(index));
+		}
+		if (manager->loadDepth == 0)
+			manager->LoadPendingObjects();
+
+		UObject* object = objects[index];
+		NoteObjectPlace(object, this, index);
+		return object;
+	};
+	return resolve();
 }
 
 UObject* Package::GetImportedObject(int32_t objref)
