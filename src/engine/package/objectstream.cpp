@@ -51,12 +51,7 @@ int32_t ObjectStream::ReadLongIndex()
 
 NameString ObjectStream::ReadName()
 {
-	// An index inside the name table is looked up here; the package's own
-	// look-up raises the error for any other.
-	const int32_t index = ReadIndex();
-	if (uint64_t(int64_t(index)) < package->names.Count) [[likely]]
-		return package->names[uint64_t(index)].Name;
-	return package->GetName(index);
+	return package->GetName(ReadIndex());
 }
 
 std::string ObjectStream::ReadString()

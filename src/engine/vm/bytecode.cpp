@@ -485,44 +485,13 @@ void BytecodeStream::ThrowEndOfFile() const
 
 UObject* BytecodeStream::ReadObject()
 {
+	// The package's look-up takes an object made or resolved before straight
+	// from its slot.
 	const int32_t ref = ReadInt32();
-	// An object made before is taken from its slot while a load runs: the
-	// look-up is then all the package would do (besides noting the object's
-	// place, done here too).
-	if (ref > 0 && package) [[likely]]
-	{
-		const uint64_t index = uint64_t(ref) - 1;
-		if (index < package->exports.Count && index < package->objects.size() && package->manager && package->manager->loadDepth != 0)
-		{
-			if (UObject* object = package->objects[index]) [[likely]]
-			{
-				object->Package = package;
-				object->ExportIndex = int32_t(index);
-				return object;
-			}
-		}
-	}
-	return ResolveObject(ref);
-}
-
-UObject* BytecodeStream::ResolveObject(int32_t ref)
-{
 	if (ref == 0)
 		return nullptr;
 	if (!package)
 		ThrowError("Invalid object reference");
-	// An import resolved before is taken from its slot. Anything else (an
-	// object still to be made, a reference outside the tables, pending loads
-	// to run) goes the package's whole way, with its checks and errors.
-	if (ref < 0)
-	{
-		const uint64_t index = uint64_t(-int64_t(ref) - 1);
-		if (index < package->imports.Count && index < package->importObjects.size())
-		{
-			if (UObject* object = package->importObjects[index])
-				return object;
-		}
-	}
 	return package->GetObjectByRef(ref);
 }
 

@@ -240,8 +240,6 @@ public:
 	std::u16string ReadString16();
 
 private:
-	// The object of a reference that is not an export made before.
-	UObject* ResolveObject(int32_t ref);
 	uint8_t ReadTokenSlow();
 	uint8_t PeekTokenSlow();
 	bool SkipMarkerRecordsAt();
