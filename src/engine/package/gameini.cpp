@@ -7,14 +7,11 @@
 
 #include "core/directory.h"
 #include "core/errors.h"
-#include "core/namestring.h"
 #include "package/plainfilename.h"
 
 #include <filesystem>
 #include <fstream>
-#include <string>
 #include <system_error>
-#include <vector>
 
 namespace fs = std::filesystem;
 
@@ -41,66 +38,6 @@ namespace
 		return probe.is_open();
 	}
 
-	// The names in the folders that the start-up probes for ini files, each
-	// folder listed once: a file whose name no entry matches in any letter
-	// case is not there, which FileIn would find out only by walking the path.
-	class FolderNames
-	{
-	public:
-		// False only when the folder could be listed and holds no entry of the
-		// plain file name in any letter case.
-		bool MayHold(const fs::path& folder, const std::string& fileName)
-		{
-			if (folder.empty() || !IsPlainFileName(fileName))
-				return true;
-			const std::vector<std::string>* names = Listing(folder);
-			if (!names)
-				return true;
-			for (const std::string& name : *names)
-			{
-				if (CaseInsensitiveEquals(name, fileName))
-					return true;
-			}
-			return false;
-		}
-
-	private:
-		// The folder's entry names, or null when it can't be listed.
-		const std::vector<std::string>* Listing(const fs::path& folder)
-		{
-			for (const Listed& listed : listings)
-			{
-				if (listed.folder == folder)
-					return listed.readable ? &listed.names : nullptr;
-			}
-			Listed listed{ folder, {}, false };
-			std::error_code ec;
-			for (fs::directory_iterator entries(folder, ec); !ec && entries != fs::directory_iterator(); entries.increment(ec))
-				listed.names.push_back(entries->path().filename().string());
-			listed.readable = !ec;
-			listings.push_back(std::move(listed));
-			return listings.back().readable ? &listings.back().names : nullptr;
-		}
-
-		struct Listed
-		{
-			fs::path folder;
-			std::vector<std::string> names;
-			bool readable;
-		};
-		std::vector<Listed> listings;
-	};
-
-	// The file in the folder (as FileIn spells it) into path when it can be
-	// opened for reading.
-	bool FindReadable(FolderNames& names, const fs::path& folder, const std::string& fileName, fs::path& path)
-	{
-		if (!names.MayHold(folder, fileName))
-			return false;
-		path = FileIn(folder, fileName);
-		return CanOpenForReading(path);
-	}
-
 	std::unique_ptr<IniFile> LoadIni(const fs::path& path)
 	{
 		return std::make_unique<IniFile>(path.string());
@@ -119,12 +56,12 @@ namespace
 void PackageManager::LoadIniFiles()
 {
 	std::string iniName = IniNameOf(launchInfo);
-	FolderNames names;
-	fs::path systemSource;
-	if (!FindReadable(names, userFolder, "QE-" + iniName + ".ini", systemSource))
+	fs::path systemSource = FileIn(userFolder, "QE-" + iniName + ".ini");
+	if (!CanOpenForReading(systemSource))
 	{
 		systemIniFromGame = true;
-		if (!FindReadable(names, systemFolder, iniName + ".ini", systemSource))
+		systemSource = FileIn(systemFolder, iniName + ".ini");
+		if (!CanOpenForReading(systemSource))
 			systemSource = FileIn(systemFolder, "Default.ini");
 	}
 	std::unique_ptr<IniFile> systemIni = LoadIni(systemSource);
@@ -132,9 +69,13 @@ void PackageManager::LoadIniFiles()
 
 	if (launchInfo.EngineVersion > 219)
 	{
-		fs::path userSource;
-		if (!FindReadable(names, userFolder, "QE-User.ini", userSource) && !FindReadable(names, systemFolder, "User.ini", userSource))
-			userSource = FileIn(systemFolder, "DefUser.ini");
+		fs::path userSource = FileIn(userFolder, "QE-User.ini");
+		if (!CanOpenForReading(userSource))
+		{
+			userSource = FileIn(systemFolder, "User.ini");
+			if (!CanOpenForReading(userSource))
+				userSource = FileIn(systemFolder, "DefUser.ini");
+		}
 		std::unique_ptr<IniFile> userIni = LoadIni(userSource);
 		iniFiles[NameString("User")] = std::move(userIni);
 	}
