@@ -815,11 +815,11 @@ UObject* Package::NewObject(const NameString& objectName, UClass* cls, ObjectFla
 	for (UClass* c = cls; c; c = c->SuperClass())
 	{
 		CountClassChainStep(steps, cls);
-		auto it = manager->nativeClasses.find(c->Name);
-		if (it == manager->nativeClasses.end())
+		const PackageManager::NativeClassSlot& native = manager->FindNativeClass(c->Name);
+		if (!native.Registered)
 			continue;
-		if (it->second.Factory)
-			object = it->second.Factory(objectName, cls, flags);
+		if (NativeClassFactory factory = native.Factory)
+			object = factory(objectName, cls, flags);
 		break;
 	}
 	if (!object)
