@@ -772,7 +772,7 @@ void Package::CreateExportObject(int32_t index)
 		UObject* object = NewObject(objectName, cls, flags, false);
 		object->ExportIndex = index;
 		objects[uint64_t(index)] = object;
-		object->PendingLoad = std::make_unique<PendingLoad>(PendingLoad{ this, index, objectName, cls, outer });
+		object->PendingLoad = std::make_unique<PendingLoad>(this, index, objectName, cls, outer);
 		QueueLoad(object);
 	}
 	else
@@ -787,7 +787,7 @@ void Package::CreateExportObject(int32_t index)
 		cls->Package = this;
 		cls->ExportIndex = index;
 		objects[uint64_t(index)] = cls;
-		cls->PendingLoad = std::make_unique<PendingLoad>(PendingLoad{ this, index, objectName, super, nullptr });
+		cls->PendingLoad = std::make_unique<PendingLoad>(this, index, objectName, super, nullptr);
 		QueueLoad(cls);
 		CreationBarrier barrier;
 		cls->Class = FindCoreClass(ClassName());
@@ -843,22 +843,22 @@ std::shared_ptr<ObjectStream> Package::OpenObjectStream(int32_t exportIndex, con
 
 ObjectStream Package::ExportStream(int32_t exportIndex, const NameString& objectName, UClass* cls)
 {
-	const ExportTableEntry entry = GetExport(exportIndex);
-	if (entry.SerialSize < 1)
+	const ExportTableEntry& entry = GetExport(exportIndex);
+	const int32_t serialSize = entry.SerialSize;
+	const int32_t serialOffset = entry.SerialOffset;
+	if (serialSize < 1)
 		return ObjectStream(this, objectName, cls);
 
 	const PackageStream& stream = manager->UsePackageStream(this);
-	if (entry.SerialOffset < 0 || int64_t(entry.SerialOffset) + int64_t(entry.SerialSize) > stream.Size())
+	if (serialOffset < 0 || int64_t(serialOffset) + int64_t(serialSize) > stream.Size())
 		ThrowError("Object data of " + objectName.ToString() + " lies outside the package file: " + name.ToString());
 
 	// A view into the file's bytes, which it keeps alive. Loads read their
 	// data from its start: it is asked for now, while the load sets up.
 	const std::shared_ptr<const PackageFileBytes>& bytes = stream.GetBytes();
-	std::shared_ptr<const uint8_t> data(bytes, bytes->Data.get() + entry.SerialOffset);
-	__builtin_prefetch(data.get());
-	ObjectStream result(this, std::move(data), entry.SerialOffset, entry.SerialSize, objectName, cls);
-	result.SetFileExport(exportIndex, stream.Size());
-	return result;
+	const uint8_t* data = bytes->Data.get() + serialOffset;
+	__builtin_prefetch(data);
+	return ObjectStream(this, bytes, data, serialOffset, serialSize, objectName, cls, exportIndex, stream.Size());
 }
 
 void Package::Save(UObject* root, const std::string& savePath)

@@ -49,14 +49,16 @@ namespace
 		return uint32_t((bytes + PoolStep - 1) / PoolStep);
 	}
 
-	// A zeroed block of the class; null when the system has no memory.
-	void* PoolTake(uint32_t poolClass)
+	// A zeroed block of the class (or, unless cleared is asked for, one whose
+	// bytes its user writes in full); null when the system has no memory.
+	void* PoolTake(uint32_t poolClass, bool cleared = true)
 	{
 		size_t size = size_t(poolClass) * PoolStep;
 		if (FreeBlock* free = poolFree[poolClass])
 		{
 			poolFree[poolClass] = free->Next;
-			std::memset(free, 0, size);
+			if (cleared)
+				std::memset(free, 0, size);
 			return free;
 		}
 		// Slab space never handed out is still as the system zeroed it.
@@ -177,40 +179,55 @@ void PropertyDataBlock::FreeBuffer()
 
 void PropertyDataBlock::Init(UStruct* layout)
 {
-	FreeBuffer();
+	// A block laid out before gives its buffer back; a new one has none.
+	if (Data || !layout)
+		FreeBuffer();
 	if (!layout)
 		return;
 
 	// posix_memalign wants a power of two no smaller than a pointer. A struct of
 	// size 0 still gets a buffer, so that an initialised block always has data.
-	if (layout->Alignment > MaxAlignment)
-		throw std::bad_alloc();
-	size_t alignment = std::bit_ceil(std::max<size_t>(size_t(layout->Alignment), sizeof(void*)));
+	uint64_t layoutAlignment = layout->Alignment;
 	uint64_t size = layout->StructSize;
-	if (size > uint64_t(UINT32_MAX) - alignment)
-		throw std::bad_alloc();
-	// Most layouts need no more than what malloc aligns to: one zeroed
-	// allocation, without the slower aligned path and a separate clear.
 	void* buffer = nullptr;
-	size_t bytes = std::max<size_t>(size_t(size), 1);
-	uint32_t blockClass = PoolClassOf(bytes, alignment);
-	if (blockClass != 0)
+	uint32_t blockClass = 0;
+	if (UseBlockPool && layoutAlignment <= PoolStep && size <= PoolLargestBlock) [[likely]]
 	{
+		// Most blocks are small, and the pool's blocks are aligned enough.
+		blockClass = PoolClassOf(std::max<size_t>(size_t(size), 1), PoolStep);
 		buffer = PoolTake(blockClass);
-		if (!buffer)
-			throw std::bad_alloc();
-	}
-	else if (alignment <= alignof(std::max_align_t))
-	{
-		buffer = std::calloc(1, bytes);
 		if (!buffer)
 			throw std::bad_alloc();
 	}
 	else
 	{
-		if (posix_memalign(&buffer, alignment, bytes) != 0)
+		if (layoutAlignment > MaxAlignment)
 			throw std::bad_alloc();
-		std::memset(buffer, 0, bytes);
+		size_t alignment = std::bit_ceil(std::max<size_t>(size_t(layoutAlignment), sizeof(void*)));
+		if (size > uint64_t(UINT32_MAX) - alignment)
+			throw std::bad_alloc();
+		// Most layouts need no more than what malloc aligns to: one zeroed
+		// allocation, without the slower aligned path and a separate clear.
+		size_t bytes = std::max<size_t>(size_t(size), 1);
+		blockClass = PoolClassOf(bytes, alignment);
+		if (blockClass != 0)
+		{
+			buffer = PoolTake(blockClass);
+			if (!buffer)
+				throw std::bad_alloc();
+		}
+		else if (alignment <= alignof(std::max_align_t))
+		{
+			buffer = std::calloc(1, bytes);
+			if (!buffer)
+				throw std::bad_alloc();
+		}
+		else
+		{
+			if (posix_memalign(&buffer, alignment, bytes) != 0)
+				throw std::bad_alloc();
+			std::memset(buffer, 0, bytes);
+		}
 	}
 	Data = buffer;
 	poolClass = blockClass;
@@ -576,7 +593,8 @@ void* PendingLoad::operator new(size_t size)
 	uint32_t poolClass = PoolClassOf(size, alignof(PendingLoad));
 	if (poolClass == 0)
 		return ::operator new(size);
-	void* record = PoolTake(poolClass);
+	// The record's constructor sets every member.
+	void* record = PoolTake(poolClass, false);
 	if (!record)
 		throw std::bad_alloc();
 	return record;
