@@ -800,9 +800,12 @@ void Package::QueueLoad(UObject* object)
 	// queue takes room for this package's exports at once instead of doubling
 	// through every size on the way.
 	Array<UObject*>& pending = manager->pendingLoads;
-	if (pending.Count == pending.Capacity)
-		pending.Reserve(std::max(pending.Capacity * 2 + 2, pending.Count + exports.Count));
-	pending.Add(object);
+	if (pending.Count == pending.Capacity) [[unlikely]]
+	{
+		auto grow = [this, &pending]() __attribute__((noinline)) { pending.Reserve(std::max(pending.Capacity * 2 + 2, pending.Count + exports.Count)); };
+		grow();
+	}
+	pending.Data[pending.Count++] = object;
 }
 
 UObject* Package::NewObject(const NameString& objectName, UClass* cls, ObjectFlags flags, bool initProperties)

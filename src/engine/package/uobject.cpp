@@ -389,12 +389,26 @@ namespace
 	}
 }
 
+namespace
+{
+	[[noreturn]] __attribute__((noinline, cold)) void ThrowPropertyNotFound(const NameString& objectName, const NameString& name)
+	{
+		ThrowError("Object Property '" + objectName.ToString() + "." + name.ToString() + "' not found");
+	}
+
+	// GetProperty, in place: every loaded object sets a few values by name.
+	[[gnu::always_inline]] inline UProperty* PropertyByName(UStruct* layout, const NameString& objectName, const NameString& name)
+	{
+		UProperty* property = FindPropertyIn(layout, name);
+		if (!property) [[unlikely]]
+			ThrowPropertyNotFound(objectName, name);
+		return property;
+	}
+}
+
 UProperty* UObject::GetProperty(const NameString& name)
 {
-	UProperty* property = FindPropertyIn(PropertyData.Struct, name);
-	if (!property)
-		ThrowError("Object Property '" + Name.ToString() + "." + name.ToString() + "' not found");
-	return property;
+	return PropertyByName(PropertyData.Struct, Name, name);
 }
 
 bool UObject::HasProperty(const NameString& name)
@@ -425,32 +439,32 @@ void* UObject::PropertyValueRefByName(const NameString& name)
 
 bool UObject::GetBoolPropertyByName(const NameString& name)
 {
-	UProperty* property = GetProperty(name);
+	UProperty* property = PropertyByName(PropertyData.Struct, Name, name);
 	uint32_t word = ReadValue<uint32_t>(PropertyData.ValueRef(property->DataOffset, sizeof(uint32_t)));
 	return (word & property->BitMask) != 0;
 }
 
 uint8_t UObject::GetBytePropertyByName(const NameString& name)
 {
-	UProperty* property = GetProperty(name);
+	UProperty* property = PropertyByName(PropertyData.Struct, Name, name);
 	return ReadValue<uint8_t>(PropertyData.ValueRef(property->DataOffset, sizeof(uint8_t)));
 }
 
 int32_t UObject::GetIntPropertyByName(const NameString& name)
 {
-	UProperty* property = GetProperty(name);
+	UProperty* property = PropertyByName(PropertyData.Struct, Name, name);
 	return ReadValue<int32_t>(PropertyData.ValueRef(property->DataOffset, sizeof(int32_t)));
 }
 
 UObject* UObject::GetObjectPropertyByName(const NameString& name)
 {
-	UProperty* property = GetProperty(name);
+	UProperty* property = PropertyByName(PropertyData.Struct, Name, name);
 	return ReadValue<UObject*>(PropertyData.ValueRef(property->DataOffset, sizeof(UObject*)));
 }
 
 void UObject::SetBoolPropertyByName(const NameString& name, bool value)
 {
-	UProperty* property = GetProperty(name);
+	UProperty* property = PropertyByName(PropertyData.Struct, Name, name);
 	void* at = PropertyData.ValueRef(property->DataOffset, sizeof(uint32_t));
 	uint32_t word = ReadValue<uint32_t>(at);
 	word = value ? (word | property->BitMask) : (word & ~property->BitMask);
@@ -459,31 +473,31 @@ void UObject::SetBoolPropertyByName(const NameString& name, bool value)
 
 void UObject::SetFloatPropertyByName(const NameString& name, float value)
 {
-	UProperty* property = GetProperty(name);
+	UProperty* property = PropertyByName(PropertyData.Struct, Name, name);
 	WriteValue(PropertyData.ValueRef(property->DataOffset, sizeof(float)), value);
 }
 
 void UObject::SetIntPropertyByName(const NameString& name, int32_t value)
 {
-	UProperty* property = GetProperty(name);
+	UProperty* property = PropertyByName(PropertyData.Struct, Name, name);
 	WriteValue(PropertyData.ValueRef(property->DataOffset, sizeof(int32_t)), value);
 }
 
 void UObject::SetNamePropertyByName(const NameString& name, const NameString& value)
 {
-	UProperty* property = GetProperty(name);
+	UProperty* property = PropertyByName(PropertyData.Struct, Name, name);
 	WriteValue(PropertyData.ValueRef(property->DataOffset, sizeof(NameString)), value);
 }
 
 void UObject::SetPointerPropertyByName(const NameString& name, void* value)
 {
-	UProperty* property = GetProperty(name);
+	UProperty* property = PropertyByName(PropertyData.Struct, Name, name);
 	WriteValue(PropertyData.ValueRef(property->DataOffset, sizeof(void*)), value);
 }
 
 void UObject::SetStringPropertyByName(const NameString& name, const std::string& value)
 {
-	UProperty* property = GetProperty(name);
+	UProperty* property = PropertyByName(PropertyData.Struct, Name, name);
 	std::string* stored = static_cast<std::string*>(PropertyData.ValueRef(property->DataOffset, sizeof(std::string)));
 	if (stored != &value)
 		*stored = value;
@@ -491,7 +505,7 @@ void UObject::SetStringPropertyByName(const NameString& name, const std::string&
 
 void UObject::SetObjectPropertyByName(const NameString& name, UObject* value)
 {
-	UProperty* property = GetProperty(name);
+	UProperty* property = PropertyByName(PropertyData.Struct, Name, name);
 	WriteValue(PropertyData.ValueRef(property->DataOffset, sizeof(UObject*)), value);
 }
 
