@@ -42,21 +42,11 @@ void ObjectStream::ThrowEndOfFile()
 
 int32_t ObjectStream::ReadLongIndex()
 {
-	// The bytes are walked through locals: the read position is written once,
-	// at the end (or where the data ends short).
-	const uint8_t* start = data.get();
-	const uint8_t* next = start + position;
-	const uint8_t* end = start + size;
-	int32_t value = DecodeCompactIndex([this, &next, start, end]() -> uint8_t {
-		if (next >= end)
-		{
-			position = uint64_t(next - start);
+	return DecodeCompactIndex([this]() -> uint8_t {
+		if (position >= uint64_t(size))
 			ThrowEndOfFile();
-		}
-		return *next++;
+		return data.get()[position++];
 	});
-	position = uint64_t(next - start);
-	return value;
 }
 
 NameString ObjectStream::ReadName()

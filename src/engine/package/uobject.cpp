@@ -51,7 +51,7 @@ namespace
 
 	// A zeroed block of the class (or, unless cleared is asked for, one whose
 	// bytes its user writes in full); null when the system has no memory.
-	void* PoolTake(uint32_t poolClass, bool cleared = true)
+	inline void* PoolTake(uint32_t poolClass, bool cleared = true)
 	{
 		size_t size = size_t(poolClass) * PoolStep;
 		if (FreeBlock* free = poolFree[poolClass])
@@ -62,13 +62,18 @@ namespace
 			return free;
 		}
 		// Slab space never handed out is still as the system zeroed it.
-		if (size_t(poolEnd - poolNext) < size)
+		if (size_t(poolEnd - poolNext) < size) [[unlikely]]
 		{
-			uint8_t* slab = MapLargePageArea(true);
-			if (!slab)
+			auto newSlab = []() __attribute__((noinline)) {
+				uint8_t* slab = MapLargePageArea(true);
+				if (!slab)
+					return false;
+				poolNext = slab;
+				poolEnd = slab + PoolSlabSize;
+				return true;
+			};
+			if (!newSlab())
 				return nullptr;
-			poolNext = slab;
-			poolEnd = slab + PoolSlabSize;
 		}
 		void* block = poolNext;
 		poolNext += size;
