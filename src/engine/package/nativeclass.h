@@ -4,14 +4,13 @@
 #include "core/namestring.h"
 #include "package/objectflags.h"
 
-#include <functional>
-
 class UObject;
 class UClass;
 
 // Creates the native object of a script class: (object name, the class asked
-// for, flags). Never returns null: a failed allocation throws.
-using NativeClassFactory = std::function<UObject*(const NameString& name, UClass* cls, ObjectFlags flags)>;
+// for, flags). Never returns null: a failed allocation throws. A plain
+// function: every object loaded is made through one, called directly.
+using NativeClassFactory = UObject* (*)(const NameString& name, UClass* cls, ObjectFlags flags);
 
 struct NativeClassEntry
 {

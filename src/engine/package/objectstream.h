@@ -12,6 +12,7 @@
 
 class Package;
 class UClass;
+struct PackageFileBytes;
 
 // The serial data of one export, in memory. Every read is bounded by the
 // export's data: a read past its end fails with "Unexpected end of file".
@@ -26,6 +27,14 @@ public:
 	ObjectStream(Package* package, std::unique_ptr<uint8_t[]> data, int32_t offset, int32_t size, NameString name, UClass* cls);
 	// A stream over size bytes at data, shared with their owner.
 	ObjectStream(Package* package, std::shared_ptr<const uint8_t> data, int32_t offset, int32_t size, NameString name, UClass* cls);
+	// A stream over the data of an export of a package file: size (at least 1)
+	// bytes at offset of the file's bytes, which lie within them and which the
+	// stream keeps alive; fileSize is the file's size.
+	ObjectStream(Package* package, const std::shared_ptr<const PackageFileBytes>& file, const uint8_t* bytes, int32_t offset, int32_t size,
+		const NameString& name, UClass* cls, int32_t exportIndex, int64_t fileSize)
+		: package(package), data(file, bytes), offset(offset), size(size), name(name), cls(cls), fileExport(exportIndex), fileSize(fileSize)
+	{
+	}
 
 	void ReadBytes(void* dest, uint64_t count)
 	{

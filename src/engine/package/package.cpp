@@ -772,7 +772,7 @@ void Package::CreateExportObject(int32_t index)
 		UObject* object = NewObject(objectName, cls, flags, false);
 		object->ExportIndex = index;
 		objects[uint64_t(index)] = object;
-		object->PendingLoad = std::make_unique<PendingLoad>(PendingLoad{ this, index, objectName, cls, outer });
+		object->PendingLoad = std::make_unique<PendingLoad>(this, index, objectName, cls, outer);
 		QueueLoad(object);
 	}
 	else
@@ -787,7 +787,7 @@ void Package::CreateExportObject(int32_t index)
 		cls->Package = this;
 		cls->ExportIndex = index;
 		objects[uint64_t(index)] = cls;
-		cls->PendingLoad = std::make_unique<PendingLoad>(PendingLoad{ this, index, objectName, super, nullptr });
+		cls->PendingLoad = std::make_unique<PendingLoad>(this, index, objectName, super, nullptr);
 		QueueLoad(cls);
 		CreationBarrier barrier;
 		cls->Class = FindCoreClass(ClassName());
@@ -800,9 +800,12 @@ void Package::QueueLoad(UObject* object)
 	// queue takes room for this package's exports at once instead of doubling
 	// through every size on the way.
 	Array<UObject*>& pending = manager->pendingLoads;
-	if (pending.Count == pending.Capacity)
-		pending.Reserve(std::max(pending.Capacity * 2 + 2, pending.Count + exports.Count));
-	pending.Add(object);
+	if (pending.Count == pending.Capacity) [[unlikely]]
+	{
+		auto grow = [this, &pending]() __attribute__((noinline)) { pending.Reserve(std::max(pending.Capacity * 2 + 2, pending.Count + exports.Count)); };
+		grow();
+	}
+	pending.Data[pending.Count++] = object;
 }
 
 UObject* Package::NewObject(const NameString& objectName, UClass* cls, ObjectFlags flags, bool initProperties)
@@ -815,11 +818,11 @@ UObject* Package::NewObject(const NameString& objectName, UClass* cls, ObjectFla
 	for (UClass* c = cls; c; c = c->SuperClass())
 	{
 		CountClassChainStep(steps, cls);
-		auto it = manager->nativeClasses.find(c->Name);
-		if (it == manager->nativeClasses.end())
+		const PackageManager::NativeClassSlot& native = manager->FindNativeClass(c->Name);
+		if (!native.Registered)
 			continue;
-		if (it->second.Factory)
-			object = it->second.Factory(objectName, cls, flags);
+		if (NativeClassFactory factory = native.Factory)
+			object = factory(objectName, cls, flags);
 		break;
 	}
 	if (!object)
@@ -843,22 +846,22 @@ std::shared_ptr<ObjectStream> Package::OpenObjectStream(int32_t exportIndex, con
 
 ObjectStream Package::ExportStream(int32_t exportIndex, const NameString& objectName, UClass* cls)
 {
-	const ExportTableEntry entry = GetExport(exportIndex);
-	if (entry.SerialSize < 1)
+	const ExportTableEntry& entry = GetExport(exportIndex);
+	const int32_t serialSize = entry.SerialSize;
+	const int32_t serialOffset = entry.SerialOffset;
+	if (serialSize < 1)
 		return ObjectStream(this, objectName, cls);
 
 	const PackageStream& stream = manager->UsePackageStream(this);
-	if (entry.SerialOffset < 0 || int64_t(entry.SerialOffset) + int64_t(entry.SerialSize) > stream.Size())
+	if (serialOffset < 0 || int64_t(serialOffset) + int64_t(serialSize) > stream.Size())
 		ThrowError("Object data of " + objectName.ToString() + " lies outside the package file: " + name.ToString());
 
 	// A view into the file's bytes, which it keeps alive. Loads read their
 	// data from its start: it is asked for now, while the load sets up.
 	const std::shared_ptr<const PackageFileBytes>& bytes = stream.GetBytes();
-	std::shared_ptr<const uint8_t> data(bytes, bytes->Data.get() + entry.SerialOffset);
-	__builtin_prefetch(data.get());
-	ObjectStream result(this, std::move(data), entry.SerialOffset, entry.SerialSize, objectName, cls);
-	result.SetFileExport(exportIndex, stream.Size());
-	return result;
+	const uint8_t* data = bytes->Data.get() + serialOffset;
+	__builtin_prefetch(data);
+	return ObjectStream(this, bytes, data, serialOffset, serialSize, objectName, cls, exportIndex, stream.Size());
 }
 
 void Package::Save(UObject* root, const std::string& savePath)

@@ -87,6 +87,15 @@ void PackageManager::LoadPendingObjects()
 	}
 }
 
+void PackageManager::FillNativeClassSlot(NativeClassSlot& slot, const NameString& className)
+{
+	auto it = nativeClasses.find(className);
+	slot.FoldedName = className.FoldedIndex;
+	slot.Registered = it != nativeClasses.end();
+	slot.Factory = slot.Registered ? it->second.Factory : nullptr;
+	nativeClassSlotsUsed = true;
+}
+
 namespace
 {
 	PackageManager::NativeClassRegistrar InstalledNativeClassRegistrar = nullptr;

@@ -8,6 +8,7 @@
 #include "package/inifile.h"
 #include "package/localization.h"
 
+#include <array>
 #include <cstdint>
 #include <filesystem>
 #include <list>
@@ -48,6 +49,25 @@ public:
 			return AllocNativeObject<T>(objName, cls, flags);
 		} };
 		nativeClasses[name] = std::move(entry);
+		ForgetNativeClassSlots();
+	}
+
+	// What the registry holds for a class name, as the walk up a class chain
+	// asks it for every object made: whether the name is registered, and its
+	// factory. Answered from a small table of the names asked for lately,
+	// which every registration empties.
+	struct NativeClassSlot
+	{
+		int32_t FoldedName = -1;
+		bool Registered = false;
+		NativeClassFactory Factory = nullptr;
+	};
+	const NativeClassSlot& FindNativeClass(const NameString& className)
+	{
+		NativeClassSlot& slot = nativeClassSlots[uint32_t(className.FoldedIndex) % NativeClassSlotCount];
+		if (slot.FoldedName != className.FoldedIndex) [[unlikely]]
+			FillNativeClassSlot(slot, className);
+		return slot;
 	}
 
 	// Fills the registry for the running game through the installed registrar
@@ -191,6 +211,8 @@ public:
 
 	const GameLaunchInfo& GetLaunchInfo() const { return launchInfo; }
 
+	// Entered through RegisterNativeClass only: FindNativeClass keeps what it
+	// found until the next registration.
 	std::map<NameString, NativeClassEntry> nativeClasses;
 	Array<UObject*> pendingLoads;
 	int32_t loadDepth = 0;
@@ -235,6 +257,21 @@ public:
 	GameLaunchInfo launchInfo;
 
 private:
+	static constexpr size_t NativeClassSlotCount = 128;
+	std::array<NativeClassSlot, NativeClassSlotCount> nativeClassSlots;
+	// Whether a slot has been filled since the table was last emptied:
+	// registrations come in a row before any look-up, and empty it once.
+	bool nativeClassSlotsUsed = false;
+	void FillNativeClassSlot(NativeClassSlot& slot, const NameString& className);
+	void ForgetNativeClassSlots()
+	{
+		if (nativeClassSlotsUsed)
+		{
+			nativeClassSlots.fill(NativeClassSlot());
+			nativeClassSlotsUsed = false;
+		}
+	}
+
 	void CreateTransientPackage();
 	// The localisation file of a package in the current language (English
 	// where the language has none); null for a name that is no plain file name.

@@ -49,24 +49,31 @@ namespace
 		return uint32_t((bytes + PoolStep - 1) / PoolStep);
 	}
 
-	// A zeroed block of the class; null when the system has no memory.
-	void* PoolTake(uint32_t poolClass)
+	// A zeroed block of the class (or, unless cleared is asked for, one whose
+	// bytes its user writes in full); null when the system has no memory.
+	inline void* PoolTake(uint32_t poolClass, bool cleared = true)
 	{
 		size_t size = size_t(poolClass) * PoolStep;
 		if (FreeBlock* free = poolFree[poolClass])
 		{
 			poolFree[poolClass] = free->Next;
-			std::memset(free, 0, size);
+			if (cleared)
+				std::memset(free, 0, size);
 			return free;
 		}
 		// Slab space never handed out is still as the system zeroed it.
-		if (size_t(poolEnd - poolNext) < size)
+		if (size_t(poolEnd - poolNext) < size) [[unlikely]]
 		{
-			uint8_t* slab = MapLargePageArea(true);
-			if (!slab)
+			auto newSlab = []() __attribute__((noinline)) {
+				uint8_t* slab = MapLargePageArea(true);
+				if (!slab)
+					return false;
+				poolNext = slab;
+				poolEnd = slab + PoolSlabSize;
+				return true;
+			};
+			if (!newSlab())
 				return nullptr;
-			poolNext = slab;
-			poolEnd = slab + PoolSlabSize;
 		}
 		void* block = poolNext;
 		poolNext += size;
@@ -177,40 +184,55 @@ void PropertyDataBlock::FreeBuffer()
 
 void PropertyDataBlock::Init(UStruct* layout)
 {
-	FreeBuffer();
+	// A block laid out before gives its buffer back; a new one has none.
+	if (Data || !layout)
+		FreeBuffer();
 	if (!layout)
 		return;
 
 	// posix_memalign wants a power of two no smaller than a pointer. A struct of
 	// size 0 still gets a buffer, so that an initialised block always has data.
-	if (layout->Alignment > MaxAlignment)
-		throw std::bad_alloc();
-	size_t alignment = std::bit_ceil(std::max<size_t>(size_t(layout->Alignment), sizeof(void*)));
+	uint64_t layoutAlignment = layout->Alignment;
 	uint64_t size = layout->StructSize;
-	if (size > uint64_t(UINT32_MAX) - alignment)
-		throw std::bad_alloc();
-	// Most layouts need no more than what malloc aligns to: one zeroed
-	// allocation, without the slower aligned path and a separate clear.
 	void* buffer = nullptr;
-	size_t bytes = std::max<size_t>(size_t(size), 1);
-	uint32_t blockClass = PoolClassOf(bytes, alignment);
-	if (blockClass != 0)
+	uint32_t blockClass = 0;
+	if (UseBlockPool && layoutAlignment <= PoolStep && size <= PoolLargestBlock) [[likely]]
 	{
+		// Most blocks are small, and the pool's blocks are aligned enough.
+		blockClass = PoolClassOf(std::max<size_t>(size_t(size), 1), PoolStep);
 		buffer = PoolTake(blockClass);
-		if (!buffer)
-			throw std::bad_alloc();
-	}
-	else if (alignment <= alignof(std::max_align_t))
-	{
-		buffer = std::calloc(1, bytes);
 		if (!buffer)
 			throw std::bad_alloc();
 	}
 	else
 	{
-		if (posix_memalign(&buffer, alignment, bytes) != 0)
+		if (layoutAlignment > MaxAlignment)
 			throw std::bad_alloc();
-		std::memset(buffer, 0, bytes);
+		size_t alignment = std::bit_ceil(std::max<size_t>(size_t(layoutAlignment), sizeof(void*)));
+		if (size > uint64_t(UINT32_MAX) - alignment)
+			throw std::bad_alloc();
+		// Most layouts need no more than what malloc aligns to: one zeroed
+		// allocation, without the slower aligned path and a separate clear.
+		size_t bytes = std::max<size_t>(size_t(size), 1);
+		blockClass = PoolClassOf(bytes, alignment);
+		if (blockClass != 0)
+		{
+			buffer = PoolTake(blockClass);
+			if (!buffer)
+				throw std::bad_alloc();
+		}
+		else if (alignment <= alignof(std::max_align_t))
+		{
+			buffer = std::calloc(1, bytes);
+			if (!buffer)
+				throw std::bad_alloc();
+		}
+		else
+		{
+			if (posix_memalign(&buffer, alignment, bytes) != 0)
+				throw std::bad_alloc();
+			std::memset(buffer, 0, bytes);
+		}
 	}
 	Data = buffer;
 	poolClass = blockClass;
@@ -372,12 +394,26 @@ namespace
 	}
 }
 
+namespace
+{
+	[[noreturn]] __attribute__((noinline, cold)) void ThrowPropertyNotFound(const NameString& objectName, const NameString& name)
+	{
+		ThrowError("Object Property '" + objectName.ToString() + "." + name.ToString() + "' not found");
+	}
+
+	// GetProperty, in place: every loaded object sets a few values by name.
+	[[gnu::always_inline]] inline UProperty* PropertyByName(UStruct* layout, const NameString& objectName, const NameString& name)
+	{
+		UProperty* property = FindPropertyIn(layout, name);
+		if (!property) [[unlikely]]
+			ThrowPropertyNotFound(objectName, name);
+		return property;
+	}
+}
+
 UProperty* UObject::GetProperty(const NameString& name)
 {
-	UProperty* property = FindPropertyIn(PropertyData.Struct, name);
-	if (!property)
-		ThrowError("Object Property '" + Name.ToString() + "." + name.ToString() + "' not found");
-	return property;
+	return PropertyByName(PropertyData.Struct, Name, name);
 }
 
 bool UObject::HasProperty(const NameString& name)
@@ -408,32 +444,32 @@ void* UObject::PropertyValueRefByName(const NameString& name)
 
 bool UObject::GetBoolPropertyByName(const NameString& name)
 {
-	UProperty* property = GetProperty(name);
+	UProperty* property = PropertyByName(PropertyData.Struct, Name, name);
 	uint32_t word = ReadValue<uint32_t>(PropertyData.ValueRef(property->DataOffset, sizeof(uint32_t)));
 	return (word & property->BitMask) != 0;
 }
 
 uint8_t UObject::GetBytePropertyByName(const NameString& name)
 {
-	UProperty* property = GetProperty(name);
+	UProperty* property = PropertyByName(PropertyData.Struct, Name, name);
 	return ReadValue<uint8_t>(PropertyData.ValueRef(property->DataOffset, sizeof(uint8_t)));
 }
 
 int32_t UObject::GetIntPropertyByName(const NameString& name)
 {
-	UProperty* property = GetProperty(name);
+	UProperty* property = PropertyByName(PropertyData.Struct, Name, name);
 	return ReadValue<int32_t>(PropertyData.ValueRef(property->DataOffset, sizeof(int32_t)));
 }
 
 UObject* UObject::GetObjectPropertyByName(const NameString& name)
 {
-	UProperty* property = GetProperty(name);
+	UProperty* property = PropertyByName(PropertyData.Struct, Name, name);
 	return ReadValue<UObject*>(PropertyData.ValueRef(property->DataOffset, sizeof(UObject*)));
 }
 
 void UObject::SetBoolPropertyByName(const NameString& name, bool value)
 {
-	UProperty* property = GetProperty(name);
+	UProperty* property = PropertyByName(PropertyData.Struct, Name, name);
 	void* at = PropertyData.ValueRef(property->DataOffset, sizeof(uint32_t));
 	uint32_t word = ReadValue<uint32_t>(at);
 	word = value ? (word | property->BitMask) : (word & ~property->BitMask);
@@ -442,31 +478,31 @@ void UObject::SetBoolPropertyByName(const NameString& name, bool value)
 
 void UObject::SetFloatPropertyByName(const NameString& name, float value)
 {
-	UProperty* property = GetProperty(name);
+	UProperty* property = PropertyByName(PropertyData.Struct, Name, name);
 	WriteValue(PropertyData.ValueRef(property->DataOffset, sizeof(float)), value);
 }
 
 void UObject::SetIntPropertyByName(const NameString& name, int32_t value)
 {
-	UProperty* property = GetProperty(name);
+	UProperty* property = PropertyByName(PropertyData.Struct, Name, name);
 	WriteValue(PropertyData.ValueRef(property->DataOffset, sizeof(int32_t)), value);
 }
 
 void UObject::SetNamePropertyByName(const NameString& name, const NameString& value)
 {
-	UProperty* property = GetProperty(name);
+	UProperty* property = PropertyByName(PropertyData.Struct, Name, name);
 	WriteValue(PropertyData.ValueRef(property->DataOffset, sizeof(NameString)), value);
 }
 
 void UObject::SetPointerPropertyByName(const NameString& name, void* value)
 {
-	UProperty* property = GetProperty(name);
+	UProperty* property = PropertyByName(PropertyData.Struct, Name, name);
 	WriteValue(PropertyData.ValueRef(property->DataOffset, sizeof(void*)), value);
 }
 
 void UObject::SetStringPropertyByName(const NameString& name, const std::string& value)
 {
-	UProperty* property = GetProperty(name);
+	UProperty* property = PropertyByName(PropertyData.Struct, Name, name);
 	std::string* stored = static_cast<std::string*>(PropertyData.ValueRef(property->DataOffset, sizeof(std::string)));
 	if (stored != &value)
 		*stored = value;
@@ -474,7 +510,7 @@ void UObject::SetStringPropertyByName(const NameString& name, const std::string&
 
 void UObject::SetObjectPropertyByName(const NameString& name, UObject* value)
 {
-	UProperty* property = GetProperty(name);
+	UProperty* property = PropertyByName(PropertyData.Struct, Name, name);
 	WriteValue(PropertyData.ValueRef(property->DataOffset, sizeof(UObject*)), value);
 }
 
@@ -576,7 +612,8 @@ void* PendingLoad::operator new(size_t size)
 	uint32_t poolClass = PoolClassOf(size, alignof(PendingLoad));
 	if (poolClass == 0)
 		return ::operator new(size);
-	void* record = PoolTake(poolClass);
+	// The record's constructor sets every member.
+	void* record = PoolTake(poolClass, false);
 	if (!record)
 		throw std::bad_alloc();
 	return record;

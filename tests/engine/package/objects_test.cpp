@@ -212,6 +212,64 @@ namespace
 		EXPECT_ERROR_LINE(game->NewObject("QeOrphanObject", orphanChild, 0, false), "Could not find the native class for QeOrphanObject");
 	}
 
+	TEST_F(PackageObjects, NewObjectFollowsRegistrationsMadeAfterLookUps)
+	{
+		manager.RegisterNativeClass<UObject>("Core", "Object", NameString());
+		UClass* lateBase = MakeClass("QeLateBase", core.ObjectClass);
+		UClass* lateSub = MakeClass("QeLateSub", lateBase);
+		Package* game = NewPackageFromStrings(&manager, "QeGameLate", "");
+
+		// Nothing registered below Object yet: a plain object, for the class and
+		// its base alike.
+		EXPECT_EQ(UObject::TryCast<UQeBase>(game->NewObject("QeEarly", lateSub, 0, false)), nullptr);
+		EXPECT_EQ(UObject::TryCast<UQeBase>(game->NewObject("QeEarlyBase", lateBase, 0, false)), nullptr);
+
+		// The base registered once the package is open: found two steps up.
+		manager.RegisterNativeClass<UQeBase>("QeGameLate", "QeLateBase", "Object");
+		UObject* later = game->NewObject("QeLater", lateSub, 0, false);
+		EXPECT_NE(UObject::TryCast<UQeBase>(later), nullptr);
+		EXPECT_EQ(later->Class, lateSub);
+
+		// Registered again with another factory: the new one makes the objects.
+		manager.RegisterNativeClass<UObject>("QeGameLate", "QeLateBase", "Object");
+		EXPECT_EQ(UObject::TryCast<UQeBase>(game->NewObject("QeLatest", lateSub, 0, false)), nullptr);
+
+		// The class itself registered: found at the first step.
+		manager.RegisterNativeClass<UQeBase>("QeGameLate", "QeLateSub", "QeLateBase");
+		EXPECT_NE(UObject::TryCast<UQeBase>(game->NewObject("QeOwn", lateSub, 0, false)), nullptr);
+		EXPECT_EQ(UObject::TryCast<UQeBase>(game->NewObject("QeOwnBase", lateBase, 0, false)), nullptr);
+	}
+
+	TEST_F(PackageObjects, NewObjectTellsManyClassesApart)
+	{
+		// Many classes, every other one registered, made in turns: each class
+		// name keeps its own answer however the look-ups interleave.
+		manager.RegisterNativeClass<UObject>("Core", "Object", NameString());
+		constexpr int Count = 600;
+		std::vector<UClass*> classes;
+		for (int i = 0; i < Count; i++)
+		{
+			std::string className = "QeMany" + std::to_string(i);
+			if (i % 2 == 0)
+				manager.RegisterNativeClass<UQeBase>("QeGameMany", NameString(className), "Object");
+			classes.push_back(MakeClass(className.c_str(), core.ObjectClass));
+		}
+		Package* game = NewPackageFromStrings(&manager, "QeGameMany", "");
+		int mismatches = 0;
+		for (int round = 0; round < 3; round++)
+		{
+			for (int step = 0; step < Count; step++)
+			{
+				int i = (step * 7 + round * 131) % Count;
+				UObject* made = game->NewObject("QeManyThing", classes[size_t(i)], 0, false);
+				bool registered = UObject::TryCast<UQeBase>(made) != nullptr;
+				if (registered != (i % 2 == 0) || made->Class != classes[size_t(i)])
+					mismatches++;
+			}
+		}
+		EXPECT_EQ(mismatches, 0);
+	}
+
 	TEST_F(PackageObjects, RegisteringTwiceKeepsTheSecond)
 	{
 		manager.RegisterNativeClass<UObject>("Core", "QeTwice", "Object");

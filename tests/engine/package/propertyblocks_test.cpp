@@ -13,6 +13,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <functional>
 #include <string>
@@ -273,5 +275,50 @@ TEST(PropertyBlocks, PlainArraysAreCheckedWholeAndTakeTheDefaults)
 		values->DataOffset = 12;
 		EXPECT_EQ(qetest::ErrorMessage([&] { NewObject(thing); }),
 			"Property offset out of bounds!: Thing.Values, " + std::to_string(4 * c.Dimension) + " bytes at offset 12 in a block of 16 bytes");
+	}
+}
+
+TEST(PropertyBlocks, BlocksOfEverySizeAndAlignmentStartClean)
+{
+	// Blocks of pool sizes and past them, of small and large alignments: each
+	// lies at its alignment and starts as zero bytes past what its defaults
+	// cover, also when it takes the place of a block just given back dirty.
+	struct Case
+	{
+		uint64_t Size;
+		uint64_t Alignment;
+	};
+	const Case cases[] = { { 0, 0 }, { 1, 1 }, { 4, 4 }, { 16, 8 }, { 17, 8 }, { 28, 8 }, { 32, 16 }, { 33, 16 }, { 496, 8 }, { 504, 8 },
+		{ 520, 8 }, { 40, 32 }, { 64, 64 }, { 100, 4096 } };
+	for (const Case& c : cases)
+	{
+		SCOPED_TRACE(std::to_string(c.Size) + " bytes aligned to " + std::to_string(c.Alignment));
+		UClass* thing = GC::New<UClass>(NameString("Thing"), nullptr, ObjectFlags(0));
+		thing->Properties = Array<UProperty*>();
+		thing->StructSize = c.Size;
+		thing->Alignment = c.Alignment;
+		thing->PropertyData.Init(thing);
+		ASSERT_NE(thing->PropertyData.Data, nullptr);
+		std::memset(thing->PropertyData.Data, 0x5A, size_t(c.Size));
+
+		// The layout grows by eight bytes past its defaults.
+		thing->StructSize = c.Size + 8;
+		UObject* object = GC::New<UObject>(NameString("Instance"), thing, ObjectFlags(0));
+		for (int round = 0; round < 3; round++)
+		{
+			object->PropertyData.Init(thing);
+			PropertyDataBlock& block = object->PropertyData;
+			ASSERT_NE(block.Data, nullptr);
+			EXPECT_EQ(block.Size, c.Size + 8);
+			EXPECT_EQ(reinterpret_cast<uintptr_t>(block.Data) % std::max<uint64_t>(c.Alignment, 1), 0u);
+			const uint8_t* bytes = static_cast<const uint8_t*>(block.Data);
+			uint64_t wrong = 0;
+			for (uint64_t i = 0; i < block.Size; i++)
+				wrong += bytes[i] != (i < c.Size ? 0x5A : 0) ? 1 : 0;
+			EXPECT_EQ(wrong, 0u) << "round " << round;
+			std::memset(block.Data, 0xEE, block.Size);
+		}
+		object->PropertyData.FreeBuffer();
+		thing->PropertyData.FreeBuffer();
 	}
 }

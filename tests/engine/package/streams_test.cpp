@@ -377,6 +377,37 @@ namespace
 		EXPECT_ERROR_LINE(Over({ 0xC1 })->ReadIndex(), "Unexpected end of file");
 	}
 
+	TEST_F(ObjectStreams, IndexFormsNearTheEndOfTheData)
+	{
+		// Every form with zero to five bytes after it, and cut one byte short
+		// with the cut-off byte still in memory past the data's end: the end
+		// of the data is where reading stops, however much lies beyond it.
+		const int32_t values[] = { 64, -64, 8191, -8192, 8192, 1048575, 1048576, -123456789, INT32_MAX, INT32_MIN + 1 };
+		for (int32_t value : values)
+		{
+			uint8_t encoded[5];
+			int count = EncodeCompactIndex(value, encoded);
+			for (int slack = 0; slack <= 5; slack++)
+			{
+				Bytes bytes = { 0x07 };
+				bytes.insert(bytes.end(), encoded, encoded + count);
+				bytes.insert(bytes.end(), size_t(slack), uint8_t(0xFF));
+				auto s = Over(bytes);
+				EXPECT_EQ(s->ReadIndex(), 7);
+				EXPECT_EQ(s->ReadIndex(), value) << value << " with " << slack;
+				EXPECT_EQ(s->GetPosition(), uint64_t(1 + count)) << value << " with " << slack;
+			}
+			Bytes cut = { 0x07 };
+			cut.insert(cut.end(), encoded, encoded + count);
+			auto whole = std::make_unique<uint8_t[]>(cut.size() + 8);
+			std::copy(cut.begin(), cut.end(), whole.get());
+			std::fill(whole.get() + cut.size(), whole.get() + cut.size() + 8, uint8_t(0xFF));
+			ObjectStream s(package, std::move(whole), 0, int32_t(cut.size() - 1), NameString("QeCut"), nullptr);
+			EXPECT_EQ(s.ReadIndex(), 7);
+			EXPECT_ERROR_LINE(s.ReadIndex(), "Unexpected end of file");
+		}
+	}
+
 	TEST(PackageFileBuffers, GivenBackAndReused)
 	{
 		// A file large enough for a buffer of its own, read, dropped and read
