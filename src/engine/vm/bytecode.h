@@ -81,6 +81,10 @@ private:
 	// Records the node at the offset (an append while building, when the
 	// offset is past the last one).
 	[[gnu::always_inline]] inline void Record(uint16_t offset, Expression* node);
+	// While building, a reader that records every node at an offset past the
+	// last one can have room for count more entries made once; the map then
+	// appends without checking offsets or room until the build ends.
+	void BeginAppending(uint32_t count);
 	// While building: the node recorded at the offset, or null.
 	Expression* FindBuilt(uint16_t offset) const;
 
@@ -116,6 +120,7 @@ private:
 	uint32_t capacity = 0;
 	Packing packing = Pointers;
 	bool building = false;
+	bool appending = false;
 };
 
 // The parsed script of a function, state or class, held by its struct through
@@ -166,9 +171,6 @@ private:
 	// A new node of class T recorded at the offset, before its operands are read.
 	template<typename T>
 	[[gnu::always_inline]] inline T* Make(uint16_t offset);
-	// A conversion node of class T with its one operand, read at the depth.
-	template<typename T>
-	Expression* MakeConversion(BytecodeStream& stream, uint16_t offset, int depth);
 	// The arguments of a call up to the end token, read at the depth, as the
 	// call's list.
 	void ReadArguments(BytecodeStream& stream, int depth, Array<Expression*>& list);
