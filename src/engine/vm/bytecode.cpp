@@ -455,6 +455,7 @@ Expression* CodeOffsetMap::at(uint16_t offset) const
 BytecodeStream::BytecodeStream(const uint8_t* data, uint32_t size, ::Package* package)
 	: data(data), size(size), package(package), hp2(RunningGame().IsHP2())
 {
+	plainTokensEnd = hp2 ? 0 : size;
 }
 
 std::string BytecodeStream::PackageName() const

@@ -196,14 +196,14 @@ public:
 	// title (whose tokens 57 to 70 are then renumbered one lower).
 	uint8_t ReadToken()
 	{
-		if (!hp2 && position < size) [[likely]]
+		if (position < plainTokensEnd) [[likely]]
 			return data[position++];
 		return ReadTokenSlow();
 	}
 	// The same, leaving the position where it was.
 	uint8_t PeekToken()
 	{
-		if (!hp2 && position < size) [[likely]]
+		if (position < plainTokensEnd) [[likely]]
 			return data[position];
 		return PeekTokenSlow();
 	}
@@ -262,5 +262,8 @@ private:
 	uint32_t size = 0;
 	uint32_t position = 0;
 	::Package* package = nullptr;
+	// Where tokens stop being read as they are: the size, or 0 in the second
+	// Harry Potter title, whose tokens all go the slow way.
+	uint32_t plainTokensEnd = 0;
 	bool hp2 = false;
 };
