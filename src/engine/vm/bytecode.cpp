@@ -124,6 +124,38 @@ namespace
 		{
 			return uint32_t(std::lower_bound(Offsets.data(), Offsets.data() + Count, offset) - Offsets.data());
 		}
+		// The same, starting where the offset would lie if the entries were
+		// spread evenly between the first and last offsets (as a script's
+		// nodes nearly are), and searching the whole list after a few steps
+		// from there.
+		uint32_t LowerBoundNear(uint16_t offset) const
+		{
+			const uint16_t* offsets = Offsets.data();
+			if (Count == 0 || offset <= offsets[0])
+				return 0;
+			const uint32_t last = Count - 1;
+			if (offset > offsets[last])
+				return Count;
+			// offsets[0] < offset <= offsets[last]: the span is not empty, and
+			// the first index at or past the offset lies in 1 to last.
+			uint32_t at = uint32_t(uint64_t(offset - offsets[0]) * last / uint32_t(offsets[last] - offsets[0]));
+			for (int step = 0; step < 8; step++)
+			{
+				if (offsets[at] < offset)
+				{
+					if (offsets[at + 1] >= offset)
+						return at + 1;
+					at++;
+				}
+				else
+				{
+					if (offsets[at - 1] < offset)
+						return at;
+					at--;
+				}
+			}
+			return LowerBound(offset);
+		}
 		// The node slot at the offset, made null when there is none.
 		Expression*& Slot(uint16_t offset)
 		{
@@ -282,7 +314,7 @@ inline void CodeOffsetMap::Record(uint16_t offset, Expression* node)
 
 Expression* CodeOffsetMap::FindBuilt(uint16_t offset) const
 {
-	const uint32_t at = offsetBuffer.LowerBound(offset);
+	const uint32_t at = offsetBuffer.LowerBoundNear(offset);
 	return at < offsetBuffer.Count && offsetBuffer.Offsets[at] == offset ? offsetBuffer.Nodes[at] : nullptr;
 }
 

@@ -534,6 +534,42 @@ namespace
 		EXPECT_EQ(last->TargetStatement, 3);
 	}
 
+	// Every jump finds the statement that the finished map finds at its
+	// offset, also where the nodes lie very unevenly over the code (long
+	// strings among one-byte statements) and where the offset lies before,
+	// between or past all nodes.
+	TEST_F(BytecodeReading, JumpTargetsAgreeWithTheFinishedMap)
+	{
+		// Statements: a string of 300 characters, then runs of nothing, then
+		// jumps to every offset up to past the end.
+		Bytes script = { 31 };
+		script.insert(script.end(), 300, 'a');
+		script.push_back(0);
+		for (int i = 0; i < 40; i++)
+			script.push_back(11);
+		const uint16_t body = uint16_t(script.size());
+		const int jumps = body + 3 * 200 + 10;
+		for (int target = 0; target < jumps; target++)
+		{
+			script.push_back(6);
+			I16(script, target);
+		}
+		auto code = Parse(script);
+		ASSERT_EQ(code->Statements.Count, 41u + uint64_t(jumps));
+		int found = 0;
+		for (int target = 0; target < jumps; target++)
+		{
+			auto* jump = static_cast<JumpExpression*>(code->Statements[41 + target]);
+			ASSERT_EQ(jump->Kind, JumpExpression::KindNumber);
+			const int64_t expected = code->StatementIndexAt(uint16_t(target));
+			EXPECT_EQ(jump->TargetStatement, expected) << target;
+			found += expected >= 0;
+		}
+		// The string, the 40 nothings and the 204 jumps that begin below the
+		// last target; no offset inside a string or a jump's operand.
+		EXPECT_EQ(found, 1 + 40 + 204);
+	}
+
 	// The map finds every node of a script whose nodes all lie in one arena
 	// block and of one whose nodes the arena cuts from two blocks.
 	TEST_F(BytecodeReading, TheMapFindsEveryNodeAlsoAcrossArenaBlocks)
