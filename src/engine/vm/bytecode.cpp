@@ -242,11 +242,7 @@ Expression*& CodeOffsetMap::operator[](uint16_t offset)
 	if (building)
 	{
 		if (appending)
-		{
-			// Entries appended since keep no last offset: it is taken up again.
-			appending = false;
-			offsetBuffer.LastOffset = offsetBuffer.Count ? offsetBuffer.Offsets[offsetBuffer.Count - 1] : -1;
-		}
+			StopAppending();
 		return offsetBuffer.Slot(offset);
 	}
 
@@ -276,20 +272,24 @@ inline void CodeOffsetMap::Record(uint16_t offset, Expression* node)
 	if (appending) [[likely]]
 	{
 		// Room was made and the offset rises: the entry and its step go in as
-		// they are. A node between steps or outside them turns up in the low
-		// bits that the rotation brings to the top.
+		// they are, the node itself only as its step. A node between steps or
+		// outside them (its low bits, which the rotation brings to the top,
+		// or its distance too large) ends the appending: the nodes are then
+		// kept as they are, this one first.
 		const uint32_t at = buffer.Count;
 		const uintptr_t address = reinterpret_cast<uintptr_t>(node);
 		if (at == 0)
 			buffer.StepBase = address - PackStep;
 		const uintptr_t distance = address - buffer.StepBase;
 		constexpr int stepBits = std::countr_zero(PackStep);
-		buffer.StepsOutside |= uintptr_t(std::rotr(distance - PackStep, stepBits) >= UINT16_MAX);
-		buffer.Offsets[at] = offset;
-		buffer.Nodes[at] = node;
-		buffer.Steps[at] = uint16_t(distance >> stepBits);
-		buffer.Count = at + 1;
-		return;
+		if (std::rotr(distance - PackStep, stepBits) < UINT16_MAX) [[likely]]
+		{
+			buffer.Offsets[at] = offset;
+			buffer.Steps[at] = uint16_t(distance >> stepBits);
+			buffer.Count = at + 1;
+			return;
+		}
+		StopAppending();
 	}
 	if (!building || buffer.LastOffset >= int32_t(offset)) [[unlikely]]
 	{
@@ -312,10 +312,26 @@ inline void CodeOffsetMap::Record(uint16_t offset, Expression* node)
 	buffer.LastOffset = offset;
 }
 
+void CodeOffsetMap::StopAppending()
+{
+	// The nodes appended so far were kept as their steps only, all of them
+	// whole steps from the base.
+	OffsetBuffer& buffer = offsetBuffer;
+	appending = false;
+	for (uint32_t i = 0; i < buffer.Count; i++)
+		buffer.Nodes[i] = reinterpret_cast<Expression*>(buffer.StepBase + uintptr_t(buffer.Steps[i]) * PackStep);
+	buffer.LastOffset = buffer.Count ? buffer.Offsets[buffer.Count - 1] : -1;
+}
+
 Expression* CodeOffsetMap::FindBuilt(uint16_t offset) const
 {
-	const uint32_t at = offsetBuffer.LowerBoundNear(offset);
-	return at < offsetBuffer.Count && offsetBuffer.Offsets[at] == offset ? offsetBuffer.Nodes[at] : nullptr;
+	const OffsetBuffer& buffer = offsetBuffer;
+	const uint32_t at = buffer.LowerBoundNear(offset);
+	if (at >= buffer.Count || buffer.Offsets[at] != offset)
+		return nullptr;
+	if (appending)
+		return reinterpret_cast<Expression*>(buffer.StepBase + uintptr_t(buffer.Steps[at]) * PackStep);
+	return buffer.Nodes[at];
 }
 
 uint32_t CodeOffsetMap::LowerBound(uint16_t offset) const

@@ -83,8 +83,11 @@ private:
 	[[gnu::always_inline]] inline void Record(uint16_t offset, Expression* node);
 	// While building, a reader that records every node at an offset past the
 	// last one can have room for count more entries made once; the map then
-	// appends without checking offsets or room until the build ends.
+	// appends without checking offsets or room, keeping each node as its step
+	// alone, until the build ends or a node lies outside the steps.
 	void BeginAppending(uint32_t count);
+	// Keeps the nodes appended so far as they are, and the last offset.
+	void StopAppending();
 	// While building: the node recorded at the offset, or null.
 	Expression* FindBuilt(uint16_t offset) const;
 

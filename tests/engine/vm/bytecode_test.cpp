@@ -554,20 +554,31 @@ namespace
 			script.push_back(6);
 			I16(script, target);
 		}
-		auto code = Parse(script);
-		ASSERT_EQ(code->Statements.Count, 41u + uint64_t(jumps));
-		int found = 0;
-		for (int target = 0; target < jumps; target++)
+		// Read until one reading had all its nodes in one arena block and
+		// another had them cut from two.
+		bool sawOneBlock = false, sawTwoBlocks = false;
+		for (int pass = 0; pass < 200 && !(sawOneBlock && sawTwoBlocks); pass++)
 		{
-			auto* jump = static_cast<JumpExpression*>(code->Statements[41 + target]);
-			ASSERT_EQ(jump->Kind, JumpExpression::KindNumber);
-			const int64_t expected = code->StatementIndexAt(uint16_t(target));
-			EXPECT_EQ(jump->TargetStatement, expected) << target;
-			found += expected >= 0;
+			const uint64_t blockBefore = ExpressionArena::Get().CurrentBlock();
+			auto code = Parse(script);
+			const bool twoBlocks = ExpressionArena::Get().CurrentBlock() != blockBefore;
+			(twoBlocks ? sawTwoBlocks : sawOneBlock) = true;
+			ASSERT_EQ(code->Statements.Count, 41u + uint64_t(jumps));
+			int found = 0;
+			for (int target = 0; target < jumps; target++)
+			{
+				auto* jump = static_cast<JumpExpression*>(code->Statements[41 + target]);
+				ASSERT_EQ(jump->Kind, JumpExpression::KindNumber);
+				const int64_t expected = code->StatementIndexAt(uint16_t(target));
+				ASSERT_EQ(jump->TargetStatement, expected) << target << (twoBlocks ? " (two blocks)" : "");
+				found += expected >= 0;
+			}
+			// The string, the 40 nothings and the 204 jumps that begin below
+			// the last target; no offset inside a string or a jump's operand.
+			ASSERT_EQ(found, 1 + 40 + 204);
 		}
-		// The string, the 40 nothings and the 204 jumps that begin below the
-		// last target; no offset inside a string or a jump's operand.
-		EXPECT_EQ(found, 1 + 40 + 204);
+		EXPECT_TRUE(sawOneBlock);
+		EXPECT_TRUE(sawTwoBlocks);
 	}
 
 	// The map finds every node of a script whose nodes all lie in one arena
