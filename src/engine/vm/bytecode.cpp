@@ -764,15 +764,18 @@ Expression* Bytecode::ReadExpression(BytecodeStream& stream, int depth)
 				std::to_string(stream.Position()));
 
 		uint16_t offset = uint16_t(stream.Position() & 0xFFFF);
-		if (stream.SkipMarkerRecords()) [[unlikely]]
+		uint8_t token;
+		if (!stream.ReadPlainToken(token)) [[unlikely]]
 		{
-			Expression* expr = ReadExpression(stream, depth + 1);
-			OffsetMap[offset] = expr;
-			*slot = expr;
-			return first;
+			if (stream.SkipMarkerRecords())
+			{
+				Expression* expr = ReadExpression(stream, depth + 1);
+				OffsetMap[offset] = expr;
+				*slot = expr;
+				return first;
+			}
+			token = stream.ReadToken();
 		}
-
-		uint8_t token = stream.ReadToken();
 		const int next = depth + 1;
 // A node with no expression operand left to read: done.
 #define QE_LEAF(node) \

@@ -203,6 +203,18 @@ public:
 			return data[position++];
 		return ReadTokenSlow();
 	}
+	// The next token when it is read as it is (no marker records can come
+	// before it, and it lies before the end); false, leaving the position
+	// where it was, when it takes the slow way.
+	bool ReadPlainToken(uint8_t& token)
+	{
+		if (position < plainTokensEnd) [[likely]]
+		{
+			token = data[position++];
+			return true;
+		}
+		return false;
+	}
 	// The same, leaving the position where it was.
 	uint8_t PeekToken()
 	{
