@@ -240,11 +240,20 @@ namespace
 			Copy(uint64_t(at - in));
 		}
 
-		// Parameters up to the one that ends them.
+		// Parameters up to the one that ends them. The end token, a single
+		// byte, is copied here rather than by a nested turn, when no limit or
+		// prefix could make that turn do more.
 		void Params(int depth)
 		{
-			while (Token(depth) != EndFunctionParams)
+			while (true)
 			{
+				if (in != end && *in == EndFunctionParams && depth < UStruct::MaxTokenDepth && !rules.SecondHarryPotter)
+				{
+					Byte();
+					return;
+				}
+				if (Token(depth) == EndFunctionParams)
+					return;
 			}
 		}
 

@@ -10,6 +10,7 @@
 #include "vm/expressionarena.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 #include <stdexcept>
 #include <type_traits>
@@ -110,9 +111,11 @@ namespace
 			LastOffset = offset;
 			StepsOutside = 1;
 		}
-		[[gnu::noinline]] void Grow()
+		[[gnu::noinline]] void Grow() { Reserve(std::max<size_t>(Offsets.size() * 2, 256)); }
+		void Reserve(size_t capacity)
 		{
-			const size_t capacity = std::max<size_t>(Offsets.size() * 2, 256);
+			if (capacity <= Offsets.size())
+				return;
 			Offsets.resize(capacity);
 			Nodes.resize(capacity);
 			Steps.resize(capacity);
@@ -120,6 +123,38 @@ namespace
 		uint32_t LowerBound(uint16_t offset) const
 		{
 			return uint32_t(std::lower_bound(Offsets.data(), Offsets.data() + Count, offset) - Offsets.data());
+		}
+		// The same, starting where the offset would lie if the entries were
+		// spread evenly between the first and last offsets (as a script's
+		// nodes nearly are), and searching the whole list after a few steps
+		// from there.
+		uint32_t LowerBoundNear(uint16_t offset) const
+		{
+			const uint16_t* offsets = Offsets.data();
+			if (Count == 0 || offset <= offsets[0])
+				return 0;
+			const uint32_t last = Count - 1;
+			if (offset > offsets[last])
+				return Count;
+			// offsets[0] < offset <= offsets[last]: the span is not empty, and
+			// the first index at or past the offset lies in 1 to last.
+			uint32_t at = uint32_t(uint64_t(offset - offsets[0]) * last / uint32_t(offsets[last] - offsets[0]));
+			for (int step = 0; step < 8; step++)
+			{
+				if (offsets[at] < offset)
+				{
+					if (offsets[at + 1] >= offset)
+						return at + 1;
+					at++;
+				}
+				else
+				{
+					if (offsets[at - 1] < offset)
+						return at;
+					at--;
+				}
+			}
+			return LowerBound(offset);
 		}
 		// The node slot at the offset, made null when there is none.
 		Expression*& Slot(uint16_t offset)
@@ -205,7 +240,11 @@ namespace
 Expression*& CodeOffsetMap::operator[](uint16_t offset)
 {
 	if (building)
+	{
+		if (appending)
+			StopAppending();
 		return offsetBuffer.Slot(offset);
+	}
 
 	if (packing != Pointers)
 		Unpack();
@@ -230,6 +269,28 @@ Expression*& CodeOffsetMap::operator[](uint16_t offset)
 inline void CodeOffsetMap::Record(uint16_t offset, Expression* node)
 {
 	OffsetBuffer& buffer = offsetBuffer;
+	if (appending) [[likely]]
+	{
+		// Room was made and the offset rises: the entry and its step go in as
+		// they are, the node itself only as its step. A node between steps or
+		// outside them (its low bits, which the rotation brings to the top,
+		// or its distance too large) ends the appending: the nodes are then
+		// kept as they are, this one first.
+		const uint32_t at = buffer.Count;
+		const uintptr_t address = reinterpret_cast<uintptr_t>(node);
+		if (at == 0)
+			buffer.StepBase = address - PackStep;
+		const uintptr_t distance = address - buffer.StepBase;
+		constexpr int stepBits = std::countr_zero(PackStep);
+		if (std::rotr(distance - PackStep, stepBits) < UINT16_MAX) [[likely]]
+		{
+			buffer.Offsets[at] = offset;
+			buffer.Steps[at] = uint16_t(distance >> stepBits);
+			buffer.Count = at + 1;
+			return;
+		}
+		StopAppending();
+	}
 	if (!building || buffer.LastOffset >= int32_t(offset)) [[unlikely]]
 	{
 		(*this)[offset] = node;
@@ -251,10 +312,26 @@ inline void CodeOffsetMap::Record(uint16_t offset, Expression* node)
 	buffer.LastOffset = offset;
 }
 
+void CodeOffsetMap::StopAppending()
+{
+	// The nodes appended so far were kept as their steps only, all of them
+	// whole steps from the base.
+	OffsetBuffer& buffer = offsetBuffer;
+	appending = false;
+	for (uint32_t i = 0; i < buffer.Count; i++)
+		buffer.Nodes[i] = reinterpret_cast<Expression*>(buffer.StepBase + uintptr_t(buffer.Steps[i]) * PackStep);
+	buffer.LastOffset = buffer.Count ? buffer.Offsets[buffer.Count - 1] : -1;
+}
+
 Expression* CodeOffsetMap::FindBuilt(uint16_t offset) const
 {
-	const uint32_t at = offsetBuffer.LowerBound(offset);
-	return at < offsetBuffer.Count && offsetBuffer.Offsets[at] == offset ? offsetBuffer.Nodes[at] : nullptr;
+	const OffsetBuffer& buffer = offsetBuffer;
+	const uint32_t at = buffer.LowerBoundNear(offset);
+	if (at >= buffer.Count || buffer.Offsets[at] != offset)
+		return nullptr;
+	if (appending)
+		return reinterpret_cast<Expression*>(buffer.StepBase + uintptr_t(buffer.Steps[at]) * PackStep);
+	return buffer.Nodes[at];
 }
 
 uint32_t CodeOffsetMap::LowerBound(uint16_t offset) const
@@ -297,11 +374,21 @@ void CodeOffsetMap::BeginBuild()
 		offsetBuffer.Append(offsets[i], NodeAt(i));
 }
 
+void CodeOffsetMap::BeginAppending(uint32_t count)
+{
+	if (!building || offsetBuffer.Count != 0)
+		return;
+	if (count > offsetBuffer.Offsets.size())
+		offsetBuffer.Reserve(std::max<size_t>({ count, offsetBuffer.Offsets.size() * 2, 256 }));
+	appending = true;
+}
+
 void CodeOffsetMap::EndBuild()
 {
 	if (!building)
 		return;
 	building = false;
+	appending = false;
 	offsetBufferInUse = false;
 
 	// The nodes' lowest and highest addresses, and the bits set in any and in
@@ -416,6 +503,7 @@ Expression* CodeOffsetMap::at(uint16_t offset) const
 BytecodeStream::BytecodeStream(const uint8_t* data, uint32_t size, ::Package* package)
 	: data(data), size(size), package(package), hp2(RunningGame().IsHP2())
 {
+	plainTokensEnd = hp2 ? 0 : size;
 }
 
 std::string BytecodeStream::PackageName() const
@@ -566,6 +654,11 @@ void Bytecode::Parse(const uint8_t* data, uint32_t size, ::Package* package)
 	bool resolved = false;
 	{
 		BuildScope build(OffsetMap);
+		// Outside the second Harry Potter title every node begins past the one
+		// read before, so in a script of up to 64 kB its offset rises too, and
+		// the script has no more nodes than bytes.
+		if (!stream.IsHP2() && size <= 0x10000)
+			OffsetMap.BeginAppending(size);
 		jumpNodes.clear();
 		NodeStackMark statements;
 		int32_t index = 0;
@@ -648,14 +741,6 @@ inline T* Bytecode::Make(uint16_t offset)
 	return node;
 }
 
-template<typename T>
-Expression* Bytecode::MakeConversion(BytecodeStream& stream, uint16_t offset, int depth)
-{
-	T* node = Make<T>(offset);
-	node->Value = ReadExpression(stream, depth);
-	return node;
-}
-
 void Bytecode::ReadArguments(BytecodeStream& stream, int depth, Array<Expression*>& list)
 {
 	NodeStackMark mark;
@@ -667,259 +752,304 @@ void Bytecode::ReadArguments(BytecodeStream& stream, int depth, Array<Expression
 
 Expression* Bytecode::ReadExpression(BytecodeStream& stream, int depth)
 {
-	if (depth >= MaxDepth) [[unlikely]]
-		ThrowError("Bytecode parsing error: expressions nest more than " + std::to_string(MaxDepth) + " deep at code offset " +
-			std::to_string(stream.Position()));
-
-	uint16_t offset = uint16_t(stream.Position() & 0xFFFF);
-	if (stream.SkipMarkerRecords()) [[unlikely]]
+	// A node whose last operand is an expression has it read by the next turn
+	// of the loop, one level deeper, into the slot that the node leaves open:
+	// most nodes end with one. The first node read is the one returned.
+	Expression* first = nullptr;
+	Expression** slot = &first;
+	while (true)
 	{
-		Expression* expr = ReadExpression(stream, depth + 1);
-		OffsetMap[offset] = expr;
-		return expr;
-	}
+		if (depth >= MaxDepth) [[unlikely]]
+			ThrowError("Bytecode parsing error: expressions nest more than " + std::to_string(MaxDepth) + " deep at code offset " +
+				std::to_string(stream.Position()));
 
-	uint8_t token = stream.ReadToken();
-	const int next = depth + 1;
+		uint16_t offset = uint16_t(stream.Position() & 0xFFFF);
+		uint8_t token;
+		if (!stream.ReadPlainToken(token)) [[unlikely]]
+		{
+			if (stream.SkipMarkerRecords())
+			{
+				Expression* expr = ReadExpression(stream, depth + 1);
+				OffsetMap[offset] = expr;
+				*slot = expr;
+				return first;
+			}
+			token = stream.ReadToken();
+		}
+		const int next = depth + 1;
+// A node with no expression operand left to read: done.
+#define QE_LEAF(node) \
+	{ \
+		*slot = node; \
+		return first; \
+	}
+// A node whose last operand, the field, is read by the next turn of the loop.
+#define QE_TAIL(node, field) \
+	{ \
+		*slot = node; \
+		slot = &node->field; \
+		depth = next; \
+		continue; \
+	}
 #define QE_NODE(type) Make<type>(offset)
 #define QE_EXPR() ReadExpression(stream, next)
-
-	if (token >= 96)
-	{
-		auto* node = QE_NODE(NativeFunctionExpression);
-		node->NativeIndex = token >= 112 ? int32_t(token) : int32_t(token - 96) * 256 + stream.ReadUInt8();
-		ReadArguments(stream, next, node->Args);
-		return node;
+#define QE_CONVERSION(number, type) \
+	case number: \
+	{ \
+		auto* n = QE_NODE(type); \
+		QE_TAIL(n, Value); \
 	}
 
-	switch (token)
-	{
-	case 0: { auto* n = QE_NODE(LocalVariableExpression); n->Property = ReadProperty(stream); return n; }
-	case 1: { auto* n = QE_NODE(InstanceVariableExpression); n->Property = ReadProperty(stream); return n; }
-	case 2: { auto* n = QE_NODE(DefaultVariableExpression); n->Property = ReadProperty(stream); return n; }
-	case 4:
-	{
-		auto* n = QE_NODE(ReturnExpression);
-		if (PackageVersion(stream) >= FirstVersionWithReturnValue)
-			n->Value = QE_EXPR();
-		return n;
-	}
-	case 5: { auto* n = QE_NODE(SwitchExpression); n->ValueSize = stream.ReadUInt8(); n->Value = QE_EXPR(); return n; }
-	case 6:
-	{
-		auto* n = QE_NODE(JumpExpression);
-		n->Offset = stream.ReadUInt16();
-		NoteJump(n);
-		return n;
-	}
-	case 7:
-	{
-		auto* n = QE_NODE(JumpIfNotExpression);
-		n->Offset = stream.ReadUInt16();
-		NoteJump(n);
-		n->Condition = QE_EXPR();
-		return n;
-	}
-	case 8: return QE_NODE(StopExpression);
-	case 9: { auto* n = QE_NODE(AssertExpression); n->SourceLine = stream.ReadUInt16(); n->Condition = QE_EXPR(); return n; }
-	case 10:
-	{
-		auto* n = QE_NODE(CaseExpression);
-		n->NextOffset = stream.ReadUInt16();
-		if (n->NextOffset != 0xFFFF)
-			n->Value = QE_EXPR();
-		return n;
-	}
-	case 11: return QE_NODE(NothingExpression);
-	case 12:
-	{
-		auto* n = QE_NODE(LabelTableExpression);
-		while (true)
+		if (token >= 96)
 		{
-			NameString name = stream.ReadName();
-			int32_t labelOffset = stream.ReadInt32();
-			if (name.IsNone())
-				break;
-			n->Labels.Add(LabelEntry{ name, labelOffset });
+			auto* node = QE_NODE(NativeFunctionExpression);
+			node->NativeIndex = token >= 112 ? int32_t(token) : int32_t(token - 96) * 256 + stream.ReadUInt8();
+			ReadArguments(stream, next, node->Args);
+			QE_LEAF(node);
 		}
-		return n;
-	}
-	case 13: { auto* n = QE_NODE(GotoLabelExpression); n->Label = QE_EXPR(); return n; }
-	case 14: { auto* n = QE_NODE(EatStringExpression); n->Value = QE_EXPR(); return n; }
-	case 15: { auto* n = QE_NODE(LetExpression); n->Target = QE_EXPR(); n->Value = QE_EXPR(); return n; }
-	case 16: { auto* n = QE_NODE(DynArrayElementExpression); n->Index = QE_EXPR(); n->Base = QE_EXPR(); return n; }
-	case 17:
-	{
-		auto* n = QE_NODE(NewExpression);
-		n->ParentExpr = QE_EXPR();
-		n->NameExpr = QE_EXPR();
-		n->FlagsExpr = QE_EXPR();
-		n->ClassExpr = QE_EXPR();
-		return n;
-	}
-	case 18:
-	{
-		auto* n = QE_NODE(ClassContextExpression);
-		n->ObjectExpr = QE_EXPR();
-		n->Operand16 = stream.ReadUInt16();
-		n->Operand8 = stream.ReadUInt8();
-		n->MemberExpr = QE_EXPR();
-		return n;
-	}
-	case 19: { auto* n = QE_NODE(MetaCastExpression); n->CastClass = ReadClass(stream); n->Value = QE_EXPR(); return n; }
-	case 20:
-		if (PackageVersion(stream) <= LastVersionWithFunctionArguments)
+
+		switch (token)
 		{
-			auto* n = QE_NODE(FunctionArgumentsExpression);
+		case 0: { auto* n = QE_NODE(LocalVariableExpression); n->Property = ReadProperty(stream); QE_LEAF(n); }
+		case 1: { auto* n = QE_NODE(InstanceVariableExpression); n->Property = ReadProperty(stream); QE_LEAF(n); }
+		case 2: { auto* n = QE_NODE(DefaultVariableExpression); n->Property = ReadProperty(stream); QE_LEAF(n); }
+		case 4:
+		{
+			auto* n = QE_NODE(ReturnExpression);
+			if (PackageVersion(stream) >= FirstVersionWithReturnValue)
+				QE_TAIL(n, Value);
+			QE_LEAF(n);
+		}
+		case 5: { auto* n = QE_NODE(SwitchExpression); n->ValueSize = stream.ReadUInt8(); QE_TAIL(n, Value); }
+		case 6:
+		{
+			auto* n = QE_NODE(JumpExpression);
+			n->Offset = stream.ReadUInt16();
+			NoteJump(n);
+			QE_LEAF(n);
+		}
+		case 7:
+		{
+			auto* n = QE_NODE(JumpIfNotExpression);
+			n->Offset = stream.ReadUInt16();
+			NoteJump(n);
+			QE_TAIL(n, Condition);
+		}
+		case 8: { auto* n = QE_NODE(StopExpression); QE_LEAF(n); }
+		case 9: { auto* n = QE_NODE(AssertExpression); n->SourceLine = stream.ReadUInt16(); QE_TAIL(n, Condition); }
+		case 10:
+		{
+			auto* n = QE_NODE(CaseExpression);
+			n->NextOffset = stream.ReadUInt16();
+			if (n->NextOffset != 0xFFFF)
+				QE_TAIL(n, Value);
+			QE_LEAF(n);
+		}
+		case 11: { auto* n = QE_NODE(NothingExpression); QE_LEAF(n); }
+		case 12:
+		{
+			auto* n = QE_NODE(LabelTableExpression);
 			while (true)
 			{
-				uint8_t first = stream.ReadUInt8();
-				if (first == 0)
+				NameString name = stream.ReadName();
+				int32_t labelOffset = stream.ReadInt32();
+				if (name.IsNone())
 					break;
-				uint8_t second = stream.ReadUInt8();
-				n->Entries.Add(FunctionArgumentsEntry{ first, second });
+				n->Labels.Add(LabelEntry{ name, labelOffset });
 			}
-			return n;
+			QE_LEAF(n);
 		}
-		else
+		case 13: { auto* n = QE_NODE(GotoLabelExpression); QE_TAIL(n, Label); }
+		case 14: { auto* n = QE_NODE(EatStringExpression); QE_TAIL(n, Value); }
+		case 15: { auto* n = QE_NODE(LetExpression); n->Target = QE_EXPR(); QE_TAIL(n, Value); }
+		case 16: { auto* n = QE_NODE(DynArrayElementExpression); n->Index = QE_EXPR(); QE_TAIL(n, Base); }
+		case 17:
 		{
-			auto* n = QE_NODE(LetBoolExpression);
-			n->Target = QE_EXPR();
-			n->Value = QE_EXPR();
-			return n;
+			auto* n = QE_NODE(NewExpression);
+			n->ParentExpr = QE_EXPR();
+			n->NameExpr = QE_EXPR();
+			n->FlagsExpr = QE_EXPR();
+			QE_TAIL(n, ClassExpr);
 		}
-	case 21: return QE_NODE(Unknown0x15Expression);
-	case 23: return QE_NODE(SelfExpression);
-	case 24: { auto* n = QE_NODE(SkipExpression); n->Operand16 = stream.ReadUInt16(); n->Value = QE_EXPR(); return n; }
-	case 25:
-	{
-		auto* n = QE_NODE(ContextExpression);
-		n->ObjectExpr = QE_EXPR();
-		n->Operand16 = stream.ReadUInt16();
-		n->Operand8 = stream.ReadUInt8();
-		n->MemberExpr = QE_EXPR();
-		return n;
-	}
-	case 26: { auto* n = QE_NODE(ArrayElementExpression); n->Index = QE_EXPR(); n->Base = QE_EXPR(); return n; }
-	case 27: { auto* n = QE_NODE(VirtualFunctionExpression); n->FunctionName = stream.ReadName(); ReadArguments(stream, next, n->Args); return n; }
-	case 28: { auto* n = QE_NODE(FinalFunctionExpression); n->CalledFunction = ReadFunction(stream); ReadArguments(stream, next, n->Args); return n; }
-	case 29: { auto* n = QE_NODE(IntConstExpression); n->Value = stream.ReadInt32(); return n; }
-	case 30: { auto* n = QE_NODE(FloatConstExpression); n->Value = stream.ReadFloat(); return n; }
-	case 31: { auto* n = QE_NODE(StringConstExpression); n->Value = stream.ReadString8(); return n; }
-	case 32: { auto* n = QE_NODE(ObjectConstExpression); n->Value = stream.ReadObject(); return n; }
-	case 33: { auto* n = QE_NODE(NameConstExpression); n->Value = stream.ReadName(); return n; }
-	case 34:
-	{
-		auto* n = QE_NODE(RotationConstExpression);
-		n->Value.Pitch = stream.ReadInt32();
-		n->Value.Yaw = stream.ReadInt32();
-		n->Value.Roll = stream.ReadInt32();
-		return n;
-	}
-	case 35:
-	{
-		auto* n = QE_NODE(VectorConstExpression);
-		n->Value.x = stream.ReadFloat();
-		n->Value.y = stream.ReadFloat();
-		n->Value.z = stream.ReadFloat();
-		return n;
-	}
-	case 36: { auto* n = QE_NODE(ByteConstExpression); n->Value = stream.ReadUInt8(); return n; }
-	case 37: return QE_NODE(IntZeroExpression);
-	case 38: return QE_NODE(IntOneExpression);
-	case 39: return QE_NODE(TrueExpression);
-	case 40: return QE_NODE(FalseExpression);
-	case 41: { auto* n = QE_NODE(NativeParmExpression); n->Property = stream.ReadObject(); return n; }
-	case 42: return QE_NODE(NoObjectExpression);
-	case 43: { auto* n = QE_NODE(Unknown0x2bExpression); n->Operand8 = stream.ReadUInt8(); n->Value = QE_EXPR(); return n; }
-	case 44: { auto* n = QE_NODE(IntConstByteExpression); n->Value = stream.ReadUInt8(); return n; }
-	case 45: { auto* n = QE_NODE(BoolVariableExpression); n->Value = QE_EXPR(); return n; }
-	case 46: { auto* n = QE_NODE(DynamicCastExpression); n->CastClass = ReadClass(stream); n->Value = QE_EXPR(); return n; }
-	case 47: { auto* n = QE_NODE(IteratorExpression); n->Value = QE_EXPR(); n->EndOffset = stream.ReadUInt16(); return n; }
-	case 48: return QE_NODE(IteratorPopExpression);
-	case 49: return QE_NODE(IteratorNextExpression);
-	case 50:
-	{
-		auto* n = QE_NODE(StructCmpEqExpression);
-		n->StructType = ReadUncheckedStruct(stream);
-		n->Left = QE_EXPR();
-		n->Right = QE_EXPR();
-		return n;
-	}
-	case 51:
-	{
-		auto* n = QE_NODE(StructCmpNeExpression);
-		n->StructType = ReadUncheckedStruct(stream);
-		n->Left = QE_EXPR();
-		n->Right = QE_EXPR();
-		return n;
-	}
-	case 52: { auto* n = QE_NODE(UnicodeStringConstExpression); n->Value = stream.ReadString16(); return n; }
-	case 54: { auto* n = QE_NODE(StructMemberExpression); n->Property = ReadProperty(stream); n->Value = QE_EXPR(); return n; }
-	case 55:
-		if (RunningGame().IsUnreal227())
+		case 18:
 		{
-			auto* n = QE_NODE(ConstructExpression);
-			n->StructType = ReadStruct(stream);
-			int32_t count = stream.ReadInt32();
-			for (int32_t i = 0; i < count; i++)
+			auto* n = QE_NODE(ClassContextExpression);
+			n->ObjectExpr = QE_EXPR();
+			n->Operand16 = stream.ReadUInt16();
+			n->Operand8 = stream.ReadUInt8();
+			QE_TAIL(n, MemberExpr);
+		}
+		case 19: { auto* n = QE_NODE(MetaCastExpression); n->CastClass = ReadClass(stream); QE_TAIL(n, Value); }
+		case 20:
+			if (PackageVersion(stream) <= LastVersionWithFunctionArguments)
 			{
-				ConstructEntry entry;
-				entry.Property = ReadProperty(stream);
-				entry.Value = QE_EXPR();
-				n->Entries.Add(entry);
+				auto* n = QE_NODE(FunctionArgumentsExpression);
+				while (true)
+				{
+					uint8_t firstByte = stream.ReadUInt8();
+					if (firstByte == 0)
+						break;
+					uint8_t second = stream.ReadUInt8();
+					n->Entries.Add(FunctionArgumentsEntry{ firstByte, second });
+				}
+				QE_LEAF(n);
 			}
-			return n;
-		}
-		if (RunningGame().IsHarryPotter())
+			else
+			{
+				auto* n = QE_NODE(LetBoolExpression);
+				n->Target = QE_EXPR();
+				QE_TAIL(n, Value);
+			}
+		case 21: { auto* n = QE_NODE(Unknown0x15Expression); QE_LEAF(n); }
+		case 23: { auto* n = QE_NODE(SelfExpression); QE_LEAF(n); }
+		case 24: { auto* n = QE_NODE(SkipExpression); n->Operand16 = stream.ReadUInt16(); QE_TAIL(n, Value); }
+		case 25:
 		{
-			auto* n = QE_NODE(DynArrayToIntExpression);
-			n->Value = QE_EXPR();
-			return n;
+			auto* n = QE_NODE(ContextExpression);
+			n->ObjectExpr = QE_EXPR();
+			n->Operand16 = stream.ReadUInt16();
+			n->Operand8 = stream.ReadUInt8();
+			QE_TAIL(n, MemberExpr);
 		}
-		break;
-	case 56: { auto* n = QE_NODE(GlobalFunctionExpression); n->FunctionName = stream.ReadName(); ReadArguments(stream, next, n->Args); return n; }
-	// The conversions: kinds 50 to 83, one operand each.
-	case 57: return MakeConversion<RotatorToVectorExpression>(stream, offset, next);
-	case 58: return MakeConversion<ByteToIntExpression>(stream, offset, next);
-	case 59: return MakeConversion<ByteToBoolExpression>(stream, offset, next);
-	case 60: return MakeConversion<ByteToFloatExpression>(stream, offset, next);
-	case 61: return MakeConversion<IntToByteExpression>(stream, offset, next);
-	case 62: return MakeConversion<IntToBoolExpression>(stream, offset, next);
-	case 63: return MakeConversion<IntToFloatExpression>(stream, offset, next);
-	case 64: return MakeConversion<BoolToByteExpression>(stream, offset, next);
-	case 65: return MakeConversion<BoolToIntExpression>(stream, offset, next);
-	case 66: return MakeConversion<BoolToFloatExpression>(stream, offset, next);
-	case 67: return MakeConversion<FloatToByteExpression>(stream, offset, next);
-	case 68: return MakeConversion<FloatToIntExpression>(stream, offset, next);
-	case 69: return MakeConversion<FloatToBoolExpression>(stream, offset, next);
-	case 70: return MakeConversion<Unknown0x46Expression>(stream, offset, next);
-	case 71: return MakeConversion<ObjectToBoolExpression>(stream, offset, next);
-	case 72: return MakeConversion<NameToBoolExpression>(stream, offset, next);
-	case 73: return MakeConversion<StringToByteExpression>(stream, offset, next);
-	case 74: return MakeConversion<StringToIntExpression>(stream, offset, next);
-	case 75: return MakeConversion<StringToBoolExpression>(stream, offset, next);
-	case 76: return MakeConversion<StringToFloatExpression>(stream, offset, next);
-	case 77: return MakeConversion<StringToVectorExpression>(stream, offset, next);
-	case 78: return MakeConversion<StringToRotatorExpression>(stream, offset, next);
-	case 79: return MakeConversion<VectorToBoolExpression>(stream, offset, next);
-	case 80: return MakeConversion<VectorToRotatorExpression>(stream, offset, next);
-	case 81: return MakeConversion<RotatorToBoolExpression>(stream, offset, next);
-	case 82: return MakeConversion<ByteToStringExpression>(stream, offset, next);
-	case 83: return MakeConversion<IntToStringExpression>(stream, offset, next);
-	case 84: return MakeConversion<BoolToStringExpression>(stream, offset, next);
-	case 85: return MakeConversion<FloatToStringExpression>(stream, offset, next);
-	case 86: return MakeConversion<ObjectToStringExpression>(stream, offset, next);
-	case 87: return MakeConversion<NameToStringExpression>(stream, offset, next);
-	case 88: return MakeConversion<VectorToStringExpression>(stream, offset, next);
-	case 89: return MakeConversion<RotatorToStringExpression>(stream, offset, next);
-	case 90: return MakeConversion<StringToNameExpression>(stream, offset, next);
-	default:
-		break;
-	}
+		case 26: { auto* n = QE_NODE(ArrayElementExpression); n->Index = QE_EXPR(); QE_TAIL(n, Base); }
+		case 27:
+		{
+			auto* n = QE_NODE(VirtualFunctionExpression);
+			n->FunctionName = stream.ReadName();
+			ReadArguments(stream, next, n->Args);
+			QE_LEAF(n);
+		}
+		case 28:
+		{
+			auto* n = QE_NODE(FinalFunctionExpression);
+			n->CalledFunction = ReadFunction(stream);
+			ReadArguments(stream, next, n->Args);
+			QE_LEAF(n);
+		}
+		case 29: { auto* n = QE_NODE(IntConstExpression); n->Value = stream.ReadInt32(); QE_LEAF(n); }
+		case 30: { auto* n = QE_NODE(FloatConstExpression); n->Value = stream.ReadFloat(); QE_LEAF(n); }
+		case 31: { auto* n = QE_NODE(StringConstExpression); n->Value = stream.ReadString8(); QE_LEAF(n); }
+		case 32: { auto* n = QE_NODE(ObjectConstExpression); n->Value = stream.ReadObject(); QE_LEAF(n); }
+		case 33: { auto* n = QE_NODE(NameConstExpression); n->Value = stream.ReadName(); QE_LEAF(n); }
+		case 34:
+		{
+			auto* n = QE_NODE(RotationConstExpression);
+			n->Value.Pitch = stream.ReadInt32();
+			n->Value.Yaw = stream.ReadInt32();
+			n->Value.Roll = stream.ReadInt32();
+			QE_LEAF(n);
+		}
+		case 35:
+		{
+			auto* n = QE_NODE(VectorConstExpression);
+			n->Value.x = stream.ReadFloat();
+			n->Value.y = stream.ReadFloat();
+			n->Value.z = stream.ReadFloat();
+			QE_LEAF(n);
+		}
+		case 36: { auto* n = QE_NODE(ByteConstExpression); n->Value = stream.ReadUInt8(); QE_LEAF(n); }
+		case 37: { auto* n = QE_NODE(IntZeroExpression); QE_LEAF(n); }
+		case 38: { auto* n = QE_NODE(IntOneExpression); QE_LEAF(n); }
+		case 39: { auto* n = QE_NODE(TrueExpression); QE_LEAF(n); }
+		case 40: { auto* n = QE_NODE(FalseExpression); QE_LEAF(n); }
+		case 41: { auto* n = QE_NODE(NativeParmExpression); n->Property = stream.ReadObject(); QE_LEAF(n); }
+		case 42: { auto* n = QE_NODE(NoObjectExpression); QE_LEAF(n); }
+		case 43: { auto* n = QE_NODE(Unknown0x2bExpression); n->Operand8 = stream.ReadUInt8(); QE_TAIL(n, Value); }
+		case 44: { auto* n = QE_NODE(IntConstByteExpression); n->Value = stream.ReadUInt8(); QE_LEAF(n); }
+		case 45: { auto* n = QE_NODE(BoolVariableExpression); QE_TAIL(n, Value); }
+		case 46: { auto* n = QE_NODE(DynamicCastExpression); n->CastClass = ReadClass(stream); QE_TAIL(n, Value); }
+		case 47: { auto* n = QE_NODE(IteratorExpression); n->Value = QE_EXPR(); n->EndOffset = stream.ReadUInt16(); QE_LEAF(n); }
+		case 48: { auto* n = QE_NODE(IteratorPopExpression); QE_LEAF(n); }
+		case 49: { auto* n = QE_NODE(IteratorNextExpression); QE_LEAF(n); }
+		case 50:
+		{
+			auto* n = QE_NODE(StructCmpEqExpression);
+			n->StructType = ReadUncheckedStruct(stream);
+			n->Left = QE_EXPR();
+			QE_TAIL(n, Right);
+		}
+		case 51:
+		{
+			auto* n = QE_NODE(StructCmpNeExpression);
+			n->StructType = ReadUncheckedStruct(stream);
+			n->Left = QE_EXPR();
+			QE_TAIL(n, Right);
+		}
+		case 52: { auto* n = QE_NODE(UnicodeStringConstExpression); n->Value = stream.ReadString16(); QE_LEAF(n); }
+		case 54: { auto* n = QE_NODE(StructMemberExpression); n->Property = ReadProperty(stream); QE_TAIL(n, Value); }
+		case 55:
+			if (RunningGame().IsUnreal227())
+			{
+				auto* n = QE_NODE(ConstructExpression);
+				n->StructType = ReadStruct(stream);
+				int32_t count = stream.ReadInt32();
+				for (int32_t i = 0; i < count; i++)
+				{
+					ConstructEntry entry;
+					entry.Property = ReadProperty(stream);
+					entry.Value = QE_EXPR();
+					n->Entries.Add(entry);
+				}
+				QE_LEAF(n);
+			}
+			if (RunningGame().IsHarryPotter())
+			{
+				auto* n = QE_NODE(DynArrayToIntExpression);
+				QE_TAIL(n, Value);
+			}
+			break;
+		case 56:
+		{
+			auto* n = QE_NODE(GlobalFunctionExpression);
+			n->FunctionName = stream.ReadName();
+			ReadArguments(stream, next, n->Args);
+			QE_LEAF(n);
+		}
+		// The conversions: kinds 50 to 83, one operand each.
+		QE_CONVERSION(57, RotatorToVectorExpression)
+		QE_CONVERSION(58, ByteToIntExpression)
+		QE_CONVERSION(59, ByteToBoolExpression)
+		QE_CONVERSION(60, ByteToFloatExpression)
+		QE_CONVERSION(61, IntToByteExpression)
+		QE_CONVERSION(62, IntToBoolExpression)
+		QE_CONVERSION(63, IntToFloatExpression)
+		QE_CONVERSION(64, BoolToByteExpression)
+		QE_CONVERSION(65, BoolToIntExpression)
+		QE_CONVERSION(66, BoolToFloatExpression)
+		QE_CONVERSION(67, FloatToByteExpression)
+		QE_CONVERSION(68, FloatToIntExpression)
+		QE_CONVERSION(69, FloatToBoolExpression)
+		QE_CONVERSION(70, Unknown0x46Expression)
+		QE_CONVERSION(71, ObjectToBoolExpression)
+		QE_CONVERSION(72, NameToBoolExpression)
+		QE_CONVERSION(73, StringToByteExpression)
+		QE_CONVERSION(74, StringToIntExpression)
+		QE_CONVERSION(75, StringToBoolExpression)
+		QE_CONVERSION(76, StringToFloatExpression)
+		QE_CONVERSION(77, StringToVectorExpression)
+		QE_CONVERSION(78, StringToRotatorExpression)
+		QE_CONVERSION(79, VectorToBoolExpression)
+		QE_CONVERSION(80, VectorToRotatorExpression)
+		QE_CONVERSION(81, RotatorToBoolExpression)
+		QE_CONVERSION(82, ByteToStringExpression)
+		QE_CONVERSION(83, IntToStringExpression)
+		QE_CONVERSION(84, BoolToStringExpression)
+		QE_CONVERSION(85, FloatToStringExpression)
+		QE_CONVERSION(86, ObjectToStringExpression)
+		QE_CONVERSION(87, NameToStringExpression)
+		QE_CONVERSION(88, VectorToStringExpression)
+		QE_CONVERSION(89, RotatorToStringExpression)
+		QE_CONVERSION(90, StringToNameExpression)
+		default:
+			break;
+		}
+#undef QE_CONVERSION
 #undef QE_NODE
 #undef QE_EXPR
-	ThrowError("Unknown script bytecode token encountered: " + std::to_string(token) + " at code offset " + std::to_string(offset));
+#undef QE_TAIL
+#undef QE_LEAF
+		ThrowError("Unknown script bytecode token encountered: " + std::to_string(token) + " at code offset " + std::to_string(offset));
+	}
 }
 
 /////////////////////////////////////////////////////////////////////////////

@@ -81,6 +81,13 @@ private:
 	// Records the node at the offset (an append while building, when the
 	// offset is past the last one).
 	[[gnu::always_inline]] inline void Record(uint16_t offset, Expression* node);
+	// While building, a reader that records every node at an offset past the
+	// last one can have room for count more entries made once; the map then
+	// appends without checking offsets or room, keeping each node as its step
+	// alone, until the build ends or a node lies outside the steps.
+	void BeginAppending(uint32_t count);
+	// Keeps the nodes appended so far as they are, and the last offset.
+	void StopAppending();
 	// While building: the node recorded at the offset, or null.
 	Expression* FindBuilt(uint16_t offset) const;
 
@@ -116,6 +123,7 @@ private:
 	uint32_t capacity = 0;
 	Packing packing = Pointers;
 	bool building = false;
+	bool appending = false;
 };
 
 // The parsed script of a function, state or class, held by its struct through
@@ -166,9 +174,6 @@ private:
 	// A new node of class T recorded at the offset, before its operands are read.
 	template<typename T>
 	[[gnu::always_inline]] inline T* Make(uint16_t offset);
-	// A conversion node of class T with its one operand, read at the depth.
-	template<typename T>
-	Expression* MakeConversion(BytecodeStream& stream, uint16_t offset, int depth);
 	// The arguments of a call up to the end token, read at the depth, as the
 	// call's list.
 	void ReadArguments(BytecodeStream& stream, int depth, Array<Expression*>& list);
@@ -194,14 +199,26 @@ public:
 	// title (whose tokens 57 to 70 are then renumbered one lower).
 	uint8_t ReadToken()
 	{
-		if (!hp2 && position < size) [[likely]]
+		if (position < plainTokensEnd) [[likely]]
 			return data[position++];
 		return ReadTokenSlow();
+	}
+	// The next token when it is read as it is (no marker records can come
+	// before it, and it lies before the end); false, leaving the position
+	// where it was, when it takes the slow way.
+	bool ReadPlainToken(uint8_t& token)
+	{
+		if (position < plainTokensEnd) [[likely]]
+		{
+			token = data[position++];
+			return true;
+		}
+		return false;
 	}
 	// The same, leaving the position where it was.
 	uint8_t PeekToken()
 	{
-		if (!hp2 && position < size) [[likely]]
+		if (position < plainTokensEnd) [[likely]]
 			return data[position];
 		return PeekTokenSlow();
 	}
@@ -260,5 +277,8 @@ private:
 	uint32_t size = 0;
 	uint32_t position = 0;
 	::Package* package = nullptr;
+	// Where tokens stop being read as they are: the size, or 0 in the second
+	// Harry Potter title, whose tokens all go the slow way.
+	uint32_t plainTokensEnd = 0;
 	bool hp2 = false;
 };

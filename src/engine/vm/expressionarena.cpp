@@ -56,6 +56,8 @@ ExpressionArena::ExpressionArena(BlockSource blockSource, void (*blockRelease)(v
 {
 	AppendBlock();
 	current = blocks[0];
+	cursor = current;
+	limit = current + BlockSize;
 }
 
 ExpressionArena::~ExpressionArena()
@@ -68,7 +70,8 @@ ExpressionArena::~ExpressionArena()
 	}
 	currentBlock = 0;
 	current = nullptr;
-	used = 0;
+	cursor = nullptr;
+	limit = nullptr;
 	if (program == this)
 		program = nullptr;
 	for (uint64_t i = 0; i < blocks.Count; i++)
@@ -109,7 +112,7 @@ void* ExpressionArena::AllocateInNewBlock(size_t size, size_t alignment)
 		if (void* memory = TakeFromCurrentBlock(size, alignment))
 			return memory;
 		// A fresh block cannot hold the request.
-		if (current && used == 0)
+		if (current && cursor == current)
 			throw std::bad_alloc();
 
 		// Move on to a fresh block, making one when none is left. The cursor
@@ -117,14 +120,15 @@ void* ExpressionArena::AllocateInNewBlock(size_t size, size_t alignment)
 		// was and nothing handed out is ever in the free part of a block.
 		if (currentBlock + 1 >= blocks.Count)
 			AppendBlock();
-		usedBefore += used;
+		usedBefore += uint64_t(cursor - current);
 		currentBlock++;
 		current = blocks[currentBlock];
-		used = 0;
+		cursor = current;
+		limit = current + BlockSize;
 	}
 }
 
 uint64_t ExpressionArena::BytesUsed() const
 {
-	return usedBefore + used;
+	return usedBefore + uint64_t(cursor - current);
 }

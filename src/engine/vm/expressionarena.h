@@ -98,7 +98,7 @@ public:
 	uint64_t BytesUsed() const;
 	uint64_t BlockCount() const { return blocks.Count; }
 	uint64_t CurrentBlock() const { return currentBlock; }
-	uint64_t UsedInCurrentBlock() const { return used; }
+	uint64_t UsedInCurrentBlock() const { return uint64_t(cursor - current); }
 
 	struct Finalizer
 	{
@@ -112,17 +112,18 @@ private:
 	void AppendBlock();
 	void* AllocateInNewBlock(size_t size, size_t alignment);
 	// The request cut from the current block, the cursor moved past it; null
-	// when there is no block or it has no room. The alignment is a power of two.
+	// when it has no room (with no block, cursor and limit are both null, and
+	// only an empty request fits). The alignment is a power of two. Both the gap
+	// (below the alignment) and the size are at most a block, so their sum
+	// cannot wrap.
 	[[gnu::always_inline]] void* TakeFromCurrentBlock(size_t size, size_t alignment)
 	{
-		if (!current)
+		const size_t gap = size_t(0 - reinterpret_cast<uintptr_t>(cursor)) & (alignment - 1);
+		if (size > BlockSize || gap + size > size_t(limit - cursor))
 			return nullptr;
-		const uintptr_t address = reinterpret_cast<uintptr_t>(current) + used;
-		const size_t gap = size_t(0 - address) & (alignment - 1);
-		if (gap > BlockSize - used || size > BlockSize - used - gap)
-			return nullptr;
-		used += gap + size;
-		return reinterpret_cast<void*>(address + gap);
+		uint8_t* at = cursor + gap;
+		cursor = at + size;
+		return at;
 	}
 	static ExpressionArena& MakeProgramArena();
 
@@ -133,9 +134,11 @@ private:
 	// Gives a block back to where the source took it from.
 	void (*release)(void* block) = nullptr;
 	uint64_t currentBlock = 0;
-	// The start of the current block; null before the first one is made.
+	// The start of the current block, the first free byte in it and its end;
+	// all null before the first one is made.
 	uint8_t* current = nullptr;
-	uint64_t used = 0;
+	uint8_t* cursor = nullptr;
+	uint8_t* limit = nullptr;
 	Array<uint8_t*> blocks;
 	Finalizer* finalizers = nullptr;
 	// The bytes of the blocks filled before the current one.

@@ -326,6 +326,35 @@ namespace
 		}
 	}
 
+	// The token that ends a call's parameters is a level of its own: at the
+	// limit it fails as any token there does, and in the second Harry Potter
+	// title a prefix may stand before it.
+	TEST_F(Structs, TheEndOfParametersIsATokenLikeAnyOther)
+	{
+		for (int conversions : { 62, 63 })
+		{
+			Bytes script(size_t(conversions), 0x39);
+			Append(script, { 0x70, 0x16 });
+			Record record;
+			record.Script = script;
+			record.ScriptSize = int32_t(script.size());
+			UStruct* s = NewStruct("Deep");
+			auto stream = Stream(StructBytes(record));
+			std::string error = ErrorMessage([&] { s->Load(stream.get()); });
+			EXPECT_EQ(error, conversions == 62 ? "(no error)" : "Bytecode parsing error: tokens nest more than 64 deep at code offset 64 of Deep") << conversions;
+		}
+
+		Bytes stored = { 0x70, 0x38 };
+		for (int i = 0; i < 12; i++)
+			stored.push_back(uint8_t(i));
+		Append(stored, { 'h', 'i', 0, 0x16 });
+		{
+			RunningGameScope game("Game");
+			Array<uint8_t> code = LoadScript(stored, int32_t(stored.size()));
+			EXPECT_EQ(Bytes(code.begin(), code.end()), stored);
+		}
+	}
+
 	TEST_F(Structs, ReferencesWidenAndRawScriptKeepsTheStoredBytes)
 	{
 		int32_t begin = Name("Begin");

@@ -59,6 +59,26 @@ namespace
 		EXPECT_EQ(arena.BytesUsed(), Block + usedInSecond + Block);
 	}
 
+	// The gap before an aligned request counts against the room left: a
+	// request that fits only without its gap moves to the next block.
+	TEST(ExpressionArena, AnAlignmentGapCountsAgainstTheRoomLeft)
+	{
+		ExpressionArena arena;
+		Ranges ranges;
+		// The block's start is aligned far more than 16 bytes: 12 bytes are
+		// left, 4 past a multiple of 16.
+		ranges.Add(arena.Allocate(Block - 12, 1), Block - 12);
+		ranges.Add(arena.Allocate(4, 4), 4);
+		EXPECT_EQ(arena.UsedInCurrentBlock(), Block - 8);
+		ranges.Add(arena.Allocate(0, 1), 0);
+		EXPECT_EQ(arena.UsedInCurrentBlock(), Block - 8);
+		void* moved = ranges.Add(arena.Allocate(8, 16), 8);
+		EXPECT_EQ(arena.CurrentBlock(), 1u) << "8 bytes after a gap of 8 do not fit the 8 left";
+		EXPECT_EQ(reinterpret_cast<uintptr_t>(moved) % 16, 0u);
+		EXPECT_EQ(arena.UsedInCurrentBlock(), 8u);
+		EXPECT_EQ(arena.BytesUsed(), Block - 8 + 8);
+	}
+
 	TEST(ExpressionArena, OutOfMemoryNeverHandsOutMemoryInUse)
 	{
 		int blocksLeft = 2;

@@ -534,6 +534,53 @@ namespace
 		EXPECT_EQ(last->TargetStatement, 3);
 	}
 
+	// Every jump finds the statement that the finished map finds at its
+	// offset, also where the nodes lie very unevenly over the code (long
+	// strings among one-byte statements) and where the offset lies before,
+	// between or past all nodes.
+	TEST_F(BytecodeReading, JumpTargetsAgreeWithTheFinishedMap)
+	{
+		// Statements: a string of 300 characters, then runs of nothing, then
+		// jumps to every offset up to past the end.
+		Bytes script = { 31 };
+		script.insert(script.end(), 300, 'a');
+		script.push_back(0);
+		for (int i = 0; i < 40; i++)
+			script.push_back(11);
+		const uint16_t body = uint16_t(script.size());
+		const int jumps = body + 3 * 200 + 10;
+		for (int target = 0; target < jumps; target++)
+		{
+			script.push_back(6);
+			I16(script, target);
+		}
+		// Read until one reading had all its nodes in one arena block and
+		// another had them cut from two.
+		bool sawOneBlock = false, sawTwoBlocks = false;
+		for (int pass = 0; pass < 200 && !(sawOneBlock && sawTwoBlocks); pass++)
+		{
+			const uint64_t blockBefore = ExpressionArena::Get().CurrentBlock();
+			auto code = Parse(script);
+			const bool twoBlocks = ExpressionArena::Get().CurrentBlock() != blockBefore;
+			(twoBlocks ? sawTwoBlocks : sawOneBlock) = true;
+			ASSERT_EQ(code->Statements.Count, 41u + uint64_t(jumps));
+			int found = 0;
+			for (int target = 0; target < jumps; target++)
+			{
+				auto* jump = static_cast<JumpExpression*>(code->Statements[41 + target]);
+				ASSERT_EQ(jump->Kind, JumpExpression::KindNumber);
+				const int64_t expected = code->StatementIndexAt(uint16_t(target));
+				ASSERT_EQ(jump->TargetStatement, expected) << target << (twoBlocks ? " (two blocks)" : "");
+				found += expected >= 0;
+			}
+			// The string, the 40 nothings and the 204 jumps that begin below
+			// the last target; no offset inside a string or a jump's operand.
+			ASSERT_EQ(found, 1 + 40 + 204);
+		}
+		EXPECT_TRUE(sawOneBlock);
+		EXPECT_TRUE(sawTwoBlocks);
+	}
+
 	// The map finds every node of a script whose nodes all lie in one arena
 	// block and of one whose nodes the arena cuts from two blocks.
 	TEST_F(BytecodeReading, TheMapFindsEveryNodeAlsoAcrossArenaBlocks)
@@ -559,6 +606,104 @@ namespace
 		}
 		EXPECT_TRUE(sawOneBlock);
 		EXPECT_TRUE(sawTwoBlocks);
+	}
+
+	// Operands read as the last of their node and operands read before
+	// another nest alike: mixed chains of lets (whose target comes first) and
+	// conversions (whose one operand is their last) reach 64 levels at the
+	// same place, and every node lands in its field and at its offset.
+	TEST_F(BytecodeReading, LastAndEarlierOperandsNestAlike)
+	{
+		struct ChainCase
+		{
+			const char* Label;
+			// The opening token at each level (its next operand one level down).
+			uint8_t (*Opener)(int level);
+		};
+		const ChainCase cases[] = {
+			{ "conversions", [](int) -> uint8_t { return 58; } },
+			{ "let targets", [](int) -> uint8_t { return 15; } },
+			{ "both in turn", [](int level) -> uint8_t { return level % 2 ? 58 : 15; } },
+			{ "both in pairs", [](int level) -> uint8_t { return (level / 2) % 2 ? 15 : 58; } },
+		};
+		for (const ChainCase& c : cases)
+		{
+			for (int levels : { 63, 64 })
+			{
+				SCOPED_TRACE(std::string(c.Label) + " " + std::to_string(levels));
+				// The openers, the innermost node (self), then each let's value
+				// (nothing), innermost first.
+				Bytes script;
+				int lets = 0;
+				for (int level = 0; level < levels; level++)
+				{
+					script.push_back(c.Opener(level));
+					lets += c.Opener(level) == 15;
+				}
+				script.push_back(23);
+				script.insert(script.end(), size_t(lets), 11);
+				if (levels == 64)
+				{
+					EXPECT_EQ(ParseError(script), "Bytecode parsing error: expressions nest more than 64 deep at code offset 64");
+					continue;
+				}
+				auto code = Parse(script);
+				ASSERT_EQ(code->Statements.Count, 1u);
+				EXPECT_EQ(code->OffsetMap.size(), script.size());
+				// Down the chain: each opener at its offset, its next operand in
+				// its target or value field; the values come after the self.
+				Expression* node = code->Statements[0];
+				std::vector<LetExpression*> open;
+				for (int level = 0; level < levels; level++)
+				{
+					ASSERT_EQ(code->OffsetMap.Find(uint16_t(level)), node) << level;
+					EXPECT_EQ(node->StatementIndex, level == 0 ? 0 : -1);
+					if (c.Opener(level) == 15)
+					{
+						ASSERT_EQ(node->Kind, LetExpression::KindNumber) << level;
+						auto* let = static_cast<LetExpression*>(node);
+						open.push_back(let);
+						node = let->Target;
+					}
+					else
+					{
+						ASSERT_EQ(node->Kind, ByteToIntExpression::KindNumber) << level;
+						node = static_cast<ByteToIntExpression*>(node)->Value;
+					}
+				}
+				ASSERT_NE(node, nullptr);
+				EXPECT_EQ(node->Kind, SelfExpression::KindNumber);
+				EXPECT_EQ(code->OffsetMap.Find(uint16_t(levels)), node);
+				for (size_t i = 0; i < open.size(); i++)
+				{
+					Expression* value = open[open.size() - 1 - i]->Value;
+					ASSERT_NE(value, nullptr);
+					EXPECT_EQ(value->Kind, NothingExpression::KindNumber);
+					EXPECT_EQ(code->OffsetMap.Find(uint16_t(levels + 1 + i)), value) << i;
+				}
+			}
+		}
+	}
+
+	// A script of exactly 64 kB has a node at every 16-bit offset; one byte
+	// more and its last node takes the place of its first in the map.
+	TEST_F(BytecodeReading, AScriptOf64kBFillsEveryOffset)
+	{
+		for (size_t size : { size_t(0x10000), size_t(0x10001) })
+		{
+			SCOPED_TRACE(size);
+			Bytes script(size, 11);
+			auto code = Parse(script);
+			ASSERT_EQ(code->Statements.Count, size);
+			ASSERT_EQ(code->OffsetMap.size(), 0x10000u);
+			for (uint32_t offset = 1; offset < 0x10000; offset++)
+				ASSERT_EQ(code->OffsetMap.Find(uint16_t(offset)), code->Statements[offset]) << offset;
+			EXPECT_EQ(code->OffsetMap.Find(0), code->Statements[size - 0x10000 == 0 ? 0 : 0x10000]);
+		}
+		// The empty script reads nothing.
+		auto empty = Parse({});
+		EXPECT_EQ(empty->Statements.Count, 0u);
+		EXPECT_TRUE(empty->OffsetMap.empty());
 	}
 
 	// Object references give the same objects and the same errors whether or
