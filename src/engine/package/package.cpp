@@ -228,23 +228,7 @@ void Package::ReadTables(size_t nativeRoom)
 		stream.Seek(nameOffset);
 		names.Reserve(uint64_t(nameCount) + nativeRoom);
 		PrefaultPages(names.Data, size_t(nameCount) * sizeof(NameTableEntry));
-		// Read in groups and interned a group at a time.
-		constexpr int32_t Group = 256;
-		std::string_view texts[Group];
-		int32_t flags[Group];
-		NameString interned[Group];
-		for (int32_t start = 0; start < nameCount; start += Group)
-		{
-			int32_t n = std::min(Group, nameCount - start);
-			for (int32_t i = 0; i < n; i++)
-			{
-				texts[i] = stream.ReadStringView();
-				flags[i] = stream.ReadInt32();
-			}
-			NameString::InternAll(texts, size_t(n), interned);
-			for (int32_t i = 0; i < n; i++)
-				names.Add(NameTableEntry{ interned[i], flags[i] });
-		}
+		stream.ReadNameTable(names, nameCount);
 	}
 
 	if (exportCount > 0)
@@ -252,33 +236,14 @@ void Package::ReadTables(size_t nativeRoom)
 		stream.Seek(exportOffset);
 		exports.Reserve(uint64_t(exportCount) + nativeRoom);
 		PrefaultPages(exports.Data, size_t(exportCount) * sizeof(ExportTableEntry));
-		for (int32_t i = 0; i < exportCount; i++)
-		{
-			ExportTableEntry entry;
-			entry.ClassRef = stream.ReadIndex();
-			entry.SuperRef = stream.ReadIndex();
-			entry.OuterRef = stream.ReadInt32();
-			entry.ObjectName = stream.ReadIndex();
-			entry.ObjectFlags = stream.ReadInt32();
-			entry.SerialSize = stream.ReadIndex();
-			entry.SerialOffset = entry.SerialSize > 0 ? stream.ReadIndex() : -1;
-			exports.Add(entry);
-		}
+		stream.ReadExportTable(exports, exportCount);
 	}
 
 	if (importCount > 0)
 	{
 		stream.Seek(importOffset);
 		imports.Reserve(uint64_t(importCount));
-		for (int32_t i = 0; i < importCount; i++)
-		{
-			ImportTableEntry entry;
-			entry.ClassPackage = stream.ReadIndex();
-			entry.ClassName = stream.ReadIndex();
-			entry.OuterRef = stream.ReadInt32();
-			entry.ObjectName = stream.ReadIndex();
-			imports.Add(entry);
-		}
+		stream.ReadImportTable(imports, importCount);
 	}
 }
 

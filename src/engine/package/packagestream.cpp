@@ -4,6 +4,8 @@
 #include "core/errors.h"
 #include "core/file.h"
 
+#include <algorithm>
+#include <bit>
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
@@ -15,6 +17,65 @@
 
 namespace
 {
+	// A compact index from bytes known to hold its longest form, decoded as
+	// DecodeCompactIndex does.
+	[[gnu::always_inline]] inline int32_t IndexAt(const uint8_t*& p)
+	{
+		uint8_t first = *p++;
+		uint32_t magnitude = first & 0x3f;
+		if (first & 0x40)
+		{
+			for (int shift = 6; shift < 6 + 4 * 7; shift += 7)
+			{
+				uint8_t b = *p++;
+				magnitude |= uint32_t(b & 0x7f) << shift;
+				if ((b & 0x80) == 0)
+					break;
+			}
+		}
+		return static_cast<int32_t>((first & 0x80) ? (0u - magnitude) : magnitude);
+	}
+
+	[[gnu::always_inline]] inline int32_t Int32At(const uint8_t*& p)
+	{
+		int32_t value;
+		std::memcpy(&value, p, sizeof(value));
+		p += sizeof(value);
+		return value;
+	}
+
+	// The bytes before the first zero among the n bytes of text (n when there is
+	// none), as strnlen counts them, a word at a time: the lowest byte of the
+	// word that marks a zero is the first zero.
+	inline size_t TextLength(const char* text, size_t n)
+	{
+		static_assert(std::endian::native == std::endian::little, "the first byte of a word is its lowest");
+		constexpr uint64_t Ones = 0x0101010101010101ull;
+		constexpr uint64_t HighBits = 0x8080808080808080ull;
+		if (n < 8)
+		{
+			for (size_t i = 0; i < n; i++)
+			{
+				if (text[i] == 0)
+					return i;
+			}
+			return n;
+		}
+		for (size_t i = 0;; i += 8)
+		{
+			// The last word ends at the text's end and may overlap the one before,
+			// whose bytes held no zero.
+			size_t at = i + 8 <= n ? i : n - 8;
+			uint64_t word;
+			std::memcpy(&word, text + at, 8);
+			uint64_t zeros = (word - Ones) & ~word & HighBits;
+			if (zeros)
+				return at + size_t(__builtin_ctzll(zeros)) / 8;
+			if (at + 8 == n)
+				return n;
+		}
+	}
+
 	constexpr bool KeepBuffers = OwnPoolsAllowed;
 
 	// Buffers of files from this size on are mapped with their pages brought
@@ -253,7 +314,103 @@ std::string_view PackageStream::ReadStringView()
 	const char* start = reinterpret_cast<const char*>(data + position);
 	position += length;
 	// The text ends at its first zero byte.
-	return std::string_view(start, strnlen(start, size_t(length)));
+	return std::string_view(start, TextLength(start, size_t(length)));
+}
+
+void PackageStream::ReadNameTable(Array<NameTableEntry>& table, int32_t count)
+{
+	// Read in groups and interned a group at a time.
+	constexpr int32_t Group = 256;
+	std::string_view texts[Group];
+	int32_t flags[Group];
+	NameString interned[Group];
+	const bool sized = package->GetVersion() >= 64;
+	for (int32_t start = 0; start < count; start += Group)
+	{
+		int32_t n = std::min(Group, count - start);
+		for (int32_t i = 0; i < n; i++)
+		{
+			// A length in one byte, its text and the flags: read as
+			// ReadStringView and ReadInt32 do, with one check for them.
+			int64_t left = Remaining();
+			const uint8_t* p = data + position;
+			if (sized && left > 0 && (p[0] & 0xC0) == 0 && p[0] + int64_t(sizeof(int32_t)) < left)
+			{
+				size_t length = p[0];
+				const char* text = reinterpret_cast<const char*>(p + 1);
+				texts[i] = length == 0 ? std::string_view() : std::string_view(text, TextLength(text, length));
+				std::memcpy(&flags[i], p + 1 + length, sizeof(int32_t));
+				position += int64_t(1 + length + sizeof(int32_t));
+				continue;
+			}
+			texts[i] = ReadStringView();
+			flags[i] = ReadInt32();
+		}
+		NameString::InternAll(texts, size_t(n), interned);
+		for (int32_t i = 0; i < n; i++)
+			table.Add(NameTableEntry{ interned[i], flags[i] });
+	}
+}
+
+void PackageStream::ReadExportTable(Array<ExportTableEntry>& table, int32_t count)
+{
+	// Class, super, name, serial size and offset are compact indices; outer and
+	// flags are four bytes each.
+	constexpr int64_t LongestEntry = 5 * 5 + 2 * 4;
+	for (int32_t i = 0; i < count; i++)
+	{
+		ExportTableEntry entry;
+		if (Remaining() >= LongestEntry)
+		{
+			const uint8_t* p = data + position;
+			entry.ClassRef = IndexAt(p);
+			entry.SuperRef = IndexAt(p);
+			entry.OuterRef = Int32At(p);
+			entry.ObjectName = IndexAt(p);
+			entry.ObjectFlags = Int32At(p);
+			entry.SerialSize = IndexAt(p);
+			entry.SerialOffset = entry.SerialSize > 0 ? IndexAt(p) : -1;
+			position = p - data;
+		}
+		else
+		{
+			entry.ClassRef = ReadIndex();
+			entry.SuperRef = ReadIndex();
+			entry.OuterRef = ReadInt32();
+			entry.ObjectName = ReadIndex();
+			entry.ObjectFlags = ReadInt32();
+			entry.SerialSize = ReadIndex();
+			entry.SerialOffset = entry.SerialSize > 0 ? ReadIndex() : -1;
+		}
+		table.Add(entry);
+	}
+}
+
+void PackageStream::ReadImportTable(Array<ImportTableEntry>& table, int32_t count)
+{
+	// Class package, class name and name are compact indices; outer is four bytes.
+	constexpr int64_t LongestEntry = 3 * 5 + 4;
+	for (int32_t i = 0; i < count; i++)
+	{
+		ImportTableEntry entry;
+		if (Remaining() >= LongestEntry)
+		{
+			const uint8_t* p = data + position;
+			entry.ClassPackage = IndexAt(p);
+			entry.ClassName = IndexAt(p);
+			entry.OuterRef = Int32At(p);
+			entry.ObjectName = IndexAt(p);
+			position = p - data;
+		}
+		else
+		{
+			entry.ClassPackage = ReadIndex();
+			entry.ClassName = ReadIndex();
+			entry.OuterRef = ReadInt32();
+			entry.ObjectName = ReadIndex();
+		}
+		table.Add(entry);
+	}
 }
 
 void PackageStream::Seek(int64_t newPosition)

@@ -1,0 +1,261 @@
+// The name, export and import tables read from files built byte by byte:
+// compact indices of every length, entries far from the file's end and right
+// at it, names with and without their zero, and tables cut short.
+#include "package/package.h"
+#include "package/packagemanager.h"
+
+#include "packagefixture.h"
+#include "scratch.h"
+
+#include <gtest/gtest.h>
+
+#include <climits>
+
+using namespace pkgtest;
+
+namespace
+{
+	// Values whose compact forms take one to five bytes, with their edges.
+	const int32_t IndexValues[] = {
+		0, 1, -1, 63, -63, 64, -64, 8191, -8191, 8192, -8192, 1048575, 1048576, -1048576, 134217727, 134217728, -134217728, INT32_MAX, INT32_MIN + 1,
+		INT32_MIN,
+	};
+	constexpr size_t ValueCount = sizeof(IndexValues) / sizeof(IndexValues[0]);
+
+	int32_t Value(size_t i) { return IndexValues[i % ValueCount]; }
+
+	class PackageTableReads : public ::testing::Test
+	{
+	protected:
+		qetest::ScratchFolder scratch{ "qe-tablereads" };
+		PackageManager manager{ UT469() };
+
+		Package* Open(const Bytes& bytes, const std::string& name = "Fixture")
+		{
+			std::filesystem::path path = scratch / (name + ".u");
+			WriteFile(path, bytes);
+			return NewPackage(&manager, NameString(name), path.string());
+		}
+
+		// A version 69 file of a few names, then the export table of count
+		// entries written by hand (every field from IndexValues), then the import
+		// table, then trailing bytes.
+		static Bytes ExportsAndImports(size_t exportCount, size_t importCount, size_t trailing)
+		{
+			Fixture f;
+			f.Names = { "Core", "Package", "Class" };
+			Bytes bytes = f.Build();
+			PatchI32(bytes, Fixture::ExportCountAt, int32_t(exportCount));
+			PatchI32(bytes, Fixture::ExportOffsetAt, int32_t(bytes.size()));
+			for (size_t i = 0; i < exportCount; i++)
+			{
+				PutIndex(bytes, Value(i));
+				PutIndex(bytes, Value(i + 1));
+				PutI32(bytes, Value(i + 2));
+				PutIndex(bytes, Value(i + 3));
+				PutI32(bytes, Value(i + 4));
+				PutIndex(bytes, Value(i + 5));
+				if (Value(i + 5) > 0)
+					PutIndex(bytes, Value(i + 6));
+			}
+			PatchI32(bytes, Fixture::ImportCountAt, int32_t(importCount));
+			PatchI32(bytes, Fixture::ImportOffsetAt, int32_t(bytes.size()));
+			for (size_t i = 0; i < importCount; i++)
+			{
+				PutIndex(bytes, Value(i + 7));
+				PutIndex(bytes, Value(i + 8));
+				PutI32(bytes, Value(i + 9));
+				PutIndex(bytes, Value(i + 10));
+			}
+			bytes.insert(bytes.end(), trailing, 0x5A);
+			return bytes;
+		}
+	};
+
+	TEST_F(PackageTableReads, IndicesOfEveryLengthFarFromAndAtTheEnd)
+	{
+		struct Case
+		{
+			size_t exports;
+			size_t imports;
+			size_t trailing;
+		};
+		// The last entries of a table at the file's end lie closer to it than the
+		// longest entry: they are read field by field.
+		const Case cases[] = { { 3 * ValueCount, 2 * ValueCount, 64 }, { 3 * ValueCount, 2 * ValueCount, 0 }, { 3 * ValueCount, 0, 0 }, { 1, 1, 0 } };
+		for (const Case& c : cases)
+		{
+			SCOPED_TRACE(testing::Message() << c.exports << " exports, " << c.imports << " imports, " << c.trailing << " bytes after");
+			Package* p = Open(ExportsAndImports(c.exports, c.imports, c.trailing));
+			ASSERT_EQ(p->exports.Count, c.exports);
+			for (size_t i = 0; i < c.exports; i++)
+			{
+				SCOPED_TRACE(i);
+				const ExportTableEntry& e = p->exports[i];
+				EXPECT_EQ(e.ClassRef, Value(i));
+				EXPECT_EQ(e.SuperRef, Value(i + 1));
+				EXPECT_EQ(e.OuterRef, Value(i + 2));
+				EXPECT_EQ(e.ObjectName, Value(i + 3));
+				EXPECT_EQ(e.ObjectFlags, Value(i + 4));
+				EXPECT_EQ(e.SerialSize, Value(i + 5));
+				EXPECT_EQ(e.SerialOffset, Value(i + 5) > 0 ? Value(i + 6) : -1);
+			}
+			ASSERT_EQ(p->imports.Count, c.imports);
+			for (size_t i = 0; i < c.imports; i++)
+			{
+				SCOPED_TRACE(i);
+				const ImportTableEntry& e = p->imports[i];
+				EXPECT_EQ(e.ClassPackage, Value(i + 7));
+				EXPECT_EQ(e.ClassName, Value(i + 8));
+				EXPECT_EQ(e.OuterRef, Value(i + 9));
+				EXPECT_EQ(e.ObjectName, Value(i + 10));
+			}
+		}
+	}
+
+	TEST_F(PackageTableReads, TableCutShortInsideItsLastEntry)
+	{
+		// Every cut inside the last entry of a table at the file's end leaves
+		// enough bytes for the count check, and fails when the entry is read.
+		for (bool importsLast : { false, true })
+		{
+			Bytes full = ExportsAndImports(2 * ValueCount, importsLast ? ValueCount : 0, 0);
+			Bytes shorter = ExportsAndImports(2 * ValueCount - (importsLast ? 0 : 1), importsLast ? ValueCount - 1 : 0, 0);
+			// The same entries but the last: what the last one adds.
+			size_t lastEntry = full.size() - shorter.size();
+			ASSERT_GE(lastEntry, 7u);
+			for (size_t cut = 1; cut < lastEntry; cut++)
+			{
+				SCOPED_TRACE(testing::Message() << (importsLast ? "import" : "export") << " table cut " << cut << " bytes short");
+				EXPECT_ERROR_LINE(Open(Bytes(full.begin(), full.end() - std::ptrdiff_t(cut))), "ReadFile failed");
+			}
+			EXPECT_NO_THROW(Open(full));
+		}
+
+		// A compact index whose continuation bytes run on to the file's end.
+		for (const Bytes& tail : { Bytes{ 0x7F }, Bytes{ 0x7F, 0xFF }, Bytes{ 0xC0, 0x80, 0x80, 0x80 } })
+		{
+			SCOPED_TRACE(tail.size());
+			Bytes bytes = ExportsAndImports(0, 0, 0);
+			PatchI32(bytes, Fixture::ImportCountAt, 1);
+			PatchI32(bytes, Fixture::ImportOffsetAt, int32_t(bytes.size()));
+			bytes.insert(bytes.end(), { 0x00, 0x00, 0x00, 0x00, 0x00, 0x00 });
+			bytes.insert(bytes.end(), tail.begin(), tail.end());
+			EXPECT_ERROR_LINE(Open(bytes), "ReadFile failed");
+		}
+	}
+
+	// The texts of a version 69 name table written by hand: each a length and
+	// its bytes (which need not hold a zero), then the flags.
+	Bytes NameTable(const std::vector<std::string>& entries)
+	{
+		Fixture f;
+		Bytes bytes = f.Build();
+		PatchI32(bytes, Fixture::NameCountAt, int32_t(entries.size()));
+		PatchI32(bytes, Fixture::NameOffsetAt, int32_t(bytes.size()));
+		for (const std::string& entry : entries)
+		{
+			PutIndex(bytes, int64_t(entry.size()));
+			bytes.insert(bytes.end(), entry.begin(), entry.end());
+			PutI32(bytes, 0x00070010);
+		}
+		return bytes;
+	}
+
+	TEST_F(PackageTableReads, NameTextsEndAtTheirFirstZero)
+	{
+		// Every length around the word sizes, with the zero at every place, or
+		// none at all: the name is the bytes before the first zero.
+		std::vector<std::string> entries;
+		std::vector<std::string> expected;
+		for (size_t length = 1; length <= 34; length++)
+		{
+			std::string text;
+			for (size_t i = 0; i < length; i++)
+				text += char('A' + (length * 7 + i) % 26);
+			entries.push_back(text);
+			expected.push_back(text);
+			for (size_t zero = 0; zero < length; zero++)
+			{
+				std::string withZero = text;
+				withZero[zero] = 0;
+				// Bytes after the zero, some of them zero too, are not the name's.
+				if (zero + 2 < length)
+					withZero[zero + 2] = 0;
+				entries.push_back(withZero);
+				expected.push_back(zero == 0 ? "None" : text.substr(0, zero));
+			}
+		}
+		Package* p = Open(NameTable(entries));
+		ASSERT_EQ(p->names.Count, entries.size());
+		for (size_t i = 0; i < entries.size(); i++)
+		{
+			SCOPED_TRACE(i);
+			EXPECT_EQ(p->names[i].Name.ToString(), expected[i]);
+			EXPECT_EQ(p->names[i].Flags, 0x00070010);
+		}
+	}
+
+	TEST_F(PackageTableReads, NameWithoutItsZeroAtTheFileEnd)
+	{
+		// Zero-terminated names (before version 64): a last name that runs to the
+		// file's end without its zero.
+		for (size_t length : { size_t(1), size_t(7), size_t(8), size_t(9), size_t(23) })
+		{
+			SCOPED_TRACE(length);
+			Fixture f;
+			f.Version = 61;
+			f.Names = { "Core", std::string(length, 'q') };
+			Bytes bytes = f.Build();
+			// The table is last: take its zero and flags off the end.
+			bytes.resize(bytes.size() - 5);
+			EXPECT_ERROR_LINE(Open(bytes), "ReadFile failed");
+		}
+		// With a length (from version 64): the text fits, the flags are missing.
+		Bytes bytes = NameTable({ "Core", "QeNoZeroAtAll" });
+		bytes.resize(bytes.size() - 4);
+		EXPECT_ERROR_LINE(Open(bytes), "ReadFile failed");
+	}
+
+	TEST_F(PackageTableReads, NamesDifferingInOneByte)
+	{
+		// Names of the same length that differ in one byte (or only in case) are
+		// different texts; those that differ only in case are one name.
+		std::vector<std::string> names;
+		for (size_t length = 1; length <= 24; length++)
+		{
+			std::string base = "QeName" + std::string(length, 'x');
+			base.resize(length);
+			for (size_t at = 0; at < length; at++)
+			{
+				std::string other = base;
+				other[at] = other[at] == 'y' ? 'z' : 'y';
+				names.push_back(other);
+			}
+			names.push_back(base);
+		}
+		for (const char* spelling : { "QeCaseOnly", "qecaseonly", "QECASEONLY", "qeCaseonlY" })
+			names.push_back(spelling);
+
+		for (int version : { 61, 69 })
+		{
+			SCOPED_TRACE(version);
+			Fixture f;
+			f.Version = version;
+			f.Names = names;
+			Package* p = Open(f.Build(), "V" + std::to_string(version));
+			ASSERT_EQ(p->names.Count, names.size());
+			for (size_t i = 0; i < names.size(); i++)
+			{
+				SCOPED_TRACE(names[i]);
+				EXPECT_EQ(p->names[i].Name.ToString(), names[i]);
+				for (size_t j = 0; j < i; j++)
+				{
+					bool sameFold = CaseInsensitiveEquals(names[i], names[j]);
+					EXPECT_EQ(p->names[i].Name == p->names[j].Name, sameFold) << names[j];
+					EXPECT_EQ(p->names[i].Name.TextIndex == p->names[j].Name.TextIndex, names[i] == names[j]) << names[j];
+				}
+			}
+		}
+	}
+}
