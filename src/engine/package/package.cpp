@@ -266,25 +266,50 @@ void Package::AddNativeClassExports(size_t ownClasses)
 		return 0;
 	};
 
+	// The package's own classes that its file lacks, in the registry's order.
+	std::vector<const NativeClassEntry*> missing;
+	missing.reserve(ownClasses);
 	for (const auto& [key, entry] : manager->nativeClasses)
 	{
-		if (entry.Package != name)
-			continue;
-		if (findClass(entry.Name) != 0)
-			continue;
+		if (entry.Package == name && findClass(entry.Name) == 0)
+			missing.push_back(&entry);
+	}
+	if (missing.empty())
+		return;
 
-		// The name's last entry in the table, as the name map would give it,
-		// found by a walk: the few classes a table lacks (a few dozen at most)
-		// cost less than indexing every name of a large table.
-		int32_t nameIndex = -1;
-		for (uint64_t i = names.Count; i-- > 0;)
+	// Each one's last entry in the name table, as the name map would give it,
+	// found in one walk from the end (the few classes a table lacks cost less
+	// than indexing every name of a large table). A filter on the folded index
+	// passes over the other names at a glance.
+	std::vector<int32_t> nameIndices(missing.size(), -1);
+	constexpr uint32_t FilterWords = 64;
+	uint64_t filter[FilterWords] = {};
+	auto filterBit = [](const NameString& n) { return std::pair<uint32_t, uint64_t>(uint32_t(n.FoldedIndex) / 64 % FilterWords, uint64_t(1) << (uint32_t(n.FoldedIndex) % 64)); };
+	for (const NativeClassEntry* entry : missing)
+	{
+		auto [word, bit] = filterBit(entry->Name);
+		filter[word] |= bit;
+	}
+	size_t unfound = missing.size();
+	for (uint64_t i = names.Count; i-- > 0 && unfound > 0;)
+	{
+		auto [word, bit] = filterBit(names[i].Name);
+		if (!(filter[word] & bit))
+			continue;
+		for (size_t m = 0; m < missing.size(); m++)
 		{
-			if (names[i].Name == entry.Name)
+			if (nameIndices[m] < 0 && missing[m]->Name == names[i].Name)
 			{
-				nameIndex = int32_t(i);
-				break;
+				nameIndices[m] = int32_t(i);
+				unfound--;
 			}
 		}
+	}
+
+	for (size_t m = 0; m < missing.size(); m++)
+	{
+		const NativeClassEntry& entry = *missing[m];
+		int32_t nameIndex = nameIndices[m];
 		if (nameIndex < 0)
 		{
 			nameIndex = int32_t(names.Count);

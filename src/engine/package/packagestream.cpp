@@ -328,24 +328,26 @@ void PackageStream::ReadNameTable(Array<NameTableEntry>& table, int32_t count)
 	for (int32_t start = 0; start < count; start += Group)
 	{
 		int32_t n = std::min(Group, count - start);
+		int64_t at = position;
 		for (int32_t i = 0; i < n; i++)
 		{
 			// A length in one byte, its text and the flags: read as
 			// ReadStringView and ReadInt32 do, with one check for them.
-			int64_t left = Remaining();
-			const uint8_t* p = data + position;
-			if (sized && left > 0 && (p[0] & 0xC0) == 0 && p[0] + int64_t(sizeof(int32_t)) < left)
+			if (sized && at < size && (data[at] & 0xC0) == 0 && at + data[at] + int64_t(sizeof(int32_t)) < size)
 			{
-				size_t length = p[0];
-				const char* text = reinterpret_cast<const char*>(p + 1);
+				size_t length = data[at];
+				const char* text = reinterpret_cast<const char*>(data + at + 1);
 				texts[i] = length == 0 ? std::string_view() : std::string_view(text, TextLength(text, length));
-				std::memcpy(&flags[i], p + 1 + length, sizeof(int32_t));
-				position += int64_t(1 + length + sizeof(int32_t));
+				std::memcpy(&flags[i], text + length, sizeof(int32_t));
+				at += int64_t(1 + length + sizeof(int32_t));
 				continue;
 			}
+			position = at;
 			texts[i] = ReadStringView();
 			flags[i] = ReadInt32();
+			at = position;
 		}
+		position = at;
 		NameString::InternAll(texts, size_t(n), interned);
 		for (int32_t i = 0; i < n; i++)
 			table.Add(NameTableEntry{ interned[i], flags[i] });
@@ -357,12 +359,14 @@ void PackageStream::ReadExportTable(Array<ExportTableEntry>& table, int32_t coun
 	// Class, super, name, serial size and offset are compact indices; outer and
 	// flags are four bytes each.
 	constexpr int64_t LongestEntry = 5 * 5 + 2 * 4;
+	// The read position is kept here while entries are decoded from the bytes.
+	int64_t at = position;
 	for (int32_t i = 0; i < count; i++)
 	{
 		ExportTableEntry entry;
-		if (Remaining() >= LongestEntry)
+		if (at <= size - LongestEntry)
 		{
-			const uint8_t* p = data + position;
+			const uint8_t* p = data + at;
 			entry.ClassRef = IndexAt(p);
 			entry.SuperRef = IndexAt(p);
 			entry.OuterRef = Int32At(p);
@@ -370,10 +374,11 @@ void PackageStream::ReadExportTable(Array<ExportTableEntry>& table, int32_t coun
 			entry.ObjectFlags = Int32At(p);
 			entry.SerialSize = IndexAt(p);
 			entry.SerialOffset = entry.SerialSize > 0 ? IndexAt(p) : -1;
-			position = p - data;
+			at = p - data;
 		}
 		else
 		{
+			position = at;
 			entry.ClassRef = ReadIndex();
 			entry.SuperRef = ReadIndex();
 			entry.OuterRef = ReadInt32();
@@ -381,36 +386,42 @@ void PackageStream::ReadExportTable(Array<ExportTableEntry>& table, int32_t coun
 			entry.ObjectFlags = ReadInt32();
 			entry.SerialSize = ReadIndex();
 			entry.SerialOffset = entry.SerialSize > 0 ? ReadIndex() : -1;
+			at = position;
 		}
 		table.Add(entry);
 	}
+	position = at;
 }
 
 void PackageStream::ReadImportTable(Array<ImportTableEntry>& table, int32_t count)
 {
 	// Class package, class name and name are compact indices; outer is four bytes.
 	constexpr int64_t LongestEntry = 3 * 5 + 4;
+	int64_t at = position;
 	for (int32_t i = 0; i < count; i++)
 	{
 		ImportTableEntry entry;
-		if (Remaining() >= LongestEntry)
+		if (at <= size - LongestEntry)
 		{
-			const uint8_t* p = data + position;
+			const uint8_t* p = data + at;
 			entry.ClassPackage = IndexAt(p);
 			entry.ClassName = IndexAt(p);
 			entry.OuterRef = Int32At(p);
 			entry.ObjectName = IndexAt(p);
-			position = p - data;
+			at = p - data;
 		}
 		else
 		{
+			position = at;
 			entry.ClassPackage = ReadIndex();
 			entry.ClassName = ReadIndex();
 			entry.OuterRef = ReadInt32();
 			entry.ObjectName = ReadIndex();
+			at = position;
 		}
 		table.Add(entry);
 	}
+	position = at;
 }
 
 void PackageStream::Seek(int64_t newPosition)

@@ -3,12 +3,15 @@
 // at it, names with and without their zero, and tables cut short.
 #include "package/package.h"
 #include "package/packagemanager.h"
+#include "package/uobject.h"
 
 #include "packagefixture.h"
 #include "scratch.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cctype>
 #include <climits>
 
 using namespace pkgtest;
@@ -256,6 +259,75 @@ namespace
 					EXPECT_EQ(p->names[i].Name.TextIndex == p->names[j].Name.TextIndex, names[i] == names[j]) << names[j];
 				}
 			}
+		}
+	}
+}
+
+namespace
+{
+	TEST(PackageNativeClassExports, EachTakesItsNamesLastEntryOrAddsIt)
+	{
+		// Few classes (found by a walk over the exports) and many (through the
+		// export index); a third of them named twice in the table (in two
+		// spellings), a third once, a third not at all.
+		qetest::ScratchFolder scratch("qe-nativeexports");
+		for (int classes : { 3, 70 })
+		{
+			SCOPED_TRACE(classes);
+			PackageManager manager(UT469());
+			std::string package = "QeNatives" + std::to_string(classes);
+			auto className = [&](int c) { return "QeNative" + std::to_string(classes) + "x" + std::to_string(c); };
+			std::vector<std::string> tableNames = { "Core", "Class", "QeFiller" };
+			for (int c = 0; c < classes; c++)
+			{
+				manager.RegisterNativeClass<UObject>(NameString(package), NameString(className(c)), c > 0 ? NameString(className(c - 1)) : NameString());
+				std::string upper = className(c);
+				for (char& ch : upper)
+					ch = char(std::toupper((unsigned char)ch));
+				if (c % 3 == 0)
+					tableNames.insert(tableNames.begin() + 1, className(c));
+				if (c % 3 != 2)
+					tableNames.push_back(c % 3 == 0 ? upper : className(c));
+			}
+			Fixture f;
+			f.Names = tableNames;
+			std::filesystem::path path = scratch / (package + ".u");
+			WriteFile(path, f.Build());
+			Package* p = NewPackage(&manager, NameString(package), path.string());
+
+			ASSERT_EQ(p->exports.Count, uint64_t(classes));
+			uint64_t appended = 0;
+			std::vector<NameString> added;
+			for (uint64_t i = 0; i < p->exports.Count; i++)
+			{
+				const ExportTableEntry& e = p->exports[i];
+				NameString name = p->GetName(e.ObjectName);
+				SCOPED_TRACE(name.ToString());
+				int32_t last = -1;
+				for (size_t n = 0; n < tableNames.size(); n++)
+				{
+					if (CaseInsensitiveEquals(tableNames[n], name.ToString()))
+						last = int32_t(n);
+				}
+				if (last >= 0)
+				{
+					EXPECT_EQ(e.ObjectName, last);
+				}
+				else
+				{
+					EXPECT_EQ(e.ObjectName, int32_t(tableNames.size() + appended));
+					EXPECT_EQ(p->names[uint64_t(e.ObjectName)].Flags, 0);
+					appended++;
+				}
+				// The super class is the one added before it.
+				const NativeClassEntry& entry = manager.nativeClasses.at(name);
+				auto super = std::find(added.begin(), added.end(), entry.Super);
+				EXPECT_EQ(e.SuperRef, super == added.end() ? 0 : int32_t(super - added.begin()) + 1);
+				added.push_back(name);
+				EXPECT_EQ(e.ObjectFlags, int32_t(ObjectFlag::Native));
+			}
+			EXPECT_EQ(appended, uint64_t(classes / 3));
+			EXPECT_EQ(p->names.Count, tableNames.size() + appended);
 		}
 	}
 }
