@@ -255,6 +255,9 @@ void Package::AddNativeClassExports(size_t ownClasses)
 	constexpr size_t MaxWalkedClasses = 4;
 	names.Reserve(names.Count + ownClasses);
 	exports.Reserve(exports.Count + ownClasses);
+	// Most packages (textures, sounds, maps) have none: the registry is not walked again.
+	if (ownClasses == 0)
+		return;
 	auto findClass = [&](const NameString& className) -> int32_t {
 		if (ownClasses > MaxWalkedClasses)
 			return FindObjectReference(ClassName(), className, NameString(), false);
