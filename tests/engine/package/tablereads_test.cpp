@@ -42,9 +42,11 @@ namespace
 
 		// A version 69 file of a few names, then the export table of count
 		// entries written by hand (every field from IndexValues), then the import
-		// table, then trailing bytes.
-		static Bytes ExportsAndImports(size_t exportCount, size_t importCount, size_t trailing)
+		// table, then trailing bytes. With longestLast the last entry of each
+		// table has every compact index at its longest, five bytes.
+		static Bytes ExportsAndImports(size_t exportCount, size_t importCount, size_t trailing, bool longestLast = false)
 		{
+			auto field = [&](size_t i, size_t count, size_t k) { return longestLast && i + 1 == count ? INT32_MIN + int32_t(k) : Value(i + k); };
 			Fixture f;
 			f.Names = { "Core", "Package", "Class" };
 			Bytes bytes = f.Build();
@@ -52,23 +54,24 @@ namespace
 			PatchI32(bytes, Fixture::ExportOffsetAt, int32_t(bytes.size()));
 			for (size_t i = 0; i < exportCount; i++)
 			{
-				PutIndex(bytes, Value(i));
-				PutIndex(bytes, Value(i + 1));
-				PutI32(bytes, Value(i + 2));
-				PutIndex(bytes, Value(i + 3));
-				PutI32(bytes, Value(i + 4));
-				PutIndex(bytes, Value(i + 5));
-				if (Value(i + 5) > 0)
-					PutIndex(bytes, Value(i + 6));
+				PutIndex(bytes, field(i, exportCount, 0));
+				PutIndex(bytes, field(i, exportCount, 1));
+				PutI32(bytes, field(i, exportCount, 2));
+				PutIndex(bytes, field(i, exportCount, 3));
+				PutI32(bytes, field(i, exportCount, 4));
+				int32_t serialSize = longestLast && i + 1 == exportCount ? INT32_MAX : Value(i + 5);
+				PutIndex(bytes, serialSize);
+				if (serialSize > 0)
+					PutIndex(bytes, field(i, exportCount, 6));
 			}
 			PatchI32(bytes, Fixture::ImportCountAt, int32_t(importCount));
 			PatchI32(bytes, Fixture::ImportOffsetAt, int32_t(bytes.size()));
 			for (size_t i = 0; i < importCount; i++)
 			{
-				PutIndex(bytes, Value(i + 7));
-				PutIndex(bytes, Value(i + 8));
-				PutI32(bytes, Value(i + 9));
-				PutIndex(bytes, Value(i + 10));
+				PutIndex(bytes, field(i, importCount, 7));
+				PutIndex(bytes, field(i, importCount, 8));
+				PutI32(bytes, field(i, importCount, 9));
+				PutIndex(bytes, field(i, importCount, 10));
 			}
 			bytes.insert(bytes.end(), trailing, 0x5A);
 			return bytes;
@@ -120,19 +123,31 @@ namespace
 	{
 		// Every cut inside the last entry of a table at the file's end leaves
 		// enough bytes for the count check, and fails when the entry is read.
-		for (bool importsLast : { false, true })
+		for (bool longest : { false, true })
 		{
-			Bytes full = ExportsAndImports(2 * ValueCount, importsLast ? ValueCount : 0, 0);
-			Bytes shorter = ExportsAndImports(2 * ValueCount - (importsLast ? 0 : 1), importsLast ? ValueCount - 1 : 0, 0);
-			// The same entries but the last: what the last one adds.
-			size_t lastEntry = full.size() - shorter.size();
-			ASSERT_GE(lastEntry, 7u);
-			for (size_t cut = 1; cut < lastEntry; cut++)
+			for (bool importsLast : { false, true })
 			{
-				SCOPED_TRACE(testing::Message() << (importsLast ? "import" : "export") << " table cut " << cut << " bytes short");
-				EXPECT_ERROR_LINE(Open(Bytes(full.begin(), full.end() - std::ptrdiff_t(cut))), "ReadFile failed");
+				Bytes full = ExportsAndImports(2 * ValueCount, importsLast ? ValueCount : 0, 0, longest);
+				// The same entries but the last: what the last one adds.
+				Bytes shorter = ExportsAndImports(2 * ValueCount - (importsLast ? 0 : 1), importsLast ? ValueCount - 1 : 0, 0);
+				size_t lastEntry = full.size() - shorter.size();
+				ASSERT_GE(lastEntry, longest ? (importsLast ? 19u : 33u) : 7u);
+				for (size_t cut = 1; cut < lastEntry; cut++)
+				{
+					SCOPED_TRACE(testing::Message() << (importsLast ? "import" : "export") << " table cut " << cut << " bytes short" << (longest ? ", longest entry" : ""));
+					EXPECT_ERROR_LINE(Open(Bytes(full.begin(), full.end() - std::ptrdiff_t(cut))), "ReadFile failed");
+				}
+				Package* p = nullptr;
+				ASSERT_NO_THROW(p = Open(full));
+				if (longest && importsLast)
+				{
+					EXPECT_EQ(p->imports.Last().ObjectName, INT32_MIN + 10);
+				}
+				else if (longest)
+				{
+					EXPECT_EQ(p->exports.Last().SerialOffset, INT32_MIN + 6);
+				}
 			}
-			EXPECT_NO_THROW(Open(full));
 		}
 
 		// A compact index whose continuation bytes run on to the file's end.
@@ -214,10 +229,14 @@ namespace
 			bytes.resize(bytes.size() - 5);
 			EXPECT_ERROR_LINE(Open(bytes), "ReadFile failed");
 		}
-		// With a length (from version 64): the text fits, the flags are missing.
-		Bytes bytes = NameTable({ "Core", "QeNoZeroAtAll" });
-		bytes.resize(bytes.size() - 4);
-		EXPECT_ERROR_LINE(Open(bytes), "ReadFile failed");
+		// With a length (from version 64): the text fits, its flags are cut short.
+		for (size_t cut = 1; cut <= 4; cut++)
+		{
+			SCOPED_TRACE(cut);
+			Bytes bytes = NameTable({ "Core", "QeNoZeroAtAll" });
+			bytes.resize(bytes.size() - cut);
+			EXPECT_ERROR_LINE(Open(bytes), "ReadFile failed");
+		}
 	}
 
 	TEST_F(PackageTableReads, NamesDifferingInOneByte)
