@@ -33,7 +33,7 @@ namespace
 	}
 
 	template<bool Fold>
-	uint32_t HashText(std::string_view text)
+	[[gnu::always_inline]] inline uint32_t HashText(std::string_view text)
 	{
 		const char* p = text.data();
 		size_t n = text.size();
@@ -85,12 +85,11 @@ namespace
 	public:
 		// The slot holding the text that equals, or the empty slot where it belongs.
 		template<typename Equals>
-		Slot& Find(uint32_t hash, Equals equals)
+		[[gnu::always_inline]] Slot& Find(uint32_t hash, Equals equals)
 		{
-			size_t mask = slots.size() - 1;
-			for (size_t i = hash & mask;; i = (i + 1) & mask)
+			for (size_t i = hash & slotMask;; i = (i + 1) & slotMask)
 			{
-				Slot& slot = slots[i];
+				Slot& slot = slotData[i];
 				if (slot.Index < 0 || (slot.Hash == hash && equals(slot.Index)))
 					return slot;
 			}
@@ -131,7 +130,7 @@ namespace
 
 	private:
 		std::vector<Slot> slots;
-		const Slot* slotData = nullptr;
+		Slot* slotData = nullptr;
 		size_t slotMask = 0;
 		size_t used = 0;
 	};
@@ -148,9 +147,40 @@ namespace
 		return table;
 	}
 
-	[[gnu::always_inline]] inline Slot& FindSpelling(std::string_view text, uint32_t hash)
+	// Whether the n bytes at a and at b are the same. Names are short: up to
+	// sixteen bytes are compared in two loads of each, which may overlap.
+	[[gnu::always_inline]] inline bool SameBytes(const char* a, const char* b, size_t n)
 	{
-		return Spellings().Find(hash, [&](int32_t index) { return std::string_view(NameString::Texts[uint64_t(index)]) == text; });
+		if (n >= 8)
+		{
+			if (n > 16)
+				return std::memcmp(a, b, n) == 0;
+			uint64_t a0, a1, b0, b1;
+			std::memcpy(&a0, a, 8);
+			std::memcpy(&b0, b, 8);
+			std::memcpy(&a1, a + n - 8, 8);
+			std::memcpy(&b1, b + n - 8, 8);
+			return ((a0 ^ b0) | (a1 ^ b1)) == 0;
+		}
+		if (n >= 4)
+		{
+			uint32_t a0, a1, b0, b1;
+			std::memcpy(&a0, a, 4);
+			std::memcpy(&b0, b, 4);
+			std::memcpy(&a1, a + n - 4, 4);
+			std::memcpy(&b1, b + n - 4, 4);
+			return ((a0 ^ b0) | (a1 ^ b1)) == 0;
+		}
+		// One to three bytes: the first, middle and last cover them all.
+		return n == 0 || (a[0] == b[0] && a[n / 2] == b[n / 2] && a[n - 1] == b[n - 1]);
+	}
+
+	[[gnu::always_inline]] inline Slot& FindSpelling(IndexTable& spellings, std::string_view text, uint32_t hash)
+	{
+		return spellings.Find(hash, [&](int32_t index) {
+			const std::string& known = NameString::Texts[uint64_t(index)];
+			return known.size() == text.size() && SameBytes(known.data(), text.data(), text.size());
+		});
 	}
 
 	// Folded texts are their own fold, except that of "None": index 0 stands
@@ -167,7 +197,7 @@ namespace
 		NameString::Texts.Add(none);
 		Spellings().Reserve();
 		Folds().Reserve();
-		Slot& spelling = FindSpelling(none, HashText<false>(none));
+		Slot& spelling = FindSpelling(Spellings(), none, HashText<false>(none));
 		spelling = Slot{ HashText<false>(none), 0, 0 };
 		Spellings().Added();
 		Slot& fold = FindFold(none, HashText<true>(none));
@@ -191,22 +221,28 @@ void NameString::InternAll(const std::string_view* texts, size_t count, NameStri
 	// look-up, so that it has arrived by then.
 	constexpr size_t Ahead = 16;
 	uint32_t hashes[Ahead];
+	IndexTable& spellings = Spellings();
 	for (size_t i = 0; i < count + Ahead; i++)
 	{
 		uint32_t& hash = hashes[i % Ahead];
 		if (i >= Ahead)
-			out[i - Ahead] = InternHashed(texts[i - Ahead], hash);
+		{
+			// A name met before (the most of them) is taken from its slot here.
+			std::string_view text = texts[i - Ahead];
+			const Slot& known = FindSpelling(spellings, text, hash);
+			out[i - Ahead] = known.Index >= 0 ? NameString(known.Folded, known.Index) : InternHashed(text, hash);
+		}
 		if (i < count)
 		{
 			hash = HashText<false>(texts[i]);
-			Spellings().Prefetch(hash);
+			spellings.Prefetch(hash);
 		}
 	}
 }
 
 NameString NameString::InternHashed(std::string_view text, uint32_t hash)
 {
-	Slot* known = &FindSpelling(text, hash);
+	Slot* known = &FindSpelling(Spellings(), text, hash);
 	if (known->Index >= 0)
 		return NameString(known->Folded, known->Index);
 
@@ -217,7 +253,7 @@ NameString NameString::InternHashed(std::string_view text, uint32_t hash)
 	if (Texts.Capacity < Texts.Count + 2)
 		Texts.Reserve(Texts.Capacity * 2 + 2);
 	if (!Spellings().Reserve())
-		known = &FindSpelling(text, hash);
+		known = &FindSpelling(Spellings(), text, hash);
 	uint32_t foldHash = HashText<true>(text);
 	Slot* fold = &FindFold(text, foldHash);
 	if (fold->Index < 0 && !Folds().Reserve())

@@ -228,23 +228,7 @@ void Package::ReadTables(size_t nativeRoom)
 		stream.Seek(nameOffset);
 		names.Reserve(uint64_t(nameCount) + nativeRoom);
 		PrefaultPages(names.Data, size_t(nameCount) * sizeof(NameTableEntry));
-		// Read in groups and interned a group at a time.
-		constexpr int32_t Group = 256;
-		std::string_view texts[Group];
-		int32_t flags[Group];
-		NameString interned[Group];
-		for (int32_t start = 0; start < nameCount; start += Group)
-		{
-			int32_t n = std::min(Group, nameCount - start);
-			for (int32_t i = 0; i < n; i++)
-			{
-				texts[i] = stream.ReadStringView();
-				flags[i] = stream.ReadInt32();
-			}
-			NameString::InternAll(texts, size_t(n), interned);
-			for (int32_t i = 0; i < n; i++)
-				names.Add(NameTableEntry{ interned[i], flags[i] });
-		}
+		stream.ReadNameTable(names, nameCount);
 	}
 
 	if (exportCount > 0)
@@ -252,33 +236,14 @@ void Package::ReadTables(size_t nativeRoom)
 		stream.Seek(exportOffset);
 		exports.Reserve(uint64_t(exportCount) + nativeRoom);
 		PrefaultPages(exports.Data, size_t(exportCount) * sizeof(ExportTableEntry));
-		for (int32_t i = 0; i < exportCount; i++)
-		{
-			ExportTableEntry entry;
-			entry.ClassRef = stream.ReadIndex();
-			entry.SuperRef = stream.ReadIndex();
-			entry.OuterRef = stream.ReadInt32();
-			entry.ObjectName = stream.ReadIndex();
-			entry.ObjectFlags = stream.ReadInt32();
-			entry.SerialSize = stream.ReadIndex();
-			entry.SerialOffset = entry.SerialSize > 0 ? stream.ReadIndex() : -1;
-			exports.Add(entry);
-		}
+		stream.ReadExportTable(exports, exportCount);
 	}
 
 	if (importCount > 0)
 	{
 		stream.Seek(importOffset);
 		imports.Reserve(uint64_t(importCount));
-		for (int32_t i = 0; i < importCount; i++)
-		{
-			ImportTableEntry entry;
-			entry.ClassPackage = stream.ReadIndex();
-			entry.ClassName = stream.ReadIndex();
-			entry.OuterRef = stream.ReadInt32();
-			entry.ObjectName = stream.ReadIndex();
-			imports.Add(entry);
-		}
+		stream.ReadImportTable(imports, importCount);
 	}
 }
 
@@ -290,6 +255,9 @@ void Package::AddNativeClassExports(size_t ownClasses)
 	constexpr size_t MaxWalkedClasses = 4;
 	names.Reserve(names.Count + ownClasses);
 	exports.Reserve(exports.Count + ownClasses);
+	// Most packages (textures, sounds, maps) have none: the registry is not walked again.
+	if (ownClasses == 0)
+		return;
 	auto findClass = [&](const NameString& className) -> int32_t {
 		if (ownClasses > MaxWalkedClasses)
 			return FindObjectReference(ClassName(), className, NameString(), false);
@@ -301,25 +269,50 @@ void Package::AddNativeClassExports(size_t ownClasses)
 		return 0;
 	};
 
+	// The package's own classes that its file lacks, in the registry's order.
+	std::vector<const NativeClassEntry*> missing;
+	missing.reserve(ownClasses);
 	for (const auto& [key, entry] : manager->nativeClasses)
 	{
-		if (entry.Package != name)
-			continue;
-		if (findClass(entry.Name) != 0)
-			continue;
+		if (entry.Package == name && findClass(entry.Name) == 0)
+			missing.push_back(&entry);
+	}
+	if (missing.empty())
+		return;
 
-		// The name's last entry in the table, as the name map would give it,
-		// found by a walk: the few classes a table lacks (a few dozen at most)
-		// cost less than indexing every name of a large table.
-		int32_t nameIndex = -1;
-		for (uint64_t i = names.Count; i-- > 0;)
+	// Each one's last entry in the name table, as the name map would give it,
+	// found in one walk from the end (the few classes a table lacks cost less
+	// than indexing every name of a large table). A filter on the folded index
+	// passes over the other names at a glance.
+	std::vector<int32_t> nameIndices(missing.size(), -1);
+	constexpr uint32_t FilterWords = 64;
+	uint64_t filter[FilterWords] = {};
+	auto filterBit = [](const NameString& n) { return std::pair<uint32_t, uint64_t>(uint32_t(n.FoldedIndex) / 64 % FilterWords, uint64_t(1) << (uint32_t(n.FoldedIndex) % 64)); };
+	for (const NativeClassEntry* entry : missing)
+	{
+		auto [word, bit] = filterBit(entry->Name);
+		filter[word] |= bit;
+	}
+	size_t unfound = missing.size();
+	for (uint64_t i = names.Count; i-- > 0 && unfound > 0;)
+	{
+		auto [word, bit] = filterBit(names[i].Name);
+		if (!(filter[word] & bit))
+			continue;
+		for (size_t m = 0; m < missing.size(); m++)
 		{
-			if (names[i].Name == entry.Name)
+			if (nameIndices[m] < 0 && missing[m]->Name == names[i].Name)
 			{
-				nameIndex = int32_t(i);
-				break;
+				nameIndices[m] = int32_t(i);
+				unfound--;
 			}
 		}
+	}
+
+	for (size_t m = 0; m < missing.size(); m++)
+	{
+		const NativeClassEntry& entry = *missing[m];
+		int32_t nameIndex = nameIndices[m];
 		if (nameIndex < 0)
 		{
 			nameIndex = int32_t(names.Count);

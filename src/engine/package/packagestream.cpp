@@ -4,6 +4,9 @@
 #include "core/errors.h"
 #include "core/file.h"
 
+#include <algorithm>
+#include <array>
+#include <bit>
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
@@ -15,6 +18,85 @@
 
 namespace
 {
+	// The values of the one-byte compact indices by their byte (the others
+	// hold 0 here).
+	constexpr std::array<int8_t, 256> OneByteIndex = []() {
+		std::array<int8_t, 256> values{};
+		for (int b = 0; b < 256; b++)
+		{
+			if (!(b & 0x40))
+				values[size_t(b)] = int8_t((b & 0x80) ? -(b & 0x3f) : (b & 0x3f));
+		}
+		return values;
+	}();
+
+	// A compact index from bytes known to hold its longest form, decoded as
+	// DecodeCompactIndex does.
+	[[gnu::always_inline]] inline int32_t IndexAt(const uint8_t*& p)
+	{
+		uint8_t first = *p++;
+		if (!(first & 0x40))
+			return OneByteIndex[first];
+		uint8_t b = *p++;
+		uint32_t magnitude = (first & 0x3f) | uint32_t(b & 0x7f) << 6;
+		if (b & 0x80)
+		{
+			b = *p++;
+			magnitude |= uint32_t(b & 0x7f) << 13;
+			if (b & 0x80)
+			{
+				b = *p++;
+				magnitude |= uint32_t(b & 0x7f) << 20;
+				if (b & 0x80)
+				{
+					b = *p++;
+					magnitude |= uint32_t(b & 0x7f) << 27;
+				}
+			}
+		}
+		return static_cast<int32_t>((first & 0x80) ? (0u - magnitude) : magnitude);
+	}
+
+	[[gnu::always_inline]] inline int32_t Int32At(const uint8_t*& p)
+	{
+		int32_t value;
+		std::memcpy(&value, p, sizeof(value));
+		p += sizeof(value);
+		return value;
+	}
+
+	// The bytes before the first zero among the n bytes of text (n when there is
+	// none), as strnlen counts them, a word at a time: the lowest byte of the
+	// word that marks a zero is the first zero.
+	inline size_t TextLength(const char* text, size_t n)
+	{
+		static_assert(std::endian::native == std::endian::little, "the first byte of a word is its lowest");
+		constexpr uint64_t Ones = 0x0101010101010101ull;
+		constexpr uint64_t HighBits = 0x8080808080808080ull;
+		if (n < 8)
+		{
+			for (size_t i = 0; i < n; i++)
+			{
+				if (text[i] == 0)
+					return i;
+			}
+			return n;
+		}
+		for (size_t i = 0;; i += 8)
+		{
+			// The last word ends at the text's end and may overlap the one before,
+			// whose bytes held no zero.
+			size_t at = i + 8 <= n ? i : n - 8;
+			uint64_t word;
+			std::memcpy(&word, text + at, 8);
+			uint64_t zeros = (word - Ones) & ~word & HighBits;
+			if (zeros)
+				return at + size_t(__builtin_ctzll(zeros)) / 8;
+			if (at + 8 == n)
+				return n;
+		}
+	}
+
 	constexpr bool KeepBuffers = OwnPoolsAllowed;
 
 	// Buffers of files from this size on are mapped with their pages brought
@@ -253,7 +335,114 @@ std::string_view PackageStream::ReadStringView()
 	const char* start = reinterpret_cast<const char*>(data + position);
 	position += length;
 	// The text ends at its first zero byte.
-	return std::string_view(start, strnlen(start, size_t(length)));
+	return std::string_view(start, TextLength(start, size_t(length)));
+}
+
+void PackageStream::ReadNameTable(Array<NameTableEntry>& table, int32_t count)
+{
+	// Read in groups and interned a group at a time.
+	constexpr int32_t Group = 256;
+	std::string_view texts[Group];
+	int32_t flags[Group];
+	NameString interned[Group];
+	const bool sized = package->GetVersion() >= 64;
+	for (int32_t start = 0; start < count; start += Group)
+	{
+		int32_t n = std::min(Group, count - start);
+		int64_t at = position;
+		for (int32_t i = 0; i < n; i++)
+		{
+			// A length in one byte, its text and the flags: read as
+			// ReadStringView and ReadInt32 do, with one check for them.
+			if (sized && at < size && (data[at] & 0xC0) == 0 && at + data[at] + int64_t(sizeof(int32_t)) < size)
+			{
+				size_t length = data[at];
+				const char* text = reinterpret_cast<const char*>(data + at + 1);
+				texts[i] = length == 0 ? std::string_view() : std::string_view(text, TextLength(text, length));
+				std::memcpy(&flags[i], text + length, sizeof(int32_t));
+				at += int64_t(1 + length + sizeof(int32_t));
+				continue;
+			}
+			position = at;
+			texts[i] = ReadStringView();
+			flags[i] = ReadInt32();
+			at = position;
+		}
+		position = at;
+		NameString::InternAll(texts, size_t(n), interned);
+		for (int32_t i = 0; i < n; i++)
+			table.Add(NameTableEntry{ interned[i], flags[i] });
+	}
+}
+
+void PackageStream::ReadExportTable(Array<ExportTableEntry>& table, int32_t count)
+{
+	// Class, super, name, serial size and offset are compact indices; outer and
+	// flags are four bytes each.
+	constexpr int64_t LongestEntry = 5 * 5 + 2 * 4;
+	// The read position is kept here while entries are decoded from the bytes.
+	int64_t at = position;
+	for (int32_t i = 0; i < count; i++)
+	{
+		ExportTableEntry entry;
+		if (at <= size - LongestEntry)
+		{
+			const uint8_t* p = data + at;
+			entry.ClassRef = IndexAt(p);
+			entry.SuperRef = IndexAt(p);
+			entry.OuterRef = Int32At(p);
+			entry.ObjectName = IndexAt(p);
+			entry.ObjectFlags = Int32At(p);
+			entry.SerialSize = IndexAt(p);
+			entry.SerialOffset = entry.SerialSize > 0 ? IndexAt(p) : -1;
+			at = p - data;
+		}
+		else
+		{
+			position = at;
+			entry.ClassRef = ReadIndex();
+			entry.SuperRef = ReadIndex();
+			entry.OuterRef = ReadInt32();
+			entry.ObjectName = ReadIndex();
+			entry.ObjectFlags = ReadInt32();
+			entry.SerialSize = ReadIndex();
+			entry.SerialOffset = entry.SerialSize > 0 ? ReadIndex() : -1;
+			at = position;
+		}
+		table.Add(entry);
+	}
+	position = at;
+}
+
+void PackageStream::ReadImportTable(Array<ImportTableEntry>& table, int32_t count)
+{
+	// Class package, class name and name are compact indices; outer is four bytes.
+	constexpr int64_t LongestEntry = 3 * 5 + 4;
+	int64_t at = position;
+	for (int32_t i = 0; i < count; i++)
+	{
+		ImportTableEntry entry;
+		if (at <= size - LongestEntry)
+		{
+			const uint8_t* p = data + at;
+			entry.ClassPackage = IndexAt(p);
+			entry.ClassName = IndexAt(p);
+			entry.OuterRef = Int32At(p);
+			entry.ObjectName = IndexAt(p);
+			at = p - data;
+		}
+		else
+		{
+			position = at;
+			entry.ClassPackage = ReadIndex();
+			entry.ClassName = ReadIndex();
+			entry.OuterRef = ReadInt32();
+			entry.ObjectName = ReadIndex();
+			at = position;
+		}
+		table.Add(entry);
+	}
+	position = at;
 }
 
 void PackageStream::Seek(int64_t newPosition)

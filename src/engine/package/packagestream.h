@@ -103,6 +103,13 @@ public:
 	std::string ReadString();
 	// The same, as a view into the file's bytes that lives as long as the stream.
 	std::string_view ReadStringView();
+	// The three tables: count entries added to the table, which has room for
+	// them. Each entry fails as the reads above would; one that the rest of the
+	// file holds even at its longest (every compact index at five bytes) is
+	// decoded after that one check.
+	void ReadNameTable(Array<NameTableEntry>& table, int32_t count);
+	void ReadExportTable(Array<ExportTableEntry>& table, int32_t count);
+	void ReadImportTable(Array<ImportTableEntry>& table, int32_t count);
 	// A negative position fails with "SetFilePointerEx failed"; one past the end
 	// is allowed, and the next read fails.
 	void Seek(int64_t position);
