@@ -106,7 +106,24 @@ public:
 			return;
 		}
 		entries = std::move(fields);
-		std::stable_sort(entries.begin(), entries.end(), [](const value_type& a, const value_type& b) { return a.first < b.first; });
+		// Short lists, most of them, are sorted in place without the buffer
+		// that a stable sort takes; the order of equal names stays either way.
+		auto less = [](const value_type& a, const value_type& b) { return a.first < b.first; };
+		if (entries.size() <= ShortList)
+		{
+			for (auto it = entries.begin(); it != entries.end(); ++it)
+			{
+				value_type entry = *it;
+				auto to = it;
+				for (; to != entries.begin() && less(entry, *std::prev(to)); --to)
+					*to = *std::prev(to);
+				*to = entry;
+			}
+		}
+		else
+		{
+			std::stable_sort(entries.begin(), entries.end(), less);
+		}
 		// The last of each run of one name is the one kept.
 		auto kept = entries.begin();
 		for (auto it = entries.begin(); it != entries.end(); ++it)
@@ -121,6 +138,8 @@ public:
 	bool operator==(const FieldsByName& other) const { return entries == other.entries; }
 
 private:
+	static constexpr size_t ShortList = 32;
+
 	iterator LowerBound(const NameString& name)
 	{
 		return std::lower_bound(begin(), end(), name, [](const value_type& entry, const NameString& key) { return entry.first < key; });

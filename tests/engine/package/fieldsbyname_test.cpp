@@ -127,7 +127,8 @@ TEST(FieldsByName, AssigningAListIsSettingEachInTurn)
 	const Case cases[] = {
 		{ "no fields", 0, false },
 		{ "one field", 1, false },
-		{ "a list with repeated names into an empty map", 40, false },
+		{ "a short list with repeated names", 20, false },
+		{ "a long list with repeated names", 400, false },
 		{ "a list into a map that holds some already", 40, true },
 	};
 	for (const Case& c : cases)
