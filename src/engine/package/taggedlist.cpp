@@ -342,59 +342,66 @@ void UObject::Save(ObjectStreamWriter* stream)
 	PropertyData.SaveTagged(stream, Class ? &Class->PropertyData : nullptr);
 }
 
+namespace
+{
+	// The values of a tagged list from its first tag, named name (not None),
+	// to its None.
+	[[gnu::noinline]] void LoadTaggedValues(PropertyDataBlock& block, ObjectStream* stream, NameString name)
+	{
+		static const NameString commentStruct("ConEventComment");
+		static const NameString commentText("commentText");
+
+		TaggedPropertyIndex index;
+		for (; !name.IsNone(); name = stream->ReadName())
+		{
+			PropertyTag tag;
+			uint8_t info = stream->ReadUInt8();
+			tag.Type = info & InfoTypeMask;
+			int sizeCode = (info >> InfoSizeShift) & InfoSizeMask;
+			bool arrayFlag = (info & InfoArrayFlag) != 0;
+			if (tag.Type == PropertyTagType::Struct)
+				tag.StructName = stream->ReadName();
+			tag.Size = ReadTagSize(stream, sizeCode);
+			if (tag.Type == PropertyTagType::Bool)
+				tag.BoolValue = arrayFlag ? 1 : 0;
+			else if (arrayFlag)
+				tag.ArrayIndex = ReadArrayIndex(stream);
+
+			UProperty* property = index.Find(block.Struct, name, tag);
+
+			if (name == commentText && block.Struct && block.Struct->Name == commentStruct)
+			{
+				stream->Skip(tag.Size);
+				continue;
+			}
+
+			if (!property)
+			{
+				LogMessage("Skipping unknown property " + name.ToString());
+				if (tag.Type != PropertyTagType::Bool)
+					stream->Skip(tag.Size);
+				continue;
+			}
+
+			block.ValueRef(property->DataOffset);
+			if (tag.ArrayIndex < 0 || tag.ArrayIndex >= property->ArrayDimension)
+			{
+				ThrowError("Array property is out of bounds!: element " + std::to_string(tag.ArrayIndex) + " of property " + name.ToString() + ", which has " +
+					std::to_string(property->ArrayDimension));
+			}
+			// The element's start was checked above; the whole element must lie in the block.
+			uint64_t offset = property->DataOffset + static_cast<uint64_t>(tag.ArrayIndex) * property->GetElementStride();
+			property->LoadValue(block.ValueRef(offset, property->ElementSize()), stream, tag);
+		}
+	}
+}
+
 void PropertyDataBlock::LoadTagged(ObjectStream* stream)
 {
 	// Most lists are empty: nothing to set up for them.
 	NameString name = stream->ReadName();
-	if (name.IsNone())
-		return;
-
-	static const NameString commentStruct("ConEventComment");
-	static const NameString commentText("commentText");
-	bool commentLayout = Struct && Struct->Name == commentStruct;
-
-	TaggedPropertyIndex index;
-	for (; !name.IsNone(); name = stream->ReadName())
-	{
-		PropertyTag tag;
-		uint8_t info = stream->ReadUInt8();
-		tag.Type = info & InfoTypeMask;
-		int sizeCode = (info >> InfoSizeShift) & InfoSizeMask;
-		bool arrayFlag = (info & InfoArrayFlag) != 0;
-		if (tag.Type == PropertyTagType::Struct)
-			tag.StructName = stream->ReadName();
-		tag.Size = ReadTagSize(stream, sizeCode);
-		if (tag.Type == PropertyTagType::Bool)
-			tag.BoolValue = arrayFlag ? 1 : 0;
-		else if (arrayFlag)
-			tag.ArrayIndex = ReadArrayIndex(stream);
-
-		UProperty* property = index.Find(Struct, name, tag);
-
-		if (commentLayout && name == commentText)
-		{
-			stream->Skip(tag.Size);
-			continue;
-		}
-
-		if (!property)
-		{
-			LogMessage("Skipping unknown property " + name.ToString());
-			if (tag.Type != PropertyTagType::Bool)
-				stream->Skip(tag.Size);
-			continue;
-		}
-
-		ValueRef(property->DataOffset);
-		if (tag.ArrayIndex < 0 || tag.ArrayIndex >= property->ArrayDimension)
-		{
-			ThrowError("Array property is out of bounds!: element " + std::to_string(tag.ArrayIndex) + " of property " + name.ToString() + ", which has " +
-				std::to_string(property->ArrayDimension));
-		}
-		// The element's start was checked above; the whole element must lie in the block.
-		uint64_t offset = property->DataOffset + static_cast<uint64_t>(tag.ArrayIndex) * property->GetElementStride();
-		property->LoadValue(ValueRef(offset, property->ElementSize()), stream, tag);
-	}
+	if (!name.IsNone())
+		LoadTaggedValues(*this, stream, name);
 }
 
 void PropertyDataBlock::SaveTagged(ObjectStreamWriter* stream, PropertyDataBlock* defaults)
