@@ -15,6 +15,7 @@
 #include "package/objectstreamwriter.h"
 
 #include <bit>
+#include <cstring>
 #include <memory>
 
 namespace
@@ -219,6 +220,60 @@ namespace
 		}
 	}
 
+	// Every loaded object sets its "Class", "Name" and "ObjectFlags" values.
+	// The first property of each name is found in one walk (the intrinsic
+	// properties lead every layout); should one be missing, each is set by
+	// name, which raises the error of the first one missing.
+	void SetIdentityValues(UObject* object)
+	{
+		// Interned once, behind one guard.
+		struct IdentityNames
+		{
+			NameString Class{ "Class" };
+			NameString Name{ "Name" };
+			NameString ObjectFlags{ "ObjectFlags" };
+		};
+		static const IdentityNames names;
+
+		UProperty* classProperty = nullptr;
+		UProperty* nameProperty = nullptr;
+		UProperty* flagsProperty = nullptr;
+		if (UStruct* layout = object->PropertyData.Struct)
+		{
+			UProperty* const* properties = layout->Properties.begin();
+			uint64_t count = layout->Properties.Count;
+			for (uint64_t i = 0; i < count; i++)
+			{
+				UProperty* property = properties[i];
+				const NameString& name = property->Name;
+				if (name == names.Class)
+					classProperty = classProperty ? classProperty : property;
+				else if (name == names.Name)
+					nameProperty = nameProperty ? nameProperty : property;
+				else if (name == names.ObjectFlags)
+					flagsProperty = flagsProperty ? flagsProperty : property;
+				else
+					continue;
+				if (classProperty && nameProperty && flagsProperty)
+					break;
+			}
+		}
+		if (!classProperty || !nameProperty || !flagsProperty)
+		{
+			object->SetObjectPropertyByName(names.Class, object->Class);
+			object->SetNamePropertyByName(names.Name, object->Name);
+			object->SetIntPropertyByName(names.ObjectFlags, static_cast<int32_t>(object->Flags));
+			return;
+		}
+
+		PropertyDataBlock& block = object->PropertyData;
+		UObject* cls = object->Class;
+		std::memcpy(block.ValueRef(classProperty->DataOffset, sizeof(UObject*)), &cls, sizeof(UObject*));
+		std::memcpy(block.ValueRef(nameProperty->DataOffset, sizeof(NameString)), &object->Name, sizeof(NameString));
+		int32_t flags = static_cast<int32_t>(object->Flags);
+		std::memcpy(block.ValueRef(flagsProperty->DataOffset, sizeof(int32_t)), &flags, sizeof(int32_t));
+	}
+
 	void SaveStateFrame(UObject* object, ObjectStreamWriter* stream)
 	{
 		UStruct* function = nullptr;
@@ -273,15 +328,7 @@ void UObject::Load(ObjectStream* stream)
 	PropertyData.LoadTagged(stream);
 
 	if (Class && Class->Properties.Count > 0)
-	{
-		// Every loaded object sets them: interned once.
-		static const NameString className("Class");
-		static const NameString nameName("Name");
-		static const NameString objectFlagsName("ObjectFlags");
-		SetObjectPropertyByName(className, Class);
-		SetNamePropertyByName(nameName, Name);
-		SetIntPropertyByName(objectFlagsName, static_cast<int32_t>(Flags));
-	}
+		SetIdentityValues(this);
 }
 
 void UObject::Save(ObjectStreamWriter* stream)
@@ -295,55 +342,66 @@ void UObject::Save(ObjectStreamWriter* stream)
 	PropertyData.SaveTagged(stream, Class ? &Class->PropertyData : nullptr);
 }
 
+namespace
+{
+	// The values of a tagged list from its first tag, named name (not None),
+	// to its None.
+	[[gnu::noinline]] void LoadTaggedValues(PropertyDataBlock& block, ObjectStream* stream, NameString name)
+	{
+		static const NameString commentStruct("ConEventComment");
+		static const NameString commentText("commentText");
+
+		TaggedPropertyIndex index;
+		for (; !name.IsNone(); name = stream->ReadName())
+		{
+			PropertyTag tag;
+			uint8_t info = stream->ReadUInt8();
+			tag.Type = info & InfoTypeMask;
+			int sizeCode = (info >> InfoSizeShift) & InfoSizeMask;
+			bool arrayFlag = (info & InfoArrayFlag) != 0;
+			if (tag.Type == PropertyTagType::Struct)
+				tag.StructName = stream->ReadName();
+			tag.Size = ReadTagSize(stream, sizeCode);
+			if (tag.Type == PropertyTagType::Bool)
+				tag.BoolValue = arrayFlag ? 1 : 0;
+			else if (arrayFlag)
+				tag.ArrayIndex = ReadArrayIndex(stream);
+
+			UProperty* property = index.Find(block.Struct, name, tag);
+
+			if (name == commentText && block.Struct && block.Struct->Name == commentStruct)
+			{
+				stream->Skip(tag.Size);
+				continue;
+			}
+
+			if (!property)
+			{
+				LogMessage("Skipping unknown property " + name.ToString());
+				if (tag.Type != PropertyTagType::Bool)
+					stream->Skip(tag.Size);
+				continue;
+			}
+
+			block.ValueRef(property->DataOffset);
+			if (tag.ArrayIndex < 0 || tag.ArrayIndex >= property->ArrayDimension)
+			{
+				ThrowError("Array property is out of bounds!: element " + std::to_string(tag.ArrayIndex) + " of property " + name.ToString() + ", which has " +
+					std::to_string(property->ArrayDimension));
+			}
+			// The element's start was checked above; the whole element must lie in the block.
+			uint64_t offset = property->DataOffset + static_cast<uint64_t>(tag.ArrayIndex) * property->GetElementStride();
+			property->LoadValue(block.ValueRef(offset, property->ElementSize()), stream, tag);
+		}
+	}
+}
+
 void PropertyDataBlock::LoadTagged(ObjectStream* stream)
 {
-	static const NameString commentStruct("ConEventComment");
-	static const NameString commentText("commentText");
-
-	TaggedPropertyIndex index;
-	while (true)
-	{
-		NameString name = stream->ReadName();
-		if (name.IsNone())
-			break;
-
-		PropertyTag tag;
-		uint8_t info = stream->ReadUInt8();
-		tag.Type = info & InfoTypeMask;
-		int sizeCode = (info >> InfoSizeShift) & InfoSizeMask;
-		bool arrayFlag = (info & InfoArrayFlag) != 0;
-		if (tag.Type == PropertyTagType::Struct)
-			tag.StructName = stream->ReadName();
-		tag.Size = ReadTagSize(stream, sizeCode);
-		if (tag.Type == PropertyTagType::Bool)
-			tag.BoolValue = arrayFlag ? 1 : 0;
-		else if (arrayFlag)
-			tag.ArrayIndex = ReadArrayIndex(stream);
-
-		UProperty* property = index.Find(Struct, name, tag);
-
-		if (Struct && Struct->Name == commentStruct && name == commentText)
-		{
-			stream->Skip(tag.Size);
-			continue;
-		}
-
-		if (!property)
-		{
-			LogMessage("Skipping unknown property " + name.ToString());
-			if (tag.Type != PropertyTagType::Bool)
-				stream->Skip(tag.Size);
-			continue;
-		}
-
-		ValueRef(property->DataOffset);
-		if (tag.ArrayIndex < 0 || tag.ArrayIndex >= property->ArrayDimension)
-		{
-			ThrowError("Array property is out of bounds!: element " + std::to_string(tag.ArrayIndex) + " of property " + name.ToString() + ", which has " +
-				std::to_string(property->ArrayDimension));
-		}
-		property->LoadValue(ElementRef(*this, property, static_cast<uint64_t>(tag.ArrayIndex)), stream, tag);
-	}
+	// Most lists are empty: nothing to set up for them.
+	NameString name = stream->ReadName();
+	if (!name.IsNone())
+		LoadTaggedValues(*this, stream, name);
 }
 
 void PropertyDataBlock::SaveTagged(ObjectStreamWriter* stream, PropertyDataBlock* defaults)

@@ -11,6 +11,8 @@
 #include "package/objectstreamwriter.h"
 
 #include <algorithm>
+#include <utility>
+#include <vector>
 
 namespace
 {
@@ -163,13 +165,29 @@ void UClass::Load(ObjectStream* stream)
 	// Then the ini and localisation values.
 	LoadConfigDefaults(PropertyData);
 
+	// Gathered in list order and sorted once; a later child of a name wins.
+	size_t stateCount = 0;
+	size_t functionCount = 0;
+	for (UField* child = Children; child; child = child->Next)
+	{
+		if (child->FieldKinds & UState::FieldKindBit)
+			stateCount++;
+		else if (child->FieldKinds & UFunction::FieldKindBit)
+			functionCount++;
+	}
+	std::vector<FieldsByName<UState>::value_type> states;
+	std::vector<FieldsByName<UFunction>::value_type> functions;
+	states.reserve(stateCount);
+	functions.reserve(functionCount);
 	for (UField* child = Children; child; child = child->Next)
 	{
 		if (UState* state = As<UState>(child))
-			States[state->Name] = state;
+			states.emplace_back(state->Name, state);
 		else if (UFunction* function = As<UFunction>(child))
-			ClassFunctions[function->Name] = function;
+			functions.emplace_back(function->Name, function);
 	}
+	States.Assign(std::move(states));
+	ClassFunctions.Assign(std::move(functions));
 }
 
 void UClass::Save(ObjectStreamWriter* stream)

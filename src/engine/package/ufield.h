@@ -2,10 +2,14 @@
 
 #include "package/uobject.h"
 
+#include <algorithm>
 #include <map>
 #include <memory>
+#include <stdexcept>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 class UTextBuffer;
 class UFunction;
@@ -22,6 +26,134 @@ namespace FieldKind
 	constexpr uint8_t State = 0x10;
 	constexpr uint8_t Class = 0x20;
 }
+
+// The functions or states of a struct by name, in name order: one sorted
+// array instead of a tree node for every entry, with the part of a map's
+// interface that its users take. An insert or erase moves the entries after
+// it, so an iterator or reference into it holds only until the next one.
+template<typename T>
+class FieldsByName
+{
+public:
+	using key_type = NameString;
+	using mapped_type = T*;
+	using value_type = std::pair<NameString, T*>;
+	using iterator = value_type*;
+	using const_iterator = const value_type*;
+	using size_type = size_t;
+
+	iterator begin() { return entries.data(); }
+	iterator end() { return entries.data() + entries.size(); }
+	const_iterator begin() const { return entries.data(); }
+	const_iterator end() const { return entries.data() + entries.size(); }
+	size_t size() const { return entries.size(); }
+	bool empty() const { return entries.empty(); }
+	void clear() { entries.clear(); }
+
+	iterator find(const NameString& name)
+	{
+		iterator at = LowerBound(name);
+		return at != end() && at->first == name ? at : end();
+	}
+	const_iterator find(const NameString& name) const { return const_cast<FieldsByName*>(this)->find(name); }
+	size_t count(const NameString& name) const { return find(name) != end() ? 1 : 0; }
+	bool contains(const NameString& name) const { return find(name) != end(); }
+
+	T*& operator[](const NameString& name)
+	{
+		iterator at = LowerBound(name);
+		if (at == end() || at->first != name)
+			at = Insert(at, name, nullptr);
+		return at->second;
+	}
+
+	T* const& at(const NameString& name) const
+	{
+		const_iterator found = find(name);
+		if (found == end())
+			throw std::out_of_range("FieldsByName::at");
+		return found->second;
+	}
+
+	std::pair<iterator, bool> insert(const value_type& entry) { return emplace(entry.first, entry.second); }
+	std::pair<iterator, bool> emplace(const NameString& name, T* value)
+	{
+		iterator at = LowerBound(name);
+		if (at != end() && at->first == name)
+			return { at, false };
+		return { Insert(at, name, value), true };
+	}
+
+	iterator erase(iterator at) { return entries.data() + (entries.erase(entries.begin() + (at - begin())) - entries.begin()); }
+	size_t erase(const NameString& name)
+	{
+		iterator at = find(name);
+		if (at == end())
+			return 0;
+		erase(at);
+		return 1;
+	}
+
+	// Sets every field of the list by its name, as operator[] would one at a
+	// time: a later field of a name takes the place of an earlier one. Sorted
+	// once instead of inserted one by one.
+	void Assign(std::vector<value_type>&& fields)
+	{
+		if (!entries.empty())
+		{
+			for (const value_type& field : fields)
+				(*this)[field.first] = field.second;
+			return;
+		}
+		entries = std::move(fields);
+		// Short lists, most of them, are sorted in place without the buffer
+		// that a stable sort takes; the order of equal names stays either way.
+		auto less = [](const value_type& a, const value_type& b) { return a.first < b.first; };
+		if (entries.size() <= ShortList)
+		{
+			for (auto it = entries.begin(); it != entries.end(); ++it)
+			{
+				value_type entry = *it;
+				auto to = it;
+				for (; to != entries.begin() && less(entry, *std::prev(to)); --to)
+					*to = *std::prev(to);
+				*to = entry;
+			}
+		}
+		else
+		{
+			std::stable_sort(entries.begin(), entries.end(), less);
+		}
+		// The last of each run of one name is the one kept.
+		auto kept = entries.begin();
+		for (auto it = entries.begin(); it != entries.end(); ++it)
+		{
+			if (std::next(it) != entries.end() && std::next(it)->first == it->first)
+				continue;
+			*kept++ = *it;
+		}
+		entries.erase(kept, entries.end());
+	}
+
+	bool operator==(const FieldsByName& other) const { return entries == other.entries; }
+
+private:
+	static constexpr size_t ShortList = 32;
+
+	iterator LowerBound(const NameString& name)
+	{
+		return std::lower_bound(begin(), end(), name, [](const value_type& entry, const NameString& key) { return entry.first < key; });
+	}
+
+	iterator Insert(iterator at, const NameString& name, T* value)
+	{
+		size_t index = size_t(at - begin());
+		entries.insert(entries.begin() + index, value_type(name, value));
+		return entries.data() + index;
+	}
+
+	std::vector<value_type> entries;
+};
 
 // A named member of compiled script, chained into its struct's child list.
 class UField : public UObject
@@ -201,7 +333,7 @@ public:
 	uint64_t IgnoredEventMask = 0;
 	uint16_t LabelTableOffset = 0;
 	uint32_t StateFlags = 0;
-	std::map<NameString, UFunction*> Functions;
+	FieldsByName<UFunction> Functions;
 };
 
 struct ClassDependency
@@ -271,8 +403,8 @@ public:
 	Array<int32_t> StoredNameIndices;
 	int32_t StoredObjectRef = 0;
 	NameString ConfigName;
-	std::map<NameString, UState*> States;
-	std::map<NameString, UFunction*> ClassFunctions;
+	FieldsByName<UState> States;
+	FieldsByName<UFunction> ClassFunctions;
 };
 
 class UConst : public UField

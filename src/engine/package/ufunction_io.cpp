@@ -15,6 +15,7 @@
 #include <stdexcept>
 #include <string>
 #include <utility>
+#include <vector>
 
 namespace
 {
@@ -80,10 +81,12 @@ void UState::Load(ObjectStream* stream)
 	// A class keeps its functions in ClassFunctions alone (UClass::Load).
 	if (FieldKinds & FieldKind::Class)
 		return;
+	std::vector<FieldsByName<UFunction>::value_type> functions;
 	ForEachChild([&](UField* child) {
 		if (UFunction* function = As<UFunction>(child))
-			Functions[function->Name] = function;
+			functions.emplace_back(function->Name, function);
 	});
+	Functions.Assign(std::move(functions));
 }
 
 void UState::Save(ObjectStreamWriter* stream)
@@ -103,7 +106,7 @@ UFunction* UState::FindFunction(const NameString& name)
 		if (!state)
 			return true; // the chain of states ends here
 		UClass* cls = As<UClass>(s);
-		std::map<NameString, UFunction*>& functions = cls ? cls->ClassFunctions : state->Functions;
+		FieldsByName<UFunction>& functions = cls ? cls->ClassFunctions : state->Functions;
 		auto it = functions.find(name);
 		if (it == functions.end())
 			return false;

@@ -64,7 +64,7 @@ UFunction* HookScriptFunction(UClass* cls, const char* stateName, const char* fu
 	if (!cls || !functionName)
 		return nullptr;
 
-	std::map<NameString, UFunction*>* functions = &cls->ClassFunctions;
+	FieldsByName<UFunction>* functions = &cls->ClassFunctions;
 	UStruct* owner = cls;
 	if (stateName)
 	{

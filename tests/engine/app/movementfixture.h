@@ -197,7 +197,7 @@ namespace movetest
 
 		// A script function of the map (a class's or a state's) with the
 		// parameters and code the caller adds.
-		UFunction* AddFunction(std::map<NameString, UFunction*>& into, UClass* c, const char* name)
+		UFunction* AddFunction(FieldsByName<UFunction>& into, UClass* c, const char* name)
 		{
 			UFunction* f = GC::New<UFunction>(NameString(name), nullptr, ObjectFlags(0));
 			f->OuterStruct = c;

@@ -493,6 +493,92 @@ TEST(TaggedList, ObjectLoadInitialisesTheBlockAndSetsClassNameAndFlags)
 	EXPECT_EQ(ThingClass::Int(object->PropertyData, thing.flags), 0x00080004);
 }
 
+TEST(TaggedList, ObjectLoadSetsTheFirstIdentityPropertyOfEachNameWhereverItLies)
+{
+	// The identity properties anywhere in the layout, "Name" twice, or one of
+	// them missing.
+	struct Case
+	{
+		const char* what;
+		std::vector<const char*> layout;
+		const char* error;
+	};
+	const Case cases[] = {
+		{ "after other properties, with a second Name", { "Count", "ObjectFlags", "Name", "Class", "Name" }, nullptr },
+		{ "in the usual order", { "Class", "Name", "ObjectFlags", "Count" }, nullptr },
+		{ "without Name", { "Class", "Count", "ObjectFlags" }, "Object Property 'Loaded.Name' not found" },
+		{ "without Class", { "Name", "ObjectFlags" }, "Object Property 'Loaded.Class' not found" },
+		{ "without ObjectFlags", { "Name", "Class" }, "Object Property 'Loaded.ObjectFlags' not found" },
+	};
+	for (const Case& c : cases)
+	{
+		SCOPED_TRACE(c.what);
+		PackageFixture fixture;
+		UClass* cls = GC::New<UClass>(NameString("Identity"), nullptr, 0);
+		std::vector<UProperty*> properties;
+		uint64_t offset = 0;
+		for (const char* name : c.layout)
+		{
+			UProperty* property = nullptr;
+			if (std::string(name) == "Class")
+				property = GC::New<UPointerProperty>(NameString(name), nullptr, 0);
+			else if (std::string(name) == "Name")
+				property = GC::New<UNameProperty>(NameString(name), nullptr, 0);
+			else
+				property = GC::New<UIntProperty>(NameString(name), nullptr, 0);
+			property->DataOffset = offset;
+			offset += 8;
+			cls->Properties.Add(property);
+			properties.push_back(property);
+		}
+		cls->Alignment = 8;
+		cls->StructSize = offset;
+		cls->PropertyData.Init(cls);
+
+		UObject* object = GC::New<UObject>(NameString("Loaded"), cls, 0x00080004);
+		auto stream = fixture.Stream({ 0 });
+		std::string error = qetest::ErrorMessage([&] { object->Load(stream.get()); });
+		auto value = [&](size_t i) { return static_cast<uint8_t*>(object->PropertyData.Data) + properties[i]->DataOffset; };
+		if (c.error)
+		{
+			EXPECT_EQ(error, c.error);
+			// What comes before the missing one in the order Class, Name, flags is set.
+			for (size_t i = 0; i < properties.size(); i++)
+			{
+				if (properties[i]->Name == NameString("Class"))
+				{
+					EXPECT_EQ(*reinterpret_cast<UClass**>(value(i)), cls);
+				}
+			}
+			continue;
+		}
+		ASSERT_EQ(error, "(no error)");
+		bool nameSeen = false;
+		for (size_t i = 0; i < properties.size(); i++)
+		{
+			SCOPED_TRACE(c.layout[i]);
+			const NameString& name = properties[i]->Name;
+			if (name == NameString("Class"))
+			{
+				EXPECT_EQ(*reinterpret_cast<UClass**>(value(i)), cls);
+			}
+			else if (name == NameString("Name"))
+			{
+				EXPECT_EQ(*reinterpret_cast<NameString*>(value(i)), nameSeen ? NameString() : NameString("Loaded"));
+				nameSeen = true;
+			}
+			else if (name == NameString("ObjectFlags"))
+			{
+				EXPECT_EQ(*reinterpret_cast<int32_t*>(value(i)), 0x00080004);
+			}
+			else
+			{
+				EXPECT_EQ(*reinterpret_cast<int32_t*>(value(i)), 0);
+			}
+		}
+	}
+}
+
 /////////////////////////////////////////////////////////////////////////////
 // Saving
 

@@ -91,7 +91,7 @@ namespace enginetest
 
 	private:
 		// A class's functions are its class functions; a state's its own.
-		std::map<NameString, UFunction*>& Functions()
+		FieldsByName<UFunction>& Functions()
 		{
 			if (UClass* cls = UObject::TryCast<UClass>(owner))
 				return cls->ClassFunctions;

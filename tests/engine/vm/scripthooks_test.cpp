@@ -42,7 +42,7 @@ namespace
 
 		// int <name>(int A, int B): Record(A, B); return A. Filed in the given
 		// function map only.
-		UFunction* ScriptFunction(std::map<NameString, UFunction*>& into, const char* name)
+		UFunction* ScriptFunction(FieldsByName<UFunction>& into, const char* name)
 		{
 			auto before = cls->ClassFunctions.find(NameString(name));
 			UFunction* kept = before == cls->ClassFunctions.end() ? nullptr : before->second;
