@@ -375,38 +375,72 @@ void PackageStream::ReadNameTable(Array<NameTableEntry>& table, int32_t count)
 	}
 }
 
-void PackageStream::ReadExportTable(Array<ExportTableEntry>& table, int32_t count)
+namespace
 {
-	// Class, super, name, serial size and offset are compact indices; outer and
-	// flags are four bytes each.
-	constexpr int64_t LongestEntry = 5 * 5 + 2 * 4;
+	// The two ways a table entry's fields are read: straight from bytes that
+	// are known to hold the entry at its longest, or through the stream's
+	// checked reads near the file's end.
+	struct FieldsAt
+	{
+		const uint8_t* p;
+		[[gnu::always_inline]] int32_t Index() { return IndexAt(p); }
+		[[gnu::always_inline]] int32_t Int32() { return Int32At(p); }
+	};
+
+	struct FieldsOf
+	{
+		PackageStream& stream;
+		int32_t Index() { return stream.ReadIndex(); }
+		int32_t Int32() { return stream.ReadInt32(); }
+	};
+
+	// Class, super, name, serial size and offset are compact indices; outer
+	// and flags are four bytes each.
+	template<typename Fields>
+	[[gnu::always_inline]] inline void ReadEntry(Fields& fields, ExportTableEntry& entry)
+	{
+		entry.ClassRef = fields.Index();
+		entry.SuperRef = fields.Index();
+		entry.OuterRef = fields.Int32();
+		entry.ObjectName = fields.Index();
+		entry.ObjectFlags = fields.Int32();
+		entry.SerialSize = fields.Index();
+		entry.SerialOffset = entry.SerialSize > 0 ? fields.Index() : -1;
+	}
+	constexpr int64_t LongestEntry(const ExportTableEntry*) { return 5 * 5 + 2 * 4; }
+
+	// Class package, class name and name are compact indices; outer is four bytes.
+	template<typename Fields>
+	[[gnu::always_inline]] inline void ReadEntry(Fields& fields, ImportTableEntry& entry)
+	{
+		entry.ClassPackage = fields.Index();
+		entry.ClassName = fields.Index();
+		entry.OuterRef = fields.Int32();
+		entry.ObjectName = fields.Index();
+	}
+	constexpr int64_t LongestEntry(const ImportTableEntry*) { return 3 * 5 + 4; }
+}
+
+template<typename Entry>
+void PackageStream::ReadEntries(Array<Entry>& table, int32_t count)
+{
+	constexpr int64_t longest = LongestEntry(static_cast<const Entry*>(nullptr));
 	// The read position is kept here while entries are decoded from the bytes.
 	int64_t at = position;
 	for (int32_t i = 0; i < count; i++)
 	{
-		ExportTableEntry entry;
-		if (at <= size - LongestEntry)
+		Entry entry;
+		if (at <= size - longest)
 		{
-			const uint8_t* p = data + at;
-			entry.ClassRef = IndexAt(p);
-			entry.SuperRef = IndexAt(p);
-			entry.OuterRef = Int32At(p);
-			entry.ObjectName = IndexAt(p);
-			entry.ObjectFlags = Int32At(p);
-			entry.SerialSize = IndexAt(p);
-			entry.SerialOffset = entry.SerialSize > 0 ? IndexAt(p) : -1;
-			at = p - data;
+			FieldsAt fields{ data + at };
+			ReadEntry(fields, entry);
+			at = fields.p - data;
 		}
 		else
 		{
 			position = at;
-			entry.ClassRef = ReadIndex();
-			entry.SuperRef = ReadIndex();
-			entry.OuterRef = ReadInt32();
-			entry.ObjectName = ReadIndex();
-			entry.ObjectFlags = ReadInt32();
-			entry.SerialSize = ReadIndex();
-			entry.SerialOffset = entry.SerialSize > 0 ? ReadIndex() : -1;
+			FieldsOf fields{ *this };
+			ReadEntry(fields, entry);
 			at = position;
 		}
 		table.Add(entry);
@@ -414,35 +448,14 @@ void PackageStream::ReadExportTable(Array<ExportTableEntry>& table, int32_t coun
 	position = at;
 }
 
+void PackageStream::ReadExportTable(Array<ExportTableEntry>& table, int32_t count)
+{
+	ReadEntries(table, count);
+}
+
 void PackageStream::ReadImportTable(Array<ImportTableEntry>& table, int32_t count)
 {
-	// Class package, class name and name are compact indices; outer is four bytes.
-	constexpr int64_t LongestEntry = 3 * 5 + 4;
-	int64_t at = position;
-	for (int32_t i = 0; i < count; i++)
-	{
-		ImportTableEntry entry;
-		if (at <= size - LongestEntry)
-		{
-			const uint8_t* p = data + at;
-			entry.ClassPackage = IndexAt(p);
-			entry.ClassName = IndexAt(p);
-			entry.OuterRef = Int32At(p);
-			entry.ObjectName = IndexAt(p);
-			at = p - data;
-		}
-		else
-		{
-			position = at;
-			entry.ClassPackage = ReadIndex();
-			entry.ClassName = ReadIndex();
-			entry.OuterRef = ReadInt32();
-			entry.ObjectName = ReadIndex();
-			at = position;
-		}
-		table.Add(entry);
-	}
-	position = at;
+	ReadEntries(table, count);
 }
 
 void PackageStream::Seek(int64_t newPosition)

@@ -131,6 +131,9 @@ public:
 	}
 
 private:
+	// The export or import table's entries, read as ReadExportTable says.
+	template<typename Entry>
+	void ReadEntries(Array<Entry>& table, int32_t count);
 	uint8_t ReadByte()
 	{
 		if (position < size)
