@@ -2,8 +2,10 @@
 #include "core/namestring.h"
 
 #include <cerrno>
+#include <dirent.h>
 #include <stdexcept>
 #include <sys/stat.h>
+#include <system_error>
 
 namespace
 {
@@ -20,6 +22,36 @@ namespace
 		while (name.size() > 1 && name.back() == '/')
 			name.pop_back();
 		return mkdir(name.c_str(), 0777) == 0 ? 0 : errno;
+	}
+
+	// The first entry of the folder (in listing order, without "." and "..")
+	// whose name equals the wanted one in any letter case, or an empty text.
+	// A folder that cannot be listed raises the error a directory iterator raises.
+	[[noreturn]] void ThrowListingError(const std::filesystem::path& folder)
+	{
+		std::error_code error(errno, std::generic_category());
+		throw std::filesystem::filesystem_error("directory iterator cannot open directory", folder, error);
+	}
+
+	std::string FindEntryInAnyCase(const std::filesystem::path& folder, const std::string& wanted)
+	{
+		DIR* listing = opendir(folder.c_str());
+		if (!listing)
+			ThrowListingError(folder);
+		std::string found;
+		while (const dirent* entry = readdir(listing))
+		{
+			std::string_view name(entry->d_name);
+			if (name == "." || name == "..")
+				continue;
+			if (CaseInsensitiveEquals(name, wanted))
+			{
+				found = name;
+				break;
+			}
+		}
+		closedir(listing);
+		return found;
 	}
 }
 
@@ -68,20 +100,61 @@ std::filesystem::path Directory::ResolvePathCase(const std::filesystem::path& pa
 		if (allMatched && !std::filesystem::exists(candidate, ec))
 		{
 			// The first component of a relative path is looked for in the current folder.
-			std::string wanted = component.string();
-			bool found = false;
-			for (const auto& entry : std::filesystem::directory_iterator(result.empty() ? std::filesystem::path(".") : result))
-			{
-				if (CaseInsensitiveEquals(entry.path().filename().string(), wanted))
-				{
-					candidate = result / entry.path().filename();
-					found = true;
-					break;
-				}
-			}
-			allMatched = found;
+			std::string found = FindEntryInAnyCase(result.empty() ? std::filesystem::path(".") : result, component.string());
+			if (!found.empty())
+				candidate = result / found;
+			allMatched = !found.empty();
 		}
 		result = std::move(candidate);
 	}
 	return result;
+}
+
+std::vector<std::string> Directory::ListFileNames(const std::filesystem::path& folder)
+{
+	DIR* listing = opendir(folder.c_str());
+	if (!listing)
+		ThrowListingError(folder);
+	std::vector<std::string> names;
+	while (const dirent* entry = readdir(listing))
+	{
+		std::string_view name(entry->d_name);
+		if (name == "." || name == "..")
+			continue;
+		bool regular = entry->d_type == DT_REG;
+		if (entry->d_type == DT_LNK || entry->d_type == DT_UNKNOWN)
+		{
+			// The type of what a link points at, or of an entry the listing left untyped.
+			struct stat status;
+			regular = stat(JoinFileName(folder.native(), name).c_str(), &status) == 0 && S_ISREG(status.st_mode);
+		}
+		if (regular)
+			names.emplace_back(name);
+	}
+	closedir(listing);
+	return names;
+}
+
+std::string_view Directory::FileNameExtension(std::string_view name)
+{
+	if (name == "." || name == "..")
+		return {};
+	size_t dot = name.rfind('.');
+	return dot == std::string_view::npos || dot == 0 ? std::string_view() : name.substr(dot);
+}
+
+std::string_view Directory::FileNameStem(std::string_view name)
+{
+	return name.substr(0, name.size() - FileNameExtension(name).size());
+}
+
+std::string Directory::JoinFileName(const std::string& folder, std::string_view name)
+{
+	std::string joined;
+	joined.reserve(folder.size() + 1 + name.size());
+	joined.append(folder);
+	if (!folder.empty() && folder.back() != '/')
+		joined.push_back('/');
+	joined.append(name);
+	return joined;
 }
