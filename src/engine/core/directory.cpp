@@ -2,10 +2,14 @@
 #include "core/namestring.h"
 
 #include <cerrno>
+#include <cstddef>
+#include <cstring>
 #include <dirent.h>
+#include <fcntl.h>
 #include <stdexcept>
 #include <sys/stat.h>
 #include <system_error>
+#include <unistd.h>
 
 namespace
 {
@@ -33,24 +37,60 @@ namespace
 		throw std::filesystem::filesystem_error("directory iterator cannot open directory", folder, error);
 	}
 
-	std::string FindEntryInAnyCase(const std::filesystem::path& folder, const std::string& wanted)
+	// Calls visit(name, type) for each entry of the folder in listing order,
+	// "." and ".." left out, until it returns false; the type is a dirent
+	// DT_ value. The entries are read in blocks into a buffer on the stack:
+	// no listing object is allocated.
+	template<typename Visit>
+	void ForEachEntry(const std::filesystem::path& folder, Visit&& visit)
 	{
-		DIR* listing = opendir(folder.c_str());
-		if (!listing)
-			ThrowListingError(folder);
-		std::string found;
-		while (const dirent* entry = readdir(listing))
+		struct Descriptor
 		{
-			std::string_view name(entry->d_name);
-			if (name == "." || name == "..")
-				continue;
-			if (CaseInsensitiveEquals(name, wanted))
+			int fd;
+			~Descriptor() { close(fd); }
+		};
+		const int fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+		if (fd < 0)
+			ThrowListingError(folder);
+		Descriptor owner{ fd };
+		alignas(8) char buffer[8192];
+		for (;;)
+		{
+			const ssize_t size = getdents64(fd, buffer, sizeof(buffer));
+			if (size <= 0)
+				return;
+			for (size_t at = 0; at < size_t(size);)
 			{
-				found = name;
-				break;
+				// The record's fields read by offset: the buffer holds records
+				// of varying length.
+				unsigned short length;
+				unsigned char type;
+				std::memcpy(&length, buffer + at + offsetof(dirent64, d_reclen), sizeof(length));
+				std::memcpy(&type, buffer + at + offsetof(dirent64, d_type), sizeof(type));
+				if (length == 0 || length > size_t(size) - at)
+					return;
+				const char* nameStart = buffer + at + offsetof(dirent64, d_name);
+				std::string_view name(nameStart, strnlen(nameStart, length - offsetof(dirent64, d_name)));
+				at += length;
+				if (name == "." || name == "..")
+					continue;
+				if (!visit(name, type))
+					return;
 			}
 		}
-		closedir(listing);
+	}
+
+	// The first entry of the folder (in listing order) whose name equals the
+	// wanted one in any letter case, or an empty text.
+	std::string FindEntryInAnyCase(const std::filesystem::path& folder, const std::string& wanted)
+	{
+		std::string found;
+		ForEachEntry(folder, [&](std::string_view name, unsigned char) {
+			if (!CaseInsensitiveEquals(name, wanted))
+				return true;
+			found = name;
+			return false;
+		});
 		return found;
 	}
 }
@@ -112,17 +152,10 @@ std::filesystem::path Directory::ResolvePathCase(const std::filesystem::path& pa
 
 std::vector<std::string> Directory::ListFileNames(const std::filesystem::path& folder)
 {
-	DIR* listing = opendir(folder.c_str());
-	if (!listing)
-		ThrowListingError(folder);
 	std::vector<std::string> names;
-	while (const dirent* entry = readdir(listing))
-	{
-		std::string_view name(entry->d_name);
-		if (name == "." || name == "..")
-			continue;
-		bool regular = entry->d_type == DT_REG;
-		if (entry->d_type == DT_LNK || entry->d_type == DT_UNKNOWN)
+	ForEachEntry(folder, [&](std::string_view name, unsigned char type) {
+		bool regular = type == DT_REG;
+		if (type == DT_LNK || type == DT_UNKNOWN)
 		{
 			// The type of what a link points at, or of an entry the listing left untyped.
 			struct stat status;
@@ -130,8 +163,8 @@ std::vector<std::string> Directory::ListFileNames(const std::filesystem::path& f
 		}
 		if (regular)
 			names.emplace_back(name);
-	}
-	closedir(listing);
+		return true;
+	});
 	return names;
 }
 

@@ -602,12 +602,9 @@ void IniFile::Parse(std::string_view text)
 		if (keyIndex < 0)
 		{
 			keyIndex = (int)section.keys.Count;
-			section.keys.Add(IniKey());
-			IniKey& key = section.keys.Last();
-			key.name.assign(keyLine.name);
-			key.nameHash = keyLine.hash;
+			section.keys.Add(IniKey{ std::string(keyLine.name), keyLine.hash, {} });
 			// Most keys have one value.
-			key.values.Reserve(1);
+			section.keys.Last().values.Reserve(1);
 			section.keysAdded = true;
 			keyIndexes.Added(section, keyLine.section);
 		}
