@@ -2,8 +2,14 @@
 #include "core/namestring.h"
 
 #include <cerrno>
+#include <cstddef>
+#include <cstring>
+#include <dirent.h>
+#include <fcntl.h>
 #include <stdexcept>
 #include <sys/stat.h>
+#include <system_error>
+#include <unistd.h>
 
 namespace
 {
@@ -20,6 +26,72 @@ namespace
 		while (name.size() > 1 && name.back() == '/')
 			name.pop_back();
 		return mkdir(name.c_str(), 0777) == 0 ? 0 : errno;
+	}
+
+	// The first entry of the folder (in listing order, without "." and "..")
+	// whose name equals the wanted one in any letter case, or an empty text.
+	// A folder that cannot be listed raises the error a directory iterator raises.
+	[[noreturn]] void ThrowListingError(const std::filesystem::path& folder)
+	{
+		std::error_code error(errno, std::generic_category());
+		throw std::filesystem::filesystem_error("directory iterator cannot open directory", folder, error);
+	}
+
+	// Calls visit(name, type) for each entry of the folder in listing order,
+	// "." and ".." left out, until it returns false; the type is a dirent
+	// DT_ value. The entries are read in blocks into a buffer on the stack:
+	// no listing object is allocated.
+	template<typename Visit>
+	void ForEachEntry(const std::filesystem::path& folder, Visit&& visit)
+	{
+		struct Descriptor
+		{
+			int fd;
+			~Descriptor() { close(fd); }
+		};
+		const int fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+		if (fd < 0)
+			ThrowListingError(folder);
+		Descriptor owner{ fd };
+		alignas(8) char buffer[8192];
+		for (;;)
+		{
+			const ssize_t size = getdents64(fd, buffer, sizeof(buffer));
+			if (size <= 0)
+				return;
+			for (size_t at = 0; at < size_t(size);)
+			{
+				// The record's fields read by offset: the buffer holds records
+				// of varying length.
+				unsigned short length;
+				unsigned char type;
+				std::memcpy(&length, buffer + at + offsetof(dirent64, d_reclen), sizeof(length));
+				std::memcpy(&type, buffer + at + offsetof(dirent64, d_type), sizeof(type));
+				if (length == 0 || length > size_t(size) - at)
+					return;
+				const char* nameStart = buffer + at + offsetof(dirent64, d_name);
+				std::string_view name(nameStart, strnlen(nameStart, length - offsetof(dirent64, d_name)));
+				at += length;
+				if (name == "." || name == "..")
+					continue;
+				if (!visit(name, type))
+					return;
+			}
+		}
+	}
+
+	// The first entry of the folder (in listing order) whose name equals the
+	// wanted one in any letter case, or an empty text.
+	std::string FindEntryInAnyCase(const std::filesystem::path& folder, const std::string& wanted)
+	{
+		std::string found;
+		ForEachEntry(folder, [&](std::string_view name, unsigned char) {
+			if (!CaseInsensitiveEquals(name, wanted))
+				return true;
+			found = name;
+			return false;
+		});
+		return found;
 	}
 }
 
@@ -68,20 +140,54 @@ std::filesystem::path Directory::ResolvePathCase(const std::filesystem::path& pa
 		if (allMatched && !std::filesystem::exists(candidate, ec))
 		{
 			// The first component of a relative path is looked for in the current folder.
-			std::string wanted = component.string();
-			bool found = false;
-			for (const auto& entry : std::filesystem::directory_iterator(result.empty() ? std::filesystem::path(".") : result))
-			{
-				if (CaseInsensitiveEquals(entry.path().filename().string(), wanted))
-				{
-					candidate = result / entry.path().filename();
-					found = true;
-					break;
-				}
-			}
-			allMatched = found;
+			std::string found = FindEntryInAnyCase(result.empty() ? std::filesystem::path(".") : result, component.string());
+			if (!found.empty())
+				candidate = result / found;
+			allMatched = !found.empty();
 		}
 		result = std::move(candidate);
 	}
 	return result;
+}
+
+std::vector<std::string> Directory::ListFileNames(const std::filesystem::path& folder)
+{
+	std::vector<std::string> names;
+	ForEachEntry(folder, [&](std::string_view name, unsigned char type) {
+		bool regular = type == DT_REG;
+		if (type == DT_LNK || type == DT_UNKNOWN)
+		{
+			// The type of what a link points at, or of an entry the listing left untyped.
+			struct stat status;
+			regular = stat(JoinFileName(folder.native(), name).c_str(), &status) == 0 && S_ISREG(status.st_mode);
+		}
+		if (regular)
+			names.emplace_back(name);
+		return true;
+	});
+	return names;
+}
+
+std::string_view Directory::FileNameExtension(std::string_view name)
+{
+	if (name == "." || name == "..")
+		return {};
+	size_t dot = name.rfind('.');
+	return dot == std::string_view::npos || dot == 0 ? std::string_view() : name.substr(dot);
+}
+
+std::string_view Directory::FileNameStem(std::string_view name)
+{
+	return name.substr(0, name.size() - FileNameExtension(name).size());
+}
+
+std::string Directory::JoinFileName(const std::string& folder, std::string_view name)
+{
+	std::string joined;
+	joined.reserve(folder.size() + 1 + name.size());
+	joined.append(folder);
+	if (!folder.empty() && folder.back() != '/')
+		joined.push_back('/');
+	joined.append(name);
+	return joined;
 }

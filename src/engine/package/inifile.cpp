@@ -149,6 +149,14 @@ namespace
 			return -1;
 		}
 
+		// Room for this many keys of long sections without growing.
+		void Reserve(size_t keys)
+		{
+			if (keys <= ShortSection)
+				return;
+			slots.assign(std::max<size_t>(256, std::bit_ceil(keys * 2)), Slot());
+		}
+
 		// The section's last key was added.
 		void Added(const IniSection& keys, uint32_t section)
 		{
@@ -534,12 +542,26 @@ IniFile& IniFile::operator=(const IniFile& other)
 
 void IniFile::Parse(std::string_view text)
 {
+	// First the lines: each key line with its section and name hash, and how
+	// many key lines each section has. Then the keys, into arrays sized for
+	// every line of their section, so that no key is moved while the file is
+	// read.
+	struct KeyLine
+	{
+		uint32_t section;
+		uint32_t hash;
+		std::string_view name;
+		std::string_view value;
+	};
+	std::vector<KeyLine> keyLines;
+	keyLines.reserve(text.size() / 32 + 1);
+	std::vector<uint32_t> linesOfSection;
+
 	size_t position = 0;
 	std::string_view line;
 	std::string_view currentName;
 	uint32_t currentHash = IniNameHash("");
 	int current = -1; // the section of the current header, once a key line needed it
-	ParsedKeyIndex keyIndexes;
 	while (IniReadLine(text, position, line))
 	{
 		IniLine parsed = ClassifyLine(line);
@@ -552,24 +574,43 @@ void IniFile::Parse(std::string_view text)
 		else if (parsed.kind == IniLine::Key)
 		{
 			if (current < 0)
-				current = (int)(&FindOrAddSection(currentName, currentHash) - sections.Data);
-			IniSection& section = sections[current];
-			uint32_t keyHash = IniNameHash(parsed.name);
-			int keyIndex = keyIndexes.Find(section, uint32_t(current), keyHash);
-			if (keyIndex < 0)
 			{
-				keyIndex = (int)section.keys.Count;
-				section.keys.Add(IniKey());
-				IniKey& key = section.keys.Last();
-				key.name = std::string(parsed.name);
-				key.nameHash = keyHash;
-				section.keysAdded = true;
-				keyIndexes.Added(section, uint32_t(current));
+				current = (int)(&FindOrAddSection(currentName, currentHash) - sections.Data);
+				if (linesOfSection.size() < sections.Count)
+					linesOfSection.resize(sections.Count);
 			}
-			section.keys[keyIndex].values.Add(std::string(parsed.value));
-			structureChanged = true;
+			linesOfSection[uint64_t(current)]++;
+			keyLines.push_back({ uint32_t(current), IniNameHash(parsed.name), parsed.name, parsed.value });
 		}
 	}
+	if (keyLines.empty())
+		return;
+
+	size_t longSectionLines = 0;
+	for (uint64_t i = 0; i < linesOfSection.size(); i++)
+	{
+		sections[i].keys.Reserve(sections[i].keys.Count + linesOfSection[i]);
+		if (linesOfSection[i] > ParsedKeyIndex::ShortSection)
+			longSectionLines += linesOfSection[i];
+	}
+	ParsedKeyIndex keyIndexes;
+	keyIndexes.Reserve(longSectionLines);
+	for (const KeyLine& keyLine : keyLines)
+	{
+		IniSection& section = sections[keyLine.section];
+		int keyIndex = keyIndexes.Find(section, keyLine.section, keyLine.hash);
+		if (keyIndex < 0)
+		{
+			keyIndex = (int)section.keys.Count;
+			section.keys.Add(IniKey{ std::string(keyLine.name), keyLine.hash, {} });
+			// Most keys have one value.
+			section.keys.Last().values.Reserve(1);
+			section.keysAdded = true;
+			keyIndexes.Added(section, keyLine.section);
+		}
+		section.keys[uint64_t(keyIndex)].values.Add(std::string(keyLine.value));
+	}
+	structureChanged = true;
 }
 
 IniSection& IniFile::FindOrAddSection(std::string_view name, uint32_t hash)

@@ -180,25 +180,21 @@ void PackageManager::LoadLocalization()
 	// code, letter case included (Core.INT is not read for "int"). A folder that
 	// cannot be listed ends the construction.
 	std::string extension = "." + Language;
-	std::vector<fs::path> files;
-	for (const fs::directory_entry& entry : fs::directory_iterator(systemFolder))
-	{
-		if (entry.path().extension().string() == extension && IsRegularFile(entry.path()))
-			files.push_back(entry.path());
-	}
-	std::sort(files.begin(), files.end(), [](const fs::path& a, const fs::path& b) { return FoldedLess(a.filename().string(), b.filename().string()); });
+	std::vector<std::string> files = Directory::ListFileNames(systemFolder);
+	std::erase_if(files, [&](const std::string& name) { return Directory::FileNameExtension(name) != extension; });
+	std::sort(files.begin(), files.end(), FoldedLess);
 
 	NameString language(Language);
-	for (const fs::path& path : files)
+	for (const std::string& name : files)
 	{
-		NameString fileName(path.filename().string());
+		NameString fileName(name);
 		if (localizationFiles.count(fileName))
 			continue;
 		std::shared_ptr<IniFile> file;
 		std::vector<FiledRecord> records;
 		try
 		{
-			file = std::make_shared<IniFile>(path.string());
+			file = std::make_shared<IniFile>(Directory::JoinFileName(systemFolder.native(), name));
 			records = ReadObjectRecords(*file);
 		}
 		catch (const std::exception&)

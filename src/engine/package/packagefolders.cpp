@@ -47,21 +47,14 @@ namespace
 		return std::filesystem::is_directory(path);
 	}
 
-	// The regular files directly in the folder (symbolic links followed), by
-	// file name, so that the results never depend on the listing's order.
-	std::vector<std::filesystem::path> ListFiles(const std::filesystem::path& folder)
+	// The names of the regular files directly in the folder (symbolic links
+	// followed), in byte order, so that the results never depend on the
+	// listing's order.
+	std::vector<std::string> ListFiles(const std::filesystem::path& folder)
 	{
-		std::vector<std::filesystem::path> files;
-		for (const auto& entry : std::filesystem::directory_iterator(folder))
-		{
-			std::error_code ec;
-			if (entry.is_regular_file(ec))
-				files.push_back(entry.path());
-		}
-		std::sort(files.begin(), files.end(), [](const std::filesystem::path& a, const std::filesystem::path& b) {
-			return a.filename().native() < b.filename().native();
-		});
-		return files;
+		std::vector<std::string> names = Directory::ListFileNames(folder);
+		std::sort(names.begin(), names.end());
+		return names;
 	}
 }
 
@@ -118,10 +111,10 @@ void PackageManager::ScanPackageFolders()
 
 	if (IsKlingonHonorGuard())
 	{
-		for (const std::filesystem::path& file : ListFiles(systemFolder))
+		for (const std::string& file : ListFiles(systemFolder))
 		{
-			if (CaseInsensitiveEquals(file.extension().string(), ".avi"))
-				movieFiles[NameString(file.filename().string())] = (systemFolder / file.filename()).string();
+			if (CaseInsensitiveEquals(Directory::FileNameExtension(file), ".avi"))
+				movieFiles[NameString(file)] = Directory::JoinFileName(systemFolder.native(), file);
 		}
 	}
 }
@@ -143,18 +136,18 @@ void PackageManager::ScanFolder(const std::string& folder, const std::string& pa
 	std::vector<NameString> order;
 	std::map<NameString, std::string> plainFiles;
 	std::map<NameString, std::string> languageFiles;
-	for (const std::filesystem::path& file : ListFiles(folder))
+	for (const std::string& file : ListFiles(folder))
 	{
-		std::string fileExtension = file.extension().string();
+		std::string_view fileExtension = Directory::FileNameExtension(file);
 		bool plain = CaseInsensitiveEquals(fileExtension, extension);
 		bool localized = CaseInsensitiveEquals(fileExtension, languageExtension);
 		if (!plain && !localized)
 			continue;
 
-		NameString name(file.stem().string());
+		NameString name(Directory::FileNameStem(file));
 		if (!plainFiles.count(name) && !languageFiles.count(name))
 			order.push_back(name);
-		(plain ? plainFiles : languageFiles)[name] = file.string();
+		(plain ? plainFiles : languageFiles)[name] = Directory::JoinFileName(folder, file);
 	}
 
 	// The two Harry Potter titles keep their English files plain.
@@ -178,8 +171,8 @@ void PackageManager::ListMapFiles()
 	{
 		if (!IsFolder(folder))
 			continue;
-		for (const std::filesystem::path& file : ListFiles(folder))
-			mapFiles.Add(file.filename().string());
+		for (const std::string& file : ListFiles(folder))
+			mapFiles.Add(file);
 	}
 }
 

@@ -954,4 +954,84 @@ namespace
 			EXPECT_EQ(IniFile(PathOf("anew.ini")).GetValue("Hostile", "Key"), "v");
 		}
 	}
+
+	// Large files of long and short sections that repeat in other letter
+	// cases, keys repeated across the file, every kind of line end and no end
+	// on the last line, read against a plain model of the rules: lines cut at
+	// CR and LF, blanks trimmed, names met in any case and spelled as first seen.
+	TEST_F(IniTest, LargeMixedFilesReadAsThePlainModel)
+	{
+		const char* ends[] = { "\n", "\r\n", "\r", "\r\r\n" };
+		std::mt19937 random(4711);
+		for (int round = 0; round < 40; round++)
+		{
+			std::string text;
+			// The model: sections in order of first key line, keys in order of first line.
+			std::vector<std::pair<std::string, std::vector<std::pair<std::string, std::vector<std::string>>>>> model;
+			auto modelSection = [&](const std::string& name) -> auto& {
+				for (auto& section : model)
+				{
+					if (Lower(section.first) == Lower(name))
+						return section.second;
+				}
+				return model.emplace_back(name, std::vector<std::pair<std::string, std::vector<std::string>>>()).second;
+			};
+			std::string current; // keys before any header go to the section without a name
+			int lines = 200 + int(random() % 400);
+			for (int i = 0; i < lines; i++)
+			{
+				int kind = int(random() % 20);
+				if (kind == 0)
+				{
+					current = "Sect" + std::to_string(random() % 6);
+					if (random() % 2)
+						current = Lower(current);
+					text += "[" + current + "]";
+				}
+				else if (kind == 1)
+					text += random() % 2 ? "; Key1=comment" : "  ";
+				else
+				{
+					// Few names in the first sections make them long.
+					std::string name = "Key" + std::to_string(random() % (current == "Sect0" ? 60 : 12));
+					if (random() % 3 == 0)
+						name = Lower(name);
+					std::string value = random() % 5 ? "value " + std::to_string(random() % 1000) + std::string(random() % 30, 'x') : "";
+					text += (random() % 4 ? "" : " \t") + name + (random() % 2 ? "=" : " = ") + value;
+					auto& keys = modelSection(current);
+					auto key = std::find_if(keys.begin(), keys.end(), [&](const auto& k) { return Lower(k.first) == Lower(name); });
+					if (key == keys.end())
+						key = keys.insert(keys.end(), { name, {} });
+					key->second.push_back(value);
+				}
+				if (i + 1 < lines || random() % 2)
+					text += ends[random() % std::size(ends)];
+			}
+			std::string expected;
+			for (const auto& [section, keys] : model)
+			{
+				expected += "[" + section + "]\n";
+				for (const auto& [key, values] : keys)
+				{
+					for (const std::string& value : values)
+						expected += key + "=" + value + "\n";
+				}
+			}
+			SCOPED_TRACE("round " + std::to_string(round));
+			IniFile ini = Load(text);
+			ASSERT_EQ(Dump(ini), expected);
+			for (const auto& [section, keys] : model)
+			{
+				const IniSection* found = ini.FindSection(IniNameHash(Lower(section)));
+				ASSERT_NE(found, nullptr) << section;
+				for (const auto& [key, values] : keys)
+				{
+					const IniKey* foundKey = found->FindKey(IniNameHash(Lower(key)));
+					ASSERT_NE(foundKey, nullptr) << section << " " << key;
+					ASSERT_EQ(Values(foundKey->values), values) << section << " " << key;
+				}
+			}
+			EXPECT_EQ(ini.HasStructureChanged(), !model.empty());
+		}
+	}
 }

@@ -1,0 +1,129 @@
+#include "core/directory.h"
+
+#include "scratch.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <fstream>
+#include <optional>
+#include <string>
+#include <sys/stat.h>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace
+{
+	void WriteRaw(const fs::path& path, const std::string& bytes)
+	{
+		std::ofstream f(path, std::ios::binary);
+		f.write(bytes.data(), (std::streamsize)bytes.size());
+	}
+
+	// What a directory iterator calls the folder's regular files.
+	std::vector<std::string> IteratorFileNames(const fs::path& folder)
+	{
+		std::vector<std::string> names;
+		for (const fs::directory_entry& entry : fs::directory_iterator(folder))
+		{
+			std::error_code ec;
+			if (entry.is_regular_file(ec))
+				names.push_back(entry.path().filename().string());
+		}
+		return names;
+	}
+
+	std::vector<std::string> Sorted(std::vector<std::string> names)
+	{
+		std::sort(names.begin(), names.end());
+		return names;
+	}
+
+	// The error a call raised, or none.
+	template<typename Call>
+	std::optional<fs::filesystem_error> ErrorOf(Call&& call)
+	{
+		try
+		{
+			call();
+		}
+		catch (const fs::filesystem_error& error)
+		{
+			return error;
+		}
+		return std::nullopt;
+	}
+}
+
+// Every kind of entry a folder can hold: only regular files count, links
+// followed to what they point at.
+TEST(Folders, ListFileNamesTakesTheRegularFilesAsAnIteratorDoes)
+{
+	qetest::ScratchFolder folder;
+	const fs::path& root = folder.Path();
+	WriteRaw(root / "Core.u", "c");
+	WriteRaw(root / "Engine.INT", "e");
+	WriteRaw(root / ".hidden", "h");
+	WriteRaw(root / "no extension", "n");
+	fs::create_directory(root / "Maps");
+	WriteRaw(root / "Maps" / "Inner.unr", "m");
+	fs::create_symlink(root / "Core.u", root / "LinkToFile.u");
+	fs::create_directory_symlink(root / "Maps", root / "LinkToFolder");
+	fs::create_symlink(root / "missing", root / "Dangling.u");
+	ASSERT_EQ(mkfifo((root / "pipe").c_str(), 0600), 0);
+
+	std::vector<std::string> names = Directory::ListFileNames(root);
+	EXPECT_EQ(Sorted(names), Sorted(IteratorFileNames(root)));
+	EXPECT_EQ(Sorted(names), (std::vector<std::string>{ ".hidden", "Core.u", "Engine.INT", "LinkToFile.u", "no extension" }));
+	EXPECT_TRUE(Directory::ListFileNames(root / "Maps") == std::vector<std::string>{ "Inner.unr" });
+	// A folder given with a trailing separator, or through a link, is the same folder.
+	EXPECT_EQ(Sorted(Directory::ListFileNames(root.string() + "/")), Sorted(names));
+	EXPECT_TRUE(Directory::ListFileNames(root / "LinkToFolder") == std::vector<std::string>{ "Inner.unr" });
+}
+
+TEST(Folders, AFolderThatCannotBeListedRaisesTheIteratorsError)
+{
+	qetest::ScratchFolder folder;
+	WriteRaw(folder / "file.txt", "x");
+	for (const fs::path& path : { folder / "missing", folder / "file.txt" })
+	{
+		SCOPED_TRACE(path.string());
+		auto expected = ErrorOf([&] { fs::directory_iterator iterator(path); });
+		auto error = ErrorOf([&] { Directory::ListFileNames(path); });
+		ASSERT_TRUE(expected.has_value());
+		ASSERT_TRUE(error.has_value());
+		EXPECT_STREQ(error->what(), expected->what());
+		EXPECT_EQ(error->code(), expected->code());
+		EXPECT_EQ(error->path1(), expected->path1());
+	}
+
+	// The case look-up lists the folder of the first missing component: below
+	// a file there is none.
+	auto error = ErrorOf([&] { Directory::ResolvePathCase(folder / "file.txt" / "Inner"); });
+	ASSERT_TRUE(error.has_value());
+	EXPECT_EQ(error->code(), std::make_error_code(std::errc::not_a_directory));
+	EXPECT_EQ(error->path1(), folder / "file.txt");
+}
+
+TEST(Folders, FileNamePartsAndJoinsMatchPathObjects)
+{
+	const char* names[] = { "Core.u", "Engine.INT", "a.b.c", ".hidden", ".hidden.ini", "noext", "trailing.", "..double",
+		"a..b", ".", "..", "x.", "Botpack.int_u", " spaced .u" };
+	for (const char* name : names)
+	{
+		SCOPED_TRACE(name);
+		EXPECT_EQ(std::string(Directory::FileNameExtension(name)), fs::path(name).extension().string());
+		EXPECT_EQ(std::string(Directory::FileNameStem(name)), fs::path(name).stem().string());
+	}
+
+	const char* folders[] = { "", "/", "System", "System/", "/games/UT/System", "a//", "./Maps", "../System" };
+	for (const char* folder : folders)
+	{
+		for (const char* name : { "Core.u", ".hidden", "x" })
+		{
+			SCOPED_TRACE(std::string(folder) + " + " + name);
+			EXPECT_EQ(Directory::JoinFileName(folder, name), (fs::path(folder) / name).string());
+		}
+	}
+}
