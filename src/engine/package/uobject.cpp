@@ -146,6 +146,20 @@ namespace
 		return offset < size && length <= size - offset;
 	}
 
+	// A plain value of a fixed size whose elements all lie in the first bytes
+	// of a block (the size is also the stride). The second test also fails for
+	// a size of 0, which asks the type each time.
+	[[gnu::always_inline]] inline bool FitsPlain(const UProperty* property, uint64_t bytes)
+	{
+		if (!property->PlainValue)
+			return false;
+		uint64_t extent = property->FixedElementSize;
+		if (property->ArrayDimension > 1) [[unlikely]]
+			extent *= uint64_t(property->ArrayDimension);
+		uint64_t offset = property->DataOffset;
+		return offset < bytes && extent - 1 < bytes - offset;
+	}
+
 	template<typename T>
 	T ReadValue(const void* at)
 	{
@@ -190,17 +204,33 @@ void PropertyDataBlock::Init(UStruct* layout)
 	if (!layout)
 		return;
 
-	// posix_memalign wants a power of two no smaller than a pointer. A struct of
-	// size 0 still gets a buffer, so that an initialised block always has data.
+	// The defaults of a struct start from its base's defaults for the inherited
+	// properties; every other block starts as a copy of its struct's defaults.
+	bool ownBlock = (this == &layout->PropertyData);
+	UStruct* base = layout->BaseStruct;
+	const PropertyDataBlock* baseDefaults = (ownBlock && base && base != layout) ? &base->PropertyData : nullptr;
+	const PropertyDataBlock& defaults = layout->PropertyData;
+	const PropertyDataBlock* source = ownBlock ? baseDefaults : &defaults;
+
+	// Plain values take their bytes with one copy of the source block (the
+	// base's defaults over its own extent, else the struct's defaults); the
+	// loop then checks every property's place and builds the other values
+	// over the copied bytes. The buffer is taken uncleared: only the bytes past
+	// the copy are zeroed (a block's bytes past its size are never read).
 	uint64_t layoutAlignment = layout->Alignment;
 	uint64_t size = layout->StructSize;
+	size_t copied = (source && source->Data) ? size_t(std::min<uint64_t>(size, source->Size)) : 0;
+
+	// posix_memalign wants a power of two no smaller than a pointer. A struct of
+	// size 0 still gets a buffer, so that an initialised block always has data.
 	void* buffer = nullptr;
 	uint32_t blockClass = 0;
+	bool zeroed = false;
 	if (UseBlockPool && layoutAlignment <= PoolStep && size <= PoolLargestBlock) [[likely]]
 	{
 		// Most blocks are small, and the pool's blocks are aligned enough.
 		blockClass = PoolClassOf(std::max<size_t>(size_t(size), 1), PoolStep);
-		buffer = PoolTake(blockClass);
+		buffer = PoolTake(blockClass, false);
 		if (!buffer)
 			throw std::bad_alloc();
 	}
@@ -211,71 +241,72 @@ void PropertyDataBlock::Init(UStruct* layout)
 		size_t alignment = std::bit_ceil(std::max<size_t>(size_t(layoutAlignment), sizeof(void*)));
 		if (size > uint64_t(UINT32_MAX) - alignment)
 			throw std::bad_alloc();
-		// Most layouts need no more than what malloc aligns to: one zeroed
-		// allocation, without the slower aligned path and a separate clear.
 		size_t bytes = std::max<size_t>(size_t(size), 1);
 		blockClass = PoolClassOf(bytes, alignment);
 		if (blockClass != 0)
 		{
-			buffer = PoolTake(blockClass);
+			buffer = PoolTake(blockClass, false);
 			if (!buffer)
 				throw std::bad_alloc();
 		}
 		else if (alignment <= alignof(std::max_align_t))
 		{
-			buffer = std::calloc(1, bytes);
+			// Most layouts need no more than what malloc aligns to. With nothing
+			// to copy, calloc's own zeroing is the cheaper (fresh memory is zero).
+			buffer = copied ? std::malloc(bytes) : std::calloc(1, bytes);
 			if (!buffer)
 				throw std::bad_alloc();
+			zeroed = !copied;
 		}
 		else
 		{
 			if (posix_memalign(&buffer, alignment, bytes) != 0)
 				throw std::bad_alloc();
-			std::memset(buffer, 0, bytes);
 		}
 	}
+	if (copied)
+		std::memcpy(buffer, source->Data, copied);
+	if (size > copied && !zeroed)
+		std::memset(static_cast<uint8_t*>(buffer) + copied, 0, size_t(size) - copied);
 	Data = buffer;
 	poolClass = blockClass;
 	Size = uint32_t(size);
 	Struct = layout;
 
-	// The defaults of a struct start from its base's defaults for the inherited
-	// properties; every other block starts as a copy of its struct's defaults.
+	// A plain value of a fixed size that lies both in this block and in the
+	// one its defaults come from (if any) needs nothing more: one check of all
+	// its elements against the smaller. Most layouts hold such values only;
+	// the values from the first other one on take the full checks.
+	uint64_t bothSizes = source ? std::min(Size, source->Size) : Size;
+	UProperty* const* properties = layout->Properties.begin();
+	uint64_t count = layout->Properties.Count;
+	uint64_t i = 0;
+	while (i < count && FitsPlain(properties[i], bothSizes))
+		i++;
+	if (i < count)
+		BuildValues(i, bothSizes);
+}
+
+void PropertyDataBlock::BuildValues(uint64_t first, uint64_t bothSizes)
+{
+	UStruct* layout = Struct;
 	bool ownBlock = (this == &layout->PropertyData);
 	UStruct* base = layout->BaseStruct;
 	const PropertyDataBlock* baseDefaults = (ownBlock && base && base != layout) ? &base->PropertyData : nullptr;
 	const PropertyDataBlock& defaults = layout->PropertyData;
 
-	// Plain values take their bytes with one copy of the source block (the
-	// base's defaults over its own extent, else the struct's defaults); the
-	// loop then checks every property's place and builds the other values
-	// over the copied bytes.
-	const PropertyDataBlock* source = ownBlock ? baseDefaults : &defaults;
-	if (source && source->Data)
-		std::memcpy(Data, source->Data, size_t(std::min(Size, source->Size)));
-
-	// A plain value of a fixed size that lies both in this block and in the
-	// one its defaults come from (if any) needs nothing more: one check of all
-	// its elements (the size is also the stride) against the smaller. Every
-	// other value takes the full checks.
-	uint64_t bothSizes = source ? std::min(Size, source->Size) : Size;
 	UProperty* const* properties = layout->Properties.begin();
 	uint64_t count = layout->Properties.Count;
-	uint64_t i = 0;
+	uint64_t i = first;
 	try
 	{
 		for (; i < count; i++)
 		{
 			UProperty* property = properties[i];
-			uint64_t offset = property->DataOffset;
-			if (property->PlainValue && property->FixedElementSize != 0)
-			{
-				int32_t dimension = property->ArrayDimension;
-				uint64_t fixedExtent = dimension <= 1 ? property->FixedElementSize : uint64_t(property->FixedElementSize) * uint64_t(dimension);
-				if (offset < bothSizes && fixedExtent <= bothSizes - offset)
-					continue;
-			}
+			if (FitsPlain(property, bothSizes))
+				continue;
 
+			uint64_t offset = property->DataOffset;
 			uint64_t extent = ValueExtent(property);
 			if (!InBlock(offset, extent, Size))
 				ThrowOffsetOutOfBounds(layout, property, extent, Size);

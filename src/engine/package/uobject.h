@@ -73,6 +73,10 @@ public:
 	uint32_t Size = 0;
 
 private:
+	// Init's checks and construction of the values from the one at first on,
+	// which is not a plain value inside both blocks.
+	[[gnu::noinline]] void BuildValues(uint64_t first, uint64_t bothSizes);
+
 	// The size class of the small-block pool that Data came from; 0 for a
 	// buffer of the general allocator.
 	uint32_t poolClass = 0;

@@ -17,6 +17,7 @@
 #include <cstdint>
 #include <cstring>
 #include <functional>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -320,5 +321,115 @@ TEST(PropertyBlocks, BlocksOfEverySizeAndAlignmentStartClean)
 		}
 		object->PropertyData.FreeBuffer();
 		thing->PropertyData.FreeBuffer();
+	}
+}
+
+TEST(PropertyBlocks, OwnBlocksTakeTheBaseExtentAndBuildTheRestFresh)
+{
+	// Base: Count int @0, size 8 (or as the case says). Derived lays out
+	// Count, then Label string @8, then Flags int @40 and Pair int[Dimension]
+	// @44, size 56: its own block copies the base's defaults over the base's
+	// size, builds the string and zeroes the rest, also in a block given back
+	// dirty just before.
+	struct Case
+	{
+		uint64_t BaseSize;
+		int32_t Dimension;
+		uint64_t PairOffset;
+		const char* Error;
+	};
+	const Case cases[] = {
+		{ 8, 2, 44, "(no error)" },
+		// An array dimension of 0 or less stands for one value.
+		{ 8, 0, 44, "(no error)" },
+		{ 8, -3, 44, "(no error)" },
+		// The base's block is as large as the derived one: every value comes
+		// from it, the string copied.
+		{ 56, 2, 44, "(no error)" },
+		// The base's block is larger still: only the derived size is copied.
+		{ 96, 2, 44, "(no error)" },
+		{ 8, 4, 44, "Property offset out of bounds!: Derived.Pair, 16 bytes at offset 44 in a block of 56 bytes" },
+		{ 8, 1, 56, "Property offset out of bounds!: Derived.Pair, 4 bytes at offset 56 in a block of 56 bytes" },
+		{ 8, 1, uint64_t(-1), "Property offset out of bounds!: Derived.Pair, 4 bytes at offset -1 in a block of 56 bytes" },
+	};
+	for (const Case& c : cases)
+	{
+		SCOPED_TRACE(std::to_string(c.BaseSize) + " bytes of base, " + c.Error);
+		UStruct* base = GC::New<UStruct>(NameString("Base"), nullptr, ObjectFlags(0));
+		UIntProperty* count = AddProperty<UIntProperty>(base, "Count", 0);
+		base->StructSize = c.BaseSize;
+		base->Alignment = 8;
+		base->PropertyData.Init(base);
+		std::memset(base->PropertyData.Data, 0x5A, size_t(c.BaseSize));
+		ValueAt<int32_t>(base->PropertyData, 0) = 7;
+		if (c.BaseSize >= 40)
+			new (static_cast<uint8_t*>(base->PropertyData.Data) + 8) std::string(LongText);
+
+		UStruct* derived = GC::New<UStruct>(NameString("Derived"), nullptr, ObjectFlags(0));
+		derived->BaseStruct = base;
+		derived->Properties.Add(count);
+		UStrProperty* label = AddProperty<UStrProperty>(derived, "Label", 8);
+		AddProperty<UIntProperty>(derived, "Flags", 40);
+		AddProperty<UIntProperty>(derived, "Pair", c.PairOffset, c.Dimension);
+		derived->StructSize = 56;
+		derived->Alignment = 8;
+
+		// A dirty block of the same size given back just before.
+		{
+			UStruct* scratch = GC::New<UStruct>(NameString("Scratch"), nullptr, ObjectFlags(0));
+			scratch->StructSize = 56;
+			scratch->Alignment = 8;
+			scratch->PropertyData.Init(scratch);
+			std::memset(scratch->PropertyData.Data, 0xEE, 56);
+			scratch->PropertyData.FreeBuffer();
+		}
+
+		EXPECT_EQ(qetest::ErrorMessage([&] { derived->PropertyData.Init(derived); }), c.Error);
+		if (std::string(c.Error) == "(no error)")
+		{
+			PropertyDataBlock& block = derived->PropertyData;
+			ASSERT_EQ(block.Size, 56u);
+			EXPECT_EQ(ValueAt<int32_t>(block, 0), 7);
+			const uint8_t* bytes = static_cast<const uint8_t*>(block.Data);
+			if (c.BaseSize >= 56)
+			{
+				EXPECT_EQ(ValueAt<std::string>(block, 8), LongText);
+				EXPECT_NE(ValueAt<std::string>(block, 8).data(), ValueAt<std::string>(base->PropertyData, 8).data());
+				for (uint64_t i = 40; i < 56; i++)
+					EXPECT_EQ(bytes[i], 0x5A) << i;
+				std::string().swap(ValueAt<std::string>(base->PropertyData, 8));
+			}
+			else
+			{
+				EXPECT_EQ(ValueAt<std::string>(block, 8), "");
+				for (uint64_t i = 4; i < 8; i++)
+					EXPECT_EQ(bytes[i], 0x5A) << i;
+				for (uint64_t i = 40; i < 56; i++)
+					EXPECT_EQ(bytes[i], 0) << i;
+			}
+
+			// An object's block of the derived struct copies it, the string
+			// its own copy.
+			label->DestroyValues(static_cast<uint8_t*>(block.Data) + 8);
+			new (static_cast<uint8_t*>(block.Data) + 8) std::string(LongText + " (derived)");
+			ValueAt<int32_t>(block, 40) = 9;
+			PropertyDataBlock object;
+			object.Init(derived);
+			EXPECT_EQ(ValueAt<int32_t>(object, 0), 7);
+			EXPECT_EQ(ValueAt<int32_t>(object, 40), 9);
+			EXPECT_EQ(ValueAt<std::string>(object, 8), LongText + " (derived)");
+			EXPECT_NE(ValueAt<std::string>(object, 8).data(), ValueAt<std::string>(block, 8).data());
+			label->DestroyValues(static_cast<uint8_t*>(object.Data) + 8);
+			label->DestroyValues(static_cast<uint8_t*>(block.Data) + 8);
+			object.FreeBuffer();
+		}
+		else
+		{
+			// A failed block is left empty.
+			EXPECT_EQ(derived->PropertyData.Data, nullptr);
+			EXPECT_EQ(derived->PropertyData.Size, 0u);
+		}
+		derived->PropertyData.FreeBuffer();
+		base->PropertyData.FreeBuffer();
 	}
 }
