@@ -167,27 +167,32 @@ namespace
 	// The property a tag names: the last of that name, so that a subclass's
 	// property wins over a base class's; a struct tag passes over properties
 	// that hold no struct.
-	UProperty* FindTaggedProperty(UStruct* layout, const NameString& name, const PropertyTag& tag)
+	// The count of properties passed over is added to steps.
+	UProperty* FindTaggedProperty(UStruct* layout, const NameString& name, const PropertyTag& tag, uint64_t& steps)
 	{
 		if (!layout)
 			return nullptr;
-		for (uint64_t i = layout->Properties.Count; i > 0; i--)
+		uint64_t count = layout->Properties.Count;
+		for (uint64_t i = count; i > 0; i--)
 		{
 			UProperty* property = layout->Properties[i - 1];
 			if (property->Name != name)
 				continue;
 			if (tag.Type == PropertyTagType::Struct && !UObject::TryCast<UStructProperty>(property))
 				continue;
+			steps += count - i;
 			return property;
 		}
+		steps += count;
 		return nullptr;
 	}
 
 	// The properties of a long layout by name, for the tags of one list: the
-	// walk over the layout for every tag is replaced, once the list has shown
-	// a few tags, by a table of the layout's names made for it. The table
-	// holds the last property of each name, which is what the walk finds; a
-	// struct tag still walks, since it passes over properties of other types.
+	// walk over the layout for every tag is replaced, once the walks have
+	// cost about as much as a table, by a table of the layout's names made
+	// for it. The table holds the last property of each name, which is what
+	// the walk finds; a struct tag still walks, since it passes over
+	// properties of other types.
 	class TaggedPropertyIndex
 	{
 	public:
@@ -203,11 +208,8 @@ namespace
 
 		UProperty* Find(UStruct* layout, const NameString& name, const PropertyTag& tag)
 		{
-			if (!layout || tag.Type == PropertyTagType::Struct || layout->Properties.Count < MinIndexedProperties || tagsWalked < TagsBeforeIndex)
-			{
-				tagsWalked++;
-				return FindTaggedProperty(layout, name, tag);
-			}
+			if (!layout || tag.Type == PropertyTagType::Struct || layout->Properties.Count < MinIndexedProperties || stepsWalked < layout->Properties.Count)
+				return FindTaggedProperty(layout, name, tag, stepsWalked);
 			// A value's load may load other objects: the table is made again
 			// should the layout's list have been replaced meanwhile.
 			if (layout->Properties.begin() != indexed || layout->Properties.Count != indexedCount)
@@ -223,9 +225,10 @@ namespace
 		}
 
 	private:
-		// Shorter layouts and lists are walked: the table would cost more.
+		// Shorter layouts are walked, and so are the first tags of a list
+		// until the walks have passed over as many properties as the layout
+		// holds: until then the table would cost more than it saves.
 		static constexpr uint64_t MinIndexedProperties = 24;
-		static constexpr int TagsBeforeIndex = 3;
 
 		// A property's name (its folded index, which is what names compare)
 		// and its place in the list. A slot is taken when its stamp is the
@@ -286,7 +289,7 @@ namespace
 			}
 		}
 
-		int tagsWalked = 0;
+		uint64_t stepsWalked = 0;
 		UProperty* const* indexed = nullptr;
 		uint64_t indexedCount = 0;
 		Table table;
