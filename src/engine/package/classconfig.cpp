@@ -17,6 +17,7 @@
 #include "package/packagemanager.h"
 #include "package/scriptarray.h"
 
+#include <algorithm>
 #include <cfloat>
 #include <charconv>
 #include <climits>
@@ -141,6 +142,22 @@ namespace
 		return IniNameHash(std::string_view(small, length));
 	}
 
+	// IniNameHash of a name's spelling, kept by spelling: a class's properties
+	// are asked for at every load of its defaults, and the spellings never
+	// change once made. A hash of 0 is just worked out again.
+	uint32_t NameHashOf(const NameString& name)
+	{
+		static std::vector<uint32_t> known;
+		size_t index = size_t(uint32_t(name.TextIndex));
+		if (index < known.size() && known[index] != 0)
+			return known[index];
+		uint32_t hash = IniNameHash(name.ToString());
+		if (index >= known.size())
+			known.resize(std::max(index + 1, known.size() * 2), 0);
+		known[index] = hash;
+		return hash;
+	}
+
 	// The hash of SectionOf's text.
 	uint32_t SectionHashOf(UClass* cls)
 	{
@@ -156,17 +173,36 @@ namespace
 			char* end = std::to_chars(digits, digits + sizeof(digits), element).ptr;
 			return JoinedNameHash({ property->Name.ToString(), "[", std::string_view(digits, size_t(end - digits)), "]" });
 		}
-		return IniNameHash(property->Name.ToString());
+		return NameHashOf(property->Name);
 	}
 
 	// The key of the section (by hash) in the ini file, or null. The section is
 	// looked up anew for each value: applying a value may open packages, and
-	// with them files.
-	const IniKey* FindIniKey(const IniFile& file, uint32_t sectionHash, UProperty* property, uint64_t element)
+	// with them files. A section found missing stays missing until a value is
+	// applied (Forget): most classes have none, and their every value asks.
+	class IniKeyFinder
 	{
-		const IniSection* section = file.FindSection(sectionHash);
-		return section ? section->FindKey(KeyHashOf(property, element)) : nullptr;
-	}
+	public:
+		const IniKey* Find(const IniFile& file, uint32_t sectionHash, UProperty* property, uint64_t element)
+		{
+			if (&file == missingFile && sectionHash == missingHash)
+				return nullptr;
+			const IniSection* section = file.FindSection(sectionHash);
+			if (!section)
+			{
+				missingFile = &file;
+				missingHash = sectionHash;
+				return nullptr;
+			}
+			return section->FindKey(KeyHashOf(property, element));
+		}
+
+		void Forget() { missingFile = nullptr; }
+
+	private:
+		const IniFile* missingFile = nullptr;
+		uint32_t missingHash = 0;
+	};
 
 	// The class that declares a global-configuration property: the property's
 	// own "Outer", through the bound offset table (by name where it is not
@@ -525,6 +561,7 @@ void UClass::LoadConfigDefaults(PropertyDataBlock& defaults)
 	IniFile* declarerIni = nullptr;
 	uint32_t declarerSectionHash = 0;
 	const NameString& packageName = Package->GetPackageName();
+	IniKeyFinder keys;
 
 	// Inherited properties too: a subclass reads them under its own section.
 	for (UProperty* property : Properties)
@@ -589,18 +626,20 @@ void UClass::LoadConfigDefaults(PropertyDataBlock& defaults)
 				// A missing key, or a first value that is missing or empty,
 				// keeps what the block holds; a dynamic array takes every line
 				// of its key.
-				const IniKey* found = FindIniKey(*readIni, sectionHash, property, i);
+				const IniKey* found = keys.Find(*readIni, sectionHash, property, i);
 				if (!found)
 					continue;
 				if (dynamicArray)
 				{
 					Array<std::string> texts = found->values;
+					keys.Forget();
 					ApplyArrayTexts(read, value, texts);
 					continue;
 				}
 				if (found->values.Count == 0 || found->values[0].empty())
 					continue;
 				std::string text = found->values[0];
+				keys.Forget();
 				ApplyText(read, property, value, text);
 				continue;
 			}
@@ -613,6 +652,7 @@ void UClass::LoadConfigDefaults(PropertyDataBlock& defaults)
 				Array<std::string> texts = manager->LocalizeValues(packageName, Name, key);
 				if (texts.IsEmpty())
 					continue;
+				keys.Forget();
 				ApplyArrayTexts(read, value, texts);
 				continue;
 			}
@@ -620,6 +660,7 @@ void UClass::LoadConfigDefaults(PropertyDataBlock& defaults)
 			std::string text = manager->Localize(packageName, Name, key, 0);
 			if (text.empty())
 				continue;
+			keys.Forget();
 			ApplyText(read, property, value, text);
 		}
 	}

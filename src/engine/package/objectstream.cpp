@@ -42,6 +42,12 @@ void ObjectStream::ThrowEndOfFile()
 
 int32_t ObjectStream::ReadLongIndex()
 {
+	if (uint64_t(size) - position >= 5)
+	{
+		int32_t value;
+		position += uint64_t(DecodeCompactIndexAt(data.get() + position, value));
+		return value;
+	}
 	return DecodeCompactIndex([this]() -> uint8_t {
 		if (position >= uint64_t(size))
 			ThrowEndOfFile();
@@ -54,7 +60,7 @@ NameString ObjectStream::ReadName()
 	return package->GetName(ReadIndex());
 }
 
-std::string ObjectStream::ReadString()
+void ObjectStream::ReadString(std::string& text)
 {
 	uint64_t available = uint64_t(size) - position;
 	if (GetVersion() < 64)
@@ -66,9 +72,9 @@ std::string ObjectStream::ReadString()
 		if (!end)
 			ThrowEndOfFile();
 		size_t length = static_cast<const uint8_t*>(end) - start;
-		std::string text(reinterpret_cast<const char*>(start), length);
+		text.assign(reinterpret_cast<const char*>(start), length);
 		position += length + 1;
-		return text;
+		return;
 	}
 
 	int32_t length = ReadIndex();
@@ -78,26 +84,37 @@ std::string ObjectStream::ReadString()
 		if (uint64_t(length) > available)
 			ThrowEndOfFile();
 		if (length == 0)
-			return std::string();
+		{
+			text.clear();
+			return;
+		}
 		const char* start = reinterpret_cast<const char*>(data.get() + position);
-		std::string text(start, strnlen(start, size_t(length)));
+		text.assign(start, strnlen(start, size_t(length)));
 		position += uint64_t(length);
-		return text;
+		return;
 	}
 	if (length < 0 && length >= -PackageFormat::MaxStringLength)
 	{
 		uint64_t units = uint64_t(-int64_t(length));
 		if (units * 2 > available)
 			ThrowEndOfFile();
-		std::u16string text(units, u'\0');
-		std::memcpy(text.data(), data.get() + position, units * 2);
+		std::u16string units16(units, u'\0');
+		std::memcpy(units16.data(), data.get() + position, units * 2);
 		position += units * 2;
-		while (!text.empty() && text.back() == u'\0')
-			text.pop_back();
-		return ToUtf8(text);
+		while (!units16.empty() && units16.back() == u'\0')
+			units16.pop_back();
+		text = ToUtf8(units16);
+		return;
 	}
 	ThrowError("ObjectStream::ReadString: Invalid size in " + NameOf(package) + " (length " + std::to_string(length) + " at offset " +
 		std::to_string(position) + " of object " + name.ToString() + ")");
+}
+
+std::string ObjectStream::ReadString()
+{
+	std::string text;
+	ReadString(text);
+	return text;
 }
 
 UObject* ObjectStream::ReadObjectRef()

@@ -64,11 +64,16 @@ public:
 	int64_t ReadInt64() { return ReadValue<int64_t>(); }
 	uint64_t ReadUInt64() { return ReadValue<uint64_t>(); }
 	float ReadFloat() { return ReadValue<float>(); }
-	// A compact index; most are one byte (magnitude below 64), read here.
+	// A compact index; most are one or two bytes (magnitude below 8192), read
+	// here.
 	int32_t ReadIndex()
 	{
 		int32_t value;
-		if (position < uint64_t(size) && DecodeOneByteIndex(data.get()[position], value))
+		uint64_t left = uint64_t(size) - position;
+		const uint8_t* bytes = data.get() + position;
+		if (left >= 2 && DecodeShortIndex(bytes, value, position))
+			return value;
+		if (left == 1 && DecodeOneByteIndex(bytes[0], value))
 		{
 			position++;
 			return value;
@@ -76,7 +81,18 @@ public:
 		return ReadLongIndex();
 	}
 	NameString ReadName();
+	// Moves the read position count bytes on, within the data (a caller that
+	// walked them in place through ReadPointer).
+	void Advance(uint64_t count)
+	{
+		if (count > uint64_t(size) - position)
+			ThrowEndOfFile();
+		position += count;
+	}
 	std::string ReadString();
+	// ReadString into text, whose storage is reused; on an error text is left
+	// as it was.
+	void ReadString(std::string& text);
 
 	template<typename T>
 	T* ReadObject()

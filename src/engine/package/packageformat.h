@@ -57,6 +57,61 @@ inline bool DecodeOneByteIndex(uint8_t first, int32_t& value)
 	return true;
 }
 
+// The value of a compact index of one or two bytes at bytes (two of which can
+// be read), with position moved past it; false for a longer form.
+inline bool DecodeShortIndex(const uint8_t* bytes, int32_t& value, uint64_t& position)
+{
+	uint32_t first = bytes[0];
+	uint32_t magnitude = first & 0x3f;
+	if (first & 0x40)
+	{
+		uint32_t second = bytes[1];
+		if (second & 0x80)
+			return false;
+		magnitude |= second << 6;
+		position += 2;
+	}
+	else
+	{
+		position += 1;
+	}
+	value = int32_t((first & 0x80) ? 0u - magnitude : magnitude);
+	return true;
+}
+
+// Decodes the compact index at bytes, of which at least five can be read, as
+// DecodeCompactIndex does; returns the count of bytes it takes (1 to 5).
+inline int DecodeCompactIndexAt(const uint8_t* bytes, int32_t& value)
+{
+	uint8_t b = bytes[0];
+	bool negative = (b & 0x80) != 0;
+	uint32_t magnitude = b & 0x3f;
+	int length = 1;
+	if (b & 0x40)
+	{
+		b = bytes[1];
+		magnitude |= uint32_t(b & 0x7f) << 6;
+		length = 2;
+		if (b & 0x80)
+		{
+			int shift = 13;
+			for (; length < 5; length++)
+			{
+				b = bytes[length];
+				magnitude |= uint32_t(b & 0x7f) << shift;
+				shift += 7;
+				if ((b & 0x80) == 0)
+				{
+					length++;
+					break;
+				}
+			}
+		}
+	}
+	value = static_cast<int32_t>(negative ? (0u - magnitude) : magnitude);
+	return length;
+}
+
 // Decodes from a byte source: next() returns the next byte (and raises its own
 // end-of-data error).
 template<typename NextByte>

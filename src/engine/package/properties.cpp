@@ -381,7 +381,7 @@ void UStringProperty::SetValueFromString(void* value, const std::string& text)
 void UStrProperty::LoadValue(void* value, ObjectStream* stream, const PropertyTag& tag)
 {
 	if (tag.Type == PropertyTagType::Str)
-		ValueOf<std::string>(value) = stream->ReadString();
+		stream->ReadString(ValueOf<std::string>(value));
 	else if (tag.Type == PropertyTagType::String)
 		ValueOf<std::string>(value) = ReadRawString(stream, tag);
 	else
@@ -390,7 +390,7 @@ void UStrProperty::LoadValue(void* value, ObjectStream* stream, const PropertyTa
 
 void UStrProperty::LoadStructMemberValue(void* value, ObjectStream* stream)
 {
-	ValueOf<std::string>(value) = stream->ReadString();
+	stream->ReadString(ValueOf<std::string>(value));
 }
 
 void UStrProperty::SaveHeader(const void*, PropertyTag& tag)

@@ -13,8 +13,11 @@
 #include "package/uproperty.h"
 #include "package/objectstream.h"
 #include "package/objectstreamwriter.h"
+#include "package/package.h"
+#include "package/packageformat.h"
 
 #include <bit>
+#include <cstddef>
 #include <cstring>
 #include <memory>
 
@@ -72,86 +75,230 @@ namespace
 		return static_cast<int32_t>(((b0 & 0x3F) << 24) | (b1 << 16) | (b2 << 8) | b3);
 	}
 
+	// The header of a tag after its name: type, struct name, size and array index.
+	void ReadTagHeader(ObjectStream* stream, PropertyTag& tag)
+	{
+		uint8_t info = stream->ReadUInt8();
+		tag.Type = info & InfoTypeMask;
+		int sizeCode = (info >> InfoSizeShift) & InfoSizeMask;
+		bool arrayFlag = (info & InfoArrayFlag) != 0;
+		if (tag.Type == PropertyTagType::Struct)
+			tag.StructName = stream->ReadName();
+		tag.Size = ReadTagSize(stream, sizeCode);
+		if (tag.Type == PropertyTagType::Bool)
+			tag.BoolValue = arrayFlag ? 1 : 0;
+		else if (arrayFlag)
+			tag.ArrayIndex = ReadArrayIndex(stream);
+	}
+
+	// The longest header: the type byte, a five-byte struct name, a four-byte
+	// size and a four-byte array index.
+	constexpr std::ptrdiff_t LongestTagHeader = 1 + 5 + 4 + 4;
+
+	// ReadTagHeader from the stream's bytes, of which at least LongestTagHeader
+	// remain: one bounds check for the whole header.
+	void ReadTagHeaderInPlace(ObjectStream* stream, PropertyTag& tag)
+	{
+		const uint8_t* start = stream->ReadPointer();
+		const uint8_t* p = start;
+		uint8_t info = *p++;
+		tag.Type = info & InfoTypeMask;
+		int sizeCode = (info >> InfoSizeShift) & InfoSizeMask;
+		bool arrayFlag = (info & InfoArrayFlag) != 0;
+		if (tag.Type == PropertyTagType::Struct)
+		{
+			int32_t nameIndex;
+			p += DecodeCompactIndexAt(p, nameIndex);
+			tag.StructName = stream->GetPackage()->GetName(nameIndex);
+		}
+		switch (sizeCode)
+		{
+		case 5:
+			tag.Size = *p++;
+			break;
+		case 6:
+		{
+			uint16_t size;
+			std::memcpy(&size, p, sizeof(size));
+			p += sizeof(size);
+			tag.Size = size;
+			break;
+		}
+		case 7:
+		{
+			int32_t size;
+			std::memcpy(&size, p, sizeof(size));
+			p += sizeof(size);
+			// A negative size would make the skip of an unknown value run backwards.
+			if (size < 0)
+				ObjectStream::ThrowEndOfFile();
+			tag.Size = size;
+			break;
+		}
+		default:
+			tag.Size = FixedSizes[sizeCode];
+			break;
+		}
+		if (tag.Type == PropertyTagType::Bool)
+		{
+			tag.BoolValue = arrayFlag ? 1 : 0;
+		}
+		else if (arrayFlag)
+		{
+			uint32_t b0 = *p++;
+			if (b0 < 0x80)
+			{
+				tag.ArrayIndex = static_cast<int32_t>(b0);
+			}
+			else if (b0 < 0xC0)
+			{
+				tag.ArrayIndex = static_cast<int32_t>(((b0 & 0x7F) << 8) | uint32_t(p[0]));
+				p += 1;
+			}
+			else
+			{
+				tag.ArrayIndex = static_cast<int32_t>(((b0 & 0x3F) << 24) | (uint32_t(p[0]) << 16) | (uint32_t(p[1]) << 8) | uint32_t(p[2]));
+				p += 3;
+			}
+		}
+		stream->Advance(uint64_t(p - start));
+	}
+
 	// The property a tag names: the last of that name, so that a subclass's
 	// property wins over a base class's; a struct tag passes over properties
 	// that hold no struct.
-	UProperty* FindTaggedProperty(UStruct* layout, const NameString& name, const PropertyTag& tag)
+	// The count of properties passed over is added to steps.
+	UProperty* FindTaggedProperty(UStruct* layout, const NameString& name, const PropertyTag& tag, uint64_t& steps)
 	{
 		if (!layout)
 			return nullptr;
-		for (uint64_t i = layout->Properties.Count; i > 0; i--)
+		uint64_t count = layout->Properties.Count;
+		for (uint64_t i = count; i > 0; i--)
 		{
 			UProperty* property = layout->Properties[i - 1];
 			if (property->Name != name)
 				continue;
 			if (tag.Type == PropertyTagType::Struct && !UObject::TryCast<UStructProperty>(property))
 				continue;
+			steps += count - i;
 			return property;
 		}
+		steps += count;
 		return nullptr;
 	}
 
 	// The properties of a long layout by name, for the tags of one list: the
-	// walk over the layout for every tag is replaced, once the list has shown
-	// a few tags, by a table of the layout's names made for it. The table
-	// holds the last property of each name, which is what the walk finds; a
-	// struct tag still walks, since it passes over properties of other types.
+	// walk over the layout for every tag is replaced, once the walks have
+	// cost about as much as a table, by a table of the layout's names made
+	// for it. The table holds the last property of each name, which is what
+	// the walk finds; a struct tag still walks, since it passes over
+	// properties of other types.
 	class TaggedPropertyIndex
 	{
 	public:
+		TaggedPropertyIndex() = default;
+		TaggedPropertyIndex(const TaggedPropertyIndex&) = delete;
+		TaggedPropertyIndex& operator=(const TaggedPropertyIndex&) = delete;
+		~TaggedPropertyIndex()
+		{
+			// The table's storage serves the next list of the thread.
+			if (table.Slots && table.Capacity > spare.Capacity)
+				spare = std::move(table);
+		}
+
 		UProperty* Find(UStruct* layout, const NameString& name, const PropertyTag& tag)
 		{
-			if (!layout || tag.Type == PropertyTagType::Struct || layout->Properties.Count < MinIndexedProperties || tagsWalked < TagsBeforeIndex)
-			{
-				tagsWalked++;
-				return FindTaggedProperty(layout, name, tag);
-			}
+			if (!layout || tag.Type == PropertyTagType::Struct || layout->Properties.Count < MinIndexedProperties || stepsWalked < layout->Properties.Count)
+				return FindTaggedProperty(layout, name, tag, stepsWalked);
 			// A value's load may load other objects: the table is made again
 			// should the layout's list have been replaced meanwhile.
 			if (layout->Properties.begin() != indexed || layout->Properties.Count != indexedCount)
 				Build(layout);
-			for (size_t i = SlotOf(name);; i = (i + 1) & mask)
+			for (size_t i = SlotOf(name.FoldedIndex);; i = (i + 1) & mask)
 			{
-				uint32_t entry = slots[i];
-				if (entry == 0)
+				const Slot& slot = table.Slots[i];
+				if (slot.Stamp != table.Stamp)
 					return nullptr;
-				UProperty* property = indexed[entry - 1];
-				if (property->Name == name)
-					return property;
+				if (slot.Folded == name.FoldedIndex)
+					return indexed[slot.Entry];
 			}
 		}
 
 	private:
-		// Shorter layouts and lists are walked: the table would cost more.
+		// Shorter layouts are walked, and so are the first tags of a list
+		// until the walks have passed over as many properties as the layout
+		// holds: until then the table would cost more than it saves.
 		static constexpr uint64_t MinIndexedProperties = 24;
-		static constexpr int TagsBeforeIndex = 3;
 
-		size_t SlotOf(const NameString& name) const { return size_t((uint32_t(name.FoldedIndex) * 0x9E3779B9u) >> 8) & mask; }
+		// A property's name (its folded index, which is what names compare)
+		// and its place in the list. A slot is taken when its stamp is the
+		// table's: a table is made anew by moving to the next stamp, without
+		// clearing its slots.
+		struct Slot
+		{
+			uint32_t Stamp;
+			int32_t Folded;
+			uint32_t Entry;
+		};
+
+		struct Table
+		{
+			std::unique_ptr<Slot[]> Slots;
+			size_t Capacity = 0;
+			uint32_t Stamp = 0;
+		};
+
+		size_t SlotOf(int32_t folded) const { return size_t((uint32_t(folded) * 0x9E3779B9u) >> 8) & mask; }
 
 		void Build(UStruct* layout)
 		{
 			indexed = layout->Properties.begin();
 			indexedCount = layout->Properties.Count;
 			size_t slotCount = std::bit_ceil(size_t(indexedCount) * 2);
-			slots = std::make_unique<uint32_t[]>(slotCount);
+			if (slotCount > table.Capacity)
+			{
+				if (!table.Slots && spare.Capacity >= slotCount)
+				{
+					table = std::move(spare);
+					spare = Table();
+				}
+				else
+				{
+					// Zeroed: stamp 0 is never a table's.
+					table.Slots = std::make_unique<Slot[]>(slotCount);
+					table.Capacity = slotCount;
+					table.Stamp = 0;
+				}
+			}
+			if (++table.Stamp == 0)
+			{
+				std::memset(static_cast<void*>(table.Slots.get()), 0, table.Capacity * sizeof(Slot));
+				table.Stamp = 1;
+			}
 			mask = slotCount - 1;
+			uint32_t stamp = table.Stamp;
+			Slot* slots = table.Slots.get();
 			// In list order, a later property of a name taking its slot.
 			for (uint64_t index = 0; index < indexedCount; index++)
 			{
-				const NameString& name = indexed[index]->Name;
-				size_t i = SlotOf(name);
-				while (slots[i] != 0 && indexed[slots[i] - 1]->Name != name)
+				int32_t folded = indexed[index]->Name.FoldedIndex;
+				size_t i = SlotOf(folded);
+				while (slots[i].Stamp == stamp && slots[i].Folded != folded)
 					i = (i + 1) & mask;
-				slots[i] = uint32_t(index + 1);
+				slots[i] = Slot{ stamp, folded, uint32_t(index) };
 			}
 		}
 
-		int tagsWalked = 0;
+		uint64_t stepsWalked = 0;
 		UProperty* const* indexed = nullptr;
 		uint64_t indexedCount = 0;
-		std::unique_ptr<uint32_t[]> slots;
+		Table table;
 		size_t mask = 0;
+
+		static thread_local Table spare;
 	};
+
+	thread_local TaggedPropertyIndex::Table TaggedPropertyIndex::spare;
 
 	// The address of element i of a property in a block; the whole element must
 	// lie inside the block.
@@ -355,17 +502,10 @@ namespace
 		for (; !name.IsNone(); name = stream->ReadName())
 		{
 			PropertyTag tag;
-			uint8_t info = stream->ReadUInt8();
-			tag.Type = info & InfoTypeMask;
-			int sizeCode = (info >> InfoSizeShift) & InfoSizeMask;
-			bool arrayFlag = (info & InfoArrayFlag) != 0;
-			if (tag.Type == PropertyTagType::Struct)
-				tag.StructName = stream->ReadName();
-			tag.Size = ReadTagSize(stream, sizeCode);
-			if (tag.Type == PropertyTagType::Bool)
-				tag.BoolValue = arrayFlag ? 1 : 0;
-			else if (arrayFlag)
-				tag.ArrayIndex = ReadArrayIndex(stream);
+			if (stream->EndPointer() - stream->ReadPointer() >= LongestTagHeader)
+				ReadTagHeaderInPlace(stream, tag);
+			else
+				ReadTagHeader(stream, tag);
 
 			UProperty* property = index.Find(block.Struct, name, tag);
 

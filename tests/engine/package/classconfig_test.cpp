@@ -275,6 +275,28 @@ namespace
 		EXPECT_EQ(ValueIn<int32_t>(settings, shared), 0);
 	}
 
+	// A section that the file lacks, met first, hides no other section of the
+	// same file: the declarer's missing section comes before and after the
+	// class's own, which is there.
+	TEST_F(ClassConfig, MissingSectionOfADeclarerLeavesTheClassSectionReadable)
+	{
+		UIntProperty* shared = ConfigProperty<UIntProperty>("Shared", 0, GlobalConfig);
+		UIntProperty* also = ConfigProperty<UIntProperty>("Stored", 4, GlobalConfig);
+		UClass* lonely = NewClass("Lonely", nullptr, { shared, also }, 8);
+		UIntProperty* speed = ConfigProperty<UIntProperty>("Speed", 8, Config);
+		UIntProperty* later = ConfigProperty<UIntProperty>("Later", 12, GlobalConfig);
+		UClass* settings = NewClass("Settings", lonely, { speed, later }, 16);
+		later->SetObjectPropertyByName("Outer", lonely);
+		ValueIn<int32_t>(settings, shared) = 1;
+		ValueIn<int32_t>(settings, later) = 2;
+
+		settings->LoadConfigDefaults(settings->PropertyData);
+		// [TestPkg.Lonely] is missing: its global values stay; [TestPkg.Settings] gives Speed.
+		EXPECT_EQ(ValueIn<int32_t>(settings, shared), 1);
+		EXPECT_EQ(ValueIn<int32_t>(settings, later), 2);
+		EXPECT_EQ(ValueIn<int32_t>(settings, speed), 9);
+	}
+
 	// Sections and keys are matched in any letter case, also when the section's
 	// header comes again later in the file; an element is read only under its
 	// own index, and keys beyond the array's range reach nothing. Global

@@ -377,6 +377,35 @@ namespace
 		EXPECT_ERROR_LINE(Over({ 0xC1 })->ReadIndex(), "Unexpected end of file");
 	}
 
+	TEST_F(ObjectStreams, EveryLongIndexShapeReadsAsTheByteDecoderReadsIt)
+	{
+		// Each length with every continuation and sign bit pattern, and bytes
+		// of every kind after it (a fifth byte with its continuation bit set
+		// still ends the index), read in place and one byte at a time alike.
+		const uint8_t fillers[] = { 0x00, 0x7F, 0x80, 0xFF, 0xC5 };
+		for (int length = 1; length <= 5; length++)
+		{
+			for (uint8_t fill : fillers)
+			{
+				for (uint8_t sign : { uint8_t(0x00), uint8_t(0x80) })
+				{
+					Bytes bytes(8, fill);
+					bytes[0] = uint8_t(sign | (length > 1 ? 0x40 : 0x00) | (fill & 0x3F));
+					for (int i = 1; i < length; i++)
+						bytes[size_t(i)] = uint8_t((i + 1 < length ? 0x80 : 0x00) | (fill & 0x7F));
+					if (length == 5)
+						bytes[4] = fill;
+					size_t at = 0;
+					int32_t expected = DecodeCompactIndex([&]() { return bytes[at++]; });
+					ASSERT_EQ(at, size_t(length));
+					auto s = Over(bytes);
+					EXPECT_EQ(s->ReadIndex(), expected) << length << " " << int(fill);
+					EXPECT_EQ(s->GetPosition(), uint64_t(length));
+				}
+			}
+		}
+	}
+
 	TEST_F(ObjectStreams, IndexFormsNearTheEndOfTheData)
 	{
 		// Every form with zero to five bytes after it, and cut one byte short

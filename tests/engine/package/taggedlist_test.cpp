@@ -280,6 +280,85 @@ TEST(TaggedList, TagLayoutsPlaceTheValueInTheirElement)
 	}
 }
 
+TEST(TaggedList, TagHeadersReadTheSameWithManyBytesAfterThem)
+{
+	// Each header form followed by further tags, so that the whole longest
+	// header would fit in what remains, and then at the very end of the data.
+	struct Case
+	{
+		const char* what;
+		std::initializer_list<int> tag; // after the name
+		int32_t index;
+	};
+	const Case cases[] = {
+		{ "0x22: int, size code 2, no array index", { 0x22 }, 0 },
+		{ "0xA2 with index 7F", { 0xA2, 0x7F }, 127 },
+		{ "0xA2 with index BF FF", { 0xA2, 0xBF, 0xFF }, 0x3FFF },
+		{ "0xA2 with index C0 01 00 00", { 0xA2, 0xC0, 0x01, 0x00, 0x00 }, 65536 },
+		{ "size code 5 with index", { 0xD2, 0x04, 0x03 }, 3 },
+		{ "size code 6 with index", { 0xE2, 0x04, 0x00, 0x81, 0x00 }, 256 },
+		{ "size code 7 with index", { 0xF2, 0x04, 0x00, 0x00, 0x00, 0xC0, 0x01, 0x00, 0x00 }, 65536 },
+	};
+	for (const Case& c : cases)
+	{
+		for (bool atEnd : { false, true })
+		{
+			SCOPED_TRACE(std::string(c.what) + (atEnd ? " at the end" : " with tags after it"));
+			PackageFixture fixture;
+			ThingClass thing;
+			UObject* object = thing.NewObject("Thing1");
+
+			Bytes bytes;
+			if (!atEnd)
+			{
+				for (int32_t i = 0; i < 4; i++)
+				{
+					Append(bytes, { fixture.Name("Count"), 0x22 });
+					AppendInt32(bytes, 100 + i);
+				}
+			}
+			Append(bytes, { fixture.Name("Values") });
+			Append(bytes, c.tag);
+			AppendInt32(bytes, 0x1234567);
+			if (!atEnd)
+			{
+				Append(bytes, { fixture.Name("Speed"), 0x24 });
+				AppendFloat(bytes, 2.5f);
+				Append(bytes, { fixture.Name("Title"), 0x5D, 0x05, 0x04, 'a', 'b', 'c', 0 });
+			}
+			Append(bytes, { 0 });
+			auto stream = fixture.Stream(bytes);
+			object->PropertyData.LoadTagged(stream.get());
+
+			EXPECT_TRUE(stream->IsEnd());
+			for (int i : { 0, 3, 127, 256, 0x3FFF, 65536 })
+				EXPECT_EQ(ThingClass::Int(object->PropertyData, thing.values, i), i == c.index ? 0x1234567 : 0) << "element " << i;
+			EXPECT_EQ(ThingClass::Int(object->PropertyData, thing.count), atEnd ? 7 : 103);
+			EXPECT_EQ(ThingClass::Float(object->PropertyData, thing.speed), atEnd ? 0.0f : 2.5f);
+			EXPECT_EQ(ThingClass::Str(object->PropertyData, thing.title), atEnd ? "" : "abc");
+		}
+	}
+}
+
+TEST(TaggedList, NegativeSizeFailsWithBytesAfterTheTag)
+{
+	// The size check holds whether or not the rest of the list follows.
+	PackageFixture fixture;
+	ThingClass thing;
+	UObject* object = thing.NewObject("Thing1");
+
+	Bytes bytes;
+	Append(bytes, { fixture.Name("Missing"), 0x72, 0xFA, 0xFF, 0xFF, 0xFF });
+	for (int i = 0; i < 4; i++)
+	{
+		Append(bytes, { fixture.Name("Count"), 0x22 });
+		AppendInt32(bytes, i);
+	}
+	Append(bytes, { 0 });
+	auto stream = fixture.Stream(bytes);
+	EXPECT_TRUE(StartsWith(ErrorText([&] { object->PropertyData.LoadTagged(stream.get()); }), "Unexpected end of file"));
+}
+
 TEST(TaggedList, BoolTagsCarryTheValueInTheArrayFlagAndHaveNoValueBytes)
 {
 	PackageFixture fixture;
