@@ -244,6 +244,8 @@ namespace
 
 TEST(TaggedList, TagLayoutsPlaceTheValueInTheirElement)
 {
+	// Each header form at the very end of the data, and followed by further
+	// tags, so that the whole longest header would fit in what remains.
 	struct Case
 	{
 		const char* what;
@@ -253,51 +255,15 @@ TEST(TaggedList, TagLayoutsPlaceTheValueInTheirElement)
 	const Case cases[] = {
 		{ "0x22: int, size code 2, no array index", { 0x22 }, 0 },
 		{ "0xA2 with index 05", { 0xA2, 0x05 }, 5 },
+		{ "0xA2 with index 7F", { 0xA2, 0x7F }, 127 },
 		{ "0xA2 with index 81 00", { 0xA2, 0x81, 0x00 }, 256 },
+		{ "0xA2 with index BF FF", { 0xA2, 0xBF, 0xFF }, 0x3FFF },
 		{ "0xA2 with index C0 01 00 00", { 0xA2, 0xC0, 0x01, 0x00, 0x00 }, 65536 },
 		{ "size code 5 with one size byte", { 0xD2, 0x04, 0x03 }, 3 },
 		{ "size code 6 with two size bytes", { 0xE2, 0x04, 0x00, 0x7F }, 127 },
+		{ "size code 6 with a two-byte index", { 0xE2, 0x04, 0x00, 0x81, 0x00 }, 256 },
 		{ "size code 7 with four size bytes", { 0xF2, 0x04, 0x00, 0x00, 0x00, 0x81, 0x00 }, 256 },
-	};
-	for (const Case& c : cases)
-	{
-		SCOPED_TRACE(c.what);
-		PackageFixture fixture;
-		ThingClass thing;
-		UObject* object = thing.NewObject("Thing1");
-
-		Bytes bytes;
-		Append(bytes, { fixture.Name("Values") });
-		Append(bytes, c.tag);
-		AppendInt32(bytes, 0x1234567);
-		Append(bytes, { 0 });
-		auto stream = fixture.Stream(bytes);
-		object->PropertyData.LoadTagged(stream.get());
-
-		EXPECT_TRUE(stream->IsEnd());
-		for (int i : { 0, 3, 5, 127, 256, 65536 })
-			EXPECT_EQ(ThingClass::Int(object->PropertyData, thing.values, i), i == c.index ? 0x1234567 : 0) << "element " << i;
-	}
-}
-
-TEST(TaggedList, TagHeadersReadTheSameWithManyBytesAfterThem)
-{
-	// Each header form followed by further tags, so that the whole longest
-	// header would fit in what remains, and then at the very end of the data.
-	struct Case
-	{
-		const char* what;
-		std::initializer_list<int> tag; // after the name
-		int32_t index;
-	};
-	const Case cases[] = {
-		{ "0x22: int, size code 2, no array index", { 0x22 }, 0 },
-		{ "0xA2 with index 7F", { 0xA2, 0x7F }, 127 },
-		{ "0xA2 with index BF FF", { 0xA2, 0xBF, 0xFF }, 0x3FFF },
-		{ "0xA2 with index C0 01 00 00", { 0xA2, 0xC0, 0x01, 0x00, 0x00 }, 65536 },
-		{ "size code 5 with index", { 0xD2, 0x04, 0x03 }, 3 },
-		{ "size code 6 with index", { 0xE2, 0x04, 0x00, 0x81, 0x00 }, 256 },
-		{ "size code 7 with index", { 0xF2, 0x04, 0x00, 0x00, 0x00, 0xC0, 0x01, 0x00, 0x00 }, 65536 },
+		{ "size code 7 with a four-byte index", { 0xF2, 0x04, 0x00, 0x00, 0x00, 0xC0, 0x01, 0x00, 0x00 }, 65536 },
 	};
 	for (const Case& c : cases)
 	{
@@ -331,7 +297,7 @@ TEST(TaggedList, TagHeadersReadTheSameWithManyBytesAfterThem)
 			object->PropertyData.LoadTagged(stream.get());
 
 			EXPECT_TRUE(stream->IsEnd());
-			for (int i : { 0, 3, 127, 256, 0x3FFF, 65536 })
+			for (int i : { 0, 3, 5, 127, 256, 0x3FFF, 65536 })
 				EXPECT_EQ(ThingClass::Int(object->PropertyData, thing.values, i), i == c.index ? 0x1234567 : 0) << "element " << i;
 			EXPECT_EQ(ThingClass::Int(object->PropertyData, thing.count), atEnd ? 7 : 103);
 			EXPECT_EQ(ThingClass::Float(object->PropertyData, thing.speed), atEnd ? 0.0f : 2.5f);
