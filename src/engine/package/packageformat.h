@@ -81,35 +81,33 @@ inline bool DecodeShortIndex(const uint8_t* bytes, int32_t& value, uint64_t& pos
 
 // Decodes the compact index at bytes, of which at least five can be read, as
 // DecodeCompactIndex does; returns the count of bytes it takes (1 to 5).
-inline int DecodeCompactIndexAt(const uint8_t* bytes, int32_t& value)
+[[gnu::always_inline]] inline int DecodeCompactIndexAt(const uint8_t* bytes, int32_t& value)
 {
-	uint8_t b = bytes[0];
-	bool negative = (b & 0x80) != 0;
-	uint32_t magnitude = b & 0x3f;
-	int length = 1;
-	if (b & 0x40)
+	const uint8_t* p = bytes;
+	const uint8_t first = *p++;
+	uint32_t magnitude = first & 0x3f;
+	if (first & 0x40)
 	{
-		b = bytes[1];
+		uint8_t b = *p++;
 		magnitude |= uint32_t(b & 0x7f) << 6;
-		length = 2;
 		if (b & 0x80)
 		{
-			int shift = 13;
-			for (; length < 5; length++)
+			b = *p++;
+			magnitude |= uint32_t(b & 0x7f) << 13;
+			if (b & 0x80)
 			{
-				b = bytes[length];
-				magnitude |= uint32_t(b & 0x7f) << shift;
-				shift += 7;
-				if ((b & 0x80) == 0)
+				b = *p++;
+				magnitude |= uint32_t(b & 0x7f) << 20;
+				if (b & 0x80)
 				{
-					length++;
-					break;
+					b = *p++;
+					magnitude |= uint32_t(b & 0x7f) << 27;
 				}
 			}
 		}
 	}
-	value = static_cast<int32_t>(negative ? (0u - magnitude) : magnitude);
-	return length;
+	value = static_cast<int32_t>((first & 0x80) ? (0u - magnitude) : magnitude);
+	return int(p - bytes);
 }
 
 // Decodes from a byte source: next() returns the next byte (and raises its own

@@ -18,43 +18,12 @@
 
 namespace
 {
-	// The values of the one-byte compact indices by their byte (the others
-	// hold 0 here).
-	constexpr std::array<int8_t, 256> OneByteIndex = []() {
-		std::array<int8_t, 256> values{};
-		for (int b = 0; b < 256; b++)
-		{
-			if (!(b & 0x40))
-				values[size_t(b)] = int8_t((b & 0x80) ? -(b & 0x3f) : (b & 0x3f));
-		}
-		return values;
-	}();
-
-	// A compact index from bytes known to hold its longest form, decoded as
-	// DecodeCompactIndex does.
+	// A compact index from bytes known to hold its longest form.
 	[[gnu::always_inline]] inline int32_t IndexAt(const uint8_t*& p)
 	{
-		uint8_t first = *p++;
-		if (!(first & 0x40))
-			return OneByteIndex[first];
-		uint8_t b = *p++;
-		uint32_t magnitude = (first & 0x3f) | uint32_t(b & 0x7f) << 6;
-		if (b & 0x80)
-		{
-			b = *p++;
-			magnitude |= uint32_t(b & 0x7f) << 13;
-			if (b & 0x80)
-			{
-				b = *p++;
-				magnitude |= uint32_t(b & 0x7f) << 20;
-				if (b & 0x80)
-				{
-					b = *p++;
-					magnitude |= uint32_t(b & 0x7f) << 27;
-				}
-			}
-		}
-		return static_cast<int32_t>((first & 0x80) ? (0u - magnitude) : magnitude);
+		int32_t value;
+		p += DecodeCompactIndexAt(p, value);
+		return value;
 	}
 
 	[[gnu::always_inline]] inline int32_t Int32At(const uint8_t*& p)
