@@ -2,10 +2,8 @@
 #include "core/namestring.h"
 
 #include <cerrno>
-#include <cstddef>
 #include <cstring>
 #include <dirent.h>
-#include <fcntl.h>
 #include <stdexcept>
 #include <sys/stat.h>
 #include <system_error>
@@ -28,8 +26,6 @@ namespace
 		return mkdir(name.c_str(), 0777) == 0 ? 0 : errno;
 	}
 
-	// The first entry of the folder (in listing order, without "." and "..")
-	// whose name equals the wanted one in any letter case, or an empty text.
 	// A folder that cannot be listed raises the error a directory iterator raises.
 	[[noreturn]] void ThrowListingError(const std::filesystem::path& folder)
 	{
@@ -39,44 +35,25 @@ namespace
 
 	// Calls visit(name, type) for each entry of the folder in listing order,
 	// "." and ".." left out, until it returns false; the type is a dirent
-	// DT_ value. The entries are read in blocks into a buffer on the stack:
-	// no listing object is allocated.
+	// DT_ value.
 	template<typename Visit>
 	void ForEachEntry(const std::filesystem::path& folder, Visit&& visit)
 	{
-		struct Descriptor
-		{
-			int fd;
-			~Descriptor() { close(fd); }
-		};
-		const int fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-		if (fd < 0)
+		DIR* listing = opendir(folder.c_str());
+		if (!listing)
 			ThrowListingError(folder);
-		Descriptor owner{ fd };
-		alignas(8) char buffer[8192];
-		for (;;)
+		struct Closer
 		{
-			const ssize_t size = getdents64(fd, buffer, sizeof(buffer));
-			if (size <= 0)
+			DIR* listing;
+			~Closer() { closedir(listing); }
+		} owner{ listing };
+		while (const dirent* entry = readdir(listing))
+		{
+			std::string_view name(entry->d_name);
+			if (name == "." || name == "..")
+				continue;
+			if (!visit(name, entry->d_type))
 				return;
-			for (size_t at = 0; at < size_t(size);)
-			{
-				// The record's fields read by offset: the buffer holds records
-				// of varying length.
-				unsigned short length;
-				unsigned char type;
-				std::memcpy(&length, buffer + at + offsetof(dirent64, d_reclen), sizeof(length));
-				std::memcpy(&type, buffer + at + offsetof(dirent64, d_type), sizeof(type));
-				if (length == 0 || length > size_t(size) - at)
-					return;
-				const char* nameStart = buffer + at + offsetof(dirent64, d_name);
-				std::string_view name(nameStart, strnlen(nameStart, length - offsetof(dirent64, d_name)));
-				at += length;
-				if (name == "." || name == "..")
-					continue;
-				if (!visit(name, type))
-					return;
-			}
 		}
 	}
 
