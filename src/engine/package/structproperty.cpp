@@ -121,16 +121,22 @@ namespace
 
 int32_t UStructProperty::ValueKindOfStruct(const NameString& structName)
 {
-	const std::string& text = structName.ToString();
-	if (CaseInsensitiveEquals(text, "Vector"))
+	// Every struct property that loads asks: the names are interned once and
+	// compared as names, which fold case as the texts would.
+	static const NameString vectorName("Vector");
+	static const NameString rotatorName("Rotator");
+	static const NameString colorName("Color");
+	static const NameString coordsName("Coords");
+	static const NameString quatName("Quat");
+	if (structName == vectorName)
 		return ValueKind::Vector;
-	if (CaseInsensitiveEquals(text, "Rotator"))
+	if (structName == rotatorName)
 		return ValueKind::Rotator;
-	if (CaseInsensitiveEquals(text, "Color"))
+	if (structName == colorName)
 		return ValueKind::Color;
-	if (CaseInsensitiveEquals(text, "Coords"))
+	if (structName == coordsName)
 		return ValueKind::Coords;
-	if (CaseInsensitiveEquals(text, "Quat"))
+	if (structName == quatName)
 		return ValueKind::Quaternion;
 	return ValueKind::Struct;
 }
