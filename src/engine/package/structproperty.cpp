@@ -51,17 +51,23 @@ namespace
 		return static_cast<const uint8_t*>(value) + offset;
 	}
 
+	[[noreturn, gnu::noinline, gnu::cold]] void ThrowMemberOutside(UStruct* layout, UProperty* property)
+	{
+		ThrowError("Member " + property->Name.ToString() + " lies outside struct " + layout->Name.ToString());
+	}
+
 	// The stride of a member, after checking that all its elements lie inside
-	// the struct's value.
-	uint64_t CheckedStride(UStruct* layout, UProperty* property)
+	// the struct's value. Taken for every member of every struct value built,
+	// copied or compared: inline, with the message made out of line.
+	inline uint64_t CheckedStride(UStruct* layout, UProperty* property)
 	{
 		uint64_t stride = property->GetElementStride();
 		uint64_t count = uint64_t(std::max(property->ArrayDimension, 0));
 		uint64_t extent = 0;
 		if (__builtin_mul_overflow(stride, count, &extent) || property->DataOffset > layout->StructSize ||
-			extent > layout->StructSize - property->DataOffset)
+			extent > layout->StructSize - property->DataOffset) [[unlikely]]
 		{
-			ThrowError("Member " + property->Name.ToString() + " lies outside struct " + layout->Name.ToString());
+			ThrowMemberOutside(layout, property);
 		}
 		return stride;
 	}
