@@ -568,6 +568,23 @@ void UStruct::Load(ObjectStream* stream)
 	}
 }
 
+namespace
+{
+	// The layout's failures, made out of line: the walk over the children
+	// keeps its values in registers.
+	[[noreturn, gnu::noinline, gnu::cold]] void ThrowBoolArray(UStruct* owner, UBoolProperty* boolean)
+	{
+		ThrowError("Bool properties with ArrayDimension larger than 1 not supported: " + boolean->Name.ToString() + " of " + owner->GetPathName() +
+			" has ArrayDimension " + std::to_string(boolean->ArrayDimension));
+	}
+
+	[[noreturn, gnu::noinline, gnu::cold]] void ThrowTooLarge(UStruct* owner, UProperty* property)
+	{
+		ThrowError("Struct " + owner->Name.ToString() + " is too large: its property " + property->Name.ToString() + " ends past " +
+			std::to_string(MaxStructSize) + " bytes");
+	}
+}
+
 void UStruct::LayOutProperties()
 {
 	if (!BaseStruct && SuperField)
@@ -589,11 +606,8 @@ void UStruct::LayOutProperties()
 		child->LoadNow();
 		if (UBoolProperty* boolean = As<UBoolProperty>(child))
 		{
-			if (boolean->ArrayDimension > 1)
-			{
-				ThrowError("Bool properties with ArrayDimension larger than 1 not supported: " + boolean->Name.ToString() + " of " + GetPathName() +
-					" has ArrayDimension " + std::to_string(boolean->ArrayDimension));
-			}
+			if (boolean->ArrayDimension > 1) [[unlikely]]
+				ThrowBoolArray(this, boolean);
 			properties.Add(boolean);
 			if (bit == 1 || bit >= PastLastBoolBit)
 			{
@@ -621,8 +635,8 @@ void UStruct::LayOutProperties()
 			// The stride only matters past the first element.
 			if (property->ArrayDimension > 1)
 				size += uint64_t(property->ArrayDimension - 1) * property->GetElementStride();
-			if (size > MaxStructSize)
-				ThrowError("Struct " + Name.ToString() + " is too large: its property " + property->Name.ToString() + " ends past " + std::to_string(MaxStructSize) + " bytes");
+			if (size > MaxStructSize) [[unlikely]]
+				ThrowTooLarge(this, property);
 			align = std::max(align, alignment);
 			bit = 1;
 		}
