@@ -51,17 +51,23 @@ namespace
 		return static_cast<const uint8_t*>(value) + offset;
 	}
 
+	[[noreturn, gnu::noinline, gnu::cold]] void ThrowMemberOutside(UStruct* layout, UProperty* property)
+	{
+		ThrowError("Member " + property->Name.ToString() + " lies outside struct " + layout->Name.ToString());
+	}
+
 	// The stride of a member, after checking that all its elements lie inside
-	// the struct's value.
-	uint64_t CheckedStride(UStruct* layout, UProperty* property)
+	// the struct's value. Taken for every member of every struct value built,
+	// copied or compared: inline, with the message made out of line.
+	inline uint64_t CheckedStride(UStruct* layout, UProperty* property)
 	{
 		uint64_t stride = property->GetElementStride();
 		uint64_t count = uint64_t(std::max(property->ArrayDimension, 0));
 		uint64_t extent = 0;
 		if (__builtin_mul_overflow(stride, count, &extent) || property->DataOffset > layout->StructSize ||
-			extent > layout->StructSize - property->DataOffset)
+			extent > layout->StructSize - property->DataOffset) [[unlikely]]
 		{
-			ThrowError("Member " + property->Name.ToString() + " lies outside struct " + layout->Name.ToString());
+			ThrowMemberOutside(layout, property);
 		}
 		return stride;
 	}
@@ -121,16 +127,22 @@ namespace
 
 int32_t UStructProperty::ValueKindOfStruct(const NameString& structName)
 {
-	const std::string& text = structName.ToString();
-	if (CaseInsensitiveEquals(text, "Vector"))
+	// Every struct property that loads asks: the names are interned once and
+	// compared as names, which fold case as the texts would.
+	static const NameString vectorName("Vector");
+	static const NameString rotatorName("Rotator");
+	static const NameString colorName("Color");
+	static const NameString coordsName("Coords");
+	static const NameString quatName("Quat");
+	if (structName == vectorName)
 		return ValueKind::Vector;
-	if (CaseInsensitiveEquals(text, "Rotator"))
+	if (structName == rotatorName)
 		return ValueKind::Rotator;
-	if (CaseInsensitiveEquals(text, "Color"))
+	if (structName == colorName)
 		return ValueKind::Color;
-	if (CaseInsensitiveEquals(text, "Coords"))
+	if (structName == coordsName)
 		return ValueKind::Coords;
-	if (CaseInsensitiveEquals(text, "Quat"))
+	if (structName == quatName)
 		return ValueKind::Quaternion;
 	return ValueKind::Struct;
 }

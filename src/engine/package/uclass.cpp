@@ -155,12 +155,16 @@ void UClass::Load(ObjectStream* stream)
 		ConfigName = stream->ReadName();
 	}
 
-	// The class defaults: the base's values, then the stored ones.
+	// The class defaults: the base's values, then the stored ones. The names
+	// of the identity values are interned once, not for every class.
+	static const NameString className("Class");
+	static const NameString nameName("Name");
+	static const NameString flagsName("ObjectFlags");
 	PropertyData.Init(this);
 	PropertyData.LoadTagged(stream);
-	SetObjectPropertyByName("Class", this);
-	SetNamePropertyByName("Name", Name);
-	SetIntPropertyByName("ObjectFlags", int32_t(Flags));
+	SetObjectPropertyByName(className, this);
+	SetNamePropertyByName(nameName, Name);
+	SetIntPropertyByName(flagsName, int32_t(Flags));
 
 	// Then the ini and localisation values.
 	LoadConfigDefaults(PropertyData);

@@ -15,6 +15,12 @@ namespace
 	// Description bits that packages of version 61 and older used for other purposes.
 	constexpr uint32_t FlagsClearedInOldPackages = 0x40 | 0x80000;
 	constexpr int32_t LastVersionWithOldFlags = 61;
+
+	// Made out of line: every property loads through the check.
+	[[noreturn, gnu::noinline, gnu::cold]] void ThrowInvalidArrayDimension(int32_t arrayDimension, const NameString& name)
+	{
+		ThrowError("Invalid array dimension " + std::to_string(arrayDimension) + " for property " + name.ToString());
+	}
 }
 
 UProperty::UProperty(NameString name, UClass* cls, ObjectFlags flags, int32_t valueKind) : UField(name, cls, flags), ValueKind(valueKind)
@@ -35,8 +41,8 @@ void UProperty::Load(ObjectStream* stream)
 		PropertyFlags &= ~FlagsClearedInOldPackages;
 
 	// Every element loop and the struct layout count on at least one element.
-	if (ArrayDimension < 1)
-		ThrowError("Invalid array dimension " + std::to_string(ArrayDimension) + " for property " + Name.ToString());
+	if (ArrayDimension < 1) [[unlikely]]
+		ThrowInvalidArrayDimension(ArrayDimension, Name);
 }
 
 void UProperty::Save(ObjectStreamWriter* stream)

@@ -51,8 +51,12 @@ namespace
 			std::to_string(offset) + " of " + owner->GetPathName());
 	}
 
+	// alignment is at least 1. Real alignments are powers of two, rounded up
+	// to without a division; any other (a damaged struct's) takes one.
 	uint64_t RoundUp(uint64_t value, uint64_t alignment)
 	{
+		if ((alignment & (alignment - 1)) == 0)
+			return (value + alignment - 1) & ~(alignment - 1);
 		return (value + alignment - 1) / alignment * alignment;
 	}
 
@@ -564,6 +568,23 @@ void UStruct::Load(ObjectStream* stream)
 	}
 }
 
+namespace
+{
+	// The layout's failures, made out of line: the walk over the children
+	// keeps its values in registers.
+	[[noreturn, gnu::noinline, gnu::cold]] void ThrowBoolArray(UStruct* owner, UBoolProperty* boolean)
+	{
+		ThrowError("Bool properties with ArrayDimension larger than 1 not supported: " + boolean->Name.ToString() + " of " + owner->GetPathName() +
+			" has ArrayDimension " + std::to_string(boolean->ArrayDimension));
+	}
+
+	[[noreturn, gnu::noinline, gnu::cold]] void ThrowTooLarge(UStruct* owner, UProperty* property)
+	{
+		ThrowError("Struct " + owner->Name.ToString() + " is too large: its property " + property->Name.ToString() + " ends past " +
+			std::to_string(MaxStructSize) + " bytes");
+	}
+}
+
 void UStruct::LayOutProperties()
 {
 	if (!BaseStruct && SuperField)
@@ -585,11 +606,8 @@ void UStruct::LayOutProperties()
 		child->LoadNow();
 		if (UBoolProperty* boolean = As<UBoolProperty>(child))
 		{
-			if (boolean->ArrayDimension > 1)
-			{
-				ThrowError("Bool properties with ArrayDimension larger than 1 not supported: " + boolean->Name.ToString() + " of " + GetPathName() +
-					" has ArrayDimension " + std::to_string(boolean->ArrayDimension));
-			}
+			if (boolean->ArrayDimension > 1) [[unlikely]]
+				ThrowBoolArray(this, boolean);
 			properties.Add(boolean);
 			if (bit == 1 || bit >= PastLastBoolBit)
 			{
@@ -612,11 +630,13 @@ void UStruct::LayOutProperties()
 		{
 			properties.Add(property);
 			uint64_t alignment = std::max<uint64_t>(property->Alignment(), 1);
-			uint64_t elements = uint64_t(std::max<int32_t>(property->ArrayDimension, 1));
 			property->DataOffset = RoundUp(size, alignment);
-			size = property->DataOffset + property->Size() + (elements - 1) * property->GetElementStride();
-			if (size > MaxStructSize)
-				ThrowError("Struct " + Name.ToString() + " is too large: its property " + property->Name.ToString() + " ends past " + std::to_string(MaxStructSize) + " bytes");
+			size = property->DataOffset + property->ElementSize();
+			// The stride only matters past the first element.
+			if (property->ArrayDimension > 1)
+				size += uint64_t(property->ArrayDimension - 1) * property->GetElementStride();
+			if (size > MaxStructSize) [[unlikely]]
+				ThrowTooLarge(this, property);
 			align = std::max(align, alignment);
 			bit = 1;
 		}
@@ -629,7 +649,8 @@ void UStruct::LayOutProperties()
 
 	// The class "Object" was laid out by its constructor from the intrinsic
 	// properties; the stored declarations must describe the same block.
-	if (Name == "Object" && (properties.Count() != Properties.Count || align != Alignment || size != StructSize))
+	static const NameString objectName("Object");
+	if (Name == objectName && (properties.Count() != Properties.Count || align != Alignment || size != StructSize))
 	{
 		ThrowError("UObject unexpected size! " + GetPathName() + " (class " + GetClassName().ToString() + "): the running game lays it out in " +
 			std::to_string(StructSize) + " bytes (" + std::to_string(Properties.Count) + " properties, alignment " + std::to_string(Alignment) +

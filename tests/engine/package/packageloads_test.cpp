@@ -4,7 +4,9 @@
 // declares the object layout of another release than the running game's.
 #include "native/nativeclasses.h"
 #include "native/nativeinstall.h"
+#include "package/objectproperties.h"
 #include "package/package.h"
+#include "package/properties.h"
 #include "package/packagemanager.h"
 #include "package/ufield.h"
 #include "vm/bytecode.h"
@@ -350,6 +352,118 @@ namespace
 		ASSERT_NE(savedClass->ScriptText, nullptr);
 		EXPECT_EQ(savedClass->ScriptText->GetText(), source);
 		EXPECT_EQ(cls->ScriptText->GetText(), source);
+	}
+
+	// A struct stored before its base and before the struct of one of its
+	// members: the base is laid out first when the struct's layout needs it,
+	// and the member's struct inside the struct's own layout, which goes on
+	// where it was.
+	TEST_F(PackageLoads, AStructLaysOutOverABaseAndAMemberStructStoredAfterIt)
+	{
+		enum Names
+		{
+			None,
+			Core,
+			PackageName,
+			ClassName,
+			StructName,
+			IntProperty,
+			ByteProperty,
+			StructProperty,
+			Derived,
+			Base,
+			Inner,
+			A,
+			M,
+			C,
+			X,
+			Y
+		};
+		Fixture layouts;
+		layouts.Names = { "None", "Core", "Package", "Class", "Struct", "IntProperty", "ByteProperty", "StructProperty", "Derived", "Base", "Inner",
+			"A", "M", "C", "X", "Y" };
+		layouts.Imports = {
+			{ Core, PackageName, 0, Core },
+			{ Core, ClassName, -1, StructName },
+			{ Core, ClassName, -1, IntProperty },
+			{ Core, ClassName, -1, ByteProperty },
+			{ Core, ClassName, -1, StructProperty },
+		};
+		// An empty tagged list, the field links, the struct's fields and no script.
+		auto structExport = [](int32_t name, int32_t super, int32_t children) {
+			FixtureExport e;
+			e.ClassRef = -2;
+			e.SuperRef = super;
+			e.Name = name;
+			PutIndex(e.Data, 0);
+			PutIndex(e.Data, super);
+			PutIndex(e.Data, 0);
+			PutIndex(e.Data, 0);
+			PutIndex(e.Data, children);
+			PutIndex(e.Data, name);
+			PutI32(e.Data, 0);
+			PutI32(e.Data, 0);
+			PutI32(e.Data, 0);
+			return e;
+		};
+		// A property record, with the reference of its kind (enumeration or
+		// struct) when it has one.
+		auto propertyExport = [](int32_t classRef, int32_t outer, int32_t name, int32_t next, int32_t arrayDimension, int32_t typeRef) {
+			FixtureExport e;
+			e.ClassRef = classRef;
+			e.OuterRef = outer;
+			e.Name = name;
+			e.Data = PropertyRecord(next, arrayDimension);
+			if (classRef != -3)
+				PutIndex(e.Data, typeRef);
+			return e;
+		};
+		layouts.Exports = {
+			structExport(Derived, 4, 2),
+			propertyExport(-5, 1, M, 3, 2, 6),
+			propertyExport(-4, 1, C, 0, 1, 0),
+			structExport(Base, 0, 5),
+			propertyExport(-3, 4, A, 0, 1, 0),
+			structExport(Inner, 0, 7),
+			propertyExport(-4, 6, X, 8, 1, 0),
+			propertyExport(-3, 6, Y, 0, 1, 0),
+		};
+
+		std::unique_ptr<PackageManager> manager = Manager({ { "Core", EmptyCore() }, { "QeLayouts", layouts } });
+		Package* package = manager->GetPackage("QeLayouts");
+		package->LoadAllObjects();
+		ASSERT_EQ(package->objects.size(), 8u);
+		auto object = [&](size_t exportIndex) { return package->objects[exportIndex - 1]; };
+		UStruct* derived = UObject::Cast<UStruct>(object(1));
+		UStruct* base = UObject::Cast<UStruct>(object(4));
+		UStruct* inner = UObject::Cast<UStruct>(object(6));
+		auto* m = UObject::Cast<UStructProperty>(object(2));
+		auto* c = UObject::Cast<UByteProperty>(object(3));
+		auto* a = UObject::Cast<UIntProperty>(object(5));
+		auto* x = UObject::Cast<UByteProperty>(object(7));
+		auto* y = UObject::Cast<UIntProperty>(object(8));
+		ASSERT_TRUE(derived && base && inner && m && c && a && x && y);
+
+		ASSERT_EQ(inner->Properties.Count, 2u);
+		EXPECT_EQ(inner->Properties[0], x);
+		EXPECT_EQ(inner->Properties[1], y);
+		EXPECT_EQ(y->DataOffset, 4u);
+		EXPECT_EQ(inner->StructSize, 8u);
+
+		ASSERT_EQ(base->Properties.Count, 1u);
+		EXPECT_EQ(base->StructSize, 4u);
+
+		EXPECT_EQ(derived->BaseStruct, base);
+		EXPECT_EQ(m->Struct, inner);
+		ASSERT_EQ(derived->Properties.Count, 3u);
+		EXPECT_EQ(derived->Properties[0], a);
+		EXPECT_EQ(derived->Properties[1], m);
+		EXPECT_EQ(derived->Properties[2], c);
+		EXPECT_EQ(a->DataOffset, 0u);
+		EXPECT_EQ(m->DataOffset, 4u);
+		EXPECT_EQ(c->DataOffset, 20u);
+		EXPECT_EQ(derived->StructSize, 21u);
+		EXPECT_EQ(derived->Alignment, 4u);
 	}
 
 	// An error names the object whose load failed, the innermost one: a class

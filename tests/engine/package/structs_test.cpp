@@ -309,6 +309,121 @@ namespace
 		EXPECT_EQ(sub->StructSize, 12u);
 	}
 
+	// A struct member sits at a multiple of its struct's alignment (at least 1,
+	// and not always a power of two in a damaged package), takes the struct's
+	// size for its last element and its size rounded up to the alignment for
+	// every other; a dimension below 1 counts as one element.
+	TEST_F(Structs, StructMembersByTheirStructsSizeAndAlignment)
+	{
+		struct Case
+		{
+			const char* What;
+			uint64_t InnerSize;
+			uint64_t InnerAlignment;
+			int32_t Dimension;
+			uint64_t Offset;
+			uint64_t After;
+			uint64_t Alignment;
+		};
+		const Case cases[] = {
+			{ "a vector", 12, 4, 1, 4, 16, 4 },
+			{ "a size that is no multiple of the alignment", 5, 4, 1, 4, 9, 4 },
+			{ "three of them: two strides and a size", 5, 4, 3, 4, 25, 4 },
+			{ "a dimension of 0 is one element", 8, 8, 0, 8, 16, 8 },
+			{ "a negative dimension is one element", 8, 8, -4, 8, 16, 8 },
+			{ "sixteen-byte alignment", 16, 16, 2, 16, 48, 16 },
+			{ "an alignment of 12", 12, 12, 1, 12, 24, 12 },
+			{ "an alignment of 3, two elements", 5, 3, 2, 3, 14, 3 },
+			{ "an alignment of 0 counts as 1", 3, 0, 2, 1, 7, 1 },
+			{ "an empty struct", 0, 1, 4, 1, 1, 1 },
+		};
+		for (const Case& c : cases)
+		{
+			SCOPED_TRACE(c.What);
+			UStruct* inner = NewStruct("Inner");
+			inner->StructSize = c.InnerSize;
+			inner->Alignment = c.InnerAlignment;
+			UByteProperty* before = NewProperty<UByteProperty>("Before");
+			UStructProperty* member = NewProperty<UStructProperty>("Member", 0, c.Dimension);
+			member->Struct = inner;
+			UByteProperty* after = NewProperty<UByteProperty>("After");
+			Record record;
+			record.Children = Children({ before, member, after });
+			UStruct* s = LoadStruct(record, "Outer");
+
+			EXPECT_EQ(before->DataOffset, 0u);
+			EXPECT_EQ(member->DataOffset, c.Offset);
+			EXPECT_EQ(after->DataOffset, c.After);
+			EXPECT_EQ(s->StructSize, c.After + 1);
+			EXPECT_EQ(s->Alignment, c.Alignment);
+		}
+	}
+
+	// A long list of members over a base with its own: the base's come first
+	// in its order, then the struct's own, each where the layout puts it.
+	TEST_F(Structs, ManyMembersOverABase)
+	{
+		std::vector<UField*> baseChildren;
+		for (int i = 0; i < 40; i++)
+			baseChildren.push_back(NewProperty<UIntProperty>(("Base" + std::to_string(i)).c_str()));
+		baseChildren.push_back(NewProperty<UByteProperty>("BaseLast"));
+		Record baseRecord;
+		baseRecord.Children = Children(baseChildren);
+		UStruct* base = LoadStruct(baseRecord, "ManyBase");
+		ASSERT_EQ(base->StructSize, 161u);
+
+		std::vector<UField*> children;
+		std::vector<uint64_t> offsets;
+		uint64_t at = 161;
+		for (int i = 0; i < 300; i++)
+		{
+			std::string name = "Own" + std::to_string(i);
+			switch (i % 4)
+			{
+			case 0:
+				children.push_back(NewProperty<UByteProperty>(name.c_str()));
+				offsets.push_back(at);
+				at += 1;
+				break;
+			case 1:
+				children.push_back(NewProperty<UObjectProperty>(name.c_str()));
+				at = (at + 7) / 8 * 8;
+				offsets.push_back(at);
+				at += 8;
+				break;
+			case 2:
+				children.push_back(NewProperty<UIntProperty>(name.c_str(), 0, 3));
+				at = (at + 3) / 4 * 4;
+				offsets.push_back(at);
+				at += 12;
+				break;
+			default:
+				children.push_back(GC::New<UConst>(NameString(name), nullptr, ObjectFlags(0)));
+				offsets.push_back(0);
+				break;
+			}
+		}
+		Record record;
+		record.Super = Export(base);
+		record.Children = Children(children);
+		UStruct* s = LoadStruct(record, "ManyOwn");
+
+		ASSERT_EQ(s->Properties.Count, base->Properties.Count + 225);
+		for (uint64_t i = 0; i < base->Properties.Count; i++)
+			ASSERT_EQ(s->Properties[i], base->Properties[i]) << i;
+		uint64_t next = base->Properties.Count;
+		for (size_t i = 0; i < children.size(); i++)
+		{
+			UProperty* property = UObject::TryCast<UProperty>(children[i]);
+			if (!property)
+				continue;
+			ASSERT_EQ(s->Properties[next++], property) << i;
+			EXPECT_EQ(property->DataOffset, offsets[i]) << i;
+		}
+		EXPECT_EQ(s->StructSize, at);
+		EXPECT_EQ(s->Alignment, 8u);
+	}
+
 	TEST_F(Structs, NestingLimit)
 	{
 		// The first token of a statement has depth 0; each conversion token nests one deeper.
