@@ -608,6 +608,33 @@ namespace
 		EXPECT_TRUE(sawTwoBlocks);
 	}
 
+	// A script whose first node has a finaliser record before it (the string
+	// constants) keeps every node in its map like any other, and its jumps
+	// find the statements, the first one too.
+	TEST_F(BytecodeReading, AFirstNodeWithAFinaliserRecordIsFoundLikeTheRest)
+	{
+		const Bytes firsts[] = { { 31, 'a', 'b', 0 }, { 52, 'a', 0, 0, 0 } };
+		for (const Bytes& head : firsts)
+		{
+			SCOPED_TRACE(int(head[0]));
+			Bytes script = head;
+			const uint16_t headSize = uint16_t(head.size());
+			script.resize(headSize + 100, 11);
+			// A jump to the first statement, then one to the second.
+			Append(script, { 6, 0, 0, 6, uint8_t(headSize), 0 });
+			auto code = Parse(script);
+			ASSERT_EQ(code->Statements.Count, 103u);
+			EXPECT_EQ(code->OffsetMap.size(), 103u);
+			EXPECT_EQ(code->Statements[0]->Kind, head[0] == 31 ? StringConstExpression::KindNumber : UnicodeStringConstExpression::KindNumber);
+			EXPECT_EQ(code->OffsetMap.at(0), code->Statements[0]);
+			for (uint16_t i = 0; i < 100; i++)
+				ASSERT_EQ(code->OffsetMap.Find(uint16_t(headSize + i)), code->Statements[i + 1u]) << i;
+			EXPECT_EQ(static_cast<JumpExpression*>(code->Statements[101])->TargetStatement, 0);
+			EXPECT_EQ(static_cast<JumpExpression*>(code->Statements[102])->TargetStatement, 1);
+			EXPECT_EQ(code->StatementOffset(102), headSize + 103);
+		}
+	}
+
 	// Operands read as the last of their node and operands read before
 	// another nest alike: mixed chains of lets (whose target comes first) and
 	// conversions (whose one operand is their last) reach 64 levels at the
