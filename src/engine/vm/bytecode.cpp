@@ -771,7 +771,7 @@ inline T* Bytecode::Make(uint16_t offset)
 	return node;
 }
 
-void Bytecode::ReadArguments(BytecodeStream& stream, int depth, Array<Expression*>& list)
+[[gnu::always_inline]] inline void Bytecode::ReadArguments(BytecodeStream& stream, int depth, Array<Expression*>& list)
 {
 	NodeStackMark mark;
 	while (stream.PeekToken() != EndFunctionParams)
