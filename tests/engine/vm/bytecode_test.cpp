@@ -712,6 +712,67 @@ namespace
 		}
 	}
 
+	// Arguments are read one level below their call: calls nested in their
+	// first or second argument reach 64 levels where other chains do, every
+	// argument lands in its list and at its offset, and a script that ends
+	// inside the innermost or the outermost list says so.
+	TEST_F(BytecodeReading, ArgumentListsNestLikeOtherOperands)
+	{
+		for (bool second : { false, true })
+		{
+			for (int levels : { 63, 64 })
+			{
+				SCOPED_TRACE(std::string(second ? "second" : "first") + " argument, " + std::to_string(levels));
+				// Each level a native call (112), after a zero (37) when the
+				// nested call is its second argument; self (23) innermost; then
+				// every list's end (22).
+				Bytes script;
+				for (int level = 0; level < levels; level++)
+				{
+					script.push_back(112);
+					if (second)
+						script.push_back(37);
+				}
+				const uint16_t selfOffset = uint16_t(script.size());
+				script.push_back(23);
+				script.insert(script.end(), size_t(levels), 22);
+				if (levels == 64)
+				{
+					// The innermost call's first argument is the 65th level: the
+					// self, or the zero before it.
+					const uint16_t tooDeep = second ? uint16_t(selfOffset - 1) : selfOffset;
+					EXPECT_EQ(ParseError(script), "Bytecode parsing error: expressions nest more than 64 deep at code offset " + std::to_string(tooDeep));
+					continue;
+				}
+				const std::string eof = "BytecodeStream::PeekToken: Unexpected end of file in TestPackage";
+				EXPECT_EQ(ParseError(Bytes(script.begin(), script.end() - 1)), eof);
+				EXPECT_EQ(ParseError(Bytes(script.begin(), script.begin() + selfOffset + 1)), eof);
+				auto code = Parse(script);
+				ASSERT_EQ(code->Statements.Count, 1u);
+				EXPECT_EQ(code->OffsetMap.size(), size_t(selfOffset) + 1);
+				Expression* node = code->Statements[0];
+				const int step = second ? 2 : 1;
+				for (int level = 0; level < levels; level++)
+				{
+					ASSERT_EQ(node->Kind, NativeFunctionExpression::KindNumber) << level;
+					ASSERT_EQ(code->OffsetMap.Find(uint16_t(level * step)), node) << level;
+					auto* call = static_cast<NativeFunctionExpression*>(node);
+					EXPECT_EQ(call->NativeIndex, 112);
+					ASSERT_EQ(call->Args.Count, second ? 2u : 1u) << level;
+					if (second)
+					{
+						EXPECT_EQ(call->Args[0]->Kind, IntZeroExpression::KindNumber);
+						EXPECT_EQ(code->OffsetMap.Find(uint16_t(level * step + 1)), call->Args[0]);
+					}
+					node = call->Args[call->Args.Count - 1];
+					EXPECT_EQ(node->StatementIndex, -1);
+				}
+				EXPECT_EQ(node->Kind, SelfExpression::KindNumber);
+				EXPECT_EQ(code->OffsetMap.Find(selfOffset), node);
+			}
+		}
+	}
+
 	// A script of exactly 64 kB has a node at every 16-bit offset; one byte
 	// more and its last node takes the place of its first in the map.
 	TEST_F(BytecodeReading, AScriptOf64kBFillsEveryOffset)
