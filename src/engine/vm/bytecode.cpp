@@ -43,20 +43,42 @@ namespace
 			return ExpressionArena::Get().NewPlain<T>();
 	}
 
+	[[noreturn, gnu::noinline, gnu::cold]] void ThrowCastFailure(UObject* object, const char* typeName)
+	{
+		ThrowError("Could not cast object " + object->Name.ToString() + " (class " + object->GetClassName().ToString() + ") to " + typeName);
+	}
+
+	[[noreturn, gnu::noinline, gnu::cold]] void ThrowNoPackage()
+	{
+		ThrowError("Invalid object reference");
+	}
+
+	// BytecodeStream::ReadObject, read in place by the reader.
+	[[gnu::always_inline]] inline UObject* ReadObjectInline(BytecodeStream& stream)
+	{
+		const int32_t ref = stream.ReadInt32();
+		if (ref == 0)
+			return nullptr;
+		::Package* package = stream.Package();
+		if (!package) [[unlikely]]
+			ThrowNoPackage();
+		return package->GetObjectByRef(ref);
+	}
+
 	// A reference that must name an object of class T (or be null).
 	template<typename T>
-	T* ReadObjectOf(BytecodeStream& stream, const char* typeName)
+	[[gnu::always_inline]] inline T* ReadObjectOf(BytecodeStream& stream, const char* typeName)
 	{
-		UObject* object = stream.ReadObject();
+		UObject* object = ReadObjectInline(stream);
 		if (!object)
 			return nullptr;
 		T* typed = UObject::TryCast<T>(object);
-		if (!typed)
-			ThrowError("Could not cast object " + object->Name.ToString() + " (class " + object->GetClassName().ToString() + ") to " + typeName);
+		if (!typed) [[unlikely]]
+			ThrowCastFailure(object, typeName);
 		return typed;
 	}
 
-	UProperty* ReadProperty(BytecodeStream& stream) { return ReadObjectOf<UProperty>(stream, "UProperty"); }
+	[[gnu::always_inline]] inline UProperty* ReadProperty(BytecodeStream& stream) { return ReadObjectOf<UProperty>(stream, "UProperty"); }
 	UClass* ReadClass(BytecodeStream& stream) { return ReadObjectOf<UClass>(stream, "UClass"); }
 	UFunction* ReadFunction(BytecodeStream& stream) { return ReadObjectOf<UFunction>(stream, "UFunction"); }
 	UStruct* ReadStruct(BytecodeStream& stream) { return ReadObjectOf<UStruct>(stream, "UStruct"); }
@@ -65,7 +87,7 @@ namespace
 	// gives null.
 	UStruct* ReadUncheckedStruct(BytecodeStream& stream)
 	{
-		return UObject::TryCast<UStruct>(stream.ReadObject());
+		return UObject::TryCast<UStruct>(ReadObjectInline(stream));
 	}
 
 	// Buffers kept from one script to the next: the offset map while it is
@@ -77,9 +99,10 @@ namespace
 	// pass each.
 	//
 	// Beside them, each node as a distance in the map's short steps from
-	// StepBase, one step before the first node, kept while every entry is
-	// recorded as it is read (CodeOffsetMap::Record) and the nodes lie a whole
-	// number of steps past the first and close enough to it: the build's end
+	// StepBase (one step before the first node, or before where the arena was
+	// to put it when appending began), kept while every entry is recorded as
+	// it is read (CodeOffsetMap::Record) and the nodes lie a whole number of
+	// steps past the base and close enough to it: the build's end
 	// then copies these out as they are. StepsOutside is nonzero once that no
 	// longer holds.
 	struct OffsetBuffer
@@ -229,6 +252,16 @@ namespace
 		size_t base;
 	};
 
+	[[noreturn, gnu::noinline, gnu::cold]] void ThrowTooDeep(uint32_t position)
+	{
+		ThrowError("Bytecode parsing error: expressions nest more than " + std::to_string(MaxDepth) + " deep at code offset " + std::to_string(position));
+	}
+
+	[[noreturn, gnu::noinline, gnu::cold]] void ThrowUnknownToken(uint8_t token, uint16_t offset)
+	{
+		ThrowError("Unknown script bytecode token encountered: " + std::to_string(token) + " at code offset " + std::to_string(offset));
+	}
+
 	int32_t PackageVersion(const BytecodeStream& stream)
 	{
 		return stream.Package() ? stream.Package()->GetVersion() : 0;
@@ -277,10 +310,7 @@ inline void CodeOffsetMap::Record(uint16_t offset, Expression* node)
 		// or its distance too large) ends the appending: the nodes are then
 		// kept as they are, this one first.
 		const uint32_t at = buffer.Count;
-		const uintptr_t address = reinterpret_cast<uintptr_t>(node);
-		if (at == 0)
-			buffer.StepBase = address - PackStep;
-		const uintptr_t distance = address - buffer.StepBase;
+		const uintptr_t distance = reinterpret_cast<uintptr_t>(node) - buffer.StepBase;
 		constexpr int stepBits = std::countr_zero(PackStep);
 		if (std::rotr(distance - PackStep, stepBits) < UINT16_MAX) [[likely]]
 		{
@@ -380,6 +410,11 @@ void CodeOffsetMap::BeginAppending(uint32_t count)
 		return;
 	if (count > offsetBuffer.Offsets.size())
 		offsetBuffer.Reserve(std::max<size_t>({ count, offsetBuffer.Offsets.size() * 2, 256 }));
+	// The base lies one step before where the next plain node of the arena
+	// begins, which is the script's first node unless the block is full or
+	// the node has a finaliser record before it (then it lies further on, or
+	// outside the steps, and is recorded as such).
+	offsetBuffer.StepBase = ExpressionArena::Get().NextNodeAddress() - PackStep;
 	appending = true;
 }
 
@@ -575,12 +610,7 @@ UObject* BytecodeStream::ReadObject()
 {
 	// The package's look-up takes an object made or resolved before straight
 	// from its slot.
-	const int32_t ref = ReadInt32();
-	if (ref == 0)
-		return nullptr;
-	if (!package)
-		ThrowError("Invalid object reference");
-	return package->GetObjectByRef(ref);
+	return ReadObjectInline(*this);
 }
 
 NameString BytecodeStream::ReadName()
@@ -741,7 +771,7 @@ inline T* Bytecode::Make(uint16_t offset)
 	return node;
 }
 
-void Bytecode::ReadArguments(BytecodeStream& stream, int depth, Array<Expression*>& list)
+[[gnu::always_inline]] inline void Bytecode::ReadArguments(BytecodeStream& stream, int depth, Array<Expression*>& list)
 {
 	NodeStackMark mark;
 	while (stream.PeekToken() != EndFunctionParams)
@@ -760,8 +790,7 @@ Expression* Bytecode::ReadExpression(BytecodeStream& stream, int depth)
 	while (true)
 	{
 		if (depth >= MaxDepth) [[unlikely]]
-			ThrowError("Bytecode parsing error: expressions nest more than " + std::to_string(MaxDepth) + " deep at code offset " +
-				std::to_string(stream.Position()));
+			ThrowTooDeep(stream.Position());
 
 		uint16_t offset = uint16_t(stream.Position() & 0xFFFF);
 		uint8_t token;
@@ -929,7 +958,7 @@ Expression* Bytecode::ReadExpression(BytecodeStream& stream, int depth)
 		case 29: { auto* n = QE_NODE(IntConstExpression); n->Value = stream.ReadInt32(); QE_LEAF(n); }
 		case 30: { auto* n = QE_NODE(FloatConstExpression); n->Value = stream.ReadFloat(); QE_LEAF(n); }
 		case 31: { auto* n = QE_NODE(StringConstExpression); n->Value = stream.ReadString8(); QE_LEAF(n); }
-		case 32: { auto* n = QE_NODE(ObjectConstExpression); n->Value = stream.ReadObject(); QE_LEAF(n); }
+		case 32: { auto* n = QE_NODE(ObjectConstExpression); n->Value = ReadObjectInline(stream); QE_LEAF(n); }
 		case 33: { auto* n = QE_NODE(NameConstExpression); n->Value = stream.ReadName(); QE_LEAF(n); }
 		case 34:
 		{
@@ -952,7 +981,7 @@ Expression* Bytecode::ReadExpression(BytecodeStream& stream, int depth)
 		case 38: { auto* n = QE_NODE(IntOneExpression); QE_LEAF(n); }
 		case 39: { auto* n = QE_NODE(TrueExpression); QE_LEAF(n); }
 		case 40: { auto* n = QE_NODE(FalseExpression); QE_LEAF(n); }
-		case 41: { auto* n = QE_NODE(NativeParmExpression); n->Property = stream.ReadObject(); QE_LEAF(n); }
+		case 41: { auto* n = QE_NODE(NativeParmExpression); n->Property = ReadObjectInline(stream); QE_LEAF(n); }
 		case 42: { auto* n = QE_NODE(NoObjectExpression); QE_LEAF(n); }
 		case 43: { auto* n = QE_NODE(Unknown0x2bExpression); n->Operand8 = stream.ReadUInt8(); QE_TAIL(n, Value); }
 		case 44: { auto* n = QE_NODE(IntConstByteExpression); n->Value = stream.ReadUInt8(); QE_LEAF(n); }
@@ -1048,7 +1077,7 @@ Expression* Bytecode::ReadExpression(BytecodeStream& stream, int depth)
 #undef QE_EXPR
 #undef QE_TAIL
 #undef QE_LEAF
-		ThrowError("Unknown script bytecode token encountered: " + std::to_string(token) + " at code offset " + std::to_string(offset));
+		ThrowUnknownToken(token, offset);
 	}
 }
 

@@ -75,11 +75,31 @@ public:
 	// A new node whose destructor frees nothing (it holds only plain values and
 	// pointers into the arena): no finaliser record is kept for it.
 	template<typename T>
-	T* NewPlain()
+	[[gnu::always_inline]] T* NewPlain()
 	{
-		void* memory = Allocate(sizeof(T), alignof(T) > 8 ? alignof(T) : 8);
+		constexpr size_t alignment = alignof(T) > 8 ? alignof(T) : 8;
+		static_assert(alignment <= BlockSize && sizeof(T) <= BlockSize);
+		// Most nodes fit the current block. Before the first block the limit
+		// is null, and no node fits.
+		const uintptr_t at = (reinterpret_cast<uintptr_t>(cursor) + (alignment - 1)) & ~uintptr_t(alignment - 1);
+		void* memory;
+		if (at + sizeof(T) <= reinterpret_cast<uintptr_t>(limit)) [[likely]]
+		{
+			cursor = reinterpret_cast<uint8_t*>(at + sizeof(T));
+			memory = reinterpret_cast<void*>(at);
+		}
+		else
+		{
+			memory = AllocateInNewBlock(sizeof(T), alignment);
+		}
+		if (!memory)
+			__builtin_unreachable();
 		return new (memory) T();
 	}
+
+	// Where the next node of an alignment of 8 would begin if it fits the
+	// current block.
+	uintptr_t NextNodeAddress() const { return (reinterpret_cast<uintptr_t>(cursor) + 7) & ~uintptr_t(7); }
 
 	// Room for count values of type T, never constructed nor destroyed; null
 	// for a count of 0. Raises std::bad_alloc for a count no block can hold.

@@ -152,4 +152,65 @@ namespace
 		EXPECT_EQ(construct->Entries.Count, 0u);
 		EXPECT_EQ(arena.New<LocalVariableExpression>()->Kind, 0);
 	}
+
+	// A plain node (one without finaliser record) is cut from the rest of the
+	// current block after the gap to its alignment of 8, exactly to the
+	// block's end, and from a fresh block when it does not fit with its gap;
+	// its fields start empty either way.
+	TEST(ExpressionArena, PlainNodesFillTheBlockToItsEndThenMoveOn)
+	{
+		struct Case
+		{
+			size_t Left; // bytes left in the block, the cursor at any alignment
+			size_t Used; // bytes used in the current block after the node
+			bool Moves;
+		};
+		// A let takes 24 bytes, an integer constant 12 (and the next node
+		// begins 16 bytes on).
+		static_assert(sizeof(LetExpression) == 24 && sizeof(IntConstExpression) == 12);
+		const Case lets[] = {
+			{ 40, Block - 16, false },
+			{ 35, Block - 8, false },
+			{ 24, Block, false },
+			{ 27, Block, false },
+			{ 31, Block, false },
+			{ 23, 24, true },
+			{ 20, 24, true },
+			{ 17, 24, true },
+		};
+		for (const Case& c : lets)
+		{
+			SCOPED_TRACE(c.Left);
+			ExpressionArena arena;
+			Ranges ranges;
+			ranges.Add(arena.Allocate(Block - c.Left, 1), Block - c.Left);
+			auto* let = static_cast<LetExpression*>(ranges.Add(arena.NewPlain<LetExpression>(), sizeof(LetExpression)));
+			EXPECT_EQ(reinterpret_cast<uintptr_t>(let) % 8, 0u);
+			EXPECT_EQ(arena.CurrentBlock(), c.Moves ? 1u : 0u);
+			EXPECT_EQ(arena.UsedInCurrentBlock(), c.Used);
+			EXPECT_EQ(let->Kind, LetExpression::KindNumber);
+			EXPECT_EQ(let->StatementIndex, -1);
+			EXPECT_EQ(let->Target, nullptr);
+			EXPECT_EQ(let->Value, nullptr);
+		}
+		const Case constants[] = {
+			{ 16, Block - 4, false },
+			{ 20, Block - 4, false },
+			{ 12, 12, true },
+			{ 13, 12, true },
+		};
+		for (const Case& c : constants)
+		{
+			SCOPED_TRACE(c.Left);
+			ExpressionArena arena;
+			Ranges ranges;
+			ranges.Add(arena.Allocate(Block - c.Left, 1), Block - c.Left);
+			auto* constant = static_cast<IntConstExpression*>(ranges.Add(arena.NewPlain<IntConstExpression>(), sizeof(IntConstExpression)));
+			EXPECT_EQ(reinterpret_cast<uintptr_t>(constant) % 8, 0u);
+			EXPECT_EQ(arena.CurrentBlock(), c.Moves ? 1u : 0u);
+			EXPECT_EQ(arena.UsedInCurrentBlock(), c.Used);
+			EXPECT_EQ(constant->Kind, IntConstExpression::KindNumber);
+			EXPECT_EQ(constant->Value, 0);
+		}
+	}
 }

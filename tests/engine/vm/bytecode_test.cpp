@@ -608,6 +608,33 @@ namespace
 		EXPECT_TRUE(sawTwoBlocks);
 	}
 
+	// A script whose first node has a finaliser record before it (the string
+	// constants) keeps every node in its map like any other, and its jumps
+	// find the statements, the first one too.
+	TEST_F(BytecodeReading, AFirstNodeWithAFinaliserRecordIsFoundLikeTheRest)
+	{
+		const Bytes firsts[] = { { 31, 'a', 'b', 0 }, { 52, 'a', 0, 0, 0 } };
+		for (const Bytes& head : firsts)
+		{
+			SCOPED_TRACE(int(head[0]));
+			Bytes script = head;
+			const uint16_t headSize = uint16_t(head.size());
+			script.resize(headSize + 100, 11);
+			// A jump to the first statement, then one to the second.
+			Append(script, { 6, 0, 0, 6, uint8_t(headSize), 0 });
+			auto code = Parse(script);
+			ASSERT_EQ(code->Statements.Count, 103u);
+			EXPECT_EQ(code->OffsetMap.size(), 103u);
+			EXPECT_EQ(code->Statements[0]->Kind, head[0] == 31 ? StringConstExpression::KindNumber : UnicodeStringConstExpression::KindNumber);
+			EXPECT_EQ(code->OffsetMap.at(0), code->Statements[0]);
+			for (uint16_t i = 0; i < 100; i++)
+				ASSERT_EQ(code->OffsetMap.Find(uint16_t(headSize + i)), code->Statements[i + 1u]) << i;
+			EXPECT_EQ(static_cast<JumpExpression*>(code->Statements[101])->TargetStatement, 0);
+			EXPECT_EQ(static_cast<JumpExpression*>(code->Statements[102])->TargetStatement, 1);
+			EXPECT_EQ(code->StatementOffset(102), headSize + 103);
+		}
+	}
+
 	// Operands read as the last of their node and operands read before
 	// another nest alike: mixed chains of lets (whose target comes first) and
 	// conversions (whose one operand is their last) reach 64 levels at the
@@ -681,6 +708,67 @@ namespace
 					EXPECT_EQ(value->Kind, NothingExpression::KindNumber);
 					EXPECT_EQ(code->OffsetMap.Find(uint16_t(levels + 1 + i)), value) << i;
 				}
+			}
+		}
+	}
+
+	// Arguments are read one level below their call: calls nested in their
+	// first or second argument reach 64 levels where other chains do, every
+	// argument lands in its list and at its offset, and a script that ends
+	// inside the innermost or the outermost list says so.
+	TEST_F(BytecodeReading, ArgumentListsNestLikeOtherOperands)
+	{
+		for (bool second : { false, true })
+		{
+			for (int levels : { 63, 64 })
+			{
+				SCOPED_TRACE(std::string(second ? "second" : "first") + " argument, " + std::to_string(levels));
+				// Each level a native call (112), after a zero (37) when the
+				// nested call is its second argument; self (23) innermost; then
+				// every list's end (22).
+				Bytes script;
+				for (int level = 0; level < levels; level++)
+				{
+					script.push_back(112);
+					if (second)
+						script.push_back(37);
+				}
+				const uint16_t selfOffset = uint16_t(script.size());
+				script.push_back(23);
+				script.insert(script.end(), size_t(levels), 22);
+				if (levels == 64)
+				{
+					// The innermost call's first argument is the 65th level: the
+					// self, or the zero before it.
+					const uint16_t tooDeep = second ? uint16_t(selfOffset - 1) : selfOffset;
+					EXPECT_EQ(ParseError(script), "Bytecode parsing error: expressions nest more than 64 deep at code offset " + std::to_string(tooDeep));
+					continue;
+				}
+				const std::string eof = "BytecodeStream::PeekToken: Unexpected end of file in TestPackage";
+				EXPECT_EQ(ParseError(Bytes(script.begin(), script.end() - 1)), eof);
+				EXPECT_EQ(ParseError(Bytes(script.begin(), script.begin() + selfOffset + 1)), eof);
+				auto code = Parse(script);
+				ASSERT_EQ(code->Statements.Count, 1u);
+				EXPECT_EQ(code->OffsetMap.size(), size_t(selfOffset) + 1);
+				Expression* node = code->Statements[0];
+				const int step = second ? 2 : 1;
+				for (int level = 0; level < levels; level++)
+				{
+					ASSERT_EQ(node->Kind, NativeFunctionExpression::KindNumber) << level;
+					ASSERT_EQ(code->OffsetMap.Find(uint16_t(level * step)), node) << level;
+					auto* call = static_cast<NativeFunctionExpression*>(node);
+					EXPECT_EQ(call->NativeIndex, 112);
+					ASSERT_EQ(call->Args.Count, second ? 2u : 1u) << level;
+					if (second)
+					{
+						EXPECT_EQ(call->Args[0]->Kind, IntZeroExpression::KindNumber);
+						EXPECT_EQ(code->OffsetMap.Find(uint16_t(level * step + 1)), call->Args[0]);
+					}
+					node = call->Args[call->Args.Count - 1];
+					EXPECT_EQ(node->StatementIndex, -1);
+				}
+				EXPECT_EQ(node->Kind, SelfExpression::KindNumber);
+				EXPECT_EQ(code->OffsetMap.Find(selfOffset), node);
 			}
 		}
 	}
