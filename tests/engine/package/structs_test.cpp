@@ -772,10 +772,10 @@ namespace
 	// Scripts with every kind of operand, each read whole by one rule set, then
 	// cut at every byte of what that rule set reads its own way (the common
 	// tokens once): the whole one gives its memory form, and every cut fails at
-	// the export's end when the stored bytes go on past it (with room for the
-	// longest compact index), where a read past the end would find the bytes
-	// that finish the script. The rule sets' own tokens are cut in a block that
-	// ends there as well. (Each failure takes a few milliseconds.)
+	// the export's end. The data goes on past the end with unknown tokens (room
+	// for the longest compact index), so that a read past it fails otherwise;
+	// the rule sets' own tokens are also cut in a block that ends there. (Each
+	// failure takes a few milliseconds.)
 	TEST_F(Structs, EveryTokenCutAtEveryByte)
 	{
 		const int32_t none = Name("None");
@@ -866,21 +866,22 @@ namespace
 			EXPECT_EQ(Bytes(whole->Code.begin(), whole->Code.end()), script.Memory);
 			EXPECT_EQ(Bytes(whole->RawScript.begin(), whole->RawScript.end()), script.Stored);
 
+			// Cut exports declare one byte more than the script makes, so that
+			// a token read past the end is never the last.
+			record.ScriptSize++;
 			Bytes bytes = StructBytes(record);
-			// What a reading past the export would find: the rest of the
-			// script, then statements.
-			Bytes following = bytes;
-			following.insert(following.end(), 16, 0x0B);
-			std::shared_ptr<const uint8_t> buffer(new uint8_t[following.size()], std::default_delete<uint8_t[]>());
-			std::memcpy(const_cast<uint8_t*>(buffer.get()), following.data(), following.size());
 			size_t cutStart = bytes.size() - c.Cut.Stored.size();
 			int failures = 0;
 			for (size_t cut = cutStart; cut < bytes.size() && failures < 3; cut++)
 			{
+				// Past the end a read finds unknown tokens.
+				std::shared_ptr<const uint8_t> poisoned(new uint8_t[cut + 16], std::default_delete<uint8_t[]>());
+				std::memcpy(const_cast<uint8_t*>(poisoned.get()), bytes.data(), cut);
+				std::memset(const_cast<uint8_t*>(poisoned.get()) + cut, 0x03, 16);
+				ObjectStream viewStream(package, poisoned, 0, int32_t(cut), NameString("Test"), nullptr);
 				auto own = std::make_unique<uint8_t[]>(cut);
 				std::memcpy(own.get(), bytes.data(), cut);
 				ObjectStream ownStream(package, std::move(own), 0, int32_t(cut), NameString("Test"), nullptr);
-				ObjectStream viewStream(package, buffer, 0, int32_t(cut), NameString("Test"), nullptr);
 				for (ObjectStream* stream : { &viewStream, &ownStream })
 				{
 					if (stream == &ownStream && !c.OwnBlocks)
