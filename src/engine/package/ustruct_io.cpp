@@ -509,6 +509,31 @@ namespace
 				{
 					Pending& waiter = pending[waiting - 1];
 					depth = waiter.Depth;
+					// Parameters, the most common by far, first.
+					if (waiter.What == Rest::Params)
+					{
+						// The end token, a single byte, is copied here rather
+						// than read as a token, when no limit or prefix could
+						// make that reading do more. With prefixes a parameter
+						// that began with it was the last.
+						if (!rules.SecondHarryPotter)
+						{
+							if (in != end && *in == EndFunctionParams && depth < UStruct::MaxTokenDepth)
+							{
+								byte();
+								waiting--;
+								continue;
+							}
+						}
+						else if (waiter.First == EndFunctionParams)
+						{
+							waiting--;
+							continue;
+						}
+						firstOfParameter = rules.SecondHarryPotter;
+						expression = true;
+						continue;
+					}
 					switch (waiter.What)
 					{
 					case Rest::Expressions:
@@ -530,24 +555,6 @@ namespace
 						break;
 
 					case Rest::Params:
-						// The end token, a single byte, is copied here rather
-						// than read as a token, when no limit or prefix could make
-						// that reading do more. Elsewhere a parameter that began
-						// with it was the last.
-						if (waiter.First == EndFunctionParams)
-						{
-							waiting--;
-						}
-						else if (in != end && *in == EndFunctionParams && depth < UStruct::MaxTokenDepth && !rules.SecondHarryPotter)
-						{
-							byte();
-							waiting--;
-						}
-						else
-						{
-							firstOfParameter = rules.SecondHarryPotter;
-							expression = true;
-						}
 						break;
 
 					case Rest::Entries:
