@@ -127,9 +127,17 @@ namespace
 
 		// Tokens until the code holds at least size bytes; returns where the
 		// reading stopped.
-		const uint8_t* Script(int64_t size);
+		const uint8_t* Script(int64_t size)
+		{
+			return rules.SecondHarryPotter ? Walk<true>(size) : Walk<false>(size);
+		}
 
 	private:
+		// The walk made once for the second Harry Potter title and once for
+		// the others, which need not ask at every token.
+		template<bool SecondHarryPotter>
+		const uint8_t* Walk(int64_t size);
+
 		// What a token still reads after the expression it nests.
 		enum class Rest : uint8_t
 		{
@@ -181,9 +189,10 @@ namespace
 		return IndexNearEnd{ in, value };
 	}
 
-#define INLINE __attribute__((always_inline))
+#define TOKENWALK_INLINE __attribute__((always_inline))
 
-	const uint8_t* TokenWalk::Script(int64_t size)
+	template<bool SecondHarryPotter>
+	const uint8_t* TokenWalk::Walk(int64_t size)
 	{
 		// The cursors and rules live here, not in the walk: a byte written
 		// through out could be any memory to the compiler, and members would be
@@ -197,12 +206,12 @@ namespace
 
 		// The helpers below are always inlined: a call that took the cursors by
 		// reference would keep them in memory for the whole walk.
-		auto codeOffset = [&]() INLINE { return uint64_t(out - code); };
-		auto need = [&](uint64_t count) INLINE {
+		auto codeOffset = [&]() TOKENWALK_INLINE { return uint64_t(out - code); };
+		auto need = [&](uint64_t count) TOKENWALK_INLINE {
 			if (uint64_t(end - in) < count)
 				ObjectStream::ThrowEndOfFile();
 		};
-		auto makeRoom = [&](uint64_t count) INLINE {
+		auto makeRoom = [&](uint64_t count) TOKENWALK_INLINE {
 			if (uint64_t(room - out) < count)
 			{
 				uint64_t offset = codeOffset();
@@ -213,24 +222,24 @@ namespace
 			}
 		};
 		// count bytes known to be there.
-		auto copy = [&](uint64_t count) INLINE {
+		auto copy = [&](uint64_t count) TOKENWALK_INLINE {
 			makeRoom(count);
 			std::memcpy(out, in, size_t(count));
 			in += count;
 			out += count;
 		};
-		auto bytes = [&](uint64_t count) INLINE {
+		auto bytes = [&](uint64_t count) TOKENWALK_INLINE {
 			need(count);
 			copy(count);
 		};
-		auto byte = [&]() INLINE -> uint8_t {
+		auto byte = [&]() TOKENWALK_INLINE -> uint8_t {
 			need(1);
 			makeRoom(1);
 			uint8_t value = *in++;
 			*out++ = value;
 			return value;
 		};
-		auto word = [&]() INLINE -> uint16_t {
+		auto word = [&]() TOKENWALK_INLINE -> uint16_t {
 			uint16_t value;
 			need(sizeof(value));
 			std::memcpy(&value, in, sizeof(value));
@@ -238,7 +247,7 @@ namespace
 			return value;
 		};
 		// A compact index of the package, widened to four bytes.
-		auto index = [&]() INLINE -> int32_t {
+		auto index = [&]() TOKENWALK_INLINE -> int32_t {
 			int32_t value;
 			if (end - in >= 5)
 			{
@@ -256,7 +265,7 @@ namespace
 			return value;
 		};
 		// 8-bit characters up to and including the zero byte.
-		auto text8 = [&]() INLINE {
+		auto text8 = [&]() TOKENWALK_INLINE {
 			need(1);
 			const void* zero = std::memchr(in, 0, size_t(end - in));
 			if (!zero)
@@ -264,7 +273,7 @@ namespace
 			copy(uint64_t(static_cast<const uint8_t*>(zero) - in) + 1);
 		};
 		// 16-bit characters up to and including the zero character.
-		auto text16 = [&]() INLINE {
+		auto text16 = [&]() TOKENWALK_INLINE {
 			const uint8_t* at = in;
 			while (true)
 			{
@@ -283,7 +292,7 @@ namespace
 		// limit, so the limit bounds their number.
 		Pending pending[UStruct::MaxTokenDepth];
 		int waiting = 0;
-		auto wait = [&](Rest what, int depth, int32_t count) INLINE { pending[waiting++] = Pending{ what, uint8_t(depth), 0, count }; };
+		auto wait = [&](Rest what, int depth, int32_t count) TOKENWALK_INLINE { pending[waiting++] = Pending{ what, uint8_t(depth), 0, count }; };
 		// In the second Harry Potter title the token read next begins a parameter.
 		bool firstOfParameter = false;
 
@@ -299,7 +308,7 @@ namespace
 
 				uint8_t token = byte();
 
-				if (rules.SecondHarryPotter)
+				if constexpr (SecondHarryPotter)
 				{
 					while (token == HP2TokenPrefix)
 					{
@@ -516,7 +525,7 @@ namespace
 						// than read as a token, when no limit or prefix could
 						// make that reading do more. With prefixes a parameter
 						// that began with it was the last.
-						if (!rules.SecondHarryPotter)
+						if constexpr (!SecondHarryPotter)
 						{
 							if (in != end && *in == EndFunctionParams && depth < UStruct::MaxTokenDepth)
 							{
@@ -530,7 +539,7 @@ namespace
 							waiting--;
 							continue;
 						}
-						firstOfParameter = rules.SecondHarryPotter;
+						firstOfParameter = SecondHarryPotter;
 						expression = true;
 						continue;
 					}
@@ -579,7 +588,7 @@ namespace
 		return in;
 	}
 
-#undef INLINE
+#undef TOKENWALK_INLINE
 }
 
 void UStruct::ThrowCircularChildList()
