@@ -897,6 +897,27 @@ namespace
 		}
 	}
 
+	// A reference of every stored length, with 0 to 5 bytes after it before the
+	// export's end: read in place or a byte at a time near the end, it widens to
+	// the same value.
+	TEST_F(Structs, IndicesOfEveryLengthNearTheExportsEnd)
+	{
+		const int32_t values[] = { 5, -63, 64, -8191, 8192, -1048575, 1048576, 134217727, -134217728, INT32_MAX, INT32_MIN };
+		for (int32_t value : values)
+		{
+			for (int after = 0; after <= 5; after++)
+			{
+				SCOPED_TRACE(std::to_string(value) + " with " + std::to_string(after) + " bytes after it");
+				Script script;
+				script.Raw({ 0x01 }).Index(value);
+				for (int i = 0; i < after; i++)
+					script.Raw({ 0x0B });
+				Array<uint8_t> code = LoadScript(script.Stored, int32_t(script.Memory.size()));
+				EXPECT_EQ(Bytes(code.begin(), code.end()), script.Memory);
+			}
+		}
+	}
+
 	// Tokens that wait on their nested expressions, nested to the limit: 63
 	// levels below the first token read, the 64th fails where it starts.
 	TEST_F(Structs, WaitingTokensNestToTheLimit)
