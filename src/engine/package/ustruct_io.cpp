@@ -563,7 +563,7 @@ namespace
 						word();
 						break;
 
-					case Rest::Params:
+					case Rest::Params: // gone on with above
 						break;
 
 					case Rest::Entries:
