@@ -115,122 +115,169 @@ namespace
 	// the export's end: a token cut short there fails as a stream read past it
 	// does. The code is written behind Code.Count into the block's reserved room
 	// (grown when a token needs more) and counted once at the end.
+	//
+	// The walk is one loop over the tokens rather than a call per nested
+	// expression: a token whose operands go on after an expression leaves a
+	// record of what it still reads, and picks up from it once the expression
+	// has ended. A token's last expression needs no record: it is read one
+	// level deeper as the next turn of the loop.
 	class TokenWalk
 	{
 	public:
 		TokenWalk(UStruct* owner, Package* package, const TokenRules& rules, const uint8_t* in, const uint8_t* end)
 			: owner(owner), package(package), rules(rules), in(in), end(end)
 		{
-			out = owner->Code.Data + owner->Code.Count;
-			room = owner->Code.Data + owner->Code.Capacity;
 		}
 
 		// Tokens until the code holds at least size bytes; returns where the
 		// reading stopped.
 		const uint8_t* Script(int64_t size)
 		{
-			while (int64_t(CodeOffset()) < size)
-				Token(0);
-			owner->Code.Count = CodeOffset();
-			return in;
+			return rules.SecondHarryPotter ? Walk<true>(size) : Walk<false>(size);
 		}
 
 	private:
-		uint64_t CodeOffset() const { return uint64_t(out - owner->Code.Data); }
+		// The walk made once for the second Harry Potter title and once for
+		// the others, which need not ask at every token.
+		template<bool SecondHarryPotter>
+		const uint8_t* Walk(int64_t size);
 
-		// Reads one token with its operands; returns the token (renumbered in
-		// the second Harry Potter title).
-		uint8_t Token(int depth);
-
-		void Room(uint64_t count)
+		// What a token still reads after the expression it nests.
+		enum class Rest : uint8_t
 		{
-			if (uint64_t(room - out) < count)
-				Grow(count);
-		}
+			Expressions, // Count more expressions, then its last one
+			WordByteLast, // a word and a byte, then its last expression (context)
+			Word, // a word, which ends it (iterator)
+			Params, // parameters up to the one that ends them
+			Entries, // Count more (index, expression) entries (game-specific)
+		};
 
-		[[gnu::noinline]] void Grow(uint64_t count)
+		struct Pending
+		{
+			Rest What;
+			// The level of the token's nested expressions.
+			uint8_t Depth;
+			// The token that began the last parameter (second Harry Potter title).
+			uint8_t First;
+			int32_t Count;
+		};
+
+		[[gnu::noinline]] void Grow(uint64_t codeSize, uint64_t count)
 		{
 			Array<uint8_t>& code = owner->Code;
-			code.Count = CodeOffset();
+			code.Count = codeSize;
 			code.Reserve(std::max(code.Count + count, code.Capacity * 2 + 2));
-			out = code.Data + code.Count;
-			room = code.Data + code.Capacity;
 		}
 
-		void Need(uint64_t count)
-		{
+		UStruct* owner;
+		Package* package;
+		TokenRules rules;
+		const uint8_t* in;
+		const uint8_t* end;
+	};
+
+	// A compact index that may run into the export's end, a byte at a time.
+	struct IndexNearEnd
+	{
+		const uint8_t* Next;
+		int32_t Value;
+	};
+
+	[[gnu::noinline]] IndexNearEnd ReadIndexNearEnd(const uint8_t* in, const uint8_t* end)
+	{
+		int32_t value = DecodeCompactIndex([&]() -> uint8_t {
+			if (in == end)
+				ObjectStream::ThrowEndOfFile();
+			return *in++;
+		});
+		return IndexNearEnd{ in, value };
+	}
+
+#define TOKENWALK_INLINE __attribute__((always_inline))
+
+	template<bool SecondHarryPotter>
+	const uint8_t* TokenWalk::Walk(int64_t size)
+	{
+		// The cursors and rules live here, not in the walk: a byte written
+		// through out could be any memory to the compiler, and members would be
+		// read again after every one.
+		const uint8_t* in = this->in;
+		const uint8_t* const end = this->end;
+		uint8_t* code = owner->Code.Data;
+		uint8_t* out = code + owner->Code.Count;
+		uint8_t* room = code + owner->Code.Capacity;
+		const TokenRules rules = this->rules;
+
+		// The helpers below are always inlined: a call that took the cursors by
+		// reference would keep them in memory for the whole walk.
+		auto codeOffset = [&]() TOKENWALK_INLINE { return uint64_t(out - code); };
+		auto need = [&](uint64_t count) TOKENWALK_INLINE {
 			if (uint64_t(end - in) < count)
 				ObjectStream::ThrowEndOfFile();
-		}
-
-		uint8_t Byte()
-		{
-			Need(1);
-			Room(1);
-			uint8_t value = *in++;
-			*out++ = value;
-			return value;
-		}
-
-		void Bytes(uint64_t count)
-		{
-			Need(count);
-			Copy(count);
-		}
-
+		};
+		auto makeRoom = [&](uint64_t count) TOKENWALK_INLINE {
+			if (uint64_t(room - out) < count)
+			{
+				uint64_t offset = codeOffset();
+				Grow(offset, count);
+				code = owner->Code.Data;
+				out = code + offset;
+				room = code + owner->Code.Capacity;
+			}
+		};
 		// count bytes known to be there.
-		void Copy(uint64_t count)
-		{
-			Room(count);
+		auto copy = [&](uint64_t count) TOKENWALK_INLINE {
+			makeRoom(count);
 			std::memcpy(out, in, size_t(count));
 			in += count;
 			out += count;
-		}
-
-		uint16_t Word()
-		{
-			uint16_t value;
-			Need(sizeof(value));
-			std::memcpy(&value, in, sizeof(value));
-			Copy(sizeof(value));
+		};
+		auto bytes = [&](uint64_t count) TOKENWALK_INLINE {
+			need(count);
+			copy(count);
+		};
+		auto byte = [&]() TOKENWALK_INLINE -> uint8_t {
+			need(1);
+			makeRoom(1);
+			uint8_t value = *in++;
+			*out++ = value;
 			return value;
-		}
-
+		};
+		auto word = [&]() TOKENWALK_INLINE -> uint16_t {
+			uint16_t value;
+			need(sizeof(value));
+			std::memcpy(&value, in, sizeof(value));
+			copy(sizeof(value));
+			return value;
+		};
 		// A compact index of the package, widened to four bytes.
-		int32_t Index()
-		{
+		auto index = [&]() TOKENWALK_INLINE -> int32_t {
 			int32_t value;
-			if (in != end && DecodeOneByteIndex(*in, value))
-				in++;
+			if (end - in >= 5)
+			{
+				in += DecodeCompactIndexAt(in, value);
+			}
 			else
-				value = LongIndex();
-			Room(sizeof(value));
+			{
+				IndexNearEnd read = ReadIndexNearEnd(in, end);
+				in = read.Next;
+				value = read.Value;
+			}
+			makeRoom(sizeof(value));
 			std::memcpy(out, &value, sizeof(value));
 			out += sizeof(value);
 			return value;
-		}
-
-		[[gnu::noinline]] int32_t LongIndex()
-		{
-			return DecodeCompactIndex([this]() -> uint8_t {
-				Need(1);
-				return *in++;
-			});
-		}
-
+		};
 		// 8-bit characters up to and including the zero byte.
-		void Text8()
-		{
-			Need(1);
+		auto text8 = [&]() TOKENWALK_INLINE {
+			need(1);
 			const void* zero = std::memchr(in, 0, size_t(end - in));
 			if (!zero)
 				ObjectStream::ThrowEndOfFile();
-			Copy(uint64_t(static_cast<const uint8_t*>(zero) - in) + 1);
-		}
-
+			copy(uint64_t(static_cast<const uint8_t*>(zero) - in) + 1);
+		};
 		// 16-bit characters up to and including the zero character.
-		void Text16()
-		{
+		auto text16 = [&]() TOKENWALK_INLINE {
 			const uint8_t* at = in;
 			while (true)
 			{
@@ -241,259 +288,311 @@ namespace
 				if (last)
 					break;
 			}
-			Copy(uint64_t(at - in));
-		}
+			copy(uint64_t(at - in));
+		};
 
-		// Parameters up to the one that ends them. The end token, a single
-		// byte, is copied here rather than by a nested turn, when no limit or
-		// prefix could make that turn do more.
-		void Params(int depth)
+		// The tokens waiting for their nested expressions, innermost last. Each
+		// waits one level deeper than the one before it and no deeper than the
+		// limit, so the limit bounds their number.
+		Pending pending[UStruct::MaxTokenDepth];
+		int waiting = 0;
+		auto wait = [&](Rest what, int depth, int32_t count) TOKENWALK_INLINE { pending[waiting++] = Pending{ what, uint8_t(depth), 0, count }; };
+		// In the second Harry Potter title the token read next begins a parameter.
+		bool firstOfParameter = false;
+
+		// A statement at a time.
+		while (int64_t(codeOffset()) < size)
 		{
+			int depth = 0;
 			while (true)
 			{
-				if (in != end && *in == EndFunctionParams && depth < UStruct::MaxTokenDepth && !rules.SecondHarryPotter)
+				// One token at depth.
+				if (depth >= UStruct::MaxTokenDepth)
+					ThrowTooDeep(owner, codeOffset());
+
+				uint8_t token = byte();
+
+				if constexpr (SecondHarryPotter)
 				{
-					Byte();
-					return;
-				}
-				if (Token(depth) == EndFunctionParams)
-					return;
-			}
-		}
-
-		UStruct* owner;
-		Package* package;
-		TokenRules rules;
-		const uint8_t* in;
-		const uint8_t* end;
-		uint8_t* out;
-		uint8_t* room;
-	};
-
-	uint8_t TokenWalk::Token(int depth)
-	{
-		// An operand that ends its token is read by the next turn of the loop,
-		// one level deeper, rather than by a call: most tokens end with one.
-		uint8_t first = 0;
-		bool atFirst = true;
-		while (true)
-		{
-			if (depth >= UStruct::MaxTokenDepth)
-				ThrowTooDeep(owner, CodeOffset());
-
-			uint8_t token = Byte();
-
-			if (rules.SecondHarryPotter)
-			{
-				while (token == HP2TokenPrefix)
-				{
-					Bytes(3 * sizeof(int32_t));
-					Text8();
-					token = Byte();
-				}
-				token = RemapHP2Token(token);
-			}
-			if (atFirst)
-			{
-				first = token;
-				atFirst = false;
-			}
-
-			int next = depth + 1;
-			switch (token)
-			{
-			case 0x00: // local variable
-			case 0x01: // instance variable
-			case 0x02: // default variable
-			case 0x20: // object constant
-			case 0x21: // name constant
-			case 0x29: // native parameter
-				Index();
-				break;
-
-			case 0x03:
-			case 0x35:
-				ThrowUnknownToken(owner, token, CodeOffset() - 1);
-
-			case 0x04: // return
-				if (rules.ReturnValue)
-				{
-					depth = next;
-					continue;
-				}
-				break;
-
-			case 0x05: // switch
-			case 0x2B:
-				Byte();
-				depth = next;
-				continue;
-
-			case 0x06: // jump
-				Word();
-				break;
-
-			case 0x07: // jump if not
-			case 0x09: // assert
-			case 0x18: // skip
-				Word();
-				depth = next;
-				continue;
-
-			case 0x08: // stop
-			case 0x0B: // nothing
-			case 0x15:
-			case 0x16: // end of parameters
-			case 0x17: // self
-			case 0x25: // int zero
-			case 0x26: // int one
-			case 0x27: // true
-			case 0x28: // false
-			case 0x2A: // no object
-			case 0x30: // iterator pop
-			case 0x31: // iterator next
-				break;
-
-			case 0x0A: // case
-				if (Word() != 0xFFFF)
-				{
-					depth = next;
-					continue;
-				}
-				break;
-
-			case 0x0C: // label table: (name, offset) entries up to the one named None
-				while (true)
-				{
-					int32_t name = Index();
-					Bytes(sizeof(int32_t));
-					if (package->GetName(name).IsNone())
-						break;
-				}
-				break;
-
-			case 0x0D: // goto label
-			case 0x0E: // eat string
-			case 0x2D: // bool variable
-				depth = next;
-				continue;
-
-			case 0x0F: // let
-			case 0x10: // dynamic array element
-			case 0x1A: // array element
-				Token(next);
-				depth = next;
-				continue;
-
-			case 0x11: // new
-				for (int i = 0; i < 3; i++)
-					Token(next);
-				depth = next;
-				continue;
-
-			case 0x12: // class context
-			case 0x19: // context
-				Token(next);
-				Word();
-				Byte();
-				depth = next;
-				continue;
-
-			case 0x13: // meta cast
-			case 0x2E: // dynamic cast
-			case 0x36: // struct member
-				Index();
-				depth = next;
-				continue;
-
-			case 0x14: // let bool
-				if (rules.LetBoolExpressions)
-				{
-					Token(next);
-					depth = next;
-					continue;
-				}
-				// Byte pairs; a zero in the first place of a pair ends them.
-				while (Byte() != 0)
-					Byte();
-				break;
-
-			case 0x1B: // virtual function call
-			case 0x1C: // final function call
-			case GlobalFunctionCall:
-				Index();
-				Params(next);
-				break;
-
-			case 0x1D: // int constant
-			case 0x1E: // float constant
-				Bytes(4);
-				break;
-
-			case 0x1F: // string constant
-				Text8();
-				break;
-
-			case 0x22: // rotation constant
-			case 0x23: // vector constant
-				Bytes(12);
-				break;
-
-			case 0x24: // byte constant
-			case 0x2C: // int constant in a byte
-				Byte();
-				break;
-
-			case 0x2F: // iterator
-				Token(next);
-				Word();
-				break;
-
-			case 0x32: // struct comparison equal
-			case 0x33: // struct comparison not equal
-				Index();
-				Token(next);
-				depth = next;
-				continue;
-
-			case 0x34: // unicode string constant
-				Text16();
-				break;
-
-			case 0x37: // game-specific
-				if (rules.Unreal227)
-				{
-					Index();
-					int32_t count = Index();
-					for (int32_t i = 0; i < count; i++)
+					while (token == HP2TokenPrefix)
 					{
-						Index();
-						Token(next);
+						bytes(3 * sizeof(int32_t));
+						text8();
+						token = byte();
+					}
+					token = RemapHP2Token(token);
+					if (firstOfParameter)
+					{
+						pending[waiting - 1].First = token;
+						firstOfParameter = false;
+					}
+				}
+
+				int next = depth + 1;
+				switch (token)
+				{
+				case 0x00: // local variable
+				case 0x01: // instance variable
+				case 0x02: // default variable
+				case 0x20: // object constant
+				case 0x21: // name constant
+				case 0x29: // native parameter
+					index();
+					break;
+
+				case 0x03:
+				case 0x35:
+					ThrowUnknownToken(owner, token, codeOffset() - 1);
+
+				case 0x04: // return
+					if (rules.ReturnValue)
+					{
+						depth = next;
+						continue;
 					}
 					break;
-				}
-				if (rules.HarryPotter)
-				{
-					depth = next;
-					continue;
-				}
-				ThrowUnknownToken(owner, token, CodeOffset() - 1);
 
-			default:
-				if (token >= 0x39 && token <= 0x5F) // conversions
-				{
+				case 0x05: // switch
+				case 0x2B:
+					byte();
 					depth = next;
 					continue;
+
+				case 0x06: // jump
+					word();
+					break;
+
+				case 0x07: // jump if not
+				case 0x09: // assert
+				case 0x18: // skip
+					word();
+					depth = next;
+					continue;
+
+				case 0x08: // stop
+				case 0x0B: // nothing
+				case 0x15:
+				case 0x16: // end of parameters
+				case 0x17: // self
+				case 0x25: // int zero
+				case 0x26: // int one
+				case 0x27: // true
+				case 0x28: // false
+				case 0x2A: // no object
+				case 0x30: // iterator pop
+				case 0x31: // iterator next
+					break;
+
+				case 0x0A: // case
+					if (word() != 0xFFFF)
+					{
+						depth = next;
+						continue;
+					}
+					break;
+
+				case 0x0C: // label table: (name, offset) entries up to the one named None
+					while (true)
+					{
+						int32_t name = index();
+						bytes(sizeof(int32_t));
+						if (package->GetName(name).IsNone())
+							break;
+					}
+					break;
+
+				case 0x0D: // goto label
+				case 0x0E: // eat string
+				case 0x2D: // bool variable
+					depth = next;
+					continue;
+
+				case 0x0F: // let
+				case 0x10: // dynamic array element
+				case 0x1A: // array element
+					wait(Rest::Expressions, next, 0);
+					depth = next;
+					continue;
+
+				case 0x11: // new
+					wait(Rest::Expressions, next, 2);
+					depth = next;
+					continue;
+
+				case 0x12: // class context
+				case 0x19: // context
+					wait(Rest::WordByteLast, next, 0);
+					depth = next;
+					continue;
+
+				case 0x13: // meta cast
+				case 0x2E: // dynamic cast
+				case 0x36: // struct member
+					index();
+					depth = next;
+					continue;
+
+				case 0x14: // let bool
+					if (rules.LetBoolExpressions)
+					{
+						wait(Rest::Expressions, next, 0);
+						depth = next;
+						continue;
+					}
+					// Byte pairs; a zero in the first place of a pair ends them.
+					while (byte() != 0)
+						byte();
+					break;
+
+				case 0x1B: // virtual function call
+				case 0x1C: // final function call
+				case GlobalFunctionCall:
+					index();
+					wait(Rest::Params, next, 0);
+					break;
+
+				case 0x1D: // int constant
+				case 0x1E: // float constant
+					bytes(4);
+					break;
+
+				case 0x1F: // string constant
+					text8();
+					break;
+
+				case 0x22: // rotation constant
+				case 0x23: // vector constant
+					bytes(12);
+					break;
+
+				case 0x24: // byte constant
+				case 0x2C: // int constant in a byte
+					byte();
+					break;
+
+				case 0x2F: // iterator
+					wait(Rest::Word, next, 0);
+					depth = next;
+					continue;
+
+				case 0x32: // struct comparison equal
+				case 0x33: // struct comparison not equal
+					index();
+					wait(Rest::Expressions, next, 0);
+					depth = next;
+					continue;
+
+				case 0x34: // unicode string constant
+					text16();
+					break;
+
+				case 0x37: // game-specific
+					if (rules.Unreal227)
+					{
+						index();
+						int32_t count = index();
+						wait(Rest::Entries, next, count);
+						break;
+					}
+					if (rules.HarryPotter)
+					{
+						depth = next;
+						continue;
+					}
+					ThrowUnknownToken(owner, token, codeOffset() - 1);
+
+				default:
+					if (token >= 0x39 && token <= 0x5F) // conversions
+					{
+						depth = next;
+						continue;
+					}
+					if (token >= 0x60 && token <= 0x6F) // native call with an extended index
+						byte();
+					// 0x60 to 0xFF: native call
+					wait(Rest::Params, next, 0);
+					break;
 				}
-				if (token >= 0x60 && token <= 0x6F) // native call with an extended index
-					Byte();
-				// 0x60 to 0xFF: native call
-				Params(next);
-				break;
+
+				// The token has ended, or waits on its first expression: the
+				// innermost waiting token goes on, and ends in turn when nothing is
+				// left for it.
+				bool expression = false;
+				while (!expression && waiting > 0)
+				{
+					Pending& waiter = pending[waiting - 1];
+					depth = waiter.Depth;
+					// Parameters, the most common by far, first.
+					if (waiter.What == Rest::Params)
+					{
+						// The end token, a single byte, is copied here rather
+						// than read as a token, when no limit or prefix could
+						// make that reading do more. With prefixes a parameter
+						// that began with it was the last.
+						if constexpr (!SecondHarryPotter)
+						{
+							if (in != end && *in == EndFunctionParams && depth < UStruct::MaxTokenDepth)
+							{
+								byte();
+								waiting--;
+								continue;
+							}
+						}
+						else if (waiter.First == EndFunctionParams)
+						{
+							waiting--;
+							continue;
+						}
+						firstOfParameter = SecondHarryPotter;
+						expression = true;
+						continue;
+					}
+					switch (waiter.What)
+					{
+					case Rest::Expressions:
+						if (waiter.Count-- == 0)
+							waiting--;
+						expression = true;
+						break;
+
+					case Rest::WordByteLast:
+						waiting--;
+						word();
+						byte();
+						expression = true;
+						break;
+
+					case Rest::Word:
+						waiting--;
+						word();
+						break;
+
+					case Rest::Params: // gone on with above
+						break;
+
+					case Rest::Entries:
+						if (waiter.Count > 0)
+						{
+							waiter.Count--;
+							index();
+							expression = true;
+						}
+						else
+						{
+							waiting--;
+						}
+						break;
+					}
+				}
+				if (!expression)
+					break;
 			}
-			return first;
 		}
+		owner->Code.Count = codeOffset();
+		return in;
 	}
+
+#undef TOKENWALK_INLINE
 }
 
 void UStruct::ThrowCircularChildList()

@@ -838,4 +838,248 @@ namespace
 			EXPECT_LE(s->Code.Capacity, 4 * record.Script.size());
 		}
 	}
+
+	// A script built token by token in both of its forms: as stored, and in
+	// memory, where every compact index takes four bytes.
+	struct Script
+	{
+		Bytes Stored;
+		Bytes Memory;
+
+		Script& Raw(std::initializer_list<int> values)
+		{
+			Append(Stored, values);
+			Append(Memory, values);
+			return *this;
+		}
+
+		Script& Index(int32_t value)
+		{
+			AppendIndex(Stored, value);
+			Append(Memory, Widened(value));
+			return *this;
+		}
+
+		Script& Then(const Script& more)
+		{
+			Append(Stored, more.Stored);
+			Append(Memory, more.Memory);
+			return *this;
+		}
+
+		Script& Repeat(const Script& part, int count)
+		{
+			for (int i = 0; i < count; i++)
+				Then(part);
+			return *this;
+		}
+	};
+
+	// The rules a script is read by: the running game and the package version.
+	struct RuleSet
+	{
+		const char* What;
+		const char* Game;
+		int32_t MajorPatch;
+		int32_t Version;
+	};
+
+	// Scripts with every kind of operand, each read whole by one rule set, then
+	// cut at every byte of what that rule set reads its own way (the common
+	// tokens once): the whole one gives its memory form, and every cut fails at
+	// the export's end. The data goes on past the end with unknown tokens (room
+	// for the longest compact index), so that a read past it fails otherwise;
+	// the rule sets' own tokens are also cut in a block that ends there. (Each
+	// failure takes a few milliseconds.)
+	TEST_F(Structs, EveryTokenCutAtEveryByte)
+	{
+		const int32_t none = Name("None");
+		const int32_t begin = Name("Begin");
+		ASSERT_LT(begin, 64);
+		// Indices of every stored length (1 to 5 bytes).
+		const int32_t indices[] = { -63, 8191, -8192, 1048576, INT32_MIN };
+
+		Script common;
+		for (int32_t value : indices)
+			common.Raw({ 0x01 }).Index(value);
+		common.Raw({ 0x00 }).Index(70).Raw({ 0x02 }).Index(9).Raw({ 0x20 }).Index(134217727).Raw({ 0x21 }).Index(2).Raw({ 0x29 }).Index(0);
+		// let (array element (instance variable, byte constant), int constant)
+		common.Raw({ 0x0F, 0x1A, 0x01 }).Index(300).Raw({ 0x24, 7, 0x1D, 1, 2, 3, 4 });
+		// let (dynamic array element (local variable, int one), float constant)
+		common.Raw({ 0x0F, 0x10, 0x00 }).Index(1).Raw({ 0x26, 0x1E, 0, 0, 0x80, 0x3F });
+		// context (self, member size, byte) then its member; class context
+		common.Raw({ 0x19, 0x17, 0x05, 0x00, 0x04, 0x01 }).Index(-4000);
+		common.Raw({ 0x12, 0x20 }).Index(99999).Raw({ 0x02, 0x00, 0x01, 0x02 }).Index(3);
+		// new with its four expressions
+		common.Raw({ 0x11, 0x0B, 0x2A, 0x17, 0x21 }).Index(1);
+		// iterator over a native call with an extended index, then its end offset
+		common.Raw({ 0x2F, 0x61, 0x05, 0x25, 0x16, 0x40, 0x00, 0x30, 0x31 });
+		// struct comparisons, casts and a struct member
+		common.Raw({ 0x32 }).Index(5000).Raw({ 0x01 }).Index(1).Raw({ 0x01 }).Index(2);
+		common.Raw({ 0x33 }).Index(1).Raw({ 0x27, 0x28 });
+		common.Raw({ 0x13 }).Index(77).Raw({ 0x2A, 0x2E }).Index(-77).Raw({ 0x17, 0x36 }).Index(700).Raw({ 0x01 }).Index(8);
+		// calls inside calls, with and without parameters
+		common.Raw({ 0x1B }).Index(300).Raw({ 0x1C }).Index(2).Raw({ 0x25, 0x16, 0x24, 9, 0x70, 0x16, 0x16 });
+		common.Raw({ 0x38 }).Index(100000).Raw({ 0x16, 0xFF, 0x2C, 3, 0x16 });
+		// constants
+		common.Raw({ 0x22, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 0x23, 12, 11, 10, 9, 8, 7, 6, 5, 4, 3, 2, 1 });
+		common.Raw({ 0x1F, 'a', 'b', 'c', 0, 0x1F, 0, 0x34, 'h', 0, 'i', 0, 0, 0, 0x34, 0, 0 });
+		// jumps, switch and case, assert, skip, stop, return
+		common.Raw({ 0x06, 0x10, 0x00, 0x07, 0x20, 0x00, 0x27, 0x05, 4, 0x00 }).Index(2);
+		common.Raw({ 0x0A, 0x30, 0x00, 0x25, 0x0A, 0xFF, 0xFF, 0x09, 0x12, 0x00, 0x27, 0x18, 0x02, 0x00, 0x28, 0x08 });
+		common.Raw({ 0x0D, 0x21 }).Index(begin).Raw({ 0x0E, 0x1F, 'x', 0, 0x2D, 0x01 }).Index(3).Raw({ 0x2B, 1, 0x26 });
+		common.Raw({ 0x39, 0x3A, 0x5F, 0x26, 0x15, 0x04, 0x0B });
+		// label table
+		common.Raw({ 0x0C }).Index(begin).Raw({ 0x10, 0, 0, 0 }).Index(none).Raw({ 0xFF, 0xFF, 0, 0 });
+
+		Script letBoolPairs;
+		letBoolPairs.Raw({ 0x14, 5, 6, 7, 8, 0, 0x0B });
+		Script letBoolExpressions;
+		letBoolExpressions.Raw({ 0x14, 0x2D, 0x00 }).Index(4).Raw({ 0x27 });
+		Script gameSpecific227;
+		gameSpecific227.Raw({ 0x37 }).Index(7).Index(2).Index(1).Raw({ 0x1B }).Index(300).Raw({ 0x25, 0x16 }).Index(-2).Raw({ 0x25 });
+		gameSpecific227.Raw({ 0x37 }).Index(8).Index(0).Raw({ 0x37 }).Index(9).Index(-1);
+		Script harryPotter;
+		harryPotter.Raw({ 0x37, 0x0B });
+		// Prefixes before a call, before its parameter, before a nested call's
+		// end, and a renumbered conversion.
+		Script prefix;
+		prefix.Raw({ 0x38, 1, 0, 0, 0, 2, 0, 0, 0, 3, 0, 0, 0, 'p', 0 });
+		Script secondHarryPotter;
+		secondHarryPotter.Then(prefix).Raw({ 0x39 }).Index(500).Then(prefix).Raw({ 0x1C }).Index(3).Raw({ 0x25 }).Then(prefix).Raw({ 0x16 });
+		secondHarryPotter.Then(prefix).Then(prefix).Raw({ 0x16, 0x3A, 0x26, 0x38 }).Raw({ 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0x16 });
+
+		struct Case
+		{
+			RuleSet Rules;
+			// Read whole.
+			Script Before;
+			// Read whole and cut at every byte.
+			Script Cut;
+			bool OwnBlocks = true;
+		};
+		std::vector<Case> cases = {
+			{ { "version 69", "UnrealTournament", 436, 69 }, letBoolExpressions, common, false },
+			{ { "version 63", "UnrealTournament", 436, 63 }, common, letBoolPairs },
+			{ { "version 61", "UnrealTournament", 436, 61 }, Script(), Script().Raw({ 0x04, 0x0B, 0x04 }).Then(letBoolPairs).Raw({ 0x04 }) },
+			{ { "227", "Unreal", 227, 69 }, common, gameSpecific227 },
+			{ { "Harry Potter", "HP", 0, 69 }, common, harryPotter },
+			{ { "second Harry Potter", "Game", 0, 69 }, Script(), secondHarryPotter },
+		};
+		for (const Case& c : cases)
+		{
+			SCOPED_TRACE(c.Rules.What);
+			RunningGameScope game(c.Rules.Game, c.Rules.MajorPatch);
+			package->version = c.Rules.Version;
+			Script script = c.Before;
+			script.Then(c.Cut);
+
+			Record record;
+			record.Script = script.Stored;
+			record.ScriptSize = int32_t(script.Memory.size());
+			UStruct* whole = LoadStruct(record, "Whole");
+			EXPECT_EQ(Bytes(whole->Code.begin(), whole->Code.end()), script.Memory);
+			EXPECT_EQ(Bytes(whole->RawScript.begin(), whole->RawScript.end()), script.Stored);
+
+			// Cut exports declare one byte more than the script makes, so that
+			// a token read past the end is never the last.
+			record.ScriptSize++;
+			Bytes bytes = StructBytes(record);
+			size_t cutStart = bytes.size() - c.Cut.Stored.size();
+			int failures = 0;
+			for (size_t cut = cutStart; cut < bytes.size() && failures < 3; cut++)
+			{
+				// Past the end a read finds unknown tokens.
+				std::shared_ptr<const uint8_t> poisoned(new uint8_t[cut + 16], std::default_delete<uint8_t[]>());
+				std::memcpy(const_cast<uint8_t*>(poisoned.get()), bytes.data(), cut);
+				std::memset(const_cast<uint8_t*>(poisoned.get()) + cut, 0x03, 16);
+				ObjectStream viewStream(package, poisoned, 0, int32_t(cut), NameString("Test"), nullptr);
+				auto own = std::make_unique<uint8_t[]>(cut);
+				std::memcpy(own.get(), bytes.data(), cut);
+				ObjectStream ownStream(package, std::move(own), 0, int32_t(cut), NameString("Test"), nullptr);
+				for (ObjectStream* stream : { &viewStream, &ownStream })
+				{
+					if (stream == &ownStream && !c.OwnBlocks)
+						continue;
+					std::string error = ErrorMessage([&] { NewStruct("Cut")->Load(stream); });
+					if (error != "Unexpected end of file")
+					{
+						ADD_FAILURE() << "cut after " << cut - cutStart << " of " << c.Cut.Stored.size() << " bytes: " << error;
+						failures++;
+					}
+				}
+			}
+		}
+	}
+
+	// A reference of every stored length, with 0 to 5 bytes after it before the
+	// export's end: read in place or a byte at a time near the end, it widens to
+	// the same value.
+	TEST_F(Structs, IndicesOfEveryLengthNearTheExportsEnd)
+	{
+		const int32_t values[] = { 5, -63, 64, -8191, 8192, -1048575, 1048576, 134217727, -134217728, INT32_MAX, INT32_MIN };
+		for (int32_t value : values)
+		{
+			for (int after = 0; after <= 5; after++)
+			{
+				SCOPED_TRACE(std::to_string(value) + " with " + std::to_string(after) + " bytes after it");
+				Script script;
+				script.Raw({ 0x01 }).Index(value);
+				for (int i = 0; i < after; i++)
+					script.Raw({ 0x0B });
+				Array<uint8_t> code = LoadScript(script.Stored, int32_t(script.Memory.size()));
+				EXPECT_EQ(Bytes(code.begin(), code.end()), script.Memory);
+			}
+		}
+	}
+
+	// Tokens that wait on their nested expressions, nested to the limit: 63
+	// levels below the first token read, the 64th fails where it starts.
+	TEST_F(Structs, WaitingTokensNestToTheLimit)
+	{
+		struct Case
+		{
+			const char* What;
+			Script Opening;
+			// Read once the levels below have ended.
+			Script Closing;
+			const char* Game = "UnrealTournament";
+			int32_t MajorPatch = 436;
+		};
+		std::vector<Case> cases = {
+			{ "let", Script().Raw({ 0x0F }), Script().Raw({ 0x0B }) },
+			{ "new", Script().Raw({ 0x11 }), Script().Raw({ 0x0B, 0x2A, 0x0B }) },
+			{ "context", Script().Raw({ 0x19 }), Script().Raw({ 0x07, 0x00, 0x04, 0x01 }).Index(70) },
+			{ "iterator", Script().Raw({ 0x2F }), Script().Raw({ 0x10, 0x00 }) },
+			{ "struct comparison", Script().Raw({ 0x32 }).Index(9000), Script().Raw({ 0x27 }) },
+			{ "call", Script().Raw({ 0x1B }).Index(300), Script().Raw({ 0x16 }) },
+			{ "native call with a parameter after", Script().Raw({ 0x62, 0x01 }), Script().Raw({ 0x25, 0x16 }) },
+			{ "game-specific entries", Script().Raw({ 0x37 }).Index(4).Index(2).Index(-1), Script().Index(6).Raw({ 0x26 }), "Unreal", 227 },
+			{ "call, second Harry Potter", Script().Raw({ 0x1B }).Index(300), Script().Raw({ 0x16 }), "Game", 0 },
+		};
+		for (const Case& c : cases)
+		{
+			SCOPED_TRACE(c.What);
+			RunningGameScope game(c.Game, c.MajorPatch);
+			for (int levels : { 63, 64 })
+			{
+				SCOPED_TRACE(levels);
+				Script script;
+				script.Repeat(c.Opening, levels).Raw({ 0x0B }).Repeat(c.Closing, levels).Raw({ 0x0B });
+				Record record;
+				record.Script = script.Stored;
+				record.ScriptSize = int32_t(script.Memory.size());
+				if (levels == 63)
+				{
+					UStruct* s = LoadStruct(record, "Deep");
+					EXPECT_EQ(Bytes(s->Code.begin(), s->Code.end()), script.Memory);
+					continue;
+				}
+				UStruct* s = NewStruct("Deep");
+				auto stream = Stream(StructBytes(record));
+				EXPECT_EQ(ErrorMessage([&] { s->Load(stream.get()); }),
+					"Bytecode parsing error: tokens nest more than 64 deep at code offset " + std::to_string(64 * c.Opening.Memory.size()) + " of Deep");
+			}
+		}
+	}
 }
