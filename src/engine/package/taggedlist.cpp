@@ -491,6 +491,22 @@ void UObject::Save(ObjectStreamWriter* stream)
 
 namespace
 {
+	// The longest compact index, that of a tag's name.
+	constexpr std::ptrdiff_t LongestIndex = 5;
+
+	// The name that starts a tag, read in place where its longest form fits.
+	[[gnu::always_inline]] inline NameString ReadTagName(ObjectStream* stream)
+	{
+		const uint8_t* at = stream->ReadPointer();
+		if (stream->EndPointer() - at < LongestIndex)
+			return stream->ReadName();
+		int32_t nameIndex;
+		int length = DecodeCompactIndexAt(at, nameIndex);
+		const NameString& name = stream->GetPackage()->GetName(nameIndex);
+		stream->Advance(uint64_t(length));
+		return name;
+	}
+
 	// The values of a tagged list from its first tag, named name (not None),
 	// to its None.
 	[[gnu::noinline]] void LoadTaggedValues(PropertyDataBlock& block, ObjectStream* stream, NameString name)
@@ -499,7 +515,16 @@ namespace
 		static const NameString commentText("commentText");
 
 		TaggedPropertyIndex index;
-		for (; !name.IsNone(); name = stream->ReadName())
+		// The property the last tag named: the elements of a static array
+		// follow each other, each in a tag of the same name. It serves a tag
+		// of that name and kind while the layout's list is the one it was
+		// found in.
+		NameString lastName;
+		bool lastStructTag = false;
+		UProperty* lastProperty = nullptr;
+		UProperty* const* lastList = nullptr;
+		uint64_t lastCount = 0;
+		for (; !name.IsNone(); name = ReadTagName(stream))
 		{
 			PropertyTag tag;
 			if (stream->EndPointer() - stream->ReadPointer() >= LongestTagHeader)
@@ -507,9 +532,28 @@ namespace
 			else
 				ReadTagHeader(stream, tag);
 
-			UProperty* property = index.Find(block.Struct, name, tag);
+			UStruct* layout = block.Struct;
+			bool structTag = tag.Type == PropertyTagType::Struct;
+			UProperty* property;
+			if (lastProperty && name == lastName && structTag == lastStructTag && layout && layout->Properties.begin() == lastList &&
+				layout->Properties.Count == lastCount)
+			{
+				property = lastProperty;
+			}
+			else
+			{
+				property = index.Find(layout, name, tag);
+				lastProperty = property;
+				if (property)
+				{
+					lastName = name;
+					lastStructTag = structTag;
+					lastList = layout->Properties.begin();
+					lastCount = layout->Properties.Count;
+				}
+			}
 
-			if (name == commentText && block.Struct && block.Struct->Name == commentStruct)
+			if (name == commentText && layout && layout->Name == commentStruct)
 			{
 				stream->Skip(tag.Size);
 				continue;
@@ -539,7 +583,7 @@ namespace
 void PropertyDataBlock::LoadTagged(ObjectStream* stream)
 {
 	// Most lists are empty: nothing to set up for them.
-	NameString name = stream->ReadName();
+	NameString name = ReadTagName(stream);
 	if (!name.IsNone())
 		LoadTaggedValues(*this, stream, name);
 }
