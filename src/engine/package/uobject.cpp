@@ -153,12 +153,13 @@ namespace
 	// a size of 0, which asks the type each time.
 	[[gnu::always_inline]] inline bool FitsPlain(const UProperty* property, uint64_t bytes)
 	{
-		// Without branches: a value that is not plain counts as of size 0, and
-		// a dimension below 1 as 1.
-		uint64_t dimension = uint64_t(std::max(property->ArrayDimension, 1));
-		uint64_t extent = uint64_t(property->FixedElementSize) * uint64_t(property->PlainValue) * dimension;
+		if (!property->PlainValue)
+			return false;
+		uint64_t extent = property->FixedElementSize;
+		if (property->ArrayDimension > 1) [[unlikely]]
+			extent *= uint64_t(property->ArrayDimension);
 		uint64_t offset = property->DataOffset;
-		return (offset < bytes) & (extent - 1 < bytes - offset);
+		return offset < bytes && extent - 1 < bytes - offset;
 	}
 
 	// Whether a property holds structs whose members are all plain values
