@@ -197,6 +197,9 @@ namespace
 			return section->FindKey(KeyHashOf(property, element));
 		}
 
+		// Whether Find has found the section missing, and still takes it so.
+		bool IsMissing(const IniFile& file, uint32_t sectionHash) const { return &file == missingFile && sectionHash == missingHash; }
+
 		void Forget() { missingFile = nullptr; }
 
 	private:
@@ -214,8 +217,12 @@ namespace
 		UObject* outer = nullptr;
 		if (block.Data && block.Size >= sizeof(UObject*) && bound.DataOffset <= block.Size - sizeof(UObject*))
 			outer = PropertyRef<UObject*>(property, bound);
-		else if (property->HasProperty("Outer"))
-			outer = property->GetObjectPropertyByName("Outer");
+		else
+		{
+			static const NameString outerName("Outer");
+			if (property->HasProperty(outerName))
+				outer = property->GetObjectPropertyByName(outerName);
+		}
 		return UObject::TryCast<UClass>(outer);
 	}
 
@@ -628,7 +635,19 @@ void UClass::LoadConfigDefaults(PropertyDataBlock& defaults)
 				// of its key.
 				const IniKey* found = keys.Find(*readIni, sectionHash, property, i);
 				if (!found)
+				{
+					// A missing section has none of the property's keys: once
+					// every element is known to lie in the block, the rest of
+					// them are passed over.
+					uint64_t count = ElementCount(property);
+					if (i + 1 < count && keys.IsMissing(*readIni, sectionHash))
+					{
+						uint64_t last = property->DataOffset + (count - 1) * stride;
+						if (last < defaults.Size && last + property->Size() <= defaults.Size)
+							break;
+					}
 					continue;
+				}
 				if (dynamicArray)
 				{
 					Array<std::string> texts = found->values;

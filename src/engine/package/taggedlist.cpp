@@ -187,11 +187,12 @@ namespace
 		return nullptr;
 	}
 
-	// The properties of a long layout by name, for the tags of one list: the
-	// walk over the layout for every tag is replaced, once the walks have
-	// cost about as much as a table, by a table of the layout's names made
-	// for it. The table holds the last property of each name, which is what
-	// the walk finds; a struct tag still walks, since it passes over
+	// The properties of a long layout by name, for the tags of one list. The
+	// first tag walks the layout from its end; the later ones go on with one
+	// walk from the end that never passes a property twice: every name it
+	// passes over goes into a table (the first met, which is the last of its
+	// name and what the walk would find), and a tag looks in the table before
+	// the walk goes on. A struct tag still walks, since it passes over
 	// properties of other types.
 	class TaggedPropertyIndex
 	{
@@ -208,26 +209,43 @@ namespace
 
 		UProperty* Find(UStruct* layout, const NameString& name, const PropertyTag& tag)
 		{
-			if (!layout || tag.Type == PropertyTagType::Struct || layout->Properties.Count < MinIndexedProperties || stepsWalked < layout->Properties.Count)
+			if (!layout || tag.Type == PropertyTagType::Struct || layout->Properties.Count < MinIndexedProperties || !walkedOnce)
+			{
+				walkedOnce = true;
 				return FindTaggedProperty(layout, name, tag, stepsWalked);
-			// A value's load may load other objects: the table is made again
+			}
+			// A value's load may load other objects: the walk starts again
 			// should the layout's list have been replaced meanwhile.
 			if (layout->Properties.begin() != indexed || layout->Properties.Count != indexedCount)
-				Build(layout);
-			for (size_t i = SlotOf(name.FoldedIndex);; i = (i + 1) & mask)
+				Start(layout);
+			Slot* slots = table.Slots.get();
+			uint32_t stamp = table.Stamp;
+			int32_t wanted = name.FoldedIndex;
+			for (size_t i = SlotOf(wanted);; i = (i + 1) & mask)
 			{
-				const Slot& slot = table.Slots[i];
-				if (slot.Stamp != table.Stamp)
-					return nullptr;
-				if (slot.Folded == name.FoldedIndex)
-					return indexed[slot.Entry];
+				if (slots[i].Stamp != stamp)
+					break;
+				if (slots[i].Folded == wanted)
+					return indexed[slots[i].Entry];
 			}
+			while (unwalked > 0)
+			{
+				uint64_t index = --unwalked;
+				UProperty* property = indexed[index];
+				int32_t folded = property->Name.FoldedIndex;
+				size_t i = SlotOf(folded);
+				while (slots[i].Stamp == stamp && slots[i].Folded != folded)
+					i = (i + 1) & mask;
+				if (slots[i].Stamp != stamp)
+					slots[i] = Slot{ stamp, folded, uint32_t(index) };
+				if (folded == wanted)
+					return indexed[slots[i].Entry];
+			}
+			return nullptr;
 		}
 
 	private:
-		// Shorter layouts are walked, and so are the first tags of a list
-		// until the walks have passed over as many properties as the layout
-		// holds: until then the table would cost more than it saves.
+		// Shorter layouts are walked for every tag.
 		static constexpr uint64_t MinIndexedProperties = 24;
 
 		// A property's name (its folded index, which is what names compare)
@@ -250,10 +268,12 @@ namespace
 
 		size_t SlotOf(int32_t folded) const { return size_t((uint32_t(folded) * 0x9E3779B9u) >> 8) & mask; }
 
-		void Build(UStruct* layout)
+		// An empty table for the layout's list, none of it walked.
+		void Start(UStruct* layout)
 		{
 			indexed = layout->Properties.begin();
 			indexedCount = layout->Properties.Count;
+			unwalked = indexedCount;
 			size_t slotCount = std::bit_ceil(size_t(indexedCount) * 2);
 			if (slotCount > table.Capacity)
 			{
@@ -276,22 +296,13 @@ namespace
 				table.Stamp = 1;
 			}
 			mask = slotCount - 1;
-			uint32_t stamp = table.Stamp;
-			Slot* slots = table.Slots.get();
-			// In list order, a later property of a name taking its slot.
-			for (uint64_t index = 0; index < indexedCount; index++)
-			{
-				int32_t folded = indexed[index]->Name.FoldedIndex;
-				size_t i = SlotOf(folded);
-				while (slots[i].Stamp == stamp && slots[i].Folded != folded)
-					i = (i + 1) & mask;
-				slots[i] = Slot{ stamp, folded, uint32_t(index) };
-			}
 		}
 
+		bool walkedOnce = false;
 		uint64_t stepsWalked = 0;
 		UProperty* const* indexed = nullptr;
 		uint64_t indexedCount = 0;
+		uint64_t unwalked = 0;
 		Table table;
 		size_t mask = 0;
 
@@ -491,6 +502,22 @@ void UObject::Save(ObjectStreamWriter* stream)
 
 namespace
 {
+	// The longest compact index, that of a tag's name.
+	constexpr std::ptrdiff_t LongestIndex = 5;
+
+	// The name that starts a tag, read in place where its longest form fits.
+	[[gnu::always_inline]] inline NameString ReadTagName(ObjectStream* stream)
+	{
+		const uint8_t* at = stream->ReadPointer();
+		if (stream->EndPointer() - at < LongestIndex)
+			return stream->ReadName();
+		int32_t nameIndex;
+		int length = DecodeCompactIndexAt(at, nameIndex);
+		const NameString& name = stream->GetPackage()->GetName(nameIndex);
+		stream->Advance(uint64_t(length));
+		return name;
+	}
+
 	// The values of a tagged list from its first tag, named name (not None),
 	// to its None.
 	[[gnu::noinline]] void LoadTaggedValues(PropertyDataBlock& block, ObjectStream* stream, NameString name)
@@ -499,7 +526,16 @@ namespace
 		static const NameString commentText("commentText");
 
 		TaggedPropertyIndex index;
-		for (; !name.IsNone(); name = stream->ReadName())
+		// The property the last tag named: the elements of a static array
+		// follow each other, each in a tag of the same name. It serves a tag
+		// of that name and kind while the layout's list is the one it was
+		// found in.
+		NameString lastName;
+		bool lastStructTag = false;
+		UProperty* lastProperty = nullptr;
+		UProperty* const* lastList = nullptr;
+		uint64_t lastCount = 0;
+		for (; !name.IsNone(); name = ReadTagName(stream))
 		{
 			PropertyTag tag;
 			if (stream->EndPointer() - stream->ReadPointer() >= LongestTagHeader)
@@ -507,9 +543,28 @@ namespace
 			else
 				ReadTagHeader(stream, tag);
 
-			UProperty* property = index.Find(block.Struct, name, tag);
+			UStruct* layout = block.Struct;
+			bool structTag = tag.Type == PropertyTagType::Struct;
+			UProperty* property;
+			if (lastProperty && name == lastName && structTag == lastStructTag && layout && layout->Properties.begin() == lastList &&
+				layout->Properties.Count == lastCount)
+			{
+				property = lastProperty;
+			}
+			else
+			{
+				property = index.Find(layout, name, tag);
+				lastProperty = property;
+				if (property)
+				{
+					lastName = name;
+					lastStructTag = structTag;
+					lastList = layout->Properties.begin();
+					lastCount = layout->Properties.Count;
+				}
+			}
 
-			if (name == commentText && block.Struct && block.Struct->Name == commentStruct)
+			if (name == commentText && layout && layout->Name == commentStruct)
 			{
 				stream->Skip(tag.Size);
 				continue;
@@ -539,7 +594,7 @@ namespace
 void PropertyDataBlock::LoadTagged(ObjectStream* stream)
 {
 	// Most lists are empty: nothing to set up for them.
-	NameString name = stream->ReadName();
+	NameString name = ReadTagName(stream);
 	if (!name.IsNone())
 		LoadTaggedValues(*this, stream, name);
 }

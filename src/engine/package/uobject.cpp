@@ -2,6 +2,7 @@
 #include "core/largepages.h"
 #include "package/ufield.h"
 #include "package/uproperty.h"
+#include "package/objectproperties.h"
 #include "package/objectstream.h"
 #include "package/package.h"
 
@@ -13,6 +14,7 @@
 #include <new>
 #include <stdexcept>
 #include <type_traits>
+#include <typeinfo>
 
 namespace
 {
@@ -158,6 +160,40 @@ namespace
 			extent *= uint64_t(property->ArrayDimension);
 		uint64_t offset = property->DataOffset;
 		return offset < bytes && extent - 1 < bytes - offset;
+	}
+
+	// Whether a property holds structs whose members are all plain values
+	// lying inside the struct: building or copying such a value member by
+	// member writes the bytes that the block's zeroing or copy gave it
+	// already. Only the engine's own struct type is taken (a type of its own
+	// may build its values otherwise); the kind of value tells most others
+	// apart before the type is asked.
+	bool HoldsPlainStructs(UProperty* property)
+	{
+		switch (property->ValueKind)
+		{
+		case ValueKind::Struct:
+		case ValueKind::Vector:
+		case ValueKind::Rotator:
+		case ValueKind::Color:
+		case ValueKind::Coords:
+		case ValueKind::Quaternion:
+			break;
+		default:
+			return false;
+		}
+		if (typeid(*property) != typeid(UStructProperty))
+			return false;
+		UStruct* layout = static_cast<UStructProperty*>(property)->Struct;
+		if (!layout)
+			return false;
+		uint64_t size = layout->StructSize;
+		for (UProperty* member : layout->Properties)
+		{
+			if (!FitsPlain(member, size))
+				return false;
+		}
+		return true;
 	}
 
 	template<typename T>
@@ -317,8 +353,9 @@ void PropertyDataBlock::BuildValues(uint64_t first, uint64_t bothSizes)
 			const PropertyDataBlock* from = !ownBlock ? &defaults : (baseDefaults && offset < baseDefaults->Size) ? baseDefaults : nullptr;
 			if (from && !InBlock(offset, extent, from->Size))
 				ThrowOffsetOutOfBounds(layout, property, extent, from->Size);
-			// Plain values took their bytes with the block's copy above.
-			if (!property->PlainValue)
+			// Plain values took their bytes with the block's copy above, and
+			// so did structs of plain values.
+			if (!property->PlainValue && !HoldsPlainStructs(property))
 			{
 				if (from)
 					property->CopyConstructValues(value, static_cast<const uint8_t*>(from->Data) + offset);
@@ -341,18 +378,14 @@ void PropertyDataBlock::BuildValues(uint64_t first, uint64_t bothSizes)
 	}
 }
 
-void* PropertyDataBlock::ValueRef(uint64_t offset) const
+void PropertyDataBlock::ThrowValueOutOfBounds(uint64_t offset, uint64_t size)
 {
-	if (offset >= Size)
-		ThrowOffsetOutOfBounds(offset, Size);
-	return static_cast<uint8_t*>(Data) + offset;
+	ThrowOffsetOutOfBounds(offset, size);
 }
 
-void* PropertyDataBlock::ValueRef(uint64_t offset, uint64_t length) const
+void PropertyDataBlock::ThrowValueOutOfBounds(uint64_t offset, uint64_t length, uint64_t size)
 {
-	if (!InBlock(offset, length, Size))
-		ThrowOffsetOutOfBounds(offset, length, Size);
-	return static_cast<uint8_t*>(Data) + offset;
+	ThrowOffsetOutOfBounds(offset, length, size);
 }
 
 /////////////////////////////////////////////////////////////////////////////

@@ -77,10 +77,29 @@ private:
 	// which is not a plain value inside both blocks.
 	[[gnu::noinline]] void BuildValues(uint64_t first, uint64_t bothSizes);
 
+	// ValueRef's errors, kept out of its inline body.
+	[[noreturn, gnu::cold]] static void ThrowValueOutOfBounds(uint64_t offset, uint64_t size);
+	[[noreturn, gnu::cold]] static void ThrowValueOutOfBounds(uint64_t offset, uint64_t length, uint64_t size);
+
 	// The size class of the small-block pool that Data came from; 0 for a
 	// buffer of the general allocator.
 	uint32_t poolClass = 0;
 };
+
+// Every loaded value is reached through these: inline, with the errors out of line.
+inline void* PropertyDataBlock::ValueRef(uint64_t offset) const
+{
+	if (offset >= Size) [[unlikely]]
+		ThrowValueOutOfBounds(offset, Size);
+	return static_cast<uint8_t*>(Data) + offset;
+}
+
+inline void* PropertyDataBlock::ValueRef(uint64_t offset, uint64_t length) const
+{
+	if (offset >= Size || length > Size - offset) [[unlikely]]
+		ThrowValueOutOfBounds(offset, length, Size);
+	return static_cast<uint8_t*>(Data) + offset;
+}
 
 // What a package export still needs to be loaded.
 struct PendingLoad

@@ -657,6 +657,54 @@ namespace
 			"Property offset out of bounds!: TestPkg.Broken.Far, 4 bytes at offset 6 in a block of 8 bytes");
 	}
 
+	// Of a missing section an array has no keys, yet each element must lie in
+	// the block as when its key is looked for; of a section that is there,
+	// each element is looked for under its own key. A global array whose
+	// declarer's section is missing leaves the class's own section readable.
+	TEST_F(ClassConfig, ArrayElementsOfAnySectionAreCheckedAgainstTheBlock)
+	{
+		UIntProperty* speeds = ConfigProperty<UIntProperty>("Speeds", 0, Config, 3);
+		UClass* cls = NewClass("Arrays", nullptr, { speeds }, 16);
+		auto load = [&] { return qetest::ErrorMessage([&] { cls->LoadConfigDefaults(cls->PropertyData); }); };
+		auto values = [&] {
+			std::vector<int32_t> result;
+			for (int i = 0; i < 3; i++)
+				result.push_back(ValueIn<int32_t>(cls, speeds, i));
+			return result;
+		};
+		for (int i = 0; i < 3; i++)
+			ValueIn<int32_t>(cls, speeds, i) = 5;
+
+		EXPECT_EQ(load(), "(no error)");
+		EXPECT_EQ(values(), (std::vector<int32_t>{ 5, 5, 5 }));
+
+		// The last element runs past the block: raised with the section
+		// missing and with it there, after the elements before it took their values.
+		speeds->DataOffset = 8;
+		EXPECT_EQ(load(), "Property offset out of bounds!: TestPkg.Arrays.Speeds, 4 bytes at offset 16 in a block of 16 bytes");
+		manager->SetIniValue("system", "TestPkg.Arrays", "Speeds[1]", "7");
+		EXPECT_EQ(load(), "Property offset out of bounds!: TestPkg.Arrays.Speeds, 4 bytes at offset 16 in a block of 16 bytes");
+		EXPECT_EQ(ValueIn<int32_t>(cls, speeds, 1), 7);
+
+		speeds->DataOffset = 0;
+		manager->SetIniValue("system", "TestPkg.Arrays", "Speeds[2]", "9");
+		EXPECT_EQ(load(), "(no error)");
+		EXPECT_EQ(values(), (std::vector<int32_t>{ 5, 7, 9 }));
+
+		// Shared[2], global, of Lonely (no section); then Own[2] of Arrays2.
+		UIntProperty* shared = ConfigProperty<UIntProperty>("Shared", 0, GlobalConfig, 2);
+		UClass* lonely = NewClass("Lonely", nullptr, { shared }, 8);
+		UIntProperty* own = ConfigProperty<UIntProperty>("Own", 8, Config, 2);
+		UClass* second = NewClass("Arrays2", lonely, { own }, 16);
+		manager->SetIniValue("system", "TestPkg.Arrays2", "Own[1]", "3");
+		manager->SetIniValue("system", "TestPkg.Arrays2", "Shared[1]", "4");
+		second->LoadConfigDefaults(second->PropertyData);
+		EXPECT_EQ(ValueIn<int32_t>(second, shared, 0), 0);
+		EXPECT_EQ(ValueIn<int32_t>(second, shared, 1), 0);
+		EXPECT_EQ(ValueIn<int32_t>(second, own, 0), 0);
+		EXPECT_EQ(ValueIn<int32_t>(second, own, 1), 3);
+	}
+
 	TEST_F(ClassConfig, SaveConfigWritesTheIniTextOfEachType)
 	{
 		UByteProperty* mode = ConfigProperty<UByteProperty>("Mode", 0, Config);

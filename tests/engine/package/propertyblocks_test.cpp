@@ -433,3 +433,131 @@ TEST(PropertyBlocks, OwnBlocksTakeTheBaseExtentAndBuildTheRestFresh)
 		base->PropertyData.FreeBuffer();
 	}
 }
+
+TEST(PropertyBlocks, StructsOfPlainMembersTakeTheirDefaultsAndOthersAreBuiltMemberByMember)
+{
+	// Holder: Id int @0, Spots[2] of a struct @8 (size 48, with room to
+	// spare), Tail int @104; size 112. The struct's members change from case to case:
+	// plain ones are taken with the block's bytes, anything else is built
+	// member by member, with the member checks it always had.
+	struct Member
+	{
+		const char* Name;
+		uint64_t Offset;
+		int32_t Dimension;
+		bool Text;
+	};
+	struct Case
+	{
+		const char* What;
+		std::vector<Member> Members;
+		const char* Error;
+	};
+	const Case cases[] = {
+		{ "plain members", { { "X", 0, 1, false }, { "Y", 4, 1, false }, { "Z", 8, 1, false } }, "(no error)" },
+		{ "a plain member array filling the struct", { { "V", 0, 12, false } }, "(no error)" },
+		{ "no members", {}, "(no error)" },
+		{ "a string amid plain members", { { "X", 0, 1, false }, { "Label", 8, 1, true }, { "Z", 40, 1, false } }, "(no error)" },
+		// Of dimension 0 a member holds no value: it may lie at the struct's end.
+		{ "a member of dimension 0 at the end", { { "X", 0, 1, false }, { "None", 48, 0, false } }, "(no error)" },
+		{ "a plain member past the end", { { "X", 0, 1, false }, { "Far", 48, 1, false } }, "Member Far lies outside struct Spot" },
+		{ "a plain member array running past the end", { { "V", 4, 12, false } }, "Member V lies outside struct Spot" },
+		{ "a string running past the end after a plain member", { { "X", 0, 1, false }, { "Label", 24, 1, true } }, "Member Label lies outside struct Spot" },
+	};
+	for (const Case& c : cases)
+	{
+		SCOPED_TRACE(c.What);
+		UStruct* spot = GC::New<UStruct>(NameString("Spot"), nullptr, ObjectFlags(0));
+		std::vector<UProperty*> members;
+		for (const Member& m : c.Members)
+		{
+			if (m.Text)
+				members.push_back(AddProperty<UStrProperty>(spot, m.Name, m.Offset, m.Dimension));
+			else
+				members.push_back(AddProperty<UIntProperty>(spot, m.Name, m.Offset, m.Dimension));
+		}
+		spot->StructSize = 48;
+		spot->Alignment = 8;
+
+		UClass* holder = GC::New<UClass>(NameString("Holder"), nullptr, ObjectFlags(0));
+		AddProperty<UIntProperty>(holder, "Id", 0);
+		UStructProperty* spots = AddProperty<UStructProperty>(holder, "Spots", 8, 2);
+		spots->Struct = spot;
+		AddProperty<UIntProperty>(holder, "Tail", 104);
+		holder->StructSize = 112;
+		holder->Alignment = 8;
+
+		EXPECT_EQ(qetest::ErrorMessage([&] { holder->PropertyData.Init(holder); }), c.Error);
+		if (std::string(c.Error) != "(no error)")
+		{
+			EXPECT_EQ(holder->PropertyData.Data, nullptr);
+			continue;
+		}
+
+		// Fresh defaults: all zero, strings empty.
+		PropertyDataBlock& defaults = holder->PropertyData;
+		const uint8_t* bytes = static_cast<const uint8_t*>(defaults.Data);
+		for (uint64_t element = 0; element < 2; element++)
+		{
+			for (size_t i = 0; i < members.size(); i++)
+			{
+				uint64_t at = 8 + 48 * element + c.Members[i].Offset;
+				if (c.Members[i].Text)
+				{
+					EXPECT_EQ(ValueAt<std::string>(defaults, at), "");
+					continue;
+				}
+				for (uint64_t b = 0; b < 4 * uint64_t(std::max(c.Members[i].Dimension, 0)); b++)
+					EXPECT_EQ(bytes[at + b], 0) << c.Members[i].Name << " byte " << b;
+			}
+		}
+
+		// Defaults with a value in every plain word and a long text in every
+		// string: an object copies them all, the texts as its own copies.
+		for (uint64_t element = 0; element < 2; element++)
+		{
+			for (size_t i = 0; i < members.size(); i++)
+			{
+				uint64_t at = 8 + 48 * element + c.Members[i].Offset;
+				if (c.Members[i].Text)
+					ValueAt<std::string>(defaults, at) = LongText;
+				else
+				{
+					for (int32_t d = 0; d < c.Members[i].Dimension; d++)
+						ValueAt<int32_t>(defaults, at + 4 * uint64_t(d)) = int32_t(100 * element + 10 * i + uint64_t(d) + 1);
+				}
+			}
+		}
+		ValueAt<int32_t>(defaults, 0) = 5;
+		ValueAt<int32_t>(defaults, 104) = 6;
+		UObject* object = NewObject(holder);
+		PropertyDataBlock& block = object->PropertyData;
+		EXPECT_EQ(ValueAt<int32_t>(block, 0), 5);
+		EXPECT_EQ(ValueAt<int32_t>(block, 104), 6);
+		for (uint64_t element = 0; element < 2; element++)
+		{
+			EXPECT_TRUE(spots->Equals(static_cast<uint8_t*>(block.Data) + 8 + 48 * element, static_cast<uint8_t*>(defaults.Data) + 8 + 48 * element))
+				<< "element " << element;
+			for (size_t i = 0; i < members.size(); i++)
+			{
+				uint64_t at = 8 + 48 * element + c.Members[i].Offset;
+				if (c.Members[i].Text)
+				{
+					EXPECT_EQ(ValueAt<std::string>(block, at), LongText);
+					EXPECT_NE(ValueAt<std::string>(block, at).data(), ValueAt<std::string>(defaults, at).data());
+					ValueAt<std::string>(block, at) = "changed";
+					EXPECT_EQ(ValueAt<std::string>(defaults, at), LongText);
+				}
+				else
+				{
+					for (int32_t d = 0; d < c.Members[i].Dimension; d++)
+						EXPECT_EQ(ValueAt<int32_t>(block, at + 4 * uint64_t(d)), int32_t(100 * element + 10 * i + uint64_t(d) + 1));
+				}
+			}
+		}
+		spots->DestroyValues(static_cast<uint8_t*>(block.Data) + 8);
+		spots->DestroyValues(static_cast<uint8_t*>(defaults.Data) + 8);
+		block.FreeBuffer();
+		defaults.FreeBuffer();
+	}
+}

@@ -438,6 +438,150 @@ TEST(TaggedList, LongLayoutsFindTheLastPropertyOfEachNameForEveryTag)
 		EXPECT_EQ(ThingClass::Int(object->PropertyData, crowd->Properties[i]), expected[i]) << "property " << i;
 }
 
+TEST(TaggedList, TagsOfOneNameInARowEachFindTheirProperty)
+{
+	// The elements of an array come in tags of one name after another; a tag
+	// of that name of another kind, or a name that names nothing, is looked
+	// up again each time.
+	PackageFixture fixture;
+	ThingClass thing;
+	UObject* object = thing.NewObject("Thing1");
+
+	Bytes bytes;
+	auto element = [&](const char* name, int index, int32_t value) {
+		Append(bytes, { fixture.Name(name), 0xA2 });
+		if (index < 0x80)
+			Append(bytes, { index });
+		else
+			Append(bytes, { 0x80 | (index >> 8), index & 0xFF });
+		AppendInt32(bytes, value);
+	};
+	element("Values", 0, 10);
+	element("values", 1, 11);
+	element("Values", 300, 12);
+	// A struct tag passes over the int array, and the next int tag finds it again.
+	Append(bytes, { fixture.Name("Values"), 0x2A, fixture.Name("Vector"), 1, 2, 3, 4 });
+	element("Values", 2, 13);
+	Append(bytes, { fixture.Name("Count"), 0x22 });
+	AppendInt32(bytes, 5);
+	element("Values", 3, 14);
+	element("Nobody", 0, 1);
+	element("Nobody", 1, 2);
+	element("Values", 4, 15);
+	Append(bytes, { 0 });
+	auto stream = fixture.Stream(bytes);
+	std::vector<std::string> lines = LoggedDuring([&] { object->PropertyData.LoadTagged(stream.get()); });
+
+	EXPECT_TRUE(stream->IsEnd());
+	EXPECT_EQ(lines, (std::vector<std::string>{ "Skipping unknown property Values", "Skipping unknown property Nobody", "Skipping unknown property Nobody" }));
+	const std::pair<int, int32_t> expected[] = { { 0, 10 }, { 1, 11 }, { 2, 13 }, { 3, 14 }, { 4, 15 }, { 5, 0 }, { 299, 0 }, { 300, 12 }, { 301, 0 } };
+	for (const auto& [index, value] : expected)
+		EXPECT_EQ(ThingClass::Int(object->PropertyData, thing.values, index), value) << "element " << index;
+	EXPECT_EQ(ThingClass::Int(object->PropertyData, thing.count), 5);
+
+	// An element out of range in a later tag of the name is refused as in the first.
+	PackageFixture second;
+	UObject* other = thing.NewObject("Thing2");
+	bytes.clear();
+	Append(bytes, { second.Name("Values"), 0xA2, 0x01 });
+	AppendInt32(bytes, 1);
+	Append(bytes, { second.Name("Values"), 0xA2, 0xC0, 0x01, 0x00, 0x01 });
+	AppendInt32(bytes, 2);
+	Append(bytes, { 0 });
+	auto bad = second.Stream(bytes);
+	EXPECT_EQ(qetest::ErrorMessage([&] { other->PropertyData.LoadTagged(bad.get()); }),
+		"Array property is out of bounds!: element 65537 of property Values, which has 65537");
+}
+
+TEST(TaggedList, NamesOfEveryIndexLengthAnywhereInTheList)
+{
+	// Tag names of one, two and five bytes, read with bytes to spare after
+	// them and as the last bytes of the data; an index past the name table
+	// fails alike in both places.
+	struct Case
+	{
+		const char* what;
+		int32_t fill; // names added before Count, so that its index takes more bytes
+		bool lastTagIsBool;
+	};
+	const Case cases[] = {
+		{ "one-byte index", 0, false },
+		{ "two-byte index", 100, false },
+		{ "two-byte index of the last tag, a bool with no value bytes", 100, true },
+	};
+	auto compact = [](Bytes& bytes, int32_t value) {
+		uint32_t magnitude = uint32_t(value < 0 ? -value : value);
+		bytes.push_back(uint8_t((value < 0 ? 0x80 : 0) | (magnitude >= 0x40 ? 0x40 : 0) | (magnitude & 0x3F)));
+		magnitude >>= 6;
+		while (magnitude != 0)
+		{
+			bytes.push_back(uint8_t((magnitude >= 0x80 ? 0x80 : 0) | (magnitude & 0x7F)));
+			magnitude >>= 7;
+		}
+	};
+	for (const Case& c : cases)
+	{
+		SCOPED_TRACE(c.what);
+		PackageFixture fixture;
+		ThingClass thing;
+		UObject* object = thing.NewObject("Thing1");
+		for (int32_t i = 0; i < c.fill; i++)
+			fixture.Name(("Filler" + std::to_string(i)).c_str());
+		int32_t count = int32_t(fixture.package->names.Count);
+		fixture.package->names.Add(NameTableEntry{ NameString("Count"), 0 });
+		int32_t flag = int32_t(fixture.package->names.Count);
+		fixture.package->names.Add(NameTableEntry{ NameString("bB"), 0 });
+
+		Bytes bytes;
+		compact(bytes, count);
+		Append(bytes, { 0x22 });
+		AppendInt32(bytes, 42);
+		if (c.lastTagIsBool)
+		{
+			compact(bytes, flag);
+			Append(bytes, { 0x83 });
+		}
+		Append(bytes, { 0 });
+		auto stream = fixture.Stream(bytes);
+		object->PropertyData.LoadTagged(stream.get());
+		EXPECT_TRUE(stream->IsEnd());
+		EXPECT_EQ(ThingClass::Int(object->PropertyData, thing.count), 42);
+		EXPECT_EQ(thing.Bool(object->PropertyData, thing.b), c.lastTagIsBool);
+	}
+
+	// A name index past the table: first, after a tag, with room after it and at the very end.
+	for (int32_t index : { 5000, 70000000 })
+	{
+		for (bool first : { true, false })
+		{
+			for (bool atEnd : { false, true })
+			{
+				SCOPED_TRACE("index " + std::to_string(index) + (first ? " first" : " after a tag") + (atEnd ? " at the end" : ""));
+				PackageFixture fixture;
+				ThingClass thing;
+				UObject* object = thing.NewObject("Thing1");
+				Bytes bytes;
+				if (!first)
+				{
+					Append(bytes, { fixture.Name("Count"), 0x22 });
+					AppendInt32(bytes, 1);
+				}
+				compact(bytes, index);
+				if (!atEnd)
+				{
+					Append(bytes, { 0x22 });
+					AppendInt32(bytes, 1);
+					Append(bytes, { 0 });
+				}
+				std::string expected = "Name index out of bounds!: TestPackage (index " + std::to_string(index) + ", " +
+					std::to_string(fixture.package->names.Count) + " names)";
+				auto stream = fixture.Stream(bytes);
+				EXPECT_EQ(qetest::ErrorMessage([&] { object->PropertyData.LoadTagged(stream.get()); }), expected);
+			}
+		}
+	}
+}
+
 TEST(TaggedList, CommentTextOfConversationCommentsIsSkippedSilently)
 {
 	PackageFixture fixture;
