@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <cstring>
 #include <dirent.h>
+#include <fcntl.h>
 #include <stdexcept>
 #include <sys/stat.h>
 #include <system_error>
@@ -35,25 +36,35 @@ namespace
 
 	// Calls visit(name, type) for each entry of the folder in listing order,
 	// "." and ".." left out, until it returns false; the type is a dirent
-	// DT_ value.
+	// DT_ value. The entries are read in blocks into a buffer on the stack: a
+	// listing takes no memory from the heap.
 	template<typename Visit>
 	void ForEachEntry(const std::filesystem::path& folder, Visit&& visit)
 	{
-		DIR* listing = opendir(folder.c_str());
-		if (!listing)
+		int listing = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+		if (listing < 0)
 			ThrowListingError(folder);
 		struct Closer
 		{
-			DIR* listing;
-			~Closer() { closedir(listing); }
+			int listing;
+			~Closer() { close(listing); }
 		} owner{ listing };
-		while (const dirent* entry = readdir(listing))
+		alignas(dirent64) char buffer[8192];
+		while (true)
 		{
-			std::string_view name(entry->d_name);
-			if (name == "." || name == "..")
-				continue;
-			if (!visit(name, entry->d_type))
-				return;
+			ssize_t filled = getdents64(listing, buffer, sizeof(buffer));
+			if (filled <= 0)
+				return; // the end, or an error that ends the listing as readdir's does
+			for (ssize_t at = 0; at < filled;)
+			{
+				const dirent64* entry = reinterpret_cast<const dirent64*>(buffer + at);
+				at += entry->d_reclen;
+				std::string_view name(entry->d_name);
+				if (name == "." || name == "..")
+					continue;
+				if (!visit(name, entry->d_type))
+					return;
+			}
 		}
 	}
 
@@ -109,12 +120,17 @@ std::filesystem::path Directory::ResolvePathCase(const std::filesystem::path& pa
 	if (!ec && std::filesystem::exists(status))
 		return path;
 
+	// When the folder exists as spelled, so does every folder on the way to
+	// it: only the last component is looked for.
+	const bool folderExists = path.has_parent_path() && path.has_relative_path() && std::filesystem::exists(path.parent_path(), ec);
 	std::filesystem::path result;
 	bool allMatched = true;
-	for (const auto& component : path)
+	const auto last = std::prev(path.end());
+	for (auto it = path.begin(); it != path.end(); ++it)
 	{
+		const std::filesystem::path& component = *it;
 		std::filesystem::path candidate = result / component;
-		if (allMatched && !std::filesystem::exists(candidate, ec))
+		if (allMatched && (!folderExists || it == last) && !std::filesystem::exists(candidate, ec))
 		{
 			// The first component of a relative path is looked for in the current folder.
 			std::string found = FindEntryInAnyCase(result.empty() ? std::filesystem::path(".") : result, component.string());
