@@ -222,8 +222,24 @@ std::string PackageManager::Localize(const NameString& package, const NameString
 	}
 
 	// GetValue's rules with an empty default, the value copied once.
-	const IniFile* file = LocalizationFileOf(package);
-	const IniKey* found = file ? file->FindKey(section, key) : nullptr;
+	LastLocalizeLookUp& last = lastLocalizeLookUp;
+	if (last.packageText != package.TextIndex || last.language != Language)
+	{
+		last.file = LocalizationFileOf(package);
+		// Only a file found is kept: a name that is no file name is checked anew.
+		last.packageText = last.file ? package.TextIndex : -1;
+		last.language = Language;
+	}
+	const IniFile* file = last.file;
+	if (!file)
+		return std::string();
+	if (last.sectionText != section.TextIndex)
+	{
+		last.sectionHash = IniNameHash(section.ToString());
+		last.sectionText = section.TextIndex;
+	}
+	const IniSection* inSection = file->FindSection(last.sectionHash);
+	const IniKey* found = inSection ? inSection->FindKey(IniNameHash(key.ToString())) : nullptr;
 	if (!found || index < 0 || uint64_t(index) >= found->values.Count)
 		return std::string();
 	return WithoutQuotes(found->values[uint64_t(index)]);
