@@ -608,16 +608,9 @@ void IniFile::Parse(std::string&& decoded)
 			current = -1;
 			continue;
 		}
-		if (equals == std::string_view::npos)
+		// The line starts with no blank: its key is empty only when the = is first.
+		if (equals == std::string_view::npos || equals == start)
 			continue;
-		size_t nameEnd = equals;
-		while (nameEnd > start && IsSpaceOrTab(data[nameEnd - 1]))
-			nameEnd--;
-		if (nameEnd == start)
-			continue;
-		size_t valueStart = equals + 1;
-		while (valueStart < end && IsSpaceOrTab(data[valueStart]))
-			valueStart++;
 
 		if (current < 0)
 		{
@@ -630,8 +623,7 @@ void IniFile::Parse(std::string&& decoded)
 		}
 		PendingSection& section = pendingSections[uint64_t(current)];
 		const uint64_t index = pendingLines.Count;
-		pendingLines.Add(PendingLine{ start, nameEnd - start, valueStart, end > valueStart ? end - valueStart : 0, NoLine,
-			IniNameHash(std::string_view(data + start, nameEnd - start)) });
+		pendingLines.Add(PendingLine{ start, equals, end, NoLine });
 		if (section.lines == 0)
 		{
 			section.first = index;
@@ -666,16 +658,25 @@ void IniFile::MakeKeys(uint64_t index) const
 	for (uint64_t at = pending.first; at != NoLine; at = pendingLines[at].next)
 	{
 		const PendingLine& line = pendingLines[at];
-		int key = keyIndex.Find(section, 0, line.nameHash);
+		// Blanks around the = are no part of the name or the value.
+		size_t nameEnd = line.equals;
+		while (IsSpaceOrTab(data[nameEnd - 1]))
+			nameEnd--;
+		size_t valueStart = line.equals + 1;
+		while (valueStart < line.end && IsSpaceOrTab(data[valueStart]))
+			valueStart++;
+		const std::string_view name(data + line.start, nameEnd - line.start);
+		const uint32_t nameHash = IniNameHash(name);
+		int key = keyIndex.Find(section, 0, nameHash);
 		if (key < 0)
 		{
 			key = (int)section.keys.Count;
-			section.keys.Add(IniKey{ std::string(data + line.nameStart, line.nameLength), line.nameHash, {} });
+			section.keys.Add(IniKey{ std::string(name), nameHash, {} });
 			// Most keys have one value.
 			section.keys.Last().values.Reserve(1);
 			keyIndex.Added(section, 0);
 		}
-		section.keys[uint64_t(key)].values.Add(std::string(data + line.valueStart, line.valueLength));
+		section.keys[uint64_t(key)].values.Add(std::string(data + valueStart, line.end - valueStart));
 	}
 	pending.lines = 0;
 	if (--sectionsPending == 0)

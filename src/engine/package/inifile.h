@@ -137,16 +137,15 @@ public:
 	bool HasStructureChanged() const { return structureChanged; }
 
 private:
-	// A key line of the loaded text that is not yet a key of its section: its
-	// name and value as places in the text, and the next line of its section.
+	// A key line of the loaded text that is not yet a key of its section: where
+	// it starts (at its name), its first = and its end (blanks cut off) in the
+	// text, and the next line of its section.
 	struct PendingLine
 	{
-		size_t nameStart;
-		size_t nameLength;
-		size_t valueStart;
-		size_t valueLength;
+		size_t start;
+		size_t equals;
+		size_t end;
 		uint64_t next; // NoLine after the section's last line
-		uint32_t nameHash;
 	};
 	struct PendingSection
 	{
