@@ -28,10 +28,10 @@ namespace
 	}
 
 	// A folder that cannot be listed raises the error a directory iterator raises.
-	[[noreturn]] void ThrowListingError(const std::filesystem::path& folder)
+	[[noreturn]] void ThrowListingError(const std::string& folder)
 	{
 		std::error_code error(errno, std::generic_category());
-		throw std::filesystem::filesystem_error("directory iterator cannot open directory", folder, error);
+		throw std::filesystem::filesystem_error("directory iterator cannot open directory", std::filesystem::path(folder), error);
 	}
 
 	// Calls visit(name, type) for each entry of the folder in listing order,
@@ -39,7 +39,7 @@ namespace
 	// DT_ value. The entries are read in blocks into a buffer on the stack: a
 	// listing takes no memory from the heap.
 	template<typename Visit>
-	void ForEachEntry(const std::filesystem::path& folder, Visit&& visit)
+	void ForEachEntry(const std::string& folder, Visit&& visit)
 	{
 		int listing = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
 		if (listing < 0)
@@ -70,7 +70,7 @@ namespace
 
 	// The first entry of the folder (in listing order) whose name equals the
 	// wanted one in any letter case, or an empty text.
-	std::string FindEntryInAnyCase(const std::filesystem::path& folder, const std::string& wanted)
+	std::string FindEntryInAnyCase(const std::string& folder, std::string_view wanted)
 	{
 		std::string found;
 		ForEachEntry(folder, [&](std::string_view name, unsigned char) {
@@ -80,6 +80,26 @@ namespace
 			return false;
 		});
 		return found;
+	}
+
+	// Whether the path's text spells each component once, as a walk over its
+	// components spells it: no empty, "." or ".." component and no separator
+	// at the end.
+	bool IsPlainPathText(std::string_view text)
+	{
+		if (text.empty() || text.back() == '/')
+			return false;
+		for (size_t start = 0; start <= text.size();)
+		{
+			size_t slash = text.find('/', start);
+			if (slash == std::string_view::npos)
+				slash = text.size();
+			std::string_view component = text.substr(start, slash - start);
+			if ((component.empty() && start != 0) || component == "." || component == "..")
+				return false;
+			start = slash + 1;
+		}
+		return true;
 	}
 }
 
@@ -116,9 +136,23 @@ std::filesystem::path Directory::ResolvePathCase(const std::filesystem::path& pa
 	std::error_code ec;
 	if (path.empty())
 		return path;
-	auto status = std::filesystem::status(path, ec);
-	if (!ec && std::filesystem::exists(status))
+	struct stat status;
+	if (stat(path.c_str(), &status) == 0)
 		return path;
+
+	// A plainly spelled path in a folder that exists: only its last component
+	// is looked for, by the path's text.
+	const std::string& text = path.native();
+	const size_t slash = text.rfind('/');
+	if (slash != std::string::npos && slash > 0 && IsPlainPathText(text))
+	{
+		std::string folder = text.substr(0, slash);
+		if (stat(folder.c_str(), &status) == 0)
+		{
+			std::string found = FindEntryInAnyCase(folder, std::string_view(text).substr(slash + 1));
+			return found.empty() ? path : std::filesystem::path(JoinFileName(folder, found));
+		}
+	}
 
 	// When the folder exists as spelled, so does every folder on the way to
 	// it: only the last component is looked for.
@@ -133,7 +167,7 @@ std::filesystem::path Directory::ResolvePathCase(const std::filesystem::path& pa
 		if (allMatched && (!folderExists || it == last) && !std::filesystem::exists(candidate, ec))
 		{
 			// The first component of a relative path is looked for in the current folder.
-			std::string found = FindEntryInAnyCase(result.empty() ? std::filesystem::path(".") : result, component.string());
+			std::string found = FindEntryInAnyCase(result.empty() ? std::string(".") : result.native(), component.native());
 			if (!found.empty())
 				candidate = result / found;
 			allMatched = !found.empty();
@@ -146,7 +180,7 @@ std::filesystem::path Directory::ResolvePathCase(const std::filesystem::path& pa
 std::vector<std::string> Directory::ListFileNames(const std::filesystem::path& folder)
 {
 	std::vector<std::string> names;
-	ForEachEntry(folder, [&](std::string_view name, unsigned char type) {
+	ForEachEntry(folder.native(), [&](std::string_view name, unsigned char type) {
 		bool regular = type == DT_REG;
 		if (type == DT_LNK || type == DT_UNKNOWN)
 		{

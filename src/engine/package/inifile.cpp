@@ -19,6 +19,10 @@
 #include <unordered_map>
 #include <vector>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace
 {
 	bool IsSpaceOrTab(char c)
@@ -95,6 +99,29 @@ namespace
 		return c == ' ' || (c >= '\t' && c <= '\r');
 	}
 
+	// From i on, 16 bytes at a time: the position of the first wanted byte, or
+	// of the last bytes, too few for a block, when the blocks hold none. Without
+	// SSE2 the position stays.
+	template<char... Wanted>
+	size_t SkipBlocksWithout(const char* data, size_t size, size_t i)
+	{
+#if defined(__SSE2__)
+		while (size - i >= 16)
+		{
+			const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + i));
+			__m128i hits = _mm_setzero_si128();
+			((hits = _mm_or_si128(hits, _mm_cmpeq_epi8(block, _mm_set1_epi8(Wanted)))), ...);
+			const int mask = _mm_movemask_epi8(hits);
+			if (mask != 0)
+				return i + size_t(std::countr_zero(unsigned(mask)));
+			i += 16;
+		}
+#endif
+		(void)data;
+		(void)size;
+		return i;
+	}
+
 	// The position of the first CR or LF from i on, or the text's size. Eight
 	// bytes at a time: a byte equal to CR or LF is a zero byte of the word
 	// XOR-ed with it, and the lowest zero byte that the borrow trick finds is
@@ -103,6 +130,7 @@ namespace
 	{
 		const char* data = text.data();
 		const size_t size = text.size();
+		i = SkipBlocksWithout<'\r', '\n'>(data, size, i);
 		if constexpr (std::endian::native == std::endian::little)
 		{
 			constexpr uint64_t ones = 0x0101010101010101ull;
@@ -128,6 +156,7 @@ namespace
 	// search with a third byte.
 	size_t LineEndOrEquals(const char* data, size_t size, size_t i)
 	{
+		i = SkipBlocksWithout<'\r', '\n', '='>(data, size, i);
 		if constexpr (std::endian::native == std::endian::little)
 		{
 			constexpr uint64_t ones = 0x0101010101010101ull;
@@ -328,7 +357,11 @@ bool IsWellFormedUtf8(std::string_view text)
 	size_t i = 0;
 	while (i < size)
 	{
-		// Runs of ASCII eight bytes at a time.
+		// Runs of ASCII sixteen and eight bytes at a time.
+#if defined(__SSE2__)
+		while (size - i >= 16 && _mm_movemask_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(data + i))) == 0)
+			i += 16;
+#endif
 		uint64_t word;
 		while (size - i >= 8 && (std::memcpy(&word, data + i, 8), (word & 0x8080808080808080ull) == 0))
 			i += 8;

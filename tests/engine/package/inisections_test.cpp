@@ -119,6 +119,50 @@ namespace
 		}
 	}
 
+	// The first "=" and the line end at every position of the blocks the
+	// scan reads, with bytes that are neither beside them: one file of many
+	// sections, one line each, lines ending in every way.
+	TEST_F(IniSectionsTest, EqualsAndLineEndsFoundWhereverTheyFall)
+	{
+		const char* filler = "a\x0B\x0C#\x1A<>\x7F\x0E~!=b"; // ASCII: read as it is
+		const char* ends[] = { "\n", "\r", "\r\n" };
+		std::string text;
+		struct Expected
+		{
+			std::string section;
+			std::string name;
+			std::string value;
+		};
+		std::vector<Expected> expected;
+		for (size_t nameLength = 1; nameLength <= 40; nameLength++)
+		{
+			for (size_t valueLength = 0; valueLength <= 40; valueLength++)
+			{
+				std::string name, value;
+				for (size_t i = 0; i < nameLength; i++)
+					name += filler[i % 11]; // no "=" among them
+				for (size_t i = 0; i < valueLength; i++)
+					value += filler[(i + nameLength) % 13];
+				if (!value.empty())
+					value.back() = 'z'; // a blank at the end would be cut
+				std::string section = "S" + std::to_string(nameLength) + "_" + std::to_string(valueLength);
+				text += "[" + section + "]\n" + name + "=" + value + ends[(nameLength + valueLength) % 3];
+				expected.push_back({ section, name, value });
+			}
+		}
+		IniFile ini = Load(text);
+		for (const Expected& e : expected)
+		{
+			const IniSection* section = ini.FindSection(IniNameHash(e.section));
+			ASSERT_NE(section, nullptr) << e.section;
+			ASSERT_EQ(section->keys.Count, 1u) << e.section;
+			EXPECT_EQ(section->keys[0].name, e.name) << e.section;
+			ASSERT_EQ(section->keys[0].values.Count, 1u) << e.section;
+			EXPECT_EQ(section->keys[0].values[0], e.value) << e.section;
+		}
+		EXPECT_EQ(ini.Sections().Count, expected.size());
+	}
+
 	// Random files used first through one of the entry points, then read as a
 	// whole: each must match the same file with every section made at once.
 	TEST_F(IniSectionsTest, EveryFirstUseGivesTheSameFile)
