@@ -64,8 +64,10 @@ namespace
 			{
 				if (valueStart >= text.size())
 					break;
-				size_t separator = text.find_first_of(",)", valueStart);
-				if (separator == std::string_view::npos)
+				size_t separator = valueStart;
+				while (separator < text.size() && text[separator] != ',' && text[separator] != ')')
+					separator++;
+				if (separator == text.size())
 					break;
 				visit(key, text.substr(valueStart, separator - valueStart));
 				position = separator + 1;
