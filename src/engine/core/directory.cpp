@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <cstring>
 #include <dirent.h>
+#include <fcntl.h>
 #include <stdexcept>
 #include <sys/stat.h>
 #include <system_error>
@@ -27,39 +28,49 @@ namespace
 	}
 
 	// A folder that cannot be listed raises the error a directory iterator raises.
-	[[noreturn]] void ThrowListingError(const std::filesystem::path& folder)
+	[[noreturn]] void ThrowListingError(const std::string& folder)
 	{
 		std::error_code error(errno, std::generic_category());
-		throw std::filesystem::filesystem_error("directory iterator cannot open directory", folder, error);
+		throw std::filesystem::filesystem_error("directory iterator cannot open directory", std::filesystem::path(folder), error);
 	}
 
 	// Calls visit(name, type) for each entry of the folder in listing order,
 	// "." and ".." left out, until it returns false; the type is a dirent
-	// DT_ value.
+	// DT_ value. The entries are read in blocks into a buffer on the stack: a
+	// listing takes no memory from the heap.
 	template<typename Visit>
-	void ForEachEntry(const std::filesystem::path& folder, Visit&& visit)
+	void ForEachEntry(const std::string& folder, Visit&& visit)
 	{
-		DIR* listing = opendir(folder.c_str());
-		if (!listing)
+		int listing = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+		if (listing < 0)
 			ThrowListingError(folder);
 		struct Closer
 		{
-			DIR* listing;
-			~Closer() { closedir(listing); }
+			int listing;
+			~Closer() { close(listing); }
 		} owner{ listing };
-		while (const dirent* entry = readdir(listing))
+		alignas(dirent64) char buffer[8192];
+		while (true)
 		{
-			std::string_view name(entry->d_name);
-			if (name == "." || name == "..")
-				continue;
-			if (!visit(name, entry->d_type))
-				return;
+			ssize_t filled = getdents64(listing, buffer, sizeof(buffer));
+			if (filled <= 0)
+				return; // the end, or an error that ends the listing as readdir's does
+			for (ssize_t at = 0; at < filled;)
+			{
+				const dirent64* entry = reinterpret_cast<const dirent64*>(buffer + at);
+				at += entry->d_reclen;
+				std::string_view name(entry->d_name);
+				if (name == "." || name == "..")
+					continue;
+				if (!visit(name, entry->d_type))
+					return;
+			}
 		}
 	}
 
 	// The first entry of the folder (in listing order) whose name equals the
 	// wanted one in any letter case, or an empty text.
-	std::string FindEntryInAnyCase(const std::filesystem::path& folder, const std::string& wanted)
+	std::string FindEntryInAnyCase(const std::string& folder, std::string_view wanted)
 	{
 		std::string found;
 		ForEachEntry(folder, [&](std::string_view name, unsigned char) {
@@ -69,6 +80,26 @@ namespace
 			return false;
 		});
 		return found;
+	}
+
+	// Whether the path's text spells each component once, as a walk over its
+	// components spells it: no empty, "." or ".." component and no separator
+	// at the end.
+	bool IsPlainPathText(std::string_view text)
+	{
+		if (text.empty() || text.back() == '/')
+			return false;
+		for (size_t start = 0; start <= text.size();)
+		{
+			size_t slash = text.find('/', start);
+			if (slash == std::string_view::npos)
+				slash = text.size();
+			std::string_view component = text.substr(start, slash - start);
+			if ((component.empty() && start != 0) || component == "." || component == "..")
+				return false;
+			start = slash + 1;
+		}
+		return true;
 	}
 }
 
@@ -105,19 +136,38 @@ std::filesystem::path Directory::ResolvePathCase(const std::filesystem::path& pa
 	std::error_code ec;
 	if (path.empty())
 		return path;
-	auto status = std::filesystem::status(path, ec);
-	if (!ec && std::filesystem::exists(status))
+	struct stat status;
+	if (stat(path.c_str(), &status) == 0)
 		return path;
 
+	// A plainly spelled path in a folder that exists: only its last component
+	// is looked for, by the path's text.
+	const std::string& text = path.native();
+	const size_t slash = text.rfind('/');
+	if (slash != std::string::npos && slash > 0 && IsPlainPathText(text))
+	{
+		std::string folder = text.substr(0, slash);
+		if (stat(folder.c_str(), &status) == 0)
+		{
+			std::string found = FindEntryInAnyCase(folder, std::string_view(text).substr(slash + 1));
+			return found.empty() ? path : std::filesystem::path(JoinFileName(folder, found));
+		}
+	}
+
+	// When the folder exists as spelled, so does every folder on the way to
+	// it: only the last component is looked for.
+	const bool folderExists = path.has_parent_path() && path.has_relative_path() && std::filesystem::exists(path.parent_path(), ec);
 	std::filesystem::path result;
 	bool allMatched = true;
-	for (const auto& component : path)
+	const auto last = std::prev(path.end());
+	for (auto it = path.begin(); it != path.end(); ++it)
 	{
+		const std::filesystem::path& component = *it;
 		std::filesystem::path candidate = result / component;
-		if (allMatched && !std::filesystem::exists(candidate, ec))
+		if (allMatched && (!folderExists || it == last) && !std::filesystem::exists(candidate, ec))
 		{
 			// The first component of a relative path is looked for in the current folder.
-			std::string found = FindEntryInAnyCase(result.empty() ? std::filesystem::path(".") : result, component.string());
+			std::string found = FindEntryInAnyCase(result.empty() ? std::string(".") : result.native(), component.native());
 			if (!found.empty())
 				candidate = result / found;
 			allMatched = !found.empty();
@@ -130,7 +180,7 @@ std::filesystem::path Directory::ResolvePathCase(const std::filesystem::path& pa
 std::vector<std::string> Directory::ListFileNames(const std::filesystem::path& folder)
 {
 	std::vector<std::string> names;
-	ForEachEntry(folder, [&](std::string_view name, unsigned char type) {
+	ForEachEntry(folder.native(), [&](std::string_view name, unsigned char type) {
 		bool regular = type == DT_REG;
 		if (type == DT_LNK || type == DT_UNKNOWN)
 		{

@@ -19,6 +19,10 @@
 #include <unordered_map>
 #include <vector>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace
 {
 	bool IsSpaceOrTab(char c)
@@ -95,6 +99,29 @@ namespace
 		return c == ' ' || (c >= '\t' && c <= '\r');
 	}
 
+	// From i on, 16 bytes at a time: the position of the first wanted byte, or
+	// of the last bytes, too few for a block, when the blocks hold none. Without
+	// SSE2 the position stays.
+	template<char... Wanted>
+	size_t SkipBlocksWithout(const char* data, size_t size, size_t i)
+	{
+#if defined(__SSE2__)
+		while (size - i >= 16)
+		{
+			const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + i));
+			__m128i hits = _mm_setzero_si128();
+			((hits = _mm_or_si128(hits, _mm_cmpeq_epi8(block, _mm_set1_epi8(Wanted)))), ...);
+			const int mask = _mm_movemask_epi8(hits);
+			if (mask != 0)
+				return i + size_t(std::countr_zero(unsigned(mask)));
+			i += 16;
+		}
+#endif
+		(void)data;
+		(void)size;
+		return i;
+	}
+
 	// The position of the first CR or LF from i on, or the text's size. Eight
 	// bytes at a time: a byte equal to CR or LF is a zero byte of the word
 	// XOR-ed with it, and the lowest zero byte that the borrow trick finds is
@@ -103,6 +130,7 @@ namespace
 	{
 		const char* data = text.data();
 		const size_t size = text.size();
+		i = SkipBlocksWithout<'\r', '\n'>(data, size, i);
 		if constexpr (std::endian::native == std::endian::little)
 		{
 			constexpr uint64_t ones = 0x0101010101010101ull;
@@ -120,6 +148,33 @@ namespace
 			}
 		}
 		while (i < size && data[i] != '\r' && data[i] != '\n')
+			i++;
+		return i;
+	}
+
+	// The position of the first CR, LF or "=" from i on, or the size: LineEnd's
+	// search with a third byte.
+	size_t LineEndOrEquals(const char* data, size_t size, size_t i)
+	{
+		i = SkipBlocksWithout<'\r', '\n', '='>(data, size, i);
+		if constexpr (std::endian::native == std::endian::little)
+		{
+			constexpr uint64_t ones = 0x0101010101010101ull;
+			constexpr uint64_t highs = 0x8080808080808080ull;
+			while (size - i >= 8)
+			{
+				uint64_t word;
+				std::memcpy(&word, data + i, 8);
+				uint64_t lf = word ^ (ones * '\n');
+				uint64_t cr = word ^ (ones * '\r');
+				uint64_t eq = word ^ (ones * '=');
+				uint64_t found = (((lf - ones) & ~lf) | ((cr - ones) & ~cr) | ((eq - ones) & ~eq)) & highs;
+				if (found)
+					return i + size_t(std::countr_zero(found) / 8);
+				i += 8;
+			}
+		}
+		while (i < size && data[i] != '\r' && data[i] != '\n' && data[i] != '=')
 			i++;
 		return i;
 	}
@@ -302,7 +357,11 @@ bool IsWellFormedUtf8(std::string_view text)
 	size_t i = 0;
 	while (i < size)
 	{
-		// Runs of ASCII eight bytes at a time.
+		// Runs of ASCII sixteen and eight bytes at a time.
+#if defined(__SSE2__)
+		while (size - i >= 16 && _mm_movemask_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(data + i))) == 0)
+			i += 16;
+#endif
 		uint64_t word;
 		while (size - i >= 8 && (std::memcpy(&word, data + i, 8), (word & 0x8080808080808080ull) == 0))
 			i += 8;
@@ -518,13 +577,12 @@ const IniKey* IniSection::FindKey(uint32_t hash) const
 
 IniFile::IniFile(const std::string& path)
 {
-	std::string text = DecodeIniText(File::ReadAllText(path));
-	Parse(text);
+	Parse(DecodeIniText(File::ReadAllText(path)));
 	fileName = path;
 	modified = false;
 }
 
-IniFile::IniFile(const IniFile& other) : fileName(other.fileName), sections(other.sections), sectionSlots(other.sectionSlots)
+IniFile::IniFile(const IniFile& other) : fileName(other.fileName), sections((other.MakeAllKeys(), other.sections)), sectionSlots(other.sectionSlots)
 {
 	for (IniSection& section : sections)
 		section.keysAdded = false;
@@ -540,77 +598,132 @@ IniFile& IniFile::operator=(const IniFile& other)
 	return *this;
 }
 
-void IniFile::Parse(std::string_view text)
+void IniFile::Parse(std::string&& decoded)
 {
-	// First the lines: each key line with its section and name hash, and how
-	// many key lines each section has. Then the keys, into arrays sized for
-	// every line of their section, so that no key is moved while the file is
-	// read.
-	struct KeyLine
-	{
-		uint32_t section;
-		uint32_t hash;
-		std::string_view name;
-		std::string_view value;
-	};
-	std::vector<KeyLine> keyLines;
-	keyLines.reserve(text.size() / 32 + 1);
-	std::vector<uint32_t> linesOfSection;
+	// One pass over the text finds the headers and the key lines; a section is
+	// made at its header's first key line, and its key lines are chained to it
+	// as places in the text. The keys themselves are made when the section is
+	// first looked at.
+	pendingText = std::move(decoded);
+	const char* data = pendingText.data();
+	const size_t size = pendingText.size();
+	pendingLines.Reserve(size / 32 + 1);
 
-	size_t position = 0;
-	std::string_view line;
 	std::string_view currentName;
 	uint32_t currentHash = IniNameHash("");
 	int current = -1; // the section of the current header, once a key line needed it
-	while (IniReadLine(text, position, line))
+	size_t i = 0;
+	while (true)
 	{
-		IniLine parsed = ClassifyLine(line);
-		if (parsed.kind == IniLine::Header)
+		while (i < size && IsLineBlank(data[i]))
+			i++;
+		if (i >= size)
+			break;
+		const size_t start = i;
+		i = LineEndOrEquals(data, size, i);
+		size_t equals = std::string_view::npos;
+		if (i < size && data[i] == '=')
 		{
-			currentName = parsed.name;
+			equals = i;
+			i = LineEnd(pendingText, i + 1);
+		}
+		size_t end = i;
+		while (end > start && IsSpaceOrTab(data[end - 1]))
+			end--;
+		// The line is data[start, end): not empty, without blanks at either end.
+		const char first = data[start];
+		if (first == ';' || (first == '/' && end - start >= 2 && data[start + 1] == '/'))
+			continue;
+		if (first == '[' && end - start >= 2 && data[end - 1] == ']')
+		{
+			currentName = std::string_view(data + start + 1, end - start - 2);
 			currentHash = IniNameHash(currentName);
 			current = -1;
+			continue;
 		}
-		else if (parsed.kind == IniLine::Key)
-		{
-			if (current < 0)
-			{
-				current = (int)(&FindOrAddSection(currentName, currentHash) - sections.Data);
-				if (linesOfSection.size() < sections.Count)
-					linesOfSection.resize(sections.Count);
-			}
-			linesOfSection[uint64_t(current)]++;
-			keyLines.push_back({ uint32_t(current), IniNameHash(parsed.name), parsed.name, parsed.value });
-		}
-	}
-	if (keyLines.empty())
-		return;
+		// The line starts with no blank: its key is empty only when the = is first.
+		if (equals == std::string_view::npos || equals == start)
+			continue;
 
-	size_t longSectionLines = 0;
-	for (uint64_t i = 0; i < linesOfSection.size(); i++)
-	{
-		sections[i].keys.Reserve(sections[i].keys.Count + linesOfSection[i]);
-		if (linesOfSection[i] > ParsedKeyIndex::ShortSection)
-			longSectionLines += linesOfSection[i];
-	}
-	ParsedKeyIndex keyIndexes;
-	keyIndexes.Reserve(longSectionLines);
-	for (const KeyLine& keyLine : keyLines)
-	{
-		IniSection& section = sections[keyLine.section];
-		int keyIndex = keyIndexes.Find(section, keyLine.section, keyLine.hash);
-		if (keyIndex < 0)
+		if (current < 0)
 		{
-			keyIndex = (int)section.keys.Count;
-			section.keys.Add(IniKey{ std::string(keyLine.name), keyLine.hash, {} });
-			// Most keys have one value.
-			section.keys.Last().values.Reserve(1);
-			section.keysAdded = true;
-			keyIndexes.Added(section, keyLine.section);
+			current = (int)(&FindOrAddSection(currentName, currentHash) - sections.Data);
+			if (pendingSections.Count < sections.Count)
+			{
+				pendingSections.Reserve(sections.Capacity);
+				pendingSections.Resize(sections.Count); // zeroed: no lines
+			}
 		}
-		section.keys[uint64_t(keyIndex)].values.Add(std::string(keyLine.value));
+		PendingSection& section = pendingSections[uint64_t(current)];
+		const uint64_t index = pendingLines.Count;
+		pendingLines.Add(PendingLine{ start, equals, end, NoLine });
+		if (section.lines == 0)
+		{
+			section.first = index;
+			sectionsPending++;
+			sections[uint64_t(current)].keysAdded = true;
+		}
+		else
+			pendingLines[section.last].next = index;
+		section.last = index;
+		section.lines++;
+	}
+	if (pendingLines.IsEmpty())
+	{
+		pendingText = std::string();
+		return;
 	}
 	structureChanged = true;
+}
+
+void IniFile::MakeKeys(uint64_t index) const
+{
+	PendingSection& pending = pendingSections[index];
+	if (pending.lines == 0)
+		return;
+	IniSection& section = sections[index];
+	// Arrays sized for every line of the section: no key is moved while the
+	// lines are read.
+	section.keys.Reserve(section.keys.Count + pending.lines);
+	ParsedKeyIndex keyIndex;
+	keyIndex.Reserve(pending.lines);
+	const char* data = pendingText.data();
+	for (uint64_t at = pending.first; at != NoLine; at = pendingLines[at].next)
+	{
+		const PendingLine& line = pendingLines[at];
+		// Blanks around the = are no part of the name or the value.
+		size_t nameEnd = line.equals;
+		while (IsSpaceOrTab(data[nameEnd - 1]))
+			nameEnd--;
+		size_t valueStart = line.equals + 1;
+		while (valueStart < line.end && IsSpaceOrTab(data[valueStart]))
+			valueStart++;
+		const std::string_view name(data + line.start, nameEnd - line.start);
+		const uint32_t nameHash = IniNameHash(name);
+		int key = keyIndex.Find(section, 0, nameHash);
+		if (key < 0)
+		{
+			key = (int)section.keys.Count;
+			section.keys.Add(IniKey{ std::string(name), nameHash, {} });
+			// Most keys have one value.
+			section.keys.Last().values.Reserve(1);
+			keyIndex.Added(section, 0);
+		}
+		section.keys[uint64_t(key)].values.Add(std::string(data + valueStart, line.end - valueStart));
+	}
+	pending.lines = 0;
+	if (--sectionsPending == 0)
+	{
+		pendingText = std::string();
+		pendingLines = Array<PendingLine>();
+		pendingSections = Array<PendingSection>();
+	}
+}
+
+void IniFile::MakeAllPendingKeys() const
+{
+	for (uint64_t i = 0; i < pendingSections.Count && sectionsPending != 0; i++)
+		MakeKeys(i);
 }
 
 IniSection& IniFile::FindOrAddSection(std::string_view name, uint32_t hash)
@@ -649,22 +762,35 @@ void IniFile::IndexSection(uint64_t index)
 
 int IniFile::SectionIndexOf(uint32_t hash) const
 {
-	const IniSection* section = FindSection(hash);
-	return section ? int(section - sections.Data) : -1;
+	if (sectionSlots.Count == 0)
+		return -1;
+	const uint64_t mask = sectionSlots.Count - 1;
+	for (uint64_t slot = hash & mask; sectionSlots[slot] != 0; slot = (slot + 1) & mask)
+	{
+		const uint32_t index = sectionSlots[slot] - 1;
+		if (sections[index].nameHash == hash)
+			return int(index);
+	}
+	return -1;
 }
 
 const IniSection* IniFile::FindSection(uint32_t hash) const
 {
-	if (sectionSlots.Count == 0)
+	const int index = SectionIndexOf(hash);
+	if (index < 0)
 		return nullptr;
-	const uint64_t mask = sectionSlots.Count - 1;
-	for (uint64_t slot = hash & mask; sectionSlots[slot] != 0; slot = (slot + 1) & mask)
-	{
-		const IniSection& section = sections[sectionSlots[slot] - 1];
-		if (section.nameHash == hash)
-			return &section;
-	}
-	return nullptr;
+	if (uint64_t(index) < pendingSections.Count)
+		MakeKeys(uint64_t(index));
+	return &sections[uint64_t(index)];
+}
+
+IniSection& IniFile::SectionToChange(std::string_view name, uint32_t hash)
+{
+	IniSection& section = FindOrAddSection(name, hash);
+	const uint64_t index = uint64_t(&section - sections.Data);
+	if (index < pendingSections.Count)
+		MakeKeys(index);
+	return section;
 }
 
 std::string IniFile::GetValueByHash(uint32_t sectionHash, uint32_t keyHash, const std::string& defaultValue, int index) const
@@ -706,7 +832,7 @@ bool IniFile::SetValues(NameString section, NameString key, const Array<std::str
 	std::string sectionName = section.ToString();
 	std::string keyName = key.ToString();
 
-	IniSection& found = FindOrAddSection(sectionName, IniNameHash(sectionName));
+	IniSection& found = SectionToChange(sectionName, IniNameHash(sectionName));
 	uint32_t keyHash = IniNameHash(keyName);
 	int keyIndex = FindKeyIndex(found, keyHash);
 	if (keyIndex < 0)
@@ -733,7 +859,7 @@ bool IniFile::SetValue(NameString section, NameString key, const std::string& va
 	std::string sectionName = section.ToString();
 	std::string keyName = key.ToString();
 
-	IniSection& found = FindOrAddSection(sectionName, IniNameHash(sectionName));
+	IniSection& found = SectionToChange(sectionName, IniNameHash(sectionName));
 	uint32_t keyHash = IniNameHash(keyName);
 	int keyIndex = FindKeyIndex(found, keyHash);
 	if (keyIndex < 0)
@@ -809,6 +935,7 @@ void IniFile::WriteAnew(const std::string& path)
 {
 	if (!NeedsWrite(path))
 		return;
+	MakeAllKeys();
 	std::string text;
 	for (const IniSection& section : sections)
 	{
@@ -838,6 +965,7 @@ void IniFile::MergeInto(const std::string& path)
 {
 	if (!NeedsWrite(path))
 		return;
+	MakeAllKeys();
 	std::string existing = DecodeIniText(File::ReadAllText(path));
 	File::WriteAllText(path, BuildMergedText(existing));
 	fileName = path;

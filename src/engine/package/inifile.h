@@ -126,18 +126,52 @@ public:
 	// Every section as "[name]", its key=value lines and an empty line.
 	void WriteAnew(const std::string& path);
 
-	const Array<IniSection>& Sections() const { return sections; }
+	const Array<IniSection>& Sections() const
+	{
+		MakeAllKeys();
+		return sections;
+	}
 	const IniSection* FindSection(uint32_t hash) const;
 	const std::string& FileName() const { return fileName; }
 	bool IsModified() const { return modified; }
 	bool HasStructureChanged() const { return structureChanged; }
 
 private:
-	void Parse(std::string_view text);
+	// A key line of the loaded text that is not yet a key of its section: where
+	// it starts (at its name), its first = and its end (blanks cut off) in the
+	// text, and the next line of its section.
+	struct PendingLine
+	{
+		size_t start;
+		size_t equals;
+		size_t end;
+		uint64_t next; // NoLine after the section's last line
+	};
+	struct PendingSection
+	{
+		uint64_t first;
+		uint64_t last;
+		uint64_t lines;
+	};
+	static constexpr uint64_t NoLine = UINT64_MAX;
+
+	void Parse(std::string&& decoded);
+	// The keys of a section are made from their lines when the section is
+	// first looked at, so that sections nobody asks for cost no more than
+	// finding their lines.
+	void MakeKeys(uint64_t section) const;
+	void MakeAllKeys() const
+	{
+		if (sectionsPending != 0)
+			MakeAllPendingKeys();
+	}
+	void MakeAllPendingKeys() const;
 	IniSection& FindOrAddSection(std::string_view name, uint32_t hash);
+	// The section, added when missing, with its keys made.
+	IniSection& SectionToChange(std::string_view name, uint32_t hash);
 	// Enters the section at the index into the section index.
 	void IndexSection(uint64_t index);
-	// The index of the section with the name hash, or -1.
+	// The index of the section with the name hash, or -1; its keys may not be made yet.
 	int SectionIndexOf(uint32_t hash) const;
 	std::string GetValueByHash(uint32_t section, uint32_t key, const std::string& defaultValue, int index) const;
 	std::string BuildMergedText(std::string_view existing) const;
@@ -146,7 +180,15 @@ private:
 	bool modified = false;
 	bool structureChanged = false;
 	std::string fileName;
-	Array<IniSection> sections;
+	// The keys of sections not looked at yet are filled in by const look-ups:
+	// an IniFile is used by one thread at a time.
+	mutable Array<IniSection> sections;
+	// The loaded text and its key lines, kept until every section has its keys.
+	mutable std::string pendingText;
+	mutable Array<PendingLine> pendingLines;
+	// By section index: the key lines of sections whose keys are not made yet.
+	mutable Array<PendingSection> pendingSections;
+	mutable uint64_t sectionsPending = 0;
 	// The sections by name hash: an open hash table of section index + 1 (0
 	// for an empty slot), at most half full; sections are only ever added.
 	Array<uint32_t> sectionSlots;

@@ -64,8 +64,10 @@ namespace
 			{
 				if (valueStart >= text.size())
 					break;
-				size_t separator = text.find_first_of(",)", valueStart);
-				if (separator == std::string_view::npos)
+				size_t separator = valueStart;
+				while (separator < text.size() && text[separator] != ',' && text[separator] != ')')
+					separator++;
+				if (separator == text.size())
 					break;
 				visit(key, text.substr(valueStart, separator - valueStart));
 				position = separator + 1;
@@ -222,8 +224,24 @@ std::string PackageManager::Localize(const NameString& package, const NameString
 	}
 
 	// GetValue's rules with an empty default, the value copied once.
-	const IniFile* file = LocalizationFileOf(package);
-	const IniKey* found = file ? file->FindKey(section, key) : nullptr;
+	LastLocalizeLookUp& last = lastLocalizeLookUp;
+	if (last.packageText != package.TextIndex || last.language != Language)
+	{
+		last.file = LocalizationFileOf(package);
+		// Only a file found is kept: a name that is no file name is checked anew.
+		last.packageText = last.file ? package.TextIndex : -1;
+		last.language = Language;
+	}
+	const IniFile* file = last.file;
+	if (!file)
+		return std::string();
+	if (last.sectionText != section.TextIndex)
+	{
+		last.sectionHash = IniNameHash(section.ToString());
+		last.sectionText = section.TextIndex;
+	}
+	const IniSection* inSection = file->FindSection(last.sectionHash);
+	const IniKey* found = inSection ? inSection->FindKey(IniNameHash(key.ToString())) : nullptr;
 	if (!found || index < 0 || uint64_t(index) >= found->values.Count)
 		return std::string();
 	return WithoutQuotes(found->values[uint64_t(index)]);

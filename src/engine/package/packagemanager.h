@@ -276,6 +276,17 @@ private:
 	// The localisation file of a package in the current language (English
 	// where the language has none); null for a name that is no plain file name.
 	IniFile* LocalizationFileOf(const NameString& package);
+	// What Localize looked up last, by spelling: the texts of one class are
+	// asked for in a row. The file was found in the language kept with it.
+	struct LastLocalizeLookUp
+	{
+		int32_t packageText = -1;
+		std::string language;
+		IniFile* file = nullptr;
+		int32_t sectionText = -1;
+		uint32_t sectionHash = 0;
+	};
+	LastLocalizeLookUp lastLocalizeLookUp;
 	// Takes the manager's roots off the process-wide root list and withdraws its
 	// launch record: on destruction and when the constructor fails.
 	void ReleaseProcessState();

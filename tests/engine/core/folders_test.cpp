@@ -127,3 +127,58 @@ TEST(Folders, FileNamePartsAndJoinsMatchPathObjects)
 		}
 	}
 }
+
+// A folder whose entries take many blocks of the listing: every name comes
+// once, and a case look-up finds a name wherever it falls.
+TEST(Folders, LargeFoldersAreListedWhole)
+{
+	qetest::ScratchFolder folder;
+	const fs::path& root = folder.Path();
+	std::vector<std::string> written;
+	for (int i = 0; i < 1500; i++)
+	{
+		written.push_back("File" + std::to_string(i) + std::string(size_t(i % 90), 'x') + ".u");
+		WriteRaw(root / written.back(), "");
+	}
+	EXPECT_EQ(Sorted(Directory::ListFileNames(root)), Sorted(written));
+	EXPECT_EQ(Sorted(Directory::ListFileNames(root)), Sorted(IteratorFileNames(root)));
+	for (int i : { 0, 777, 1499 })
+	{
+		std::string upper = written[size_t(i)];
+		std::transform(upper.begin(), upper.end(), upper.begin(), [](char c) { return char(std::toupper((unsigned char)c)); });
+		EXPECT_EQ(Directory::ResolvePathCase(root / upper), root / written[size_t(i)]);
+	}
+}
+
+// A path whose folder exists as spelled has only its last component looked
+// for, with the result spelled as a walk over every component spells it.
+TEST(Folders, ResolvePathCaseInAFolderSpelledRight)
+{
+	qetest::ScratchFolder folder;
+	fs::create_directories(folder / "Games" / "Unreal" / "System");
+	WriteRaw(folder / "Games" / "Unreal" / "System" / "Engine.u", "e");
+	WriteRaw(folder / "Games" / "Plain.txt", "p");
+	const fs::path& root = folder.Path();
+
+	struct Case
+	{
+		const char* input;
+		const char* expected;
+	};
+	const Case cases[] = {
+		{ "Games/Unreal/System/ENGINE.U", "Games/Unreal/System/Engine.u" },
+		{ "Games/Unreal/System/Missing.ini", "Games/Unreal/System/Missing.ini" },
+		{ "Games//Unreal/System/engine.u", "Games/Unreal/System/Engine.u" },
+		{ "Games/Unreal/../Unreal/System/engine.u", "Games/Unreal/../Unreal/System/Engine.u" },
+		{ "Games/./Unreal/system", "Games/./Unreal/System" },
+		{ "Games/Unreal/SYSTEM/", "Games/Unreal/System/" },
+		{ "Games/Missing/../Unreal/system", "Games/Missing/../Unreal/system" },
+	};
+	for (const Case& c : cases)
+		EXPECT_EQ(Directory::ResolvePathCase(root / c.input), root / c.expected) << c.input;
+
+	// Below a file nothing is found: the file's folder listing fails as before.
+	auto error = ErrorOf([&] { Directory::ResolvePathCase(root / "Games" / "Plain.txt" / "inner"); });
+	ASSERT_TRUE(error.has_value());
+	EXPECT_EQ(error->code(), std::make_error_code(std::errc::not_a_directory));
+}

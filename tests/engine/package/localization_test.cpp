@@ -112,6 +112,54 @@ namespace
 		EXPECT_NE(manager.localizationFiles[NameString("Foo.det")], nullptr);
 	}
 
+	// Texts asked for in a row from one package and section, then across
+	// packages, sections and spellings, and after the language changed: each
+	// answer is the one a look-up of its own gives.
+	TEST(Localization, LookUpsInARowAnswerAsLookUpsAlone)
+	{
+		GameFolderFixture game;
+		game.WriteDefaults(Language("det"));
+		game.Write("System/Core.det", "[General]\nYes=\"Ja\"\n[Other]\nYes=Jawohl\n");
+		game.Write("System/Core.int", "[General]\nYes=\"Yes\"\n");
+		game.Write("System/Foo.int", "[General]\nYes=Foo\n[Other]\nYes=FooOther\n");
+		PackageManager manager(game.Launch("Fixture", 469));
+
+		struct Case
+		{
+			const char* package;
+			const char* section;
+			const char* key;
+			std::string text;
+		};
+		const std::vector<Case> cases = {
+			{ "Core", "General", "Yes", "Ja" },
+			{ "Core", "General", "No", "" },
+			{ "Core", "Other", "Yes", "Jawohl" },
+			{ "Foo", "Other", "Yes", "FooOther" },
+			{ "Foo", "General", "Yes", "Foo" },
+			{ "../Foo", "General", "Yes", "" },
+			{ "Foo", "General", "Yes", "Foo" },
+			{ "CORE", "general", "YES", "Ja" },
+			{ "Core", "OTHER", "Yes", "Jawohl" },
+			{ "Missing", "General", "Yes", "" },
+			{ "Core", "General", "Yes", "Ja" },
+		};
+		for (int round = 0; round < 2; round++)
+		{
+			for (const Case& c : cases)
+			{
+				SCOPED_TRACE(std::string(c.package) + "." + c.section + "." + c.key);
+				EXPECT_EQ(manager.Localize(c.package, c.section, c.key), c.text);
+			}
+		}
+		// Another language takes its own files from the next look-up on.
+		manager.Language = "int";
+		EXPECT_EQ(manager.Localize("Core", "General", "Yes"), "Yes");
+		EXPECT_EQ(manager.Localize("Core", "Other", "Yes"), "");
+		manager.Language = "det";
+		EXPECT_EQ(manager.Localize("Core", "Other", "Yes"), "Jawohl");
+	}
+
 	TEST(Localization, APackageIsLookedForOnce)
 	{
 		GameFolderFixture game;
