@@ -142,6 +142,27 @@ namespace
 		static const NameString name("Class");
 		return name;
 	}
+
+	const NameString& ObjectClassName()
+	{
+		static const NameString name("Object");
+		return name;
+	}
+
+	const NameString& CorePackageName()
+	{
+		static const NameString name("Core");
+		return name;
+	}
+
+	// Asks for the byte at offset of the package's file when its stream is the
+	// manager's most recently used one, as it is while the package's objects
+	// load: a hint, which reads nothing.
+	inline void PrefetchPackageData(const PackageManager* manager, const ::Package* package, int64_t offset)
+	{
+		if (!manager->packageStreams.empty() && manager->packageStreams.front().package == package)
+			manager->packageStreams.front().stream->Prefetch(offset);
+	}
 }
 
 Package::Package(PackageManager* manager, const NameString& name, const std::string& path) : manager(manager), name(name), path(path)
@@ -335,12 +356,9 @@ void Package::AddNativeClassExports(size_t ownClasses)
 	}
 }
 
-const NameString& Package::GetName(int32_t index) const
+void Package::ThrowNameIndexOutOfBounds(int32_t index) const
 {
-	// A negative index wraps far past any table's length: one comparison.
-	if (uint64_t(int64_t(index)) >= names.Count) [[unlikely]]
-		ThrowNameIndexOutOfBounds(name, index, names.Count);
-	return names[uint64_t(index)].Name;
+	::ThrowNameIndexOutOfBounds(name, index, names.Count);
 }
 
 const ImportTableEntry* Package::GetImport(int32_t objref) const
@@ -732,7 +750,7 @@ Package* Package::FindOpenPackage(const NameString& packageName)
 
 UClass* Package::FindCoreClass(const NameString& className)
 {
-	Package* core = FindOpenPackage("Core");
+	Package* core = FindOpenPackage(CorePackageName());
 	return UObject::Cast<UClass>(core->GetObjectByRef(core->FindObjectReference(ClassName(), className, NameString(), true)));
 }
 
@@ -750,29 +768,39 @@ void Package::CreateExportObject(int32_t index)
 	const ExportTableEntry entry = GetExport(index);
 	if (objects.size() < exports.Count)
 		objects.resize(exports.Count, nullptr);
-	NameString objectName = GetName(entry.ObjectName);
+	// The name's entry is checked now and read once the class is found: it is
+	// asked for meanwhile. So is the object's data, which its load reads soon
+	// after for most objects.
+	const uint64_t nameIndex = uint64_t(int64_t(entry.ObjectName));
+	if (nameIndex >= names.Count) [[unlikely]]
+		ThrowNameIndexOutOfBounds(entry.ObjectName);
+	__builtin_prefetch(names.Data + nameIndex);
+	if (entry.SerialSize > 0)
+		PrefetchPackageData(manager, this, entry.SerialOffset);
 	ObjectFlags flags = ObjectFlags(entry.ObjectFlags);
 
 	if (entry.ClassRef != 0)
 	{
 		UClass* cls = UObject::Cast<UClass>(GetObjectByRef(entry.ClassRef));
 		if (!cls)
-			ThrowError("Could not find the object class for " + objectName.ToString());
+			ThrowError("Could not find the object class for " + GetName(entry.ObjectName).ToString());
 		UObject* outer = entry.OuterRef != 0 ? GetObjectByRef(entry.OuterRef) : nullptr;
 		if (objects[uint64_t(index)])
 			return;
 
+		const NameString objectName = GetName(entry.ObjectName);
 		UObject* object = NewObject(objectName, cls, flags, false);
 		object->ExportIndex = index;
 		objects[uint64_t(index)] = object;
-		object->PendingLoad = std::make_unique<PendingLoad>(this, index, objectName, cls, outer);
+		object->PendingLoad = std::make_unique<PendingLoad>(this, index, objectName, cls, outer, true, entry.SerialSize, entry.SerialOffset);
 		QueueLoad(object);
 	}
 	else
 	{
+		const NameString objectName = GetName(entry.ObjectName);
 		UClass* super = UObject::Cast<UClass>(GetObjectByRef(entry.SuperRef));
 		if (!super && objectName != "Object")
-			super = FindCoreClass("Object");
+			super = FindCoreClass(ObjectClassName());
 		if (objects[uint64_t(index)])
 			return;
 
@@ -780,7 +808,7 @@ void Package::CreateExportObject(int32_t index)
 		cls->Package = this;
 		cls->ExportIndex = index;
 		objects[uint64_t(index)] = cls;
-		cls->PendingLoad = std::make_unique<PendingLoad>(this, index, objectName, super, nullptr);
+		cls->PendingLoad = std::make_unique<PendingLoad>(this, index, objectName, super, nullptr, true, entry.SerialSize, entry.SerialOffset);
 		QueueLoad(cls);
 		CreationBarrier barrier;
 		cls->Class = FindCoreClass(ClassName());
@@ -840,8 +868,11 @@ std::shared_ptr<ObjectStream> Package::OpenObjectStream(int32_t exportIndex, con
 ObjectStream Package::ExportStream(int32_t exportIndex, const NameString& objectName, UClass* cls)
 {
 	const ExportTableEntry& entry = GetExport(exportIndex);
-	const int32_t serialSize = entry.SerialSize;
-	const int32_t serialOffset = entry.SerialOffset;
+	return ExportStream(exportIndex, entry.SerialOffset, entry.SerialSize, objectName, cls);
+}
+
+ObjectStream Package::ExportStream(int32_t exportIndex, int32_t serialOffset, int32_t serialSize, const NameString& objectName, UClass* cls)
+{
 	if (serialSize < 1)
 		return ObjectStream(this, objectName, cls);
 
@@ -863,6 +894,15 @@ void Package::Save(UObject* root, const std::string& savePath)
 		ThrowError("Object does not belong to this package");
 	PackageWriter writer(this);
 	writer.Save(root, savePath);
+
+	// A save over the package's own file gives it new tables: the objects
+	// still waiting to load read their data through those.
+	for (uint64_t i = 0; i < manager->pendingLoads.Count; i++)
+	{
+		UObject* object = manager->pendingLoads[i];
+		if (object && object->PendingLoad && object->PendingLoad->Package == this)
+			object->PendingLoad->DataKnown = false;
+	}
 }
 
 GCBlock* Package::MarkReferences(GCBlock* head)

@@ -90,6 +90,12 @@ struct PendingLoad
 	NameString Name;
 	UClass* Class = nullptr;
 	UObject* Outer = nullptr;
+	// The export's data as its entry gave it when the object was made, so
+	// that the load need not read the entry again; without it, the entry is
+	// read when the object loads.
+	bool DataKnown = false;
+	int32_t SerialSize = 0;
+	int32_t SerialOffset = 0;
 
 	// One record is made and dropped for every object loaded from a package:
 	// they come from the pool of small value blocks (main thread only).
