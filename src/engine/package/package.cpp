@@ -788,7 +788,9 @@ void Package::CreateExportObject(int32_t index)
 		if (objects[uint64_t(index)])
 			return;
 
-		const NameString objectName = GetName(entry.ObjectName);
+		// Passed on as the table's own entry: the new object takes its copy
+		// last, which gives the entry asked for above the most time to come.
+		const NameString& objectName = GetName(entry.ObjectName);
 		UObject* object = NewObject(objectName, cls, flags, false);
 		object->ExportIndex = index;
 		objects[uint64_t(index)] = object;
