@@ -760,6 +760,20 @@ void Package::LoadAllObjects()
 		GetObjectByRef(int32_t(r));
 }
 
+inline void Package::QueueLoad(UObject* object)
+{
+	// The objects of a package queue one another as they load: when full, the
+	// queue takes room for this package's exports at once instead of doubling
+	// through every size on the way.
+	Array<UObject*>& pending = manager->pendingLoads;
+	if (pending.Count == pending.Capacity) [[unlikely]]
+	{
+		auto grow = [this, &pending]() __attribute__((noinline)) { pending.Reserve(std::max(pending.Capacity * 2 + 2, pending.Count + exports.Count)); };
+		grow();
+	}
+	pending.Data[pending.Count++] = object;
+}
+
 void Package::CreateExportObject(int32_t index)
 {
 	LoadDepthScope depth(manager);
@@ -794,7 +808,7 @@ void Package::CreateExportObject(int32_t index)
 		UObject* object = NewObject(objectName, cls, flags, false);
 		object->ExportIndex = index;
 		objects[uint64_t(index)] = object;
-		object->PendingLoad = std::make_unique<PendingLoad>(this, index, objectName, cls, outer, true, entry.SerialSize, entry.SerialOffset);
+		object->PendingLoad = std::make_unique<PendingLoad>(this, index, objectName, cls, outer, entry.SerialSize, entry.SerialOffset);
 		QueueLoad(object);
 	}
 	else
@@ -810,25 +824,11 @@ void Package::CreateExportObject(int32_t index)
 		cls->Package = this;
 		cls->ExportIndex = index;
 		objects[uint64_t(index)] = cls;
-		cls->PendingLoad = std::make_unique<PendingLoad>(this, index, objectName, super, nullptr, true, entry.SerialSize, entry.SerialOffset);
+		cls->PendingLoad = std::make_unique<PendingLoad>(this, index, objectName, super, nullptr, entry.SerialSize, entry.SerialOffset);
 		QueueLoad(cls);
 		CreationBarrier barrier;
 		cls->Class = FindCoreClass(ClassName());
 	}
-}
-
-void Package::QueueLoad(UObject* object)
-{
-	// The objects of a package queue one another as they load: when full, the
-	// queue takes room for this package's exports at once instead of doubling
-	// through every size on the way.
-	Array<UObject*>& pending = manager->pendingLoads;
-	if (pending.Count == pending.Capacity) [[unlikely]]
-	{
-		auto grow = [this, &pending]() __attribute__((noinline)) { pending.Reserve(std::max(pending.Capacity * 2 + 2, pending.Count + exports.Count)); };
-		grow();
-	}
-	pending.Data[pending.Count++] = object;
 }
 
 UObject* Package::NewObject(const NameString& objectName, UClass* cls, ObjectFlags flags, bool initProperties)
@@ -903,7 +903,7 @@ void Package::Save(UObject* root, const std::string& savePath)
 	{
 		UObject* object = manager->pendingLoads[i];
 		if (object && object->PendingLoad && object->PendingLoad->Package == this)
-			object->PendingLoad->DataKnown = false;
+			object->PendingLoad->SerialSize = PendingLoad::UnknownData;
 	}
 }
 

@@ -562,7 +562,7 @@ TEST(Save, ObjectsWaitingToLoadReadTheTablesOfASaveOverTheirFile)
 	// writes a larger Group, moving Inner's data on in the next one.
 	auto* waiting = fixture.NewGadget<UQeTaggedReader>("Waiting", fixture.package, 0);
 	waiting->PendingLoad = std::make_unique<PendingLoad>(
-		PendingLoad{ fixture.package, 1, waiting->Name, fixture.gadget, nullptr, true, before.SerialSize, before.SerialOffset });
+		PendingLoad{ fixture.package, 1, waiting->Name, fixture.gadget, nullptr, before.SerialSize, before.SerialOffset });
 	fixture.manager.pendingLoads.Add(waiting);
 	SaveFixture::Value<int32_t>(group, fixture.counts, 7) = 77;
 	{
