@@ -107,14 +107,13 @@ namespace
 
 	// An object found in a package's slot takes that package and slot as its
 	// place (callers rely on it for objects put in a slot by hand). The place
-	// is nearly always its own already: it is written only when it differs,
-	// so that a look-up leaves the object's memory clean.
+	// is written without being read first: a look-up that only passes the
+	// object on then need not wait for the object's memory, which a write
+	// leaves to come in behind it.
 	inline void NoteObjectPlace(UObject* object, ::Package* package, uint64_t index)
 	{
-		if (object->Package != package)
-			object->Package = package;
-		if (object->ExportIndex != int32_t(index))
-			object->ExportIndex = int32_t(index);
+		object->Package = package;
+		object->ExportIndex = int32_t(index);
 	}
 
 	// The errors of the table look-ups, kept out of their callers' way.
