@@ -293,6 +293,7 @@ namespace
 		PackageManager::InstallNativeClassRegistrar(nullptr);
 
 		uint64_t heapBefore = GC::GetStats().ByteTotal;
+		uint64_t mallocBefore = MallocBytesInUse();
 		for (auto _ : state)
 		{
 			PackageManager manager(enginetest::UT469dLaunch(GameFolder()));
@@ -312,6 +313,9 @@ namespace
 		std::filesystem::remove(path);
 		state.SetItemsProcessed(int64_t(state.iterations()) * count);
 		state.counters["heap_bytes/load"] = double(GC::GetStats().ByteTotal - heapBefore) / double(state.iterations());
+		// What the general allocator still holds after each drain's manager
+		// has gone: the package's tables, new memory of every drain too.
+		state.counters["malloc_bytes/load"] = (double(MallocBytesInUse()) - double(mallocBefore)) / double(state.iterations());
 	}
 	BENCHMARK(BM_DrainPendingLoads)->Unit(benchmark::kMillisecond);
 }

@@ -107,14 +107,13 @@ namespace
 
 	// An object found in a package's slot takes that package and slot as its
 	// place (callers rely on it for objects put in a slot by hand). The place
-	// is nearly always its own already: it is written only when it differs,
-	// so that a look-up leaves the object's memory clean.
+	// is written without being read first: a look-up that only passes the
+	// object on then need not wait for the object's memory, which a write
+	// leaves to come in behind it.
 	inline void NoteObjectPlace(UObject* object, ::Package* package, uint64_t index)
 	{
-		if (object->Package != package)
-			object->Package = package;
-		if (object->ExportIndex != int32_t(index))
-			object->ExportIndex = int32_t(index);
+		object->Package = package;
+		object->ExportIndex = int32_t(index);
 	}
 
 	// The errors of the table look-ups, kept out of their callers' way.
@@ -141,6 +140,27 @@ namespace
 	{
 		static const NameString name("Class");
 		return name;
+	}
+
+	const NameString& ObjectClassName()
+	{
+		static const NameString name("Object");
+		return name;
+	}
+
+	const NameString& CorePackageName()
+	{
+		static const NameString name("Core");
+		return name;
+	}
+
+	// Asks for the byte at offset of the package's file when its stream is the
+	// manager's most recently used one, as it is while the package's objects
+	// load: a hint, which reads nothing.
+	inline void PrefetchPackageData(const PackageManager* manager, const ::Package* package, int64_t offset)
+	{
+		if (!manager->packageStreams.empty() && manager->packageStreams.front().package == package)
+			manager->packageStreams.front().stream->Prefetch(offset);
 	}
 }
 
@@ -335,12 +355,9 @@ void Package::AddNativeClassExports(size_t ownClasses)
 	}
 }
 
-const NameString& Package::GetName(int32_t index) const
+void Package::ThrowNameIndexOutOfBounds(int32_t index) const
 {
-	// A negative index wraps far past any table's length: one comparison.
-	if (uint64_t(int64_t(index)) >= names.Count) [[unlikely]]
-		ThrowNameIndexOutOfBounds(name, index, names.Count);
-	return names[uint64_t(index)].Name;
+	::ThrowNameIndexOutOfBounds(name, index, names.Count);
 }
 
 const ImportTableEntry* Package::GetImport(int32_t objref) const
@@ -598,6 +615,9 @@ UObject* Package::GetObjectByRef(int32_t objref)
 		{
 			if (index < exports.Count && objects.size() >= exports.Count && manager->loadDepth != 0)
 			{
+				// An empty slot sends the look-up on to the export's entry:
+				// that is asked for together with the slot, not after it.
+				__builtin_prefetch(exports.Data + index);
 				if (UObject* object = objects[index]) [[likely]]
 				{
 					NoteObjectPlace(object, this, index);
@@ -732,7 +752,7 @@ Package* Package::FindOpenPackage(const NameString& packageName)
 
 UClass* Package::FindCoreClass(const NameString& className)
 {
-	Package* core = FindOpenPackage("Core");
+	Package* core = FindOpenPackage(CorePackageName());
 	return UObject::Cast<UClass>(core->GetObjectByRef(core->FindObjectReference(ClassName(), className, NameString(), true)));
 }
 
@@ -742,52 +762,7 @@ void Package::LoadAllObjects()
 		GetObjectByRef(int32_t(r));
 }
 
-void Package::CreateExportObject(int32_t index)
-{
-	LoadDepthScope depth(manager);
-	CreationScope creation(this, index);
-
-	const ExportTableEntry entry = GetExport(index);
-	if (objects.size() < exports.Count)
-		objects.resize(exports.Count, nullptr);
-	NameString objectName = GetName(entry.ObjectName);
-	ObjectFlags flags = ObjectFlags(entry.ObjectFlags);
-
-	if (entry.ClassRef != 0)
-	{
-		UClass* cls = UObject::Cast<UClass>(GetObjectByRef(entry.ClassRef));
-		if (!cls)
-			ThrowError("Could not find the object class for " + objectName.ToString());
-		UObject* outer = entry.OuterRef != 0 ? GetObjectByRef(entry.OuterRef) : nullptr;
-		if (objects[uint64_t(index)])
-			return;
-
-		UObject* object = NewObject(objectName, cls, flags, false);
-		object->ExportIndex = index;
-		objects[uint64_t(index)] = object;
-		object->PendingLoad = std::make_unique<PendingLoad>(this, index, objectName, cls, outer);
-		QueueLoad(object);
-	}
-	else
-	{
-		UClass* super = UObject::Cast<UClass>(GetObjectByRef(entry.SuperRef));
-		if (!super && objectName != "Object")
-			super = FindCoreClass("Object");
-		if (objects[uint64_t(index)])
-			return;
-
-		UClass* cls = AllocNativeObject<UClass>(objectName, super, flags);
-		cls->Package = this;
-		cls->ExportIndex = index;
-		objects[uint64_t(index)] = cls;
-		cls->PendingLoad = std::make_unique<PendingLoad>(this, index, objectName, super, nullptr);
-		QueueLoad(cls);
-		CreationBarrier barrier;
-		cls->Class = FindCoreClass(ClassName());
-	}
-}
-
-void Package::QueueLoad(UObject* object)
+inline void Package::QueueLoad(UObject* object)
 {
 	// The objects of a package queue one another as they load: when full, the
 	// queue takes room for this package's exports at once instead of doubling
@@ -799,6 +774,63 @@ void Package::QueueLoad(UObject* object)
 		grow();
 	}
 	pending.Data[pending.Count++] = object;
+}
+
+void Package::CreateExportObject(int32_t index)
+{
+	LoadDepthScope depth(manager);
+	CreationScope creation(this, index);
+
+	const ExportTableEntry entry = GetExport(index);
+	if (objects.size() < exports.Count)
+		objects.resize(exports.Count, nullptr);
+	// The name's entry is checked now and read once the class is found: it is
+	// asked for meanwhile. So is the object's data, which its load reads soon
+	// after for most objects.
+	const uint64_t nameIndex = uint64_t(int64_t(entry.ObjectName));
+	if (nameIndex >= names.Count) [[unlikely]]
+		ThrowNameIndexOutOfBounds(entry.ObjectName);
+	__builtin_prefetch(names.Data + nameIndex);
+	if (entry.SerialSize > 0)
+		PrefetchPackageData(manager, this, entry.SerialOffset);
+	ObjectFlags flags = ObjectFlags(entry.ObjectFlags);
+
+	if (entry.ClassRef != 0)
+	{
+		UClass* cls = UObject::Cast<UClass>(GetObjectByRef(entry.ClassRef));
+		if (!cls)
+			ThrowError("Could not find the object class for " + GetName(entry.ObjectName).ToString());
+		UObject* outer = entry.OuterRef != 0 ? GetObjectByRef(entry.OuterRef) : nullptr;
+		if (objects[uint64_t(index)])
+			return;
+
+		// Passed on as the table's own entry: the new object takes its copy
+		// last, which gives the entry asked for above the most time to come.
+		const NameString& objectName = GetName(entry.ObjectName);
+		UObject* object = NewObject(objectName, cls, flags, false);
+		object->ExportIndex = index;
+		objects[uint64_t(index)] = object;
+		object->PendingLoad = std::make_unique<PendingLoad>(this, index, objectName, cls, outer, entry.SerialSize, entry.SerialOffset);
+		QueueLoad(object);
+	}
+	else
+	{
+		const NameString objectName = GetName(entry.ObjectName);
+		UClass* super = UObject::Cast<UClass>(GetObjectByRef(entry.SuperRef));
+		if (!super && objectName != "Object")
+			super = FindCoreClass(ObjectClassName());
+		if (objects[uint64_t(index)])
+			return;
+
+		UClass* cls = AllocNativeObject<UClass>(objectName, super, flags);
+		cls->Package = this;
+		cls->ExportIndex = index;
+		objects[uint64_t(index)] = cls;
+		cls->PendingLoad = std::make_unique<PendingLoad>(this, index, objectName, super, nullptr, entry.SerialSize, entry.SerialOffset);
+		QueueLoad(cls);
+		CreationBarrier barrier;
+		cls->Class = FindCoreClass(ClassName());
+	}
 }
 
 UObject* Package::NewObject(const NameString& objectName, UClass* cls, ObjectFlags flags, bool initProperties)
@@ -840,8 +872,11 @@ std::shared_ptr<ObjectStream> Package::OpenObjectStream(int32_t exportIndex, con
 ObjectStream Package::ExportStream(int32_t exportIndex, const NameString& objectName, UClass* cls)
 {
 	const ExportTableEntry& entry = GetExport(exportIndex);
-	const int32_t serialSize = entry.SerialSize;
-	const int32_t serialOffset = entry.SerialOffset;
+	return ExportStream(exportIndex, entry.SerialOffset, entry.SerialSize, objectName, cls);
+}
+
+ObjectStream Package::ExportStream(int32_t exportIndex, int32_t serialOffset, int32_t serialSize, const NameString& objectName, UClass* cls)
+{
 	if (serialSize < 1)
 		return ObjectStream(this, objectName, cls);
 
@@ -863,6 +898,15 @@ void Package::Save(UObject* root, const std::string& savePath)
 		ThrowError("Object does not belong to this package");
 	PackageWriter writer(this);
 	writer.Save(root, savePath);
+
+	// A save over the package's own file gives it new tables: the objects
+	// still waiting to load read their data through those.
+	for (uint64_t i = 0; i < manager->pendingLoads.Count; i++)
+	{
+		UObject* object = manager->pendingLoads[i];
+		if (object && object->PendingLoad && object->PendingLoad->Package == this)
+			object->PendingLoad->SerialSize = PendingLoad::UnknownData;
+	}
 }
 
 GCBlock* Package::MarkReferences(GCBlock* head)

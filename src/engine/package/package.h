@@ -33,7 +33,13 @@ public:
 	const NameString& GetPackageName() const { return name; }
 	// "Name index out of bounds!: " + package name outside the name table.
 	// These errors name the index or reference and the table's length last.
-	const NameString& GetName(int32_t index) const;
+	const NameString& GetName(int32_t index) const
+	{
+		// A negative index wraps far past any table's length: one comparison.
+		if (uint64_t(int64_t(index)) >= names.Count) [[unlikely]]
+			ThrowNameIndexOutOfBounds(index);
+		return names[uint64_t(index)].Name;
+	}
 	// Null for 0; "Expected an import table entry: " for a positive reference;
 	// "Import table entry out of bounds!: " outside the table.
 	const ImportTableEntry* GetImport(int32_t objref) const;
@@ -53,6 +59,9 @@ public:
 	std::shared_ptr<ObjectStream> OpenObjectStream(int32_t exportIndex, const NameString& objectName, UClass* cls);
 	// The same stream, as a value.
 	ObjectStream ExportStream(int32_t exportIndex, const NameString& objectName, UClass* cls);
+	// The same stream over the data that the export's entry gives (the entry
+	// read before, as a pending load keeps it).
+	ObjectStream ExportStream(int32_t exportIndex, int32_t serialOffset, int32_t serialSize, const NameString& objectName, UClass* cls);
 
 	// Writes the package file (package/packagewriter.h): the root object and
 	// what it reaches, or, without a root, every object of the package with flag
@@ -88,6 +97,8 @@ public:
 	std::shared_ptr<const PackageFileBytes> fileBytes;
 
 private:
+	[[noreturn, gnu::noinline, gnu::cold]] void ThrowNameIndexOutOfBounds(int32_t index) const;
+
 	// The exports by name, for FindObjectReference: for each folded name the
 	// first export of that name, and for each export the next one of its name
 	// (export index + 1; 0 ends a chain), in table order. Made on first use and

@@ -83,6 +83,9 @@ void PackageManager::LoadPendingObjects()
 		LoadDepthScope depth(this);
 		UObject* object = pendingLoads.Last();
 		pendingLoads.Pop();
+		// The object below is the next to load when this one queues none.
+		if (!pendingLoads.IsEmpty())
+			__builtin_prefetch(pendingLoads.Last());
 		object->LoadNow();
 	}
 }

@@ -339,6 +339,14 @@ void PackageStream::ReadNameTable(Array<NameTableEntry>& table, int32_t count)
 		}
 		position = at;
 		NameString::InternAll(texts, size_t(n), interned);
+		if (table.Capacity - table.Count >= uint64_t(n))
+		{
+			NameTableEntry* out = table.Data + table.Count;
+			for (int32_t i = 0; i < n; i++)
+				out[i] = NameTableEntry{ interned[i], flags[i] };
+			table.Count += uint64_t(n);
+			continue;
+		}
 		for (int32_t i = 0; i < n; i++)
 			table.Add(NameTableEntry{ interned[i], flags[i] });
 	}
@@ -394,27 +402,45 @@ template<typename Entry>
 void PackageStream::ReadEntries(Array<Entry>& table, int32_t count)
 {
 	constexpr int64_t longest = LongestEntry(static_cast<const Entry*>(nullptr));
-	// The read position is kept here while entries are decoded from the bytes.
+	if (count <= 0)
+		return;
+
+	// The entries that the rest of the file holds at their longest are
+	// decoded straight into the table's room, the read position kept here
+	// meanwhile.
 	int64_t at = position;
-	for (int32_t i = 0; i < count; i++)
+	const int64_t fastEnd = size - longest;
+	Entry* out = table.Data + table.Count;
+	const int32_t room = int32_t(std::min<uint64_t>(uint64_t(count), table.Capacity - table.Count));
+	int32_t done = 0;
+	for (; done < room && at <= fastEnd; done++)
+	{
+		FieldsAt fields{ data + at };
+		Entry entry;
+		ReadEntry(fields, entry);
+		out[done] = entry;
+		at = fields.p - data;
+	}
+	table.Count += uint64_t(done);
+	position = at;
+
+	// The rest (the last few near the file's end, each read checked).
+	for (; done < count; done++)
 	{
 		Entry entry;
-		if (at <= size - longest)
+		if (position <= fastEnd)
 		{
-			FieldsAt fields{ data + at };
+			FieldsAt fields{ data + position };
 			ReadEntry(fields, entry);
-			at = fields.p - data;
+			position = fields.p - data;
 		}
 		else
 		{
-			position = at;
 			FieldsOf fields{ *this };
 			ReadEntry(fields, entry);
-			at = position;
 		}
 		table.Add(entry);
 	}
-	position = at;
 }
 
 void PackageStream::ReadExportTable(Array<ExportTableEntry>& table, int32_t count)

@@ -119,6 +119,13 @@ public:
 	// The bytes left between the read position and the end of the file (0 when past it).
 	int64_t Remaining() const { return position < size ? size - position : 0; }
 
+	// Asks for the byte at the position ahead of a read (nothing past the end).
+	void Prefetch(int64_t at) const
+	{
+		if (uint64_t(at) < uint64_t(size))
+			__builtin_prefetch(data + at);
+	}
+
 	Package* GetPackage() const { return package; }
 	// The file's bytes. Once a read of mapped bytes has found the file cut short
 	// on disk, fails with "Package file cut short on disk while in use: " and

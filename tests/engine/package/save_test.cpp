@@ -50,6 +50,20 @@ public:
 	std::function<void()> OnSave;
 };
 
+// An object whose load reads its tagged values and nothing else.
+class UQeTaggedReader : public UObject
+{
+	QE_NATIVE_CLASS(UQeTaggedReader)
+public:
+	using UObject::UObject;
+
+	void Load(ObjectStream* stream) override
+	{
+		PropertyData.Init(Class);
+		PropertyData.LoadTagged(stream);
+	}
+};
+
 namespace
 {
 	namespace fs = std::filesystem;
@@ -526,6 +540,43 @@ TEST(Save, SavedOverItsOwnFileThePackageTakesTheTables)
 	EXPECT_EQ(pkgtest::ReadFile(folder / "MyLevel.unr.old"), before);
 	EXPECT_EQ(ExportNames(fixture.ReadBack(path)), (std::vector<std::string>{ "Group", "Inner", "Later" }));
 	EXPECT_EQ(package->exports.Count, 3u);
+}
+
+// A pending load keeps where its export's data lay when the object was made;
+// a save over the package's own file gives the package new tables, and an
+// object still waiting to load then reads its data through those.
+TEST(Save, ObjectsWaitingToLoadReadTheTablesOfASaveOverTheirFile)
+{
+	SaveFixture fixture;
+	qetest::ScratchFolder folder;
+	fs::path path = folder / "MyLevel.unr";
+	fixture.package->path = path.string();
+	UObject* group = fixture.NewGadget("Group", fixture.package);
+	UObject* inner = fixture.NewGadget("Inner", fixture.package, Kept, group);
+	SaveFixture::Value<int32_t>(inner, fixture.counts, 5) = 55;
+	fixture.package->Save(nullptr);
+	const ExportTableEntry before = fixture.package->exports[1];
+
+	// A second object of Inner's export waits to load with the entry of the
+	// first file, while a save inside a load (which leaves the queue as it is)
+	// writes a larger Group, moving Inner's data on in the next one.
+	auto* waiting = fixture.NewGadget<UQeTaggedReader>("Waiting", fixture.package, 0);
+	waiting->PendingLoad = std::make_unique<PendingLoad>(
+		PendingLoad{ fixture.package, 1, waiting->Name, fixture.gadget, nullptr, before.SerialSize, before.SerialOffset });
+	fixture.manager.pendingLoads.Add(waiting);
+	SaveFixture::Value<int32_t>(group, fixture.counts, 7) = 77;
+	{
+		LoadDepthScope depth(&fixture.manager);
+		fixture.package->Save(nullptr);
+	}
+	ASSERT_NE(waiting->PendingLoad, nullptr);
+	ASSERT_EQ(ExportName(fixture.package, 1), "Inner");
+	ASSERT_NE(fixture.package->exports[1].SerialOffset, before.SerialOffset);
+
+	fixture.manager.LoadPendingObjects();
+	EXPECT_EQ(waiting->PendingLoad, nullptr);
+	EXPECT_EQ(SaveFixture::Value<int32_t>(waiting, fixture.counts, 5), 55);
+	EXPECT_EQ(SaveFixture::Value<int32_t>(waiting, fixture.counts, 7), 0);
 }
 
 /////////////////////////////////////////////////////////////////////////////

@@ -3,6 +3,7 @@
 // at it, names with and without their zero, and tables cut short.
 #include "package/package.h"
 #include "package/packagemanager.h"
+#include "package/packagestream.h"
 #include "package/uobject.h"
 
 #include "packagefixture.h"
@@ -13,6 +14,9 @@
 #include <algorithm>
 #include <cctype>
 #include <climits>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
 
 using namespace pkgtest;
 
@@ -116,6 +120,54 @@ namespace
 				EXPECT_EQ(e.OuterRef, Value(i + 9));
 				EXPECT_EQ(e.ObjectName, Value(i + 10));
 			}
+		}
+	}
+
+	// Entries are decoded straight into the room a table has, and appended
+	// one by one past it: a table with any room, holding entries already or
+	// not, gets the same entries as the package's own tables.
+	TEST_F(PackageTableReads, EntriesAreTheSameWhateverRoomTheTableHas)
+	{
+		const size_t exportCount = 3 * ValueCount;
+		const size_t importCount = 2 * ValueCount;
+		const Bytes file = ExportsAndImports(exportCount, importCount, 0);
+		Package* p = Open(file);
+		ASSERT_EQ(p->exports.Count, exportCount);
+		ASSERT_EQ(p->imports.Count, importCount);
+
+		auto bytes = std::make_shared<PackageFileBytes>();
+		bytes->Size = int64_t(file.size());
+		bytes->Data = std::unique_ptr<uint8_t[], FileBufferRelease>(static_cast<uint8_t*>(std::malloc(file.size())), FileBufferRelease{});
+		ASSERT_NE(bytes->Data, nullptr);
+		std::memcpy(bytes->Data.get(), file.data(), file.size());
+		auto offsetAt = [&](size_t at) {
+			int32_t value;
+			std::memcpy(&value, file.data() + at, sizeof(value));
+			return value;
+		};
+
+		for (size_t room : { size_t(0), size_t(1), exportCount / 2, exportCount - 1, exportCount, exportCount + 7 })
+		{
+			SCOPED_TRACE(testing::Message() << "room for " << room);
+			PackageStream stream(p, bytes);
+			Array<ExportTableEntry> exports;
+			exports.Add(ExportTableEntry{ 7, 7, 7, 7, 7, 7, 7 });
+			exports.Reserve(1 + room);
+			stream.Seek(offsetAt(Fixture::ExportOffsetAt));
+			stream.ReadExportTable(exports, int32_t(exportCount));
+			ASSERT_EQ(exports.Count, exportCount + 1);
+			EXPECT_EQ(exports[0].SerialOffset, 7);
+			for (size_t i = 0; i < exportCount; i++)
+				EXPECT_EQ(std::memcmp(&exports[i + 1], &p->exports[i], sizeof(ExportTableEntry)), 0) << "export " << i;
+
+			Array<ImportTableEntry> imports;
+			imports.Reserve(std::min(room, importCount));
+			stream.Seek(offsetAt(Fixture::ImportOffsetAt));
+			stream.ReadImportTable(imports, int32_t(importCount));
+			ASSERT_EQ(imports.Count, importCount);
+			for (size_t i = 0; i < importCount; i++)
+				EXPECT_EQ(std::memcmp(&imports[i], &p->imports[i], sizeof(ImportTableEntry)), 0) << "import " << i;
+			EXPECT_EQ(stream.Tell(), int64_t(file.size()));
 		}
 	}
 
