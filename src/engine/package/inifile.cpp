@@ -122,15 +122,14 @@ namespace
 		return i;
 	}
 
-	// The position of the first CR or LF from i on, or the text's size. Eight
-	// bytes at a time: a byte equal to CR or LF is a zero byte of the word
-	// XOR-ed with it, and the lowest zero byte that the borrow trick finds is
-	// the first one.
-	size_t LineEnd(std::string_view text, size_t i)
+	// The position of the first wanted byte from i on, or the size: blocks of
+	// 16 bytes first, then eight bytes at a time (a wanted byte is a zero byte
+	// of the word XOR-ed with it, and the lowest zero byte that the borrow
+	// trick finds is the first one), then byte by byte.
+	template<char... Wanted>
+	size_t FindFirstOf(const char* data, size_t size, size_t i)
 	{
-		const char* data = text.data();
-		const size_t size = text.size();
-		i = SkipBlocksWithout<'\r', '\n'>(data, size, i);
+		i = SkipBlocksWithout<Wanted...>(data, size, i);
 		if constexpr (std::endian::native == std::endian::little)
 		{
 			constexpr uint64_t ones = 0x0101010101010101ull;
@@ -139,44 +138,23 @@ namespace
 			{
 				uint64_t word;
 				std::memcpy(&word, data + i, 8);
-				uint64_t lf = word ^ (ones * '\n');
-				uint64_t cr = word ^ (ones * '\r');
-				uint64_t found = (((lf - ones) & ~lf) | ((cr - ones) & ~cr)) & highs;
+				uint64_t found = 0;
+				((found |= ((word ^ (ones * uint8_t(Wanted))) - ones) & ~(word ^ (ones * uint8_t(Wanted)))), ...);
+				found &= highs;
 				if (found)
 					return i + size_t(std::countr_zero(found) / 8);
 				i += 8;
 			}
 		}
-		while (i < size && data[i] != '\r' && data[i] != '\n')
+		while (i < size && ((data[i] != Wanted) && ...))
 			i++;
 		return i;
 	}
 
-	// The position of the first CR, LF or "=" from i on, or the size: LineEnd's
-	// search with a third byte.
-	size_t LineEndOrEquals(const char* data, size_t size, size_t i)
+	// The position of the first CR or LF from i on, or the text's size.
+	size_t LineEnd(std::string_view text, size_t i)
 	{
-		i = SkipBlocksWithout<'\r', '\n', '='>(data, size, i);
-		if constexpr (std::endian::native == std::endian::little)
-		{
-			constexpr uint64_t ones = 0x0101010101010101ull;
-			constexpr uint64_t highs = 0x8080808080808080ull;
-			while (size - i >= 8)
-			{
-				uint64_t word;
-				std::memcpy(&word, data + i, 8);
-				uint64_t lf = word ^ (ones * '\n');
-				uint64_t cr = word ^ (ones * '\r');
-				uint64_t eq = word ^ (ones * '=');
-				uint64_t found = (((lf - ones) & ~lf) | ((cr - ones) & ~cr) | ((eq - ones) & ~eq)) & highs;
-				if (found)
-					return i + size_t(std::countr_zero(found) / 8);
-				i += 8;
-			}
-		}
-		while (i < size && data[i] != '\r' && data[i] != '\n' && data[i] != '=')
-			i++;
-		return i;
+		return FindFirstOf<'\r', '\n'>(text.data(), text.size(), i);
 	}
 
 	int FindKeyIndex(const IniSection& section, uint32_t hash);
@@ -620,7 +598,7 @@ void IniFile::Parse(std::string&& decoded)
 		if (i >= size)
 			break;
 		const size_t start = i;
-		i = LineEndOrEquals(data, size, i);
+		i = FindFirstOf<'\r', '\n', '='>(data, size, i);
 		size_t equals = std::string_view::npos;
 		if (i < size && data[i] == '=')
 		{
