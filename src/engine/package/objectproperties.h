@@ -84,7 +84,9 @@ class UArrayProperty : public UProperty
 {
 	QE_NATIVE_CLASS(UArrayProperty)
 public:
-	UArrayProperty(NameString name, UClass* cls, ObjectFlags flags) : UProperty(name, cls, flags, ValueKind::Array) {}
+	static constexpr uint8_t FieldKindBit = FieldKind::ArrayProperty;
+
+	UArrayProperty(NameString name, UClass* cls, ObjectFlags flags) : UProperty(name, cls, flags, ValueKind::Array) { FieldKinds |= FieldKind::ArrayProperty; }
 
 	void Load(ObjectStream* stream) override;
 	void Save(ObjectStreamWriter* stream) override;

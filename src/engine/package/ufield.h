@@ -25,6 +25,7 @@ namespace FieldKind
 	constexpr uint8_t Function = 0x8;
 	constexpr uint8_t State = 0x10;
 	constexpr uint8_t Class = 0x20;
+	constexpr uint8_t ArrayProperty = 0x40;
 }
 
 // The functions or states of a struct by name, in name order: one sorted

@@ -20,6 +20,7 @@ class UStruct;
 class UClass;
 class UProperty;
 class UBoolProperty;
+class UArrayProperty;
 class UField;
 class UFunction;
 class UState;
@@ -160,7 +161,7 @@ private:
 // one of them tests the bit instead of the dynamic type.
 template<typename T>
 constexpr bool IsFieldKindClass = std::is_same_v<T, UField> || std::is_same_v<T, UProperty> || std::is_same_v<T, UBoolProperty> ||
-	std::is_same_v<T, UStruct> || std::is_same_v<T, UFunction> || std::is_same_v<T, UState> || std::is_same_v<T, UClass>;
+	std::is_same_v<T, UArrayProperty> || std::is_same_v<T, UStruct> || std::is_same_v<T, UFunction> || std::is_same_v<T, UState> || std::is_same_v<T, UClass>;
 
 // The field as T when it is one, by its kind bits; defined in ufield.h.
 template<typename T>

@@ -37,10 +37,22 @@ namespace
 		return [] { return GC::New<T>(NameString("Field"), nullptr, ObjectFlags(0)); };
 	}
 
+	// A derived array property: the kind bit comes with the base's constructor.
+	class UQeTestArrayProperty : public UArrayProperty
+	{
+		QE_NATIVE_CLASS(UQeTestArrayProperty)
+	public:
+		using UArrayProperty::UArrayProperty;
+	};
+
+	// Both the kind test and the object cast (which takes the kind test for
+	// these classes) against the cast by dynamic type.
 	template<typename T>
 	void ExpectSameAsCast(UField* field, const char* label)
 	{
-		EXPECT_EQ(UField::As<T>(field), UObject::TryCast<T>(field)) << label << " as " << T::NativeClassName;
+		T* byType = dynamic_cast<T*>(static_cast<UObject*>(field));
+		EXPECT_EQ(UField::As<T>(field), byType) << label << " as " << T::NativeClassName;
+		EXPECT_EQ(UObject::TryCast<T>(field), byType) << label << " as " << T::NativeClassName;
 	}
 }
 
@@ -62,12 +74,14 @@ TEST(FieldKinds, AgreeWithCastsForEveryFieldClass)
 		{ "ClassProperty", Maker<UClassProperty>() },
 		{ "StructProperty", Maker<UStructProperty>() },
 		{ "ArrayProperty", Maker<UArrayProperty>() },
+		{ "derived array property", Maker<UQeTestArrayProperty>() },
 	};
 	for (const FieldCase& c : cases)
 	{
 		UField* field = c.Make();
 		ExpectSameAsCast<UProperty>(field, c.Label);
 		ExpectSameAsCast<UBoolProperty>(field, c.Label);
+		ExpectSameAsCast<UArrayProperty>(field, c.Label);
 		ExpectSameAsCast<UStruct>(field, c.Label);
 		ExpectSameAsCast<UFunction>(field, c.Label);
 		ExpectSameAsCast<UState>(field, c.Label);
