@@ -221,8 +221,9 @@ TEST(CrashRoadNames, NextFreeNumberAndNoneLeft)
 	fs::path folder = scratch / "reports";
 	fs::create_directories(folder);
 	time_t now = time(nullptr);
-	// Every second the run may fall in already has its first report.
-	for (int s = 0; s < 5; s++)
+	// Every second the run may fall in already has its first report, even
+	// when a loaded machine starts the helper late.
+	for (int s = 0; s < 30; s++)
 		std::ofstream(folder / (ReportStem(now + s, 1) + ".dmp"));
 
 	HelperRun run = RunHelper("write", folder, scratch / "record.txt");
@@ -240,12 +241,15 @@ TEST(CrashRoadNames, NextFreeNumberAndNoneLeft)
 
 	fs::path full = scratch / "full";
 	fs::create_directories(full);
-	now = time(nullptr);
-	for (int s = 0; s < 5; s++)
+	// Every number of every second from now until ten seconds past the end of
+	// the filling, which on a loaded machine takes seconds itself.
+	time_t second = time(nullptr);
+	for (const time_t last = second + 40; second <= last && second <= time(nullptr) + 10; second++)
 	{
 		for (int n = 1; n <= 999; n++)
-			std::ofstream(full / (ReportStem(now + s, n) + ".dmp"));
+			std::ofstream(full / (ReportStem(second, n) + ".dmp"));
 	}
+	ASSERT_GT(second, time(nullptr) + 5) << "filling the folder took longer than the seconds it filled";
 	size_t before = FilesIn(full).size();
 	HelperRun none = RunHelper("write", full, scratch / "record-full.txt", false);
 	EXPECT_EQ(none.ExitCode, 255);
