@@ -810,7 +810,7 @@ void Package::CreateExportObject(int32_t index)
 		UObject* object = NewObject(objectName, cls, flags, false);
 		object->ExportIndex = index;
 		objects[uint64_t(index)] = object;
-		object->PendingLoad = std::make_unique<PendingLoad>(this, index, objectName, cls, outer, entry.SerialSize, entry.SerialOffset);
+		object->PendingLoad = std::make_unique<PendingLoad>(this, index, objectName, cls, outer);
 		QueueLoad(object);
 	}
 	else
@@ -826,7 +826,7 @@ void Package::CreateExportObject(int32_t index)
 		cls->Package = this;
 		cls->ExportIndex = index;
 		objects[uint64_t(index)] = cls;
-		cls->PendingLoad = std::make_unique<PendingLoad>(this, index, objectName, super, nullptr, entry.SerialSize, entry.SerialOffset);
+		cls->PendingLoad = std::make_unique<PendingLoad>(this, index, objectName, super, nullptr);
 		QueueLoad(cls);
 		CreationBarrier barrier;
 		cls->Class = FindCoreClass(ClassName());
@@ -872,11 +872,8 @@ std::shared_ptr<ObjectStream> Package::OpenObjectStream(int32_t exportIndex, con
 ObjectStream Package::ExportStream(int32_t exportIndex, const NameString& objectName, UClass* cls)
 {
 	const ExportTableEntry& entry = GetExport(exportIndex);
-	return ExportStream(exportIndex, entry.SerialOffset, entry.SerialSize, objectName, cls);
-}
-
-ObjectStream Package::ExportStream(int32_t exportIndex, int32_t serialOffset, int32_t serialSize, const NameString& objectName, UClass* cls)
-{
+	const int32_t serialSize = entry.SerialSize;
+	const int32_t serialOffset = entry.SerialOffset;
 	if (serialSize < 1)
 		return ObjectStream(this, objectName, cls);
 
@@ -898,15 +895,6 @@ void Package::Save(UObject* root, const std::string& savePath)
 		ThrowError("Object does not belong to this package");
 	PackageWriter writer(this);
 	writer.Save(root, savePath);
-
-	// A save over the package's own file gives it new tables: the objects
-	// still waiting to load read their data through those.
-	for (uint64_t i = 0; i < manager->pendingLoads.Count; i++)
-	{
-		UObject* object = manager->pendingLoads[i];
-		if (object && object->PendingLoad && object->PendingLoad->Package == this)
-			object->PendingLoad->SerialSize = PendingLoad::UnknownData;
-	}
 }
 
 GCBlock* Package::MarkReferences(GCBlock* head)

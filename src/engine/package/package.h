@@ -59,9 +59,6 @@ public:
 	std::shared_ptr<ObjectStream> OpenObjectStream(int32_t exportIndex, const NameString& objectName, UClass* cls);
 	// The same stream, as a value.
 	ObjectStream ExportStream(int32_t exportIndex, const NameString& objectName, UClass* cls);
-	// The same stream over the data that the export's entry gives (the entry
-	// read before, as a pending load keeps it).
-	ObjectStream ExportStream(int32_t exportIndex, int32_t serialOffset, int32_t serialSize, const NameString& objectName, UClass* cls);
 
 	// Writes the package file (package/packagewriter.h): the root object and
 	// what it reaches, or, without a root, every object of the package with flag

@@ -698,9 +698,7 @@ void UObject::LoadPending(const ::PendingLoad& record)
 {
 	// Every loaded object sets it: interned once.
 	static const NameString outerName("Outer");
-	ObjectStream stream = record.SerialSize != ::PendingLoad::UnknownData
-		? record.Package->ExportStream(record.ExportIndex, record.SerialOffset, record.SerialSize, record.Name, record.Class)
-		: record.Package->ExportStream(record.ExportIndex, record.Name, record.Class);
+	ObjectStream stream = record.Package->ExportStream(record.ExportIndex, record.Name, record.Class);
 	if (!stream.IsEmpty())
 	{
 		Load(&stream);

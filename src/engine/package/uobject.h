@@ -110,12 +110,6 @@ struct PendingLoad
 	NameString Name;
 	UClass* Class = nullptr;
 	UObject* Outer = nullptr;
-	// The export's data as its entry gave it when the object was made, so
-	// that the load need not read the entry again; with a size of UnknownData
-	// the load reads the entry.
-	static constexpr int32_t UnknownData = INT32_MIN;
-	int32_t SerialSize = UnknownData;
-	int32_t SerialOffset = 0;
 
 	// One record is made and dropped for every object loaded from a package:
 	// they come from the pool of small value blocks (main thread only).

@@ -542,9 +542,9 @@ TEST(Save, SavedOverItsOwnFileThePackageTakesTheTables)
 	EXPECT_EQ(package->exports.Count, 3u);
 }
 
-// A pending load keeps where its export's data lay when the object was made;
-// a save over the package's own file gives the package new tables, and an
-// object still waiting to load then reads its data through those.
+// A save over the package's own file gives the package new tables: an object
+// still waiting to load reads its data through those, not where the data lay
+// when the object was made.
 TEST(Save, ObjectsWaitingToLoadReadTheTablesOfASaveOverTheirFile)
 {
 	SaveFixture fixture;
@@ -557,12 +557,12 @@ TEST(Save, ObjectsWaitingToLoadReadTheTablesOfASaveOverTheirFile)
 	fixture.package->Save(nullptr);
 	const ExportTableEntry before = fixture.package->exports[1];
 
-	// A second object of Inner's export waits to load with the entry of the
-	// first file, while a save inside a load (which leaves the queue as it is)
-	// writes a larger Group, moving Inner's data on in the next one.
+	// A second object of Inner's export waits to load, while a save inside a
+	// load (which leaves the queue as it is) writes a larger Group, moving
+	// Inner's data on in the next file.
 	auto* waiting = fixture.NewGadget<UQeTaggedReader>("Waiting", fixture.package, 0);
 	waiting->PendingLoad = std::make_unique<PendingLoad>(
-		PendingLoad{ fixture.package, 1, waiting->Name, fixture.gadget, nullptr, before.SerialSize, before.SerialOffset });
+		PendingLoad{ fixture.package, 1, waiting->Name, fixture.gadget, nullptr });
 	fixture.manager.pendingLoads.Add(waiting);
 	SaveFixture::Value<int32_t>(group, fixture.counts, 7) = 77;
 	{
