@@ -43,7 +43,10 @@ constexpr size_t HeapGrowthStep = size_t(64) << 20;
 
 // A zero-filled area of LargePageSize bytes aligned to its size, asked to be
 // backed by a large page; with prefault, its pages are brought in at once.
-// Null when the system has no memory. Given back with munmap.
+// Null when the system has no memory. Given back with munmap. Areas are made
+// ready ahead by a thread of their own, which also brings in the pages at the
+// heap's free top once the heap is in large pages (UseLargePagesForHeap):
+// an area ready comes with its pages in whether or not prefault is asked.
 uint8_t* MapLargePageArea(bool prefault);
 
 // Brings in the pages that lie wholly inside the range, as writable, in one

@@ -1,7 +1,14 @@
 #include "core/largepages.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cstdlib>
+#include <mutex>
+#include <system_error>
+#include <thread>
+
+#include <pthread.h>
+#include <semaphore.h>
 
 #include <malloc.h>
 #include <sys/mman.h>
@@ -12,6 +19,13 @@ namespace
 	// Where the heap's large pages end: the system's break, rounded down to a
 	// large page, when last looked at; 0 while the heap is not in large pages.
 	std::atomic<uintptr_t> largeHeapEnd{ 0 };
+	// Where they begin, and where the heap itself begins; set once.
+	std::atomic<uintptr_t> largeHeapStart{ 0 };
+	std::atomic<uintptr_t> heapBase{ 0 };
+
+	// How far from the start of the heap's free top its pages are brought in
+	// ahead of use.
+	constexpr uintptr_t HeapAhead = 2 * LargePageSize;
 
 	uintptr_t LargePageDown(uintptr_t address)
 	{
@@ -32,28 +46,142 @@ namespace
 	}
 }
 
+namespace
+{
+	// A large-page area of the system's, aligned to its size; with populate,
+	// its pages brought in and zeroed now.
+	uint8_t* MapAlignedArea(bool populate)
+	{
+		// Twice the size, then the parts before and after the aligned middle go back.
+		void* area = mmap(nullptr, 2 * LargePageSize, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+		if (area == MAP_FAILED)
+			return nullptr;
+		const uintptr_t start = reinterpret_cast<uintptr_t>(area);
+		const uintptr_t aligned = (start + LargePageSize - 1) & ~uintptr_t(LargePageSize - 1);
+		if (aligned > start)
+			munmap(area, aligned - start);
+		if (aligned + LargePageSize < start + 2 * LargePageSize)
+			munmap(reinterpret_cast<void*>(aligned + LargePageSize), start + 2 * LargePageSize - (aligned + LargePageSize));
+		void* result = reinterpret_cast<void*>(aligned);
+		madvise(result, LargePageSize, MADV_HUGEPAGE);
+#ifdef MADV_POPULATE_WRITE
+		if (populate)
+			madvise(result, LargePageSize, MADV_POPULATE_WRITE);
+#else
+		(void)populate;
+#endif
+		return static_cast<uint8_t*>(result);
+	}
+
+	// Areas made ready ahead of use by a thread of their own, which also
+	// brings in the heap's next large pages: the system zeroing a new large
+	// page costs far more than what the allocators then write into it (0.5 to
+	// 3 ms), and the thread does it on another core while the main thread goes
+	// on loading. Nothing waits for the thread: a taker finds an area ready or
+	// maps its own. The slots are taken without a lock and the thread is woken
+	// with a semaphore, so a forked child, which has no such thread, goes on
+	// the same way.
+	class AreaReserve
+	{
+	public:
+		static constexpr int Slots = 2;
+
+		// An area ready for use, or null; either way the thread is woken to
+		// fill its slots again and look at the heap.
+		uint8_t* Take()
+		{
+			std::call_once(started, [this] { Start(); });
+			uint8_t* area = nullptr;
+			for (std::atomic<uint8_t*>& slot : ready)
+			{
+				area = slot.exchange(nullptr, std::memory_order_acquire);
+				if (area)
+					break;
+			}
+			if (running.load(std::memory_order_relaxed))
+				sem_post(&wake);
+			return area;
+		}
+
+	private:
+		void Start()
+		{
+			if (sem_init(&wake, 0, 0) != 0)
+				return;
+			try
+			{
+				std::thread(&AreaReserve::Fill, this).detach();
+				running.store(true, std::memory_order_relaxed);
+			}
+			catch (const std::system_error&)
+			{
+				// No thread: every area is mapped when it is asked for.
+			}
+		}
+
+		// Brings in the large pages of the heap's free top, where its next
+		// blocks will be cut. Bringing a page in never changes what it holds,
+		// so a look at the heap that is out of date by the time it is used
+		// costs at most a page brought in early.
+		static void BringInHeapTop()
+		{
+			const uintptr_t start = largeHeapStart.load(std::memory_order_relaxed);
+			const uintptr_t base = heapBase.load(std::memory_order_relaxed);
+			if (start == 0 || base == 0)
+				return;
+			// The heap's size and the size of its free top, read under its lock.
+			struct mallinfo2 info = mallinfo2();
+			if (info.keepcost > info.arena)
+				return;
+			const uintptr_t from = std::max(start, LargePageDown(base + info.arena - info.keepcost));
+			const uintptr_t end = std::min(largeHeapEnd.load(std::memory_order_relaxed), from + HeapAhead);
+#ifdef MADV_POPULATE_WRITE
+			if (end > from)
+				madvise(reinterpret_cast<void*>(from), end - from, MADV_POPULATE_WRITE);
+#endif
+		}
+
+		[[noreturn]] void Fill()
+		{
+			pthread_setname_np(pthread_self(), "qe-pages");
+			for (;;)
+			{
+				for (std::atomic<uint8_t*>& slot : ready)
+				{
+					if (slot.load(std::memory_order_relaxed))
+						continue;
+					uint8_t* area = MapAlignedArea(true);
+					if (!area)
+						break;
+					slot.store(area, std::memory_order_release);
+				}
+				BringInHeapTop();
+				while (sem_wait(&wake) != 0)
+				{
+				}
+			}
+		}
+
+		std::atomic<uint8_t*> ready[Slots] = {};
+		std::atomic<bool> running{ false };
+		std::once_flag started;
+		sem_t wake;
+	};
+
+	// Never destroyed: the thread may use it until the process ends.
+	AreaReserve& Reserve()
+	{
+		static AreaReserve* reserve = new AreaReserve;
+		return *reserve;
+	}
+}
+
 uint8_t* MapLargePageArea(bool prefault)
 {
 	ExtendLargeHeap();
-	// Twice the size, then the parts before and after the aligned middle go back.
-	void* area = mmap(nullptr, 2 * LargePageSize, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-	if (area == MAP_FAILED)
-		return nullptr;
-	const uintptr_t start = reinterpret_cast<uintptr_t>(area);
-	const uintptr_t aligned = (start + LargePageSize - 1) & ~uintptr_t(LargePageSize - 1);
-	if (aligned > start)
-		munmap(area, aligned - start);
-	if (aligned + LargePageSize < start + 2 * LargePageSize)
-		munmap(reinterpret_cast<void*>(aligned + LargePageSize), start + 2 * LargePageSize - (aligned + LargePageSize));
-	void* result = reinterpret_cast<void*>(aligned);
-	madvise(result, LargePageSize, MADV_HUGEPAGE);
-#ifdef MADV_POPULATE_WRITE
-	if (prefault)
-		madvise(result, LargePageSize, MADV_POPULATE_WRITE);
-#else
-	(void)prefault;
-#endif
-	return static_cast<uint8_t*>(result);
+	if (uint8_t* area = Reserve().Take())
+		return area;
+	return MapAlignedArea(prefault);
 }
 
 void PrefaultPages(void* start, size_t bytes)
@@ -100,6 +228,8 @@ bool UseLargePagesForHeap()
 		{
 			largeHeapEnd.store(LargePageDown(before + LargePageSize - 1), std::memory_order_relaxed);
 			ExtendLargeHeap();
+			largeHeapStart.store(LargePageDown(before + LargePageSize - 1), std::memory_order_relaxed);
+			heapBase.store(reinterpret_cast<uintptr_t>(sbrk(0)) - mallinfo2().arena, std::memory_order_relaxed);
 		}
 		while (count > 0)
 			std::free(held[--count]);

@@ -2,14 +2,18 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include <sys/mman.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace
@@ -37,6 +41,82 @@ namespace
 				return line.substr(8) + " ";
 		}
 		return "";
+	}
+
+	// Whether the system holds the page at the address in memory.
+	bool PageIsIn(uintptr_t address)
+	{
+		const uintptr_t page = uintptr_t(sysconf(_SC_PAGESIZE));
+		unsigned char in = 0;
+		return mincore(reinterpret_cast<void*>(address & ~(page - 1)), page, &in) == 0 && (in & 1) != 0;
+	}
+
+	// What an area must be wherever it came from (made ready ahead or mapped
+	// when asked for): aligned to its size and zero-filled, whatever an area
+	// given back before held. Returns the number of bad areas.
+	int TakeAndCheckAreas(int count)
+	{
+		int bad = 0;
+		std::vector<uint8_t*> areas;
+		for (int i = 0; i < count; i++)
+		{
+			uint8_t* area = MapLargePageArea(i % 2 == 0);
+			if (!area)
+				return count;
+			const bool aligned = reinterpret_cast<uintptr_t>(area) % LargePageSize == 0;
+			const bool zero = area[0] == 0 && area[LargePageSize / 2] == 0 && area[LargePageSize - 1] == 0;
+			if (!aligned || !zero)
+				bad++;
+			std::memset(area, 0xA5, LargePageSize);
+			areas.push_back(area);
+		}
+		for (uint8_t* area : areas)
+			munmap(area, LargePageSize);
+		return bad;
+	}
+
+	TEST(LargePages, AreasInARowAreAlignedZeroFilledAndApart)
+	{
+		std::vector<uint8_t*> areas;
+		for (int i = 0; i < 6; i++)
+		{
+			uint8_t* area = MapLargePageArea(i % 2 == 0);
+			ASSERT_NE(area, nullptr);
+			EXPECT_EQ(reinterpret_cast<uintptr_t>(area) % LargePageSize, 0u);
+			for (size_t at : { size_t(0), LargePageSize / 3, LargePageSize - 1 })
+				EXPECT_EQ(area[at], 0) << "area " << i << " at " << at;
+			EXPECT_NE(MappingFlags(area).find(" hg "), std::string::npos) << MappingFlags(area);
+			for (uint8_t* other : areas)
+				EXPECT_TRUE(area + LargePageSize <= other || other + LargePageSize <= area);
+			std::memset(area, 0x5A, LargePageSize);
+			areas.push_back(area);
+		}
+		for (uint8_t* area : areas)
+			munmap(area, LargePageSize);
+		// Given back and taken again: zero-filled again, time after time.
+		for (int round = 0; round < 4; round++)
+			EXPECT_EQ(TakeAndCheckAreas(5), 0) << "round " << round;
+	}
+
+	// A forked child has no thread that makes areas ready: it takes what was
+	// ready when it was forked, then maps its own, and never waits.
+	TEST(LargePages, AForkedChildTakesAreasWithoutTheThread)
+	{
+		uint8_t* first = MapLargePageArea(true);
+		ASSERT_NE(first, nullptr);
+		munmap(first, LargePageSize);
+		const pid_t child = fork();
+		ASSERT_GE(child, 0);
+		if (child == 0)
+		{
+			alarm(30);
+			_exit(TakeAndCheckAreas(8) == 0 ? 0 : 1);
+		}
+		int status = 0;
+		ASSERT_EQ(waitpid(child, &status, 0), child);
+		ASSERT_TRUE(WIFEXITED(status)) << "the child hung or crashed (status " << status << ")";
+		EXPECT_EQ(WEXITSTATUS(status), 0);
+		EXPECT_EQ(TakeAndCheckAreas(3), 0);
 	}
 
 	// The heap set up as the program does it: blocks taken from it afterwards
@@ -80,5 +160,40 @@ namespace
 		EXPECT_EQ(reinterpret_cast<uintptr_t>(area) % LargePageSize, 0u);
 		EXPECT_EQ(area[LargePageSize - 1], 0);
 		munmap(area, LargePageSize);
+	}
+
+	// Once the heap is in large pages, the pages past its free top are brought
+	// in ahead of use when the allocators take an area, so that the blocks
+	// cut there next come without a fault.
+	TEST(LargePages, TheHeapsFreeTopIsBroughtInAhead)
+	{
+		if (!UseLargePagesForHeap())
+		{
+			EXPECT_FALSE(HeapSetUpAllowed);
+			return;
+		}
+		// A block the heap cuts from its top and nobody touches: the top now
+		// begins at its end. The large page after the one that holds the top's
+		// start is in nobody's use yet.
+		constexpr size_t FillerSize = size_t(8) << 20;
+		char* filler = static_cast<char*>(std::malloc(FillerSize));
+		ASSERT_NE(filler, nullptr);
+		const uintptr_t next = ((reinterpret_cast<uintptr_t>(filler) + FillerSize) & ~uintptr_t(LargePageSize - 1)) + LargePageSize;
+		ASSERT_LE(next + LargePageSize, reinterpret_cast<uintptr_t>(sbrk(0)));
+
+		bool in = false;
+		for (int tries = 0; tries < 10000 && !in; tries++)
+		{
+			if (tries % 100 == 0)
+			{
+				uint8_t* area = MapLargePageArea(false);
+				ASSERT_NE(area, nullptr);
+				munmap(area, LargePageSize);
+			}
+			std::this_thread::sleep_for(std::chrono::milliseconds(1));
+			in = PageIsIn(next) && PageIsIn(next + LargePageSize - 1);
+		}
+		EXPECT_TRUE(in) << "the large page past the heap's free top was not brought in";
+		std::free(filler);
 	}
 }
