@@ -22,6 +22,9 @@ namespace
 	// Where they begin, and where the heap itself begins; set once.
 	std::atomic<uintptr_t> largeHeapStart{ 0 };
 	std::atomic<uintptr_t> heapBase{ 0 };
+	// Where the heap's free top began when last looked at (inside its large
+	// pages); 0 before that.
+	std::atomic<uintptr_t> heapTop{ 0 };
 
 	// How far from the start of the heap's free top its pages are brought in
 	// ahead of use.
@@ -43,6 +46,22 @@ namespace
 		const uintptr_t end = LargePageDown(reinterpret_cast<uintptr_t>(sbrk(0)));
 		if (end > from && largeHeapEnd.compare_exchange_strong(from, end, std::memory_order_relaxed))
 			madvise(reinterpret_cast<void*>(from), end - from, MADV_HUGEPAGE);
+	}
+
+	// Notes where the heap's free top begins, for the thread that brings its
+	// pages in. The look is made here, by the thread that asks for an area,
+	// and not by that thread, which would hold the heap's lock at a low
+	// priority.
+	void NoteHeapTop()
+	{
+		const uintptr_t start = largeHeapStart.load(std::memory_order_relaxed);
+		const uintptr_t base = heapBase.load(std::memory_order_relaxed);
+		if (start == 0 || base == 0)
+			return;
+		// The heap's size and the size of its free top, read under its lock.
+		struct mallinfo2 info = mallinfo2();
+		if (info.keepcost <= info.arena)
+			heapTop.store(std::max(start, base + info.arena - info.keepcost), std::memory_order_relaxed);
 	}
 }
 
@@ -76,9 +95,9 @@ namespace
 	// Areas made ready ahead of use by a thread of their own, which also
 	// brings in the heap's next large pages: the system zeroing a new large
 	// page costs far more than what the allocators then write into it (0.5 to
-	// 3 ms), and the thread does it on another core while the main thread goes
-	// on loading. Nothing waits for the thread: a taker finds an area ready or
-	// maps its own. The slots are taken without a lock and the thread is woken
+	// 3 ms), and the thread does it on a core that has nothing else to do
+	// while the main thread goes on loading. Nothing waits for the thread: a
+	// taker finds an area ready or maps its own. The slots are taken without a lock and the thread is woken
 	// with a semaphore, so a forked child, which has no such thread, goes on
 	// the same way.
 	class AreaReserve
@@ -119,21 +138,16 @@ namespace
 			}
 		}
 
-		// Brings in the large pages of the heap's free top, where its next
-		// blocks will be cut. Bringing a page in never changes what it holds,
-		// so a look at the heap that is out of date by the time it is used
-		// costs at most a page brought in early.
+		// Brings in the large pages from where the heap's free top began when
+		// an area was last asked for: the heap's next blocks are cut there.
+		// Bringing a page in never changes what it holds, so a look at the
+		// heap that is out of date by now costs at most a page brought in early.
 		static void BringInHeapTop()
 		{
-			const uintptr_t start = largeHeapStart.load(std::memory_order_relaxed);
-			const uintptr_t base = heapBase.load(std::memory_order_relaxed);
-			if (start == 0 || base == 0)
+			const uintptr_t top = heapTop.load(std::memory_order_relaxed);
+			if (top == 0)
 				return;
-			// The heap's size and the size of its free top, read under its lock.
-			struct mallinfo2 info = mallinfo2();
-			if (info.keepcost > info.arena)
-				return;
-			const uintptr_t from = std::max(start, LargePageDown(base + info.arena - info.keepcost));
+			const uintptr_t from = LargePageDown(top);
 			const uintptr_t end = std::min(largeHeapEnd.load(std::memory_order_relaxed), from + HeapAhead);
 #ifdef MADV_POPULATE_WRITE
 			if (end > from)
@@ -144,6 +158,10 @@ namespace
 		[[noreturn]] void Fill()
 		{
 			pthread_setname_np(pthread_self(), "qe-pages");
+			// Only a core with nothing else to do runs it: waking it never
+			// takes the core of the thread that asked for an area.
+			sched_param idle{};
+			pthread_setschedparam(pthread_self(), SCHED_IDLE, &idle);
 			for (;;)
 			{
 				for (std::atomic<uint8_t*>& slot : ready)
@@ -179,6 +197,7 @@ namespace
 uint8_t* MapLargePageArea(bool prefault)
 {
 	ExtendLargeHeap();
+	NoteHeapTop();
 	if (uint8_t* area = Reserve().Take())
 		return area;
 	return MapAlignedArea(prefault);

@@ -182,7 +182,7 @@ namespace
 		ASSERT_LE(next + LargePageSize, reinterpret_cast<uintptr_t>(sbrk(0)));
 
 		bool in = false;
-		for (int tries = 0; tries < 10000 && !in; tries++)
+		for (int tries = 0; tries < 30000 && !in; tries++)
 		{
 			if (tries % 100 == 0)
 			{
