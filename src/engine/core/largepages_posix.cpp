@@ -63,10 +63,7 @@ namespace
 		if (info.keepcost <= info.arena)
 			heapTop.store(std::max(start, base + info.arena - info.keepcost), std::memory_order_relaxed);
 	}
-}
 
-namespace
-{
 	// A large-page area of the system's, aligned to its size; with populate,
 	// its pages brought in and zeroed now.
 	uint8_t* MapAlignedArea(bool populate)
