@@ -94,9 +94,9 @@ namespace
 	// page costs far more than what the allocators then write into it (0.5 to
 	// 3 ms), and the thread does it on a core that has nothing else to do
 	// while the main thread goes on loading. Nothing waits for the thread: a
-	// taker finds an area ready or maps its own. The slots are taken without a lock and the thread is woken
-	// with a semaphore, so a forked child, which has no such thread, goes on
-	// the same way.
+	// taker finds an area ready or maps its own. The slots are taken without
+	// a lock and the thread is woken with a semaphore, so a forked child,
+	// which has no such thread, goes on the same way.
 	class AreaReserve
 	{
 	public:
