@@ -49,9 +49,9 @@ namespace
 	}
 
 	// Notes where the heap's free top begins, for the thread that brings its
-	// pages in. The look is made here, by the thread that asks for an area,
-	// and not by that thread, which would hold the heap's lock at a low
-	// priority.
+	// pages in. The look is made here, by the thread that asks for an area:
+	// made by the other thread, it would hold the heap's lock while the
+	// threads that allocate wait.
 	void NoteHeapTop()
 	{
 		const uintptr_t start = largeHeapStart.load(std::memory_order_relaxed);
@@ -92,11 +92,14 @@ namespace
 	// Areas made ready ahead of use by a thread of their own, which also
 	// brings in the heap's next large pages: the system zeroing a new large
 	// page costs far more than what the allocators then write into it (0.5 to
-	// 3 ms), and the thread does it on a core that has nothing else to do
-	// while the main thread goes on loading. Nothing waits for the thread: a
-	// taker finds an area ready or maps its own. The slots are taken without
-	// a lock and the thread is woken with a semaphore, so a forked child,
-	// which has no such thread, goes on the same way.
+	// 3 ms), and the thread does it on another core while the main thread
+	// goes on loading. Nothing waits for the thread: a taker finds an area
+	// ready or maps its own. The slots are taken without a lock and the
+	// thread is woken with a semaphore, so a forked child, which has no such
+	// thread, goes on the same way. The thread keeps the normal priority: the
+	// system holds the process's mappings locked while it zeroes a page, and
+	// a thread of low priority, kept off a busy machine's cores in the middle
+	// of a page, would make every mapping the main thread makes wait.
 	class AreaReserve
 	{
 	public:
@@ -155,10 +158,6 @@ namespace
 		[[noreturn]] void Fill()
 		{
 			pthread_setname_np(pthread_self(), "qe-pages");
-			// Only a core with nothing else to do runs it: waking it never
-			// takes the core of the thread that asked for an area.
-			sched_param idle{};
-			pthread_setschedparam(pthread_self(), SCHED_IDLE, &idle);
 			for (;;)
 			{
 				for (std::atomic<uint8_t*>& slot : ready)
