@@ -142,18 +142,6 @@ namespace
 		return name;
 	}
 
-	const NameString& ObjectClassName()
-	{
-		static const NameString name("Object");
-		return name;
-	}
-
-	const NameString& CorePackageName()
-	{
-		static const NameString name("Core");
-		return name;
-	}
-
 	// Asks for the byte at offset of the package's file when its stream is the
 	// manager's most recently used one, as it is while the package's objects
 	// load: a hint, which reads nothing.
@@ -752,7 +740,8 @@ Package* Package::FindOpenPackage(const NameString& packageName)
 
 UClass* Package::FindCoreClass(const NameString& className)
 {
-	Package* core = FindOpenPackage(CorePackageName());
+	static const NameString coreName("Core");
+	Package* core = FindOpenPackage(coreName);
 	return UObject::Cast<UClass>(core->GetObjectByRef(core->FindObjectReference(ClassName(), className, NameString(), true)));
 }
 
@@ -818,7 +807,10 @@ void Package::CreateExportObject(int32_t index)
 		const NameString objectName = GetName(entry.ObjectName);
 		UClass* super = UObject::Cast<UClass>(GetObjectByRef(entry.SuperRef));
 		if (!super && objectName != "Object")
-			super = FindCoreClass(ObjectClassName());
+		{
+			static const NameString objectClassName("Object");
+			super = FindCoreClass(objectClassName);
+		}
 		if (objects[uint64_t(index)])
 			return;
 

@@ -339,16 +339,13 @@ void PackageStream::ReadNameTable(Array<NameTableEntry>& table, int32_t count)
 		}
 		position = at;
 		NameString::InternAll(texts, size_t(n), interned);
-		if (table.Capacity - table.Count >= uint64_t(n))
-		{
-			NameTableEntry* out = table.Data + table.Count;
-			for (int32_t i = 0; i < n; i++)
-				out[i] = NameTableEntry{ interned[i], flags[i] };
-			table.Count += uint64_t(n);
-			continue;
-		}
+		// The group goes straight into the table's room, grown as Add grows it.
+		if (table.Capacity - table.Count < uint64_t(n))
+			table.Reserve(std::max(table.Count + uint64_t(n), table.Capacity * 2 + 2));
+		NameTableEntry* out = table.Data + table.Count;
 		for (int32_t i = 0; i < n; i++)
-			table.Add(NameTableEntry{ interned[i], flags[i] });
+			out[i] = NameTableEntry{ interned[i], flags[i] };
+		table.Count += uint64_t(n);
 	}
 }
 
@@ -410,16 +407,20 @@ void PackageStream::ReadEntries(Array<Entry>& table, int32_t count)
 	// meanwhile.
 	int64_t at = position;
 	const int64_t fastEnd = size - longest;
+	// One entry decoded from bytes known to hold it at its longest.
+	auto readAt = [this](int64_t& from, Entry& entry) __attribute__((always_inline)) {
+		FieldsAt fields{ data + from };
+		ReadEntry(fields, entry);
+		from = fields.p - data;
+	};
 	Entry* out = table.Data + table.Count;
 	const int32_t room = int32_t(std::min<uint64_t>(uint64_t(count), table.Capacity - table.Count));
 	int32_t done = 0;
 	for (; done < room && at <= fastEnd; done++)
 	{
-		FieldsAt fields{ data + at };
 		Entry entry;
-		ReadEntry(fields, entry);
+		readAt(at, entry);
 		out[done] = entry;
-		at = fields.p - data;
 	}
 	table.Count += uint64_t(done);
 	position = at;
@@ -430,9 +431,7 @@ void PackageStream::ReadEntries(Array<Entry>& table, int32_t count)
 		Entry entry;
 		if (position <= fastEnd)
 		{
-			FieldsAt fields{ data + position };
-			ReadEntry(fields, entry);
-			position = fields.p - data;
+			readAt(position, entry);
 		}
 		else
 		{
