@@ -829,16 +829,17 @@ Expression* Bytecode::ReadExpression(BytecodeStream& stream, int depth)
 		QE_TAIL(n, Value); \
 	}
 
-		if (token >= 96)
-		{
-			auto* node = QE_NODE(NativeFunctionExpression);
-			node->NativeIndex = token >= 112 ? int32_t(token) : int32_t(token - 96) * 256 + stream.ReadUInt8();
-			ReadArguments(stream, next, node->Args);
-			QE_LEAF(node);
-		}
-
+		// Every token value has its entry in the switch's table, the native
+		// calls' too: one jump finds the code of any node, with no test before.
 		switch (token)
 		{
+		case 96 ... 255:
+		{
+			auto* n = QE_NODE(NativeFunctionExpression);
+			n->NativeIndex = token >= 112 ? int32_t(token) : int32_t(token - 96) * 256 + stream.ReadUInt8();
+			ReadArguments(stream, next, n->Args);
+			QE_LEAF(n);
+		}
 		case 0: { auto* n = QE_NODE(LocalVariableExpression); n->Property = ReadProperty(stream); QE_LEAF(n); }
 		case 1: { auto* n = QE_NODE(InstanceVariableExpression); n->Property = ReadProperty(stream); QE_LEAF(n); }
 		case 2: { auto* n = QE_NODE(DefaultVariableExpression); n->Property = ReadProperty(stream); QE_LEAF(n); }
