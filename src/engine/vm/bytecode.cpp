@@ -242,7 +242,24 @@ namespace
 			if (count == 0)
 				return;
 			Expression** items = ExpressionArena::Get().NewArray<Expression*>(count);
-			std::memcpy(items, nodeStack.Items.data() + base, count * sizeof(Expression*));
+			// Most lists (a call's arguments) are a few nodes long: those are
+			// copied in place, as the first two and the last two, which overlap
+			// when there are fewer than four.
+			Expression* const* from = nodeStack.Items.data() + base;
+			if (count <= 4)
+			{
+				items[0] = from[0];
+				items[count - 1] = from[count - 1];
+				if (count > 2)
+				{
+					items[1] = from[1];
+					items[count - 2] = from[count - 2];
+				}
+			}
+			else
+			{
+				std::memcpy(items, from, count * sizeof(Expression*));
+			}
 			list.Data = items;
 			list.Count = count;
 			list.Capacity = count;
