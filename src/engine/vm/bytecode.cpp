@@ -10,6 +10,7 @@
 #include "vm/expressionarena.h"
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <cstring>
 #include <stdexcept>
@@ -78,7 +79,26 @@ namespace
 		return typed;
 	}
 
-	[[gnu::always_inline]] inline UProperty* ReadProperty(BytecodeStream& stream) { return ReadObjectOf<UProperty>(stream, "UProperty"); }
+	[[gnu::always_inline]] inline UProperty* ReadProperty(BytecodeStream& stream)
+	{
+		const int32_t ref = stream.ReadInt32();
+		const uint32_t place = BytecodeStream::KeptPropertyPlace(ref);
+		if (stream.KeptPropertyRef(place) == ref) [[likely]]
+			return stream.KeptProperty(place);
+		if (ref == 0)
+			return nullptr;
+		::Package* package = stream.Package();
+		if (!package) [[unlikely]]
+			ThrowNoPackage();
+		UObject* object = package->GetObjectByRef(ref);
+		if (!object)
+			return nullptr;
+		UProperty* property = UObject::TryCast<UProperty>(object);
+		if (!property) [[unlikely]]
+			ThrowCastFailure(object, "UProperty");
+		stream.KeepProperty(place, ref, property);
+		return property;
+	}
 	UClass* ReadClass(BytecodeStream& stream) { return ReadObjectOf<UClass>(stream, "UClass"); }
 	UFunction* ReadFunction(BytecodeStream& stream) { return ReadObjectOf<UFunction>(stream, "UFunction"); }
 	UStruct* ReadStruct(BytecodeStream& stream) { return ReadObjectOf<UStruct>(stream, "UStruct"); }
@@ -556,6 +576,15 @@ BytecodeStream::BytecodeStream(const uint8_t* data, uint32_t size, ::Package* pa
 	: data(data), size(size), package(package), hp2(RunningGame().IsHP2())
 {
 	plainTokensEnd = hp2 ? 0 : size;
+	// No reference has its place's number plus one as its place, so these
+	// stand for none.
+	static constexpr auto none = [] {
+		std::array<int32_t, KeptPropertyCount> refs{};
+		for (uint32_t i = 0; i < KeptPropertyCount; i++)
+			refs[i] = int32_t(i + 1);
+		return refs;
+	}();
+	std::memcpy(keptRefs, none.data(), sizeof(keptRefs));
 }
 
 std::string BytecodeStream::PackageName() const
