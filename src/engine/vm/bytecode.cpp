@@ -10,6 +10,7 @@
 #include "vm/expressionarena.h"
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <cstring>
 #include <stdexcept>
@@ -78,7 +79,26 @@ namespace
 		return typed;
 	}
 
-	[[gnu::always_inline]] inline UProperty* ReadProperty(BytecodeStream& stream) { return ReadObjectOf<UProperty>(stream, "UProperty"); }
+	[[gnu::always_inline]] inline UProperty* ReadProperty(BytecodeStream& stream)
+	{
+		const int32_t ref = stream.ReadInt32();
+		const uint32_t place = BytecodeStream::KeptPropertyPlace(ref);
+		if (stream.KeptPropertyRef(place) == ref) [[likely]]
+			return stream.KeptProperty(place);
+		if (ref == 0)
+			return nullptr;
+		::Package* package = stream.Package();
+		if (!package) [[unlikely]]
+			ThrowNoPackage();
+		UObject* object = package->GetObjectByRef(ref);
+		if (!object)
+			return nullptr;
+		UProperty* property = UObject::TryCast<UProperty>(object);
+		if (!property) [[unlikely]]
+			ThrowCastFailure(object, "UProperty");
+		stream.KeepProperty(place, ref, property);
+		return property;
+	}
 	UClass* ReadClass(BytecodeStream& stream) { return ReadObjectOf<UClass>(stream, "UClass"); }
 	UFunction* ReadFunction(BytecodeStream& stream) { return ReadObjectOf<UFunction>(stream, "UFunction"); }
 	UStruct* ReadStruct(BytecodeStream& stream) { return ReadObjectOf<UStruct>(stream, "UStruct"); }
@@ -242,7 +262,24 @@ namespace
 			if (count == 0)
 				return;
 			Expression** items = ExpressionArena::Get().NewArray<Expression*>(count);
-			std::memcpy(items, nodeStack.Items.data() + base, count * sizeof(Expression*));
+			// Most lists (a call's arguments) are a few nodes long: those are
+			// copied in place, as the first two and the last two, which overlap
+			// when there are fewer than four.
+			Expression* const* from = nodeStack.Items.data() + base;
+			if (count <= 4)
+			{
+				items[0] = from[0];
+				items[count - 1] = from[count - 1];
+				if (count > 2)
+				{
+					items[1] = from[1];
+					items[count - 2] = from[count - 2];
+				}
+			}
+			else
+			{
+				std::memcpy(items, from, count * sizeof(Expression*));
+			}
 			list.Data = items;
 			list.Count = count;
 			list.Capacity = count;
@@ -539,6 +576,15 @@ BytecodeStream::BytecodeStream(const uint8_t* data, uint32_t size, ::Package* pa
 	: data(data), size(size), package(package), hp2(RunningGame().IsHP2())
 {
 	plainTokensEnd = hp2 ? 0 : size;
+	// No reference has its place's number plus one as its place, so these
+	// stand for none.
+	static constexpr auto none = [] {
+		std::array<int32_t, KeptPropertyCount> refs{};
+		for (uint32_t i = 0; i < KeptPropertyCount; i++)
+			refs[i] = int32_t(i + 1);
+		return refs;
+	}();
+	std::memcpy(keptRefs, none.data(), sizeof(keptRefs));
 }
 
 std::string BytecodeStream::PackageName() const
@@ -829,16 +875,17 @@ Expression* Bytecode::ReadExpression(BytecodeStream& stream, int depth)
 		QE_TAIL(n, Value); \
 	}
 
-		if (token >= 96)
-		{
-			auto* node = QE_NODE(NativeFunctionExpression);
-			node->NativeIndex = token >= 112 ? int32_t(token) : int32_t(token - 96) * 256 + stream.ReadUInt8();
-			ReadArguments(stream, next, node->Args);
-			QE_LEAF(node);
-		}
-
+		// Every token value has its entry in the switch's table, the native
+		// calls' too: one jump finds the code of any node, with no test before.
 		switch (token)
 		{
+		case 96 ... 255:
+		{
+			auto* n = QE_NODE(NativeFunctionExpression);
+			n->NativeIndex = token >= 112 ? int32_t(token) : int32_t(token - 96) * 256 + stream.ReadUInt8();
+			ReadArguments(stream, next, n->Args);
+			QE_LEAF(n);
+		}
 		case 0: { auto* n = QE_NODE(LocalVariableExpression); n->Property = ReadProperty(stream); QE_LEAF(n); }
 		case 1: { auto* n = QE_NODE(InstanceVariableExpression); n->Property = ReadProperty(stream); QE_LEAF(n); }
 		case 2: { auto* n = QE_NODE(DefaultVariableExpression); n->Property = ReadProperty(stream); QE_LEAF(n); }

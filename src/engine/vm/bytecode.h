@@ -13,6 +13,7 @@ class Package;
 class UObject;
 class Expression;
 class BytecodeStream;
+class UProperty;
 
 // Code offsets (the low 16 bits) to the nodes read there, in offset order.
 // The reader records offsets almost always in rising order, so entries are
@@ -248,6 +249,23 @@ public:
 	bool AtEnd() const { return position >= size; }
 	bool IsHP2() const { return hp2; }
 	::Package* Package() const { return package; }
+
+	// The properties that the stream's references gave, kept by the reader:
+	// a script names its locals and members again and again, and a reference
+	// gives the same object for the rest of the parse once it has given one
+	// (the package fills its slots while it loads, and never changes a filled
+	// one). Each reference has one place, which others may take over.
+	static uint32_t KeptPropertyPlace(int32_t ref) { return uint32_t(ref) % KeptPropertyCount; }
+	// The reference whose property the place keeps; one whose place is
+	// another when it keeps none.
+	int32_t KeptPropertyRef(uint32_t place) const { return keptRefs[place]; }
+	UProperty* KeptProperty(uint32_t place) const { return keptProperties[place]; }
+	void KeepProperty(uint32_t place, int32_t ref, UProperty* property)
+	{
+		keptRefs[place] = ref;
+		keptProperties[place] = property;
+	}
+
 	// The package name for messages.
 	std::string PackageName() const;
 
@@ -281,4 +299,8 @@ private:
 	// Harry Potter title, whose tokens all go the slow way.
 	uint32_t plainTokensEnd = 0;
 	bool hp2 = false;
+	static constexpr uint32_t KeptPropertyCount = 32;
+	int32_t keptRefs[KeptPropertyCount];
+	// Set only where keptRefs names a reference of its place.
+	UProperty* keptProperties[KeptPropertyCount];
 };

@@ -839,6 +839,54 @@ namespace
 		}
 		EXPECT_EQ(manager.loadDepth, 0);
 	}
+
+	// A script that names its variables again and again: every variable node
+	// has the property of its own reference, also when references 32 or 64
+	// apart come in turns, the null reference gives none each time, and a
+	// reference to something else is refused where it comes, after the rest.
+	TEST_F(BytecodeReading, VariablesNamedAgainKeepTheirOwnProperties)
+	{
+		std::vector<UProperty*> properties;
+		std::vector<int32_t> refs;
+		for (int i = 0; i < 70; i++)
+		{
+			properties.push_back(GC::New<UIntProperty>(NameString("Var" + std::to_string(i)), nullptr, ObjectFlags(0)));
+			refs.push_back(Export(properties.back()));
+		}
+		ASSERT_EQ(refs[64] - refs[0], 64);
+		// The indices of the properties the statements name; -1 for the null
+		// reference.
+		const std::vector<int> named = { 0, 32, 64, 0, -1, 32, 0, 64, 64, 1, -1, 33, 1, 0 };
+		Bytes script;
+		for (size_t i = 0; i < named.size(); i++)
+		{
+			script.push_back(i % 2 ? 1 : 0);
+			I32(script, named[i] < 0 ? 0 : refs[size_t(named[i])]);
+		}
+		auto code = Parse(script);
+		ASSERT_EQ(code->Statements.Count, named.size());
+		for (size_t i = 0; i < named.size(); i++)
+		{
+			SCOPED_TRACE(i);
+			Expression* node = code->Statements[i];
+			UProperty* expected = named[i] < 0 ? nullptr : properties[size_t(named[i])];
+			if (i % 2)
+			{
+				ASSERT_EQ(node->Kind, InstanceVariableExpression::KindNumber);
+				EXPECT_EQ(static_cast<InstanceVariableExpression*>(node)->Property, expected);
+			}
+			else
+			{
+				ASSERT_EQ(node->Kind, LocalVariableExpression::KindNumber);
+				EXPECT_EQ(static_cast<LocalVariableExpression*>(node)->Property, expected);
+			}
+		}
+
+		Bytes wrong = script;
+		wrong.push_back(0);
+		I32(wrong, objectRef);
+		EXPECT_EQ(ParseError(wrong), "Could not cast object Rock (class " + object->GetClassName().ToString() + ") to UProperty");
+	}
 }
 
 // A local or instance variable node keeps the extent of its property's values
