@@ -396,7 +396,14 @@ namespace
 		UProperty* classProperty = nullptr;
 		UProperty* nameProperty = nullptr;
 		UProperty* flagsProperty = nullptr;
-		if (UStruct* layout = object->PropertyData.Struct)
+		UStruct* layout = object->PropertyData.Struct;
+		if (const UStruct::LayoutFacts* facts = layout ? layout->CurrentLayoutFacts() : nullptr)
+		{
+			classProperty = facts->ClassProperty;
+			nameProperty = facts->NameProperty;
+			flagsProperty = facts->FlagsProperty;
+		}
+		else if (layout)
 		{
 			UProperty* const* properties = layout->Properties.begin();
 			uint64_t count = layout->Properties.Count;

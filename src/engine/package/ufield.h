@@ -244,6 +244,45 @@ public:
 	Array<UProperty*> Properties;
 	bool NativeArgs = false;
 
+	// What the blocks of this layout and the loads of its objects take from
+	// its property list, worked out once when the layout is made instead of
+	// for every block and every object.
+	struct LayoutFacts
+	{
+		// The list they were worked out for (its storage and count), and the
+		// LayoutEpoch then.
+		UProperty* const* List = nullptr;
+		uint64_t Count = 0;
+		uint64_t Epoch = 0;
+		// The bytes that a block must hold for every property to be a plain
+		// value lying in it (the largest PlainReach); ~0 when one is not such a value.
+		uint64_t PlainReach = ~uint64_t(0);
+		// The first properties named "Class", "Name" and "ObjectFlags"; null for a name the list lacks.
+		UProperty* ClassProperty = nullptr;
+		UProperty* NameProperty = nullptr;
+		UProperty* FlagsProperty = nullptr;
+	};
+	LayoutFacts Facts;
+
+	// Moves on whenever a property that a layout has placed may change its
+	// place or extent: it is placed again (a child that two structs share) or
+	// loaded after it was placed (a load that reaches its own struct's layout).
+	// Both happen only with a hostile package; every layout's facts go then.
+	static inline uint64_t LayoutEpoch = 1;
+
+	// The facts, when they still hold for Properties: the same list, and no
+	// placed property moved since they were worked out. A list changed in
+	// place, or a laid-out property moved by hand, must call ForgetLayoutFacts.
+	const LayoutFacts* CurrentLayoutFacts() const
+	{
+		return Facts.List == Properties.begin() && Facts.Count == Properties.Count && Facts.Epoch == LayoutEpoch ? &Facts : nullptr;
+	}
+	void ForgetLayoutFacts() { Facts = LayoutFacts(); }
+	// Works the facts out for Properties. Those of its first properties may
+	// come from facts of a list that starts with the same properties (a base
+	// struct's, still current).
+	void NoteLayoutFacts(const LayoutFacts* leading = nullptr);
+
 	// Deeper nesting of script tokens than this fails the load.
 	static constexpr int MaxTokenDepth = 64;
 

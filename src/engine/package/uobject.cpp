@@ -313,9 +313,13 @@ void PropertyDataBlock::Init(UStruct* layout)
 	// one its defaults come from (if any) needs nothing more: one check of all
 	// its elements against the smaller. Most layouts hold such values only;
 	// the values from the first other one on take the full checks.
+	// The layout's facts say at once when every property is such a value.
 	uint64_t bothSizes = source ? std::min(Size, source->Size) : Size;
 	UProperty* const* properties = layout->Properties.begin();
 	uint64_t count = layout->Properties.Count;
+	const UStruct::LayoutFacts& facts = layout->Facts;
+	if (facts.PlainReach <= bothSizes && facts.List == properties && facts.Count == count && facts.Epoch == UStruct::LayoutEpoch) [[likely]]
+		return;
 	uint64_t i = 0;
 	while (i < count && FitsPlain(properties[i], bothSizes))
 		i++;
@@ -725,10 +729,14 @@ void UObject::LoadPending(const ::PendingLoad& record)
 			base->LoadNow();
 		if (base != self)
 		{
+			const UStruct::LayoutFacts* baseFacts = base->CurrentLayoutFacts();
+			UStruct::LayoutFacts facts = baseFacts ? *baseFacts : UStruct::LayoutFacts();
 			self->Properties = base->Properties;
 			self->StructSize = base->StructSize;
 			// The base's values need the base's alignment in this struct's blocks too.
 			self->Alignment = std::max<uint64_t>(base->Alignment, 1);
+			// The same properties: the base's facts serve the copy.
+			self->NoteLayoutFacts(baseFacts ? &facts : nullptr);
 		}
 	}
 

@@ -692,13 +692,32 @@ void UStruct::LayOutProperties()
 	PropertyStretch properties;
 	uint64_t size = 0;
 	uint64_t align = 1;
+	// The facts of the base's list, taken with it: they serve the properties
+	// copied from it unless a placed property moves meanwhile.
+	LayoutFacts baseFacts;
+	bool baseFactsHold = false;
+	uint64_t epoch = LayoutEpoch;
 	if (BaseStruct && !(FieldKinds & FieldKind::Function))
 	{
 		BaseStruct->LoadNow();
 		properties.AddAll(BaseStruct->Properties);
 		size = BaseStruct->StructSize;
 		align = std::max<uint64_t>(BaseStruct->Alignment, 1);
+		epoch = LayoutEpoch;
+		if (const LayoutFacts* facts = BaseStruct->CurrentLayoutFacts())
+		{
+			baseFacts = *facts;
+			baseFactsHold = true;
+		}
 	}
+
+	// A property placed before by another layout (or by this one, loaded
+	// again) moves under the facts worked out for that layout.
+	auto place = [](UProperty* property) {
+		if (property->Placed) [[unlikely]]
+			LayoutEpoch++;
+		property->Placed = true;
+	};
 
 	uint64_t bit = 1;
 	ForEachChild([&](UField* child) {
@@ -708,6 +727,7 @@ void UStruct::LayOutProperties()
 			if (boolean->ArrayDimension > 1) [[unlikely]]
 				ThrowBoolArray(this, boolean);
 			properties.Add(boolean);
+			place(boolean);
 			if (bit == 1 || bit >= PastLastBoolBit)
 			{
 				uint64_t alignment = std::max<uint64_t>(boolean->Alignment(), 1);
@@ -728,6 +748,7 @@ void UStruct::LayOutProperties()
 		else if (UProperty* property = As<UProperty>(child))
 		{
 			properties.Add(property);
+			place(property);
 			uint64_t alignment = std::max<uint64_t>(property->Alignment(), 1);
 			property->DataOffset = RoundUp(size, alignment);
 			size = property->DataOffset + property->ElementSize();
@@ -760,6 +781,57 @@ void UStruct::LayOutProperties()
 	Properties = properties.ToArray();
 	Alignment = align;
 	StructSize = size;
+	NoteLayoutFacts(baseFactsHold && LayoutEpoch == epoch ? &baseFacts : nullptr);
+}
+
+void UStruct::NoteLayoutFacts(const LayoutFacts* leading)
+{
+	// Interned once, behind one guard.
+	struct IdentityNames
+	{
+		NameString Class{ "Class" };
+		NameString Name{ "Name" };
+		NameString ObjectFlags{ "ObjectFlags" };
+	};
+	static const IdentityNames names;
+
+	LayoutFacts facts;
+	uint64_t count = Properties.Count;
+	UProperty* const* list = Properties.begin();
+	uint64_t first = 0;
+	uint64_t reach = 0;
+	if (leading && leading->Count <= count)
+	{
+		first = leading->Count;
+		reach = leading->PlainReach;
+		facts.ClassProperty = leading->ClassProperty;
+		facts.NameProperty = leading->NameProperty;
+		facts.FlagsProperty = leading->FlagsProperty;
+	}
+	for (uint64_t i = first; i < count; i++)
+		reach = std::max(reach, list[i]->PlainReach());
+
+	// The first of each name: the leading list's, else the first one after it.
+	if (!facts.ClassProperty || !facts.NameProperty || !facts.FlagsProperty)
+	{
+		for (uint64_t i = first; i < count; i++)
+		{
+			UProperty* property = list[i];
+			const NameString& name = property->Name;
+			if (name == names.Class)
+				facts.ClassProperty = facts.ClassProperty ? facts.ClassProperty : property;
+			else if (name == names.Name)
+				facts.NameProperty = facts.NameProperty ? facts.NameProperty : property;
+			else if (name == names.ObjectFlags)
+				facts.FlagsProperty = facts.FlagsProperty ? facts.FlagsProperty : property;
+		}
+	}
+
+	facts.List = list;
+	facts.Count = count;
+	facts.Epoch = LayoutEpoch;
+	facts.PlainReach = reach;
+	Facts = facts;
 }
 
 void UStruct::Save(ObjectStreamWriter* stream)

@@ -309,6 +309,41 @@ namespace
 		EXPECT_EQ(sub->StructSize, 12u);
 	}
 
+	// Blocks check the places of a layout's properties once, when the layout
+	// is made; a property that moves after that must still be caught by the
+	// next block. Only a hostile package moves one: two structs that share a
+	// child chain both place it, and a property whose own load reaches its
+	// struct's layout is placed before it reads its dimension.
+	TEST_F(Structs, BlocksCatchAPropertyMovedAfterItsLayout)
+	{
+		// First: A @0, B @4, 8 bytes; its blocks build.
+		UIntProperty* a = NewProperty<UIntProperty>("A");
+		UIntProperty* b = NewProperty<UIntProperty>("B");
+		Record firstRecord;
+		firstRecord.Children = Children({ a, b });
+		UStruct* first = LoadStruct(firstRecord, "First");
+		ASSERT_EQ(first->StructSize, 8u);
+		EXPECT_EQ(ErrorMessage([&] { first->PropertyData.Init(first); }), "(no error)");
+
+		// Second's chain runs on into First's: C @0, then A @4 and B @8.
+		Record secondRecord;
+		secondRecord.Children = Children({ NewProperty<UIntProperty>("C"), a, b });
+		LoadStruct(secondRecord, "Second");
+		ASSERT_EQ(b->DataOffset, 8u);
+		EXPECT_EQ(ErrorMessage([&] { first->PropertyData.Init(first); }), "Property offset out of bounds!: First.B, 4 bytes at offset 8 in a block of 8 bytes");
+
+		// Third: Counts @0, 4 bytes, placed before its load makes it three ints.
+		UIntProperty* counts = NewProperty<UIntProperty>("Counts");
+		Record thirdRecord;
+		thirdRecord.Children = Children({ counts });
+		UStruct* third = LoadStruct(thirdRecord, "Third");
+		EXPECT_EQ(ErrorMessage([&] { third->PropertyData.Init(third); }), "(no error)");
+		auto stream = Stream(PropertyDescription(3));
+		counts->Load(stream.get());
+		ASSERT_EQ(counts->ArrayDimension, 3);
+		EXPECT_EQ(ErrorMessage([&] { third->PropertyData.Init(third); }), "Property offset out of bounds!: Third.Counts, 12 bytes at offset 0 in a block of 4 bytes");
+	}
+
 	// A struct member sits at a multiple of its struct's alignment (at least 1,
 	// and not always a power of two in a damaged package), takes the struct's
 	// size for its last element and its size rounded up to the alignment for
