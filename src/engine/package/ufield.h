@@ -261,6 +261,9 @@ public:
 		UProperty* ClassProperty = nullptr;
 		UProperty* NameProperty = nullptr;
 		UProperty* FlagsProperty = nullptr;
+		// The places in the list of the properties that take their values from
+		// the configuration or localisation files (PropertyFlag::ConfigOrLocalized).
+		Array<uint32_t> ConfigIndices;
 	};
 	LayoutFacts Facts;
 

@@ -39,6 +39,11 @@ namespace PropertyFlag
 	constexpr uint32_t ReturnParm = 0x400;
 	constexpr uint32_t Transient = 0x2000;
 	constexpr uint32_t Native = 0x1000;
+	// The value comes from the game's configuration or localisation files.
+	constexpr uint32_t Config = 0x4000;
+	constexpr uint32_t Localized = 0x8000;
+	constexpr uint32_t GlobalConfig = 0x40000;
+	constexpr uint32_t ConfigOrLocalized = Config | Localized | GlobalConfig;
 }
 
 // One script variable: where its values sit in a property data block and how to

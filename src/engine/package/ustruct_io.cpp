@@ -807,9 +807,15 @@ void UStruct::NoteLayoutFacts(const LayoutFacts* leading)
 		facts.ClassProperty = leading->ClassProperty;
 		facts.NameProperty = leading->NameProperty;
 		facts.FlagsProperty = leading->FlagsProperty;
+		facts.ConfigIndices = leading->ConfigIndices;
 	}
 	for (uint64_t i = first; i < count; i++)
-		reach = std::max(reach, list[i]->PlainReach());
+	{
+		UProperty* property = list[i];
+		reach = std::max(reach, property->PlainReach());
+		if (property->PropertyFlags & PropertyFlag::ConfigOrLocalized) [[unlikely]]
+			facts.ConfigIndices.Add(uint32_t(i));
+	}
 
 	// The first of each name: the leading list's, else the first one after it.
 	if (!facts.ClassProperty || !facts.NameProperty || !facts.FlagsProperty)
@@ -831,7 +837,7 @@ void UStruct::NoteLayoutFacts(const LayoutFacts* leading)
 	facts.Count = count;
 	facts.Epoch = LayoutEpoch;
 	facts.PlainReach = reach;
-	Facts = facts;
+	Facts = std::move(facts);
 }
 
 void UStruct::Save(ObjectStreamWriter* stream)
