@@ -257,6 +257,13 @@ public:
 		// The bytes that a block must hold for every property to be a plain
 		// value lying in it (the largest PlainReach); ~0 when one is not such a value.
 		uint64_t PlainReach = ~uint64_t(0);
+		// The largest PlainReach of the properties that are such values (0
+		// for none), and the places in the list of the others.
+		uint64_t PlainValuesReach = 0;
+		Array<uint32_t> OtherIndices;
+		// The size of the base's block that none of the plain values starts
+		// inside of and ends past; ~0 when one does, or for no base.
+		uint64_t UnstraddledBaseSize = ~uint64_t(0);
 		// The first properties named "Class", "Name" and "ObjectFlags"; null for a name the list lacks.
 		UProperty* ClassProperty = nullptr;
 		UProperty* NameProperty = nullptr;
@@ -283,8 +290,9 @@ public:
 	void ForgetLayoutFacts() { Facts = LayoutFacts(); }
 	// Works the facts out for Properties. Those of its first properties may
 	// come from facts of a list that starts with the same properties (a base
-	// struct's, still current).
-	void NoteLayoutFacts(const LayoutFacts* leading = nullptr);
+	// struct's, still current); baseSize is the size of the base's blocks
+	// (~0 for no base).
+	void NoteLayoutFacts(const LayoutFacts* leading, uint64_t baseSize);
 
 	// Deeper nesting of script tokens than this fails the load.
 	static constexpr int MaxTokenDepth = 64;

@@ -696,12 +696,14 @@ void UStruct::LayOutProperties()
 	// copied from it unless a placed property moves meanwhile.
 	LayoutFacts baseFacts;
 	bool baseFactsHold = false;
+	uint64_t baseSize = ~uint64_t(0);
 	uint64_t epoch = LayoutEpoch;
 	if (BaseStruct && !(FieldKinds & FieldKind::Function))
 	{
 		BaseStruct->LoadNow();
 		properties.AddAll(BaseStruct->Properties);
 		size = BaseStruct->StructSize;
+		baseSize = size;
 		align = std::max<uint64_t>(BaseStruct->Alignment, 1);
 		epoch = LayoutEpoch;
 		if (const LayoutFacts* facts = BaseStruct->CurrentLayoutFacts())
@@ -781,10 +783,10 @@ void UStruct::LayOutProperties()
 	Properties = properties.ToArray();
 	Alignment = align;
 	StructSize = size;
-	NoteLayoutFacts(baseFactsHold && LayoutEpoch == epoch ? &baseFacts : nullptr);
+	NoteLayoutFacts(baseFactsHold && LayoutEpoch == epoch ? &baseFacts : nullptr, baseSize);
 }
 
-void UStruct::NoteLayoutFacts(const LayoutFacts* leading)
+void UStruct::NoteLayoutFacts(const LayoutFacts* leading, uint64_t baseSize)
 {
 	// Interned once, behind one guard.
 	struct IdentityNames
@@ -800,19 +802,33 @@ void UStruct::NoteLayoutFacts(const LayoutFacts* leading)
 	UProperty* const* list = Properties.begin();
 	uint64_t first = 0;
 	uint64_t reach = 0;
+	bool unstraddled = baseSize != ~uint64_t(0);
 	if (leading && leading->Count <= count)
 	{
 		first = leading->Count;
-		reach = leading->PlainReach;
+		reach = leading->PlainValuesReach;
+		// The leading values straddle no size that they all end before.
+		unstraddled = unstraddled && reach <= baseSize;
 		facts.ClassProperty = leading->ClassProperty;
 		facts.NameProperty = leading->NameProperty;
 		facts.FlagsProperty = leading->FlagsProperty;
 		facts.ConfigIndices = leading->ConfigIndices;
+		facts.OtherIndices = leading->OtherIndices;
 	}
 	for (uint64_t i = first; i < count; i++)
 	{
 		UProperty* property = list[i];
-		reach = std::max(reach, property->PlainReach());
+		uint64_t end = property->PlainReach();
+		if (end == ~uint64_t(0))
+		{
+			facts.OtherIndices.Add(uint32_t(i));
+		}
+		else
+		{
+			reach = std::max(reach, end);
+			if (property->DataOffset < baseSize && end > baseSize)
+				unstraddled = false;
+		}
 		if (property->PropertyFlags & PropertyFlag::ConfigOrLocalized) [[unlikely]]
 			facts.ConfigIndices.Add(uint32_t(i));
 	}
@@ -836,7 +852,9 @@ void UStruct::NoteLayoutFacts(const LayoutFacts* leading)
 	facts.List = list;
 	facts.Count = count;
 	facts.Epoch = LayoutEpoch;
-	facts.PlainReach = reach;
+	facts.PlainValuesReach = reach;
+	facts.PlainReach = facts.OtherIndices.IsEmpty() ? reach : ~uint64_t(0);
+	facts.UnstraddledBaseSize = unstraddled ? baseSize : ~uint64_t(0);
 	Facts = std::move(facts);
 }
 
