@@ -254,6 +254,8 @@ public:
 		UProperty* const* List = nullptr;
 		uint64_t Count = 0;
 		uint64_t Epoch = 0;
+		// Counts the times the struct's facts were worked out.
+		uint64_t Generation = 0;
 		// The bytes that a block must hold for every property to be a plain
 		// value lying in it (the largest PlainReach); ~0 when one is not such a value.
 		uint64_t PlainReach = ~uint64_t(0);
@@ -287,7 +289,12 @@ public:
 	{
 		return Facts.List == Properties.begin() && Facts.Count == Properties.Count && Facts.Epoch == LayoutEpoch ? &Facts : nullptr;
 	}
-	void ForgetLayoutFacts() { Facts = LayoutFacts(); }
+	void ForgetLayoutFacts()
+	{
+		uint64_t generation = Facts.Generation;
+		Facts = LayoutFacts();
+		Facts.Generation = generation + 1;
+	}
 	// Works the facts out for Properties. Those of its first properties may
 	// come from facts of a list that starts with the same properties (a base
 	// struct's, still current); baseSize is the size of the base's blocks

@@ -692,12 +692,13 @@ void UStruct::LayOutProperties()
 	PropertyStretch properties;
 	uint64_t size = 0;
 	uint64_t align = 1;
-	// The facts of the base's list, taken with it: they serve the properties
-	// copied from it unless a placed property moves meanwhile.
-	LayoutFacts baseFacts;
-	bool baseFactsHold = false;
+	// The facts of the base's list, as they are when the list is copied:
+	// they serve the copied properties unless a placed property moves or the
+	// base's facts are worked out anew meanwhile.
+	UStruct* factsBase = nullptr;
+	uint64_t baseGeneration = 0;
 	uint64_t baseSize = ~uint64_t(0);
-	uint64_t epoch = LayoutEpoch;
+	uint64_t epoch = 0;
 	if (BaseStruct && !(FieldKinds & FieldKind::Function))
 	{
 		BaseStruct->LoadNow();
@@ -705,11 +706,11 @@ void UStruct::LayOutProperties()
 		size = BaseStruct->StructSize;
 		baseSize = size;
 		align = std::max<uint64_t>(BaseStruct->Alignment, 1);
-		epoch = LayoutEpoch;
-		if (const LayoutFacts* facts = BaseStruct->CurrentLayoutFacts())
+		if (BaseStruct != this && BaseStruct->CurrentLayoutFacts())
 		{
-			baseFacts = *facts;
-			baseFactsHold = true;
+			factsBase = BaseStruct;
+			baseGeneration = BaseStruct->Facts.Generation;
+			epoch = LayoutEpoch;
 		}
 	}
 
@@ -783,7 +784,8 @@ void UStruct::LayOutProperties()
 	Properties = properties.ToArray();
 	Alignment = align;
 	StructSize = size;
-	NoteLayoutFacts(baseFactsHold && LayoutEpoch == epoch ? &baseFacts : nullptr, baseSize);
+	bool baseFactsHold = factsBase && factsBase->Facts.Generation == baseGeneration && LayoutEpoch == epoch;
+	NoteLayoutFacts(baseFactsHold ? &factsBase->Facts : nullptr, baseSize);
 }
 
 void UStruct::NoteLayoutFacts(const LayoutFacts* leading, uint64_t baseSize)
@@ -852,6 +854,7 @@ void UStruct::NoteLayoutFacts(const LayoutFacts* leading, uint64_t baseSize)
 	facts.List = list;
 	facts.Count = count;
 	facts.Epoch = LayoutEpoch;
+	facts.Generation = Facts.Generation + 1;
 	facts.PlainValuesReach = reach;
 	facts.PlainReach = facts.OtherIndices.IsEmpty() ? reach : ~uint64_t(0);
 	facts.UnstraddledBaseSize = unstraddled ? baseSize : ~uint64_t(0);
