@@ -40,9 +40,9 @@ namespace
 {
 	namespace ConfigFlag
 	{
-		constexpr uint32_t Config = 0x4000;
-		constexpr uint32_t Localized = 0x8000;
-		constexpr uint32_t GlobalConfig = 0x40000;
+		constexpr uint32_t Config = PropertyFlag::Config;
+		constexpr uint32_t Localized = PropertyFlag::Localized;
+		constexpr uint32_t GlobalConfig = PropertyFlag::GlobalConfig;
 	}
 
 	// The manager that serves the class's ini and localisation values: the one
@@ -571,8 +571,15 @@ void UClass::LoadConfigDefaults(PropertyDataBlock& defaults)
 	IniKeyFinder keys;
 
 	// Inherited properties too: a subclass reads them under its own section.
-	for (UProperty* property : Properties)
+	// The layout's facts name the properties that have one of the flags;
+	// without them every property is asked.
+	const LayoutFacts* facts = CurrentLayoutFacts();
+	UProperty* const* list = Properties.begin();
+	const uint32_t* configIndices = facts ? facts->ConfigIndices.begin() : nullptr;
+	uint64_t candidates = facts ? facts->ConfigIndices.Count : Properties.Count;
+	for (uint64_t candidate = 0; candidate < candidates; candidate++)
 	{
+		UProperty* property = list[configIndices ? configIndices[candidate] : candidate];
 		uint32_t flags = property->PropertyFlags;
 		if (!(flags & (ConfigFlag::Config | ConfigFlag::Localized | ConfigFlag::GlobalConfig)))
 			continue;

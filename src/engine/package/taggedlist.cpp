@@ -378,11 +378,22 @@ namespace
 		}
 	}
 
-	// Every loaded object sets its "Class", "Name" and "ObjectFlags" values.
-	// The first property of each name is found in one walk (the intrinsic
-	// properties lead every layout); should one be missing, each is set by
-	// name, which raises the error of the first one missing.
-	void SetIdentityValues(UObject* object)
+	// The identity values, written where the three properties lie.
+	[[gnu::always_inline]] inline void WriteIdentityValues(UObject* object, UProperty* classProperty, UProperty* nameProperty, UProperty* flagsProperty)
+	{
+		PropertyDataBlock& block = object->PropertyData;
+		UObject* cls = object->Class;
+		std::memcpy(block.ValueRef(classProperty->DataOffset, sizeof(UObject*)), &cls, sizeof(UObject*));
+		std::memcpy(block.ValueRef(nameProperty->DataOffset, sizeof(NameString)), &object->Name, sizeof(NameString));
+		int32_t flags = static_cast<int32_t>(object->Flags);
+		std::memcpy(block.ValueRef(flagsProperty->DataOffset, sizeof(int32_t)), &flags, sizeof(int32_t));
+	}
+
+	// SetIdentityValues without the layout's facts, or for a layout that lacks
+	// one of the properties: the first property of each name is found in one
+	// walk; should one be missing, each is set by name, which raises the error
+	// of the first one missing.
+	[[gnu::noinline]] void SetIdentityValuesByName(UObject* object, UStruct* layout, const UStruct::LayoutFacts* facts)
 	{
 		// Interned once, behind one guard.
 		struct IdentityNames
@@ -396,7 +407,13 @@ namespace
 		UProperty* classProperty = nullptr;
 		UProperty* nameProperty = nullptr;
 		UProperty* flagsProperty = nullptr;
-		if (UStruct* layout = object->PropertyData.Struct)
+		if (facts)
+		{
+			classProperty = facts->ClassProperty;
+			nameProperty = facts->NameProperty;
+			flagsProperty = facts->FlagsProperty;
+		}
+		else if (layout)
 		{
 			UProperty* const* properties = layout->Properties.begin();
 			uint64_t count = layout->Properties.Count;
@@ -423,13 +440,20 @@ namespace
 			object->SetIntPropertyByName(names.ObjectFlags, static_cast<int32_t>(object->Flags));
 			return;
 		}
+		WriteIdentityValues(object, classProperty, nameProperty, flagsProperty);
+	}
 
-		PropertyDataBlock& block = object->PropertyData;
-		UObject* cls = object->Class;
-		std::memcpy(block.ValueRef(classProperty->DataOffset, sizeof(UObject*)), &cls, sizeof(UObject*));
-		std::memcpy(block.ValueRef(nameProperty->DataOffset, sizeof(NameString)), &object->Name, sizeof(NameString));
-		int32_t flags = static_cast<int32_t>(object->Flags);
-		std::memcpy(block.ValueRef(flagsProperty->DataOffset, sizeof(int32_t)), &flags, sizeof(int32_t));
+	// Every loaded object sets its "Class", "Name" and "ObjectFlags" values:
+	// the layout's facts name the three properties (the intrinsic properties
+	// lead every layout).
+	void SetIdentityValues(UObject* object)
+	{
+		UStruct* layout = object->PropertyData.Struct;
+		const UStruct::LayoutFacts* facts = layout ? layout->CurrentLayoutFacts() : nullptr;
+		if (facts && facts->ClassProperty && facts->NameProperty && facts->FlagsProperty) [[likely]]
+			WriteIdentityValues(object, facts->ClassProperty, facts->NameProperty, facts->FlagsProperty);
+		else
+			SetIdentityValuesByName(object, layout, facts);
 	}
 
 	void SaveStateFrame(UObject* object, ObjectStreamWriter* stream)

@@ -244,6 +244,63 @@ public:
 	Array<UProperty*> Properties;
 	bool NativeArgs = false;
 
+	// What the blocks of this layout and the loads of its objects take from
+	// its property list, worked out once when the layout is made instead of
+	// for every block and every object.
+	struct LayoutFacts
+	{
+		// The list they were worked out for (its storage and count), and the
+		// LayoutEpoch then.
+		UProperty* const* List = nullptr;
+		uint64_t Count = 0;
+		uint64_t Epoch = 0;
+		// Counts the times the struct's facts were worked out.
+		uint64_t Generation = 0;
+		// The bytes that a block must hold for every property to be a plain
+		// value lying in it (the largest PlainReach); ~0 when one is not such a value.
+		uint64_t PlainReach = ~uint64_t(0);
+		// The largest PlainReach of the properties that are such values (0
+		// for none), and the places in the list of the others.
+		uint64_t PlainValuesReach = 0;
+		Array<uint32_t> OtherIndices;
+		// The size of the base's block that none of the plain values starts
+		// inside of and ends past; ~0 when one does, or for no base.
+		uint64_t UnstraddledBaseSize = ~uint64_t(0);
+		// The first properties named "Class", "Name" and "ObjectFlags"; null for a name the list lacks.
+		UProperty* ClassProperty = nullptr;
+		UProperty* NameProperty = nullptr;
+		UProperty* FlagsProperty = nullptr;
+		// The places in the list of the properties that take their values from
+		// the configuration or localisation files (PropertyFlag::ConfigOrLocalized).
+		Array<uint32_t> ConfigIndices;
+	};
+	LayoutFacts Facts;
+
+	// Moves on whenever a property that a layout has placed may change its
+	// place or extent: it is placed again (a child that two structs share) or
+	// loaded after it was placed (a load that reaches its own struct's layout).
+	// Both happen only with a hostile package; every layout's facts go then.
+	static inline uint64_t LayoutEpoch = 1;
+
+	// The facts, when they still hold for Properties: the same list, and no
+	// placed property moved since they were worked out. A list changed in
+	// place, or a laid-out property moved by hand, must call ForgetLayoutFacts.
+	const LayoutFacts* CurrentLayoutFacts() const
+	{
+		return Facts.List == Properties.begin() && Facts.Count == Properties.Count && Facts.Epoch == LayoutEpoch ? &Facts : nullptr;
+	}
+	void ForgetLayoutFacts()
+	{
+		uint64_t generation = Facts.Generation;
+		Facts = LayoutFacts();
+		Facts.Generation = generation + 1;
+	}
+	// Works the facts out for Properties. Those of its first properties may
+	// come from facts of a list that starts with the same properties (a base
+	// struct's, still current); baseSize is the size of the base's blocks
+	// (~0 for no base).
+	void NoteLayoutFacts(const LayoutFacts* leading, uint64_t baseSize);
+
 	// Deeper nesting of script tokens than this fails the load.
 	static constexpr int MaxTokenDepth = 64;
 

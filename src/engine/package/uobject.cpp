@@ -313,17 +313,34 @@ void PropertyDataBlock::Init(UStruct* layout)
 	// one its defaults come from (if any) needs nothing more: one check of all
 	// its elements against the smaller. Most layouts hold such values only;
 	// the values from the first other one on take the full checks.
+	// The layout's facts say at once when every property is such a value.
 	uint64_t bothSizes = source ? std::min(Size, source->Size) : Size;
 	UProperty* const* properties = layout->Properties.begin();
 	uint64_t count = layout->Properties.Count;
+	const UStruct::LayoutFacts& facts = layout->Facts;
+	bool factsHold = facts.List == properties && facts.Count == count && facts.Epoch == UStruct::LayoutEpoch;
+	if (facts.PlainReach <= bothSizes && factsHold) [[likely]]
+		return;
+
+	// Or that every plain value passes the checks below: it lies in both
+	// blocks, or (in a struct's own block) in this one and either wholly in
+	// the base's or wholly past it. Only the other values are visited then.
+	if (factsHold &&
+		(facts.PlainValuesReach <= bothSizes || (source && source == baseDefaults && source->Size == facts.UnstraddledBaseSize && facts.PlainValuesReach <= Size)))
+	{
+		if (!facts.OtherIndices.IsEmpty())
+			BuildValues(0, bothSizes, facts.OtherIndices.begin(), facts.OtherIndices.Count);
+		return;
+	}
+
 	uint64_t i = 0;
 	while (i < count && FitsPlain(properties[i], bothSizes))
 		i++;
 	if (i < count)
-		BuildValues(i, bothSizes);
+		BuildValues(i, bothSizes, nullptr, count);
 }
 
-void PropertyDataBlock::BuildValues(uint64_t first, uint64_t bothSizes)
+void PropertyDataBlock::BuildValues(uint64_t first, uint64_t bothSizes, const uint32_t* indices, uint64_t count)
 {
 	UStruct* layout = Struct;
 	bool ownBlock = (this == &layout->PropertyData);
@@ -332,12 +349,14 @@ void PropertyDataBlock::BuildValues(uint64_t first, uint64_t bothSizes)
 	const PropertyDataBlock& defaults = layout->PropertyData;
 
 	UProperty* const* properties = layout->Properties.begin();
-	uint64_t count = layout->Properties.Count;
+	uint64_t step = first;
+	// The place in the list of the value being built.
 	uint64_t i = first;
 	try
 	{
-		for (; i < count; i++)
+		for (; step < count; step++)
 		{
+			i = indices ? indices[step] : step;
 			UProperty* property = properties[i];
 			if (FitsPlain(property, bothSizes))
 				continue;
@@ -725,10 +744,14 @@ void UObject::LoadPending(const ::PendingLoad& record)
 			base->LoadNow();
 		if (base != self)
 		{
+			const UStruct::LayoutFacts* baseFacts = base->CurrentLayoutFacts();
+			UStruct::LayoutFacts facts = baseFacts ? *baseFacts : UStruct::LayoutFacts();
 			self->Properties = base->Properties;
 			self->StructSize = base->StructSize;
 			// The base's values need the base's alignment in this struct's blocks too.
 			self->Alignment = std::max<uint64_t>(base->Alignment, 1);
+			// The same properties: the base's facts serve the copy.
+			self->NoteLayoutFacts(baseFacts ? &facts : nullptr, base->StructSize);
 		}
 	}
 

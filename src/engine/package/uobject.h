@@ -75,8 +75,9 @@ public:
 
 private:
 	// Init's checks and construction of the values from the one at first on,
-	// which is not a plain value inside both blocks.
-	[[gnu::noinline]] void BuildValues(uint64_t first, uint64_t bothSizes);
+	// which is not a plain value inside both blocks; with indices, of the
+	// values at those places in the list only (count of them), from the first.
+	[[gnu::noinline]] void BuildValues(uint64_t first, uint64_t bothSizes, const uint32_t* indices, uint64_t count);
 
 	// ValueRef's errors, kept out of its inline body.
 	[[noreturn, gnu::cold]] static void ThrowValueOutOfBounds(uint64_t offset, uint64_t size);

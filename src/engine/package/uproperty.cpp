@@ -31,6 +31,10 @@ UProperty::UProperty(NameString name, UClass* cls, ObjectFlags flags, int32_t va
 void UProperty::Load(ObjectStream* stream)
 {
 	UField::Load(stream);
+	// A layout reached from this very load may have placed the property
+	// already, by an extent that is about to change.
+	if (Placed) [[unlikely]]
+		UStruct::LayoutEpoch++;
 	ArrayDimension = stream->ReadInt32();
 	PropertyFlags = stream->ReadUInt32();
 	Category = stream->ReadName();

@@ -39,6 +39,11 @@ namespace PropertyFlag
 	constexpr uint32_t ReturnParm = 0x400;
 	constexpr uint32_t Transient = 0x2000;
 	constexpr uint32_t Native = 0x1000;
+	// The value comes from the game's configuration or localisation files.
+	constexpr uint32_t Config = 0x4000;
+	constexpr uint32_t Localized = 0x8000;
+	constexpr uint32_t GlobalConfig = 0x40000;
+	constexpr uint32_t ConfigOrLocalized = Config | Localized | GlobalConfig;
 }
 
 // One script variable: where its values sit in a property data block and how to
@@ -82,6 +87,21 @@ public:
 	// Size, without asking the type when it fixes its size.
 	size_t ElementSize() { return FixedElementSize ? FixedElementSize : Size(); }
 
+	// The bytes that a block must hold for all ArrayDimension values to lie in
+	// it as plain values of a fixed size (whose size is also their stride):
+	// DataOffset plus their extent; ~0 for any other kind of value, or one of
+	// size 0 (whose type is asked each time).
+	uint64_t PlainReach() const
+	{
+		uint64_t extent = FixedElementSize;
+		if (ArrayDimension > 1) [[unlikely]]
+			extent *= uint64_t(ArrayDimension);
+		uint64_t end = DataOffset + extent;
+		if (!PlainValue || extent == 0 || end < DataOffset)
+			return ~uint64_t(0);
+		return end;
+	}
+
 	// Loops over all ArrayDimension elements.
 	void ConstructValues(void* value);
 	void CopyConstructValues(void* dest, const void* src);
@@ -107,6 +127,8 @@ public:
 	// they are asked of the type each time. Data blocks are built and read
 	// through it for every loaded object.
 	uint16_t FixedElementSize = 0;
+	// A layout has placed it (set its DataOffset): see UStruct::LayoutEpoch.
+	bool Placed = false;
 	int32_t ArrayDimension = 1;
 	uint32_t PropertyFlags = 0;
 	NameString Category;

@@ -692,13 +692,35 @@ void UStruct::LayOutProperties()
 	PropertyStretch properties;
 	uint64_t size = 0;
 	uint64_t align = 1;
+	// The facts of the base's list, as they are when the list is copied:
+	// they serve the copied properties unless a placed property moves or the
+	// base's facts are worked out anew meanwhile.
+	UStruct* factsBase = nullptr;
+	uint64_t baseGeneration = 0;
+	uint64_t baseSize = ~uint64_t(0);
+	uint64_t epoch = 0;
 	if (BaseStruct && !(FieldKinds & FieldKind::Function))
 	{
 		BaseStruct->LoadNow();
 		properties.AddAll(BaseStruct->Properties);
 		size = BaseStruct->StructSize;
+		baseSize = size;
 		align = std::max<uint64_t>(BaseStruct->Alignment, 1);
+		if (BaseStruct != this && BaseStruct->CurrentLayoutFacts())
+		{
+			factsBase = BaseStruct;
+			baseGeneration = BaseStruct->Facts.Generation;
+			epoch = LayoutEpoch;
+		}
 	}
+
+	// A property placed before by another layout (or by this one, loaded
+	// again) moves under the facts worked out for that layout.
+	auto place = [](UProperty* property) {
+		if (property->Placed) [[unlikely]]
+			LayoutEpoch++;
+		property->Placed = true;
+	};
 
 	uint64_t bit = 1;
 	ForEachChild([&](UField* child) {
@@ -708,6 +730,7 @@ void UStruct::LayOutProperties()
 			if (boolean->ArrayDimension > 1) [[unlikely]]
 				ThrowBoolArray(this, boolean);
 			properties.Add(boolean);
+			place(boolean);
 			if (bit == 1 || bit >= PastLastBoolBit)
 			{
 				uint64_t alignment = std::max<uint64_t>(boolean->Alignment(), 1);
@@ -728,6 +751,7 @@ void UStruct::LayOutProperties()
 		else if (UProperty* property = As<UProperty>(child))
 		{
 			properties.Add(property);
+			place(property);
 			uint64_t alignment = std::max<uint64_t>(property->Alignment(), 1);
 			property->DataOffset = RoundUp(size, alignment);
 			size = property->DataOffset + property->ElementSize();
@@ -760,6 +784,81 @@ void UStruct::LayOutProperties()
 	Properties = properties.ToArray();
 	Alignment = align;
 	StructSize = size;
+	bool baseFactsHold = factsBase && factsBase->Facts.Generation == baseGeneration && LayoutEpoch == epoch;
+	NoteLayoutFacts(baseFactsHold ? &factsBase->Facts : nullptr, baseSize);
+}
+
+void UStruct::NoteLayoutFacts(const LayoutFacts* leading, uint64_t baseSize)
+{
+	// Interned once, behind one guard.
+	struct IdentityNames
+	{
+		NameString Class{ "Class" };
+		NameString Name{ "Name" };
+		NameString ObjectFlags{ "ObjectFlags" };
+	};
+	static const IdentityNames names;
+
+	LayoutFacts facts;
+	uint64_t count = Properties.Count;
+	UProperty* const* list = Properties.begin();
+	uint64_t first = 0;
+	uint64_t reach = 0;
+	bool unstraddled = baseSize != ~uint64_t(0);
+	if (leading && leading->Count <= count)
+	{
+		first = leading->Count;
+		reach = leading->PlainValuesReach;
+		// The leading values straddle no size that they all end before.
+		unstraddled = unstraddled && reach <= baseSize;
+		facts.ClassProperty = leading->ClassProperty;
+		facts.NameProperty = leading->NameProperty;
+		facts.FlagsProperty = leading->FlagsProperty;
+		facts.ConfigIndices = leading->ConfigIndices;
+		facts.OtherIndices = leading->OtherIndices;
+	}
+	for (uint64_t i = first; i < count; i++)
+	{
+		UProperty* property = list[i];
+		uint64_t end = property->PlainReach();
+		if (end == ~uint64_t(0))
+		{
+			facts.OtherIndices.Add(uint32_t(i));
+		}
+		else
+		{
+			reach = std::max(reach, end);
+			if (property->DataOffset < baseSize && end > baseSize)
+				unstraddled = false;
+		}
+		if (property->PropertyFlags & PropertyFlag::ConfigOrLocalized) [[unlikely]]
+			facts.ConfigIndices.Add(uint32_t(i));
+	}
+
+	// The first of each name: the leading list's, else the first one after it.
+	if (!facts.ClassProperty || !facts.NameProperty || !facts.FlagsProperty)
+	{
+		for (uint64_t i = first; i < count; i++)
+		{
+			UProperty* property = list[i];
+			const NameString& name = property->Name;
+			if (name == names.Class)
+				facts.ClassProperty = facts.ClassProperty ? facts.ClassProperty : property;
+			else if (name == names.Name)
+				facts.NameProperty = facts.NameProperty ? facts.NameProperty : property;
+			else if (name == names.ObjectFlags)
+				facts.FlagsProperty = facts.FlagsProperty ? facts.FlagsProperty : property;
+		}
+	}
+
+	facts.List = list;
+	facts.Count = count;
+	facts.Epoch = LayoutEpoch;
+	facts.Generation = Facts.Generation + 1;
+	facts.PlainValuesReach = reach;
+	facts.PlainReach = facts.OtherIndices.IsEmpty() ? reach : ~uint64_t(0);
+	facts.UnstraddledBaseSize = unstraddled ? baseSize : ~uint64_t(0);
+	Facts = std::move(facts);
 }
 
 void UStruct::Save(ObjectStreamWriter* stream)

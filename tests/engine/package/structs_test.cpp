@@ -309,6 +309,57 @@ namespace
 		EXPECT_EQ(sub->StructSize, 12u);
 	}
 
+	// Blocks check the places of a layout's properties once, when the layout
+	// is made; a property that moves after that must still be caught by the
+	// next block. Only a hostile package moves one: two structs that share a
+	// child chain both place it, and a property whose own load reaches its
+	// struct's layout is placed before it reads its dimension. A base's
+	// defaults of another size than its layout had are checked anew too.
+	TEST_F(Structs, BlocksCatchAPropertyMovedAfterItsLayout)
+	{
+		// First: A @0, B @4, 8 bytes; its blocks build.
+		UIntProperty* a = NewProperty<UIntProperty>("A");
+		UIntProperty* b = NewProperty<UIntProperty>("B");
+		Record firstRecord;
+		firstRecord.Children = Children({ a, b });
+		UStruct* first = LoadStruct(firstRecord, "First");
+		ASSERT_EQ(first->StructSize, 8u);
+		EXPECT_EQ(ErrorMessage([&] { first->PropertyData.Init(first); }), "(no error)");
+
+		// Second's chain runs on into First's: C @0, then A @4 and B @8.
+		Record secondRecord;
+		secondRecord.Children = Children({ NewProperty<UIntProperty>("C"), a, b });
+		LoadStruct(secondRecord, "Second");
+		ASSERT_EQ(b->DataOffset, 8u);
+		EXPECT_EQ(ErrorMessage([&] { first->PropertyData.Init(first); }), "Property offset out of bounds!: First.B, 4 bytes at offset 8 in a block of 8 bytes");
+
+		// Third: Counts @0, 4 bytes, placed before its load makes it three ints.
+		UIntProperty* counts = NewProperty<UIntProperty>("Counts");
+		Record thirdRecord;
+		thirdRecord.Children = Children({ counts });
+		UStruct* third = LoadStruct(thirdRecord, "Third");
+		EXPECT_EQ(ErrorMessage([&] { third->PropertyData.Init(third); }), "(no error)");
+		auto stream = Stream(PropertyDescription(3));
+		counts->Load(stream.get());
+		ASSERT_EQ(counts->ArrayDimension, 3);
+		EXPECT_EQ(ErrorMessage([&] { third->PropertyData.Init(third); }), "Property offset out of bounds!: Third.Counts, 12 bytes at offset 0 in a block of 4 bytes");
+
+		// Fourth's own D @4 follows its base's 4 bytes; defaults of the base
+		// made 6 bytes long since hold the start of D but not its end.
+		Record baseRecord;
+		baseRecord.Children = Children({ NewProperty<UIntProperty>("E") });
+		UStruct* base = LoadStruct(baseRecord, "FourthBase");
+		UIntProperty* d = NewProperty<UIntProperty>("D");
+		Record fourthRecord;
+		fourthRecord.Super = Export(base);
+		fourthRecord.Children = Children({ d });
+		UStruct* fourth = LoadStruct(fourthRecord, "Fourth");
+		ASSERT_EQ(d->DataOffset, 4u);
+		base->StructSize = 6;
+		base->PropertyData.Init(base);
+		EXPECT_EQ(ErrorMessage([&] { fourth->PropertyData.Init(fourth); }), "Property offset out of bounds!: Fourth.D, 4 bytes at offset 4 in a block of 6 bytes");
+	}
+
 	// A struct member sits at a multiple of its struct's alignment (at least 1,
 	// and not always a power of two in a damaged package), takes the struct's
 	// size for its last element and its size rounded up to the alignment for
