@@ -747,8 +747,23 @@ UClass* Package::FindCoreClass(const NameString& className)
 
 void Package::LoadAllObjects()
 {
+	// Most exports are made and loaded by the loads of those before them by
+	// the time the walk gets to them. With no loads pending, the look-up of
+	// such an export only notes the object's place: that is done here,
+	// without the look-up's way through the pending loads.
 	for (uint64_t r = 1; r <= exports.Count; r++)
+	{
+		const uint64_t index = r - 1;
+		if (referenceNesting < MaxReferenceNesting && objects.size() >= exports.Count && (manager->loadDepth != 0 || manager->pendingLoads.IsEmpty()))
+		{
+			if (UObject* object = objects[index])
+			{
+				NoteObjectPlace(object, this, index);
+				continue;
+			}
+		}
 		GetObjectByRef(int32_t(r));
+	}
 }
 
 inline void Package::QueueLoad(UObject* object)
