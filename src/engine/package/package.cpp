@@ -367,11 +367,16 @@ const ExportTableEntry& Package::GetExport(int32_t index) const
 	return exports[uint64_t(index)];
 }
 
-std::string Package::GroupPath(int32_t outerRef)
+bool Package::InGroup(int32_t outerRef, const NameString& group)
 {
-	// Innermost first. Each step visits another table entry, so a chain longer
-	// than both tables together is a cycle.
-	std::string group;
+	// The outers' names, innermost first and joined by dots, are compared with
+	// the group's spelling under the case fold as the walk meets them, without
+	// building the path; the walk goes on to the chain's end for its errors.
+	// Each step visits another table entry, so a chain longer than both tables
+	// together is a cycle.
+	const std::string_view text = group.IsNone() ? std::string_view() : std::string_view(group.ToString());
+	size_t at = 0;
+	bool same = true;
 	uint64_t steps = 0;
 	uint64_t maxSteps = exports.Count + imports.Count;
 	int32_t ref = outerRef;
@@ -397,11 +402,20 @@ std::string Package::GroupPath(int32_t outerRef)
 			nameIndex = entry.ObjectName;
 			ref = entry.OuterRef;
 		}
-		if (!group.empty())
-			group += ".";
-		group += GetName(nameIndex).ToString();
+		const std::string& part = GetName(nameIndex).ToString();
+		if (!same)
+			continue;
+		if (at > 0)
+		{
+			same = at < text.size() && text[at] == '.';
+			at++;
+		}
+		same = same && part.size() <= text.size() - at && CaseInsensitiveEquals(part, text.substr(at, part.size()));
+		at += part.size();
 	}
-	return group;
+	// A name's spelling is never empty: only a package's own objects (no
+	// outer) are outside every group.
+	return group.IsNone() ? outerRef == 0 : same && at == text.size();
 }
 
 bool Package::MatchesClass(const ExportTableEntry& entry, const NameString& className)
@@ -569,12 +583,8 @@ bool Package::ExportMatches(uint64_t exportIndex, const NameString& className, c
 	// Resolving the class below may create objects, never exports, but the
 	// entry is copied all the same.
 	const ExportTableEntry entry = exports[exportIndex];
-	if (!ignoreGroup)
-	{
-		std::string path = GroupPath(entry.OuterRef);
-		if (group.IsNone() ? !path.empty() : NameString(path) != group)
-			return false;
-	}
+	if (!ignoreGroup && !InGroup(entry.OuterRef, group))
+		return false;
 	return MatchesClass(entry, className);
 }
 

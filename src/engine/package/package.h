@@ -136,7 +136,10 @@ private:
 	// Adds the exports (and their names) of the package's own native classes
 	// (ownClasses of them) that the tables lack.
 	void AddNativeClassExports(size_t ownClasses);
-	std::string GroupPath(int32_t outerRef);
+	// Whether the export's outers (from outerRef on, innermost first, their
+	// names joined by dots) spell the group under the case fold; none: whether
+	// it has no outer. Raises the errors of a damaged outer chain.
+	bool InGroup(int32_t outerRef, const NameString& group);
 	bool MatchesClass(const ExportTableEntry& entry, const NameString& className);
 	UObject* GetImportedObject(int32_t objref);
 	// Puts a created object on the manager's queue of pending loads.
