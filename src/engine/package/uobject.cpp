@@ -740,11 +740,18 @@ void UObject::LoadPending(const ::PendingLoad& record)
 
 	if (UClass* cls = TryCast<UClass>(this))
 	{
+		// Interned once, behind one guard.
+		static const struct
+		{
+			NameString Class{ "Class" };
+			NameString Name{ "Name" };
+			NameString ObjectFlags{ "ObjectFlags" };
+		} names;
 		PropertyData.Init(cls);
-		SetObjectPropertyByName("Outer", record.Outer);
-		SetObjectPropertyByName("Class", Class);
-		SetNamePropertyByName("Name", Name);
-		SetIntPropertyByName("ObjectFlags", int32_t(Flags));
+		SetObjectPropertyByName(outerName, record.Outer);
+		SetObjectPropertyByName(names.Class, Class);
+		SetNamePropertyByName(names.Name, Name);
+		SetIntPropertyByName(names.ObjectFlags, int32_t(Flags));
 		// A class the package holds without data (the engine's own classes a
 		// game's package lacks) still takes its ini and localised values, as a
 		// loaded class does: the player's settings must reach it.
