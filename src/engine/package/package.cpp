@@ -32,13 +32,18 @@ namespace
 	constexpr int MaxReferenceNesting = 256;
 	int referenceNesting = 0;
 
+	[[noreturn, gnu::noinline, gnu::cold]] void ThrowNestedTooDeeply(const NameString& packageName)
+	{
+		ThrowError("Object references nested too deeply in package: " + packageName.ToString());
+	}
+
 	class ReferenceNestingScope
 	{
 	public:
 		explicit ReferenceNestingScope(const NameString& packageName)
 		{
-			if (referenceNesting >= MaxReferenceNesting)
-				ThrowError("Object references nested too deeply in package: " + packageName.ToString());
+			if (referenceNesting >= MaxReferenceNesting) [[unlikely]]
+				ThrowNestedTooDeeply(packageName);
 			referenceNesting++;
 		}
 		~ReferenceNestingScope() { referenceNesting--; }
@@ -126,6 +131,16 @@ namespace
 	{
 		ThrowError("Export table entry out of bounds!: " + packageName.ToString() + " (index " + std::to_string(index) + ", " + std::to_string(count) +
 			" exports)");
+	}
+
+	[[noreturn, gnu::noinline, gnu::cold]] void ThrowInvalidObjectReference(const NameString& packageName, int32_t objref, uint64_t count)
+	{
+		ThrowError("Invalid object reference: " + std::to_string(objref) + " in " + packageName.ToString() + ", which has " + std::to_string(count) + " exports");
+	}
+
+	[[noreturn, gnu::noinline, gnu::cold]] void ThrowCircularReference(const NameString& packageName, const NameString& objectName)
+	{
+		ThrowError("Circular object reference: " + objectName.ToString() + " is needed to create itself in package: " + packageName.ToString());
 	}
 
 	[[noreturn, gnu::noinline, gnu::cold]] void ThrowImportRefInvalid(const NameString& packageName, int32_t objref, uint64_t count)
@@ -642,11 +657,8 @@ UObject* Package::GetObjectByRef(int32_t objref)
 		if (objref < 0)
 			return GetImportedObject(objref);
 
-		if (index >= exports.Count)
-		{
-			ThrowError("Invalid object reference: " + std::to_string(objref) + " in " + name.ToString() + ", which has " + std::to_string(exports.Count) +
-				" exports");
-		}
+		if (index >= exports.Count) [[unlikely]]
+			ThrowInvalidObjectReference(name, objref, exports.Count);
 		if (objects.size() < exports.Count)
 			objects.resize(exports.Count, nullptr);
 		// An object not made yet is made from its export entry: that entry is
@@ -654,11 +666,8 @@ UObject* Package::GetObjectByRef(int32_t objref)
 		__builtin_prefetch(exports.Data + index);
 		if (!objects[index])
 		{
-			if (IsInCreation(this, int32_t(index)))
-			{
-				ThrowError("Circular object reference: " + GetName(exports[index].ObjectName).ToString() +
-					" is needed to create itself in package: " + name.ToString());
-			}
+			if (IsInCreation(this, int32_t(index))) [[unlikely]]
+				ThrowCircularReference(name, GetName(exports[index].ObjectName));
 			CreateExportObject(int32_t(index));
 		}
 		if (manager->loadDepth == 0)
