@@ -770,18 +770,22 @@ void Package::LoadAllObjects()
 	// the time the walk gets to them. With no loads pending, the look-up of
 	// such an export only notes the object's place: that is done here,
 	// without the look-up's way through the pending loads.
-	for (uint64_t r = 1; r <= exports.Count; r++)
+	for (uint64_t index = 0; index < exports.Count; index++)
 	{
-		const uint64_t index = r - 1;
 		if (referenceNesting < MaxReferenceNesting && objects.size() >= exports.Count && (manager->loadDepth != 0 || manager->pendingLoads.IsEmpty()))
 		{
-			if (UObject* object = objects[index])
+			// A run of such exports changes neither table nor the queue.
+			UObject* const* slots = objects.data();
+			const uint64_t count = exports.Count;
+			while (index < count && slots[index])
 			{
-				NoteObjectPlace(object, this, index);
-				continue;
+				NoteObjectPlace(slots[index], this, index);
+				index++;
 			}
+			if (index == count)
+				break;
 		}
-		GetObjectByRef(int32_t(r));
+		GetObjectByRef(int32_t(index + 1));
 	}
 }
 
