@@ -104,10 +104,15 @@ namespace
 	// hierarchies are a few dozen classes deep.
 	constexpr uint64_t MaxClassChainLength = 4096;
 
+	[[noreturn, gnu::noinline, gnu::cold]] void ThrowCircularClassChain(UClass* start)
+	{
+		ThrowError("Circular super class chain of class " + start->Name.ToString());
+	}
+
 	void CountClassChainStep(uint64_t& steps, UClass* start)
 	{
-		if (++steps > MaxClassChainLength)
-			ThrowError("Circular super class chain of class " + start->Name.ToString());
+		if (++steps > MaxClassChainLength) [[unlikely]]
+			ThrowCircularClassChain(start);
 	}
 
 	// An object found in a package's slot takes that package and slot as its
@@ -141,6 +146,16 @@ namespace
 	[[noreturn, gnu::noinline, gnu::cold]] void ThrowCircularReference(const NameString& packageName, const NameString& objectName)
 	{
 		ThrowError("Circular object reference: " + objectName.ToString() + " is needed to create itself in package: " + packageName.ToString());
+	}
+
+	[[noreturn, gnu::noinline, gnu::cold]] void ThrowNullObjectClass()
+	{
+		ThrowError("Package.NewObject called with a null objclass!");
+	}
+
+	[[noreturn, gnu::noinline, gnu::cold]] void ThrowNoNativeClass(const NameString& objectName)
+	{
+		ThrowError("Could not find the native class for " + objectName.ToString());
 	}
 
 	[[noreturn, gnu::noinline, gnu::cold]] void ThrowImportRefInvalid(const NameString& packageName, int32_t objref, uint64_t count)
@@ -865,8 +880,8 @@ void Package::CreateExportObject(int32_t index)
 
 UObject* Package::NewObject(const NameString& objectName, UClass* cls, ObjectFlags flags, bool initProperties)
 {
-	if (!cls)
-		ThrowError("Package.NewObject called with a null objclass!");
+	if (!cls) [[unlikely]]
+		ThrowNullObjectClass();
 
 	UObject* object = nullptr;
 	uint64_t steps = 0;
@@ -880,16 +895,21 @@ UObject* Package::NewObject(const NameString& objectName, UClass* cls, ObjectFla
 			object = factory(objectName, cls, flags);
 		break;
 	}
-	if (!object)
-		ThrowError("Could not find the native class for " + objectName.ToString());
+	if (!object) [[unlikely]]
+		ThrowNoNativeClass(objectName);
 
 	object->Package = this;
 	if (initProperties)
 	{
-		object->PropertyData.Init(cls);
-		object->SetPointerPropertyByName("Class", cls);
-		object->SetNamePropertyByName("Name", objectName);
-		object->SetIntPropertyByName("ObjectFlags", int32_t(flags));
+		// Out of line: objects made for a package's exports take their
+		// values when they load.
+		auto init = [object, cls, &objectName, flags]() __attribute__((noinline)) {
+			object->PropertyData.Init(cls);
+			object->SetPointerPropertyByName("Class", cls);
+			object->SetNamePropertyByName("Name", objectName);
+			object->SetIntPropertyByName("ObjectFlags", int32_t(flags));
+		};
+		init();
 	}
 	return object;
 }
