@@ -776,7 +776,20 @@ UClass* Package::FindCoreClass(const NameString& className)
 {
 	static const NameString coreName("Core");
 	Package* core = FindOpenPackage(coreName);
-	return UObject::Cast<UClass>(core->GetObjectByRef(core->FindObjectReference(ClassName(), className, NameString(), true)));
+	FoundCoreClass& found = foundCoreClasses[className == ClassName() ? 0 : 1];
+	// The look-up below takes the object from its slot, and notes its place,
+	// without more when it nests no deeper and has no pending loads to run.
+	if (found.FoldedName == className.FoldedIndex && found.Core == core && referenceNesting < MaxReferenceNesting &&
+		(core->manager->loadDepth != 0 || core->manager->pendingLoads.IsEmpty()))
+	{
+		NoteObjectPlace(found.Class, core, found.Index);
+		return found.Class;
+	}
+	const int32_t ref = core->FindObjectReference(ClassName(), className, NameString(), true);
+	UClass* cls = UObject::Cast<UClass>(core->GetObjectByRef(ref));
+	if (cls)
+		found = FoundCoreClass{ className.FoldedIndex, core, cls, uint64_t(ref) - 1 };
+	return cls;
 }
 
 void Package::LoadAllObjects()
