@@ -101,9 +101,21 @@ GCBlock* GC::Alloc(size_t objectSize)
 		throw std::bad_alloc();
 	size_t blockSize = objectSize + headerSize;
 
-	void* memory = FromChunk(blockSize) ? ChunkAlloc(blockSize) : std::calloc(1, blockSize);
-	if (!memory)
-		throw std::bad_alloc();
+	// Most blocks are cut from the end of the current chunk; blocks given
+	// back, a new chunk and large blocks are seen to out of line.
+	void* memory = ChunkNext;
+	const size_t size = RoundedSize(blockSize);
+	if (FromChunk(blockSize) && FreeBlockCount == 0 && size <= size_t(ChunkEnd - ChunkNext)) [[likely]]
+	{
+		ChunkNext += size;
+	}
+	else
+	{
+		auto allocate = [blockSize]() __attribute__((noinline)) { return FromChunk(blockSize) ? ChunkAlloc(blockSize) : std::calloc(1, blockSize); };
+		memory = allocate();
+		if (!memory)
+			throw std::bad_alloc();
+	}
 
 	GCBlock* block = static_cast<GCBlock*>(memory);
 	block->Header = (uint64_t(blockSize) << 1) | 1;

@@ -128,6 +128,14 @@ namespace
 
 		void Added() { used++; }
 
+		// Room for half as many entries as slots, in a table still empty.
+		void Start(size_t slotCount)
+		{
+			slots.assign(slotCount, Slot{ 0, -1, 0 });
+			slotData = slots.data();
+			slotMask = slotCount - 1;
+		}
+
 	private:
 		std::vector<Slot> slots;
 		Slot* slotData = nullptr;
@@ -193,10 +201,16 @@ namespace
 	// The table starts with "None" (text 0) and its fold "NONE", which share index 0.
 	void StartTable()
 	{
+		// Room from the start for the names of the first packages a game
+		// loads (its core packages hold a few thousand): the tables grow, and
+		// move every entry, only past that.
+		constexpr size_t StartSlots = 16384;
+		static_assert((StartSlots & (StartSlots - 1)) == 0, "the slot count is a power of two");
 		static const std::string none = "None";
+		NameString::Texts.Reserve(StartSlots / 2);
 		NameString::Texts.Add(none);
-		Spellings().Reserve();
-		Folds().Reserve();
+		Spellings().Start(StartSlots);
+		Folds().Start(StartSlots);
 		Slot& spelling = FindSpelling(Spellings(), none, HashText<false>(none));
 		spelling = Slot{ HashText<false>(none), 0, 0 };
 		Spellings().Added();

@@ -62,52 +62,65 @@ NameString ObjectStream::ReadName()
 
 void ObjectStream::ReadString(std::string& text)
 {
-	uint64_t available = uint64_t(size) - position;
-	if (GetVersion() < 64)
+	// Most strings of object data are empty: one zero byte, as a length of
+	// zero or (in older packages) as the terminator at once. They are read
+	// before the frame that the other forms need is set up.
+	if (position < uint64_t(size) && data.get()[position] == 0)
 	{
-		if (available == 0)
-			ThrowEndOfFile();
-		const uint8_t* start = data.get() + position;
-		const void* end = std::memchr(start, 0, available);
-		if (!end)
-			ThrowEndOfFile();
-		size_t length = static_cast<const uint8_t*>(end) - start;
-		text.assign(reinterpret_cast<const char*>(start), length);
-		position += length + 1;
+		position++;
+		text.clear();
 		return;
 	}
 
-	int32_t length = ReadIndex();
-	available = uint64_t(size) - position;
-	if (length >= 0 && length <= PackageFormat::MaxStringLength)
-	{
-		if (uint64_t(length) > available)
-			ThrowEndOfFile();
-		if (length == 0)
+	auto read = [this, &text]() __attribute__((noinline)) {
+		uint64_t available = uint64_t(size) - position;
+		if (GetVersion() < 64)
 		{
-			text.clear();
+			if (available == 0)
+				ThrowEndOfFile();
+			const uint8_t* start = data.get() + position;
+			const void* end = std::memchr(start, 0, available);
+			if (!end)
+				ThrowEndOfFile();
+			size_t length = static_cast<const uint8_t*>(end) - start;
+			text.assign(reinterpret_cast<const char*>(start), length);
+			position += length + 1;
 			return;
 		}
-		const char* start = reinterpret_cast<const char*>(data.get() + position);
-		text.assign(start, strnlen(start, size_t(length)));
-		position += uint64_t(length);
-		return;
-	}
-	if (length < 0 && length >= -PackageFormat::MaxStringLength)
-	{
-		uint64_t units = uint64_t(-int64_t(length));
-		if (units * 2 > available)
-			ThrowEndOfFile();
-		std::u16string units16(units, u'\0');
-		std::memcpy(units16.data(), data.get() + position, units * 2);
-		position += units * 2;
-		while (!units16.empty() && units16.back() == u'\0')
-			units16.pop_back();
-		text = ToUtf8(units16);
-		return;
-	}
-	ThrowError("ObjectStream::ReadString: Invalid size in " + NameOf(package) + " (length " + std::to_string(length) + " at offset " +
-		std::to_string(position) + " of object " + name.ToString() + ")");
+
+		int32_t length = ReadIndex();
+		available = uint64_t(size) - position;
+		if (length >= 0 && length <= PackageFormat::MaxStringLength)
+		{
+			if (uint64_t(length) > available)
+				ThrowEndOfFile();
+			if (length == 0)
+			{
+				text.clear();
+				return;
+			}
+			const char* start = reinterpret_cast<const char*>(data.get() + position);
+			text.assign(start, strnlen(start, size_t(length)));
+			position += uint64_t(length);
+			return;
+		}
+		if (length < 0 && length >= -PackageFormat::MaxStringLength)
+		{
+			uint64_t units = uint64_t(-int64_t(length));
+			if (units * 2 > available)
+				ThrowEndOfFile();
+			std::u16string units16(units, u'\0');
+			std::memcpy(units16.data(), data.get() + position, units * 2);
+			position += units * 2;
+			while (!units16.empty() && units16.back() == u'\0')
+				units16.pop_back();
+			text = ToUtf8(units16);
+			return;
+		}
+		ThrowError("ObjectStream::ReadString: Invalid size in " + NameOf(package) + " (length " + std::to_string(length) + " at offset " +
+			std::to_string(position) + " of object " + name.ToString() + ")");
+	};
+	read();
 }
 
 std::string ObjectStream::ReadString()

@@ -32,13 +32,18 @@ namespace
 	constexpr int MaxReferenceNesting = 256;
 	int referenceNesting = 0;
 
+	[[noreturn, gnu::noinline, gnu::cold]] void ThrowNestedTooDeeply(const NameString& packageName)
+	{
+		ThrowError("Object references nested too deeply in package: " + packageName.ToString());
+	}
+
 	class ReferenceNestingScope
 	{
 	public:
 		explicit ReferenceNestingScope(const NameString& packageName)
 		{
-			if (referenceNesting >= MaxReferenceNesting)
-				ThrowError("Object references nested too deeply in package: " + packageName.ToString());
+			if (referenceNesting >= MaxReferenceNesting) [[unlikely]]
+				ThrowNestedTooDeeply(packageName);
 			referenceNesting++;
 		}
 		~ReferenceNestingScope() { referenceNesting--; }
@@ -99,10 +104,15 @@ namespace
 	// hierarchies are a few dozen classes deep.
 	constexpr uint64_t MaxClassChainLength = 4096;
 
+	[[noreturn, gnu::noinline, gnu::cold]] void ThrowCircularClassChain(UClass* start)
+	{
+		ThrowError("Circular super class chain of class " + start->Name.ToString());
+	}
+
 	void CountClassChainStep(uint64_t& steps, UClass* start)
 	{
-		if (++steps > MaxClassChainLength)
-			ThrowError("Circular super class chain of class " + start->Name.ToString());
+		if (++steps > MaxClassChainLength) [[unlikely]]
+			ThrowCircularClassChain(start);
 	}
 
 	// An object found in a package's slot takes that package and slot as its
@@ -126,6 +136,26 @@ namespace
 	{
 		ThrowError("Export table entry out of bounds!: " + packageName.ToString() + " (index " + std::to_string(index) + ", " + std::to_string(count) +
 			" exports)");
+	}
+
+	[[noreturn, gnu::noinline, gnu::cold]] void ThrowInvalidObjectReference(const NameString& packageName, int32_t objref, uint64_t count)
+	{
+		ThrowError("Invalid object reference: " + std::to_string(objref) + " in " + packageName.ToString() + ", which has " + std::to_string(count) + " exports");
+	}
+
+	[[noreturn, gnu::noinline, gnu::cold]] void ThrowCircularReference(const NameString& packageName, const NameString& objectName)
+	{
+		ThrowError("Circular object reference: " + objectName.ToString() + " is needed to create itself in package: " + packageName.ToString());
+	}
+
+	[[noreturn, gnu::noinline, gnu::cold]] void ThrowNullObjectClass()
+	{
+		ThrowError("Package.NewObject called with a null objclass!");
+	}
+
+	[[noreturn, gnu::noinline, gnu::cold]] void ThrowNoNativeClass(const NameString& objectName)
+	{
+		ThrowError("Could not find the native class for " + objectName.ToString());
 	}
 
 	[[noreturn, gnu::noinline, gnu::cold]] void ThrowImportRefInvalid(const NameString& packageName, int32_t objref, uint64_t count)
@@ -367,11 +397,16 @@ const ExportTableEntry& Package::GetExport(int32_t index) const
 	return exports[uint64_t(index)];
 }
 
-std::string Package::GroupPath(int32_t outerRef)
+bool Package::InGroup(int32_t outerRef, const NameString& group)
 {
-	// Innermost first. Each step visits another table entry, so a chain longer
-	// than both tables together is a cycle.
-	std::string group;
+	// The outers' names, innermost first and joined by dots, are compared with
+	// the group's spelling under the case fold as the walk meets them, without
+	// building the path; the walk goes on to the chain's end for its errors.
+	// Each step visits another table entry, so a chain longer than both tables
+	// together is a cycle.
+	const std::string_view text = group.IsNone() ? std::string_view() : std::string_view(group.ToString());
+	size_t at = 0;
+	bool same = true;
 	uint64_t steps = 0;
 	uint64_t maxSteps = exports.Count + imports.Count;
 	int32_t ref = outerRef;
@@ -397,11 +432,20 @@ std::string Package::GroupPath(int32_t outerRef)
 			nameIndex = entry.ObjectName;
 			ref = entry.OuterRef;
 		}
-		if (!group.empty())
-			group += ".";
-		group += GetName(nameIndex).ToString();
+		const std::string& part = GetName(nameIndex).ToString();
+		if (!same)
+			continue;
+		if (at > 0)
+		{
+			same = at < text.size() && text[at] == '.';
+			at++;
+		}
+		same = same && part.size() <= text.size() - at && CaseInsensitiveEquals(part, text.substr(at, part.size()));
+		at += part.size();
 	}
-	return group;
+	// A name's spelling is never empty: only a package's own objects (no
+	// outer) are outside every group.
+	return group.IsNone() ? outerRef == 0 : same && at == text.size();
 }
 
 bool Package::MatchesClass(const ExportTableEntry& entry, const NameString& className)
@@ -569,12 +613,8 @@ bool Package::ExportMatches(uint64_t exportIndex, const NameString& className, c
 	// Resolving the class below may create objects, never exports, but the
 	// entry is copied all the same.
 	const ExportTableEntry entry = exports[exportIndex];
-	if (!ignoreGroup)
-	{
-		std::string path = GroupPath(entry.OuterRef);
-		if (group.IsNone() ? !path.empty() : NameString(path) != group)
-			return false;
-	}
+	if (!ignoreGroup && !InGroup(entry.OuterRef, group))
+		return false;
 	return MatchesClass(entry, className);
 }
 
@@ -632,11 +672,8 @@ UObject* Package::GetObjectByRef(int32_t objref)
 		if (objref < 0)
 			return GetImportedObject(objref);
 
-		if (index >= exports.Count)
-		{
-			ThrowError("Invalid object reference: " + std::to_string(objref) + " in " + name.ToString() + ", which has " + std::to_string(exports.Count) +
-				" exports");
-		}
+		if (index >= exports.Count) [[unlikely]]
+			ThrowInvalidObjectReference(name, objref, exports.Count);
 		if (objects.size() < exports.Count)
 			objects.resize(exports.Count, nullptr);
 		// An object not made yet is made from its export entry: that entry is
@@ -644,11 +681,8 @@ UObject* Package::GetObjectByRef(int32_t objref)
 		__builtin_prefetch(exports.Data + index);
 		if (!objects[index])
 		{
-			if (IsInCreation(this, int32_t(index)))
-			{
-				ThrowError("Circular object reference: " + GetName(exports[index].ObjectName).ToString() +
-					" is needed to create itself in package: " + name.ToString());
-			}
+			if (IsInCreation(this, int32_t(index))) [[unlikely]]
+				ThrowCircularReference(name, GetName(exports[index].ObjectName));
 			CreateExportObject(int32_t(index));
 		}
 		if (manager->loadDepth == 0)
@@ -742,13 +776,45 @@ UClass* Package::FindCoreClass(const NameString& className)
 {
 	static const NameString coreName("Core");
 	Package* core = FindOpenPackage(coreName);
-	return UObject::Cast<UClass>(core->GetObjectByRef(core->FindObjectReference(ClassName(), className, NameString(), true)));
+	FoundCoreClass& found = foundCoreClasses[className == ClassName() ? 0 : 1];
+	// The look-up below takes the object from its slot, and notes its place,
+	// without more when it nests no deeper and has no pending loads to run.
+	if (found.FoldedName == className.FoldedIndex && found.Core == core && referenceNesting < MaxReferenceNesting &&
+		(core->manager->loadDepth != 0 || core->manager->pendingLoads.IsEmpty()))
+	{
+		NoteObjectPlace(found.Class, core, found.Index);
+		return found.Class;
+	}
+	const int32_t ref = core->FindObjectReference(ClassName(), className, NameString(), true);
+	UClass* cls = UObject::Cast<UClass>(core->GetObjectByRef(ref));
+	if (cls)
+		found = FoundCoreClass{ className.FoldedIndex, core, cls, uint64_t(ref) - 1 };
+	return cls;
 }
 
 void Package::LoadAllObjects()
 {
-	for (uint64_t r = 1; r <= exports.Count; r++)
-		GetObjectByRef(int32_t(r));
+	// Most exports are made and loaded by the loads of those before them by
+	// the time the walk gets to them. With no loads pending, the look-up of
+	// such an export only notes the object's place: that is done here,
+	// without the look-up's way through the pending loads.
+	for (uint64_t index = 0; index < exports.Count; index++)
+	{
+		if (referenceNesting < MaxReferenceNesting && objects.size() >= exports.Count && (manager->loadDepth != 0 || manager->pendingLoads.IsEmpty()))
+		{
+			// A run of such exports changes neither table nor the queue.
+			UObject* const* slots = objects.data();
+			const uint64_t count = exports.Count;
+			while (index < count && slots[index])
+			{
+				NoteObjectPlace(slots[index], this, index);
+				index++;
+			}
+			if (index == count)
+				break;
+		}
+		GetObjectByRef(int32_t(index + 1));
+	}
 }
 
 inline void Package::QueueLoad(UObject* object)
@@ -827,8 +893,8 @@ void Package::CreateExportObject(int32_t index)
 
 UObject* Package::NewObject(const NameString& objectName, UClass* cls, ObjectFlags flags, bool initProperties)
 {
-	if (!cls)
-		ThrowError("Package.NewObject called with a null objclass!");
+	if (!cls) [[unlikely]]
+		ThrowNullObjectClass();
 
 	UObject* object = nullptr;
 	uint64_t steps = 0;
@@ -842,16 +908,21 @@ UObject* Package::NewObject(const NameString& objectName, UClass* cls, ObjectFla
 			object = factory(objectName, cls, flags);
 		break;
 	}
-	if (!object)
-		ThrowError("Could not find the native class for " + objectName.ToString());
+	if (!object) [[unlikely]]
+		ThrowNoNativeClass(objectName);
 
 	object->Package = this;
 	if (initProperties)
 	{
-		object->PropertyData.Init(cls);
-		object->SetPointerPropertyByName("Class", cls);
-		object->SetNamePropertyByName("Name", objectName);
-		object->SetIntPropertyByName("ObjectFlags", int32_t(flags));
+		// Out of line: objects made for a package's exports take their
+		// values when they load.
+		auto init = [object, cls, &objectName, flags]() __attribute__((noinline)) {
+			object->PropertyData.Init(cls);
+			object->SetPointerPropertyByName("Class", cls);
+			object->SetNamePropertyByName("Name", objectName);
+			object->SetIntPropertyByName("ObjectFlags", int32_t(flags));
+		};
+		init();
 	}
 	return object;
 }

@@ -136,7 +136,10 @@ private:
 	// Adds the exports (and their names) of the package's own native classes
 	// (ownClasses of them) that the tables lack.
 	void AddNativeClassExports(size_t ownClasses);
-	std::string GroupPath(int32_t outerRef);
+	// Whether the export's outers (from outerRef on, innermost first, their
+	// names joined by dots) spell the group under the case fold; none: whether
+	// it has no outer. Raises the errors of a damaged outer chain.
+	bool InGroup(int32_t outerRef, const NameString& group);
 	bool MatchesClass(const ExportTableEntry& entry, const NameString& className);
 	UObject* GetImportedObject(int32_t objref);
 	// Puts a created object on the manager's queue of pending loads.
@@ -148,6 +151,18 @@ private:
 	// A class of the package "Core" by name (in any group), or null when Core
 	// does not export it.
 	UClass* FindCoreClass(const NameString& className);
+	// The classes FindCoreClass found last, with the package that was Core
+	// then and the export they came from: every class export asks for Core's
+	// "Class", and most for "Object". Core's tables do not change once read
+	// and an object stays in its slot, so a class found stays the answer.
+	struct FoundCoreClass
+	{
+		int32_t FoldedName = -1;
+		Package* Core = nullptr;
+		UClass* Class = nullptr;
+		uint64_t Index = 0; // its export's
+	};
+	FoundCoreClass foundCoreClasses[2];
 };
 
 // Package allocation on the object heap; a constructor that fails releases its

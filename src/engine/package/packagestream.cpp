@@ -417,11 +417,7 @@ void PackageStream::ReadEntries(Array<Entry>& table, int32_t count)
 	const int32_t room = int32_t(std::min<uint64_t>(uint64_t(count), table.Capacity - table.Count));
 	int32_t done = 0;
 	for (; done < room && at <= fastEnd; done++)
-	{
-		Entry entry;
-		readAt(at, entry);
-		out[done] = entry;
-	}
+		readAt(at, out[done]);
 	table.Count += uint64_t(done);
 	position = at;
 

@@ -664,28 +664,34 @@ std::string UObject::GetPathName() const
 
 void UObject::LoadNow()
 {
+	// Most calls find the object loaded already (a class asked for by each of
+	// its objects, a struct by each struct built on it): they return before
+	// the frame that a load needs is set up.
 	if (!PendingLoad)
 		return;
 
-	// Taken out first, so that a load reached again from inside this one
-	// returns at once; the record goes when this call ends, error or not.
-	std::unique_ptr<::PendingLoad> record = std::move(PendingLoad);
-	if (!record->Package)
-		return;
+	auto load = [this]() __attribute__((noinline)) {
+		// Taken out first, so that a load reached again from inside this one
+		// returns at once; the record goes when this call ends, error or not.
+		std::unique_ptr<::PendingLoad> record = std::move(PendingLoad);
+		if (!record->Package)
+			return;
 
-	try
-	{
-		LoadPending(*record);
-	}
-	catch (const ObjectLoadError&)
-	{
-		throw;
-	}
-	catch (const std::runtime_error& e)
-	{
-		std::string path = GetPathName();
-		throw ObjectLoadError(WithContext(e.what(), path, " (while loading " + GetClassName().ToString() + " " + path + ")"));
-	}
+		try
+		{
+			LoadPending(*record);
+		}
+		catch (const ObjectLoadError&)
+		{
+			throw;
+		}
+		catch (const std::runtime_error& e)
+		{
+			std::string path = GetPathName();
+			throw ObjectLoadError(WithContext(e.what(), path, " (while loading " + GetClassName().ToString() + " " + path + ")"));
+		}
+	};
+	load();
 }
 
 // Pending-load records, made and freed for every object loaded, come from
@@ -757,11 +763,18 @@ void UObject::LoadPending(const ::PendingLoad& record)
 
 	if (UClass* cls = TryCast<UClass>(this))
 	{
+		// Interned once, behind one guard.
+		static const struct
+		{
+			NameString Class{ "Class" };
+			NameString Name{ "Name" };
+			NameString ObjectFlags{ "ObjectFlags" };
+		} names;
 		PropertyData.Init(cls);
-		SetObjectPropertyByName("Outer", record.Outer);
-		SetObjectPropertyByName("Class", Class);
-		SetNamePropertyByName("Name", Name);
-		SetIntPropertyByName("ObjectFlags", int32_t(Flags));
+		SetObjectPropertyByName(outerName, record.Outer);
+		SetObjectPropertyByName(names.Class, Class);
+		SetNamePropertyByName(names.Name, Name);
+		SetIntPropertyByName(names.ObjectFlags, int32_t(Flags));
 		// A class the package holds without data (the engine's own classes a
 		// game's package lacks) still takes its ini and localised values, as a
 		// loaded class does: the player's settings must reach it.

@@ -273,13 +273,15 @@ namespace
 
 	TEST(Names, InternAllAsInternInTurn)
 	{
-		// A list longer than one look-up group, that grows the table as it goes:
+		// A list longer than one look-up group, that grows the table as it goes
+		// (it passes the room the table starts with, whatever came before):
 		// new names, a name met twice in the list, a case variant of an earlier
 		// one, names known before, "None" in two spellings and the empty name.
+		const int count = 12000;
 		NameString known("QeBatchKnown");
 		NameString lowerNone("none");
 		std::vector<std::string> texts;
-		for (int i = 0; i < 3000; i++)
+		for (int i = 0; i < count; i++)
 			texts.push_back("QeBatchName" + std::to_string(i));
 		texts[17] = "QeBatchName5";
 		texts[18] = "QEBATCHNAME6";
@@ -294,14 +296,14 @@ namespace
 		NameString::InternAll(views.data(), views.size(), batch.data());
 
 		// Each new spelling added its text (and its fold when new) once.
-		EXPECT_EQ(TableSize() - before, 2u * (3000 - 7) + 2);
+		EXPECT_EQ(TableSize() - before, 2u * (count - 7) + 2);
 		for (size_t i = 0; i < texts.size(); i++)
 		{
 			NameString single(texts[i]);
 			ASSERT_EQ(batch[i].TextIndex, single.TextIndex) << texts[i];
 			ASSERT_EQ(batch[i].FoldedIndex, single.FoldedIndex) << texts[i];
 		}
-		EXPECT_EQ(TableSize() - before, 2u * (3000 - 7) + 2) << "nothing was left to add afterwards";
+		EXPECT_EQ(TableSize() - before, 2u * (count - 7) + 2) << "nothing was left to add afterwards";
 		EXPECT_EQ(batch[17], batch[5]);
 		EXPECT_EQ(batch[18], batch[6]);
 		EXPECT_NE(batch[18].TextIndex, batch[6].TextIndex);
@@ -310,7 +312,7 @@ namespace
 		EXPECT_TRUE(batch[21].IsNone());
 		EXPECT_EQ(batch[21].ToString(), "none");
 		EXPECT_EQ(batch[23], NameString());
-		EXPECT_EQ(batch[2999].ToString(), "QeBatchName2999");
+		EXPECT_EQ(batch[count - 1].ToString(), "QeBatchName" + std::to_string(count - 1));
 
 		// No texts: nothing is written.
 		NameString untouched("QeBatchUntouched");

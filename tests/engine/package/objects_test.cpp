@@ -646,6 +646,9 @@ namespace
 		EXPECT_EQ(game->FindObjectReference("Class", "QeItem", "QeInner.QeOuter", false), 3);
 		EXPECT_EQ(game->FindObjectReference("Class", "qeitem", "qeinner.qeouter", false), 3);
 		EXPECT_EQ(game->FindObjectReference("Class", "QeItem", "QeOuter.QeInner", false), 0);
+		// The whole path, not a part of it or more.
+		for (const char* group : { "QeInner", "QeInner.", "QeInner.QeOute", "QeInner.QeOuterX", "QeInner.QeOuter.QeItem", "QeInnerQeOuter", "QeInner_QeOuter" })
+			EXPECT_EQ(game->FindObjectReference("Class", "QeItem", group, false), 0) << group;
 		EXPECT_EQ(game->FindObjectReference("Class", "QeItem", NameString(), false), 0);
 		EXPECT_EQ(game->FindObjectReference("Class", "QeItem", NameString(), true), 3);
 		// QeInner the group has a class import not named "Class"; the top-level
@@ -654,11 +657,17 @@ namespace
 		EXPECT_EQ(game->FindObjectReference("Class", "QeNothing", NameString(), true), 0);
 
 		// A damaged outer chain: out of the table, and a cycle.
+		// A group that differs from the first outer on still has the whole
+		// chain walked, and raises its errors.
+		game->exports[1].OuterRef = 9;
+		EXPECT_ERROR_LINE(game->FindObjectReference("Class", "QeItem", "QeElsewhere.QeOuter", false), "Export table entry out of bounds!: QeGroups (reference 9, 4 exports)");
+		game->exports[1].OuterRef = 1;
 		game->exports[2].OuterRef = 9;
 		EXPECT_ERROR_LINE(game->FindObjectReference("Class", "QeItem", NameString(), false), "Export table entry out of bounds!: QeGroups (reference 9, 4 exports)");
 		game->exports[2].OuterRef = 2;
 		game->exports[1].OuterRef = 2;
 		EXPECT_ERROR_LINE(game->FindObjectReference("Class", "QeItem", NameString(), false), "Circular outer chain in package: QeGroups");
+		EXPECT_ERROR_LINE(game->FindObjectReference("Class", "QeItem", "QeInner.QeInner", false), "Circular outer chain in package: QeGroups");
 	}
 
 	TEST_F(PackageObjects, FindObjectReferenceFollowsTheTableAsItGrows)
