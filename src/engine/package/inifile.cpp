@@ -99,11 +99,14 @@ namespace
 		return c == ' ' || (c >= '\t' && c <= '\r');
 	}
 
-	// From i on, 16 bytes at a time: the position of the first wanted byte, or
-	// of the last bytes, too few for a block, when the blocks hold none. Without
-	// SSE2 the position stays.
+	// The position of the first wanted byte from i on, or the size: blocks of
+	// 16 bytes first, then eight bytes at a time (a wanted byte is a zero byte
+	// of the word XOR-ed with it, and the lowest zero byte that the borrow
+	// trick finds is the first one), then byte by byte. A block that holds a
+	// wanted byte gives its position at once: the words only look at the last
+	// bytes, too few for a block.
 	template<char... Wanted>
-	size_t SkipBlocksWithout(const char* data, size_t size, size_t i)
+	size_t FindFirstOf(const char* data, size_t size, size_t i)
 	{
 #if defined(__SSE2__)
 		while (size - i >= 16)
@@ -117,19 +120,6 @@ namespace
 			i += 16;
 		}
 #endif
-		(void)data;
-		(void)size;
-		return i;
-	}
-
-	// The position of the first wanted byte from i on, or the size: blocks of
-	// 16 bytes first, then eight bytes at a time (a wanted byte is a zero byte
-	// of the word XOR-ed with it, and the lowest zero byte that the borrow
-	// trick finds is the first one), then byte by byte.
-	template<char... Wanted>
-	size_t FindFirstOf(const char* data, size_t size, size_t i)
-	{
-		i = SkipBlocksWithout<Wanted...>(data, size, i);
 		if constexpr (std::endian::native == std::endian::little)
 		{
 			constexpr uint64_t ones = 0x0101010101010101ull;
