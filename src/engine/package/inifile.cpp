@@ -325,8 +325,17 @@ bool IsWellFormedUtf8(std::string_view text)
 	size_t i = 0;
 	while (i < size)
 	{
-		// Runs of ASCII sixteen and eight bytes at a time.
+		// Runs of ASCII 64, 16 and 8 bytes at a time.
 #if defined(__SSE2__)
+		while (size - i >= 64)
+		{
+			const __m128i* block = reinterpret_cast<const __m128i*>(data + i);
+			const __m128i high = _mm_or_si128(_mm_or_si128(_mm_loadu_si128(block), _mm_loadu_si128(block + 1)),
+				_mm_or_si128(_mm_loadu_si128(block + 2), _mm_loadu_si128(block + 3)));
+			if (_mm_movemask_epi8(high) != 0)
+				break;
+			i += 64;
+		}
 		while (size - i >= 16 && _mm_movemask_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(data + i))) == 0)
 			i += 16;
 #endif

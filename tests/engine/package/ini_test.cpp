@@ -242,7 +242,8 @@ namespace
 		}
 	}
 
-	// A sequence or a stray byte after a run of ASCII of any length is seen.
+	// A sequence or a stray byte after a run of ASCII of any length is seen,
+	// wherever it falls in the blocks that the ASCII runs are read in.
 	TEST(IniEncodings, Utf8CheckedAfterAsciiRunsOfAnyLength)
 	{
 		const std::pair<const char*, bool> inserts[] = {
@@ -255,7 +256,7 @@ namespace
 		};
 		for (const auto& [insert, wellFormed] : inserts)
 		{
-			for (size_t before = 0; before <= 24; before++)
+			for (size_t before = 0; before <= 140; before++)
 			{
 				for (size_t after : { size_t(0), size_t(1), size_t(9) })
 				{
