@@ -544,7 +544,9 @@ void IniFile::Parse(std::string&& decoded)
 	pendingText = std::move(decoded);
 	const char* data = pendingText.data();
 	const size_t size = pendingText.size();
-	pendingLines.Reserve(size / 32 + 1);
+	// Room for a key line every 16 bytes: the games' files have key lines of
+	// little more than that, and a list that grows copies every line so far.
+	pendingLines.Reserve(size / 16 + 1);
 
 	std::string_view currentName;
 	uint32_t currentHash = IniNameHash("");
