@@ -141,6 +141,37 @@ namespace
 		return i;
 	}
 
+	// The end of the line from i on (its first CR or LF, or the text's size)
+	// and its first "=" (npos when it has none), in one pass over the line:
+	// 16 bytes at a time, then byte by byte over the last bytes of the text.
+	size_t ScanLine(const char* data, size_t size, size_t i, size_t& equals)
+	{
+		equals = std::string_view::npos;
+#if defined(__SSE2__)
+		while (size - i >= 16)
+		{
+			const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + i));
+			const unsigned ends = unsigned(_mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(block, _mm_set1_epi8('\r')), _mm_cmpeq_epi8(block, _mm_set1_epi8('\n')))));
+			if (equals == std::string_view::npos)
+			{
+				// Only an "=" before the line's end counts.
+				const unsigned signs = unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(block, _mm_set1_epi8('=')))) & ((ends & (0u - ends)) - 1);
+				if (signs != 0)
+					equals = i + size_t(std::countr_zero(signs));
+			}
+			if (ends != 0)
+				return i + size_t(std::countr_zero(ends));
+			i += 16;
+		}
+#endif
+		for (; i < size && data[i] != '\r' && data[i] != '\n'; i++)
+		{
+			if (data[i] == '=' && equals == std::string_view::npos)
+				equals = i;
+		}
+		return i;
+	}
+
 	// The position of the first CR or LF from i on, or the text's size.
 	size_t LineEnd(std::string_view text, size_t i)
 	{
@@ -559,13 +590,8 @@ void IniFile::Parse(std::string&& decoded)
 		if (i >= size)
 			break;
 		const size_t start = i;
-		i = FindFirstOf<'\r', '\n', '='>(data, size, i);
-		size_t equals = std::string_view::npos;
-		if (i < size && data[i] == '=')
-		{
-			equals = i;
-			i = LineEnd(pendingText, i + 1);
-		}
+		size_t equals;
+		i = ScanLine(data, size, i, equals);
 		size_t end = i;
 		while (end > start && IsSpaceOrTab(data[end - 1]))
 			end--;
