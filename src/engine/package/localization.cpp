@@ -218,7 +218,9 @@ void PackageManager::LoadLocalization()
 std::string PackageManager::Localize(const NameString& package, const NameString& section, const NameString& key, int index)
 {
 	// The engine's own device classes have no localisation file.
-	if (package == "Engine" && key == "ClassCaption")
+	static const NameString engine("Engine");
+	static const NameString classCaption("ClassCaption");
+	if (package == engine && key == classCaption)
 	{
 		if (section == "QuorvelRenderDevice")
 			return "Quorvel Graphics";
