@@ -743,7 +743,8 @@ const IniSection* IniFile::FindSection(uint32_t hash) const
 	const int index = SectionIndexOf(hash);
 	if (index < 0)
 		return nullptr;
-	if (uint64_t(index) < pendingSections.Count)
+	// Most look-ups find the keys made: the call is spared for them.
+	if (uint64_t(index) < pendingSections.Count && pendingSections[uint64_t(index)].lines != 0)
 		MakeKeys(uint64_t(index));
 	return &sections[uint64_t(index)];
 }
