@@ -99,11 +99,14 @@ namespace
 		return c == ' ' || (c >= '\t' && c <= '\r');
 	}
 
-	// From i on, 16 bytes at a time: the position of the first wanted byte, or
-	// of the last bytes, too few for a block, when the blocks hold none. Without
-	// SSE2 the position stays.
+	// The position of the first wanted byte from i on, or the size: blocks of
+	// 16 bytes first, then eight bytes at a time (a wanted byte is a zero byte
+	// of the word XOR-ed with it, and the lowest zero byte that the borrow
+	// trick finds is the first one), then byte by byte. A block that holds a
+	// wanted byte gives its position at once: the words only look at the last
+	// bytes, too few for a block.
 	template<char... Wanted>
-	size_t SkipBlocksWithout(const char* data, size_t size, size_t i)
+	size_t FindFirstOf(const char* data, size_t size, size_t i)
 	{
 #if defined(__SSE2__)
 		while (size - i >= 16)
@@ -117,19 +120,6 @@ namespace
 			i += 16;
 		}
 #endif
-		(void)data;
-		(void)size;
-		return i;
-	}
-
-	// The position of the first wanted byte from i on, or the size: blocks of
-	// 16 bytes first, then eight bytes at a time (a wanted byte is a zero byte
-	// of the word XOR-ed with it, and the lowest zero byte that the borrow
-	// trick finds is the first one), then byte by byte.
-	template<char... Wanted>
-	size_t FindFirstOf(const char* data, size_t size, size_t i)
-	{
-		i = SkipBlocksWithout<Wanted...>(data, size, i);
 		if constexpr (std::endian::native == std::endian::little)
 		{
 			constexpr uint64_t ones = 0x0101010101010101ull;
@@ -151,110 +141,45 @@ namespace
 		return i;
 	}
 
+	// The end of the line from i on (its first CR or LF, or the text's size)
+	// and its first "=" (npos when it has none), in one pass over the line:
+	// 16 bytes at a time, then byte by byte over the last bytes of the text.
+	size_t ScanLine(const char* data, size_t size, size_t i, size_t& equals)
+	{
+		equals = std::string_view::npos;
+#if defined(__SSE2__)
+		while (size - i >= 16)
+		{
+			const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + i));
+			const unsigned ends = unsigned(_mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(block, _mm_set1_epi8('\r')), _mm_cmpeq_epi8(block, _mm_set1_epi8('\n')))));
+			if (equals == std::string_view::npos)
+			{
+				// Only an "=" before the line's end counts.
+				const unsigned signs = unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(block, _mm_set1_epi8('=')))) & ((ends & (0u - ends)) - 1);
+				if (signs != 0)
+					equals = i + size_t(std::countr_zero(signs));
+			}
+			if (ends != 0)
+				return i + size_t(std::countr_zero(ends));
+			i += 16;
+		}
+#endif
+		for (; i < size && data[i] != '\r' && data[i] != '\n'; i++)
+		{
+			if (data[i] == '=' && equals == std::string_view::npos)
+				equals = i;
+		}
+		return i;
+	}
+
 	// The position of the first CR or LF from i on, or the text's size.
 	size_t LineEnd(std::string_view text, size_t i)
 	{
 		return FindFirstOf<'\r', '\n'>(text.data(), text.size(), i);
 	}
 
-	int FindKeyIndex(const IniSection& section, uint32_t hash);
-
-	// The keys of a file being parsed, by section index and name hash: an open
-	// hash table, at most half full, that spares a walk over a long section's
-	// keys for every key line. A short section is walked: it takes the table
-	// only when it grows long.
-	class ParsedKeyIndex
-	{
-	public:
-		static constexpr uint64_t ShortSection = 16;
-
-		// The index of the key in the section, or -1.
-		int Find(const IniSection& keys, uint32_t section, uint32_t hash) const
-		{
-			if (keys.keys.Count <= ShortSection)
-				return FindKeyIndex(keys, hash);
-			const size_t mask = slots.size() - 1;
-			for (size_t slot = SlotOf(section, hash) & mask; slots[slot].key != 0; slot = (slot + 1) & mask)
-			{
-				if (slots[slot].section == section && slots[slot].hash == hash)
-					return int(slots[slot].key - 1);
-			}
-			return -1;
-		}
-
-		// Room for this many keys of long sections without growing.
-		void Reserve(size_t keys)
-		{
-			if (keys <= ShortSection)
-				return;
-			slots.assign(std::max<size_t>(256, std::bit_ceil(keys * 2)), Slot());
-		}
-
-		// The section's last key was added.
-		void Added(const IniSection& keys, uint32_t section)
-		{
-			if (keys.keys.Count < ShortSection + 1)
-				return;
-			if (keys.keys.Count == ShortSection + 1)
-			{
-				for (uint64_t i = 0; i < keys.keys.Count; i++)
-					Add(section, keys.keys[i].nameHash, uint32_t(i));
-			}
-			else
-				Add(section, keys.keys.Last().nameHash, uint32_t(keys.keys.Count - 1));
-		}
-
-	private:
-		void Add(uint32_t section, uint32_t hash, uint32_t key)
-		{
-			if ((count + 1) * 2 > slots.size())
-			{
-				std::vector<Slot> old = std::move(slots);
-				slots.assign(std::max<size_t>(256, old.size() * 2), Slot());
-				for (const Slot& entry : old)
-				{
-					if (entry.key != 0)
-						Insert(entry);
-				}
-			}
-			Insert({ section, hash, key + 1 });
-			count++;
-		}
-
-		struct Slot
-		{
-			uint32_t section = 0;
-			uint32_t hash = 0;
-			uint32_t key = 0; // key index + 1; 0 for an empty slot
-		};
-
-		static size_t SlotOf(uint32_t section, uint32_t hash)
-		{
-			return hash ^ (section * 0x9E3779B1u);
-		}
-
-		void Insert(const Slot& entry)
-		{
-			const size_t mask = slots.size() - 1;
-			size_t slot = SlotOf(entry.section, entry.hash) & mask;
-			while (slots[slot].key != 0)
-				slot = (slot + 1) & mask;
-			slots[slot] = entry;
-		}
-
-		std::vector<Slot> slots;
-		size_t count = 0;
-	};
-
-	int FindKeyIndex(const IniSection& section, uint32_t hash)
-	{
-		for (uint64_t i = 0; i < section.keys.Count; i++)
-		{
-			if (section.keys[i].nameHash == hash)
-				return (int)i;
-		}
-		return -1;
-	}
+	// A section of up to this many keys is walked rather than indexed.
+	constexpr uint64_t ShortSection = 8;
 }
 
 namespace
@@ -335,8 +260,17 @@ bool IsWellFormedUtf8(std::string_view text)
 	size_t i = 0;
 	while (i < size)
 	{
-		// Runs of ASCII sixteen and eight bytes at a time.
+		// Runs of ASCII 64, 16 and 8 bytes at a time.
 #if defined(__SSE2__)
+		while (size - i >= 64)
+		{
+			const __m128i* block = reinterpret_cast<const __m128i*>(data + i);
+			const __m128i high = _mm_or_si128(_mm_or_si128(_mm_loadu_si128(block), _mm_loadu_si128(block + 1)),
+				_mm_or_si128(_mm_loadu_si128(block + 2), _mm_loadu_si128(block + 3)));
+			if (_mm_movemask_epi8(high) != 0)
+				break;
+			i += 64;
+		}
 		while (size - i >= 16 && _mm_movemask_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(data + i))) == 0)
 			i += 16;
 #endif
@@ -549,8 +483,64 @@ void IniKey::SetValue(const std::string& value, int index)
 
 const IniKey* IniSection::FindKey(uint32_t hash) const
 {
-	int index = FindKeyIndex(*this, hash);
+	int index = FindKeyIndex(hash);
 	return index < 0 ? nullptr : &keys[index];
+}
+
+int IniSection::FindKeyIndex(uint32_t hash) const
+{
+	if (keySlots.IsEmpty())
+	{
+		for (uint64_t i = 0; i < keys.Count; i++)
+		{
+			if (keys[i].nameHash == hash)
+				return (int)i;
+		}
+		return -1;
+	}
+	const uint64_t mask = keySlots.Count - 1;
+	for (uint64_t slot = hash & mask;; slot = (slot + 1) & mask)
+	{
+		const uint64_t entry = keySlots[slot];
+		if (entry == 0)
+			return -1;
+		if (uint32_t(entry >> 32) == hash)
+			return int(uint32_t(entry) - 1);
+	}
+}
+
+void IniSection::ReserveKeyIndex(uint64_t count)
+{
+	if (count > ShortSection && count * 2 > keySlots.Count)
+		RebuildKeyIndex(count);
+}
+
+void IniSection::IndexLastKey()
+{
+	const uint64_t count = keys.Count;
+	if (count * 2 <= keySlots.Count)
+		EnterKey(count - 1);
+	else if (count > ShortSection)
+		RebuildKeyIndex(count); // enters every key, the last one too
+}
+
+void IniSection::RebuildKeyIndex(uint64_t count)
+{
+	Array<uint64_t> slots;
+	slots.Resize(std::max<uint64_t>(32, std::bit_ceil(count * 2))); // zeroed: every slot empty
+	keySlots = std::move(slots);
+	for (uint64_t i = 0; i < keys.Count; i++)
+		EnterKey(i);
+}
+
+void IniSection::EnterKey(uint64_t index)
+{
+	const uint32_t hash = keys[index].nameHash;
+	const uint64_t mask = keySlots.Count - 1;
+	uint64_t slot = hash & mask;
+	while (keySlots[slot] != 0)
+		slot = (slot + 1) & mask;
+	keySlots[slot] = (uint64_t(hash) << 32) | (index + 1);
 }
 
 IniFile::IniFile(const std::string& path)
@@ -585,7 +575,9 @@ void IniFile::Parse(std::string&& decoded)
 	pendingText = std::move(decoded);
 	const char* data = pendingText.data();
 	const size_t size = pendingText.size();
-	pendingLines.Reserve(size / 32 + 1);
+	// Room for a key line every 16 bytes: the games' files have key lines of
+	// little more than that, and a list that grows copies every line so far.
+	pendingLines.Reserve(size / 16 + 1);
 
 	std::string_view currentName;
 	uint32_t currentHash = IniNameHash("");
@@ -598,13 +590,8 @@ void IniFile::Parse(std::string&& decoded)
 		if (i >= size)
 			break;
 		const size_t start = i;
-		i = FindFirstOf<'\r', '\n', '='>(data, size, i);
-		size_t equals = std::string_view::npos;
-		if (i < size && data[i] == '=')
-		{
-			equals = i;
-			i = LineEnd(pendingText, i + 1);
-		}
+		size_t equals;
+		i = ScanLine(data, size, i, equals);
 		size_t end = i;
 		while (end > start && IsSpaceOrTab(data[end - 1]))
 			end--;
@@ -660,11 +647,10 @@ void IniFile::MakeKeys(uint64_t index) const
 	if (pending.lines == 0)
 		return;
 	IniSection& section = sections[index];
-	// Arrays sized for every line of the section: no key is moved while the
-	// lines are read.
+	// Arrays and index sized for every line of the section: no key is moved
+	// and the index is not made anew while the lines are read.
 	section.keys.Reserve(section.keys.Count + pending.lines);
-	ParsedKeyIndex keyIndex;
-	keyIndex.Reserve(pending.lines);
+	section.ReserveKeyIndex(section.keys.Count + pending.lines);
 	const char* data = pendingText.data();
 	for (uint64_t at = pending.first; at != NoLine; at = pendingLines[at].next)
 	{
@@ -678,14 +664,14 @@ void IniFile::MakeKeys(uint64_t index) const
 			valueStart++;
 		const std::string_view name(data + line.start, nameEnd - line.start);
 		const uint32_t nameHash = IniNameHash(name);
-		int key = keyIndex.Find(section, 0, nameHash);
+		int key = section.FindKeyIndex(nameHash);
 		if (key < 0)
 		{
 			key = (int)section.keys.Count;
 			section.keys.Add(IniKey{ std::string(name), nameHash, {} });
 			// Most keys have one value.
 			section.keys.Last().values.Reserve(1);
-			keyIndex.Added(section, 0);
+			section.IndexLastKey();
 		}
 		section.keys[uint64_t(key)].values.Add(std::string(data + valueStart, line.end - valueStart));
 	}
@@ -757,7 +743,8 @@ const IniSection* IniFile::FindSection(uint32_t hash) const
 	const int index = SectionIndexOf(hash);
 	if (index < 0)
 		return nullptr;
-	if (uint64_t(index) < pendingSections.Count)
+	// Most look-ups find the keys made: the call is spared for them.
+	if (uint64_t(index) < pendingSections.Count && pendingSections[uint64_t(index)].lines != 0)
 		MakeKeys(uint64_t(index));
 	return &sections[uint64_t(index)];
 }
@@ -812,7 +799,7 @@ bool IniFile::SetValues(NameString section, NameString key, const Array<std::str
 
 	IniSection& found = SectionToChange(sectionName, IniNameHash(sectionName));
 	uint32_t keyHash = IniNameHash(keyName);
-	int keyIndex = FindKeyIndex(found, keyHash);
+	int keyIndex = found.FindKeyIndex(keyHash);
 	if (keyIndex < 0)
 	{
 		IniKey created;
@@ -820,6 +807,7 @@ bool IniFile::SetValues(NameString section, NameString key, const Array<std::str
 		created.nameHash = keyHash;
 		created.values = values;
 		found.keys.Add(std::move(created));
+		found.IndexLastKey();
 		found.keysAdded = true;
 	}
 	else
@@ -839,7 +827,7 @@ bool IniFile::SetValue(NameString section, NameString key, const std::string& va
 
 	IniSection& found = SectionToChange(sectionName, IniNameHash(sectionName));
 	uint32_t keyHash = IniNameHash(keyName);
-	int keyIndex = FindKeyIndex(found, keyHash);
+	int keyIndex = found.FindKeyIndex(keyHash);
 	if (keyIndex < 0)
 	{
 		IniKey created;
@@ -847,6 +835,7 @@ bool IniFile::SetValue(NameString section, NameString key, const std::string& va
 		created.nameHash = keyHash;
 		created.SetValue(value, index);
 		found.keys.Add(std::move(created));
+		found.IndexLastKey();
 		found.keysAdded = true;
 	}
 	else

@@ -68,8 +68,24 @@ struct IniSection
 	Array<IniKey> keys;
 	// A key was appended since the file was last written anew.
 	bool keysAdded = false;
+	// The keys of a long section by name hash: an open hash table of the hash
+	// (high half) and the key index + 1 (low half; 0 for an empty slot), at
+	// most half full. Empty while the section is short: its keys are walked.
+	Array<uint64_t> keySlots;
 
 	const IniKey* FindKey(uint32_t hash) const;
+	// The index of the key with the name hash, or -1.
+	int FindKeyIndex(uint32_t hash) const;
+	// Makes the index ready for this many keys, so that adding up to that
+	// many rebuilds nothing.
+	void ReserveKeyIndex(uint64_t count);
+	// Enters the last key of the list into the index: every key appended
+	// to the list goes through here.
+	void IndexLastKey();
+
+private:
+	void RebuildKeyIndex(uint64_t count);
+	void EnterKey(uint64_t index);
 };
 
 class IniFile

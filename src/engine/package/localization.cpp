@@ -22,10 +22,10 @@ namespace
 	// The text after the last ".", or the whole text without one: the class
 	// under which an Object= record is filed ('Botpack.TournamentWeapon' goes
 	// under TournamentWeapon).
-	std::string AfterLastDot(const std::string& text)
+	std::string_view AfterLastDot(std::string_view text)
 	{
 		size_t dot = text.rfind('.');
-		return dot == std::string::npos ? text : text.substr(dot + 1);
+		return dot == std::string_view::npos ? text : text.substr(dot + 1);
 	}
 
 	// Calls visit(key, value) for each field of a record's text, in order, by
@@ -93,10 +93,15 @@ namespace
 	// class, with the class each is filed under; other records are ignored.
 	std::vector<FiledRecord> ReadObjectRecords(const IniFile& file)
 	{
+		// The names' hashes never change: they are worked out once.
+		static const uint32_t publicHash = IniNameHash("Public");
+		static const uint32_t objectHash = IniNameHash("Object");
 		std::vector<FiledRecord> records;
-		const IniKey* objects = file.FindKey("Public", "Object");
+		const IniSection* section = file.FindSection(publicHash);
+		const IniKey* objects = section ? section->FindKey(objectHash) : nullptr;
 		if (!objects)
 			return records;
+		records.reserve(objects->values.Count);
 		for (const std::string& value : objects->values)
 		{
 			// The fields are matched as names are: in any letter case.
@@ -114,7 +119,7 @@ namespace
 			if (name.empty() || cls.empty())
 				continue;
 			FiledRecord record;
-			record.classKey = AfterLastDot(std::string(metaClass.empty() ? cls : metaClass));
+			record.classKey = AfterLastDot(metaClass.empty() ? cls : metaClass);
 			record.desc.Name = NameString(name);
 			record.desc.Class = NameString(cls);
 			if (!metaClass.empty())
@@ -213,7 +218,9 @@ void PackageManager::LoadLocalization()
 std::string PackageManager::Localize(const NameString& package, const NameString& section, const NameString& key, int index)
 {
 	// The engine's own device classes have no localisation file.
-	if (package == "Engine" && key == "ClassCaption")
+	static const NameString engine("Engine");
+	static const NameString classCaption("ClassCaption");
+	if (package == engine && key == classCaption)
 	{
 		if (section == "QuorvelRenderDevice")
 			return "Quorvel Graphics";
@@ -281,7 +288,8 @@ IniFile* PackageManager::LocalizationFileOf(const NameString& package)
 
 Array<IntObjectDesc>& PackageManager::GetIntObjects(const NameString& className)
 {
-	NameString classKey(AfterLastDot(className.ToString()));
+	// A copy: adding a name moves the name table's texts, the class name's among them.
+	NameString classKey(std::string(AfterLastDot(className.ToString())));
 	auto language = intObjects.find(NameString(Language));
 	if (language != intObjects.end())
 	{

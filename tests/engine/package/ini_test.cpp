@@ -242,7 +242,8 @@ namespace
 		}
 	}
 
-	// A sequence or a stray byte after a run of ASCII of any length is seen.
+	// A sequence or a stray byte after a run of ASCII of any length is seen,
+	// wherever it falls in the blocks that the ASCII runs are read in.
 	TEST(IniEncodings, Utf8CheckedAfterAsciiRunsOfAnyLength)
 	{
 		const std::pair<const char*, bool> inserts[] = {
@@ -255,7 +256,7 @@ namespace
 		};
 		for (const auto& [insert, wellFormed] : inserts)
 		{
-			for (size_t before = 0; before <= 24; before++)
+			for (size_t before = 0; before <= 140; before++)
 			{
 				for (size_t after : { size_t(0), size_t(1), size_t(9) })
 				{
@@ -313,6 +314,40 @@ namespace
 		EXPECT_EQ(Values(ini.GetValues("mid", "M0")), (std::vector<std::string>{ "0", "second", "third" }));
 		EXPECT_EQ(Values(ini.GetValues("mid", "M15")), (std::vector<std::string>{ "15", "second" }));
 		EXPECT_EQ(Values(ini.GetValues("mid", "M7")), (std::vector<std::string>{ "7" }));
+	}
+
+	// Keys set into a section, loaded short or long, are found by every
+	// look-up afterwards, in the file and in copies of it, while the section
+	// grows past any size; a key set again in another case is the same key.
+	TEST_F(IniTest, KeysSetIntoSectionsOfAnySizeAreFound)
+	{
+		for (int loaded : { 0, 3, 8, 9, 20 })
+		{
+			SCOPED_TRACE("keys loaded: " + std::to_string(loaded));
+			std::string text = "[S]\n";
+			for (int i = 0; i < loaded; i++)
+				text += "Key" + std::to_string(i) + "=v" + std::to_string(i) + "\n";
+			IniFile ini = Load(text);
+			for (int i = 0; i < 70; i++)
+			{
+				if (i % 2 == 0)
+					ini.SetValue("S", NameString("KEY" + std::to_string(i)), "s" + std::to_string(i), 0);
+				else
+					ini.SetValues("s", NameString("key" + std::to_string(i)), Array<std::string>{ "s" + std::to_string(i) });
+			}
+			IniFile copy(ini);
+			for (const IniFile* file : { &ini, &copy })
+			{
+				ASSERT_EQ(file->Sections()[0].keys.Count, 70u);
+				for (int i = 0; i < 70; i++)
+				{
+					const std::string name = "Key" + std::to_string(i);
+					EXPECT_EQ(file->GetValue("S", NameString(name)), "s" + std::to_string(i)) << name;
+					EXPECT_EQ(file->Sections()[0].keys[uint64_t(i)].name, i < loaded ? name : (i % 2 == 0 ? "KEY" : "key") + std::to_string(i));
+				}
+				EXPECT_EQ(file->FindKey("S", "Key70"), nullptr);
+			}
+		}
 	}
 
 	TEST_F(IniTest, GetValueFallsBackToTheDefault)

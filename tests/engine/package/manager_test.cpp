@@ -284,6 +284,36 @@ namespace
 		EXPECT_EQ(package->GetPath(), game.Path("First/ENGINE.U"));
 	}
 
+	// An entry names the System folder joined with it and made lexically
+	// normal, however it is spelled: dot and dot-dot components, doubled
+	// separators, backslashes, a way out of the game folder and back.
+	TEST(PackageFolders, EntriesOfAnySpellingNameTheNormalFolder)
+	{
+		const std::pair<const char*, const char*> cases[] = {
+			{ "../Pkgs/*.u", "Pkgs" },
+			{ "..\\Pkgs\\*.u", "Pkgs" },
+			{ "Sub/*.u", "System/Sub" },
+			{ "./Sub/*.u", "System/Sub" },
+			{ "../Pkgs/./*.u", "Pkgs" },
+			{ "../Pkgs//*.u", "Pkgs" },
+			{ "../System/../Pkgs/*.u", "Pkgs" },
+			{ "../../Game/Pkgs/*.u", "Pkgs" },
+			{ "../Pkgs/Deep/*.u", "Pkgs/Deep" },
+			{ "../Pkgs/Deep/../*.u", "Pkgs" },
+		};
+		for (const auto& [entry, folder] : cases)
+		{
+			SCOPED_TRACE(entry);
+			GameFolder game;
+			game.WriteIni("UnrealTournament", std::string("[Core.System]\nPaths=") + entry + "\n");
+			game.WritePackage(std::string(folder) + "/Thing.u");
+			PackageManager manager(Launch("UnrealTournament", 436, 436, 0, game.Game()));
+			ASSERT_EQ(manager.packageFolders.Count, 1u);
+			EXPECT_EQ(manager.packageFolders[0].folder, game.Path(folder));
+			EXPECT_EQ(FileOf(manager, "Thing"), game.Path(std::string(folder) + "/Thing.u"));
+		}
+	}
+
 	TEST(PackageFolders, MapFoldersSavesAndMissingFolders)
 	{
 		GameFolder game;
