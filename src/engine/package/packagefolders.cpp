@@ -9,7 +9,6 @@
 #include "core/logger.h"
 
 #include <algorithm>
-#include <string_view>
 #include <system_error>
 #include <vector>
 
@@ -39,59 +38,6 @@ namespace
 	{
 		for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + with.size()))
 			text.replace(at, what.size(), with);
-	}
-
-	// Whether the text is named components between slashes: none of them
-	// empty, "." or "..".
-	bool IsNamedComponents(std::string_view text)
-	{
-		for (size_t start = 0;;)
-		{
-			size_t slash = text.find('/', start);
-			std::string_view component = text.substr(start, slash == std::string_view::npos ? std::string_view::npos : slash - start);
-			if (component.empty() || component == "." || component == "..")
-				return false;
-			if (slash == std::string_view::npos)
-				return true;
-			start = slash + 1;
-		}
-	}
-
-	// The folder and the file pattern that an entry (with forward slashes)
-	// names from the System folder: the parent path and the file name of the
-	// two joined and made lexically normal. The texts give them directly when
-	// the System folder is absolute and of named components, and the entry is
-	// leading ".." components and then named ones that leave the System folder
-	// a component; the paths' own rules are used for everything else.
-	void SplitFolderEntry(const std::filesystem::path& systemFolder, std::string_view entry, std::string& folder, std::string& pattern)
-	{
-		const std::string& system = systemFolder.native();
-		std::string_view named = entry;
-		size_t up = 0;
-		while (named.starts_with("../"))
-		{
-			named.remove_prefix(3);
-			up++;
-		}
-		size_t keep = system.size();
-		bool plain = system.size() >= 2 && system[0] == '/' && IsNamedComponents(std::string_view(system).substr(1)) && IsNamedComponents(named);
-		for (size_t i = 0; plain && i < up; i++)
-		{
-			keep = system.rfind('/', keep - 1);
-			plain = keep != 0;
-		}
-		if (plain)
-		{
-			const size_t slash = named.rfind('/');
-			pattern = named.substr(slash == std::string_view::npos ? 0 : slash + 1);
-			folder.assign(system, 0, keep);
-			if (slash != std::string_view::npos)
-				folder.append(1, '/').append(named.substr(0, slash));
-			return;
-		}
-		std::filesystem::path joined = (systemFolder / entry).lexically_normal();
-		pattern = joined.filename().string();
-		folder = WithoutTrailingSeparator(joined.parent_path()).string();
 	}
 
 	// Whether the path is a folder; a path that is missing (or is something
@@ -151,9 +97,9 @@ void PackageManager::ScanPackageFolders()
 	const std::string mapPattern = "*." + MapExt;
 	for (const std::string& entry : entries)
 	{
-		std::string folderText, pattern;
-		SplitFolderEntry(systemFolder, WithForwardSlashes(entry), folderText, pattern);
-		std::filesystem::path folder = Directory::ResolvePathCase(std::move(folderText));
+		std::filesystem::path joined = (systemFolder / WithForwardSlashes(entry)).lexically_normal();
+		std::string pattern = joined.filename().string();
+		std::filesystem::path folder = Directory::ResolvePathCase(WithoutTrailingSeparator(joined.parent_path()));
 
 		packageFolders.Add(PackageFolderEntry{ entry, folder.string() });
 		if (!IsFolder(folder))
