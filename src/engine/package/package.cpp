@@ -628,20 +628,25 @@ UClass* Package::GetUClass(const NameString& className)
 	return UObject::Cast<UClass>(GetObjectByRef(FindObjectReference(ClassName(), className, NameString(), true)));
 }
 
+inline bool Package::LookUpRunsNoLoads() const
+{
+	return manager->loadDepth != 0 || manager->pendingLoads.IsEmpty();
+}
+
 UObject* Package::GetObjectByRef(int32_t objref)
 {
 	if (objref == 0)
 		return nullptr;
 
-	// Most references name an export made before, while a load runs, or an
-	// import resolved before: then a slot is all there is to read, and
+	// Most references name an export made before, with no loads to run, or
+	// an import resolved before: then a slot is all there is to read, and
 	// nothing nests.
 	const uint64_t index = uint64_t(int64_t(objref)) - 1;
 	if (referenceNesting < MaxReferenceNesting)
 	{
 		if (objref > 0)
 		{
-			if (index < exports.Count && objects.size() >= exports.Count && manager->loadDepth != 0)
+			if (index < exports.Count && objects.size() >= exports.Count && LookUpRunsNoLoads())
 			{
 				// An empty slot sends the look-up on to the export's entry:
 				// that is asked for together with the slot, not after it.
@@ -779,8 +784,7 @@ UClass* Package::FindCoreClass(const NameString& className)
 	FoundCoreClass& found = foundCoreClasses[className == ClassName() ? 0 : 1];
 	// The look-up below takes the object from its slot, and notes its place,
 	// without more when it nests no deeper and has no pending loads to run.
-	if (found.FoldedName == className.FoldedIndex && found.Core == core && referenceNesting < MaxReferenceNesting &&
-		(core->manager->loadDepth != 0 || core->manager->pendingLoads.IsEmpty()))
+	if (found.FoldedName == className.FoldedIndex && found.Core == core && referenceNesting < MaxReferenceNesting && core->LookUpRunsNoLoads())
 	{
 		NoteObjectPlace(found.Class, core, found.Index);
 		return found.Class;
@@ -800,7 +804,7 @@ void Package::LoadAllObjects()
 	// without the look-up's way through the pending loads.
 	for (uint64_t index = 0; index < exports.Count; index++)
 	{
-		if (referenceNesting < MaxReferenceNesting && objects.size() >= exports.Count && (manager->loadDepth != 0 || manager->pendingLoads.IsEmpty()))
+		if (referenceNesting < MaxReferenceNesting && objects.size() >= exports.Count && LookUpRunsNoLoads())
 		{
 			// A run of such exports changes neither table nor the queue.
 			UObject* const* slots = objects.data();
