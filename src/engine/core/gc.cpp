@@ -54,9 +54,10 @@ namespace
 		return MapLargePageArea(true);
 	}
 
-	void* ChunkAlloc(size_t blockSize)
+	// A block given back of the size, zeroed again, or a cut from a new
+	// chunk: ChunkAlloc's rare ways, out of line.
+	[[gnu::noinline]] void* ChunkAllocSlow(size_t size)
 	{
-		size_t size = RoundedSize(blockSize);
 		if (FreeBlockCount > 0)
 		{
 			auto it = FreeBlocks().find(size);
@@ -82,6 +83,19 @@ namespace
 		return block;
 	}
 
+	// Most blocks are cut from the end of the current chunk, inline.
+	[[gnu::always_inline]] inline void* ChunkAlloc(size_t blockSize)
+	{
+		const size_t size = RoundedSize(blockSize);
+		if (FreeBlockCount == 0 && size <= size_t(ChunkEnd - ChunkNext)) [[likely]]
+		{
+			void* block = ChunkNext;
+			ChunkNext += size;
+			return block;
+		}
+		return ChunkAllocSlow(size);
+	}
+
 	void ChunkFree(void* block, size_t blockSize)
 	{
 		size_t size = RoundedSize(blockSize);
@@ -101,21 +115,9 @@ GCBlock* GC::Alloc(size_t objectSize)
 		throw std::bad_alloc();
 	size_t blockSize = objectSize + headerSize;
 
-	// Most blocks are cut from the end of the current chunk; blocks given
-	// back, a new chunk and large blocks are seen to out of line.
-	void* memory = ChunkNext;
-	const size_t size = RoundedSize(blockSize);
-	if (FromChunk(blockSize) && FreeBlockCount == 0 && size <= size_t(ChunkEnd - ChunkNext)) [[likely]]
-	{
-		ChunkNext += size;
-	}
-	else
-	{
-		auto allocate = [blockSize]() __attribute__((noinline)) { return FromChunk(blockSize) ? ChunkAlloc(blockSize) : std::calloc(1, blockSize); };
-		memory = allocate();
-		if (!memory)
-			throw std::bad_alloc();
-	}
+	void* memory = FromChunk(blockSize) ? ChunkAlloc(blockSize) : std::calloc(1, blockSize);
+	if (!memory)
+		throw std::bad_alloc();
 
 	GCBlock* block = static_cast<GCBlock*>(memory);
 	block->Header = (uint64_t(blockSize) << 1) | 1;
