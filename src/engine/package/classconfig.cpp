@@ -38,13 +38,6 @@
 
 namespace
 {
-	namespace ConfigFlag
-	{
-		constexpr uint32_t Config = PropertyFlag::Config;
-		constexpr uint32_t Localized = PropertyFlag::Localized;
-		constexpr uint32_t GlobalConfig = PropertyFlag::GlobalConfig;
-	}
-
 	// The manager that serves the class's ini and localisation values: the one
 	// of the package that holds the class. A class that no package holds has
 	// no configuration.
@@ -94,7 +87,7 @@ namespace
 		static std::set<std::tuple<const void*, const void*, const void*>> logged;
 		if (!logged.insert({ read.Class, read.Property, member }).second)
 			return;
-		bool config = (read.Property->PropertyFlags & (ConfigFlag::Config | ConfigFlag::GlobalConfig)) != 0;
+		bool config = (read.Property->PropertyFlags & (PropertyFlag::Config | PropertyFlag::GlobalConfig)) != 0;
 		std::string text = std::string(config ? "config" : "localize") + " keyword used on unsupported " + (member ? "struct member " : "") +
 			"property type " + TypeOf(typed) + "(";
 		if (member)
@@ -581,14 +574,14 @@ void UClass::LoadConfigDefaults(PropertyDataBlock& defaults)
 	{
 		UProperty* property = list[configIndices ? configIndices[candidate] : candidate];
 		uint32_t flags = property->PropertyFlags;
-		if (!(flags & (ConfigFlag::Config | ConfigFlag::Localized | ConfigFlag::GlobalConfig)))
+		if (!(flags & PropertyFlag::ConfigOrLocalized))
 			continue;
 		if (property->DataOffset >= defaults.Size)
 			ThrowOffsetOutOfBounds(this, property, property->DataOffset, property->Size(), defaults.Size);
 
 		UClass* readClass = this;
-		bool fromIni = (flags & (ConfigFlag::Config | ConfigFlag::GlobalConfig)) != 0;
-		if (flags & ConfigFlag::GlobalConfig)
+		bool fromIni = (flags & (PropertyFlag::Config | PropertyFlag::GlobalConfig)) != 0;
+		if (flags & PropertyFlag::GlobalConfig)
 		{
 			// Read under the declaring class, so every subclass shares the value.
 			UClass* declarer = DeclaringClass(property);
@@ -709,14 +702,14 @@ void UClass::SaveObjectConfig(PropertyDataBlock& block)
 	for (UProperty* property : Properties)
 	{
 		uint32_t flags = property->PropertyFlags;
-		if (!(flags & (ConfigFlag::Config | ConfigFlag::GlobalConfig)))
+		if (!(flags & (PropertyFlag::Config | PropertyFlag::GlobalConfig)))
 			continue;
 		if (property->DataOffset >= block.Size)
 			ThrowOffsetOutOfBounds(this, property, property->DataOffset, property->Size(), block.Size);
 
 		NameString writeIni = ini;
 		NameString writeSection = section;
-		if (flags & ConfigFlag::GlobalConfig)
+		if (flags & PropertyFlag::GlobalConfig)
 		{
 			UClass* declarer = DeclaringClass(property);
 			if (!declarer || !declarer->Package)

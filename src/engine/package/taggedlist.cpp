@@ -395,15 +395,6 @@ namespace
 	// of the first one missing.
 	[[gnu::noinline]] void SetIdentityValuesByName(UObject* object, UStruct* layout, const UStruct::LayoutFacts* facts)
 	{
-		// Interned once, behind one guard.
-		struct IdentityNames
-		{
-			NameString Class{ "Class" };
-			NameString Name{ "Name" };
-			NameString ObjectFlags{ "ObjectFlags" };
-		};
-		static const IdentityNames names;
-
 		UProperty* classProperty = nullptr;
 		UProperty* nameProperty = nullptr;
 		UProperty* flagsProperty = nullptr;
@@ -415,26 +406,11 @@ namespace
 		}
 		else if (layout)
 		{
-			UProperty* const* properties = layout->Properties.begin();
-			uint64_t count = layout->Properties.Count;
-			for (uint64_t i = 0; i < count; i++)
-			{
-				UProperty* property = properties[i];
-				const NameString& name = property->Name;
-				if (name == names.Class)
-					classProperty = classProperty ? classProperty : property;
-				else if (name == names.Name)
-					nameProperty = nameProperty ? nameProperty : property;
-				else if (name == names.ObjectFlags)
-					flagsProperty = flagsProperty ? flagsProperty : property;
-				else
-					continue;
-				if (classProperty && nameProperty && flagsProperty)
-					break;
-			}
+			UStruct::FindIdentityProperties(layout->Properties.begin(), 0, layout->Properties.Count, classProperty, nameProperty, flagsProperty);
 		}
 		if (!classProperty || !nameProperty || !flagsProperty)
 		{
+			const UStruct::IdentityNames& names = UStruct::IdentityPropertyNames();
 			object->SetObjectPropertyByName(names.Class, object->Class);
 			object->SetNamePropertyByName(names.Name, object->Name);
 			object->SetIntPropertyByName(names.ObjectFlags, static_cast<int32_t>(object->Flags));

@@ -284,22 +284,31 @@ public:
 
 	// The facts, when they still hold for Properties: the same list, and no
 	// placed property moved since they were worked out. A list changed in
-	// place, or a laid-out property moved by hand, must call ForgetLayoutFacts.
+	// place, or a laid-out property moved by hand, must have its facts worked
+	// out anew (NoteLayoutFacts).
 	const LayoutFacts* CurrentLayoutFacts() const
 	{
 		return Facts.List == Properties.begin() && Facts.Count == Properties.Count && Facts.Epoch == LayoutEpoch ? &Facts : nullptr;
-	}
-	void ForgetLayoutFacts()
-	{
-		uint64_t generation = Facts.Generation;
-		Facts = LayoutFacts();
-		Facts.Generation = generation + 1;
 	}
 	// Works the facts out for Properties. Those of its first properties may
 	// come from facts of a list that starts with the same properties (a base
 	// struct's, still current); baseSize is the size of the base's blocks
 	// (~0 for no base).
 	void NoteLayoutFacts(const LayoutFacts* leading, uint64_t baseSize);
+
+	// The names of the properties that every loaded object sets to its own
+	// identity, interned once.
+	struct IdentityNames
+	{
+		NameString Class{ "Class" };
+		NameString Name{ "Name" };
+		NameString ObjectFlags{ "ObjectFlags" };
+	};
+	static const IdentityNames& IdentityPropertyNames();
+	// Sets each of the three that is still null to the first property of its
+	// name in list[first, count).
+	static void FindIdentityProperties(UProperty* const* list, uint64_t first, uint64_t count, UProperty*& classProperty, UProperty*& nameProperty,
+		UProperty*& flagsProperty);
 
 	// Deeper nesting of script tokens than this fails the load.
 	static constexpr int MaxTokenDepth = 64;

@@ -317,20 +317,21 @@ void PropertyDataBlock::Init(UStruct* layout)
 	uint64_t bothSizes = source ? std::min(Size, source->Size) : Size;
 	UProperty* const* properties = layout->Properties.begin();
 	uint64_t count = layout->Properties.Count;
-	const UStruct::LayoutFacts& facts = layout->Facts;
-	bool factsHold = facts.List == properties && facts.Count == count && facts.Epoch == UStruct::LayoutEpoch;
-	if (facts.PlainReach <= bothSizes && factsHold) [[likely]]
-		return;
-
-	// Or that every plain value passes the checks below: it lies in both
-	// blocks, or (in a struct's own block) in this one and either wholly in
-	// the base's or wholly past it. Only the other values are visited then.
-	if (factsHold &&
-		(facts.PlainValuesReach <= bothSizes || (source && source == baseDefaults && source->Size == facts.UnstraddledBaseSize && facts.PlainValuesReach <= Size)))
+	if (const UStruct::LayoutFacts* facts = layout->CurrentLayoutFacts()) [[likely]]
 	{
-		if (!facts.OtherIndices.IsEmpty())
-			BuildValues(0, bothSizes, facts.OtherIndices.begin(), facts.OtherIndices.Count);
-		return;
+		if (facts->PlainReach <= bothSizes) [[likely]]
+			return;
+		// Or that every plain value passes the checks below: it lies in both
+		// blocks, or (in a struct's own block) in this one and either wholly
+		// in the base's or wholly past it. Only the other values are visited
+		// then.
+		if (facts->PlainValuesReach <= bothSizes ||
+			(source && source == baseDefaults && source->Size == facts->UnstraddledBaseSize && facts->PlainValuesReach <= Size))
+		{
+			if (!facts->OtherIndices.IsEmpty())
+				BuildValues(0, bothSizes, facts->OtherIndices.begin(), facts->OtherIndices.Count);
+			return;
+		}
 	}
 
 	uint64_t i = 0;
@@ -751,25 +752,18 @@ void UObject::LoadPending(const ::PendingLoad& record)
 		if (base != self)
 		{
 			const UStruct::LayoutFacts* baseFacts = base->CurrentLayoutFacts();
-			UStruct::LayoutFacts facts = baseFacts ? *baseFacts : UStruct::LayoutFacts();
 			self->Properties = base->Properties;
 			self->StructSize = base->StructSize;
 			// The base's values need the base's alignment in this struct's blocks too.
 			self->Alignment = std::max<uint64_t>(base->Alignment, 1);
 			// The same properties: the base's facts serve the copy.
-			self->NoteLayoutFacts(baseFacts ? &facts : nullptr, base->StructSize);
+			self->NoteLayoutFacts(baseFacts, base->StructSize);
 		}
 	}
 
 	if (UClass* cls = TryCast<UClass>(this))
 	{
-		// Interned once, behind one guard.
-		static const struct
-		{
-			NameString Class{ "Class" };
-			NameString Name{ "Name" };
-			NameString ObjectFlags{ "ObjectFlags" };
-		} names;
+		const UStruct::IdentityNames& names = UStruct::IdentityPropertyNames();
 		PropertyData.Init(cls);
 		SetObjectPropertyByName(outerName, record.Outer);
 		SetObjectPropertyByName(names.Class, Class);

@@ -137,6 +137,25 @@ public:
 	int32_t ValueKind = ValueKind::None;
 };
 
+// Walked for every struct laid out, inline: most calls find the three given.
+inline void UStruct::FindIdentityProperties(UProperty* const* list, uint64_t first, uint64_t count, UProperty*& classProperty, UProperty*& nameProperty,
+	UProperty*& flagsProperty)
+{
+	if (classProperty && nameProperty && flagsProperty)
+		return;
+	const IdentityNames& names = IdentityPropertyNames();
+	for (uint64_t i = first; i < count; i++)
+	{
+		const NameString& name = list[i]->Name;
+		if (name == names.Class)
+			classProperty = classProperty ? classProperty : list[i];
+		else if (name == names.Name)
+			nameProperty = nameProperty ? nameProperty : list[i];
+		else if (name == names.ObjectFlags)
+			flagsProperty = flagsProperty ? flagsProperty : list[i];
+	}
+}
+
 // A property whose value is a plain C++ value of type T.
 template<typename T>
 class UPropertyT : public UProperty

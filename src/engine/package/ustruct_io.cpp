@@ -788,17 +788,14 @@ void UStruct::LayOutProperties()
 	NoteLayoutFacts(baseFactsHold ? &factsBase->Facts : nullptr, baseSize);
 }
 
+const UStruct::IdentityNames& UStruct::IdentityPropertyNames()
+{
+	static const IdentityNames names;
+	return names;
+}
+
 void UStruct::NoteLayoutFacts(const LayoutFacts* leading, uint64_t baseSize)
 {
-	// Interned once, behind one guard.
-	struct IdentityNames
-	{
-		NameString Class{ "Class" };
-		NameString Name{ "Name" };
-		NameString ObjectFlags{ "ObjectFlags" };
-	};
-	static const IdentityNames names;
-
 	LayoutFacts facts;
 	uint64_t count = Properties.Count;
 	UProperty* const* list = Properties.begin();
@@ -836,20 +833,7 @@ void UStruct::NoteLayoutFacts(const LayoutFacts* leading, uint64_t baseSize)
 	}
 
 	// The first of each name: the leading list's, else the first one after it.
-	if (!facts.ClassProperty || !facts.NameProperty || !facts.FlagsProperty)
-	{
-		for (uint64_t i = first; i < count; i++)
-		{
-			UProperty* property = list[i];
-			const NameString& name = property->Name;
-			if (name == names.Class)
-				facts.ClassProperty = facts.ClassProperty ? facts.ClassProperty : property;
-			else if (name == names.Name)
-				facts.NameProperty = facts.NameProperty ? facts.NameProperty : property;
-			else if (name == names.ObjectFlags)
-				facts.FlagsProperty = facts.FlagsProperty ? facts.FlagsProperty : property;
-		}
-	}
+	FindIdentityProperties(list, first, count, facts.ClassProperty, facts.NameProperty, facts.FlagsProperty);
 
 	facts.List = list;
 	facts.Count = count;
