@@ -8,7 +8,9 @@
 #include <stdexcept>
 #include <sys/stat.h>
 #include <system_error>
+#include <unordered_map>
 #include <unistd.h>
+#include <utility>
 
 namespace
 {
@@ -39,7 +41,7 @@ namespace
 	// DT_ value. The entries are read in blocks into a buffer on the stack: a
 	// listing takes no memory from the heap.
 	template<typename Visit>
-	void ForEachEntry(const std::string& folder, Visit&& visit)
+	void ReadEntries(const std::string& folder, Visit&& visit)
 	{
 		int listing = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
 		if (listing < 0)
@@ -65,6 +67,70 @@ namespace
 				if (!visit(name, entry->d_type))
 					return;
 			}
+		}
+	}
+
+	// What a LookScope keeps on its thread: stat's answer for each path asked
+	// after, and each folder's entries with their types.
+	struct PathStatus
+	{
+		int Error = 0; // 0, or the errno of the failed stat
+		mode_t Mode = 0;
+	};
+	using FolderEntries = std::vector<std::pair<std::string, unsigned char>>;
+	struct Looks
+	{
+		int Scopes = 0;
+		std::unordered_map<std::string, PathStatus> Statuses;
+		std::unordered_map<std::string, FolderEntries> Listings;
+	};
+	thread_local Looks looks;
+
+	PathStatus StatusOf(const std::string& path)
+	{
+		if (looks.Scopes > 0)
+		{
+			auto kept = looks.Statuses.find(path);
+			if (kept != looks.Statuses.end())
+				return kept->second;
+		}
+		struct stat status;
+		PathStatus result;
+		if (stat(path.c_str(), &status) == 0)
+			result.Mode = status.st_mode;
+		else
+			result.Error = errno;
+		if (looks.Scopes > 0)
+			looks.Statuses.emplace(path, result);
+		return result;
+	}
+
+	// ReadEntries, through the listing kept for the folder inside a LookScope.
+	// A folder that cannot be listed raises each time and is not kept.
+	template<typename Visit>
+	void ForEachEntry(const std::string& folder, Visit&& visit)
+	{
+		if (looks.Scopes == 0)
+		{
+			ReadEntries(folder, visit);
+			return;
+		}
+		auto kept = looks.Listings.find(folder);
+		if (kept == looks.Listings.end())
+		{
+			FolderEntries entries;
+			ReadEntries(folder, [&](std::string_view name, unsigned char type) {
+				entries.emplace_back(std::string(name), type);
+				return true;
+			});
+			kept = looks.Listings.emplace(folder, std::move(entries)).first;
+		}
+		// The elements stay where they are when the map grows.
+		const FolderEntries& entries = kept->second;
+		for (const auto& [name, type] : entries)
+		{
+			if (!visit(std::string_view(name), type))
+				return;
 		}
 	}
 
@@ -105,6 +171,7 @@ namespace
 
 void Directory::CreateRecursive(const std::string& path)
 {
+	ForgetLooks();
 	int error = MakeFolder(path);
 	if (error == 0 || error == EEXIST)
 		return; // also when a file of that name exists
@@ -133,11 +200,9 @@ void Directory::CreateRecursive(const std::string& path)
 
 std::filesystem::path Directory::ResolvePathCase(const std::filesystem::path& path)
 {
-	std::error_code ec;
 	if (path.empty())
 		return path;
-	struct stat status;
-	if (stat(path.c_str(), &status) == 0)
+	if (StatusOf(path.native()).Error == 0)
 		return path;
 
 	// A plainly spelled path in a folder that exists: only its last component
@@ -147,7 +212,7 @@ std::filesystem::path Directory::ResolvePathCase(const std::filesystem::path& pa
 	if (slash != std::string::npos && slash > 0 && IsPlainPathText(text))
 	{
 		std::string folder = text.substr(0, slash);
-		if (stat(folder.c_str(), &status) == 0)
+		if (StatusOf(folder).Error == 0)
 		{
 			std::string found = FindEntryInAnyCase(folder, std::string_view(text).substr(slash + 1));
 			return found.empty() ? path : std::filesystem::path(JoinFileName(folder, found));
@@ -156,7 +221,7 @@ std::filesystem::path Directory::ResolvePathCase(const std::filesystem::path& pa
 
 	// When the folder exists as spelled, so does every folder on the way to
 	// it: only the last component is looked for.
-	const bool folderExists = path.has_parent_path() && path.has_relative_path() && std::filesystem::exists(path.parent_path(), ec);
+	const bool folderExists = path.has_parent_path() && path.has_relative_path() && Exists(path.parent_path());
 	std::filesystem::path result;
 	bool allMatched = true;
 	const auto last = std::prev(path.end());
@@ -164,7 +229,7 @@ std::filesystem::path Directory::ResolvePathCase(const std::filesystem::path& pa
 	{
 		const std::filesystem::path& component = *it;
 		std::filesystem::path candidate = result / component;
-		if (allMatched && (!folderExists || it == last) && !std::filesystem::exists(candidate, ec))
+		if (allMatched && (!folderExists || it == last) && !Exists(candidate))
 		{
 			// The first component of a relative path is looked for in the current folder.
 			std::string found = FindEntryInAnyCase(result.empty() ? std::string(".") : result.native(), component.native());
@@ -185,8 +250,8 @@ std::vector<std::string> Directory::ListFileNames(const std::filesystem::path& f
 		if (type == DT_LNK || type == DT_UNKNOWN)
 		{
 			// The type of what a link points at, or of an entry the listing left untyped.
-			struct stat status;
-			regular = stat(JoinFileName(folder.native(), name).c_str(), &status) == 0 && S_ISREG(status.st_mode);
+			PathStatus status = StatusOf(JoinFileName(folder.native(), name));
+			regular = status.Error == 0 && S_ISREG(status.Mode);
 		}
 		if (regular)
 			names.emplace_back(name);
@@ -217,4 +282,40 @@ std::string Directory::JoinFileName(const std::string& folder, std::string_view 
 		joined.push_back('/');
 	joined.append(name);
 	return joined;
+}
+
+bool Directory::Exists(const std::filesystem::path& path)
+{
+	return StatusOf(path.native()).Error == 0;
+}
+
+bool Directory::IsFolder(const std::filesystem::path& path)
+{
+	PathStatus status = StatusOf(path.native());
+	if (status.Error != 0 && status.Error != ENOENT && status.Error != ENOTDIR)
+		throw std::filesystem::filesystem_error("status", path, std::error_code(status.Error, std::generic_category()));
+	return status.Error == 0 && S_ISDIR(status.Mode);
+}
+
+bool Directory::IsRegularFile(const std::filesystem::path& path)
+{
+	PathStatus status = StatusOf(path.native());
+	return status.Error == 0 && S_ISREG(status.Mode);
+}
+
+Directory::LookScope::LookScope()
+{
+	looks.Scopes++;
+}
+
+Directory::LookScope::~LookScope()
+{
+	if (--looks.Scopes == 0)
+		ForgetLooks();
+}
+
+void Directory::ForgetLooks()
+{
+	looks.Statuses.clear();
+	looks.Listings.clear();
 }

@@ -37,4 +37,34 @@ public:
 	// operator/ joins them: one "/" between them unless the folder is empty or
 	// already ends with one.
 	static std::string JoinFileName(const std::string& folder, std::string_view name);
+
+	// Whether the path names something, or a regular file (links followed), as
+	// std::filesystem's exists and is_regular_file answer with an error code:
+	// no error is raised.
+	static bool Exists(const std::filesystem::path& path);
+	static bool IsRegularFile(const std::filesystem::path& path);
+	// Whether the path names a folder (links followed). A missing path, or one
+	// through a file, is none; other errors are raised as
+	// std::filesystem::is_directory raises them.
+	static bool IsFolder(const std::filesystem::path& path);
+
+	// While one of these lives on a thread, that thread's looks through the
+	// functions above (a path's status, a folder's listing) are made once per
+	// path and kept: a start that asks after the same few folders and files
+	// again and again then asks the system once each. Meant for a short stretch
+	// in which the program itself changes nothing that it looks at; a folder
+	// made by CreateRecursive, or ForgetLooks, voids what was kept. Scopes nest;
+	// the outermost one's end forgets.
+	class LookScope
+	{
+	public:
+		LookScope();
+		~LookScope();
+		LookScope(const LookScope&) = delete;
+		LookScope& operator=(const LookScope&) = delete;
+	};
+
+	// Voids the looks kept on this thread, for code that changes the file
+	// system inside a LookScope.
+	static void ForgetLooks();
 };

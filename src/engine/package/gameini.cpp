@@ -31,8 +31,7 @@ namespace
 
 	bool CanOpenForReading(const fs::path& path)
 	{
-		std::error_code ec;
-		if (!fs::is_regular_file(path, ec))
+		if (!Directory::IsRegularFile(path))
 			return false;
 		std::ifstream probe(path, std::ios::binary);
 		return probe.is_open();

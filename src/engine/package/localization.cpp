@@ -138,12 +138,6 @@ namespace
 			[](char x, char y) { return NameCaseFold[(unsigned char)x] < NameCaseFold[(unsigned char)y]; });
 	}
 
-	bool IsRegularFile(const fs::path& path)
-	{
-		std::error_code ec;
-		return fs::is_regular_file(path, ec);
-	}
-
 	// Looked for once per package: what is not found leaves an empty file behind,
 	// so that later look-ups do not search again.
 	std::shared_ptr<IniFile> FindLocalizationFile(const PackageManager& manager, const std::string& languageName, const std::string& englishName)
@@ -154,16 +148,15 @@ namespace
 			{
 				fs::path localized = Directory::ResolvePathCase(manager.gameFolder / "SystemLocalized");
 				fs::path languageFile = Directory::ResolvePathCase(localized / manager.Language / languageName);
-				if (IsRegularFile(languageFile))
+				if (Directory::IsRegularFile(languageFile))
 					return std::make_shared<IniFile>(languageFile.string());
 				fs::path englishFile = Directory::ResolvePathCase(localized / "int" / englishName);
-				if (IsRegularFile(englishFile))
+				if (Directory::IsRegularFile(englishFile))
 					return std::make_shared<IniFile>(englishFile.string());
 			}
 
 			fs::path languageFile = Directory::ResolvePathCase(manager.systemFolder / languageName);
-			std::error_code ec;
-			if (fs::exists(languageFile, ec) && !fs::is_directory(languageFile, ec))
+			if (Directory::Exists(languageFile) && !Directory::IsFolder(languageFile))
 				return std::make_shared<IniFile>(languageFile.string());
 			return std::make_shared<IniFile>(Directory::ResolvePathCase(manager.systemFolder / englishName).string());
 		}

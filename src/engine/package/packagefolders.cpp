@@ -40,13 +40,6 @@ namespace
 			text.replace(at, what.size(), with);
 	}
 
-	// Whether the path is a folder; a path that is missing (or is something
-	// else) is no folder. Other file-system errors are raised.
-	bool IsFolder(const std::filesystem::path& path)
-	{
-		return std::filesystem::is_directory(path);
-	}
-
 	// The names of the regular files directly in the folder (symbolic links
 	// followed), in byte order, so that the results never depend on the
 	// listing's order.
@@ -102,7 +95,7 @@ void PackageManager::ScanPackageFolders()
 		std::filesystem::path folder = Directory::ResolvePathCase(WithoutTrailingSeparator(joined.parent_path()));
 
 		packageFolders.Add(PackageFolderEntry{ entry, folder.string() });
-		if (!IsFolder(folder))
+		if (!Directory::IsFolder(folder))
 			LogMessage("Game data folder missing: " + folder.string() + " (Paths=" + entry + " in [Core.System])");
 		if (pattern == mapPattern)
 			mapFolders.Add(folder.string());
@@ -121,7 +114,7 @@ void PackageManager::ScanPackageFolders()
 
 void PackageManager::ScanFolder(const std::string& folder, const std::string& pattern)
 {
-	if (!IsFolder(folder))
+	if (!Directory::IsFolder(folder))
 		return;
 
 	// Beside Name.ext a folder may hold Name.<Language>_ext, which then stands
@@ -169,7 +162,7 @@ void PackageManager::ListMapFiles()
 {
 	for (const std::string& folder : mapFolders)
 	{
-		if (!IsFolder(folder))
+		if (!Directory::IsFolder(folder))
 			continue;
 		for (const std::string& file : ListFiles(folder))
 			mapFiles.Add(file);

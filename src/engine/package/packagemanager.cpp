@@ -30,6 +30,9 @@ PackageManager::PackageManager(const GameLaunchInfo& launchInfo) : launchInfo(la
 		gameFolder = std::filesystem::path(launchInfo.GameFolder);
 		systemFolder = Directory::ResolvePathCase(gameFolder / "System");
 		userFolder = ChooseUserFolder(gameFolder, systemFolder);
+		// From here on the construction only reads the game's folders, and
+		// asks after the same few many times.
+		Directory::LookScope looks;
 		RegisterNativeClasses();
 		CreateTransientPackage();
 		RegisterGameNatives();

@@ -106,6 +106,65 @@ TEST(Folders, AFolderThatCannotBeListedRaisesTheIteratorsError)
 	EXPECT_EQ(error->path1(), folder / "file.txt");
 }
 
+// Inside a scope that keeps looks, the answers are those of the file system
+// as first seen: the same as std::filesystem's on a folder that stays as it
+// is, kept while others change it, voided by a folder made through
+// CreateRecursive and by the end of the outermost scope. Errors are raised
+// every time.
+TEST(Folders, LooksInsideAScopeAreKeptUntilItEnds)
+{
+	qetest::ScratchFolder root;
+	fs::create_directories(root / "Games" / "Inner");
+	WriteRaw(root / "Games" / "Plain.txt", "x");
+	fs::create_symlink(root / "Games" / "Plain.txt", root / "Games" / "Link.txt");
+	fs::create_symlink(root / "Games" / "Inner", root / "Games" / "LinkToFolder");
+
+	std::error_code ec;
+	const std::vector<fs::path> paths = { root / "Games", root / "Games" / "Plain.txt", root / "Games" / "Link.txt", root / "Games" / "LinkToFolder",
+		root / "Games" / "missing", root / "Games" / "Plain.txt" / "below", root / "GAMES" / "plain.TXT", fs::path() };
+	{
+		Directory::LookScope looks;
+		for (int pass = 0; pass < 2; pass++)
+		{
+			for (const fs::path& path : paths)
+			{
+				SCOPED_TRACE(path.string() + " pass " + std::to_string(pass));
+				EXPECT_EQ(Directory::Exists(path), fs::exists(path, ec));
+				EXPECT_EQ(Directory::IsRegularFile(path), fs::is_regular_file(path, ec));
+				EXPECT_EQ(Directory::IsFolder(path), fs::is_directory(path, ec));
+			}
+			EXPECT_EQ(Sorted(Directory::ListFileNames(root / "Games")), Sorted(IteratorFileNames(root / "Games")));
+			EXPECT_EQ(Directory::ResolvePathCase(root / "GAMES" / "plain.TXT"), root / "Games" / "Plain.txt");
+			auto error = ErrorOf([&] { Directory::ListFileNames(root / "Games" / "Plain.txt"); });
+			ASSERT_TRUE(error.has_value());
+			EXPECT_EQ(error->code(), std::make_error_code(std::errc::not_a_directory));
+		}
+
+		// Changed behind the scope's back: the kept answers stand.
+		WriteRaw(root / "Games" / "Later.txt", "x");
+		fs::remove(root / "Games" / "Plain.txt");
+		EXPECT_TRUE(Directory::IsRegularFile(root / "Games" / "Plain.txt"));
+		EXPECT_EQ(Sorted(Directory::ListFileNames(root / "Games")), (std::vector<std::string>{ "Link.txt", "Plain.txt" }));
+
+		// A nested scope's end forgets nothing.
+		{
+			Directory::LookScope inner;
+		}
+		EXPECT_TRUE(Directory::IsRegularFile(root / "Games" / "Plain.txt"));
+
+		// A folder made through CreateRecursive is seen at once, and so is
+		// everything else since.
+		EXPECT_FALSE(Directory::IsFolder(root / "Games" / "Made"));
+		Directory::CreateRecursive((root / "Games" / "Made").string());
+		EXPECT_TRUE(Directory::IsFolder(root / "Games" / "Made"));
+		EXPECT_FALSE(Directory::IsRegularFile(root / "Games" / "Plain.txt"));
+		EXPECT_EQ(Sorted(Directory::ListFileNames(root / "Games")), (std::vector<std::string>{ "Later.txt" }));
+		WriteRaw(root / "Games" / "Last.txt", "x");
+	}
+	// Out of the scope every look is made anew.
+	EXPECT_EQ(Sorted(Directory::ListFileNames(root / "Games")), (std::vector<std::string>{ "Last.txt", "Later.txt" }));
+}
+
 TEST(Folders, FileNamePartsAndJoinsMatchPathObjects)
 {
 	const char* names[] = { "Core.u", "Engine.INT", "a.b.c", ".hidden", ".hidden.ini", "noext", "trailing.", "..double",
