@@ -648,9 +648,6 @@ UObject* Package::GetObjectByRef(int32_t objref)
 		{
 			if (index < exports.Count && objects.size() >= exports.Count && LookUpRunsNoLoads())
 			{
-				// An empty slot sends the look-up on to the export's entry:
-				// that is asked for together with the slot, not after it.
-				__builtin_prefetch(exports.Data + index);
 				if (UObject* object = objects[index]) [[likely]]
 				{
 					NoteObjectPlace(object, this, index);
