@@ -55,11 +55,6 @@ int32_t ObjectStream::ReadLongIndex()
 	});
 }
 
-NameString ObjectStream::ReadName()
-{
-	return package->GetName(ReadIndex());
-}
-
 void ObjectStream::ReadString(std::string& text)
 {
 	// Most strings of object data are empty: one zero byte, as a length of
@@ -130,12 +125,6 @@ std::string ObjectStream::ReadString()
 	return text;
 }
 
-UObject* ObjectStream::ReadObjectRef()
-{
-	int32_t ref = ReadIndex();
-	return package->GetObjectByRef(ref);
-}
-
 void ObjectStream::Seek(int64_t absolutePosition)
 {
 	// Where the object's data lies, for the messages.
@@ -159,9 +148,4 @@ void ObjectStream::Skip(int64_t count)
 			std::to_string(position) + " of the " + std::to_string(size) + " bytes of object " + name.ToString() + ")");
 	}
 	position += uint64_t(count);
-}
-
-int32_t ObjectStream::GetVersion() const
-{
-	return package ? package->GetVersion() : 0;
 }

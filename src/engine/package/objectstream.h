@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/namestring.h"
+#include "package/package.h"
 #include "package/packageformat.h"
 #include "package/uobject.h"
 
@@ -10,7 +11,6 @@
 #include <string>
 #include <string_view>
 
-class Package;
 class UClass;
 struct PackageFileBytes;
 
@@ -80,7 +80,7 @@ public:
 		}
 		return ReadLongIndex();
 	}
-	NameString ReadName();
+	NameString ReadName() { return package->GetName(ReadIndex()); }
 	// Moves the read position count bytes on, within the data (a caller that
 	// walked them in place through ReadPointer).
 	void Advance(uint64_t count)
@@ -99,7 +99,7 @@ public:
 	{
 		return UObject::Cast<T>(ReadObjectRef());
 	}
-	UObject* ReadObjectRef();
+	UObject* ReadObjectRef() { return package->GetObjectByRef(ReadIndex()); }
 
 	// position (absolute in the file) must lie inside the export's data; its end included.
 	void Seek(int64_t absolutePosition);
@@ -118,7 +118,7 @@ public:
 	uint64_t GetPosition() const { return position; }
 	int32_t GetSize() const { return size; }
 	int32_t GetOffset() const { return offset; }
-	int32_t GetVersion() const;
+	int32_t GetVersion() const { return package ? package->GetVersion() : 0; }
 	Package* GetPackage() const { return package; }
 	// For a stream over an export's bytes in its package file: the export's
 	// index and the file's size when it was read; -1 and 0 for any other stream.

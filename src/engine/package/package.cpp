@@ -483,7 +483,7 @@ bool Package::ExportNamesCurrent() const
 	return index.Exports == exports.Data && index.ExportCount == exports.Count && index.NameTable == names.Data && index.NameCount == names.Count;
 }
 
-size_t Package::ExportNameSlot(const NameString& objectName) const
+inline size_t Package::ExportNameSlot(const NameString& objectName) const
 {
 	// The top bits of a multiplicative hash: folded indices come in steps of
 	// two or more, which the low bits would crowd into part of the table.
@@ -648,9 +648,6 @@ UObject* Package::GetObjectByRef(int32_t objref)
 		{
 			if (index < exports.Count && objects.size() >= exports.Count && LookUpRunsNoLoads())
 			{
-				// An empty slot sends the look-up on to the export's entry:
-				// that is asked for together with the slot, not after it.
-				__builtin_prefetch(exports.Data + index);
 				if (UObject* object = objects[index]) [[likely]]
 				{
 					NoteObjectPlace(object, this, index);
@@ -681,9 +678,6 @@ UObject* Package::GetObjectByRef(int32_t objref)
 			ThrowInvalidObjectReference(name, objref, exports.Count);
 		if (objects.size() < exports.Count)
 			objects.resize(exports.Count, nullptr);
-		// An object not made yet is made from its export entry: that entry is
-		// asked for together with the slot, instead of after it.
-		__builtin_prefetch(exports.Data + index);
 		if (!objects[index])
 		{
 			if (IsInCreation(this, int32_t(index))) [[unlikely]]
