@@ -187,13 +187,16 @@ namespace
 		return nullptr;
 	}
 
-	// The properties of a long layout by name, for the tags of one list. The
-	// first tag walks the layout from its end; the later ones go on with one
-	// walk from the end that never passes a property twice: every name it
-	// passes over goes into a table (the first met, which is the last of its
-	// name and what the walk would find), and a tag looks in the table before
-	// the walk goes on. A struct tag still walks, since it passes over
-	// properties of other types.
+	// The properties of a long layout by name, for the tags of one list: one
+	// walk from the end, which never passes a property twice, goes on as far
+	// as each tag needs. Every name it passes over is noted with its place
+	// (the first met, which is the last of its name and what a walk from the
+	// end finds), and a tag looks at its name's note before the walk goes on.
+	// A struct tag still walks, since it passes over properties of other types.
+	// The notes are the thread's table with a slot for every name of the name
+	// table, by folded index: noting a name or looking one up is one access.
+	// A list loaded while another one holds the table (a value's load that
+	// loads another object) walks for every tag.
 	class TaggedPropertyIndex
 	{
 	public:
@@ -202,45 +205,60 @@ namespace
 		TaggedPropertyIndex& operator=(const TaggedPropertyIndex&) = delete;
 		~TaggedPropertyIndex()
 		{
-			// The table's storage serves the next list of the thread.
-			if (table.Slots && table.Capacity > spare.Capacity)
-				spare = std::move(table);
+			if (holding)
+				notes.Held = false;
 		}
 
 		UProperty* Find(UStruct* layout, const NameString& name, const PropertyTag& tag)
 		{
-			if (!layout || tag.Type == PropertyTagType::Struct || layout->Properties.Count < MinIndexedProperties || !walkedOnce)
+			if (!layout || tag.Type == PropertyTagType::Struct || layout->Properties.Count < MinIndexedProperties)
 			{
-				walkedOnce = true;
 				return FindTaggedProperty(layout, name, tag, stepsWalked);
 			}
-			// A value's load may load other objects: the walk starts again
-			// should the layout's list have been replaced meanwhile.
-			if (layout->Properties.begin() != indexed || layout->Properties.Count != indexedCount)
+			if (!holding)
+			{
+				if (notes.Held)
+					return FindTaggedProperty(layout, name, tag, stepsWalked);
+				notes.Held = holding = true;
 				Start(layout);
-			Slot* slots = table.Slots.get();
-			uint32_t stamp = table.Stamp;
-			int32_t wanted = name.FoldedIndex;
-			for (size_t i = SlotOf(wanted);; i = (i + 1) & mask)
-			{
-				if (slots[i].Stamp != stamp)
-					break;
-				if (slots[i].Folded == wanted)
-					return indexed[slots[i].Entry];
 			}
-			while (unwalked > 0)
+			// A value's load may load other objects: the walk starts again
+			// should the layout's list have been replaced meanwhile, or names
+			// have been added past the table's end.
+			uint32_t wanted = uint32_t(name.FoldedIndex);
+			if (layout->Properties.begin() != indexed || layout->Properties.Count != indexedCount || wanted >= capacity)
 			{
-				uint64_t index = --unwalked;
-				UProperty* property = indexed[index];
-				int32_t folded = property->Name.FoldedIndex;
-				size_t i = SlotOf(folded);
-				while (slots[i].Stamp == stamp && slots[i].Folded != folded)
-					i = (i + 1) & mask;
-				if (slots[i].Stamp != stamp)
-					slots[i] = Slot{ stamp, folded, uint32_t(index) };
+				Start(layout);
+				if (wanted >= capacity)
+					return FindTaggedProperty(layout, name, tag, stepsWalked);
+			}
+			if (slots[wanted].Stamp == stamp)
+				return indexed[slots[wanted].Entry];
+			// The walk in locals: the slots written are no members of ours.
+			Slot* table = slots;
+			UProperty* const* list = indexed;
+			uint64_t left = unwalked;
+			while (left > 0)
+			{
+				uint64_t index = --left;
+				uint32_t folded = uint32_t(list[index]->Name.FoldedIndex);
+				if (folded >= capacity) [[unlikely]]
+				{
+					// A name the table has no slot for: the next tag starts anew.
+					indexed = nullptr;
+					return FindTaggedProperty(layout, name, tag, stepsWalked);
+				}
+				if (table[folded].Stamp == stamp)
+					continue;
+				table[folded] = Slot{ stamp, uint32_t(index) };
+				// The wanted name had no slot: this is its last property.
 				if (folded == wanted)
-					return indexed[slots[i].Entry];
+				{
+					unwalked = left;
+					return list[index];
+				}
 			}
+			unwalked = 0;
 			return nullptr;
 		}
 
@@ -248,68 +266,64 @@ namespace
 		// Shorter layouts are walked for every tag.
 		static constexpr uint64_t MinIndexedProperties = 24;
 
-		// A property's name (its folded index, which is what names compare)
-		// and its place in the list. A slot is taken when its stamp is the
-		// table's: a table is made anew by moving to the next stamp, without
-		// clearing its slots.
+		// The place in the list of the last property of a name. A slot is
+		// taken when its stamp is the table's: the table is made anew by
+		// moving to the next stamp, without clearing its slots.
 		struct Slot
 		{
 			uint32_t Stamp;
-			int32_t Folded;
 			uint32_t Entry;
 		};
 
-		struct Table
+		struct Notes
 		{
 			std::unique_ptr<Slot[]> Slots;
 			size_t Capacity = 0;
 			uint32_t Stamp = 0;
+			bool Held = false;
 		};
 
-		size_t SlotOf(int32_t folded) const { return size_t((uint32_t(folded) * 0x9E3779B9u) >> 8) & mask; }
-
-		// An empty table for the layout's list, none of it walked.
+		// An empty table for the layout's list, none of it walked, with a slot
+		// for every name there is.
 		void Start(UStruct* layout)
 		{
 			indexed = layout->Properties.begin();
 			indexedCount = layout->Properties.Count;
 			unwalked = indexedCount;
-			size_t slotCount = std::bit_ceil(size_t(indexedCount) * 2);
-			if (slotCount > table.Capacity)
+			Notes& held = notes;
+			size_t names = size_t(NameString::Texts.Count);
+			if (names > held.Capacity)
 			{
-				if (!table.Slots && spare.Capacity >= slotCount)
-				{
-					table = std::move(spare);
-					spare = Table();
-				}
-				else
-				{
-					// Zeroed: stamp 0 is never a table's.
-					table.Slots = std::make_unique<Slot[]>(slotCount);
-					table.Capacity = slotCount;
-					table.Stamp = 0;
-				}
+				// Zeroed: stamp 0 is never a table's.
+				size_t grown = std::bit_ceil(names);
+				held.Slots = std::make_unique<Slot[]>(grown);
+				held.Capacity = grown;
+				held.Stamp = 0;
 			}
-			if (++table.Stamp == 0)
+			if (++held.Stamp == 0)
 			{
-				std::memset(static_cast<void*>(table.Slots.get()), 0, table.Capacity * sizeof(Slot));
-				table.Stamp = 1;
+				std::memset(static_cast<void*>(held.Slots.get()), 0, held.Capacity * sizeof(Slot));
+				held.Stamp = 1;
 			}
-			mask = slotCount - 1;
+			slots = held.Slots.get();
+			capacity = held.Capacity;
+			stamp = held.Stamp;
 		}
 
-		bool walkedOnce = false;
+		bool holding = false;
 		uint64_t stepsWalked = 0;
 		UProperty* const* indexed = nullptr;
 		uint64_t indexedCount = 0;
 		uint64_t unwalked = 0;
-		Table table;
-		size_t mask = 0;
+		// The thread's table, while this list holds it.
+		Slot* slots = nullptr;
+		size_t capacity = 0;
+		uint32_t stamp = 0;
 
-		static thread_local Table spare;
+		static thread_local Notes notes;
 	};
 
-	thread_local TaggedPropertyIndex::Table TaggedPropertyIndex::spare;
+	thread_local TaggedPropertyIndex::Notes TaggedPropertyIndex::notes;
 
 	// The address of element i of a property in a block; the whole element must
 	// lie inside the block.
