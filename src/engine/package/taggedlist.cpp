@@ -334,7 +334,9 @@ namespace
 		return block.ValueRef(offset, property->Size());
 	}
 
-	void LoadStateFrame(UObject* object, ObjectStream* stream)
+	// Out of line: few objects carry a frame, and its frame would make every
+	// object's load set up a larger one.
+	[[gnu::noinline]] void LoadStateFrame(UObject* object, ObjectStream* stream)
 	{
 		UStruct* function = stream->ReadObject<UStruct>();
 		UState* state = stream->ReadObject<UState>();
