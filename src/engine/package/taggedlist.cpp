@@ -95,11 +95,11 @@ namespace
 	// size and a four-byte array index.
 	constexpr std::ptrdiff_t LongestTagHeader = 1 + 5 + 4 + 4;
 
-	// ReadTagHeader from the stream's bytes, of which at least LongestTagHeader
-	// remain: one bounds check for the whole header.
-	void ReadTagHeaderInPlace(ObjectStream* stream, PropertyTag& tag)
+	// ReadTagHeader from bytes of the stream's data at start, of which at least
+	// LongestTagHeader remain: one bounds check for the whole header, made by
+	// the caller. Returns the header's length.
+	[[gnu::always_inline]] inline std::ptrdiff_t DecodeTagHeaderAt(const uint8_t* start, ObjectStream* stream, PropertyTag& tag)
 	{
-		const uint8_t* start = stream->ReadPointer();
 		const uint8_t* p = start;
 		uint8_t info = *p++;
 		tag.Type = info & InfoTypeMask;
@@ -161,7 +161,7 @@ namespace
 				p += 3;
 			}
 		}
-		stream->Advance(uint64_t(p - start));
+		return p - start;
 	}
 
 	// The property a tag names: the last of that name, so that a subclass's
@@ -534,6 +534,40 @@ namespace
 		return name;
 	}
 
+	// The header of a tag whose name has been read.
+	[[gnu::always_inline]] inline void ReadTagHeaderAnywhere(ObjectStream* stream, PropertyTag& tag)
+	{
+		const uint8_t* at = stream->ReadPointer();
+		if (stream->EndPointer() - at >= LongestTagHeader)
+			stream->Advance(uint64_t(DecodeTagHeaderAt(at, stream, tag)));
+		else
+			ReadTagHeader(stream, tag);
+	}
+
+	// The name of the next tag and, unless it is None (the list's end, when
+	// false is returned), its header. Both are read in place with one
+	// bounds check where their longest forms fit: most tags of a list.
+	[[gnu::always_inline]] inline bool ReadNextTag(ObjectStream* stream, NameString& name, PropertyTag& tag)
+	{
+		tag = PropertyTag();
+		const uint8_t* at = stream->ReadPointer();
+		if (stream->EndPointer() - at < LongestIndex + LongestTagHeader) [[unlikely]]
+		{
+			name = ReadTagName(stream);
+			if (name.IsNone())
+				return false;
+			ReadTagHeaderAnywhere(stream, tag);
+			return true;
+		}
+		int32_t nameIndex;
+		std::ptrdiff_t length = DecodeCompactIndexAt(at, nameIndex);
+		name = stream->GetPackage()->GetName(nameIndex);
+		if (!name.IsNone())
+			length += DecodeTagHeaderAt(at + length, stream, tag);
+		stream->Advance(uint64_t(length));
+		return !name.IsNone();
+	}
+
 	// The values of a tagged list from its first tag, named name (not None),
 	// to its None.
 	[[gnu::noinline]] void LoadTaggedValues(PropertyDataBlock& block, ObjectStream* stream, NameString name)
@@ -551,13 +585,10 @@ namespace
 		UProperty* lastProperty = nullptr;
 		UProperty* const* lastList = nullptr;
 		uint64_t lastCount = 0;
-		for (; !name.IsNone(); name = ReadTagName(stream))
+		PropertyTag tag;
+		ReadTagHeaderAnywhere(stream, tag);
+		do
 		{
-			PropertyTag tag;
-			if (stream->EndPointer() - stream->ReadPointer() >= LongestTagHeader)
-				ReadTagHeaderInPlace(stream, tag);
-			else
-				ReadTagHeader(stream, tag);
 
 			UStruct* layout = block.Struct;
 			bool structTag = tag.Type == PropertyTagType::Struct;
@@ -603,7 +634,7 @@ namespace
 			// The element's start was checked above; the whole element must lie in the block.
 			uint64_t offset = property->DataOffset + static_cast<uint64_t>(tag.ArrayIndex) * property->GetElementStride();
 			property->LoadValue(block.ValueRef(offset, property->ElementSize()), stream, tag);
-		}
+		} while (ReadNextTag(stream, name, tag));
 	}
 }
 
