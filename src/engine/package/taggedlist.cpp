@@ -486,25 +486,6 @@ namespace
 	}
 }
 
-void UObject::Load(ObjectStream* stream)
-{
-	if (Class)
-		Class->LoadNow();
-
-	if (Flags & ObjectFlag::HasStateFrame)
-		LoadStateFrame(this, stream);
-
-	if (TryCast<UClass>(this))
-		return;
-
-	if (Class)
-		PropertyData.Init(Class);
-	PropertyData.LoadTagged(stream);
-
-	if (Class && Class->Properties.Count > 0)
-		SetIdentityValues(this);
-}
-
 void UObject::Save(ObjectStreamWriter* stream)
 {
 	if (Flags & ObjectFlag::HasStateFrame)
@@ -636,14 +617,39 @@ namespace
 			property->LoadValue(block.ValueRef(offset, property->ElementSize()), stream, tag);
 		} while (ReadNextTag(stream, name, tag));
 	}
+
+	// Most lists are empty: nothing to set up for them. Inline in every
+	// object's load.
+	[[gnu::always_inline]] inline void LoadTaggedList(PropertyDataBlock& block, ObjectStream* stream)
+	{
+		NameString name = ReadTagName(stream);
+		if (!name.IsNone())
+			LoadTaggedValues(block, stream, name);
+	}
 }
 
 void PropertyDataBlock::LoadTagged(ObjectStream* stream)
 {
-	// Most lists are empty: nothing to set up for them.
-	NameString name = ReadTagName(stream);
-	if (!name.IsNone())
-		LoadTaggedValues(*this, stream, name);
+	LoadTaggedList(*this, stream);
+}
+
+void UObject::Load(ObjectStream* stream)
+{
+	if (Class)
+		Class->LoadNow();
+
+	if (Flags & ObjectFlag::HasStateFrame)
+		LoadStateFrame(this, stream);
+
+	if (TryCast<UClass>(this))
+		return;
+
+	if (Class)
+		PropertyData.Init(Class);
+	LoadTaggedList(PropertyData, stream);
+
+	if (Class && Class->Properties.Count > 0)
+		SetIdentityValues(this);
 }
 
 void PropertyDataBlock::SaveTagged(ObjectStreamWriter* stream, PropertyDataBlock* defaults)
