@@ -192,7 +192,8 @@ namespace
 	// as each tag needs. Every name it passes over is noted with its place
 	// (the first met, which is the last of its name and what a walk from the
 	// end finds), and a tag looks at its name's note before the walk goes on.
-	// A struct tag still walks, since it passes over properties of other types.
+	// A struct tag takes the last of its name too when that holds structs;
+	// else it walks, since it passes over properties of other types.
 	// The notes are the thread's table with a slot for every name of the name
 	// table, by folded index: noting a name or looking one up is one access.
 	// A list loaded while another one holds the table (a value's load that
@@ -211,10 +212,20 @@ namespace
 
 		UProperty* Find(UStruct* layout, const NameString& name, const PropertyTag& tag)
 		{
-			if (!layout || tag.Type == PropertyTagType::Struct || layout->Properties.Count < MinIndexedProperties)
-			{
+			if (!layout || layout->Properties.Count < MinIndexedProperties)
 				return FindTaggedProperty(layout, name, tag, stepsWalked);
-			}
+			UProperty* property = FindLastOfName(layout, name, tag);
+			// A struct tag passes over properties of other types: the walk
+			// finds the one it names when the last of its name is none.
+			if (property && tag.Type == PropertyTagType::Struct && !UObject::TryCast<UStructProperty>(property)) [[unlikely]]
+				return FindTaggedProperty(layout, name, tag, stepsWalked);
+			return property;
+		}
+
+	private:
+		// The last property of the name in the layout's list.
+		UProperty* FindLastOfName(UStruct* layout, const NameString& name, const PropertyTag& tag)
+		{
 			if (!holding)
 			{
 				if (notes.Held)
@@ -262,7 +273,6 @@ namespace
 			return nullptr;
 		}
 
-	private:
 		// Shorter layouts are walked for every tag.
 		static constexpr uint64_t MinIndexedProperties = 24;
 
