@@ -580,7 +580,6 @@ namespace
 		ReadTagHeaderAnywhere(stream, tag);
 		do
 		{
-
 			UStruct* layout = block.Struct;
 			bool structTag = tag.Type == PropertyTagType::Struct;
 			UProperty* property;
