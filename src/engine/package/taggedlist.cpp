@@ -95,11 +95,11 @@ namespace
 	// size and a four-byte array index.
 	constexpr std::ptrdiff_t LongestTagHeader = 1 + 5 + 4 + 4;
 
-	// ReadTagHeader from the stream's bytes, of which at least LongestTagHeader
-	// remain: one bounds check for the whole header.
-	void ReadTagHeaderInPlace(ObjectStream* stream, PropertyTag& tag)
+	// ReadTagHeader from bytes of the stream's data at start, of which at least
+	// LongestTagHeader remain: one bounds check for the whole header, made by
+	// the caller. Returns the header's length.
+	[[gnu::always_inline]] inline std::ptrdiff_t DecodeTagHeaderAt(const uint8_t* start, ObjectStream* stream, PropertyTag& tag)
 	{
-		const uint8_t* start = stream->ReadPointer();
 		const uint8_t* p = start;
 		uint8_t info = *p++;
 		tag.Type = info & InfoTypeMask;
@@ -161,7 +161,7 @@ namespace
 				p += 3;
 			}
 		}
-		stream->Advance(uint64_t(p - start));
+		return p - start;
 	}
 
 	// The property a tag names: the last of that name, so that a subclass's
@@ -187,13 +187,17 @@ namespace
 		return nullptr;
 	}
 
-	// The properties of a long layout by name, for the tags of one list. The
-	// first tag walks the layout from its end; the later ones go on with one
-	// walk from the end that never passes a property twice: every name it
-	// passes over goes into a table (the first met, which is the last of its
-	// name and what the walk would find), and a tag looks in the table before
-	// the walk goes on. A struct tag still walks, since it passes over
-	// properties of other types.
+	// The properties of a long layout by name, for the tags of one list: one
+	// walk from the end, which never passes a property twice, goes on as far
+	// as each tag needs. Every name it passes over is noted with its place
+	// (the first met, which is the last of its name and what a walk from the
+	// end finds), and a tag looks at its name's note before the walk goes on.
+	// A struct tag takes the last of its name too when that holds structs;
+	// else it walks, since it passes over properties of other types.
+	// The notes are the thread's table with a slot for every name of the name
+	// table, by folded index: noting a name or looking one up is one access.
+	// A list loaded while another one holds the table (a value's load that
+	// loads another object) walks for every tag.
 	class TaggedPropertyIndex
 	{
 	public:
@@ -202,114 +206,134 @@ namespace
 		TaggedPropertyIndex& operator=(const TaggedPropertyIndex&) = delete;
 		~TaggedPropertyIndex()
 		{
-			// The table's storage serves the next list of the thread.
-			if (table.Slots && table.Capacity > spare.Capacity)
-				spare = std::move(table);
+			if (holding)
+				notes.Held = false;
 		}
 
 		UProperty* Find(UStruct* layout, const NameString& name, const PropertyTag& tag)
 		{
-			if (!layout || tag.Type == PropertyTagType::Struct || layout->Properties.Count < MinIndexedProperties || !walkedOnce)
-			{
-				walkedOnce = true;
+			if (!layout || layout->Properties.Count < MinIndexedProperties)
 				return FindTaggedProperty(layout, name, tag, stepsWalked);
-			}
-			// A value's load may load other objects: the walk starts again
-			// should the layout's list have been replaced meanwhile.
-			if (layout->Properties.begin() != indexed || layout->Properties.Count != indexedCount)
-				Start(layout);
-			Slot* slots = table.Slots.get();
-			uint32_t stamp = table.Stamp;
-			int32_t wanted = name.FoldedIndex;
-			for (size_t i = SlotOf(wanted);; i = (i + 1) & mask)
-			{
-				if (slots[i].Stamp != stamp)
-					break;
-				if (slots[i].Folded == wanted)
-					return indexed[slots[i].Entry];
-			}
-			while (unwalked > 0)
-			{
-				uint64_t index = --unwalked;
-				UProperty* property = indexed[index];
-				int32_t folded = property->Name.FoldedIndex;
-				size_t i = SlotOf(folded);
-				while (slots[i].Stamp == stamp && slots[i].Folded != folded)
-					i = (i + 1) & mask;
-				if (slots[i].Stamp != stamp)
-					slots[i] = Slot{ stamp, folded, uint32_t(index) };
-				if (folded == wanted)
-					return indexed[slots[i].Entry];
-			}
-			return nullptr;
+			UProperty* property = FindLastOfName(layout, name, tag);
+			// A struct tag passes over properties of other types: the walk
+			// finds the one it names when the last of its name is none.
+			if (property && tag.Type == PropertyTagType::Struct && !UObject::TryCast<UStructProperty>(property)) [[unlikely]]
+				return FindTaggedProperty(layout, name, tag, stepsWalked);
+			return property;
 		}
 
 	private:
+		// The last property of the name in the layout's list.
+		UProperty* FindLastOfName(UStruct* layout, const NameString& name, const PropertyTag& tag)
+		{
+			if (!holding)
+			{
+				if (notes.Held)
+					return FindTaggedProperty(layout, name, tag, stepsWalked);
+				notes.Held = holding = true;
+				Start(layout);
+			}
+			// A value's load may load other objects: the walk starts again
+			// should the layout's list have been replaced meanwhile, or names
+			// have been added past the table's end.
+			uint32_t wanted = uint32_t(name.FoldedIndex);
+			if (layout->Properties.begin() != indexed || layout->Properties.Count != indexedCount || wanted >= capacity)
+			{
+				Start(layout);
+				if (wanted >= capacity)
+					return FindTaggedProperty(layout, name, tag, stepsWalked);
+			}
+			if (slots[wanted].Stamp == stamp)
+				return indexed[slots[wanted].Entry];
+			// The walk in locals: the slots written are no members of ours.
+			Slot* table = slots;
+			UProperty* const* list = indexed;
+			uint64_t left = unwalked;
+			while (left > 0)
+			{
+				uint64_t index = --left;
+				uint32_t folded = uint32_t(list[index]->Name.FoldedIndex);
+				if (folded >= capacity) [[unlikely]]
+				{
+					// A name the table has no slot for: the next tag starts anew.
+					indexed = nullptr;
+					return FindTaggedProperty(layout, name, tag, stepsWalked);
+				}
+				if (table[folded].Stamp == stamp)
+					continue;
+				table[folded] = Slot{ stamp, uint32_t(index) };
+				// The wanted name had no slot: this is its last property.
+				if (folded == wanted)
+				{
+					unwalked = left;
+					return list[index];
+				}
+			}
+			unwalked = 0;
+			return nullptr;
+		}
+
 		// Shorter layouts are walked for every tag.
 		static constexpr uint64_t MinIndexedProperties = 24;
 
-		// A property's name (its folded index, which is what names compare)
-		// and its place in the list. A slot is taken when its stamp is the
-		// table's: a table is made anew by moving to the next stamp, without
-		// clearing its slots.
+		// The place in the list of the last property of a name. A slot is
+		// taken when its stamp is the table's: the table is made anew by
+		// moving to the next stamp, without clearing its slots.
 		struct Slot
 		{
 			uint32_t Stamp;
-			int32_t Folded;
 			uint32_t Entry;
 		};
 
-		struct Table
+		struct Notes
 		{
 			std::unique_ptr<Slot[]> Slots;
 			size_t Capacity = 0;
 			uint32_t Stamp = 0;
+			bool Held = false;
 		};
 
-		size_t SlotOf(int32_t folded) const { return size_t((uint32_t(folded) * 0x9E3779B9u) >> 8) & mask; }
-
-		// An empty table for the layout's list, none of it walked.
+		// An empty table for the layout's list, none of it walked, with a slot
+		// for every name there is.
 		void Start(UStruct* layout)
 		{
 			indexed = layout->Properties.begin();
 			indexedCount = layout->Properties.Count;
 			unwalked = indexedCount;
-			size_t slotCount = std::bit_ceil(size_t(indexedCount) * 2);
-			if (slotCount > table.Capacity)
+			Notes& held = notes;
+			size_t names = size_t(NameString::Texts.Count);
+			if (names > held.Capacity)
 			{
-				if (!table.Slots && spare.Capacity >= slotCount)
-				{
-					table = std::move(spare);
-					spare = Table();
-				}
-				else
-				{
-					// Zeroed: stamp 0 is never a table's.
-					table.Slots = std::make_unique<Slot[]>(slotCount);
-					table.Capacity = slotCount;
-					table.Stamp = 0;
-				}
+				// Zeroed: stamp 0 is never a table's.
+				size_t grown = std::bit_ceil(names);
+				held.Slots = std::make_unique<Slot[]>(grown);
+				held.Capacity = grown;
+				held.Stamp = 0;
 			}
-			if (++table.Stamp == 0)
+			if (++held.Stamp == 0)
 			{
-				std::memset(static_cast<void*>(table.Slots.get()), 0, table.Capacity * sizeof(Slot));
-				table.Stamp = 1;
+				std::memset(static_cast<void*>(held.Slots.get()), 0, held.Capacity * sizeof(Slot));
+				held.Stamp = 1;
 			}
-			mask = slotCount - 1;
+			slots = held.Slots.get();
+			capacity = held.Capacity;
+			stamp = held.Stamp;
 		}
 
-		bool walkedOnce = false;
+		bool holding = false;
 		uint64_t stepsWalked = 0;
 		UProperty* const* indexed = nullptr;
 		uint64_t indexedCount = 0;
 		uint64_t unwalked = 0;
-		Table table;
-		size_t mask = 0;
+		// The thread's table, while this list holds it.
+		Slot* slots = nullptr;
+		size_t capacity = 0;
+		uint32_t stamp = 0;
 
-		static thread_local Table spare;
+		static thread_local Notes notes;
 	};
 
-	thread_local TaggedPropertyIndex::Table TaggedPropertyIndex::spare;
+	thread_local TaggedPropertyIndex::Notes TaggedPropertyIndex::notes;
 
 	// The address of element i of a property in a block; the whole element must
 	// lie inside the block.
@@ -320,7 +344,9 @@ namespace
 		return block.ValueRef(offset, property->Size());
 	}
 
-	void LoadStateFrame(UObject* object, ObjectStream* stream)
+	// Out of line: few objects carry a frame, and its frame would make every
+	// object's load set up a larger one.
+	[[gnu::noinline]] void LoadStateFrame(UObject* object, ObjectStream* stream)
 	{
 		UStruct* function = stream->ReadObject<UStruct>();
 		UState* state = stream->ReadObject<UState>();
@@ -470,25 +496,6 @@ namespace
 	}
 }
 
-void UObject::Load(ObjectStream* stream)
-{
-	if (Class)
-		Class->LoadNow();
-
-	if (Flags & ObjectFlag::HasStateFrame)
-		LoadStateFrame(this, stream);
-
-	if (TryCast<UClass>(this))
-		return;
-
-	if (Class)
-		PropertyData.Init(Class);
-	PropertyData.LoadTagged(stream);
-
-	if (Class && Class->Properties.Count > 0)
-		SetIdentityValues(this);
-}
-
 void UObject::Save(ObjectStreamWriter* stream)
 {
 	if (Flags & ObjectFlag::HasStateFrame)
@@ -518,6 +525,40 @@ namespace
 		return name;
 	}
 
+	// The header of a tag whose name has been read.
+	[[gnu::always_inline]] inline void ReadTagHeaderAnywhere(ObjectStream* stream, PropertyTag& tag)
+	{
+		const uint8_t* at = stream->ReadPointer();
+		if (stream->EndPointer() - at >= LongestTagHeader)
+			stream->Advance(uint64_t(DecodeTagHeaderAt(at, stream, tag)));
+		else
+			ReadTagHeader(stream, tag);
+	}
+
+	// The name of the next tag and, unless it is None (the list's end, when
+	// false is returned), its header. Both are read in place with one
+	// bounds check where their longest forms fit: most tags of a list.
+	[[gnu::always_inline]] inline bool ReadNextTag(ObjectStream* stream, NameString& name, PropertyTag& tag)
+	{
+		tag = PropertyTag();
+		const uint8_t* at = stream->ReadPointer();
+		if (stream->EndPointer() - at < LongestIndex + LongestTagHeader) [[unlikely]]
+		{
+			name = ReadTagName(stream);
+			if (name.IsNone())
+				return false;
+			ReadTagHeaderAnywhere(stream, tag);
+			return true;
+		}
+		int32_t nameIndex;
+		std::ptrdiff_t length = DecodeCompactIndexAt(at, nameIndex);
+		name = stream->GetPackage()->GetName(nameIndex);
+		if (!name.IsNone())
+			length += DecodeTagHeaderAt(at + length, stream, tag);
+		stream->Advance(uint64_t(length));
+		return !name.IsNone();
+	}
+
 	// The values of a tagged list from its first tag, named name (not None),
 	// to its None.
 	[[gnu::noinline]] void LoadTaggedValues(PropertyDataBlock& block, ObjectStream* stream, NameString name)
@@ -535,14 +576,10 @@ namespace
 		UProperty* lastProperty = nullptr;
 		UProperty* const* lastList = nullptr;
 		uint64_t lastCount = 0;
-		for (; !name.IsNone(); name = ReadTagName(stream))
+		PropertyTag tag;
+		ReadTagHeaderAnywhere(stream, tag);
+		do
 		{
-			PropertyTag tag;
-			if (stream->EndPointer() - stream->ReadPointer() >= LongestTagHeader)
-				ReadTagHeaderInPlace(stream, tag);
-			else
-				ReadTagHeader(stream, tag);
-
 			UStruct* layout = block.Struct;
 			bool structTag = tag.Type == PropertyTagType::Struct;
 			UProperty* property;
@@ -587,16 +624,41 @@ namespace
 			// The element's start was checked above; the whole element must lie in the block.
 			uint64_t offset = property->DataOffset + static_cast<uint64_t>(tag.ArrayIndex) * property->GetElementStride();
 			property->LoadValue(block.ValueRef(offset, property->ElementSize()), stream, tag);
-		}
+		} while (ReadNextTag(stream, name, tag));
+	}
+
+	// Most lists are empty: nothing to set up for them. Inline in every
+	// object's load.
+	[[gnu::always_inline]] inline void LoadTaggedList(PropertyDataBlock& block, ObjectStream* stream)
+	{
+		NameString name = ReadTagName(stream);
+		if (!name.IsNone())
+			LoadTaggedValues(block, stream, name);
 	}
 }
 
 void PropertyDataBlock::LoadTagged(ObjectStream* stream)
 {
-	// Most lists are empty: nothing to set up for them.
-	NameString name = ReadTagName(stream);
-	if (!name.IsNone())
-		LoadTaggedValues(*this, stream, name);
+	LoadTaggedList(*this, stream);
+}
+
+void UObject::Load(ObjectStream* stream)
+{
+	if (Class)
+		Class->LoadNow();
+
+	if (Flags & ObjectFlag::HasStateFrame)
+		LoadStateFrame(this, stream);
+
+	if (TryCast<UClass>(this))
+		return;
+
+	if (Class)
+		PropertyData.Init(Class);
+	LoadTaggedList(PropertyData, stream);
+
+	if (Class && Class->Properties.Count > 0)
+		SetIdentityValues(this);
 }
 
 void PropertyDataBlock::SaveTagged(ObjectStreamWriter* stream, PropertyDataBlock* defaults)

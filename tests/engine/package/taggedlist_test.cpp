@@ -438,6 +438,86 @@ TEST(TaggedList, LongLayoutsFindTheLastPropertyOfEachNameForEveryTag)
 		EXPECT_EQ(ThingClass::Int(object->PropertyData, crowd->Properties[i]), expected[i]) << "property " << i;
 }
 
+namespace
+{
+	// An int whose load also loads another object's list, as a value that
+	// loads the object it refers to does.
+	class NestingIntProperty : public UIntProperty
+	{
+	public:
+		using UIntProperty::UIntProperty;
+
+		void LoadValue(void* value, ObjectStream* stream, const PropertyTag& tag) override
+		{
+			UIntProperty::LoadValue(value, stream, tag);
+			if (nested)
+				nested();
+		}
+
+		std::function<void()> nested;
+	};
+}
+
+TEST(TaggedList, ListLoadedInsideAnotherOneLeavesTheOuterListsLookUpsAlone)
+{
+	// Crowd: ints P0..P39 at 4 * i, then Link at 160, whose value loads the
+	// list of a second object of the class; the inner list names properties
+	// the outer one's look-ups have passed already.
+	PackageFixture fixture;
+	UClass* crowd = GC::New<UClass>(NameString("Crowd"), nullptr, 0);
+	for (int i = 0; i < 40; i++)
+	{
+		UIntProperty* property = GC::New<UIntProperty>(NameString("P" + std::to_string(i)), nullptr, 0);
+		property->DataOffset = uint64_t(4 * i);
+		crowd->Properties.Add(property);
+	}
+	NestingIntProperty* link = GC::New<NestingIntProperty>(NameString("Link"), nullptr, 0);
+	link->DataOffset = 160;
+	crowd->Properties.Add(link);
+	crowd->StructSize = 164;
+	crowd->Alignment = 4;
+	crowd->PropertyData.Init(crowd);
+	UObject* outer = GC::New<UObject>(NameString("Crowd1"), crowd, 0);
+	UObject* inner = GC::New<UObject>(NameString("Crowd2"), crowd, 0);
+	outer->PropertyData.Init(crowd);
+	inner->PropertyData.Init(crowd);
+
+	auto intTag = [&](Bytes& bytes, const char* name, int32_t value) {
+		Append(bytes, { fixture.Name(name), 0x22 });
+		AppendInt32(bytes, value);
+	};
+	Bytes innerBytes;
+	for (const char* name : { "P36", "P35", "P31" })
+		intTag(innerBytes, name, 1000 + name[2]);
+	Append(innerBytes, { 0 });
+	Bytes outerBytes;
+	intTag(outerBytes, "P30", 30);
+	intTag(outerBytes, "Link", 1);
+	for (const char* name : { "P31", "P35", "P38" })
+		intTag(outerBytes, name, 10 * (name[1] - '0') + (name[2] - '0'));
+	Append(outerBytes, { 0 });
+	auto innerStream = fixture.Stream(innerBytes);
+	auto outerStream = fixture.Stream(outerBytes);
+	bool loadedInner = false;
+	link->nested = [&] {
+		if (!loadedInner)
+		{
+			loadedInner = true;
+			inner->PropertyData.LoadTagged(innerStream.get());
+		}
+	};
+
+	std::vector<std::string> lines = LoggedDuring([&] { outer->PropertyData.LoadTagged(outerStream.get()); });
+
+	EXPECT_TRUE(outerStream->IsEnd());
+	EXPECT_TRUE(innerStream->IsEnd());
+	EXPECT_EQ(lines, std::vector<std::string>{});
+	for (auto [index, value] : std::vector<std::pair<int, int32_t>>{ { 30, 30 }, { 31, 31 }, { 35, 35 }, { 38, 38 }, { 40, 1 } })
+		EXPECT_EQ(ThingClass::Int(outer->PropertyData, crowd->Properties[uint64_t(index)]), value) << "outer property " << index;
+	for (auto [index, value] : std::vector<std::pair<int, int32_t>>{ { 31, 1049 }, { 35, 1053 }, { 36, 1054 }, { 38, 0 } })
+		EXPECT_EQ(ThingClass::Int(inner->PropertyData, crowd->Properties[uint64_t(index)]), value) << "inner property " << index;
+}
+
 TEST(TaggedList, TagsOfOneNameInARowEachFindTheirProperty)
 {
 	// The elements of an array come in tags of one name after another; a tag
