@@ -190,6 +190,21 @@ T* FieldKindCast(UField* field)
 		return UField::As<T>(field);
 }
 
+// The stored bytes of a struct's script, exactly as they were read. They lie
+// in the block of the struct's Code, right behind the code: one allocation
+// for both, which live as long as the struct and are not changed after its
+// load.
+struct StoredScriptBytes
+{
+	const uint8_t* Data = nullptr;
+	uint64_t Count = 0;
+
+	const uint8_t* begin() const { return Data; }
+	const uint8_t* end() const { return Data + Count; }
+	bool IsEmpty() const { return Count == 0; }
+	void Clear() { *this = StoredScriptBytes(); }
+};
+
 // A compound type: its members, its script and the layout of its data blocks.
 class UStruct : public UField
 {
@@ -237,7 +252,7 @@ public:
 	int32_t TextPos = 0;
 	UStruct* OuterStruct = nullptr;
 	Array<uint8_t> Code;
-	Array<uint8_t> RawScript;
+	StoredScriptBytes RawScript;
 	std::shared_ptr<::Bytecode> Bytecode;
 	uint64_t Alignment = 1;
 	uint64_t StructSize = 0;

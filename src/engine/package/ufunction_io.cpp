@@ -12,6 +12,7 @@
 #include "package/packagestream.h"
 
 #include <algorithm>
+#include <cstring>
 #include <stdexcept>
 #include <string>
 #include <utility>
@@ -191,14 +192,27 @@ void UTextBuffer::Load(ObjectStream* stream)
 
 uint64_t UTextBuffer::EdgeHash(std::string_view text)
 {
-	constexpr size_t EdgeBytes = 32;
+	// Taken eight bytes at a time: each step is a bijection of the word it
+	// takes in, so any one word changed changes the hash.
+	constexpr size_t EdgeWords = 4;
+	constexpr size_t EdgeBytes = EdgeWords * sizeof(uint64_t);
 	uint64_t hash = 14695981039346656037ull ^ uint64_t(text.size());
-	auto add = [&](std::string_view part) {
-		for (char c : part)
-			hash = (hash ^ uint8_t(c)) * 1099511628211ull;
-	};
-	add(text.substr(0, EdgeBytes));
-	add(text.substr(text.size() - std::min(text.size(), EdgeBytes)));
+	auto add = [&](uint64_t value) { hash = (hash ^ value) * 1099511628211ull; };
+	if (text.size() < EdgeBytes)
+	{
+		for (char c : text)
+			add(uint8_t(c));
+		return hash;
+	}
+	for (const char* edge : { text.data(), text.data() + text.size() - EdgeBytes })
+	{
+		for (size_t i = 0; i < EdgeWords; i++)
+		{
+			uint64_t word;
+			std::memcpy(&word, edge + i * sizeof(word), sizeof(word));
+			add(word);
+		}
+	}
 	return hash;
 }
 

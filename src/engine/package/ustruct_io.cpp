@@ -613,10 +613,18 @@ void UStruct::Load(ObjectStream* stream)
 
 	int32_t scriptSize = stream->ReadInt32();
 	const uint8_t* scriptStart = stream->ReadPointer();
-	// A stored byte widens to at most four in memory (a one-byte index): room for
-	// the whole script at once, never more than the stored data could fill.
+	// The stored bytes go behind the code in its block, which may move while
+	// the code is written.
+	RawScript.Clear();
+	// Room for the whole script at once and then its stored bytes, which are
+	// fewer than its code (it widens indices); never more than four times the
+	// export's remaining bytes, the most that they could fill with code (a
+	// stored byte widens to at most four, a one-byte index).
 	if (scriptSize > 0)
-		Code.Reserve(std::min<uint64_t>(uint64_t(scriptSize), (uint64_t(stream->GetSize()) - stream->GetPosition()) * 4));
+	{
+		uint64_t remaining = uint64_t(stream->GetSize()) - stream->GetPosition();
+		Code.Reserve(std::min(uint64_t(scriptSize) + std::min<uint64_t>(uint64_t(scriptSize), remaining), remaining * 4));
+	}
 
 	TokenRules rules;
 	rules.SecondHarryPotter = IsSecondHarryPotterTitle();
@@ -640,9 +648,12 @@ void UStruct::Load(ObjectStream* stream)
 	}
 
 	// The stored bytes again, exactly as they are, for Save.
-	RawScript.ResizeForOverwrite(storedSize);
+	if (Code.Capacity - Code.Count < storedSize)
+		Code.Reserve(Code.Count + storedSize);
+	uint8_t* stored = Code.Data + Code.Count;
 	if (storedSize)
-		std::memcpy(RawScript.Data, scriptStart, size_t(storedSize));
+		std::memcpy(stored, scriptStart, size_t(storedSize));
+	RawScript = StoredScriptBytes{ stored, storedSize };
 
 	Bytecode = ScriptRuntime::Get().NewBytecode(Code, stream->GetPackage());
 

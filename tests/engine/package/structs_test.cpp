@@ -1133,4 +1133,45 @@ namespace
 			}
 		}
 	}
+	// The stored bytes are kept in the code's block, behind the code, in room
+	// reserved before the code's length is known: scripts that leave them room
+	// to spare, that store more bytes than their code, and that make more code
+	// than they declare all keep both whole, inside the block.
+	TEST_F(Structs, StoredBytesLieBehindTheCode)
+	{
+		struct Case
+		{
+			const char* What;
+			Script Body;
+			// -1: the code's length.
+			int32_t ScriptSize = -1;
+			const char* Game = "UnrealTournament";
+			int32_t MajorPatch = 436;
+		};
+		const std::vector<Case> cases = {
+			{ "one-byte indices", Script().Raw({ 0x00 }).Index(1).Raw({ 0x01 }).Index(-2).Raw({ 0x0B }) },
+			{ "five-byte indices", Script().Raw({ 0x01 }).Index(INT32_MIN).Raw({ 0x20 }).Index(134217728) },
+			{ "no indices", Script().Raw({ 0x1D, 1, 2, 3, 4, 0x1F, 'a', 0, 0x0B }) },
+			{ "code past its declared size", Script().Raw({ 0x01 }).Index(INT32_MIN), 1, "Unreal", 227 },
+		};
+		for (const Case& c : cases)
+		{
+			SCOPED_TRACE(c.What);
+			RunningGameScope game(c.Game, c.MajorPatch);
+			Record record;
+			record.Script = c.Body.Stored;
+			record.ScriptSize = c.ScriptSize < 0 ? int32_t(c.Body.Memory.size()) : c.ScriptSize;
+			UStruct* s = nullptr;
+			LoggedDuring([&] { s = LoadStruct(record, "Stored"); });
+			EXPECT_EQ(Bytes(s->Code.begin(), s->Code.end()), c.Body.Memory);
+			EXPECT_EQ(Bytes(s->RawScript.begin(), s->RawScript.end()), c.Body.Stored);
+			EXPECT_GE(s->RawScript.begin(), s->Code.end());
+			EXPECT_LE(s->RawScript.end(), s->Code.Data + s->Code.Capacity);
+
+			auto writer = Writer();
+			Bytes saved = Save(*writer, [&](ObjectStreamWriter& out) { s->Save(&out); });
+			ASSERT_GE(saved.size(), c.Body.Stored.size());
+			EXPECT_EQ(Bytes(saved.end() - int64_t(c.Body.Stored.size()), saved.end()), c.Body.Stored);
+		}
+	}
 }
