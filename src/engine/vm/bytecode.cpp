@@ -36,12 +36,12 @@ namespace
 		std::is_same_v<T, ConstructExpression>;
 
 	template<typename T>
-	T* NewNode()
+	T* NewNode(ExpressionArena& arena)
 	{
 		if constexpr (OwnsStorage<T>)
-			return ExpressionArena::Get().New<T>();
+			return arena.New<T>();
 		else
-			return ExpressionArena::Get().NewPlain<T>();
+			return arena.NewPlain<T>();
 	}
 
 	[[noreturn, gnu::noinline, gnu::cold]] void ThrowCastFailure(UObject* object, const char* typeName)
@@ -573,7 +573,7 @@ Expression* CodeOffsetMap::at(uint16_t offset) const
 /////////////////////////////////////////////////////////////////////////////
 
 BytecodeStream::BytecodeStream(const uint8_t* data, uint32_t size, ::Package* package)
-	: data(data), size(size), package(package), hp2(RunningGame().IsHP2())
+	: data(data), size(size), package(package), arena(&ExpressionArena::Get()), hp2(RunningGame().IsHP2())
 {
 	plainTokensEnd = hp2 ? 0 : size;
 	// No reference has its place's number plus one as its place, so these
@@ -810,9 +810,9 @@ inline void Bytecode::NoteJump(Expression* jump)
 }
 
 template<typename T>
-inline T* Bytecode::Make(uint16_t offset)
+inline T* Bytecode::Make(ExpressionArena& arena, uint16_t offset)
 {
-	T* node = NewNode<T>();
+	T* node = NewNode<T>(arena);
 	OffsetMap.Record(offset, node);
 	return node;
 }
@@ -866,7 +866,7 @@ Expression* Bytecode::ReadExpression(BytecodeStream& stream, int depth)
 		depth = next; \
 		continue; \
 	}
-#define QE_NODE(type) Make<type>(offset)
+#define QE_NODE(type) Make<type>(stream.Arena(), offset)
 #define QE_EXPR() ReadExpression(stream, next)
 #define QE_CONVERSION(number, type) \
 	case number: \
