@@ -242,6 +242,61 @@ namespace
 	// order they were read.
 	std::vector<Expression*> jumpNodes;
 
+	// Where the statements of the script whose map is built in the buffer
+	// begin, for its jumps to find their targets, while the script is up to
+	// 64 kB outside the second Harry Potter title: then the only node read at
+	// a statement's offset is the statement, and a jump's target is the
+	// statement that begins at its offset, if any. Both lists hold 64 k
+	// entries, made once: the statement index at each code offset, and each
+	// statement's offset. The first is never cleared: an entry counts only
+	// when the statement it names begins at its offset.
+	struct StatementStarts
+	{
+		std::vector<uint16_t> IndexAt;
+		std::vector<uint16_t> Offsets;
+
+		void Prepare()
+		{
+			if (IndexAt.empty()) [[unlikely]]
+			{
+				IndexAt.resize(0x10000);
+				Offsets.resize(0x10000);
+			}
+		}
+		void Note(uint16_t offset, uint16_t index)
+		{
+			IndexAt[offset] = index;
+			Offsets[index] = offset;
+		}
+		// The index of the statement among the first count that begins at
+		// the offset; -1 when none does.
+		int32_t At(uint16_t offset, uint32_t count) const
+		{
+			const uint16_t index = IndexAt[offset];
+			return index < count && Offsets[index] == offset ? int32_t(index) : -1;
+		}
+	};
+	StatementStarts statementStarts;
+
+	// A jump node finds its target statement with statementAt (code offset to
+	// statement index); other nodes are left as they are.
+	template<typename StatementAt>
+	void SetJumpTarget(Expression* node, StatementAt statementAt)
+	{
+		if (!node)
+			return;
+		if (node->Kind == JumpExpression::KindNumber)
+		{
+			auto* jump = static_cast<JumpExpression*>(node);
+			jump->TargetStatement = int32_t(statementAt(jump->Offset));
+		}
+		else if (node->Kind == JumpIfNotExpression::KindNumber)
+		{
+			auto* jump = static_cast<JumpIfNotExpression*>(node);
+			jump->TargetStatement = int32_t(statementAt(jump->Offset));
+		}
+	}
+
 	// Drops what a list pushed onto the node stack, also when reading it fails.
 	class NodeStackMark
 	{
@@ -736,19 +791,34 @@ void Bytecode::Parse(const uint8_t* data, uint32_t size, ::Package* package)
 		if (!stream.IsHP2() && size <= 0x10000)
 			OffsetMap.BeginAppending(size);
 		jumpNodes.clear();
+		const bool startsNoted = OffsetMap.building && !stream.IsHP2() && size <= 0x10000;
+		if (startsNoted)
+			statementStarts.Prepare();
 		NodeStackMark statements;
 		int32_t index = 0;
 		while (!stream.AtEnd())
 		{
+			const uint32_t at = stream.Position();
 			Expression* statement = ReadExpression(stream, 0);
-			statement->StatementIndex = index++;
+			statement->StatementIndex = index;
+			if (startsNoted)
+				statementStarts.Note(uint16_t(at), uint16_t(index));
+			index++;
 			nodeStack.Push(statement);
 		}
 		statements.MoveToArena(Statements);
 		statementsInArena = Statements.Data != nullptr;
 		// The jumps find their target statements once, here, not on every run:
-		// in the build buffer while the map is built there.
-		if (OffsetMap.building)
+		// from where the statements begin, or in the build buffer while the
+		// map is built there.
+		if (startsNoted)
+		{
+			for (Expression* jump : jumpNodes)
+				SetJumpTarget(jump, [index](uint16_t codeOffset) { return statementStarts.At(codeOffset, uint32_t(index)); });
+			jumpNodes.clear();
+			resolved = true;
+		}
+		else if (OffsetMap.building)
 		{
 			ResolveJumps(size);
 			resolved = true;
@@ -760,20 +830,7 @@ void Bytecode::Parse(const uint8_t* data, uint32_t size, ::Package* package)
 
 void Bytecode::ResolveJumps(uint32_t codeSize)
 {
-	auto resolve = [](Expression* node, auto statementAt) {
-		if (!node)
-			return;
-		if (node->Kind == JumpExpression::KindNumber)
-		{
-			auto* jump = static_cast<JumpExpression*>(node);
-			jump->TargetStatement = int32_t(statementAt(jump->Offset));
-		}
-		else if (node->Kind == JumpIfNotExpression::KindNumber)
-		{
-			auto* jump = static_cast<JumpIfNotExpression*>(node);
-			jump->TargetStatement = int32_t(statementAt(jump->Offset));
-		}
-	};
+	auto resolve = [](Expression* node, auto statementAt) { SetJumpTarget(node, statementAt); };
 	if (OffsetMap.building)
 	{
 		auto statementAt = [this](uint16_t codeOffset) -> int64_t {

@@ -581,6 +581,42 @@ namespace
 		EXPECT_TRUE(sawTwoBlocks);
 	}
 
+	// The jumps of a script read right after another find only its own
+	// statements: where the script before had statements, this one has
+	// operands, nested nodes, later statements or nothing at all.
+	TEST_F(BytecodeReading, JumpsFindNoStatementOfTheScriptReadBefore)
+	{
+		auto before = Parse(Bytes(200, 11));
+		ASSERT_EQ(before->Statements.Count, 200u);
+		// 0: if-not jump on (3: true); 4: jump; 7: call with (8: nothing);
+		// from 10 on: a jump to each offset from 0 to 60, one per statement.
+		Bytes script = { 7, 0, 0, 39, 6, 0, 0, 112, 11, 22 };
+		const int targets = 61;
+		for (int target = 0; target < targets; target++)
+		{
+			script.push_back(6);
+			I16(script, target);
+		}
+		auto expected = [&](int target) -> int32_t {
+			switch (target)
+			{
+			case 0: return 0;
+			case 4: return 1;
+			case 7: return 2;
+			default: return target >= 10 && (target - 10) % 3 == 0 ? 3 + (target - 10) / 3 : -1;
+			}
+		};
+		auto code = Parse(script);
+		ASSERT_EQ(code->Statements.Count, 3u + targets);
+		for (int target = 0; target < targets; target++)
+		{
+			auto* jump = static_cast<JumpExpression*>(code->Statements[3 + target]);
+			ASSERT_EQ(jump->Kind, JumpExpression::KindNumber);
+			EXPECT_EQ(jump->TargetStatement, expected(target)) << target;
+			EXPECT_EQ(code->StatementIndexAt(uint16_t(target)), expected(target)) << target;
+		}
+	}
+
 	// The map finds every node of a script whose nodes all lie in one arena
 	// block and of one whose nodes the arena cuts from two blocks.
 	TEST_F(BytecodeReading, TheMapFindsEveryNodeAlsoAcrossArenaBlocks)
