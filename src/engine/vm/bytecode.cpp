@@ -297,6 +297,38 @@ namespace
 		}
 	}
 
+	// Makes the empty list of a call node or a script read here a view of
+	// the count nodes at from, copied once into the arena. The list never
+	// grows and its block is never freed: the node has no finaliser, a
+	// Bytecode lets go of it unfreed, and the arena holds it until the
+	// program ends.
+	[[gnu::always_inline]] inline void ListInArena(ExpressionArena& arena, Expression* const* from, size_t count, Array<Expression*>& list)
+	{
+		if (count == 0)
+			return;
+		Expression** items = arena.NewArray<Expression*>(count);
+		// Most lists (a call's arguments) are a few nodes long: those are
+		// copied in place, as the first two and the last two, which overlap
+		// when there are fewer than four.
+		if (count <= 4)
+		{
+			items[0] = from[0];
+			items[count - 1] = from[count - 1];
+			if (count > 2)
+			{
+				items[1] = from[1];
+				items[count - 2] = from[count - 2];
+			}
+		}
+		else
+		{
+			std::memcpy(items, from, count * sizeof(Expression*));
+		}
+		list.Data = items;
+		list.Count = count;
+		list.Capacity = count;
+	}
+
 	// Drops what a list pushed onto the node stack, also when reading it fails.
 	class NodeStackMark
 	{
@@ -307,38 +339,8 @@ namespace
 		NodeStackMark& operator=(const NodeStackMark&) = delete;
 
 		// Makes the empty list of a call node or a script read here a view of
-		// the nodes pushed since the mark, copied once into the arena at their
-		// count. The list never grows and its block is never freed: the node
-		// has no finaliser, a Bytecode lets go of it unfreed, and the arena
-		// holds it until the program ends.
-		void MoveToArena(Array<Expression*>& list) const
-		{
-			size_t count = nodeStack.Count - base;
-			if (count == 0)
-				return;
-			Expression** items = ExpressionArena::Get().NewArray<Expression*>(count);
-			// Most lists (a call's arguments) are a few nodes long: those are
-			// copied in place, as the first two and the last two, which overlap
-			// when there are fewer than four.
-			Expression* const* from = nodeStack.Items.data() + base;
-			if (count <= 4)
-			{
-				items[0] = from[0];
-				items[count - 1] = from[count - 1];
-				if (count > 2)
-				{
-					items[1] = from[1];
-					items[count - 2] = from[count - 2];
-				}
-			}
-			else
-			{
-				std::memcpy(items, from, count * sizeof(Expression*));
-			}
-			list.Data = items;
-			list.Count = count;
-			list.Capacity = count;
-		}
+		// the nodes pushed since the mark (see ListInArena).
+		void MoveToArena(Array<Expression*>& list) const { ListInArena(ExpressionArena::Get(), nodeStack.Items.data() + base, nodeStack.Count - base, list); }
 
 	private:
 		size_t base;
@@ -876,7 +878,26 @@ inline T* Bytecode::Make(ExpressionArena& arena, uint16_t offset)
 
 [[gnu::always_inline]] inline void Bytecode::ReadArguments(BytecodeStream& stream, int depth, Array<Expression*>& list)
 {
+	// Most calls have a few arguments: they are gathered on the machine
+	// stack, and only a longer list is moved to the node stack and read on
+	// there.
+	Expression* few[FewArguments];
+	size_t count = 0;
+	while (stream.PeekToken() != EndFunctionParams)
+	{
+		if (count == FewArguments) [[unlikely]]
+			return ReadLongArguments(stream, depth, few, list);
+		few[count++] = ReadExpression(stream, depth);
+	}
+	stream.ReadToken();
+	ListInArena(stream.Arena(), few, count, list);
+}
+
+void Bytecode::ReadLongArguments(BytecodeStream& stream, int depth, Expression* const* firsts, Array<Expression*>& list)
+{
 	NodeStackMark mark;
+	for (size_t i = 0; i < FewArguments; i++)
+		nodeStack.Push(firsts[i]);
 	while (stream.PeekToken() != EndFunctionParams)
 		nodeStack.Push(ReadExpression(stream, depth));
 	stream.ReadToken();
@@ -909,6 +930,7 @@ Expression* Bytecode::ReadExpression(BytecodeStream& stream, int depth)
 			token = stream.ReadToken();
 		}
 		const int next = depth + 1;
+		Array<Expression*>* arguments;
 // A node with no expression operand left to read: done.
 #define QE_LEAF(node) \
 	{ \
@@ -922,6 +944,13 @@ Expression* Bytecode::ReadExpression(BytecodeStream& stream, int depth)
 		slot = &node->field; \
 		depth = next; \
 		continue; \
+	}
+// A call, whose arguments are read after the switch.
+#define QE_CALL(node) \
+	{ \
+		*slot = node; \
+		arguments = &node->Args; \
+		goto readArguments; \
 	}
 #define QE_NODE(type) Make<type>(stream.Arena(), offset)
 #define QE_EXPR() ReadExpression(stream, next)
@@ -940,8 +969,7 @@ Expression* Bytecode::ReadExpression(BytecodeStream& stream, int depth)
 		{
 			auto* n = QE_NODE(NativeFunctionExpression);
 			n->NativeIndex = token >= 112 ? int32_t(token) : int32_t(token - 96) * 256 + stream.ReadUInt8();
-			ReadArguments(stream, next, n->Args);
-			QE_LEAF(n);
+			QE_CALL(n);
 		}
 		case 0: { auto* n = QE_NODE(LocalVariableExpression); n->Property = ReadProperty(stream); QE_LEAF(n); }
 		case 1: { auto* n = QE_NODE(InstanceVariableExpression); n->Property = ReadProperty(stream); QE_LEAF(n); }
@@ -1049,15 +1077,13 @@ Expression* Bytecode::ReadExpression(BytecodeStream& stream, int depth)
 		{
 			auto* n = QE_NODE(VirtualFunctionExpression);
 			n->FunctionName = stream.ReadName();
-			ReadArguments(stream, next, n->Args);
-			QE_LEAF(n);
+			QE_CALL(n);
 		}
 		case 28:
 		{
 			auto* n = QE_NODE(FinalFunctionExpression);
 			n->CalledFunction = ReadFunction(stream);
-			ReadArguments(stream, next, n->Args);
-			QE_LEAF(n);
+			QE_CALL(n);
 		}
 		case 29: { auto* n = QE_NODE(IntConstExpression); n->Value = stream.ReadInt32(); QE_LEAF(n); }
 		case 30: { auto* n = QE_NODE(FloatConstExpression); n->Value = stream.ReadFloat(); QE_LEAF(n); }
@@ -1135,8 +1161,7 @@ Expression* Bytecode::ReadExpression(BytecodeStream& stream, int depth)
 		{
 			auto* n = QE_NODE(GlobalFunctionExpression);
 			n->FunctionName = stream.ReadName();
-			ReadArguments(stream, next, n->Args);
-			QE_LEAF(n);
+			QE_CALL(n);
 		}
 		// The conversions: kinds 50 to 83, one operand each.
 		QE_CONVERSION(57, RotatorToVectorExpression)
@@ -1181,7 +1206,12 @@ Expression* Bytecode::ReadExpression(BytecodeStream& stream, int depth)
 #undef QE_EXPR
 #undef QE_TAIL
 #undef QE_LEAF
+#undef QE_CALL
 		ThrowUnknownToken(token, offset);
+	readArguments:
+		// The calls read their arguments in one place.
+		ReadArguments(stream, next, *arguments);
+		return first;
 	}
 }
 

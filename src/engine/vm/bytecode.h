@@ -180,6 +180,10 @@ private:
 	// The arguments of a call up to the end token, read at the depth, as the
 	// call's list.
 	void ReadArguments(BytecodeStream& stream, int depth, Array<Expression*>& list);
+	// A list longer than FewArguments, whose first FewArguments nodes
+	// ReadArguments has read: the rest are read onto the node stack.
+	static constexpr size_t FewArguments = 6;
+	void ReadLongArguments(BytecodeStream& stream, int depth, Expression* const* firsts, Array<Expression*>& list);
 	// Notes a jump node read while the map builds in the shared buffer.
 	void NoteJump(Expression* jump);
 	// Every jump node in the map finds its target statement (the script has

@@ -191,6 +191,55 @@ namespace
 		EXPECT_EQ(PrintPrettyExpression::ToString(call), PrintPrettyExpression::ToString(next->Statements[0]));
 	}
 
+	// A call keeps its arguments in order, a few or many, also when the
+	// argument between them is a call with as many arguments of its own.
+	TEST_F(BytecodeReading, CallsKeepTheirArgumentsInOrder)
+	{
+		for (int count : { 0, 1, 2, 5, 6, 7, 8, 13 })
+		{
+			SCOPED_TRACE(count);
+			// Argument i is the byte i, the middle one a call of the bytes 100 + i.
+			auto arguments = [&](Bytes& out, int first, bool withCall) {
+				for (int i = 0; i < count; i++)
+				{
+					if (withCall && i == count / 2)
+					{
+						out.push_back(112);
+						for (int j = 0; j < count; j++)
+							Append(out, { 36, 100 + j });
+						out.push_back(22);
+					}
+					else
+					{
+						Append(out, { 36, first + i });
+					}
+				}
+				out.push_back(22);
+			};
+			Bytes script = { 112 };
+			arguments(script, 0, true);
+			auto code = Parse(script);
+			ASSERT_EQ(code->Statements.Count, 1u);
+			auto* call = static_cast<NativeFunctionExpression*>(code->Statements[0]);
+			ASSERT_EQ(call->Args.Count, uint64_t(count));
+			for (int i = 0; i < count; i++)
+			{
+				if (i == count / 2)
+				{
+					ASSERT_EQ(call->Args[i]->Kind, NativeFunctionExpression::KindNumber);
+					auto* inner = static_cast<NativeFunctionExpression*>(call->Args[i]);
+					ASSERT_EQ(inner->Args.Count, uint64_t(count));
+					for (int j = 0; j < count; j++)
+						EXPECT_EQ(static_cast<ByteConstExpression*>(inner->Args[j])->Value, 100 + j) << j;
+				}
+				else
+				{
+					EXPECT_EQ(static_cast<ByteConstExpression*>(call->Args[i])->Value, i) << i;
+				}
+			}
+		}
+	}
+
 	TEST_F(BytecodeReading, OperandsLandInTheirFields)
 	{
 		Bytes script;
