@@ -399,14 +399,16 @@ inline void CodeOffsetMap::Record(uint16_t offset, Expression* node)
 	if (appending) [[likely]]
 	{
 		// Room was made and the offset rises: the entry and its step go in as
-		// they are, the node itself only as its step. A node between steps or
-		// outside them (its low bits, which the rotation brings to the top,
-		// or its distance too large) ends the appending: the nodes are then
-		// kept as they are, this one first.
+		// they are, the node itself only as its step. The arena puts every
+		// node a whole number of steps from the base (at an alignment of 8 at
+		// least, with or without a finaliser record before it), so only a
+		// node outside the steps (below them or too far past the base) ends
+		// the appending: the nodes are then kept as they are, this one first.
+		static_assert(PackStep == 8, "the arena aligns nodes to 8 bytes");
 		const uint32_t at = buffer.Count;
 		const uintptr_t distance = reinterpret_cast<uintptr_t>(node) - buffer.StepBase;
 		constexpr int stepBits = std::countr_zero(PackStep);
-		if (std::rotr(distance - PackStep, stepBits) < UINT16_MAX) [[likely]]
+		if (distance - PackStep < uintptr_t(PackStep) * UINT16_MAX) [[likely]]
 		{
 			buffer.Offsets[at] = offset;
 			buffer.Steps[at] = uint16_t(distance >> stepBits);
