@@ -228,14 +228,20 @@ namespace
 	{
 		std::vector<Expression*> Items;
 		size_t Count = 0;
+		// The size of Items, kept beside the count for the push's test.
+		size_t Capacity = 0;
 
 		[[gnu::always_inline]] void Push(Expression* node)
 		{
-			if (Count == Items.size()) [[unlikely]]
+			if (Count == Capacity) [[unlikely]]
 				Grow();
-			Items[Count++] = node;
+			Items.data()[Count++] = node;
 		}
-		[[gnu::noinline]] void Grow() { Items.resize(std::max<size_t>(Items.size() * 2, 256)); }
+		[[gnu::noinline]] void Grow()
+		{
+			Items.resize(std::max<size_t>(Items.size() * 2, 256));
+			Capacity = Items.size();
+		}
 	};
 	NodeStack nodeStack;
 	// The jump nodes of the script whose map is built in the buffer, in the
