@@ -36,12 +36,12 @@ namespace
 		std::is_same_v<T, ConstructExpression>;
 
 	template<typename T>
-	T* NewNode()
+	T* NewNode(ExpressionArena& arena)
 	{
 		if constexpr (OwnsStorage<T>)
-			return ExpressionArena::Get().New<T>();
+			return arena.New<T>();
 		else
-			return ExpressionArena::Get().NewPlain<T>();
+			return arena.NewPlain<T>();
 	}
 
 	[[noreturn, gnu::noinline, gnu::cold]] void ThrowCastFailure(UObject* object, const char* typeName)
@@ -228,19 +228,112 @@ namespace
 	{
 		std::vector<Expression*> Items;
 		size_t Count = 0;
+		// The size of Items, kept beside the count for the push's test.
+		size_t Capacity = 0;
 
 		[[gnu::always_inline]] void Push(Expression* node)
 		{
-			if (Count == Items.size()) [[unlikely]]
+			if (Count == Capacity) [[unlikely]]
 				Grow();
-			Items[Count++] = node;
+			Items.data()[Count++] = node;
 		}
-		[[gnu::noinline]] void Grow() { Items.resize(std::max<size_t>(Items.size() * 2, 256)); }
+		[[gnu::noinline]] void Grow()
+		{
+			Items.resize(std::max<size_t>(Items.size() * 2, 256));
+			Capacity = Items.size();
+		}
 	};
 	NodeStack nodeStack;
 	// The jump nodes of the script whose map is built in the buffer, in the
 	// order they were read.
 	std::vector<Expression*> jumpNodes;
+
+	// Where the statements of the script whose map is built in the buffer
+	// begin, for its jumps to find their targets, while the script is up to
+	// 64 kB outside the second Harry Potter title: then the only node read at
+	// a statement's offset is the statement, and a jump's target is the
+	// statement that begins at its offset, if any. Both lists hold 64 k
+	// entries, made once: the statement index at each code offset, and each
+	// statement's offset. The first is never cleared: an entry counts only
+	// when the statement it names begins at its offset.
+	struct StatementStarts
+	{
+		std::vector<uint16_t> IndexAt;
+		std::vector<uint16_t> Offsets;
+
+		void Prepare()
+		{
+			if (IndexAt.empty()) [[unlikely]]
+			{
+				IndexAt.resize(0x10000);
+				Offsets.resize(0x10000);
+			}
+		}
+		void Note(uint16_t offset, uint16_t index)
+		{
+			IndexAt[offset] = index;
+			Offsets[index] = offset;
+		}
+		// The index of the statement among the first count that begins at
+		// the offset; -1 when none does.
+		int32_t At(uint16_t offset, uint32_t count) const
+		{
+			const uint16_t index = IndexAt[offset];
+			return index < count && Offsets[index] == offset ? int32_t(index) : -1;
+		}
+	};
+	StatementStarts statementStarts;
+
+	// A jump node finds its target statement with statementAt (code offset to
+	// statement index); other nodes are left as they are.
+	template<typename StatementAt>
+	void SetJumpTarget(Expression* node, StatementAt statementAt)
+	{
+		if (!node)
+			return;
+		if (node->Kind == JumpExpression::KindNumber)
+		{
+			auto* jump = static_cast<JumpExpression*>(node);
+			jump->TargetStatement = int32_t(statementAt(jump->Offset));
+		}
+		else if (node->Kind == JumpIfNotExpression::KindNumber)
+		{
+			auto* jump = static_cast<JumpIfNotExpression*>(node);
+			jump->TargetStatement = int32_t(statementAt(jump->Offset));
+		}
+	}
+
+	// Makes the empty list of a call node or a script read here a view of
+	// the count nodes at from, copied once into the arena. The list never
+	// grows and its block is never freed: the node has no finaliser, a
+	// Bytecode lets go of it unfreed, and the arena holds it until the
+	// program ends.
+	[[gnu::always_inline]] inline void ListInArena(ExpressionArena& arena, Expression* const* from, size_t count, Array<Expression*>& list)
+	{
+		if (count == 0)
+			return;
+		Expression** items = arena.NewArray<Expression*>(count);
+		// Most lists (a call's arguments) are a few nodes long: those are
+		// copied in place, as the first two and the last two, which overlap
+		// when there are fewer than four.
+		if (count <= 4)
+		{
+			items[0] = from[0];
+			items[count - 1] = from[count - 1];
+			if (count > 2)
+			{
+				items[1] = from[1];
+				items[count - 2] = from[count - 2];
+			}
+		}
+		else
+		{
+			std::memcpy(items, from, count * sizeof(Expression*));
+		}
+		list.Data = items;
+		list.Count = count;
+		list.Capacity = count;
+	}
 
 	// Drops what a list pushed onto the node stack, also when reading it fails.
 	class NodeStackMark
@@ -252,38 +345,8 @@ namespace
 		NodeStackMark& operator=(const NodeStackMark&) = delete;
 
 		// Makes the empty list of a call node or a script read here a view of
-		// the nodes pushed since the mark, copied once into the arena at their
-		// count. The list never grows and its block is never freed: the node
-		// has no finaliser, a Bytecode lets go of it unfreed, and the arena
-		// holds it until the program ends.
-		void MoveToArena(Array<Expression*>& list) const
-		{
-			size_t count = nodeStack.Count - base;
-			if (count == 0)
-				return;
-			Expression** items = ExpressionArena::Get().NewArray<Expression*>(count);
-			// Most lists (a call's arguments) are a few nodes long: those are
-			// copied in place, as the first two and the last two, which overlap
-			// when there are fewer than four.
-			Expression* const* from = nodeStack.Items.data() + base;
-			if (count <= 4)
-			{
-				items[0] = from[0];
-				items[count - 1] = from[count - 1];
-				if (count > 2)
-				{
-					items[1] = from[1];
-					items[count - 2] = from[count - 2];
-				}
-			}
-			else
-			{
-				std::memcpy(items, from, count * sizeof(Expression*));
-			}
-			list.Data = items;
-			list.Count = count;
-			list.Capacity = count;
-		}
+		// the nodes pushed since the mark (see ListInArena).
+		void MoveToArena(Array<Expression*>& list) const { ListInArena(ExpressionArena::Get(), nodeStack.Items.data() + base, nodeStack.Count - base, list); }
 
 	private:
 		size_t base;
@@ -342,14 +405,16 @@ inline void CodeOffsetMap::Record(uint16_t offset, Expression* node)
 	if (appending) [[likely]]
 	{
 		// Room was made and the offset rises: the entry and its step go in as
-		// they are, the node itself only as its step. A node between steps or
-		// outside them (its low bits, which the rotation brings to the top,
-		// or its distance too large) ends the appending: the nodes are then
-		// kept as they are, this one first.
+		// they are, the node itself only as its step. The arena puts every
+		// node a whole number of steps from the base (at an alignment of 8 at
+		// least, with or without a finaliser record before it), so only a
+		// node outside the steps (below them or too far past the base) ends
+		// the appending: the nodes are then kept as they are, this one first.
+		static_assert(PackStep == 8, "the arena aligns nodes to 8 bytes");
 		const uint32_t at = buffer.Count;
 		const uintptr_t distance = reinterpret_cast<uintptr_t>(node) - buffer.StepBase;
 		constexpr int stepBits = std::countr_zero(PackStep);
-		if (std::rotr(distance - PackStep, stepBits) < UINT16_MAX) [[likely]]
+		if (distance - PackStep < uintptr_t(PackStep) * UINT16_MAX) [[likely]]
 		{
 			buffer.Offsets[at] = offset;
 			buffer.Steps[at] = uint16_t(distance >> stepBits);
@@ -573,7 +638,7 @@ Expression* CodeOffsetMap::at(uint16_t offset) const
 /////////////////////////////////////////////////////////////////////////////
 
 BytecodeStream::BytecodeStream(const uint8_t* data, uint32_t size, ::Package* package)
-	: data(data), size(size), package(package), hp2(RunningGame().IsHP2())
+	: data(data), size(size), package(package), arena(&ExpressionArena::Get()), hp2(RunningGame().IsHP2())
 {
 	plainTokensEnd = hp2 ? 0 : size;
 	// No reference has its place's number plus one as its place, so these
@@ -736,19 +801,34 @@ void Bytecode::Parse(const uint8_t* data, uint32_t size, ::Package* package)
 		if (!stream.IsHP2() && size <= 0x10000)
 			OffsetMap.BeginAppending(size);
 		jumpNodes.clear();
+		const bool startsNoted = OffsetMap.building && !stream.IsHP2() && size <= 0x10000;
+		if (startsNoted)
+			statementStarts.Prepare();
 		NodeStackMark statements;
 		int32_t index = 0;
 		while (!stream.AtEnd())
 		{
+			const uint32_t at = stream.Position();
 			Expression* statement = ReadExpression(stream, 0);
-			statement->StatementIndex = index++;
+			statement->StatementIndex = index;
+			if (startsNoted)
+				statementStarts.Note(uint16_t(at), uint16_t(index));
+			index++;
 			nodeStack.Push(statement);
 		}
 		statements.MoveToArena(Statements);
 		statementsInArena = Statements.Data != nullptr;
 		// The jumps find their target statements once, here, not on every run:
-		// in the build buffer while the map is built there.
-		if (OffsetMap.building)
+		// from where the statements begin, or in the build buffer while the
+		// map is built there.
+		if (startsNoted)
+		{
+			for (Expression* jump : jumpNodes)
+				SetJumpTarget(jump, [index](uint16_t codeOffset) { return statementStarts.At(codeOffset, uint32_t(index)); });
+			jumpNodes.clear();
+			resolved = true;
+		}
+		else if (OffsetMap.building)
 		{
 			ResolveJumps(size);
 			resolved = true;
@@ -760,20 +840,7 @@ void Bytecode::Parse(const uint8_t* data, uint32_t size, ::Package* package)
 
 void Bytecode::ResolveJumps(uint32_t codeSize)
 {
-	auto resolve = [](Expression* node, auto statementAt) {
-		if (!node)
-			return;
-		if (node->Kind == JumpExpression::KindNumber)
-		{
-			auto* jump = static_cast<JumpExpression*>(node);
-			jump->TargetStatement = int32_t(statementAt(jump->Offset));
-		}
-		else if (node->Kind == JumpIfNotExpression::KindNumber)
-		{
-			auto* jump = static_cast<JumpIfNotExpression*>(node);
-			jump->TargetStatement = int32_t(statementAt(jump->Offset));
-		}
-	};
+	auto resolve = [](Expression* node, auto statementAt) { SetJumpTarget(node, statementAt); };
 	if (OffsetMap.building)
 	{
 		auto statementAt = [this](uint16_t codeOffset) -> int64_t {
@@ -810,16 +877,35 @@ inline void Bytecode::NoteJump(Expression* jump)
 }
 
 template<typename T>
-inline T* Bytecode::Make(uint16_t offset)
+inline T* Bytecode::Make(ExpressionArena& arena, uint16_t offset)
 {
-	T* node = NewNode<T>();
+	T* node = NewNode<T>(arena);
 	OffsetMap.Record(offset, node);
 	return node;
 }
 
 [[gnu::always_inline]] inline void Bytecode::ReadArguments(BytecodeStream& stream, int depth, Array<Expression*>& list)
 {
+	// Most calls have a few arguments: they are gathered on the machine
+	// stack, and only a longer list is moved to the node stack and read on
+	// there.
+	Expression* few[FewArguments];
+	size_t count = 0;
+	while (stream.PeekToken() != EndFunctionParams)
+	{
+		if (count == FewArguments) [[unlikely]]
+			return ReadLongArguments(stream, depth, few, list);
+		few[count++] = ReadExpression(stream, depth);
+	}
+	stream.ReadToken();
+	ListInArena(stream.Arena(), few, count, list);
+}
+
+void Bytecode::ReadLongArguments(BytecodeStream& stream, int depth, Expression* const* firsts, Array<Expression*>& list)
+{
 	NodeStackMark mark;
+	for (size_t i = 0; i < FewArguments; i++)
+		nodeStack.Push(firsts[i]);
 	while (stream.PeekToken() != EndFunctionParams)
 		nodeStack.Push(ReadExpression(stream, depth));
 	stream.ReadToken();
@@ -852,6 +938,7 @@ Expression* Bytecode::ReadExpression(BytecodeStream& stream, int depth)
 			token = stream.ReadToken();
 		}
 		const int next = depth + 1;
+		Array<Expression*>* arguments;
 // A node with no expression operand left to read: done.
 #define QE_LEAF(node) \
 	{ \
@@ -866,7 +953,14 @@ Expression* Bytecode::ReadExpression(BytecodeStream& stream, int depth)
 		depth = next; \
 		continue; \
 	}
-#define QE_NODE(type) Make<type>(offset)
+// A call, whose arguments are read after the switch.
+#define QE_CALL(node) \
+	{ \
+		*slot = node; \
+		arguments = &node->Args; \
+		goto readArguments; \
+	}
+#define QE_NODE(type) Make<type>(stream.Arena(), offset)
 #define QE_EXPR() ReadExpression(stream, next)
 #define QE_CONVERSION(number, type) \
 	case number: \
@@ -883,8 +977,7 @@ Expression* Bytecode::ReadExpression(BytecodeStream& stream, int depth)
 		{
 			auto* n = QE_NODE(NativeFunctionExpression);
 			n->NativeIndex = token >= 112 ? int32_t(token) : int32_t(token - 96) * 256 + stream.ReadUInt8();
-			ReadArguments(stream, next, n->Args);
-			QE_LEAF(n);
+			QE_CALL(n);
 		}
 		case 0: { auto* n = QE_NODE(LocalVariableExpression); n->Property = ReadProperty(stream); QE_LEAF(n); }
 		case 1: { auto* n = QE_NODE(InstanceVariableExpression); n->Property = ReadProperty(stream); QE_LEAF(n); }
@@ -992,15 +1085,13 @@ Expression* Bytecode::ReadExpression(BytecodeStream& stream, int depth)
 		{
 			auto* n = QE_NODE(VirtualFunctionExpression);
 			n->FunctionName = stream.ReadName();
-			ReadArguments(stream, next, n->Args);
-			QE_LEAF(n);
+			QE_CALL(n);
 		}
 		case 28:
 		{
 			auto* n = QE_NODE(FinalFunctionExpression);
 			n->CalledFunction = ReadFunction(stream);
-			ReadArguments(stream, next, n->Args);
-			QE_LEAF(n);
+			QE_CALL(n);
 		}
 		case 29: { auto* n = QE_NODE(IntConstExpression); n->Value = stream.ReadInt32(); QE_LEAF(n); }
 		case 30: { auto* n = QE_NODE(FloatConstExpression); n->Value = stream.ReadFloat(); QE_LEAF(n); }
@@ -1078,8 +1169,7 @@ Expression* Bytecode::ReadExpression(BytecodeStream& stream, int depth)
 		{
 			auto* n = QE_NODE(GlobalFunctionExpression);
 			n->FunctionName = stream.ReadName();
-			ReadArguments(stream, next, n->Args);
-			QE_LEAF(n);
+			QE_CALL(n);
 		}
 		// The conversions: kinds 50 to 83, one operand each.
 		QE_CONVERSION(57, RotatorToVectorExpression)
@@ -1124,7 +1214,12 @@ Expression* Bytecode::ReadExpression(BytecodeStream& stream, int depth)
 #undef QE_EXPR
 #undef QE_TAIL
 #undef QE_LEAF
+#undef QE_CALL
 		ThrowUnknownToken(token, offset);
+	readArguments:
+		// The calls read their arguments in one place.
+		ReadArguments(stream, next, *arguments);
+		return first;
 	}
 }
 

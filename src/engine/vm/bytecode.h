@@ -14,6 +14,7 @@ class UObject;
 class Expression;
 class BytecodeStream;
 class UProperty;
+class ExpressionArena;
 
 // Code offsets (the low 16 bits) to the nodes read there, in offset order.
 // The reader records offsets almost always in rising order, so entries are
@@ -172,12 +173,17 @@ public:
 
 private:
 	void Parse(const uint8_t* data, uint32_t size, ::Package* package);
-	// A new node of class T recorded at the offset, before its operands are read.
+	// A new node of class T in the arena, recorded at the offset, before its
+	// operands are read.
 	template<typename T>
-	[[gnu::always_inline]] inline T* Make(uint16_t offset);
+	[[gnu::always_inline]] inline T* Make(ExpressionArena& arena, uint16_t offset);
 	// The arguments of a call up to the end token, read at the depth, as the
 	// call's list.
 	void ReadArguments(BytecodeStream& stream, int depth, Array<Expression*>& list);
+	// A list longer than FewArguments, whose first FewArguments nodes
+	// ReadArguments has read: the rest are read onto the node stack.
+	static constexpr size_t FewArguments = 6;
+	void ReadLongArguments(BytecodeStream& stream, int depth, Expression* const* firsts, Array<Expression*>& list);
 	// Notes a jump node read while the map builds in the shared buffer.
 	void NoteJump(Expression* jump);
 	// Every jump node in the map finds its target statement (the script has
@@ -249,6 +255,8 @@ public:
 	bool AtEnd() const { return position >= size; }
 	bool IsHP2() const { return hp2; }
 	::Package* Package() const { return package; }
+	// The arena that takes the nodes read, found once per stream.
+	ExpressionArena& Arena() const { return *arena; }
 
 	// The properties that the stream's references gave, kept by the reader:
 	// a script names its locals and members again and again, and a reference
@@ -295,6 +303,7 @@ private:
 	uint32_t size = 0;
 	uint32_t position = 0;
 	::Package* package = nullptr;
+	ExpressionArena* arena = nullptr;
 	// Where tokens stop being read as they are: the size, or 0 in the second
 	// Harry Potter title, whose tokens all go the slow way.
 	uint32_t plainTokensEnd = 0;

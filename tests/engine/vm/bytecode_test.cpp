@@ -191,6 +191,55 @@ namespace
 		EXPECT_EQ(PrintPrettyExpression::ToString(call), PrintPrettyExpression::ToString(next->Statements[0]));
 	}
 
+	// A call keeps its arguments in order, a few or many, also when the
+	// argument between them is a call with as many arguments of its own.
+	TEST_F(BytecodeReading, CallsKeepTheirArgumentsInOrder)
+	{
+		for (int count : { 0, 1, 2, 5, 6, 7, 8, 13 })
+		{
+			SCOPED_TRACE(count);
+			// Argument i is the byte i, the middle one a call of the bytes 100 + i.
+			auto arguments = [&](Bytes& out, int first, bool withCall) {
+				for (int i = 0; i < count; i++)
+				{
+					if (withCall && i == count / 2)
+					{
+						out.push_back(112);
+						for (int j = 0; j < count; j++)
+							Append(out, { 36, 100 + j });
+						out.push_back(22);
+					}
+					else
+					{
+						Append(out, { 36, first + i });
+					}
+				}
+				out.push_back(22);
+			};
+			Bytes script = { 112 };
+			arguments(script, 0, true);
+			auto code = Parse(script);
+			ASSERT_EQ(code->Statements.Count, 1u);
+			auto* call = static_cast<NativeFunctionExpression*>(code->Statements[0]);
+			ASSERT_EQ(call->Args.Count, uint64_t(count));
+			for (int i = 0; i < count; i++)
+			{
+				if (i == count / 2)
+				{
+					ASSERT_EQ(call->Args[i]->Kind, NativeFunctionExpression::KindNumber);
+					auto* inner = static_cast<NativeFunctionExpression*>(call->Args[i]);
+					ASSERT_EQ(inner->Args.Count, uint64_t(count));
+					for (int j = 0; j < count; j++)
+						EXPECT_EQ(static_cast<ByteConstExpression*>(inner->Args[j])->Value, 100 + j) << j;
+				}
+				else
+				{
+					EXPECT_EQ(static_cast<ByteConstExpression*>(call->Args[i])->Value, i) << i;
+				}
+			}
+		}
+	}
+
 	TEST_F(BytecodeReading, OperandsLandInTheirFields)
 	{
 		Bytes script;
@@ -579,6 +628,42 @@ namespace
 		}
 		EXPECT_TRUE(sawOneBlock);
 		EXPECT_TRUE(sawTwoBlocks);
+	}
+
+	// The jumps of a script read right after another find only its own
+	// statements: where the script before had statements, this one has
+	// operands, nested nodes, later statements or nothing at all.
+	TEST_F(BytecodeReading, JumpsFindNoStatementOfTheScriptReadBefore)
+	{
+		auto before = Parse(Bytes(200, 11));
+		ASSERT_EQ(before->Statements.Count, 200u);
+		// 0: if-not jump on (3: true); 4: jump; 7: call with (8: nothing);
+		// from 10 on: a jump to each offset from 0 to 60, one per statement.
+		Bytes script = { 7, 0, 0, 39, 6, 0, 0, 112, 11, 22 };
+		const int targets = 61;
+		for (int target = 0; target < targets; target++)
+		{
+			script.push_back(6);
+			I16(script, target);
+		}
+		auto expected = [&](int target) -> int32_t {
+			switch (target)
+			{
+			case 0: return 0;
+			case 4: return 1;
+			case 7: return 2;
+			default: return target >= 10 && (target - 10) % 3 == 0 ? 3 + (target - 10) / 3 : -1;
+			}
+		};
+		auto code = Parse(script);
+		ASSERT_EQ(code->Statements.Count, 3u + targets);
+		for (int target = 0; target < targets; target++)
+		{
+			auto* jump = static_cast<JumpExpression*>(code->Statements[3 + target]);
+			ASSERT_EQ(jump->Kind, JumpExpression::KindNumber);
+			EXPECT_EQ(jump->TargetStatement, expected(target)) << target;
+			EXPECT_EQ(code->StatementIndexAt(uint16_t(target)), expected(target)) << target;
+		}
 	}
 
 	// The map finds every node of a script whose nodes all lie in one arena
