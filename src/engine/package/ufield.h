@@ -251,6 +251,8 @@ public:
 	int32_t Line = 0;
 	int32_t TextPos = 0;
 	UStruct* OuterStruct = nullptr;
+	// Written by the load only, never appended to after it: the block's room
+	// behind the code holds RawScript.
 	Array<uint8_t> Code;
 	StoredScriptBytes RawScript;
 	std::shared_ptr<::Bytecode> Bytecode;
