@@ -512,15 +512,23 @@ namespace
 	// The longest compact index, that of a tag's name.
 	constexpr std::ptrdiff_t LongestIndex = 5;
 
+	// The name of a tag from bytes of the stream's data at start, of which at
+	// least LongestIndex remain; length is set to the name's length.
+	[[gnu::always_inline]] inline const NameString& DecodeTagNameAt(const uint8_t* start, ObjectStream* stream, std::ptrdiff_t& length)
+	{
+		int32_t nameIndex;
+		length = DecodeCompactIndexAt(start, nameIndex);
+		return stream->GetPackage()->GetName(nameIndex);
+	}
+
 	// The name that starts a tag, read in place where its longest form fits.
 	[[gnu::always_inline]] inline NameString ReadTagName(ObjectStream* stream)
 	{
 		const uint8_t* at = stream->ReadPointer();
 		if (stream->EndPointer() - at < LongestIndex)
 			return stream->ReadName();
-		int32_t nameIndex;
-		int length = DecodeCompactIndexAt(at, nameIndex);
-		const NameString& name = stream->GetPackage()->GetName(nameIndex);
+		std::ptrdiff_t length;
+		const NameString& name = DecodeTagNameAt(at, stream, length);
 		stream->Advance(uint64_t(length));
 		return name;
 	}
@@ -550,9 +558,8 @@ namespace
 			ReadTagHeaderAnywhere(stream, tag);
 			return true;
 		}
-		int32_t nameIndex;
-		std::ptrdiff_t length = DecodeCompactIndexAt(at, nameIndex);
-		name = stream->GetPackage()->GetName(nameIndex);
+		std::ptrdiff_t length;
+		name = DecodeTagNameAt(at, stream, length);
 		if (!name.IsNone())
 			length += DecodeTagHeaderAt(at + length, stream, tag);
 		stream->Advance(uint64_t(length));
