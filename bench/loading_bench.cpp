@@ -26,6 +26,7 @@
 #include <filesystem>
 #include <fstream>
 #include <malloc.h>
+#include <sys/resource.h>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -85,6 +86,8 @@ namespace
 		uint64_t arenaBefore = ExpressionArena::Get().BytesUsed();
 		uint64_t heapBefore = GC::GetStats().ByteTotal;
 		uint64_t mallocBefore = MallocBytesInUse();
+		struct rusage usageBefore = {};
+		getrusage(RUSAGE_THREAD, &usageBefore);
 		for (auto _ : state)
 		{
 			// The native functions of the previous manager's packages hold their
@@ -100,7 +103,12 @@ namespace
 				exports += package->exports.Count;
 			}
 		}
+		struct rusage usageAfter = {};
+		getrusage(RUSAGE_THREAD, &usageAfter);
 		state.counters["exports/s"] = benchmark::Counter(double(exports), benchmark::Counter::kIsRate);
+		// The page faults the loading thread took itself: each is a page of new
+		// memory that nothing brought in ahead (a large page counts once).
+		state.counters["thread_faults/load"] = double(usageAfter.ru_minflt - usageBefore.ru_minflt) / double(state.iterations());
 		// The script nodes one load leaves in the expression arena.
 		state.counters["arena_bytes/load"] = double(ExpressionArena::Get().BytesUsed() - arenaBefore) / double(state.iterations());
 		// The object heap never frees: every load takes this much new memory.

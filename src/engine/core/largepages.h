@@ -44,8 +44,8 @@ constexpr size_t HeapGrowthStep = size_t(64) << 20;
 // A zero-filled area of LargePageSize bytes aligned to its size, asked to be
 // backed by a large page; with prefault, its pages are brought in at once.
 // Null when the system has no memory. Given back with munmap. Areas are made
-// ready ahead by a thread of their own, which also brings in the pages at the
-// heap's free top once the heap is in large pages (UseLargePagesForHeap):
+// ready ahead by threads of their own (up to three, by the machine's cores),
+// which also bring in the pages at the heap's free top once the heap is in large pages (UseLargePagesForHeap):
 // an area ready comes with its pages in whether or not prefault is asked.
 uint8_t* MapLargePageArea(bool prefault);
 

@@ -89,24 +89,29 @@ namespace
 		return static_cast<uint8_t*>(result);
 	}
 
-	// Areas made ready ahead of use by a thread of their own, which also
-	// brings in the heap's next large pages: the system zeroing a new large
+	// Areas made ready ahead of use by threads of their own, which also
+	// bring in the heap's next large pages: the system zeroing a new large
 	// page costs far more than what the allocators then write into it (0.5 to
-	// 3 ms), and the thread does it on another core while the main thread
-	// goes on loading. Nothing waits for the thread: a taker finds an area
-	// ready or maps its own. The slots are taken without a lock and the
-	// thread is woken with a semaphore, so a forked child, which has no such
-	// thread, goes on the same way. The thread keeps the normal priority: the
-	// system holds the process's mappings locked while it zeroes a page, and
-	// a thread of low priority, kept off a busy machine's cores in the middle
-	// of a page, would make every mapping the main thread makes wait.
+	// 3 ms where the machine's memory is first touched, as in a virtual
+	// machine whose host backs it lazily), and the threads do it on other
+	// cores while the main thread goes on loading. A load takes new memory
+	// faster than one thread zeroes it there, so a machine with cores to
+	// spare runs two or three, each filling the slots the others are not
+	// filling; one of them at a time brings in the heap. Nothing waits for
+	// them: a taker finds an area ready or maps its own. The slots are taken
+	// without a lock and the threads are woken with a semaphore, so a forked
+	// child, which has no such threads, goes on the same way. The threads keep
+	// the normal priority: the system holds the process's mappings locked
+	// while it zeroes a page, and a thread of low priority, kept off a busy
+	// machine's cores in the middle of a page, would make every mapping the
+	// main thread makes wait.
 	class AreaReserve
 	{
 	public:
-		static constexpr int Slots = 2;
+		static constexpr int Slots = 4;
 
-		// An area ready for use, or null; either way the thread is woken to
-		// fill its slots again and look at the heap.
+		// An area ready for use, or null; either way the threads are woken
+		// to fill the slots again and look at the heap.
 		uint8_t* Take()
 		{
 			std::call_once(started, [this] { Start(); });
@@ -117,7 +122,7 @@ namespace
 				if (area)
 					break;
 			}
-			if (running.load(std::memory_order_relaxed))
+			for (int i = running.load(std::memory_order_relaxed); i > 0; i--)
 				sem_post(&wake);
 			return area;
 		}
@@ -127,15 +132,19 @@ namespace
 		{
 			if (sem_init(&wake, 0, 0) != 0)
 				return;
+			const unsigned cores = std::thread::hardware_concurrency();
+			const int wanted = cores >= 8 ? 3 : cores >= 4 ? 2 : 1;
+			int started = 0;
 			try
 			{
-				std::thread(&AreaReserve::Fill, this).detach();
-				running.store(true, std::memory_order_relaxed);
+				for (; started < wanted; started++)
+					std::thread(&AreaReserve::Fill, this).detach();
 			}
 			catch (const std::system_error&)
 			{
-				// No thread: every area is mapped when it is asked for.
+				// Fewer threads, or none: then every area is mapped when it is asked for.
 			}
+			running.store(started, std::memory_order_relaxed);
 		}
 
 		// Brings in the large pages from where the heap's free top began when
@@ -160,16 +169,22 @@ namespace
 			pthread_setname_np(pthread_self(), "qe-pages");
 			for (;;)
 			{
-				for (std::atomic<uint8_t*>& slot : ready)
+				// The heap's top first: the main thread cuts blocks there
+				// all the time, while it takes an area only now and then.
+				if (!bringingIn.exchange(true, std::memory_order_acquire))
 				{
-					if (slot.load(std::memory_order_relaxed))
-						continue;
-					uint8_t* area = MapAlignedArea(true);
-					if (!area)
-						break;
-					slot.store(area, std::memory_order_release);
+					BringInHeapTop();
+					bringingIn.store(false, std::memory_order_release);
 				}
-				BringInHeapTop();
+				for (int i = 0; i < Slots; i++)
+				{
+					if (ready[i].load(std::memory_order_relaxed) || filling[i].exchange(true, std::memory_order_acquire))
+						continue;
+					uint8_t* area = ready[i].load(std::memory_order_relaxed) ? nullptr : MapAlignedArea(true);
+					if (area)
+						ready[i].store(area, std::memory_order_release);
+					filling[i].store(false, std::memory_order_release);
+				}
 				while (sem_wait(&wake) != 0)
 				{
 				}
@@ -177,12 +192,14 @@ namespace
 		}
 
 		std::atomic<uint8_t*> ready[Slots] = {};
-		std::atomic<bool> running{ false };
+		std::atomic<bool> filling[Slots] = {};
+		std::atomic<bool> bringingIn{ false };
+		std::atomic<int> running{ 0 };
 		std::once_flag started;
 		sem_t wake;
 	};
 
-	// Never destroyed: the thread may use it until the process ends.
+	// Never destroyed: the threads may use it until the process ends.
 	AreaReserve& Reserve()
 	{
 		static AreaReserve* reserve = new AreaReserve;

@@ -98,6 +98,47 @@ namespace
 			EXPECT_EQ(TakeAndCheckAreas(5), 0) << "round " << round;
 	}
 
+	// Several threads taking areas at once, while the threads that make them
+	// ready refill the slots: every area is handed out once, apart from all
+	// the others, aligned and zero-filled.
+	TEST(LargePages, AreasTakenFromSeveralThreadsAtOnceAreApart)
+	{
+		constexpr int Takers = 4;
+		constexpr int EachTakes = 6;
+		std::vector<std::vector<uint8_t*>> taken(Takers);
+		std::vector<std::thread> takers;
+		for (int t = 0; t < Takers; t++)
+			takers.emplace_back([&taken, t] {
+				for (int i = 0; i < EachTakes; i++)
+				{
+					uint8_t* area = MapLargePageArea(i % 2 == 0);
+					if (!area)
+						return;
+					const bool clean = area[0] == 0 && area[LargePageSize / 2] == 0 && area[LargePageSize - 1] == 0;
+					// Marked, so that an area handed out twice shows in the other taker's check.
+					std::memset(area, 0xC3, LargePageSize);
+					taken[size_t(t)].push_back(clean ? area : nullptr);
+				}
+			});
+		for (std::thread& taker : takers)
+			taker.join();
+		std::vector<uint8_t*> all;
+		for (const std::vector<uint8_t*>& areas : taken)
+		{
+			EXPECT_EQ(areas.size(), size_t(EachTakes));
+			for (uint8_t* area : areas)
+			{
+				ASSERT_NE(area, nullptr) << "an area came not zero-filled";
+				EXPECT_EQ(reinterpret_cast<uintptr_t>(area) % LargePageSize, 0u);
+				for (uint8_t* other : all)
+					EXPECT_TRUE(area + LargePageSize <= other || other + LargePageSize <= area);
+				all.push_back(area);
+			}
+		}
+		for (uint8_t* area : all)
+			munmap(area, LargePageSize);
+	}
+
 	// A forked child has no thread that makes areas ready: it takes what was
 	// ready when it was forked, then maps its own, and never waits.
 	TEST(LargePages, AForkedChildTakesAreasWithoutTheThread)
