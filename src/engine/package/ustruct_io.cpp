@@ -844,7 +844,11 @@ void UStruct::NoteLayoutFacts(const LayoutFacts* leading, uint64_t baseSize)
 	}
 
 	// The first of each name: the leading list's, else the first one after it.
-	FindIdentityProperties(list, first, count, facts.ClassProperty, facts.NameProperty, facts.FlagsProperty);
+	// A function's parameters and locals are no object's values: its facts
+	// name none (the values would be set by name should a block of its ever
+	// ask for them).
+	if (!(FieldKinds & FieldKind::Function))
+		FindIdentityProperties(list, first, count, facts.ClassProperty, facts.NameProperty, facts.FlagsProperty);
 
 	facts.List = list;
 	facts.Count = count;
