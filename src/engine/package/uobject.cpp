@@ -757,7 +757,9 @@ void UObject::LoadPending(const ::PendingLoad& record)
 	if (!stream.IsEmpty())
 	{
 		Load(&stream);
-		SetObjectPropertyByName(outerName, record.Outer);
+		// SetObjectPropertyByName, in place for every loaded object.
+		UProperty* outer = PropertyByName(PropertyData.Struct, Name, outerName);
+		WriteValue(PropertyData.ValueRef(outer->DataOffset, sizeof(UObject*)), record.Outer);
 		return;
 	}
 
