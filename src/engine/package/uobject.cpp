@@ -234,6 +234,35 @@ void PropertyDataBlock::FreeBuffer()
 
 void PropertyDataBlock::Init(UStruct* layout)
 {
+	// Most blocks are a new object's whose class's defaults cover the whole
+	// block and hold plain values only: they take one copy of the defaults
+	// into a block of the pool. The general way comes to the same for them,
+	// through many more tests.
+	if (!Data && layout && this != &layout->PropertyData) [[likely]]
+	{
+		const PropertyDataBlock& defaults = layout->PropertyData;
+		uint64_t size = layout->StructSize;
+		const UStruct::LayoutFacts* facts = layout->CurrentLayoutFacts();
+		if (UseBlockPool && defaults.Data && size <= defaults.Size && size <= PoolLargestBlock && layout->Alignment <= PoolStep && facts &&
+			facts->PlainReach <= size) [[likely]]
+		{
+			uint32_t blockClass = PoolClassOf(std::max<size_t>(size_t(size), 1), PoolStep);
+			void* buffer = PoolTake(blockClass, false);
+			if (!buffer)
+				throw std::bad_alloc();
+			std::memcpy(buffer, defaults.Data, size_t(size));
+			Data = buffer;
+			poolClass = blockClass;
+			Size = uint32_t(size);
+			Struct = layout;
+			return;
+		}
+	}
+	InitGenerally(layout);
+}
+
+void PropertyDataBlock::InitGenerally(UStruct* layout)
+{
 	// A block laid out before gives its buffer back; a new one has none.
 	if (Data || !layout)
 		FreeBuffer();
@@ -728,7 +757,9 @@ void UObject::LoadPending(const ::PendingLoad& record)
 	if (!stream.IsEmpty())
 	{
 		Load(&stream);
-		SetObjectPropertyByName(outerName, record.Outer);
+		// SetObjectPropertyByName, in place for every loaded object.
+		UProperty* outer = PropertyByName(PropertyData.Struct, Name, outerName);
+		WriteValue(PropertyData.ValueRef(outer->DataOffset, sizeof(UObject*)), record.Outer);
 		return;
 	}
 

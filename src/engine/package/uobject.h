@@ -74,6 +74,8 @@ public:
 	uint32_t Size = 0;
 
 private:
+	// Init for any block, out of line: most blocks need none of it.
+	[[gnu::noinline]] void InitGenerally(UStruct* layout);
 	// Init's checks and construction of the values from the one at first on,
 	// which is not a plain value inside both blocks; with indices, of the
 	// values at those places in the list only (count of them), from the first.

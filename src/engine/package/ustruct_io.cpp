@@ -807,7 +807,17 @@ const UStruct::IdentityNames& UStruct::IdentityPropertyNames()
 
 void UStruct::NoteLayoutFacts(const LayoutFacts* leading, uint64_t baseSize)
 {
-	LayoutFacts facts;
+	// A struct's own facts (never its leading ones) are worked out in place:
+	// they hold for no list until the end, which an append that fails never
+	// reaches, and their index lists keep their storage.
+	LayoutFacts& facts = Facts;
+	facts.List = nullptr;
+	facts.Count = 0;
+	facts.ClassProperty = nullptr;
+	facts.NameProperty = nullptr;
+	facts.FlagsProperty = nullptr;
+	facts.OtherIndices.Clear();
+	facts.ConfigIndices.Clear();
 	uint64_t count = Properties.Count;
 	UProperty* const* list = Properties.begin();
 	uint64_t first = 0;
@@ -844,16 +854,19 @@ void UStruct::NoteLayoutFacts(const LayoutFacts* leading, uint64_t baseSize)
 	}
 
 	// The first of each name: the leading list's, else the first one after it.
-	FindIdentityProperties(list, first, count, facts.ClassProperty, facts.NameProperty, facts.FlagsProperty);
+	// A function's parameters and locals are no object's values: its facts
+	// name none (the values would be set by name should a block of its ever
+	// ask for them).
+	if (!(FieldKinds & FieldKind::Function))
+		FindIdentityProperties(list, first, count, facts.ClassProperty, facts.NameProperty, facts.FlagsProperty);
 
-	facts.List = list;
-	facts.Count = count;
-	facts.Epoch = LayoutEpoch;
-	facts.Generation = Facts.Generation + 1;
+	facts.Generation++;
 	facts.PlainValuesReach = reach;
 	facts.PlainReach = facts.OtherIndices.IsEmpty() ? reach : ~uint64_t(0);
 	facts.UnstraddledBaseSize = unstraddled ? baseSize : ~uint64_t(0);
-	Facts = std::move(facts);
+	facts.Epoch = LayoutEpoch;
+	facts.Count = count;
+	facts.List = list;
 }
 
 void UStruct::Save(ObjectStreamWriter* stream)
