@@ -125,11 +125,21 @@ namespace
 	// steps past the base and close enough to it: the build's end
 	// then copies these out as they are. StepsOutside is nonzero once that no
 	// longer holds.
+	//
+	// A map has one entry per 16-bit offset at most, so the offsets and the
+	// steps have fixed room for that many, the steps a fixed distance past
+	// the offsets: while appending, one pointer finds where both of the next
+	// entry go.
 	struct OffsetBuffer
 	{
-		std::vector<uint16_t> Offsets;
+		static constexpr uint32_t MaxEntries = 0x10000;
+		uint16_t Lists[2 * MaxEntries];
+		uint16_t* const Offsets = Lists;
+		uint16_t* const Steps = Lists + MaxEntries;
 		std::vector<Expression*> Nodes;
-		std::vector<uint16_t> Steps;
+		// While appending, where the next entry's offset goes (Count is set
+		// from it when the appending stops).
+		uint16_t* AppendAt = nullptr;
 		uint32_t Count = 0;
 		// The last entry's offset; -1 when there is none.
 		int32_t LastOffset = -1;
@@ -146,7 +156,7 @@ namespace
 		// Adds an entry past the last one, without its step.
 		void Append(uint16_t offset, Expression* node)
 		{
-			if (Count == Offsets.size()) [[unlikely]]
+			if (Count == Nodes.size()) [[unlikely]]
 				Grow();
 			Offsets[Count] = offset;
 			Nodes[Count] = node;
@@ -154,18 +164,18 @@ namespace
 			LastOffset = offset;
 			StepsOutside = 1;
 		}
-		[[gnu::noinline]] void Grow() { Reserve(std::max<size_t>(Offsets.size() * 2, 256)); }
-		void Reserve(size_t capacity)
+		// More room for nodes: the offsets and steps never run out of it.
+		[[gnu::noinline]] void Grow() { ReserveNodes(std::max<size_t>(Nodes.size() * 2, 256)); }
+		void ReserveNodes(size_t capacity)
 		{
-			if (capacity <= Offsets.size())
-				return;
-			Offsets.resize(capacity);
-			Nodes.resize(capacity);
-			Steps.resize(capacity);
+			if (capacity > Nodes.size())
+				Nodes.resize(std::min<size_t>(capacity, MaxEntries));
 		}
+		// The count of the entries appended so far.
+		uint32_t AppendedCount() const { return uint32_t(AppendAt - Offsets); }
 		uint32_t LowerBound(uint16_t offset) const
 		{
-			return uint32_t(std::lower_bound(Offsets.data(), Offsets.data() + Count, offset) - Offsets.data());
+			return uint32_t(std::lower_bound(Offsets, Offsets + Count, offset) - Offsets);
 		}
 		// The same, starting where the offset would lie if the entries were
 		// spread evenly between the first and last offsets (as a script's
@@ -173,7 +183,7 @@ namespace
 		// from there.
 		uint32_t LowerBoundNear(uint16_t offset) const
 		{
-			const uint16_t* offsets = Offsets.data();
+			const uint16_t* offsets = Offsets;
 			if (Count == 0 || offset <= offsets[0])
 				return 0;
 			const uint32_t last = Count - 1;
@@ -211,9 +221,9 @@ namespace
 			const uint32_t at = LowerBound(offset);
 			if (Offsets[at] == offset)
 				return Nodes[at];
-			if (Count == Offsets.size())
+			if (Count == Nodes.size())
 				Grow();
-			std::memmove(Offsets.data() + at + 1, Offsets.data() + at, (Count - at) * sizeof(uint16_t));
+			std::memmove(Offsets + at + 1, Offsets + at, (Count - at) * sizeof(uint16_t));
 			std::memmove(Nodes.data() + at + 1, Nodes.data() + at, (Count - at) * sizeof(Expression*));
 			Offsets[at] = offset;
 			Nodes[at] = nullptr;
@@ -411,14 +421,14 @@ inline void CodeOffsetMap::Record(uint16_t offset, Expression* node)
 		// node outside the steps (below them or too far past the base) ends
 		// the appending: the nodes are then kept as they are, this one first.
 		static_assert(PackStep == 8, "the arena aligns nodes to 8 bytes");
-		const uint32_t at = buffer.Count;
+		uint16_t* const at = buffer.AppendAt;
 		const uintptr_t distance = reinterpret_cast<uintptr_t>(node) - buffer.StepBase;
 		constexpr int stepBits = std::countr_zero(PackStep);
 		if (distance - PackStep < uintptr_t(PackStep) * UINT16_MAX) [[likely]]
 		{
-			buffer.Offsets[at] = offset;
-			buffer.Steps[at] = uint16_t(distance >> stepBits);
-			buffer.Count = at + 1;
+			at[0] = offset;
+			at[OffsetBuffer::MaxEntries] = uint16_t(distance >> stepBits);
+			buffer.AppendAt = at + 1;
 			return;
 		}
 		StopAppending();
@@ -428,7 +438,7 @@ inline void CodeOffsetMap::Record(uint16_t offset, Expression* node)
 		(*this)[offset] = node;
 		return;
 	}
-	if (buffer.Count == buffer.Offsets.size()) [[unlikely]]
+	if (buffer.Count == buffer.Nodes.size()) [[unlikely]]
 		buffer.Grow();
 	// The node's step from the base, which the first node sets; a node below
 	// the first one, too far past it or between steps leaves the steps.
@@ -450,6 +460,8 @@ void CodeOffsetMap::StopAppending()
 	// whole steps from the base.
 	OffsetBuffer& buffer = offsetBuffer;
 	appending = false;
+	buffer.Count = buffer.AppendedCount();
+	buffer.ReserveNodes(buffer.Count);
 	for (uint32_t i = 0; i < buffer.Count; i++)
 		buffer.Nodes[i] = reinterpret_cast<Expression*>(buffer.StepBase + uintptr_t(buffer.Steps[i]) * PackStep);
 	buffer.LastOffset = buffer.Count ? buffer.Offsets[buffer.Count - 1] : -1;
@@ -457,7 +469,9 @@ void CodeOffsetMap::StopAppending()
 
 Expression* CodeOffsetMap::FindBuilt(uint16_t offset) const
 {
-	const OffsetBuffer& buffer = offsetBuffer;
+	OffsetBuffer& buffer = offsetBuffer;
+	if (appending)
+		buffer.Count = buffer.AppendedCount();
 	const uint32_t at = buffer.LowerBoundNear(offset);
 	if (at >= buffer.Count || buffer.Offsets[at] != offset)
 		return nullptr;
@@ -510,8 +524,9 @@ void CodeOffsetMap::BeginAppending(uint32_t count)
 {
 	if (!building || offsetBuffer.Count != 0)
 		return;
-	if (count > offsetBuffer.Offsets.size())
-		offsetBuffer.Reserve(std::max<size_t>({ count, offsetBuffer.Offsets.size() * 2, 256 }));
+	if (count > OffsetBuffer::MaxEntries)
+		return;
+	offsetBuffer.AppendAt = offsetBuffer.Offsets;
 	// The base lies one step before where the next plain node of the arena
 	// begins, which is the script's first node unless the block is full or
 	// the node has a finaliser record before it (then it lies further on, or
@@ -525,6 +540,8 @@ void CodeOffsetMap::EndBuild()
 	if (!building)
 		return;
 	building = false;
+	if (appending)
+		offsetBuffer.Count = offsetBuffer.AppendedCount();
 	appending = false;
 	offsetBufferInUse = false;
 
@@ -539,9 +556,9 @@ void CodeOffsetMap::EndBuild()
 		// and lowest one: the lists are copied out as they are.
 		ExpressionArena& arena = ExpressionArena::Get();
 		uint16_t* newOffsets = arena.NewArray<uint16_t>(size);
-		std::memcpy(newOffsets, offsetBuffer.Offsets.data(), size * sizeof(uint16_t));
+		std::memcpy(newOffsets, offsetBuffer.Offsets, size * sizeof(uint16_t));
 		uint16_t* distances = arena.NewArray<uint16_t>(size);
-		std::memcpy(distances, offsetBuffer.Steps.data(), size * sizeof(uint16_t));
+		std::memcpy(distances, offsetBuffer.Steps, size * sizeof(uint16_t));
 		offsets = newOffsets;
 		nodes = distances;
 		packBase = offsetBuffer.StepBase;
@@ -575,7 +592,7 @@ void CodeOffsetMap::EndBuild()
 		ExpressionArena& arena = ExpressionArena::Get();
 		uint16_t* newOffsets = arena.NewArray<uint16_t>(size);
 		if (size > 0)
-			std::memcpy(newOffsets, offsetBuffer.Offsets.data(), size * sizeof(uint16_t));
+			std::memcpy(newOffsets, offsetBuffer.Offsets, size * sizeof(uint16_t));
 		// The nodes as distances of Step bytes from the base, 0 for null.
 		auto pack = [&]<typename Distance, uintptr_t Step>(uintptr_t base) {
 			Distance* distances = arena.NewArray<Distance>(size);
