@@ -130,12 +130,13 @@ namespace
 	// steps have fixed room for that many, the steps a fixed distance past
 	// the offsets: while appending, one pointer finds where both of the next
 	// entry go.
+	constexpr uint32_t MaxMapEntries = 0x10000;
+	uint16_t offsetLists[2 * MaxMapEntries];
 	struct OffsetBuffer
 	{
-		static constexpr uint32_t MaxEntries = 0x10000;
-		uint16_t Lists[2 * MaxEntries];
-		uint16_t* const Offsets = Lists;
-		uint16_t* const Steps = Lists + MaxEntries;
+		static constexpr uint32_t MaxEntries = MaxMapEntries;
+		static constexpr uint16_t* Offsets = offsetLists;
+		static constexpr uint16_t* Steps = offsetLists + MaxEntries;
 		std::vector<Expression*> Nodes;
 		// While appending, where the next entry's offset goes (Count is set
 		// from it when the appending stops).
@@ -509,18 +510,24 @@ void CodeOffsetMap::Unpack()
 	packing = Pointers;
 }
 
-void CodeOffsetMap::BeginBuild()
+inline bool CodeOffsetMap::TakeBuffer()
 {
 	if (offsetBufferInUse || building)
-		return;
+		return false;
 	offsetBufferInUse = true;
 	building = true;
 	offsetBuffer.Clear();
 	for (uint32_t i = 0; i < count; i++)
 		offsetBuffer.Append(offsets[i], NodeAt(i));
+	return true;
 }
 
-void CodeOffsetMap::BeginAppending(uint32_t count)
+void CodeOffsetMap::BeginBuild()
+{
+	TakeBuffer();
+}
+
+inline void CodeOffsetMap::BeginAppending(uint32_t count)
 {
 	if (!building || offsetBuffer.Count != 0)
 		return;
@@ -553,11 +560,11 @@ void CodeOffsetMap::EndBuild()
 	if (size > 0 && offsetBuffer.StepsOutside == 0)
 	{
 		// Every node was recorded with its step from the base below the first
-		// and lowest one: the lists are copied out as they are.
-		ExpressionArena& arena = ExpressionArena::Get();
-		uint16_t* newOffsets = arena.NewArray<uint16_t>(size);
+		// and lowest one: the lists are copied out as they are, into one
+		// block.
+		uint16_t* newOffsets = ExpressionArena::Get().NewArray<uint16_t>(size_t(size) * 2);
+		uint16_t* distances = newOffsets + size;
 		std::memcpy(newOffsets, offsetBuffer.Offsets, size * sizeof(uint16_t));
-		uint16_t* distances = arena.NewArray<uint16_t>(size);
 		std::memcpy(distances, offsetBuffer.Steps, size * sizeof(uint16_t));
 		offsets = newOffsets;
 		nodes = distances;
@@ -804,19 +811,22 @@ void Bytecode::Parse(const uint8_t* data, uint32_t size, ::Package* package)
 	struct BuildScope
 	{
 		CodeOffsetMap& map;
-		explicit BuildScope(CodeOffsetMap& map) : map(map) { map.BeginBuild(); }
+		// Appending is begun only by a build that took the buffer.
+		BuildScope(CodeOffsetMap& map, bool append, uint32_t size) : map(map)
+		{
+			if (map.TakeBuffer() && append)
+				map.BeginAppending(size);
+		}
 		~BuildScope() { map.EndBuild(); }
 		BuildScope(const BuildScope&) = delete;
 		BuildScope& operator=(const BuildScope&) = delete;
 	};
 	bool resolved = false;
 	{
-		BuildScope build(OffsetMap);
 		// Outside the second Harry Potter title every node begins past the one
 		// read before, so in a script of up to 64 kB its offset rises too, and
 		// the script has no more nodes than bytes.
-		if (!stream.IsHP2() && size <= 0x10000)
-			OffsetMap.BeginAppending(size);
+		BuildScope build(OffsetMap, !stream.IsHP2() && size <= 0x10000, size);
 		jumpNodes.clear();
 		const bool startsNoted = OffsetMap.building && !stream.IsHP2() && size <= 0x10000;
 		if (startsNoted)
