@@ -146,6 +146,12 @@ namespace
 		int32_t LastOffset = -1;
 		uintptr_t StepBase = 0;
 		uintptr_t StepsOutside = 0;
+		// The base of the appending map's steps, and otherwise one that no
+		// node lies within the steps of: the top of the address space, where
+		// no program's memory lies. A node is appended when it lies within
+		// the steps of this base, which is all the test a node takes.
+		static constexpr uintptr_t NoAppending = uintptr_t(0) - uintptr_t(8) * 0x10000;
+		uintptr_t AppendBase = NoAppending;
 
 		void Clear()
 		{
@@ -413,27 +419,26 @@ Expression*& CodeOffsetMap::operator[](uint16_t offset)
 inline void CodeOffsetMap::Record(uint16_t offset, Expression* node)
 {
 	OffsetBuffer& buffer = offsetBuffer;
-	if (appending) [[likely]]
+	// While this map appends (only then is there an append base), room was
+	// made and the offset rises: the entry and its step go in as they are,
+	// the node itself only as its step. The arena puts every node a whole
+	// number of steps from the base (at an alignment of 8 at least, with or
+	// without a finaliser record before it), so only a node outside the steps
+	// (below them or too far past the base) ends the appending: the nodes
+	// are then kept as they are, this one first.
+	static_assert(PackStep == 8, "the arena aligns nodes to 8 bytes");
+	const uintptr_t distance = reinterpret_cast<uintptr_t>(node) - buffer.AppendBase;
+	constexpr int stepBits = std::countr_zero(PackStep);
+	if (distance - PackStep < uintptr_t(PackStep) * UINT16_MAX) [[likely]]
 	{
-		// Room was made and the offset rises: the entry and its step go in as
-		// they are, the node itself only as its step. The arena puts every
-		// node a whole number of steps from the base (at an alignment of 8 at
-		// least, with or without a finaliser record before it), so only a
-		// node outside the steps (below them or too far past the base) ends
-		// the appending: the nodes are then kept as they are, this one first.
-		static_assert(PackStep == 8, "the arena aligns nodes to 8 bytes");
 		uint16_t* const at = buffer.AppendAt;
-		const uintptr_t distance = reinterpret_cast<uintptr_t>(node) - buffer.StepBase;
-		constexpr int stepBits = std::countr_zero(PackStep);
-		if (distance - PackStep < uintptr_t(PackStep) * UINT16_MAX) [[likely]]
-		{
-			at[0] = offset;
-			at[OffsetBuffer::MaxEntries] = uint16_t(distance >> stepBits);
-			buffer.AppendAt = at + 1;
-			return;
-		}
-		StopAppending();
+		at[0] = offset;
+		at[OffsetBuffer::MaxEntries] = uint16_t(distance >> stepBits);
+		buffer.AppendAt = at + 1;
+		return;
 	}
+	if (appending)
+		StopAppending();
 	if (!building || buffer.LastOffset >= int32_t(offset)) [[unlikely]]
 	{
 		(*this)[offset] = node;
@@ -446,11 +451,11 @@ inline void CodeOffsetMap::Record(uint16_t offset, Expression* node)
 	const uintptr_t address = reinterpret_cast<uintptr_t>(node);
 	if (buffer.Count == 0)
 		buffer.StepBase = address - PackStep;
-	const uintptr_t distance = address - buffer.StepBase;
-	buffer.StepsOutside |= uintptr_t(address == 0) | uintptr_t(distance - PackStep >= uintptr_t(PackStep) * UINT16_MAX) | (distance & (PackStep - 1));
+	const uintptr_t fromBase = address - buffer.StepBase;
+	buffer.StepsOutside |= uintptr_t(address == 0) | uintptr_t(fromBase - PackStep >= uintptr_t(PackStep) * UINT16_MAX) | (fromBase & (PackStep - 1));
 	buffer.Offsets[buffer.Count] = offset;
 	buffer.Nodes[buffer.Count] = node;
-	buffer.Steps[buffer.Count] = uint16_t(distance / PackStep);
+	buffer.Steps[buffer.Count] = uint16_t(fromBase / PackStep);
 	buffer.Count++;
 	buffer.LastOffset = offset;
 }
@@ -461,6 +466,7 @@ void CodeOffsetMap::StopAppending()
 	// whole steps from the base.
 	OffsetBuffer& buffer = offsetBuffer;
 	appending = false;
+	buffer.AppendBase = OffsetBuffer::NoAppending;
 	buffer.Count = buffer.AppendedCount();
 	buffer.ReserveNodes(buffer.Count);
 	for (uint32_t i = 0; i < buffer.Count; i++)
@@ -539,6 +545,7 @@ inline void CodeOffsetMap::BeginAppending(uint32_t count)
 	// the node has a finaliser record before it (then it lies further on, or
 	// outside the steps, and is recorded as such).
 	offsetBuffer.StepBase = ExpressionArena::Get().NextNodeAddress() - PackStep;
+	offsetBuffer.AppendBase = offsetBuffer.StepBase;
 	appending = true;
 }
 
@@ -550,6 +557,7 @@ void CodeOffsetMap::EndBuild()
 	if (appending)
 		offsetBuffer.Count = offsetBuffer.AppendedCount();
 	appending = false;
+	offsetBuffer.AppendBase = OffsetBuffer::NoAppending;
 	offsetBufferInUse = false;
 
 	// The nodes' lowest and highest addresses, and the bits set in any and in
@@ -811,13 +819,29 @@ void Bytecode::Parse(const uint8_t* data, uint32_t size, ::Package* package)
 	struct BuildScope
 	{
 		CodeOffsetMap& map;
-		// Appending is begun only by a build that took the buffer.
+		// Appending is begun only by a build that took the buffer. A script
+		// read while another map builds there (one whose read loads this
+		// one) leaves that map's append base out of reach of its own nodes
+		// until its read is done.
+		uintptr_t otherAppendBase = OffsetBuffer::NoAppending;
 		BuildScope(CodeOffsetMap& map, bool append, uint32_t size) : map(map)
 		{
-			if (map.TakeBuffer() && append)
-				map.BeginAppending(size);
+			if (map.TakeBuffer())
+			{
+				if (append)
+					map.BeginAppending(size);
+			}
+			else
+			{
+				otherAppendBase = std::exchange(offsetBuffer.AppendBase, OffsetBuffer::NoAppending);
+			}
 		}
-		~BuildScope() { map.EndBuild(); }
+		~BuildScope()
+		{
+			map.EndBuild();
+			if (otherAppendBase != OffsetBuffer::NoAppending)
+				offsetBuffer.AppendBase = otherAppendBase;
+		}
 		BuildScope(const BuildScope&) = delete;
 		BuildScope& operator=(const BuildScope&) = delete;
 	};
