@@ -125,16 +125,33 @@ namespace
 	// steps past the base and close enough to it: the build's end
 	// then copies these out as they are. StepsOutside is nonzero once that no
 	// longer holds.
+	//
+	// A map has one entry per 16-bit offset at most, so the offsets and the
+	// steps have fixed room for that many, the steps a fixed distance past
+	// the offsets: while appending, one pointer finds where both of the next
+	// entry go.
+	constexpr uint32_t MaxMapEntries = 0x10000;
+	uint16_t offsetLists[2 * MaxMapEntries];
 	struct OffsetBuffer
 	{
-		std::vector<uint16_t> Offsets;
+		static constexpr uint32_t MaxEntries = MaxMapEntries;
+		static constexpr uint16_t* Offsets = offsetLists;
+		static constexpr uint16_t* Steps = offsetLists + MaxEntries;
 		std::vector<Expression*> Nodes;
-		std::vector<uint16_t> Steps;
+		// While appending, where the next entry's offset goes (Count is set
+		// from it when the appending stops).
+		uint16_t* AppendAt = nullptr;
 		uint32_t Count = 0;
 		// The last entry's offset; -1 when there is none.
 		int32_t LastOffset = -1;
 		uintptr_t StepBase = 0;
 		uintptr_t StepsOutside = 0;
+		// The base of the appending map's steps, and otherwise one that no
+		// node lies within the steps of: the top of the address space, where
+		// no program's memory lies. A node is appended when it lies within
+		// the steps of this base, which is all the test a node takes.
+		static constexpr uintptr_t NoAppending = uintptr_t(0) - uintptr_t(8) * 0x10000;
+		uintptr_t AppendBase = NoAppending;
 
 		void Clear()
 		{
@@ -146,7 +163,7 @@ namespace
 		// Adds an entry past the last one, without its step.
 		void Append(uint16_t offset, Expression* node)
 		{
-			if (Count == Offsets.size()) [[unlikely]]
+			if (Count == Nodes.size()) [[unlikely]]
 				Grow();
 			Offsets[Count] = offset;
 			Nodes[Count] = node;
@@ -154,18 +171,18 @@ namespace
 			LastOffset = offset;
 			StepsOutside = 1;
 		}
-		[[gnu::noinline]] void Grow() { Reserve(std::max<size_t>(Offsets.size() * 2, 256)); }
-		void Reserve(size_t capacity)
+		// More room for nodes: the offsets and steps never run out of it.
+		[[gnu::noinline]] void Grow() { ReserveNodes(std::max<size_t>(Nodes.size() * 2, 256)); }
+		void ReserveNodes(size_t capacity)
 		{
-			if (capacity <= Offsets.size())
-				return;
-			Offsets.resize(capacity);
-			Nodes.resize(capacity);
-			Steps.resize(capacity);
+			if (capacity > Nodes.size())
+				Nodes.resize(std::min<size_t>(capacity, MaxEntries));
 		}
+		// The count of the entries appended so far.
+		uint32_t AppendedCount() const { return uint32_t(AppendAt - Offsets); }
 		uint32_t LowerBound(uint16_t offset) const
 		{
-			return uint32_t(std::lower_bound(Offsets.data(), Offsets.data() + Count, offset) - Offsets.data());
+			return uint32_t(std::lower_bound(Offsets, Offsets + Count, offset) - Offsets);
 		}
 		// The same, starting where the offset would lie if the entries were
 		// spread evenly between the first and last offsets (as a script's
@@ -173,7 +190,7 @@ namespace
 		// from there.
 		uint32_t LowerBoundNear(uint16_t offset) const
 		{
-			const uint16_t* offsets = Offsets.data();
+			const uint16_t* offsets = Offsets;
 			if (Count == 0 || offset <= offsets[0])
 				return 0;
 			const uint32_t last = Count - 1;
@@ -211,9 +228,9 @@ namespace
 			const uint32_t at = LowerBound(offset);
 			if (Offsets[at] == offset)
 				return Nodes[at];
-			if (Count == Offsets.size())
+			if (Count == Nodes.size())
 				Grow();
-			std::memmove(Offsets.data() + at + 1, Offsets.data() + at, (Count - at) * sizeof(uint16_t));
+			std::memmove(Offsets + at + 1, Offsets + at, (Count - at) * sizeof(uint16_t));
 			std::memmove(Nodes.data() + at + 1, Nodes.data() + at, (Count - at) * sizeof(Expression*));
 			Offsets[at] = offset;
 			Nodes[at] = nullptr;
@@ -402,44 +419,43 @@ Expression*& CodeOffsetMap::operator[](uint16_t offset)
 inline void CodeOffsetMap::Record(uint16_t offset, Expression* node)
 {
 	OffsetBuffer& buffer = offsetBuffer;
-	if (appending) [[likely]]
+	// While this map appends (only then is there an append base), room was
+	// made and the offset rises: the entry and its step go in as they are,
+	// the node itself only as its step. The arena puts every node a whole
+	// number of steps from the base (at an alignment of 8 at least, with or
+	// without a finaliser record before it), so only a node outside the steps
+	// (below them or too far past the base) ends the appending: the nodes
+	// are then kept as they are, this one first.
+	static_assert(PackStep == 8, "the arena aligns nodes to 8 bytes");
+	const uintptr_t distance = reinterpret_cast<uintptr_t>(node) - buffer.AppendBase;
+	constexpr int stepBits = std::countr_zero(PackStep);
+	if (distance - PackStep < uintptr_t(PackStep) * UINT16_MAX) [[likely]]
 	{
-		// Room was made and the offset rises: the entry and its step go in as
-		// they are, the node itself only as its step. The arena puts every
-		// node a whole number of steps from the base (at an alignment of 8 at
-		// least, with or without a finaliser record before it), so only a
-		// node outside the steps (below them or too far past the base) ends
-		// the appending: the nodes are then kept as they are, this one first.
-		static_assert(PackStep == 8, "the arena aligns nodes to 8 bytes");
-		const uint32_t at = buffer.Count;
-		const uintptr_t distance = reinterpret_cast<uintptr_t>(node) - buffer.StepBase;
-		constexpr int stepBits = std::countr_zero(PackStep);
-		if (distance - PackStep < uintptr_t(PackStep) * UINT16_MAX) [[likely]]
-		{
-			buffer.Offsets[at] = offset;
-			buffer.Steps[at] = uint16_t(distance >> stepBits);
-			buffer.Count = at + 1;
-			return;
-		}
-		StopAppending();
+		uint16_t* const at = buffer.AppendAt;
+		at[0] = offset;
+		at[OffsetBuffer::MaxEntries] = uint16_t(distance >> stepBits);
+		buffer.AppendAt = at + 1;
+		return;
 	}
+	if (appending)
+		StopAppending();
 	if (!building || buffer.LastOffset >= int32_t(offset)) [[unlikely]]
 	{
 		(*this)[offset] = node;
 		return;
 	}
-	if (buffer.Count == buffer.Offsets.size()) [[unlikely]]
+	if (buffer.Count == buffer.Nodes.size()) [[unlikely]]
 		buffer.Grow();
 	// The node's step from the base, which the first node sets; a node below
 	// the first one, too far past it or between steps leaves the steps.
 	const uintptr_t address = reinterpret_cast<uintptr_t>(node);
 	if (buffer.Count == 0)
 		buffer.StepBase = address - PackStep;
-	const uintptr_t distance = address - buffer.StepBase;
-	buffer.StepsOutside |= uintptr_t(address == 0) | uintptr_t(distance - PackStep >= uintptr_t(PackStep) * UINT16_MAX) | (distance & (PackStep - 1));
+	const uintptr_t fromBase = address - buffer.StepBase;
+	buffer.StepsOutside |= uintptr_t(address == 0) | uintptr_t(fromBase - PackStep >= uintptr_t(PackStep) * UINT16_MAX) | (fromBase & (PackStep - 1));
 	buffer.Offsets[buffer.Count] = offset;
 	buffer.Nodes[buffer.Count] = node;
-	buffer.Steps[buffer.Count] = uint16_t(distance / PackStep);
+	buffer.Steps[buffer.Count] = uint16_t(fromBase / PackStep);
 	buffer.Count++;
 	buffer.LastOffset = offset;
 }
@@ -450,6 +466,9 @@ void CodeOffsetMap::StopAppending()
 	// whole steps from the base.
 	OffsetBuffer& buffer = offsetBuffer;
 	appending = false;
+	buffer.AppendBase = OffsetBuffer::NoAppending;
+	buffer.Count = buffer.AppendedCount();
+	buffer.ReserveNodes(buffer.Count);
 	for (uint32_t i = 0; i < buffer.Count; i++)
 		buffer.Nodes[i] = reinterpret_cast<Expression*>(buffer.StepBase + uintptr_t(buffer.Steps[i]) * PackStep);
 	buffer.LastOffset = buffer.Count ? buffer.Offsets[buffer.Count - 1] : -1;
@@ -457,7 +476,9 @@ void CodeOffsetMap::StopAppending()
 
 Expression* CodeOffsetMap::FindBuilt(uint16_t offset) const
 {
-	const OffsetBuffer& buffer = offsetBuffer;
+	OffsetBuffer& buffer = offsetBuffer;
+	if (appending)
+		buffer.Count = buffer.AppendedCount();
 	const uint32_t at = buffer.LowerBoundNear(offset);
 	if (at >= buffer.Count || buffer.Offsets[at] != offset)
 		return nullptr;
@@ -495,28 +516,36 @@ void CodeOffsetMap::Unpack()
 	packing = Pointers;
 }
 
-void CodeOffsetMap::BeginBuild()
+inline bool CodeOffsetMap::TakeBuffer()
 {
 	if (offsetBufferInUse || building)
-		return;
+		return false;
 	offsetBufferInUse = true;
 	building = true;
 	offsetBuffer.Clear();
 	for (uint32_t i = 0; i < count; i++)
 		offsetBuffer.Append(offsets[i], NodeAt(i));
+	return true;
 }
 
-void CodeOffsetMap::BeginAppending(uint32_t count)
+void CodeOffsetMap::BeginBuild()
+{
+	TakeBuffer();
+}
+
+inline void CodeOffsetMap::BeginAppending(uint32_t count)
 {
 	if (!building || offsetBuffer.Count != 0)
 		return;
-	if (count > offsetBuffer.Offsets.size())
-		offsetBuffer.Reserve(std::max<size_t>({ count, offsetBuffer.Offsets.size() * 2, 256 }));
+	if (count > OffsetBuffer::MaxEntries)
+		return;
+	offsetBuffer.AppendAt = offsetBuffer.Offsets;
 	// The base lies one step before where the next plain node of the arena
 	// begins, which is the script's first node unless the block is full or
 	// the node has a finaliser record before it (then it lies further on, or
 	// outside the steps, and is recorded as such).
 	offsetBuffer.StepBase = ExpressionArena::Get().NextNodeAddress() - PackStep;
+	offsetBuffer.AppendBase = offsetBuffer.StepBase;
 	appending = true;
 }
 
@@ -525,7 +554,10 @@ void CodeOffsetMap::EndBuild()
 	if (!building)
 		return;
 	building = false;
+	if (appending)
+		offsetBuffer.Count = offsetBuffer.AppendedCount();
 	appending = false;
+	offsetBuffer.AppendBase = OffsetBuffer::NoAppending;
 	offsetBufferInUse = false;
 
 	// The nodes' lowest and highest addresses, and the bits set in any and in
@@ -536,12 +568,12 @@ void CodeOffsetMap::EndBuild()
 	if (size > 0 && offsetBuffer.StepsOutside == 0)
 	{
 		// Every node was recorded with its step from the base below the first
-		// and lowest one: the lists are copied out as they are.
-		ExpressionArena& arena = ExpressionArena::Get();
-		uint16_t* newOffsets = arena.NewArray<uint16_t>(size);
-		std::memcpy(newOffsets, offsetBuffer.Offsets.data(), size * sizeof(uint16_t));
-		uint16_t* distances = arena.NewArray<uint16_t>(size);
-		std::memcpy(distances, offsetBuffer.Steps.data(), size * sizeof(uint16_t));
+		// and lowest one: the lists are copied out as they are, into one
+		// block.
+		uint16_t* newOffsets = ExpressionArena::Get().NewArray<uint16_t>(size_t(size) * 2);
+		uint16_t* distances = newOffsets + size;
+		std::memcpy(newOffsets, offsetBuffer.Offsets, size * sizeof(uint16_t));
+		std::memcpy(distances, offsetBuffer.Steps, size * sizeof(uint16_t));
 		offsets = newOffsets;
 		nodes = distances;
 		packBase = offsetBuffer.StepBase;
@@ -575,7 +607,7 @@ void CodeOffsetMap::EndBuild()
 		ExpressionArena& arena = ExpressionArena::Get();
 		uint16_t* newOffsets = arena.NewArray<uint16_t>(size);
 		if (size > 0)
-			std::memcpy(newOffsets, offsetBuffer.Offsets.data(), size * sizeof(uint16_t));
+			std::memcpy(newOffsets, offsetBuffer.Offsets, size * sizeof(uint16_t));
 		// The nodes as distances of Step bytes from the base, 0 for null.
 		auto pack = [&]<typename Distance, uintptr_t Step>(uintptr_t base) {
 			Distance* distances = arena.NewArray<Distance>(size);
@@ -787,19 +819,38 @@ void Bytecode::Parse(const uint8_t* data, uint32_t size, ::Package* package)
 	struct BuildScope
 	{
 		CodeOffsetMap& map;
-		explicit BuildScope(CodeOffsetMap& map) : map(map) { map.BeginBuild(); }
-		~BuildScope() { map.EndBuild(); }
+		// Appending is begun only by a build that took the buffer. A script
+		// read while another map builds there (one whose read loads this
+		// one) leaves that map's append base out of reach of its own nodes
+		// until its read is done.
+		uintptr_t otherAppendBase = OffsetBuffer::NoAppending;
+		BuildScope(CodeOffsetMap& map, bool append, uint32_t size) : map(map)
+		{
+			if (map.TakeBuffer())
+			{
+				if (append)
+					map.BeginAppending(size);
+			}
+			else
+			{
+				otherAppendBase = std::exchange(offsetBuffer.AppendBase, OffsetBuffer::NoAppending);
+			}
+		}
+		~BuildScope()
+		{
+			map.EndBuild();
+			if (otherAppendBase != OffsetBuffer::NoAppending)
+				offsetBuffer.AppendBase = otherAppendBase;
+		}
 		BuildScope(const BuildScope&) = delete;
 		BuildScope& operator=(const BuildScope&) = delete;
 	};
 	bool resolved = false;
 	{
-		BuildScope build(OffsetMap);
 		// Outside the second Harry Potter title every node begins past the one
 		// read before, so in a script of up to 64 kB its offset rises too, and
 		// the script has no more nodes than bytes.
-		if (!stream.IsHP2() && size <= 0x10000)
-			OffsetMap.BeginAppending(size);
+		BuildScope build(OffsetMap, !stream.IsHP2() && size <= 0x10000, size);
 		jumpNodes.clear();
 		const bool startsNoted = OffsetMap.building && !stream.IsHP2() && size <= 0x10000;
 		if (startsNoted)

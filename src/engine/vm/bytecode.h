@@ -80,6 +80,9 @@ public:
 private:
 	friend class Bytecode;
 
+	// Begins a build in the buffer, when no other map builds there: true
+	// when it did.
+	bool TakeBuffer();
 	// Records the node at the offset (an append while building, when the
 	// offset is past the last one).
 	[[gnu::always_inline]] inline void Record(uint16_t offset, Expression* node);

@@ -104,7 +104,7 @@ public:
 	// Room for count values of type T, never constructed nor destroyed; null
 	// for a count of 0. Raises std::bad_alloc for a count no block can hold.
 	template<typename T>
-	T* NewArray(size_t count)
+	[[gnu::always_inline]] T* NewArray(size_t count)
 	{
 		static_assert(std::is_trivially_copyable_v<T> && std::is_trivially_destructible_v<T>);
 		if (count == 0)

@@ -13,6 +13,7 @@
 #include "vm/nativefunctions.h"
 
 #include "gamedata.h"
+#include "gamelaunch.h"
 #include "realgame.h"
 #include "scriptpackages.h"
 
@@ -22,6 +23,7 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <utility>
 
 namespace
 {
@@ -223,5 +225,58 @@ namespace
 		std::cout << exports << " exports, " << scripts << " scripts in the maps\n";
 		EXPECT_EQ(exports, DataMapExports);
 		EXPECT_EQ(scripts, DataMapScripts);
+	}
+
+	// A script read outside a load that names a function not yet loaded has
+	// the function loaded, and its script read, in the middle of its own
+	// read: each of the two maps holds its own nodes and no other's.
+	TEST_F(RealBytecode, AScriptReadInsideTheReadOfAnotherKeepsItsOwnMap)
+	{
+		// The natives of the loaded game hold their indices process-wide: this
+		// second load of Core has a table of its own while it runs.
+		struct OwnNativeTable
+		{
+			Array<UFunction*> Saved = std::exchange(NativeFunctions::FunctionTable(), Array<UFunction*>());
+			~OwnNativeTable() { NativeFunctions::FunctionTable() = std::move(Saved); }
+		} ownTable;
+		PackageManager manager(enginetest::UT469dLaunch(Game->Real->GameFolder()));
+		manager.AddPackageFile("Core", (Game->Real->GameFolder() / "System" / "Core.u").string());
+		Package* core = manager.GetPackage(NameString("Core"), NameString());
+		uint64_t nested = 0;
+		for (uint64_t i = 0; i < core->exports.Count && nested < 3; i++)
+		{
+			const ExportTableEntry& entry = core->exports[i];
+			if (entry.ClassRef >= 0 || core->GetName(core->imports[uint64_t(-int64_t(entry.ClassRef) - 1)].ObjectName).ToString() != "Function")
+				continue;
+			if (!core->objects.empty() && core->objects[i])
+				continue;
+			SCOPED_TRACE(core->GetName(entry.ObjectName).ToString());
+			// 0: an int constant; 5: a call of the function, with no
+			// arguments (its end token at 10); 11: true.
+			std::vector<uint8_t> script = { 29, 1, 0, 0, 0, 28 };
+			const int32_t ref = int32_t(i) + 1;
+			for (int shift : { 0, 8, 16, 24 })
+				script.push_back(uint8_t(ref >> shift));
+			script.push_back(22);
+			script.push_back(39);
+			Bytecode outer(script.data(), uint32_t(script.size()), core);
+			ASSERT_EQ(outer.Statements.Count, 3u);
+			auto* call = static_cast<FinalFunctionExpression*>(outer.Statements[1]);
+			ASSERT_NE(call->CalledFunction, nullptr);
+			ASSERT_EQ(outer.OffsetMap.size(), 3u);
+			for (const auto& [offset, index] : { std::pair<uint16_t, uint64_t>{ 0, 0 }, { 5, 1 }, { 11, 2 } })
+				EXPECT_EQ(outer.OffsetMap.Find(offset), outer.Statements[index]) << offset;
+			const std::shared_ptr<Bytecode>& inner = call->CalledFunction->Bytecode;
+			if (!inner || inner->Statements.Count == 0)
+				continue;
+			nested++;
+			for (uint64_t s = 0; s < inner->Statements.Count; s++)
+			{
+				const int32_t offset = inner->StatementOffset(int64_t(s));
+				ASSERT_GE(offset, 0) << "statement " << s;
+				EXPECT_EQ(inner->OffsetMap.Find(uint16_t(offset)), inner->Statements[s]) << "statement " << s;
+			}
+		}
+		EXPECT_EQ(nested, 3u);
 	}
 }
