@@ -85,7 +85,8 @@ namespace
 
 	struct FiledRecord
 	{
-		std::string classKey;
+		// In the record's text, which the file keeps.
+		std::string_view classKey;
 		IntObjectDesc desc;
 	};
 
@@ -107,13 +108,15 @@ namespace
 			// The fields are matched as names are: in any letter case.
 			std::string_view name, cls, metaClass, description;
 			ForEachParenthesizedField(value, [&](std::string_view key, std::string_view field) {
-				if (CaseInsensitiveEquals(key, "Name"))
+				// The lengths differ: one comparison at most.
+				auto is = [&](std::string_view wanted) { return key.size() == wanted.size() && CaseInsensitiveEquals(key, wanted); };
+				if (is("Name"))
 					name = field;
-				else if (CaseInsensitiveEquals(key, "Class"))
+				else if (is("Class"))
 					cls = field;
-				else if (CaseInsensitiveEquals(key, "MetaClass"))
+				else if (is("MetaClass"))
 					metaClass = field;
-				else if (CaseInsensitiveEquals(key, "Description"))
+				else if (is("Description"))
 					description = field;
 			});
 			if (name.empty() || cls.empty())
