@@ -25,7 +25,6 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
-#include <initializer_list>
 #include <limits>
 #include <map>
 #include <set>
@@ -110,31 +109,6 @@ namespace
 		return property->Name;
 	}
 
-	// IniNameHash of the joined pieces, spelled in a stack buffer where they
-	// fit: the hash of a section or key without making a string or a name of it.
-	uint32_t JoinedNameHash(std::initializer_list<std::string_view> pieces)
-	{
-		char small[256];
-		size_t length = 0;
-		for (std::string_view piece : pieces)
-			length += piece.size();
-		if (length > sizeof(small))
-		{
-			std::string joined;
-			joined.reserve(length);
-			for (std::string_view piece : pieces)
-				joined += piece;
-			return IniNameHash(joined);
-		}
-		char* end = small;
-		for (std::string_view piece : pieces)
-		{
-			std::memcpy(end, piece.data(), piece.size());
-			end += piece.size();
-		}
-		return IniNameHash(std::string_view(small, length));
-	}
-
 	// IniNameHash of a name's spelling, kept by spelling: a class's properties
 	// are asked for at every load of its defaults, and the spellings never
 	// change once made. A hash of 0 is just worked out again.
@@ -154,20 +128,44 @@ namespace
 	// The hash of SectionOf's text.
 	uint32_t SectionHashOf(UClass* cls)
 	{
-		return JoinedNameHash({ cls->Package->GetPackageName().ToString(), ".", cls->Name.ToString() });
+		IniNameHasher hasher;
+		hasher.Add(cls->Package->GetPackageName().ToString());
+		hasher.Add(".");
+		hasher.Add(cls->Name.ToString());
+		return hasher.Finish();
 	}
 
-	// The hash of KeyOf's text, without making a name of every element's key.
-	uint32_t KeyHashOf(UProperty* property, uint64_t element)
+	// The hashes of KeyOf's texts for the elements of one property, without
+	// making a name of each: the keys of a static array's elements share
+	// "Name[", which is hashed once.
+	class ElementKeyHashes
 	{
-		if (property->ArrayDimension > 1)
+	public:
+		explicit ElementKeyHashes(UProperty* property) : property(property) {}
+
+		uint32_t Of(uint64_t element)
 		{
+			if (property->ArrayDimension <= 1)
+				return NameHashOf(property->Name);
+			if (!prefixAdded)
+			{
+				prefix.Add(property->Name.ToString());
+				prefix.Add("[");
+				prefixAdded = true;
+			}
 			char digits[24];
-			char* end = std::to_chars(digits, digits + sizeof(digits), element).ptr;
-			return JoinedNameHash({ property->Name.ToString(), "[", std::string_view(digits, size_t(end - digits)), "]" });
+			char* end = std::to_chars(digits, digits + sizeof(digits) - 1, element).ptr;
+			*end++ = ']';
+			IniNameHasher hasher = prefix;
+			hasher.Add(std::string_view(digits, size_t(end - digits)));
+			return hasher.Finish();
 		}
-		return NameHashOf(property->Name);
-	}
+
+	private:
+		UProperty* property;
+		IniNameHasher prefix;
+		bool prefixAdded = false;
+	};
 
 	// The key of the section (by hash) in the ini file, or null. The section is
 	// looked up anew for each value: applying a value may open packages, and
@@ -176,7 +174,7 @@ namespace
 	class IniKeyFinder
 	{
 	public:
-		const IniKey* Find(const IniFile& file, uint32_t sectionHash, UProperty* property, uint64_t element)
+		const IniKey* Find(const IniFile& file, uint32_t sectionHash, ElementKeyHashes& keyHashes, uint64_t element)
 		{
 			if (&file == missingFile && sectionHash == missingHash)
 				return nullptr;
@@ -187,7 +185,7 @@ namespace
 				missingHash = sectionHash;
 				return nullptr;
 			}
-			return section->FindKey(KeyHashOf(property, element));
+			return section->FindKey(keyHashes.Of(element));
 		}
 
 		// Whether Find has found the section missing, and still takes it so.
@@ -595,6 +593,7 @@ void UClass::LoadConfigDefaults(PropertyDataBlock& defaults)
 		uint32_t sectionHash = 0;
 
 		ConfigRead read{ this, property, manager };
+		ElementKeyHashes keyHashes(property);
 		bool dynamicArray = TryCast<UArrayProperty>(property) != nullptr;
 		uint64_t stride = property->GetElementStride();
 		for (uint64_t i = 0; i < ElementCount(property); i++)
@@ -633,7 +632,7 @@ void UClass::LoadConfigDefaults(PropertyDataBlock& defaults)
 				// A missing key, or a first value that is missing or empty,
 				// keeps what the block holds; a dynamic array takes every line
 				// of its key.
-				const IniKey* found = keys.Find(*readIni, sectionHash, property, i);
+				const IniKey* found = keys.Find(*readIni, sectionHash, keyHashes, i);
 				if (!found)
 				{
 					// A missing section has none of the property's keys: once
@@ -663,12 +662,11 @@ void UClass::LoadConfigDefaults(PropertyDataBlock& defaults)
 				continue;
 			}
 
-			NameString key = KeyOf(property, i);
 			if (dynamicArray)
 			{
 				// Every line of the key is an element; a key that the files
 				// lack leaves the array as it is.
-				Array<std::string> texts = manager->LocalizeValues(packageName, Name, key);
+				Array<std::string> texts = manager->LocalizeValues(packageName, Name, KeyOf(property, i));
 				if (texts.IsEmpty())
 					continue;
 				keys.Forget();
@@ -676,7 +674,16 @@ void UClass::LoadConfigDefaults(PropertyDataBlock& defaults)
 				continue;
 			}
 
-			std::string text = manager->Localize(packageName, Name, key, 0);
+			std::string text;
+			if (property->ArrayDimension > 1)
+			{
+				// An element's key is found by its hash, without making a name
+				// of it: no such key is one that Localize answers by itself.
+				const IniSection* section = manager->LocalizedSection(packageName, Name);
+				text = LocalizedValue(section ? section->FindKey(keyHashes.Of(i)) : nullptr, 0);
+			}
+			else
+				text = manager->Localize(packageName, Name, property->Name, 0);
 			if (text.empty())
 				continue;
 			keys.Forget();

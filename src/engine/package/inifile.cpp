@@ -212,6 +212,43 @@ namespace
 	{
 		return (c >= 'A' && c <= 'Z') ? (char)(c - 'A' + 'a') : c;
 	}
+
+	// One block of four name bytes into the hash.
+	uint32_t MixIntoHash(uint32_t h, const char* block)
+	{
+		h ^= MixBlock(LoweredBlock(block));
+		h = RotateLeft(h, 13);
+		return h * 5 + 0xe6546b64;
+	}
+
+	// The hash of a name of the length, from the hash of its whole blocks and
+	// its last length % 4 bytes.
+	uint32_t FinishHash(uint32_t h, const char* tail, uint32_t length)
+	{
+		uint32_t k = 0;
+		switch (length & 3)
+		{
+		case 3:
+			k ^= (uint32_t)(uint8_t)LoweredByte(tail[2]) << 16;
+			[[fallthrough]];
+		case 2:
+			k ^= (uint32_t)(uint8_t)LoweredByte(tail[1]) << 8;
+			[[fallthrough]];
+		case 1:
+			k ^= (uint32_t)(uint8_t)LoweredByte(tail[0]);
+			h ^= MixBlock(k);
+			break;
+		default:
+			break;
+		}
+		h ^= length;
+		h ^= h >> 16;
+		h *= 0x85ebca6b;
+		h ^= h >> 13;
+		h *= 0xc2b2ae35;
+		h ^= h >> 16;
+		return h;
+	}
 }
 
 uint32_t IniNameHash(std::string_view name)
@@ -222,35 +259,41 @@ uint32_t IniNameHash(std::string_view name)
 	const uint32_t blocks = length / 4;
 	uint32_t h = 0;
 	for (uint32_t i = 0; i < blocks; i++)
+		h = MixIntoHash(h, bytes + 4 * i);
+	return FinishHash(h, bytes + 4 * blocks, length);
+}
+
+void IniNameHasher::Add(std::string_view piece)
+{
+	// As IniNameHash, only the first INT32_MAX bytes of the joined name count.
+	const uint32_t room = (uint32_t)INT32_MAX - length;
+	if (piece.size() > room)
+		piece = piece.substr(0, room);
+	if (piece.empty())
+		return;
+	length += (uint32_t)piece.size();
+	const char* bytes = piece.data();
+	const char* const end = bytes + piece.size();
+	// Byte by byte while the bytes left over from the pieces before begin a
+	// block: the pieces after the first are short.
+	while (pendingCount != 0 && bytes != end)
 	{
-		h ^= MixBlock(LoweredBlock(bytes + 4 * i));
-		h = RotateLeft(h, 13);
-		h = h * 5 + 0xe6546b64;
+		pending[pendingCount++] = *bytes++;
+		if (pendingCount == 4)
+		{
+			hash = MixIntoHash(hash, pending);
+			pendingCount = 0;
+		}
 	}
-	const char* tail = bytes + 4 * blocks;
-	uint32_t k = 0;
-	switch (length & 3)
-	{
-	case 3:
-		k ^= (uint32_t)(uint8_t)LoweredByte(tail[2]) << 16;
-		[[fallthrough]];
-	case 2:
-		k ^= (uint32_t)(uint8_t)LoweredByte(tail[1]) << 8;
-		[[fallthrough]];
-	case 1:
-		k ^= (uint32_t)(uint8_t)LoweredByte(tail[0]);
-		h ^= MixBlock(k);
-		break;
-	default:
-		break;
-	}
-	h ^= length;
-	h ^= h >> 16;
-	h *= 0x85ebca6b;
-	h ^= h >> 13;
-	h *= 0xc2b2ae35;
-	h ^= h >> 16;
-	return h;
+	for (; end - bytes >= 4; bytes += 4)
+		hash = MixIntoHash(hash, bytes);
+	while (bytes != end)
+		pending[pendingCount++] = *bytes++;
+}
+
+uint32_t IniNameHasher::Finish() const
+{
+	return FinishHash(hash, pending, length);
 }
 
 bool IsWellFormedUtf8(std::string_view text)
@@ -319,6 +362,21 @@ bool IsWellFormedUtf8(std::string_view text)
 		i += count + 1;
 	}
 	return true;
+}
+
+namespace
+{
+	// Whether DecodeIniText gives the bytes back as they are: no rule before
+	// the one of well-formed UTF-8 applies, and that one does.
+	bool DecodesToItself(std::string_view bytes)
+	{
+		const uint8_t* data = reinterpret_cast<const uint8_t*>(bytes.data());
+		if (bytes.size() > 1 && data[0] == 0xFF && data[1] == 0xFE)
+			return false;
+		if (bytes.size() > 2 && data[0] == 0xEF && data[1] == 0xBB && data[2] == 0xBF)
+			return false;
+		return IsWellFormedUtf8(bytes);
+	}
 }
 
 std::string DecodeIniText(std::string bytes)
@@ -545,7 +603,21 @@ void IniSection::EnterKey(uint64_t index)
 
 IniFile::IniFile(const std::string& path)
 {
-	Parse(DecodeIniText(File::ReadAllText(path)));
+	// Read into the kept text without zeroing it first; only text in another
+	// encoding is decoded into a string and copied over.
+	auto file = File::OpenExisting(path);
+	pendingText.ResizeForOverwrite(uint64_t(file->Size()));
+	if (!pendingText.IsEmpty())
+		file->Read(pendingText.Data, pendingText.Count);
+	file.reset();
+	if (!DecodesToItself(std::string_view(pendingText.Data, pendingText.Count)))
+	{
+		std::string decoded = DecodeIniText(std::string(pendingText.Data, pendingText.Count));
+		pendingText.ResizeForOverwrite(decoded.size());
+		if (!decoded.empty())
+			std::memcpy(pendingText.Data, decoded.data(), decoded.size());
+	}
+	Parse();
 	fileName = path;
 	modified = false;
 }
@@ -566,15 +638,14 @@ IniFile& IniFile::operator=(const IniFile& other)
 	return *this;
 }
 
-void IniFile::Parse(std::string&& decoded)
+void IniFile::Parse()
 {
 	// One pass over the text finds the headers and the key lines; a section is
 	// made at its header's first key line, and its key lines are chained to it
 	// as places in the text. The keys themselves are made when the section is
 	// first looked at.
-	pendingText = std::move(decoded);
-	const char* data = pendingText.data();
-	const size_t size = pendingText.size();
+	const char* data = pendingText.Data;
+	const size_t size = pendingText.Count;
 	// Room for a key line every 16 bytes: the games' files have key lines of
 	// little more than that, and a list that grows copies every line so far.
 	pendingLines.Reserve(size / 16 + 1);
@@ -635,7 +706,7 @@ void IniFile::Parse(std::string&& decoded)
 	}
 	if (pendingLines.IsEmpty())
 	{
-		pendingText = std::string();
+		pendingText = Array<char>();
 		return;
 	}
 	structureChanged = true;
@@ -651,7 +722,7 @@ void IniFile::MakeKeys(uint64_t index) const
 	// and the index is not made anew while the lines are read.
 	section.keys.Reserve(section.keys.Count + pending.lines);
 	section.ReserveKeyIndex(section.keys.Count + pending.lines);
-	const char* data = pendingText.data();
+	const char* data = pendingText.Data;
 	for (uint64_t at = pending.first; at != NoLine; at = pendingLines[at].next)
 	{
 		const PendingLine& line = pendingLines[at];
@@ -678,7 +749,7 @@ void IniFile::MakeKeys(uint64_t index) const
 	pending.lines = 0;
 	if (--sectionsPending == 0)
 	{
-		pendingText = std::string();
+		pendingText = Array<char>();
 		pendingLines = Array<PendingLine>();
 		pendingSections = Array<PendingSection>();
 	}

@@ -19,6 +19,24 @@
 // MurmurHash3 x86 32-bit, seed 0, over the name's bytes with 'A'..'Z' lowered.
 uint32_t IniNameHash(std::string_view name);
 
+// IniNameHash of a name given in pieces: Finish gives the hash of the pieces
+// added so far, joined. Names that share their first pieces (the keys of an
+// array's elements, "Name[0]", "Name[1]", ...) hash those pieces once: a copy
+// taken after them goes on with each name's own last pieces.
+class IniNameHasher
+{
+public:
+	void Add(std::string_view piece);
+	uint32_t Finish() const;
+
+private:
+	uint32_t hash = 0;
+	uint32_t length = 0;
+	// The bytes after the last whole block of four.
+	uint32_t pendingCount = 0;
+	char pending[4] = {};
+};
+
 // The bytes of an ini file as UTF-8, by the first rule that applies: FF FE
 // first: UTF-16 little-endian (a last odd byte is dropped, lone surrogates
 // become U+FFFD); EF BB BF first: the bytes after it; well-formed UTF-8 as it
@@ -171,7 +189,8 @@ private:
 	};
 	static constexpr uint64_t NoLine = UINT64_MAX;
 
-	void Parse(std::string&& decoded);
+	// Finds the sections and key lines of the loaded text.
+	void Parse();
 	// The keys of a section are made from their lines when the section is
 	// first looked at, so that sections nobody asks for cost no more than
 	// finding their lines.
@@ -200,7 +219,7 @@ private:
 	// an IniFile is used by one thread at a time.
 	mutable Array<IniSection> sections;
 	// The loaded text and its key lines, kept until every section has its keys.
-	mutable std::string pendingText;
+	mutable Array<char> pendingText;
 	mutable Array<PendingLine> pendingLines;
 	// By section index: the key lines of sections whose keys are not made yet.
 	mutable Array<PendingSection> pendingSections;

@@ -85,7 +85,8 @@ namespace
 
 	struct FiledRecord
 	{
-		std::string classKey;
+		// In the record's text, which the file keeps.
+		std::string_view classKey;
 		IntObjectDesc desc;
 	};
 
@@ -107,13 +108,15 @@ namespace
 			// The fields are matched as names are: in any letter case.
 			std::string_view name, cls, metaClass, description;
 			ForEachParenthesizedField(value, [&](std::string_view key, std::string_view field) {
-				if (CaseInsensitiveEquals(key, "Name"))
+				// The lengths differ: one comparison at most.
+				auto is = [&](std::string_view wanted) { return key.size() == wanted.size() && CaseInsensitiveEquals(key, wanted); };
+				if (is("Name"))
 					name = field;
-				else if (CaseInsensitiveEquals(key, "Class"))
+				else if (is("Class"))
 					cls = field;
-				else if (CaseInsensitiveEquals(key, "MetaClass"))
+				else if (is("MetaClass"))
 					metaClass = field;
-				else if (CaseInsensitiveEquals(key, "Description"))
+				else if (is("Description"))
 					description = field;
 			});
 			if (name.empty() || cls.empty())
@@ -223,7 +226,12 @@ std::string PackageManager::Localize(const NameString& package, const NameString
 			return "Quorvel Network";
 	}
 
-	// GetValue's rules with an empty default, the value copied once.
+	const IniSection* inSection = LocalizedSection(package, section);
+	return LocalizedValue(inSection ? inSection->FindKey(IniNameHash(key.ToString())) : nullptr, index);
+}
+
+const IniSection* PackageManager::LocalizedSection(const NameString& package, const NameString& section)
+{
 	LastLocalizeLookUp& last = lastLocalizeLookUp;
 	if (last.packageText != package.TextIndex || last.language != Language)
 	{
@@ -234,17 +242,21 @@ std::string PackageManager::Localize(const NameString& package, const NameString
 	}
 	const IniFile* file = last.file;
 	if (!file)
-		return std::string();
+		return nullptr;
 	if (last.sectionText != section.TextIndex)
 	{
 		last.sectionHash = IniNameHash(section.ToString());
 		last.sectionText = section.TextIndex;
 	}
-	const IniSection* inSection = file->FindSection(last.sectionHash);
-	const IniKey* found = inSection ? inSection->FindKey(IniNameHash(key.ToString())) : nullptr;
-	if (!found || index < 0 || uint64_t(index) >= found->values.Count)
+	return file->FindSection(last.sectionHash);
+}
+
+std::string LocalizedValue(const IniKey* key, int index)
+{
+	// GetValue's rules with an empty default, the value copied once.
+	if (!key || index < 0 || uint64_t(index) >= key->values.Count)
 		return std::string();
-	return WithoutQuotes(found->values[uint64_t(index)]);
+	return WithoutQuotes(key->values[uint64_t(index)]);
 }
 
 Array<std::string> PackageManager::LocalizeValues(const NameString& package, const NameString& section, const NameString& key)

@@ -2,6 +2,8 @@
 
 #include "core/namestring.h"
 
+struct IniKey;
+
 #include <map>
 #include <string>
 
@@ -23,3 +25,7 @@ struct IntObjectDesc
 // ends the reading and the fields before it are kept. Keys are not trimmed; a
 // repeated key keeps its last value.
 std::map<NameString, std::string> ParseParenthesizedKeyValues(const std::string& text);
+
+// The localised text of the key's value at the index, without one pair of
+// enclosing double quotes; empty when the key or the value is missing.
+std::string LocalizedValue(const IniKey* key, int index);

@@ -119,7 +119,7 @@ void PackageManager::ScanFolder(const std::string& folder, const std::string& pa
 
 	// Beside Name.ext a folder may hold Name.<Language>_ext, which then stands
 	// for the package Name.
-	std::string extension = std::filesystem::path(pattern).extension().string();
+	std::string extension(Directory::FileNameExtension(pattern));
 	// A folder of localisation files (LangPaths=../System/*.<lang>) holds texts,
 	// never packages: Botpack.int must not stand for a missing Botpack.u.
 	if (CaseInsensitiveEquals(extension, ".int") || CaseInsensitiveEquals(extension, "." + Language))

@@ -123,6 +123,8 @@ public:
 	// The localised text, without one pair of enclosing double quotes; empty
 	// when there is none (never raises).
 	std::string Localize(const NameString& package, const NameString& section, const NameString& key, int index = 0);
+	// The section of the package's localisation file that Localize reads the section's keys from; null when there is none.
+	const IniSection* LocalizedSection(const NameString& package, const NameString& section);
 	// Every localised text of the key in order (a dynamic array's elements),
 	// each without one pair of enclosing double quotes; empty when there is none.
 	Array<std::string> LocalizeValues(const NameString& package, const NameString& section, const NameString& key);

@@ -215,6 +215,32 @@ namespace
 		}
 	}
 
+	// A name hashed in pieces, cut at any two places (pieces may be empty),
+	// hashes as the whole name; so does a copy of the hasher that goes on
+	// after the first piece with another ending.
+	TEST(IniNames, PiecesHashAsTheJoinedName)
+	{
+		const std::string name = "Aliases[12]Quorvel.ZZ";
+		for (size_t length = 0; length <= name.size(); length++)
+		{
+			const std::string whole = name.substr(0, length);
+			for (size_t first = 0; first <= length; first++)
+			{
+				for (size_t second = first; second <= length; second++)
+				{
+					IniNameHasher hasher;
+					hasher.Add(std::string_view(whole).substr(0, first));
+					IniNameHasher other = hasher;
+					hasher.Add(std::string_view(whole).substr(first, second - first));
+					hasher.Add(std::string_view(whole).substr(second));
+					ASSERT_EQ(hasher.Finish(), IniNameHash(whole)) << whole << " cut at " << first << " and " << second;
+					other.Add("]");
+					ASSERT_EQ(other.Finish(), IniNameHash(whole.substr(0, first) + "]")) << whole << " cut at " << first;
+				}
+			}
+		}
+	}
+
 	// A line ends at the first CR or LF wherever it falls, and at no other
 	// byte, also at no byte that differs from CR or LF only in its high bit.
 	TEST(IniLines, LinesEndAtTheFirstCrOrLfWhereverItFalls)
