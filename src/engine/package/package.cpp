@@ -158,6 +158,32 @@ namespace
 		ThrowError("Could not find the native class for " + objectName.ToString());
 	}
 
+	// The object of the class, made by the native factory of the nearest
+	// registered class up its chain (Package::NewObject). Inline where each
+	// export's object is made: a call of its own costs more than the walk,
+	// which mostly stops at the class itself.
+	[[gnu::always_inline]] inline UObject* NewNativeObject(PackageManager* manager, const NameString& objectName, UClass* cls, ObjectFlags flags)
+	{
+		if (!cls) [[unlikely]]
+			ThrowNullObjectClass();
+
+		UObject* object = nullptr;
+		uint64_t steps = 0;
+		for (UClass* c = cls; c; c = c->SuperClass())
+		{
+			CountClassChainStep(steps, cls);
+			const PackageManager::NativeClassSlot& native = manager->FindNativeClass(c->Name);
+			if (!native.Registered)
+				continue;
+			if (NativeClassFactory factory = native.Factory)
+				object = factory(objectName, cls, flags);
+			break;
+		}
+		if (!object) [[unlikely]]
+			ThrowNoNativeClass(objectName);
+		return object;
+	}
+
 	[[noreturn, gnu::noinline, gnu::cold]] void ThrowImportRefInvalid(const NameString& packageName, int32_t objref, uint64_t count)
 	{
 		if (objref > 0)
@@ -860,7 +886,8 @@ void Package::CreateExportObject(int32_t index)
 		// Passed on as the table's own entry: the new object takes its copy
 		// last, which gives the entry asked for above the most time to come.
 		const NameString& objectName = GetName(entry.ObjectName);
-		UObject* object = NewObject(objectName, cls, flags, false);
+		UObject* object = NewNativeObject(manager, objectName, cls, flags);
+		object->Package = this;
 		object->ExportIndex = index;
 		objects[uint64_t(index)] = object;
 		object->PendingLoad = std::make_unique<PendingLoad>(this, index, objectName, cls, outer);
@@ -891,24 +918,7 @@ void Package::CreateExportObject(int32_t index)
 
 UObject* Package::NewObject(const NameString& objectName, UClass* cls, ObjectFlags flags, bool initProperties)
 {
-	if (!cls) [[unlikely]]
-		ThrowNullObjectClass();
-
-	UObject* object = nullptr;
-	uint64_t steps = 0;
-	for (UClass* c = cls; c; c = c->SuperClass())
-	{
-		CountClassChainStep(steps, cls);
-		const PackageManager::NativeClassSlot& native = manager->FindNativeClass(c->Name);
-		if (!native.Registered)
-			continue;
-		if (NativeClassFactory factory = native.Factory)
-			object = factory(objectName, cls, flags);
-		break;
-	}
-	if (!object) [[unlikely]]
-		ThrowNoNativeClass(objectName);
-
+	UObject* object = NewNativeObject(manager, objectName, cls, flags);
 	object->Package = this;
 	if (initProperties)
 	{
