@@ -288,22 +288,28 @@ void NameString::InternAll(const std::string_view* texts, size_t count, NameStri
 	constexpr size_t Ahead = 16;
 	uint32_t hashes[Ahead];
 	IndexTable& spellings = Spellings();
-	for (size_t i = 0; i < count + Ahead; i++)
+	auto hashAt = [&](size_t i) __attribute__((always_inline)) {
+		uint32_t hash = HashText<false>(texts[i]);
+		hashes[i % Ahead] = hash;
+		spellings.Prefetch(hash);
+	};
+	// A name met before (the most of them) is taken from its slot here.
+	auto takeAt = [&](size_t i) __attribute__((always_inline)) {
+		std::string_view text = texts[i];
+		uint32_t hash = hashes[i % Ahead];
+		Slot& known = FindSpelling(spellings, text, hash);
+		out[i] = known.Index >= 0 ? NameString(known.Folded, known.Index) : AddName(text, hash, known);
+	};
+	size_t i = 0;
+	for (; i < count && i < Ahead; i++)
+		hashAt(i);
+	for (i = 0; i + Ahead < count; i++)
 	{
-		uint32_t& hash = hashes[i % Ahead];
-		if (i >= Ahead)
-		{
-			// A name met before (the most of them) is taken from its slot here.
-			std::string_view text = texts[i - Ahead];
-			Slot& known = FindSpelling(spellings, text, hash);
-			out[i - Ahead] = known.Index >= 0 ? NameString(known.Folded, known.Index) : AddName(text, hash, known);
-		}
-		if (i < count)
-		{
-			hash = HashText<false>(texts[i]);
-			spellings.Prefetch(hash);
-		}
+		takeAt(i);
+		hashAt(i + Ahead);
 	}
+	for (; i < count; i++)
+		takeAt(i);
 }
 
 NameString NameString::InternHashed(std::string_view text, uint32_t hash)
