@@ -9,24 +9,15 @@
 
 namespace
 {
-	// The heap state of the process. Main thread only.
-	GCBlock* LiveHead = nullptr;
-	GCStats Stats;
-
 	constexpr bool UseChunks = OwnPoolsAllowed;
 
 	// Blocks are laid one after another in chunks of this size, each taken from
 	// the system in one call and filled in with its pages at once: nothing is
 	// ever freed, and a page first touched one fault at a time costs far more
-	// than the object written into it. Blocks keep the 16-byte start of a
-	// general allocation.
+	// than the object written into it.
 	constexpr size_t ChunkSize = LargePageSize;
-	constexpr size_t BlockAlignment = 16;
 	// Larger blocks come from the general allocator, one each.
 	constexpr size_t LargestChunkBlock = 64 * 1024;
-
-	uint8_t* ChunkNext = nullptr;
-	uint8_t* ChunkEnd = nullptr;
 
 	// Blocks given back (of objects whose construction failed), by rounded size,
 	// zeroed again and handed out before new chunk space.
@@ -35,11 +26,11 @@ namespace
 		static std::unordered_map<size_t, std::vector<void*>> blocks;
 		return blocks;
 	}
-	size_t FreeBlockCount = 0;
 
 	size_t RoundedSize(size_t blockSize)
 	{
-		return (blockSize + BlockAlignment - 1) / BlockAlignment * BlockAlignment;
+		constexpr size_t alignment = 16;
+		return (blockSize + alignment - 1) / alignment * alignment;
 	}
 
 	bool FromChunk(size_t blockSize)
@@ -53,61 +44,15 @@ namespace
 	{
 		return MapLargePageArea(true);
 	}
-
-	// A block given back of the size, zeroed again, or a cut from a new
-	// chunk: ChunkAlloc's rare ways, out of line.
-	[[gnu::noinline]] void* ChunkAllocSlow(size_t size)
-	{
-		if (FreeBlockCount > 0)
-		{
-			auto it = FreeBlocks().find(size);
-			if (it != FreeBlocks().end() && !it->second.empty())
-			{
-				void* block = it->second.back();
-				it->second.pop_back();
-				FreeBlockCount--;
-				std::memset(block, 0, size);
-				return block;
-			}
-		}
-		if (size_t(ChunkEnd - ChunkNext) < size)
-		{
-			uint8_t* chunk = NewChunk();
-			if (!chunk)
-				return nullptr;
-			ChunkNext = chunk;
-			ChunkEnd = chunk + ChunkSize;
-		}
-		void* block = ChunkNext;
-		ChunkNext += size;
-		return block;
-	}
-
-	// Most blocks are cut from the end of the current chunk, inline.
-	[[gnu::always_inline]] inline void* ChunkAlloc(size_t blockSize)
-	{
-		const size_t size = RoundedSize(blockSize);
-		if (FreeBlockCount == 0 && size <= size_t(ChunkEnd - ChunkNext)) [[likely]]
-		{
-			void* block = ChunkNext;
-			ChunkNext += size;
-			return block;
-		}
-		return ChunkAllocSlow(size);
-	}
-
-	void ChunkFree(void* block, size_t blockSize)
-	{
-		size_t size = RoundedSize(blockSize);
-		FreeBlocks()[size].push_back(block);
-		FreeBlockCount++;
-	}
 }
+
+GC::HeapState GC::Heap;
 
 GCRoot* GCRoot::RootHead = nullptr;
 
-GCBlock* GC::Alloc(size_t objectSize)
+GCBlock* GC::AllocSlow(size_t objectSize)
 {
+	static_assert(LargestChunkObject + sizeof(GCBlock) == LargestChunkBlock && BlockAlignment == 16, "Alloc's inline path cuts the blocks that this one does");
 	// The size word keeps the block size in bits 1..63, so a block must stay
 	// below 2^63 bytes; anything near that is out of memory anyway.
 	constexpr size_t headerSize = sizeof(GCBlock);
@@ -115,18 +60,44 @@ GCBlock* GC::Alloc(size_t objectSize)
 		throw std::bad_alloc();
 	size_t blockSize = objectSize + headerSize;
 
-	void* memory = FromChunk(blockSize) ? ChunkAlloc(blockSize) : std::calloc(1, blockSize);
-	if (!memory)
-		throw std::bad_alloc();
-
-	GCBlock* block = static_cast<GCBlock*>(memory);
-	block->Header = (uint64_t(blockSize) << 1) | 1;
-	block->MarkNext = nullptr;
-	block->LiveNext = LiveHead;
-	LiveHead = block;
-	Stats.ObjectCount++;
-	Stats.ByteTotal += blockSize;
-	return block;
+	void* memory = nullptr;
+	if (FromChunk(blockSize))
+	{
+		// A block given back of the size, zeroed again, or a cut from the
+		// current chunk or a new one.
+		const size_t size = RoundedSize(blockSize);
+		if (Heap.FreeBlockCount > 0)
+		{
+			auto it = FreeBlocks().find(size);
+			if (it != FreeBlocks().end() && !it->second.empty())
+			{
+				memory = it->second.back();
+				it->second.pop_back();
+				Heap.FreeBlockCount--;
+				std::memset(memory, 0, size);
+			}
+		}
+		if (!memory)
+		{
+			if (size_t(Heap.ChunkEnd - Heap.ChunkNext) < size)
+			{
+				uint8_t* chunk = NewChunk();
+				if (!chunk)
+					throw std::bad_alloc();
+				Heap.ChunkNext = chunk;
+				Heap.ChunkEnd = chunk + ChunkSize;
+			}
+			memory = Heap.ChunkNext;
+			Heap.ChunkNext += size;
+		}
+	}
+	else
+	{
+		memory = std::calloc(1, blockSize);
+		if (!memory)
+			throw std::bad_alloc();
+	}
+	return Heap.Link(static_cast<GCBlock*>(memory), blockSize);
 }
 
 void GC::Release(GCBlock* block)
@@ -136,21 +107,22 @@ void GC::Release(GCBlock* block)
 
 	// The block is usually the newest, but a constructor may have allocated
 	// other objects before it failed: search the whole list.
-	GCBlock** link = &LiveHead;
+	GCBlock** link = &Heap.LiveHead;
 	while (*link && *link != block)
 		link = &(*link)->LiveNext;
 	if (!*link)
 		return; // Not a live block of this heap: never free what we did not hand out.
 
 	*link = block->LiveNext;
-	Stats.ObjectCount--;
+	Heap.Stats.ObjectCount--;
 	size_t blockSize = size_t(block->Header >> 1);
-	Stats.ByteTotal -= blockSize;
+	Heap.Stats.ByteTotal -= blockSize;
 	if (FromChunk(blockSize))
 	{
 		try
 		{
-			ChunkFree(block, blockSize);
+			FreeBlocks()[RoundedSize(blockSize)].push_back(block);
+			Heap.FreeBlockCount++;
 		}
 		catch (const std::bad_alloc&)
 		{
@@ -165,12 +137,12 @@ void GC::Release(GCBlock* block)
 
 GCBlock* GC::FirstBlock()
 {
-	return LiveHead;
+	return Heap.LiveHead;
 }
 
 GCStats GC::GetStats()
 {
-	return Stats;
+	return Heap.Stats;
 }
 
 GCBlock* GC::Mark(GCBlock* head, const GCObject* object)

@@ -47,7 +47,25 @@ public:
 	// A zero-filled block for an object of the given size, pushed on the front of
 	// the live list and counted. Throws std::bad_alloc and changes nothing when
 	// memory is exhausted.
-	static GCBlock* Alloc(size_t objectSize);
+	//
+	// Every loaded object takes one: a block cut from the end of the current
+	// chunk is taken here, inline, where the size is mostly known when the
+	// code is compiled. The rest (a new chunk, a block given back, a large
+	// block, the builds without chunks) go out of line.
+	static GCBlock* Alloc(size_t objectSize)
+	{
+		if (objectSize <= LargestChunkObject)
+		{
+			const size_t size = (objectSize + sizeof(GCBlock) + BlockAlignment - 1) & ~(BlockAlignment - 1);
+			if (Heap.FreeBlockCount == 0 && size <= size_t(Heap.ChunkEnd - Heap.ChunkNext)) [[likely]]
+			{
+				GCBlock* block = reinterpret_cast<GCBlock*>(Heap.ChunkNext);
+				Heap.ChunkNext += size;
+				return Heap.Link(block, objectSize + sizeof(GCBlock));
+			}
+		}
+		return AllocSlow(objectSize);
+	}
 
 	// Gives back the block of an object whose construction failed; it is taken
 	// off the live list (wherever it is) and uncounted.
@@ -77,6 +95,40 @@ public:
 			throw;
 		}
 	}
+
+private:
+	// Blocks keep the 16-byte start of a general allocation; those of larger
+	// objects than this come from the general allocator, one each.
+	static constexpr size_t BlockAlignment = 16;
+	static constexpr size_t LargestChunkObject = 64 * 1024 - sizeof(GCBlock);
+
+	// The heap state of the process (gc.cpp). Main thread only.
+	struct HeapState
+	{
+		GCBlock* LiveHead = nullptr;
+		GCStats Stats;
+		// The unused end of the current chunk (both null in the builds without
+		// chunks), and the count of blocks given back for reuse.
+		uint8_t* ChunkNext = nullptr;
+		uint8_t* ChunkEnd = nullptr;
+		size_t FreeBlockCount = 0;
+
+		// Puts a new zero-filled block of blockSize bytes on the front of the
+		// live list and counts it.
+		GCBlock* Link(GCBlock* block, size_t blockSize)
+		{
+			block->Header = (uint64_t(blockSize) << 1) | 1;
+			block->MarkNext = nullptr;
+			block->LiveNext = LiveHead;
+			LiveHead = block;
+			Stats.ObjectCount++;
+			Stats.ByteTotal += blockSize;
+			return block;
+		}
+	};
+	static HeapState Heap;
+
+	static GCBlock* AllocSlow(size_t objectSize);
 };
 
 // A root handle on a process-wide list. Nothing collects, so roots do not change

@@ -198,6 +198,58 @@ namespace
 		return Folds().Find(hash, [&](int32_t index) { return CaseInsensitiveEquals(NameString::Texts[uint64_t(index)], text); });
 	}
 
+	// Adds a text that the table lacks, whose spelling hashes to hash and
+	// belongs in the empty slot known (found with FindSpelling just before).
+	// An empty text is None.
+	NameString AddName(std::string_view text, uint32_t hash, Slot& empty)
+	{
+		NameString name;
+		if (text.empty())
+			return name;
+
+		// Room first, so that nothing is added when memory runs out.
+		Array<std::string>& texts = NameString::Texts;
+		if (texts.Capacity < texts.Count + 2)
+			texts.Reserve(texts.Capacity * 2 + 2);
+		Slot* known = &empty;
+		if (!Spellings().Reserve())
+			known = &FindSpelling(Spellings(), text, hash);
+		uint32_t foldHash = HashText<true>(text);
+		Slot* fold = &FindFold(text, foldHash);
+		if (fold->Index < 0 && !Folds().Reserve())
+			fold = &FindFold(text, foldHash);
+
+		int32_t foldedIndex = fold->Index;
+		if (foldedIndex < 0)
+		{
+			// Folded eight bytes at a time, as the hash folds them.
+			std::string folded(text);
+			char* p = folded.data();
+			size_t n = folded.size();
+			for (; n >= 8; p += 8, n -= 8)
+			{
+				uint64_t word;
+				std::memcpy(&word, p, 8);
+				word = FoldWord(word);
+				std::memcpy(p, &word, 8);
+			}
+			for (; n > 0; p++, n--)
+				*p = char(NameCaseFold[uint8_t(*p)]);
+			foldedIndex = int32_t(texts.Count);
+			texts.Add(std::move(folded));
+			*fold = Slot{ foldHash, foldedIndex, foldedIndex };
+			Folds().Added();
+		}
+
+		int32_t textIndex = int32_t(texts.Count);
+		texts.Add(std::string(text));
+		*known = Slot{ hash, textIndex, foldedIndex };
+		Spellings().Added();
+		name.FoldedIndex = foldedIndex;
+		name.TextIndex = textIndex;
+		return name;
+	}
+
 	// The table starts with "None" (text 0) and its fold "NONE", which share index 0.
 	void StartTable()
 	{
@@ -236,60 +288,36 @@ void NameString::InternAll(const std::string_view* texts, size_t count, NameStri
 	constexpr size_t Ahead = 16;
 	uint32_t hashes[Ahead];
 	IndexTable& spellings = Spellings();
-	for (size_t i = 0; i < count + Ahead; i++)
+	auto hashAt = [&](size_t i) __attribute__((always_inline)) {
+		uint32_t hash = HashText<false>(texts[i]);
+		hashes[i % Ahead] = hash;
+		spellings.Prefetch(hash);
+	};
+	// A name met before (the most of them) is taken from its slot here.
+	auto takeAt = [&](size_t i) __attribute__((always_inline)) {
+		std::string_view text = texts[i];
+		uint32_t hash = hashes[i % Ahead];
+		Slot& known = FindSpelling(spellings, text, hash);
+		out[i] = known.Index >= 0 ? NameString(known.Folded, known.Index) : AddName(text, hash, known);
+	};
+	size_t i = 0;
+	for (; i < count && i < Ahead; i++)
+		hashAt(i);
+	for (i = 0; i + Ahead < count; i++)
 	{
-		uint32_t& hash = hashes[i % Ahead];
-		if (i >= Ahead)
-		{
-			// A name met before (the most of them) is taken from its slot here.
-			std::string_view text = texts[i - Ahead];
-			const Slot& known = FindSpelling(spellings, text, hash);
-			out[i - Ahead] = known.Index >= 0 ? NameString(known.Folded, known.Index) : InternHashed(text, hash);
-		}
-		if (i < count)
-		{
-			hash = HashText<false>(texts[i]);
-			spellings.Prefetch(hash);
-		}
+		takeAt(i);
+		hashAt(i + Ahead);
 	}
+	for (; i < count; i++)
+		takeAt(i);
 }
 
 NameString NameString::InternHashed(std::string_view text, uint32_t hash)
 {
-	Slot* known = &FindSpelling(Spellings(), text, hash);
-	if (known->Index >= 0)
-		return NameString(known->Folded, known->Index);
-
-	if (text.empty())
-		return NameString();
-
-	// Room first, so that nothing is added when memory runs out.
-	if (Texts.Capacity < Texts.Count + 2)
-		Texts.Reserve(Texts.Capacity * 2 + 2);
-	if (!Spellings().Reserve())
-		known = &FindSpelling(Spellings(), text, hash);
-	uint32_t foldHash = HashText<true>(text);
-	Slot* fold = &FindFold(text, foldHash);
-	if (fold->Index < 0 && !Folds().Reserve())
-		fold = &FindFold(text, foldHash);
-
-	int32_t foldedIndex = fold->Index;
-	if (foldedIndex < 0)
-	{
-		std::string folded(text);
-		for (char& c : folded)
-			c = (char)NameCaseFold[(unsigned char)c];
-		foldedIndex = int32_t(Texts.Count);
-		Texts.Add(std::move(folded));
-		*fold = Slot{ foldHash, foldedIndex, foldedIndex };
-		Folds().Added();
-	}
-
-	int32_t textIndex = int32_t(Texts.Count);
-	Texts.Add(std::string(text));
-	*known = Slot{ hash, textIndex, foldedIndex };
-	Spellings().Added();
-	return NameString(foldedIndex, textIndex);
+	Slot& known = FindSpelling(Spellings(), text, hash);
+	if (known.Index >= 0)
+		return NameString(known.Folded, known.Index);
+	return AddName(text, hash, known);
 }
 
 bool NameString::EqualsText(std::string_view text) const

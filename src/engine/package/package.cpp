@@ -126,6 +126,42 @@ namespace
 		object->ExportIndex = int32_t(index);
 	}
 
+	// Whether a look-up now has no pending loads to run: a load runs (the
+	// outermost look-up runs them), or none waits.
+	inline bool ManagerRunsNoLoads(const PackageManager* manager)
+	{
+		return manager->loadDepth != 0 || manager->pendingLoads.IsEmpty();
+	}
+
+	// The object of a reference (not 0) when its look-up would only take it
+	// from its slot: an export made before, with no loads to run, or an
+	// import resolved before, with nothing nested too deeply. Null for every
+	// other reference, whose look-up has more to do. Package::GetObjectByRef
+	// starts with it, and so does the creation of each export for its class
+	// and outer, inline.
+	[[gnu::always_inline]] inline UObject* ObjectInSlot(::Package* package, int32_t objref)
+	{
+		if (referenceNesting >= MaxReferenceNesting)
+			return nullptr;
+		if (objref > 0)
+		{
+			const uint64_t index = uint64_t(int64_t(objref)) - 1;
+			if (index < package->exports.Count && package->objects.size() >= package->exports.Count && ManagerRunsNoLoads(package->manager))
+			{
+				if (UObject* object = package->objects[index]) [[likely]]
+				{
+					NoteObjectPlace(object, package, index);
+					return object;
+				}
+			}
+			return nullptr;
+		}
+		const uint64_t importIndex = uint64_t(-int64_t(objref)) - 1;
+		if (importIndex < package->imports.Count && importIndex < package->importObjects.size())
+			return package->importObjects[importIndex];
+		return nullptr;
+	}
+
 	// The errors of the table look-ups, kept out of their callers' way.
 	[[noreturn, gnu::noinline, gnu::cold]] void ThrowNameIndexOutOfBounds(const NameString& packageName, int32_t index, uint64_t count)
 	{
@@ -156,6 +192,32 @@ namespace
 	[[noreturn, gnu::noinline, gnu::cold]] void ThrowNoNativeClass(const NameString& objectName)
 	{
 		ThrowError("Could not find the native class for " + objectName.ToString());
+	}
+
+	// The object of the class, made by the native factory of the nearest
+	// registered class up its chain (Package::NewObject). Inline where each
+	// export's object is made: a call of its own costs more than the walk,
+	// which mostly stops at the class itself.
+	[[gnu::always_inline]] inline UObject* NewNativeObject(PackageManager* manager, const NameString& objectName, UClass* cls, ObjectFlags flags)
+	{
+		if (!cls) [[unlikely]]
+			ThrowNullObjectClass();
+
+		UObject* object = nullptr;
+		uint64_t steps = 0;
+		for (UClass* c = cls; c; c = c->SuperClass())
+		{
+			CountClassChainStep(steps, cls);
+			const PackageManager::NativeClassSlot& native = manager->FindNativeClass(c->Name);
+			if (!native.Registered)
+				continue;
+			if (NativeClassFactory factory = native.Factory)
+				object = factory(objectName, cls, flags);
+			break;
+		}
+		if (!object) [[unlikely]]
+			ThrowNoNativeClass(objectName);
+		return object;
 	}
 
 	[[noreturn, gnu::noinline, gnu::cold]] void ThrowImportRefInvalid(const NameString& packageName, int32_t objref, uint64_t count)
@@ -630,41 +692,16 @@ UClass* Package::GetUClass(const NameString& className)
 
 inline bool Package::LookUpRunsNoLoads() const
 {
-	return manager->loadDepth != 0 || manager->pendingLoads.IsEmpty();
+	return ManagerRunsNoLoads(manager);
 }
 
 UObject* Package::GetObjectByRef(int32_t objref)
 {
 	if (objref == 0)
 		return nullptr;
-
-	// Most references name an export made before, with no loads to run, or
-	// an import resolved before: then a slot is all there is to read, and
-	// nothing nests.
+	if (UObject* object = ObjectInSlot(this, objref)) [[likely]]
+		return object;
 	const uint64_t index = uint64_t(int64_t(objref)) - 1;
-	if (referenceNesting < MaxReferenceNesting)
-	{
-		if (objref > 0)
-		{
-			if (index < exports.Count && objects.size() >= exports.Count && LookUpRunsNoLoads())
-			{
-				if (UObject* object = objects[index]) [[likely]]
-				{
-					NoteObjectPlace(object, this, index);
-					return object;
-				}
-			}
-		}
-		else
-		{
-			const uint64_t importIndex = uint64_t(-int64_t(objref)) - 1;
-			if (importIndex < imports.Count && importIndex < importObjects.size())
-			{
-				if (UObject* object = importObjects[importIndex])
-					return object;
-			}
-		}
-	}
 
 	// Everything else (objects still to make, imports still to resolve, the
 	// pending loads at the outermost look-up, and every error) is kept out of
@@ -850,17 +887,23 @@ void Package::CreateExportObject(int32_t index)
 
 	if (entry.ClassRef != 0)
 	{
-		UClass* cls = UObject::Cast<UClass>(GetObjectByRef(entry.ClassRef));
+		// The class and outer are mostly made already: taken from their slots here.
+		auto lookUp = [this](int32_t ref) __attribute__((always_inline)) {
+			UObject* object = ObjectInSlot(this, ref);
+			return object ? object : GetObjectByRef(ref);
+		};
+		UClass* cls = UObject::Cast<UClass>(lookUp(entry.ClassRef));
 		if (!cls)
 			ThrowError("Could not find the object class for " + GetName(entry.ObjectName).ToString());
-		UObject* outer = entry.OuterRef != 0 ? GetObjectByRef(entry.OuterRef) : nullptr;
+		UObject* outer = entry.OuterRef != 0 ? lookUp(entry.OuterRef) : nullptr;
 		if (objects[uint64_t(index)])
 			return;
 
 		// Passed on as the table's own entry: the new object takes its copy
 		// last, which gives the entry asked for above the most time to come.
 		const NameString& objectName = GetName(entry.ObjectName);
-		UObject* object = NewObject(objectName, cls, flags, false);
+		UObject* object = NewNativeObject(manager, objectName, cls, flags);
+		object->Package = this;
 		object->ExportIndex = index;
 		objects[uint64_t(index)] = object;
 		object->PendingLoad = std::make_unique<PendingLoad>(this, index, objectName, cls, outer);
@@ -891,24 +934,7 @@ void Package::CreateExportObject(int32_t index)
 
 UObject* Package::NewObject(const NameString& objectName, UClass* cls, ObjectFlags flags, bool initProperties)
 {
-	if (!cls) [[unlikely]]
-		ThrowNullObjectClass();
-
-	UObject* object = nullptr;
-	uint64_t steps = 0;
-	for (UClass* c = cls; c; c = c->SuperClass())
-	{
-		CountClassChainStep(steps, cls);
-		const PackageManager::NativeClassSlot& native = manager->FindNativeClass(c->Name);
-		if (!native.Registered)
-			continue;
-		if (NativeClassFactory factory = native.Factory)
-			object = factory(objectName, cls, flags);
-		break;
-	}
-	if (!object) [[unlikely]]
-		ThrowNoNativeClass(objectName);
-
+	UObject* object = NewNativeObject(manager, objectName, cls, flags);
 	object->Package = this;
 	if (initProperties)
 	{
