@@ -16,8 +16,6 @@ namespace
 	// ever freed, and a page first touched one fault at a time costs far more
 	// than the object written into it.
 	constexpr size_t ChunkSize = LargePageSize;
-	// Larger blocks come from the general allocator, one each.
-	constexpr size_t LargestChunkBlock = 64 * 1024;
 
 	// Blocks given back (of objects whose construction failed), by rounded size,
 	// zeroed again and handed out before new chunk space.
@@ -25,17 +23,6 @@ namespace
 	{
 		static std::unordered_map<size_t, std::vector<void*>> blocks;
 		return blocks;
-	}
-
-	size_t RoundedSize(size_t blockSize)
-	{
-		constexpr size_t alignment = 16;
-		return (blockSize + alignment - 1) / alignment * alignment;
-	}
-
-	bool FromChunk(size_t blockSize)
-	{
-		return UseChunks && blockSize <= LargestChunkBlock;
 	}
 
 	// A zero-filled chunk aligned to its size (so the system may back it with
@@ -52,7 +39,6 @@ GCRoot* GCRoot::RootHead = nullptr;
 
 GCBlock* GC::AllocSlow(size_t objectSize)
 {
-	static_assert(LargestChunkObject + sizeof(GCBlock) == LargestChunkBlock && BlockAlignment == 16, "Alloc's inline path cuts the blocks that this one does");
 	// The size word keeps the block size in bits 1..63, so a block must stay
 	// below 2^63 bytes; anything near that is out of memory anyway.
 	constexpr size_t headerSize = sizeof(GCBlock);
@@ -61,11 +47,11 @@ GCBlock* GC::AllocSlow(size_t objectSize)
 	size_t blockSize = objectSize + headerSize;
 
 	void* memory = nullptr;
-	if (FromChunk(blockSize))
+	if (UseChunks && blockSize <= LargestChunkBlock)
 	{
 		// A block given back of the size, zeroed again, or a cut from the
 		// current chunk or a new one.
-		const size_t size = RoundedSize(blockSize);
+		const size_t size = RoundedBlockSize(blockSize);
 		if (Heap.FreeBlockCount > 0)
 		{
 			auto it = FreeBlocks().find(size);
@@ -117,11 +103,11 @@ void GC::Release(GCBlock* block)
 	Heap.Stats.ObjectCount--;
 	size_t blockSize = size_t(block->Header >> 1);
 	Heap.Stats.ByteTotal -= blockSize;
-	if (FromChunk(blockSize))
+	if (UseChunks && blockSize <= LargestChunkBlock)
 	{
 		try
 		{
-			FreeBlocks()[RoundedSize(blockSize)].push_back(block);
+			FreeBlocks()[RoundedBlockSize(blockSize)].push_back(block);
 			Heap.FreeBlockCount++;
 		}
 		catch (const std::bad_alloc&)

@@ -54,9 +54,9 @@ public:
 	// block, the builds without chunks) go out of line.
 	static GCBlock* Alloc(size_t objectSize)
 	{
-		if (objectSize <= LargestChunkObject)
+		if (objectSize <= LargestChunkBlock - sizeof(GCBlock))
 		{
-			const size_t size = (objectSize + sizeof(GCBlock) + BlockAlignment - 1) & ~(BlockAlignment - 1);
+			const size_t size = RoundedBlockSize(objectSize + sizeof(GCBlock));
 			if (Heap.FreeBlockCount == 0 && size <= size_t(Heap.ChunkEnd - Heap.ChunkNext)) [[likely]]
 			{
 				GCBlock* block = reinterpret_cast<GCBlock*>(Heap.ChunkNext);
@@ -97,10 +97,14 @@ public:
 	}
 
 private:
-	// Blocks keep the 16-byte start of a general allocation; those of larger
-	// objects than this come from the general allocator, one each.
-	static constexpr size_t BlockAlignment = 16;
-	static constexpr size_t LargestChunkObject = 64 * 1024 - sizeof(GCBlock);
+	// Blocks larger than this come from the general allocator, one each.
+	static constexpr size_t LargestChunkBlock = 64 * 1024;
+	// The room a block takes in a chunk: blocks keep the 16-byte start of a
+	// general allocation.
+	static constexpr size_t RoundedBlockSize(size_t blockSize)
+	{
+		return (blockSize + 15) & ~size_t(15);
+	}
 
 	// The heap state of the process (gc.cpp). Main thread only.
 	struct HeapState

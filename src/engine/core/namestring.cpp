@@ -359,14 +359,3 @@ NameString::FoldedTextView::Iterator NameString::FoldedTextView::end() const
 	return Iterator(Folds().SlotCount());
 }
 
-bool CaseInsensitiveEquals(std::string_view a, std::string_view b)
-{
-	if (a.size() != b.size())
-		return false;
-	for (size_t i = 0; i < a.size(); i++)
-	{
-		if (NameCaseFold[(unsigned char)a[i]] != NameCaseFold[(unsigned char)b[i]])
-			return false;
-	}
-	return true;
-}

@@ -99,5 +99,16 @@ inline constexpr std::array<unsigned char, 256> NameCaseFold = []() {
 	return table;
 }();
 
-// Byte-wise comparison of two texts under the name case fold.
-bool CaseInsensitiveEquals(std::string_view a, std::string_view b);
+// Byte-wise comparison of two texts under the name case fold. Inline: most
+// callers compare with texts of another length, which the first test settles.
+inline bool CaseInsensitiveEquals(std::string_view a, std::string_view b)
+{
+	if (a.size() != b.size())
+		return false;
+	for (size_t i = 0; i < a.size(); i++)
+	{
+		if (NameCaseFold[(unsigned char)a[i]] != NameCaseFold[(unsigned char)b[i]])
+			return false;
+	}
+	return true;
+}

@@ -366,36 +366,46 @@ bool IsWellFormedUtf8(std::string_view text)
 
 namespace
 {
-	// Whether DecodeIniText gives the bytes back as they are: no rule before
-	// the one of well-formed UTF-8 applies, and that one does.
-	bool DecodesToItself(std::string_view bytes)
+	// DecodeIniText's rules, the first that applies.
+	enum class IniTextEncoding
+	{
+		Utf16,
+		MarkedUtf8,
+		Utf8,
+		Windows1252,
+	};
+
+	IniTextEncoding EncodingOf(std::string_view bytes)
 	{
 		const uint8_t* data = reinterpret_cast<const uint8_t*>(bytes.data());
 		if (bytes.size() > 1 && data[0] == 0xFF && data[1] == 0xFE)
-			return false;
+			return IniTextEncoding::Utf16;
 		if (bytes.size() > 2 && data[0] == 0xEF && data[1] == 0xBB && data[2] == 0xBF)
-			return false;
-		return IsWellFormedUtf8(bytes);
+			return IniTextEncoding::MarkedUtf8;
+		return IsWellFormedUtf8(bytes) ? IniTextEncoding::Utf8 : IniTextEncoding::Windows1252;
 	}
 }
 
 std::string DecodeIniText(std::string bytes)
 {
 	const uint8_t* data = reinterpret_cast<const uint8_t*>(bytes.data());
-	if (bytes.size() > 1 && data[0] == 0xFF && data[1] == 0xFE)
+	switch (EncodingOf(bytes))
+	{
+	case IniTextEncoding::Utf16:
 	{
 		std::u16string units((bytes.size() - 2) / 2, u'\0');
 		for (size_t i = 0; i < units.size(); i++)
 			units[i] = (char16_t)(data[2 + 2 * i] | (data[3 + 2 * i] << 8));
 		return ToUtf8(units);
 	}
-	if (bytes.size() > 2 && data[0] == 0xEF && data[1] == 0xBB && data[2] == 0xBF)
-	{
+	case IniTextEncoding::MarkedUtf8:
 		bytes.erase(0, 3);
 		return bytes;
-	}
-	if (IsWellFormedUtf8(bytes))
+	case IniTextEncoding::Utf8:
 		return bytes;
+	case IniTextEncoding::Windows1252:
+		break;
+	}
 	return Windows1252ToUtf8(bytes);
 }
 
@@ -610,7 +620,7 @@ IniFile::IniFile(const std::string& path)
 	if (!pendingText.IsEmpty())
 		file->Read(pendingText.Data, pendingText.Count);
 	file.reset();
-	if (!DecodesToItself(std::string_view(pendingText.Data, pendingText.Count)))
+	if (EncodingOf(std::string_view(pendingText.Data, pendingText.Count)) != IniTextEncoding::Utf8)
 	{
 		std::string decoded = DecodeIniText(std::string(pendingText.Data, pendingText.Count));
 		pendingText.ResizeForOverwrite(decoded.size());

@@ -108,15 +108,13 @@ namespace
 			// The fields are matched as names are: in any letter case.
 			std::string_view name, cls, metaClass, description;
 			ForEachParenthesizedField(value, [&](std::string_view key, std::string_view field) {
-				// The lengths differ: one comparison at most.
-				auto is = [&](std::string_view wanted) { return key.size() == wanted.size() && CaseInsensitiveEquals(key, wanted); };
-				if (is("Name"))
+				if (CaseInsensitiveEquals(key, "Name"))
 					name = field;
-				else if (is("Class"))
+				else if (CaseInsensitiveEquals(key, "Class"))
 					cls = field;
-				else if (is("MetaClass"))
+				else if (CaseInsensitiveEquals(key, "MetaClass"))
 					metaClass = field;
-				else if (is("Description"))
+				else if (CaseInsensitiveEquals(key, "Description"))
 					description = field;
 			});
 			if (name.empty() || cls.empty())

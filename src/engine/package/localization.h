@@ -2,10 +2,10 @@
 
 #include "core/namestring.h"
 
-struct IniKey;
-
 #include <map>
 #include <string>
+
+struct IniKey;
 
 // One Object= record of the [Public] section of a localisation file: an object
 // that menus may offer (a weapon, a game type, a mutator, a skin), filed by the
