@@ -93,6 +93,10 @@ function(qe_add_tests role)
       list(APPEND _labels ${_line})
     endforeach()
     set(_run $<TARGET_FILE:${_runs}> --qe_test_file=${_filename})
+    if(QE_SANITIZE)
+      # A crash of the leak check's own runtime at exit is run again once.
+      set(_run ${PROJECT_SOURCE_DIR}/tools/sanitizer-run ${_run})
+    endif()
     if("display" IN_LIST _labels)
       # Windows open on a virtual X server of their own.
       add_test(NAME ${_name} COMMAND ${PROJECT_SOURCE_DIR}/tools/with-xvfb ${_run})
