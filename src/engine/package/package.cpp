@@ -611,11 +611,13 @@ const Package::ExportNameIndex& Package::ExportNames()
 	if (ExportNamesCurrent())
 		return index;
 
-	// Room for as many exports as the table has room for: those appended
-	// later (the native classes) need no new index.
+	// Room for as many names as exports or names the tables have room for,
+	// whichever is fewer (each filled slot is a name of the name table):
+	// those appended later (the native classes) need no new index.
+	const size_t distinctNames = size_t(std::min(std::max(exports.Capacity, exports.Count), std::max(names.Capacity, names.Count)));
 	size_t slots = 16;
 	unsigned bits = 4;
-	while (slots < size_t(std::max(exports.Capacity, exports.Count)) * 2)
+	while (slots < distinctNames * 2)
 	{
 		slots *= 2;
 		bits++;
