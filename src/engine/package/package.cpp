@@ -12,6 +12,7 @@
 #include "package/uobject.h"
 
 #include <algorithm>
+#include <array>
 #include <set>
 #include <string_view>
 
@@ -784,10 +785,13 @@ UObject* Package::GetImportedObject(int32_t objref)
 
 	if (!object)
 	{
-		std::string fullName = packageName.ToString() + "." + (group.empty() ? std::string() : group + ".") + objectName.ToString();
-		static std::set<std::string> reported;
-		if (reported.insert(name.ToString() + ":" + fullName).second)
+		// Told once per importing package and import, by their spellings
+		// (an interned name's text index is its spelling): the text is only
+		// made for the message.
+		static std::set<std::array<int32_t, 4>> reported;
+		if (reported.insert({ name.TextIndex, packageName.TextIndex, groupName.TextIndex, objectName.TextIndex }).second)
 		{
+			std::string fullName = packageName.ToString() + "." + (group.empty() ? std::string() : group + ".") + objectName.ToString();
 			LogMessage("Package " + name.ToString() + " imports " + className.ToString() + " " + fullName + ", which " +
 				packageName.ToString() + " does not contain");
 		}
