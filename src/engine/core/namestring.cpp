@@ -144,15 +144,17 @@ namespace
 	};
 
 	// Spellings to their folded and text indices; folded texts to their index.
+	// Empty until the first name, and so made before any code runs: a look-up
+	// asks no guard whether they are made yet.
+	constinit IndexTable spellingTable;
+	constinit IndexTable foldTable;
 	[[gnu::always_inline]] inline IndexTable& Spellings()
 	{
-		static IndexTable table;
-		return table;
+		return spellingTable;
 	}
 	[[gnu::always_inline]] inline IndexTable& Folds()
 	{
-		static IndexTable table;
-		return table;
+		return foldTable;
 	}
 
 	// Whether the n bytes at a and at b are the same. Names are short: up to

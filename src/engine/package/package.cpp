@@ -12,6 +12,7 @@
 #include "package/uobject.h"
 
 #include <algorithm>
+#include <array>
 #include <set>
 #include <string_view>
 
@@ -611,11 +612,13 @@ const Package::ExportNameIndex& Package::ExportNames()
 	if (ExportNamesCurrent())
 		return index;
 
-	// Room for as many exports as the table has room for: those appended
-	// later (the native classes) need no new index.
+	// Room for as many names as exports or names the tables have room for,
+	// whichever is fewer (each filled slot is a name of the name table):
+	// those appended later (the native classes) need no new index.
+	const size_t distinctNames = size_t(std::min(std::max(exports.Capacity, exports.Count), std::max(names.Capacity, names.Count)));
 	size_t slots = 16;
 	unsigned bits = 4;
-	while (slots < size_t(std::max(exports.Capacity, exports.Count)) * 2)
+	while (slots < distinctNames * 2)
 	{
 		slots *= 2;
 		bits++;
@@ -782,10 +785,13 @@ UObject* Package::GetImportedObject(int32_t objref)
 
 	if (!object)
 	{
-		std::string fullName = packageName.ToString() + "." + (group.empty() ? std::string() : group + ".") + objectName.ToString();
-		static std::set<std::string> reported;
-		if (reported.insert(name.ToString() + ":" + fullName).second)
+		// Told once per importing package and import, by their spellings
+		// (an interned name's text index is its spelling): the text is only
+		// made for the message.
+		static std::set<std::array<int32_t, 4>> reported;
+		if (reported.insert({ name.TextIndex, packageName.TextIndex, groupName.TextIndex, objectName.TextIndex }).second)
 		{
+			std::string fullName = packageName.ToString() + "." + (group.empty() ? std::string() : group + ".") + objectName.ToString();
 			LogMessage("Package " + name.ToString() + " imports " + className.ToString() + " " + fullName + ", which " +
 				packageName.ToString() + " does not contain");
 		}

@@ -51,6 +51,20 @@ namespace
 			}
 			return n;
 		}
+		// Eight to sixteen bytes (most names): the first and last words,
+		// which may overlap, tested at once.
+		if (n <= 16)
+		{
+			uint64_t first;
+			uint64_t last;
+			std::memcpy(&first, text, 8);
+			std::memcpy(&last, text + n - 8, 8);
+			uint64_t firstZeros = (first - Ones) & ~first & HighBits;
+			uint64_t lastZeros = (last - Ones) & ~last & HighBits;
+			if (firstZeros)
+				return size_t(__builtin_ctzll(firstZeros)) / 8;
+			return lastZeros ? n - 8 + size_t(__builtin_ctzll(lastZeros)) / 8 : n;
+		}
 		for (size_t i = 0;; i += 8)
 		{
 			// The last word ends at the text's end and may overlap the one before,
