@@ -95,22 +95,14 @@ namespace
 	// size and a four-byte array index.
 	constexpr std::ptrdiff_t LongestTagHeader = 1 + 5 + 4 + 4;
 
-	// ReadTagHeader from bytes of the stream's data at start, of which at least
-	// LongestTagHeader remain: one bounds check for the whole header, made by
-	// the caller. Returns the header's length.
-	[[gnu::always_inline]] inline std::ptrdiff_t DecodeTagHeaderAt(const uint8_t* start, ObjectStream* stream, PropertyTag& tag)
+	// The size and array index of a tag from bytes of the stream's data at
+	// start, which follow its type byte (and struct name), as the type byte
+	// gives their forms. Returns their length.
+	[[gnu::always_inline]] inline std::ptrdiff_t DecodeTagSizeAndIndexAt(const uint8_t* start, uint8_t info, PropertyTag& tag)
 	{
 		const uint8_t* p = start;
-		uint8_t info = *p++;
-		tag.Type = info & InfoTypeMask;
 		int sizeCode = (info >> InfoSizeShift) & InfoSizeMask;
 		bool arrayFlag = (info & InfoArrayFlag) != 0;
-		if (tag.Type == PropertyTagType::Struct)
-		{
-			int32_t nameIndex;
-			p += DecodeCompactIndexAt(p, nameIndex);
-			tag.StructName = stream->GetPackage()->GetName(nameIndex);
-		}
 		switch (sizeCode)
 		{
 		case 5:
@@ -161,6 +153,24 @@ namespace
 				p += 3;
 			}
 		}
+		return p - start;
+	}
+
+	// ReadTagHeader from bytes of the stream's data at start, of which at least
+	// LongestTagHeader remain: one bounds check for the whole header, made by
+	// the caller. Returns the header's length.
+	[[gnu::always_inline]] inline std::ptrdiff_t DecodeTagHeaderAt(const uint8_t* start, ObjectStream* stream, PropertyTag& tag)
+	{
+		const uint8_t* p = start;
+		uint8_t info = *p++;
+		tag.Type = info & InfoTypeMask;
+		if (tag.Type == PropertyTagType::Struct)
+		{
+			int32_t nameIndex;
+			p += DecodeCompactIndexAt(p, nameIndex);
+			tag.StructName = stream->GetPackage()->GetName(nameIndex);
+		}
+		p += DecodeTagSizeAndIndexAt(p, info, tag);
 		return p - start;
 	}
 
@@ -407,12 +417,18 @@ namespace
 	// The identity values, written where the three properties lie.
 	[[gnu::always_inline]] inline void WriteIdentityValues(UObject* object, UProperty* classProperty, UProperty* nameProperty, UProperty* flagsProperty)
 	{
+		// All three places are checked before the first write: a write could
+		// be the block's own members, so the block is read once.
 		PropertyDataBlock& block = object->PropertyData;
+		void* classValue = block.ValueRef(classProperty->DataOffset, sizeof(UObject*));
+		void* nameValue = block.ValueRef(nameProperty->DataOffset, sizeof(NameString));
+		void* flagsValue = block.ValueRef(flagsProperty->DataOffset, sizeof(int32_t));
 		UObject* cls = object->Class;
-		std::memcpy(block.ValueRef(classProperty->DataOffset, sizeof(UObject*)), &cls, sizeof(UObject*));
-		std::memcpy(block.ValueRef(nameProperty->DataOffset, sizeof(NameString)), &object->Name, sizeof(NameString));
+		NameString name = object->Name;
 		int32_t flags = static_cast<int32_t>(object->Flags);
-		std::memcpy(block.ValueRef(flagsProperty->DataOffset, sizeof(int32_t)), &flags, sizeof(int32_t));
+		std::memcpy(classValue, &cls, sizeof(UObject*));
+		std::memcpy(nameValue, &name, sizeof(NameString));
+		std::memcpy(flagsValue, &flags, sizeof(int32_t));
 	}
 
 	// SetIdentityValues without the layout's facts, or for a layout that lacks
@@ -543,27 +559,68 @@ namespace
 			ReadTagHeader(stream, tag);
 	}
 
+	// The bytes that began the last tag read in place, its name and type
+	// byte, when that was no struct's: the elements of a static array follow
+	// each other, each in a tag that begins with the same bytes, so a tag
+	// that does is the same name and type again, and only its size and array
+	// index are left to decode. Bytes holds them as the stream does, in the
+	// part of a word that Mask covers; the mask of none (0) matches no tag.
+	struct TagStart
+	{
+		uint64_t Bytes = 1;
+		uint64_t Mask = 0;
+		std::ptrdiff_t Length = 0;
+
+		static TagStart Of(const uint8_t* at, std::ptrdiff_t length)
+		{
+			uint64_t word;
+			std::memcpy(&word, at, sizeof(word));
+			int unused = int(sizeof(word) - size_t(length)) * 8;
+			uint64_t mask = std::endian::native == std::endian::little ? ~uint64_t(0) >> unused : ~uint64_t(0) << unused;
+			return TagStart{ word & mask, mask, length };
+		}
+	};
+
 	// The name of the next tag and, unless it is None (the list's end, when
 	// false is returned), its header. Both are read in place with one
-	// bounds check where their longest forms fit: most tags of a list.
-	[[gnu::always_inline]] inline bool ReadNextTag(ObjectStream* stream, NameString& name, PropertyTag& tag)
+	// bounds check where their longest forms fit: most tags of a list. A tag
+	// that begins as the last one did (see TagStart) leaves name as it is.
+	[[gnu::always_inline]] inline bool ReadNextTag(ObjectStream* stream, NameString& name, PropertyTag& tag, TagStart& last)
 	{
 		tag = PropertyTag();
 		const uint8_t* at = stream->ReadPointer();
 		if (stream->EndPointer() - at < LongestIndex + LongestTagHeader) [[unlikely]]
 		{
+			last = TagStart();
 			name = ReadTagName(stream);
 			if (name.IsNone())
 				return false;
 			ReadTagHeaderAnywhere(stream, tag);
 			return true;
 		}
+		// A word of the stream's data: its longest tag fits past at.
+		uint64_t word;
+		std::memcpy(&word, at, sizeof(word));
+		if ((word & last.Mask) == last.Bytes)
+		{
+			std::ptrdiff_t length = last.Length;
+			uint8_t info = at[length - 1];
+			tag.Type = info & InfoTypeMask;
+			length += DecodeTagSizeAndIndexAt(at + length, info, tag);
+			stream->Advance(uint64_t(length));
+			return true;
+		}
 		std::ptrdiff_t length;
 		name = DecodeTagNameAt(at, stream, length);
-		if (!name.IsNone())
-			length += DecodeTagHeaderAt(at + length, stream, tag);
-		stream->Advance(uint64_t(length));
-		return !name.IsNone();
+		if (name.IsNone())
+		{
+			stream->Advance(uint64_t(length));
+			return false;
+		}
+		std::ptrdiff_t headerLength = DecodeTagHeaderAt(at + length, stream, tag);
+		last = tag.Type == PropertyTagType::Struct ? TagStart() : TagStart::Of(at, length + 1);
+		stream->Advance(uint64_t(length + headerLength));
+		return true;
 	}
 
 	// The values of a tagged list from its first tag, named name (not None),
@@ -576,50 +633,45 @@ namespace
 		TaggedPropertyIndex index;
 		// The property the last tag named: the elements of a static array
 		// follow each other, each in a tag of the same name. It serves a tag
-		// of that name and kind while the layout's list is the one it was
-		// found in.
-		NameString lastName;
-		bool lastStructTag = false;
+		// of that name and kind (a struct's or not) while the layout and its
+		// list are the ones it was found in. Its key is the name and the kind
+		// in one word; a tag skipped leaves none.
+		constexpr uint64_t NoKey = ~uint64_t(0);
+		uint64_t lastKey = NoKey;
+		UStruct* lastLayout = nullptr;
 		UProperty* lastProperty = nullptr;
 		UProperty* const* lastList = nullptr;
 		uint64_t lastCount = 0;
+		TagStart lastStart;
 		PropertyTag tag;
 		ReadTagHeaderAnywhere(stream, tag);
 		do
 		{
 			UStruct* layout = block.Struct;
-			bool structTag = tag.Type == PropertyTagType::Struct;
-			UProperty* property;
-			if (lastProperty && name == lastName && structTag == lastStructTag && layout && layout->Properties.begin() == lastList &&
-				layout->Properties.Count == lastCount)
+			uint64_t key = uint64_t(uint32_t(name.FoldedIndex)) | (uint64_t(tag.Type == PropertyTagType::Struct) << 32);
+			UProperty* property = lastProperty;
+			if (key != lastKey || layout != lastLayout || layout->Properties.begin() != lastList || layout->Properties.Count != lastCount)
 			{
-				property = lastProperty;
-			}
-			else
-			{
-				property = index.Find(layout, name, tag);
-				lastProperty = property;
-				if (property)
+				lastKey = NoKey;
+				if (name == commentText && layout && layout->Name == commentStruct)
 				{
-					lastName = name;
-					lastStructTag = structTag;
-					lastList = layout->Properties.begin();
-					lastCount = layout->Properties.Count;
-				}
-			}
-
-			if (name == commentText && layout && layout->Name == commentStruct)
-			{
-				stream->Skip(tag.Size);
-				continue;
-			}
-
-			if (!property)
-			{
-				LogMessage("Skipping unknown property " + name.ToString());
-				if (tag.Type != PropertyTagType::Bool)
 					stream->Skip(tag.Size);
-				continue;
+					continue;
+				}
+
+				property = index.Find(layout, name, tag);
+				if (!property)
+				{
+					LogMessage("Skipping unknown property " + name.ToString());
+					if (tag.Type != PropertyTagType::Bool)
+						stream->Skip(tag.Size);
+					continue;
+				}
+				lastKey = key;
+				lastLayout = layout;
+				lastProperty = property;
+				lastList = layout->Properties.begin();
+				lastCount = layout->Properties.Count;
 			}
 
 			block.ValueRef(property->DataOffset);
@@ -631,7 +683,7 @@ namespace
 			// The element's start was checked above; the whole element must lie in the block.
 			uint64_t offset = property->DataOffset + static_cast<uint64_t>(tag.ArrayIndex) * property->GetElementStride();
 			property->LoadValue(block.ValueRef(offset, property->ElementSize()), stream, tag);
-		} while (ReadNextTag(stream, name, tag));
+		} while (ReadNextTag(stream, name, tag, lastStart));
 	}
 
 	// Most lists are empty: nothing to set up for them. Inline in every

@@ -237,8 +237,9 @@ void PropertyDataBlock::Init(UStruct* layout)
 	// Most blocks are a new object's whose class's defaults cover the whole
 	// block and hold plain values only: they take one copy of the defaults
 	// into a block of the pool. The general way comes to the same for them,
-	// through many more tests.
-	if (!Data && layout && this != &layout->PropertyData) [[likely]]
+	// through many more tests. The struct's own block is never taken here:
+	// while it has no data, its struct's defaults have none either.
+	if (!Data && layout) [[likely]]
 	{
 		const PropertyDataBlock& defaults = layout->PropertyData;
 		uint64_t size = layout->StructSize;

@@ -573,6 +573,64 @@ TEST(TaggedList, TagsOfOneNameInARowEachFindTheirProperty)
 		"Array property is out of bounds!: element 65537 of property Values, which has 65537");
 }
 
+TEST(TaggedList, TagThatBeginsAsTheOneBeforeReadsWhatFollowsItsTypeByte)
+{
+	// Two tags in a row begin with the same name and type byte; what follows
+	// differs and is read anew: a struct name, an array index of another
+	// length, or a size.
+	PackageFixture fixture;
+	uint8_t values = fixture.Name("Values");
+	uint8_t nobody = fixture.Name("Nobody");
+	auto withInt = [](Bytes bytes, int32_t value) {
+		AppendInt32(bytes, value);
+		return bytes;
+	};
+	auto join = [](Bytes first, const Bytes& second) {
+		first.insert(first.end(), second.begin(), second.end());
+		return first;
+	};
+	struct Case
+	{
+		const char* what;
+		Bytes pair;
+		std::vector<std::string> logged;
+		int32_t values5;
+		int32_t values300;
+	};
+	const Case cases[] = {
+		{ "struct tags of other struct names",
+			join(Bytes{ values, 0x2A, fixture.Name("Vector"), 1, 2, 3, 4 }, Bytes{ values, 0x2A, fixture.Name("Rotator"), 5, 6, 7, 8 }),
+			{ "Skipping unknown property Values", "Skipping unknown property Values" }, 0, 0 },
+		{ "array indices of one byte and of two", join(withInt(Bytes{ values, 0xA2, 5 }, 50), withInt(Bytes{ values, 0xA2, 0x81, 0x2C }, 3000)), {}, 50,
+			3000 },
+		{ "sizes in a byte of their own", join(Bytes{ nobody, 0x52, 2, 9, 9 }, Bytes{ nobody, 0x52, 6, 9, 9, 9, 9, 9, 9 }),
+			{ "Skipping unknown property Nobody", "Skipping unknown property Nobody" }, 0, 0 },
+	};
+	ThingClass thing;
+	for (const Case& c : cases)
+	{
+		// A tag before the pair and bytes to spare after it, so that both
+		// tags are read where the list goes on.
+		Bytes bytes = join(withInt(Bytes{ fixture.Name("Count"), 0x22 }, 1), c.pair);
+		for (float speed : { 1.5f, 2.5f, 3.5f })
+		{
+			Append(bytes, { fixture.Name("Speed"), 0x24 });
+			AppendFloat(bytes, speed);
+		}
+		Append(bytes, { 0 });
+		UObject* object = thing.NewObject("Thing1");
+		auto stream = fixture.Stream(bytes);
+		std::vector<std::string> lines = LoggedDuring([&] { object->PropertyData.LoadTagged(stream.get()); });
+
+		EXPECT_TRUE(stream->IsEnd()) << c.what;
+		EXPECT_EQ(lines, c.logged) << c.what;
+		EXPECT_EQ(ThingClass::Int(object->PropertyData, thing.values, 5), c.values5) << c.what;
+		EXPECT_EQ(ThingClass::Int(object->PropertyData, thing.values, 300), c.values300) << c.what;
+		EXPECT_EQ(ThingClass::Int(object->PropertyData, thing.count), 1) << c.what;
+		EXPECT_EQ(ThingClass::Float(object->PropertyData, thing.speed), 3.5f) << c.what;
+	}
+}
+
 TEST(TaggedList, NamesOfEveryIndexLengthAnywhereInTheList)
 {
 	// Tag names of one, two and five bytes, read with bytes to spare after
