@@ -29,6 +29,11 @@ namespace
 	// The prefix that the second Harry Potter title may put before a token.
 	constexpr uint8_t HP2TokenPrefix = 0x38;
 
+	// The most code a token writes before its nested expressions from operands
+	// of a known size: itself and a 12-byte constant. The walk makes this much
+	// room once per token instead of once per operand.
+	constexpr uint64_t TokenRoom = 16;
+
 	// A bool starts a new 32-bit word when its mask would pass bit 31.
 	constexpr uint64_t PastLastBoolBit = uint64_t(1) << 32;
 
@@ -114,7 +119,9 @@ namespace
 	// code, widening every compact index to four bytes. Reading never passes
 	// the export's end: a token cut short there fails as a stream read past it
 	// does. The code is written behind Code.Count into the block's reserved room
-	// (grown when a token needs more) and counted once at the end.
+	// and counted once at the end. The room is made for each token as a whole
+	// (TokenRoom) and for each operand of a size only known while reading it
+	// (text, lists), and grown when the block has less.
 	//
 	// The walk is one loop over the tokens rather than a call per nested
 	// expression: a token whose operands go on after an expression leaves a
@@ -206,6 +213,10 @@ namespace
 		uint8_t* code = owner->Code.Data;
 		uint8_t* out = code + owner->Code.Count;
 		uint8_t* room = code + owner->Code.Capacity;
+		// Where fewer than TokenRoom bytes of room are left, or the code's
+		// start in a block smaller than that.
+		auto tokenRoomEndOf = [](uint8_t* code, uint64_t capacity) TOKENWALK_INLINE { return code + (capacity - std::min(capacity, TokenRoom)); };
+		uint8_t* tokenRoomEnd = tokenRoomEndOf(code, owner->Code.Capacity);
 		const TokenRules rules = this->rules;
 
 		// The helpers below are always inlined: a call that took the cursors by
@@ -223,11 +234,22 @@ namespace
 				code = owner->Code.Data;
 				out = code + offset;
 				room = code + owner->Code.Capacity;
+				tokenRoomEnd = tokenRoomEndOf(code, owner->Code.Capacity);
 			}
 		};
+		// Checked against a bound kept beside room, as often as tokens come.
+		// Near the export's end a token writes no more than four times the
+		// bytes left to read (a stored byte widens to at most four): room
+		// reserved by that measure is never grown.
+		auto makeTokenRoom = [&]() TOKENWALK_INLINE {
+			if (out >= tokenRoomEnd) [[unlikely]]
+				makeRoom(std::min<uint64_t>(TokenRoom, 4 * uint64_t(end - in)));
+		};
+		// The operands below write into room made before: the token's
+		// (TokenRoom), or their own where named so.
+		//
 		// count bytes known to be there.
 		auto copy = [&](uint64_t count) TOKENWALK_INLINE {
-			makeRoom(count);
 			std::memcpy(out, in, size_t(count));
 			in += count;
 			out += count;
@@ -238,10 +260,13 @@ namespace
 		};
 		auto byte = [&]() TOKENWALK_INLINE -> uint8_t {
 			need(1);
-			makeRoom(1);
 			uint8_t value = *in++;
 			*out++ = value;
 			return value;
+		};
+		auto byteInOwnRoom = [&]() TOKENWALK_INLINE -> uint8_t {
+			makeRoom(1);
+			return byte();
 		};
 		auto word = [&]() TOKENWALK_INLINE -> uint16_t {
 			uint16_t value;
@@ -263,7 +288,6 @@ namespace
 				in = read.Next;
 				value = read.Value;
 			}
-			makeRoom(sizeof(value));
 			std::memcpy(out, &value, sizeof(value));
 			out += sizeof(value);
 			return value;
@@ -274,7 +298,9 @@ namespace
 			const void* zero = std::memchr(in, 0, size_t(end - in));
 			if (!zero)
 				ObjectStream::ThrowEndOfFile();
-			copy(uint64_t(static_cast<const uint8_t*>(zero) - in) + 1);
+			uint64_t count = uint64_t(static_cast<const uint8_t*>(zero) - in) + 1;
+			makeRoom(count);
+			copy(count);
 		};
 		// 16-bit characters up to and including the zero character.
 		auto text16 = [&]() TOKENWALK_INLINE {
@@ -288,6 +314,7 @@ namespace
 				if (last)
 					break;
 			}
+			makeRoom(uint64_t(at - in));
 			copy(uint64_t(at - in));
 		};
 
@@ -310,6 +337,7 @@ namespace
 				if (depth >= UStruct::MaxTokenDepth)
 					ThrowTooDeep(owner, codeOffset());
 
+				makeTokenRoom();
 				uint8_t token = byte();
 
 				if constexpr (SecondHarryPotter)
@@ -318,6 +346,7 @@ namespace
 					{
 						bytes(3 * sizeof(int32_t));
 						text8();
+						makeTokenRoom();
 						token = byte();
 					}
 					token = RemapHP2Token(token);
@@ -394,6 +423,7 @@ namespace
 				case 0x0C: // label table: (name, offset) entries up to the one named None
 					while (true)
 					{
+						makeRoom(2 * sizeof(int32_t));
 						int32_t name = index();
 						bytes(sizeof(int32_t));
 						if (package->GetName(name).IsNone())
@@ -440,8 +470,8 @@ namespace
 						continue;
 					}
 					// Byte pairs; a zero in the first place of a pair ends them.
-					while (byte() != 0)
-						byte();
+					while (byteInOwnRoom() != 0)
+						byteInOwnRoom();
 					break;
 
 				case 0x1B: // virtual function call
@@ -533,7 +563,7 @@ namespace
 						{
 							if (in != end && *in == EndFunctionParams && depth < UStruct::MaxTokenDepth)
 							{
-								byte();
+								byteInOwnRoom();
 								waiting--;
 								continue;
 							}
@@ -557,6 +587,7 @@ namespace
 
 					case Rest::WordByteLast:
 						waiting--;
+						makeRoom(sizeof(uint16_t) + 1);
 						word();
 						byte();
 						expression = true;
@@ -564,6 +595,7 @@ namespace
 
 					case Rest::Word:
 						waiting--;
+						makeRoom(sizeof(uint16_t));
 						word();
 						break;
 
@@ -574,6 +606,7 @@ namespace
 						if (waiter.Count > 0)
 						{
 							waiter.Count--;
+							makeRoom(sizeof(int32_t));
 							index();
 							expression = true;
 						}
@@ -617,13 +650,15 @@ void UStruct::Load(ObjectStream* stream)
 	// the code is written.
 	RawScript.Clear();
 	// Room for the whole script at once and then its stored bytes, which are
-	// fewer than its code (it widens indices); never more than four times the
-	// export's remaining bytes, the most that they could fill with code (a
-	// stored byte widens to at most four, a one-byte index).
+	// fewer than its code (it widens indices), and at least the room that the
+	// walk makes for its last token; never more than four times the export's
+	// remaining bytes, the most that they could fill with code (a stored byte
+	// widens to at most four, a one-byte index).
 	if (scriptSize > 0)
 	{
 		uint64_t remaining = uint64_t(stream->GetSize()) - stream->GetPosition();
-		Code.Reserve(std::min(uint64_t(scriptSize) + std::min<uint64_t>(uint64_t(scriptSize), remaining), remaining * 4));
+		uint64_t behind = std::max(std::min<uint64_t>(uint64_t(scriptSize), remaining), TokenRoom);
+		Code.Reserve(std::min(uint64_t(scriptSize) + behind, remaining * 4));
 	}
 
 	TokenRules rules;
