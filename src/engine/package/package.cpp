@@ -16,6 +16,11 @@
 #include <set>
 #include <string_view>
 
+inline bool Package::LookUpRunsNoLoads() const
+{
+	return manager->loadDepth != 0 || manager->pendingLoads.IsEmpty();
+}
+
 namespace
 {
 	// The smallest table entries: a one-byte compact index for every index field.
@@ -127,13 +132,6 @@ namespace
 		object->ExportIndex = int32_t(index);
 	}
 
-	// Whether a look-up now has no pending loads to run: a load runs (the
-	// outermost look-up runs them), or none waits.
-	inline bool ManagerRunsNoLoads(const PackageManager* manager)
-	{
-		return manager->loadDepth != 0 || manager->pendingLoads.IsEmpty();
-	}
-
 	// The object of a reference (not 0) when its look-up would only take it
 	// from its slot: an export made before, with no loads to run, or an
 	// import resolved before, with nothing nested too deeply. Null for every
@@ -147,7 +145,7 @@ namespace
 		if (objref > 0)
 		{
 			const uint64_t index = uint64_t(int64_t(objref)) - 1;
-			if (index < package->exports.Count && package->objects.size() >= package->exports.Count && ManagerRunsNoLoads(package->manager))
+			if (index < package->exports.Count && package->objects.size() >= package->exports.Count && package->LookUpRunsNoLoads())
 			{
 				if (UObject* object = package->objects[index]) [[likely]]
 				{
@@ -691,11 +689,6 @@ UObject* Package::GetUObject(const NameString& className, const NameString& obje
 UClass* Package::GetUClass(const NameString& className)
 {
 	return UObject::Cast<UClass>(GetObjectByRef(FindObjectReference(ClassName(), className, NameString(), true)));
-}
-
-inline bool Package::LookUpRunsNoLoads() const
-{
-	return ManagerRunsNoLoads(manager);
 }
 
 UObject* Package::GetObjectByRef(int32_t objref)

@@ -93,6 +93,11 @@ public:
 	// takes them over (PackageManager::GetPackageStream): the file is read once.
 	std::shared_ptr<const PackageFileBytes> fileBytes;
 
+	// Whether a look-up now has no pending loads to run: a load runs (the
+	// outermost look-up runs them), or none waits. A look-up of an export made
+	// already then only takes it from its slot.
+	bool LookUpRunsNoLoads() const;
+
 private:
 	[[noreturn, gnu::noinline, gnu::cold]] void ThrowNameIndexOutOfBounds(int32_t index) const;
 
@@ -151,10 +156,6 @@ private:
 	// A class of the package "Core" by name (in any group), or null when Core
 	// does not export it.
 	UClass* FindCoreClass(const NameString& className);
-	// Whether a look-up now has no pending loads to run: a load runs (the
-	// outermost look-up runs them), or none waits. A look-up of an export made
-	// already then only takes it from its slot.
-	bool LookUpRunsNoLoads() const;
 	// The classes FindCoreClass found last, with the package that was Core
 	// then and the export they came from: every class export asks for Core's
 	// "Class", and most for "Object". Core's tables do not change once read

@@ -523,6 +523,14 @@ namespace
 			ThrowPropertyNotFound(objectName, name);
 		return property;
 	}
+
+	// Writes the value of the object's property of that name, which holds a T.
+	template<typename T>
+	[[gnu::always_inline]] inline void WriteByName(UObject* object, const NameString& name, const T& value)
+	{
+		UProperty* property = PropertyByName(object->PropertyData.Struct, object->Name, name);
+		WriteValue(object->PropertyData.ValueRef(property->DataOffset, sizeof(T)), value);
+	}
 }
 
 UProperty* UObject::GetProperty(const NameString& name)
@@ -592,26 +600,22 @@ void UObject::SetBoolPropertyByName(const NameString& name, bool value)
 
 void UObject::SetFloatPropertyByName(const NameString& name, float value)
 {
-	UProperty* property = PropertyByName(PropertyData.Struct, Name, name);
-	WriteValue(PropertyData.ValueRef(property->DataOffset, sizeof(float)), value);
+	WriteByName(this, name, value);
 }
 
 void UObject::SetIntPropertyByName(const NameString& name, int32_t value)
 {
-	UProperty* property = PropertyByName(PropertyData.Struct, Name, name);
-	WriteValue(PropertyData.ValueRef(property->DataOffset, sizeof(int32_t)), value);
+	WriteByName(this, name, value);
 }
 
 void UObject::SetNamePropertyByName(const NameString& name, const NameString& value)
 {
-	UProperty* property = PropertyByName(PropertyData.Struct, Name, name);
-	WriteValue(PropertyData.ValueRef(property->DataOffset, sizeof(NameString)), value);
+	WriteByName(this, name, value);
 }
 
 void UObject::SetPointerPropertyByName(const NameString& name, void* value)
 {
-	UProperty* property = PropertyByName(PropertyData.Struct, Name, name);
-	WriteValue(PropertyData.ValueRef(property->DataOffset, sizeof(void*)), value);
+	WriteByName(this, name, value);
 }
 
 void UObject::SetStringPropertyByName(const NameString& name, const std::string& value)
@@ -624,8 +628,7 @@ void UObject::SetStringPropertyByName(const NameString& name, const std::string&
 
 void UObject::SetObjectPropertyByName(const NameString& name, UObject* value)
 {
-	UProperty* property = PropertyByName(PropertyData.Struct, Name, name);
-	WriteValue(PropertyData.ValueRef(property->DataOffset, sizeof(UObject*)), value);
+	WriteByName(this, name, value);
 }
 
 /////////////////////////////////////////////////////////////////////////////
@@ -759,8 +762,7 @@ void UObject::LoadPending(const ::PendingLoad& record)
 	{
 		Load(&stream);
 		// SetObjectPropertyByName, in place for every loaded object.
-		UProperty* outer = PropertyByName(PropertyData.Struct, Name, outerName);
-		WriteValue(PropertyData.ValueRef(outer->DataOffset, sizeof(UObject*)), record.Outer);
+		WriteByName<UObject*>(this, outerName, record.Outer);
 		return;
 	}
 
