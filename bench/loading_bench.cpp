@@ -12,6 +12,7 @@
 #include "package/ufield.h"
 #include "native/nativeclasses.h"
 #include "vm/nativefunctions.h"
+#include "vm/backgroundparse.h"
 #include "vm/expressionarena.h"
 #include "vm/scriptruntime.h"
 
@@ -83,7 +84,10 @@ namespace
 		InstallNativeClasses();
 
 		uint64_t exports = 0;
-		uint64_t arenaBefore = ExpressionArena::Get().BytesUsed();
+		// The nodes go to the program's arena or, parsed in the background,
+		// to the parsing thread's.
+		auto arenaBytes = [] { return ExpressionArena::Get().BytesUsed() + BackgroundParse::ArenaBytesUsed(); };
+		uint64_t arenaBefore = arenaBytes();
 		uint64_t heapBefore = GC::GetStats().ByteTotal;
 		uint64_t mallocBefore = MallocBytesInUse();
 		struct rusage usageBefore = {};
@@ -109,8 +113,8 @@ namespace
 		// The page faults the loading thread took itself: each is a page of new
 		// memory that nothing brought in ahead (a large page counts once).
 		state.counters["thread_faults/load"] = double(usageAfter.ru_minflt - usageBefore.ru_minflt) / double(state.iterations());
-		// The script nodes one load leaves in the expression arena.
-		state.counters["arena_bytes/load"] = double(ExpressionArena::Get().BytesUsed() - arenaBefore) / double(state.iterations());
+		// The script nodes one load leaves in the expression arenas.
+		state.counters["arena_bytes/load"] = double(arenaBytes() - arenaBefore) / double(state.iterations());
 		// The object heap never frees: every load takes this much new memory.
 		state.counters["heap_bytes/load"] = double(GC::GetStats().ByteTotal - heapBefore) / double(state.iterations());
 		// What the general allocator still holds after each load's manager has

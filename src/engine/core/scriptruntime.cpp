@@ -39,5 +39,6 @@ void ScriptRuntime::SetFrameState(Frame&, UStruct*) { ThrowNoMachine(); }
 void ScriptRuntime::FrameGotoLabel(Frame&, const NameString&) { ThrowNoMachine(); }
 void ScriptRuntime::CallEvent(UObject*, EventName) {}
 std::shared_ptr<Bytecode> ScriptRuntime::NewBytecode(const Array<uint8_t>&, Package*) { return {}; }
+std::shared_ptr<Bytecode> ScriptRuntime::NewBytecodeLater(UStruct*, Package*, ScriptOperand*, uint64_t) { return {}; }
 void ScriptRuntime::RegisterFunctionByIndex(UFunction*) {}
 uint64_t ScriptRuntime::ScriptValueSize() { return 0; }

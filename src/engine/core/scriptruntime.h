@@ -15,6 +15,41 @@ class UFunction;
 class UObject;
 class UStruct;
 
+// An operand of a struct's script that names something of its package, which
+// the loader found while reading the script and looked up at once: where its
+// four bytes lie in the code, what the token reads there, and what it names.
+struct ScriptOperand
+{
+	enum class Kind : uint8_t
+	{
+		Name,
+		Object, // any object, or null
+		Property, // a property, or null (another object is an error)
+		Class, // a class, or null (another object is an error)
+		Function, // a function, or null (another object is an error)
+		AnyStruct, // a struct, or null for anything else
+	};
+	uint32_t Offset = 0;
+	Kind What = Kind::Name;
+	// What it names: the object, already of the kind asked for, or the name.
+	union
+	{
+		UObject* Object;
+		NameString Name;
+	};
+
+	ScriptOperand() : Object(nullptr) {}
+};
+static_assert(sizeof(ScriptOperand) == 16, "an operand is its place, its kind and what it names");
+
+// A script parsed in the background that failed: the struct whose script it
+// is, and the error's message.
+struct ScriptParseFailure
+{
+	UStruct* Owner = nullptr;
+	std::string Message;
+};
+
 // What the core runtime and the object model need of the script virtual
 // machine and of the subsystems above it: the script call stack and log
 // source of the running code, an object's state frame, the parsed form of a
@@ -84,6 +119,32 @@ public:
 	// and the package that holds it. Parsing errors are raised. Without a
 	// machine there is nothing to parse it for: the result is empty.
 	virtual std::shared_ptr<Bytecode> NewBytecode(const Array<uint8_t>& code, Package* package);
+
+	// Room for the count operands of one script, which the loader fills (in
+	// the order the script reads them) and hands to NewBytecodeLater; it stays
+	// where it is until the scripts are waited for. Null when the machine
+	// parses every script at once: the loader then calls NewBytecode.
+	virtual ScriptOperand* ScriptOperandRoom(uint64_t count)
+	{
+		(void)count;
+		return nullptr;
+	}
+	// The parsed script of the struct, read in the background from its code
+	// (which stays as it is until the scripts are waited for), with the
+	// operands the loader resolved in room from ScriptOperandRoom. The script
+	// may be read only after WaitForScripts, which every reader of a parsed
+	// script of the machine makes sure of.
+	virtual std::shared_ptr<Bytecode> NewBytecodeLater(UStruct* owner, Package* package, ScriptOperand* operands, uint64_t count);
+	// Waits until every script handed to NewBytecodeLater is parsed. False,
+	// with the first failure, when one could not be: its struct is left
+	// without a parsed script. The machine's own readers wait quietly.
+	virtual bool WaitForScripts(ScriptParseFailure& failure)
+	{
+		(void)failure;
+		return true;
+	}
+	// The same, keeping a failure for the next WaitForScripts to give.
+	virtual void WaitForScriptsQuietly() {}
 
 	// Enters a loaded native function into the table of functions by native
 	// index (raising when another function holds the index). Without a machine

@@ -4,6 +4,7 @@
 #include "package/packagemanager.h"
 #include "package/packagestream.h"
 #include "package/packagewriter.h"
+#include "package/parsedscripts.h"
 #include "core/errors.h"
 #include "core/file.h"
 #include "core/largepages.h"
@@ -828,6 +829,7 @@ UClass* Package::FindCoreClass(const NameString& className)
 
 void Package::LoadAllObjects()
 {
+	ParsedScriptsScope scripts;
 	// Most exports are made and loaded by the loads of those before them by
 	// the time the walk gets to them. With no loads pending, the look-up of
 	// such an export only notes the object's place: that is done here,

@@ -2,6 +2,7 @@
 
 #include "package/package.h"
 #include "package/packagestream.h"
+#include "package/parsedscripts.h"
 
 #include "core/directory.h"
 #include "core/runninggame.h"
@@ -81,6 +82,7 @@ void PackageManager::ReleaseProcessState()
 
 void PackageManager::LoadPendingObjects()
 {
+	ParsedScriptsScope scripts;
 	while (!pendingLoads.IsEmpty())
 	{
 		LoadDepthScope depth(this);

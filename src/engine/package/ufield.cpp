@@ -1,5 +1,7 @@
 #include "package/ufield.h"
 #include "package/uproperty.h"
+#include "package/parsedscripts.h"
+#include "core/scriptruntime.h"
 
 UStruct::UStruct(NameString name, UClass* cls, ObjectFlags flags, UStruct* baseStruct) : UField(name, cls, flags), BaseStruct(baseStruct)
 {
@@ -8,6 +10,8 @@ UStruct::UStruct(NameString name, UClass* cls, ObjectFlags flags, UStruct* baseS
 
 UStruct::~UStruct()
 {
+	if (Bytecode && ParsedScriptsScope::MayBeParsing())
+		ScriptRuntime::Get().WaitForScriptsQuietly();
 	// The properties themselves are heap objects; only the list goes.
 	Properties.Clear();
 	Bytecode.reset();

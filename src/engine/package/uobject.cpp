@@ -1,5 +1,7 @@
 #include "package/uobject.h"
 #include "core/largepages.h"
+#include "core/scriptruntime.h"
+#include "package/parsedscripts.h"
 #include "package/ufield.h"
 #include "package/uproperty.h"
 #include "package/objectproperties.h"
@@ -131,6 +133,13 @@ namespace
 		if (firstLine.find(pathName) != std::string::npos)
 			return text;
 		return firstLine + context + (end == std::string::npos ? std::string() : text.substr(end));
+	}
+
+	// The error of a struct's load that failed, named as LoadNow names it.
+	[[noreturn]] void ThrowLoadError(UObject* object, const std::string& message)
+	{
+		std::string path = object->GetPathName();
+		throw ObjectLoadError(WithContext(message, path, " (while loading " + object->GetClassName().ToString() + " " + path + ")"));
 	}
 
 	// The bytes all ArrayDimension values of a property cover, from its DataOffset.
@@ -705,6 +714,7 @@ void UObject::LoadNow()
 		return;
 
 	auto load = [this]() __attribute__((noinline)) {
+		ParsedScriptsScope scripts;
 		// Taken out first, so that a load reached again from inside this one
 		// returns at once; the record goes when this call ends, error or not.
 		std::unique_ptr<::PendingLoad> record = std::move(PendingLoad);
@@ -721,11 +731,19 @@ void UObject::LoadNow()
 		}
 		catch (const std::runtime_error& e)
 		{
-			std::string path = GetPathName();
-			throw ObjectLoadError(WithContext(e.what(), path, " (while loading " + GetClassName().ToString() + " " + path + ")"));
+			ThrowLoadError(this, e.what());
 		}
 	};
 	load();
+}
+
+void ParsedScriptsScope::WaitForScripts(bool unwinding)
+{
+	handedOver = false;
+	ScriptParseFailure failure;
+	if (ScriptRuntime::Get().WaitForScripts(failure) || unwinding)
+		return;
+	ThrowLoadError(failure.Owner, failure.Message);
 }
 
 // Pending-load records, made and freed for every object loaded, come from

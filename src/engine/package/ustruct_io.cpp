@@ -12,9 +12,11 @@
 #include "package/objectstream.h"
 #include "package/objectstreamwriter.h"
 #include "package/package.h"
+#include "package/parsedscripts.h"
 
 #include <algorithm>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -104,6 +106,34 @@ namespace
 		return (token >= 57 && token <= 70) ? uint8_t(token - 1) : token;
 	}
 
+	// An operand of the script that names something of the package: where its
+	// four bytes lie in the code and what the token reads there. The walk notes
+	// them in the order the parse reads them, for the machine to look up before
+	// it parses the script in the background.
+	struct OperandSlot
+	{
+		uint32_t Offset;
+		ScriptOperand::Kind What;
+	};
+	// The walk's notes, reused from one script to the next. Each operand takes
+	// at least two stored bytes (a token or a label's offset, and its index),
+	// which bounds their number. Their memory is left as it comes: only the
+	// notes written touch it.
+	struct OperandSlots
+	{
+		std::unique_ptr<OperandSlot[]> Items;
+		uint64_t Size = 0;
+
+		void Reserve(uint64_t count)
+		{
+			if (count <= Size)
+				return;
+			Size = std::max(count, Size * 2);
+			Items.reset(new OperandSlot[Size]);
+		}
+	};
+	OperandSlots operandSlots;
+
 	// What the running game and the package's version make of the tokens,
 	// decided once for a struct's whole script.
 	struct TokenRules
@@ -134,6 +164,7 @@ namespace
 		TokenWalk(UStruct* owner, Package* package, const TokenRules& rules, const uint8_t* in, const uint8_t* end)
 			: owner(owner), package(package), rules(rules), in(in), end(end)
 		{
+			operandSlots.Reserve(uint64_t(end - in) / 2 + 1);
 		}
 
 		// Tokens until the code holds at least size bytes; returns where the
@@ -142,6 +173,9 @@ namespace
 		{
 			return rules.SecondHarryPotter ? Walk<true>(size) : Walk<false>(size);
 		}
+
+		// The operands noted by Script, in operandSlots.
+		uint64_t OperandCount() const { return operandCount; }
 
 	private:
 		// The walk made once for the second Harry Potter title and once for
@@ -181,6 +215,7 @@ namespace
 		TokenRules rules;
 		const uint8_t* in;
 		const uint8_t* end;
+		uint64_t operandCount = 0;
 	};
 
 	// A compact index that may run into the export's end, a byte at a time.
@@ -218,6 +253,8 @@ namespace
 		auto tokenRoomEndOf = [](uint8_t* code, uint64_t capacity) TOKENWALK_INLINE { return code + (capacity - std::min(capacity, TokenRoom)); };
 		uint8_t* tokenRoomEnd = tokenRoomEndOf(code, owner->Code.Capacity);
 		const TokenRules rules = this->rules;
+		OperandSlot* const firstOperand = operandSlots.Items.get();
+		OperandSlot* nextOperand = firstOperand;
 
 		// The helpers below are always inlined: a call that took the cursors by
 		// reference would keep them in memory for the whole walk.
@@ -292,6 +329,11 @@ namespace
 			out += sizeof(value);
 			return value;
 		};
+		// A compact index that names something, noted as an operand.
+		auto operand = [&](ScriptOperand::Kind what) TOKENWALK_INLINE -> int32_t {
+			*nextOperand++ = OperandSlot{ uint32_t(codeOffset()), what };
+			return index();
+		};
 		// 8-bit characters up to and including the zero byte.
 		auto text8 = [&]() TOKENWALK_INLINE {
 			need(1);
@@ -363,10 +405,16 @@ namespace
 				case 0x00: // local variable
 				case 0x01: // instance variable
 				case 0x02: // default variable
+					operand(ScriptOperand::Kind::Property);
+					break;
+
 				case 0x20: // object constant
-				case 0x21: // name constant
 				case 0x29: // native parameter
-					index();
+					operand(ScriptOperand::Kind::Object);
+					break;
+
+				case 0x21: // name constant
+					operand(ScriptOperand::Kind::Name);
 					break;
 
 				case 0x03:
@@ -424,7 +472,7 @@ namespace
 					while (true)
 					{
 						makeRoom(2 * sizeof(int32_t));
-						int32_t name = index();
+						int32_t name = operand(ScriptOperand::Kind::Name);
 						bytes(sizeof(int32_t));
 						if (package->GetName(name).IsNone())
 							break;
@@ -457,8 +505,12 @@ namespace
 
 				case 0x13: // meta cast
 				case 0x2E: // dynamic cast
+					operand(ScriptOperand::Kind::Class);
+					depth = next;
+					continue;
+
 				case 0x36: // struct member
-					index();
+					operand(ScriptOperand::Kind::Property);
 					depth = next;
 					continue;
 
@@ -475,9 +527,13 @@ namespace
 					break;
 
 				case 0x1B: // virtual function call
-				case 0x1C: // final function call
 				case GlobalFunctionCall:
-					index();
+					operand(ScriptOperand::Kind::Name);
+					wait(Rest::Params, next, 0);
+					break;
+
+				case 0x1C: // final function call
+					operand(ScriptOperand::Kind::Function);
 					wait(Rest::Params, next, 0);
 					break;
 
@@ -507,7 +563,7 @@ namespace
 
 				case 0x32: // struct comparison equal
 				case 0x33: // struct comparison not equal
-					index();
+					operand(ScriptOperand::Kind::AnyStruct);
 					wait(Rest::Expressions, next, 0);
 					depth = next;
 					continue;
@@ -622,6 +678,7 @@ namespace
 			}
 		}
 		owner->Code.Count = codeOffset();
+		operandCount = uint64_t(nextOperand - firstOperand);
 		return in;
 	}
 
@@ -690,7 +747,31 @@ void UStruct::Load(ObjectStream* stream)
 		std::memcpy(stored, scriptStart, size_t(storedSize));
 	RawScript = StoredScriptBytes{ stored, storedSize };
 
-	Bytecode = ScriptRuntime::Get().NewBytecode(Code, stream->GetPackage());
+	// The script is parsed in the background where the machine can, and the
+	// game has no tokens of its own that name things (the game-specific token
+	// of Unreal 227 names a struct and its members): its operands are looked
+	// up now, in the order the parse would.
+	ScriptRuntime& runtime = ScriptRuntime::Get();
+	::Package* package = stream->GetPackage();
+	ScriptOperand* operands = nullptr;
+	const uint64_t operandCount = walk.OperandCount();
+	if (Code.Count > 0 && package && !rules.SecondHarryPotter && !rules.Unreal227)
+		operands = runtime.ScriptOperandRoom(operandCount);
+	if (operands)
+	{
+		const OperandSlot* slots = operandSlots.Items.get();
+		for (uint64_t i = 0; i < operandCount; i++)
+		{
+			operands[i].Offset = slots[i].Offset;
+			operands[i].What = slots[i].What;
+		}
+		Bytecode = runtime.NewBytecodeLater(this, package, operands, operandCount);
+		ParsedScriptsScope::NoteHandedOver();
+	}
+	else
+	{
+		Bytecode = runtime.NewBytecode(Code, package);
+	}
 
 	LayOutProperties();
 

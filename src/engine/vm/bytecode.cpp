@@ -7,6 +7,7 @@
 #include "package/package.h"
 #include "package/packagemanager.h"
 #include "vm/expression.h"
+#include "vm/backgroundparse.h"
 #include "vm/expressionarena.h"
 
 #include <algorithm>
@@ -54,23 +55,20 @@ namespace
 		ThrowError("Invalid object reference");
 	}
 
-	// BytecodeStream::ReadObject, read in place by the reader.
-	[[gnu::always_inline]] inline UObject* ReadObjectInline(BytecodeStream& stream)
+	// The object of a reference of the package; null for the null reference.
+	[[gnu::always_inline]] inline UObject* ResolveObject(::Package* package, int32_t ref)
 	{
-		const int32_t ref = stream.ReadInt32();
 		if (ref == 0)
 			return nullptr;
-		::Package* package = stream.Package();
 		if (!package) [[unlikely]]
 			ThrowNoPackage();
 		return package->GetObjectByRef(ref);
 	}
 
-	// A reference that must name an object of class T (or be null).
+	// The object as one of class T (or null): another is an error.
 	template<typename T>
-	[[gnu::always_inline]] inline T* ReadObjectOf(BytecodeStream& stream, const char* typeName)
+	[[gnu::always_inline]] inline T* CheckedAs(UObject* object, const char* typeName)
 	{
-		UObject* object = ReadObjectInline(stream);
 		if (!object)
 			return nullptr;
 		T* typed = UObject::TryCast<T>(object);
@@ -79,35 +77,69 @@ namespace
 		return typed;
 	}
 
-	[[gnu::always_inline]] inline UProperty* ReadProperty(BytecodeStream& stream)
+	// The operand read at the stream's position, looked up before the parse
+	// as the kind: its object, already of the kind's class.
+	template<typename T>
+	[[gnu::always_inline]] inline T* TakeObject(BytecodeStream& stream, ScriptOperand::Kind what)
 	{
-		const int32_t ref = stream.ReadInt32();
+		const uint32_t at = stream.Position();
+		stream.ReadInt32();
+		return static_cast<T*>(stream.TakeOperand(at, what).Object);
+	}
+
+	// BytecodeStream::ReadObject, read in place by the reader.
+	[[gnu::always_inline]] inline UObject* ReadObjectInline(BytecodeStream& stream)
+	{
+		if (stream.HasOperands())
+			return TakeObject<UObject>(stream, ScriptOperand::Kind::Object);
+		return ResolveObject(stream.Package(), stream.ReadInt32());
+	}
+
+	// A reference that must name an object of class T (or be null).
+	template<typename T, ScriptOperand::Kind What>
+	[[gnu::always_inline]] inline T* ReadObjectOf(BytecodeStream& stream, const char* typeName)
+	{
+		if (stream.HasOperands())
+			return TakeObject<T>(stream, What);
+		return CheckedAs<T>(ResolveObject(stream.Package(), stream.ReadInt32()), typeName);
+	}
+
+	// The property of a reference (or null), kept by the stream.
+	[[gnu::always_inline]] inline UProperty* ResolveProperty(BytecodeStream& stream, int32_t ref)
+	{
 		const uint32_t place = BytecodeStream::KeptPropertyPlace(ref);
 		if (stream.KeptPropertyRef(place) == ref) [[likely]]
 			return stream.KeptProperty(place);
-		if (ref == 0)
-			return nullptr;
-		::Package* package = stream.Package();
-		if (!package) [[unlikely]]
-			ThrowNoPackage();
-		UObject* object = package->GetObjectByRef(ref);
-		if (!object)
-			return nullptr;
-		UProperty* property = UObject::TryCast<UProperty>(object);
-		if (!property) [[unlikely]]
-			ThrowCastFailure(object, "UProperty");
-		stream.KeepProperty(place, ref, property);
+		UProperty* property = CheckedAs<UProperty>(ResolveObject(stream.Package(), ref), "UProperty");
+		if (property)
+			stream.KeepProperty(place, ref, property);
 		return property;
 	}
-	UClass* ReadClass(BytecodeStream& stream) { return ReadObjectOf<UClass>(stream, "UClass"); }
-	UFunction* ReadFunction(BytecodeStream& stream) { return ReadObjectOf<UFunction>(stream, "UFunction"); }
-	UStruct* ReadStruct(BytecodeStream& stream) { return ReadObjectOf<UStruct>(stream, "UStruct"); }
+
+	[[gnu::always_inline]] inline UProperty* ReadProperty(BytecodeStream& stream)
+	{
+		if (stream.HasOperands())
+			return TakeObject<UProperty>(stream, ScriptOperand::Kind::Property);
+		return ResolveProperty(stream, stream.ReadInt32());
+	}
+	UClass* ReadClass(BytecodeStream& stream) { return ReadObjectOf<UClass, ScriptOperand::Kind::Class>(stream, "UClass"); }
+	UFunction* ReadFunction(BytecodeStream& stream) { return ReadObjectOf<UFunction, ScriptOperand::Kind::Function>(stream, "UFunction"); }
+	// Read only in Unreal 227's own token, which is never parsed with operands
+	// looked up before.
+	UStruct* ReadStruct(BytecodeStream& stream)
+	{
+		if (stream.HasOperands()) [[unlikely]]
+			throw BytecodeStream::OperandMismatch();
+		return CheckedAs<UStruct>(ResolveObject(stream.Package(), stream.ReadInt32()), "UStruct");
+	}
 
 	// A struct reference whose class is not checked: anything but a struct
 	// gives null.
 	UStruct* ReadUncheckedStruct(BytecodeStream& stream)
 	{
-		return UObject::TryCast<UStruct>(ReadObjectInline(stream));
+		if (stream.HasOperands())
+			return TakeObject<UStruct>(stream, ScriptOperand::Kind::AnyStruct);
+		return UObject::TryCast<UStruct>(ResolveObject(stream.Package(), stream.ReadInt32()));
 	}
 
 	// Buffers kept from one script to the next: the offset map while it is
@@ -381,7 +413,7 @@ namespace
 
 	int32_t PackageVersion(const BytecodeStream& stream)
 	{
-		return stream.Package() ? stream.Package()->GetVersion() : 0;
+		return stream.ReadingRules().PackageVersion;
 	}
 }
 
@@ -669,8 +701,22 @@ Expression* CodeOffsetMap::at(uint16_t offset) const
 
 /////////////////////////////////////////////////////////////////////////////
 
-BytecodeStream::BytecodeStream(const uint8_t* data, uint32_t size, ::Package* package)
-	: data(data), size(size), package(package), arena(&ExpressionArena::Get()), hp2(RunningGame().IsHP2())
+BytecodeRules BytecodeRules::Now(const ::Package* package)
+{
+	BytecodeRules rules;
+	rules.PackageVersion = package ? package->GetVersion() : 0;
+	rules.SecondHarryPotter = RunningGame().IsHP2();
+	rules.HarryPotter = RunningGame().IsHarryPotter();
+	rules.Unreal227 = RunningGame().IsUnreal227();
+	return rules;
+}
+
+BytecodeStream::BytecodeStream(const uint8_t* data, uint32_t size, ::Package* package) : BytecodeStream(data, size, package, BytecodeRules::Now(package))
+{
+}
+
+BytecodeStream::BytecodeStream(const uint8_t* data, uint32_t size, ::Package* package, const BytecodeRules& rules)
+	: data(data), size(size), package(package), arena(&ExpressionArena::Get()), hp2(rules.SecondHarryPotter), rules(rules)
 {
 	plainTokensEnd = hp2 ? 0 : size;
 	// No reference has its place's number plus one as its place, so these
@@ -758,7 +804,10 @@ UObject* BytecodeStream::ReadObject()
 
 NameString BytecodeStream::ReadName()
 {
+	const uint32_t at = position;
 	int32_t index = ReadInt32();
+	if (operandsGiven)
+		return TakeOperand(at, ScriptOperand::Kind::Name).Name;
 	if (!package)
 		ThrowError("Name index out of bounds!: None");
 	return package->GetName(index);
@@ -811,11 +860,80 @@ Bytecode::~Bytecode()
 	}
 }
 
+void Bytecode::ResolveOperands(const uint8_t* code, uint64_t codeSize, ::Package* package, ScriptOperand* operands, uint64_t count)
+{
+	// The properties come through a stream's kept references, as in a parse.
+	BytecodeStream stream(code, uint32_t(std::min<uint64_t>(codeSize, UINT32_MAX)), package);
+	for (uint64_t i = 0; i < count; i++)
+	{
+		ScriptOperand& operand = operands[i];
+		if (operand.Offset > codeSize || codeSize - operand.Offset < sizeof(int32_t)) [[unlikely]]
+			ThrowError("Bytecode parsing error: an operand lies past the end of the code in " + stream.PackageName());
+		int32_t ref;
+		std::memcpy(&ref, code + operand.Offset, sizeof(ref));
+		switch (operand.What)
+		{
+		case ScriptOperand::Kind::Name:
+			if (!package)
+				ThrowError("Name index out of bounds!: None");
+			operand.Name = package->GetName(ref);
+			break;
+		case ScriptOperand::Kind::Object:
+			operand.Object = ResolveObject(package, ref);
+			break;
+		case ScriptOperand::Kind::Property:
+			operand.Object = ResolveProperty(stream, ref);
+			break;
+		case ScriptOperand::Kind::Class:
+			operand.Object = CheckedAs<UClass>(ResolveObject(package, ref), "UClass");
+			break;
+		case ScriptOperand::Kind::Function:
+			operand.Object = CheckedAs<UFunction>(ResolveObject(package, ref), "UFunction");
+			break;
+		case ScriptOperand::Kind::AnyStruct:
+			operand.Object = UObject::TryCast<UStruct>(ResolveObject(package, ref));
+			break;
+		}
+	}
+}
+
 void Bytecode::Parse(const uint8_t* data, uint32_t size, ::Package* package)
 {
 	if (size == 0)
 		return;
+	// One script is parsed at a time: a parse here waits for those handed to
+	// the background.
+	BackgroundParse::WaitIfPending();
 	BytecodeStream stream(data, size, package);
+	BackgroundParse::MainThreadParses++;
+	struct Done
+	{
+		~Done() { BackgroundParse::MainThreadParses--; }
+	} done;
+	Parse(stream);
+}
+
+bool Bytecode::ParseWithOperands(
+	const uint8_t* data, uint32_t size, ::Package* package, const BytecodeRules& rules, const ScriptOperand* operands, uint64_t count)
+{
+	if (size == 0)
+		return count == 0;
+	BytecodeStream stream(data, size, package, rules);
+	stream.UseOperands(operands, count);
+	try
+	{
+		Parse(stream);
+	}
+	catch (const BytecodeStream::OperandMismatch&)
+	{
+		return false;
+	}
+	return stream.AllOperandsRead();
+}
+
+void Bytecode::Parse(BytecodeStream& stream)
+{
+	const uint32_t size = stream.Size();
 	struct BuildScope
 	{
 		CodeOffsetMap& map;
@@ -1196,7 +1314,7 @@ Expression* Bytecode::ReadExpression(BytecodeStream& stream, int depth)
 		case 52: { auto* n = QE_NODE(UnicodeStringConstExpression); n->Value = stream.ReadString16(); QE_LEAF(n); }
 		case 54: { auto* n = QE_NODE(StructMemberExpression); n->Property = ReadProperty(stream); QE_TAIL(n, Value); }
 		case 55:
-			if (RunningGame().IsUnreal227())
+			if (stream.ReadingRules().Unreal227)
 			{
 				auto* n = QE_NODE(ConstructExpression);
 				n->StructType = ReadStruct(stream);
@@ -1210,7 +1328,7 @@ Expression* Bytecode::ReadExpression(BytecodeStream& stream, int depth)
 				}
 				QE_LEAF(n);
 			}
-			if (RunningGame().IsHarryPotter())
+			if (stream.ReadingRules().HarryPotter)
 			{
 				auto* n = QE_NODE(DynArrayToIntExpression);
 				QE_TAIL(n, Value);
@@ -1278,12 +1396,14 @@ Expression* Bytecode::ReadExpression(BytecodeStream& stream, int depth)
 
 int64_t Bytecode::StatementIndexAt(uint16_t codeOffset) const
 {
+	BackgroundParse::WaitIfPending();
 	Expression* node = OffsetMap.Find(codeOffset);
 	return node ? node->StatementIndex : -1;
 }
 
 int32_t Bytecode::StatementOffset(int64_t statementIndex) const
 {
+	BackgroundParse::WaitIfPending();
 	if (statementIndex < 0)
 		return -1;
 	for (const auto& [offset, node] : OffsetMap)
@@ -1296,6 +1416,7 @@ int32_t Bytecode::StatementOffset(int64_t statementIndex) const
 
 int64_t Bytecode::FindLabel(const NameString& label) const
 {
+	BackgroundParse::WaitIfPending();
 	if (Statements.Count == 0)
 		return -1;
 	Expression* last = Statements[Statements.Count - 1];

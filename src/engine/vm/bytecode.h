@@ -2,6 +2,7 @@
 
 #include "core/array.h"
 #include "core/namestring.h"
+#include "core/scriptruntime.h"
 
 #include <cstdint>
 #include <cstring>
@@ -131,6 +132,19 @@ private:
 	bool appending = false;
 };
 
+// What reading a script takes from the running game and the package's
+// version, taken when the script is handed over: a parse in the background
+// reads neither while the main thread goes on.
+struct BytecodeRules
+{
+	int32_t PackageVersion = 0;
+	bool SecondHarryPotter = false;
+	bool HarryPotter = false;
+	bool Unreal227 = false;
+	// The rules of the running game for the package (or none).
+	static BytecodeRules Now(const Package* package);
+};
+
 // The parsed script of a function, state or class, held by its struct through
 // a shared pointer: the top-level statements as expression trees, in code
 // order, and a map from code offsets to the nodes whose bytes begin there.
@@ -148,6 +162,18 @@ public:
 	// name indices as fixed 32-bit values) with the package that resolves them.
 	// Errors are raised; a script of zero bytes has no statements.
 	Bytecode(const Array<uint8_t>& code, ::Package* package);
+
+	// Looks up the operands of a script in the in-memory form (where they lie
+	// and what their tokens read there, in the order the parse reads them) as
+	// the parse would, raising what it would raise for one.
+	static void ResolveOperands(const uint8_t* code, uint64_t codeSize, ::Package* package, ScriptOperand* operands, uint64_t count);
+	// Parses a script whose operands were looked up before, without asking
+	// the package for any object or name: on one thread at a time, beside a
+	// main thread that goes on loading. False, with nothing to be trusted of
+	// what was read, when the operands are not those the script reads. Other
+	// errors are raised.
+	bool ParseWithOperands(
+		const uint8_t* data, uint32_t size, ::Package* package, const BytecodeRules& rules, const ScriptOperand* operands, uint64_t count);
 	Bytecode(const uint8_t* data, uint32_t size, ::Package* package);
 
 	// Reads one expression with its operands at the nesting depth (64 levels,
@@ -176,6 +202,7 @@ public:
 
 private:
 	void Parse(const uint8_t* data, uint32_t size, ::Package* package);
+	void Parse(BytecodeStream& stream);
 	// A new node of class T in the arena, recorded at the offset, before its
 	// operands are read.
 	template<typename T>
@@ -204,6 +231,8 @@ class BytecodeStream
 {
 public:
 	BytecodeStream(const uint8_t* data, uint32_t size, ::Package* package);
+	BytecodeStream(const uint8_t* data, uint32_t size, ::Package* package, const BytecodeRules& rules);
+	const BytecodeRules& ReadingRules() const { return rules; }
 
 	// The next token, after skipping marker records in the second Harry Potter
 	// title (whose tokens 57 to 70 are then renumbered one lower).
@@ -242,6 +271,29 @@ public:
 	UObject* ReadObject();
 	// The name of a 32-bit name-table index.
 	NameString ReadName();
+
+	// Reads with the operands looked up before the parse: every reference and
+	// name-table index is then taken from them instead of the package.
+	void UseOperands(const ScriptOperand* operands, uint64_t count)
+	{
+		nextOperand = operands;
+		operandsEnd = operands + count;
+		operandsGiven = true;
+	}
+	bool HasOperands() const { return operandsGiven; }
+	// Whether every operand given was read.
+	bool AllOperandsRead() const { return nextOperand == operandsEnd; }
+	// The operand whose four bytes begin at the offset, read as the kind:
+	// raises OperandMismatch when the next one given is not that.
+	const ScriptOperand& TakeOperand(uint32_t offset, ScriptOperand::Kind what)
+	{
+		if (nextOperand == operandsEnd || nextOperand->Offset != offset || nextOperand->What != what) [[unlikely]]
+			throw OperandMismatch();
+		return *nextOperand++;
+	}
+	struct OperandMismatch
+	{
+	};
 
 	// Skips every marker record at the position (second Harry Potter title
 	// only); true when the position moved.
@@ -311,6 +363,10 @@ private:
 	// Harry Potter title, whose tokens all go the slow way.
 	uint32_t plainTokensEnd = 0;
 	bool hp2 = false;
+	BytecodeRules rules;
+	bool operandsGiven = false;
+	const ScriptOperand* nextOperand = nullptr;
+	const ScriptOperand* operandsEnd = nullptr;
 	static constexpr uint32_t KeptPropertyCount = 32;
 	int32_t keptRefs[KeptPropertyCount];
 	// Set only where keptRefs names a reference of its place.

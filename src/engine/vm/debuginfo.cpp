@@ -1,4 +1,5 @@
 #include "vm/debuginfo.h"
+#include "vm/backgroundparse.h"
 
 #include "core/logger.h"
 #include "package/ufield.h"
@@ -84,6 +85,7 @@ const FunctionDebugInfo* DebugInfo::Compile(UStruct* owner)
 
 int32_t DebugInfo::StatementLine(UStruct* owner, Expression* statement)
 {
+	BackgroundParse::WaitIfPending();
 	if (!owner || !owner->Bytecode)
 		return Failed;
 	const Array<Expression*>& statements = owner->Bytecode->Statements;

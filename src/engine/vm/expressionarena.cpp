@@ -74,6 +74,8 @@ ExpressionArena::~ExpressionArena()
 	limit = nullptr;
 	if (program == this)
 		program = nullptr;
+	if (threadArena == this)
+		threadArena = nullptr;
 	for (uint64_t i = 0; i < blocks.Count; i++)
 		release(blocks[i]);
 	blocks = Array<uint8_t*>();
@@ -83,6 +85,7 @@ ExpressionArena& ExpressionArena::MakeProgramArena()
 {
 	static ExpressionArena arena;
 	program = &arena;
+	threadArena = &arena;
 	return arena;
 }
 

@@ -14,7 +14,8 @@
 // of 1 MB blocks by bumping a cursor and are never freed one by one; at exit a
 // list of finalisers runs each node's destructor once, newest first, before
 // the blocks are released (the program's own blocks stay mapped until the
-// process ends). Main thread only.
+// process ends). An arena is used by one thread at a time: the program's by
+// the main thread, the background parse's by its own thread.
 class ExpressionArena
 {
 public:
@@ -32,13 +33,16 @@ public:
 	ExpressionArena(const ExpressionArena&) = delete;
 	ExpressionArena& operator=(const ExpressionArena&) = delete;
 
-	// The arena of the program's script nodes.
+	// The arena of the calling thread's script nodes: the program's, unless
+	// the thread was given its own.
 	static ExpressionArena& Get()
 	{
-		if (ExpressionArena* arena = program) [[likely]]
+		if (ExpressionArena* arena = threadArena) [[likely]]
 			return *arena;
 		return MakeProgramArena();
 	}
+	// Gives the calling thread its own arena for the nodes it makes.
+	static void UseOnThisThread(ExpressionArena* arena) { threadArena = arena; }
 
 	// Memory for size bytes at a power-of-two alignment. A request that no
 	// block can hold, an alignment above the block size, or a block that cannot
@@ -149,6 +153,8 @@ private:
 
 	// The program's arena once made.
 	static inline ExpressionArena* program = nullptr;
+	// The calling thread's arena once asked for or given.
+	static inline thread_local ExpressionArena* threadArena __attribute__((tls_model("initial-exec"))) = nullptr;
 
 	BlockSource source;
 	// Gives a block back to where the source took it from.

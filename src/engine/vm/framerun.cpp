@@ -9,6 +9,7 @@
 #include "core/runninggame.h"
 #include "package/ufield.h"
 #include "package/uproperty.h"
+#include "vm/backgroundparse.h"
 #include "vm/bytecode.h"
 #include "vm/evalresult.h"
 #include "vm/evaluatorstate.h"
@@ -138,6 +139,8 @@ template<bool FirstCallAtOnce>
 	result.Clear();
 	if (!Func)
 		return;
+	// Scripts parsed in the background are read only once they are done.
+	BackgroundParse::WaitIfPending();
 
 	RunScope scope(this);
 	if (ScriptDepth > RecursionLimit) [[unlikely]]

@@ -1,6 +1,7 @@
 #include "vm/scriptruntime.h"
 
 #include "package/uobject.h"
+#include "vm/backgroundparse.h"
 #include "vm/bytecode.h"
 #include "vm/expressionarena.h"
 #include "vm/expressionvalue.h"
@@ -80,6 +81,26 @@ std::shared_ptr<Bytecode> MachineScriptRuntime::NewBytecode(const Array<uint8_t>
 {
 	// The Bytecode and its shared count live in the arena beside the nodes.
 	return std::allocate_shared<Bytecode>(ExpressionArenaAllocator<Bytecode>(), code, package);
+}
+
+ScriptOperand* MachineScriptRuntime::ScriptOperandRoom(uint64_t count)
+{
+	return BackgroundParse::CanTakeScripts() ? BackgroundParse::OperandRoom(count) : nullptr;
+}
+
+std::shared_ptr<Bytecode> MachineScriptRuntime::NewBytecodeLater(UStruct* owner, Package* package, ScriptOperand* operands, uint64_t count)
+{
+	return BackgroundParse::Parse(owner, package, operands, count);
+}
+
+bool MachineScriptRuntime::WaitForScripts(ScriptParseFailure& failure)
+{
+	return BackgroundParse::Wait(failure);
+}
+
+void MachineScriptRuntime::WaitForScriptsQuietly()
+{
+	BackgroundParse::WaitQuietly();
 }
 
 void MachineScriptRuntime::RegisterFunctionByIndex(UFunction* function)

@@ -28,6 +28,12 @@ public:
 	void CallEventByName(UObject* object, const NameString& event, UObject* argument) override;
 
 	std::shared_ptr<Bytecode> NewBytecode(const Array<uint8_t>& code, Package* package) override;
+	// Scripts are parsed in the background (BackgroundParse) unless that is
+	// switched off.
+	ScriptOperand* ScriptOperandRoom(uint64_t count) override;
+	std::shared_ptr<Bytecode> NewBytecodeLater(UStruct* owner, Package* package, ScriptOperand* operands, uint64_t count) override;
+	bool WaitForScripts(ScriptParseFailure& failure) override;
+	void WaitForScriptsQuietly() override;
 	void RegisterFunctionByIndex(UFunction* function) override;
 	uint64_t ScriptValueSize() override;
 

@@ -9,7 +9,9 @@
 #include "package/packagemanager.h"
 #include "package/uproperty.h"
 #include "package/ufield.h"
+#include "vm/backgroundparse.h"
 #include "vm/bytecode.h"
+#include "vm/nativefunctions.h"
 #include "vm/expressionprinter.h"
 
 #include "gamedata.h"
@@ -161,11 +163,24 @@ namespace
 		{ "epiccustommodels", 31, "3f5dce7c7bf6afb3" },
 	};
 
-	TEST(LoadDigest, EveryPackageLoadsToTheSameObjects)
+	// Scripts parsed in the background while the objects go on loading, or on
+	// the main thread as each struct loads: the same objects either way.
+	class LoadDigest : public ::testing::TestWithParam<bool>
+	{
+	protected:
+		~LoadDigest() override { BackgroundParse::SetEnabled(true); }
+	};
+
+	TEST_P(LoadDigest, EveryPackageLoadsToTheSameObjects)
 	{
 		std::unique_ptr<enginetest::RealGame> real = enginetest::RealGame::FromGameData();
 		if (!real)
 			QE_GAMEDATA_UNAVAILABLE();
+		const bool background = GetParam();
+		BackgroundParse::SetEnabled(background);
+		const uint64_t handedOverBefore = BackgroundParse::ScriptsHandedOver();
+		// The natives of a load before hold their indices process-wide.
+		NativeFunctions::FunctionTable() = Array<UFunction*>();
 		InstallLevelSubsystem();
 		PackageManager& manager = real->Start();
 		enginetest::ScriptPackages scripts = enginetest::LoadScriptPackages(manager, real->GameFolder(), true);
@@ -241,5 +256,16 @@ namespace
 		EXPECT_GE(objects, 13000u);
 		EXPECT_GE(values, 200000u);
 		EXPECT_GE(trees, 20000u);
+
+		// The scripts went the way asked for: thousands of them through the
+		// background, or none.
+		const uint64_t handedOver = BackgroundParse::ScriptsHandedOver() - handedOverBefore;
+		if (background)
+			EXPECT_GE(handedOver, 2000u);
+		else
+			EXPECT_EQ(handedOver, 0u);
 	}
+
+	INSTANTIATE_TEST_SUITE_P(BothWays, LoadDigest, ::testing::Values(true, false),
+		[](const ::testing::TestParamInfo<bool>& info) { return info.param ? "InTheBackground" : "OnTheMainThread"; });
 }

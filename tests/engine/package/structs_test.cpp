@@ -7,7 +7,10 @@
 #include "package/properties.h"
 #include "core/runninggame.h"
 #include "package/ufield.h"
+#include "package/parsedscripts.h"
+#include "vm/backgroundparse.h"
 #include "vm/bytecode.h"
+#include "vm/expressionprinter.h"
 #include "vm/nativefunctions.h"
 #include "vm/scriptruntime.h"
 
@@ -51,6 +54,9 @@ namespace
 	{
 	public:
 		std::shared_ptr<Bytecode> NewBytecode(const Array<uint8_t>&, Package*) override { return std::make_shared<Bytecode>(); }
+		// Every script goes to NewBytecode: none is looked up for a parse in
+		// the background.
+		ScriptOperand* ScriptOperandRoom(uint64_t) override { return nullptr; }
 	};
 
 	class Structs : public ::testing::Test, public PackageFixture
@@ -518,6 +524,106 @@ namespace
 			RunningGameScope game("Game");
 			Array<uint8_t> code = LoadScript(stored, int32_t(stored.size()));
 			EXPECT_EQ(Bytes(code.begin(), code.end()), stored);
+		}
+	}
+
+	// With the machine's own runtime a script is parsed in the background while
+	// the load goes on, or on the main thread as its struct loads. A script
+	// that the loader takes but the parse does not fails either way with the
+	// parse's error: from the background when the outermost load ends, naming
+	// the struct, which is left without a parsed script.
+	TEST_F(Structs, ScriptsParseTheSameInTheBackgroundAndFailAtTheEndOfTheLoad)
+	{
+		InstallScriptRuntime();
+		struct Restore
+		{
+			~Restore() { BackgroundParse::SetEnabled(true); }
+		} restore;
+		int32_t begin = Name("Begin");
+		ASSERT_LT(begin, 64);
+		// A name constant, the null object constant, nothing.
+		Bytes good = { 0x21, uint8_t(begin), 0x20, 0x00, 0x0B };
+		// Nothing, then an end of parameters where a statement begins.
+		Bytes bad = { 0x0B, 0x16 };
+
+		std::vector<std::string> printed[2];
+		std::string errors[2];
+		for (bool background : { true, false })
+		{
+			SCOPED_TRACE(background ? "in the background" : "on the main thread");
+			BackgroundParse::SetEnabled(background);
+			const uint64_t handedOver = BackgroundParse::ScriptsHandedOver();
+
+			Record record;
+			record.Script = good;
+			record.ScriptSize = 11;
+			UStruct* s = NewStruct("Good");
+			auto stream = Stream(StructBytes(record));
+			EXPECT_EQ(ErrorMessage([&] {
+				ParsedScriptsScope scope;
+				s->Load(stream.get());
+			}),
+				"(no error)");
+			ASSERT_NE(s->Bytecode, nullptr);
+			for (Expression* statement : s->Bytecode->Statements)
+				printed[background].push_back(PrintPrettyExpression::ToString(statement));
+
+			record.Script = bad;
+			record.ScriptSize = 2;
+			UStruct* b = NewStruct("Bad");
+			stream = Stream(StructBytes(record));
+			errors[background] = ErrorMessage([&] {
+				ParsedScriptsScope scope;
+				b->Load(stream.get());
+			});
+			EXPECT_TRUE(qetest::StartsWith(errors[background], "Unknown script bytecode token encountered: 22 at code offset 1")) << errors[background];
+			EXPECT_EQ(b->Bytecode, nullptr);
+			EXPECT_EQ(BackgroundParse::ScriptsHandedOver() - handedOver, background ? 2u : 0u);
+		}
+		EXPECT_EQ(printed[true].size(), 3u);
+		EXPECT_EQ(printed[true], printed[false]);
+		EXPECT_NE(errors[true].find(" (while loading None Bad)"), std::string::npos) << errors[true];
+	}
+
+	// A parse with operands looked up before takes exactly those the script
+	// reads, at their places and of their kinds; any other list is refused
+	// (and the script is then parsed again the plain way).
+	TEST_F(Structs, AParseWithOperandsTakesOnlyThoseTheScriptReads)
+	{
+		InstallScriptRuntime();
+		// A name constant at 0 (its index at 1), nothing at 5.
+		const Bytes code = { 0x21, 1, 0, 0, 0, 0x0B };
+		const NameString name("Begin");
+		auto op = [&](uint32_t offset, ScriptOperand::Kind what) {
+			ScriptOperand operand;
+			operand.Offset = offset;
+			operand.What = what;
+			operand.Name = name;
+			return operand;
+		};
+		struct Case
+		{
+			const char* What;
+			std::vector<ScriptOperand> Operands;
+			bool Taken;
+		};
+		const Case cases[] = {
+			{ "the name where it lies", { op(1, ScriptOperand::Kind::Name) }, true },
+			{ "an object there", { op(1, ScriptOperand::Kind::Object) }, false },
+			{ "the name a byte later", { op(2, ScriptOperand::Kind::Name) }, false },
+			{ "none", {}, false },
+			{ "one more than read", { op(1, ScriptOperand::Kind::Name), op(5, ScriptOperand::Kind::Name) }, false },
+		};
+		for (const Case& c : cases)
+		{
+			SCOPED_TRACE(c.What);
+			Bytecode parsed;
+			EXPECT_EQ(parsed.ParseWithOperands(code.data(), uint32_t(code.size()), package, BytecodeRules::Now(package), c.Operands.data(), c.Operands.size()), c.Taken);
+			if (c.Taken)
+			{
+				ASSERT_EQ(parsed.Statements.Count, 2u);
+				EXPECT_EQ(PrintPrettyExpression::ToString(parsed.Statements[0]), "Begin");
+			}
 		}
 	}
 

@@ -1,0 +1,404 @@
+#include "vm/backgroundparse.h"
+
+#include "core/errors.h"
+#include "core/largepages.h"
+#include "package/ufield.h"
+#include "vm/bytecode.h"
+#include "vm/expressionarena.h"
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <exception>
+#include <mutex>
+#include <optional>
+#include <thread>
+#include <utility>
+#include <vector>
+
+namespace
+{
+	struct ParseJob
+	{
+		std::shared_ptr<Bytecode> Code;
+		UStruct* Owner = nullptr;
+		Package* FromPackage = nullptr;
+		const uint8_t* Data = nullptr;
+		uint32_t Size = 0;
+		BytecodeRules Rules;
+		const ScriptOperand* Operands = nullptr;
+		uint64_t Count = 0;
+	};
+
+	// A job whose parse failed: its operands were not those its script reads,
+	// or the parse raised the message.
+	struct ParseFailure
+	{
+		ParseJob Task;
+		bool Mismatch = false;
+		std::string Message;
+	};
+
+	// Jobs go to the thread a few at a time: each hand-over is a store that
+	// the thread's cache line must take from the main thread's.
+	constexpr uint32_t ParseBatchJobs = 8;
+	// The jobs that can wait at once; a main thread ahead of the parse by
+	// that many waits for it.
+	constexpr uint32_t ParseRingSize = 256;
+	static_assert((ParseRingSize & (ParseRingSize - 1)) == 0);
+	// How long a thread with nothing to do keeps looking before it sleeps:
+	// while objects load, scripts come every few microseconds, and waking a
+	// sleeping thread costs more than that.
+	constexpr auto ParseSpinTime = std::chrono::microseconds(200);
+
+	inline void SpinPause()
+	{
+		__builtin_ia32_pause();
+	}
+
+	// With few cores a thread that looks on takes one from the main thread:
+	// then it sleeps at once.
+	const bool spinning = std::thread::hardware_concurrency() >= 4;
+
+	// Looks for the condition until it holds or the spin time has passed.
+	template<typename Condition>
+	bool SpinUntil(Condition condition)
+	{
+		if (!spinning)
+			return condition();
+		auto until = std::chrono::steady_clock::now() + ParseSpinTime;
+		while (true)
+		{
+			for (int i = 0; i < 64; i++)
+			{
+				if (condition())
+					return true;
+				SpinPause();
+			}
+			if (std::chrono::steady_clock::now() >= until)
+				return condition();
+		}
+	}
+
+	// Set when the program ends: no script is handed over after that, and
+	// none is waited for.
+	bool parseLaneGone = false;
+
+	// The parsing thread, its arena and the jobs handed to it: a ring that
+	// the main thread fills and the parsing thread empties, each counting
+	// its own end.
+	class ParseLane
+	{
+	public:
+		ParseLane()
+		{
+			worker = std::thread([this] { Run(); });
+		}
+
+		~ParseLane()
+		{
+			stop.store(true);
+			RingBell();
+			worker.join();
+			parseLaneGone = true;
+			BackgroundParse::Pending = false;
+		}
+
+		ParseLane(const ParseLane&) = delete;
+		ParseLane& operator=(const ParseLane&) = delete;
+
+		void Submit(ParseJob job)
+		{
+			if (submitted - finished.load(std::memory_order_acquire) == ParseRingSize) [[unlikely]]
+			{
+				Publish();
+				WaitFinished(submitted - ParseRingSize + 1);
+			}
+			ring[submitted % ParseRingSize] = std::move(job);
+			submitted++;
+			if (submitted - published.load(std::memory_order_relaxed) >= ParseBatchJobs)
+				Publish();
+		}
+
+		// Every job handed over done: the failures among them.
+		std::vector<ParseFailure> Drain()
+		{
+			Publish();
+			WaitFinished(submitted);
+			std::lock_guard<std::mutex> guard(failureLock);
+			return std::exchange(failures, {});
+		}
+
+		// While no job is left.
+		uint64_t ArenaBytesUsed() const { return arena.BytesUsed(); }
+
+	private:
+		void Publish()
+		{
+			if (published.load(std::memory_order_relaxed) == submitted)
+				return;
+			published.store(submitted, std::memory_order_seq_cst);
+			if (workerSleeping.load(std::memory_order_seq_cst))
+				RingBell();
+		}
+
+		void RingBell()
+		{
+			bell.fetch_add(1, std::memory_order_seq_cst);
+			bell.notify_one();
+		}
+
+		// Until the thread has finished the jobs before count.
+		void WaitFinished(uint32_t count)
+		{
+			auto reached = [&] { return int32_t(finished.load(std::memory_order_acquire) - count) >= 0; };
+			if (SpinUntil(reached))
+				return;
+			mainWaiting.store(true, std::memory_order_seq_cst);
+			while (true)
+			{
+				uint32_t seen = finished.load(std::memory_order_seq_cst);
+				if (int32_t(seen - count) >= 0)
+					break;
+				finished.wait(seen);
+			}
+			mainWaiting.store(false, std::memory_order_relaxed);
+		}
+
+		void Run()
+		{
+			ExpressionArena::UseOnThisThread(&arena);
+			PlainErrorsScope plainErrors;
+			uint32_t next = 0;
+			while (true)
+			{
+				uint32_t available = published.load(std::memory_order_acquire);
+				if (available == next)
+				{
+					if (!SpinUntil([&] { return published.load(std::memory_order_acquire) != next || stop.load(std::memory_order_relaxed); }))
+					{
+						uint32_t rung = bell.load(std::memory_order_seq_cst);
+						workerSleeping.store(true, std::memory_order_seq_cst);
+						if (published.load(std::memory_order_seq_cst) == next && !stop.load(std::memory_order_seq_cst))
+							bell.wait(rung);
+						workerSleeping.store(false, std::memory_order_relaxed);
+					}
+					if (stop.load() && published.load(std::memory_order_acquire) == next)
+						return;
+					continue;
+				}
+				for (; next != available; next++)
+				{
+					ParseJob job = std::move(ring[next % ParseRingSize]);
+					try
+					{
+						if (!job.Code->ParseWithOperands(job.Data, job.Size, job.FromPackage, job.Rules, job.Operands, job.Count))
+							Fail(ParseFailure{ std::move(job), true, {} });
+					}
+					catch (const std::exception& e)
+					{
+						Fail(ParseFailure{ std::move(job), false, e.what() });
+					}
+					catch (...)
+					{
+						Fail(ParseFailure{ std::move(job), false, "Bytecode parsing error: an error of no known kind\n" });
+					}
+					job = ParseJob();
+					finished.store(next + 1, std::memory_order_seq_cst);
+					if (mainWaiting.load(std::memory_order_seq_cst))
+						finished.notify_one();
+				}
+			}
+		}
+
+		void Fail(ParseFailure failure)
+		{
+			std::lock_guard<std::mutex> guard(failureLock);
+			failures.push_back(std::move(failure));
+		}
+
+		// Main thread only: the jobs put in the ring so far.
+		uint32_t submitted = 0;
+		ParseJob ring[ParseRingSize];
+
+		alignas(64) std::atomic<uint32_t> published{ 0 };
+		alignas(64) std::atomic<uint32_t> finished{ 0 };
+		alignas(64) std::atomic<uint32_t> bell{ 0 };
+		std::atomic<bool> workerSleeping{ false };
+		std::atomic<bool> mainWaiting{ false };
+		std::atomic<bool> stop{ false };
+
+		std::mutex failureLock;
+		std::vector<ParseFailure> failures;
+
+		// Its nodes stay until the program ends, after the thread.
+		ExpressionArena arena;
+		std::thread worker;
+	};
+
+	ParseLane& TheParseLane()
+	{
+		static ParseLane lane;
+		return lane;
+	}
+
+	// The operands' room: blocks that never move, taken in turn and used again
+	// once the scripts are waited for. A block is an area that the threads
+	// which make large-page areas ready have brought in already (a load's
+	// scripts have some tens of thousands of operands): its pages cost the
+	// loading thread no faults.
+	constexpr uint64_t OperandBlockSize = LargePageSize / sizeof(ScriptOperand);
+	struct OperandBlock
+	{
+		ScriptOperand* Items = nullptr;
+		uint64_t Size = 0;
+		// Only for a script with more operands than an area holds.
+		std::unique_ptr<ScriptOperand[]> Own;
+	};
+	std::vector<OperandBlock> operandBlocks;
+	size_t currentOperandBlock = 0;
+	uint64_t operandsUsed = 0;
+
+	// Scripts whose operands are being looked up: their room must stay.
+	int resolvingOperands = 0;
+
+	// A single core gains nothing from a second thread.
+	bool backgroundEnabled = std::thread::hardware_concurrency() >= 2;
+	uint64_t handedOver = 0;
+	// The failure a quiet wait found, for the next wait to give.
+	std::optional<ScriptParseFailure> keptFailure;
+}
+
+ScriptOperand* BackgroundParse::OperandRoom(uint64_t count)
+{
+	while (currentOperandBlock < operandBlocks.size())
+	{
+		OperandBlock& block = operandBlocks[currentOperandBlock];
+		if (block.Size - operandsUsed >= count)
+		{
+			ScriptOperand* room = block.Items + operandsUsed;
+			operandsUsed += count;
+			return room;
+		}
+		currentOperandBlock++;
+		operandsUsed = 0;
+	}
+	OperandBlock block;
+	if (count <= OperandBlockSize)
+	{
+		if (uint8_t* area = MapLargePageArea(true))
+		{
+			block.Items = reinterpret_cast<ScriptOperand*>(area);
+			block.Size = OperandBlockSize;
+		}
+	}
+	if (!block.Items)
+	{
+		block.Size = std::max(count, OperandBlockSize);
+		block.Own.reset(new ScriptOperand[block.Size]);
+		block.Items = block.Own.get();
+	}
+	operandBlocks.push_back(std::move(block));
+	currentOperandBlock = operandBlocks.size() - 1;
+	operandsUsed = count;
+	return operandBlocks.back().Items;
+}
+
+std::shared_ptr<Bytecode> BackgroundParse::Parse(UStruct* owner, Package* package, ScriptOperand* operands, uint64_t count)
+{
+	ParseJob job;
+	job.Owner = owner;
+	job.FromPackage = package;
+	job.Data = owner->Code.Data;
+	job.Size = uint32_t(std::min<uint64_t>(owner->Code.Count, UINT32_MAX));
+	job.Rules = BytecodeRules::Now(package);
+	job.Operands = operands;
+	job.Count = count;
+	{
+		// The look-ups may load other objects, whose scripts take room too.
+		resolvingOperands++;
+		struct Done
+		{
+			~Done() { resolvingOperands--; }
+		} done;
+		Bytecode::ResolveOperands(job.Data, job.Size, package, operands, count);
+	}
+	// The Bytecode and its shared count live in the program's arena, as every
+	// parsed script's do.
+	job.Code = std::allocate_shared<Bytecode>(ExpressionArenaAllocator<Bytecode>());
+	std::shared_ptr<Bytecode> code = job.Code;
+	Pending = true;
+	handedOver++;
+	TheParseLane().Submit(std::move(job));
+	return code;
+}
+
+void BackgroundParse::WaitQuietly()
+{
+	if (!Pending)
+		return;
+	std::vector<ParseFailure> failures = TheParseLane().Drain();
+	Pending = false;
+	if (resolvingOperands == 0)
+	{
+		currentOperandBlock = 0;
+		operandsUsed = 0;
+	}
+	for (ParseFailure& failure : failures)
+	{
+		UStruct* owner = failure.Task.Owner;
+		if (failure.Mismatch)
+		{
+			// The operands were not those the script reads: it is read again
+			// the plain way, asking the package.
+			try
+			{
+				std::shared_ptr<Bytecode> code =
+					std::allocate_shared<Bytecode>(ExpressionArenaAllocator<Bytecode>(), owner->Code, failure.Task.FromPackage);
+				if (owner->Bytecode == failure.Task.Code)
+					owner->Bytecode = std::move(code);
+				continue;
+			}
+			catch (const std::exception& e)
+			{
+				failure.Message = e.what();
+			}
+		}
+		if (owner->Bytecode == failure.Task.Code)
+			owner->Bytecode.reset();
+		if (!keptFailure)
+			keptFailure = ScriptParseFailure{ owner, std::move(failure.Message) };
+	}
+}
+
+bool BackgroundParse::Wait(ScriptParseFailure& failure)
+{
+	WaitQuietly();
+	if (!keptFailure)
+		return true;
+	failure = std::move(*keptFailure);
+	keptFailure.reset();
+	return false;
+}
+
+void BackgroundParse::SetEnabled(bool on)
+{
+	WaitQuietly();
+	backgroundEnabled = on;
+}
+
+bool BackgroundParse::Enabled()
+{
+	return backgroundEnabled && !parseLaneGone;
+}
+
+uint64_t BackgroundParse::ScriptsHandedOver()
+{
+	return handedOver;
+}
+
+uint64_t BackgroundParse::ArenaBytesUsed()
+{
+	WaitQuietly();
+	return TheParseLane().ArenaBytesUsed();
+}
