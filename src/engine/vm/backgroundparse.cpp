@@ -321,7 +321,7 @@ std::shared_ptr<Bytecode> BackgroundParse::Parse(UStruct* owner, Package* packag
 		{
 			~Done() { resolvingOperands--; }
 		} done;
-		Bytecode::ResolveOperands(job.Data, job.Size, package, operands, count);
+		Bytecode::ResolveOperands(job.Data, job.Size, package, job.Rules, operands, count);
 	}
 	// The Bytecode and its shared count live in the program's arena, as every
 	// parsed script's do.

@@ -860,10 +860,11 @@ Bytecode::~Bytecode()
 	}
 }
 
-void Bytecode::ResolveOperands(const uint8_t* code, uint64_t codeSize, ::Package* package, ScriptOperand* operands, uint64_t count)
+void Bytecode::ResolveOperands(
+	const uint8_t* code, uint64_t codeSize, ::Package* package, const BytecodeRules& rules, ScriptOperand* operands, uint64_t count)
 {
 	// The properties come through a stream's kept references, as in a parse.
-	BytecodeStream stream(code, uint32_t(std::min<uint64_t>(codeSize, UINT32_MAX)), package);
+	BytecodeStream stream(code, uint32_t(std::min<uint64_t>(codeSize, UINT32_MAX)), package, rules);
 	for (uint64_t i = 0; i < count; i++)
 	{
 		ScriptOperand& operand = operands[i];

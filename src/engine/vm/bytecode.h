@@ -166,7 +166,8 @@ public:
 	// Looks up the operands of a script in the in-memory form (where they lie
 	// and what their tokens read there, in the order the parse reads them) as
 	// the parse would, raising what it would raise for one.
-	static void ResolveOperands(const uint8_t* code, uint64_t codeSize, ::Package* package, ScriptOperand* operands, uint64_t count);
+	static void ResolveOperands(
+		const uint8_t* code, uint64_t codeSize, ::Package* package, const BytecodeRules& rules, ScriptOperand* operands, uint64_t count);
 	// Parses a script whose operands were looked up before, without asking
 	// the package for any object or name: on one thread at a time, beside a
 	// main thread that goes on loading. False, with nothing to be trusted of
