@@ -262,8 +262,10 @@ namespace
 	// Scripts whose operands are being looked up: their room must stay.
 	int resolvingOperands = 0;
 
-	// A single core gains nothing from a second thread.
-	bool backgroundEnabled = std::thread::hardware_concurrency() >= 2;
+	// The parsing thread keeps pace only while it may look for work on a core
+	// of its own (see spinning): with fewer cores every script is parsed on
+	// the main thread unless asked otherwise.
+	bool backgroundEnabled = spinning;
 	uint64_t handedOver = 0;
 	// The failure a quiet wait found, for the next wait to give.
 	std::optional<ScriptParseFailure> keptFailure;

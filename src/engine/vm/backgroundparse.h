@@ -45,7 +45,7 @@ namespace BackgroundParse
 	}
 
 	// Off, every script is parsed on the main thread as it is loaded (for
-	// comparing both ways); on by default.
+	// comparing both ways). On by default on a machine of four cores or more.
 	void SetEnabled(bool enabled);
 	bool Enabled();
 	// Whether a script loaded now can be handed over.
