@@ -16,8 +16,9 @@ class UObject;
 class UStruct;
 
 // An operand of a struct's script that names something of its package, which
-// the loader found while reading the script and looked up at once: where its
-// four bytes lie in the code, what the token reads there, and what it names.
+// the loader notes while it reads the script and which is looked up before the
+// parse: where its four bytes lie in the code, what the token reads there,
+// and (once looked up) what it names.
 struct ScriptOperand
 {
 	enum class Kind : uint8_t
@@ -130,10 +131,11 @@ public:
 		return nullptr;
 	}
 	// The parsed script of the struct, read in the background from its code
-	// (which stays as it is until the scripts are waited for), with the
-	// operands the loader resolved in room from ScriptOperandRoom. The script
-	// may be read only after WaitForScripts, which every reader of a parsed
-	// script of the machine makes sure of.
+	// (which stays as it is until the scripts are waited for). The operands,
+	// whose places and kinds the loader noted in room from ScriptOperandRoom,
+	// are looked up here first, in their order, raising what the parse would.
+	// The script may be read only after WaitForScripts, which every reader of
+	// a parsed script of the machine makes sure of.
 	virtual std::shared_ptr<Bytecode> NewBytecodeLater(UStruct* owner, Package* package, ScriptOperand* operands, uint64_t count);
 	// Waits until every script handed to NewBytecodeLater is parsed. False,
 	// with the first failure, when one could not be: its struct is left
