@@ -10,7 +10,9 @@
 class ParsedScriptsScope
 {
 public:
-	ParsedScriptsScope() : exceptions(std::uncaught_exceptions()) { depth++; }
+	// Only the outermost scope needs to know which errors were on their way
+	// out before it: the count is asked for once per outermost load.
+	ParsedScriptsScope() : exceptions(depth++ == 0 ? std::uncaught_exceptions() : 0) {}
 	~ParsedScriptsScope() noexcept(false)
 	{
 		if (--depth == 0 && handedOver) [[unlikely]]

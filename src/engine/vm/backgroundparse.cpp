@@ -318,16 +318,11 @@ std::shared_ptr<Bytecode> BackgroundParse::Parse(UStruct* owner, Package* packag
 	job.Count = count;
 	{
 		// The look-ups may load other objects, whose scripts take room too.
-		resolvingOperands++;
-		struct Done
-		{
-			~Done() { resolvingOperands--; }
-		} done;
+		CountWhile resolving(resolvingOperands);
 		Bytecode::ResolveOperands(job.Data, job.Size, package, job.Rules, operands, count);
 	}
-	// The Bytecode and its shared count live in the program's arena, as every
-	// parsed script's do.
-	job.Code = std::allocate_shared<Bytecode>(ExpressionArenaAllocator<Bytecode>());
+	// In the program's arena, as every parsed script's Bytecode.
+	job.Code = Bytecode::NewShared();
 	std::shared_ptr<Bytecode> code = job.Code;
 	Pending = true;
 	handedOver++;
@@ -355,8 +350,7 @@ void BackgroundParse::WaitQuietly()
 			// the plain way, asking the package.
 			try
 			{
-				std::shared_ptr<Bytecode> code =
-					std::allocate_shared<Bytecode>(ExpressionArenaAllocator<Bytecode>(), owner->Code, failure.Task.FromPackage);
+				std::shared_ptr<Bytecode> code = Bytecode::NewShared(owner->Code, failure.Task.FromPackage);
 				if (owner->Bytecode == failure.Task.Code)
 					owner->Bytecode = std::move(code);
 				continue;

@@ -17,6 +17,19 @@ class UStruct;
 // Everything here but the parse itself runs on the main thread.
 namespace BackgroundParse
 {
+	// Raises a count for a scope and lowers it on every way out.
+	class CountWhile
+	{
+	public:
+		explicit CountWhile(int& count) : count(count) { count++; }
+		~CountWhile() { count--; }
+		CountWhile(const CountWhile&) = delete;
+		CountWhile& operator=(const CountWhile&) = delete;
+
+	private:
+		int& count;
+	};
+
 	// Scripts handed over and not yet waited for.
 	inline bool Pending = false;
 	// Parses running on the main thread: one that loads objects as it reads

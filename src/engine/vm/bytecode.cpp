@@ -850,6 +850,16 @@ Bytecode::Bytecode(const uint8_t* data, uint32_t size, ::Package* package)
 	Parse(data, size, package);
 }
 
+std::shared_ptr<Bytecode> Bytecode::NewShared()
+{
+	return std::allocate_shared<Bytecode>(ExpressionArenaAllocator<Bytecode>());
+}
+
+std::shared_ptr<Bytecode> Bytecode::NewShared(const Array<uint8_t>& code, ::Package* package)
+{
+	return std::allocate_shared<Bytecode>(ExpressionArenaAllocator<Bytecode>(), code, package);
+}
+
 Bytecode::~Bytecode()
 {
 	if (statementsInArena)
@@ -906,11 +916,7 @@ void Bytecode::Parse(const uint8_t* data, uint32_t size, ::Package* package)
 	// the background.
 	BackgroundParse::WaitIfPending();
 	BytecodeStream stream(data, size, package);
-	BackgroundParse::MainThreadParses++;
-	struct Done
-	{
-		~Done() { BackgroundParse::MainThreadParses--; }
-	} done;
+	BackgroundParse::CountWhile parsing(BackgroundParse::MainThreadParses);
 	Parse(stream);
 }
 

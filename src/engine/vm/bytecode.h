@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -162,6 +163,12 @@ public:
 	// name indices as fixed 32-bit values) with the package that resolves them.
 	// Errors are raised; a script of zero bytes has no statements.
 	Bytecode(const Array<uint8_t>& code, ::Package* package);
+
+	// A shared Bytecode, parsed from the code or (with no code) empty: it and
+	// its shared count live in the calling thread's expression arena, beside
+	// the nodes, and cost no general heap block.
+	static std::shared_ptr<Bytecode> NewShared();
+	static std::shared_ptr<Bytecode> NewShared(const Array<uint8_t>& code, ::Package* package);
 
 	// Looks up the operands of a script in the in-memory form (where they lie
 	// and what their tokens read there, in the order the parse reads them) as

@@ -3,7 +3,6 @@
 #include "package/uobject.h"
 #include "vm/backgroundparse.h"
 #include "vm/bytecode.h"
-#include "vm/expressionarena.h"
 #include "vm/expressionvalue.h"
 #include "vm/frame.h"
 #include "vm/functionlookup.h"
@@ -79,8 +78,7 @@ void MachineScriptRuntime::CallEventByName(UObject* object, const NameString& ev
 
 std::shared_ptr<Bytecode> MachineScriptRuntime::NewBytecode(const Array<uint8_t>& code, Package* package)
 {
-	// The Bytecode and its shared count live in the arena beside the nodes.
-	return std::allocate_shared<Bytecode>(ExpressionArenaAllocator<Bytecode>(), code, package);
+	return Bytecode::NewShared(code, package);
 }
 
 ScriptOperand* MachineScriptRuntime::ScriptOperandRoom(uint64_t count)
