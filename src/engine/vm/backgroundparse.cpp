@@ -18,9 +18,13 @@
 
 namespace
 {
+	// A job is plain data that the parsing thread only reads: a line of the
+	// ring that it wrote to would have to come back to the main thread's core
+	// before the main thread could put the next job there. The owner keeps
+	// the Bytecode alive: a struct loaded again or destroyed waits first.
 	struct ParseJob
 	{
-		std::shared_ptr<Bytecode> Code;
+		Bytecode* Code = nullptr;
 		UStruct* Owner = nullptr;
 		Package* FromPackage = nullptr;
 		const uint8_t* Data = nullptr;
@@ -107,14 +111,22 @@ namespace
 		ParseLane(const ParseLane&) = delete;
 		ParseLane& operator=(const ParseLane&) = delete;
 
-		void Submit(ParseJob job)
+		void Submit(const ParseJob& job)
 		{
-			if (submitted - finished.load(std::memory_order_acquire) == ParseRingSize) [[unlikely]]
+			// The count of jobs finished is read again only when the ring
+			// looks full by the count last read: the parsing thread writes it
+			// after every job, and each read would take its line from there.
+			if (submitted - finishedSeen == ParseRingSize) [[unlikely]]
 			{
-				Publish();
-				WaitFinished(submitted - ParseRingSize + 1);
+				finishedSeen = finished.load(std::memory_order_acquire);
+				if (submitted - finishedSeen == ParseRingSize)
+				{
+					Publish();
+					WaitFinished(submitted - ParseRingSize + 1);
+					finishedSeen = finished.load(std::memory_order_acquire);
+				}
 			}
-			ring[submitted % ParseRingSize] = std::move(job);
+			ring[submitted % ParseRingSize] = job;
 			submitted++;
 			if (submitted - published.load(std::memory_order_relaxed) >= ParseBatchJobs)
 				Publish();
@@ -189,21 +201,20 @@ namespace
 				}
 				for (; next != available; next++)
 				{
-					ParseJob job = std::move(ring[next % ParseRingSize]);
+					const ParseJob job = ring[next % ParseRingSize];
 					try
 					{
 						if (!job.Code->ParseWithOperands(job.Data, job.Size, job.FromPackage, job.Rules, job.Operands, job.Count))
-							Fail(ParseFailure{ std::move(job), true, {} });
+							Fail(ParseFailure{ job, true, {} });
 					}
 					catch (const std::exception& e)
 					{
-						Fail(ParseFailure{ std::move(job), false, e.what() });
+						Fail(ParseFailure{ job, false, e.what() });
 					}
 					catch (...)
 					{
-						Fail(ParseFailure{ std::move(job), false, "Bytecode parsing error: an error of no known kind\n" });
+						Fail(ParseFailure{ job, false, "Bytecode parsing error: an error of no known kind\n" });
 					}
-					job = ParseJob();
 					finished.store(next + 1, std::memory_order_seq_cst);
 					if (mainWaiting.load(std::memory_order_seq_cst))
 						finished.notify_one();
@@ -217,8 +228,10 @@ namespace
 			failures.push_back(std::move(failure));
 		}
 
-		// Main thread only: the jobs put in the ring so far.
+		// Main thread only: the jobs put in the ring so far, and the count of
+		// those finished when last read.
 		uint32_t submitted = 0;
+		uint32_t finishedSeen = 0;
 		ParseJob ring[ParseRingSize];
 
 		alignas(64) std::atomic<uint32_t> published{ 0 };
@@ -322,11 +335,11 @@ std::shared_ptr<Bytecode> BackgroundParse::Parse(UStruct* owner, Package* packag
 		Bytecode::ResolveOperands(job.Data, job.Size, package, job.Rules, operands, count);
 	}
 	// In the program's arena, as every parsed script's Bytecode.
-	job.Code = Bytecode::NewShared();
-	std::shared_ptr<Bytecode> code = job.Code;
+	std::shared_ptr<Bytecode> code = Bytecode::NewShared();
+	job.Code = code.get();
 	Pending = true;
 	handedOver++;
-	TheParseLane().Submit(std::move(job));
+	TheParseLane().Submit(job);
 	return code;
 }
 
@@ -351,7 +364,7 @@ void BackgroundParse::WaitQuietly()
 			try
 			{
 				std::shared_ptr<Bytecode> code = Bytecode::NewShared(owner->Code, failure.Task.FromPackage);
-				if (owner->Bytecode == failure.Task.Code)
+				if (owner->Bytecode.get() == failure.Task.Code)
 					owner->Bytecode = std::move(code);
 				continue;
 			}
@@ -360,7 +373,7 @@ void BackgroundParse::WaitQuietly()
 				failure.Message = e.what();
 			}
 		}
-		if (owner->Bytecode == failure.Task.Code)
+		if (owner->Bytecode.get() == failure.Task.Code)
 			owner->Bytecode.reset();
 		if (!keptFailure)
 			keptFailure = ScriptParseFailure{ owner, std::move(failure.Message) };
