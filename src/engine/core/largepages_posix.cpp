@@ -4,6 +4,7 @@
 #include <atomic>
 #include <cstdlib>
 #include <mutex>
+#include <new>
 #include <system_error>
 #include <thread>
 
@@ -64,29 +65,92 @@ namespace
 			heapTop.store(std::max(start, base + info.arena - info.keepcost), std::memory_order_relaxed);
 	}
 
-	// A large-page area of the system's, aligned to its size; with populate,
-	// its pages brought in and zeroed now.
-	uint8_t* MapAlignedArea(bool populate)
+	// Address space aligned to a large page, asked to be backed by large
+	// pages; null when the system has none to give.
+	uint8_t* MapAligned(size_t bytes)
 	{
-		// Twice the size, then the parts before and after the aligned middle go back.
-		void* area = mmap(nullptr, 2 * LargePageSize, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-		if (area == MAP_FAILED)
+		// A large page more, then the parts before and after the aligned middle go back.
+		void* mapped = mmap(nullptr, bytes + LargePageSize, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+		if (mapped == MAP_FAILED)
 			return nullptr;
-		const uintptr_t start = reinterpret_cast<uintptr_t>(area);
+		const uintptr_t start = reinterpret_cast<uintptr_t>(mapped);
 		const uintptr_t aligned = (start + LargePageSize - 1) & ~uintptr_t(LargePageSize - 1);
 		if (aligned > start)
-			munmap(area, aligned - start);
-		if (aligned + LargePageSize < start + 2 * LargePageSize)
-			munmap(reinterpret_cast<void*>(aligned + LargePageSize), start + 2 * LargePageSize - (aligned + LargePageSize));
-		void* result = reinterpret_cast<void*>(aligned);
-		madvise(result, LargePageSize, MADV_HUGEPAGE);
+			munmap(mapped, aligned - start);
+		if (aligned + bytes < start + bytes + LargePageSize)
+			munmap(reinterpret_cast<void*>(aligned + bytes), start + bytes + LargePageSize - (aligned + bytes));
+		madvise(reinterpret_cast<void*>(aligned), bytes, MADV_HUGEPAGE);
+		return reinterpret_cast<uint8_t*>(aligned);
+	}
+
+	// Areas are cut in turn out of regions of address space taken from the
+	// system a region at a time. Mapping, unmapping and changing a mapping
+	// hold the process's mappings locked for that thread alone; a thread
+	// that waits for the lock while another brings pages in (which holds it
+	// shared, for milliseconds where the host backs the memory lazily) holds
+	// up every fault of the main thread behind it. Cutting an area takes no
+	// lock, and bringing in its pages takes the shared one, as faults do.
+	// The regions are taken without a lock of ours, so that a forked child
+	// goes on the same way, and never given back.
+	constexpr size_t AreasPerRegion = 32;
+
+	struct AreaRegion
+	{
+		uint8_t* Start;
+		// The region before it, whose record stays with the others.
+		AreaRegion* Previous;
+		std::atomic<size_t> Cut{ 0 };
+	};
+	std::atomic<AreaRegion*> currentRegion{ nullptr };
+
+	// A new area of the current region, or of a new one; null when the
+	// system gives no region.
+	uint8_t* CutArea()
+	{
+		for (;;)
+		{
+			AreaRegion* region = currentRegion.load(std::memory_order_acquire);
+			if (region)
+			{
+				const size_t index = region->Cut.fetch_add(1, std::memory_order_relaxed);
+				if (index < AreasPerRegion)
+					return region->Start + index * LargePageSize;
+			}
+			uint8_t* start = MapAligned(AreasPerRegion * LargePageSize);
+			if (!start)
+				return nullptr;
+			auto* next = new (std::nothrow) AreaRegion{ start, region };
+			if (!next)
+			{
+				munmap(start, AreasPerRegion * LargePageSize);
+				return nullptr;
+			}
+			// Another thread may have put in a region of its own meanwhile:
+			// then this one goes back and the area is cut from that one.
+			if (!currentRegion.compare_exchange_strong(region, next, std::memory_order_acq_rel))
+			{
+				munmap(start, AreasPerRegion * LargePageSize);
+				delete next;
+			}
+		}
+	}
+
+	// A large-page area aligned to its size, its pages zero until written;
+	// with populate, its pages brought in and zeroed now.
+	uint8_t* MapAlignedArea(bool populate)
+	{
+		uint8_t* area = CutArea();
+		if (!area)
+			area = MapAligned(LargePageSize);
+		if (!area)
+			return nullptr;
 #ifdef MADV_POPULATE_WRITE
 		if (populate)
-			madvise(result, LargePageSize, MADV_POPULATE_WRITE);
+			madvise(area, LargePageSize, MADV_POPULATE_WRITE);
 #else
 		(void)populate;
 #endif
-		return static_cast<uint8_t*>(result);
+		return area;
 	}
 
 	// Areas made ready ahead of use by threads of their own, which also
