@@ -77,8 +77,8 @@ namespace
 		const uintptr_t aligned = (start + LargePageSize - 1) & ~uintptr_t(LargePageSize - 1);
 		if (aligned > start)
 			munmap(mapped, aligned - start);
-		if (aligned + bytes < start + bytes + LargePageSize)
-			munmap(reinterpret_cast<void*>(aligned + bytes), start + bytes + LargePageSize - (aligned + bytes));
+		// The aligned start lies less than a large page in: there is always a tail.
+		munmap(reinterpret_cast<void*>(aligned + bytes), start + LargePageSize - aligned);
 		madvise(reinterpret_cast<void*>(aligned), bytes, MADV_HUGEPAGE);
 		return reinterpret_cast<uint8_t*>(aligned);
 	}
@@ -91,7 +91,8 @@ namespace
 	// up every fault of the main thread behind it. Cutting an area takes no
 	// lock, and bringing in its pages takes the shared one, as faults do.
 	// The regions are taken without a lock of ours, so that a forked child
-	// goes on the same way, and never given back.
+	// goes on the same way. A region in use is never given back; one mapped
+	// by a thread that lost the race to put its own in goes back at once.
 	constexpr size_t AreasPerRegion = 32;
 
 	struct AreaRegion
