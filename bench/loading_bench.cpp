@@ -148,6 +148,29 @@ namespace
 	}
 	BENCHMARK(BM_ReadCoreAndEngineBytes)->Unit(benchmark::kMillisecond);
 
+	// The manager alone, as the engine makes it at start: the ini files, the
+	// localisation, the package folders and the user folder.
+	void BM_NewPackageManager(benchmark::State& state)
+	{
+		std::filesystem::path game = GameFolder();
+		std::error_code ec;
+		if (!std::filesystem::exists(game / "System" / "Core.u", ec))
+		{
+			state.SkipWithError(("no game data under " + game.string() + " (set QE_GAMEDATA)").c_str());
+			return;
+		}
+		InstallScriptRuntime();
+		InstallNativeSubsystem();
+		InstallNativeClasses();
+		GameLaunchInfo launch = enginetest::UT469dLaunch(game);
+		for (auto _ : state)
+		{
+			PackageManager manager(launch);
+			benchmark::DoNotOptimize(&manager);
+		}
+	}
+	BENCHMARK(BM_NewPackageManager)->Unit(benchmark::kMicrosecond);
+
 	// A package file written the long way: header, names, exports with their
 	// data, no imports.
 	class FixtureFile
