@@ -163,20 +163,23 @@ namespace
 	// faster than one thread zeroes it there, so a machine with cores to
 	// spare runs two or three, each filling the slots the others are not
 	// filling; one of them at a time brings in the heap. Nothing waits for
-	// them: a taker finds an area ready or maps its own. The slots are taken
-	// without a lock and the threads are woken with a semaphore, so a forked
-	// child, which has no such threads, goes on the same way. The threads keep
-	// the normal priority: the system holds the process's mappings locked
-	// while it zeroes a page, and a thread of low priority, kept off a busy
-	// machine's cores in the middle of a page, would make every mapping the
-	// main thread makes wait.
+	// them: a taker finds an area ready or maps its own. A take empties one
+	// slot and wakes one thread: waking a sleeping thread costs the waker a
+	// system call, of some tens of microseconds where the machine is virtual
+	// and at times milliseconds. A thread that finds more slots empty wakes
+	// another to help. The slots are taken without a lock and the threads are
+	// woken with a semaphore, so a forked child, which has no such threads,
+	// goes on the same way. The threads keep the normal priority: the system
+	// holds the process's mappings locked while it zeroes a page, and a
+	// thread of low priority, kept off a busy machine's cores in the middle
+	// of a page, would make every mapping the main thread makes wait.
 	class AreaReserve
 	{
 	public:
 		static constexpr int Slots = 4;
 
-		// An area ready for use, or null; either way the threads are woken
-		// to fill the slots again and look at the heap.
+		// An area ready for use, or null; either way a thread is woken to
+		// fill the slots again and look at the heap.
 		uint8_t* Take()
 		{
 			std::call_once(started, [this] { Start(); });
@@ -187,7 +190,7 @@ namespace
 				if (area)
 					break;
 			}
-			for (int i = running.load(std::memory_order_relaxed); i > 0; i--)
+			if (running.load(std::memory_order_relaxed) > 0)
 				sem_post(&wake);
 			return area;
 		}
@@ -245,21 +248,38 @@ namespace
 				{
 					if (ready[i].load(std::memory_order_relaxed) || filling[i].exchange(true, std::memory_order_acquire))
 						continue;
+					if (asleep.load(std::memory_order_relaxed) > 0 && AnotherToFill(i))
+						sem_post(&wake);
 					uint8_t* area = ready[i].load(std::memory_order_relaxed) ? nullptr : MapAlignedArea(true);
 					if (area)
 						ready[i].store(area, std::memory_order_release);
 					filling[i].store(false, std::memory_order_release);
 				}
+				asleep.fetch_add(1, std::memory_order_relaxed);
 				while (sem_wait(&wake) != 0)
 				{
 				}
+				asleep.fetch_sub(1, std::memory_order_relaxed);
 			}
+		}
+
+		// Whether a slot after this one stands empty with no thread filling it.
+		bool AnotherToFill(int slot) const
+		{
+			for (int i = slot + 1; i < Slots; i++)
+			{
+				if (!ready[i].load(std::memory_order_relaxed) && !filling[i].load(std::memory_order_relaxed))
+					return true;
+			}
+			return false;
 		}
 
 		std::atomic<uint8_t*> ready[Slots] = {};
 		std::atomic<bool> filling[Slots] = {};
 		std::atomic<bool> bringingIn{ false };
 		std::atomic<int> running{ 0 };
+		// The threads waiting to be woken, about: a helper is woken only when one may be.
+		std::atomic<int> asleep{ 0 };
 		std::once_flag started;
 		sem_t wake;
 	};
