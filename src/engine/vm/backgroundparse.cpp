@@ -51,9 +51,11 @@ namespace
 	constexpr uint32_t ParseRingSize = 256;
 	static_assert((ParseRingSize & (ParseRingSize - 1)) == 0);
 	// How long a thread with nothing to do keeps looking before it sleeps:
-	// while objects load, scripts come every few microseconds, and waking a
-	// sleeping thread costs more than that.
-	constexpr auto ParseSpinTime = std::chrono::microseconds(200);
+	// while objects load, scripts come every few microseconds, and between
+	// two runs of scripts (a package's tables, objects without script) some
+	// hundreds of microseconds pass. Waking a sleeping thread costs the waker
+	// a system call, of tens of microseconds on a virtual machine.
+	constexpr auto ParseSpinTime = std::chrono::microseconds(1000);
 
 	inline void SpinPause()
 	{
