@@ -189,6 +189,15 @@ namespace
 				uint32_t available = published.load(std::memory_order_acquire);
 				if (available == next)
 				{
+					// The next block of nodes is taken while there is time.
+					try
+					{
+						arena.PrepareNextBlock();
+					}
+					catch (const std::bad_alloc&)
+					{
+						// Then the parse that needs the block asks again.
+					}
 					if (!SpinUntil([&] { return published.load(std::memory_order_acquire) != next || stop.load(std::memory_order_relaxed); }))
 					{
 						uint32_t rung = bell.load(std::memory_order_seq_cst);

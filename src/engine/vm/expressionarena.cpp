@@ -131,6 +131,14 @@ void* ExpressionArena::AllocateInNewBlock(size_t size, size_t alignment)
 	}
 }
 
+void ExpressionArena::PrepareNextBlock()
+{
+	if (!current || currentBlock + 1 < blocks.Count)
+		return;
+	AppendBlock();
+	PrefaultPages(blocks[blocks.Count - 1], BlockSize);
+}
+
 uint64_t ExpressionArena::BytesUsed() const
 {
 	return usedBefore + uint64_t(cursor - current);

@@ -118,6 +118,13 @@ public:
 		return static_cast<T*>(Allocate(count * sizeof(T), alignof(T)));
 	}
 
+	// Takes the block after the current one now, with its pages brought in,
+	// unless it is taken already: a thread with nothing else to do then does
+	// what it would otherwise do in the middle of a node, where taking a
+	// block may wait for the system for milliseconds. Raises std::bad_alloc
+	// when no block can be had, and changes nothing then.
+	void PrepareNextBlock();
+
 	// Bytes handed out so far, alignment gaps included, over all blocks.
 	uint64_t BytesUsed() const;
 	uint64_t BlockCount() const { return blocks.Count; }

@@ -107,6 +107,40 @@ namespace
 		ranges.Add(arena.Allocate(32, 8), 32);
 	}
 
+	// The block taken ahead is the one the next request that overflows uses:
+	// no block is taken in the middle of that request, and one is taken
+	// ahead only once, however often a thread with time to spare asks.
+	TEST(ExpressionArena, ABlockTakenAheadIsTheNextOneUsed)
+	{
+		std::vector<void*> taken;
+		ExpressionArena arena([&](size_t size) -> void* {
+			void* block = std::malloc(size);
+			taken.push_back(block);
+			return block;
+		});
+		Ranges ranges;
+		ranges.Add(arena.Allocate(64, 8), 64);
+		arena.PrepareNextBlock();
+		arena.PrepareNextBlock();
+		ASSERT_EQ(taken.size(), 2u);
+		EXPECT_EQ(arena.CurrentBlock(), 0u) << "the current block is still filled first";
+		EXPECT_EQ(arena.BytesUsed(), 64u);
+
+		size_t rest = Block - arena.UsedInCurrentBlock();
+		ranges.Add(arena.Allocate(rest, 1), rest);
+		void* next = ranges.Add(arena.Allocate(32, 8), 32);
+		EXPECT_EQ(next, taken[1]);
+		EXPECT_EQ(taken.size(), 2u) << "the request took the block made ready";
+		EXPECT_EQ(arena.BytesUsed(), Block + 32);
+
+		// Without a source to give one, asking ahead raises and changes nothing.
+		int blocksLeft = 1;
+		ExpressionArena dry([&](size_t size) -> void* { return blocksLeft-- > 0 ? std::malloc(size) : nullptr; });
+		EXPECT_THROW(dry.PrepareNextBlock(), std::bad_alloc);
+		EXPECT_EQ(dry.BlockCount(), 1u);
+		ranges.Add(dry.Allocate(16, 8), 16);
+	}
+
 	// A node that records its destruction.
 	std::vector<std::string>* Destroyed = nullptr;
 
