@@ -163,34 +163,37 @@ namespace
 	// faster than one thread zeroes it there, so a machine with cores to
 	// spare runs two or three, each filling the slots the others are not
 	// filling; one of them at a time brings in the heap. Nothing waits for
-	// them: a taker finds an area ready or maps its own. A take empties one
-	// slot and wakes one thread: waking a sleeping thread costs the waker a
-	// system call, of some tens of microseconds where the machine is virtual
-	// and at times milliseconds. A thread that finds more slots empty wakes
-	// another to help. The slots are taken without a lock and the threads are
-	// woken with a semaphore, so a forked child, which has no such threads,
-	// goes on the same way. The threads keep the normal priority: the system
-	// holds the process's mappings locked while it zeroes a page, and a
-	// thread of low priority, kept off a busy machine's cores in the middle
-	// of a page, would make every mapping the main thread makes wait.
+	// them: a taker finds an area ready or maps its own. A take wakes one
+	// thread, and only once half the slots stand empty: waking a sleeping
+	// thread costs the waker a system call, of some tens of microseconds
+	// where the machine is virtual and at times milliseconds. A thread that
+	// finds more slots empty wakes another to help. The slots are taken
+	// without a lock and the threads are woken with a semaphore, so a forked
+	// child, which has no such threads, goes on the same way. The threads
+	// keep the normal priority: the system holds the process's mappings
+	// locked while it zeroes a page, and a thread of low priority, kept off a
+	// busy machine's cores in the middle of a page, would make every mapping
+	// the main thread makes wait.
 	class AreaReserve
 	{
 	public:
 		static constexpr int Slots = 4;
 
-		// An area ready for use, or null; either way a thread is woken to
-		// fill the slots again and look at the heap.
+		// An area ready for use, or null. Once half the slots or more stand
+		// empty, a thread is woken to fill them again and look at the heap.
 		uint8_t* Take()
 		{
 			std::call_once(started, [this] { Start(); });
 			uint8_t* area = nullptr;
+			int readyLeft = 0;
 			for (std::atomic<uint8_t*>& slot : ready)
 			{
-				area = slot.exchange(nullptr, std::memory_order_acquire);
-				if (area)
-					break;
+				if (!area)
+					area = slot.exchange(nullptr, std::memory_order_acquire);
+				else if (slot.load(std::memory_order_relaxed))
+					readyLeft++;
 			}
-			if (running.load(std::memory_order_relaxed) > 0)
+			if (readyLeft <= Slots / 2 && running.load(std::memory_order_relaxed) > 0)
 				sem_post(&wake);
 			return area;
 		}
