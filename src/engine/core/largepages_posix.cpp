@@ -137,7 +137,13 @@ namespace
 	}
 
 	// A large-page area aligned to its size, its pages zero until written;
-	// with populate, its pages brought in and zeroed now.
+	// with populate, its pages brought in and zeroed now. They are brought in
+	// by writing to each, as a fault does, and not by asking the system to
+	// (MADV_POPULATE_WRITE): that holds the process's mappings locked while
+	// the pages are zeroed, where a fault locks only the mapping it lies in.
+	// A thread that maps a file meanwhile then need not wait for the zeroing,
+	// for milliseconds where the host backs the memory lazily. The area is
+	// no one else's yet, and a write of zero keeps it zero.
 	uint8_t* MapAlignedArea(bool populate)
 	{
 		uint8_t* area = CutArea();
@@ -145,12 +151,12 @@ namespace
 			area = MapAligned(LargePageSize);
 		if (!area)
 			return nullptr;
-#ifdef MADV_POPULATE_WRITE
 		if (populate)
-			madvise(area, LargePageSize, MADV_POPULATE_WRITE);
-#else
-		(void)populate;
-#endif
+		{
+			static const size_t page = size_t(sysconf(_SC_PAGESIZE));
+			for (size_t at = 0; at < LargePageSize; at += page)
+				*static_cast<volatile uint8_t*>(area + at) = 0;
+		}
 		return area;
 	}
 
