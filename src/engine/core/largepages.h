@@ -55,6 +55,13 @@ uint8_t* MapLargePageArea(bool prefault);
 // where the system can't.
 void PrefaultPages(void* start, size_t bytes);
 
+// Brings in the pages of a range that no one uses yet by writing a zero at
+// the start of each, as faults do: a fault locks only the mapping it lies in,
+// where asking the system to bring pages in (PrefaultPages) holds all the
+// process's mappings locked while it zeroes them, and a thread that maps a
+// file meanwhile waits, for milliseconds where the host backs memory lazily.
+void TouchUnusedPages(void* start, size_t bytes);
+
 // Puts the general heap (malloc) in large pages from here on, as the program
 // does at its start: the heap grows by HeapGrowthStep at a time, keeps its
 // free top instead of giving it back (pages given back and taken again would

@@ -137,13 +137,8 @@ namespace
 	}
 
 	// A large-page area aligned to its size, its pages zero until written;
-	// with populate, its pages brought in and zeroed now. They are brought in
-	// by writing to each, as a fault does, and not by asking the system to
-	// (MADV_POPULATE_WRITE): that holds the process's mappings locked while
-	// the pages are zeroed, where a fault locks only the mapping it lies in.
-	// A thread that maps a file meanwhile then need not wait for the zeroing,
-	// for milliseconds where the host backs the memory lazily. The area is
-	// no one else's yet, and a write of zero keeps it zero.
+	// with populate, its pages brought in and zeroed now, by writes to them
+	// (TouchUnusedPages): the area is no one else's yet.
 	uint8_t* MapAlignedArea(bool populate)
 	{
 		uint8_t* area = CutArea();
@@ -152,11 +147,7 @@ namespace
 		if (!area)
 			return nullptr;
 		if (populate)
-		{
-			static const size_t page = size_t(sysconf(_SC_PAGESIZE));
-			for (size_t at = 0; at < LargePageSize; at += page)
-				*static_cast<volatile uint8_t*>(area + at) = 0;
-		}
+			TouchUnusedPages(area, LargePageSize);
 		return area;
 	}
 
@@ -308,6 +299,16 @@ uint8_t* MapLargePageArea(bool prefault)
 	if (uint8_t* area = Reserve().Take())
 		return area;
 	return MapAlignedArea(prefault);
+}
+
+void TouchUnusedPages(void* start, size_t bytes)
+{
+	static const uintptr_t page = uintptr_t(sysconf(_SC_PAGESIZE));
+	const uintptr_t from = reinterpret_cast<uintptr_t>(start);
+	const uintptr_t end = from + bytes;
+	// The first page may begin before the range: its first byte in the range is written.
+	for (uintptr_t at = from; at < end; at = (at + page) & ~(page - 1))
+		*reinterpret_cast<volatile uint8_t*>(at) = 0;
 }
 
 void PrefaultPages(void* start, size_t bytes)

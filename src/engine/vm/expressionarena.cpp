@@ -136,7 +136,7 @@ void ExpressionArena::PrepareNextBlock()
 	if (!current || currentBlock + 1 < blocks.Count)
 		return;
 	AppendBlock();
-	PrefaultPages(blocks[blocks.Count - 1], BlockSize);
+	TouchUnusedPages(blocks[blocks.Count - 1], BlockSize);
 }
 
 uint64_t ExpressionArena::BytesUsed() const

@@ -98,6 +98,37 @@ namespace
 			EXPECT_EQ(TakeAndCheckAreas(5), 0) << "round " << round;
 	}
 
+	// Touching brings in every page the range reaches, from a first page the
+	// range starts inside of to a last one it ends inside of, and no page
+	// outside it; the bytes the range leaves untouched keep their values.
+	TEST(LargePages, TouchingBringsInEveryPageOfTheRangeAndNoOther)
+	{
+		const size_t page = size_t(sysconf(_SC_PAGESIZE));
+		const size_t pages = 8;
+		void* mapped = mmap(nullptr, pages * page, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+		ASSERT_NE(mapped, MAP_FAILED);
+		auto* bytes = static_cast<uint8_t*>(mapped);
+		// Pages 1 to 5: from the middle of page 1 to the middle of page 5.
+		uint8_t* start = bytes + page + page / 2;
+		const size_t size = 4 * page;
+		for (size_t i = 0; i < pages; i++)
+			EXPECT_FALSE(PageIsIn(reinterpret_cast<uintptr_t>(bytes + i * page))) << "page " << i << " in before the touch";
+		TouchUnusedPages(start, 0);
+		EXPECT_FALSE(PageIsIn(reinterpret_cast<uintptr_t>(start))) << "an empty range touches nothing";
+		TouchUnusedPages(start, size);
+		for (size_t i = 0; i < pages; i++)
+			EXPECT_EQ(PageIsIn(reinterpret_cast<uintptr_t>(bytes + i * page)), i >= 1 && i <= 5) << "page " << i;
+		for (size_t i = 0; i < pages * page; i++)
+		{
+			if (bytes[i] != 0)
+			{
+				ADD_FAILURE() << "byte " << i << " is " << int(bytes[i]);
+				break;
+			}
+		}
+		munmap(mapped, pages * page);
+	}
+
 	// Several threads taking areas at once, while the threads that make them
 	// ready refill the slots: every area is handed out once, apart from all
 	// the others, aligned and zero-filled.
