@@ -167,10 +167,10 @@ namespace
 	// finds more slots empty wakes another to help. The slots are taken
 	// without a lock and the threads are woken with a semaphore, so a forked
 	// child, which has no such threads, goes on the same way. The threads
-	// keep the normal priority: the system holds the process's mappings
-	// locked while it zeroes a page, and a thread of low priority, kept off a
-	// busy machine's cores in the middle of a page, would make every mapping
-	// the main thread makes wait.
+	// keep the normal priority: the system holds an area's mapping locked
+	// while it zeroes a page there, and a thread of low priority, kept off a
+	// busy machine's cores in the middle of a page, would hold up whatever
+	// changes that mapping, as the next region's mapping may.
 	class AreaReserve
 	{
 	public:
