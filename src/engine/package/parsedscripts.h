@@ -2,6 +2,8 @@
 
 #include <exception>
 
+class UStruct;
+
 // A struct's script is parsed in the background while the objects go on
 // loading (when the script machine can). A load that begins while no other
 // runs is the outermost: before it returns, every script handed over is
@@ -23,9 +25,10 @@ public:
 
 	// A script was handed to the background: the outermost load waits for it.
 	static void NoteHandedOver() { handedOver = true; }
-	// Whether scripts may be parsing in the background: a struct that goes
-	// away waits for them first, as its code may be being read.
-	static bool MayBeParsing() { return handedOver; }
+	// A struct loaded again or going away waits for the scripts in the
+	// background first while its own may be among them: its code may be
+	// being read.
+	static void WaitBeforeScriptChanges(const UStruct* owner);
 
 private:
 	// Waits for the scripts handed over; raises the first failure unless

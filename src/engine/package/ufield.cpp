@@ -1,7 +1,6 @@
 #include "package/ufield.h"
 #include "package/uproperty.h"
 #include "package/parsedscripts.h"
-#include "core/scriptruntime.h"
 
 UStruct::UStruct(NameString name, UClass* cls, ObjectFlags flags, UStruct* baseStruct) : UField(name, cls, flags), BaseStruct(baseStruct)
 {
@@ -10,8 +9,7 @@ UStruct::UStruct(NameString name, UClass* cls, ObjectFlags flags, UStruct* baseS
 
 UStruct::~UStruct()
 {
-	if (Bytecode && ParsedScriptsScope::MayBeParsing())
-		ScriptRuntime::Get().WaitForScriptsQuietly();
+	ParsedScriptsScope::WaitBeforeScriptChanges(this);
 	// The properties themselves are heap objects; only the list goes.
 	Properties.Clear();
 	Bytecode.reset();

@@ -737,6 +737,12 @@ void UObject::LoadNow()
 	load();
 }
 
+void ParsedScriptsScope::WaitBeforeScriptChanges(const UStruct* owner)
+{
+	if (owner->Bytecode && handedOver)
+		ScriptRuntime::Get().WaitForScriptsQuietly();
+}
+
 void ParsedScriptsScope::WaitForScripts(bool unwinding)
 {
 	handedOver = false;

@@ -692,9 +692,7 @@ void UStruct::ThrowCircularChildList()
 
 void UStruct::Load(ObjectStream* stream)
 {
-	// A struct loaded again may have its script read in the background still.
-	if (Bytecode && ParsedScriptsScope::MayBeParsing())
-		ScriptRuntime::Get().WaitForScriptsQuietly();
+	ParsedScriptsScope::WaitBeforeScriptChanges(this);
 	UField::Load(stream);
 	ScriptText = stream->ReadObject<UTextBuffer>();
 	Children = stream->ReadObject<UField>();

@@ -716,9 +716,9 @@ BytecodeStream::BytecodeStream(const uint8_t* data, uint32_t size, ::Package* pa
 }
 
 BytecodeStream::BytecodeStream(const uint8_t* data, uint32_t size, ::Package* package, const BytecodeRules& rules)
-	: data(data), size(size), package(package), arena(&ExpressionArena::Get()), hp2(rules.SecondHarryPotter), rules(rules)
+	: data(data), size(size), package(package), arena(&ExpressionArena::Get()), rules(rules)
 {
-	plainTokensEnd = hp2 ? 0 : size;
+	plainTokensEnd = rules.SecondHarryPotter ? 0 : size;
 	// No reference has its place's number plus one as its place, so these
 	// stand for none.
 	static constexpr auto none = [] {
@@ -773,7 +773,7 @@ uint8_t BytecodeStream::ReadTokenSlow()
 	if (position >= size)
 		ThrowError("BytecodeStream::ReadToken: Unexpected end of file in " + PackageName());
 	uint8_t token = data[position++];
-	return hp2 ? RemapHP2Token(token) : token;
+	return rules.SecondHarryPotter ? RemapHP2Token(token) : token;
 }
 
 uint8_t BytecodeStream::PeekTokenSlow()
@@ -787,7 +787,7 @@ uint8_t BytecodeStream::PeekTokenSlow()
 	}
 	uint8_t token = data[position];
 	position = start;
-	return hp2 ? RemapHP2Token(token) : token;
+	return rules.SecondHarryPotter ? RemapHP2Token(token) : token;
 }
 
 void BytecodeStream::ThrowEndOfFile() const

@@ -305,7 +305,7 @@ public:
 
 	// Skips every marker record at the position (second Harry Potter title
 	// only); true when the position moved.
-	bool SkipMarkerRecords() { return hp2 && SkipMarkerRecordsAt(); }
+	bool SkipMarkerRecords() { return rules.SecondHarryPotter && SkipMarkerRecordsAt(); }
 
 	// The length of the marker record at data, or 0 when there is none: the
 	// byte 56, the 32-bit value 100, 8 more bytes, then a zero-terminated
@@ -316,7 +316,7 @@ public:
 	uint32_t Position() const { return position; }
 	uint32_t Size() const { return size; }
 	bool AtEnd() const { return position >= size; }
-	bool IsHP2() const { return hp2; }
+	bool IsHP2() const { return rules.SecondHarryPotter; }
 	::Package* Package() const { return package; }
 	// The arena that takes the nodes read, found once per stream.
 	ExpressionArena& Arena() const { return *arena; }
@@ -370,7 +370,6 @@ private:
 	// Where tokens stop being read as they are: the size, or 0 in the second
 	// Harry Potter title, whose tokens all go the slow way.
 	uint32_t plainTokensEnd = 0;
-	bool hp2 = false;
 	BytecodeRules rules;
 	bool operandsGiven = false;
 	const ScriptOperand* nextOperand = nullptr;

@@ -72,8 +72,6 @@ ExpressionArena::~ExpressionArena()
 	current = nullptr;
 	cursor = nullptr;
 	limit = nullptr;
-	if (program == this)
-		program = nullptr;
 	if (threadArena == this)
 		threadArena = nullptr;
 	for (uint64_t i = 0; i < blocks.Count; i++)
@@ -84,7 +82,6 @@ ExpressionArena::~ExpressionArena()
 ExpressionArena& ExpressionArena::MakeProgramArena()
 {
 	static ExpressionArena arena;
-	program = &arena;
 	threadArena = &arena;
 	return arena;
 }

@@ -158,8 +158,6 @@ private:
 	}
 	static ExpressionArena& MakeProgramArena();
 
-	// The program's arena once made.
-	static inline ExpressionArena* program = nullptr;
 	// The calling thread's arena once asked for or given.
 	static inline thread_local ExpressionArena* threadArena __attribute__((tls_model("initial-exec"))) = nullptr;
 
