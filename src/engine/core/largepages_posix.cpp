@@ -20,16 +20,18 @@ namespace
 	// Where the heap's large pages end: the system's break, rounded down to a
 	// large page, when last looked at; 0 while the heap is not in large pages.
 	std::atomic<uintptr_t> largeHeapEnd{ 0 };
-	// Where they begin, and where the heap itself begins; set once.
+	// Where they begin; set once.
 	std::atomic<uintptr_t> largeHeapStart{ 0 };
-	std::atomic<uintptr_t> heapBase{ 0 };
 	// Where the heap's free top began when last looked at (inside its large
 	// pages); 0 before that.
 	std::atomic<uintptr_t> heapTop{ 0 };
 
 	// How far from the start of the heap's free top its pages are brought in
-	// ahead of use.
-	constexpr uintptr_t HeapAhead = 2 * LargePageSize;
+	// ahead of use: a page a time, and far enough that a page is started on
+	// well before the main thread reaches it. Where the host backs memory
+	// lazily, a large page takes milliseconds to come in, as long as a load
+	// takes to fill one.
+	constexpr uintptr_t HeapAhead = 4 * LargePageSize;
 
 	uintptr_t LargePageDown(uintptr_t address)
 	{
@@ -56,13 +58,16 @@ namespace
 	void NoteHeapTop()
 	{
 		const uintptr_t start = largeHeapStart.load(std::memory_order_relaxed);
-		const uintptr_t base = heapBase.load(std::memory_order_relaxed);
-		if (start == 0 || base == 0)
+		if (start == 0)
 			return;
-		// The heap's size and the size of its free top, read under its lock.
+		// The free top ends at the break. Its size (keepcost) is the heap's
+		// own; the rest of what the C library reports counts the other
+		// threads' heaps too, which lie elsewhere, so the heap's size is not
+		// taken from there.
 		struct mallinfo2 info = mallinfo2();
-		if (info.keepcost <= info.arena)
-			heapTop.store(std::max(start, base + info.arena - info.keepcost), std::memory_order_relaxed);
+		const uintptr_t end = reinterpret_cast<uintptr_t>(sbrk(0));
+		if (end > start && info.keepcost <= end - start)
+			heapTop.store(std::max(start, end - info.keepcost), std::memory_order_relaxed);
 	}
 
 	// Address space aligned to a large page, asked to be backed by large
@@ -227,8 +232,11 @@ namespace
 			const uintptr_t from = LargePageDown(top);
 			const uintptr_t end = std::min(largeHeapEnd.load(std::memory_order_relaxed), from + HeapAhead);
 #ifdef MADV_POPULATE_WRITE
-			if (end > from)
-				madvise(reinterpret_cast<void*>(from), end - from, MADV_POPULATE_WRITE);
+			// A call for each page: the system holds the process's mappings
+			// locked (shared) through a call, and a thread that maps a file
+			// waits for it.
+			for (uintptr_t page = from; page < end; page += LargePageSize)
+				madvise(reinterpret_cast<void*>(page), LargePageSize, MADV_POPULATE_WRITE);
 #endif
 		}
 
@@ -356,7 +364,6 @@ bool UseLargePagesForHeap()
 			largeHeapEnd.store(LargePageDown(before + LargePageSize - 1), std::memory_order_relaxed);
 			ExtendLargeHeap();
 			largeHeapStart.store(LargePageDown(before + LargePageSize - 1), std::memory_order_relaxed);
-			heapBase.store(reinterpret_cast<uintptr_t>(sbrk(0)) - mallinfo2().arena, std::memory_order_relaxed);
 		}
 		while (count > 0)
 			std::free(held[--count]);

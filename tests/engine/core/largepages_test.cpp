@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <cstdlib>
@@ -234,19 +235,13 @@ namespace
 		munmap(area, LargePageSize);
 	}
 
-	// Once the heap is in large pages, the pages past its free top are brought
-	// in ahead of use when the allocators take an area, so that the blocks
-	// cut there next come without a fault.
-	TEST(LargePages, TheHeapsFreeTopIsBroughtInAhead)
+	// Takes areas now and then until the large page after the one that holds
+	// the heap's free top is in; the top begins at the end of a block the
+	// heap cuts from it and nobody touches. The pages past the top's own go
+	// back to the system afterwards (nothing lies there), so that a later
+	// call begins with them out.
+	void ExpectTheFreeTopBroughtIn()
 	{
-		if (!UseLargePagesForHeap())
-		{
-			EXPECT_FALSE(HeapSetUpAllowed);
-			return;
-		}
-		// A block the heap cuts from its top and nobody touches: the top now
-		// begins at its end. The large page after the one that holds the top's
-		// start is in nobody's use yet.
 		constexpr size_t FillerSize = size_t(8) << 20;
 		char* filler = static_cast<char*>(std::malloc(FillerSize));
 		ASSERT_NE(filler, nullptr);
@@ -266,6 +261,43 @@ namespace
 			in = PageIsIn(next) && PageIsIn(next + LargePageSize - 1);
 		}
 		EXPECT_TRUE(in) << "the large page past the heap's free top was not brought in";
+		const uintptr_t end = std::min(next + 8 * LargePageSize, reinterpret_cast<uintptr_t>(sbrk(0)) & ~uintptr_t(LargePageSize - 1));
+		madvise(reinterpret_cast<void*>(next), end - next, MADV_DONTNEED);
 		std::free(filler);
+	}
+
+	// Once the heap is in large pages, the pages past its free top are brought
+	// in ahead of use when the allocators take an area, so that the blocks
+	// cut there next come without a fault.
+	TEST(LargePages, TheHeapsFreeTopIsBroughtInAhead)
+	{
+		if (!UseLargePagesForHeap())
+		{
+			EXPECT_FALSE(HeapSetUpAllowed);
+			return;
+		}
+		ExpectTheFreeTopBroughtIn();
+	}
+
+	// Other threads' blocks come from heaps of their own, elsewhere: memory
+	// they hold does not move where the heap's top is looked for.
+	TEST(LargePages, TheFreeTopIsFoundWhileOtherThreadsHoldMemory)
+	{
+		if (!UseLargePagesForHeap())
+		{
+			EXPECT_FALSE(HeapSetUpAllowed);
+			return;
+		}
+		std::vector<void*> held;
+		std::thread other([&] {
+			for (int i = 0; i < 12; i++)
+				held.push_back(std::malloc(size_t(1) << 20));
+		});
+		other.join();
+		for (void* block : held)
+			ASSERT_NE(block, nullptr);
+		ExpectTheFreeTopBroughtIn();
+		for (void* block : held)
+			std::free(block);
 	}
 }
