@@ -63,17 +63,18 @@ namespace
 
 Array<uint8_t> File::ReadAllBytes(const std::string& path)
 {
-	auto file = OpenExisting(path);
+	int64_t size = 0;
+	auto file = OpenExisting(path, size);
 	Array<uint8_t> data;
-	data.Resize((uint64_t)file->Size());
+	data.Resize((uint64_t)size);
 	file->Read(data.Data, data.Count);
 	return data;
 }
 
 std::string File::ReadAllText(const std::string& path)
 {
-	auto file = OpenExisting(path);
-	int64_t size = file->Size();
+	int64_t size = 0;
+	auto file = OpenExisting(path, size);
 	std::string text;
 	if (size == 0)
 		return text;

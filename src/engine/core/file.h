@@ -23,6 +23,9 @@ public:
 
 	// Opens an existing file for reading: "Could not open " + path on failure.
 	static std::shared_ptr<File> OpenExisting(const std::string& path);
+	// The same, with the file's size when it was opened: a whole-file read
+	// asks the system once.
+	static std::shared_ptr<File> OpenExisting(const std::string& path, int64_t& size);
 	// Creates or truncates a file for writing: "Could not create " + path on failure.
 	static std::shared_ptr<File> CreateAlways(const std::string& path);
 

@@ -108,6 +108,12 @@ namespace
 
 std::shared_ptr<File> File::OpenExisting(const std::string& path)
 {
+	int64_t size = 0;
+	return OpenExisting(path, size);
+}
+
+std::shared_ptr<File> File::OpenExisting(const std::string& path, int64_t& size)
+{
 	int fd = OpenRetrying(path, O_RDONLY, 0);
 	if (fd < 0)
 		ThrowError("Could not open " + path);
@@ -119,6 +125,7 @@ std::shared_ptr<File> File::OpenExisting(const std::string& path)
 		close(fd);
 		ThrowError("Could not open " + path);
 	}
+	size = int64_t(st.st_size);
 	return Wrap(fd);
 }
 

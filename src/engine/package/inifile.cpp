@@ -615,8 +615,9 @@ IniFile::IniFile(const std::string& path)
 {
 	// Read into the kept text without zeroing it first; only text in another
 	// encoding is decoded into a string and copied over.
-	auto file = File::OpenExisting(path);
-	pendingText.ResizeForOverwrite(uint64_t(file->Size()));
+	int64_t size = 0;
+	auto file = File::OpenExisting(path, size);
+	pendingText.ResizeForOverwrite(uint64_t(size));
 	if (!pendingText.IsEmpty())
 		file->Read(pendingText.Data, pendingText.Count);
 	file.reset();
