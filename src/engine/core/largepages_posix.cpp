@@ -179,7 +179,10 @@ namespace
 	class AreaReserve
 	{
 	public:
-		static constexpr int Slots = 4;
+		// Up to this many areas wait ready: four, or eight where the machine
+		// runs three threads, whose loads take areas in bursts (a new manager's
+		// classes, a package's first objects) faster than a slow host zeroes them.
+		static constexpr int MostSlots = 8;
 
 		// An area ready for use, or null. Once half the slots or more stand
 		// empty, a thread is woken to fill them again and look at the heap.
@@ -188,14 +191,14 @@ namespace
 			std::call_once(started, [this] { Start(); });
 			uint8_t* area = nullptr;
 			int readyLeft = 0;
-			for (std::atomic<uint8_t*>& slot : ready)
+			for (int i = 0; i < slots; i++)
 			{
 				if (!area)
-					area = slot.exchange(nullptr, std::memory_order_acquire);
-				else if (slot.load(std::memory_order_relaxed))
+					area = ready[i].exchange(nullptr, std::memory_order_acquire);
+				else if (ready[i].load(std::memory_order_relaxed))
 					readyLeft++;
 			}
-			if (readyLeft <= Slots / 2 && running.load(std::memory_order_relaxed) > 0)
+			if (readyLeft <= slots / 2 && running.load(std::memory_order_relaxed) > 0)
 				sem_post(&wake);
 			return area;
 		}
@@ -207,6 +210,8 @@ namespace
 				return;
 			const unsigned cores = std::thread::hardware_concurrency();
 			const int wanted = cores >= 8 ? 3 : cores >= 4 ? 2 : 1;
+			// Set before any thread starts, and read by them and by takers only after.
+			slots = wanted >= 3 ? MostSlots : 4;
 			int started = 0;
 			try
 			{
@@ -252,7 +257,7 @@ namespace
 					BringInHeapTop();
 					bringingIn.store(false, std::memory_order_release);
 				}
-				for (int i = 0; i < Slots; i++)
+				for (int i = 0; i < slots; i++)
 				{
 					if (ready[i].load(std::memory_order_relaxed) || filling[i].exchange(true, std::memory_order_acquire))
 						continue;
@@ -274,7 +279,7 @@ namespace
 		// Whether a slot after this one stands empty with no thread filling it.
 		bool AnotherToFill(int slot) const
 		{
-			for (int i = slot + 1; i < Slots; i++)
+			for (int i = slot + 1; i < slots; i++)
 			{
 				if (!ready[i].load(std::memory_order_relaxed) && !filling[i].load(std::memory_order_relaxed))
 					return true;
@@ -282,8 +287,9 @@ namespace
 			return false;
 		}
 
-		std::atomic<uint8_t*> ready[Slots] = {};
-		std::atomic<bool> filling[Slots] = {};
+		int slots = 4;
+		std::atomic<uint8_t*> ready[MostSlots] = {};
+		std::atomic<bool> filling[MostSlots] = {};
 		std::atomic<bool> bringingIn{ false };
 		std::atomic<int> running{ 0 };
 		// The threads waiting to be woken, about: a helper is woken only when one may be.
