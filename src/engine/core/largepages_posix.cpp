@@ -103,7 +103,8 @@ namespace
 	struct AreaRegion
 	{
 		uint8_t* Start;
-		// The region before it, whose record stays with the others.
+		// The region before it: never read, it keeps every region's record
+		// reachable, so that a leak check does not count the older ones.
 		AreaRegion* Previous;
 		std::atomic<size_t> Cut{ 0 };
 	};
@@ -236,13 +237,11 @@ namespace
 				return;
 			const uintptr_t from = LargePageDown(top);
 			const uintptr_t end = std::min(largeHeapEnd.load(std::memory_order_relaxed), from + HeapAhead);
-#ifdef MADV_POPULATE_WRITE
 			// A call for each page: the system holds the process's mappings
 			// locked (shared) through a call, and a thread that maps a file
 			// waits for it.
 			for (uintptr_t page = from; page < end; page += LargePageSize)
-				madvise(reinterpret_cast<void*>(page), LargePageSize, MADV_POPULATE_WRITE);
-#endif
+				PrefaultPages(reinterpret_cast<void*>(page), LargePageSize);
 		}
 
 		[[noreturn]] void Fill()
