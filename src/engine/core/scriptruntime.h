@@ -18,7 +18,7 @@ class UStruct;
 // An operand of a struct's script that names something of its package, which
 // the loader notes while it reads the script and which is looked up before the
 // parse: where its four bytes lie in the code, what the token reads there,
-// and (once looked up) what it names.
+// the reference stored there and, once looked up, what it names.
 struct ScriptOperand
 {
 	enum class Kind : uint8_t
@@ -32,9 +32,11 @@ struct ScriptOperand
 	};
 	uint32_t Offset = 0;
 	Kind What = Kind::Name;
-	// What it names: the object, already of the kind asked for, or the name.
+	// The reference as the code holds it, until the look-up puts there what
+	// it names: the object, already of the kind asked for, or the name.
 	union
 	{
+		int32_t Ref;
 		UObject* Object;
 		NameString Name;
 	};

@@ -5,6 +5,7 @@
 #include "package/packagestream.h"
 #include "package/packagewriter.h"
 #include "package/parsedscripts.h"
+#include "package/scriptprescan.h"
 #include "core/errors.h"
 #include "core/file.h"
 #include "core/largepages.h"
@@ -269,6 +270,8 @@ Package::Package(PackageManager* manager, const NameString& name, const std::str
 	objects.reserve(exports.Count);
 	PrefaultPages(objects.data(), exports.Count * sizeof(UObject*));
 	objects.resize(exports.Count, nullptr);
+	if (!path.empty())
+		scriptPrescan = ScriptPrescan::Start(*this);
 }
 
 void Package::ReadTables(size_t nativeRoom)

@@ -18,6 +18,7 @@
 class PackageManager;
 class ObjectStream;
 struct PackageFileBytes;
+class ScriptPrescan;
 class UObject;
 class UClass;
 
@@ -92,6 +93,9 @@ public:
 	// The file's bytes as read for the tables, until the manager's stream cache
 	// takes them over (PackageManager::GetPackageStream): the file is read once.
 	std::shared_ptr<const PackageFileBytes> fileBytes;
+	// The scripts of its structs, walked ahead while its objects load; null
+	// where none are.
+	std::shared_ptr<ScriptPrescan> scriptPrescan;
 
 	// Whether a look-up now has no pending loads to run: a load runs (the
 	// outermost look-up runs them), or none waits. A look-up of an export made

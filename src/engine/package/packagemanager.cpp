@@ -1,4 +1,5 @@
 #include "package/packagemanager.h"
+#include "package/scriptprescan.h"
 
 #include "package/package.h"
 #include "package/packagestream.h"
@@ -74,8 +75,15 @@ void PackageManager::ReleaseProcessState()
 	packageStreams.clear();
 	for (auto& [packageName, root] : packages)
 	{
-		if (root)
-			root->Unlink();
+		if (!root)
+			continue;
+		// The loads are over: what was walked ahead and not taken goes.
+		if (auto* package = dynamic_cast<Package*>(root->Object); package && package->scriptPrescan)
+		{
+			package->scriptPrescan->Cancel();
+			package->scriptPrescan.reset();
+		}
+		root->Unlink();
 	}
 	packages.clear();
 }

@@ -243,8 +243,11 @@ namespace
 		};
 		// A compact index that names something, noted as an operand.
 		auto operand = [&](ScriptOperand::Kind what) TOKENWALK_INLINE -> int32_t {
-			*nextOperand++ = OperandSlot{ uint32_t(codeOffset()), what };
-			return index();
+			OperandSlot* slot = nextOperand++;
+			slot->Offset = uint32_t(codeOffset());
+			slot->What = what;
+			slot->Ref = index();
+			return slot->Ref;
 		};
 		// 8-bit characters up to and including the zero byte.
 		auto text8 = [&]() TOKENWALK_INLINE {

@@ -32,13 +32,14 @@ struct TokenRules
 };
 
 // An operand of the script that names something of the package: where its
-// four bytes lie in the code and what the token reads there. The walk notes
-// them in the order the parse reads them, for the machine to look up before
-// it parses the script in the background.
+// four bytes lie in the code, what the token reads there and the reference
+// they hold. The walk notes them in the order the parse reads them, for the
+// machine to look up before it parses the script in the background.
 struct OperandSlot
 {
 	uint32_t Offset;
 	ScriptOperand::Kind What;
+	int32_t Ref;
 };
 
 // The walk's notes. Each operand takes at least two stored bytes (a token or a

@@ -13,6 +13,7 @@
 #include "package/objectstreamwriter.h"
 #include "package/package.h"
 #include "package/parsedscripts.h"
+#include "package/scriptprescan.h"
 #include "package/tokenwalk.h"
 
 #include <algorithm>
@@ -83,6 +84,8 @@ void UStruct::ThrowCircularChildList()
 void UStruct::Load(ObjectStream* stream)
 {
 	ParsedScriptsScope::WaitBeforeScriptChanges(this);
+	if (stream->GetPackage() && stream->GetPackage()->scriptPrescan)
+		stream->GetPackage()->scriptPrescan->Prefetch(stream->GetFileExport());
 	UField::Load(stream);
 	ScriptText = stream->ReadObject<UTextBuffer>();
 	Children = stream->ReadObject<UField>();
@@ -99,9 +102,22 @@ void UStruct::Load(ObjectStream* stream)
 	RawScript.Clear();
 	::Package* package = stream->GetPackage();
 	const TokenRules rules = TokenRules::For(stream->GetVersion());
-	const WalkedScript walked =
-		WalkStoredScript(this, Code, operandSlots, LabelNames{ package }, rules, scriptStart, stream->EndPointer(), scriptSize);
-	const OperandSlot* slots = operandSlots.Items.get();
+	WalkedScript walked;
+	const OperandSlot* slots = nullptr;
+	PrescannedScript prescanned;
+	if (Code.Count == 0 && package && package->scriptPrescan &&
+		package->scriptPrescan->Take(stream->GetFileExport(), stream->GetDataOwner(), scriptStart, scriptSize, prescanned))
+	{
+		Code = std::move(prescanned.Code);
+		walked.StoredSize = prescanned.StoredSize;
+		walked.OperandCount = prescanned.SlotCount;
+		slots = prescanned.Slots;
+	}
+	else
+	{
+		walked = WalkStoredScript(this, Code, operandSlots, LabelNames{ package }, rules, scriptStart, stream->EndPointer(), scriptSize);
+		slots = operandSlots.Items.get();
+	}
 	stream->Skip(int64_t(walked.StoredSize));
 
 	if (int64_t(Code.Count) != int64_t(scriptSize))
@@ -130,6 +146,7 @@ void UStruct::Load(ObjectStream* stream)
 		{
 			operands[i].Offset = slots[i].Offset;
 			operands[i].What = slots[i].What;
+			operands[i].Ref = slots[i].Ref;
 		}
 		Bytecode = runtime.NewBytecodeLater(this, package, operands, operandCount);
 		ParsedScriptsScope::NoteHandedOver();

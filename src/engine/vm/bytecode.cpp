@@ -880,8 +880,7 @@ void Bytecode::ResolveOperands(
 		ScriptOperand& operand = operands[i];
 		if (operand.Offset > codeSize || codeSize - operand.Offset < sizeof(int32_t)) [[unlikely]]
 			ThrowError("Bytecode parsing error: an operand lies past the end of the code in " + stream.PackageName());
-		int32_t ref;
-		std::memcpy(&ref, code + operand.Offset, sizeof(ref));
+		const int32_t ref = operand.Ref;
 		switch (operand.What)
 		{
 		case ScriptOperand::Kind::Name:

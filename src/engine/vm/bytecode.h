@@ -170,9 +170,10 @@ public:
 	static std::shared_ptr<Bytecode> NewShared();
 	static std::shared_ptr<Bytecode> NewShared(const Array<uint8_t>& code, ::Package* package);
 
-	// Looks up the operands of a script in the in-memory form (where they lie
-	// and what their tokens read there, in the order the parse reads them) as
-	// the parse would, raising what it would raise for one.
+	// Looks up the operands of a script in the in-memory form (where they lie,
+	// what their tokens read there and the reference the code holds there, in
+	// the order the parse reads them) as the parse would, raising what it
+	// would raise for one.
 	static void ResolveOperands(
 		const uint8_t* code, uint64_t codeSize, ::Package* package, const BytecodeRules& rules, ScriptOperand* operands, uint64_t count);
 	// Parses a script whose operands were looked up before, without asking

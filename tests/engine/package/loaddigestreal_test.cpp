@@ -7,6 +7,7 @@
 #include "level/levelinstall.h"
 #include "package/package.h"
 #include "package/packagemanager.h"
+#include "package/scriptprescan.h"
 #include "package/uproperty.h"
 #include "package/ufield.h"
 #include "vm/backgroundparse.h"
@@ -61,6 +62,8 @@ namespace
 		size_t Objects = 0;
 		size_t Values = 0;
 		size_t Trees = 0;
+		// Structs with code.
+		size_t Scripts = 0;
 	};
 
 	std::string NameOf(UObject* object)
@@ -127,7 +130,11 @@ namespace
 			dump.Objects++;
 			dump.Text += NameOf(object) + " class " + NameOf(object->Class) + " flags " + std::to_string(uint32_t(object->Flags)) + "\n";
 			if (UStruct* s = UObject::TryCast<UStruct>(object))
+			{
 				DumpStruct(dump, s);
+				if (s->Code.Count > 0)
+					dump.Scripts++;
+			}
 			DumpValues(dump, object->PropertyData);
 		}
 		return dump;
@@ -164,11 +171,32 @@ namespace
 	};
 
 	// Scripts parsed in the background while the objects go on loading, or on
-	// the main thread as each struct loads: the same objects either way.
-	class LoadDigest : public ::testing::TestWithParam<bool>
+	// the main thread as each struct loads; their tokens walked by the loader,
+	// or ahead on a thread of their own (racing the loads, or all walked
+	// before the loads begin): the same objects every way.
+	enum class Walks
+	{
+		ByTheLoader,
+		Racing,
+		AllAhead,
+	};
+
+	struct LoadWay
+	{
+		bool Background;
+		Walks ScriptWalks;
+	};
+
+	class LoadDigest : public ::testing::TestWithParam<LoadWay>
 	{
 	protected:
-		~LoadDigest() override { BackgroundParse::SetEnabled(true); }
+		~LoadDigest() override
+		{
+			BackgroundParse::SetEnabled(true);
+			ScriptPrescan::SetEnabled(prescanDefault);
+		}
+
+		const bool prescanDefault = ScriptPrescan::Enabled();
 	};
 
 	TEST_P(LoadDigest, EveryPackageLoadsToTheSameObjects)
@@ -176,13 +204,33 @@ namespace
 		std::unique_ptr<enginetest::RealGame> real = enginetest::RealGame::FromGameData();
 		if (!real)
 			QE_GAMEDATA_UNAVAILABLE();
-		const bool background = GetParam();
+		const bool background = GetParam().Background;
+		const Walks walks = GetParam().ScriptWalks;
 		BackgroundParse::SetEnabled(background);
+		ScriptPrescan::SetEnabled(walks != Walks::ByTheLoader);
 		const uint64_t handedOverBefore = BackgroundParse::ScriptsHandedOver();
+		const uint64_t takenBefore = ScriptPrescan::ScriptsTaken();
 		// The natives of a load before hold their indices process-wide.
 		NativeFunctions::FunctionTable() = Array<UFunction*>();
 		InstallLevelSubsystem();
 		PackageManager& manager = real->Start();
+		if (walks == Walks::AllAhead)
+		{
+			// Every package opened and its scripts walked before any loads.
+			for (const auto& [name, path] : enginetest::GamePackageFiles(real->GameFolder()))
+			{
+				try
+				{
+					Package* package = manager.GetPackage(NameString(name), NameString());
+					if (package->scriptPrescan)
+						package->scriptPrescan->WaitUntilDone();
+				}
+				catch (const std::exception&)
+				{
+					// Its load fails below, and its error is what is compared.
+				}
+			}
+		}
 		enginetest::ScriptPackages scripts = enginetest::LoadScriptPackages(manager, real->GameFolder(), true);
 
 		// The script packages and maps first, as the game loads them, then every
@@ -207,7 +255,7 @@ namespace
 		}
 
 		std::map<std::string, PackageDump> dumps;
-		size_t objects = 0, values = 0, trees = 0;
+		size_t objects = 0, values = 0, trees = 0, scriptCount = 0;
 		for (const auto& [name, error] : results)
 		{
 			PackageDump& dump = dumps[name];
@@ -220,6 +268,7 @@ namespace
 			objects += dump.Objects;
 			values += dump.Values;
 			trees += dump.Trees;
+			scriptCount += dump.Scripts;
 		}
 		std::cout << "dumped " << dumps.size() << " packages: " << objects << " objects, " << values << " property values, " << trees
 				  << " statement trees\n";
@@ -264,8 +313,36 @@ namespace
 			EXPECT_GE(handedOver, 2000u);
 		else
 			EXPECT_EQ(handedOver, 0u);
+
+		// The tokens were walked the way asked for: with all walked ahead,
+		// every script of the loads came from there (thousands); none without.
+		const uint64_t taken = ScriptPrescan::ScriptsTaken() - takenBefore;
+		std::cout << taken << " of " << scriptCount << " scripts taken walked ahead\n";
+		EXPECT_GE(scriptCount, 2500u);
+		if (walks == Walks::AllAhead)
+		{
+			EXPECT_EQ(taken, scriptCount);
+		}
+		else if (walks == Walks::ByTheLoader)
+		{
+			EXPECT_EQ(taken, 0u);
+		}
 	}
 
-	INSTANTIATE_TEST_SUITE_P(BothWays, LoadDigest, ::testing::Values(true, false),
-		[](const ::testing::TestParamInfo<bool>& info) { return info.param ? "InTheBackground" : "OnTheMainThread"; });
+	INSTANTIATE_TEST_SUITE_P(EveryWay, LoadDigest,
+		::testing::Values(LoadWay{ true, Walks::ByTheLoader }, LoadWay{ false, Walks::ByTheLoader }, LoadWay{ true, Walks::Racing },
+			LoadWay{ true, Walks::AllAhead }),
+		[](const ::testing::TestParamInfo<LoadWay>& info) {
+			std::string name = info.param.Background ? "InTheBackground" : "OnTheMainThread";
+			switch (info.param.ScriptWalks)
+			{
+			case Walks::ByTheLoader:
+				return name;
+			case Walks::Racing:
+				return name + "WalkedAheadMeanwhile";
+			case Walks::AllAhead:
+				return name + "AllWalkedAhead";
+			}
+			return name;
+		});
 }
