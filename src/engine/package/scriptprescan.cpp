@@ -215,12 +215,12 @@ std::shared_ptr<ScriptPrescan> ScriptPrescan::Start(const Package& package)
 	prescan->entryOfExport.assign(package.exports.Count, -1);
 	for (uint64_t at = 0; at < structExports.size(); at++)
 	{
-		const ExportTableEntry& export_ = package.exports[structExports[at]];
+		const ExportTableEntry& stored = package.exports[structExports[at]];
 		Entry& entry = prescan->entries[at];
-		entry.IsClass = export_.ClassRef == 0;
-		entry.StateFrame = (ObjectFlags(export_.ObjectFlags) & ObjectFlag::HasStateFrame) != 0;
-		entry.Offset = uint32_t(export_.SerialOffset);
-		entry.Size = uint32_t(export_.SerialSize);
+		entry.IsClass = stored.ClassRef == 0;
+		entry.StateFrame = (ObjectFlags(stored.ObjectFlags) & ObjectFlag::HasStateFrame) != 0;
+		entry.Offset = uint32_t(stored.SerialOffset);
+		entry.Size = uint32_t(stored.SerialSize);
 		prescan->entryOfExport[structExports[at]] = int32_t(at);
 	}
 
