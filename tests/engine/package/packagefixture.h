@@ -66,6 +66,42 @@ namespace pkgtest
 		out.insert(out.end(), b.begin(), b.end());
 	}
 
+	inline void PutU64(Bytes& out, uint64_t v)
+	{
+		PutI32(out, int32_t(uint32_t(v)));
+		PutI32(out, int32_t(uint32_t(v >> 32)));
+	}
+
+	inline void PutBytes(Bytes& out, const Bytes& more) { out.insert(out.end(), more.begin(), more.end()); }
+
+	// The struct, state and class parts of a class record without script, its
+	// defaults an empty tagged list.
+	inline Bytes ClassRecord(int32_t super, int32_t scriptText, int32_t children, int32_t friendlyName)
+	{
+		Bytes out;
+		PutIndex(out, super);
+		PutIndex(out, 0);
+		PutIndex(out, scriptText);
+		PutIndex(out, children);
+		PutIndex(out, friendlyName);
+		PutI32(out, 1);
+		PutI32(out, 0);
+		PutI32(out, 0);
+		PutU64(out, 0);
+		PutU64(out, ~uint64_t(0));
+		PutI16(out, 0);
+		PutI32(out, 0);
+		PutI32(out, 0); // class flags
+		for (int i = 0; i < 16; i++)
+			PutU8(out, uint8_t(i));
+		PutIndex(out, 0); // dependencies
+		PutIndex(out, 0); // stored names
+		PutIndex(out, 0); // stored object reference
+		PutIndex(out, 0); // ini name: None
+		PutIndex(out, 0); // defaults: None
+		return out;
+	}
+
 	struct FixtureExport
 	{
 		int32_t ClassRef = 0;

@@ -31,42 +31,6 @@ using namespace pkgtest;
 
 namespace
 {
-	void PutU64(Bytes& out, uint64_t v)
-	{
-		PutI32(out, int32_t(uint32_t(v)));
-		PutI32(out, int32_t(uint32_t(v >> 32)));
-	}
-
-	void PutBytes(Bytes& out, const Bytes& more) { out.insert(out.end(), more.begin(), more.end()); }
-
-	// The struct, state and class parts of a class record without script, its
-	// defaults an empty tagged list.
-	Bytes ClassRecord(int32_t super, int32_t scriptText, int32_t children, int32_t friendlyName)
-	{
-		Bytes out;
-		PutIndex(out, super);
-		PutIndex(out, 0);
-		PutIndex(out, scriptText);
-		PutIndex(out, children);
-		PutIndex(out, friendlyName);
-		PutI32(out, 1);
-		PutI32(out, 0);
-		PutI32(out, 0);
-		PutU64(out, 0);
-		PutU64(out, ~uint64_t(0));
-		PutI16(out, 0);
-		PutI32(out, 0);
-		PutI32(out, 0); // class flags
-		for (int i = 0; i < 16; i++)
-			PutU8(out, uint8_t(i));
-		PutIndex(out, 0); // dependencies
-		PutIndex(out, 0); // stored names
-		PutIndex(out, 0); // stored object reference
-		PutIndex(out, 0); // ini name: None
-		PutIndex(out, 0); // defaults: None
-		return out;
-	}
-
 	// A property record: an empty tagged list, the next field, its element
 	// count and flags, category None.
 	Bytes PropertyRecord(int32_t next, int32_t arrayDimension)

@@ -27,8 +27,6 @@ using namespace pkgtest;
 
 namespace
 {
-	void PutBytes(Bytes& out, const Bytes& more) { out.insert(out.end(), more.begin(), more.end()); }
-
 	enum Names
 	{
 		None,
@@ -74,35 +72,6 @@ namespace
 		return out;
 	}
 
-	// The class record without script; its defaults an empty tagged list.
-	Bytes ClassRecord()
-	{
-		Bytes out;
-		PutIndex(out, -2); // super: Object
-		PutIndex(out, 0);
-		PutIndex(out, 0); // script text
-		PutIndex(out, 2); // children: the first function
-		PutIndex(out, ModClass);
-		PutI32(out, 1);
-		PutI32(out, 0);
-		PutI32(out, 0); // script size
-		for (int i = 0; i < 8; i++)
-			PutU8(out, 0); // probe mask
-		for (int i = 0; i < 8; i++)
-			PutU8(out, 0xFF); // ignore mask
-		PutI16(out, 0);
-		PutI32(out, 0);
-		PutI32(out, 0); // class flags
-		for (int i = 0; i < 16; i++)
-			PutU8(out, uint8_t(i));
-		PutIndex(out, 0); // dependencies
-		PutIndex(out, 0); // stored names
-		PutIndex(out, 0); // stored object reference
-		PutIndex(out, 0); // ini name: None
-		PutIndex(out, 0); // defaults: None
-		return out;
-	}
-
 	// HasStateFrame, as an export's flags hold it.
 	constexpr int32_t StateFrameFlag = 0x2000000;
 
@@ -129,7 +98,7 @@ namespace
 		FixtureExport cls;
 		cls.SuperRef = -2;
 		cls.Name = ModClass;
-		cls.Data = ClassRecord();
+		cls.Data = ClassRecord(-2, 0, 2, ModClass); // its children: the first function
 		mod.Exports.push_back(cls);
 		for (size_t i = 0; i < functions.size(); i++)
 		{
