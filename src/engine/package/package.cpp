@@ -910,7 +910,7 @@ void Package::CreateExportObject(int32_t index)
 		object->Package = this;
 		object->ExportIndex = index;
 		objects[uint64_t(index)] = object;
-		object->PendingLoad = std::make_unique<PendingLoad>(this, index, objectName, cls, outer);
+		object->PendingLoad.reset(new PendingLoad{ this, index, objectName, cls, outer });
 		QueueLoad(object);
 	}
 	else
@@ -929,7 +929,7 @@ void Package::CreateExportObject(int32_t index)
 		cls->Package = this;
 		cls->ExportIndex = index;
 		objects[uint64_t(index)] = cls;
-		cls->PendingLoad = std::make_unique<PendingLoad>(this, index, objectName, super, nullptr);
+		cls->PendingLoad.reset(new PendingLoad{ this, index, objectName, super, nullptr });
 		QueueLoad(cls);
 		CreationBarrier barrier;
 		cls->Class = FindCoreClass(ClassName());
