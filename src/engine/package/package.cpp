@@ -270,8 +270,7 @@ Package::Package(PackageManager* manager, const NameString& name, const std::str
 	objects.reserve(exports.Count);
 	PrefaultPages(objects.data(), exports.Count * sizeof(UObject*));
 	objects.resize(exports.Count, nullptr);
-	if (!path.empty())
-		scriptPrescan = ScriptPrescan::Start(*this);
+	scriptPrescan = ScriptPrescan::Start(*this);
 }
 
 void Package::ReadTables(size_t nativeRoom)

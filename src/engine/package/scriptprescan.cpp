@@ -2,6 +2,7 @@
 
 #include "core/errors.h"
 #include "package/objectflags.h"
+#include "package/objectstream.h"
 #include "package/package.h"
 #include "package/packageformat.h"
 #include "package/packagestream.h"
@@ -31,45 +32,6 @@ namespace
 
 	// The notes kept a block at a time; a script with more takes a block of its own size.
 	constexpr uint64_t SlotBlockSize = 16384;
-
-	// Reads the members before a script, never past the export's end.
-	class MemberReader
-	{
-	public:
-		MemberReader(const uint8_t* at, const uint8_t* end) : at(at), end(end) {}
-
-		int32_t Index()
-		{
-			return DecodeCompactIndex([this]() -> uint8_t {
-				if (at == end)
-					ThrowError("Unexpected end of file");
-				return *at++;
-			});
-		}
-
-		void Skip(uint64_t count)
-		{
-			if (uint64_t(end - at) < count)
-				ThrowError("Unexpected end of file");
-			at += count;
-		}
-
-		int32_t Int32()
-		{
-			int32_t value;
-			if (uint64_t(end - at) < sizeof(value))
-				ThrowError("Unexpected end of file");
-			std::memcpy(&value, at, sizeof(value));
-			at += sizeof(value);
-			return value;
-		}
-
-		const uint8_t* At() const { return at; }
-
-	private:
-		const uint8_t* at;
-		const uint8_t* end;
-	};
 }
 
 // The thread that walks the scripts, and the prescans handed to it: a list
@@ -384,38 +346,41 @@ void ScriptPrescan::WalkAll()
 
 bool ScriptPrescan::WalkOne(const Entry& entry, Walked& result, OperandSlots& scratch)
 {
-	const uint8_t* data = bytes->Data.get() + entry.Offset;
-	const uint8_t* end = data + entry.Size;
-	MemberReader reader(data, end);
-	auto isNone = [&](int32_t index) { return uint64_t(int64_t(index)) < noneNames.size() && noneNames[size_t(index)] != 0; };
+	// A stream over the export's bytes that does not hold them: the thread
+	// holds them while it walks.
+	ObjectStream stream(nullptr, std::shared_ptr<const uint8_t>(std::shared_ptr<const uint8_t>(), bytes->Data.get() + entry.Offset),
+		int32_t(entry.Offset), int32_t(entry.Size), NameString(), nullptr);
+	const LabelNames names{ nullptr, noneNames.data(), noneNames.size() };
 
 	// The object's state frame: its function, its state, the events' bits,
 	// the latent action and, with a function, the code offset.
 	if (entry.StateFrame)
 	{
-		const int32_t function = reader.Index();
-		reader.Index();
-		reader.Skip(sizeof(uint64_t) + sizeof(int32_t));
+		const int32_t function = stream.ReadIndex();
+		stream.ReadIndex();
+		stream.ReadUInt64();
+		stream.ReadInt32();
 		if (function != 0)
-			reader.Index();
+			stream.ReadIndex();
 	}
 	// A class's properties come after its script; any other struct's tagged
 	// list is empty.
-	if (!entry.IsClass && !isNone(reader.Index()))
+	if (!entry.IsClass && !names.IsNone(stream.ReadIndex()))
 		return false;
 	// The field's super field and next field; the struct's script text,
 	// children and friendly name; its line and text position; its script's size.
 	for (int i = 0; i < 5; i++)
-		reader.Index();
-	reader.Skip(2 * sizeof(int32_t));
-	const int32_t scriptSize = reader.Int32();
+		stream.ReadIndex();
+	stream.ReadInt32();
+	stream.ReadInt32();
+	const int32_t scriptSize = stream.ReadInt32();
 	if (scriptSize <= 0)
 		return false;
 
-	result.ScriptStart = reader.At();
+	result.ScriptStart = stream.ReadPointer();
 	result.ScriptSize = scriptSize;
-	const WalkedScript walkedScript = WalkStoredScript(
-		nullptr, result.Code, scratch, LabelNames{ nullptr, noneNames.data(), noneNames.size() }, rules, result.ScriptStart, end, scriptSize);
+	const WalkedScript walkedScript =
+		WalkStoredScript(nullptr, result.Code, scratch, names, rules, result.ScriptStart, stream.EndPointer(), scriptSize);
 	if (int64_t(result.Code.Count) != int64_t(scriptSize))
 		return false;
 	result.StoredSize = walkedScript.StoredSize;

@@ -84,8 +84,9 @@ void UStruct::ThrowCircularChildList()
 void UStruct::Load(ObjectStream* stream)
 {
 	ParsedScriptsScope::WaitBeforeScriptChanges(this);
-	if (stream->GetPackage() && stream->GetPackage()->scriptPrescan)
-		stream->GetPackage()->scriptPrescan->Prefetch(stream->GetFileExport());
+	::Package* package = stream->GetPackage();
+	if (package && package->scriptPrescan)
+		package->scriptPrescan->Prefetch(stream->GetFileExport());
 	UField::Load(stream);
 	ScriptText = stream->ReadObject<UTextBuffer>();
 	Children = stream->ReadObject<UField>();
@@ -100,7 +101,6 @@ void UStruct::Load(ObjectStream* stream)
 	// The stored bytes go behind the code in its block, which may move while
 	// the code is written.
 	RawScript.Clear();
-	::Package* package = stream->GetPackage();
 	const TokenRules rules = TokenRules::For(stream->GetVersion());
 	WalkedScript walked;
 	const OperandSlot* slots = nullptr;
