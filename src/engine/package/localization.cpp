@@ -179,33 +179,72 @@ void PackageManager::LoadLocalization()
 {
 	// Only files directly in the System folder whose extension is the language
 	// code, letter case included (Core.INT is not read for "int"). A folder that
-	// cannot be listed ends the construction.
+	// cannot be listed ends the construction. The files are read when first
+	// asked for: a look-up needs its package's file only, and the Object=
+	// records are asked for by menus, long after start-up.
 	std::string extension = "." + Language;
 	std::vector<std::string> files = Directory::ListFileNames(systemFolder);
 	std::erase_if(files, [&](const std::string& name) { return Directory::FileNameExtension(name) != extension; });
 	std::sort(files.begin(), files.end(), FoldedLess);
 
-	NameString language(Language);
+	listedLanguage = NameString(Language);
 	for (const std::string& name : files)
 	{
 		NameString fileName(name);
-		if (localizationFiles.count(fileName))
+		if (localizationFiles.count(fileName) || unreadLocalizationFiles.count(fileName))
 			continue;
+		listedLocalizationFiles.push_back(fileName);
+		unreadLocalizationFiles.emplace(fileName, Directory::JoinFileName(systemFolder.native(), name));
+	}
+}
+
+void PackageManager::ReadListedLocalizationFile(const NameString& fileName, std::shared_ptr<IniFile>& entry)
+{
+	if (unreadLocalizationFiles.empty())
+		return;
+	auto listed = unreadLocalizationFiles.find(fileName);
+	if (listed == unreadLocalizationFiles.end())
+		return;
+	std::string path = std::move(listed->second);
+	unreadLocalizationFiles.erase(listed);
+	try
+	{
+		entry = std::make_shared<IniFile>(path);
+	}
+	catch (const std::exception&)
+	{
+		// Unreadable: skipped, as if never listed; a look-up searches for it.
+	}
+}
+
+void PackageManager::FileIntObjects()
+{
+	intObjectsFiled = true;
+	for (const NameString& fileName : listedLocalizationFiles)
+	{
 		std::shared_ptr<IniFile> file;
+		auto known = localizationFiles.find(fileName);
+		if (known != localizationFiles.end())
+			file = known->second;
+		if (!file)
+		{
+			ReadListedLocalizationFile(fileName, file);
+			if (!file)
+				continue;
+		}
 		std::vector<FiledRecord> records;
 		try
 		{
-			file = std::make_shared<IniFile>(Directory::JoinFileName(systemFolder.native(), name));
 			records = ReadObjectRecords(*file);
 		}
 		catch (const std::exception&)
 		{
-			continue; // an unreadable file is skipped; the others still count
+			continue; // a file with a bad record adds none; the others still count
 		}
-		std::map<NameString, Array<IntObjectDesc>>& byClass = intObjects[language];
+		std::map<NameString, Array<IntObjectDesc>>& byClass = intObjects[listedLanguage];
 		for (FiledRecord& record : records)
 			byClass[NameString(record.classKey)].Add(std::move(record.desc));
-		localizationFiles[fileName] = std::move(file);
+		localizationFiles.try_emplace(fileName, std::move(file));
 	}
 }
 
@@ -279,11 +318,18 @@ IniFile* PackageManager::LocalizationFileOf(const NameString& package)
 	if (!IsPlainFileName(packageName) || !IsPlainFileName(languageName))
 		return nullptr;
 
-	std::shared_ptr<IniFile>& file = localizationFiles[NameString(languageName)];
+	NameString languageKey(languageName);
+	std::shared_ptr<IniFile>& file = localizationFiles[languageKey];
+	if (!file)
+		ReadListedLocalizationFile(languageKey, file);
 	if (file)
 		return file.get();
 	std::string englishName = std::string(packageName) + ".int";
-	file = localizationFiles[NameString(englishName)];
+	NameString englishKey(englishName);
+	std::shared_ptr<IniFile>& english = localizationFiles[englishKey];
+	if (!english)
+		ReadListedLocalizationFile(englishKey, english);
+	file = english;
 	if (!file)
 		file = FindLocalizationFile(*this, languageName, englishName);
 	return file.get();
@@ -293,6 +339,8 @@ Array<IntObjectDesc>& PackageManager::GetIntObjects(const NameString& className)
 {
 	// A copy: adding a name moves the name table's texts, the class name's among them.
 	NameString classKey(std::string(AfterLastDot(className.ToString())));
+	if (!intObjectsFiled)
+		FileIntObjects();
 	auto language = intObjects.find(NameString(Language));
 	if (language != intObjects.end())
 	{

@@ -15,6 +15,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 class Package;
 class PackageStream;
@@ -118,7 +119,9 @@ public:
 	void SaveIniFiles();
 
 	// The localisation files (localization.cpp): those of the current language
-	// in the System folder are read at start-up, others on demand.
+	// in the System folder are listed at start-up and read when first asked
+	// for (their Object= records all at once, by the first GetIntObjects);
+	// others are found on demand.
 	void LoadLocalization();
 	// The localised text, without one pair of enclosing double quotes; empty
 	// when there is none (never raises).
@@ -242,6 +245,13 @@ public:
 	std::map<NameString, std::shared_ptr<IniFile>> localizationFiles;
 	// Object= records by language, then by the class they are filed under.
 	std::map<NameString, std::map<NameString, Array<IntObjectDesc>>> intObjects;
+	// The files of the language listed at start-up, in the order their records
+	// are filed, and the paths of those not read yet.
+	std::vector<NameString> listedLocalizationFiles;
+	std::map<NameString, std::string> unreadLocalizationFiles;
+	// The language of the listed files, and whether their records are filed.
+	NameString listedLanguage;
+	bool intObjectsFiled = false;
 	std::string MapExt;
 	std::string SaveExt;
 	std::string Language;
@@ -278,6 +288,11 @@ private:
 	// The localisation file of a package in the current language (English
 	// where the language has none); null for a name that is no plain file name.
 	IniFile* LocalizationFileOf(const NameString& package);
+	// A file listed at start-up and not read yet, read into the entry; the entry
+	// stays empty for any other name and for a file that can't be read.
+	void ReadListedLocalizationFile(const NameString& fileName, std::shared_ptr<IniFile>& entry);
+	// The Object= records of every file listed at start-up, filed once.
+	void FileIntObjects();
 	// What Localize looked up last, by spelling: the texts of one class are
 	// asked for in a row. The file was found in the language kept with it.
 	struct LastLocalizeLookUp

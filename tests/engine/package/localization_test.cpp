@@ -221,6 +221,32 @@ namespace
 		EXPECT_EQ(manager.GetIntObjects("Nothing").Count, 0u);
 	}
 
+	// The files listed at start-up are read when first asked for: by a look-up
+	// or by the records, whichever comes first, and once.
+	TEST(Localization, ListedFilesAreReadOnceWhicheverAsksFirst)
+	{
+		GameFolderFixture game;
+		game.WriteDefaults();
+		game.Write("System/Alpha.int", "[Public]\nObject=(Name=Alpha.A,Class=Class,MetaClass=Engine.Mutator)\n[T]\nK=alpha\n");
+		game.Write("System/Beta.int", "[Public]\nObject=(Name=Beta.B,Class=Class,MetaClass=Engine.Mutator)\n[T]\nK=beta\n");
+		game.Write("System/Gamma.int", "[Public]\nObject=(Name=Gamma.C,Class=Class,MetaClass=Engine.Mutator)\n");
+		PackageManager manager(game.Launch("Fixture", 469));
+
+		EXPECT_EQ(manager.Localize("Beta", "T", "K"), "beta");
+		const IniFile* beta = manager.localizationFiles[NameString("Beta.int")].get();
+		ASSERT_NE(beta, nullptr);
+		// Records in name order, the file read by the look-up among them.
+		EXPECT_EQ(Names(manager.GetIntObjects("Engine.Mutator")), (std::vector<std::string>{ "Alpha.A", "Beta.B", "Gamma.C" }));
+		EXPECT_EQ(manager.localizationFiles[NameString("Beta.int")].get(), beta);
+		// A look-up after the records takes the file they read.
+		const IniFile* alpha = manager.localizationFiles[NameString("Alpha.int")].get();
+		ASSERT_NE(alpha, nullptr);
+		EXPECT_EQ(manager.Localize("Alpha", "T", "K"), "alpha");
+		EXPECT_EQ(manager.localizationFiles[NameString("Alpha.int")].get(), alpha);
+		// Filed once: asked again, the same records.
+		EXPECT_EQ(manager.GetIntObjects("Engine.Mutator").Count, 3u);
+	}
+
 	TEST(Localization, RecordsAreFiledUnderTheCurrentLanguageOnly)
 	{
 		GameFolderFixture game;
