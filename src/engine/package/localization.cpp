@@ -13,6 +13,7 @@
 #include <string>
 #include <string_view>
 #include <system_error>
+#include <utility>
 #include <vector>
 
 namespace fs = std::filesystem;
@@ -219,8 +220,9 @@ void PackageManager::ReadListedLocalizationFile(const NameString& fileName, std:
 
 void PackageManager::FileIntObjects()
 {
-	intObjectsFiled = true;
-	for (const NameString& fileName : listedLocalizationFiles)
+	// Filed once: the list is emptied, whatever happens to each file.
+	const std::vector<NameString> listed = std::exchange(listedLocalizationFiles, {});
+	for (const NameString& fileName : listed)
 	{
 		std::shared_ptr<IniFile> file;
 		auto known = localizationFiles.find(fileName);
@@ -339,7 +341,7 @@ Array<IntObjectDesc>& PackageManager::GetIntObjects(const NameString& className)
 {
 	// A copy: adding a name moves the name table's texts, the class name's among them.
 	NameString classKey(std::string(AfterLastDot(className.ToString())));
-	if (!intObjectsFiled)
+	if (!listedLocalizationFiles.empty())
 		FileIntObjects();
 	auto language = intObjects.find(NameString(Language));
 	if (language != intObjects.end())

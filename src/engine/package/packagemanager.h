@@ -245,13 +245,12 @@ public:
 	std::map<NameString, std::shared_ptr<IniFile>> localizationFiles;
 	// Object= records by language, then by the class they are filed under.
 	std::map<NameString, std::map<NameString, Array<IntObjectDesc>>> intObjects;
-	// The files of the language listed at start-up, in the order their records
-	// are filed, and the paths of those not read yet.
+	// The files of the language listed at start-up whose records are not filed
+	// yet, in the order they are filed, and the paths of those not read yet.
 	std::vector<NameString> listedLocalizationFiles;
 	std::map<NameString, std::string> unreadLocalizationFiles;
-	// The language of the listed files, and whether their records are filed.
+	// The language of the listed files.
 	NameString listedLanguage;
-	bool intObjectsFiled = false;
 	std::string MapExt;
 	std::string SaveExt;
 	std::string Language;

@@ -231,13 +231,10 @@ bool ScriptPrescan::Take(
 	const bool sameBytes = !walkedBytes.owner_before(streamData) && !streamData.owner_before(walkedBytes);
 	if (!sameBytes || result.ScriptStart != scriptStart || result.ScriptSize != scriptSize)
 	{
-		result.Code = Array<uint8_t>();
+		result.Script.Code = Array<uint8_t>();
 		return false;
 	}
-	script.Code = std::move(result.Code);
-	script.StoredSize = result.StoredSize;
-	script.Slots = result.Slots;
-	script.SlotCount = result.SlotCount;
+	script = std::move(result.Script);
 	scriptsTaken++;
 	return true;
 }
@@ -330,12 +327,12 @@ void ScriptPrescan::WalkAll()
 		{
 			// The loader walks it again and raises the error itself.
 		}
-		codeReserved += result.Code.Capacity;
+		codeReserved += result.Script.Code.Capacity;
 		expected = Walking;
 		if (walkedOne && entry.Now.compare_exchange_strong(expected, Ready, std::memory_order_release, std::memory_order_relaxed))
 			continue;
 		// Failed, or given up by the loader meanwhile, which reads nothing of it.
-		result.Code = Array<uint8_t>();
+		result.Script.Code = Array<uint8_t>();
 		entry.Now.store(Over, std::memory_order_relaxed);
 	}
 	// What was walked owns its code: the file's bytes go back to those who
@@ -380,12 +377,12 @@ bool ScriptPrescan::WalkOne(const Entry& entry, Walked& result, OperandSlots& sc
 	result.ScriptStart = stream.ReadPointer();
 	result.ScriptSize = scriptSize;
 	const WalkedScript walkedScript =
-		WalkStoredScript(nullptr, result.Code, scratch, names, rules, result.ScriptStart, stream.EndPointer(), scriptSize);
-	if (int64_t(result.Code.Count) != int64_t(scriptSize))
+		WalkStoredScript(nullptr, result.Script.Code, scratch, names, rules, result.ScriptStart, stream.EndPointer(), scriptSize);
+	if (int64_t(result.Script.Code.Count) != int64_t(scriptSize))
 		return false;
-	result.StoredSize = walkedScript.StoredSize;
-	result.Slots = KeepSlots(scratch.Items.get(), walkedScript.OperandCount);
-	result.SlotCount = walkedScript.OperandCount;
+	result.Script.StoredSize = walkedScript.StoredSize;
+	result.Script.Slots = KeepSlots(scratch.Items.get(), walkedScript.OperandCount);
+	result.Script.SlotCount = walkedScript.OperandCount;
 	return true;
 }
 

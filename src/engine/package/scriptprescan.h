@@ -116,10 +116,7 @@ private:
 	{
 		const uint8_t* ScriptStart = nullptr;
 		int32_t ScriptSize = 0;
-		Array<uint8_t> Code;
-		uint64_t StoredSize = 0;
-		const OperandSlot* Slots = nullptr;
-		uint64_t SlotCount = 0;
+		PrescannedScript Script;
 	};
 
 	// Walks every script not taken meanwhile (the prescan thread).
