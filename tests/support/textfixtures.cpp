@@ -43,6 +43,11 @@ namespace qetest
 
 	void WriteFileBytes(const std::filesystem::path& path, const std::string& bytes)
 	{
+		// A link standing there (a scratch game folder links to the real data)
+		// is replaced, never written through.
+		std::error_code ec;
+		if (std::filesystem::is_symlink(path, ec))
+			std::filesystem::remove(path, ec);
 		std::ofstream out(path, std::ios::binary);
 		out << bytes;
 	}

@@ -212,8 +212,13 @@ namespace pkgtest
 		}
 	};
 
+	// Writes a new file at path. A link standing there (a scratch game folder
+	// links to the real data) is replaced, never written through.
 	inline void WriteFile(const std::filesystem::path& path, const Bytes& bytes)
 	{
+		std::error_code ec;
+		if (std::filesystem::is_symlink(path, ec))
+			std::filesystem::remove(path, ec);
 		std::ofstream file(path, std::ios::binary | std::ios::trunc);
 		file.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
 		ASSERT_TRUE(file.good()) << path;
