@@ -22,12 +22,23 @@ namespace qetest
 		namespace fs = std::filesystem;
 		fs::create_directories(GameFolder());
 		fs::create_directories(DataHome());
-		for (const auto& entry : fs::recursive_directory_iterator(realGameFolder))
+		// The game folder may itself be made of links (another scratch copy, or
+		// folders linked in from elsewhere): a linked folder becomes a folder of
+		// the copy, entered once however many links lead to it, and each path
+		// keeps the place it has under the game folder (fs::relative would
+		// follow the links and place it beside their targets).
+		std::set<fs::path> entered = { fs::canonical(realGameFolder) };
+		for (auto it = fs::recursive_directory_iterator(realGameFolder, fs::directory_options::follow_directory_symlink);
+			 it != fs::recursive_directory_iterator(); ++it)
 		{
-			fs::path relative = fs::relative(entry.path(), realGameFolder);
-			fs::path target = GameFolder() / relative;
+			const fs::directory_entry& entry = *it;
+			fs::path target = GameFolder() / entry.path().lexically_relative(realGameFolder);
 			if (entry.is_directory())
+			{
 				fs::create_directories(target);
+				if (!entered.insert(fs::canonical(entry.path())).second)
+					it.disable_recursion_pending();
+			}
 			else if (IsTextFile(entry.path()))
 				fs::copy_file(entry.path(), target);
 			else

@@ -10,11 +10,15 @@
 #include "package/ufield.h"
 #include "errorcapture.h"
 #include "gamedata.h"
+#include "packagefixture.h"
 #include "realgame.h"
+#include "scratchgame.h"
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <memory>
+#include <optional>
 #include <set>
 #include <string>
 #include <unistd.h>
@@ -169,5 +173,70 @@ namespace
 
 		Manager().CloseAllPackageStreams();
 		EXPECT_TRUE(Manager().packageStreams.empty());
+	}
+
+	// The files of a folder by their paths under it, a linked folder followed
+	// (once), each with its kind: "link" for a link, "file" for a plain file.
+	std::map<std::string, std::string> FilesUnder(const fs::path& folder)
+	{
+		std::map<std::string, std::string> files;
+		std::set<fs::path> entered = { fs::canonical(folder) };
+		for (auto it = fs::recursive_directory_iterator(folder, fs::directory_options::follow_directory_symlink); it != fs::recursive_directory_iterator(); ++it)
+		{
+			if (it->is_directory())
+			{
+				if (!entered.insert(fs::canonical(it->path())).second)
+					it.disable_recursion_pending();
+				continue;
+			}
+			files[it->path().lexically_relative(folder).string()] = it->is_symlink() ? "link" : "file";
+		}
+		return files;
+	}
+
+	// A scratch copy of a game folder that is itself made of links (the copy
+	// the engine's tests make of the data, with a folder linked in, a file
+	// linked by a relative path and a link back to the game folder): every
+	// file lies at its own place, the package files link to the data's files,
+	// the text files are copies, and a linked folder is a folder of the copy,
+	// so nothing written into the copy reaches the data.
+	TEST_F(PackageLookup, AScratchCopyOfAFolderOfLinksHoldsTheSameFiles)
+	{
+		const std::optional<fs::path> real = qetest::UnrealTournamentFolder();
+		ASSERT_TRUE(real);
+		qetest::ScratchGameFolder links(*real);
+		const fs::path game = links.GameFolder();
+		fs::remove_all(game / "Sounds");
+		fs::create_directory_symlink(*real / "Sounds", game / "Sounds");
+		fs::remove(game / "System" / "Core.u");
+		fs::create_symlink(fs::relative(*real / "System" / "Core.u", game / "System"), game / "System" / "Core.u");
+		fs::create_directory_symlink(game, game / "Maps" / "Loop");
+
+		qetest::ScratchGameFolder copy(game);
+		const fs::path copied = copy.GameFolder();
+		std::map<std::string, std::string> files = FilesUnder(copied);
+		std::map<std::string, std::string> expected;
+		for (const auto& [path, kind] : FilesUnder(*real))
+		{
+			const std::string extension = fs::path(path).extension().string();
+			expected[path] = extension == ".ini" || extension == ".int" ? "file" : "link";
+		}
+		EXPECT_EQ(files, expected);
+		EXPECT_GE(files.size(), 40u);
+		for (const auto& [path, kind] : files)
+		{
+			SCOPED_TRACE(path);
+			if (kind == "link")
+			{
+				EXPECT_EQ(fs::canonical(copied / path), fs::canonical(*real / path));
+			}
+			else
+			{
+				EXPECT_EQ(pkgtest::ReadFile(copied / path), pkgtest::ReadFile(*real / path));
+			}
+		}
+		EXPECT_FALSE(fs::is_symlink(copied / "Sounds"));
+		EXPECT_TRUE(fs::is_directory(copied / "Maps" / "Loop"));
+		EXPECT_FALSE(fs::is_symlink(copied / "Maps" / "Loop"));
 	}
 }
