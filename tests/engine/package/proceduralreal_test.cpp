@@ -2,8 +2,9 @@
 // The fire and water textures of the game data's texture packages: every one
 // loads, runs 200 frames with the change flag cleared between them, and two
 // runs from the same state and seed compute the same pixels. (The data's
-// procedural textures are the fires of Logo and credits; GenFX and FractalFX
-// hold plain textures, loaded here all the same.)
+// procedural textures are the fires of Logo, credits and XbpFX, the wave of
+// Detail, and the wet and ice textures of XbpFX; the ice is not among those
+// run here. GenFX and FractalFX hold plain textures, loaded here all the same.)
 #include "package/package.h"
 #include "package/packagemanager.h"
 #include "package/textures.h"
@@ -88,7 +89,7 @@ namespace
 		}
 	};
 
-	// The texture packages of the real data (not the stand-in added below).
+	// The texture packages of the real data (not the stand-ins added below).
 	std::vector<std::string> TexturePackageNames(const std::filesystem::path& game)
 	{
 		std::vector<std::string> names;
@@ -117,11 +118,12 @@ namespace
 			if (!real)
 				return;
 			Game = std::make_unique<enginetest::RealGame>(*real);
-			// FractalFX imports from "Detail", which the data lacks: an empty
-			// stand-in lets its references resolve to none.
-			pkgtest::Fixture detail;
-			detail.Names = { "None" };
-			pkgtest::WriteFile(Game->GameFolder() / "Textures" / "Detail.utx", detail.Build());
+			// XbpFX imports from "GenFluid" and "XFX", which the data lacks:
+			// empty stand-ins let its references resolve to none.
+			pkgtest::Fixture empty;
+			empty.Names = { "None" };
+			for (const char* name : { "GenFluid", "XFX" })
+				pkgtest::WriteFile(Game->GameFolder() / "Textures" / (std::string(name) + ".utx"), empty.Build());
 
 			InstallPropertyOffsetBinding();
 			Game->TryStart([&](PackageManager& manager) {
@@ -235,8 +237,11 @@ namespace
 			for (size_t i = 0; i < textures.size(); i++)
 				EXPECT_EQ(first[i], second[i]) << textures[i]->Name.ToString();
 		}
-		// Logo and credits hold a fire each; the data has no water textures.
-		EXPECT_GE(fires, 2);
+		// Logo and XbpFX hold a fire each, credits two; Detail holds a wave
+		// texture and XbpFX a wet one.
+		EXPECT_EQ(fires, 4);
+		EXPECT_EQ(waters, 2);
+		EXPECT_EQ(wets, 1);
 		std::printf("fire textures %d, water textures %d (wet %d)\n", fires, waters, wets);
 	}
 }

@@ -162,11 +162,12 @@ namespace
 			if (!real)
 				return;
 			Folder = new qetest::ScratchGameFolder(*real);
-			// FractalFX imports from "Detail", which the data lacks: an empty
-			// stand-in lets its references resolve to none.
-			pkgtest::Fixture detail;
-			detail.Names = { "None" };
-			pkgtest::WriteFile(Folder->GameFolder() / "Textures" / "Detail.utx", detail.Build());
+			// XbpFX imports from "GenFluid" and "XFX", which the data lacks:
+			// empty stand-ins let its references resolve to none.
+			pkgtest::Fixture empty;
+			empty.Names = { "None" };
+			for (const char* name : { "GenFluid", "XFX" })
+				pkgtest::WriteFile(Folder->GameFolder() / "Textures" / (std::string(name) + ".utx"), empty.Build());
 
 			InstallScriptRuntime();
 			InstallNativeSubsystem();
@@ -256,9 +257,12 @@ namespace
 			reloaded->Save(nullptr, second.string());
 			EXPECT_TRUE(pkgtest::ReadFile(first) == pkgtest::ReadFile(second)) << "the saved reload differs from the first save";
 		}
-		EXPECT_GT(textures, 0);
-		EXPECT_GT(palettes, 0);
-		EXPECT_GT(fonts, 0);
+		// Every texture, palette and font of the data's 14 texture packages
+		// (the fonts are textures too).
+		EXPECT_EQ(Names.size(), 14u);
+		EXPECT_EQ(textures, 760);
+		EXPECT_EQ(palettes, 509);
+		EXPECT_EQ(fonts, 19);
 		// Both old (61) and newer (68, 69) package forms were written.
 		EXPECT_NE(std::find(versions.begin(), versions.end(), 61), versions.end());
 		EXPECT_NE(std::find(versions.begin(), versions.end(), 69), versions.end());

@@ -26,6 +26,7 @@
 #include <cstring>
 #include <filesystem>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -43,7 +44,11 @@ namespace
 
 	RealTextures* Game = nullptr;
 
-	// The texture packages of the real data (not the stand-in added below).
+	// The textures that are not fonts (font pages among them) in the data's
+	// texture packages; every one is a palette texture.
+	constexpr int DataTextures = 741;
+
+	// The objects of class T (or a subclass) of a package.
 	template<typename T>
 	std::vector<T*> ObjectsOf(Package* package)
 	{
@@ -97,11 +102,12 @@ namespace
 				return;
 			Game = new RealTextures;
 			Game->Real = std::make_unique<enginetest::RealGame>(*real);
-			// FractalFX imports from "Detail", which the data lacks: an empty
-			// stand-in lets its references resolve to none.
-			pkgtest::Fixture detail;
-			detail.Names = { "None" };
-			pkgtest::WriteFile(Game->Real->GameFolder() / "Textures" / "Detail.utx", detail.Build());
+			// XbpFX imports from "GenFluid" and "XFX", which the data lacks:
+			// empty stand-ins let its references resolve to none.
+			pkgtest::Fixture empty;
+			empty.Names = { "None" };
+			for (const char* name : { "GenFluid", "XFX" })
+				pkgtest::WriteFile(Game->Real->GameFolder() / "Textures" / (std::string(name) + ".utx"), empty.Build());
 
 			Game->Real->TryStart([&](PackageManager& manager) {
 				for (const std::string& name : enginetest::TexturePackageNames(*real))
@@ -144,6 +150,7 @@ namespace
 	TEST_F(TexturesReal, EveryTextureHasItsLevels)
 	{
 		int compressed = 0;
+		int checked = 0;
 		for (Package* package : Game->Packages)
 		{
 			SCOPED_TRACE(package->GetPackageName().ToString());
@@ -152,6 +159,7 @@ namespace
 			for (UTexture* texture : textures)
 			{
 				SCOPED_TRACE(texture->Name.ToString());
+				checked++;
 				ASSERT_GT(texture->Mips.Count, 0u);
 				EXPECT_EQ(texture->Mips[0].Width, texture->GetIntPropertyByName("USize"));
 				EXPECT_EQ(texture->Mips[0].Height, texture->GetIntPropertyByName("VSize"));
@@ -191,6 +199,7 @@ namespace
 				}
 			}
 		}
+		EXPECT_EQ(checked, DataTextures);
 		// The data has textures with compressed levels; the branch above ran.
 		EXPECT_GT(compressed, 0);
 	}
@@ -239,11 +248,14 @@ namespace
 
 	// Every palette has 256 colours; version 61 stores no alpha, so all load
 	// opaque, while newer packages keep what they store. The palette of every
-	// palette texture is one of them, and BestMatch finds each colour of a
-	// palette at its first occurrence.
+	// palette texture is one of them (but for two of XbpFX, whose palettes lie
+	// in GenFluid and XFX, which the data lacks), and BestMatch finds each
+	// colour of a palette at its first occurrence.
 	TEST_F(TexturesReal, PalettesHave256Colours)
 	{
 		bool storedAlphaKept = false;
+		uint64_t textures = 0;
+		std::set<std::string> withoutPalette;
 		for (Package* package : Game->Packages)
 		{
 			SCOPED_TRACE(package->GetPackageName().ToString());
@@ -271,12 +283,19 @@ namespace
 			{
 				if (texture->GetBytePropertyByName("Format") != 0)
 					continue;
+				textures++;
 				UPalette* palette = UObject::TryCast<UPalette>(texture->GetObjectPropertyByName("Palette"));
-				ASSERT_NE(palette, nullptr) << texture->Name.ToString();
+				if (!palette)
+				{
+					withoutPalette.insert(package->GetPackageName().ToString() + "." + texture->Name.ToString());
+					continue;
+				}
 				EXPECT_EQ(palette->Colors.Count, 256u) << texture->Name.ToString();
 			}
 		}
 		EXPECT_TRUE(storedAlphaKept);
+		EXPECT_EQ(withoutPalette, (std::set<std::string>{ "XbpFX.blueplasma", "XbpFX.nitrowaves" }));
+		EXPECT_EQ(textures, uint64_t(DataTextures));
 	}
 
 	// Every character of every font lies inside the first level of its page
@@ -390,6 +409,6 @@ namespace
 				compared++;
 			}
 		}
-		EXPECT_GT(compared, 0);
+		EXPECT_EQ(compared, DataTextures);
 	}
 }
