@@ -147,25 +147,37 @@ namespace
 		const char* Digest;
 	};
 
-	// Taken with the loader that read each export with its own file read.
+	// Taken with the loader that read each export with its own file read; those
+	// of AmbModern, CTF, Coret_FX, Detail, FractalFX, PlayrShp, ShaneSky,
+	// UTtech2 and XbpFX, which came with the data later, with the loader of
+	// their day, the same in every way below.
 	const Expected ExpectedDigests[] = {
+		{ "AmbModern", 127, "c57bef3b9aae608a" },
 		{ "Announcer", 39, "e3cfbb1247704f12" },
+		{ "CTF", 117, "433c9457f8ea0beb" },
 		{ "Core", 803, "17f45da022d6c973" },
+		{ "Coret_FX", 96, "919fbd7422545bb5" },
+		{ "Detail", 51, "d2ed48c326ea414c" },
 		{ "DoorsMod", 62, "372ac9db4321a6cc" },
 		{ "Engine", 5690, "e98e8654a34682e8" },
 		{ "Fire", 111, "d6158b93ed83e878" },
-		// Needs the package Detail, which the data lacks: the error is what is compared.
-		{ "FractalFX", 0, "e4fc1bb0e30d915f" },
+		{ "FractalFX", 26, "1995a80862d1640e" },
 		{ "GenFX", 255, "38c7bbe2c73c6b2c" },
 		{ "IpDrv", 174, "01acc508d1cd8663" },
 		{ "LadderFonts", 39, "b541461c1177326c" },
 		{ "Logo", 10, "64be4d01251d4d80" },
 		{ "Palettes", 168, "b7530460af464756" },
+		{ "PlayrShp", 233, "9fd4f528322fa6fd" },
+		{ "ShaneSky", 26, "f3ce53ba38752e0f" },
 		{ "UBrowser", 2044, "58462e37ddc67566" },
 		{ "UTBrowser", 102, "59e564641d14ed5a" },
+		{ "UTtech2", 122, "be3d9e25daa967df" },
 		{ "UWeb", 170, "724856a7b57f7424" },
 		{ "UWindow", 3694, "ea221718a7c99817" },
 		{ "UWindowFonts", 53, "b514b22ab3aad9fb" },
+		// Needs the packages GenFluid and XFX, which the data lacks: the error
+		// is what is compared.
+		{ "XbpFX", 0, "cc74412eb90d761d" },
 		{ "credits", 46, "65e2cbc9cffe6d4b" },
 		{ "epiccustommodels", 31, "3f5dce7c7bf6afb3" },
 	};
@@ -284,7 +296,7 @@ namespace
 			auto it = expected.find(name);
 			if (it == expected.end())
 			{
-				ADD_FAILURE() << "no stored digest for package " << name << ": " << dump.Text.substr(0, 200);
+				ADD_FAILURE() << "no stored digest for package " << name << " (" << dump.Objects << " objects, digest " << digest << "): " << dump.Text.substr(0, 200);
 				continue;
 			}
 			EXPECT_EQ(dump.Objects, it->second->Objects);
@@ -302,8 +314,8 @@ namespace
 		// need a package it lacks (the maps among them), with thousands of
 		// objects, values and trees.
 		EXPECT_EQ(dumps.size(), enginetest::GamePackageFiles(real->GameFolder()).size() - scripts.Skipped.size());
-		EXPECT_GE(objects, 13000u);
-		EXPECT_GE(values, 200000u);
+		EXPECT_GE(objects, 14000u);
+		EXPECT_GE(values, 250000u);
 		EXPECT_GE(trees, 20000u);
 
 		// The scripts went the way asked for: thousands of them through the
