@@ -119,7 +119,10 @@ TEST_F(ActorNativesReal, ListsOfTheRealGame)
 		// Only the exact spelling is found: the first entry again.
 		{ "DM", "dm-fetid", 1, "DM-Fetid.unr" },
 		{ "dm-", "None", -1, "DM-Fetid.unr" },
-		{ "CTF", "", 1, "" },
+		{ "CTF", "", 1, "CTF-Coret.unr" },
+		{ "CTF", "CTF-Coret.unr", -1, "CTF-Coret.unr" },
+		// No map starts so: nothing.
+		{ "DOM", "", 1, "" },
 	};
 	for (const ListStep& c : maps)
 	{

@@ -32,8 +32,9 @@ namespace
 	constexpr uint64_t DataScripts = 3109;
 	constexpr uint64_t DataStatements = 21862;
 	constexpr uint64_t DataNativeCalls = 12372;
-	// The exports of the two maps; none of them is script code of its own.
-	constexpr uint64_t DataMapExports = 38 + 693;
+	// The exports of the three maps (Entry, DM-Fetid, CTF-Coret); none of
+	// them is script code of its own.
+	constexpr uint64_t DataMapExports = 38 + 693 + 4406;
 	constexpr uint64_t DataMapScripts = 0;
 
 	struct LoadedGame
@@ -94,9 +95,8 @@ namespace
 		// The maps and three script packages need Botpack, which the data
 		// lacks: they cannot load whole (the maps' own exports are read one by
 		// one below).
-		const std::map<std::string, std::string> skipped = {
-			{ "DM-Fetid", "Botpack" }, { "Entry", "Botpack" }, { "IpServer", "Botpack" }, { "UTServerAdmin", "Botpack" }, { "relics", "Botpack" }
-		};
+		const std::map<std::string, std::string> skipped = { { "CTF-Coret", "Botpack" }, { "DM-Fetid", "Botpack" }, { "Entry", "Botpack" },
+			{ "IpServer", "Botpack" }, { "UTServerAdmin", "Botpack" }, { "relics", "Botpack" } };
 		EXPECT_EQ(Game->Packages.Skipped, skipped);
 
 		uint64_t scripts = 0, statements = 0;
@@ -190,7 +190,7 @@ namespace
 		PackageManager& manager = Game->Real->Manager();
 		uint64_t scripts = 0;
 		uint64_t exports = 0;
-		for (const char* map : { "Entry", "DM-Fetid" })
+		for (const char* map : { "Entry", "DM-Fetid", "CTF-Coret" })
 		{
 			SCOPED_TRACE(map);
 			ASSERT_TRUE(manager.HasPackage(NameString(map))) << "the game data has the map";
