@@ -120,8 +120,9 @@ int GameApp::main(Array<std::string> args)
 		}
 		else
 		{
-			if (FoundGames.IsEmpty() && !GameFolderMessages.IsEmpty())
-				throw MakeNoGameFoundError({});
+			// The launcher opens also when nothing was found: its Folders tab
+			// says why each folder holds no game and lets the player mend the
+			// list.
 			gameIndex = RunLauncher();
 		}
 

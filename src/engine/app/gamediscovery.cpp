@@ -307,10 +307,23 @@ GameLaunchInfo GetLaunchInfo(int32_t index)
 	return GetLaunchInfo(index, *commandLine);
 }
 
+std::string GetGameFolderMessage(const std::string& folder)
+{
+	std::string message;
+	if (!ExamineGameFolder(folder, &message).GameFolder.empty())
+		return {};
+	// A folder text that cleans to nothing is never examined.
+	return message.empty() ? "no folder given" : message;
+}
+
 void InstallLauncherGameDiscovery()
 {
-	InstallLauncherGameSearch([]() -> const Array<GameLaunchInfo>& {
+	LauncherGameSearch search;
+	search.Search = []() -> const Array<GameLaunchInfo>& {
 		FindGames();
 		return FoundGames;
-	});
+	};
+	search.FolderMessages = []() -> const Array<std::string>& { return GameFolderMessages; };
+	search.CheckFolder = GetGameFolderMessage;
+	InstallLauncherGameSearch(search);
 }

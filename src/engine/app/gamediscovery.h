@@ -54,5 +54,12 @@ GameLaunchInfo GetLaunchInfo(int32_t index, const CommandLine& commandLine);
 // The overrides alone, applied to a record.
 void ApplyCommandLineOverrides(GameLaunchInfo& info, const CommandLine& commandLine);
 
-// Makes the launcher's Games page search through FindGames and list FoundGames.
+// Why the folder holds no known game: the message ExamineGameFolder gives,
+// or "no folder given" for a text that names no folder; empty when it holds
+// one.
+std::string GetGameFolderMessage(const std::string& folder);
+
+// Makes the launcher's Games page search through FindGames and list
+// FoundGames, its Play say why nothing is listed with GameFolderMessages, and
+// its Folders page give each folder's GetGameFolderMessage.
 void InstallLauncherGameDiscovery();

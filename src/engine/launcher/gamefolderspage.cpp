@@ -1,5 +1,6 @@
 #include "launcher/gamefolderspage.h"
 
+#include "launcher/launchergames.h"
 #include "launcher/launchersettings.h"
 #include "launcher/launcherwindow.h"
 #include "widgets/controls/listview.h"
@@ -12,10 +13,30 @@
 #include <string>
 #include <utility>
 
+namespace
+{
+	constexpr double FolderColumnWidth = 400.0;
+
+	// The message without the folder's name in front, which the row shows
+	// beside it already.
+	std::string WithoutFolder(const std::string& message, const std::string& folder)
+	{
+		if (folder.empty() || message.compare(0, folder.size(), folder) != 0)
+			return message;
+		std::string rest = message.substr(folder.size());
+		if (rest.compare(0, 2, ": ") == 0)
+			return rest.substr(2);
+		if (rest.compare(0, 1, " ") == 0)
+			return rest.substr(1);
+		return message;
+	}
+}
+
 GameFoldersPage::GameFoldersPage(LauncherWindow* launcher, Widget* parent) : Widget(parent), Launcher(launcher)
 {
 	Caption = new TextLabel(this);
 	FolderList = new ListView(this);
+	MessageLabel = new TextLabel(this);
 	AddButton = new PushButton(this);
 	RemoveButton = new PushButton(this);
 
@@ -23,11 +44,15 @@ GameFoldersPage::GameFoldersPage(LauncherWindow* launcher, Widget* parent) : Wid
 	AddButton->SetText("Add");
 	RemoveButton->SetText("Remove");
 
+	// The folder, then why it holds no known game.
+	FolderList->SetColumn(0, {}, FolderColumnWidth);
+	FolderList->SetColumn(1, {}, FolderColumnWidth);
+
 	AddButton->OnClick = [this]() { AddFolder(); };
 	RemoveButton->OnClick = [this]() { RemoveFolder(); };
+	FolderList->OnChanged = [this](int) { ShowSelectedMessage(); };
 
-	for (const std::string& folder : LauncherSettings::Get().Games.SearchList)
-		FolderList->AddItem(folder);
+	RefillList(0);
 
 	auto* buttons = new HBoxLayout();
 	buttons->AddWidget(AddButton);
@@ -37,6 +62,7 @@ GameFoldersPage::GameFoldersPage(LauncherWindow* launcher, Widget* parent) : Wid
 	auto* layout = new VBoxLayout();
 	layout->AddWidget(Caption);
 	layout->AddWidget(FolderList);
+	layout->AddWidget(MessageLabel);
 	layout->AddLayout(buttons);
 	SetLayout(layout);
 }
@@ -53,8 +79,9 @@ void GameFoldersPage::AddFolder()
 		return;
 
 	std::string folder = dialog->GetSelectedPath();
-	FolderList->AddItem(folder);
-	LauncherSettings::Get().Games.SearchList.Add(folder);
+	Array<std::string>& searchList = LauncherSettings::Get().Games.SearchList;
+	searchList.Add(folder);
+	RefillList((int)searchList.Size() - 1);
 	Launcher->UpdatePlayGamePage();
 }
 
@@ -64,8 +91,6 @@ void GameFoldersPage::RemoveFolder()
 	if (index < 0 || index >= FolderList->GetItemCount())
 		return;
 
-	FolderList->RemoveItem(index);
-
 	// The later entries move up one place.
 	Array<std::string>& searchList = LauncherSettings::Get().Games.SearchList;
 	if ((uint64_t)index < searchList.Size())
@@ -74,5 +99,37 @@ void GameFoldersPage::RemoveFolder()
 			searchList[i] = std::move(searchList[i + 1]);
 		searchList.Pop();
 	}
+	// As the list itself does when its selected row goes: row 0.
+	RefillList(0);
 	Launcher->UpdatePlayGamePage();
+}
+
+const std::string& GameFoldersPage::GetSelectedMessage() const
+{
+	static const std::string none;
+	int selected = FolderList->GetSelectedItem();
+	return selected >= 0 && (size_t)selected < Messages.size() ? Messages[(size_t)selected] : none;
+}
+
+void GameFoldersPage::RefillList(int selected)
+{
+	const Array<std::string>& searchList = LauncherSettings::Get().Games.SearchList;
+	Messages.clear();
+	for (int i = FolderList->GetItemCount() - 1; i >= 0; i--)
+		FolderList->RemoveItem(i);
+	for (const std::string& folder : searchList)
+	{
+		Messages.push_back(CheckLauncherGameFolder(folder));
+		FolderList->AddItem({ folder, WithoutFolder(Messages.back(), folder) });
+	}
+	if (selected < 0 || selected >= FolderList->GetItemCount())
+		selected = 0;
+	FolderList->SetSelectedItem(selected, false);
+	FolderList->ScrollToItem(selected);
+	ShowSelectedMessage();
+}
+
+void GameFoldersPage::ShowSelectedMessage()
+{
+	MessageLabel->SetText(GetSelectedMessage());
 }

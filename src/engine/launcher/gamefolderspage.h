@@ -2,14 +2,20 @@
 
 #include "widgets/core/widget.h"
 
+#include <string>
+#include <vector>
+
 class LauncherWindow;
 class ListView;
 class PushButton;
 class TextLabel;
 
-// The "Folders" page: the launcher settings' search list, one folder a row.
-// Adding and removing change the settings' list at once and search the games
-// again; nothing is saved from here.
+// The "Folders" page: the launcher settings' search list, one folder a row,
+// each beside why it holds no known game (the game search's message for it,
+// without the folder's own name in front), and the selected folder's whole
+// message below the list. Adding and removing change the settings' list at
+// once, examine the folders again and search the games again; nothing is
+// saved from here.
 class GameFoldersPage : public Widget
 {
 public:
@@ -24,14 +30,27 @@ public:
 	// ones moving up; nothing when the list is empty.
 	void RemoveFolder();
 
+	// The selected folder's message; empty when it holds a game or the list
+	// is empty.
+	const std::string& GetSelectedMessage() const;
+
 	ListView* GetFolderList() const { return FolderList; }
+	TextLabel* GetMessageLabel() const { return MessageLabel; }
 	PushButton* GetAddButton() const { return AddButton; }
 	PushButton* GetRemoveButton() const { return RemoveButton; }
 
 private:
+	// Examines every listed folder again and refills the rows, then selects
+	// the row given (row 0 when it is no row).
+	void RefillList(int selected);
+	void ShowSelectedMessage();
+
 	LauncherWindow* Launcher = nullptr;
 	TextLabel* Caption = nullptr;
 	ListView* FolderList = nullptr;
+	TextLabel* MessageLabel = nullptr;
+	// One per row: why that folder holds no known game, or empty.
+	std::vector<std::string> Messages;
 	PushButton* AddButton = nullptr;
 	PushButton* RemoveButton = nullptr;
 };

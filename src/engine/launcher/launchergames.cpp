@@ -2,10 +2,10 @@
 
 namespace
 {
-	LauncherGameSearch InstalledSearch = nullptr;
+	LauncherGameSearch InstalledSearch;
 }
 
-void InstallLauncherGameSearch(LauncherGameSearch search)
+void InstallLauncherGameSearch(const LauncherGameSearch& search)
 {
 	InstalledSearch = search;
 }
@@ -13,5 +13,16 @@ void InstallLauncherGameSearch(LauncherGameSearch search)
 const Array<GameLaunchInfo>& SearchLauncherGames()
 {
 	static const Array<GameLaunchInfo> none;
-	return InstalledSearch ? InstalledSearch() : none;
+	return InstalledSearch.Search ? InstalledSearch.Search() : none;
+}
+
+const Array<std::string>& GetLauncherFolderMessages()
+{
+	static const Array<std::string> none;
+	return InstalledSearch.FolderMessages ? InstalledSearch.FolderMessages() : none;
+}
+
+std::string CheckLauncherGameFolder(const std::string& folder)
+{
+	return InstalledSearch.CheckFolder ? InstalledSearch.CheckFolder(folder) : std::string();
 }

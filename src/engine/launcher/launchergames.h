@@ -3,16 +3,32 @@
 #include "core/array.h"
 #include "core/gamelaunchinfo.h"
 
-// Where the launcher's Games page takes its games from. The launcher does not
+#include <string>
+
+// Where the launcher's pages take their games from. The launcher does not
 // search for games itself: the application installs its game discovery here,
-// and the page asks it again each time it refills its list.
+// and the pages ask it again each time they refill their lists.
+struct LauncherGameSearch
+{
+	// Searches the games again and answers the games found, in the order found.
+	const Array<GameLaunchInfo>& (*Search)() = nullptr;
+	// The messages of the last search: one per folder examined that holds no
+	// known game, in the order examined.
+	const Array<std::string>& (*FolderMessages)() = nullptr;
+	// Why the folder holds no known game; empty when it holds one.
+	std::string (*CheckFolder)(const std::string& folder) = nullptr;
+};
 
-// Searches the games again and answers the games found, in the order found.
-using LauncherGameSearch = const Array<GameLaunchInfo>& (*)();
-
-// Installs the search for every launcher window opened afterwards; null
-// removes it.
-void InstallLauncherGameSearch(LauncherGameSearch search);
+// Installs the search for every launcher window opened afterwards; an empty
+// record removes it.
+void InstallLauncherGameSearch(const LauncherGameSearch& search);
 
 // Runs the installed search; without one there are no games.
 const Array<GameLaunchInfo>& SearchLauncherGames();
+
+// The installed search's messages of its last search; none without one.
+const Array<std::string>& GetLauncherFolderMessages();
+
+// Why the folder holds no known game, by the installed search; empty when it
+// holds one or when no search is installed.
+std::string CheckLauncherGameFolder(const std::string& folder);

@@ -4,8 +4,10 @@
 #include "launcher/gamefolderspage.h"
 #include "launcher/launcherbanner.h"
 #include "launcher/launcherbuttonbar.h"
+#include "launcher/launchergames.h"
 #include "launcher/playgamepage.h"
 #include "launcher/videosettingspage.h"
+#include "widgets/controls/messagebox.h"
 #include "widgets/controls/tabwidget.h"
 #include "widgets/core/image.h"
 #include "widgets/core/layout.h"
@@ -85,8 +87,22 @@ void LauncherWindow::SaveSettings()
 	LauncherSettings::Get().Save();
 }
 
+std::string LauncherWindow::NoGameText()
+{
+	std::string text = "no known game found.";
+	for (const std::string& message : GetLauncherFolderMessages())
+		text += "\n" + message;
+	return text + "\nAdd the game's install folder (the one that contains System, Maps, Textures) on the Folders tab.";
+}
+
 void LauncherWindow::Start()
 {
+	if (PlayGame->GetSelectedGame() < 0)
+	{
+		MessageBox box(this, "Play", NoGameText(), 1, (int)DialogButton::Ok);
+		box.Exec();
+		return;
+	}
 	SaveSettings();
 	Result = PlayGame->GetSelectedGame();
 	DisplayWindow::ExitLoop();

@@ -2,6 +2,8 @@
 
 #include "widgets/core/widget.h"
 
+#include <string>
+
 class GameFoldersPage;
 class LauncherBanner;
 class LauncherButtonbar;
@@ -35,13 +37,19 @@ public:
 	~LauncherWindow() override;
 
 	// Play (also a double click or Enter on a game): saves the settings, takes
-	// the selected game (-1 when none) as the result and leaves the loop.
+	// the selected game as the result and leaves the loop. With no game
+	// listed it says so in a message box (NoGameText) instead, and the
+	// launcher stays open.
 	void Start();
 	// Exit (also closing the window): saves the settings, the result is -1,
 	// and the loop ends.
 	void Exit();
 	// Searches the games again and refills the Games page.
 	void UpdatePlayGamePage();
+
+	// Why Play has no game: "no known game found.", the folder messages of
+	// the last game search, one a line, and where to add the game's folder.
+	static std::string NoGameText();
 
 	// -1 until Play sets it to the selected game.
 	int GetResult() const { return Result; }

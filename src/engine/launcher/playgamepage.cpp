@@ -7,6 +7,12 @@
 #include "widgets/controls/textlabel.h"
 #include "widgets/core/layout.h"
 
+namespace
+{
+	const char* const SelectPrompt = "Please select a game to play:";
+	const char* const NoGamePrompt = "No known game found. Add the game's install folder (the one that contains System, Maps, Textures) on the Folders tab.";
+}
+
 PlayGamePage::PlayGamePage(LauncherWindow* launcher, Widget* parent) : Widget(parent), Launcher(launcher)
 {
 	WelcomeLabel = new TextLabel(this);
@@ -19,7 +25,6 @@ PlayGamePage::PlayGamePage(LauncherWindow* launcher, Widget* parent) : Widget(pa
 	GamesList->SetColumn(2, "Path", 400.0);
 
 	WelcomeLabel->SetText("Welcome to Quorvel Engine!");
-	SelectLabel->SetText("Please select a game to play:");
 
 	UpdateList();
 
@@ -50,6 +55,8 @@ void PlayGamePage::UpdateList()
 
 	for (const GameLaunchInfo& game : games)
 		GamesList->AddItem({ game.GameName, game.VersionText, game.GameFolder });
+
+	SelectLabel->SetText(games.IsEmpty() ? NoGamePrompt : SelectPrompt);
 }
 
 int PlayGamePage::GetSelectedGame() const

@@ -17,7 +17,8 @@ public:
 	PlayGamePage(LauncherWindow* launcher, Widget* parent);
 	~PlayGamePage() override;
 
-	// Searches the games again and refills the list.
+	// Searches the games again and refills the list. The prompt above it
+	// asks to select a game, or, with none found, says where to add one.
 	void UpdateList();
 	// The selected row, or -1 when no row is selected (an empty list).
 	int GetSelectedGame() const;
@@ -26,6 +27,7 @@ public:
 	void Save();
 
 	ListView* GetGameList() const { return GamesList; }
+	TextLabel* GetPromptLabel() const { return SelectLabel; }
 
 protected:
 	void OnSetFocus() override;

@@ -33,17 +33,19 @@ namespace
 		return text + "'";
 	}
 
-	// Runs the program without a display, in a scratch data folder so that
-	// nothing reaches the user's own. Standard error goes to the file given,
-	// with no list of the leak checker's suppressions in it (the sanitizer
-	// build). The environment (env's arguments) says what stands in for a
-	// display; a run that outlives the guard is killed (status 137).
+	// Runs the program without a display, in a scratch data folder (or the
+	// one given) so that nothing reaches the user's own. Standard error goes
+	// to the file given, with no list of the leak checker's suppressions in it
+	// (the sanitizer build). The environment (env's arguments) says what
+	// stands in for a display; a run that outlives the guard is killed
+	// (status 137).
 	qetest::CommandResult RunAt(const fs::path& program, const std::string& args, const fs::path& errors,
-		const std::string& environment = "-u DISPLAY -u WAYLAND_DISPLAY", int guardSeconds = 0)
+		const std::string& environment = "-u DISPLAY -u WAYLAND_DISPLAY", int guardSeconds = 0, const fs::path& dataFolder = {})
 	{
 		static qetest::ScratchFolder dataHome("qe-startup-data");
 		std::string guard = guardSeconds > 0 ? "timeout -s KILL " + std::to_string(guardSeconds) + " " : "";
-		std::string command = guard + "env " + environment + " XDG_DATA_HOME=" + Quote(dataHome.Path()) +
+		fs::path data = dataFolder.empty() ? dataHome.Path() : dataFolder;
+		std::string command = guard + "env " + environment + " XDG_DATA_HOME=" + Quote(data) +
 			" LSAN_OPTIONS=\"${LSAN_OPTIONS:+$LSAN_OPTIONS:}print_suppressions=0\" " + Quote(program) + " " + args + " 2>" + Quote(errors);
 		return qetest::RunCommand(command, "");
 	}
@@ -154,22 +156,29 @@ TEST_F(StartupTest, WithoutADisplayTheErrorGoesToStandardErrorAndNothingWaits)
 		SCOPED_TRACE(c.environment);
 		const std::string noDisplay = "No display to show windows on: " + c.reason + "\n";
 
-		// A fatal error: its text, then why no window shows it.
-		qetest::CommandResult fatal = RunAt(program, "/nonexistent", errors, c.environment, HangGuardSeconds);
+		// A fatal error before the launcher (the user's data folder is a
+		// file): its text, then why no window shows it.
+		qetest::CommandResult fatal = RunAt(program, "", errors, c.environment, HangGuardSeconds, errors);
 		EXPECT_EQ(fatal.status, 1) << (fatal.status == 137 ? "still running after the guard's time" : "");
 		EXPECT_EQ(fatal.output, "");
 		std::string text = Errors();
-		const std::string start = "FATAL: no known game found.\n/nonexistent";
+		const std::string start = "FATAL: ";
 		const std::string end = "No window can show this error. " + noDisplay;
 		EXPECT_EQ(text.substr(0, start.size()), start) << text;
+		EXPECT_NE(text.find("LocalAppData"), std::string::npos) << text;
 		ASSERT_GE(text.size(), end.size()) << text;
 		EXPECT_EQ(text.substr(text.size() - end.size()), end) << text;
 
-		// The launcher cannot open: one line says why.
-		qetest::CommandResult launcher = RunAt(program, "", errors, c.environment, HangGuardSeconds);
-		EXPECT_EQ(launcher.status, 1) << (launcher.status == 137 ? "still running after the guard's time" : "");
-		EXPECT_EQ(launcher.output, "");
-		EXPECT_EQ(Errors(), "FATAL: The launcher needs a display. " + noDisplay);
+		// The launcher cannot open: one line says why. A folder on the command
+		// line that holds no game goes to the launcher as well, whose Play says
+		// why.
+		for (const char* args : { "", "/nonexistent" })
+		{
+			qetest::CommandResult launcher = RunAt(program, args, errors, c.environment, HangGuardSeconds);
+			EXPECT_EQ(launcher.status, 1) << args << (launcher.status == 137 ? ": still running after the guard's time" : "");
+			EXPECT_EQ(launcher.output, "") << args;
+			EXPECT_EQ(Errors(), "FATAL: The launcher needs a display. " + noDisplay) << args;
+		}
 
 		qetest::CommandResult help = RunAt(program, "--help", errors, c.environment, HangGuardSeconds);
 		EXPECT_EQ(help.status, 0);

@@ -15,8 +15,10 @@
 #include "widgets/controls/imagebox.h"
 #include "widgets/controls/lineedit.h"
 #include "widgets/controls/listview.h"
+#include "widgets/controls/messagebox.h"
 #include "widgets/controls/pushbutton.h"
 #include "widgets/controls/tabwidget.h"
+#include "widgets/controls/textlabel.h"
 #include "widgets/core/image.h"
 
 #include "launcherfixture.h"
@@ -79,8 +81,12 @@ namespace
 		void RunLoop() override
 		{
 			Loops++;
-			if (Script)
+			Depth++;
+			if (Depth == 1 && Script)
 				Script();
+			else if (Depth > 1 && NestedLoop)
+				NestedLoop();
+			Depth--;
 		}
 		void ExitLoop() override { Exits++; }
 		std::unique_ptr<OpenFolderDialog> CreateOpenFolderDialog(DisplayWindow*) override
@@ -100,6 +106,9 @@ namespace
 		}
 
 		std::function<void()> Script;
+		// Runs in place of a loop inside the launcher's (a message box's).
+		std::function<void()> NestedLoop;
+		int Depth = 0;
 		std::vector<DisplayWindowHost*> Hosts;
 		int Loops = 0;
 		int Exits = 0;
@@ -245,24 +254,108 @@ TEST_F(LauncherTest, EachWayToPlayReturnsTheChosenRowAndSavesIt)
 	}
 }
 
-TEST_F(LauncherTest, PlayWithNoGameReturnsNoneAndKeepsTheLastSelectedGame)
+TEST_F(LauncherTest, PlayWithNoGameSaysWhyAndTheLauncherStaysOpen)
 {
 	GameInstalls games;
 	std::string empty = games.AddEmpty("NoGameHere");
-	ScratchSettings settings(SettingsWithFolders({ empty }, 4, R"({ "Hdr": false })"));
+	std::string missing = empty + "/Missing";
+	ScratchSettings settings(SettingsWithFolders({ empty, missing }, 4, R"({ "Hdr": false })"));
+	const std::string expected = "no known game found.\n" + GetGameFolderMessage(empty) + "\n" + GetGameFolderMessage(missing) +
+		"\nAdd the game's install folder (the one that contains System, Maps, Textures) on the Folders tab.";
+	std::vector<std::pair<std::string, std::string>> boxes;
+	// The message box is the window made last.
+	Backend->NestedLoop = [&]() {
+		if (auto* box = dynamic_cast<MessageBox*>(Backend->Hosts.back()))
+			boxes.push_back({ box->GetWindowTitle(), box->GetTextLabel()->GetText() });
+	};
 	int result = Run([&](LauncherWindow& window) {
-		EXPECT_EQ(window.GetPlayGamePage()->GetGameList()->GetItemCount(), 0);
-		EXPECT_EQ(window.GetPlayGamePage()->GetSelectedGame(), -1);
+		PlayGamePage* page = window.GetPlayGamePage();
+		EXPECT_EQ(page->GetGameList()->GetItemCount(), 0);
+		EXPECT_EQ(page->GetSelectedGame(), -1);
+		EXPECT_EQ(page->GetPromptLabel()->GetText(), "No known game found. Add the game's install folder (the one that contains System, Maps, Textures) on the Folders tab.");
 		window.GetVideoSettingsPage()->GetHdrCheckbox()->SetChecked(true);
 		Click(window, Play(window));
+		// Still open, nothing saved yet.
+		EXPECT_EQ(Backend->Exits, 0);
+		EXPECT_FALSE(settings.Saved().RenderDevice.Hdr);
+		ASSERT_EQ(boxes.size(), 1u);
+		EXPECT_EQ(boxes[0].first, "Play");
+		EXPECT_EQ(boxes[0].second, expected);
+		Click(window, ExitButton(window));
 	});
 	EXPECT_EQ(result, -1);
+	EXPECT_EQ(Backend->Exits, 1);
 	LauncherSettings saved = settings.Saved();
 	EXPECT_EQ(saved.Games.LastSelected, 4);
-	// The video settings are written all the same.
 	EXPECT_TRUE(saved.RenderDevice.Hdr);
-	ASSERT_EQ(saved.Games.SearchList.Size(), 1u);
+	ASSERT_EQ(saved.Games.SearchList.Size(), 2u);
 	EXPECT_EQ(saved.Games.SearchList[0], empty);
+}
+
+TEST_F(LauncherTest, TheFoldersPageSaysWhyEachFolderHoldsNoGameAndRemovesIt)
+{
+	GameInstalls games;
+	const std::string game = games.Add("Game");
+	const std::string empty = games.AddEmpty("Empty");
+	const std::string missing = empty + "/Missing";
+	ScratchSettings settings(SettingsWithFolders({ game, empty, missing, "" }, 0));
+	Backend->FolderAnswers = { empty };
+	Run([&](LauncherWindow& window) {
+		GameFoldersPage* page = window.GetGameFoldersPage();
+		ListView* list = page->GetFolderList();
+		ShowTab(window, page);
+		EXPECT_EQ(window.GetPlayGamePage()->GetGameList()->GetItemCount(), 1);
+
+		// Each folder beside why it holds no game, without its name again.
+		struct Row
+		{
+			std::string folder;
+			std::string beside;
+			std::string message;
+		};
+		const Row rows[] = {
+			{ game, "", "" },
+			{ empty, GetGameFolderMessage(empty).substr(empty.size() + 2), GetGameFolderMessage(empty) },
+			{ missing, "folder does not exist", missing + ": folder does not exist" },
+			{ "", "no folder given", "no folder given" },
+		};
+		ASSERT_EQ(list->GetItemCount(), 4);
+		for (int i = 0; i < 4; i++)
+		{
+			EXPECT_EQ(list->GetItem(i), (std::vector<std::string>{ rows[i].folder, rows[i].beside })) << i;
+			ClickRow(window, list, i);
+			EXPECT_EQ(page->GetSelectedMessage(), rows[i].message) << i;
+			EXPECT_EQ(page->GetMessageLabel()->GetText(), rows[i].message) << i;
+		}
+		EXPECT_NE(rows[1].beside.find("no known game executable"), std::string::npos) << rows[1].beside;
+
+		// Removed one after another; the rest keep their messages.
+		ClickRow(window, list, 1);
+		Click(window, page->GetRemoveButton());
+		ASSERT_EQ(list->GetItemCount(), 3);
+		EXPECT_EQ(list->GetItem(1), (std::vector<std::string>{ missing, "folder does not exist" }));
+		EXPECT_EQ(list->GetSelectedItem(), 0);
+		EXPECT_EQ(page->GetMessageLabel()->GetText(), "");
+		ClickRow(window, list, 2);
+		Click(window, page->GetRemoveButton());
+		ClickRow(window, list, 1);
+		EXPECT_EQ(page->GetMessageLabel()->GetText(), rows[2].message);
+		Click(window, page->GetRemoveButton());
+		ASSERT_EQ(list->GetItemCount(), 1);
+		EXPECT_EQ(list->GetItem(0)[0], game);
+		EXPECT_EQ(window.GetPlayGamePage()->GetGameList()->GetItemCount(), 1);
+
+		// An added folder is selected, its message shown at once.
+		Click(window, page->GetAddButton());
+		ASSERT_EQ(list->GetItemCount(), 2);
+		EXPECT_EQ(list->GetSelectedItem(), 1);
+		EXPECT_EQ(page->GetMessageLabel()->GetText(), rows[1].message);
+		Click(window, ExitButton(window));
+	});
+	LauncherSettings saved = settings.Saved();
+	ASSERT_EQ(saved.Games.SearchList.Size(), 2u);
+	EXPECT_EQ(saved.Games.SearchList[0], game);
+	EXPECT_EQ(saved.Games.SearchList[1], empty);
 }
 
 TEST_F(LauncherTest, ClosingTheWindowIsExit)

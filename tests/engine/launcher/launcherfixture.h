@@ -33,8 +33,9 @@
 namespace launchertest
 {
 	// Pictures from the launcher's folder (the theme's own, "theme/...", from
-	// the toolkit's folder above Theme.css), fonts from the system. A withheld
-	// name is missing.
+	// the toolkit's folder above Theme.css, and the message boxes' icons from
+	// the theme's icon folder), fonts from the system. A withheld name is
+	// missing.
 	class FolderResourceLoader : public ResourceLoader
 	{
 	public:
@@ -46,6 +47,8 @@ namespace launchertest
 		{
 			std::string folder = name.rfind("theme/", 0) == 0 ? std::filesystem::path(QE_THEME_CSS).parent_path().parent_path().string() : QE_LAUNCHER_ICONS;
 			std::ifstream file(folder + "/" + name, std::ios::binary);
+			if (!file && name.rfind("theme/", 0) != 0)
+				file.open((std::filesystem::path(QE_THEME_CSS).parent_path() / "icons" / name).string(), std::ios::binary);
 			if (Withheld.count(name) || !file)
 				throw std::runtime_error("Could not load " + name);
 			return std::vector<uint8_t>(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());

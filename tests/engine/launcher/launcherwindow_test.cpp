@@ -1,18 +1,33 @@
 // ctest-labels: display
 // The launcher as a real window on a 1920 x 1080 virtual X server: where the
-// X server puts it (as xwininfo and xprop report), its icon, and that the title bar's
-// close button ends it as Exit does (result -1, settings written).
+// X server puts it (as xwininfo and xprop report), its icon, that the title bar's
+// close button ends it as Exit does (result -1, settings written), and that a
+// settings file listing a folder without a game still opens it, with that
+// folder's message on the Folders tab and Play saying there is no game.
 
+#include "app/gamediscovery.h"
+#include "launcher/gamefolderspage.h"
+#include "launcher/launcherbuttonbar.h"
 #include "launcher/launcherwindow.h"
+#include "launcher/playgamepage.h"
+#include "widgets/controls/listview.h"
+#include "widgets/controls/messagebox.h"
+#include "widgets/controls/pushbutton.h"
+#include "widgets/controls/tabwidget.h"
+#include "widgets/controls/textlabel.h"
 
 #include "launcherfixture.h"
+#include "textfixtures.h"
 
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <memory>
 #include <string>
+#include <vector>
 
 #include <SDL.h>
 
@@ -70,6 +85,34 @@ namespace
 				info.iconHeight = std::atoi(icon.output.c_str() + by + 3);
 		}
 		return info;
+	}
+
+	void PushClose(SDL_Window* window)
+	{
+		SDL_Event close = {};
+		close.type = SDL_WINDOWEVENT;
+		close.window.windowID = SDL_GetWindowID(window);
+		close.window.event = SDL_WINDOWEVENT_CLOSE;
+		SDL_PushEvent(&close);
+	}
+
+	std::string Quote(const std::string& text)
+	{
+		std::string quoted = "'";
+		for (char c : text)
+			quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+		return quoted + "'";
+	}
+
+	// The message box open over the window, or null.
+	MessageBox* OpenMessageBox(Widget& window)
+	{
+		for (Widget* child = window.FirstChild(); child; child = child->NextSibling())
+		{
+			if (auto* box = dynamic_cast<MessageBox*>(child); box && box->IsVisible())
+				return box;
+		}
+		return nullptr;
 	}
 
 	class LauncherWindowTest : public ::testing::Test
@@ -143,4 +186,121 @@ TEST_F(LauncherWindowTest, OpensCentredOnTheScreenAndTheCloseButtonIsExit)
 	EXPECT_TRUE(settings.Exists());
 	// The window is gone.
 	EXPECT_EQ(FindWindow("Quorvel Engine"), nullptr);
+}
+
+TEST_F(LauncherWindowTest, AFolderWithoutAGameInTheSettingsStillOpensTheLauncher)
+{
+	// The program itself, on this X server, with a settings file whose only
+	// folder holds no game: its launcher opens, not the fatal-error window.
+	GameInstalls games;
+	ScratchSettings settings(SettingsWithFolders({ games.AddEmpty("NoGameHere") }, 0));
+	const std::string program = (std::filesystem::read_symlink("/proc/self/exe").parent_path() / "QuorvelEngine").string();
+	const std::string errors = settings.File() + ".stderr";
+	// Up to 30 seconds for a window (the sanitizer build starts slowly); the
+	// program is ended by its process id once it is seen.
+	const std::string script =
+		Quote(program) + " 2>" + Quote(errors) + " & pid=$!\n"
+		"seen=nothing\n"
+		"for i in $(seq 1 300); do\n"
+		"  if xwininfo -name 'Fatal Error - Quorvel Engine' >/dev/null 2>&1; then seen=fatal; break; fi\n"
+		"  if xwininfo -name 'Quorvel Engine' 2>/dev/null | grep -q IsViewable; then seen=launcher; break; fi\n"
+		"  if ! kill -0 $pid 2>/dev/null; then seen=ended; break; fi\n"
+		"  sleep 0.1\n"
+		"done\n"
+		"kill $pid 2>/dev/null; wait $pid 2>/dev/null\n"
+		"echo $seen\n";
+	qetest::CommandResult run = qetest::RunCommand("sh -c " + Quote(script), "");
+	EXPECT_EQ(run.output, "launcher\n") << qetest::ReadFileBytes(errors);
+}
+
+TEST_F(LauncherWindowTest, TheFoldersTabSaysWhyAFolderHoldsNoGameAndPlaySaysThereIsNone)
+{
+	GameInstalls games;
+	const std::string empty = games.AddEmpty("NoGameHere");
+	ScratchSettings settings(SettingsWithFolders({ empty }, 0));
+	const std::string expectedMessage = GetGameFolderMessage(empty);
+	ASSERT_NE(expectedMessage.find(empty + ": no known game executable"), std::string::npos) << expectedMessage;
+
+	auto window = std::make_unique<LauncherWindow>();
+	GameFoldersPage* folders = window->GetGameFoldersPage();
+	PlayGamePage* play = window->GetPlayGamePage();
+
+	// What the player saw, step by step.
+	std::vector<std::string> rowBefore;
+	std::string labelBefore;
+	int rowsAfter = -1;
+	std::string boxTitle;
+	std::string boxText;
+	bool boxViewable = false;
+	std::string prompt;
+	int step = 0;
+	auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+	void* timer = DisplayWindow::StartTimer(20, [&]() {
+		if (std::chrono::steady_clock::now() > deadline)
+		{
+			step = 99;
+			if (SDL_Window* box = FindWindow("Play"))
+				PushClose(box);
+			DisplayWindow::ExitLoop();
+			return;
+		}
+		if (step == 0 && QueryXServer("Quorvel Engine").viewable)
+		{
+			window->GetPages()->SetCurrentWidget(folders);
+			ListView* list = folders->GetFolderList();
+			if (list->GetItemCount() == 1)
+				rowBefore = list->GetItem(0);
+			labelBefore = folders->GetMessageLabel()->GetText();
+			window->GetPages()->SetCurrentWidget(play);
+			prompt = play->GetPromptLabel()->GetText();
+			// Play runs the message box's loop inside this one.
+			step = 1;
+			window->Start();
+			step = 2;
+		}
+		else if (step == 1)
+		{
+			MessageBox* box = OpenMessageBox(*window);
+			SDL_Window* boxWindow = FindWindow("Play");
+			if (box && boxWindow && QueryXServer("Play").viewable)
+			{
+				boxViewable = true;
+				boxTitle = box->GetWindowTitle();
+				boxText = box->GetTextLabel()->GetText();
+				PushClose(boxWindow);
+				step = 3;
+			}
+		}
+		else if (step == 2)
+		{
+			window->GetPages()->SetCurrentWidget(folders);
+			folders->RemoveFolder();
+			rowsAfter = folders->GetFolderList()->GetItemCount();
+			step = 4;
+			window->Exit();
+		}
+	});
+	window->PlaceOnScreen();
+	window->Show();
+	DisplayWindow::RunLoop();
+	DisplayWindow::StopTimer(timer);
+	const int result = window->GetResult();
+	window.reset();
+
+	ASSERT_NE(step, 99) << "the launcher or its message box did not show in time";
+	EXPECT_EQ(step, 4);
+	// The folder, beside it why it holds no game, and the whole message below.
+	ASSERT_EQ(rowBefore.size(), 2u);
+	EXPECT_EQ(rowBefore[0], empty);
+	EXPECT_EQ(empty + ": " + rowBefore[1], expectedMessage);
+	EXPECT_EQ(labelBefore, expectedMessage);
+	EXPECT_EQ(rowsAfter, 0);
+	EXPECT_EQ(prompt, "No known game found. Add the game's install folder (the one that contains System, Maps, Textures) on the Folders tab.");
+	// Play said there is no game and why, and the launcher stayed until Exit.
+	EXPECT_TRUE(boxViewable);
+	EXPECT_EQ(boxTitle, "Play");
+	EXPECT_EQ(boxText, "no known game found.\n" + expectedMessage + "\nAdd the game's install folder (the one that contains System, Maps, Textures) on the Folders tab.");
+	EXPECT_EQ(result, -1);
+	// Exit saved the list without the folder.
+	EXPECT_TRUE(settings.Saved().Games.SearchList.IsEmpty());
 }
