@@ -157,6 +157,10 @@ public:
 	// Records a sound request on the channel it wins by priority; the next
 	// UpdateChannels starts it. True when a channel took it.
 	bool PlaySound(UActor* actor, uint32_t soundId, USound* sound, const vec3& location, float volume, float radius, float pitch, bool followListener, bool loop);
+	// PlaySound's work. A request of the ambient rules (ambientPriority not
+	// null) competes at the priority given, and an ambient sound that holds a
+	// channel gives way to it only when it is louder.
+	bool RequestSound(UActor* actor, uint32_t soundId, USound* sound, const vec3& location, float volume, float radius, float pitch, bool followListener, bool loop, const float* ambientPriority);
 	// Stops the channel (on the device too when it plays there) and frees it.
 	void StopChannel(int32_t index);
 	// Stops the first channel of the actor with exactly that id.

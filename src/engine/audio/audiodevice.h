@@ -49,8 +49,11 @@ public:
 	// Places the listener at the view actor of this frame (nothing without one).
 	virtual void UpdateListener() {}
 
-	// The OpenAL device on the system's default output. The audio subsystem
-	// asks for 16 music buffers of 256 values.
+	// The OpenAL device on the system's default output. When that cannot be
+	// opened (no sound card, no sound server), one log line says why and a
+	// silent device with the channels asked for stands in: the game plays
+	// without sound. The audio subsystem asks for 16 music buffers of 256
+	// values.
 	static std::unique_ptr<AudioDevice> Create(int outputRate, int channelCount, int musicBufferCount, int musicBufferSize);
 };
 

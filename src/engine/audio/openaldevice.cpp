@@ -1,6 +1,8 @@
 #include "audio/openaldevice.h"
 
+#include "audio/audiolibrarylog.h"
 #include "audio/audiosource.h"
+#include "audio/silentdevice.h"
 #include "core/coords.h"
 #include "core/errors.h"
 #include "core/logger.h"
@@ -11,6 +13,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <stdexcept>
 
 namespace
 {
@@ -21,11 +24,23 @@ namespace
 
 std::unique_ptr<AudioDevice> AudioDevice::Create(int outputRate, int channelCount, int musicBufferCount, int musicBufferSize)
 {
-	return std::make_unique<OpenALAudioDevice>(outputRate, channelCount, musicBufferCount, musicBufferSize);
+	try
+	{
+		return std::make_unique<OpenALAudioDevice>(outputRate, channelCount, musicBufferCount, musicBufferSize);
+	}
+	catch (const std::runtime_error& error)
+	{
+		// No sound card, no sound server: the game plays on without sound.
+		std::string message = error.what();
+		message = message.substr(0, message.find('\n'));
+		LogMessage("Playing without sound: " + message);
+		return std::make_unique<SilentAudioDevice>(channelCount);
+	}
 }
 
 OpenALAudioDevice::OpenALAudioDevice(int outputRate, int channelCount, int musicBufferCount, int musicBufferSize, Options options) : outputRate(outputRate), music(deviceMutex, musicBufferCount, musicBufferSize, std::move(options.Sleep))
 {
+	RouteAudioLibraryMessages();
 	try
 	{
 		device = alcOpenDevice(nullptr);
@@ -59,6 +74,7 @@ OpenALAudioDevice::OpenALAudioDevice(int outputRate, int channelCount, int music
 
 		music.CreateALObjects();
 		music.Start([this](MusicStream::Clock::time_point now) { follower->Check(now); });
+		ForwardAudioLibraryMessages();
 	}
 	catch (...)
 	{
@@ -100,6 +116,7 @@ void OpenALAudioDevice::Close()
 		alcCloseDevice(device);
 		device = nullptr;
 	}
+	ForwardAudioLibraryMessages();
 }
 
 void OpenALAudioDevice::UploadSound(USound* sound)

@@ -16,7 +16,8 @@
 // The audio device on OpenAL: the system's default output, one context with
 // the output limiter on, one source per channel (as many as asked, at most
 // as many as the device offers for mono sounds), and a music source fed by
-// the device's own music thread.
+// the device's own music thread. What OpenAL and ALSA write about
+// themselves while it opens and closes goes to the log.
 //
 // Every slot but GetChannelCount and PlayMusic holds the device mutex, which
 // the music thread also holds around each of its OpenAL calls.

@@ -43,6 +43,23 @@ namespace
 		return (float(actor->SoundRadius()) + 1.0f) * 25.0f;
 	}
 
+	// The volume of an actor's ambient sound while it plays.
+	float AmbientVolumeOf(UActor* actor, float ambientFactor)
+	{
+		return float(actor->SoundVolume()) * ambientFactor / 255.0f * 2.0f;
+	}
+
+	// How much louder an ambient request must be than an ambient sound that
+	// holds a channel to take it: one within a hundredth of its loudness is
+	// as loud, and the sound that plays keeps its channel.
+	constexpr float AmbientTakeoverFactor = 1.01f;
+
+	// The volume scale of the frame's pass, speech of Deus Ex aside.
+	float SoundScaleOf(const GameLaunchInfo& game, uint8_t soundVolume)
+	{
+		return float(soundVolume) / 255.0f * (game.IsHP1() ? 1.0f : 0.5f);
+	}
+
 	float DistanceSquared(const vec3& a, const vec3& b)
 	{
 		const vec3 d = a - b;
@@ -76,6 +93,11 @@ uint32_t UQuorvelAudioDevice::MakeSoundId(UActor* actor, int32_t slot, bool noOv
 }
 
 bool UQuorvelAudioDevice::PlaySound(UActor* actor, uint32_t soundId, USound* sound, const vec3& location, float volume, float radius, float pitch, bool followListener, bool loop)
+{
+	return RequestSound(actor, soundId, sound, location, volume, radius, pitch, followListener, loop, nullptr);
+}
+
+bool UQuorvelAudioDevice::RequestSound(UActor* actor, uint32_t soundId, USound* sound, const vec3& location, float volume, float radius, float pitch, bool followListener, bool loop, const float* ambientPriority)
 {
 	const GameLaunchInfo& game = RunningGame();
 	const int32_t slot = SoundSlotOfId(soundId);
@@ -138,7 +160,9 @@ bool UQuorvelAudioDevice::PlaySound(UActor* actor, uint32_t soundId, USound* sou
 	{
 		// The sound of the same id gives way (unless the new one may not
 		// replace it); otherwise the channel heard least, the last of equals.
-		priority = ComputeSoundPriority(location, storedVolume, radius);
+		// Against an ambient request an ambient sound gives way only to a
+		// louder one.
+		priority = ambientPriority ? *ambientPriority : ComputeSoundPriority(location, storedVolume, radius);
 		float best = priority;
 		for (uint64_t i = 0; i < SoundChannels.Count; i++)
 		{
@@ -150,6 +174,9 @@ bool UQuorvelAudioDevice::PlaySound(UActor* actor, uint32_t soundId, USound* sou
 				chosen = int32_t(i);
 				break;
 			}
+			const bool heldAmbient = ambientPriority && channel.Id != 0 && SoundSlotOfId(channel.Id) == AmbientSlot && channel.Actor;
+			if (heldAmbient && !(channel.Priority * AmbientTakeoverFactor < priority))
+				continue;
 			if (channel.Priority <= best)
 			{
 				best = channel.Priority;
@@ -308,12 +335,8 @@ void UQuorvelAudioDevice::UpdateChannels()
 		return;
 
 	const GameLaunchInfo& game = RunningGame();
-	float gameScale = 0.5f;
 	if (game.IsHP1())
-	{
 		Device->SetChannelRolloffMode(true, float(SoundVolume) / 255.0f);
-		gameScale = 1.0f;
-	}
 	UActor* viewActor = AudioViewHost::Get().ViewActor();
 
 	for (uint64_t i = 0; i < SoundChannels.Count; i++)
@@ -331,7 +354,7 @@ void UQuorvelAudioDevice::UpdateChannels()
 		else if (channel.Actor)
 			channel.Location = channel.Actor->Location();
 
-		float gain = float(SoundVolume) / 255.0f * gameScale;
+		float gain = SoundScaleOf(game, SoundVolume);
 		if (game.IsDeusEx() && SoundSlotOfId(channel.Id) == SpeechSlot)
 			gain = float(SpeechVolume) / 255.0f * 0.5f;
 		else if (game.IsHP2())
@@ -402,6 +425,20 @@ void UQuorvelAudioDevice::StartAmbientSounds()
 		return;
 	const vec3 listenerLocation = listener->Location();
 
+	// An ambient sound competes at the priority the frame's pass gives it
+	// while it plays, for the sounds that hold channels as for the new ones,
+	// all from where the listener is now: equally loud sounds compare equal,
+	// and the one that plays keeps its channel.
+	const float scale = SoundScaleOf(RunningGame(), SoundVolume);
+	auto ambientPriorityOf = [&](UActor* actor) {
+		return ComputeSoundPriority(actor->Location(), scale * AmbientVolumeOf(actor, AmbientFactor), AmbientRadiusOf(actor));
+	};
+	for (SoundChannel& channel : SoundChannels)
+	{
+		if (channel.Id != 0 && SoundSlotOfId(channel.Id) == AmbientSlot && channel.Actor)
+			channel.Priority = ambientPriorityOf(channel.Actor);
+	}
+
 	for (uint64_t a = 0; a < level->Actors.Count; a++)
 	{
 		UActor* actor = level->Actors[a];
@@ -418,7 +455,8 @@ void UQuorvelAudioDevice::StartAmbientSounds()
 			continue;
 		USound* sound = UObject::TryCast<USound>(actor->AmbientSound());
 		const float volume = float(actor->SoundVolume()) * AmbientFactor / 255.0f;
-		PlaySound(actor, ambientId, sound, actor->Location(), volume, radius, float(actor->SoundPitch()) / 64.0f, false, false);
+		const float priority = ambientPriorityOf(actor);
+		RequestSound(actor, ambientId, sound, actor->Location(), volume, radius, float(actor->SoundPitch()) / 64.0f, false, false, &priority);
 	}
 }
 
@@ -451,7 +489,7 @@ void UQuorvelAudioDevice::RefreshAmbientChannels()
 			StopChannel(int32_t(i));
 			continue;
 		}
-		channel.Volume = float(actor->SoundVolume()) * AmbientFactor / 255.0f * 2.0f;
+		channel.Volume = AmbientVolumeOf(actor, AmbientFactor);
 		channel.Radius = radius;
 		channel.Pitch = float(actor->SoundPitch()) / 64.0f;
 	}

@@ -4,7 +4,8 @@
 // view actor the Engine chose, the player's song starts when the viewport is
 // attached, a map load stops the sounds, an error that ends the run silences
 // them, the game engine's UseSound switches sound off, and the Engine's end
-// shuts the device down before anything else.
+// shuts the device down before anything else. Without any output the game
+// plays in silence, the libraries' messages in the log.
 
 #include "app/engine.h"
 #include "app/engineclasses.h"
@@ -21,9 +22,13 @@
 #include "errorcapture.h"
 #include "gamedata.h"
 #include "logcapture.h"
+#include "scratch.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
+#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
@@ -238,4 +243,81 @@ TEST(AudioWiring, TheGameEnginesUseSoundSwitchesSoundOff)
 		EXPECT_EQ(AreSoundsMuted(), c.muted) << c.useSound;
 	}
 	SetSoundSwitchedOff(false);
+}
+
+TEST(AudioWiring, WithoutAnOutputEntryPlaysInSilence)
+{
+	QE_REQUIRE_GAMEDATA(realFolder);
+	// OpenAL reads its drivers once, when its first device opens (the other
+	// tests of this file play on recording devices): only ALSA, which without
+	// a configuration has no default output. Both libraries complain.
+	qetest::ScratchFolder folder("qe-audio-no-output");
+	const std::string alsaConfig = (folder / "asound.conf").string();
+	std::ofstream(alsaConfig) << "";
+	setenv("ALSOFT_DRIVERS", "alsa", 1);
+	setenv("ALSA_CONFIG_PATH", alsaConfig.c_str(), 1);
+
+	enginetest::EngineOnScratchGame game(realFolder, enginetest::EntryGameOptions(true));
+	Engine& engine = *game.engine;
+	UQuorvelAudioDevice* audio = engine.AudioDev;
+	ASSERT_NE(audio, nullptr);
+	testing::internal::CaptureStderr();
+	std::vector<std::string> lines = qetest::LoggedDuring([&] { audio->InitAudio(); });
+	const std::string terminal = testing::internal::GetCapturedStderr();
+	unsetenv("ALSA_CONFIG_PATH");
+	unsetenv("ALSOFT_DRIVERS");
+
+	// One line says why; what the libraries said is in the log, not on the terminal.
+	const auto count = [&lines](const std::string& start) {
+		return std::count_if(lines.begin(), lines.end(), [&start](const std::string& line) { return line.rfind(start, 0) == 0; });
+	};
+	EXPECT_EQ(count("Playing without sound: "), 1);
+	EXPECT_NE(std::find(lines.begin(), lines.end(), "Playing without sound: Failed to initialize OpenAL device"), lines.end());
+	EXPECT_GE(count("ALSA lib "), 1);
+	EXPECT_GE(count("AL lib: (EE) "), 1);
+	EXPECT_EQ(terminal.find("ALSA lib"), std::string::npos) << terminal;
+	EXPECT_EQ(terminal.find("AL lib"), std::string::npos) << terminal;
+	ASSERT_NE(audio->Device, nullptr);
+
+	// Entry's frames run with the player in it; its sounds, and one of the
+	// test's beside the player, take channels as over a real output.
+	engine.LoginPlayer();
+	int64_t now = 5000000;
+	engine.SteadyMicroseconds = [&now] { return now; };
+	auto* pawn = UObject::TryCast<UPlayerPawn>(engine.Viewport->Actor());
+	ASSERT_NE(pawn, nullptr);
+	auto* hum = GC::New<USound>(NameString("QeTestSilentHum"), nullptr, ObjectFlags(0));
+	for (int i = 0; i < 22050; i++)
+		hum->Samples.Add(0.0f);
+	hum->SampleRate = 22050;
+	hum->Channels = 1;
+	hum->Looping = true;
+	int frames = 0;
+	bool requested = false;
+	for (; frames < 120; frames++)
+	{
+		now += 16667;
+		engine.RunFrame();
+		if (frames == 10)
+		{
+			requested = audio->PlaySound(pawn, audio->MakeSoundId(pawn, 3, false), hum, pawn->Location(), 1.0f, 1000.0f, 1.0f, false, false);
+			ASSERT_TRUE(requested);
+		}
+	}
+	EXPECT_EQ(frames, 120);
+	ASSERT_NE(engine.LevelInfo, nullptr);
+	EXPECT_GT(engine.LevelInfo->TimeSeconds(), 1.5f);
+	ASSERT_EQ(audio->SoundChannels.Size(), 16u);
+	int playing = 0;
+	for (int i = 0; i < 16; i++)
+	{
+		const SoundChannel& channel = audio->SoundChannels[uint64_t(i)];
+		if (channel.Playing)
+		{
+			playing++;
+			EXPECT_TRUE(audio->Device->IsPlaying(i)) << i;
+		}
+	}
+	EXPECT_GE(playing, 1);
+	EXPECT_TRUE(std::any_of(audio->SoundChannels.begin(), audio->SoundChannels.end(), [hum](const SoundChannel& channel) { return channel.Sound == hum && channel.Playing; }));
 }

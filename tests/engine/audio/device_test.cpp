@@ -1,9 +1,11 @@
 // ctest-program: own (it configures OpenAL Soft for the whole program before its first device)
 // The OpenAL device on OpenAL Soft's silent output with eight sources: the
 // channels it makes, the checks of its slots, what it sends to each source
-// and to the listener, and the life of the sounds' buffers.
+// and to the listener, and the life of the sounds' buffers. And the device
+// that stands in without any output: how long its channels hold a sound.
 
 #include "audio/openaldevice.h"
+#include "audio/silentdevice.h"
 
 #include "core/gc.h"
 #include "level/actor.h"
@@ -440,5 +442,63 @@ namespace
 
 		PropOffsets_Actor.Rotation = PropertyOffset();
 		EXPECT_EQ(ErrorMessage([&] { device->UpdateListener(); }), "Property offset out of bounds!");
+	}
+
+	TEST(SilentDevice, ChannelsHoldASoundForAsLongAsItWouldPlay)
+	{
+		double now = 10.0;
+		SilentAudioDevice device(16, [&now] { return now; });
+		EXPECT_EQ(device.GetChannelCount(), 16);
+		EXPECT_EQ(SilentAudioDevice(-3).GetChannelCount(), 0);
+		// Two seconds of stereo at 22050 Hz.
+		USound* clip = MakeSound("Clip", 44100, 22050, 2);
+		USound* hum = MakeSound("Hum", 100);
+		hum->Looping = true;
+		const vec3 at(0.0f);
+
+		// Every request is taken, the bad ones too; none plays outside the channels.
+		device.UploadSound(clip);
+		device.PlaySound(-1, clip, at, 1.0f, 100.0f, 1.0f);
+		device.PlaySound(16, clip, at, 1.0f, 100.0f, 1.0f);
+		device.PlaySound(1, nullptr, at, 1.0f, 100.0f, 1.0f);
+		device.UpdateSound(16, at, NaN, 1.0f, 1.0f);
+		device.StopSound(-1);
+		EXPECT_FALSE(device.IsPlaying(1));
+		EXPECT_FALSE(device.IsPlaying(16));
+
+		// At twice the pitch the clip lasts a second; a busy channel keeps it.
+		device.PlaySound(0, clip, at, 1.0f, 100.0f, 2.0f);
+		device.PlaySound(0, hum, at, 1.0f, 100.0f, 1.0f);
+		now += 0.99;
+		EXPECT_TRUE(device.IsPlaying(0));
+		now += 0.02;
+		EXPECT_FALSE(device.IsPlaying(0));
+
+		// A pause holds the time it has left.
+		device.PlaySound(1, clip, at, 1.0f, 100.0f, 1.0f);
+		now += 1.5;
+		device.PauseChannel(1, true);
+		now += 100.0;
+		EXPECT_TRUE(device.IsPlaying(1));
+		device.PauseChannel(1, false);
+		now += 0.49;
+		EXPECT_TRUE(device.IsPlaying(1));
+		now += 0.02;
+		EXPECT_FALSE(device.IsPlaying(1));
+
+		// A sound with a loop of its own, one asked to loop and one that does
+		// not advance play until they are stopped.
+		device.PlaySound(2, hum, at, 1.0f, 100.0f, 1.0f);
+		device.PlaySound(3, clip, at, 1.0f, 100.0f, 1.0f);
+		device.SetChannelLooping(3, true);
+		device.PlaySound(4, clip, at, 1.0f, 100.0f, 0.0f);
+		device.SetChannelLooping(2, false);
+		now += 1000.0;
+		for (int channel : { 2, 3, 4 })
+			EXPECT_TRUE(device.IsPlaying(channel)) << channel;
+		device.StopSound(3);
+		EXPECT_FALSE(device.IsPlaying(3));
+		device.PlaySound(3, clip, at, 1.0f, 100.0f, 1.0f);
+		EXPECT_TRUE(device.IsPlaying(3));
 	}
 }

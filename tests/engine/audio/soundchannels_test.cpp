@@ -20,7 +20,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <limits>
+#include <numbers>
 #include <set>
 #include <string>
 #include <vector>
@@ -745,6 +747,91 @@ TEST_F(SoundChannels, ADestroyedActorsAmbientSoundStopsAndItsOtherSoundsPlayOn)
 	audio->UpdateChannels();
 	EXPECT_EQ(ChannelOf(shotId), shot);
 	EXPECT_EQ(device->Of("UpdateSound").back().Location.x, 100.0f);
+}
+
+TEST_F(SoundChannels, AmbientSoundsAsLoudAsAPlayingOneLeaveItsChannelAlone)
+{
+	// 40 ambient sounds in reach and 32 channels, the listener walking past
+	// them for three seconds at 60 frames a second. A sound that starts plays
+	// for a second at least: no channel goes back and forth between sounds.
+	// Sounds as loud as those that play never get a channel; a louder one
+	// still takes the quietest.
+	constexpr int Frames = 180;
+	constexpr float FrameSeconds = 1.0f / 60.0f;
+	struct Case
+	{
+		const char* What;
+		std::function<vec3(int)> Place;
+		// How many channels go to a newcomer, when known.
+		int Takeovers;
+	};
+	const float turn = 2.0f * std::numbers::pi_v<float>;
+	const Case cases[] = {
+		{ "all at one spot", [](int) { return vec3(50.0f, 120.0f, 0.0f); }, 0 },
+		{ "in pairs mirrored across the path", [](int i) { return vec3(float(i / 2) * 20.0f - 200.0f, i % 2 ? 150.0f : -130.0f, 0.0f); }, -1 },
+		// Around the middle of the path: the 32 on the near side play until
+		// the listener passes the middle, then the 8 furthest from where it
+		// came from take over. Mirror images across the path are as loud as
+		// each other, to within the rounding of the angles.
+		{ "on a ring", [turn](int i) { return vec3(250.0f * std::cos(turn * float(i) / 40.0f), 10.0f + 250.0f * std::sin(turn * float(i) / 40.0f), 0.0f); }, 8 },
+		{ "on a grid", [](int i) { return vec3(float(i % 8) * 60.0f - 210.0f, float(i / 8) * 60.0f - 120.0f, 0.0f); }, -1 },
+	};
+	for (const Case& c : cases)
+	{
+		SCOPED_TRACE(c.What);
+		audio->SoundChannels.Resize(0);
+		audio->SoundChannels.Resize(32);
+		std::vector<UActor*> actors;
+		for (int i = 0; i < 40; i++)
+			actors.push_back(NewAmbient(c.Place(i)));
+
+		std::vector<UActor*> playing(32, nullptr);
+		std::vector<float> startedAt(32, 0.0f);
+		int starts = 0;
+		int takeovers = 0;
+		int earlyStops = 0;
+		std::string firstEarlyStop;
+		for (int frame = 0; frame < Frames; frame++)
+		{
+			const float now = float(frame) * FrameSeconds;
+			player->Location() = vec3(-300.0f + 600.0f * float(frame) / float(Frames - 1), 10.0f, 0.0f);
+			for (UActor* actor : actors)
+			{
+				const vec3 apart = actor->Location() - player->Location();
+				ASSERT_LE(std::sqrt(dot(apart, apart)), 600.0f);
+			}
+
+			// Every actor is in reach: what the new requests stop, they stop
+			// by taking the channel.
+			device->Calls.clear();
+			audio->StartAmbientSounds();
+			for (const DeviceCall& call : device->Of("StopSound"))
+			{
+				takeovers++;
+				if (now - startedAt[size_t(call.Channel)] < 1.0f && earlyStops++ == 0)
+					firstEarlyStop = "channel " + std::to_string(call.Channel) + " at " + std::to_string(now) + " s, started at " + std::to_string(startedAt[size_t(call.Channel)]) + " s";
+			}
+			audio->RefreshAmbientChannels();
+			audio->UpdateChannels();
+			for (const DeviceCall& call : device->Of("PlaySound"))
+			{
+				playing[size_t(call.Channel)] = audio->SoundChannels[uint64_t(call.Channel)].Actor;
+				startedAt[size_t(call.Channel)] = now;
+				starts++;
+			}
+		}
+		EXPECT_EQ(earlyStops, 0) << "the first: " << firstEarlyStop;
+		for (UActor* actor : playing)
+			EXPECT_NE(actor, nullptr);
+		EXPECT_EQ(starts, 32 + takeovers);
+		if (c.Takeovers >= 0)
+		{
+			EXPECT_EQ(takeovers, c.Takeovers);
+		}
+
+		for (UActor* actor : actors)
+			actor->AmbientSound() = nullptr;
+	}
 }
 
 TEST_F(SoundChannels, TheFramesWorkAllocatesNothing)
