@@ -1,4 +1,4 @@
-// ctest-program: own (it replaces operator new for the whole program)
+// ctest-program: own (it counts allocations with its own operator new)
 // The typed native binding: how the values of a native's frame become the
 // parameters of an engine function, and how out parameters write back.
 
@@ -7,6 +7,7 @@
 #include "package/objectproperties.h"
 #include "level/actor.h"
 
+#include "allocationcount.h"
 #include "errorcapture.h"
 #include "objectfixture.h"
 
@@ -24,32 +25,6 @@
 
 using namespace objtest;
 using qetest::ErrorMessage;
-
-// Every allocation of this program goes through here, so that a test can see
-// that making and calling a native body allocates nothing.
-namespace
-{
-	int64_t Allocations = 0;
-}
-
-// Kept out of line so that the compiler pairs each free with this malloc.
-[[gnu::noinline]] void* operator new(std::size_t size)
-{
-	Allocations++;
-	if (void* block = std::malloc(size ? size : 1))
-		return block;
-	throw std::bad_alloc();
-}
-
-[[gnu::noinline]] void operator delete(void* block) noexcept
-{
-	std::free(block);
-}
-
-[[gnu::noinline]] void operator delete(void* block, std::size_t) noexcept
-{
-	std::free(block);
-}
 
 namespace
 {
@@ -647,12 +622,12 @@ namespace
 		std::vector<ExpressionValue> values{ ExpressionValue::FromInt(3), ExpressionValue::FromInt(8), ExpressionValue::FromInt(0) };
 		UObject* self = GC::New<UObject>(NameString("Self"), nullptr, ObjectFlags(0));
 
-		int64_t before = Allocations;
+		const uint64_t before = AllocationCount();
 		NativeFunc free = NativeBinding::MakeFreeAdapter(&MaxOf);
 		NativeFunc member = NativeBinding::MakeMemberAdapter(&RandRange);
 		free(self, values.data());
 		member(self, values.data());
-		EXPECT_EQ(Allocations, before);
+		EXPECT_EQ(AllocationCount() - before, 0u);
 		EXPECT_EQ(values[2].ToInt(), 11);
 	}
 }
