@@ -13,12 +13,14 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstdlib>
 #include <cstring>
 #include <functional>
 #include <new>
 #include <optional>
 #include <string>
+#include <thread>
 #include <type_traits>
 #include <utility>
 #include <vector>
@@ -629,5 +631,63 @@ namespace
 		member(self, values.data());
 		EXPECT_EQ(AllocationCount() - before, 0u);
 		EXPECT_EQ(values[2].ToInt(), 11);
+	}
+
+	// A block whose address escapes: the compiler may not leave its new out.
+	void* volatile Escaped = nullptr;
+
+	template<typename T>
+	T* Escape(T* block)
+	{
+		Escaped = block;
+		return block;
+	}
+
+	// The test program's allocator replaces every form of new and delete
+	// alike, so that each pair the language makes meets one allocator (the
+	// sanitizer build checks every free against its allocation), and it counts
+	// the calling thread's allocations alone, whatever another thread (the
+	// large-page areas are cut by some, with new (std::nothrow)) does meanwhile.
+	TEST(CountingAllocator, EveryFormPairsAndOnlyTheCallingThreadCounts)
+	{
+		struct alignas(64) Wide
+		{
+			char Bytes[64];
+		};
+		std::atomic<int> stage{ 0 };
+		uint64_t otherMade = 0;
+		int* fromOther = nullptr;
+		std::thread other([&] {
+			while (stage.load() == 0)
+			{
+			}
+			const uint64_t start = AllocationCount();
+			for (int i = 0; i < 100; i++)
+				delete Escape(new (std::nothrow) int(i));
+			fromOther = Escape(new int(7));
+			otherMade = AllocationCount() - start;
+			stage.store(2);
+		});
+
+		const uint64_t before = AllocationCount();
+		stage.store(1);
+		delete Escape(new int(1));
+		delete[] Escape(new int[3]);
+		delete Escape(new (std::nothrow) int(2));
+		delete[] Escape(new (std::nothrow) int[3]);
+		delete Escape(new Wide);
+		delete[] Escape(new Wide[2]);
+		delete Escape(new (std::nothrow) Wide);
+		delete[] Escape(new (std::nothrow) Wide[2]);
+		::operator delete(Escape(::operator new(24, std::align_val_t(256))), std::align_val_t(256));
+		::operator delete(Escape(::operator new(24, std::align_val_t(256), std::nothrow)), std::align_val_t(256), std::nothrow);
+		while (stage.load() != 2)
+		{
+		}
+		// A block of the other thread's, given back here.
+		delete fromOther;
+		EXPECT_EQ(AllocationCount() - before, 10u);
+		other.join();
+		EXPECT_EQ(otherMade, 101u);
 	}
 }
