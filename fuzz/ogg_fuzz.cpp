@@ -18,12 +18,6 @@
 #include <string>
 #include <vector>
 
-// The engine's error with its call stack is not linked in: the message alone.
-[[noreturn]] void ThrowError(const std::string& message)
-{
-	throw std::runtime_error(message);
-}
-
 namespace
 {
 	// Values read at a time: not a whole number of frames for most channel counts.
@@ -114,7 +108,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 	}
 	catch (const std::runtime_error& e)
 	{
-		if (std::string(e.what()) != "Unable to read ogg file")
+		// The error's first line is its message.
+		std::string text = e.what();
+		if (text.substr(0, text.find('\n')) != "Unable to read ogg file")
 			std::abort();
 		return 0;
 	}

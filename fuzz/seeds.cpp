@@ -278,9 +278,12 @@ namespace
 			for (UObject* object : package->objects)
 			{
 				UClass* cls = UObject::TryCast<UClass>(object);
-				if (!cls || !cls->ScriptText || cls->ScriptText->Text.empty() || cls->ScriptText->Text.size() > 32 * 1024)
+				if (!cls || !cls->ScriptText)
 					continue;
-				const std::string& text = cls->ScriptText->Text;
+				// Read from the package file when first asked for.
+				const std::string& text = cls->ScriptText->GetText();
+				if (text.empty() || text.size() > 32 * 1024)
+					continue;
 				WriteFile(folder / (std::string(name) + "." + cls->Name.ToString() + ".uc"), Bytes(text.begin(), text.end()));
 				written++;
 			}

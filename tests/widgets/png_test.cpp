@@ -847,6 +847,8 @@ TEST(PngDecoder, ErrorCodes)
 	add("65536 x 65536 RGBA", PngBuilder().Ihdr(65536, 65536, 8, 6).Idat(okStream).End().File, PngErrorImageTooLarge);
 	add("2^30 x 1 grey", PngBuilder().Ihdr(1u << 30, 1, 8, 0).Idat(okStream).End().File, PngErrorImageTooLarge);
 	add("2^32 - 1 x 2 at 1 bit", PngBuilder().Ihdr(0xFFFFFFFFu, 2, 1, 0).Idat(okStream).End().File, PngErrorImageTooLarge);
+	add("2^30 x 0 RGB", PngBuilder().Ihdr(1u << 30, 0, 8, 2).Idat(okStream).End().File, PngErrorZeroSize);
+	add("0 x 1 grey", PngBuilder().Ihdr(0, 1, 8, 0).Idat(okStream).End().File, PngErrorZeroSize);
 
 	for (const Case& c : cases)
 	{

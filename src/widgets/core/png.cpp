@@ -114,6 +114,8 @@ namespace
 			FilterMethod = data[27];
 			InterlaceMethod = data[28];
 
+			if (Width == 0 || Height == 0)
+				return PngErrorZeroSize;
 			if (CompressionMethod != 0)
 				return PngErrorCompressionMethod;
 			if (FilterMethod != 0)

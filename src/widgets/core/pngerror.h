@@ -58,5 +58,6 @@ enum PngError : int
 	PngErrorDistanceTooFar = 70,         // a back-reference reaches before the start of the output
 	PngErrorRepeatWithoutLength = 71,    // length code 16 with no previous length to repeat
 	PngErrorImageDataShort = 72,         // the inflated data are shorter than the scanlines need
-	PngErrorImageTooLarge = 73           // width x height x bits per pixel, or x 4 bytes, does not fit in 32 bits
+	PngErrorImageTooLarge = 73,          // width x height x bits per pixel, or x 4 bytes, does not fit in 32 bits
+	PngErrorZeroSize = 74                // width or height 0 (the rows of a width would still be allocated)
 };

@@ -1,29 +1,13 @@
-// ctest-program: own (it replaces operator new for the whole program)
+// ctest-program: own (it counts allocations with its own operator new)
 #include "core/namestring.h"
+
+#include "allocationcount.h"
 
 #include <gtest/gtest.h>
 
-#include <atomic>
-#include <cstdlib>
 #include <map>
-#include <new>
 #include <unordered_map>
 #include <vector>
-
-// Counts every allocation made through operator new in this test program.
-// The replacement pairs malloc with free on purpose.
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-static std::atomic<uint64_t> allocations{0};
-
-void* operator new(size_t size)
-{
-	allocations++;
-	if (void* p = std::malloc(size ? size : 1))
-		return p;
-	throw std::bad_alloc();
-}
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete(void* p, size_t) noexcept { std::free(p); }
 
 namespace
 {
@@ -76,11 +60,11 @@ namespace
 	{
 		std::string text = "A_fairly_long_name_that_does_not_fit_in_a_small_string";
 		NameString first(text);
-		uint64_t before = allocations.load();
+		uint64_t before = AllocationCount();
 		uint64_t tableBefore = TableSize();
 		NameString again = NameString::Intern(text);
 		NameString view = NameString::Intern(std::string_view(text));
-		EXPECT_EQ(allocations.load(), before);
+		EXPECT_EQ(AllocationCount(), before);
 		EXPECT_EQ(TableSize(), tableBefore);
 		EXPECT_EQ(again, first);
 		EXPECT_EQ(view.TextIndex, first.TextIndex);

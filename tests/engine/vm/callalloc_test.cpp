@@ -1,47 +1,15 @@
-// ctest-program: own (it replaces operator new for the whole program)
+// ctest-program: own (it counts allocations with its own operator new)
 // A script call of a function with int and float parameters makes no heap
 // allocation: its locals come from the call-locals area, its frame lives on
-// the native stack and its values are inline. Counted by replacing the global
-// allocator of this test program.
+// the native stack and its values are inline. Counted by the benchmarks'
+// counting allocator, which replaces the global one of this test program.
 
 #include "vm/scriptruntime.h"
 
+#include "allocationcount.h"
 #include "scriptfixture.h"
 
 #include <gtest/gtest.h>
-
-#include <atomic>
-#include <cstdlib>
-#include <new>
-
-// The replacement pair is malloc and free underneath, which the compiler
-// cannot see through.
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-
-namespace
-{
-	std::atomic<bool> Counting{ false };
-	std::atomic<uint64_t> Allocations{ 0 };
-}
-
-void* operator new(std::size_t size)
-{
-	if (Counting)
-		Allocations++;
-	if (void* p = std::malloc(size ? size : 1))
-		return p;
-	throw std::bad_alloc();
-}
-
-void operator delete(void* p) noexcept
-{
-	std::free(p);
-}
-
-void operator delete(void* p, std::size_t) noexcept
-{
-	std::free(p);
-}
 
 using namespace scripttest;
 
@@ -67,14 +35,13 @@ namespace
 		// The first call grows the process-wide tables once.
 		EXPECT_EQ(Frame::Call(sum, object, args, 3).ToInt(), 4);
 
-		Allocations = 0;
-		Counting = true;
+		const uint64_t before = AllocationCount();
 		int32_t total = 0;
 		for (int i = 0; i < 100; i++)
 			total += Frame::Call(sum, object, args, 3).ToInt();
-		Counting = false;
+		const uint64_t made = AllocationCount() - before;
 		EXPECT_EQ(total, 400);
 		EXPECT_EQ(args[2].ToInt(), 3);
-		EXPECT_EQ(Allocations.load(), 0u);
+		EXPECT_EQ(made, 0u);
 	}
 }

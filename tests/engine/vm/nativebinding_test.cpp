@@ -1,4 +1,4 @@
-// ctest-program: own (it replaces operator new for the whole program)
+// ctest-program: own (it counts allocations with its own operator new)
 // The typed native binding: how the values of a native's frame become the
 // parameters of an engine function, and how out parameters write back.
 
@@ -7,49 +7,26 @@
 #include "package/objectproperties.h"
 #include "level/actor.h"
 
+#include "allocationcount.h"
 #include "errorcapture.h"
 #include "objectfixture.h"
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstdlib>
 #include <cstring>
 #include <functional>
 #include <new>
 #include <optional>
 #include <string>
+#include <thread>
 #include <type_traits>
 #include <utility>
 #include <vector>
 
 using namespace objtest;
 using qetest::ErrorMessage;
-
-// Every allocation of this program goes through here, so that a test can see
-// that making and calling a native body allocates nothing.
-namespace
-{
-	int64_t Allocations = 0;
-}
-
-// Kept out of line so that the compiler pairs each free with this malloc.
-[[gnu::noinline]] void* operator new(std::size_t size)
-{
-	Allocations++;
-	if (void* block = std::malloc(size ? size : 1))
-		return block;
-	throw std::bad_alloc();
-}
-
-[[gnu::noinline]] void operator delete(void* block) noexcept
-{
-	std::free(block);
-}
-
-[[gnu::noinline]] void operator delete(void* block, std::size_t) noexcept
-{
-	std::free(block);
-}
 
 namespace
 {
@@ -647,12 +624,70 @@ namespace
 		std::vector<ExpressionValue> values{ ExpressionValue::FromInt(3), ExpressionValue::FromInt(8), ExpressionValue::FromInt(0) };
 		UObject* self = GC::New<UObject>(NameString("Self"), nullptr, ObjectFlags(0));
 
-		int64_t before = Allocations;
+		const uint64_t before = AllocationCount();
 		NativeFunc free = NativeBinding::MakeFreeAdapter(&MaxOf);
 		NativeFunc member = NativeBinding::MakeMemberAdapter(&RandRange);
 		free(self, values.data());
 		member(self, values.data());
-		EXPECT_EQ(Allocations, before);
+		EXPECT_EQ(AllocationCount() - before, 0u);
 		EXPECT_EQ(values[2].ToInt(), 11);
+	}
+
+	// A block whose address escapes: the compiler may not leave its new out.
+	void* volatile Escaped = nullptr;
+
+	template<typename T>
+	T* Escape(T* block)
+	{
+		Escaped = block;
+		return block;
+	}
+
+	// The test program's allocator replaces every form of new and delete
+	// alike, so that each pair the language makes meets one allocator (the
+	// sanitizer build checks every free against its allocation), and it counts
+	// the calling thread's allocations alone, whatever another thread (the
+	// large-page areas are cut by some, with new (std::nothrow)) does meanwhile.
+	TEST(CountingAllocator, EveryFormPairsAndOnlyTheCallingThreadCounts)
+	{
+		struct alignas(64) Wide
+		{
+			char Bytes[64];
+		};
+		std::atomic<int> stage{ 0 };
+		uint64_t otherMade = 0;
+		int* fromOther = nullptr;
+		std::thread other([&] {
+			while (stage.load() == 0)
+			{
+			}
+			const uint64_t start = AllocationCount();
+			for (int i = 0; i < 100; i++)
+				delete Escape(new (std::nothrow) int(i));
+			fromOther = Escape(new int(7));
+			otherMade = AllocationCount() - start;
+			stage.store(2);
+		});
+
+		const uint64_t before = AllocationCount();
+		stage.store(1);
+		delete Escape(new int(1));
+		delete[] Escape(new int[3]);
+		delete Escape(new (std::nothrow) int(2));
+		delete[] Escape(new (std::nothrow) int[3]);
+		delete Escape(new Wide);
+		delete[] Escape(new Wide[2]);
+		delete Escape(new (std::nothrow) Wide);
+		delete[] Escape(new (std::nothrow) Wide[2]);
+		::operator delete(Escape(::operator new(24, std::align_val_t(256))), std::align_val_t(256));
+		::operator delete(Escape(::operator new(24, std::align_val_t(256), std::nothrow)), std::align_val_t(256), std::nothrow);
+		while (stage.load() != 2)
+		{
+		}
+		// A block of the other thread's, given back here.
+		delete fromOther;
+		EXPECT_EQ(AllocationCount() - before, 10u);
+		other.join();
+		EXPECT_EQ(otherMade, 101u);
 	}
 }
