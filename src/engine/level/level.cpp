@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <string_view>
 
 // The level's stored path links and model, its set-up after loading, and the
 // tick pass over its actors.
@@ -24,6 +25,32 @@ namespace
 		uint64_t size = uint64_t(std::max(stream->GetSize(), 0));
 		if (stream->GetPosition() > size || size - stream->GetPosition() < count)
 			ObjectStream::ThrowEndOfFile();
+	}
+
+	// Whether the bytes from the read position to the end of the data are a
+	// run of compact indices each naming none, an export or an import of the
+	// stream's package. The read position is left where it was.
+	bool RestIsReferences(ObjectStream* stream)
+	{
+		Package* package = stream->GetPackage();
+		if (!package)
+			return false;
+		const int64_t start = stream->Tell();
+		bool references = true;
+		try
+		{
+			while (references && !stream->IsEnd())
+			{
+				int64_t ref = stream->ReadIndex();
+				references = ref >= 0 ? uint64_t(ref) <= package->exports.Count : uint64_t(-ref) <= package->imports.Count;
+			}
+		}
+		catch (const std::exception&)
+		{
+			references = false;
+		}
+		stream->Seek(start);
+		return references;
 	}
 }
 
@@ -62,6 +89,29 @@ void ULevel::Load(ObjectStream* stream)
 		link.bPruned = stream->ReadUInt8();
 		PathLinks.Add(link);
 	}
+
+	// The time copy and the text blocks; one by one as well.
+	HasSavedTime = false;
+	SavedTimeSeconds = 0.0f;
+	SavedTimeWord = 0;
+	TextBlocks.Clear();
+	UnreadTail.clear();
+	if (stream->IsEnd())
+		return;
+	NeedBytes(stream, 8);
+	SavedTimeSeconds = stream->ReadFloat();
+	SavedTimeWord = stream->ReadUInt32();
+	HasSavedTime = true;
+	if (RestIsReferences(stream))
+	{
+		while (!stream->IsEnd())
+			TextBlocks.Add(stream->ReadObjectRef());
+	}
+	else
+	{
+		std::string_view rest = stream->ReadView(uint64_t(stream->GetSize()) - stream->GetPosition());
+		UnreadTail.assign(rest.begin(), rest.end());
+	}
 }
 
 void ULevel::Save(ObjectStreamWriter* stream)
@@ -79,6 +129,14 @@ void ULevel::Save(ObjectStreamWriter* stream)
 		stream->WriteInt32(link.Flags);
 		stream->WriteUInt8(link.bPruned);
 	}
+	if (!HasSavedTime)
+		return;
+	stream->WriteFloat(SavedTimeSeconds);
+	stream->WriteInt32(int32_t(SavedTimeWord));
+	for (UObject* block : TextBlocks)
+		stream->WriteObject(block);
+	if (!UnreadTail.empty())
+		stream->WriteBytes(UnreadTail.data(), UnreadTail.size());
 }
 
 void ULevel::SetupRuntimeData(ULevelInfo* levelInfo)

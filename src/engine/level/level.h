@@ -10,6 +10,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 class ULevelInfo;
 class UNavigationPoint;
@@ -65,9 +66,10 @@ class ULevel : public ULevelBase
 public:
 	using ULevelBase::ULevelBase;
 
-	// After the actors and the URL: the model (a reference, loaded at once)
-	// and the path links. A truncated link raises "Unexpected end of file";
-	// the links read before it stay.
+	// After the actors and the URL: the model (a reference, loaded at once),
+	// the path links, and what a map stores after them (see SavedTimeSeconds).
+	// A truncated link raises "Unexpected end of file"; the links read before
+	// it stay.
 	void Load(ObjectStream* stream) override;
 	void Save(ObjectStreamWriter* stream) override;
 
@@ -89,6 +91,20 @@ public:
 
 	Array<ReachSpec> PathLinks;
 	UModel* Model = nullptr;
+
+	// What the game's maps store after the path links, kept as read so that a
+	// save writes it back: a copy of the LevelInfo's TimeSeconds from when the
+	// map was saved, with the 32-bit word stored after it (zero in the game's
+	// maps), then the level's text blocks up to the end of its data:
+	// references to the text buffers the editor keeps with the level, most of
+	// them none. Bytes there that are not a run of references of the package
+	// are kept as they are in UnreadTail. A file that ends after its path
+	// links (HasSavedTime false) has none of it, and its save ends there too.
+	bool HasSavedTime = false;
+	float SavedTimeSeconds = 0.0f;
+	uint32_t SavedTimeWord = 0;
+	Array<UObject*> TextBlocks;
+	std::vector<uint8_t> UnreadTail;
 	CollisionHash Collision;
 	// The travel texts that arrived with the level, by key.
 	std::map<std::string, std::string> TravelInfo;

@@ -26,7 +26,6 @@ Iterator* PendingIterator = nullptr;
 namespace
 {
 	constexpr int32_t Halted = 1;
-	constexpr uint64_t MinNativeValues = Frame::MinNativeValues;
 	// The plain locals of a call up to this many bytes take a block of the
 	// call area cleared in place, in whole pieces of ZeroPiece bytes (a call
 	// of memset costs as much again as the rest of the call's set-up).
@@ -274,10 +273,15 @@ void Frame::AllocateLocals()
 
 void Frame::AllocateLocalsOf(UStruct* layout)
 {
-	bool values = layout->NativeArgs;
-	uint64_t valueCount = values ? std::max<uint64_t>(layout->Properties.Count, MinNativeValues) : 0;
-	uint64_t size = values ? valueCount * sizeof(ExpressionValue) : std::max<uint64_t>(layout->StructSize, 1);
-	uint64_t alignment = values ? alignof(ExpressionValue) : std::bit_ceil(std::max<uint64_t>(layout->Alignment, sizeof(void*)));
+	// Script code reads and writes its locals as a block laid out by the
+	// properties, parameters and all. A native's values lie on the
+	// evaluator's value stack, never in a frame, so a struct whose locals are
+	// native values (only a hostile package gives one script code) is
+	// refused instead of having its locals written into values.
+	if (layout->NativeArgs)
+		RaiseScriptError("Script function " + layout->Name.ToString() + " has native values in place of script locals");
+	uint64_t size = std::max<uint64_t>(layout->StructSize, 1);
+	uint64_t alignment = std::bit_ceil(std::max<uint64_t>(layout->Alignment, sizeof(void*)));
 	if (alignment > 4096)
 		throw std::bad_alloc();
 
@@ -292,8 +296,7 @@ void Frame::AllocateLocalsOf(UStruct* layout)
 	{
 		throw std::bad_alloc();
 	}
-	if (!values)
-		std::memset(block, 0, size_t(size));
+	std::memset(block, 0, size_t(size));
 
 	auto giveBack = [&]() {
 		if (localsFromArea)
@@ -302,14 +305,7 @@ void Frame::AllocateLocalsOf(UStruct* layout)
 			std::free(block);
 	};
 
-	if (values)
-	{
-		ExpressionValue* slots = static_cast<ExpressionValue*>(block);
-		for (uint64_t i = 0; i < valueCount; i++)
-			new (&slots[i]) ExpressionValue();
-		localValueCount = valueCount;
-	}
-	else if (KnownPlain(PlainLocalsSlot(layout), layout))
+	if (KnownPlain(PlainLocalsSlot(layout), layout))
 	{
 		localsPlain = true;
 	}
@@ -357,13 +353,7 @@ void Frame::ReleaseLocals()
 {
 	if (!Locals)
 		return;
-	if (localValueCount > 0)
-	{
-		ExpressionValue* slots = static_cast<ExpressionValue*>(Locals);
-		for (uint64_t i = 0; i < localValueCount; i++)
-			slots[i].~ExpressionValue();
-	}
-	else if (!localsPlain)
+	if (!localsPlain)
 	{
 		for (UProperty* property : LocalsStruct->Properties)
 		{
@@ -378,7 +368,6 @@ void Frame::ReleaseLocals()
 	Locals = nullptr;
 	LocalsStruct = nullptr;
 	localsSize = 0;
-	localValueCount = 0;
 	localsPlain = false;
 }
 

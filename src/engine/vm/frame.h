@@ -120,10 +120,11 @@ public:
 	void GotoLabel(const NameString& label);
 
 	// The locals of the struct that lays them out: the state for state code,
-	// else the code owner. Every property is constructed; a struct whose
-	// locals are values (a native function) gets one None value per property
-	// (at least 14). None without a struct. A call frame whose locals do not
-	// fit in what is left of the call-locals area raises a script error.
+	// else the code owner. Every property is constructed, each checked to lie
+	// inside the block. None without a struct. A struct whose locals are a
+	// native's values raises a script error (script code has none such), as
+	// does a call frame whose locals do not fit in what is left of the
+	// call-locals area.
 	void AllocateLocals();
 	void ReleaseLocals();
 
@@ -172,8 +173,6 @@ private:
 	// properties even when the code owner changed since.
 	UStruct* LocalsStruct = nullptr;
 	uint64_t localsSize = 0;
-	// The values of a native's locals (their count), when the locals are values.
-	uint64_t localValueCount = 0;
 	bool localsFromArea = false;
 	// The call-locals area's top before the locals were taken from it.
 	uint64_t areaTop = 0;

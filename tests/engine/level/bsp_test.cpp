@@ -627,6 +627,85 @@ namespace
 		EXPECT_ERROR_LINE(LoadFrom(level, notNode), "Could not cast object QeLevel (class Level) to class UNavigationPoint");
 	}
 
+	// What a map stores after its path links (a copy of its time and its text
+	// blocks) is kept as read and saved back byte for byte; a file may end
+	// after its links, and bytes there that name no object are kept as they are.
+	TEST_F(BspData, LevelTailAfterPathLinksKeptAsRead)
+	{
+		Package* package = MakePackage(69);
+		UNavigationPoint* node = NewExport<UNavigationPoint>(package, "QeNode", "NavigationPoint");
+		UTextBuffer* text = NewExport<UTextBuffer>(package, "QeText", "TextBuffer");
+		ULevel* level = NewExport<ULevel>(package, "QeLevel", "Level");
+		Bytes head;
+		PutIndex(head, 0);
+		PutI32(head, 1);
+		PutI32(head, 1);
+		PutIndex(head, 1);
+		for (const char* part : { "unreal", "localhost", "DM-Qe", "Portal" })
+		{
+			PutIndex(head, int64_t(std::strlen(part)) + 1);
+			head.insert(head.end(), part, part + std::strlen(part) + 1);
+		}
+		PutIndex(head, 0);
+		PutI32(head, 7777);
+		PutI32(head, 0);
+		PutIndex(head, 0); // no model
+		PutIndex(head, 0); // no path links
+
+		auto time = [](float seconds, uint32_t word) {
+			Bytes out;
+			PutFloat(out, seconds);
+			PutI32(out, int32_t(word));
+			return out;
+		};
+		auto plus = [](Bytes a, const Bytes& b) {
+			a.insert(a.end(), b.begin(), b.end());
+			return a;
+		};
+		// The game's maps: fourteen blocks, the fourth the editor's text buffer.
+		Bytes gameBlocks(14, 0);
+		gameBlocks[3] = 2;
+
+		struct Case
+		{
+			const char* Name;
+			Bytes Tail;
+			bool HasTime;
+			float Seconds;
+			uint32_t Word;
+			std::vector<UObject*> Blocks;
+			uint64_t Unread;
+		};
+		const std::vector<UObject*> none;
+		std::vector<UObject*> game(14, nullptr);
+		game[3] = text;
+		const Case cases[] = {
+			{ "nothing after the links", {}, false, 0.0f, 0, none, 0 },
+			{ "the game's form", plus(time(17.25f, 0), gameBlocks), true, 17.25f, 0, game, 0 },
+			{ "a time with a word and no blocks", time(-3.5f, 0xDEADBEEF), true, -3.5f, 0xDEADBEEF, none, 0 },
+			{ "an actor among the blocks", plus(time(1, 0), Bytes{ 1, 0 }), true, 1.0f, 0, { node, nullptr }, 0 },
+			{ "an import the package lacks", plus(time(1, 0), Bytes{ 0, 0x81 }), true, 1.0f, 0, none, 2 },
+			{ "an index past the exports", plus(time(2, 7), Bytes{ 0, 40, 0 }), true, 2.0f, 7, none, 3 },
+			{ "an index cut short", plus(time(2, 0), Bytes{ 0x40 }), true, 2.0f, 0, none, 1 },
+		};
+		for (const Case& c : cases)
+		{
+			SCOPED_TRACE(c.Name);
+			Bytes bytes = plus(head, c.Tail);
+			ASSERT_TRUE(LoadFrom(level, bytes));
+			EXPECT_EQ(level->HasSavedTime, c.HasTime);
+			EXPECT_EQ(level->SavedTimeSeconds, c.Seconds);
+			EXPECT_EQ(level->SavedTimeWord, c.Word);
+			EXPECT_EQ(std::vector<UObject*>(level->TextBlocks.begin(), level->TextBlocks.end()), c.Blocks);
+			EXPECT_EQ(level->UnreadTail.size(), c.Unread);
+			EXPECT_EQ(Saved(level), bytes);
+		}
+
+		// A time copy cut short is a truncated file.
+		Bytes cut = plus(head, Bytes{ 0, 0, 0x80, 0x3F, 0 });
+		EXPECT_ERROR_LINE(LoadFrom(level, cut), "Unexpected end of file");
+	}
+
 	/////////////////////////////////////////////////////////////////////////
 	// The model
 

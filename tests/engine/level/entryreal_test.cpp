@@ -26,6 +26,7 @@
 #include <bit>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
@@ -122,6 +123,25 @@ namespace
 			return level;
 		}
 		return nullptr;
+	}
+
+	// The last count bytes of the data of the package's level export, read from
+	// its file.
+	std::vector<uint8_t> LevelDataEnd(Package* map, uint64_t count)
+	{
+		for (const ExportTableEntry& entry : map->exports)
+		{
+			const ImportTableEntry* import = entry.ClassRef < 0 ? map->GetImport(entry.ClassRef) : nullptr;
+			if (!import || map->GetName(import->ObjectName) != NameString("Level") || uint64_t(entry.SerialSize) < count)
+				continue;
+			std::ifstream file(map->GetPath(), std::ios::binary);
+			file.seekg(std::streamoff(entry.SerialOffset) + entry.SerialSize - std::streamoff(count));
+			std::vector<uint8_t> bytes(count);
+			file.read(reinterpret_cast<char*>(bytes.data()), std::streamsize(count));
+			if (file)
+				return bytes;
+		}
+		return {};
 	}
 
 	// Checks that every filled slot's actor knows its slot; returns the number
@@ -402,5 +422,75 @@ namespace
 		EXPECT_EQ(NameOf(reloaded->Model), NameOf(level->Model));
 		EXPECT_EQ(level->Model->Nodes.Count, EntryNodes);
 		ExpectSameModel(level->Model, reloaded->Model);
+	}
+
+	// What the map stores after its path links, a copy of the LevelInfo's
+	// TimeSeconds and the level's text blocks (22 bytes), is read with the
+	// level and saved with it: a saved level saved again after a reload gives
+	// the same file, and both end in those bytes. The editor's text buffer,
+	// which a save leaves out, becomes none there.
+	TEST_F(EntryReal, SaveOfAReloadedSaveIsTheSameFile)
+	{
+		Package* map = Manager().FindMapPackage("Entry");
+		ULevel* level = LoadLevel(map);
+		ASSERT_NE(level, nullptr);
+		auto* info = UObject::TryCast<ULevelInfo>(level->Actors[0]);
+		ASSERT_NE(info, nullptr);
+
+		// The level as read: its time copy is its LevelInfo's time, its fourth
+		// text block is the editor's camera layout.
+		ASSERT_TRUE(level->HasSavedTime);
+		float seconds = 0.0f;
+		void* timeSeconds = info->PropertyValueRefByName(NameString("TimeSeconds"));
+		ASSERT_NE(timeSeconds, nullptr);
+		std::memcpy(&seconds, timeSeconds, 4);
+		EXPECT_NEAR(seconds, 17.0089f, 0.0001f);
+		EXPECT_EQ(level->SavedTimeSeconds, seconds);
+		EXPECT_EQ(level->SavedTimeWord, 0u);
+		ASSERT_EQ(level->TextBlocks.Count, 14u);
+		for (uint64_t i = 0; i < level->TextBlocks.Count; i++)
+		{
+			UObject* block = level->TextBlocks[i];
+			EXPECT_EQ(NameOf(block), i == 3 ? "TextBuffer0" : "None") << "block " << i;
+			EXPECT_TRUE(i != 3 || (UObject::TryCast<UTextBuffer>(block) && EditorOnly(block)));
+		}
+		EXPECT_TRUE(level->UnreadTail.empty());
+
+		// The same 22 bytes end the level's data in the map and in both saves,
+		// but for the reference to the text buffer (export 14 of the map).
+		uint8_t time[4];
+		std::memcpy(time, &seconds, 4);
+		std::vector<uint8_t> tail = { time[0], time[1], time[2], time[3], 0, 0, 0, 0, 0, 0, 0, 14, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0 };
+		EXPECT_EQ(LevelDataEnd(map, tail.size()), tail);
+		tail[11] = 0;
+
+		qetest::ScratchFolder scratch("qe-entryresave");
+		fs::create_directory(scratch / "first");
+		fs::create_directory(scratch / "second");
+		const fs::path first = scratch / "first" / "Entry.unr";
+		const fs::path second = scratch / "second" / "Entry.unr";
+		map->Save(level, first.string());
+
+		Package* firstMap = NewPackageFromPath(&Manager(), "Entry", first.string());
+		ULevel* reloaded = LoadLevel(firstMap);
+		ASSERT_NE(reloaded, nullptr);
+		ASSERT_NE(reloaded, level);
+		EXPECT_TRUE(reloaded->HasSavedTime);
+		EXPECT_EQ(reloaded->SavedTimeSeconds, seconds);
+		EXPECT_EQ(reloaded->SavedTimeWord, 0u);
+		ASSERT_EQ(reloaded->TextBlocks.Count, level->TextBlocks.Count);
+		for (uint64_t i = 0; i < level->TextBlocks.Count; i++)
+			EXPECT_EQ(NameOf(reloaded->TextBlocks[i]), SavedName(level->TextBlocks[i])) << "block " << i;
+		EXPECT_TRUE(reloaded->UnreadTail.empty());
+		EXPECT_EQ(LevelDataEnd(firstMap, tail.size()), tail);
+
+		firstMap->Save(reloaded, second.string());
+		Package* secondMap = NewPackageFromPath(&Manager(), "Entry", second.string());
+		EXPECT_EQ(LevelDataEnd(secondMap, tail.size()), tail);
+		std::ifstream a(first, std::ios::binary), b(second, std::ios::binary);
+		std::vector<char> firstBytes((std::istreambuf_iterator<char>(a)), std::istreambuf_iterator<char>());
+		std::vector<char> secondBytes((std::istreambuf_iterator<char>(b)), std::istreambuf_iterator<char>());
+		EXPECT_GT(firstBytes.size(), 4096u);
+		EXPECT_TRUE(firstBytes == secondBytes) << "the save of the reloaded save differs from it";
 	}
 }

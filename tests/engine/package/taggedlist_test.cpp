@@ -1109,6 +1109,21 @@ TEST(StateFrame, StartedCodeResumesAtTheStatementOfItsOffset)
 	}
 }
 
+// A stored frame whose code is a native's (its locals native values, not a
+// block the code could write) is refused with the script error.
+TEST(StateFrame, CodeWhoseLocalsAreNativeValuesIsRefused)
+{
+	StateFixture fixture;
+	fixture.code->FunctionFlags = FunctionFlag::Native;
+	fixture.code->NativeArgs = true;
+	UObject* object = fixture.NewMover();
+	auto stream = fixture.Stream(fixture.Record(fixture.codeRef, fixture.stateRef, AllEvents, 0, { 10 }));
+
+	std::string error = ErrorText([&] { object->Load(stream.get()); });
+	EXPECT_NE(error.find("Script function WalkingCode has native values in place of script locals"), std::string::npos) << error;
+	EXPECT_FALSE(object->StateFrame);
+}
+
 TEST(StateFrame, SaveWritesTheFirstOffsetOfTheStatementAndTheNativeOfTheLatentAction)
 {
 	StateFixture fixture;

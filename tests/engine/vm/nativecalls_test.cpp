@@ -3,7 +3,8 @@
 // must give what the general path gives, with and without arguments, for
 // arguments that do not convert, for a result declared of another type and
 // for omitted arguments. And a script call whose function lays its locals out
-// as native values is refused instead of writing its parameters into them.
+// as native values is refused instead of writing its parameters into them, as
+// is state code whose locals would be such values.
 
 #include "vm/nativebinding.h"
 #include "vm/scriptruntime.h"
@@ -15,6 +16,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
+#include <memory>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -317,5 +320,35 @@ namespace
 		AddProperty<UIntProperty>(good, "ReturnValue", PropertyFlag::Parm | PropertyFlag::ReturnParm);
 		SetCode(good, Return(Native(AddIndex, { Int(2), Int(3) })));
 		EXPECT_EQ(CallWith(good, object, {}).ToInt(), 5);
+	}
+
+	TEST_F(NativeCalls, StateCodeOverNativeValuesIsRefused)
+	{
+		// The same function as the code of an object's state frame (as a
+		// package's stored frame names it): its locals, a text and an int,
+		// would be written as a block into the values of a native.
+		UFunction* bad = NewFunction("BadState", FunctionFlag::Native);
+		bad->NativeArgs = true;
+		UStrProperty* text = AddProperty<UStrProperty>(bad, "Text");
+		UIntProperty* number = AddProperty<UIntProperty>(bad, "Number");
+		SetCode(bad, Let(Local(Ref(number)), Int(0x41414141)) + Let(Local(Ref(text)), Str("a text longer than a short text's room in place")) + Stop());
+		UObject* object = NewObject("Runner");
+
+		std::string error = qetest::ErrorText([&] { object->StateFrame = std::make_shared<Frame>(object, bad, 0, true, bad); });
+		EXPECT_NE(error.find("Script function BadState has native values in place of script locals"), std::string::npos) << error;
+		EXPECT_EQ(object->StateFrame, nullptr);
+		error = qetest::ErrorText([&] { object->StateFrame = ScriptRuntime::Get().NewFrame(object, bad, 0, true, bad); });
+		EXPECT_NE(error.find("BadState has native values in place of script locals"), std::string::npos) << error;
+		EXPECT_EQ(object->StateFrame, nullptr);
+
+		// Without the native values the same code runs as state code.
+		bad->NativeArgs = false;
+		bad->FunctionFlags = 0;
+		object->StateFrame = std::make_shared<Frame>(object, bad, 0, true, bad);
+		object->StateFrame->Tick();
+		EXPECT_EQ(object->StateFrame->LatentAction, 1) << "stop halts the state code";
+		EXPECT_EQ(*reinterpret_cast<int32_t*>(static_cast<uint8_t*>(object->StateFrame->Locals) + number->DataOffset), 0x41414141);
+		EXPECT_EQ(*reinterpret_cast<std::string*>(static_cast<uint8_t*>(object->StateFrame->Locals) + text->DataOffset), "a text longer than a short text's room in place");
+		object->StateFrame.reset();
 	}
 }
