@@ -481,6 +481,51 @@ TEST_F(DisplayTest, HandlerMayDestroyItsWindow)
 	EXPECT_FALSE(window);
 }
 
+// A window that another client destroys closes as one the window manager
+// closes; what the program still asks of it, and its own end, raise no X
+// error that ends the program. Any other X error reaches the handler there
+// was before.
+TEST_F(DisplayTest, AWindowDestroyedByAnotherClientCloses)
+{
+	static std::vector<int> errors;
+	errors.clear();
+	XErrorHandler before = XSetErrorHandler([](Display*, XErrorEvent* error) {
+		errors.push_back(error->error_code);
+		return 0;
+	});
+	{
+		RecordingHost host;
+		auto window = MakeWindow(host);
+		const int width = 64, height = 48;
+		std::vector<uint32_t> frame(width * height, 0xff808080u);
+		host.OnPaint = [&] { window->PresentBitmap(width, height, frame.data()); };
+		window->SetWindowFrame(Rect(0, 0, width, height));
+		ShowAndWait(window.get(), host);
+
+		XDestroyWindow(x, XWindowOf(window.get()));
+		XSync(x, False);
+		ASSERT_TRUE(PumpUntil([&] { return std::count(host.Log.begin(), host.Log.end(), "close") == 1; })) << testing::PrintToString(host.Log);
+		window->SetWindowFrame(Rect(10, 10, width, height));
+		window->SetWindowTitle("Gone");
+		window->Show();
+		window->Activate();
+		window.reset();
+		XSync(sdlDisplay, False);
+		DisplayWindow::ProcessEvents();
+		EXPECT_EQ(errors, std::vector<int>{});
+		EXPECT_EQ(std::count(host.Log.begin(), host.Log.end(), "close"), 1);
+
+		// A pixmap that never was is no window of the program's.
+		auto other = MakeWindow(host);
+		XFreePixmap(sdlDisplay, XWindowOf(other.get()) + 1000);
+		XSync(sdlDisplay, False);
+		EXPECT_EQ(errors, std::vector<int>{ BadPixmap });
+	}
+	// SDL puts back the handler it found when its video closes.
+	DisplayBackend::Set(nullptr);
+	XSetErrorHandler(before);
+}
+
 TEST_F(ScaledDisplayTest, WindowFramesMapToClientPixels)
 {
 	RecordingHost host;
