@@ -483,8 +483,8 @@ TEST_F(DisplayTest, HandlerMayDestroyItsWindow)
 
 // A window that another client destroys closes as one the window manager
 // closes; what the program still asks of it, and its own end, raise no X
-// error that ends the program. Any other X error reaches the handler there
-// was before.
+// error that ends the program, up to the backend's end. Any other X error
+// reaches the handler there was before.
 TEST_F(DisplayTest, AWindowDestroyedByAnotherClientCloses)
 {
 	static std::vector<int> errors;
@@ -496,33 +496,30 @@ TEST_F(DisplayTest, AWindowDestroyedByAnotherClientCloses)
 	{
 		RecordingHost host;
 		auto window = MakeWindow(host);
-		const int width = 64, height = 48;
-		std::vector<uint32_t> frame(width * height, 0xff808080u);
-		host.OnPaint = [&] { window->PresentBitmap(width, height, frame.data()); };
-		window->SetWindowFrame(Rect(0, 0, width, height));
+		window->SetWindowFrame(Rect(0, 0, 64, 48));
 		ShowAndWait(window.get(), host);
+
+		// A pixmap that never was is no window of the program's.
+		XFreePixmap(sdlDisplay, XWindowOf(window.get()) + 1000);
+		XSync(sdlDisplay, False);
+		EXPECT_EQ(errors, std::vector<int>{ BadPixmap });
+		errors.clear();
 
 		XDestroyWindow(x, XWindowOf(window.get()));
 		XSync(x, False);
 		ASSERT_TRUE(PumpUntil([&] { return std::count(host.Log.begin(), host.Log.end(), "close") == 1; })) << testing::PrintToString(host.Log);
-		window->SetWindowFrame(Rect(10, 10, width, height));
+		window->SetWindowFrame(Rect(10, 10, 64, 48));
 		window->SetWindowTitle("Gone");
 		window->Show();
 		window->Activate();
-		window.reset();
-		XSync(sdlDisplay, False);
 		DisplayWindow::ProcessEvents();
-		EXPECT_EQ(errors, std::vector<int>{});
+		window.reset();
 		EXPECT_EQ(std::count(host.Log.begin(), host.Log.end(), "close"), 1);
-
-		// A pixmap that never was is no window of the program's.
-		auto other = MakeWindow(host);
-		XFreePixmap(sdlDisplay, XWindowOf(other.get()) + 1000);
-		XSync(sdlDisplay, False);
-		EXPECT_EQ(errors, std::vector<int>{ BadPixmap });
 	}
-	// SDL puts back the handler it found when its video closes.
+	// SDL puts back the handler it found, then closes its connection: what
+	// came in to the end reached the program's handler.
 	DisplayBackend::Set(nullptr);
+	EXPECT_EQ(errors, std::vector<int>{});
 	XSetErrorHandler(before);
 }
 

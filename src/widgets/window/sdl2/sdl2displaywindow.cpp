@@ -66,7 +66,10 @@ SDL2DisplayWindow::~SDL2DisplayWindow()
 	if (relativeMode)
 		SDL_SetRelativeMouseMode(SDL_FALSE);
 	backend->RemoveWindow(windowID);
-	SDL_DestroyWindow(window);
+	if (gone)
+		DestroyGoneX11Window(window);
+	else
+		SDL_DestroyWindow(window);
 }
 
 void SDL2DisplayWindow::SetWindowTitle(const std::string& text)

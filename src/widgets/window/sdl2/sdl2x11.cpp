@@ -93,3 +93,15 @@ uint64_t X11WindowDestroyedBy(const SDL_SysWMmsg* message)
 	}
 	return id;
 }
+
+void DestroyGoneX11Window(SDL_Window* window)
+{
+	SDL_SysWMinfo info;
+	SDL_VERSION(&info.version);
+	Display* display = nullptr;
+	if (OnX11() && SDL_GetWindowWMInfo(window, &info) && info.subsystem == SDL_SYSWM_X11)
+		display = info.info.x11.display;
+	SDL_DestroyWindow(window);
+	if (display)
+		XSync(display, False);
+}

@@ -24,3 +24,9 @@ uint64_t RememberX11Window(SDL_Window* window);
 // The X window that a system event of SDL reports destroyed, remembered as
 // gone; 0 for any other event.
 uint64_t X11WindowDestroyedBy(const SDL_SysWMmsg* message);
+
+// Destroys an SDL window that another client destroyed, then waits for the
+// X server's answers to SDL's requests about it, so that their errors come
+// in while the handler that takes them is in place: SDL puts back the one
+// it found before it closes its connection, which reads what is left.
+void DestroyGoneX11Window(SDL_Window* window);
