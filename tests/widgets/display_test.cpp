@@ -481,6 +481,48 @@ TEST_F(DisplayTest, HandlerMayDestroyItsWindow)
 	EXPECT_FALSE(window);
 }
 
+// A window that another client destroys closes as one the window manager
+// closes; what the program still asks of it, and its own end, raise no X
+// error that ends the program, up to the backend's end. Any other X error
+// reaches the handler there was before.
+TEST_F(DisplayTest, AWindowDestroyedByAnotherClientCloses)
+{
+	static std::vector<int> errors;
+	errors.clear();
+	XErrorHandler before = XSetErrorHandler([](Display*, XErrorEvent* error) {
+		errors.push_back(error->error_code);
+		return 0;
+	});
+	{
+		RecordingHost host;
+		auto window = MakeWindow(host);
+		window->SetWindowFrame(Rect(0, 0, 64, 48));
+		ShowAndWait(window.get(), host);
+
+		// A pixmap that never was is no window of the program's.
+		XFreePixmap(sdlDisplay, XWindowOf(window.get()) + 1000);
+		XSync(sdlDisplay, False);
+		EXPECT_EQ(errors, std::vector<int>{ BadPixmap });
+		errors.clear();
+
+		XDestroyWindow(x, XWindowOf(window.get()));
+		XSync(x, False);
+		ASSERT_TRUE(PumpUntil([&] { return std::count(host.Log.begin(), host.Log.end(), "close") == 1; })) << testing::PrintToString(host.Log);
+		window->SetWindowFrame(Rect(10, 10, 64, 48));
+		window->SetWindowTitle("Gone");
+		window->Show();
+		window->Activate();
+		DisplayWindow::ProcessEvents();
+		window.reset();
+		EXPECT_EQ(std::count(host.Log.begin(), host.Log.end(), "close"), 1);
+	}
+	// SDL puts back the handler it found, then closes its connection: what
+	// came in to the end reached the program's handler.
+	DisplayBackend::Set(nullptr);
+	EXPECT_EQ(errors, std::vector<int>{});
+	XSetErrorHandler(before);
+}
+
 TEST_F(ScaledDisplayTest, WindowFramesMapToClientPixels)
 {
 	RecordingHost host;

@@ -8,6 +8,8 @@
 #include "widgets/core/canvas.h"
 #include "widgets/core/image.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <vector>
 
@@ -26,6 +28,17 @@ namespace
 	std::vector<Size> AvailableResolutions()
 	{
 		return { Widget::GetScreenSize() };
+	}
+
+	// The frame cut to the area and moved just as far as it must be to lie
+	// inside it.
+	Rect MoveInside(const Rect& frame, const Rect& area)
+	{
+		double width = std::min(frame.width, area.width);
+		double height = std::min(frame.height, area.height);
+		double x = std::clamp(frame.x, area.x, area.x + area.width - width);
+		double y = std::clamp(frame.y, area.y, area.y + area.height - height);
+		return Rect::xywh(x, y, width, height);
 	}
 }
 
@@ -94,6 +107,29 @@ Size GameWindow::FindClosestResolution(const Size& size)
 	return best;
 }
 
+Size GameWindow::PlaceWindow(bool fullscreen, const Size& pixels)
+{
+	double scale = GetDpiScale();
+	Rect frame;
+	if (fullscreen)
+	{
+		Size screen = GetScreenSize();
+		frame = Rect::xywh(0.0, 0.0, screen.width, screen.height);
+		SetFrameGeometry(frame);
+		ShowFullscreen();
+	}
+	else
+	{
+		// Out of full screen first: a full-screen window keeps its place.
+		if (IsFullscreen())
+			ShowNormal();
+		frame = FitWindowFrame(Size(pixels.width / scale, pixels.height / scale));
+		SetFrameGeometry(frame);
+		ShowNormal();
+	}
+	return Size(std::round(frame.width * scale), std::round(frame.height * scale));
+}
+
 void GameWindow::SetResolution(const std::string& text)
 {
 	if (text.empty())
@@ -113,24 +149,14 @@ void GameWindow::SetResolution(const std::string& text)
 	double scale = GetDpiScale();
 	frame.width = size.width / scale;
 	frame.height = size.height / scale;
+	if (!IsFullscreen())
+		frame = MoveInside(frame, GetWindowArea());
 	SetFrameGeometry(frame);
 }
 
 void GameWindow::ToggleFullscreen(const Size& size)
 {
-	if (IsFullscreen())
-	{
-		ShowNormal();
-		Rect frame = GetFrameGeometry();
-		SetFrameGeometry(Rect::xywh(frame.x, frame.y, size.width, size.height));
-	}
-	else
-	{
-		Size closest = FindClosestResolution(size);
-		Rect frame = GetFrameGeometry();
-		SetFrameGeometry(Rect::xywh(frame.x, frame.y, closest.width, closest.height));
-		ShowFullscreen();
-	}
+	PlaceWindow(!IsFullscreen(), size);
 }
 
 void GameWindow::OnPaint(Canvas* canvas)

@@ -36,12 +36,23 @@ public:
 	// The available size closest to the requested one (squared distance; the
 	// earlier of equally close ones); the requested size without any.
 	static Size FindClosestResolution(const Size& size);
-	// Resizes the window from a "<width>x<height>" text of at least 640x480;
-	// anything else changes nothing. In full screen the size is the closest
-	// available one and the window moves to (0, 0).
+	// Places and shows the window for a run, its size given in pixels. In a
+	// window: centred in the usable area of the display, less room for a
+	// window manager's title bar and borders (Widget::FitWindowFrame), at the
+	// size given where it fits there, else as much of it as fits. Full screen:
+	// over the whole display, placed there as a normal window first, so that
+	// it covers the display even where no window manager makes it full
+	// screen. Returns the size it takes, in pixels.
+	Size PlaceWindow(bool fullscreen, const Size& pixels);
+	// Resizes the window from a "<width>x<height>" text of at least 640x480
+	// (in pixels); anything else changes nothing. In a window the size is
+	// cut to the usable area and the window moved just as far as it must be
+	// to lie inside it. In full screen the size is the closest available one
+	// and the window moves to (0, 0).
 	void SetResolution(const std::string& text);
-	// Full screen: back to a normal window of the given size. Otherwise full
-	// screen at the available size closest to the given one.
+	// Full screen: back to a normal window of the given size (in pixels),
+	// placed as PlaceWindow places it. Otherwise full screen over the whole
+	// display.
 	void ToggleFullscreen(const Size& size);
 
 	// The toolkit's events, passed on to the host unchanged; mouse buttons

@@ -13,7 +13,6 @@
 #include "render/renderdevice.h"
 #include "widgets/core/image.h"
 
-#include <algorithm>
 #include <type_traits>
 
 // The start of a run: the engine's settings, the digests of the game's main
@@ -109,25 +108,14 @@ void Engine::OpenWindow()
 		Window->SetWindowTitle(LaunchInfo.GameName + version + " - Quorvel Engine");
 	}
 
-	double left = 0.0;
-	double top = 0.0;
-	if (!fullscreen)
-	{
-		Size screen = Widget::GetScreenSize();
-		left = std::max(0.0, (screen.width - double(width)) / 2.0);
-		top = std::max(32.0, (screen.height - double(height)) / 2.0);
-	}
-	Window->SetFrameGeometry(left, top, double(width), double(height));
+	// Inside the display, at the settings' size where it fits; the settings
+	// keep their size either way.
+	Size placed = Window->PlaceWindow(fullscreen, Size(double(width), double(height)));
 
 	Viewport->X = 0;
 	Viewport->Y = 0;
-	Viewport->SizeX = width;
-	Viewport->SizeY = height;
-
-	if (fullscreen)
-		Window->ShowFullscreen();
-	else
-		Window->ShowNormal();
+	Viewport->SizeX = int32_t(placed.width);
+	Viewport->SizeY = int32_t(placed.height);
 }
 
 void Engine::ConnectWindowCalls()

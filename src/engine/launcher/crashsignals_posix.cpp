@@ -49,6 +49,19 @@ void DescribeSignal(int signal, const siginfo_t* info, const ucontext_t* context
 	uint64_t address = info ? uint64_t(reinterpret_cast<uintptr_t>(info->si_addr)) : 0;
 	uint64_t access = (error & PageFaultInstructionFetch) ? minidump::AccessExecute : (error & PageFaultWrite) ? minidump::AccessWrite : minidump::AccessRead;
 
+	// A fault signal with no fault behind it: kill, sigqueue or tgkill sent
+	// it (si_code 0 or below), and it carries the sender instead of an
+	// address.
+	bool faultSignal = signal == SIGSEGV || signal == SIGBUS || signal == SIGFPE || signal == SIGILL;
+	if (info && faultSignal && code <= 0)
+	{
+		out.ExceptionCode = minidump::SignalSent;
+		out.ParameterCount = 2;
+		out.Parameters[0] = uint64_t(signal);
+		out.Parameters[1] = uint64_t(uint32_t(info->si_pid));
+		return;
+	}
+
 	switch (signal)
 	{
 	case SIGSEGV:

@@ -72,6 +72,10 @@ namespace minidump
 	constexpr uint32_t IntegerOverflow = 0xC0000095;
 	constexpr uint32_t PrivilegedInstruction = 0xC0000096;
 	constexpr uint32_t StackOverflow = 0xC00000FD;
+	// Our own code (the customer bit set): a fault signal that another
+	// process sent rather than the processor raised. Its parameters are the
+	// signal's number and the sender's process id.
+	constexpr uint32_t SignalSent = 0xE0000001;
 
 	constexpr uint32_t ExceptionNoncontinuable = 1; // exception flag
 

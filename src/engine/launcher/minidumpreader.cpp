@@ -10,6 +10,7 @@
 #include <sys/stat.h>
 
 #include <cinttypes>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <stdexcept>
@@ -61,6 +62,21 @@ namespace
 		{ 0xC0000095, "Integer overflow" },
 		{ 0xC0000096, "Priv instruction" },
 		{ 0xC00000FD, "Stack overflow" },
+		{ 0xE0000001, "Signal sent by another process" },
+	};
+
+	// The fault signals a process may send, by number.
+	struct SignalName
+	{
+		uint64_t Number;
+		const char* Text;
+	};
+
+	constexpr SignalName SignalNames[] = {
+		{ SIGILL, "SIGILL" },
+		{ SIGBUS, "SIGBUS" },
+		{ SIGFPE, "SIGFPE" },
+		{ SIGSEGV, "SIGSEGV" },
 	};
 }
 
@@ -101,6 +117,16 @@ std::string ExceptionTextFor(uint32_t code, const std::vector<uint64_t>& paramet
 			return "Access violation reading from " + addressText;
 		if (parameters[0] == minidump::AccessWrite)
 			return "Access violation writing to " + addressText;
+	}
+	if (code == minidump::SignalSent && parameters.size() >= 2)
+	{
+		std::string signal = std::to_string(parameters[0]);
+		for (const SignalName& name : SignalNames)
+		{
+			if (name.Number == parameters[0])
+				signal = name.Text;
+		}
+		return "Signal " + signal + " sent by process " + std::to_string(parameters[1]);
 	}
 	for (const ExceptionName& name : ExceptionNames)
 	{

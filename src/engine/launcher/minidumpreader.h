@@ -40,8 +40,9 @@ std::string MinidumpSummaryPath(const std::string& dumpPath);
 void WriteMinidumpSummaryFile(const std::string& dumpPath, const MinidumpSummary& summary);
 
 // The text of an exception record: "Access violation reading from 0x..." or
-// "... writing to 0x..." for an access violation with its two parameters, else
-// the name of the code, else "".
+// "... writing to 0x..." for an access violation with its two parameters,
+// "Signal SIGSEGV sent by process <id>" for a signal sent with its number and
+// sender, else the name of the code, else "".
 std::string ExceptionTextFor(uint32_t code, const std::vector<uint64_t>& parameters);
 
 // One analysis of a dump: its mapped file, its module list loaded into a symbol

@@ -26,6 +26,7 @@
 #include <SDL.h>
 
 #include <cstdlib>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -33,16 +34,24 @@ namespace
 {
 	namespace fs = std::filesystem;
 
+	// Destroys the game window's X window as another program may.
+	void DestroyFromAnotherClient(GameWindow& window)
+	{
+		EXPECT_TRUE(enginetest::DestroyFromAnotherXClient(window.GetNativeHandle()));
+	}
+
 	// Counts the frames through the engine's clock (one reading a frame) and
-	// closes the game window through SDL at the closing frame.
+	// closes the game window at the closing frame: through SDL, or by the
+	// closing given.
 	struct WindowCloser
 	{
-		WindowCloser(Engine& engine, int closingFrame) : engine(engine), closingFrame(closingFrame)
+		WindowCloser(Engine& engine, int closingFrame, std::function<void(GameWindow&)> closing = enginetest::PushWindowClose)
+			: engine(engine), closingFrame(closingFrame), closing(std::move(closing))
 		{
 			engine.SteadyMicroseconds = [this] {
 				frames++;
 				if (frames == this->closingFrame && this->engine.Window)
-					enginetest::PushWindowClose(*this->engine.Window);
+					this->closing(*this->engine.Window);
 				// A close that never arrives must not hang the test.
 				if (frames > this->closingFrame + 100)
 					this->engine.QuitRequested = true;
@@ -53,6 +62,7 @@ namespace
 
 		Engine& engine;
 		int closingFrame;
+		std::function<void(GameWindow&)> closing;
 		int frames = 0;
 		int64_t now = 1000000;
 	};
@@ -127,6 +137,29 @@ TEST_F(AutolaunchTest, RunsTheFoundGameUntilItsWindowClosesAndEndsWithZero)
 	for (const char* line : { "Tarnwick 1.11", "Game: Unreal Tournament (Version: 469d)", "SHA1Sums of some system files:", "Shutting down...",
 			 "Saving configurations...", "Closing window..." })
 		EXPECT_NE(log.find(line), std::string::npos) << line << "\n" << log;
+	EXPECT_EQ(log.find("FATAL"), std::string::npos) << log;
+}
+
+// Another X client destroying the game window ends the run as a close does:
+// in the next frame, through the shutdown with the audio device shut down,
+// and with status 0; no X error ends the program on the way.
+TEST_F(AutolaunchTest, AWindowDestroyedByAnotherClientEndsTheRunWithZero)
+{
+	const fs::path logFile = dataHome / "destroyed.log";
+	GameApp::EngineStarting = [&](Engine& engine) {
+		closer = std::make_unique<WindowCloser>(engine, 60, DestroyFromAnotherClient);
+	};
+	int status = RunBody({ "--autolaunch", "--url=Entry?game=Engine.GameInfo", "--logfile=" + logFile.string(), scratch->GameFolder().string() });
+	EXPECT_EQ(status, 0);
+	ASSERT_NE(closer, nullptr) << "the engine was never started";
+	EXPECT_GE(closer->frames, 60);
+	EXPECT_LE(closer->frames, 62) << "the run ends when its window is gone";
+
+	std::string log = qetest::ReadFileBytes(logFile);
+	size_t closing = log.find("Closing window...");
+	size_t audio = log.find("Audio device has been shut down");
+	EXPECT_NE(closing, std::string::npos) << log;
+	EXPECT_NE(audio, std::string::npos) << log;
 	EXPECT_EQ(log.find("FATAL"), std::string::npos) << log;
 }
 

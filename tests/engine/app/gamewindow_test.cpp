@@ -1,7 +1,9 @@
 // ctest-labels: display
 // The game window on a virtual X server: the render device of each launcher
 // setting, the program's icons and the focus, SDL events passed on to the
-// host with the toolkit's codes, and the resolution changes of the console.
+// host with the toolkit's codes, the resolution changes of the console, and
+// the window's place on smaller screens (X servers of the test's own) as the
+// X server has it.
 
 #include "app/gamewindow.h"
 #include "app/gamewindowhost.h"
@@ -16,7 +18,9 @@
 #include "errorcapture.h"
 #include "logcapture.h"
 
+#include "environment.h"
 #include "gamewindowtesting.h"
+#include "ownxserver.h"
 
 #include <gtest/gtest.h>
 
@@ -303,4 +307,103 @@ TEST_F(GameWindowTest, ResolutionTextsOfTheConsole)
 	EXPECT_EQ(window->GetFrameGeometry().y, 0);
 	window->ToggleFullscreen(Size(800, 600));
 	ASSERT_TRUE(enginetest::PumpWindowEventsUntil([&] { return !window->IsFullscreen() && window->GetPixelWidth() == 800 && window->GetPixelHeight() == 600; }));
+}
+
+namespace
+{
+	std::string RectText(const Rect& r)
+	{
+		return std::to_string(int(r.x)) + "," + std::to_string(int(r.y)) + " " + std::to_string(int(r.width)) + "x" + std::to_string(int(r.height));
+	}
+
+	// Where the X server has the game window.
+	Rect PlacedOnServer(GameWindow& window)
+	{
+		enginetest::XPlacement placed = enginetest::PlacedOnXServer(window.GetNativeHandle());
+		return Rect::xywh(placed.x, placed.y, placed.width, placed.height);
+	}
+}
+
+// On screens smaller than the settings, the game window lies wholly on the
+// screen, below the room a window manager's title bar takes; a size that
+// fits is kept; full screen covers the whole screen though no window
+// manager runs. Each screen is an X server of the test's own.
+TEST_F(GameWindowTest, FitsSmallScreensAndCoversThemInFullScreen)
+{
+	struct Case
+	{
+		int screenWidth, screenHeight;
+		int width, height;
+		bool kept; // the size fits and is kept
+	};
+	const Case cases[] = {
+		{ 1024, 768, 1024, 768, false },
+		{ 1024, 768, 800, 600, true },
+		{ 1024, 768, 1280, 720, false },
+		{ 640, 480, 800, 600, false },
+		{ 640, 480, 640, 480, false },
+		{ 640, 480, 320, 240, true },
+	};
+	const std::string display = std::getenv("DISPLAY");
+	std::vector<std::unique_ptr<qetest::OwnXServer>> servers;
+	auto useDisplay = [](const std::string& name) {
+		setenv("DISPLAY", name.c_str(), 1);
+		DisplayBackend::Set(DisplayBackend::CreateFromEnvironment());
+	};
+	for (const Case& c : cases)
+	{
+		SCOPED_TRACE(std::to_string(c.width) + "x" + std::to_string(c.height) + " on " + std::to_string(c.screenWidth) + "x" + std::to_string(c.screenHeight));
+		servers.push_back(std::make_unique<qetest::OwnXServer>(c.screenWidth, c.screenHeight));
+		ASSERT_TRUE(servers.back()->IsRunning()) << "Xvfb did not start";
+		useDisplay(servers.back()->Name());
+		{
+			auto window = Create(RenderDeviceType::Vulkan);
+			Size placed = window->PlaceWindow(false, Size(c.width, c.height));
+			Rect onServer;
+			ASSERT_TRUE(enginetest::PumpWindowEventsUntil([&] {
+				onServer = PlacedOnServer(*window);
+				return onServer.width == placed.width && onServer.height == placed.height;
+			})) << RectText(onServer);
+			EXPECT_GE(onServer.x, 0);
+			EXPECT_GE(onServer.y, 32);
+			EXPECT_LE(onServer.x + onServer.width, c.screenWidth);
+			EXPECT_LE(onServer.y + onServer.height, c.screenHeight);
+			EXPECT_EQ(placed.width == c.width && placed.height == c.height, c.kept);
+			EXPECT_EQ(window->GetPixelWidth(), int(placed.width));
+			EXPECT_EQ(window->GetPixelHeight(), int(placed.height));
+
+			// A larger resolution from the console keeps it on the screen.
+			window->SetResolution("1920x1080");
+			ASSERT_TRUE(enginetest::PumpWindowEventsUntil([&] {
+				onServer = PlacedOnServer(*window);
+				return onServer.width > 0 && onServer.width == window->GetPixelWidth() && onServer.height == window->GetPixelHeight();
+			}));
+			EXPECT_GE(onServer.x, 0);
+			EXPECT_GE(onServer.y, 0);
+			EXPECT_LE(onServer.x + onServer.width, c.screenWidth);
+			EXPECT_LE(onServer.y + onServer.height, c.screenHeight);
+
+			// Full screen and back.
+			for (bool fullscreen : { true, false })
+			{
+				SCOPED_TRACE(fullscreen ? "full screen" : "back in a window");
+				window->ToggleFullscreen(Size(c.width, c.height));
+				EXPECT_EQ(window->IsFullscreen(), fullscreen);
+				ASSERT_TRUE(enginetest::PumpWindowEventsUntil([&] {
+					onServer = PlacedOnServer(*window);
+					return fullscreen ? onServer.width == c.screenWidth && onServer.height == c.screenHeight
+									  : onServer.width == placed.width && onServer.height == placed.height;
+				})) << RectText(onServer);
+				if (fullscreen)
+				{
+					EXPECT_EQ(onServer.x, 0);
+					EXPECT_EQ(onServer.y, 0);
+				}
+				EXPECT_LE(onServer.x + onServer.width, c.screenWidth);
+				EXPECT_LE(onServer.y + onServer.height, c.screenHeight);
+			}
+		}
+		// The test program's own display again for what follows.
+		useDisplay(display);
+	}
 }

@@ -155,7 +155,7 @@ TEST(WindowOpening, SettingsHashesAndTheGameWindow)
 		engine.LaunchInfo = saved;
 		engine.Packages->launchInfo = saved;
 
-		// The window: created once, titled, centred with the top at least 32.
+		// The window: created once, titled, centred on the screen.
 		engine.OpenWindow();
 		ASSERT_NE(engine.Window, nullptr);
 		GameWindow* window = engine.Window.get();
@@ -173,30 +173,37 @@ TEST(WindowOpening, SettingsHashesAndTheGameWindow)
 		EXPECT_EQ(engine.Viewport->SizeY, 600);
 		EXPECT_FALSE(window->IsFullscreen());
 
-		// Larger than the screen: at the left edge, 32 from the top; the same
-		// window, titled without a version when there is none.
+		// Larger than the screen: as much as fits inside the screen, less
+		// room for a window manager's title bar and borders, the settings
+		// keeping their size; the same window, titled without a version when
+		// there is none.
 		client->WindowedViewportX = 2000;
 		client->WindowedViewportY = 1070;
 		engine.LaunchInfo.VersionText = "";
 		engine.OpenWindow();
 		EXPECT_EQ(engine.Window.get(), window);
 		EXPECT_EQ(window->GetWindowTitle(), "Unreal Tournament - Quorvel Engine");
+		ASSERT_TRUE(enginetest::PumpWindowEventsUntil([&] { return window->GetPixelWidth() == 1912 && window->GetPixelHeight() == 1040; }));
 		frame = window->GetFrameGeometry();
-		EXPECT_EQ(frame.x, 0);
-		EXPECT_EQ(frame.y, 32);
-		EXPECT_EQ(frame.width, 2000);
-		EXPECT_EQ(frame.height, 1070);
+		EXPECT_EQ(frame.x, 4);
+		EXPECT_EQ(frame.y, 36);
+		EXPECT_EQ(frame.width, 1912);
+		EXPECT_EQ(frame.height, 1040);
+		EXPECT_EQ(engine.Viewport->SizeX, 1912);
+		EXPECT_EQ(engine.Viewport->SizeY, 1040);
+		EXPECT_EQ(client->WindowedViewportX, 2000);
+		EXPECT_EQ(client->WindowedViewportY, 1070);
 		engine.LaunchInfo = saved;
 
-		// Full screen: placed at (0, 0) with the full-screen size and shown
-		// full screen.
+		// Full screen: over the whole screen, whatever the full-screen size
+		// of the settings, and shown full screen.
 		client->StartupFullscreen = true;
 		client->FullscreenViewportX = 1280;
 		client->FullscreenViewportY = 720;
 		engine.OpenWindow();
-		EXPECT_EQ(engine.Viewport->SizeX, 1280);
-		EXPECT_EQ(engine.Viewport->SizeY, 720);
-		ASSERT_TRUE(enginetest::PumpWindowEventsUntil([&] { return window->IsFullscreen(); }));
+		EXPECT_EQ(engine.Viewport->SizeX, 1920);
+		EXPECT_EQ(engine.Viewport->SizeY, 1080);
+		ASSERT_TRUE(enginetest::PumpWindowEventsUntil([&] { return window->IsFullscreen() && window->GetPixelWidth() == 1920 && window->GetPixelHeight() == 1080; }));
 		frame = window->GetFrameGeometry();
 		EXPECT_EQ(frame.x, 0);
 		EXPECT_EQ(frame.y, 0);

@@ -1,5 +1,7 @@
 // A program that installs the crash handler and then crashes as asked:
 //   qe_crashhelper <write|divide|abort-thread|terminate|overflow> <crash folder>
+// or, in the mode wait-for-signal, waits for a signal another process sends
+// once it has written the file named by QE_CRASHHELPER_READY.
 // or with a log writer that fails, then writing to a low address:
 //   stuck-writer (the log writer never returns), crashing-writer (it faults)
 // Started with "--showcrashreport" (as the crash road restarts it), it writes
@@ -63,6 +65,17 @@ namespace
 		if (depth >= DepthLimit)
 			return 0;
 		return Recurse(depth + 1) + block[0];
+	}
+
+	[[gnu::noipa]] void WaitForSignal()
+	{
+		if (const char* ready = std::getenv("QE_CRASHHELPER_READY"))
+		{
+			if (FILE* out = std::fopen(ready, "w"))
+				std::fclose(out);
+		}
+		for (int i = 0; i < 600; i++)
+			sleep(1);
 	}
 
 	void RecordFaultTime()
@@ -163,6 +176,8 @@ int main(int argc, char** argv)
 		TerminateOnMainThread();
 	else if (mode == "overflow")
 		std::printf("%d\n", Recurse(0));
+	else if (mode == "wait-for-signal")
+		WaitForSignal();
 	else if (mapped)
 		return CutShortAndRead(*mapped);
 	return 4;

@@ -50,7 +50,9 @@ namespace
 
 	// Runs the helper and waits for it; when it restarted itself, waits for
 	// the restarted process too (the test process is the subreaper of both).
-	HelperRun RunHelper(const std::string& mode, const fs::path& crashFolder, const fs::path& record, bool expectRestart = true)
+	// With sendSignal, the helper is sent SIGSEGV from this process once it
+	// has written the file named by QE_CRASHHELPER_READY.
+	HelperRun RunHelper(const std::string& mode, const fs::path& crashFolder, const fs::path& record, bool expectRestart = true, bool sendSignal = false)
 	{
 		prctl(PR_SET_CHILD_SUBREAPER, 1);
 		std::string recordVariable = "QE_CRASHHELPER_RECORD=" + record.string();
@@ -58,6 +60,9 @@ namespace
 		for (char** e = environ; *e; e++)
 			env.push_back(*e);
 		env.push_back(recordVariable.data());
+		fs::path ready = record.parent_path() / "ready.txt";
+		std::string readyVariable = "QE_CRASHHELPER_READY=" + ready.string();
+		env.push_back(readyVariable.data());
 		env.push_back(nullptr);
 		std::string helper = QE_CRASHHELPER;
 		std::string folder = crashFolder.string();
@@ -67,6 +72,12 @@ namespace
 		if (posix_spawn(&run.Pid, helper.c_str(), nullptr, nullptr, argv, env.data()) != 0)
 			return run;
 		int status = 0;
+		if (sendSignal)
+		{
+			for (int i = 0; i < 600 && !fs::exists(ready); i++)
+				std::this_thread::sleep_for(std::chrono::milliseconds(50));
+			kill(run.Pid, SIGSEGV);
+		}
 		waitpid(run.Pid, &status, 0);
 		run.ExitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 1000 + WTERMSIG(status);
 		if (!expectRestart)
@@ -129,9 +140,10 @@ namespace
 	struct CrashCase
 	{
 		const char* Mode;
-		const char* ExceptionText;
+		const char* ExceptionText; // followed by the test's process id when it sends the signal
 		const char* CrashingFunction; // appears in the call stack
 		bool OnWorkerThread;
+		bool SentByTest = false; // the helper waits for the test's SIGSEGV
 	};
 
 	const CrashCase CrashCases[] = {
@@ -140,6 +152,7 @@ namespace
 		{ "abort-thread", "Noncontinuable exception", "AbortOnWorkerThread", true },
 		{ "terminate", "Noncontinuable exception", "TerminateOnMainThread", false },
 		{ "overflow", "Stack overflow", "Recurse", false },
+		{ "wait-for-signal", "Signal SIGSEGV sent by process ", "WaitForSignal", false, true },
 	};
 
 	class CrashRoad : public testing::TestWithParam<CrashCase>
@@ -159,7 +172,7 @@ TEST_P(CrashRoad, WritesDumpAndLogAndRestartsWithBothPaths)
 	fs::path folder = scratch / "Crash Reports";
 	fs::create_directories(folder);
 
-	HelperRun run = RunHelper(c.Mode, folder.string() + "/", scratch / "record.txt");
+	HelperRun run = RunHelper(c.Mode, folder.string() + "/", scratch / "record.txt", true, c.SentByTest);
 	EXPECT_EQ(run.ExitCode, 255);
 
 	auto files = FilesIn(folder);
@@ -183,7 +196,7 @@ TEST_P(CrashRoad, WritesDumpAndLogAndRestartsWithBothPaths)
 	EXPECT_EQ(lines.back().Text, std::string("Crash helper: ") + c.Mode);
 
 	MinidumpSummary summary = AnalyzeMinidump(dump);
-	EXPECT_EQ(summary.ExceptionText, c.ExceptionText);
+	EXPECT_EQ(summary.ExceptionText, c.SentByTest ? c.ExceptionText + std::to_string(getpid()) : std::string(c.ExceptionText));
 	EXPECT_NE(summary.CallStackText.find(c.CrashingFunction), std::string::npos) << summary.CallStackText;
 	// Function names are cut to 128 characters (the worker thread's entry, a
 	// long template name, is).
@@ -410,13 +423,23 @@ TEST(CrashSignals, MapToExceptionRecords)
 		{ SIGILL, ILL_ILLOPN, 0, 0, minidump::IllegalInstruction, 0, 0, "Floating point illegal instruction" },
 		{ SIGILL, ILL_PRVOPC, 0, 0, minidump::PrivilegedInstruction, 0, 0, "Priv instruction" },
 		{ SIGABRT, SI_TKILL, 0, 0, minidump::NoncontinuableException, 0, 0, "Noncontinuable exception" },
+		// Sent by a process (kill, sigqueue, tgkill): the signal and the
+		// sender, never the sender's id taken for an address.
+		{ SIGSEGV, SI_USER, 4321, 0x4, minidump::SignalSent, 2, SIGSEGV, "Signal SIGSEGV sent by process 4321" },
+		{ SIGSEGV, SI_QUEUE, 4321, 0x4, minidump::SignalSent, 2, SIGSEGV, "Signal SIGSEGV sent by process 4321" },
+		{ SIGBUS, SI_TKILL, 77, 0, minidump::SignalSent, 2, SIGBUS, "Signal SIGBUS sent by process 77" },
+		{ SIGFPE, SI_USER, 77, 0, minidump::SignalSent, 2, SIGFPE, "Signal SIGFPE sent by process 77" },
+		{ SIGILL, SI_USER, 77, 0, minidump::SignalSent, 2, SIGILL, "Signal SIGILL sent by process 77" },
 	};
 	for (const Case& c : cases)
 	{
 		siginfo_t info = {};
 		info.si_signo = c.Signal;
 		info.si_code = c.Code;
-		info.si_addr = reinterpret_cast<void*>(uintptr_t(c.Address));
+		if (c.Code > 0)
+			info.si_addr = reinterpret_cast<void*>(uintptr_t(c.Address));
+		else
+			info.si_pid = pid_t(c.Address); // where the kernel puts the sender
 		ucontext_t context = {};
 		context.uc_mcontext.gregs[REG_RIP] = 0x401234;
 		context.uc_mcontext.gregs[REG_RSP] = greg_t(stack);

@@ -19,6 +19,7 @@
 
 #include "environment.h"
 #include "geometryprint.h"
+#include "ownxserver.h"
 #include "goldenimage.h"
 #include "screenshotwindow.h"
 
@@ -26,16 +27,11 @@
 
 #include <algorithm>
 #include <cmath>
-#include <csignal>
 #include <cstdlib>
 #include <list>
 #include <memory>
 #include <string>
 #include <vector>
-
-#include <fcntl.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 // Last: Xlib's macros would clash with the headers above, and its Font type
 // with the toolkit's.
@@ -47,54 +43,6 @@
 namespace
 {
 	const std::string Goldens = QE_LAUNCHER_GOLDENS;
-
-	// An X server of the test's own: Xvfb with one screen of that size, on a
-	// display number it picks itself. It ends with the object.
-	class OwnXServer
-	{
-	public:
-		OwnXServer(int width, int height)
-		{
-			int fds[2];
-			if (pipe(fds) != 0)
-				return;
-			pid = fork();
-			if (pid == 0)
-			{
-				close(fds[0]);
-				int quiet = open("/dev/null", O_WRONLY);
-				dup2(quiet, 1);
-				dup2(quiet, 2);
-				std::string fd = std::to_string(fds[1]);
-				std::string screen = std::to_string(width) + "x" + std::to_string(height) + "x24";
-				execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", screen.c_str(), "-nolisten", "tcp", "-noreset", (char*)nullptr);
-				_exit(127);
-			}
-			close(fds[1]);
-			// The server writes its display number once it takes clients.
-			char c;
-			while (pid > 0 && read(fds[0], &c, 1) == 1 && c != '\n')
-				number += c;
-			close(fds[0]);
-		}
-		~OwnXServer()
-		{
-			if (pid > 0)
-			{
-				kill(pid, SIGTERM);
-				waitpid(pid, nullptr, 0);
-			}
-		}
-		OwnXServer(const OwnXServer&) = delete;
-		OwnXServer& operator=(const OwnXServer&) = delete;
-
-		bool IsRunning() const { return pid > 0 && !number.empty(); }
-		std::string Name() const { return ":" + number; }
-
-	private:
-		pid_t pid = -1;
-		std::string number;
-	};
 
 	// Where the X server has a window, and its own connection to ask it.
 	class XServerView
@@ -224,12 +172,12 @@ TEST(ErrorWindowScreen, WindowFitsSmallerScreensWithEveryLineAndButtonInside)
 	qetest::ScopedEnvironment backend("QUORVELWIDGETS_DISPLAY_BACKEND", "SDL2");
 	// Each server lives to the end, so no later one takes its number while
 	// a connection to it is still open.
-	std::vector<std::unique_ptr<OwnXServer>> servers;
+	std::vector<std::unique_ptr<qetest::OwnXServer>> servers;
 	for (const Case& c : cases)
 	{
 		SCOPED_TRACE(c.name);
-		servers.push_back(std::make_unique<OwnXServer>(c.width, c.height));
-		const OwnXServer& server = *servers.back();
+		servers.push_back(std::make_unique<qetest::OwnXServer>(c.width, c.height));
+		const qetest::OwnXServer& server = *servers.back();
 		ASSERT_TRUE(server.IsRunning()) << "Xvfb did not start";
 		qetest::ScopedEnvironment display("DISPLAY", server.Name());
 		XServerView x;

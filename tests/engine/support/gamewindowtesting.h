@@ -35,6 +35,19 @@ namespace enginetest
 	// window-close event, handled at the next event processing.
 	void PushWindowClose(GameWindow& window);
 
+	// A window's place and size in root coordinates as the X server has them.
+	struct XPlacement
+	{
+		int x = 0, y = 0, width = 0, height = 0;
+	};
+	// Where the X server has the window whose native handle (a pointer to
+	// its SDL_Window pointer) is given, asked over a connection of the
+	// test's own; all zero when it is not mapped or not an X window.
+	XPlacement PlacedOnXServer(void* nativeHandle);
+	// Destroys that window's X window over a connection of its own, as
+	// another program may; false when there is none.
+	bool DestroyFromAnotherXClient(void* nativeHandle);
+
 	// The digest that the system's sha1sum gives for the file.
 	std::string Sha1sumOf(const std::filesystem::path& file);
 }

@@ -2,6 +2,7 @@
 #include "widgets/window/sdl2/sdl2displaywindow.h"
 #include "widgets/window/sdl2/sdl2keys.h"
 #include "widgets/window/sdl2/sdl2portalparent.h"
+#include "widgets/window/sdl2/sdl2x11.h"
 #include "widgets/window/portal/portalfilechooser.h"
 #include "widgets/core/chooserdialogs.h"
 
@@ -214,6 +215,9 @@ void SDL2DisplayBackend::InitVideo()
 		throw DisplayUnavailableError("No display to show windows on: the video driver \"" + name + "\" shows nothing");
 	}
 	videoOpen = true;
+	// A window another client destroys is closed, not an X error that ends
+	// the program.
+	WatchX11Windows();
 }
 
 void SDL2DisplayBackend::LoadVulkan()
@@ -455,6 +459,19 @@ void SDL2DisplayBackend::DispatchEvent(const SDL_Event& event)
 	case SDL_WINDOWEVENT:
 		if (SDL2DisplayWindow* window = FindWindow(event.window.windowID))
 			window->OnWindowEvent(event.window);
+		break;
+	case SDL_SYSWMEVENT:
+		if (uint64_t destroyed = X11WindowDestroyedBy(event.syswm.msg))
+		{
+			for (const auto& [id, window] : windows)
+			{
+				if (window->GetX11Window() == destroyed)
+				{
+					window->OnDestroyedOutside();
+					break;
+				}
+			}
+		}
 		break;
 	case SDL_KEYDOWN:
 	case SDL_KEYUP:

@@ -1,6 +1,7 @@
 #include "widgets/window/sdl2/sdl2displaywindow.h"
 #include "widgets/window/sdl2/sdl2displaybackend.h"
 #include "widgets/window/sdl2/sdl2clipboard.h"
+#include "widgets/window/sdl2/sdl2x11.h"
 #include "widgets/core/image.h"
 
 #include <SDL_vulkan.h>
@@ -48,6 +49,7 @@ SDL2DisplayWindow::SDL2DisplayWindow(SDL2DisplayBackend* backend, DisplayWindowH
 	if (!window)
 		throw std::runtime_error(std::string("Could not create window: ") + SDL_GetError());
 	windowID = SDL_GetWindowID(window);
+	xWindow = RememberX11Window(window);
 
 	if (owner && !popup)
 		SDL_SetWindowModalFor(window, owner->window);
@@ -64,7 +66,10 @@ SDL2DisplayWindow::~SDL2DisplayWindow()
 	if (relativeMode)
 		SDL_SetRelativeMouseMode(SDL_FALSE);
 	backend->RemoveWindow(windowID);
-	SDL_DestroyWindow(window);
+	if (gone)
+		DestroyGoneX11Window(window);
+	else
+		SDL_DestroyWindow(window);
 }
 
 void SDL2DisplayWindow::SetWindowTitle(const std::string& text)
@@ -104,6 +109,9 @@ void SDL2DisplayWindow::SetWindowIcon(const std::vector<std::shared_ptr<Image>>&
 
 void SDL2DisplayWindow::Show()
 {
+	// SDL waits for a destroyed window to appear, forever.
+	if (gone)
+		return;
 	if (popup)
 	{
 		// A popup is never activated. Where no window manager runs, SDL hands
@@ -123,6 +131,8 @@ void SDL2DisplayWindow::Show()
 
 void SDL2DisplayWindow::ShowFullscreen()
 {
+	if (gone)
+		return;
 	SDL_SetWindowFullscreen(window, SDL_WINDOW_FULLSCREEN_DESKTOP);
 	SDL_ShowWindow(window);
 	fullscreen = true;
@@ -130,18 +140,24 @@ void SDL2DisplayWindow::ShowFullscreen()
 
 void SDL2DisplayWindow::ShowMaximized()
 {
+	if (gone)
+		return;
 	SDL_ShowWindow(window);
 	SDL_MaximizeWindow(window);
 }
 
 void SDL2DisplayWindow::ShowMinimized()
 {
+	if (gone)
+		return;
 	SDL_ShowWindow(window);
 	SDL_MinimizeWindow(window);
 }
 
 void SDL2DisplayWindow::ShowNormal()
 {
+	if (gone)
+		return;
 	if (fullscreen)
 	{
 		SDL_SetWindowFullscreen(window, 0);
@@ -575,6 +591,12 @@ void SDL2DisplayWindow::OnWindowEvent(const SDL_WindowEvent& event)
 	default:
 		break;
 	}
+}
+
+void SDL2DisplayWindow::OnDestroyedOutside()
+{
+	gone = true;
+	host->OnWindowClose();
 }
 
 void SDL2DisplayWindow::OnMouseMotion(const SDL_MouseMotionEvent& event)

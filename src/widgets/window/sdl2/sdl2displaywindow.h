@@ -80,6 +80,12 @@ public:
 	void OnMouseMotion(const SDL_MouseMotionEvent& event);
 	void OnMouseButton(const SDL_MouseButtonEvent& event, InputKey key);
 	void OnMouseWheel(const SDL_MouseWheelEvent& event);
+	// Another client destroyed the window: the host hears of it as of a
+	// close, and the widget decides what goes as it does then. The window
+	// shows no more.
+	void OnDestroyedOutside();
+	// The window's X window; 0 off X11.
+	uint64_t GetX11Window() const { return xWindow; }
 	bool IsKeyboardLocked() const { return keyboardLocked; }
 	bool IsCursorLocked() const { return cursorLocked; }
 	// A paint is due once Update or the system asked for one and the window
@@ -105,6 +111,8 @@ private:
 	bool popup = false;
 	SDL_Window* window = nullptr;
 	Uint32 windowID = 0;
+	uint64_t xWindow = 0;
+	bool gone = false;
 
 	bool fullscreen = false;
 	bool keyboardLocked = false;

@@ -1,0 +1,32 @@
+#pragma once
+
+#include <SDL.h>
+
+#include <cstdint>
+
+// What the SDL2 backend does on X11 beside SDL: it keeps an eye on its
+// windows, which another client may destroy under it. Kept apart from the
+// rest of the backend, so that Xlib's names stay out of it.
+
+// Where SDL's video runs on X11: SDL passes X's events on as
+// SDL_SYSWMEVENT, and an X error handler takes the errors about the
+// program's windows that are gone quietly: BadWindow and BadDrawable about
+// one of them (and about any window once one is known destroyed by another
+// client), and any error about one known destroyed. Any other error goes on to
+// the handler installed before, Xlib's own ending the program. Called each
+// time SDL's video opens; off X11 nothing happens.
+void WatchX11Windows();
+
+// The X window of an SDL window, remembered as one of the program's windows
+// for the error handler; 0 off X11.
+uint64_t RememberX11Window(SDL_Window* window);
+
+// The X window that a system event of SDL reports destroyed, remembered as
+// gone; 0 for any other event.
+uint64_t X11WindowDestroyedBy(const SDL_SysWMmsg* message);
+
+// Destroys an SDL window that another client destroyed, then waits for the
+// X server's answers to SDL's requests about it, so that their errors come
+// in while the handler that takes them is in place: SDL puts back the one
+// it found before it closes its connection, which reads what is left.
+void DestroyGoneX11Window(SDL_Window* window);
