@@ -168,13 +168,14 @@ void RenderSubsystem::OnLevelChange()
 	if (Device)
 		Device->Flush(true);
 	PaddedPalettes.clear();
+	ForgetFailedTextureLoads();
 	if (ULevel* level = RenderHost::Get().CurrentLevel())
 		LevelRenderData::Of(level).Reset(level);
 }
 
 void RenderSubsystem::UpdateTexture(UTexture* texture)
 {
-	if (!texture || texture->LastUpdateFrame == FrameCounter)
+	if (!texture || texture->LastUpdateFrame == FrameCounter || !HasProperties(texture))
 		return;
 	texture->UpdateAnimation(FrameTime);
 	texture->LastUpdateFrame = FrameCounter;

@@ -12,6 +12,7 @@
 #include "level/actors.h"
 #include "level/level.h"
 #include "level/model.h"
+#include "render/actordrawing.h"
 #include "render/rendersubsystem.h"
 #include "render/sceneview.h"
 
@@ -170,9 +171,10 @@ namespace
 	// one: the serials of its views stamp the actors of the levels.
 	struct SceneRealRenderer
 	{
-		explicit SceneRealRenderer(scenereal::SceneRealWorld& world) : Renderer(&Device), Host(world, &Renderer) {}
+		explicit SceneRealRenderer(scenereal::SceneRealWorld& world) : Tally(&Device), Renderer(&Tally), Host(world, &Renderer) {}
 
 		qetest::RecordingRenderDevice Device;
+		scenereal::SurfaceTallyDevice Tally;
 		RenderSubsystem Renderer;
 		scenereal::SceneRealHost Host;
 	};
@@ -201,6 +203,7 @@ namespace
 			QE_REQUIRE_GAMEDATA(game);
 			ASSERT_TRUE(World && Drawing) << WorldError;
 			device = &Drawing->Device;
+			tally = &Drawing->Tally;
 			renderer = &Drawing->Renderer;
 			host = &Drawing->Host;
 		}
@@ -280,6 +283,7 @@ namespace
 
 		// The run's renderer, set once the levels are there.
 		qetest::RecordingRenderDevice* device = nullptr;
+		scenereal::SurfaceTallyDevice* tally = nullptr;
 		RenderSubsystem* renderer = nullptr;
 		scenereal::SceneRealHost* host = nullptr;
 		scenereal::CollectingDrawSteps steps;
@@ -340,5 +344,42 @@ namespace
 		EXPECT_EQ(tally.WithOpaque, tally.Views);
 		EXPECT_LT(tally.NodesEntered * 2, tally.NodesEnteredForced);
 		EXPECT_EQ(tally.WithActors, 0);
+	}
+
+	// CTF-Coret from three of its player starts: the walk's checks hold, and
+	// the frame draws most of its surfaces with the level's real textures
+	// (loaded by the renderer as it meets them), light-mapped from the
+	// level's lights; the sky zones open their views.
+	TEST_F(SceneReal, CoretFromThreePlayerStartsWithItsRealTextures)
+	{
+		ASSERT_EQ(World->CoretViews.size(), 3u);
+		EXPECT_GE(World->CoretZones, 2);
+		EXPECT_GE(World->CoretSkyZones, 1);
+		EXPECT_GE(World->CoretLights, 100);
+		SceneTally walk;
+		int nestedViews = 0;
+		for (const ScenePoint& point : World->CoretViews)
+		{
+			CheckViewPoint(World->Coret, point, walk);
+			SCOPED_TRACE(point.Label);
+			host->Level = World->Coret;
+			host->View = point;
+			tally->Surfaces = tally->RealTextureSurfaces = tally->LightMappedSurfaces = 0;
+			device->Clear();
+			SceneDrawSteps::Install(&GetActorDrawing());
+			renderer->DrawScene();
+			SceneDrawSteps::Install(&steps);
+			const std::vector<std::string> calls = device->Names();
+			nestedViews += int(std::count(calls.begin(), calls.end(), std::string("ClearZ")));
+			std::printf("%s: %lld surfaces drawn, %lld with a real texture, %lld light-mapped\n", point.Label.c_str(), (long long)tally->Surfaces,
+				(long long)tally->RealTextureSurfaces, (long long)tally->LightMappedSurfaces);
+			EXPECT_GE(tally->Surfaces, 50);
+			EXPECT_GE(tally->RealTextureSurfaces * 10, tally->Surfaces * 9) << "nearly every surface has its own texture";
+			EXPECT_GE(tally->LightMappedSurfaces * 2, tally->Surfaces);
+		}
+		Report("CTF-Coret", walk);
+		EXPECT_EQ(nestedViews, 2) << "two starts see the sky";
+		EXPECT_EQ(walk.WithOpaque, walk.Views);
+		EXPECT_EQ(walk.WithActors, 0);
 	}
 }
