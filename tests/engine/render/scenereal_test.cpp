@@ -358,6 +358,8 @@ namespace
 		EXPECT_GE(World->CoretLights, 100);
 		SceneTally walk;
 		int nestedViews = 0;
+		int64_t surfaces = 0;
+		int64_t real = 0;
 		for (const ScenePoint& point : World->CoretViews)
 		{
 			CheckViewPoint(World->Coret, point, walk);
@@ -376,7 +378,13 @@ namespace
 			EXPECT_GE(tally->Surfaces, 50);
 			EXPECT_GE(tally->RealTextureSurfaces * 10, tally->Surfaces * 9) << "nearly every surface has its own texture";
 			EXPECT_GE(tally->LightMappedSurfaces * 2, tally->Surfaces);
+			surfaces += tally->Surfaces;
+			real += tally->RealTextureSurfaces;
 		}
+		// 374 surfaces drawn from the three starts, 370 of them with a real
+		// texture.
+		EXPECT_GE(surfaces, 350);
+		EXPECT_GE(real, 340);
 		Report("CTF-Coret", walk);
 		EXPECT_EQ(nestedViews, 2) << "two starts see the sky";
 		EXPECT_EQ(walk.WithOpaque, walk.Views);
