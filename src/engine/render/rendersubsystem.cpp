@@ -175,7 +175,7 @@ void RenderSubsystem::OnLevelChange()
 
 void RenderSubsystem::UpdateTexture(UTexture* texture)
 {
-	if (!texture || texture->LastUpdateFrame == FrameCounter || !HasProperties(texture))
+	if (!texture || texture->LastUpdateFrame == FrameCounter)
 		return;
 	texture->UpdateAnimation(FrameTime);
 	texture->LastUpdateFrame = FrameCounter;
