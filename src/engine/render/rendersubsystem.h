@@ -82,7 +82,9 @@ public:
 	// for one that cannot be loaded (its load failed, or its package is a
 	// stand-in without it): the caller draws without it, or with the default
 	// texture, and the frame goes on.
-	static UTexture* LoadedTexture(UObject* texture);
+	static UTexture* LoadedTexture(UTexture* texture);
+	// The same for an object reference (None and non-textures give null).
+	static UTexture* LoadedTexture(UObject* object);
 	// Forgets the textures whose loads failed (a new level may have others
 	// at their places).
 	static void ForgetFailedTextureLoads();

@@ -101,9 +101,9 @@ namespace
 	// The animation frame of a texture, updated for this frame and described
 	// for the surface record (a BSP surface or a brush polygon).
 	template<typename SurfaceRecord>
-	bool SurfaceDrawDescribe(RenderSubsystem& renderer, TextureInfo& out, const SurfaceRecord& surface, UObject* object, float panU, float panV)
+	bool SurfaceDrawDescribe(RenderSubsystem& renderer, TextureInfo& out, const SurfaceRecord& surface, UTexture* texture, float panU, float panV)
 	{
-		UTexture* texture = RenderSubsystem::LoadedTexture(object);
+		texture = RenderSubsystem::LoadedTexture(texture);
 		if (!texture)
 			return false;
 		renderer.UpdateTexture(texture);
@@ -122,8 +122,8 @@ namespace
 		layers.HasBase = SurfaceDrawDescribe(renderer, layers.Base, surface, own ? own : fallback, panU, panV);
 		if (own)
 		{
-			layers.HasDetail = SurfaceDrawDescribe(renderer, layers.Detail, surface, own->DetailTexture(), panU, panV);
-			layers.HasMacro = SurfaceDrawDescribe(renderer, layers.Macro, surface, own->MacroTexture(), panU, panV);
+			layers.HasDetail = SurfaceDrawDescribe(renderer, layers.Detail, surface, UObject::TryCast<UTexture>(own->DetailTexture()), panU, panV);
+			layers.HasMacro = SurfaceDrawDescribe(renderer, layers.Macro, surface, UObject::TryCast<UTexture>(own->MacroTexture()), panU, panV);
 		}
 	}
 
@@ -209,10 +209,14 @@ namespace
 
 UTexture* RenderSubsystem::LoadedTexture(UObject* object)
 {
-	UTexture* texture = UObject::TryCast<UTexture>(object);
+	return LoadedTexture(UObject::TryCast<UTexture>(object));
+}
+
+UTexture* RenderSubsystem::LoadedTexture(UTexture* texture)
+{
 	if (!texture)
 		return nullptr;
-	if (texture->PendingLoad)
+	if (texture->PendingLoad) [[unlikely]]
 		SurfaceDrawLoad(texture);
 	if (!HasProperties(texture))
 		return nullptr;
