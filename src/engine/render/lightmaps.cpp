@@ -100,7 +100,8 @@ namespace
 	{
 		LightMapKey key;
 		key.Id = id;
-		if (UZoneInfo* info = UObject::TryCast<UZoneInfo>(zone))
+		UZoneInfo* info = UObject::TryCast<UZoneInfo>(zone);
+		if (info && RenderSubsystem::HasProperties(info))
 		{
 			key.AmbientHue = info->AmbientHue();
 			key.AmbientSaturation = info->AmbientSaturation();
@@ -644,7 +645,7 @@ TextureInfo LevelRenderData::GetMoverFogMap(UMover* mover, int32_t polyIndex, UA
 TextureInfo LevelRenderData::GetFogMap(UModel* model, int32_t index, const SurfaceFacet& facet, UActor* fogZone)
 {
 	UZoneInfo* zone = UObject::TryCast<UZoneInfo>(fogZone);
-	if (!zone || !zone->bFogZone())
+	if (!zone || !RenderSubsystem::HasProperties(zone) || !zone->bFogZone())
 		return EmptyLightMapInfo();
 	const LightMapEntry* entry = UsableLightMapEntry(model, index);
 	if (!entry)

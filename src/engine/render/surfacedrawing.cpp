@@ -48,7 +48,7 @@ namespace
 	ULevelInfo* SurfaceDrawLevelInfo()
 	{
 		UActor* zone = RenderHost::Get().GetZoneInfo(0);
-		if (!zone)
+		if (!RenderSubsystem::HasProperties(zone))
 			return nullptr;
 		if (ULevelInfo* info = UObject::TryCast<ULevelInfo>(zone))
 			return info;

@@ -331,6 +331,24 @@ namespace
 		for (const ScenePoint& point : World->FetidViews)
 			CheckViewPoint(World->Fetid, point, tally);
 		Report("DM-Fetid", tally);
+
+		// Drawn, the surfaces of UTtech2 and XbpFX (the texture packages of
+		// DM-Fetid's that the data holds) show their real textures; the
+		// others the default texture.
+		host->Level = World->Fetid;
+		this->tally->Surfaces = this->tally->RealTextureSurfaces = 0;
+		SceneDrawSteps::Install(&GetActorDrawing());
+		for (const ScenePoint& point : World->FetidViews)
+		{
+			host->View = point;
+			renderer->DrawScene();
+		}
+		SceneDrawSteps::Install(&steps);
+		std::printf("DM-Fetid: %lld surfaces drawn, %lld with a real texture\n", (long long)this->tally->Surfaces, (long long)this->tally->RealTextureSurfaces);
+		EXPECT_GE(this->tally->Surfaces, int64_t(tally.Views));
+		EXPECT_GE(this->tally->RealTextureSurfaces * 10, this->tally->Surfaces);
+		EXPECT_LT(this->tally->RealTextureSurfaces, this->tally->Surfaces);
+
 		// Every 16th node, nearly all with a polygon.
 		EXPECT_GE(tally.Views, int(World->FetidNodes / 16 * 3 / 4));
 		EXPECT_GE(tally.Views, 100);
