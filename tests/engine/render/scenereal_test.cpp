@@ -8,6 +8,7 @@
 // walk enters no node twice; and a drawn world counts one visible frame for
 // the view and one for each nested view.
 
+#include "core/logger.h"
 #include "level/actor.h"
 #include "level/actors.h"
 #include "level/level.h"
@@ -405,6 +406,9 @@ namespace
 		EXPECT_GE(real, 340);
 		Report("CTF-Coret", walk);
 		EXPECT_EQ(nestedViews, 2) << "two starts see the sky";
+		// Every texture the views met loaded.
+		for (const LogMessageLine& line : Logger::Instance().GetLines())
+			EXPECT_NE(line.Text.rfind("Drawing without ", 0), 0u) << line.Text;
 		EXPECT_EQ(walk.WithOpaque, walk.Views);
 		EXPECT_EQ(walk.WithActors, 0);
 	}

@@ -96,9 +96,10 @@ namespace scenereal
 			return options;
 		}
 
-		// The packages that DM-Fetid and CTF-Coret import from and the data
-		// lacks: empty stand-ins let those references resolve to none. Those
-		// the data holds are used as they are.
+		// The packages that DM-Fetid and CTF-Coret (and XbpFX, for its
+		// procedural textures) import from and the data lacks: empty
+		// stand-ins let those references resolve to none. Those the data
+		// holds are used as they are.
 		void WriteEmptyStandIns(const std::filesystem::path& gameFolder)
 		{
 			pkgtest::Fixture empty;
@@ -107,7 +108,7 @@ namespace scenereal
 				if (!std::filesystem::exists(path))
 					pkgtest::WriteFile(path, empty.Build());
 			};
-			for (const char* name : { "UTtech1", "UTtech2", "DecayedS", "XbpFX", "Starship", "Nether", "Skybox", "firebr", "genfluid" })
+			for (const char* name : { "UTtech1", "UTtech2", "DecayedS", "XbpFX", "Starship", "Nether", "Skybox", "firebr", "genfluid", "XFX" })
 				standIn(gameFolder / "Textures" / (std::string(name) + ".utx"));
 			standIn(gameFolder / "System" / "UnrealI.u");
 			if (!std::filesystem::exists(gameFolder / "System" / "UnrealShare.u"))
