@@ -13,6 +13,8 @@
 #include "level/actors.h"
 #include "level/level.h"
 #include "level/model.h"
+#include "package/package.h"
+#include "package/packagemanager.h"
 #include "render/actordrawing.h"
 #include "render/rendersubsystem.h"
 #include "render/sceneview.h"
@@ -411,5 +413,37 @@ namespace
 			EXPECT_NE(line.Text.rfind("Drawing without ", 0), 0u) << line.Text;
 		EXPECT_EQ(walk.WithOpaque, walk.Views);
 		EXPECT_EQ(walk.WithActors, 0);
+	}
+
+	// A texture whose load fails (its record names an export the package
+	// lacks) is drawn without: the failure is logged once, nothing raises,
+	// and it is not loaded again.
+	TEST_F(SceneReal, ATextureWhoseLoadFailsIsDrawnWithout)
+	{
+		PackageManager& packages = *World->Game.engine->Packages;
+		Package* map = packages.FindMapPackage("CTF-Coret");
+		UClass* textureClass = packages.FindClass(NameString("Engine.Texture"));
+		ASSERT_TRUE(map && textureClass);
+		UTexture* broken = GC::New<UTexture>(NameString("QeBrokenTexture"), nullptr, ObjectFlags(0));
+		broken->PendingLoad = std::make_unique<PendingLoad>();
+		broken->PendingLoad->Package = map;
+		broken->PendingLoad->ExportIndex = int32_t(map->exports.Count) + 5;
+		broken->PendingLoad->Name = broken->Name;
+		broken->PendingLoad->Class = textureClass;
+
+		auto failures = [] {
+			int count = 0;
+			for (const LogMessageLine& line : Logger::Instance().GetLines())
+				count += line.Text.rfind("Drawing without ", 0) == 0 && line.Text.find("QeBrokenTexture") != std::string::npos;
+			return count;
+		};
+		const int before = failures();
+		UTexture* drawn = nullptr;
+		ASSERT_NO_THROW(drawn = RenderSubsystem::LoadedTexture(broken));
+		EXPECT_EQ(drawn, nullptr);
+		EXPECT_EQ(RenderSubsystem::TextureFlagWord(broken), 0u);
+		EXPECT_EQ(RenderSubsystem::LoadedTexture(broken), nullptr);
+		EXPECT_EQ(failures(), before + 1);
+		RenderSubsystem::ForgetFailedTextureLoads();
 	}
 }
