@@ -4,8 +4,9 @@
 // with the frame's CPU time split into its parts: what the render probe writes
 // out for a reviewer and what the frame benchmarks time. The maps are those of
 // the scene checks (Entry loaded by an Engine over a scratch copy of the game
-// with a stand-in Botpack; DM-Fetid's level model alone), with each player
-// start of both as the view points.
+// with a stand-in Botpack; the level models of DM-Fetid and CTF-Coret alone),
+// with each player start of Entry and DM-Fetid and three of CTF-Coret's as
+// the view points.
 
 #include "render/renderdevice.h"
 #include "render/rendersubsystem.h"

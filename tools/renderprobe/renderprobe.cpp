@@ -1,7 +1,10 @@
 // qe-render-probe: draws the real maps through the Vulkan device for a
 // reviewer. Loads Entry (with the engine, over a scratch copy of the game
-// data) and DM-Fetid's level model alone, draws a frame from each of their
-// player starts on Mesa's software driver with the validation layer on, and
+// data) and the level models of DM-Fetid and CTF-Coret alone (CTF-Coret with
+// its zones, sky and lights), draws a frame from each player start of Entry
+// and DM-Fetid and from three of CTF-Coret's, with the maps' real textures
+// where the data has them, on Mesa's software driver with the validation
+// layer on, and
 // writes each frame as a PNG into the output folder with a line giving the
 // frame's CPU time split into its parts. Needs a display (run under Xvfb) and
 // the game data (QE_GAMEDATA).
@@ -14,6 +17,7 @@
 #include "gamedata.h"
 #include "probeframe.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
@@ -47,7 +51,10 @@ namespace
 		{
 			const renderprobe::FrameSplit first = probe.DrawFrame(level, point);
 			const renderprobe::FrameSplit split = probe.DrawFrame(level, point);
-			const std::filesystem::path file = folder / (point.Label + ".png");
+			// "CTF-Coret PlayerStart8" is written as CTF-Coret-PlayerStart8.png.
+			std::string name = point.Label;
+			std::replace(name.begin(), name.end(), ' ', '-');
+			const std::filesystem::path file = folder / (name + ".png");
 			renderprobe::WritePng(file, probe.ReadPixels(), probe.Width(), probe.Height());
 			std::printf("%s: %d surfaces; CPU %.2f ms = scene %.2f + light maps %.2f + recording %.2f + submission %.2f"
 				" (first frame: %d light maps built in %.2f ms, CPU %.2f ms)\n",
@@ -108,14 +115,16 @@ int main(int argc, char** argv)
 
 		int entry = 0;
 		int fetid = 0;
+		int coret = 0;
 		{
 			renderprobe::VulkanProbe probe(*world, width, height, true);
 			entry = ProbeLevel(probe, world->World->Entry, world->EntryStarts, folder);
 			fetid = ProbeLevel(probe, world->World->Fetid, world->FetidStarts, folder);
+			coret = ProbeLevel(probe, world->World->Coret, world->World->CoretViews, folder);
 		}
 		const size_t complaints = VulkanComplaints();
-		std::printf("%d pictures of Entry, %d of DM-Fetid in %s\n", entry, fetid, folder.c_str());
-		if (entry == 0 || fetid == 0)
+		std::printf("%d pictures of Entry, %d of DM-Fetid, %d of CTF-Coret in %s\n", entry, fetid, coret, folder.c_str());
+		if (entry == 0 || fetid == 0 || coret == 0)
 		{
 			std::fprintf(stderr, "qe-render-probe: a map has no player start\n");
 			return 1;

@@ -100,7 +100,8 @@ namespace
 	{
 		LightMapKey key;
 		key.Id = id;
-		if (UZoneInfo* info = UObject::TryCast<UZoneInfo>(zone))
+		UZoneInfo* info = UObject::TryCast<UZoneInfo>(zone);
+		if (info && RenderSubsystem::HasProperties(info))
 		{
 			key.AmbientHue = info->AmbientHue();
 			key.AmbientSaturation = info->AmbientSaturation();
@@ -173,7 +174,7 @@ LightEffectLight MakeLightEffectLight(UActor* light)
 	record.Pitch = rotation.Pitch & 0xFFFF;
 	record.Yaw = rotation.Yaw & 0xFFFF;
 	ULevelInfo* level = UObject::TryCast<ULevelInfo>(light->Level());
-	record.TimeSeconds = level ? level->TimeSeconds() : 0.0f;
+	record.TimeSeconds = RenderSubsystem::HasProperties(level) ? level->TimeSeconds() : 0.0f;
 	return record;
 }
 
@@ -320,7 +321,8 @@ void LightMapWorkspace::ComputeTexelPositions(const SurfaceFacet& facet, const L
 void LightMapWorkspace::FillAmbient(UActor* zone)
 {
 	vec3 color(0.0f);
-	if (UZoneInfo* info = UObject::TryCast<UZoneInfo>(zone))
+	UZoneInfo* info = UObject::TryCast<UZoneInfo>(zone);
+	if (info && RenderSubsystem::HasProperties(info))
 	{
 		if (RunningGame().IsHarryPotter())
 			color = StoryAmbientColor(info);
@@ -341,7 +343,7 @@ void LightMapWorkspace::AddStaticLights(UModel* model, int32_t entry)
 	for (uint64_t i = uint64_t(start); i < end && model->Lights[i]; i++, k++)
 	{
 		UActor* light = model->Lights[i];
-		if (light->LightType() == 0 || light->LightBrightness() == 0)
+		if (!RenderSubsystem::HasProperties(light) || light->LightType() == 0 || light->LightBrightness() == 0)
 			continue;
 		Shadow.LoadLightBits(model, entry, k);
 		AddLight(light);
@@ -353,7 +355,7 @@ void LightMapWorkspace::AddDynamicLights(UModel* model, int32_t entry, const Arr
 	Shadow.SetFull(model, entry);
 	for (UActor* light : lights)
 	{
-		if (light->LightType() == 0 || light->LightBrightness() == 0)
+		if (!RenderSubsystem::HasProperties(light) || light->LightType() == 0 || light->LightBrightness() == 0)
 			continue;
 		AddLight(light);
 	}
@@ -547,7 +549,7 @@ void GatherPermeatingLights(UMover* mover, const vec3& point, const vec3& normal
 	for (uint64_t i = uint64_t(first); i < model->Lights.Size() && model->Lights[i]; i++)
 	{
 		UActor* light = model->Lights[i];
-		if (dot(light->Location() - point, normal) > 0.0f && bool(light->bSpecialLit()) == specialLit)
+		if (RenderSubsystem::HasProperties(light) && dot(light->Location() - point, normal) > 0.0f && bool(light->bSpecialLit()) == specialLit)
 			list.Add(light);
 	}
 }
@@ -643,7 +645,7 @@ TextureInfo LevelRenderData::GetMoverFogMap(UMover* mover, int32_t polyIndex, UA
 TextureInfo LevelRenderData::GetFogMap(UModel* model, int32_t index, const SurfaceFacet& facet, UActor* fogZone)
 {
 	UZoneInfo* zone = UObject::TryCast<UZoneInfo>(fogZone);
-	if (!zone || !zone->bFogZone())
+	if (!zone || !RenderSubsystem::HasProperties(zone) || !zone->bFogZone())
 		return EmptyLightMapInfo();
 	const LightMapEntry* entry = UsableLightMapEntry(model, index);
 	if (!entry)

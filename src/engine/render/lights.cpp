@@ -11,6 +11,7 @@
 #include "package/textures.h"
 #include "package/ufield.h"
 #include "render/levelrenderdata.h"
+#include "render/rendersubsystem.h"
 
 #include <algorithm>
 #include <cmath>
@@ -166,7 +167,7 @@ void LevelRenderData::UpdateLights(ULevel* level)
 	{
 		for (UActor* actor : level->Actors)
 		{
-			if (!actor || actor->LightType() == 0 || actor->LightBrightness() == 0)
+			if (!RenderSubsystem::HasProperties(actor) || actor->LightType() == 0 || actor->LightBrightness() == 0)
 				continue;
 			const uint8_t type = actor->LightType();
 			const bool animated = type >= 2 && type != 6;
@@ -194,6 +195,9 @@ void LevelRenderData::CheckLightChange(UActor* light)
 	if (cache.LastCheckFrame == LightFrame)
 		return;
 	cache.LastCheckFrame = LightFrame;
+	// A light the level has not loaded shines on nothing and never changes.
+	if (!RenderSubsystem::HasProperties(light))
+		return;
 
 	const vec3 location = light->Location();
 	const float radius = light->LightRadiusInUnits();

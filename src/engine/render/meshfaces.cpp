@@ -42,6 +42,9 @@ namespace
 		float Fatness = 0.0f;
 		// Turns world directions into view space, for environment mapping.
 		mat3 WorldToViewRotation;
+		// The view point in the corners' space, which environment mapping
+		// looks from.
+		vec3 Eye = vec3(0.0f);
 	};
 
 	// The poly flags a mesh takes from its actor's style and flags; a
@@ -84,7 +87,9 @@ namespace
 
 		shading.Opacity = withOpacity && RunningGame().IsHP1OrHP2() ? actor->GetOpacity() : 1.0f;
 		shading.Fatness = float(actor->Fatness()) / 16.0f - 8.0f;
-		shading.WorldToViewRotation = mat3::FromMat4(mat4::Multiply(view.Frame.WorldToView, view.Frame.ObjectToView));
+		const mat4 toView = mat4::Multiply(view.Frame.WorldToView, view.Frame.ObjectToView);
+		shading.WorldToViewRotation = mat3::FromMat4(toView);
+		shading.Eye = mat3::Transform(mat3::Inverse(shading.WorldToViewRotation), -vec3(toView[12], toView[13], toView[14]));
 	}
 
 	// Where the corners of a mesh come from: its positions and normals of
@@ -329,14 +334,14 @@ namespace
 	{
 		if (flags & PolyFlags::Environment)
 		{
-			// The reflection of the direction of each corner's position about
-			// its normal, turned into view space, gives the texture
-			// coordinates: -1..1 across the whole map.
+			// The reflection of the direction from the view point to each
+			// corner about the corner's normal, turned into view space, gives
+			// the texture coordinates: -1..1 across the whole map.
 			for (int k = 0; k < 3; k++)
 			{
 				ShadedVertex& vertex = corners.Vertices[k];
 				const vec3& n = corners.Placed[k]->Normal;
-				const vec3 d = SafeDirection(vertex.Point);
+				const vec3 d = SafeDirection(vertex.Point - shading.Eye);
 				const vec3 r = mat3::Transform(shading.WorldToViewRotation, d - n * (2.0f * dot(d, n)));
 				vertex.U = (r.x + 1.0f) * 128.0f * uSize / 255.0f;
 				vertex.V = (r.y + 1.0f) * 128.0f * vSize / 255.0f;

@@ -168,6 +168,7 @@ void RenderSubsystem::OnLevelChange()
 	if (Device)
 		Device->Flush(true);
 	PaddedPalettes.clear();
+	ForgetFailedTextureLoads();
 	if (ULevel* level = RenderHost::Get().CurrentLevel())
 		LevelRenderData::Of(level).Reset(level);
 }

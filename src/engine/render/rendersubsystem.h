@@ -69,8 +69,25 @@ public:
 	// texture itself when that is None (surfacedrawing.cpp).
 	static UTexture* GetAnimFrame(UTexture* texture);
 	// The texture's word of boolean surface properties (the one that holds
-	// bInvisible), read as poly flags; 0 without a texture.
+	// bInvisible), read as poly flags; 0 without a texture or for one that
+	// cannot be loaded.
 	static uint32_t TextureFlagWord(UTexture* texture);
+	// Whether the object's properties may be read: it is loaded and its
+	// class gave it its block. An object a level refers to but did not load
+	// (an actor of a level model taken alone, an object of a class the game
+	// lacks) has none.
+	static bool HasProperties(UObject* object);
+	// The texture ready to draw: one still waiting for its load is loaded now,
+	// with what it refers to, as the level loads its objects. Null for none and
+	// for one that cannot be loaded (its load failed, or its package is a
+	// stand-in without it): the caller draws without it, or with the default
+	// texture, and the frame goes on.
+	static UTexture* LoadedTexture(UTexture* texture);
+	// The same for an object reference (None and non-textures give null).
+	static UTexture* LoadedTexture(UObject* object);
+	// Forgets the textures whose loads failed (a new level may have others
+	// at their places).
+	static void ForgetFailedTextureLoads();
 	// The poly flags of an actor's Style: Masked for 2, Translucent for 3,
 	// Modulated for 4, none otherwise.
 	static uint32_t StylePolyFlags(uint8_t style);

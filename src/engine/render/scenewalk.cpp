@@ -373,8 +373,11 @@ void SceneView::AddNodeSurface(int32_t nodeIndex, bool viewerBehind)
 		{
 			// The zone on the far side of the polygon.
 			const int32_t zone = SceneWalkZoneNumber(model, node.Zones[viewerBehind ? 1 : 0]);
+			// A zone or sky zone the level has not loaded opens no sky.
 			UZoneInfo* zoneInfo = UObject::TryCast<UZoneInfo>(host.GetZoneInfo(zone));
-			UActor* skyZone = zoneInfo ? UObject::TryCast<UActor>(zoneInfo->SkyZone()) : nullptr;
+			UActor* skyZone = RenderSubsystem::HasProperties(zoneInfo) ? UObject::TryCast<UActor>(zoneInfo->SkyZone()) : nullptr;
+			if (!RenderSubsystem::HasProperties(skyZone))
+				skyZone = nullptr;
 			if (skyZone)
 			{
 				Array<CoverageSpan> spans = Coverage.CollectPolygonSpans(vertices, count);
@@ -389,7 +392,7 @@ void SceneView::AddNodeSurface(int32_t nodeIndex, bool viewerBehind)
 			const bool behind = SceneWalkPlaneDistance(node, eye) < 0.0f;
 			const int32_t zone = SceneWalkZoneNumber(model, node.Zones[behind ? 1 : 0]);
 			UWarpZoneInfo* warpZone = zone > 0 ? UObject::TryCast<UWarpZoneInfo>(host.GetZoneInfo(zone)) : nullptr;
-			if (warpZone)
+			if (warpZone && RenderSubsystem::HasProperties(warpZone))
 			{
 				if (!warpZone->OtherSideActor() || !warpZone->OtherSideLevel())
 					CallEventByName(warpZone, NameString("Generate"));

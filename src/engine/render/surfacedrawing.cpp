@@ -1,5 +1,6 @@
 #include "render/surfacedrawing.h"
 
+#include "core/logger.h"
 #include "core/namestring.h"
 #include "core/runninggame.h"
 #include "level/actor.h"
@@ -21,6 +22,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <exception>
+#include <unordered_set>
 
 namespace
 {
@@ -45,7 +48,7 @@ namespace
 	ULevelInfo* SurfaceDrawLevelInfo()
 	{
 		UActor* zone = RenderHost::Get().GetZoneInfo(0);
-		if (!zone)
+		if (!RenderSubsystem::HasProperties(zone))
 			return nullptr;
 		if (ULevelInfo* info = UObject::TryCast<ULevelInfo>(zone))
 			return info;
@@ -54,7 +57,7 @@ namespace
 
 	UTexture* SurfaceDrawDefaultTexture(ULevelInfo* info)
 	{
-		return info ? UObject::TryCast<UTexture>(info->DefaultTexture()) : nullptr;
+		return RenderSubsystem::HasProperties(info) ? RenderSubsystem::LoadedTexture(info->DefaultTexture()) : nullptr;
 	}
 
 	// The pan speeds of a zone actor; none for anything else.
@@ -62,7 +65,8 @@ namespace
 	{
 		u = 0.0f;
 		v = 0.0f;
-		if (UZoneInfo* zone = UObject::TryCast<UZoneInfo>(zoneActor))
+		UZoneInfo* zone = UObject::TryCast<UZoneInfo>(zoneActor);
+		if (zone && RenderSubsystem::HasProperties(zone))
 		{
 			u = zone->TexUPanSpeed();
 			v = zone->TexVPanSpeed();
@@ -99,6 +103,7 @@ namespace
 	template<typename SurfaceRecord>
 	bool SurfaceDrawDescribe(RenderSubsystem& renderer, TextureInfo& out, const SurfaceRecord& surface, UTexture* texture, float panU, float panV)
 	{
+		texture = RenderSubsystem::LoadedTexture(texture);
 		if (!texture)
 			return false;
 		renderer.UpdateTexture(texture);
@@ -156,7 +161,72 @@ namespace
 
 uint32_t RenderSubsystem::TextureFlagWord(UTexture* texture)
 {
+	texture = LoadedTexture(texture);
 	return texture ? PropertyRef<uint32_t>(texture, PropOffsets_Texture.bInvisible) : 0;
+}
+
+bool RenderSubsystem::HasProperties(UObject* object)
+{
+	return object && !object->PendingLoad && object->PropertyData.Size != 0;
+}
+
+namespace
+{
+	// The textures whose loads failed: their properties may be half read.
+	std::unordered_set<const UObject*>& SurfaceDrawFailedLoads()
+	{
+		static std::unordered_set<const UObject*> failed;
+		return failed;
+	}
+
+	void SurfaceDrawLoad(UObject* object)
+	{
+		try
+		{
+			// As the level's load runs: the object inside a raised load depth,
+			// then what it queued.
+			PackageManager* manager = object->Package ? object->Package->GetPackageManager() : nullptr;
+			if (manager)
+			{
+				{
+					LoadDepthScope depth(manager);
+					object->LoadNow();
+				}
+				manager->LoadPendingObjects();
+			}
+			else
+			{
+				object->LoadNow();
+			}
+		}
+		catch (const std::exception& e)
+		{
+			SurfaceDrawFailedLoads().insert(object);
+			LogMessage("Drawing without " + object->GetPathName() + ": " + e.what());
+		}
+	}
+}
+
+UTexture* RenderSubsystem::LoadedTexture(UObject* object)
+{
+	return LoadedTexture(UObject::TryCast<UTexture>(object));
+}
+
+UTexture* RenderSubsystem::LoadedTexture(UTexture* texture)
+{
+	if (!texture)
+		return nullptr;
+	if (texture->PendingLoad) [[unlikely]]
+		SurfaceDrawLoad(texture);
+	if (!HasProperties(texture))
+		return nullptr;
+	auto& failed = SurfaceDrawFailedLoads();
+	return failed.empty() || !failed.count(texture) ? texture : nullptr;
+}
+
+void RenderSubsystem::ForgetFailedTextureLoads()
+{
+	SurfaceDrawFailedLoads().clear();
 }
 
 uint32_t RenderSubsystem::StylePolyFlags(uint8_t style)
@@ -172,9 +242,10 @@ uint32_t RenderSubsystem::StylePolyFlags(uint8_t style)
 
 UTexture* RenderSubsystem::GetAnimFrame(UTexture* texture)
 {
+	texture = LoadedTexture(texture);
 	if (!texture)
 		return nullptr;
-	UTexture* frame = UObject::TryCast<UTexture>(texture->AnimCurrent());
+	UTexture* frame = LoadedTexture(texture->AnimCurrent());
 	return frame ? frame : texture;
 }
 
@@ -200,7 +271,9 @@ void DrawBspSurface(SceneView& view, const SurfaceRef& ref)
 	if (node->VertexPool < 0 || uint64_t(node->VertexPool) + uint64_t(count) > model->Verts.Size())
 		return;
 
-	renderer->UpdateTexture(surface.Texture);
+	// A texture that cannot be loaded draws as the default texture.
+	UTexture* own = RenderSubsystem::LoadedTexture(surface.Texture);
+	renderer->UpdateTexture(own);
 	RenderHost& host = RenderHost::Get();
 	UActor* zone = host.GetZoneInfo(ref.FrontFacing ? node->Zones[1] : node->Zones[0]);
 	float panU = 0.0f;
@@ -208,8 +281,8 @@ void DrawBspSurface(SceneView& view, const SurfaceRef& ref)
 	SurfaceDrawPanSpeeds(zone, panU, panV);
 
 	SurfaceDrawLayers layers;
-	UTexture* fallback = surface.Texture ? nullptr : SurfaceDrawDefaultTexture(SurfaceDrawLevelInfo());
-	SurfaceDrawDescribeLayers(*renderer, layers, surface, surface.Texture, fallback, panU, panV);
+	UTexture* fallback = own ? nullptr : SurfaceDrawDefaultTexture(SurfaceDrawLevelInfo());
+	SurfaceDrawDescribeLayers(*renderer, layers, surface, own, fallback, panU, panV);
 
 	vec3* vertices = renderer->GetScratchVertices(count);
 	for (int k = 0; k < count; k++)
@@ -261,7 +334,7 @@ void DrawDecals(SceneView& view, BspNode& node)
 	{
 		if (!decal.Decal)
 			continue;
-		UTexture* texture = UObject::TryCast<UTexture>(decal.Decal->Texture());
+		UTexture* texture = RenderSubsystem::LoadedTexture(decal.Decal->Texture());
 		if (!texture)
 			continue;
 		renderer->UpdateTexture(texture);
@@ -378,8 +451,9 @@ bool DrawMoverPolygon(SceneView& view, UModel* model, int32_t polyIndex, UActor*
 	SurfaceDrawPanSpeeds(zone, panU, panV);
 
 	SurfaceDrawLayers layers;
-	UTexture* fallback = poly.Texture ? nullptr : SurfaceDrawDefaultTexture(UObject::TryCast<ULevelInfo>(mover->Level()));
-	SurfaceDrawDescribeLayers(*renderer, layers, poly, poly.Texture, fallback, panU, panV);
+	UTexture* own = RenderSubsystem::LoadedTexture(poly.Texture);
+	UTexture* fallback = own ? nullptr : SurfaceDrawDefaultTexture(UObject::TryCast<ULevelInfo>(mover->Level()));
+	SurfaceDrawDescribeLayers(*renderer, layers, poly, own, fallback, panU, panV);
 
 	const int count = int(poly.Vertices.Size());
 	const vec3* vertices = poly.Vertices.Data;

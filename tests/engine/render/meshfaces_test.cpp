@@ -697,6 +697,50 @@ namespace
 		EXPECT_TRUE(TakePolygons().empty());
 	}
 
+	// The direction is the one from the view point to the corner: the mesh
+	// at (10000, 0, 0) seen from (9900, 0, 0) maps as the mesh at the origin
+	// seen from (-100, 0, 0), which differs from the mesh seen from the
+	// origin.
+	TEST_F(MeshFacesTest, EnvironmentMappingLooksFromTheViewPoint)
+	{
+		mat4 axes;
+		axes(0, 1) = 1.0f;
+		axes(1, 2) = -1.0f;
+		axes(2, 0) = 1.0f;
+		axes(3, 3) = 1.0f;
+		Renderer.EnvironmentMapTexture = NewTexture("MeshFacesEnvironment", 256, 128);
+		const float h = std::sqrt(0.5f);
+		Mesh = NewLodMesh({ vec3(100.0f, -50.0f, 20.0f), vec3(30.0f, 100.0f, 0.0f), vec3(0.0f, 40.0f, 100.0f) },
+			{ vec3(-h, h, 0.0f), vec3(0.0f, -h, -h), vec3(1.0f, 0.0f, 0.0f) }, 3);
+		Actor->bMeshEnviroMap() = true;
+
+		auto coordinates = [&](const vec3& meshAt, const vec3& viewFrom) {
+			ObjectMatrix = mat4::Translate(meshAt.x, meshAt.y, meshAt.z);
+			Renderer.View.Frame.WorldToView = mat4::Multiply(axes, mat4::Translate(-viewFrom.x, -viewFrom.y, -viewFrom.z));
+			EXPECT_FALSE(DrawLod(0));
+			const qetest::RecordedRenderCall polygon = OnePolygon();
+			std::vector<vec2> uv;
+			for (const ShadedVertex& vertex : polygon.Points)
+				uv.push_back(vec2(vertex.U, vertex.V));
+			return uv;
+		};
+		const std::vector<vec2> far = coordinates(vec3(10000.0f, 0.0f, 0.0f), vec3(9900.0f, 0.0f, 0.0f));
+		const std::vector<vec2> near = coordinates(vec3(0.0f), vec3(-100.0f, 0.0f, 0.0f));
+		const std::vector<vec2> fromInside = coordinates(vec3(0.0f), vec3(0.0f));
+		ASSERT_EQ(far.size(), 3u);
+		ASSERT_EQ(near.size(), 3u);
+		ASSERT_EQ(fromInside.size(), 3u);
+		float moved = 0.0f;
+		for (size_t k = 0; k < 3; k++)
+		{
+			SCOPED_TRACE(k);
+			EXPECT_NEAR(far[k].x, near[k].x, 0.05f);
+			EXPECT_NEAR(far[k].y, near[k].y, 0.05f);
+			moved = std::max(moved, std::abs(near[k].x - fromInside[k].x) + std::abs(near[k].y - fromInside[k].y));
+		}
+		EXPECT_GT(moved, 10.0f) << "the view point changes the mapping";
+	}
+
 	// The vertex-light sum of one point with hand-made environments.
 	TEST_F(MeshFacesTest, VertexLightSum)
 	{

@@ -8,10 +8,14 @@
 // walk enters no node twice; and a drawn world counts one visible frame for
 // the view and one for each nested view.
 
+#include "core/logger.h"
 #include "level/actor.h"
 #include "level/actors.h"
 #include "level/level.h"
 #include "level/model.h"
+#include "package/package.h"
+#include "package/packagemanager.h"
+#include "render/actordrawing.h"
 #include "render/rendersubsystem.h"
 #include "render/sceneview.h"
 
@@ -170,9 +174,10 @@ namespace
 	// one: the serials of its views stamp the actors of the levels.
 	struct SceneRealRenderer
 	{
-		explicit SceneRealRenderer(scenereal::SceneRealWorld& world) : Renderer(&Device), Host(world, &Renderer) {}
+		explicit SceneRealRenderer(scenereal::SceneRealWorld& world) : Tally(&Device), Renderer(&Tally), Host(world, &Renderer) {}
 
 		qetest::RecordingRenderDevice Device;
+		scenereal::SurfaceTallyDevice Tally;
 		RenderSubsystem Renderer;
 		scenereal::SceneRealHost Host;
 	};
@@ -201,6 +206,7 @@ namespace
 			QE_REQUIRE_GAMEDATA(game);
 			ASSERT_TRUE(World && Drawing) << WorldError;
 			device = &Drawing->Device;
+			tally = &Drawing->Tally;
 			renderer = &Drawing->Renderer;
 			host = &Drawing->Host;
 		}
@@ -280,6 +286,7 @@ namespace
 
 		// The run's renderer, set once the levels are there.
 		qetest::RecordingRenderDevice* device = nullptr;
+		scenereal::SurfaceTallyDevice* tally = nullptr;
 		RenderSubsystem* renderer = nullptr;
 		scenereal::SceneRealHost* host = nullptr;
 		scenereal::CollectingDrawSteps steps;
@@ -327,6 +334,24 @@ namespace
 		for (const ScenePoint& point : World->FetidViews)
 			CheckViewPoint(World->Fetid, point, tally);
 		Report("DM-Fetid", tally);
+
+		// Drawn, the surfaces of UTtech2 and XbpFX (the texture packages of
+		// DM-Fetid's that the data holds) show their real textures; the
+		// others the default texture.
+		host->Level = World->Fetid;
+		this->tally->Surfaces = this->tally->RealTextureSurfaces = 0;
+		SceneDrawSteps::Install(&GetActorDrawing());
+		for (const ScenePoint& point : World->FetidViews)
+		{
+			host->View = point;
+			renderer->DrawScene();
+		}
+		SceneDrawSteps::Install(&steps);
+		std::printf("DM-Fetid: %lld surfaces drawn, %lld with a real texture\n", (long long)this->tally->Surfaces, (long long)this->tally->RealTextureSurfaces);
+		EXPECT_GE(this->tally->Surfaces, int64_t(tally.Views));
+		EXPECT_GE(this->tally->RealTextureSurfaces * 10, this->tally->Surfaces);
+		EXPECT_LT(this->tally->RealTextureSurfaces, this->tally->Surfaces);
+
 		// Every 16th node, nearly all with a polygon.
 		EXPECT_GE(tally.Views, int(World->FetidNodes / 16 * 3 / 4));
 		EXPECT_GE(tally.Views, 100);
@@ -340,5 +365,85 @@ namespace
 		EXPECT_EQ(tally.WithOpaque, tally.Views);
 		EXPECT_LT(tally.NodesEntered * 2, tally.NodesEnteredForced);
 		EXPECT_EQ(tally.WithActors, 0);
+	}
+
+	// CTF-Coret from three of its player starts: the walk's checks hold, and
+	// the frame draws most of its surfaces with the level's real textures
+	// (loaded by the renderer as it meets them), light-mapped from the
+	// level's lights; the sky zones open their views.
+	TEST_F(SceneReal, CoretFromThreePlayerStartsWithItsRealTextures)
+	{
+		ASSERT_EQ(World->CoretViews.size(), 3u);
+		EXPECT_GE(World->CoretZones, 2);
+		EXPECT_GE(World->CoretSkyZones, 1);
+		EXPECT_GE(World->CoretLights, 100);
+		SceneTally walk;
+		int nestedViews = 0;
+		int64_t surfaces = 0;
+		int64_t real = 0;
+		for (const ScenePoint& point : World->CoretViews)
+		{
+			CheckViewPoint(World->Coret, point, walk);
+			SCOPED_TRACE(point.Label);
+			host->Level = World->Coret;
+			host->View = point;
+			tally->Surfaces = tally->RealTextureSurfaces = tally->LightMappedSurfaces = 0;
+			device->Clear();
+			SceneDrawSteps::Install(&GetActorDrawing());
+			renderer->DrawScene();
+			SceneDrawSteps::Install(&steps);
+			const std::vector<std::string> calls = device->Names();
+			nestedViews += int(std::count(calls.begin(), calls.end(), std::string("ClearZ")));
+			std::printf("%s: %lld surfaces drawn, %lld with a real texture, %lld light-mapped\n", point.Label.c_str(), (long long)tally->Surfaces,
+				(long long)tally->RealTextureSurfaces, (long long)tally->LightMappedSurfaces);
+			EXPECT_GE(tally->Surfaces, 50);
+			EXPECT_GE(tally->RealTextureSurfaces * 10, tally->Surfaces * 9) << "nearly every surface has its own texture";
+			EXPECT_GE(tally->LightMappedSurfaces * 2, tally->Surfaces);
+			surfaces += tally->Surfaces;
+			real += tally->RealTextureSurfaces;
+		}
+		// 374 surfaces drawn from the three starts, 370 of them with a real
+		// texture.
+		EXPECT_GE(surfaces, 350);
+		EXPECT_GE(real, 340);
+		Report("CTF-Coret", walk);
+		EXPECT_EQ(nestedViews, 2) << "two starts see the sky";
+		// Every texture the views met loaded.
+		for (const LogMessageLine& line : Logger::Instance().GetLines())
+			EXPECT_NE(line.Text.rfind("Drawing without ", 0), 0u) << line.Text;
+		EXPECT_EQ(walk.WithOpaque, walk.Views);
+		EXPECT_EQ(walk.WithActors, 0);
+	}
+
+	// A texture whose load fails (its record names an export the package
+	// lacks) is drawn without: the failure is logged once, nothing raises,
+	// and it is not loaded again.
+	TEST_F(SceneReal, ATextureWhoseLoadFailsIsDrawnWithout)
+	{
+		PackageManager& packages = *World->Game.engine->Packages;
+		Package* map = packages.FindMapPackage("CTF-Coret");
+		UClass* textureClass = packages.FindClass(NameString("Engine.Texture"));
+		ASSERT_TRUE(map && textureClass);
+		UTexture* broken = GC::New<UTexture>(NameString("QeBrokenTexture"), nullptr, ObjectFlags(0));
+		broken->PendingLoad = std::make_unique<PendingLoad>();
+		broken->PendingLoad->Package = map;
+		broken->PendingLoad->ExportIndex = int32_t(map->exports.Count) + 5;
+		broken->PendingLoad->Name = broken->Name;
+		broken->PendingLoad->Class = textureClass;
+
+		auto failures = [] {
+			int count = 0;
+			for (const LogMessageLine& line : Logger::Instance().GetLines())
+				count += line.Text.rfind("Drawing without ", 0) == 0 && line.Text.find("QeBrokenTexture") != std::string::npos;
+			return count;
+		};
+		const int before = failures();
+		UTexture* drawn = nullptr;
+		ASSERT_NO_THROW(drawn = RenderSubsystem::LoadedTexture(broken));
+		EXPECT_EQ(drawn, nullptr);
+		EXPECT_EQ(RenderSubsystem::TextureFlagWord(broken), 0u);
+		EXPECT_EQ(RenderSubsystem::LoadedTexture(broken), nullptr);
+		EXPECT_EQ(failures(), before + 1);
+		RenderSubsystem::ForgetFailedTextureLoads();
 	}
 }

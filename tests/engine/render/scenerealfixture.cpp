@@ -12,8 +12,10 @@
 #include "package/packagemanager.h"
 
 #include "packagefixture.h"
+#include "standinbotpack.h"
 #include "realmap.h"
 
+#include <algorithm>
 #include <cmath>
 #include <exception>
 #include <string>
@@ -61,7 +63,9 @@ namespace scenereal
 		auto giveDefaults = [&](UObject* object) {
 			if (object && object->PropertyData.Size == 0 && object->Class)
 			{
+				// Given in place of its load: it counts as loaded.
 				object->PropertyData.Init(object->Class);
+				object->PendingLoad.reset();
 				given++;
 			}
 		};
@@ -78,21 +82,56 @@ namespace scenereal
 		{
 			enginetest::ScratchGameOptions options = enginetest::EntryGameOptions();
 			options.makeEngine = false;
+			// CTF-Coret's actors refer to actors of these Botpack classes:
+			// bare stand-ins let those be made (never loaded).
+			std::vector<std::pair<std::string, std::string>> classes = enginetest::EntryMapBotpackClasses();
+			for (const char* name : { "AlternatePath", "DefensePoint", "FlagBase", "JumpSpot", "TranslocStart", "translocdest" })
+				classes.emplace_back(name, "NavigationPoint");
+			for (const char* name : { "BladeHopper", "Kicker", "lightbox", "tubelight" })
+				classes.emplace_back(name, "Decoration");
+			for (const char* name : { "BulletBox", "EClip", "HealthVial", "MedBox", "Miniammo", "RocketPack", "ShockCore", "ShockRifle", "SniperRifle",
+					 "ThighPads", "UDamage", "UT_Eightball", "UT_FlakCannon", "armor2", "flakammo", "minigun2", "ripper" })
+				classes.emplace_back(name, "Inventory");
+			options.botpack = classes;
 			return options;
 		}
 
-		// The texture packages that DM-Fetid imports from and the data lacks:
-		// empty stand-ins let those references resolve to none.
-		void WriteEmptyTexturePackages(const std::filesystem::path& gameFolder)
+		// The packages that DM-Fetid and CTF-Coret (and XbpFX, for its
+		// procedural textures) import from and the data lacks: empty
+		// stand-ins let those references resolve to none. Those the data
+		// holds are used as they are.
+		void WriteEmptyStandIns(const std::filesystem::path& gameFolder)
 		{
 			pkgtest::Fixture empty;
 			empty.Names = { "None" };
-			for (const char* name : { "UTtech1", "UTtech2", "DecayedS", "XbpFX", "Starship", "Nether" })
-			{
-				std::filesystem::path path = gameFolder / "Textures" / (std::string(name) + ".utx");
+			auto standIn = [&](const std::filesystem::path& path) {
 				if (!std::filesystem::exists(path))
 					pkgtest::WriteFile(path, empty.Build());
+			};
+			for (const char* name : { "UTtech1", "UTtech2", "DecayedS", "XbpFX", "Starship", "Nether", "Skybox", "firebr", "genfluid", "XFX" })
+				standIn(gameFolder / "Textures" / (std::string(name) + ".utx"));
+			standIn(gameFolder / "System" / "UnrealI.u");
+			if (!std::filesystem::exists(gameFolder / "System" / "UnrealShare.u"))
+				enginetest::WriteStandInPackage(gameFolder, "UnrealShare", { { "Fan2", "Decoration" } });
+		}
+
+		// Loads one actor of a map export by export, as the level tests take
+		// maps apart: what it refers to is only made. False when it has no
+		// properties afterwards (its class is one the data lacks).
+		bool LoadMapActor(PackageManager& manager, UObject* actor)
+		{
+			if (!actor)
+				return false;
+			try
+			{
+				LoadDepthScope depth(&manager);
+				actor->LoadNow();
 			}
+			catch (const std::exception&)
+			{
+				return false;
+			}
+			return actor->PropertyData.Size != 0 && !actor->PendingLoad;
 		}
 
 		bool HasPolygon(UModel* model, const BspNode& node)
@@ -111,7 +150,7 @@ namespace scenereal
 
 	SceneRealWorld::SceneRealWorld(const std::filesystem::path& realGameFolder) : Game(realGameFolder, SceneGameOptions())
 	{
-		WriteEmptyTexturePackages(Game.scratch.GameFolder());
+		WriteEmptyStandIns(Game.scratch.GameFolder());
 		Game.MakeEngine();
 		Game.LoadEntry();
 		Engine& engine = *Game.engine;
@@ -155,6 +194,52 @@ namespace scenereal
 			const vec3 normal(node.Plane[0], node.Plane[1], node.Plane[2]);
 			FetidViews.push_back({ centre + normal * 4.0f, RotationAlong(-normal), "DM-Fetid node " + std::to_string(i), int32_t(i) });
 		}
+
+		// CTF-Coret's level model with its zones, their sky zones and its
+		// lights (those of classes the data holds), and three of its player
+		// starts.
+		Package* coret = engine.Packages->FindMapPackage("CTF-Coret");
+		UModel* coretModel = leveltest::LevelModel(leveltest::LoadModels(coret));
+		engine.Packages->pendingLoads.Clear();
+		if (!coretModel || coretModel->Nodes.Count == 0)
+			ThrowError("CTF-Coret has no level model");
+		// The zones find their sky zone as the game's zones do when play
+		// begins: the level's (last) sky zone.
+		std::vector<UActor*> skyZones = leveltest::LoadEngineActors(coret, "SkyZoneInfo");
+		CoretSkyZones = int64_t(skyZones.size());
+		for (const ZoneEntry& zone : coretModel->ZoneList)
+		{
+			if (!LoadMapActor(*engine.Packages, zone.ZoneActor))
+				continue;
+			CoretZones++;
+			UZoneInfo* info = UObject::TryCast<UZoneInfo>(zone.ZoneActor);
+			if (info && !skyZones.empty())
+				info->SkyZone() = skyZones.back();
+		}
+		for (UActor* light : coretModel->Lights)
+			CoretLights += LoadMapActor(*engine.Packages, light);
+		std::vector<UActor*> coretStarts = leveltest::LoadEngineActors(coret, "PlayerStart");
+		std::vector<UActor*> coretInfos = leveltest::LoadEngineActors(coret, "LevelInfo");
+		engine.Packages->pendingLoads.Clear();
+		Coret = GC::New<ULevel>(NameString("QeSceneCoret"), nullptr, ObjectFlags(0));
+		Coret->Model = coretModel;
+		coretLevelInfo = coretInfos.empty() ? nullptr : coretInfos.front();
+		if (!coretLevelInfo)
+			coretLevelInfo = UObject::TryCast<UActor>(engine.Packages->GetTransientPackage()->NewObject(NameString("QeSceneCoretLevelInfo"), levelInfoClass, ObjectFlags(0), true));
+		// The LevelInfo is the zone of the zones without an actor.
+		UZoneInfo* levelZone = UObject::TryCast<UZoneInfo>(coretLevelInfo);
+		if (levelZone && levelZone->PropertyData.Size != 0 && !skyZones.empty())
+			levelZone->SkyZone() = skyZones.back();
+		// One start inside, and two that see the sky through the level's
+		// backdrops.
+		for (const char* name : { "PlayerStart8", "PlayerStart13", "PlayerStart6" })
+		{
+			for (UActor* start : coretStarts)
+			{
+				if (start->Name == NameString(name))
+					CoretViews.push_back({ start->Location(), start->Rotation(), "CTF-Coret " + start->Name.ToString(), -1 });
+			}
+		}
 	}
 
 	SceneRealWorld::~SceneRealWorld() = default;
@@ -176,6 +261,8 @@ namespace scenereal
 	{
 		if (level == Fetid)
 			return fetidLevelInfo;
+		if (level == Coret)
+			return coretLevelInfo;
 		return Game.engine->LevelInfo;
 	}
 
@@ -213,5 +300,108 @@ namespace scenereal
 	void CollectingDrawSteps::CollectActor(SceneView& view, UActor* actor)
 	{
 		view.Actors.Add({ actor->DrawType(), actor });
+	}
+
+	SurfaceTallyDevice::SurfaceTallyDevice(RenderDevice* inner) : inner(inner)
+	{
+		API = inner->API;
+		Window = inner->Window;
+	}
+
+	void SurfaceTallyDevice::Flush(bool allowPrecache)
+	{
+		inner->Flush(allowPrecache);
+	}
+
+	void SurfaceTallyDevice::Lock(vec4 flashScale, vec4 flashFog, vec4 screenClear, uint8_t* hitData, int* hitSize)
+	{
+		inner->Brightness = Brightness;
+		inner->Lock(flashScale, flashFog, screenClear, hitData, hitSize);
+	}
+
+	void SurfaceTallyDevice::Unlock(bool blit)
+	{
+		inner->Unlock(blit);
+	}
+
+	void SurfaceTallyDevice::DrawSurface(const SceneFrame* frame, const SurfaceInfo* surface, const SurfaceFacet* facet)
+	{
+		Surfaces++;
+		UTexture* texture = surface && surface->Texture ? surface->Texture->Texture : nullptr;
+		const std::string package = texture && texture->Package ? texture->Package->GetPackageName().ToString() : std::string();
+		RealTextureSurfaces += !package.empty() && package != "Engine";
+		LightMappedSurfaces += surface && surface->LightMap;
+		inner->DrawSurface(frame, surface, facet);
+	}
+
+	void SurfaceTallyDevice::DrawShadedPolygon(const SceneFrame* frame, TextureInfo* texture, const ShadedVertex* points, int numPoints, uint32_t polyFlags)
+	{
+		inner->DrawShadedPolygon(frame, texture, points, numPoints, polyFlags);
+	}
+
+	void SurfaceTallyDevice::DrawTile(const SceneFrame* frame, TextureInfo* texture, float x, float y, float xl, float yl, float u, float v, float ul, float vl,
+		float z, vec4* color, vec4* fog, uint32_t polyFlags)
+	{
+		inner->DrawTile(frame, texture, x, y, xl, yl, u, v, ul, vl, z, color, fog, polyFlags);
+	}
+
+	void SurfaceTallyDevice::Draw3DLine(const SceneFrame* frame, const vec4& color, uint32_t lineFlags, const vec3& p1, const vec3& p2)
+	{
+		inner->Draw3DLine(frame, color, lineFlags, p1, p2);
+	}
+
+	void SurfaceTallyDevice::Draw2DLine(const SceneFrame* frame, const vec4& color, uint32_t lineFlags, const vec3& p1, const vec3& p2)
+	{
+		inner->Draw2DLine(frame, color, lineFlags, p1, p2);
+	}
+
+	void SurfaceTallyDevice::Draw2DRect(const SceneFrame* frame, const vec4& color, uint32_t lineFlags, float x1, float y1, float x2, float y2, float z)
+	{
+		inner->Draw2DRect(frame, color, lineFlags, x1, y1, x2, y2, z);
+	}
+
+	void SurfaceTallyDevice::ClearZ(const SceneFrame* frame)
+	{
+		inner->ClearZ(frame);
+	}
+
+	void SurfaceTallyDevice::PushHitRecord(const uint8_t* data, int count)
+	{
+		inner->PushHitRecord(data, count);
+	}
+
+	void SurfaceTallyDevice::PopHitRecord(int count, bool force)
+	{
+		inner->PopHitRecord(count, force);
+	}
+
+	void SurfaceTallyDevice::ReadPixels(uint32_t* pixels)
+	{
+		inner->ReadPixels(pixels);
+	}
+
+	void SurfaceTallyDevice::DrawFlashOverlay()
+	{
+		inner->DrawFlashOverlay();
+	}
+
+	void SurfaceTallyDevice::SetSceneFrame(SceneFrame* frame)
+	{
+		inner->SetSceneFrame(frame);
+	}
+
+	void SurfaceTallyDevice::CacheTexture(TextureInfo* texture, uint32_t polyFlags)
+	{
+		inner->CacheTexture(texture, polyFlags);
+	}
+
+	bool SurfaceTallyDevice::IsTextureFormatSupported(int format)
+	{
+		return inner->IsTextureFormatSupported(format);
+	}
+
+	void SurfaceTallyDevice::UpdateTextureRegion(TextureInfo* texture, int x, int y, int width, int height)
+	{
+		inner->UpdateTextureRegion(texture, x, y, width, height);
 	}
 }

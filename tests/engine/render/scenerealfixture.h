@@ -2,16 +2,21 @@
 
 // The scene on real maps, for the scene checks and benchmarks: an Engine on a
 // scratch copy of the real game (stand-in Botpack.u) with Entry loaded by
-// LoadMap, and DM-Fetid's level model taken from its map alone (empty
-// stand-ins for the packages the data lacks, no actors) in a level built
-// around it. The views: each of Entry's player starts, and points 4 units in
-// front of every 16th node's polygon of DM-Fetid, looking at it. The renderer
-// sees a 1024 x 768 viewport with a field of view of 90 degrees.
+// LoadMap, and the level models of DM-Fetid and CTF-Coret taken from their
+// maps alone (empty stand-ins for the packages the data lacks) in levels
+// built around them. DM-Fetid has no actors; CTF-Coret has its zones, sky
+// zones and lights of Engine classes, loaded one by one. The textures stay
+// unloaded until the renderer draws them. The views: each of Entry's player
+// starts, points 4 units in front of every 16th node's polygon of DM-Fetid,
+// looking at it, and three of CTF-Coret's player starts. The renderer sees a
+// 1024 x 768 viewport (unless a check sets another) with a field of view of
+// 90 degrees.
 
 #include "core/coords.h"
 #include "core/mat.h"
 #include "core/rotator.h"
 #include "core/vec.h"
+#include "render/renderdevice.h"
 #include "render/renderhost.h"
 #include "render/sceneview.h"
 
@@ -97,10 +102,55 @@ namespace scenereal
 		std::vector<ScenePoint> FetidViews;
 		// DM-Fetid's nodes.
 		size_t FetidNodes = 0;
+		ULevel* Coret = nullptr;
+		// Three of CTF-Coret's player starts: PlayerStart8 inside, then
+		// PlayerStart13 and PlayerStart6, which see the sky.
+		std::vector<ScenePoint> CoretViews;
+		// CTF-Coret's zone actors, sky zones and lights that loaded.
+		int64_t CoretZones = 0;
+		int64_t CoretSkyZones = 0;
+		int64_t CoretLights = 0;
 
 	private:
 		explicit SceneRealWorld(const std::filesystem::path& realGameFolder);
 		UActor* fetidLevelInfo = nullptr;
+		UActor* coretLevelInfo = nullptr;
+	};
+
+	// A device that passes every call on to another and counts the surfaces
+	// drawn, and those drawn with a texture of a game package that is not
+	// the default texture (the level's own textures).
+	class SurfaceTallyDevice : public RenderDevice
+	{
+	public:
+		explicit SurfaceTallyDevice(RenderDevice* inner);
+
+		void Flush(bool allowPrecache) override;
+		void Lock(vec4 flashScale, vec4 flashFog, vec4 screenClear, uint8_t* hitData, int* hitSize) override;
+		void Unlock(bool blit) override;
+		void DrawSurface(const SceneFrame* frame, const SurfaceInfo* surface, const SurfaceFacet* facet) override;
+		void DrawShadedPolygon(const SceneFrame* frame, TextureInfo* texture, const ShadedVertex* points, int numPoints, uint32_t polyFlags) override;
+		void DrawTile(const SceneFrame* frame, TextureInfo* texture, float x, float y, float xl, float yl, float u, float v, float ul, float vl, float z, vec4* color,
+			vec4* fog, uint32_t polyFlags) override;
+		void Draw3DLine(const SceneFrame* frame, const vec4& color, uint32_t lineFlags, const vec3& p1, const vec3& p2) override;
+		void Draw2DLine(const SceneFrame* frame, const vec4& color, uint32_t lineFlags, const vec3& p1, const vec3& p2) override;
+		void Draw2DRect(const SceneFrame* frame, const vec4& color, uint32_t lineFlags, float x1, float y1, float x2, float y2, float z) override;
+		void ClearZ(const SceneFrame* frame) override;
+		void PushHitRecord(const uint8_t* data, int count) override;
+		void PopHitRecord(int count, bool force) override;
+		void ReadPixels(uint32_t* pixels) override;
+		void DrawFlashOverlay() override;
+		void SetSceneFrame(SceneFrame* frame) override;
+		void CacheTexture(TextureInfo* texture, uint32_t polyFlags) override;
+		bool IsTextureFormatSupported(int format) override;
+		void UpdateTextureRegion(TextureInfo* texture, int x, int y, int width, int height) override;
+
+		int64_t Surfaces = 0;
+		int64_t RealTextureSurfaces = 0;
+		int64_t LightMappedSurfaces = 0;
+
+	private:
+		RenderDevice* inner;
 	};
 
 	// The engine as the scene sees it: the engine's own answers, with a
@@ -116,8 +166,8 @@ namespace scenereal
 		SceneRealHost& operator=(const SceneRealHost&) = delete;
 
 		RenderSubsystem* Renderer() override { return renderer; }
-		int32_t ViewportWidth() override { return 1024; }
-		int32_t ViewportHeight() override { return 768; }
+		int32_t ViewportWidth() override { return Width; }
+		int32_t ViewportHeight() override { return Height; }
 		float ViewFOV() override { return 90.0f; }
 		ULevel* CurrentLevel() override { return Level; }
 		vec3 ViewLocation() override { return View.Location; }
@@ -127,6 +177,8 @@ namespace scenereal
 		ULevel* Level = nullptr;
 		// What ViewLocation and ViewRotation answer.
 		ScenePoint View;
+		int32_t Width = 1024;
+		int32_t Height = 768;
 
 	private:
 		SceneRealWorld& world;

@@ -10,12 +10,14 @@
 #include "package/uproperty.h"
 #include "render/actordrawing.h"
 #include "render/lightmaps.h"
+#include "render/rendersubsystem.h"
 #include "render/surfacedrawing.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -297,6 +299,47 @@ namespace
 			EXPECT_EQ(call.Facet->YAxis, f.Model->Vectors[uint64_t(surface.TextureV)]);
 			EXPECT_EQ(call.Vertices, NodePoints(f.RoomAFloor));
 		}
+	}
+
+	// A surface whose texture has not been loaded (no properties, or a load
+	// that leaves none) is gathered by the walk and drawn with the default
+	// texture; its zone, not loaded either, pans nothing. Nothing raises.
+	TEST_F(SurfaceDrawingTest, ASurfaceWithAnUnloadedTextureDrawsWithTheDefaultTexture)
+	{
+		UTexture* fallback = NewTexture("Fallback");
+		f.Frame.LevelInfo->DefaultTexture() = fallback;
+		UTexture* unloaded = GC::New<UTexture>(NameString("Unloaded"), nullptr, ObjectFlags(0));
+		UTexture* pending = GC::New<UTexture>(NameString("Pending"), nullptr, ObjectFlags(0));
+		const int32_t zoneNumber = scenetest::SceneFixture::ZoneRoomA;
+		UActor* loadedZone = f.Model->ZoneList[uint64_t(zoneNumber)].ZoneActor;
+		f.Model->ZoneList[uint64_t(zoneNumber)].ZoneActor = GC::New<UZoneInfo>(NameString("UnloadedZone"), nullptr, ObjectFlags(0));
+		BspSurface& surface = Surface(f.RoomAFloor);
+		surface.PolyFlags |= PolyFlags::AutoUPan;
+		f.Frame.Renderer.PanClock = 10.0f;
+		for (UTexture* texture : { unloaded, pending })
+		{
+			SCOPED_TRACE(texture->Name.ToString());
+			if (texture == pending)
+				texture->PendingLoad = std::make_unique<PendingLoad>();
+			surface.Texture = texture;
+			f.Frame.Device.Clear();
+			ASSERT_NO_THROW(f.SetupView(scenetest::SceneFixture::RoomACentre));
+			EXPECT_TRUE(std::any_of(View().OpaqueSurfaces.begin(), View().OpaqueSurfaces.end(),
+				[&](const SurfaceRef& ref) { return ref.Node == &Node(f.RoomAFloor); }))
+				<< "the walk gathers the surface";
+			ASSERT_NO_THROW(DrawBspSurface(View(), SurfaceRef{ &Node(f.RoomAFloor), true, 0 }));
+			const std::vector<qetest::RecordedRenderCall> calls = Calls("DrawSurface");
+			ASSERT_EQ(calls.size(), 1u);
+			ASSERT_TRUE(calls[0].SurfaceTextures[0].has_value());
+			EXPECT_EQ(calls[0].SurfaceTextures[0]->Info.CacheKey, fallback);
+			EXPECT_FLOAT_EQ(calls[0].SurfaceTextures[0]->Info.Pan.x, -float(surface.PanU)) << "the unloaded zone pans nothing";
+			EXPECT_FALSE(calls[0].SurfaceTextures[2].has_value());
+			EXPECT_FALSE(calls[0].SurfaceTextures[3].has_value());
+			EXPECT_FALSE(RenderSubsystem::HasProperties(texture));
+		}
+		surface.Texture = nullptr;
+		surface.PolyFlags &= ~PolyFlags::AutoUPan;
+		f.Model->ZoneList[uint64_t(zoneNumber)].ZoneActor = loadedZone;
 	}
 
 	TEST_F(SurfaceDrawingTest, ASurfaceTakesItsLightMapUnlessUnlit)

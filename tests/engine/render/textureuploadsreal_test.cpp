@@ -54,11 +54,16 @@ namespace
 				return;
 			Game = new UploadsGame;
 			Game->Real = std::make_unique<enginetest::RealGame>(*real);
-			// FractalFX imports from "Detail", which the data lacks: an empty
-			// stand-in lets its references resolve to none.
-			pkgtest::Fixture detail;
-			detail.Names = { "None" };
-			pkgtest::WriteFile(Game->Real->GameFolder() / "Textures" / "Detail.utx", detail.Build());
+			// XbpFX imports from "GenFluid" and "XFX", which the data lacks:
+			// empty stand-ins let its references resolve to none.
+			pkgtest::Fixture empty;
+			empty.Names = { "None" };
+			for (const char* name : { "GenFluid", "XFX" })
+			{
+				const fs::path path = Game->Real->GameFolder() / "Textures" / (std::string(name) + ".utx");
+				if (!fs::exists(path))
+					pkgtest::WriteFile(path, empty.Build());
+			}
 
 			const std::vector<std::string> names = enginetest::TexturePackageNames(*real);
 
@@ -204,10 +209,12 @@ TEST_F(TextureUploadsReal, EveryLevelHoldingItsDataConvertsThroughEveryFamilyWit
 	for (const std::string& line : failing)
 		std::cout << "  " << line << "\n";
 
-	// The texture packages alone hold hundreds of textures with several levels each.
+	// The 14 texture packages (CTF-Coret's and two of DM-Fetid's among
+	// them) hold over 800 textures with several levels each.
+	EXPECT_EQ(Game->TexturePackages.size(), 14u);
 	EXPECT_GE(packages.size(), Game->TexturePackages.size() + 2);
-	EXPECT_GE(textures, 300);
-	EXPECT_GE(levels, 1000);
+	EXPECT_GE(textures, 800);
+	EXPECT_GE(levels, 4500);
 	EXPECT_EQ(glUploads, vulkanUploads) << "every format of the game data has an OpenGL uploader";
 	EXPECT_TRUE(formats.count(0)) << "paletted textures were converted";
 }

@@ -18,13 +18,17 @@
 
 #include <algorithm>
 #include <cmath>
+#include <filesystem>
 #include <iostream>
 #include <set>
+#include <string>
 
 using namespace opengltest;
 
 namespace
 {
+	namespace fs = std::filesystem;
+
 	struct TexturesGame
 	{
 		std::unique_ptr<enginetest::RealGame> Real;
@@ -71,11 +75,16 @@ namespace
 				return;
 			Game = new TexturesGame;
 			Game->Real = std::make_unique<enginetest::RealGame>(*real);
-			// FractalFX imports from "Detail", which the data lacks: an empty
-			// stand-in lets its references resolve to none.
-			pkgtest::Fixture detail;
-			detail.Names = { "None" };
-			pkgtest::WriteFile(Game->Real->GameFolder() / "Textures" / "Detail.utx", detail.Build());
+			// XbpFX imports from "GenFluid" and "XFX", which the data lacks:
+			// empty stand-ins let its references resolve to none.
+			pkgtest::Fixture empty;
+			empty.Names = { "None" };
+			for (const char* name : { "GenFluid", "XFX" })
+			{
+				const fs::path path = Game->Real->GameFolder() / "Textures" / (std::string(name) + ".utx");
+				if (!fs::exists(path))
+					pkgtest::WriteFile(path, empty.Build());
+			}
 			const std::vector<std::string> names = enginetest::TexturePackageNames(*real);
 			InstallPropertyOffsetBinding();
 			Game->Real->TryStart([&](PackageManager& manager) {
@@ -161,7 +170,8 @@ namespace
 			ASSERT_TRUE(DebugErrors().empty()) << DebugErrors().front();
 		}
 		std::cout << "cached and drew " << drawn << " textures of " << formats.size() << " formats" << std::endl;
-		EXPECT_GE(drawn, 390u);
+		// CTF-Coret's texture packages and two of DM-Fetid's among them.
+		EXPECT_GE(drawn, 800u);
 		EXPECT_TRUE(formats.count(static_cast<int32_t>(TextureFormat::P8)));
 	}
 
