@@ -75,7 +75,7 @@ namespace
 		std::vector<uint8_t> png = { 0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n' };
 		std::vector<uint8_t> header;
 		for (int i = 0; i < 2; i++)
-			header.insert(header.end(), { 0, 0, 0, (uint8_t)size });
+			header.insert(header.end(), { 0, 0, (uint8_t)(size >> 8), (uint8_t)size });
 		header.insert(header.end(), { 8, 6, 0, 0, 0 });
 		PutChunk(png, "IHDR", header);
 		PutChunk(png, "IDAT", packed);
