@@ -167,6 +167,10 @@ namespace
 	// returns how many it wrote.
 	int NameFrames(std::ostream& out, const NativeFrameAddress* frames, int count)
 	{
+		// No frames (an error of a PlainErrorsScope): the symbol tables are not
+		// set up for them.
+		if (count <= 0)
+			return 0;
 		std::call_once(Symbols.Initialised, Initialise);
 
 		bool refreshed = false;
