@@ -36,9 +36,8 @@ public:
 	// follow it, still unnamed.
 	RaisedError WithMessage(const std::string& message) const;
 
-	struct State;
-
 private:
+	struct State;
 	explicit RaisedError(std::shared_ptr<State> kept);
 	std::shared_ptr<State> state;
 
