@@ -14,9 +14,13 @@
 
 namespace
 {
-	[[noreturn]] void ThrowCreateError(const std::string& path)
+	// The error names the system's reason when there is one.
+	[[noreturn]] void ThrowCreateError(const std::string& path, int error = 0)
 	{
-		throw std::runtime_error("Could not create directory for path " + path);
+		std::string message = "Could not create directory for path " + path;
+		if (error != 0)
+			message += ": " + std::generic_category().message(error);
+		throw std::runtime_error(message);
 	}
 
 	int MakeFolder(const std::string& path)
@@ -176,7 +180,7 @@ void Directory::CreateRecursive(const std::string& path)
 	if (error == 0 || error == EEXIST)
 		return; // also when a file of that name exists
 	if (error != ENOENT)
-		ThrowCreateError(path);
+		ThrowCreateError(path, error);
 
 	std::string parent;
 	try
@@ -194,8 +198,9 @@ void Directory::CreateRecursive(const std::string& path)
 		ThrowCreateError(path);
 
 	CreateRecursive(parent);
-	if (MakeFolder(path) != 0)
-		ThrowCreateError(path);
+	error = MakeFolder(path);
+	if (error != 0)
+		ThrowCreateError(path, error);
 }
 
 std::filesystem::path Directory::ResolvePathCase(const std::filesystem::path& path)

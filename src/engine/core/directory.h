@@ -8,14 +8,18 @@ class Directory
 {
 public:
 	// Creates the folder and every missing parent. Raises std::runtime_error
-	// "Could not create directory for path " + path (without call stacks).
+	// "Could not create directory for path " + the folder that could not be
+	// made, then ": " and the system's reason when there is one (without call
+	// stacks).
 	static void CreateRecursive(const std::string& path);
 
 	// The folder of the running program, ending with a path separator.
 	static std::string ExeFolder();
 
 	// The user's data folder: $XDG_DATA_HOME when it is an absolute path, else
-	// ~/.local/share; created when missing.
+	// ~/.local/share; created when missing. Raises std::runtime_error
+	// "SHGetKnownFolderPath(FOLDERID_LocalAppData) failed: " with the folder,
+	// the reason and the advice to set XDG_DATA_HOME (without call stacks).
 	static std::filesystem::path LocalAppDataFolder();
 
 	// The path with the letter case of each component taken from the disk, when

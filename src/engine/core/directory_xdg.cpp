@@ -6,14 +6,22 @@
 #include <pwd.h>
 #include <stdexcept>
 #include <sys/stat.h>
+#include <system_error>
 #include <unistd.h>
 #include <vector>
 
 namespace
 {
-	[[noreturn]] void ThrowDataFolderError()
+	// The error names what failed and why, and what the player can do about it.
+	[[noreturn]] void ThrowDataFolderError(const std::string& reason)
 	{
-		throw std::runtime_error("SHGetKnownFolderPath(FOLDERID_LocalAppData) failed");
+		throw std::runtime_error("SHGetKnownFolderPath(FOLDERID_LocalAppData) failed: " + reason +
+			". Set XDG_DATA_HOME to a folder you can write to keep saves, settings and logs there.");
+	}
+
+	std::string SystemReason(int error)
+	{
+		return std::generic_category().message(error);
 	}
 
 	std::string HomeFolder()
@@ -70,7 +78,7 @@ std::filesystem::path Directory::LocalAppDataFolder()
 	{
 		std::string home = HomeFolder();
 		if (home.empty())
-			ThrowDataFolderError();
+			ThrowDataFolderError("there is no home folder (HOME is not set, and the user has none in the password database)");
 		if (home.back() != '/')
 			home += '/';
 		folder = home + ".local/share";
@@ -85,16 +93,22 @@ std::filesystem::path Directory::LocalAppDataFolder()
 			if (!parent.empty())
 				CreateRecursive(parent);
 		}
-		catch (const std::exception&)
+		catch (const std::exception& e)
 		{
-			ThrowDataFolderError();
+			ThrowDataFolderError("the data folder " + folder + " can't be made (" + e.what() + ")");
 		}
 		if (mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST)
-			ThrowDataFolderError();
+		{
+			int error = errno;
+			ThrowDataFolderError("the data folder " + folder + " can't be made: " + SystemReason(error));
+		}
 		if (stat(folder.c_str(), &st) != 0)
-			ThrowDataFolderError();
+		{
+			int error = errno;
+			ThrowDataFolderError("the data folder " + folder + " can't be read: " + SystemReason(error));
+		}
 	}
 	if (!S_ISDIR(st.st_mode))
-		ThrowDataFolderError();
+		ThrowDataFolderError("the data folder " + folder + " is a file, not a folder");
 	return folder;
 }

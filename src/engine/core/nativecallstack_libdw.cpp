@@ -5,6 +5,7 @@
 
 #include "core/errors.h"
 #include "core/debugsymbols_libdw.h"
+#include "core/nativecallstack.h"
 
 #include <elfutils/libdwfl.h>
 #include <unwind.h>
@@ -25,25 +26,22 @@ namespace
 	// is the C runtime's start-up code.
 	constexpr const char* EntryFunctionName = "main";
 
-	// One return address of the walk. BeforeInstruction is set for a frame
-	// interrupted by a signal: its address is the instruction itself, not the
-	// one after a call.
-	struct WalkedFrame
-	{
-		uintptr_t Address = 0;
-		bool BeforeInstruction = false;
-	};
-
+	// The walk's state: its first Skip frames are passed over, then up to
+	// Capacity return addresses are kept, in Frames or, when that is null,
+	// added to Grown.
 	struct WalkState
 	{
-		std::vector<WalkedFrame>* Frames = nullptr;
-		size_t Wanted = 0;
+		NativeFrameAddress* Frames = nullptr;
+		std::vector<NativeFrameAddress>* Grown = nullptr;
+		size_t Capacity = 0;
+		size_t Count = 0;
+		size_t Skip = 0;
 	};
 
 	_Unwind_Reason_Code CollectFrame(_Unwind_Context* context, void* arg)
 	{
 		auto* state = static_cast<WalkState*>(arg);
-		if (state->Frames->size() >= state->Wanted)
+		if (state->Count >= state->Capacity)
 			return _URC_END_OF_STACK;
 
 		int beforeInstruction = 0;
@@ -51,7 +49,17 @@ namespace
 		if (address == 0)
 			return _URC_END_OF_STACK;
 
-		state->Frames->push_back({ address, beforeInstruction != 0 });
+		if (state->Skip > 0)
+		{
+			state->Skip--;
+			return _URC_NO_REASON;
+		}
+		NativeFrameAddress frame{ address, beforeInstruction != 0 };
+		if (state->Frames)
+			state->Frames[state->Count] = frame;
+		else
+			state->Grown->push_back(frame);
+		state->Count++;
 		return _URC_NO_REASON;
 	}
 
@@ -153,51 +161,80 @@ namespace
 	}
 }
 
+namespace
+{
+	// Writes the lines of the frames up to the program's entry function and
+	// returns how many it wrote.
+	int NameFrames(std::ostream& out, const NativeFrameAddress* frames, int count)
+	{
+		// No frames (an error of a PlainErrorsScope): the symbol tables are not
+		// set up for them.
+		if (count <= 0)
+			return 0;
+		std::call_once(Symbols.Initialised, Initialise);
+
+		bool refreshed = false;
+		int named = 0;
+		for (; named < count; named++)
+		{
+			const NativeFrameAddress& frame = frames[named];
+
+			// A return address lies just after its call, which may be the last
+			// instruction of the function: one byte back is inside the call, so
+			// both the function and the line are the caller's own.
+			uintptr_t lookUpAddress = frame.BeforeInstruction ? frame.Address : frame.Address - 1;
+			SymbolInfo symbol = LookUp(lookUpAddress, refreshed);
+
+			if (symbol.Found && symbol.Name == EntryFunctionName)
+				break;
+
+			// A frame with a symbol but no line information (a library without
+			// debug information, compiler-made code) keeps the symbol form and
+			// shows " line 0".
+			if (symbol.Found)
+			{
+				out << "at " << symbol.Name << " line " << std::to_string(symbol.Line) << "\n";
+			}
+			else
+			{
+				char hex[2 + 16 + 1];
+				std::snprintf(hex, sizeof(hex), "0x%" PRIxPTR, frame.Address);
+				out << "at " << hex << "\n";
+			}
+		}
+		return named;
+	}
+}
+
+// Never inlined: the unwinder's first frame is this function, the second its
+// caller, frame 0, which is not kept.
+[[gnu::noinline]] int CaptureNativeCallStack(NativeFrameAddress* frames, int maxFrames)
+{
+	if (maxFrames <= 1)
+		return 0;
+	WalkState state{ frames, nullptr, (size_t)maxFrames - 1, 0, 2 };
+	_Unwind_Backtrace(CollectFrame, &state);
+	return (int)state.Count;
+}
+
+void AppendNativeFrames(std::ostream& out, const NativeFrameAddress* frames, int count)
+{
+	NameFrames(out, frames, count);
+}
+
 // Never inlined: the walk counts frames from its caller, which is frame 0.
 [[gnu::noinline]] int AppendNativeCallStack(std::ostream& out, int maxFrames)
 {
 	if (maxFrames <= 0)
 		return 0;
 
-	std::call_once(Symbols.Initialised, Initialise);
-
-	// The unwinder's first frame is this function; frame 0 is our caller.
-	std::vector<WalkedFrame> frames;
-	frames.reserve(std::min<size_t>((size_t)maxFrames + 1, 64));
-	WalkState state{ &frames, (size_t)maxFrames + 1 };
+	// The unwinder's first frame is this function; frame 0, our caller, is
+	// walked but not written.
+	std::vector<NativeFrameAddress> frames;
+	frames.reserve(std::min<size_t>((size_t)maxFrames, 64));
+	WalkState state{ nullptr, &frames, (size_t)maxFrames, 0, 1 };
 	_Unwind_Backtrace(CollectFrame, &state);
-
-	bool refreshed = false;
-	int walked = 0;
-	for (size_t index = 1; index < frames.size(); index++, walked++)
-	{
-		if (index == 1)
-			continue;
-
-		const WalkedFrame& frame = frames[index];
-
-		// A return address lies just after its call, which may be the last
-		// instruction of the function: one byte back is inside the call, so
-		// both the function and the line are the caller's own.
-		uintptr_t lookUpAddress = frame.BeforeInstruction ? frame.Address : frame.Address - 1;
-		SymbolInfo symbol = LookUp(lookUpAddress, refreshed);
-
-		if (symbol.Found && symbol.Name == EntryFunctionName)
-			break;
-
-		// A frame with a symbol but no line information (a library without
-		// debug information, compiler-made code) keeps the symbol form and shows
-		// " line 0".
-		if (symbol.Found)
-		{
-			out << "at " << symbol.Name << " line " << std::to_string(symbol.Line) << "\n";
-		}
-		else
-		{
-			char hex[2 + 16 + 1];
-			std::snprintf(hex, sizeof(hex), "0x%" PRIxPTR, frame.Address);
-			out << "at " << hex << "\n";
-		}
-	}
-	return walked;
+	if (state.Count == 0)
+		return 0;
+	return 1 + NameFrames(out, frames.data() + 1, (int)state.Count - 1);
 }

@@ -10,6 +10,7 @@
 
 #include <exception>
 #include <iostream>
+#include <stdexcept>
 
 CrashReportSteps CrashReportSteps::Standard()
 {
@@ -61,7 +62,15 @@ bool CheckCrashReporter(const CommandLine& commandLine, const CrashReportSteps& 
 	if (!commandLine.HasArg("", "--showcrashreport") || commandLine.PositionalArgs.Size() != 2)
 	{
 		std::string folder = CrashReportFolder();
-		Directory::CreateRecursive(folder);
+		try
+		{
+			Directory::CreateRecursive(folder);
+		}
+		catch (const std::runtime_error& e)
+		{
+			// The folder lies in the player's data folder, which the player can move.
+			throw std::runtime_error(std::string(e.what()) + ". Set XDG_DATA_HOME to a folder you can write to keep saves, settings and logs there.");
+		}
 		steps.Install(folder, [](const std::string& path) { Logger::Instance().SaveJson(path); });
 		return false;
 	}

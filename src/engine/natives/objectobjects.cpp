@@ -3,6 +3,7 @@
 
 #include "natives/objectnatives.h"
 
+#include "core/errors.h"
 #include "core/gc.h"
 #include "core/logger.h"
 #include "package/propertyoffset.h"
@@ -123,7 +124,7 @@ namespace
 				catch (const std::exception& e)
 				{
 					result = nullptr;
-					reason = LoadFailureReason(e.what(), packageName, !quiet);
+					reason = LoadFailureReason(ErrorMessageOf(e), packageName, !quiet);
 				}
 			}
 		}

@@ -151,7 +151,7 @@ void PackageManager::ScanSaveInfos()
 		}
 		catch (const std::exception& e)
 		{
-			LogMessage("Skipped the save information " + candidate.string() + ": " + FirstLine(e.what()));
+			LogMessage("Skipped the save information " + candidate.string() + ": " + FirstLine(ErrorMessageOf(e)));
 		}
 	}
 }

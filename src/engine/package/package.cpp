@@ -285,7 +285,7 @@ void Package::ReadTables(size_t nativeRoom)
 
 	stream.Seek(0);
 	if (uint32_t(stream.ReadInt32()) != PackageFormat::Signature)
-		ThrowError("Not an unreal package file: " + packageName);
+		ThrowError("Not an unreal package file: " + packageName + " (" + path + ")");
 	version = stream.ReadInt16();
 	licensee = stream.ReadInt16();
 	if (version < PackageFormat::MinVersion || version > PackageFormat::MaxVersion)

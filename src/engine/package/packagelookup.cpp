@@ -4,6 +4,7 @@
 #include "package/packagemanager.h"
 #include "package/package.h"
 #include "package/packagestream.h"
+#include "package/inifile.h"
 
 #include "core/errors.h"
 #include "core/file.h"
@@ -41,14 +42,24 @@ std::string PackageManager::GetMissingPackageMessage(const NameString& name, con
 	std::string message = "Could not find package '" + name.ToString() + "'";
 	if (!requestingPackage.IsNone())
 		message += " (needed by package '" + requestingPackage.ToString() + "')";
-	message += ".\nPackages are looked up by name in the folders listed as Paths= under [Core.System] in the game's ini:\n";
-	for (const PackageFolderEntry& entry : packageFolders)
+	if (packageFolders.IsEmpty())
 	{
-		message += "  " + entry.folder + "   (Paths=" + entry.pathsEntry + ")";
-		// A missing folder is told as such; any other file-system error is raised instead.
-		if (!std::filesystem::is_directory(entry.folder))
-			message += "   <- folder does not exist";
-		message += "\n";
+		// Nothing can be found: the ini itself is damaged or not the game's.
+		auto ini = iniFiles.find(systemIniKey);
+		std::string iniName = ini != iniFiles.end() ? ini->second->FileName() : std::string("the game's ini");
+		message += ".\nThe game's ini lists no package folders: there is no Paths= under [Core.System] in " + iniName + "; the file may be damaged.\n";
+	}
+	else
+	{
+		message += ".\nPackages are looked up by name in the folders listed as Paths= under [Core.System] in the game's ini:\n";
+		for (const PackageFolderEntry& entry : packageFolders)
+		{
+			message += "  " + entry.folder + "   (Paths=" + entry.pathsEntry + ")";
+			// A missing folder is told as such; any other file-system error is raised instead.
+			if (!std::filesystem::is_directory(entry.folder))
+				message += "   <- folder does not exist";
+			message += "\n";
+		}
 	}
 	message += "Check that the game is fully installed in " + gameFolder.string() + " (System, Maps, Textures, Sounds, Music).";
 	return message;

@@ -185,7 +185,7 @@ void UTextBuffer::Load(ObjectStream* stream)
 	}
 	catch (const std::runtime_error& e)
 	{
-		std::string message = e.what();
+		std::string message = ErrorMessageOf(e);
 		SetUnreadable(message.substr(0, message.find('\n')));
 	}
 }
@@ -239,7 +239,7 @@ void UTextBuffer::ReadTextFromFile()
 	}
 	catch (const std::exception& e)
 	{
-		std::string message = e.what();
+		std::string message = ErrorMessageOf(e);
 		SetUnreadable(message.substr(0, message.find('\n')));
 	}
 }

@@ -118,10 +118,13 @@ namespace
 	// An error raised while an object loads, its text naming the object.
 	// Loads nest (a class loads its base and its members); the innermost
 	// object that failed is named, and the loads around it pass the error on.
-	class ObjectLoadError : public std::runtime_error
+	// It keeps the native frames of the error it names unnamed, as
+	// ThrowError's errors do: a load that fails and is dropped costs no
+	// symbol look-ups.
+	class ObjectLoadError : public RaisedError
 	{
 	public:
-		using std::runtime_error::runtime_error;
+		explicit ObjectLoadError(const RaisedError& error) : RaisedError(error) {}
 	};
 
 	// The text with the context at the end of its first line (the message; the
@@ -135,11 +138,19 @@ namespace
 		return firstLine + context + (end == std::string::npos ? std::string() : text.substr(end));
 	}
 
-	// The error of a struct's load that failed, named as LoadNow names it.
-	[[noreturn]] void ThrowLoadError(UObject* object, const std::string& message)
+	// The error of a load that failed, its message naming the object; the
+	// error's stacks follow it.
+	[[noreturn]] void ThrowLoadError(UObject* object, const RaisedError& error)
 	{
 		std::string path = object->GetPathName();
-		throw ObjectLoadError(WithContext(message, path, " (while loading " + object->GetClassName().ToString() + " " + path + ")"));
+		std::string message = WithContext(error.Message(), path, " (while loading " + object->GetClassName().ToString() + " " + path + ")");
+		throw ObjectLoadError(error.WithMessage(message));
+	}
+
+	// The same for the error text of a struct's load that failed.
+	[[noreturn]] void ThrowLoadError(UObject* object, const std::string& text)
+	{
+		ThrowLoadError(object, RaisedError(text));
 	}
 
 	// The bytes all ArrayDimension values of a property cover, from its DataOffset.
@@ -729,9 +740,13 @@ void UObject::LoadNow()
 		{
 			throw;
 		}
+		catch (const RaisedError& e)
+		{
+			ThrowLoadError(this, e);
+		}
 		catch (const std::runtime_error& e)
 		{
-			ThrowLoadError(this, e.what());
+			ThrowLoadError(this, std::string(e.what()));
 		}
 	};
 	load();

@@ -14,6 +14,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <exception>
 #include <functional>
 #include <latch>
 #include <optional>
@@ -67,7 +68,7 @@ namespace
 	}
 
 	// The text of the error that `raise` throws; fails the test when it throws
-	// anything but a plain std::runtime_error.
+	// anything but ThrowError's std::runtime_error.
 	std::string ErrorText(const std::function<void()>& raise)
 	{
 		try
@@ -76,7 +77,7 @@ namespace
 		}
 		catch (const std::runtime_error& error)
 		{
-			EXPECT_EQ(typeid(error), typeid(std::runtime_error));
+			EXPECT_EQ(typeid(error), typeid(RaisedError));
 			return error.what();
 		}
 		ADD_FAILURE() << "no std::runtime_error was thrown";
@@ -350,4 +351,128 @@ TEST(Errors, NoDebugInfoServerIsAsked)
 	pollfd pending = { server, POLLIN, 0 };
 	EXPECT_EQ(poll(&pending, 1, 0), 0) << "the walk connected to the debug-information server";
 	close(server);
+}
+
+TEST(Errors, TheFramesKeptAtTheRaiseAreNamedWhenTheTextIsRead)
+{
+	// The error is read long after it was raised, from copies, from a
+	// rethrow and from another thread, when the stack it was raised on is
+	// gone: every reading shows the frames of the raise.
+	std::exception_ptr kept;
+	std::optional<RaisedError> copy;
+	try
+	{
+		RaiseHere("kept for later");
+	}
+	catch (const RaisedError& error)
+	{
+		EXPECT_EQ(error.Message(), "kept for later");
+		kept = std::current_exception();
+		copy.emplace(error);
+	}
+	ASSERT_TRUE(kept);
+	ASSERT_TRUE(copy);
+	// Other calls reuse the stack the error was raised on.
+	std::ostringstream elsewhere;
+	CallAppend(elsewhere, 8);
+
+	std::vector<std::string> texts(4);
+	std::vector<std::thread> threads;
+	for (size_t i = 0; i < texts.size(); i++)
+		threads.emplace_back([&, i]() { texts[i] = copy->what(); });
+	for (std::thread& thread : threads)
+		thread.join();
+
+	std::string text = ErrorText([&]() { std::rethrow_exception(kept); });
+	std::vector<std::string> frames = NativeFrames(text, "kept for later\n");
+	ASSERT_FALSE(frames.empty());
+	ExpectFrameAt(frames[0], "RaiseHere", raiseLine);
+	for (const std::string& threadText : texts)
+		EXPECT_EQ(threadText, text);
+	// The text is built once and kept.
+	EXPECT_EQ(copy->what(), copy->what());
+}
+
+TEST(Errors, AnotherMessageKeepsTheStacks)
+{
+	// As the loader names the object whose load failed: the message changes,
+	// the stacks that follow it stay those of the raise.
+	struct Case
+	{
+		bool script;
+		std::string message;
+	};
+	for (const Case& c : { Case{ false, "plain" }, Case{ false, "two\nlines" }, Case{ true, "Accessed None" } })
+	{
+		SCOPED_TRACE(c.message);
+		std::optional<ScriptRunning> script;
+		if (c.script)
+			script.emplace();
+		std::optional<RaisedError> original;
+		std::string renamedText;
+		try
+		{
+			try
+			{
+				RaiseHere(c.message);
+			}
+			catch (const RaisedError& error)
+			{
+				original.emplace(error);
+				throw error.WithMessage("renamed: " + error.Message());
+			}
+		}
+		catch (const std::runtime_error& error)
+		{
+			EXPECT_EQ(typeid(error), typeid(RaisedError));
+			EXPECT_EQ(ErrorMessageOf(error), "renamed: " + c.message);
+			renamedText = error.what();
+		}
+		ASSERT_TRUE(original);
+		std::string text = original->what();
+		std::string head = c.script ? ScriptHeadings(c.message) : c.message + "\n";
+		std::vector<std::string> frames = NativeFrames(text, head);
+		ASSERT_FALSE(frames.empty());
+		ExpectFrameAt(frames[0], "RaiseHere", raiseLine);
+		EXPECT_EQ(renamedText, "renamed: " + text);
+		EXPECT_EQ(original->Message(), c.message);
+	}
+}
+
+TEST(Errors, TheMessageIsHadWithoutTheStacks)
+{
+	struct Case
+	{
+		std::function<void()> raise;
+		std::string message;
+		std::string text;
+	};
+	const Case cases[] = {
+		{ []() { RaiseHere("with stacks"); }, "with stacks", "" },
+		{ []() { PlainErrorsScope plain; RaiseHere("plain"); }, "plain", "plain\n" },
+		{ []() { throw RaisedError("whole text\nas given"); }, "whole text\nas given", "whole text\nas given" },
+		{ []() { throw std::runtime_error("other\nerror"); }, "other\nerror", "other\nerror" },
+		{ []() { throw std::out_of_range("out of range"); }, "out of range", "out of range" },
+	};
+	for (const Case& c : cases)
+	{
+		SCOPED_TRACE(c.message);
+		try
+		{
+			c.raise();
+			ADD_FAILURE() << "nothing was raised";
+		}
+		catch (const std::exception& error)
+		{
+			EXPECT_EQ(ErrorMessageOf(error), c.message);
+			if (!c.text.empty())
+			{
+				EXPECT_EQ(std::string(error.what()), c.text);
+			}
+			else
+			{
+				EXPECT_EQ(std::string(error.what()).substr(0, c.message.size() + 1), c.message + "\n");
+			}
+		}
+	}
 }

@@ -1,7 +1,9 @@
 #include "core/directory.h"
 #include "core/file.h"
 
+#include "errorcapture.h"
 #include "scratch.h"
+#include "unprivileged.h"
 
 #include <gtest/gtest.h>
 
@@ -315,7 +317,7 @@ TEST(Files, CreateRecursive)
 	}
 	catch (const std::runtime_error& e)
 	{
-		EXPECT_EQ(std::string(e.what()), "Could not create directory for path " + blocked);
+		EXPECT_EQ(std::string(e.what()), "Could not create directory for path " + blocked + ": Not a directory");
 	}
 }
 
@@ -384,9 +386,25 @@ TEST(Files, LocalAppDataFolder)
 		}
 		catch (const std::runtime_error& e)
 		{
-			EXPECT_EQ(std::string(e.what()), "SHGetKnownFolderPath(FOLDERID_LocalAppData) failed");
+			EXPECT_EQ(std::string(e.what()), "SHGetKnownFolderPath(FOLDERID_LocalAppData) failed: the data folder " + (folder / "notafolder").string() +
+				" is a file, not a folder. Set XDG_DATA_HOME to a folder you can write to keep saves, settings and logs there.");
 		}
 	}
+	// A home the player can't write, and no XDG_DATA_HOME: the error names the
+	// folder that can't be made, the system's reason and the way out.
+	qetest::RunUnprivileged([]() {
+		qetest::ScratchFolder scratch("qe-readonly-home");
+		fs::path home = scratch / "home";
+		fs::create_directories(home);
+		fs::permissions(home, fs::perms::owner_read | fs::perms::owner_exec);
+		EnvGuard xdg("XDG_DATA_HOME", nullptr);
+		EnvGuard homeVariable("HOME", home.c_str());
+		EXPECT_EQ(qetest::ErrorText([]() { Directory::LocalAppDataFolder(); }),
+			"SHGetKnownFolderPath(FOLDERID_LocalAppData) failed: the data folder " + (home / ".local" / "share").string() +
+			" can't be made (Could not create directory for path " + (home / ".local").string() +
+			": Permission denied). Set XDG_DATA_HOME to a folder you can write to keep saves, settings and logs there.");
+		fs::permissions(home, fs::perms::owner_all);
+	});
 }
 
 TEST(Files, ExeFolderHoldsThisProgram)

@@ -12,6 +12,7 @@
 #include "core/commandline.h"
 #include "core/file.h"
 
+#include "errorcapture.h"
 #include "scratch.h"
 
 #include "environment.h"
@@ -195,7 +196,19 @@ namespace
 	{
 		File::WriteAllText((Folder / "file").string(), "x");
 		setenv("XDG_DATA_HOME", (Folder / "file" / "data").c_str(), 1);
-		EXPECT_ANY_THROW(CheckCrashReporter(MakeCommandLine({}), Steps));
+		// The error names the folder, the system's reason and what the player can do.
+		const std::string advice = ". Set XDG_DATA_HOME to a folder you can write to keep saves, settings and logs there.";
+		std::string text = qetest::ErrorText([&]() { CheckCrashReporter(MakeCommandLine({}), Steps); });
+		EXPECT_EQ(text, "SHGetKnownFolderPath(FOLDERID_LocalAppData) failed: the data folder " + (Folder / "file" / "data").string() +
+			" can't be made: Not a directory" + advice);
+
+		// The data folder is there, the report folder in it can't be made.
+		std::filesystem::create_directories(Folder / "data2");
+		File::WriteAllText((Folder / "data2" / "QuorvelEngine").string(), "x");
+		setenv("XDG_DATA_HOME", (Folder / "data2").c_str(), 1);
+		text = qetest::ErrorText([&]() { CheckCrashReporter(MakeCommandLine({}), Steps); });
+		EXPECT_EQ(text, "Could not create directory for path " + (Folder / "data2" / "QuorvelEngine" / "CrashReports").string() +
+			": Not a directory" + advice);
 		EXPECT_TRUE(InstalledFolders.empty());
 	}
 

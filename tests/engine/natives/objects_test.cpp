@@ -620,7 +620,8 @@ namespace
 			EXPECT_EQ(log.Texts(), c.Logged) << c.Name;
 		}
 
-		// A missing package: its folders the first time, one line afterwards.
+		// A missing package: where it was looked for the first time (here no
+		// folder: the fixture's ini lists none), one line afterwards.
 		LoggedLines quietLog;
 		EXPECT_EQ(load("NoSuchPackage.Thing", classClass, EV::FromBool(true)), nullptr);
 		EXPECT_TRUE(quietLog.Texts().empty());
@@ -629,7 +630,7 @@ namespace
 		std::vector<std::string> first = firstLog.Texts();
 		ASSERT_GE(first.size(), 2u);
 		EXPECT_EQ(first[0], "Object.DynamicLoadObject: could not load 'NoSuchPackage.Thing': Could not find package 'NoSuchPackage'.");
-		EXPECT_TRUE(AnyContains(first, "Packages are looked up by name"));
+		EXPECT_TRUE(AnyContains(first, "The game's ini lists no package folders"));
 		EXPECT_FALSE(AnyContains(first, "Check that"));
 		EXPECT_FALSE(AnyContains(first, "call stack"));
 		LoggedLines secondLog;

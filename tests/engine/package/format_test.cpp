@@ -211,8 +211,10 @@ namespace
 
 		Bytes wrong = Sample(69).Build();
 		wrong[3] = 0x9F;
-		EXPECT_ERROR_LINE(Open(wrong), "Not an unreal package file: Fixture");
-		EXPECT_ERROR_LINE(Open(Bytes{ 'P', 'K', 3, 4, 0, 0, 0, 0 }), "Not an unreal package file: Fixture");
+		// The error names the file, which may lie in any of the package folders.
+		std::string fixturePath = (scratch / "Fixture.u").string();
+		EXPECT_ERROR_LINE(Open(wrong), "Not an unreal package file: Fixture (" + fixturePath + ")");
+		EXPECT_ERROR_LINE(Open(Bytes{ 'P', 'K', 3, 4, 0, 0, 0, 0 }), "Not an unreal package file: Fixture (" + fixturePath + ")");
 
 		// A file that ends inside the header or a table: the file layer's error.
 		Bytes full = Sample(69).Build();

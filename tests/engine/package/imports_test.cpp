@@ -240,7 +240,7 @@ namespace
 		WriteFile(path, Bytes{ 'n', 'o', 't', ' ', 'a', ' ', 'p', 'a', 'c', 'k', 'a', 'g', 'e', '!', '!', '!' });
 		manager.AddPackageFile("QeBroken", path.string());
 		EXPECT_TRUE(manager.HasPackage("QeBroken"));
-		EXPECT_ERROR_LINE(manager.GetPackage("QeBroken", NameString()), "Not an unreal package file: QeBroken");
+		EXPECT_ERROR_LINE(manager.GetPackage("QeBroken", NameString()), "Not an unreal package file: QeBroken (" + path.string() + ")");
 		EXPECT_EQ(manager.packages.at(NameString("QeBroken"))->Object, nullptr);
 		Tables t;
 		t.Export("QeThing", t.Import("Object", t.ImportPackage("Core"), "Object"));

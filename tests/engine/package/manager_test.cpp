@@ -357,6 +357,22 @@ namespace
 		EXPECT_TRUE(qetest::StartsWith(error, "Could not find package 'Botpack'" + lookedIn + "\n")) << error;
 	}
 
+	TEST(PackageFolders, AnIniWithoutPackageFoldersIsNamedInTheError)
+	{
+		// A damaged ini: Core.u is there, but nothing says where to look.
+		GameFolder game;
+		game.WriteIni("UnrealTournament", "[Core.System]\nSavePath=..\\Save\n");
+		game.WritePackage("System/Core.u");
+		PackageManager manager(Launch("UnrealTournament", 436, 436, 0, game.Game()));
+		EXPECT_EQ(manager.packageFolders.Count, 0u);
+		std::string expected = "Could not find package 'Core'.\n"
+			"The game's ini lists no package folders: there is no Paths= under [Core.System] in " + game.Path("System/UnrealTournament.ini") + "; the file may be damaged.\n"
+			"Check that the game is fully installed in " + game.Game().string() + " (System, Maps, Textures, Sounds, Music).";
+		EXPECT_EQ(manager.GetMissingPackageMessage(NameString("Core"), NameString()), expected);
+		std::string error = qetest::ErrorText([&] { manager.GetPackage(NameString("Core")); });
+		EXPECT_TRUE(qetest::StartsWith(error, expected + "\n")) << error;
+	}
+
 	TEST(PackageFolders, NoSavePathKeepsSavesInTheUserFolder)
 	{
 		GameFolder game;

@@ -330,7 +330,7 @@ namespace
 			}
 			return std::string("(not logged)");
 		};
-		EXPECT_EQ(logged("Save0002"), "Not an unreal package file: Save0002");
+		EXPECT_EQ(logged("Save0002"), "Not an unreal package file: Save0002 (" + (SaveFolder() / "Save0002" / "SaveInfo.DXS").string() + ")");
 		EXPECT_NE(logged("Save0003"), "(not logged)");
 		// Root reads what it likes: the unreadable file then opens.
 		if (manager->FindSaveInfoPackage("Save0004") == nullptr)

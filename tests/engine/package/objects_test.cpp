@@ -408,7 +408,7 @@ namespace
 			std::string error;
 		};
 		const Case cases[] = {
-			{ "QeText", notPackage.string(), "Not an unreal package file: QeText" },
+			{ "QeText", notPackage.string(), "Not an unreal package file: QeText (" + notPackage.string() + ")" },
 			{ "QeBroken", broken.string(), "Name index out of bounds!: QeBroken (index 7, 1 names)" },
 			{ "QeAbsent", (scratch / "QeAbsent.u").string(), "Could not open " + (scratch / "QeAbsent.u").string() },
 		};
