@@ -40,12 +40,14 @@ endif()
 # instrumented code compiles in two thirds of the time.
 # There the tests' own code is checked by AddressSanitizer alone: the
 # undefined-behaviour checks guard the engine's code, and in the test files
-# they doubled the compile time.
+# they doubled the compile time. Nor does it look for uses of a test's own
+# locals after their scope (the engine's code still does): that check cost
+# the test files a fifth of their compile time.
 if(QE_SANITIZE)
   foreach(_lang C CXX)
     foreach(_config RELWITHDEBINFO RELEASE)
       string(REGEX REPLACE "-O[23s]" "-O1" CMAKE_${_lang}_FLAGS_${_config} "${CMAKE_${_lang}_FLAGS_${_config}}")
     endforeach()
   endforeach()
-  list(APPEND QE_TEST_CODE_FLAGS -fno-sanitize=undefined)
+  list(APPEND QE_TEST_CODE_FLAGS -fno-sanitize=undefined -fno-sanitize-address-use-after-scope)
 endif()

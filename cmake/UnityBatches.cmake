@@ -111,8 +111,12 @@ function(_qe_unity_batch_tests program)
       target_link_libraries(${program} PRIVATE ${_target})
       continue()
     endif()
+    # The libraries a file links do not keep it apart: the batch's target
+    # links every member's, and they all reach the one program anyway. What a
+    # library brings to the compile (its include folders and definitions)
+    # then reaches every file of the batch.
     set(_signature "")
-    foreach(_property LINK_LIBRARIES INCLUDE_DIRECTORIES COMPILE_DEFINITIONS COMPILE_OPTIONS
+    foreach(_property INCLUDE_DIRECTORIES COMPILE_DEFINITIONS COMPILE_OPTIONS
         COMPILE_FEATURES PRECOMPILE_HEADERS PRECOMPILE_HEADERS_REUSE_FROM LINK_OPTIONS)
       get_target_property(_value ${_target} ${_property})
       string(APPEND _signature "${_property}=${_value}\n")
@@ -148,6 +152,10 @@ function(_qe_unity_batch_tests program)
       else()
         set(_carrier ${_carrier_${_number}})
         target_sources(${_carrier} PRIVATE ${_file})
+        get_target_property(_libraries ${_target} LINK_LIBRARIES)
+        if(_libraries)
+          target_link_libraries(${_carrier} PRIVATE ${_libraries})
+        endif()
         set_target_properties(${_target} PROPERTIES EXCLUDE_FROM_ALL ON)
         get_target_property(_depends ${_target} MANUALLY_ADDED_DEPENDENCIES)
         if(_depends)

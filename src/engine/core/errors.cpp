@@ -25,11 +25,14 @@ namespace
 		NativeFrameAddress Frames[MaxKeptFrames];
 	};
 
-	// The stacks of an error raised under a PlainErrorsScope: none.
+	// The stacks of an error raised under a PlainErrorsScope: none. Never
+	// destroyed: threads that live until the process ends (the script walks
+	// ahead of the loads) raise such errors while the exit runs the
+	// destructors of statics.
 	const std::shared_ptr<const KeptStacks>& NoStacks()
 	{
-		static const std::shared_ptr<const KeptStacks> none = std::make_shared<const KeptStacks>();
-		return none;
+		static const auto* none = new std::shared_ptr<const KeptStacks>(std::make_shared<const KeptStacks>());
+		return *none;
 	}
 }
 
