@@ -224,6 +224,22 @@ namespace pkgtest
 		ASSERT_TRUE(file.good()) << path;
 	}
 
+	// Writes an empty package into a game folder's Textures folder for each
+	// texture package that the data's own import from and the data lacks
+	// (XbpFX imports from "GenFluid" and "XFX"), where none of that name is:
+	// their references then resolve to none.
+	inline void WriteMissingTextureStandIns(const std::filesystem::path& gameFolder)
+	{
+		Fixture empty;
+		empty.Names = { "None" };
+		for (const char* name : { "GenFluid", "XFX" })
+		{
+			const std::filesystem::path path = gameFolder / "Textures" / (std::string(name) + ".utx");
+			if (!std::filesystem::exists(path))
+				WriteFile(path, empty.Build());
+		}
+	}
+
 	inline Bytes ReadFile(const std::filesystem::path& path)
 	{
 		std::ifstream file(path, std::ios::binary);

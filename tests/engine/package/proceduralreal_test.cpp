@@ -118,12 +118,7 @@ namespace
 			if (!real)
 				return;
 			Game = std::make_unique<enginetest::RealGame>(*real);
-			// XbpFX imports from "GenFluid" and "XFX", which the data lacks:
-			// empty stand-ins let its references resolve to none.
-			pkgtest::Fixture empty;
-			empty.Names = { "None" };
-			for (const char* name : { "GenFluid", "XFX" })
-				pkgtest::WriteFile(Game->GameFolder() / "Textures" / (std::string(name) + ".utx"), empty.Build());
+			pkgtest::WriteMissingTextureStandIns(Game->GameFolder());
 
 			InstallPropertyOffsetBinding();
 			Game->TryStart([&](PackageManager& manager) {

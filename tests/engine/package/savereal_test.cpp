@@ -162,12 +162,7 @@ namespace
 			if (!real)
 				return;
 			Folder = new qetest::ScratchGameFolder(*real);
-			// XbpFX imports from "GenFluid" and "XFX", which the data lacks:
-			// empty stand-ins let its references resolve to none.
-			pkgtest::Fixture empty;
-			empty.Names = { "None" };
-			for (const char* name : { "GenFluid", "XFX" })
-				pkgtest::WriteFile(Folder->GameFolder() / "Textures" / (std::string(name) + ".utx"), empty.Build());
+			pkgtest::WriteMissingTextureStandIns(Folder->GameFolder());
 
 			InstallScriptRuntime();
 			InstallNativeSubsystem();

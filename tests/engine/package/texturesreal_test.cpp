@@ -102,12 +102,7 @@ namespace
 				return;
 			Game = new RealTextures;
 			Game->Real = std::make_unique<enginetest::RealGame>(*real);
-			// XbpFX imports from "GenFluid" and "XFX", which the data lacks:
-			// empty stand-ins let its references resolve to none.
-			pkgtest::Fixture empty;
-			empty.Names = { "None" };
-			for (const char* name : { "GenFluid", "XFX" })
-				pkgtest::WriteFile(Game->Real->GameFolder() / "Textures" / (std::string(name) + ".utx"), empty.Build());
+			pkgtest::WriteMissingTextureStandIns(Game->Real->GameFolder());
 
 			Game->Real->TryStart([&](PackageManager& manager) {
 				for (const std::string& name : enginetest::TexturePackageNames(*real))

@@ -14,10 +14,16 @@
 #include "packagefixture.h"
 #include "standinbotpack.h"
 #include "realmap.h"
+#include "render/actordrawing.h"
+#include "render/rendersubsystem.h"
+
+#include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
 #include <exception>
+#include <iostream>
+#include <set>
 #include <string>
 
 namespace scenereal
@@ -403,5 +409,54 @@ namespace scenereal
 	void SurfaceTallyDevice::UpdateTextureRegion(TextureInfo* texture, int x, int y, int width, int height)
 	{
 		inner->UpdateTextureRegion(texture, x, y, width, height);
+	}
+}
+
+namespace scenereal
+{
+	void DrawCoretViewsWithRealTextures(SceneRealWorld& world, RenderDevice* device, int width, int height, vec4 screenClear,
+		const std::function<std::vector<uint32_t>()>& pixels, const std::function<void()>& afterView)
+	{
+		ASSERT_EQ(world.CoretViews.size(), 3u);
+		SurfaceTallyDevice tally(device);
+		RenderSubsystem renderer(&tally);
+		SceneRealHost host(world, &renderer);
+		host.Width = width;
+		host.Height = height;
+		host.Level = world.Coret;
+		struct ActorDrawingScope
+		{
+			ActorDrawingScope() { SceneDrawSteps::Install(&GetActorDrawing()); }
+			~ActorDrawingScope() { SceneDrawSteps::Install(nullptr); }
+		} actorDrawing;
+
+		int64_t surfaces = 0;
+		int64_t real = 0;
+		for (const ScenePoint& point : world.CoretViews)
+		{
+			SCOPED_TRACE(point.Label);
+			host.View = point;
+			tally.Surfaces = tally.RealTextureSurfaces = tally.LightMappedSurfaces = 0;
+			tally.Lock(vec4(0.5f, 0.5f, 0.5f, 1.0f), vec4(0.0f, 0.0f, 0.0f, 1.0f), screenClear, nullptr, nullptr);
+			renderer.DrawScene();
+			tally.Unlock(true);
+			std::set<uint32_t> colours;
+			for (uint32_t pixel : pixels())
+				colours.insert(pixel & 0xFFFFFF);
+			std::cout << point.Label << ": " << tally.Surfaces << " surfaces, " << tally.RealTextureSurfaces << " with a real texture, "
+					  << tally.LightMappedSurfaces << " light-mapped; " << colours.size() << " colours" << std::endl;
+			EXPECT_GE(tally.Surfaces, 50);
+			EXPECT_GE(tally.RealTextureSurfaces * 10, tally.Surfaces * 9);
+			EXPECT_GE(tally.LightMappedSurfaces * 2, tally.Surfaces);
+			EXPECT_GT(colours.size(), 500u) << "textured, lit walls are not a few flat colours";
+			if (afterView)
+				afterView();
+			surfaces += tally.Surfaces;
+			real += tally.RealTextureSurfaces;
+		}
+		// 374 surfaces drawn from the three starts, 370 of them with a real
+		// texture (the scene checks count the same on the recording device).
+		EXPECT_GE(surfaces, 350);
+		EXPECT_GE(real, 340);
 	}
 }

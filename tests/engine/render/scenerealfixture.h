@@ -23,6 +23,7 @@
 #include "engineonscratchgame.h"
 
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -185,6 +186,14 @@ namespace scenereal
 		RenderSubsystem* renderer;
 		RenderHost* engineHost;
 	};
+
+	// Draws CTF-Coret from the three player starts of its views through
+	// device, with the level's real textures, and checks each view: the
+	// surfaces drawn, how many of them with a real texture and a light map,
+	// and the colours of its picture (pixels reads the frame back). afterView
+	// runs after each view's checks (a device's own error check).
+	void DrawCoretViewsWithRealTextures(SceneRealWorld& world, RenderDevice* device, int width, int height, vec4 screenClear,
+		const std::function<std::vector<uint32_t>()>& pixels, const std::function<void()>& afterView = {});
 
 	// The actor collection as a list: every actor the walk meets joins the
 	// view's actors under its draw type. Installed for as long as it lives.

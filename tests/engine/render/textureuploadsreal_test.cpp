@@ -54,16 +54,7 @@ namespace
 				return;
 			Game = new UploadsGame;
 			Game->Real = std::make_unique<enginetest::RealGame>(*real);
-			// XbpFX imports from "GenFluid" and "XFX", which the data lacks:
-			// empty stand-ins let its references resolve to none.
-			pkgtest::Fixture empty;
-			empty.Names = { "None" };
-			for (const char* name : { "GenFluid", "XFX" })
-			{
-				const fs::path path = Game->Real->GameFolder() / "Textures" / (std::string(name) + ".utx");
-				if (!fs::exists(path))
-					pkgtest::WriteFile(path, empty.Build());
-			}
+			pkgtest::WriteMissingTextureStandIns(Game->Real->GameFolder());
 
 			const std::vector<std::string> names = enginetest::TexturePackageNames(*real);
 
