@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <arpa/inet.h>
+#include <dlfcn.h>
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
@@ -351,6 +352,24 @@ TEST(Errors, NoDebugInfoServerIsAsked)
 	pollfd pending = { server, POLLIN, 0 };
 	EXPECT_EQ(poll(&pending, 1, 0), 0) << "the walk connected to the debug-information server";
 	close(server);
+}
+
+// The errors' stack walk loads libunwind, which exports an exception
+// unwinder under the C++ runtime's names, tens of times slower per throw:
+// the runtime's own (libgcc_s) must be the one every throw goes through,
+// not libunwind's.
+TEST(Errors, ThrowsUnwindThroughTheRuntimesOwnUnwinder)
+{
+	for (const char* name : { "_Unwind_RaiseException", "_Unwind_Resume" })
+	{
+		void* function = dlsym(RTLD_DEFAULT, name);
+		ASSERT_NE(function, nullptr) << name;
+		Dl_info info{};
+		ASSERT_NE(dladdr(function, &info), 0) << name;
+		// (The address sanitizer's runtime, where it runs, stands before
+		// either and passes the throw on to the next.)
+		EXPECT_EQ(std::string(info.dli_fname).find("libunwind"), std::string::npos) << name << " comes from " << info.dli_fname;
+	}
 }
 
 TEST(Errors, TheFramesKeptAtTheRaiseAreNamedWhenTheTextIsRead)
