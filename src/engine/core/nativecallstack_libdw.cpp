@@ -9,8 +9,10 @@
 #include "core/nativecallstack.h"
 
 #include <elfutils/libdwfl.h>
+#ifdef QE_WALK_WITH_LIBUNWIND
 #define UNW_LOCAL_ONLY
 #include <libunwind.h>
+#endif
 #include <unwind.h>
 #include <unistd.h>
 
@@ -225,6 +227,7 @@ namespace
 {
 	if (maxFrames <= 1)
 		return 0;
+#ifdef QE_WALK_WITH_LIBUNWIND
 	static const bool cached = [] {
 		unw_set_caching_policy(unw_local_addr_space, UNW_CACHE_PER_THREAD);
 		return true;
@@ -243,6 +246,11 @@ namespace
 		frames[count++] = NativeFrameAddress{ reinterpret_cast<uintptr_t>(addresses[i]), false };
 	}
 	return count;
+#else
+	WalkState state{ frames, nullptr, (size_t)maxFrames - 1, 0, 2 };
+	_Unwind_Backtrace(CollectFrame, &state);
+	return (int)state.Count;
+#endif
 }
 
 void AppendNativeFrames(std::ostream& out, const NativeFrameAddress* frames, int count)

@@ -357,7 +357,9 @@ TEST(Errors, NoDebugInfoServerIsAsked)
 // The errors' stack walk loads libunwind, which exports an exception
 // unwinder under the C++ runtime's names, tens of times slower per throw:
 // the runtime's own (libgcc_s) must be the one every throw goes through,
-// not libunwind's.
+// not libunwind's. (Not in the address sanitizer's build, whose programs
+// keep libunwind's for the sanitizer's own stack walks.)
+#ifndef __SANITIZE_ADDRESS__
 TEST(Errors, ThrowsUnwindThroughTheRuntimesOwnUnwinder)
 {
 	for (const char* name : { "_Unwind_RaiseException", "_Unwind_Resume" })
@@ -366,11 +368,10 @@ TEST(Errors, ThrowsUnwindThroughTheRuntimesOwnUnwinder)
 		ASSERT_NE(function, nullptr) << name;
 		Dl_info info{};
 		ASSERT_NE(dladdr(function, &info), 0) << name;
-		// (The address sanitizer's runtime, where it runs, stands before
-		// either and passes the throw on to the next.)
 		EXPECT_EQ(std::string(info.dli_fname).find("libunwind"), std::string::npos) << name << " comes from " << info.dli_fname;
 	}
 }
+#endif
 
 TEST(Errors, TheFramesKeptAtTheRaiseAreNamedWhenTheTextIsRead)
 {
