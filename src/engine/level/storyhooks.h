@@ -9,8 +9,8 @@ class UPawn;
 // What the level's movement asks of the Harry Potter titles' own physics and
 // game code, which live in higher libraries: they install an implementation
 // when they start. Until then none is installed and the level does without
-// (the titles' touch registration, physics tick, spot search, base search
-// and interpolation manager do nothing). Main thread only.
+// (the titles' touch registration, physics tick, spot search and
+// interpolation manager do nothing). Main thread only.
 class StoryPhysicsHooks
 {
 public:
@@ -22,8 +22,6 @@ public:
 	virtual void Tick(UActor* actor, float deltaTime) = 0;
 	// The titles' search for a free place; true when one was found.
 	virtual bool FindSpot(float radius, float height, vec3& location) = 0;
-	// Bases the actor on what lies just below it.
-	virtual void FindBaseBelow(UActor* actor) = 0;
 	// The first title's interpolation manager, once per tick.
 	virtual void TickInterpolation(UActor* manager, float deltaTime) = 0;
 

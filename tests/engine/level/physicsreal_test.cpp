@@ -46,7 +46,6 @@ namespace
 		void StoryBeginTouch(UActor*, UActor*) override {}
 		void Tick(UActor*, float) override { Ticks++; }
 		bool FindSpot(float, float, vec3&) override { return true; }
-		void FindBaseBelow(UActor*) override {}
 		void TickInterpolation(UActor*, float) override {}
 		int Ticks = 0;
 	};
