@@ -5,6 +5,8 @@
 
 class UActor;
 class UPawn;
+class USkeletalMesh;
+struct Box;
 
 // What the level's movement asks of the Harry Potter titles' own physics and
 // game code, which live in higher libraries: they install an implementation
@@ -58,6 +60,10 @@ public:
 	virtual void ForgetActor(UActor* actor) = 0;
 	// Evaluates the skeletal pose of the actor's mesh for the frame.
 	virtual void UpdatePose(UActor* actor) = 0;
+	// The world box of a skeletal mesh's bounds placed by the actor's pose:
+	// false while the titles' skeletal code cannot tell (the mesh is then
+	// boxed as a vertex mesh).
+	virtual bool GetMeshWorldBox(UActor* actor, USkeletalMesh* mesh, Box& box) { (void)actor; (void)mesh; (void)box; return false; }
 };
 
 // The installed hooks, or null.
