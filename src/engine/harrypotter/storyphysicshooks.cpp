@@ -1,5 +1,7 @@
 #include "harrypotter/storyphysicshooks.h"
 
+#include "harrypotter/storyphysics.h"
+
 void HarryPotterPhysicsHooks::StoryBeginTouch(UActor* actor, UActor* other)
 {
 	(void)actor;
@@ -8,16 +10,12 @@ void HarryPotterPhysicsHooks::StoryBeginTouch(UActor* actor, UActor* other)
 
 void HarryPotterPhysicsHooks::Tick(UActor* actor, float deltaTime)
 {
-	(void)actor;
-	(void)deltaTime;
+	HPPhysics::Tick(actor, deltaTime);
 }
 
-bool HarryPotterPhysicsHooks::FindSpot(float radius, float height, vec3& location)
+bool HarryPotterPhysicsHooks::FindSpot(UActor* actor, float radius, float height, vec3& location)
 {
-	(void)radius;
-	(void)height;
-	(void)location;
-	return true;
+	return HPPhysics::FindSpot(actor, radius, height, location);
 }
 
 void HarryPotterPhysicsHooks::TickInterpolation(UActor* manager, float deltaTime)

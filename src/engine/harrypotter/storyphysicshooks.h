@@ -10,7 +10,7 @@ class HarryPotterPhysicsHooks : public StoryPhysicsHooks
 public:
 	void StoryBeginTouch(UActor* actor, UActor* other) override;
 	void Tick(UActor* actor, float deltaTime) override;
-	bool FindSpot(float radius, float height, vec3& location) override;
+	bool FindSpot(UActor* actor, float radius, float height, vec3& location) override;
 	void TickInterpolation(UActor* manager, float deltaTime) override;
 };
 

@@ -22,8 +22,9 @@ public:
 	virtual void StoryBeginTouch(UActor* actor, UActor* other) = 0;
 	// The titles' physics for one actor and tick.
 	virtual void Tick(UActor* actor, float deltaTime) = 0;
-	// The titles' search for a free place; true when one was found.
-	virtual bool FindSpot(float radius, float height, vec3& location) = 0;
+	// The titles' search for a free place for the actor; true when one was
+	// found.
+	virtual bool FindSpot(UActor* actor, float radius, float height, vec3& location) = 0;
 	// The first title's interpolation manager, once per tick.
 	virtual void TickInterpolation(UActor* manager, float deltaTime) = 0;
 

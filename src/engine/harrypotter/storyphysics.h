@@ -1,0 +1,93 @@
+#pragma once
+
+#include "core/vec.h"
+
+#include <cstdint>
+
+class UActor;
+class UPawn;
+struct TraceHit;
+
+// The Harry Potter titles' own physics: one tick per actor and frame with the
+// whole frame time, each mode splitting it into passes of its own. It keeps
+// no per-actor state; what it reads and writes are the actors' script
+// properties. The level's switch (HPPhysics::IsEnabled) and the titles'
+// rules inside the standard modes live in level/hpphysics.h.
+namespace HPPhysics
+{
+	// The per-frame entry: nothing for Physics 0, Role 3 (a simulated proxy)
+	// or a time that is not above 0 (or not a number); otherwise Dispatch.
+	void Tick(UActor* actor, float deltaTime);
+	// One step of that length: the mode step of the actor's Physics, then
+	// (unless it was destroyed) the rotation step and a pawn's MoveTimer and
+	// AvgPhysicsTime, then one link of its PendingTouch chain. The
+	// interpolation manager is left alone. A time that is not above 0 (or
+	// not finite) does nothing.
+	void Dispatch(UActor* actor, float deltaTime);
+
+	// The mode steps the dispatcher runs, by Physics. Tests replace them to
+	// watch the dispatch; the modes not built yet do nothing.
+	struct ModeSteps
+	{
+		void (*Walking)(UPawn* pawn, float deltaTime, int iterations);
+		void (*Falling)(UActor* actor, float deltaTime, int iterations);
+		void (*Swimming)(UPawn* pawn, float deltaTime, int iterations);
+		void (*Flying)(UPawn* pawn, float deltaTime, int iterations);
+		void (*Projectile)(UActor* actor, float deltaTime, int iterations);
+		void (*Rolling)(UActor* actor, float deltaTime, int iterations);
+		void (*MovingBrush)(UActor* actor, float deltaTime);
+		void (*Trailer)(UActor* actor, float deltaTime);
+		void (*PawnRotation)(UPawn* pawn, float deltaTime, const vec3& startVelocity);
+		void (*ActorRotation)(UActor* actor, float deltaTime);
+	};
+	// The steps in use; the titles' own unless a test changed them.
+	ModeSteps& Modes();
+	// The titles' own steps.
+	const ModeSteps& OwnModes();
+
+	// Rotation. FixedTurn: one 16-bit component from current toward desired
+	// by step (signed), as the actor's bFixedRotationDir and bRotateToDesired
+	// say: a fixed direction spins (or stops on the desired value when it
+	// rotates to it), otherwise the short way round, at most |step|; 0 to
+	// 65535. PawnPhysicsRotation: yaw and pitch toward DesiredRotation at
+	// RotationRate, and the bank with the sideways acceleration (at most
+	// RotationRate.Roll either way). ActorRotation: every component that has
+	// a step toward DesiredRotation (or spinning), with EndedRotation when it
+	// arrives.
+	int32_t FixedTurn(UActor* actor, int32_t current, int32_t desired, int32_t step);
+	void PawnPhysicsRotation(UPawn* pawn, float deltaTime, const vec3& startVelocity);
+	void ActorRotation(UActor* actor, float deltaTime);
+
+	// The shared routines of the modes.
+	// The velocity update of one step: braking (without acceleration, in
+	// slices of 0.03 s, the average over them; a reversal or less than 10
+	// units per second stops), otherwise turning toward dir by the friction;
+	// fluid friction, acceleration, the limit maxSpeed (times DesiredSpeed
+	// but for players; a walking player is eased down to 0.3 of it) and
+	// buoyancy.
+	void CalcVelocity(UActor* actor, const vec3& dir, float deltaTime, float maxSpeed, float friction, bool fluid, bool braking, bool buoyancy);
+	// HitWall for a blocked actor: never toward a pawn; a pawn only when it
+	// accelerates toward its Destination into the wall (MinHitWall) and the
+	// event is enabled (or it falls), otherwise it gives up (bFromWall, and
+	// in the first title MoveTimer -1).
+	void NotifyHitWall(UActor* actor, vec3 normal, UActor* other);
+	// Physics = mode, unless it is that already: the walking and resting
+	// modes look for a base (or take the one given), the others leave theirs;
+	// 0 and 5 stop the actor.
+	void SetPhysics(UActor* actor, uint8_t mode, UActor* newBase = nullptr);
+	// (0, 0, 1) in a zone whose gravity points up, else (0, 0, -1).
+	vec3 GravityDirection(UActor* actor);
+	// (CollisionRadius, CollisionRadius, CollisionHeight).
+	vec3 CollisionExtent(UActor* actor);
+	// A move that keeps the actor's rotation; whether it moved.
+	bool MoveActor(UActor* actor, const vec3& delta, TraceHit& hit);
+	// The physics' own random numbers in [0, 1): 24 bits of a Mersenne
+	// Twister of its own seeded 12345 on first use.
+	float RandomUnit();
+	// A free place for a box (radius, radius, height) near the location in
+	// the actor's level, trying the location itself first.
+	bool FindSpot(UActor* actor, float radius, float height, vec3& location);
+}
+
+// The vector divided by its length; zero when its squared length is 0.
+vec3 SafeNormal(const vec3& v);
