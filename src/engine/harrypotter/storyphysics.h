@@ -58,6 +58,21 @@ namespace HPPhysics
 	void PawnPhysicsRotation(UPawn* pawn, float deltaTime, const vec3& startVelocity);
 	void ActorRotation(UActor* actor, float deltaTime);
 
+	// Walking: the velocity update, passes of at most 0.05 s (at most 8
+	// counting the caller's iterations), the ledge logic of AI pawns and
+	// walking players, sloped walls, steps, the player's auto-jump, the floor
+	// search and the slide down slippery slopes; it hands over to falling
+	// when the floor goes. Velocity ends as the displacement over the step,
+	// parallel to the last walkable floor.
+	void PhysWalking(UPawn* pawn, float deltaTime, int iterations);
+
+	// A blocked move tried again one step higher (after the titles' mounting
+	// had its say), sliding along what it meets, then set down again.
+	void StepUp(UActor* actor, const vec3& gravityDir, const vec3& desiredDir, vec3 delta, TraceHit& hit);
+	// Whether a pawn climbed onto the ledge it was blocked by (the titles'
+	// mounting; never yet).
+	bool MountOnHit(UActor* actor, const vec3& up, TraceHit& hit);
+
 	// The shared routines of the modes.
 	// The velocity update of one step: braking (without acceleration, in
 	// slices of 0.03 s, the average over them; a reversal or less than 10
@@ -84,6 +99,9 @@ namespace HPPhysics
 	// The physics' own random numbers in [0, 1): 24 bits of a Mersenne
 	// Twister of its own seeded 12345 on first use.
 	float RandomUnit();
+	// The first hit of a trace from start to end (TraceFirstBlockingHit with
+	// the actor as tracer): true when something was hit.
+	bool Trace(UActor* actor, TraceHit& hit, const vec3& start, const vec3& end, uint32_t flags, const vec3& extent = vec3(0.0f));
 	// A free place for a box (radius, radius, height) near the location in
 	// the actor's level, trying the location itself first.
 	bool FindSpot(UActor* actor, float radius, float height, vec3& location);

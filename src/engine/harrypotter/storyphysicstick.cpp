@@ -92,7 +92,7 @@ namespace
 const HPPhysics::ModeSteps& HPPhysics::OwnModes()
 {
 	static const ModeSteps own = {
-		NoPawnMode,
+		PhysWalking,
 		NoActorMode,
 		NoPawnMode,
 		NoPawnMode,
