@@ -66,6 +66,18 @@ namespace HPPhysics
 	// parallel to the last walkable floor.
 	void PhysWalking(UPawn* pawn, float deltaTime, int iterations);
 
+	// Falling: gravity with the mid-step rule in passes of at most 0.1 s,
+	// split at the top of the arc; a pawn's air control, zone velocity (not
+	// for players in gentle zones), terminal velocity, bounces (HitWall),
+	// mounting, slides along walls and the landing.
+	void PhysFalling(UActor* actor, float deltaTime, int iterations);
+	// The mid-step velocity of one pass from its start velocity.
+	void FallingVelocity(UActor* actor, const vec3& startVelocity, float time);
+	// A landing on the floor: bounce zones, decorations that tip off edges
+	// and carcasses that slide; otherwise Landed, and a pawn walks on (the
+	// time left), another actor stops.
+	void ProcessLanded(UActor* actor, const vec3& normal, UActor* floor, float timeLeft, int iterations);
+
 	// A blocked move tried again one step higher (after the titles' mounting
 	// had its say), sliding along what it meets, then set down again.
 	void StepUp(UActor* actor, const vec3& gravityDir, const vec3& desiredDir, vec3 delta, TraceHit& hit);

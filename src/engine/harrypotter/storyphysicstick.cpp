@@ -93,7 +93,7 @@ const HPPhysics::ModeSteps& HPPhysics::OwnModes()
 {
 	static const ModeSteps own = {
 		PhysWalking,
-		NoActorMode,
+		PhysFalling,
 		NoPawnMode,
 		NoPawnMode,
 		NoActorMode,
