@@ -209,13 +209,9 @@ TEST_F(PhysicsTickReal, PawnsTurnByTitleAndKeepTheirTimers)
 		{ "a player", "PlayerPawn", Rotator(), 0, false, false, true, true },
 	};
 	// The second title's step smoothing reads its own Pawn properties.
-	UClass* stepper = world->Derived("Pawn", "StoryStepper");
-	UClass* playerStepper = world->Derived("PlayerPawn", "StoryPlayerStepper");
-	for (UClass* cls : { stepper, playerStepper })
-	{
-		cls->StructSize = ((cls->StructSize + 7) & ~uint64_t(7)) + 16;
-		cls->PropertyData.Init(cls);
-	}
+	auto withRoom = [](UClass* cls) { cls->StructSize = ((cls->StructSize + 7) & ~uint64_t(7)) + 16; };
+	UClass* stepper = enginetest::NewDerivedClass(world->Class("Pawn"), "StoryStepper", withRoom);
+	UClass* playerStepper = enginetest::NewDerivedClass(world->Class("PlayerPawn"), "StoryPlayerStepper", withRoom);
 	const PropertyOffset savedPivot = PropOffsets_Actor.SavedPrePivotZ;
 	for (const Case& c : cases)
 	{
