@@ -52,7 +52,8 @@ namespace
 			boundClass = carcass->PropertyData.Struct;
 			offset = carcass->Class ? FindPropertyOffset(carcass->Class, "bSlidingCarcass") : PropertyOffset();
 		}
-		return PropertyBool(carcass, offset);
+		// A class without it (a stand-in for the title's data) has it clear.
+		return offset.DataOffset != ~uint64_t(0) && PropertyBool(carcass, offset);
 	}
 
 	// True when nothing supports that corner of the actor's box.

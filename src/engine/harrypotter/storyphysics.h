@@ -6,6 +6,7 @@
 
 class UActor;
 class UPawn;
+struct BspNode;
 struct TraceHit;
 
 // The Harry Potter titles' own physics: one tick per actor and frame with the
@@ -81,9 +82,24 @@ namespace HPPhysics
 	// A blocked move tried again one step higher (after the titles' mounting
 	// had its say), sliding along what it meets, then set down again.
 	void StepUp(UActor* actor, const vec3& gravityDir, const vec3& desiredDir, vec3 delta, TraceHit& hit);
-	// Whether a pawn climbed onto the ledge it was blocked by (the titles'
-	// mounting; never yet).
+	// Mounting: a pawn facing a wall marked mountable (flag 0x1000 of its
+	// surface, or of the brush polygon of a mover's or brush's surface)
+	// climbs onto its top when the top lies within its MaxMountHeight, above
+	// its step height (any height while it falls) and there is room: based
+	// on the wall, the script event "Mount" gets the offset to the top.
 	bool MountOnHit(UActor* actor, const vec3& up, TraceHit& hit);
+	// The title's Pawn.MaxMountHeight (0 or less: no mounting; 0 for a class
+	// without it).
+	float GetMaxMountHeight(UPawn* pawn);
+	bool IsMountableSurface(const TraceHit& hit, UActor* actor);
+	// The node of the hit's coplanar chain whose polygon holds the hit
+	// location (within the tolerance); with tolerance 0 the last node of the
+	// hit's plane.
+	const BspNode* FindHitNode(const TraceHit& hit, float tolerance);
+	// Where a fall from the point with the velocity ends (both updated), in
+	// steps of at most 0.2 s (at most ten) over the duration, sliding along
+	// what it meets, stopping on a floor or where the pawn would mount.
+	vec3 SimulateFall(UActor* actor, vec3& point, vec3& velocity, const vec3& extent, float duration);
 
 	// The shared routines of the modes.
 	// The velocity update of one step: braking (without acceleration, in

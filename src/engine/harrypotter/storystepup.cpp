@@ -23,14 +23,6 @@ bool HPPhysics::Trace(UActor* actor, TraceHit& hit, const vec3& start, const vec
 	return !TraceFirstBlockingHit(*hash, hit, actor, end, start, flags, extent);
 }
 
-bool HPPhysics::MountOnHit(UActor* actor, const vec3& up, TraceHit& hit)
-{
-	(void)actor;
-	(void)up;
-	(void)hit;
-	return false;
-}
-
 void HPPhysics::StepUp(UActor* actor, const vec3& gravityDir, const vec3& desiredDir, vec3 delta, TraceHit& hit)
 {
 	if (MountOnHit(actor, -gravityDir, hit))

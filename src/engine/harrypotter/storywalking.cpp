@@ -15,6 +15,7 @@
 #include "core/namestring.h"
 #include "package/propertyoffset.h"
 #include "package/ufield.h"
+#include "vm/expressionvalue.h"
 
 #include <algorithm>
 #include <cmath>
@@ -53,7 +54,22 @@ namespace
 			boundClass = pawn->PropertyData.Struct;
 			offset = pawn->Class ? FindPropertyOffset(pawn->Class, "bNoZoneFriction") : PropertyOffset();
 		}
-		return PropertyBool(pawn, offset);
+		// A class without it (a stand-in for the title's data) has it clear.
+		return offset.DataOffset != ~uint64_t(0) && PropertyBool(pawn, offset);
+	}
+
+	// The titles' PlayerPawn.bAutoJump, looked up once per class.
+	bool AutoJump(UPawn* player)
+	{
+		static UStruct* boundClass = nullptr;
+		static PropertyOffset offset;
+		if (boundClass != player->PropertyData.Struct)
+		{
+			boundClass = player->PropertyData.Struct;
+			offset = player->Class ? FindPropertyOffset(player->Class, "bAutoJump") : PropertyOffset();
+		}
+		// A class without it (a stand-in for the title's data) has it clear.
+		return offset.DataOffset != ~uint64_t(0) && PropertyBool(player, offset);
 	}
 
 	// One call of the walking physics: its quantities and the hand-overs.
@@ -71,10 +87,13 @@ namespace
 			Return,
 			FallWithoutFloor,
 			FallAfterStep,
+			SkipFloorSearch,
+			SearchFloor,
 		};
 
 		Next Pass();
 		Next LedgeLogic();
+		Next AutoJumpStep(bool zeroMove);
 		void StopAtLedge(bool randomPart, bool sideChecked);
 		Next FloorSearch();
 		// True when the call ends there (falling took the rest of the step).
@@ -172,6 +191,8 @@ namespace
 				switch (Pass())
 				{
 				case Next::Continue:
+				case Next::SkipFloorSearch:
+				case Next::SearchFloor:
 					break;
 				case Next::Return:
 					return;
@@ -204,6 +225,14 @@ namespace
 		{
 			pawn->bHitSlopedWall() = false;
 			remaining = 0.0f;
+			if (player && AutoJump(pawn))
+			{
+				Next jump = AutoJumpStep(true);
+				if (jump == Next::SkipFloorSearch)
+					return Next::Continue;
+				if (jump != Next::SearchFloor)
+					return jump;
+			}
 			return FloorSearch();
 		}
 
@@ -269,7 +298,58 @@ namespace
 		// Swimming is not built yet: the step ends in the water.
 		if (pawn->Physics() == 3)
 			return Next::Return;
+		if (player && AutoJump(pawn))
+		{
+			Next jump = AutoJumpStep(false);
+			if (jump == Next::SkipFloorSearch)
+				return Next::Continue;
+			if (jump != Next::SearchFloor)
+				return jump;
+		}
 		return FloorSearch();
+	}
+
+	Walk::Next Walk::AutoJumpStep(bool zeroMove)
+	{
+		const vec3 location = pawn->Location();
+		if (zeroMove)
+		{
+			const vec3 feet(location.x, location.y, location.z - H);
+			const bool found = Trace(feet, feet - vec3(0.0f, 0.0f, 20.0f), WorldAndMovers);
+			const float below = 20.0f * hit.Time;
+			if (found && hit.Actor == pawn->Base() && below >= 4.1f && below <= 4.6f)
+				return Next::SkipFloorSearch;
+			return Next::SearchFloor;
+		}
+		if (Trace(location, vec3(location.x + down.x, location.y + down.y, location.z - H + down.z), WorldMoversAndBlockers))
+			return Next::SearchFloor;
+		const vec3 f(location.x, location.y, location.z - H - 4.0f);
+		if (!Trace(f, f - accelDir * (1.5f * R), WorldMoversAndBlockers))
+			return Next::SearchFloor;
+		const float c = dot(hit.Normal, accelDir);
+		if (!(c > 0.25f))
+			return Next::SearchFloor;
+		const float t = hit.Time;
+		const vec3 jumpPoint = location - accelDir * (1.5f * R * t) + accelDir * (1.5f * R / c);
+		vec3 fallPoint = jumpPoint;
+		vec3 fallVelocity = pawn->Velocity();
+		const vec3 l1 = HPPhysics::SimulateFall(pawn, fallPoint, fallVelocity, extent, 2.0f);
+		vec3 jumpStart = jumpPoint;
+		vec3 jumpVelocity = pawn->Velocity() + vec3(0.0f, 0.0f, pawn->JumpZ());
+		const vec3 l2 = HPPhysics::SimulateFall(pawn, jumpStart, jumpVelocity, extent, 2.0f);
+		if (!(l2.z - l1.z > 10.0f))
+			return Next::SearchFloor;
+		hit = TraceHit();
+		Move(jumpPoint - location);
+		Array<ExpressionValue> args;
+		args.Add(ExpressionValue::FromFloat(1.0f));
+		static const NameString doJump("DoJump");
+		CallEventByName(pawn, doJump, std::move(args));
+		if (pawn->bDeleteMe())
+			return Next::Return;
+		remaining += timeTick * t;
+		HPPhysics::Modes().Falling(pawn, remaining, iterations);
+		return Next::Return;
 	}
 
 	Walk::Next Walk::FloorSearch()

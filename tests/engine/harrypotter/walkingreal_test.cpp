@@ -10,6 +10,7 @@
 #include "level/storyhooks.h"
 
 #include "physicsroom.h"
+#include "storyclasses.h"
 #include "runninggamescope.h"
 
 #include <cmath>
@@ -50,9 +51,11 @@ namespace
 			InstallStoryPhysicsHooks(savedHooks);
 		}
 
+		// A pawn of a class with the titles' own properties.
 		UPawn* Walker(const char* cls, const vec3& location, const vec3& acceleration)
 		{
-			auto* pawn = Add<UPawn>(cls, location);
+			UClass* story = storytest::StoryPawnClass(world->Class(cls), std::string("QeStory") + cls + std::to_string(++classes));
+			auto* pawn = Add<UPawn>(story, location);
 			pawn->bBlockActors() = true;
 			pawn->bBlockPlayers() = true;
 			pawn->Physics() = 1;
@@ -77,6 +80,7 @@ namespace
 
 	private:
 		StoryPhysicsHooks* savedHooks = nullptr;
+		int classes = 0;
 	};
 }
 
@@ -126,6 +130,8 @@ TEST_F(StoryWalkingReal, PassesOfAtMostAFiftiethAndEightAtMost)
 		lane += 100.0f;
 		UPawn* pawn = Walker("Pawn", vec3(0.0f, lane, 0.0f), vec3(1.0f, 0.0f, 0.0f));
 		pawn->bCanJump() = true;
+		// Without MayFall to decide, it falls at once.
+		pawn->Class->ProbeEventMask &= ~(uint64_t(1) << int32_t(EventName::MayFall));
 		HPPhysics::PhysWalking(pawn, time, 0);
 		EXPECT_EQ(pawn->Physics(), 2);
 		if (time > 0.05f)
