@@ -14,6 +14,9 @@
 #include "runninggamescope.h"
 #include "storyclasses.h"
 
+#include "vm/functionlookup.h"
+#include "vm/nativefunctions.h"
+
 namespace
 {
 	constexpr uint32_t Mountable = 0x1000;
@@ -66,15 +69,33 @@ namespace
 
 TEST_F(StoryMountingReal, APawnFacingAMarkedWallMountsIt)
 {
+	// A Mount handler that keeps its vector: it takes HitWall's parameter
+	// list, whose first is a vector.
+	UClass* cls = storytest::StoryPawnClass(world->Class("Pawn"), "QeStoryVectorClimber");
+	leveltest::ActingHandler handler(cls, "Mount", FindGlobalFunction(cls, NameString("HitWall")), world->Log);
+	vec3 offset(-1.0f);
+	NativeFunctions::RegisterNativeFunc(cls->Name, NameString("Mount"), 0, [&](UObject*, ExpressionValue* values) { offset = values[0].ToVector(); });
+	Climber = cls;
+
 	AddLedge(Mountable);
 	TraceHit hit;
 	UPawn* pawn = Blocked(hit, 150.0f);
 	ASSERT_LT(hit.Time, 1.0f);
 	ASSERT_NEAR(hit.Normal.x, -1.0f, 1e-4f);
 	EXPECT_TRUE(HPPhysics::IsMountableSurface(hit, pawn));
+	const vec3 before = pawn->Location();
 	EXPECT_TRUE(HPPhysics::MountOnHit(pawn, vec3(0.0f, 0.0f, 1.0f), hit));
-	EXPECT_EQ(world->Handlers(), std::vector<std::string>{ "QeStoryClimber.Mount" });
 	EXPECT_EQ(pawn->Base(), world->Info);
+	// The top: found from 2 x 17 into the wall, 2 above the ledge's top
+	// face (z -900) as the pawn's box meets it.
+	TraceHit top;
+	const vec3 from = before + vec3(0.0f, 0.0f, 150.0f) + vec3(34.0f, 0.0f, 0.0f);
+	ASSERT_TRUE(HPPhysics::Trace(pawn, top, from, before + vec3(34.0f, 0.0f, 0.0f), 6, HPPhysics::CollisionExtent(pawn)));
+	const vec3 target(top.Location.x, top.Location.y, top.Location.z + 2.0f);
+	EXPECT_NEAR(offset.x, target.x - before.x, 1e-3f);
+	EXPECT_NEAR(offset.y, target.y - before.y, 1e-3f);
+	EXPECT_NEAR(offset.z, target.z - before.z, 1e-3f);
+	EXPECT_NEAR(target.z, -900.0f + 39.0f + 2.0f, 1.5f);
 }
 
 TEST_F(StoryMountingReal, NoMountWithoutHeightMarkFacingOrRoom)
