@@ -289,3 +289,35 @@ TEST_F(StoryWalkingReal, AWalkingPlayerStopsAtTheCornerOfAPillar)
 	EXPECT_EQ(pawn->Acceleration(), vec3(0.0f));
 	EXPECT_GT(pawn->Location().z, -800.0f);
 }
+
+TEST_F(StoryWalkingReal, APlayerPushingADecorationSharesItsMomentum)
+{
+	struct Case
+	{
+		const char* what;
+		float decorationMass;
+		float speed;
+	};
+	const Case cases[] = {
+		{ "a third of the mass", 300.0f, 50.0f },
+		// Masses that cancel leave the velocity as it was.
+		{ "masses summing to 0", -100.0f, 200.0f },
+	};
+	float lane = -600.0f;
+	for (const Case& c : cases)
+	{
+		SCOPED_TRACE(c.what);
+		lane += 300.0f;
+		UPawn* player = Walker("PlayerPawn", vec3(0.0f, lane, StandingZ), vec3(1.0f, 0.0f, 0.0f));
+		player->Velocity() = vec3(200.0f, 0.0f, 0.0f);
+		auto* crate = Add<UDecoration>("Decoration", vec3(40.0f, lane, StandingZ));
+		crate->bBlockActors() = true;
+		crate->bBlockPlayers() = true;
+		crate->bPushable() = true;
+		crate->Mass() = c.decorationMass;
+		TraceHit hit;
+		HPPhysics::StepUp(player, vec3(0.0f, 0.0f, -1.0f), vec3(1.0f, 0.0f, 0.0f), vec3(20.0f, 0.0f, 0.0f), hit);
+		EXPECT_TRUE(player->bJustTeleported());
+		EXPECT_NEAR(player->Velocity().x, c.speed, 1e-3f);
+	}
+}
