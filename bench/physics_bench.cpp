@@ -1,8 +1,14 @@
 // The physics of one 60 fps frame: 64 pawns walking about and 16 projectiles
 // flying across a walled room of the tests' fixtures, all of the real
 // Engine.u (the game data's Engine.u; skipped without it). Target: 2 ms per
-// frame.
+// frame. And 200 AI pawns walking in the same room on the Harry Potter
+// titles' physics against the standard walking (target: at most twice its
+// cost).
+#include "harrypotter/harrypotterinstall.h"
+#include "level/storyhooks.h"
+
 #include "realworld.h"
+#include "runninggamescope.h"
 
 #include <benchmark/benchmark.h>
 
@@ -13,7 +19,7 @@ namespace
 {
 	struct Arena
 	{
-		Arena()
+		explicit Arena(int walkers = 64, int shots = 16)
 		{
 			World.Level->Model = World.Model;
 			leveltest::BspBuilder(World.Model).AddRoom(vec3(-2000.0f, -2000.0f, -1000.0f), vec3(2000.0f, 2000.0f, 1000.0f), true);
@@ -48,7 +54,7 @@ namespace
 			PointRegion region;
 			region.Zone = World.Info;
 			region.ZoneNumber = 1;
-			for (int i = 0; i < 64; i++)
+			for (int i = 0; i < walkers; i++)
 			{
 				auto* pawn = World.Spawn<UPawn>(walker, vec3(place(random), place(random), -1000.0f + 40.0f), 17.0f, 39.0f);
 				pawn->bCollideWorld() = true;
@@ -62,9 +68,11 @@ namespace
 				float a = turn(random);
 				pawn->Acceleration() = vec3(std::cos(a), std::sin(a), 0.0f) * 2000.0f;
 				pawn->Region<PointRegion>() = region;
+				pawn->FootRegion<PointRegion>() = region;
+				pawn->HeadRegion<PointRegion>() = region;
 				Actors.push_back(pawn);
 			}
-			for (int i = 0; i < 16; i++)
+			for (int i = 0; i < shots; i++)
 			{
 				auto* projectile = World.Spawn<UProjectile>(shot, vec3(place(random), place(random), place(random) * 0.5f), 5.0f, 5.0f);
 				projectile->bCollideWorld() = true;
@@ -107,3 +115,50 @@ namespace
 }
 
 BENCHMARK(PhysicsFrame)->Unit(benchmark::kMicrosecond);
+
+namespace
+{
+	// One frame of 200 walkers, on the standard walking or (story) on the
+	// titles' own.
+	void WalkingFrame(benchmark::State& state, bool story)
+	{
+		leveltest::StartSharedGame();
+		auto& game = leveltest::SharedGame();
+		if (!game || !game->Started())
+		{
+			state.SkipWithError("the game data's Engine.u is needed");
+			return;
+		}
+		StoryPhysicsHooks* saved = GetStoryPhysicsHooks();
+		InstallHarryPotterSubsystem();
+		{
+			qetest::AlteredGameScope title(story ? "HP" : nullptr);
+			Arena arena(200, 0);
+			for (auto _ : state)
+			{
+				for (UActor* actor : arena.Actors)
+					actor->TickPhysics(1.0f / 60.0f);
+				arena.World.Log->clear();
+			}
+			state.SetItemsProcessed(int64_t(state.iterations()) * int64_t(arena.Actors.size()));
+			size_t walking = 0;
+			for (UActor* actor : arena.Actors)
+				walking += actor->Physics() == 1;
+			state.counters["walking"] = double(walking);
+		}
+		InstallStoryPhysicsHooks(saved);
+	}
+
+	void StandardWalkingFrame(benchmark::State& state)
+	{
+		WalkingFrame(state, false);
+	}
+
+	void StoryWalkingFrame(benchmark::State& state)
+	{
+		WalkingFrame(state, true);
+	}
+}
+
+BENCHMARK(StandardWalkingFrame)->Unit(benchmark::kMicrosecond);
+BENCHMARK(StoryWalkingFrame)->Unit(benchmark::kMicrosecond);

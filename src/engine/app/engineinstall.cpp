@@ -3,6 +3,7 @@
 #include "app/appinstall.h"
 #include "audio/audioinstall.h"
 #include "deusex/deusexinstall.h"
+#include "harrypotter/harrypotterinstall.h"
 #include "level/levelinstall.h"
 #include "native/nativeinstall.h"
 #include "natives/nativesinstall.h"
@@ -18,5 +19,6 @@ void InstallEngineSubsystems()
 	InstallRenderSubsystem();
 	InstallAudioSubsystem();
 	InstallDeusExSubsystem();
+	InstallHarryPotterSubsystem();
 	InstallAppSubsystem();
 }

@@ -10,6 +10,7 @@
 #include "level/actoraudio.h"
 #include "level/collisionhit.h"
 #include "level/model.h"
+#include "level/orientedbox.h"
 #include "level/propertyoffsets_actor.h"
 
 #include <cstdint>
@@ -17,6 +18,7 @@
 struct BspNode;
 class ULevel;
 struct Coords;
+struct mat4;
 struct TraceHit;
 class CollisionHash;
 class UPawn;
@@ -463,17 +465,42 @@ public:
 		ShapeMesh = 3,
 		ShapeBrush = 4,
 	};
-	// ShapeBrush for a brush actor with a brush model, otherwise the upright
-	// cylinder (the turned, box and mesh kinds are not chosen yet).
+	// ShapeBrush for a brush actor with a brush model; otherwise, in the
+	// Harry Potter titles, by CollideType: 3 the mesh's box (without a mesh
+	// the brush's, without either the cylinder), 1 the turned cylinder, 2 the
+	// turned box; any other value and every other game the upright cylinder.
 	CollisionShapeKind GetCollisionShapeKind();
-	// Whether the actor collides as a turned box or a mesh box (never yet).
+	// Whether the actor collides as a turned box or a mesh box (and has no
+	// Brush).
 	bool UsesBoxOrMeshShape();
-	// The world box of the actor's collision shape: for the cylinder
-	// Location + (0, 0, CollisionWidth) +- (CollisionRadius, CollisionRadius,
-	// CollisionHeight) (CollisionWidth 0 where the class has no such
-	// property), for a brush its model's bounds placed by Location and
-	// Rotation.
+	// The story titles' CollideType and CollisionWidth; 0 in every other game
+	// and for classes without them.
+	uint8_t CollideType();
+	float CollisionWidth();
+	// The box of a shape kind in the actor's own frame, or in the world: the
+	// turned kinds +-(CollisionRadius, Y, CollisionHeight) with Y the radius,
+	// or for the box a CollisionWidth that is not 0; the mesh's bounds less
+	// its Origin, scaled by its Scale and DrawScale; the brush model's
+	// bounds; the upright cylinder around (0, 0, CollisionWidth). World boxes
+	// are the local ones placed by GetActorToWorld, except the mesh's
+	// (placed by Location + PrePivot, Rotation, DrawScale and the mesh's own
+	// transform, or by the titles' skeletal code) and the cylinder's (moved
+	// by Location).
+	Box GetCollisionBoxOfKind(CollisionShapeKind kind, bool world);
+	// GetCollisionBoxOfKind(GetCollisionShapeKind(), true).
 	Box GetShapeCollisionBox();
+	// Translation by Location times the rotation whose columns are the axes
+	// of Rotation.
+	mat4 GetActorToWorld();
+	// The local box of the actor's shape kind turned with the actor, in
+	// double precision.
+	OrientedBox GetOrientedBox();
+	// A box swept from start to end against the oriented box, and a box at a
+	// point: true when nothing is hit (overlapped); otherwise the record gets
+	// this actor, the fraction (the push-out depth for the point check), the
+	// world normal and location, and no model.
+	bool LineCheckOrientedBox(TraceHit& hit, const vec3& end, const vec3& start, const vec3& extent);
+	bool PointCheckOrientedBox(TraceHit& hit, const vec3& location, const vec3& extent);
 	// The frame of the actor's shape: origin Location, axes those of its
 	// Rotation.
 	static Coords GetShapeFrame(UActor* actor);
@@ -484,8 +511,12 @@ public:
 	// standing at the location with the rotation (the actor's own are put
 	// back afterwards); moving brushes are no obstacle.
 	static Array<TraceHit> ActorsOverlappingPlacement(CollisionHash& hash, UActor* actor, const vec3& location, const Rotator& rotation);
-	// The queries against the actor's turned box; only actors for which
-	// UsesBoxOrMeshShape holds are asked.
+	// The collision hash's queries against the actor's oriented box (asked
+	// for the actors for which UsesBoxOrMeshShape holds): whether a sphere
+	// touches it, whether an upright cylinder (its box) overlaps it, and the
+	// time at which an upright box swept from start + direction * t0 to start
+	// + direction * t1 first touches it (t1 when it does not; the world
+	// normal then written).
 	bool OrientedBoxTouchesSphere(const dvec3& point, double radius);
 	bool OrientedBoxOverlapsCylinder(const dvec3& point, double height, double radius);
 	double SweepBoxAgainstOrientedBox(const dvec3& start, double t0, const dvec3& direction, double t1, double height, double radius, vec3& normal);

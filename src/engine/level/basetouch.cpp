@@ -154,10 +154,7 @@ void UActor::FindInitialBase()
 	if (resting && !Base() && bCollideWorld() && (Physics() == 0 || Physics() == 5))
 	{
 		if (game.IsHarryPotter() && HPPhysics::IsEnabled())
-		{
-			if (StoryPhysicsHooks* hooks = GetStoryPhysicsHooks())
-				hooks->FindBaseBelow(this);
-		}
+			FindBaseBelow();
 		else if (CollisionHash* hash = GetCollisionHash())
 		{
 			// What this actor's own cylinder overlaps; the actor itself is among

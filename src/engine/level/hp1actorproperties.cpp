@@ -78,3 +78,12 @@ const HP1ActorProperties& HP1ActorProperties::Get(UObject* object)
 		ThrowError("HP1: Engine.Actor class not found");
 	return Bind(cls);
 }
+
+const HP1ActorProperties* HP1ActorProperties::Find(UObject* object)
+{
+	HP1ActorProperties& t = Table();
+	if (IsOfClass(object, t.BoundClass))
+		return &t;
+	UClass* cls = FindClassFor(object, "Engine.Actor");
+	return cls ? &Bind(cls) : nullptr;
+}

@@ -46,6 +46,9 @@ struct HP1ActorProperties
 	// its class derives from the class the table is bound from, else through
 	// the package manager of the object's package.
 	static const HP1ActorProperties& Get(UObject* object);
+	// The same, or null where the object's game has no class "Engine.Actor"
+	// to bind from.
+	static const HP1ActorProperties* Find(UObject* object);
 	// Binds the table from the game's Actor class.
 	static const HP1ActorProperties& Bind(UClass* actorClass);
 

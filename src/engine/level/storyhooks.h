@@ -5,12 +5,14 @@
 
 class UActor;
 class UPawn;
+class USkeletalMesh;
+struct Box;
 
 // What the level's movement asks of the Harry Potter titles' own physics and
 // game code, which live in higher libraries: they install an implementation
 // when they start. Until then none is installed and the level does without
-// (the titles' touch registration, physics tick, spot search, base search
-// and interpolation manager do nothing). Main thread only.
+// (the titles' touch registration, physics tick, spot search and
+// interpolation manager do nothing). Main thread only.
 class StoryPhysicsHooks
 {
 public:
@@ -20,10 +22,9 @@ public:
 	virtual void StoryBeginTouch(UActor* actor, UActor* other) = 0;
 	// The titles' physics for one actor and tick.
 	virtual void Tick(UActor* actor, float deltaTime) = 0;
-	// The titles' search for a free place; true when one was found.
-	virtual bool FindSpot(float radius, float height, vec3& location) = 0;
-	// Bases the actor on what lies just below it.
-	virtual void FindBaseBelow(UActor* actor) = 0;
+	// The titles' search for a free place for the actor; true when one was
+	// found.
+	virtual bool FindSpot(UActor* actor, float radius, float height, vec3& location) = 0;
 	// The first title's interpolation manager, once per tick.
 	virtual void TickInterpolation(UActor* manager, float deltaTime) = 0;
 
@@ -60,6 +61,10 @@ public:
 	virtual void ForgetActor(UActor* actor) = 0;
 	// Evaluates the skeletal pose of the actor's mesh for the frame.
 	virtual void UpdatePose(UActor* actor) = 0;
+	// The world box of a skeletal mesh's bounds placed by the actor's pose:
+	// false while the titles' skeletal code cannot tell (the mesh is then
+	// boxed as a vertex mesh).
+	virtual bool GetMeshWorldBox(UActor* actor, USkeletalMesh* mesh, Box& box) { (void)actor; (void)mesh; (void)box; return false; }
 };
 
 // The installed hooks, or null.

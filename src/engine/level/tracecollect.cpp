@@ -7,12 +7,9 @@
 #include "level/pawn.h"
 
 #include "core/coords.h"
-#include "core/namestring.h"
-#include "core/runninggame.h"
 
 #include <algorithm>
 #include <cmath>
-#include <cstring>
 
 namespace
 {
@@ -35,22 +32,6 @@ namespace
 		TraceHit hit;
 		hit.Time = 0.0f;
 		return hit;
-	}
-
-	// The height by which the Harry Potter titles raise an upright cylinder:
-	// their Actor class's CollisionWidth. Every other game has no such
-	// property and raises nothing.
-	float CollisionWidthOf(UActor* actor)
-	{
-		if (!RunningGame().IsHP1OrHP2())
-			return 0.0f;
-		static const NameString name("CollisionWidth");
-		PropertyOffsetAndMask found = actor->GetPropertyDataOffset(name);
-		if (found.Offset < 0)
-			return 0.0f;
-		float width;
-		std::memcpy(&width, actor->PropertyData.ValueRef(uint64_t(found.Offset), sizeof(float)), sizeof(float));
-		return width;
 	}
 
 	// R x v: a vector of the shape's frame turned into the world.
@@ -101,7 +82,7 @@ bool CylinderLineCheck(TraceHit& hit, UActor* actor, const vec3& end, const vec3
 	const vec3& location = actor->Location();
 	float radius = actor->CollisionRadius();
 	float height = actor->CollisionHeight();
-	vec3 center(location.x, location.y, location.z + CollisionWidthOf(actor));
+	vec3 center(location.x, location.y, location.z + actor->CollisionWidth());
 	vec3 reach(radius + extent.x, radius + extent.y, height + extent.z);
 	for (int axis = 0; axis < 3; axis++)
 	{
@@ -188,7 +169,7 @@ bool CylinderLineCheck(TraceHit& hit, UActor* actor, const vec3& end, const vec3
 bool CylinderOverlapCheck(TraceHit& hit, UActor* actor, const vec3& point, const vec3& extent)
 {
 	const vec3& location = actor->Location();
-	float dz = location.z + CollisionWidthOf(actor) - point.z;
+	float dz = location.z + actor->CollisionWidth() - point.z;
 	float height = actor->CollisionHeight() + extent.z;
 	if (!(std::abs(dz) < height))
 		return true;
@@ -236,11 +217,13 @@ bool UActor::ShapeLineCheck(TraceHit& hit, UActor* actor, const vec3& end, const
 		return CylinderLineCheck(hit, actor, end, start, extent);
 	case ShapeOrientedCylinder:
 		return RotatedCylinderLineCheck(hit, actor, end, start, extent);
+	case ShapeBox:
+	case ShapeMesh:
+		return actor->LineCheckOrientedBox(hit, end, start, extent);
 	case ShapeBrush:
 		return BrushLineCheck(hit, actor, end, start, extent);
 	default:
-		// Turned and mesh boxes are never chosen yet.
-		return true;
+		return CylinderLineCheck(hit, actor, end, start, extent);
 	}
 }
 
@@ -252,10 +235,13 @@ bool UActor::ShapeOverlapCheck(TraceHit& hit, UActor* actor, const vec3& point, 
 		return CylinderOverlapCheck(hit, actor, point, extent);
 	case ShapeOrientedCylinder:
 		return RotatedCylinderOverlapCheck(hit, actor, point, extent);
+	case ShapeBox:
+	case ShapeMesh:
+		return actor->PointCheckOrientedBox(hit, point, extent);
 	case ShapeBrush:
 		return ModelCollider::CheckPoint(hit, ModelCollider(actor), point, extent);
 	default:
-		return true;
+		return CylinderOverlapCheck(hit, actor, point, extent);
 	}
 }
 

@@ -115,7 +115,7 @@ bool UActor::FindSpot(vec3& location, float radius, float height, bool check)
 	if (RunningGame().IsHarryPotter() && HPPhysics::IsEnabled())
 	{
 		StoryPhysicsHooks* hooks = GetStoryPhysicsHooks();
-		return hooks ? hooks->FindSpot(radius, height, location) : true;
+		return hooks ? hooks->FindSpot(this, radius, height, location) : true;
 	}
 
 	CollisionHash* hash = GetCollisionHash();

@@ -252,6 +252,9 @@ TEST(ModsOverlay, SkipHoldsAWalkingPlayersTickButNotItsInput)
 		std::vector<std::string> events;
 	};
 	const std::vector<std::string> both = { "PlayerInput", "PlayerTick" };
+	// No physics: the titles' own would ask for the second title's Pawn
+	// properties, which this game's Engine.u lacks.
+	pawn->Physics() = 0;
 	const Case cases[] = {
 		{ "HP", true, { "PlayerInput" } },
 		{ "Game", true, both },

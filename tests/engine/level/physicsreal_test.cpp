@@ -45,8 +45,7 @@ namespace
 	public:
 		void StoryBeginTouch(UActor*, UActor*) override {}
 		void Tick(UActor*, float) override { Ticks++; }
-		bool FindSpot(float, float, vec3&) override { return true; }
-		void FindBaseBelow(UActor*) override {}
+		bool FindSpot(UActor*, float, float, vec3&) override { return true; }
 		void TickInterpolation(UActor*, float) override {}
 		int Ticks = 0;
 	};

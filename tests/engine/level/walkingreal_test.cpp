@@ -370,8 +370,7 @@ TEST_F(WalkingReal, TheStoryTitlesPhysicsAnswersMountingAndPlacesTrailers)
 	{
 		void StoryBeginTouch(UActor*, UActor*) override {}
 		void Tick(UActor*, float) override {}
-		bool FindSpot(float, float, vec3&) override { return true; }
-		void FindBaseBelow(UActor*) override {}
+		bool FindSpot(UActor*, float, float, vec3&) override { return true; }
 		void TickInterpolation(UActor*, float) override {}
 		bool TryMount(UPawn* pawn, const vec3& up, CollisionHit& hit) override
 		{

@@ -1,0 +1,7 @@
+#pragma once
+
+// The Harry Potter titles' code that needs more than the level library.
+
+// Installs what the titles' code offers the lower libraries: the level's
+// story physics hooks (level/storyhooks.h).
+void InstallHarryPotterSubsystem();

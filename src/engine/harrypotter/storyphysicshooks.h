@@ -1,0 +1,18 @@
+#pragma once
+
+#include "level/storyhooks.h"
+
+// What the titles' physics answers the level: the per-actor physics tick
+// and the search for a free place. The titles' touch registration and the
+// first title's interpolation manager are not built yet: they do nothing.
+class HarryPotterPhysicsHooks : public StoryPhysicsHooks
+{
+public:
+	void StoryBeginTouch(UActor* actor, UActor* other) override;
+	void Tick(UActor* actor, float deltaTime) override;
+	bool FindSpot(UActor* actor, float radius, float height, vec3& location) override;
+	void TickInterpolation(UActor* manager, float deltaTime) override;
+};
+
+// The one instance that InstallHarryPotterSubsystem installs.
+HarryPotterPhysicsHooks& TheStoryPhysicsHooks();
