@@ -3,6 +3,7 @@
 #include "core/array.h"
 #include "core/color.h"
 #include "deusex/extension.h"
+#include "deusex/propertyoffsets_deusex.h"
 
 #include <cstdint>
 #include <map>
@@ -11,6 +12,9 @@
 #include <vector>
 
 class UTexture;
+class URootWindow;
+class UModalWindow;
+class UTabGroupWindow;
 
 // The extension window system's window classes and the engine-side state they
 // keep beside their script properties.
@@ -31,6 +35,118 @@ class UWindow : public UExtensionObject
 	QE_NATIVE_CLASS(UWindow)
 public:
 	using UExtensionObject::UExtensionObject;
+
+	// The tree. NewChild makes a window of the class in the Transient package
+	// as the new top child (None makes nothing and returns None), raises
+	// InitWindow on it, ChildAdded on this window and DescendantAdded on each
+	// window above this one.
+	UWindow* NewChild(UClass* windowClass, bool show = true);
+	// Clears the root's references into this subtree and the modal windows'
+	// preferred focus in it (no events), unlinks the window, raises
+	// ChildRemoved on the parent, DescendantRemoved on the parent and each
+	// window above it, then DestroyWindow on the window. Its children stay
+	// linked under it.
+	void Destroy();
+	void DestroyAllChildren();
+	// Moves the window to the top or the bottom of its parent's children.
+	void Raise();
+	void Lower();
+	// Unlinks the window from its parent and siblings; raises nothing.
+	void DetachFromParent();
+
+	// Queries; None when there is nothing to return.
+	UWindow* GetParent() { return UObject::TryCast<UWindow>(parentOwner()); }
+	// The top window of the tree when it is a root window.
+	URootWindow* GetRootWindow();
+	UModalWindow* GetModalWindow();
+	UTabGroupWindow* GetTabGroupWindow();
+	UObject* GetPlayerPawn();
+	UWindow* GetTopChild(bool visibleOnly = true);
+	UWindow* GetBottomChild(bool visibleOnly = true);
+	UWindow* GetHigherSibling(bool visibleOnly = true);
+	UWindow* GetLowerSibling(bool visibleOnly = true);
+
+	// Visibility and sensitivity.
+	void Show(bool show = true);
+	void Hide() { Show(false); }
+	bool IsVisible(bool recurse = false);
+	void SetSensitivity(bool sensitive);
+	void EnableWindow(bool enable = true) { SetSensitivity(enable); }
+	void DisableWindow() { SetSensitivity(false); }
+	bool IsSensitive(bool recurse = false);
+
+	// The script events, in slot order: each raises the event of its name on
+	// the window (out floats as references to the caller's variables) and
+	// answers the script's bool where it has a result (false when the script
+	// does not answer).
+	virtual void InitWindow();
+	virtual void DestroyWindow();
+	virtual void WindowReady();
+	virtual void ParentRequestedPreferredSize(bool widthGiven, float* width, bool heightGiven, float* height);
+	virtual void ParentRequestedGranularity(float* horizontal, float* vertical);
+	virtual void ChildRequestedVisibilityChange(UWindow* child, bool visible);
+	virtual bool ChildRequestedReconfiguration(UWindow* child);
+	virtual void ChildRequestedShowArea(UWindow* child, float x, float y, float width, float height);
+	virtual void ConfigurationChanged();
+	virtual void VisibilityChanged(bool visible);
+	virtual void SensitivityChanged(bool sensitive);
+	virtual void MouseMoved(float x, float y);
+	virtual bool RawMouseButtonPressed(float x, float y, uint8_t key, uint8_t state);
+	virtual bool RawKeyPressed(uint8_t key, uint8_t state, bool repeat);
+	virtual bool MouseButtonPressed(float x, float y, uint8_t key, int32_t count);
+	virtual bool MouseButtonReleased(float x, float y, uint8_t key, int32_t count);
+	virtual bool KeyPressed(const std::string& text);
+	virtual bool AcceleratorKeyPressed(const std::string& key);
+	virtual bool VirtualKeyPressed(uint8_t key, bool repeat);
+	virtual void MouseEnteredWindow();
+	virtual void MouseLeftWindow();
+	virtual void FocusEnteredWindow();
+	virtual void FocusLeftWindow();
+	virtual void FocusEnteredDescendant(UWindow* window);
+	virtual void FocusLeftDescendant(UWindow* window);
+	virtual bool ButtonActivated(UWindow* button);
+	virtual bool ToggleChanged(UWindow* button, bool state);
+	virtual bool BoxOptionSelected(UWindow* box, int32_t option);
+	virtual bool ScalePositionChanged(UWindow* scale, int32_t position, float value, bool final);
+	virtual bool ScaleRangeChanged(UWindow* scale, int32_t from, int32_t to, float fromValue, float toValue, bool final);
+	virtual bool ScaleNotify(UWindow* scale, int32_t a, int32_t b, int32_t c);
+	virtual bool ClipAttributesChanged(UWindow* clip, int32_t a, int32_t b, int32_t c, int32_t d);
+	virtual bool ListRowActivated(UWindow* list, int32_t row);
+	virtual bool ListSelectionChanged(UWindow* list, int32_t count, int32_t focusRow);
+	virtual bool TextChanged(UWindow* edit, bool modified);
+	virtual bool EditActivated(UWindow* edit, bool modified);
+	// Drawing the background is the drawing pass's; this raises DrawWindow.
+	virtual void DrawWindow(UObject* gc);
+	virtual void PostDrawWindow(UObject* gc);
+	virtual void ChildAdded(UWindow* child);
+	virtual void ChildRemoved(UWindow* child);
+	virtual void DescendantAdded(UWindow* descendant);
+	virtual void DescendantRemoved(UWindow* descendant);
+	// Raises Tick when bTickEnabled is set (timers and children are the
+	// ticking pass's).
+	virtual void Tick(float seconds);
+	// The cursor this window supplies: none, opaque white, no shadow, hot
+	// spot 0, 0.
+	virtual UObject* GetCursor() { return nullptr; }
+	virtual Color GetCursorColor() { return Color(255, 255, 255, 255); }
+	virtual UObject* GetCursorShadow() { return nullptr; }
+	virtual float GetCursorHotX() { return 0.0f; }
+	virtual float GetCursorHotY() { return 0.0f; }
+
+	// Script properties.
+	UObject*& parentOwner() { return PropertyRef<UObject*>(this, PropOffsets_Window.parentOwner); }
+	UObject*& firstChild() { return PropertyRef<UObject*>(this, PropOffsets_Window.firstChild); }
+	UObject*& lastChild() { return PropertyRef<UObject*>(this, PropOffsets_Window.lastChild); }
+	UObject*& nextSibling() { return PropertyRef<UObject*>(this, PropOffsets_Window.nextSibling); }
+	UObject*& prevSibling() { return PropertyRef<UObject*>(this, PropOffsets_Window.prevSibling); }
+	BitfieldBool bIsVisible() { return PropertyBool(this, PropOffsets_Window.bIsVisible); }
+	BitfieldBool bIsSensitive() { return PropertyBool(this, PropOffsets_Window.bIsSensitive); }
+	BitfieldBool bIsSelectable() { return PropertyBool(this, PropOffsets_Window.bIsSelectable); }
+	BitfieldBool bTickEnabled() { return PropertyBool(this, PropOffsets_Window.bTickEnabled); }
+	Color& TextColor() { return PropertyRef<Color>(this, PropOffsets_Window.TextColor); }
+	Color& tileColor() { return PropertyRef<Color>(this, PropOffsets_Window.tileColor); }
+	Color& defaultCursorColor() { return PropertyRef<Color>(this, PropOffsets_Window.defaultCursorColor); }
+	uint8_t& backgroundStyle() { return PropertyRef<uint8_t>(this, PropOffsets_Window.backgroundStyle); }
 
 	// The first alignment pass clears it and raises WindowReady once.
 	bool WindowReadyPending = true;
@@ -109,13 +225,27 @@ public:
 };
 
 QE_DECLARE_NATIVE_CLASS(UTabGroupWindow, UWindow)
-QE_DECLARE_NATIVE_CLASS(UModalWindow, UTabGroupWindow)
+
+class UModalWindow : public UTabGroupWindow
+{
+	QE_NATIVE_CLASS(UModalWindow)
+public:
+	using UTabGroupWindow::UTabGroupWindow;
+
+	UObject*& preferredFocus() { return PropertyRef<UObject*>(this, PropOffsets_ModalWindow.preferredFocus); }
+};
 
 class URootWindow : public UModalWindow
 {
 	QE_NATIVE_CLASS(URootWindow)
 public:
 	using UModalWindow::UModalWindow;
+
+	UObject*& FocusWindow() { return PropertyRef<UObject*>(this, PropOffsets_RootWindow.FocusWindow); }
+	UObject*& grabbedWindow() { return PropertyRef<UObject*>(this, PropOffsets_RootWindow.grabbedWindow); }
+	UObject*& lastButtonWindow() { return PropertyRef<UObject*>(this, PropOffsets_RootWindow.lastButtonWindow); }
+	UObject*& lastMouseWindow() { return PropertyRef<UObject*>(this, PropOffsets_RootWindow.lastMouseWindow); }
+	UObject*& parentPawn() { return PropertyRef<UObject*>(this, PropOffsets_RootWindow.parentPawn); }
 
 	bool RenderViewportSet = false;
 };
