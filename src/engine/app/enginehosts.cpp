@@ -196,6 +196,11 @@ bool Engine::Hosts::IsFixOn(const char* id)
 	return HP1::Mods::IsOn(id);
 }
 
+UProperty* Engine::Hosts::FloatRefProperty()
+{
+	return engine->FloatRefProperty;
+}
+
 void Engine::InstallHosts()
 {
 	InstalledHosts = std::make_unique<Hosts>(this);
@@ -203,6 +208,7 @@ void Engine::InstallHosts()
 	AudioViewHost::Install(InstalledHosts.get());
 	LevelHost::Install(InstalledHosts.get());
 	RenderHost::Install(InstalledHosts.get());
+	InstallWindowHost(InstalledHosts.get());
 	UWaveTexture::LevelTimeSeconds = &CurrentLevelTimeSeconds;
 	RenderStoryHooks::Install(&ModOverlays());
 	PlayerTickHooks::InstallSuppressFilter(&HP1::Mods::SuppressPlayerTick);
@@ -215,6 +221,7 @@ void Engine::RemoveHosts()
 	UWaveTexture::LevelTimeSeconds = nullptr;
 	PlayerTickHooks::InstallSuppressFilter(nullptr);
 	RenderStoryHooks::Install(nullptr);
+	InstallWindowHost(nullptr);
 	RenderHost::Install(nullptr);
 	LevelHost::Install(nullptr);
 	AudioViewHost::Install(nullptr);

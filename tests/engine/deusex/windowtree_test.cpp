@@ -2,6 +2,7 @@
 // memory: creating, destroying, reordering, showing and querying windows,
 // and the events each step raises, recorded by name.
 #include "deusex/deusexinstall.h"
+#include "deusex/windowhost.h"
 #include "deusex/windows.h"
 
 #include "level/levelinstall.h"
@@ -98,7 +99,12 @@ namespace
 			{
 				std::string line = Label(e.Object) + "." + e.Handler.substr(e.Handler.find('.') + 1) + "(";
 				for (const ExpressionValue& argument : e.Args)
-					line += argument.GetType() == ExpressionValueType::Bool ? (argument.ToBool() ? "true" : "false") : Label(argument.ToObject());
+				{
+					if (argument.GetType() == ExpressionValueType::Bool)
+						line += argument.ToBool() ? "true" : "false";
+					else if (argument.GetType() == ExpressionValueType::Object)
+						line += Label(argument.ToObject());
+				}
 				lines.push_back(line + ")");
 			}
 			log->clear();
@@ -267,4 +273,36 @@ TEST_F(WindowTree, LinkCyclesRaiseInsteadOfHanging)
 	EXPECT_TRUE(raised([&] { b->NewChild(classes.at("Window")); }));
 	EXPECT_EQ(b->firstChild(), nullptr);
 	EXPECT_EQ(Events(), Lines{});
+}
+
+// Out floats reach the script as references typed by the host's float
+// property: what the script assigns lands in the caller's variable, and a
+// script that assigns nothing leaves it. Without a host they pass as None.
+TEST_F(WindowTree, OutFloatsThroughTheHost)
+{
+	struct FakeHost : WindowHost
+	{
+		UProperty* FloatRefProperty() override { return property; }
+		UFloatProperty* property = GC::New<UFloatProperty>(NameString(), nullptr, ObjectFlags(0));
+	} host;
+	std::vector<bool> passed;
+	Handle(classes.at("Window"), "ParentRequestedPreferredSize",
+		{ { "bWidthSpecified", "BoolProperty" }, { "preferredWidth", "FloatProperty", true }, { "bHeightSpecified", "BoolProperty" }, { "preferredHeight", "FloatProperty", true } },
+		[&](UObject*, ExpressionValue* values) {
+			passed.push_back(values[1].IsReference());
+			if (values[1].IsReference())
+				enginetest::OutFloat(values[1]) = 64.0f;
+		});
+	UWindow* child = Child(root, "child");
+	float width = 10.0f;
+	float height = 20.0f;
+	InstallWindowHost(&host);
+	child->ParentRequestedPreferredSize(true, &width, false, &height);
+	InstallWindowHost(nullptr);
+	EXPECT_EQ(width, 64.0f);
+	EXPECT_EQ(height, 20.0f);
+	child->ParentRequestedPreferredSize(true, &width, false, &height);
+	// The script's own variable, not the caller's: nothing lands.
+	EXPECT_EQ(width, 64.0f);
+	EXPECT_EQ(passed, (std::vector<bool>{ true, false }));
 }
