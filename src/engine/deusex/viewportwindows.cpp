@@ -1,6 +1,8 @@
 #include "deusex/viewportwindows.h"
 
 #include "deusex/windows.h"
+#include "deusex/windowunits.h"
+#include "deusex/windowwalk.h"
 #include "level/actor.h"
 #include "package/propertyoffset.h"
 #include "package/ufield.h"
@@ -26,13 +28,16 @@ namespace
 	void AddLayoutChain(UObject* window, vec2& p, float sign)
 	{
 		UObject* w = window;
+		WindowWalk walk;
 		while (w)
 		{
+			walk.Step();
 			UObject* parent = WindowProperty<UObject*>(w, "parentOwner");
 			if (!parent)
 				break;
-			p.x += sign * WindowProperty<float>(w, "layoutX");
-			p.y += sign * WindowProperty<float>(w, "layoutY");
+			UWindow* window = UObject::Cast<UWindow>(w);
+			p.x += sign * window->AlignOffsetX;
+			p.y += sign * window->AlignOffsetY;
 			w = parent;
 		}
 	}
@@ -53,8 +58,8 @@ namespace
 			out.RenderHeight = WindowProperty<float>(root, "renderHeight");
 			out.Width = WindowProperty<float>(root, "Width");
 			out.Height = WindowProperty<float>(root, "Height");
-			out.OffsetX = WindowProperty<float>(root, "layoutX");
-			out.OffsetY = WindowProperty<float>(root, "layoutY");
+			out.OffsetX = window->AlignOffsetX;
+			out.OffsetY = window->AlignOffsetY;
 			return true;
 		}
 
@@ -84,6 +89,11 @@ namespace
 			AddLayoutChain(window, p, 1.0f);
 			AddLayoutChain(root, p, -1.0f);
 			return p;
+		}
+
+		float WindowScale(int32_t viewportHeight) override
+		{
+			return WindowUnitsFor(0, viewportHeight).Scale;
 		}
 
 		bool GetCamera(UObject* window, ViewportWindowCamera& out) override

@@ -75,6 +75,38 @@ public:
 	void DisableWindow() { SetSensitivity(false); }
 	bool IsSensitive(bool recurse = false);
 
+	// Layout, in window units. ApplyAlignment lays out this window and its
+	// visible subtree: sizes, alignment offsets (AlignOffsetX/Y),
+	// ConfigurationChanged where a size changed and WindowReady on a
+	// window's first pass.
+	void ApplyAlignment();
+	// An explicit configuration from the parent: hard-coded sizes win, full
+	// alignment takes the parent's size, centring turns to left and top.
+	void ConfigureChild(float x, float y, float width, float height);
+	// The setters store and mark the window for reconfiguration; the next
+	// pass applies them.
+	void SetConfiguration(float x, float y, float width, float height);
+	void SetPos(float x, float y);
+	void SetSize(float width, float height);
+	void SetWidth(float width);
+	void SetHeight(float height);
+	void ResetSize();
+	void ResetWidth();
+	void ResetHeight();
+	void ResizeChild();
+	// An absent right or bottom margin takes the given left or top one.
+	void SetWindowAlignments(uint8_t hAlign, uint8_t vAlign, std::optional<float> hMargin0 = {}, std::optional<float> vMargin0 = {},
+		std::optional<float> hMargin1 = {}, std::optional<float> vMargin1 = {});
+	// The preferred size: the background's size, then the script's answer,
+	// hard-coded sizes winning.
+	void QueryPreferredSize(float& width, float& height);
+	float QueryPreferredWidth(float height);
+	float QueryPreferredHeight(float width);
+	// Marks and asks each window above, nearest first, until one answers true.
+	void AskParentForReconfigure();
+	// Absent values are the window's own position and size.
+	void AskParentToShowArea(std::optional<float> x = {}, std::optional<float> y = {}, std::optional<float> width = {}, std::optional<float> height = {});
+
 	// The script events, in slot order: each raises the event of its name on
 	// the window (out floats as references to the caller's variables) and
 	// answers the script's bool where it has a result (false when the script
@@ -147,6 +179,23 @@ public:
 	Color& tileColor() { return PropertyRef<Color>(this, PropOffsets_Window.tileColor); }
 	Color& defaultCursorColor() { return PropertyRef<Color>(this, PropOffsets_Window.defaultCursorColor); }
 	uint8_t& backgroundStyle() { return PropertyRef<uint8_t>(this, PropOffsets_Window.backgroundStyle); }
+	UObject*& Background() { return PropertyRef<UObject*>(this, PropOffsets_Window.Background); }
+	float& X() { return PropertyRef<float>(this, PropOffsets_Window.X); }
+	float& Y() { return PropertyRef<float>(this, PropOffsets_Window.Y); }
+	float& Width() { return PropertyRef<float>(this, PropOffsets_Window.Width); }
+	float& Height() { return PropertyRef<float>(this, PropOffsets_Window.Height); }
+	uint8_t& winHAlign() { return PropertyRef<uint8_t>(this, PropOffsets_Window.winHAlign); }
+	uint8_t& winVAlign() { return PropertyRef<uint8_t>(this, PropOffsets_Window.winVAlign); }
+	float& hMargin0() { return PropertyRef<float>(this, PropOffsets_Window.hMargin0); }
+	float& hMargin1() { return PropertyRef<float>(this, PropOffsets_Window.hMargin1); }
+	float& vMargin0() { return PropertyRef<float>(this, PropOffsets_Window.vMargin0); }
+	float& vMargin1() { return PropertyRef<float>(this, PropOffsets_Window.vMargin1); }
+	float& hardcodedWidth() { return PropertyRef<float>(this, PropOffsets_Window.hardcodedWidth); }
+	float& hardcodedHeight() { return PropertyRef<float>(this, PropOffsets_Window.hardcodedHeight); }
+	float& lastQueryWidth() { return PropertyRef<float>(this, PropOffsets_Window.lastQueryWidth); }
+	float& lastQueryHeight() { return PropertyRef<float>(this, PropOffsets_Window.lastQueryHeight); }
+	BitfieldBool bConfigured() { return PropertyBool(this, PropOffsets_Window.bConfigured); }
+	BitfieldBool bNeedsReconfigure() { return PropertyBool(this, PropOffsets_Window.bNeedsReconfigure); }
 
 	// The first alignment pass clears it and raises WindowReady once.
 	bool WindowReadyPending = true;

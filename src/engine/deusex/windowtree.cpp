@@ -1,8 +1,10 @@
 #include "deusex/windows.h"
 
 #include "core/errors.h"
+#include "deusex/windowwalk.h"
 #include "package/package.h"
 #include "package/packagemanager.h"
+#include "package/ufield.h"
 #include "vm/scripterrors.h"
 
 #include <functional>
@@ -10,22 +12,7 @@
 
 namespace
 {
-	// Links are script properties: a script can make them loop. Every walk
-	// along them counts its steps and raises a script error past this many.
-	constexpr int MaxWalkSteps = 100000;
-
-	class Walk
-	{
-	public:
-		void Step()
-		{
-			if (++steps > MaxWalkSteps) [[unlikely]]
-				RaiseScriptError("The window links form a cycle");
-		}
-
-	private:
-		int steps = 0;
-	};
+	using Walk = WindowWalk;
 
 	UWindow* AsWindow(UObject* object)
 	{

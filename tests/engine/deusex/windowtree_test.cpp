@@ -1,125 +1,12 @@
 // The extension window tree over the stand-in window classes laid out in
 // memory: creating, destroying, reordering, showing and querying windows,
 // and the events each step raises, recorded by name.
-#include "deusex/deusexinstall.h"
-#include "deusex/windowhost.h"
-#include "deusex/windows.h"
-
-#include "level/levelinstall.h"
-#include "level/scriptevents.h"
-#include "native/nativeclasses.h"
-#include "native/nativeinstall.h"
-#include "package/package.h"
-#include "package/packagemanager.h"
-#include "vm/scripterrors.h"
-#include "vm/vminstall.h"
-
-#include "deusexclassesinmemory.h"
-#include "errorcapture.h"
-#include "eventhandlers.h"
-#include "gamelaunch.h"
-#include "scratch.h"
-
-#include <gtest/gtest.h>
-
-#include <fstream>
-#include <functional>
-#include <map>
-#include <memory>
-#include <string>
-#include <vector>
+#include "windowfixture.h"
 
 namespace
 {
-	// A Deus Ex manager over an empty game folder (no package is read), the
-	// stand-in classes in memory with the tables bound to them, and handlers
-	// of the window events that log "<window>.<event>(<argument>)".
-	class WindowTree : public ::testing::Test
+	class WindowTree : public dxtest::WindowFixture
 	{
-	protected:
-		static void SetUpTestSuite()
-		{
-			InstallVmSubsystem();
-			InstallLevelScriptRuntime();
-			InstallNativeSubsystem();
-			InstallLevelSubsystem();
-			InstallDeusExSubsystem();
-			InstallNativeClasses();
-		}
-
-		void SetUp() override
-		{
-			PackageManager::InstallPropertyOffsetBinder(nullptr);
-			std::filesystem::create_directories(folder / "System");
-			std::ofstream(folder / "System" / "Default.ini") << "[Engine.Engine]\r\n";
-			std::ofstream(folder / "System" / "DefUser.ini") << "[Engine.Input]\r\n";
-			manager = std::make_unique<PackageManager>(enginetest::DeusEx1112fmLaunch(folder.Path()));
-			classes = enginetest::LayOutDeusExClasses(*manager);
-			enginetest::BindDeusExTables(classes);
-
-			UClass* window = classes.at("Window");
-			for (const char* event : { "InitWindow", "DestroyWindow", "FocusEnteredWindow", "FocusLeftWindow" })
-				Handle(window, event, {});
-			for (const char* event : { "ChildAdded", "ChildRemoved", "DescendantAdded", "DescendantRemoved", "FocusEnteredDescendant", "FocusLeftDescendant" })
-				Handle(window, event, { { "Window", "ObjectProperty" } });
-			Handle(window, "VisibilityChanged", { { "bVisible", "BoolProperty" } });
-			Handle(window, "SensitivityChanged", { { "bSensitive", "BoolProperty" } });
-
-			root = UObject::Cast<URootWindow>(manager->GetPackage(NameString("Transient"))->NewObject(NameString("Root"), classes.at("RootWindow"), ObjectFlags(0), true));
-			root->bIsVisible() = true;
-			root->bIsSensitive() = true;
-			labels[root] = "root";
-		}
-
-		void TearDown() override { handlers.clear(); }
-
-		void Handle(UClass* cls, const char* event, std::initializer_list<enginetest::EventParameter> parameters, enginetest::RecordingHandler::Action action = {})
-		{
-			handlers.push_back(std::make_unique<enginetest::RecordingHandler>(cls, event, enginetest::NewEventSignature(event, parameters), log, std::move(action)));
-		}
-
-		UWindow* Child(UWindow* parent, const std::string& label, bool show = true)
-		{
-			UWindow* child = parent->NewChild(classes.at("Window"), show);
-			labels[child] = label;
-			return child;
-		}
-
-		std::string Label(UObject* object) const
-		{
-			auto found = labels.find(object);
-			return found != labels.end() ? found->second : object ? object->Name.ToString() : "None";
-		}
-
-		// The log since the last call, as "window.Event(argument)".
-		std::vector<std::string> Events()
-		{
-			std::vector<std::string> lines;
-			for (const enginetest::HandledEvent& e : *log)
-			{
-				std::string line = Label(e.Object) + "." + e.Handler.substr(e.Handler.find('.') + 1) + "(";
-				for (const ExpressionValue& argument : e.Args)
-				{
-					if (argument.GetType() == ExpressionValueType::Bool)
-						line += argument.ToBool() ? "true" : "false";
-					else if (argument.GetType() == ExpressionValueType::Object)
-						line += Label(argument.ToObject());
-				}
-				lines.push_back(line + ")");
-			}
-			log->clear();
-			return lines;
-		}
-
-		using Lines = std::vector<std::string>;
-
-		qetest::ScratchFolder folder;
-		std::unique_ptr<PackageManager> manager;
-		std::map<std::string, UClass*> classes;
-		std::shared_ptr<enginetest::EventLog> log = std::make_shared<enginetest::EventLog>();
-		std::vector<std::unique_ptr<enginetest::RecordingHandler>> handlers;
-		std::map<UObject*, std::string> labels;
-		URootWindow* root = nullptr;
 	};
 }
 

@@ -111,19 +111,21 @@ namespace enginetest
 	// One parameter of an event signature made without a package: its name,
 	// the Core class of its type ("FloatProperty", "IntProperty",
 	// "BoolProperty", "ByteProperty", "ObjectProperty", "NameProperty",
-	// "StrProperty") and whether it is an out parameter.
+	// "StrProperty"), whether it is an out parameter, and whether it is the
+	// event's result (listed last; the action stores the answer there).
 	struct EventParameter
 	{
 		const char* Name;
 		const char* Type;
 		bool Out = false;
+		bool Result = false;
 	};
 
 	// The signature of an event as the game's script declares it, for a
 	// RecordingHandler on a class that no package holds (the Deus Ex window
 	// classes of the stand-in packages, say): a function of that name with the
 	// parameters in order.
-	inline UFunction* NewEventSignature(const char* event, std::initializer_list<EventParameter> parameters)
+	inline UFunction* NewEventSignature(const char* event, const std::vector<EventParameter>& parameters)
 	{
 		UFunction* signature = GC::New<UFunction>(NameString(event), nullptr, ObjectFlags(0));
 		for (const EventParameter& parameter : parameters)
@@ -147,7 +149,7 @@ namespace enginetest
 				property = GC::New<UStrProperty>(name, nullptr, ObjectFlags(0));
 			else
 				throw std::runtime_error("no event parameters of type " + type);
-			property->PropertyFlags = PropertyFlag::Parm | (parameter.Out ? PropertyFlag::OutParm : 0);
+			property->PropertyFlags = PropertyFlag::Parm | (parameter.Out ? PropertyFlag::OutParm : 0) | (parameter.Result ? PropertyFlag::OutParm | PropertyFlag::ReturnParm : 0);
 			signature->Properties.Add(property);
 		}
 		return signature;
