@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstdint>
+
 class UProperty;
 
 // What the extension windows ask of the program that runs them. The program
@@ -12,6 +14,10 @@ public:
 	// The free-standing float property that types the references an event
 	// passes for its out floats.
 	virtual UProperty* FloatRefProperty() = 0;
+
+	// Whether the key of that virtual-key code is held, as the game window
+	// reports it (0x12: either Alt).
+	virtual bool IsKeyHeld(uint8_t /*virtualKey*/) { return false; }
 };
 
 // The host installed, or null; installing null removes it.

@@ -107,6 +107,26 @@ public:
 	// Absent values are the window's own position and size.
 	void AskParentToShowArea(std::optional<float> x = {}, std::optional<float> y = {}, std::optional<float> width = {}, std::optional<float> height = {});
 
+	// Focus. Without a root the queries answer None or false and nothing moves.
+	UWindow* GetFocusWindow();
+	bool IsFocusWindow();
+	// The root's focus change; false without a root.
+	bool SetFocusWindow(UWindow* newFocus);
+	// Focuses the first selectable, sensitive window of the subtree, depth
+	// first, the window itself before its children.
+	bool FocusFirstSelectable();
+	// Direction 2 walks the focus window's lower siblings, 3 its higher ones;
+	// without a focus window the root picks one. The focus window afterwards.
+	UWindow* MoveFocus(uint8_t direction);
+	UWindow* MoveFocusUp() { return MoveFocus(2); }
+	UWindow* MoveFocusDown() { return MoveFocus(3); }
+	// Lets the root pick a focus window when there is none; moves nothing else.
+	UWindow* MoveFocusLeft();
+	void SetbIsSelectable(bool selectable) { bIsSelectable() = selectable; }
+	// The character after the first "|&" becomes the accelerator key; a new
+	// key marks the nearest modal window's accelerators dirty.
+	void SetAcceleratorText(const std::string& text);
+
 	// The script events, in slot order: each raises the event of its name on
 	// the window (out floats as references to the caller's variables) and
 	// answers the script's bool where it has a result (false when the script
@@ -179,6 +199,9 @@ public:
 	Color& tileColor() { return PropertyRef<Color>(this, PropOffsets_Window.tileColor); }
 	Color& defaultCursorColor() { return PropertyRef<Color>(this, PropOffsets_Window.defaultCursorColor); }
 	uint8_t& backgroundStyle() { return PropertyRef<uint8_t>(this, PropOffsets_Window.backgroundStyle); }
+	int32_t& acceleratorKey() { return PropertyRef<int32_t>(this, PropOffsets_Window.acceleratorKey); }
+	UObject*& focusSound() { return PropertyRef<UObject*>(this, PropOffsets_Window.focusSound); }
+	UObject*& unfocusSound() { return PropertyRef<UObject*>(this, PropOffsets_Window.unfocusSound); }
 	UObject*& Background() { return PropertyRef<UObject*>(this, PropOffsets_Window.Background); }
 	float& X() { return PropertyRef<float>(this, PropOffsets_Window.X); }
 	float& Y() { return PropertyRef<float>(this, PropOffsets_Window.Y); }
@@ -282,6 +305,7 @@ public:
 	using UTabGroupWindow::UTabGroupWindow;
 
 	UObject*& preferredFocus() { return PropertyRef<UObject*>(this, PropOffsets_ModalWindow.preferredFocus); }
+	BitfieldBool bDirtyAccelerators() { return PropertyBool(this, PropOffsets_ModalWindow.bDirtyAccelerators); }
 };
 
 class URootWindow : public UModalWindow
@@ -297,7 +321,26 @@ public:
 	UObject*& parentPawn() { return PropertyRef<UObject*>(this, PropOffsets_RootWindow.parentPawn); }
 
 	bool RenderViewportSet = false;
+
+	// Input from the Engine; each answers whether the window system took it.
+	// While a modal window is open every entry answers true.
+	bool OnKeyChar(const std::string& text);
+	bool OnKeyDown(uint8_t key);
+	bool OnKeyUp(uint8_t key);
+
+	// Whether a direct child is a modal window, visible or not.
+	bool HasModalWindow();
+	// Without a focus window: the topmost visible modal child's preferred
+	// focus, else its first selectable window.
+	void EnsureFocus();
+	// Moves the focus with the focus events (no events for the same window);
+	// always true.
+	bool SetRootFocusWindow(UWindow* newFocus);
 };
+
+// The deepest window that is a or above it and also b or above it; None
+// when they are in different trees or either is None.
+UWindow* FindCommonAncestor(UWindow* a, UWindow* b);
 
 QE_DECLARE_NATIVE_CLASS(URadioBoxWindow, UTabGroupWindow)
 

@@ -273,14 +273,13 @@ void UWindow::Show(bool show)
 		// Hiding gives the focus up: a modal window remembers it first.
 		if (UModalWindow* modal = UObject::TryCast<UModalWindow>(this))
 		{
-			URootWindow* root = GetRootWindow();
-			modal->preferredFocus() = root ? root->FocusWindow() : nullptr;
-			if (root)
-				root->FocusWindow() = nullptr;
+			modal->preferredFocus() = GetFocusWindow();
+			if (URootWindow* root = GetRootWindow())
+				root->SetRootFocusWindow(nullptr);
 		}
-		else if (URootWindow* root = GetRootWindow(); root && root->FocusWindow() == this)
+		else if (IsFocusWindow())
 		{
-			root->FocusWindow() = nullptr;
+			SetFocusWindow(nullptr);
 		}
 	}
 	bIsVisible() = show;

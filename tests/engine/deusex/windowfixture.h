@@ -3,8 +3,8 @@
 // A Deus Ex manager over an empty game folder (no package is read), the
 // stand-in classes in memory with the tables bound to them, a root window,
 // and handlers of the window events that log "<window>.<event>(<arguments>)"
-// (bools, floats and windows shown, out values as "&", separated by
-// commas).
+// (bools, numbers, texts and windows shown, out values as "&", separated
+// by commas).
 #include "deusex/deusexinstall.h"
 #include "deusex/windowhost.h"
 #include "deusex/windows.h"
@@ -26,6 +26,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <functional>
 #include <map>
@@ -121,6 +122,10 @@ namespace dxtest
 						line += Label(argument.ToObject());
 					else if (argument.IsReference())
 						line += "&";
+					else if (argument.GetType() == ExpressionValueType::String)
+						line += "\"" + argument.ToString() + "\"";
+					else if (argument.GetType() == ExpressionValueType::Byte || argument.GetType() == ExpressionValueType::Int)
+						line += std::to_string(argument.ToInt());
 					else if (argument.GetType() == ExpressionValueType::Float)
 					{
 						std::ostringstream number;
