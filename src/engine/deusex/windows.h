@@ -2,6 +2,7 @@
 
 #include "core/array.h"
 #include "core/color.h"
+#include "core/vec.h"
 #include "deusex/extension.h"
 #include "deusex/propertyoffsets_deusex.h"
 
@@ -127,6 +128,22 @@ public:
 	// key marks the nearest modal window's accelerators dirty.
 	void SetAcceleratorText(const std::string& text);
 
+	// Coordinates, relative to a window's top-left corner in window units.
+	// The point relative to this window's top window, or to this window.
+	vec2 ToTopWindow(vec2 point);
+	vec2 FromTopWindow(vec2 point);
+	// The deepest visible window of the whole tree under the point (given in
+	// this window's coordinates), topmost first, with the point relative to
+	// it; the top window when no child holds it.
+	UWindow* FindWindow(float x, float y, float& relX, float& relY);
+	bool IsPointInWindow(float x, float y) { return x >= 0.0f && x < Width() && y >= 0.0f && y < Height(); }
+	// The root's pointer in this window's coordinates; 0, 0 without a root.
+	void GetCursorPos(float& x, float& y);
+	// Mouse input goes to this window until the grab is released (by any
+	// window); nothing without a root.
+	void GrabMouse();
+	void UngrabMouse();
+
 	// The script events, in slot order: each raises the event of its name on
 	// the window (out floats as references to the caller's variables) and
 	// answers the script's bool where it has a result (false when the script
@@ -203,6 +220,7 @@ public:
 	UObject*& focusSound() { return PropertyRef<UObject*>(this, PropOffsets_Window.focusSound); }
 	UObject*& unfocusSound() { return PropertyRef<UObject*>(this, PropOffsets_Window.unfocusSound); }
 	UObject*& Background() { return PropertyRef<UObject*>(this, PropOffsets_Window.Background); }
+	UObject*& defaultCursor() { return PropertyRef<UObject*>(this, PropOffsets_Window.defaultCursor); }
 	float& X() { return PropertyRef<float>(this, PropOffsets_Window.X); }
 	float& Y() { return PropertyRef<float>(this, PropOffsets_Window.Y); }
 	float& Width() { return PropertyRef<float>(this, PropOffsets_Window.Width); }
@@ -319,6 +337,8 @@ public:
 	UObject*& lastButtonWindow() { return PropertyRef<UObject*>(this, PropOffsets_RootWindow.lastButtonWindow); }
 	UObject*& lastMouseWindow() { return PropertyRef<UObject*>(this, PropOffsets_RootWindow.lastMouseWindow); }
 	UObject*& parentPawn() { return PropertyRef<UObject*>(this, PropOffsets_RootWindow.parentPawn); }
+	float& MouseX() { return PropertyRef<float>(this, PropOffsets_RootWindow.MouseX); }
+	float& MouseY() { return PropertyRef<float>(this, PropOffsets_RootWindow.MouseY); }
 
 	bool RenderViewportSet = false;
 
@@ -327,6 +347,15 @@ public:
 	bool OnKeyChar(const std::string& text);
 	bool OnKeyDown(uint8_t key);
 	bool OnKeyUp(uint8_t key);
+	bool OnMouseButtonDown(uint8_t button);
+	bool OnMouseButtonUp(uint8_t button);
+	// A press and, only when the press was taken, the release.
+	bool OnMouseWheel(uint8_t key);
+	bool CapturesMouse() { return HasModalWindow(); }
+
+	// The window that receives mouse input, and the pointer in its
+	// coordinates: the grabbed window, else the window under the pointer.
+	UWindow* GetMouseTarget(float& x, float& y);
 
 	// Whether a direct child is a modal window, visible or not.
 	bool HasModalWindow();
@@ -337,6 +366,10 @@ public:
 	// always true.
 	bool SetRootFocusWindow(UWindow* newFocus);
 };
+
+// A point of one window in another's coordinates (both of one tree); a None
+// window counts as a top window.
+vec2 ConvertCoordinates(UWindow* from, vec2 point, UWindow* to);
 
 // The deepest window that is a or above it and also b or above it; None
 // when they are in different trees or either is None.
