@@ -201,6 +201,11 @@ UProperty* Engine::Hosts::FloatRefProperty()
 	return engine->FloatRefProperty;
 }
 
+bool Engine::Hosts::IsKeyHeld(uint8_t virtualKey)
+{
+	return engine->Window && engine->Window->GetKeyState(InputKey(virtualKey));
+}
+
 void Engine::InstallHosts()
 {
 	InstalledHosts = std::make_unique<Hosts>(this);

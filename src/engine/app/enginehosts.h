@@ -59,6 +59,8 @@ struct Engine::Hosts : public ObjectNativesHost, public AudioViewHost, public Le
 
 	// The extension windows' float property for out floats.
 	UProperty* FloatRefProperty() override;
+	// The game window's key state; false before it opens.
+	bool IsKeyHeld(uint8_t virtualKey) override;
 
 	Engine* engine;
 };
