@@ -206,6 +206,11 @@ bool Engine::Hosts::IsKeyHeld(uint8_t virtualKey)
 	return engine->Window && engine->Window->GetKeyState(InputKey(virtualKey));
 }
 
+UObject* Engine::Hosts::GraphicsContext()
+{
+	return engine->GraphicsContext;
+}
+
 void Engine::InstallHosts()
 {
 	InstalledHosts = std::make_unique<Hosts>(this);

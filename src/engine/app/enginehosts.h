@@ -61,6 +61,8 @@ struct Engine::Hosts : public ObjectNativesHost, public AudioViewHost, public Le
 	UProperty* FloatRefProperty() override;
 	// The game window's key state; false before it opens.
 	bool IsKeyHeld(uint8_t virtualKey) override;
+	// The graphics context "gc"; null outside Deus Ex.
+	UObject* GraphicsContext() override;
 
 	Engine* engine;
 };

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 
+class UObject;
 class UProperty;
 
 // What the extension windows ask of the program that runs them. The program
@@ -18,6 +19,9 @@ public:
 	// Whether the key of that virtual-key code is held, as the game window
 	// reports it (0x12: either Alt).
 	virtual bool IsKeyHeld(uint8_t /*virtualKey*/) { return false; }
+
+	// The Engine's graphics context object, or null.
+	virtual UObject* GraphicsContext() { return nullptr; }
 };
 
 // The host installed, or null; installing null removes it.

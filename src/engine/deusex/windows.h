@@ -144,6 +144,24 @@ public:
 	void GrabMouse();
 	void UngrabMouse();
 
+	// Services. The actor references that windows show, kept by the player
+	// (the root's parentPawn); nothing without one.
+	void AddActorRef(UObject* actor);
+	void RemoveActorRef(UObject* actor);
+	bool IsActorValid(UObject* actor);
+	// Plays the sound for the player at its location (x and y replaced when
+	// given) in sound slot 1, radius (SoundRadius + 1) * 25.
+	void PlaySound(UObject* sound, float volume = 1.0f, float pitch = 1.0f, std::optional<float> posX = {}, std::optional<float> posY = {});
+	// The game window's key state; false without one.
+	bool IsKeyDown(uint8_t key);
+	// The Engine's graphics context; None without one.
+	UObject* GetGC();
+	static std::string CarriageReturn() { return "\r\n"; }
+	static std::string ConvertScriptString(const std::string& text) { return text; }
+	// Not implemented: each reports so once.
+	float GetTickOffset();
+	void SetChildVisibility();
+
 	// The script events, in slot order: each raises the event of its name on
 	// the window (out floats as references to the caller's variables) and
 	// answers the script's bool where it has a result (false when the script

@@ -86,7 +86,7 @@ TEST(DeusExStandInPackagesReal, ClassesAndPropertiesReadBack)
 	EXPECT_GT(properties, 1293);
 
 	// The window tree's links are object references; PlayerPawnExt's actor
-	// list holds 32 of them, under the real PlayerPawn.
+	// list holds 32 records of 16 bytes, under the real PlayerPawn.
 	UClass* root = manager.GetPackage("Extension")->GetUClass("RootWindow");
 	ASSERT_TRUE(root);
 	EXPECT_EQ(FindByName(root, "parentOwner")->ValueKind, ValueKind::Object);
@@ -95,7 +95,7 @@ TEST(DeusExStandInPackagesReal, ClassesAndPropertiesReadBack)
 	EXPECT_EQ(FindByName(root, "winHAlign")->ValueKind, ValueKind::Byte);
 	UClass* pawnExt = manager.GetPackage("Extension")->GetUClass("PlayerPawnExt");
 	ASSERT_TRUE(pawnExt);
-	EXPECT_EQ(FindByName(pawnExt, "actorList")->ArrayDimension, 32);
+	EXPECT_EQ(FindByName(pawnExt, "actorList")->ArrayDimension, 512);
 	EXPECT_TRUE(FindByName(pawnExt, "Player"));
 	EXPECT_EQ(FindByName(pawnExt, "BindName")->ValueKind, ValueKind::Name);
 }

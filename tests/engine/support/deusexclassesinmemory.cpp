@@ -78,7 +78,8 @@ namespace enginetest
 					}
 					else
 					{
-						uint64_t alignment = std::max<uint64_t>(property->Alignment(), 1);
+						// Arrays start on 8 bytes, as records of pointers need.
+						uint64_t alignment = std::max<uint64_t>(property->Alignment(), property->ArrayDimension > 1 ? 8 : 1);
 						property->DataOffset = (size + alignment - 1) / alignment * alignment;
 						property->BitMask = 1;
 						size = property->DataOffset + property->ElementSize() + uint64_t(property->ArrayDimension - 1) * property->GetElementStride();

@@ -11,8 +11,8 @@ namespace enginetest
 			const char* Name;
 			const char* Base;
 			// The declared properties, each name:type with the type b (bool),
-			// f (float), y (byte), n (name), s (string), o (object), o32 (32
-			// objects), or an int without a type.
+			// f (float), y (byte), n (name), s (string), o (object), r32 (32
+			// actor records of 16 bytes), or an int without a type.
 			const char* Properties;
 		};
 
@@ -44,7 +44,7 @@ namespace enginetest
 				{ "GC", "ExtensionObject", "Canvas:o HAlign PolyFlags Style TextColor VAlign bDrawEnabled:b bFree:b bMasked:b bModulated:b bParseMetachars:b bSmoothed:b bTextTranslucent:b bTranslucent:b bWordWrap:b baselineOffset boldFont gcClipRect gcCount gcFree gcOwner gcStack hMultiplier normalFont textPlane textPolyFlags textVSpacing tileColor tilePlane underlineHeight underlineTexture vMultiplier" },
 				{ "ListWindow", "Window", "ActivateSound Delimiter anchorLine bAutoExpandColumns:b bAutoSort:b bDragging:b bHotKeys:b bMultiSelect:b colMargin cols focusColor focusLine focusTexture focusThickness highlightColor highlightTexture hotKeyCol hotKeyString hotKeyTimer inverseColor lastIndex lineSize moveSound numSelected remainingDelay rowMargin rows" },
 				{ "ModalWindow", "TabGroupWindow", "acceleratorTable bDirtyAccelerators:b focusMode preferredFocus:o tabGroupWindowList" },
-				{ "PlayerPawnExt", "Engine.PlayerPawn", "FlagBase:o RootWindow:o actorCount actorList:o32 BlendAnimLast BlendAnimMinRate OldBlendAnimRate SimBlendAnim BindName:n BarkBindName:n FamiliarName:s UnfamiliarName:s ConListItems LastConEndTime ConStartInterval VisUpdateTime CurrentVisibility LastVisibility SmellClass LastSmellNode bOwned:b bVisionImportant:b bCanGlide:b HealthHead HealthTorso HealthLegLeft HealthLegRight HealthArmLeft HealthArmRight bIsSpeaking:b bWasSpeaking:b lastPhoneme nextPhoneme animTimer bOnFire:b burnTimer AIHorizontalFov AspectRatio AngularResolution MinAngularSize VisibilityThreshold SmellThreshold Alliance:n AIAddViewRotation" },
+				{ "PlayerPawnExt", "Engine.PlayerPawn", "FlagBase:o RootWindow:o actorCount actorList:r32 BlendAnimLast BlendAnimMinRate OldBlendAnimRate SimBlendAnim BindName:n BarkBindName:n FamiliarName:s UnfamiliarName:s ConListItems LastConEndTime ConStartInterval VisUpdateTime CurrentVisibility LastVisibility SmellClass LastSmellNode bOwned:b bVisionImportant:b bCanGlide:b HealthHead HealthTorso HealthLegLeft HealthLegRight HealthArmLeft HealthArmRight bIsSpeaking:b bWasSpeaking:b lastPhoneme nextPhoneme animTimer bOnFire:b burnTimer AIHorizontalFov AspectRatio AngularResolution MinAngularSize VisibilityThreshold SmellThreshold Alliance:n AIAddViewRotation" },
 				{ "RadioBoxWindow", "TabGroupWindow", "bOneCheck:b currentSelection toggleButtons" },
 				{ "RootWindow", "ModalWindow", "DefaultMoveCursor FocusWindow:o MouseX:f MouseY:f TickCycles bClipRender:b bCursorVisible:b bMouseButtonLocked:b bMouseMoveLocked:b bMouseMoved:b bPositionalSound:b bRender:b bShowFrames:b bShowStats:b bStretchRawBackground:b clickCount debugTexture defaultEditCursor defaultHorizontalMoveCursor defaultTopLeftMoveCursor defaultTopRightMoveCursor defaultVerticalMoveCursor firstButtonMouseX firstButtonMouseY frameTimer grabbedWindow:o hMultiplier handleKeyboardRef handleMouseRef initCount keyDownMap lastButtonPress lastButtonType lastButtonWindow:o lastMouseWindow:o maxMouseDist multiClickTimeout nextRootWindow paintCycles parentPawn:o prevMouseX prevMouseY rawBackground rawBackgroundHeight rawBackgroundWidth rawColor renderHeight renderWidth renderX renderY rootFrame snapshotHeight snapshotWidth vMultiplier" },
 				{ "ScaleManagerWindow", "Window", "Scale Spacing bStretchScaleField:b bStretchValueField:b childHAlign childVAlign decButton incButton marginHeight marginWidth orientation valueField" },
@@ -144,10 +144,11 @@ namespace enginetest
 				property.Type = "StrProperty";
 			else if (type == "o")
 				property.Type = "ObjectProperty";
-			else if (type == "o32")
+			else if (type == "r32")
 			{
-				property.Type = "ObjectProperty";
-				property.ArrayDimension = 32;
+				// 32 records of an actor and its count, 16 bytes each.
+				property.Type = "ByteProperty";
+				property.ArrayDimension = 32 * 16;
 			}
 			return property;
 		}
