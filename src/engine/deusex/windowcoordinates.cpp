@@ -1,6 +1,10 @@
 #include "deusex/windows.h"
 
+#include "deusex/windowunits.h"
 #include "deusex/windowwalk.h"
+#include "core/mat.h"
+#include "render/renderhost.h"
+#include "render/rendersubsystem.h"
 
 namespace
 {
@@ -95,6 +99,33 @@ void UWindow::GetCursorPos(float& x, float& y)
 	vec2 point = ConvertCoordinates(root, vec2(root->MouseX(), root->MouseY()), this);
 	x = point.x;
 	y = point.y;
+}
+
+bool UWindow::ConvertVectorToCoordinates(const vec3& location, float& relX, float& relY)
+{
+	RenderHost& host = RenderHost::Get();
+	RenderSubsystem* renderer = host.Renderer();
+	const int32_t width = host.ViewportWidth();
+	const int32_t height = host.ViewportHeight();
+	if (!renderer || width <= 0 || height <= 0)
+		return false;
+	const SceneFrame& frame = renderer->View.Frame;
+	vec4 view = mat4::Transform(frame.WorldToView, vec4(location, 1.0f));
+	if (view.z < 1.0f)
+		return false;
+	vec4 projected = mat4::Transform(frame.Projection, view);
+	float nx = projected.x / projected.w;
+	float ny = projected.y / projected.w;
+	WindowUnits units = WindowUnitsFor(width, height);
+	vec2 screen(units.VirtualWidth * ((nx + 1.0f) * float(width) * 0.5f) / float(width),
+		units.VirtualHeight * ((ny + 1.0f) * float(height) * 0.5f) / float(height));
+	URootWindow* root = GetRootWindow();
+	if (!root)
+		return false;
+	vec2 point = ConvertCoordinates(root, screen, this);
+	relX = point.x;
+	relY = point.y;
+	return IsPointInWindow(point.x, point.y);
 }
 
 void UWindow::GrabMouse()

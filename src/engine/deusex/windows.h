@@ -139,6 +139,11 @@ public:
 	bool IsPointInWindow(float x, float y) { return x >= 0.0f && x < Width() && y >= 0.0f && y < Height(); }
 	// The root's pointer in this window's coordinates; 0, 0 without a root.
 	void GetCursorPos(float& x, float& y);
+	// A world location projected by the scene the renderer drew last onto
+	// the root's 4:3 area, in this window's coordinates; true when the point
+	// lies in the window. Behind or too close to the eye, without a root or
+	// without a viewport: false, the outputs unwritten.
+	bool ConvertVectorToCoordinates(const vec3& location, float& relX, float& relY);
 	// Mouse input goes to this window until the grab is released (by any
 	// window); nothing without a root.
 	void GrabMouse();

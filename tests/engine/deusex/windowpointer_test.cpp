@@ -1,5 +1,9 @@
-// Points between windows, the window under a point, the mouse grab, and the
+// Points between windows, world locations in windows, the window under a point, the mouse grab, and the
 // root's routing of mouse buttons and wheel steps, recorded by name.
+#include "core/mat.h"
+#include "render/renderhost.h"
+#include "render/rendersubsystem.h"
+
 #include "windowfixture.h"
 
 namespace
@@ -169,4 +173,47 @@ TEST_F(WindowPointer, MouseRouting)
 		"parent.MouseButtonPressed(10,10,237,1)", "child.RawMouseButtonPressed(5,4,237,3)", "child.MouseButtonReleased(5,4,237,1)",
 		"parent.MouseButtonReleased(10,10,237,1)" }));
 	EXPECT_FALSE(root->CapturesMouse());
+}
+
+namespace
+{
+	// The Engine's viewport and the renderer whose last scene is projected.
+	struct ProjectingRender : RenderHost
+	{
+		RenderSubsystem* Renderer() override { return &renderer; }
+		int32_t ViewportWidth() override { return width; }
+		int32_t ViewportHeight() override { return height; }
+		RenderSubsystem renderer{ nullptr };
+		int32_t width = 800;
+		int32_t height = 600;
+	};
+}
+
+// A world location projected onto the root's area and into a window: the
+// identity view and projection put a point ahead of the eye at the centre.
+TEST_F(WindowPointer, WorldLocationsInWindows)
+{
+	ProjectingRender render;
+	RenderHost::Install(&render);
+	UWindow* window = Placed(root, "window", 390, 290, 20, 20);
+	float x = -7;
+	float y = -7;
+	EXPECT_TRUE(window->ConvertVectorToCoordinates(vec3(0, 0, 2), x, y));
+	EXPECT_EQ(vec2(x, y), vec2(10, 10));
+	// Off the window: written, but false.
+	render.renderer.View.Frame.WorldToView = mat4::Translate(0.5f, 0, 0);
+	EXPECT_FALSE(window->ConvertVectorToCoordinates(vec3(0, 0, 2), x, y));
+	EXPECT_EQ(vec2(x, y), vec2(210, 10));
+	// Behind or too close to the eye, a zero-size viewport, no root: false,
+	// nothing written.
+	x = -7;
+	y = -7;
+	EXPECT_FALSE(window->ConvertVectorToCoordinates(vec3(0, 0, 0.5f), x, y));
+	render.height = 0;
+	EXPECT_FALSE(window->ConvertVectorToCoordinates(vec3(0, 0, 2), x, y));
+	render.height = 600;
+	window->DetachFromParent();
+	EXPECT_FALSE(window->ConvertVectorToCoordinates(vec3(0, 0, 2), x, y));
+	EXPECT_EQ(vec2(x, y), vec2(-7, -7));
+	RenderHost::Install(nullptr);
 }
