@@ -3,6 +3,7 @@
 #include "deusex/windowunits.h"
 #include "deusex/windowwalk.h"
 #include "core/mat.h"
+#include "package/textures.h"
 #include "render/renderhost.h"
 #include "render/rendersubsystem.h"
 
@@ -126,6 +127,19 @@ bool UWindow::ConvertVectorToCoordinates(const vec3& location, float& relX, floa
 	relX = point.x;
 	relY = point.y;
 	return IsPointInWindow(point.x, point.y);
+}
+
+void UWindow::SetDefaultCursor(UObject* cursor, std::optional<UObject*> shadow, std::optional<float> hotX, std::optional<float> hotY, std::optional<Color> color)
+{
+	defaultCursor() = UObject::Cast<UTexture>(cursor);
+	if (shadow)
+		defaultCursorShadow() = UObject::Cast<UTexture>(*shadow);
+	if (hotX)
+		defaultHotX() = *hotX;
+	if (hotY)
+		defaultHotY() = *hotY;
+	if (color)
+		defaultCursorColor() = *color;
 }
 
 void UWindow::GrabMouse()

@@ -144,6 +144,10 @@ public:
 	// lies in the window. Behind or too close to the eye, without a root or
 	// without a viewport: false, the outputs unwritten.
 	bool ConvertVectorToCoordinates(const vec3& location, float& relX, float& relY);
+	// Stores the cursor this window supplies and each part given; the base
+	// window's cursor queries answer without them.
+	void SetDefaultCursor(UObject* cursor, std::optional<UObject*> shadow = {}, std::optional<float> hotX = {}, std::optional<float> hotY = {},
+		std::optional<Color> color = {});
 	// Mouse input goes to this window until the grab is released (by any
 	// window); nothing without a root.
 	void GrabMouse();
@@ -244,6 +248,9 @@ public:
 	UObject*& unfocusSound() { return PropertyRef<UObject*>(this, PropOffsets_Window.unfocusSound); }
 	UObject*& Background() { return PropertyRef<UObject*>(this, PropOffsets_Window.Background); }
 	UObject*& defaultCursor() { return PropertyRef<UObject*>(this, PropOffsets_Window.defaultCursor); }
+	UObject*& defaultCursorShadow() { return PropertyRef<UObject*>(this, PropOffsets_Window.defaultCursorShadow); }
+	float& defaultHotX() { return PropertyRef<float>(this, PropOffsets_Window.defaultHotX); }
+	float& defaultHotY() { return PropertyRef<float>(this, PropOffsets_Window.defaultHotY); }
 	float& X() { return PropertyRef<float>(this, PropOffsets_Window.X); }
 	float& Y() { return PropertyRef<float>(this, PropOffsets_Window.Y); }
 	float& Width() { return PropertyRef<float>(this, PropOffsets_Window.Width); }

@@ -105,6 +105,18 @@ TEST_F(WindowPointer, ConversionsAndHitTests)
 	hidden->GetCursorPos(x, y);
 	EXPECT_EQ(vec2(x, y), vec2(0, 0));
 
+	// The cursor a window supplies: only the parts given are stored; the
+	// base window's queries answer without them.
+	b->defaultHotY() = 4;
+	b->SetDefaultCursor(nullptr, std::nullopt, 3.0f);
+	EXPECT_EQ(b->defaultCursor(), nullptr);
+	EXPECT_EQ(b->defaultHotX(), 3.0f);
+	EXPECT_EQ(b->defaultHotY(), 4.0f);
+	EXPECT_EQ(b->GetCursorHotX(), 0.0f);
+	EXPECT_EQ(b->GetCursorColor().A, 255);
+	// Not a texture: the cast fails.
+	EXPECT_ANY_THROW(b->SetDefaultCursor(a));
+
 	// Any window releases the grab.
 	b1->GrabMouse();
 	EXPECT_EQ(root->grabbedWindow(), b1);
