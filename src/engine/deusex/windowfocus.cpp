@@ -180,6 +180,8 @@ bool URootWindow::SetRootFocusWindow(UWindow* newFocus)
 	UWindow* common = FindCommonAncestor(old, newFocus);
 	if (old)
 	{
+		if (UObject* sound = old->unfocusSound())
+			PlaySound(sound);
 		old->FocusLeftWindow();
 		if (old != common)
 		{
@@ -204,6 +206,8 @@ bool URootWindow::SetRootFocusWindow(UWindow* newFocus)
 			p->FocusEnteredDescendant(newFocus);
 		}
 	}
+	if (UObject* sound = newFocus->focusSound())
+		PlaySound(sound);
 	return true;
 }
 

@@ -392,8 +392,8 @@ public:
 	// Without a focus window: the topmost visible modal child's preferred
 	// focus, else its first selectable window.
 	void EnsureFocus();
-	// Moves the focus with the focus events (no events for the same window);
-	// always true.
+	// Moves the focus with the focus events and the old window's unfocus and
+	// the new one's focus sound (nothing for the same window); always true.
 	bool SetRootFocusWindow(UWindow* newFocus);
 };
 

@@ -189,3 +189,25 @@ TEST_F(WindowServices, SoundsKeysAndHelpers)
 	});
 	EXPECT_EQ(lines, (std::vector<std::string>{ "Unimplemented: Window.GetTickOffset", "Unimplemented: Window.SetChildVisibility" }));
 }
+
+// A focus change plays the old window's unfocus sound and the new window's
+// focus sound for the player, in that order; a window without one is silent.
+TEST_F(WindowServices, FocusSounds)
+{
+	natives_test::RecordingAudio audio;
+	USound* in = GC::New<USound>(NameString("In"), nullptr, ObjectFlags(0));
+	USound* out = GC::New<USound>(NameString("Out"), nullptr, ObjectFlags(0));
+	UWindow* other = Child(root, "other");
+	window->focusSound() = in;
+	window->unfocusSound() = out;
+	root->SetRootFocusWindow(window);
+	root->SetRootFocusWindow(window);
+	root->SetRootFocusWindow(other);
+	root->SetRootFocusWindow(nullptr);
+	ASSERT_EQ(audio.Plays.size(), 2u);
+	EXPECT_EQ(audio.Plays[0].Sound, in);
+	EXPECT_EQ(audio.Plays[1].Sound, out);
+	EXPECT_EQ(audio.Plays[0].Actor, player);
+	EXPECT_EQ(audio.Plays[0].Volume, 1.0f);
+	EXPECT_EQ(audio.Plays[0].Pitch, 1.0f);
+}
