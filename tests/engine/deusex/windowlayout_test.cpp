@@ -225,3 +225,24 @@ TEST_F(WindowLayout, AskParentForReconfigureStopsAtTheFirstTrue)
 	root->AskParentToShowArea();
 	EXPECT_EQ(Events(), (Lines{ "b.ChildRequestedShowArea(c,1,8,30,40)" }));
 }
+
+// The camera of a viewport window comes from its bound properties; other
+// windows have none.
+TEST_F(WindowLayout, ViewportWindowCamera)
+{
+	UWindow* plain = Child(root, "plain");
+	auto* viewport = UObject::Cast<UViewportWindow>(root->NewChild(classes.at("ViewportWindow")));
+	viewport->Width() = 320;
+	viewport->Height() = 200;
+	PropertyBool(viewport, PropOffsets_ViewportWindow.bClearZ) = true;
+	PropertyRef<UObject*>(viewport, PropOffsets_ViewportWindow.originActor) = plain;
+	ViewportWindowCamera camera;
+	EXPECT_FALSE(ViewportWindows::Get().GetCamera(plain, camera));
+	ASSERT_TRUE(ViewportWindows::Get().GetCamera(viewport, camera));
+	EXPECT_EQ(camera.Width, 320.0f);
+	EXPECT_EQ(camera.Height, 200.0f);
+	EXPECT_TRUE(camera.bClearZ);
+	EXPECT_FALSE(camera.bUseEyeHeight);
+	// Not an actor: no origin.
+	EXPECT_EQ(camera.OriginActor, nullptr);
+}

@@ -11,8 +11,9 @@ namespace enginetest
 			const char* Name;
 			const char* Base;
 			// The declared properties, each name:type with the type b (bool),
-			// f (float), y (byte), n (name), s (string), o (object), r32 (32
-			// actor records of 16 bytes), or an int without a type.
+			// f (float), y (byte), n (name), s (string), o (object), v (a
+			// vector's floats), rot (a rotator's ints), r32 (32 actor records
+			// of 16 bytes), or an int without a type.
 			const char* Properties;
 		};
 
@@ -52,7 +53,7 @@ namespace enginetest
 				{ "ScrollAreaWindow", "Window", "ClipWindow DownButton LeftButton RightButton UpButton bHLastShow:b bHideScrollbars:b bVLastShow:b hScale hScaleMgr marginHeight marginWidth scrollbarDistance vScale vScaleMgr" },
 				{ "TextLogWindow", "TextWindow", "Lines bPaused:b bTooTall:b textTimeout" },
 				{ "TileWindow", "Window", "bEqualHeight:b bEqualWidth:b bFillParent:b bWrap:b hChildAlign hDirection hMargin majorSpacing minorSpacing orientation rowArray vChildAlign vDirection vMargin" },
-				{ "ViewportWindow", "Window", "DefaultColor DefaultTexture FOV Location Rotation bClearZ:b bEnableViewport:b bOriginActorDestroyed:b bShowActor:b bShowWeapons:b bUseEyeHeight:b bUseViewRotation:b bWatchEyeHeight:b lastLocation lastRotation originActor relLocation relRotation viewportFrame watchActor" },
+				{ "ViewportWindow", "Window", "DefaultColor DefaultTexture:o FOV:f Location:v Rotation:rot bClearZ:b bEnableViewport:b bOriginActorDestroyed:b bShowActor:b bShowWeapons:b bUseEyeHeight:b bUseViewRotation:b bWatchEyeHeight:b lastLocation:v lastRotation:rot originActor:o relLocation:v relRotation:rot viewportFrame watchActor:o" },
 				{ "Flag", "ExtensionObject", "FlagBase FlagName expiration flagHash flagType nextFlag" },
 				{ "FlagBool", "Flag", "bValue:b" },
 				{ "FlagByte", "Flag", "byteValue" },
@@ -144,6 +145,18 @@ namespace enginetest
 				property.Type = "StrProperty";
 			else if (type == "o")
 				property.Type = "ObjectProperty";
+			else if (type == "v")
+			{
+				// A vector's three floats.
+				property.Type = "FloatProperty";
+				property.ArrayDimension = 3;
+			}
+			else if (type == "rot")
+			{
+				// A rotator's three ints.
+				property.Type = "IntProperty";
+				property.ArrayDimension = 3;
+			}
 			else if (type == "r32")
 			{
 				// 32 records of an actor and its count, 16 bytes each.
