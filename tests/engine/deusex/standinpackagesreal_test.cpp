@@ -1,7 +1,8 @@
 // ctest-labels: gamedata
 // The stand-in packages of the Deus Ex classes, written into a scratch copy
 // of the real game and read back through its Core and Engine: every class in
-// its tree, with its properties under their names, types and dimensions.
+// its tree, with its properties under their names, types and dimensions, and
+// the mission list object of the conversation text package.
 #include "native/nativeinstall.h"
 
 #include "native/nativeclasses.h"
@@ -98,4 +99,10 @@ TEST(DeusExStandInPackagesReal, ClassesAndPropertiesReadBack)
 	EXPECT_EQ(FindByName(pawnExt, "actorList")->ArrayDimension, 512);
 	EXPECT_TRUE(FindByName(pawnExt, "Player"));
 	EXPECT_EQ(FindByName(pawnExt, "BindName")->ValueKind, ValueKind::Name);
+
+	// The conversation text package holds the mission list object.
+	UObject* missions = manager.GetPackage("DeusExConText")->GetUObject(NameString("ConversationMissionList"), NameString("ConMissionList"));
+	ASSERT_TRUE(missions);
+	EXPECT_EQ(missions->Class->Package->GetPackageName().ToString(), "ConSys");
+	EXPECT_EQ(missions->GetObjectPropertyByName(NameString("missions")), nullptr);
 }

@@ -184,6 +184,7 @@ namespace enginetest
 			}
 			packages.push_back(std::move(package));
 		}
+		packages.push_back(StandInPackage{ "DeusExConText", {}, { { "ConMissionList", "ConSys.ConversationMissionList" } } });
 		return packages;
 	}
 
@@ -203,7 +204,13 @@ namespace enginetest
 				}
 				kept.push_back(std::move(cls));
 			}
-			WriteStandInPackage(gameFolder, package.Name, kept);
+			std::vector<StandInObject> objects;
+			for (const StandInObject& object : package.Objects)
+			{
+				if (!gone.count(object.Class.substr(object.Class.find('.') + 1)))
+					objects.push_back(object);
+			}
+			WriteStandInPackage(gameFolder, package.Name, kept, objects);
 		}
 	}
 }

@@ -14,10 +14,12 @@ namespace enginetest
 	{
 		std::string Name;
 		std::vector<StandInClass> Classes;
+		std::vector<StandInObject> Objects = {};
 	};
 
-	// The packages Extension, DeusEx, DeusExText and ConSys, in the order they
-	// can be written: every class whose properties the engine binds by name,
+	// The packages Extension, DeusEx, DeusExText, ConSys and DeusExConText
+	// (which holds the object ConMissionList of class
+	// ConSys.ConversationMissionList), in the order they can be written: every class whose properties the engine binds by name,
 	// with those properties, in the game's class tree (the windows under
 	// Extension.Window, PlayerPawnExt under the real Engine.PlayerPawn), and
 	// the bases they need. PlayerPawnExt, ScriptedPawn and DeusExDecoration

@@ -59,7 +59,8 @@ namespace enginetest
 		}
 	}
 
-	void WriteStandInPackage(const std::filesystem::path& gameFolder, const std::string& packageName, const std::vector<StandInClass>& classes)
+	void WriteStandInPackage(const std::filesystem::path& gameFolder, const std::string& packageName, const std::vector<StandInClass>& classes,
+		const std::vector<StandInObject>& objects)
 	{
 		PackageManager manager(UT469dLaunch(gameFolder));
 		Package* core = manager.GetPackage("Core");
@@ -105,6 +106,16 @@ namespace enginetest
 				last = property;
 			}
 			made[declared.Name] = cls;
+		}
+		for (const StandInObject& declared : objects)
+		{
+			size_t dot = declared.Class.find('.');
+			UClass* cls = dot == std::string::npos ? nullptr
+												   : manager.GetPackage(NameString(declared.Class.substr(0, dot)))->GetUClass(NameString(declared.Class.substr(dot + 1)));
+			if (!cls)
+				ThrowError("No class " + declared.Class + " for the object " + declared.Name + " of the stand-in " + packageName);
+			UObject* object = standIn->NewObject(NameString(declared.Name), cls, CompiledFlags, true);
+			(void)object;
 		}
 		PackageWriter writer(standIn);
 		writer.Save(nullptr, (gameFolder / "System" / (packageName + ".u")).string());

@@ -39,11 +39,21 @@ namespace enginetest
 		std::vector<StandInProperty> Properties;
 	};
 
+	// An object of a stand-in package: its name and its class, as
+	// "Package.Class".
+	struct StandInObject
+	{
+		std::string Name;
+		std::string Class;
+	};
+
 	// Writes System/<packageName>.u with these classes, without script (a
-	// stand-in Botpack is one of bare subclasses of Engine classes). The
-	// packages of the bases must be in the game folder already. Raises when a
-	// base class or a property type is missing.
-	void WriteStandInPackage(const std::filesystem::path& gameFolder, const std::string& packageName, const std::vector<StandInClass>& classes);
+	// stand-in Botpack is one of bare subclasses of Engine classes), and
+	// objects of the classes named, with their classes' defaults. The packages
+	// of the bases and classes must be in the game folder already. Raises when
+	// a base class, an object's class or a property type is missing.
+	void WriteStandInPackage(const std::filesystem::path& gameFolder, const std::string& packageName, const std::vector<StandInClass>& classes,
+		const std::vector<StandInObject>& objects = {});
 
 	// The classes the entry map and the [URL] Class name of the real game
 	// need: SpectatorCam, UTIntro (a GameInfo) and TMale1 (a PlayerPawn).
