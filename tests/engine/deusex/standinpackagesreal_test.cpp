@@ -13,6 +13,7 @@
 #include "package/uproperty.h"
 #include "vm/vminstall.h"
 
+#include "../package/packagefixture.h"
 #include "deusexpackages.h"
 #include "gamedata.h"
 #include "gamelaunch.h"
@@ -24,6 +25,45 @@
 
 namespace
 {
+	// DeusExText.u laid out byte by byte: the class DeusExTextParser under
+	// Core.Object declaring the properties of its bound table, each a
+	// property export of Core.IntProperty (Core.BoolProperty for
+	// bParagraphStarted) chained from the class's children.
+	pkgtest::Bytes ByteBuiltDeusExText(const std::vector<std::string>& properties)
+	{
+		using namespace pkgtest;
+		Fixture text;
+		text.Names = { "None", "Core", "Package", "Class", "Object", "IntProperty", "BoolProperty", "DeusExTextParser" };
+		const int32_t core = 1, package = 2, classWord = 3, object = 4, intProperty = 5, boolProperty = 6, parser = 7;
+		text.Imports = {
+			{ core, package, 0, core },
+			{ core, classWord, -1, object },
+			{ core, classWord, -1, intProperty },
+			{ core, classWord, -1, boolProperty },
+		};
+		FixtureExport cls;
+		cls.SuperRef = -2;
+		cls.Name = parser;
+		cls.Data = ClassRecord(-2, 0, properties.empty() ? 0 : 2, parser);
+		text.Exports.push_back(cls);
+		for (size_t i = 0; i < properties.size(); i++)
+		{
+			text.Names.push_back(properties[i]);
+			FixtureExport property;
+			property.ClassRef = properties[i] == "bParagraphStarted" ? -4 : -3;
+			property.OuterRef = 1;
+			property.Name = int32_t(text.Names.size() - 1);
+			PutIndex(property.Data, 0); // no tagged values
+			PutIndex(property.Data, 0); // super field
+			PutIndex(property.Data, i + 1 < properties.size() ? int64_t(i + 3) : 0); // next: the following export
+			PutI32(property.Data, 1); // array dimension
+			PutI32(property.Data, 0); // property flags
+			PutIndex(property.Data, 0); // category: None
+			text.Exports.push_back(property);
+		}
+		return text.Build();
+	}
+
 	UProperty* FindByName(UClass* cls, const std::string& name)
 	{
 		NameString wanted(name);
@@ -99,6 +139,39 @@ TEST(DeusExStandInPackagesReal, ClassesAndPropertiesReadBack)
 	EXPECT_EQ(FindByName(pawnExt, "actorList")->ArrayDimension, 512);
 	EXPECT_TRUE(FindByName(pawnExt, "Player"));
 	EXPECT_EQ(FindByName(pawnExt, "BindName")->ValueKind, ValueKind::Name);
+
+	// The byte-built DeusExText in place of the written one reads back the
+	// same way: the class with every name of its table, the bool a bool.
+	std::vector<std::string> parserNames;
+	for (const enginetest::StandInPackage& package : enginetest::DeusExStandInPackages())
+	{
+		for (const enginetest::StandInClass& cls : package.Classes)
+		{
+			if (cls.Name == "DeusExTextParser")
+			{
+				for (const enginetest::StandInProperty& property : cls.Properties)
+					parserNames.push_back(property.Name);
+			}
+		}
+	}
+	ASSERT_EQ(parserNames.size(), 18u);
+	pkgtest::WriteFile(scratch.SystemFolder() / "DeusExText.u", ByteBuiltDeusExText(parserNames));
+	{
+		PackageManager reader(enginetest::UT469dLaunch(scratch.GameFolder()));
+		UClass* parser = reader.GetPackage("DeusExText")->GetUClass("DeusExTextParser");
+		ASSERT_TRUE(parser);
+		EXPECT_EQ(parser->SuperClass()->Name.ToString(), "Object");
+		int found = 0;
+		for (const std::string& name : parserNames)
+		{
+			UProperty* property = FindByName(parser, name);
+			ASSERT_TRUE(property) << name;
+			EXPECT_EQ(property->ValueKind, name == "bParagraphStarted" ? ValueKind::Bool : ValueKind::Int) << name;
+			EXPECT_LT(property->DataOffset, parser->StructSize) << name;
+			found++;
+		}
+		EXPECT_EQ(found, 18);
+	}
 
 	// The conversation text package holds the mission list object.
 	UObject* missions = manager.GetPackage("DeusExConText")->GetUObject(NameString("ConversationMissionList"), NameString("ConMissionList"));
