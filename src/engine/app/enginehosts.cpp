@@ -196,6 +196,21 @@ bool Engine::Hosts::IsFixOn(const char* id)
 	return HP1::Mods::IsOn(id);
 }
 
+UProperty* Engine::Hosts::FloatRefProperty()
+{
+	return engine->FloatRefProperty;
+}
+
+bool Engine::Hosts::IsKeyHeld(uint8_t virtualKey)
+{
+	return engine->Window && engine->Window->GetKeyState(InputKey(virtualKey));
+}
+
+UObject* Engine::Hosts::GraphicsContext()
+{
+	return engine->GraphicsContext;
+}
+
 void Engine::InstallHosts()
 {
 	InstalledHosts = std::make_unique<Hosts>(this);
@@ -203,6 +218,7 @@ void Engine::InstallHosts()
 	AudioViewHost::Install(InstalledHosts.get());
 	LevelHost::Install(InstalledHosts.get());
 	RenderHost::Install(InstalledHosts.get());
+	InstallWindowHost(InstalledHosts.get());
 	UWaveTexture::LevelTimeSeconds = &CurrentLevelTimeSeconds;
 	RenderStoryHooks::Install(&ModOverlays());
 	PlayerTickHooks::InstallSuppressFilter(&HP1::Mods::SuppressPlayerTick);
@@ -215,6 +231,7 @@ void Engine::RemoveHosts()
 	UWaveTexture::LevelTimeSeconds = nullptr;
 	PlayerTickHooks::InstallSuppressFilter(nullptr);
 	RenderStoryHooks::Install(nullptr);
+	InstallWindowHost(nullptr);
 	RenderHost::Install(nullptr);
 	LevelHost::Install(nullptr);
 	AudioViewHost::Install(nullptr);

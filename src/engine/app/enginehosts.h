@@ -2,14 +2,16 @@
 
 #include "app/engine.h"
 #include "audio/audiodevice.h"
+#include "deusex/windowhost.h"
 #include "level/level.h"
 #include "natives/objectservices.h"
 #include "render/renderhost.h"
 
 // The engine's answers to the lower libraries: the clock and current level
 // for the Object natives, the view actor for audio, the current map for the
-// level code, and what the renderer draws from.
-struct Engine::Hosts : public ObjectNativesHost, public AudioViewHost, public LevelHost, public RenderHost
+// level code, what the renderer draws from, and the extension windows' float
+// property.
+struct Engine::Hosts : public ObjectNativesHost, public AudioViewHost, public LevelHost, public RenderHost, public WindowHost
 {
 	explicit Hosts(Engine* engine) : engine(engine) {}
 
@@ -54,6 +56,13 @@ struct Engine::Hosts : public ObjectNativesHost, public AudioViewHost, public Le
 	// The audio device's channel dump; nothing before audio starts.
 	void DumpAudioChannels(std::vector<std::string>& lines) override;
 	bool IsFixOn(const char* id) override;
+
+	// The extension windows' float property for out floats.
+	UProperty* FloatRefProperty() override;
+	// The game window's key state; false before it opens.
+	bool IsKeyHeld(uint8_t virtualKey) override;
+	// The graphics context "gc"; null outside Deus Ex.
+	UObject* GraphicsContext() override;
 
 	Engine* engine;
 };

@@ -1,6 +1,7 @@
 // The engine's run: start-up, the frame loop and shutdown.
 
 #include "app/engine.h"
+#include "deusex/windows.h"
 
 #include "app/engineclasses.h"
 #include "app/gamewindow.h"
@@ -253,6 +254,8 @@ void Engine::RunFrame()
 	if (hp2 && StorySave::PerformQueuedSave())
 		return;
 
+	if (RootWindow)
+		RootWindow->Tick(frameLevelTime);
 	UpdateView();
 	if (AudioDev)
 	{

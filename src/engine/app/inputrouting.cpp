@@ -9,6 +9,7 @@
 #include "app/storyinputhooks.h"
 #include "core/errors.h"
 #include "core/logger.h"
+#include "deusex/windows.h"
 #include "level/scriptevents.h"
 #include "package/packagemanager.h"
 #include "package/uproperty.h"
@@ -110,18 +111,18 @@ namespace
 	}
 
 	// The Deus Ex root window's share of the window events: it sees them
-	// before the console and may take them. Its event handling is not there
-	// yet, so it takes none.
+	// before the console and may take them. The pointer position comes from
+	// the root's own MouseX and MouseY; its relative motion is not taken yet.
 	namespace RootWindowInput
 	{
-		bool CapturesMouse(URootWindow*) { return false; }
-		bool MouseButtonDown(URootWindow*, const Point&, InputKey) { return false; }
-		bool MouseButtonUp(URootWindow*, const Point&, InputKey) { return false; }
-		bool MouseWheel(URootWindow*, const Point&, InputKey) { return false; }
+		bool CapturesMouse(URootWindow* root) { return root->CapturesMouse(); }
+		bool MouseButtonDown(URootWindow* root, const Point&, InputKey key) { return root->OnMouseButtonDown(uint8_t(key)); }
+		bool MouseButtonUp(URootWindow* root, const Point&, InputKey key) { return root->OnMouseButtonUp(uint8_t(key)); }
+		bool MouseWheel(URootWindow* root, const Point&, InputKey key) { return root->OnMouseWheel(uint8_t(key)); }
 		bool RawMouseMove(URootWindow*, int32_t, int32_t) { return false; }
-		bool KeyChar(URootWindow*, const std::string&) { return false; }
-		bool KeyDown(URootWindow*, InputKey) { return false; }
-		bool KeyUp(URootWindow*, InputKey) { return false; }
+		bool KeyChar(URootWindow* root, const std::string& text) { return root->OnKeyChar(text); }
+		bool KeyDown(URootWindow* root, InputKey key) { return root->OnKeyDown(uint8_t(key)); }
+		bool KeyUp(URootWindow* root, InputKey key) { return root->OnKeyUp(uint8_t(key)); }
 	}
 
 	UObject* PlayerActorOf(UViewport* viewport)

@@ -104,6 +104,7 @@ namespace
 void InstallDeusExSubsystem()
 {
 	AddNativeClassRegistrar(RegisterNativeClasses);
+	AddDeusExBoundTables();
 	InstallDeusExViewportWindows();
 
 	GameNativeRegistrars& natives = SubsystemGameNativeRegistrars();

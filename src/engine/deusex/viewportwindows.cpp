@@ -1,6 +1,7 @@
 #include "deusex/viewportwindows.h"
 
 #include "deusex/windows.h"
+#include "deusex/windowunits.h"
 #include "level/actor.h"
 #include "package/propertyoffset.h"
 #include "package/ufield.h"
@@ -8,35 +9,6 @@
 
 namespace
 {
-	// The window's script property of that name; "Property offset out of
-	// bounds!" when its class has none.
-	template<typename T>
-	T& WindowProperty(UObject* window, const char* name)
-	{
-		return PropertyRef<T>(window, FindPropertyOffset(window->Class, name));
-	}
-
-	bool WindowBool(UObject* window, const char* name)
-	{
-		return PropertyBool(window, FindPropertyOffset(window->Class, name));
-	}
-
-	// Adds (sign 1) or takes off (sign -1) the layout offsets of the window
-	// and each of its parents below the top window.
-	void AddLayoutChain(UObject* window, vec2& p, float sign)
-	{
-		UObject* w = window;
-		while (w)
-		{
-			UObject* parent = WindowProperty<UObject*>(w, "parentOwner");
-			if (!parent)
-				break;
-			p.x += sign * WindowProperty<float>(w, "layoutX");
-			p.y += sign * WindowProperty<float>(w, "layoutY");
-			w = parent;
-		}
-	}
-
 	// The extension windows as the renderer sees them: the root's render
 	// viewport, the windows' layout offsets and the viewport windows' cameras.
 	class ExtensionViewportWindows : public ViewportWindows
@@ -47,14 +19,14 @@ namespace
 			URootWindow* window = UObject::TryCast<URootWindow>(root);
 			if (!window || !window->RenderViewportSet)
 				return false;
-			out.RenderX = WindowProperty<float>(root, "renderX");
-			out.RenderY = WindowProperty<float>(root, "renderY");
-			out.RenderWidth = WindowProperty<float>(root, "renderWidth");
-			out.RenderHeight = WindowProperty<float>(root, "renderHeight");
-			out.Width = WindowProperty<float>(root, "Width");
-			out.Height = WindowProperty<float>(root, "Height");
-			out.OffsetX = WindowProperty<float>(root, "layoutX");
-			out.OffsetY = WindowProperty<float>(root, "layoutY");
+			out.RenderX = PropertyRef<float>(window, PropOffsets_RootWindow.renderX);
+			out.RenderY = PropertyRef<float>(window, PropOffsets_RootWindow.renderY);
+			out.RenderWidth = PropertyRef<float>(window, PropOffsets_RootWindow.renderWidth);
+			out.RenderHeight = PropertyRef<float>(window, PropOffsets_RootWindow.renderHeight);
+			out.Width = window->Width();
+			out.Height = window->Height();
+			out.OffsetX = window->AlignOffsetX;
+			out.OffsetY = window->AlignOffsetY;
 			return true;
 		}
 
@@ -63,10 +35,10 @@ namespace
 			URootWindow* window = UObject::TryCast<URootWindow>(root);
 			if (!window)
 				return;
-			WindowProperty<float>(root, "renderX") = x;
-			WindowProperty<float>(root, "renderY") = y;
-			WindowProperty<float>(root, "renderWidth") = width;
-			WindowProperty<float>(root, "renderHeight") = height;
+			PropertyRef<float>(window, PropOffsets_RootWindow.renderX) = x;
+			PropertyRef<float>(window, PropOffsets_RootWindow.renderY) = y;
+			PropertyRef<float>(window, PropOffsets_RootWindow.renderWidth) = width;
+			PropertyRef<float>(window, PropOffsets_RootWindow.renderHeight) = height;
 			window->RenderViewportSet = true;
 		}
 
@@ -78,30 +50,27 @@ namespace
 
 		vec2 ToRootCoordinates(UObject* window, UObject* root, const vec2& point) override
 		{
-			// Up from the window to the top adding each layout offset, then
-			// down to the root by taking the root's chain off again.
-			vec2 p = point;
-			AddLayoutChain(window, p, 1.0f);
-			AddLayoutChain(root, p, -1.0f);
-			return p;
+			return ConvertCoordinates(UObject::TryCast<UWindow>(window), point, UObject::TryCast<UWindow>(root));
 		}
 
-		bool GetCamera(UObject* window, ViewportWindowCamera& out) override
+		bool GetCamera(UObject* object, ViewportWindowCamera& out) override
 		{
+			UViewportWindow* window = UObject::TryCast<UViewportWindow>(object);
 			if (!window)
 				return false;
-			out.Width = WindowProperty<float>(window, "Width");
-			out.Height = WindowProperty<float>(window, "Height");
-			out.bClearZ = WindowBool(window, "bClearZ");
-			out.OriginActor = UObject::TryCast<UActor>(WindowProperty<UObject*>(window, "originActor"));
-			out.RelLocation = WindowProperty<vec3>(window, "relLocation");
-			out.bUseEyeHeight = WindowBool(window, "bUseEyeHeight");
-			out.Location = WindowProperty<vec3>(window, "Location");
-			out.Rotation = WindowProperty<Rotator>(window, "Rotation");
-			out.bUseViewRotation = WindowBool(window, "bUseViewRotation");
-			out.WatchActor = UObject::TryCast<UActor>(WindowProperty<UObject*>(window, "watchActor"));
-			out.bWatchEyeHeight = WindowBool(window, "bWatchEyeHeight");
-			out.RelRotation = WindowProperty<Rotator>(window, "relRotation");
+			const PropertyOffsets_ViewportWindow& p = PropOffsets_ViewportWindow;
+			out.Width = window->Width();
+			out.Height = window->Height();
+			out.bClearZ = PropertyBool(window, p.bClearZ);
+			out.OriginActor = UObject::TryCast<UActor>(PropertyRef<UObject*>(window, p.originActor));
+			out.RelLocation = PropertyRef<vec3>(window, p.relLocation);
+			out.bUseEyeHeight = PropertyBool(window, p.bUseEyeHeight);
+			out.Location = PropertyRef<vec3>(window, p.Location);
+			out.Rotation = PropertyRef<Rotator>(window, p.Rotation);
+			out.bUseViewRotation = PropertyBool(window, p.bUseViewRotation);
+			out.WatchActor = UObject::TryCast<UActor>(PropertyRef<UObject*>(window, p.watchActor));
+			out.bWatchEyeHeight = PropertyBool(window, p.bWatchEyeHeight);
+			out.RelRotation = PropertyRef<Rotator>(window, p.relRotation);
 			return true;
 		}
 	};

@@ -2,7 +2,9 @@
 
 #include "core/array.h"
 #include "core/color.h"
+#include "core/vec.h"
 #include "deusex/extension.h"
+#include "deusex/propertyoffsets_deusex.h"
 
 #include <cstdint>
 #include <map>
@@ -11,6 +13,9 @@
 #include <vector>
 
 class UTexture;
+class URootWindow;
+class UModalWindow;
+class UTabGroupWindow;
 
 // The extension window system's window classes and the engine-side state they
 // keep beside their script properties.
@@ -31,6 +36,237 @@ class UWindow : public UExtensionObject
 	QE_NATIVE_CLASS(UWindow)
 public:
 	using UExtensionObject::UExtensionObject;
+
+	// The tree. NewChild makes a window of the class in the Transient package
+	// as the new top child (None makes nothing and returns None), raises
+	// InitWindow on it, ChildAdded on this window and DescendantAdded on each
+	// window above this one.
+	UWindow* NewChild(UClass* windowClass, bool show = true);
+	// Clears the root's references into this subtree and the modal windows'
+	// preferred focus in it (no events), unlinks the window, raises
+	// ChildRemoved on the parent, DescendantRemoved on the parent and each
+	// window above it, then DestroyWindow on the window. Its children stay
+	// linked under it.
+	void Destroy();
+	void DestroyAllChildren();
+	// Moves the window to the top or the bottom of its parent's children.
+	void Raise();
+	void Lower();
+	// Unlinks the window from its parent and siblings; raises nothing.
+	void DetachFromParent();
+
+	// Queries; None when there is nothing to return.
+	UWindow* GetParent() { return UObject::TryCast<UWindow>(parentOwner()); }
+	// The top window of the tree when it is a root window.
+	URootWindow* GetRootWindow();
+	UModalWindow* GetModalWindow();
+	UTabGroupWindow* GetTabGroupWindow();
+	UObject* GetPlayerPawn();
+	UWindow* GetTopChild(bool visibleOnly = true);
+	UWindow* GetBottomChild(bool visibleOnly = true);
+	UWindow* GetHigherSibling(bool visibleOnly = true);
+	UWindow* GetLowerSibling(bool visibleOnly = true);
+
+	// Visibility and sensitivity.
+	void Show(bool show = true);
+	void Hide() { Show(false); }
+	bool IsVisible(bool recurse = false);
+	void SetSensitivity(bool sensitive);
+	void EnableWindow(bool enable = true) { SetSensitivity(enable); }
+	void DisableWindow() { SetSensitivity(false); }
+	bool IsSensitive(bool recurse = false);
+
+	// Layout, in window units. ApplyAlignment lays out this window and its
+	// visible subtree: sizes, alignment offsets (AlignOffsetX/Y),
+	// ConfigurationChanged where a size changed and WindowReady on a
+	// window's first pass.
+	void ApplyAlignment();
+	// An explicit configuration from the parent: hard-coded sizes win, full
+	// alignment takes the parent's size, centring turns to left and top.
+	void ConfigureChild(float x, float y, float width, float height);
+	// The setters store and mark the window for reconfiguration; the next
+	// pass applies them.
+	void SetConfiguration(float x, float y, float width, float height);
+	void SetPos(float x, float y);
+	void SetSize(float width, float height);
+	void SetWidth(float width);
+	void SetHeight(float height);
+	void ResetSize();
+	void ResetWidth();
+	void ResetHeight();
+	void ResizeChild();
+	// An absent right or bottom margin takes the given left or top one.
+	void SetWindowAlignments(uint8_t hAlign, uint8_t vAlign, std::optional<float> hMargin0 = {}, std::optional<float> vMargin0 = {},
+		std::optional<float> hMargin1 = {}, std::optional<float> vMargin1 = {});
+	// The preferred size: the background's size, then the script's answer,
+	// hard-coded sizes winning.
+	void QueryPreferredSize(float& width, float& height);
+	float QueryPreferredWidth(float height);
+	float QueryPreferredHeight(float width);
+	// Marks and asks each window above, nearest first, until one answers true.
+	void AskParentForReconfigure();
+	// Absent values are the window's own position and size.
+	void AskParentToShowArea(std::optional<float> x = {}, std::optional<float> y = {}, std::optional<float> width = {}, std::optional<float> height = {});
+
+	// Focus. Without a root the queries answer None or false and nothing moves.
+	UWindow* GetFocusWindow();
+	bool IsFocusWindow();
+	// The root's focus change; false without a root.
+	bool SetFocusWindow(UWindow* newFocus);
+	// Focuses the first selectable, sensitive window of the subtree, depth
+	// first, the window itself before its children.
+	bool FocusFirstSelectable();
+	// Direction 2 walks the focus window's lower siblings, 3 its higher ones;
+	// without a focus window the root picks one. The focus window afterwards.
+	UWindow* MoveFocus(uint8_t direction);
+	UWindow* MoveFocusUp() { return MoveFocus(2); }
+	UWindow* MoveFocusDown() { return MoveFocus(3); }
+	// Lets the root pick a focus window when there is none; moves nothing else.
+	UWindow* MoveFocusLeft();
+	void SetbIsSelectable(bool selectable) { bIsSelectable() = selectable; }
+	// The character after the first "|&" becomes the accelerator key; a new
+	// key marks the nearest modal window's accelerators dirty.
+	void SetAcceleratorText(const std::string& text);
+
+	// Coordinates, relative to a window's top-left corner in window units.
+	// The point relative to this window's top window, or to this window.
+	vec2 ToTopWindow(vec2 point);
+	vec2 FromTopWindow(vec2 point);
+	// The deepest visible window of the whole tree under the point (given in
+	// this window's coordinates), topmost first, with the point relative to
+	// it; the top window when no child holds it.
+	UWindow* FindWindow(float x, float y, float& relX, float& relY);
+	bool IsPointInWindow(float x, float y) { return x >= 0.0f && x < Width() && y >= 0.0f && y < Height(); }
+	// The root's pointer in this window's coordinates; 0, 0 without a root.
+	void GetCursorPos(float& x, float& y);
+	// A world location projected by the scene the renderer drew last onto
+	// the root's 4:3 area, in this window's coordinates; true when the point
+	// lies in the window. Behind or too close to the eye, without a root or
+	// without a viewport: false, the outputs unwritten.
+	bool ConvertVectorToCoordinates(const vec3& location, float& relX, float& relY);
+	// Stores the cursor this window supplies and each part given; the base
+	// window's cursor queries answer without them.
+	void SetDefaultCursor(UObject* cursor, std::optional<UObject*> shadow = {}, std::optional<float> hotX = {}, std::optional<float> hotY = {},
+		std::optional<Color> color = {});
+	// Mouse input goes to this window until the grab is released (by any
+	// window); nothing without a root.
+	void GrabMouse();
+	void UngrabMouse();
+
+	// Services. The actor references that windows show, kept by the player
+	// (the root's parentPawn); nothing without one.
+	void AddActorRef(UObject* actor);
+	void RemoveActorRef(UObject* actor);
+	bool IsActorValid(UObject* actor);
+	// Plays the sound for the player at its location (x and y replaced when
+	// given) in sound slot 1, radius (SoundRadius + 1) * 25.
+	void PlaySound(UObject* sound, float volume = 1.0f, float pitch = 1.0f, std::optional<float> posX = {}, std::optional<float> posY = {});
+	// The game window's key state; false without one.
+	bool IsKeyDown(uint8_t key);
+	// The Engine's graphics context; None without one.
+	UObject* GetGC();
+	static std::string CarriageReturn() { return "\r\n"; }
+	static std::string ConvertScriptString(const std::string& text) { return text; }
+	// Not implemented: each reports so once.
+	float GetTickOffset();
+	void SetChildVisibility();
+
+	// The script events, in slot order: each raises the event of its name on
+	// the window (out floats as references to the caller's variables) and
+	// answers the script's bool where it has a result (false when the script
+	// does not answer).
+	virtual void InitWindow();
+	virtual void DestroyWindow();
+	virtual void WindowReady();
+	virtual void ParentRequestedPreferredSize(bool widthGiven, float* width, bool heightGiven, float* height);
+	virtual void ParentRequestedGranularity(float* horizontal, float* vertical);
+	virtual void ChildRequestedVisibilityChange(UWindow* child, bool visible);
+	virtual bool ChildRequestedReconfiguration(UWindow* child);
+	virtual void ChildRequestedShowArea(UWindow* child, float x, float y, float width, float height);
+	virtual void ConfigurationChanged();
+	virtual void VisibilityChanged(bool visible);
+	virtual void SensitivityChanged(bool sensitive);
+	virtual void MouseMoved(float x, float y);
+	virtual bool RawMouseButtonPressed(float x, float y, uint8_t key, uint8_t state);
+	virtual bool RawKeyPressed(uint8_t key, uint8_t state, bool repeat);
+	virtual bool MouseButtonPressed(float x, float y, uint8_t key, int32_t count);
+	virtual bool MouseButtonReleased(float x, float y, uint8_t key, int32_t count);
+	virtual bool KeyPressed(const std::string& text);
+	virtual bool AcceleratorKeyPressed(const std::string& key);
+	virtual bool VirtualKeyPressed(uint8_t key, bool repeat);
+	virtual void MouseEnteredWindow();
+	virtual void MouseLeftWindow();
+	virtual void FocusEnteredWindow();
+	virtual void FocusLeftWindow();
+	virtual void FocusEnteredDescendant(UWindow* window);
+	virtual void FocusLeftDescendant(UWindow* window);
+	virtual bool ButtonActivated(UWindow* button);
+	virtual bool ToggleChanged(UWindow* button, bool state);
+	virtual bool BoxOptionSelected(UWindow* box, int32_t option);
+	virtual bool ScalePositionChanged(UWindow* scale, int32_t position, float value, bool final);
+	virtual bool ScaleRangeChanged(UWindow* scale, int32_t from, int32_t to, float fromValue, float toValue, bool final);
+	virtual bool ScaleNotify(UWindow* scale, int32_t a, int32_t b, int32_t c);
+	virtual bool ClipAttributesChanged(UWindow* clip, int32_t a, int32_t b, int32_t c, int32_t d);
+	virtual bool ListRowActivated(UWindow* list, int32_t row);
+	virtual bool ListSelectionChanged(UWindow* list, int32_t count, int32_t focusRow);
+	virtual bool TextChanged(UWindow* edit, bool modified);
+	virtual bool EditActivated(UWindow* edit, bool modified);
+	// Drawing the background is the drawing pass's; this raises DrawWindow.
+	virtual void DrawWindow(UObject* gc);
+	virtual void PostDrawWindow(UObject* gc);
+	virtual void ChildAdded(UWindow* child);
+	virtual void ChildRemoved(UWindow* child);
+	virtual void DescendantAdded(UWindow* descendant);
+	virtual void DescendantRemoved(UWindow* descendant);
+	// Raises Tick when bTickEnabled is set (timers and children are the
+	// ticking pass's).
+	virtual void Tick(float seconds);
+	// The cursor this window supplies: none, opaque white, no shadow, hot
+	// spot 0, 0.
+	virtual UObject* GetCursor() { return nullptr; }
+	virtual Color GetCursorColor() { return Color(255, 255, 255, 255); }
+	virtual UObject* GetCursorShadow() { return nullptr; }
+	virtual float GetCursorHotX() { return 0.0f; }
+	virtual float GetCursorHotY() { return 0.0f; }
+
+	// Script properties.
+	UObject*& parentOwner() { return PropertyRef<UObject*>(this, PropOffsets_Window.parentOwner); }
+	UObject*& firstChild() { return PropertyRef<UObject*>(this, PropOffsets_Window.firstChild); }
+	UObject*& lastChild() { return PropertyRef<UObject*>(this, PropOffsets_Window.lastChild); }
+	UObject*& nextSibling() { return PropertyRef<UObject*>(this, PropOffsets_Window.nextSibling); }
+	UObject*& prevSibling() { return PropertyRef<UObject*>(this, PropOffsets_Window.prevSibling); }
+	BitfieldBool bIsVisible() { return PropertyBool(this, PropOffsets_Window.bIsVisible); }
+	BitfieldBool bIsSensitive() { return PropertyBool(this, PropOffsets_Window.bIsSensitive); }
+	BitfieldBool bIsSelectable() { return PropertyBool(this, PropOffsets_Window.bIsSelectable); }
+	BitfieldBool bTickEnabled() { return PropertyBool(this, PropOffsets_Window.bTickEnabled); }
+	Color& TextColor() { return PropertyRef<Color>(this, PropOffsets_Window.TextColor); }
+	Color& tileColor() { return PropertyRef<Color>(this, PropOffsets_Window.tileColor); }
+	Color& defaultCursorColor() { return PropertyRef<Color>(this, PropOffsets_Window.defaultCursorColor); }
+	uint8_t& backgroundStyle() { return PropertyRef<uint8_t>(this, PropOffsets_Window.backgroundStyle); }
+	int32_t& acceleratorKey() { return PropertyRef<int32_t>(this, PropOffsets_Window.acceleratorKey); }
+	UObject*& focusSound() { return PropertyRef<UObject*>(this, PropOffsets_Window.focusSound); }
+	UObject*& unfocusSound() { return PropertyRef<UObject*>(this, PropOffsets_Window.unfocusSound); }
+	UObject*& Background() { return PropertyRef<UObject*>(this, PropOffsets_Window.Background); }
+	UObject*& defaultCursor() { return PropertyRef<UObject*>(this, PropOffsets_Window.defaultCursor); }
+	UObject*& defaultCursorShadow() { return PropertyRef<UObject*>(this, PropOffsets_Window.defaultCursorShadow); }
+	float& defaultHotX() { return PropertyRef<float>(this, PropOffsets_Window.defaultHotX); }
+	float& defaultHotY() { return PropertyRef<float>(this, PropOffsets_Window.defaultHotY); }
+	float& X() { return PropertyRef<float>(this, PropOffsets_Window.X); }
+	float& Y() { return PropertyRef<float>(this, PropOffsets_Window.Y); }
+	float& Width() { return PropertyRef<float>(this, PropOffsets_Window.Width); }
+	float& Height() { return PropertyRef<float>(this, PropOffsets_Window.Height); }
+	uint8_t& winHAlign() { return PropertyRef<uint8_t>(this, PropOffsets_Window.winHAlign); }
+	uint8_t& winVAlign() { return PropertyRef<uint8_t>(this, PropOffsets_Window.winVAlign); }
+	float& hMargin0() { return PropertyRef<float>(this, PropOffsets_Window.hMargin0); }
+	float& hMargin1() { return PropertyRef<float>(this, PropOffsets_Window.hMargin1); }
+	float& vMargin0() { return PropertyRef<float>(this, PropOffsets_Window.vMargin0); }
+	float& vMargin1() { return PropertyRef<float>(this, PropOffsets_Window.vMargin1); }
+	float& hardcodedWidth() { return PropertyRef<float>(this, PropOffsets_Window.hardcodedWidth); }
+	float& hardcodedHeight() { return PropertyRef<float>(this, PropOffsets_Window.hardcodedHeight); }
+	float& lastQueryWidth() { return PropertyRef<float>(this, PropOffsets_Window.lastQueryWidth); }
+	float& lastQueryHeight() { return PropertyRef<float>(this, PropOffsets_Window.lastQueryHeight); }
+	BitfieldBool bConfigured() { return PropertyBool(this, PropOffsets_Window.bConfigured); }
+	BitfieldBool bNeedsReconfigure() { return PropertyBool(this, PropOffsets_Window.bNeedsReconfigure); }
 
 	// The first alignment pass clears it and raises WindowReady once.
 	bool WindowReadyPending = true;
@@ -109,7 +345,16 @@ public:
 };
 
 QE_DECLARE_NATIVE_CLASS(UTabGroupWindow, UWindow)
-QE_DECLARE_NATIVE_CLASS(UModalWindow, UTabGroupWindow)
+
+class UModalWindow : public UTabGroupWindow
+{
+	QE_NATIVE_CLASS(UModalWindow)
+public:
+	using UTabGroupWindow::UTabGroupWindow;
+
+	UObject*& preferredFocus() { return PropertyRef<UObject*>(this, PropOffsets_ModalWindow.preferredFocus); }
+	BitfieldBool bDirtyAccelerators() { return PropertyBool(this, PropOffsets_ModalWindow.bDirtyAccelerators); }
+};
 
 class URootWindow : public UModalWindow
 {
@@ -117,8 +362,48 @@ class URootWindow : public UModalWindow
 public:
 	using UModalWindow::UModalWindow;
 
+	UObject*& FocusWindow() { return PropertyRef<UObject*>(this, PropOffsets_RootWindow.FocusWindow); }
+	UObject*& grabbedWindow() { return PropertyRef<UObject*>(this, PropOffsets_RootWindow.grabbedWindow); }
+	UObject*& lastButtonWindow() { return PropertyRef<UObject*>(this, PropOffsets_RootWindow.lastButtonWindow); }
+	UObject*& lastMouseWindow() { return PropertyRef<UObject*>(this, PropOffsets_RootWindow.lastMouseWindow); }
+	UObject*& parentPawn() { return PropertyRef<UObject*>(this, PropOffsets_RootWindow.parentPawn); }
+	float& MouseX() { return PropertyRef<float>(this, PropOffsets_RootWindow.MouseX); }
+	float& MouseY() { return PropertyRef<float>(this, PropOffsets_RootWindow.MouseY); }
+
 	bool RenderViewportSet = false;
+
+	// Input from the Engine; each answers whether the window system took it.
+	// While a modal window is open every entry answers true.
+	bool OnKeyChar(const std::string& text);
+	bool OnKeyDown(uint8_t key);
+	bool OnKeyUp(uint8_t key);
+	bool OnMouseButtonDown(uint8_t button);
+	bool OnMouseButtonUp(uint8_t button);
+	// A press and, only when the press was taken, the release.
+	bool OnMouseWheel(uint8_t key);
+	bool CapturesMouse() { return HasModalWindow(); }
+
+	// The window that receives mouse input, and the pointer in its
+	// coordinates: the grabbed window, else the window under the pointer.
+	UWindow* GetMouseTarget(float& x, float& y);
+
+	// Whether a direct child is a modal window, visible or not.
+	bool HasModalWindow();
+	// Without a focus window: the topmost visible modal child's preferred
+	// focus, else its first selectable window.
+	void EnsureFocus();
+	// Moves the focus with the focus events and the old window's unfocus and
+	// the new one's focus sound (nothing for the same window); always true.
+	bool SetRootFocusWindow(UWindow* newFocus);
 };
+
+// A point of one window in another's coordinates (both of one tree); a None
+// window counts as a top window.
+vec2 ConvertCoordinates(UWindow* from, vec2 point, UWindow* to);
+
+// The deepest window that is a or above it and also b or above it; None
+// when they are in different trees or either is None.
+UWindow* FindCommonAncestor(UWindow* a, UWindow* b);
 
 QE_DECLARE_NATIVE_CLASS(URadioBoxWindow, UTabGroupWindow)
 

@@ -21,7 +21,7 @@ namespace
 {
 	// The classes of the tables in the order of the pass: a block's tables
 	// stand together. A table whose class is not listed is bound after these,
-	// in the order its subsystem added it.
+	// in the order its subsystem added it; the Deus Ex block comes last of all.
 	const char* const PassOrder[] = {
 		// Every game (the Fire tables between LevelSummary and ScriptedTexture).
 		"Object",
@@ -140,6 +140,8 @@ namespace
 
 	size_t PassPosition(const BoundTable* table)
 	{
+		if (table->Condition == TableCondition::DeusEx)
+			return std::size(PassOrder) + 1;
 		for (size_t i = 0; i < std::size(PassOrder); i++)
 		{
 			if (std::strcmp(PassOrder[i], table->ClassName) == 0)
@@ -180,6 +182,8 @@ namespace
 			return game.GameExecutableName == "Unreal";
 		case TableCondition::Unreal227:
 			return game.IsUnreal227();
+		case TableCondition::DeusEx:
+			return game.IsDeusEx();
 		}
 		return false;
 	}

@@ -29,7 +29,9 @@ enum class TableCondition : uint8_t
 	// with 0xFF bytes and its package is not asked for.
 	MusicPlayerFile,
 	Unreal,
-	Unreal227
+	Unreal227,
+	// The game id is "DeusEx"; bound after every other block.
+	DeusEx
 };
 
 // The value kind of an accessor that leaves the script type to its caller.

@@ -8,6 +8,7 @@
 #include "app/netclasses.h"
 #include "audio/audioclasses.h"
 #include "core/logger.h"
+#include "deusex/windowhost.h"
 #include "package/properties.h"
 #include "package/gamenatives.h"
 #include "native/propertybinding.h"
@@ -184,6 +185,9 @@ TEST(Engine, ConstructsOnTheRealGame)
 		EXPECT_EQ(engine.DefaultTexture->Name.ToString(), "DefaultTexture");
 		ASSERT_NE(engine.FloatRefProperty, nullptr);
 		EXPECT_TRUE(engine.FloatRefProperty->Name.IsNone());
+		// The extension windows type their events' out floats with it.
+		ASSERT_NE(GetWindowHost(), nullptr);
+		EXPECT_EQ(GetWindowHost()->FloatRefProperty(), engine.FloatRefProperty);
 
 		// Deus Ex's objects stay null for every other game.
 		EXPECT_EQ(engine.GraphicsContext, nullptr);
@@ -198,6 +202,7 @@ TEST(Engine, ConstructsOnTheRealGame)
 		LogMessage("Engine checked for " + engine.LaunchInfo.GameName + " " + engine.LaunchInfo.VersionText);
 	}
 	EXPECT_EQ(Engine::Instance, nullptr);
+	EXPECT_EQ(GetWindowHost(), nullptr);
 
 	// The log of the run: one "[<time %f>] <source>: <text>" line per log line.
 	std::string text = qetest::ReadFileBytes(lastRun);

@@ -2,10 +2,12 @@
 // Input routing on a scratch copy of the real game: window events through the
 // console's KeyEvent and KeyType to the key bindings of the scratch User.ini,
 // the buttons and axes they hold in a player pawn of the test's own class, and
-// the aliases of the user ini.
+// the aliases of the user ini, and the Deus Ex root window before them.
 
 #include "app/engine.h"
 #include "app/engineclasses.h"
+#include "core/eventnames.h"
+#include "deusex/windows.h"
 #include "level/actors.h"
 #include "level/pawn.h"
 #include "native/propertybinding.h"
@@ -15,6 +17,7 @@
 #include "package/packagemanager.h"
 #include "vm/functionlookup.h"
 
+#include "deusexclassesinmemory.h"
 #include "errorcapture.h"
 #include "eventhandlers.h"
 #include "engineonscratchgame.h"
@@ -608,4 +611,78 @@ TEST(Input, GameSpecificRoutes)
 	engine.OnWindowRawMouseMove(3, 0);
 	engine.TickInput(0.01f);
 	EXPECT_FLOAT_EQ(game.Float("aMouseX"), 3.0f * 16.0f * 6.0f / (0.01f * 80.0f));
+}
+
+namespace
+{
+	template<typename T>
+	T* NewWindow(UClass* cls, const char* name)
+	{
+		T* window = GC::New<T>(NameString(name), cls, ObjectFlags(0));
+		window->PropertyData.Init(cls);
+		window->bIsVisible() = true;
+		window->bIsSensitive() = true;
+		return window;
+	}
+
+	void LinkChild(UWindow* parent, UWindow* child)
+	{
+		child->parentOwner() = parent;
+		parent->firstChild() = child;
+		parent->lastChild() = child;
+	}
+}
+
+// The Deus Ex root window sees keys before the bindings: with a modal window
+// open a key reaches the focus window and no binding runs; without one the
+// key goes on to the bindings. Each frame ticks the root once. (The window
+// classes are the stand-ins laid out in memory.)
+TEST(Input, TheRootWindowTakesKeysWhileAModalWindowIsOpen)
+{
+	QE_INPUT_GAME(game);
+	Engine& engine = *game.engine;
+	std::map<std::string, UClass*> classes = enginetest::LayOutDeusExClasses(*engine.Packages);
+	enginetest::BindDeusExTables(classes);
+	auto* root = NewWindow<URootWindow>(classes.at("RootWindow"), "Root");
+	auto* modal = NewWindow<UModalWindow>(classes.at("ModalWindow"), "Modal");
+	auto* focus = NewWindow<UWindow>(classes.at("Window"), "Focus");
+	LinkChild(root, modal);
+	LinkChild(modal, focus);
+	root->FocusWindow() = focus;
+	root->bTickEnabled() = true;
+	// The game's script class handles Tick.
+	classes.at("RootWindow")->ProbeEventMask |= uint64_t(1) << int32_t(EventName::Tick);
+	engine.RootWindow = root;
+	std::vector<std::string> heard;
+	game.handlers.push_back(std::make_unique<enginetest::RecordingHandler>(classes.at("Window"), "RawKeyPressed",
+		enginetest::NewEventSignature("RawKeyPressed", { { "Key", "ByteProperty" }, { "State", "ByteProperty" }, { "bRepeat", "BoolProperty" } }), game.log,
+		[&](UObject* window, ExpressionValue* values) { heard.push_back(window->Name.ToString() + " " + std::to_string(values[0].ToInt()) + " " + std::to_string(values[1].ToInt())); }));
+	game.handlers.push_back(std::make_unique<enginetest::RecordingHandler>(classes.at("Window"), "Tick", enginetest::NewEventSignature("Tick", { { "Seconds", "FloatProperty" } }), game.log));
+
+	engine.OnWindowKeyDown(InputKey(KeyN));
+	engine.TickInput(0.016f);
+	EXPECT_FALSE(game.Bool("bBehindView"));
+	EXPECT_FALSE(engine.IsButtonKeyHeld(KeyN));
+	engine.OnWindowKeyUp(InputKey(KeyN));
+	EXPECT_EQ(heard, (std::vector<std::string>{ "Focus 78 1", "Modal 78 1", "Root 78 1", "Focus 78 3", "Modal 78 3", "Root 78 3" }));
+
+	// No modal window: the focus chain hears the key, then the binding runs.
+	heard.clear();
+	LinkChild(root, focus);
+	EXPECT_FALSE(root->HasModalWindow());
+	engine.OnWindowKeyDown(InputKey(KeyN));
+	engine.TickInput(0.016f);
+	EXPECT_TRUE(game.Bool("bBehindView"));
+	EXPECT_EQ(heard, (std::vector<std::string>{ "Focus 78 1", "Root 78 1" }));
+	engine.OnWindowKeyUp(InputKey(KeyN));
+
+	// No map to travel to: the frames run on without a level.
+	engine.PendingTravelURL.Map.clear();
+	for (int frame = 0; frame < 2; frame++)
+		engine.RunFrame();
+	EXPECT_EQ(game.Calls("Root.Tick").size(), 0u);
+	EXPECT_EQ(game.Calls("Window.Tick").size(), 2u);
+	for (const auto& call : game.Calls("Window.Tick"))
+		EXPECT_EQ(call.Object, root);
+	engine.RootWindow = nullptr;
 }

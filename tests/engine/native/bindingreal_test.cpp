@@ -133,6 +133,7 @@ namespace
 			{
 			case TableCondition::Unreal:
 			case TableCondition::Unreal227:
+			case TableCondition::DeusEx:
 				for (size_t i = 0; i < table->MemberCount; i++)
 					EXPECT_TRUE(IsInitial(Member(*table, table->Members[i]))) << table->Members[i].Name;
 				continue;

@@ -2,14 +2,18 @@
 
 #include "core/gc.h"
 #include "core/namestring.h"
+#include "package/objectproperties.h"
 #include "package/packagemanager.h"
 #include "package/package.h"
+#include "package/properties.h"
 #include "package/ufield.h"
 #include "package/uproperty.h"
 #include "vm/expressionvalue.h"
 #include "vm/nativefunctions.h"
 
 #include <functional>
+#include <initializer_list>
+#include <stdexcept>
 #include <map>
 #include <memory>
 #include <string>
@@ -103,6 +107,62 @@ namespace enginetest
 		bool hadPrevious = false;
 		UFunction* previous = nullptr;
 	};
+
+	// One parameter of an event signature made without a package: its name,
+	// the Core class of its type ("FloatProperty", "IntProperty",
+	// "BoolProperty", "ByteProperty", "ObjectProperty", "NameProperty",
+	// "StrProperty"), whether it is an out parameter, and whether it is the
+	// event's result (listed last; the action stores the answer there).
+	struct EventParameter
+	{
+		const char* Name;
+		const char* Type;
+		bool Out = false;
+		bool Result = false;
+	};
+
+	// The signature of an event as the game's script declares it, for a
+	// RecordingHandler on a class that no package holds (the Deus Ex window
+	// classes of the stand-in packages, say): a function of that name with the
+	// parameters in order.
+	inline UFunction* NewEventSignature(const char* event, const std::vector<EventParameter>& parameters)
+	{
+		UFunction* signature = GC::New<UFunction>(NameString(event), nullptr, ObjectFlags(0));
+		for (const EventParameter& parameter : parameters)
+		{
+			NameString name(parameter.Name);
+			std::string type = parameter.Type;
+			UProperty* property = nullptr;
+			if (type == "FloatProperty")
+				property = GC::New<UFloatProperty>(name, nullptr, ObjectFlags(0));
+			else if (type == "IntProperty")
+				property = GC::New<UIntProperty>(name, nullptr, ObjectFlags(0));
+			else if (type == "BoolProperty")
+				property = GC::New<UBoolProperty>(name, nullptr, ObjectFlags(0));
+			else if (type == "ByteProperty")
+				property = GC::New<UByteProperty>(name, nullptr, ObjectFlags(0));
+			else if (type == "ObjectProperty")
+				property = GC::New<UObjectProperty>(name, nullptr, ObjectFlags(0));
+			else if (type == "NameProperty")
+				property = GC::New<UNameProperty>(name, nullptr, ObjectFlags(0));
+			else if (type == "StrProperty")
+				property = GC::New<UStrProperty>(name, nullptr, ObjectFlags(0));
+			else
+				throw std::runtime_error("no event parameters of type " + type);
+			property->PropertyFlags = PropertyFlag::Parm | (parameter.Out ? PropertyFlag::OutParm : 0) | (parameter.Result ? PropertyFlag::OutParm | PropertyFlag::ReturnParm : 0);
+			signature->Properties.Add(property);
+		}
+		return signature;
+	}
+
+	// The float variable that an out float parameter refers to, for an action
+	// that answers through it. A value that is no float reference raises.
+	inline float& OutFloat(const ExpressionValue& value)
+	{
+		if (!value.IsReference() || value.GetType() != ExpressionValueType::Float)
+			throw std::runtime_error("the parameter is no reference to a float");
+		return *static_cast<float*>(value.GetValuePtr());
+	}
 
 	// A class of the test's own under a real class: the base's layout and
 	// defaults, no functions or states of its own, event masks empty.

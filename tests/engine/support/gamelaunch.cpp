@@ -14,4 +14,17 @@ namespace enginetest
 		info.GameFolder = gameFolder.string();
 		return info;
 	}
+
+	GameLaunchInfo DeusEx1112fmLaunch(const std::filesystem::path& gameFolder)
+	{
+		GameLaunchInfo info;
+		info.GameExecutableName = "DeusEx";
+		info.GameName = "Deus Ex";
+		info.EngineVersion = 500;
+		info.MajorPatch = 1112;
+		info.MinorPatch = 0;
+		info.VersionText = "1112fm";
+		info.GameFolder = gameFolder.string();
+		return info;
+	}
 }

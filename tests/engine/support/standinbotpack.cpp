@@ -4,38 +4,118 @@
 #include "gamelaunch.h"
 #include "package/package.h"
 #include "package/packagemanager.h"
+#include "package/objectproperties.h"
 #include "package/packagewriter.h"
+#include "package/properties.h"
 #include "package/ufield.h"
+
+#include <map>
 
 namespace enginetest
 {
 	void WriteStandInBotpack(const std::filesystem::path& gameFolder, const std::vector<std::pair<std::string, std::string>>& classes)
 	{
-		WriteStandInPackage(gameFolder, "Botpack", classes);
+		std::vector<StandInClass> standIns;
+		for (const auto& [name, baseName] : classes)
+			standIns.push_back(StandInClass{ name, baseName, {} });
+		WriteStandInPackage(gameFolder, "Botpack", standIns);
 	}
 
-	void WriteStandInPackage(const std::filesystem::path& gameFolder, const std::string& packageName, const std::vector<std::pair<std::string, std::string>>& classes)
+	namespace
+	{
+		// Public, standalone, loaded for edit as a compiled class is.
+		constexpr ObjectFlags CompiledFlags = 0x00080000 | 0x00000001 | 0x00000004;
+
+		UProperty* NewStandInProperty(Package* core, const StandInProperty& declared)
+		{
+			UClass* type = core->GetUClass(NameString(declared.Type));
+			if (!type)
+				ThrowError("No property class Core." + declared.Type + " for " + declared.Name);
+			NameString name(declared.Name);
+			const std::string& t = declared.Type;
+			UProperty* property = nullptr;
+			if (t == "IntProperty")
+				property = GC::New<UIntProperty>(name, type, CompiledFlags);
+			else if (t == "FloatProperty")
+				property = GC::New<UFloatProperty>(name, type, CompiledFlags);
+			else if (t == "BoolProperty")
+				property = GC::New<UBoolProperty>(name, type, CompiledFlags);
+			else if (t == "ByteProperty")
+				property = GC::New<UByteProperty>(name, type, CompiledFlags);
+			else if (t == "NameProperty")
+				property = GC::New<UNameProperty>(name, type, CompiledFlags);
+			else if (t == "StrProperty")
+				property = GC::New<UStrProperty>(name, type, CompiledFlags);
+			else if (t == "ObjectProperty")
+			{
+				UObjectProperty* object = GC::New<UObjectProperty>(name, type, CompiledFlags);
+				object->PropertyClass = core->GetUClass(NameString("Object"));
+				property = object;
+			}
+			else
+				ThrowError("The stand-in classes have no properties of type " + t);
+			property->ArrayDimension = declared.ArrayDimension;
+			return property;
+		}
+	}
+
+	void WriteStandInPackage(const std::filesystem::path& gameFolder, const std::string& packageName, const std::vector<StandInClass>& classes,
+		const std::vector<StandInObject>& objects)
 	{
 		PackageManager manager(UT469dLaunch(gameFolder));
+		Package* core = manager.GetPackage("Core");
 		Package* engine = manager.GetPackage("Engine");
 		Package* standIn = NewPackageFromStrings(&manager, packageName.c_str(), "");
 		standIn->version = engine->version;
-		for (const auto& [name, baseName] : classes)
+		std::map<std::string, UClass*> made;
+		for (const StandInClass& declared : classes)
 		{
-			UClass* base = engine->GetUClass(NameString(baseName));
+			UClass* base = nullptr;
+			size_t dot = declared.Base.find('.');
+			if (dot != std::string::npos)
+				base = manager.GetPackage(NameString(declared.Base.substr(0, dot)))->GetUClass(NameString(declared.Base.substr(dot + 1)));
+			else if (auto known = made.find(declared.Base); known != made.end())
+				base = known->second;
+			else
+				base = engine->GetUClass(NameString(declared.Base));
 			if (!base)
-				ThrowError("No class Engine." + baseName + " for the stand-in " + packageName);
-			// Public, standalone, loaded for edit as a compiled class is.
-			UClass* cls = GC::New<UClass>(NameString(name), base->Class, 0x00080000 | 0x00000001 | 0x00000004);
+				ThrowError("No class " + (dot != std::string::npos ? declared.Base : "Engine." + declared.Base) + " for the stand-in " + packageName);
+			UClass* cls = GC::New<UClass>(NameString(declared.Name), base->Class, CompiledFlags);
 			cls->Package = standIn;
 			cls->SuperField = base;
 			cls->BaseStruct = base;
-			cls->FriendlyName = NameString(name);
+			cls->FriendlyName = NameString(declared.Name);
 			cls->Properties = base->Properties;
 			cls->Alignment = base->Alignment;
 			cls->StructSize = base->StructSize;
 			cls->ClassFlags = base->ClassFlags;
 			cls->PropertyData.Init(cls);
+			// The declared properties, chained as the class's own fields; the
+			// loader lays them out behind the base's.
+			UField* last = nullptr;
+			for (const StandInProperty& declaredProperty : declared.Properties)
+			{
+				if (base->GetPropertyDataOffset(NameString(declaredProperty.Name)).Offset >= 0)
+					continue;
+				UProperty* property = NewStandInProperty(core, declaredProperty);
+				property->Package = standIn;
+				if (last)
+					last->Next = property;
+				else
+					cls->Children = property;
+				last = property;
+			}
+			made[declared.Name] = cls;
+		}
+		for (const StandInObject& declared : objects)
+		{
+			size_t dot = declared.Class.find('.');
+			UClass* cls = dot == std::string::npos ? nullptr
+												   : manager.GetPackage(NameString(declared.Class.substr(0, dot)))->GetUClass(NameString(declared.Class.substr(dot + 1)));
+			if (!cls)
+				ThrowError("No class " + declared.Class + " for the object " + declared.Name + " of the stand-in " + packageName);
+			UObject* object = standIn->NewObject(NameString(declared.Name), cls, CompiledFlags, true);
+			(void)object;
 		}
 		PackageWriter writer(standIn);
 		writer.Save(nullptr, (gameFolder / "System" / (packageName + ".u")).string());

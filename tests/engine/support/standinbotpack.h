@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
 #include <string>
 #include <utility>
@@ -12,8 +13,47 @@ namespace enginetest
 	// with no script of its own. Raises when a base class is missing.
 	void WriteStandInBotpack(const std::filesystem::path& gameFolder, const std::vector<std::pair<std::string, std::string>>& classes);
 
-	// The same for a package of any name: System/<packageName>.u.
-	void WriteStandInPackage(const std::filesystem::path& gameFolder, const std::string& packageName, const std::vector<std::pair<std::string, std::string>>& classes);
+	// A property that a stand-in class declares: its name and the Core class
+	// of its type ("IntProperty", "FloatProperty", "BoolProperty",
+	// "ByteProperty", "NameProperty", "StrProperty" or "ObjectProperty").
+	struct StandInProperty
+	{
+		std::string Name;
+		std::string Type = "IntProperty";
+		int32_t ArrayDimension = 1;
+	};
+
+	// A class of a stand-in package: its base, either "Package.Class" or the
+	// bare name of a class of Engine or of a class listed before it in the
+	// same package, and the properties it declares after its base's, in order
+	// (one its base already has is not declared again).
+	struct StandInClass
+	{
+		StandInClass(std::string name, std::string base, std::vector<StandInProperty> properties = {})
+			: Name(std::move(name)), Base(std::move(base)), Properties(std::move(properties))
+		{
+		}
+
+		std::string Name;
+		std::string Base;
+		std::vector<StandInProperty> Properties;
+	};
+
+	// An object of a stand-in package: its name and its class, as
+	// "Package.Class".
+	struct StandInObject
+	{
+		std::string Name;
+		std::string Class;
+	};
+
+	// Writes System/<packageName>.u with these classes, without script (a
+	// stand-in Botpack is one of bare subclasses of Engine classes), and
+	// objects of the classes named, with their classes' defaults. The packages
+	// of the bases and classes must be in the game folder already. Raises when
+	// a base class, an object's class or a property type is missing.
+	void WriteStandInPackage(const std::filesystem::path& gameFolder, const std::string& packageName, const std::vector<StandInClass>& classes,
+		const std::vector<StandInObject>& objects = {});
 
 	// The classes the entry map and the [URL] Class name of the real game
 	// need: SpectatorCam, UTIntro (a GameInfo) and TMale1 (a PlayerPawn).

@@ -1,0 +1,231 @@
+// Points between windows, world locations in windows, the window under a point, the mouse grab, and the
+// root's routing of mouse buttons and wheel steps, recorded by name.
+#include "core/mat.h"
+#include "render/renderhost.h"
+#include "render/rendersubsystem.h"
+
+#include "windowfixture.h"
+
+namespace
+{
+	class WindowPointer : public dxtest::WindowFixture
+	{
+	protected:
+		void SetUp() override
+		{
+			WindowFixture::SetUp();
+			root->Width() = 640;
+			root->Height() = 480;
+			root->AlignOffsetX = 80; // the root's own offset enters no conversion
+		}
+
+		// A visible, sensitive child at (x, y) of the size given.
+		UWindow* Placed(UWindow* parent, const std::string& label, float x, float y, float width, float height)
+		{
+			UWindow* window = Child(parent, label);
+			window->AlignOffsetX = x;
+			window->AlignOffsetY = y;
+			window->Width() = width;
+			window->Height() = height;
+			return window;
+		}
+
+		void HandleMouse(const std::vector<UWindow*>& takers = {})
+		{
+			auto takes = [takers](UObject* window) { return std::find(takers.begin(), takers.end(), window) != takers.end(); };
+			UClass* window = classes.at("Window");
+			Answer(window, "RawMouseButtonPressed", { { "X", "FloatProperty" }, { "Y", "FloatProperty" }, { "Key", "ByteProperty" }, { "State", "ByteProperty" } }, takes);
+			Answer(window, "MouseButtonPressed", { { "X", "FloatProperty" }, { "Y", "FloatProperty" }, { "Key", "ByteProperty" }, { "Count", "IntProperty" } }, takes);
+			Answer(window, "MouseButtonReleased", { { "X", "FloatProperty" }, { "Y", "FloatProperty" }, { "Key", "ByteProperty" }, { "Count", "IntProperty" } }, takes);
+		}
+
+		void Pointer(float x, float y)
+		{
+			root->MouseX() = x;
+			root->MouseY() = y;
+		}
+	};
+}
+
+TEST_F(WindowPointer, ConversionsAndHitTests)
+{
+	UWindow* a = Placed(root, "a", 10, 20, 100, 100);
+	UWindow* b = Placed(root, "b", 50, 60, 100, 100);
+	UWindow* b1 = Placed(b, "b1", 5, 5, 10, 10);
+	UWindow* hidden = Placed(b, "hidden", 0, 0, 100, 100);
+	hidden->Hide();
+	Placed(hidden, "under", 0, 0, 100, 100);
+
+	EXPECT_EQ(ConvertCoordinates(b1, vec2(0, 0), b1), vec2(0, 0));
+	EXPECT_EQ(ConvertCoordinates(b1, vec2(1, 2), b), vec2(6, 7));
+	EXPECT_EQ(ConvertCoordinates(b1, vec2(1, 2), a), vec2(46, 47));
+	// A None window counts as a top window.
+	EXPECT_EQ(ConvertCoordinates(nullptr, vec2(1, 2), b), vec2(-49, -58));
+	EXPECT_EQ(ConvertCoordinates(b, vec2(1, 2), nullptr), vec2(51, 62));
+
+	struct Case
+	{
+		float x;
+		float y;
+		const char* found;
+		float relX;
+		float relY;
+	};
+	const Case cases[] = {
+		// Overlapping siblings: the later one is on top; the hidden window
+		// and its child are passed over.
+		{ 70, 80, "b", 20, 20 },
+		{ 56, 66, "b1", 1, 1 },
+		{ 15, 25, "a", 5, 5 },
+		// The right edge is outside.
+		{ 150, 100, "root", 150, 100 },
+		{ 149, 100, "b", 99, 40 },
+		{ 5, 5, "root", 5, 5 },
+	};
+	for (const Case& c : cases)
+	{
+		SCOPED_TRACE(std::to_string(c.x) + ", " + std::to_string(c.y));
+		float relX = -1;
+		float relY = -1;
+		// Asked of any window, the search covers the tree from its top.
+		UWindow* found = b1->FindWindow(c.x - 55, c.y - 65, relX, relY);
+		EXPECT_EQ(Label(found), c.found);
+		EXPECT_EQ(relX, c.relX);
+		EXPECT_EQ(relY, c.relY);
+	}
+	EXPECT_TRUE(a->IsPointInWindow(0, 99.5f));
+	EXPECT_FALSE(a->IsPointInWindow(100, 0));
+
+	float x = -1;
+	float y = -1;
+	Pointer(60, 70);
+	b1->GetCursorPos(x, y);
+	EXPECT_EQ(vec2(x, y), vec2(5, 5));
+	hidden->DetachFromParent();
+	hidden->GetCursorPos(x, y);
+	EXPECT_EQ(vec2(x, y), vec2(0, 0));
+
+	// The cursor a window supplies: only the parts given are stored; the
+	// base window's queries answer without them.
+	b->defaultHotY() = 4;
+	b->SetDefaultCursor(nullptr, std::nullopt, 3.0f);
+	EXPECT_EQ(b->defaultCursor(), nullptr);
+	EXPECT_EQ(b->defaultHotX(), 3.0f);
+	EXPECT_EQ(b->defaultHotY(), 4.0f);
+	EXPECT_EQ(b->GetCursorHotX(), 0.0f);
+	EXPECT_EQ(b->GetCursorColor().A, 255);
+	// Not a texture: the cast fails.
+	EXPECT_ANY_THROW(b->SetDefaultCursor(a));
+
+	// Any window releases the grab.
+	b1->GrabMouse();
+	EXPECT_EQ(root->grabbedWindow(), b1);
+	a->UngrabMouse();
+	EXPECT_EQ(root->grabbedWindow(), nullptr);
+}
+
+TEST_F(WindowPointer, MouseRouting)
+{
+	UWindow* parent = Placed(root, "parent", 10, 20, 200, 200);
+	UWindow* child = Placed(parent, "child", 5, 6, 50, 50);
+	UWindow* other = Placed(root, "other", 300, 300, 50, 50);
+	HandleMouse();
+	Events();
+	struct Case
+	{
+		const char* label;
+		std::function<void()> setup;
+		std::function<bool()> entry;
+		bool answer;
+		Lines events;
+	};
+	const Case cases[] = {
+		// Nobody takes it and no modal window is open: false, up the chain,
+		// each window given the point in its own coordinates.
+		{ "press over the child", [&] { Pointer(20, 30); }, [&] { return root->OnMouseButtonDown(1); }, false,
+			{ "child.RawMouseButtonPressed(5,4,1,1)", "child.MouseButtonPressed(5,4,1,1)", "parent.MouseButtonPressed(10,10,1,1)",
+				"root.MouseButtonPressed(20,30,1,1)" } },
+		// An insensitive window hears nothing of a press, a raw release only.
+		{ "press on an insensitive window", [&] { child->DisableWindow(); Events(); }, [&] { return root->OnMouseButtonDown(1); }, false, {} },
+		{ "release on it", [] {}, [&] { return root->OnMouseButtonUp(1); }, false, { "child.RawMouseButtonPressed(5,4,1,3)" } },
+		// The grab: a press elsewhere goes to the grabbed window in its
+		// coordinates; the right release keeps the grab, the left one ends it.
+		{ "press while grabbed", [&] { child->EnableWindow(); other->GrabMouse(); Events(); Pointer(20, 30); }, [&] { return root->OnMouseButtonDown(2); }, false,
+			{ "other.RawMouseButtonPressed(-280,-270,2,1)", "other.MouseButtonPressed(-280,-270,2,1)", "root.MouseButtonPressed(20,30,2,1)" } },
+		{ "right release", [] {}, [&] { return root->OnMouseButtonUp(2); }, false,
+			{ "other.RawMouseButtonPressed(-280,-270,2,3)", "other.MouseButtonReleased(-280,-270,2,1)", "root.MouseButtonReleased(20,30,2,1)" } },
+		{ "left release", [] {}, [&] { return root->OnMouseButtonUp(1); }, false,
+			{ "other.RawMouseButtonPressed(-280,-270,1,3)", "other.MouseButtonReleased(-280,-270,1,1)", "root.MouseButtonReleased(20,30,1,1)" } },
+		// The grab is gone: the next press goes to the window under the pointer.
+		{ "press after the grab", [] {}, [&] { return root->OnMouseButtonDown(1); }, false,
+			{ "child.RawMouseButtonPressed(5,4,1,1)", "child.MouseButtonPressed(5,4,1,1)", "parent.MouseButtonPressed(10,10,1,1)",
+				"root.MouseButtonPressed(20,30,1,1)" } },
+		// A wheel step nobody takes: false and no release.
+		{ "untaken wheel step", [] {}, [&] { return root->OnMouseWheel(0xEC); }, false,
+			{ "child.RawMouseButtonPressed(5,4,236,1)", "child.MouseButtonPressed(5,4,236,1)", "parent.MouseButtonPressed(10,10,236,1)",
+				"root.MouseButtonPressed(20,30,236,1)" } },
+	};
+	for (const Case& c : cases)
+	{
+		SCOPED_TRACE(c.label);
+		c.setup();
+		EXPECT_EQ(c.entry(), c.answer);
+		EXPECT_EQ(Events(), c.events);
+	}
+	EXPECT_EQ(root->grabbedWindow(), nullptr);
+
+	// A parent that takes the press ends it there; a taken wheel step is
+	// followed by its release; a selectable window takes the focus.
+	handlers.clear();
+	HandleMouse({ parent });
+	Handle(classes.at("Window"), "FocusEnteredWindow", {});
+	child->bIsSelectable() = true;
+	EXPECT_TRUE(root->OnMouseWheel(0xED));
+	EXPECT_EQ(Events(), (Lines{ "child.RawMouseButtonPressed(5,4,237,1)", "child.FocusEnteredWindow()", "child.MouseButtonPressed(5,4,237,1)",
+		"parent.MouseButtonPressed(10,10,237,1)", "child.RawMouseButtonPressed(5,4,237,3)", "child.MouseButtonReleased(5,4,237,1)",
+		"parent.MouseButtonReleased(10,10,237,1)" }));
+	EXPECT_FALSE(root->CapturesMouse());
+}
+
+namespace
+{
+	// The Engine's viewport and the renderer whose last scene is projected.
+	struct ProjectingRender : RenderHost
+	{
+		RenderSubsystem* Renderer() override { return &renderer; }
+		int32_t ViewportWidth() override { return width; }
+		int32_t ViewportHeight() override { return height; }
+		RenderSubsystem renderer{ nullptr };
+		int32_t width = 800;
+		int32_t height = 600;
+	};
+}
+
+// A world location projected onto the root's area and into a window: the
+// identity view and projection put a point ahead of the eye at the centre.
+TEST_F(WindowPointer, WorldLocationsInWindows)
+{
+	ProjectingRender render;
+	RenderHost::Install(&render);
+	UWindow* window = Placed(root, "window", 390, 290, 20, 20);
+	float x = -7;
+	float y = -7;
+	EXPECT_TRUE(window->ConvertVectorToCoordinates(vec3(0, 0, 2), x, y));
+	EXPECT_EQ(vec2(x, y), vec2(10, 10));
+	// Off the window: written, but false.
+	render.renderer.View.Frame.WorldToView = mat4::Translate(0.5f, 0, 0);
+	EXPECT_FALSE(window->ConvertVectorToCoordinates(vec3(0, 0, 2), x, y));
+	EXPECT_EQ(vec2(x, y), vec2(210, 10));
+	// Behind or too close to the eye, a zero-size viewport, no root: false,
+	// nothing written.
+	x = -7;
+	y = -7;
+	EXPECT_FALSE(window->ConvertVectorToCoordinates(vec3(0, 0, 0.5f), x, y));
+	render.height = 0;
+	EXPECT_FALSE(window->ConvertVectorToCoordinates(vec3(0, 0, 2), x, y));
+	render.height = 600;
+	window->DetachFromParent();
+	EXPECT_FALSE(window->ConvertVectorToCoordinates(vec3(0, 0, 2), x, y));
+	EXPECT_EQ(vec2(x, y), vec2(-7, -7));
+	RenderHost::Install(nullptr);
+}

@@ -1,0 +1,118 @@
+#include "deusexclassesinmemory.h"
+
+#include "core/gc.h"
+#include "native/propertybinding.h"
+#include "package/objectproperties.h"
+#include "package/package.h"
+#include "package/packagemanager.h"
+#include "package/properties.h"
+#include "package/propertyoffset.h"
+#include "package/ufield.h"
+
+#include <algorithm>
+#include <cstring>
+#include <stdexcept>
+
+namespace enginetest
+{
+	namespace
+	{
+		UProperty* NewProperty(const StandInProperty& declared)
+		{
+			NameString name(declared.Name);
+			const std::string& t = declared.Type;
+			UProperty* property = nullptr;
+			if (t == "IntProperty")
+				property = GC::New<UIntProperty>(name, nullptr, ObjectFlags(0));
+			else if (t == "FloatProperty")
+				property = GC::New<UFloatProperty>(name, nullptr, ObjectFlags(0));
+			else if (t == "BoolProperty")
+				property = GC::New<UBoolProperty>(name, nullptr, ObjectFlags(0));
+			else if (t == "ByteProperty")
+				property = GC::New<UByteProperty>(name, nullptr, ObjectFlags(0));
+			else if (t == "NameProperty")
+				property = GC::New<UNameProperty>(name, nullptr, ObjectFlags(0));
+			else if (t == "StrProperty")
+				property = GC::New<UStrProperty>(name, nullptr, ObjectFlags(0));
+			else if (t == "ObjectProperty")
+				property = GC::New<UObjectProperty>(name, nullptr, ObjectFlags(0));
+			else
+				throw std::runtime_error("no stand-in properties of type " + t);
+			property->ArrayDimension = declared.ArrayDimension;
+			return property;
+		}
+	}
+
+	std::map<std::string, UClass*> LayOutDeusExClasses(PackageManager& manager)
+	{
+		Package* transient = manager.GetPackage(NameString("Transient"));
+		// Made under its own name, the class takes the intrinsic properties.
+		UClass* object = GC::New<UClass>(NameString("Object"), nullptr, ObjectFlags(0));
+		object->Package = transient;
+		object->PropertyData.Init(object);
+
+		std::map<std::string, UClass*> classes;
+		for (const StandInPackage& package : DeusExStandInPackages())
+		{
+			for (const StandInClass& declared : package.Classes)
+			{
+				std::string baseName = declared.Base.substr(declared.Base.find('.') + 1);
+				auto known = classes.find(baseName);
+				UClass* base = known != classes.end() ? known->second : object;
+				UClass* cls = GC::New<UClass>(NameString(declared.Name), nullptr, ObjectFlags(0));
+				cls->Package = transient;
+				cls->SuperField = base;
+				cls->BaseStruct = base;
+				cls->Properties = base->Properties;
+				uint64_t size = base->StructSize;
+				uint32_t bit = 0;
+				for (const StandInProperty& own : declared.Properties)
+				{
+					if (cls->GetPropertyDataOffset(NameString(own.Name)).Offset >= 0)
+						continue;
+					UProperty* property = NewProperty(own);
+					if (own.Type == "BoolProperty" && bit != 0 && bit < 32)
+					{
+						property->DataOffset = size - 4;
+						property->BitMask = 1u << bit++;
+					}
+					else
+					{
+						// Arrays start on 8 bytes, as records of pointers need.
+						uint64_t alignment = std::max<uint64_t>(property->Alignment(), property->ArrayDimension > 1 ? 8 : 1);
+						property->DataOffset = (size + alignment - 1) / alignment * alignment;
+						property->BitMask = 1;
+						size = property->DataOffset + property->ElementSize() + uint64_t(property->ArrayDimension - 1) * property->GetElementStride();
+						bit = own.Type == "BoolProperty" ? 1 : 0;
+					}
+					cls->Properties.Add(property);
+				}
+				cls->StructSize = size;
+				cls->Alignment = 8;
+				cls->PropertyData.Init(cls);
+				classes[declared.Name] = cls;
+			}
+		}
+		return classes;
+	}
+
+	void BindDeusExTables(const std::map<std::string, UClass*>& classes)
+	{
+		for (const BoundTable* table : BoundTables())
+		{
+			if (table->Condition != TableCondition::DeusEx)
+				continue;
+			auto found = classes.find(table->ClassName);
+			if (found == classes.end())
+			{
+				std::memset(table->Table, 0xFF, table->TableSize);
+				continue;
+			}
+			for (size_t i = 0; i < table->MemberCount; i++)
+			{
+				PropertyOffset& member = *reinterpret_cast<PropertyOffset*>(static_cast<uint8_t*>(table->Table) + table->Members[i].Offset);
+				member = FindPropertyOffset(found->second, table->Members[i].Name);
+			}
+		}
+	}
+}

@@ -1,0 +1,24 @@
+#pragma once
+
+#include "deusexpackages.h"
+
+#include <map>
+#include <string>
+
+class PackageManager;
+class UClass;
+
+namespace enginetest
+{
+	// The Deus Ex stand-in classes of DeusExStandInPackages laid out in
+	// memory, keyed by class name, for tests that need no package file: each
+	// under its base (the bases outside the four packages are one class
+	// "Object" with the running game's intrinsic properties), with its own
+	// properties of their types behind the base's, runs of bools sharing a
+	// word. The manager must exist (its game fixes the intrinsic properties).
+	std::map<std::string, UClass*> LayOutDeusExClasses(PackageManager& manager);
+
+	// Binds every Deus Ex property table to the class of its name, as the
+	// binding pass would; a class not in the map fills its table with 0xFF.
+	void BindDeusExTables(const std::map<std::string, UClass*>& classes);
+}

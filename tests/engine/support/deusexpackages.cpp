@@ -1,0 +1,216 @@
+#include "deusexpackages.h"
+
+#include <sstream>
+
+namespace enginetest
+{
+	namespace
+	{
+		struct ClassLine
+		{
+			const char* Name;
+			const char* Base;
+			// The declared properties, each name:type with the type b (bool),
+			// f (float), y (byte), n (name), s (string), o (object), v (a
+			// vector's floats), rot (a rotator's ints), r32 (32 actor records
+			// of 16 bytes), or an int without a type.
+			const char* Properties;
+		};
+
+		struct PackageLines
+		{
+			const char* Name;
+			std::vector<ClassLine> Classes;
+		};
+
+		const std::vector<PackageLines>& Lines()
+		{
+			static const std::vector<PackageLines> lines = {
+		{ "Extension",
+			{
+				{ "ExtensionObject", "Core.Object", "" },
+				{ "Window", "ExtensionObject", "Background:o Height:f SoundVolume:f TextColor Width:f X:f Y:f acceleratorKey att bBeingDestroyed:b bConfigured:b bDrawRawBackground:b bIsInitialized:b bIsSelectable:b bIsSensitive:b bIsVisible:b bLastHeightSpecified:b bLastWidthSpecified:b bNeedsQuery:b bNeedsReconfigure:b bSmoothBackground:b bSpecialText:b bStretchBackground:b bTextTranslucent:b bTickEnabled:b backgroundStyle:y boldFont:o clientObject:o colMajorIndex defaultCursor:o defaultCursorColor defaultCursorShadow:o defaultHotX:f defaultHotY:f firstChild:o firstTimer focusSound:o freeTimer gGc hMargin0:f hMargin1:f hardcodedHeight:f hardcodedWidth:f holdHeight holdWidth holdX holdY invisibleSound:o lastChild:o lastQueryHeight:f lastQueryWidth:f lastSpecifiedHeight lastSpecifiedWidth lockCount maxClicks nextSibling:o normalFont:o parentOwner:o prevSibling:o rowMajorIndex textPlane textVSpacing tileColor tilePlane unfocusSound:o vMargin0:f vMargin1:f visibleSound:o wGc winClipRect winHAlign:y winParent winVAlign:y windowType" },
+				{ "BorderWindow", "Window", "BottomMargin DragX DragY MoveCursor TopMargin bDownDrag:b bLeftDrag:b bMarginsFromBorder:b bResizeable:b bRightDrag:b bSmoothBorder:b bStretchBorder:b bUpDrag:b borderBottom borderBottomLeft borderBottomRight borderLeft borderRight borderStyle borderTop borderTopLeft borderTopRight center childBottomMargin childLeftMargin childRightMargin childTopMargin dragHeight dragWidth hMoveCursor lastMouseX lastMouseY leftMargin rightMargin tlMoveCursor trMoveCursor vMoveCursor" },
+				{ "TextWindow", "Window", "HAlign MaxLines MinWidth Text VAlign bTextIsAccelerator:b bWordWrap:b hMargin minLines vMargin" },
+				{ "ButtonWindow", "TextWindow", "Info activateDelay activateTimer bAutoRepeat:b bButtonPressed:b bEnableRightMouseClick:b bMousePressed:b clickSound curTextColor curTexture curTileColor initialDelay lastInputKey pressSound repeatRate repeatTime" },
+				{ "ToggleWindow", "ButtonWindow", "disableSound enableSound" },
+				{ "CheckboxWindow", "ToggleWindow", "bRightSide:b checkboxColor checkboxSpacing checkboxStyle textureHeight textureWidth toggleOff toggleOn" },
+				{ "TabGroupWindow", "Window", "bSizeChildrenToParent:b bSizeParentToChildren:b colMajorWindowList firstAbsX firstAbsY rowMajorWindowList tabGroupIndex" },
+				{ "ClipWindow", "TabGroupWindow", "areaHSize areaVSize bFillWindow:b bForceChildHeight:b bForceChildWidth:b bSnapToUnits:b childH childHSize childV childVSize hMult prefHUnits prefVUnits vMult" },
+				{ "ComputerWindow", "Window", "FontColor Player TextWindow TextX TextY bComputerStartInvoked:b bCursorVisible:b bEchoKey:b bFirstTick:b bGamePaused:b bIgnoreGamePaused:b bIgnoreTick:b bInvokeComputerStart:b bLastLineWrapped:b bPauseProcessing:b bShowCursor:b bWaitingForKey:b bWordWrap:b backgroundTextures colGraphicTile computerSoundVolume cursorBlinkSpeed cursorColor cursorHeight cursorNextEvent cursorTexture cursorWidth displayBuffer eventTimeInterval fadeOutStart fadeOutTimer fadeSpeed fontHeight fontWidth inputKey inputMask inputWindow queuedBuffer queuedBufferStart textCols textFont textRows textSound throttle timeCurrent timeLastEvent timeNextEvent typingSound" },
+				{ "LargeTextWindow", "TextWindow", "lineHeight queryRowData queryTextParams rowData tempRowData textParams vSpace" },
+				{ "EditWindow", "LargeTextWindow", "bCursorShowing:b bDragging:b bEditable:b bSelectWords:b bSingleLine:b bUppercaseOnly:b blinkDelay blinkPeriod blinkStart bufferList currentUndo deleteSound dragDelay editCursor editCursorColor editCursorShadow enterSound insertColor insertHeight insertHookPos insertPos insertPrefHeight insertPrefWidth insertPreferredCol insertTexture insertType insertWidth insertX insertY inverseColor lastConfigHeight lastConfigWidth maxSize maxUndos moveSound selectColor selectEnd selectEndRow selectEndX selectStart selectStartRow selectStartX selectTexture showAreaHeight showAreaWidth showAreaX showAreaY typeSound unchangedUndo" },
+				{ "ExtString", "Core.Object", "Text speechPage" },
+				{ "FlagBase", "ExtensionObject", "defaultFlagExpiration hashTable" },
+				{ "GC", "ExtensionObject", "Canvas:o HAlign PolyFlags Style TextColor VAlign bDrawEnabled:b bFree:b bMasked:b bModulated:b bParseMetachars:b bSmoothed:b bTextTranslucent:b bTranslucent:b bWordWrap:b baselineOffset boldFont gcClipRect gcCount gcFree gcOwner gcStack hMultiplier normalFont textPlane textPolyFlags textVSpacing tileColor tilePlane underlineHeight underlineTexture vMultiplier" },
+				{ "ListWindow", "Window", "ActivateSound Delimiter anchorLine bAutoExpandColumns:b bAutoSort:b bDragging:b bHotKeys:b bMultiSelect:b colMargin cols focusColor focusLine focusTexture focusThickness highlightColor highlightTexture hotKeyCol hotKeyString hotKeyTimer inverseColor lastIndex lineSize moveSound numSelected remainingDelay rowMargin rows" },
+				{ "ModalWindow", "TabGroupWindow", "acceleratorTable bDirtyAccelerators:b focusMode preferredFocus:o tabGroupWindowList" },
+				{ "PlayerPawnExt", "Engine.PlayerPawn", "FlagBase:o RootWindow:o actorCount actorList:r32 BlendAnimLast BlendAnimMinRate OldBlendAnimRate SimBlendAnim BindName:n BarkBindName:n FamiliarName:s UnfamiliarName:s ConListItems LastConEndTime ConStartInterval VisUpdateTime CurrentVisibility LastVisibility SmellClass LastSmellNode bOwned:b bVisionImportant:b bCanGlide:b HealthHead HealthTorso HealthLegLeft HealthLegRight HealthArmLeft HealthArmRight bIsSpeaking:b bWasSpeaking:b lastPhoneme nextPhoneme animTimer bOnFire:b burnTimer AIHorizontalFov AspectRatio AngularResolution MinAngularSize VisibilityThreshold SmellThreshold Alliance:n AIAddViewRotation" },
+				{ "RadioBoxWindow", "TabGroupWindow", "bOneCheck:b currentSelection toggleButtons" },
+				{ "RootWindow", "ModalWindow", "DefaultMoveCursor FocusWindow:o MouseX:f MouseY:f TickCycles bClipRender:b bCursorVisible:b bMouseButtonLocked:b bMouseMoveLocked:b bMouseMoved:b bPositionalSound:b bRender:b bShowFrames:b bShowStats:b bStretchRawBackground:b clickCount debugTexture defaultEditCursor defaultHorizontalMoveCursor defaultTopLeftMoveCursor defaultTopRightMoveCursor defaultVerticalMoveCursor firstButtonMouseX firstButtonMouseY frameTimer grabbedWindow:o hMultiplier handleKeyboardRef handleMouseRef initCount keyDownMap lastButtonPress lastButtonType lastButtonWindow:o lastMouseWindow:o maxMouseDist multiClickTimeout nextRootWindow paintCycles parentPawn:o prevMouseX prevMouseY rawBackground rawBackgroundHeight rawBackgroundWidth rawColor renderHeight renderWidth renderX renderY rootFrame snapshotHeight snapshotWidth vMultiplier" },
+				{ "ScaleManagerWindow", "Window", "Scale Spacing bStretchScaleField:b bStretchValueField:b childHAlign childVAlign decButton incButton marginHeight marginWidth orientation valueField" },
+				{ "ScaleWindow", "Window", "RemainingTime ThumbHeight ThumbWidth absEndScale absStartScale bDraggingThumb:b bDrawEndTicks:b bRepeatScaleTexture:b bRepeatThumbTexture:b bSpanThumb:b bStretchScale:b borderPattern clickSound currentPos dragSound endOffset enumStrings fromValue initialDelay initialPos marginHeight marginWidth mousePos numPositions orientation postCapH postCapHeight postCapTexture postCapW postCapWidth postCapXOff postCapYOff preCapH preCapHeight preCapTexture preCapW preCapWidth preCapXOff preCapYOff repeatDir repeatRate scaleBorderColor scaleBorderSize scaleColor scaleH scaleHeight scaleStyle scaleTexture scaleW scaleWidth scaleX scaleY setSound spanRange startOffset thumbBorderColor thumbBorderSize thumbColor thumbH thumbStep thumbStyle thumbTexture thumbW thumbX thumbY tickColor tickH tickHeight tickStyle tickTexture tickW tickWidth tickX tickY toValue valueFmt" },
+				{ "ScrollAreaWindow", "Window", "ClipWindow DownButton LeftButton RightButton UpButton bHLastShow:b bHideScrollbars:b bVLastShow:b hScale hScaleMgr marginHeight marginWidth scrollbarDistance vScale vScaleMgr" },
+				{ "TextLogWindow", "TextWindow", "Lines bPaused:b bTooTall:b textTimeout" },
+				{ "TileWindow", "Window", "bEqualHeight:b bEqualWidth:b bFillParent:b bWrap:b hChildAlign hDirection hMargin majorSpacing minorSpacing orientation rowArray vChildAlign vDirection vMargin" },
+				{ "ViewportWindow", "Window", "DefaultColor DefaultTexture:o FOV:f Location:v Rotation:rot bClearZ:b bEnableViewport:b bOriginActorDestroyed:b bShowActor:b bShowWeapons:b bUseEyeHeight:b bUseViewRotation:b bWatchEyeHeight:b lastLocation:v lastRotation:rot originActor:o relLocation:v relRotation:rot viewportFrame watchActor:o" },
+				{ "Flag", "ExtensionObject", "FlagBase FlagName expiration flagHash flagType nextFlag" },
+				{ "FlagBool", "Flag", "bValue:b" },
+				{ "FlagByte", "Flag", "byteValue" },
+				{ "FlagFloat", "Flag", "floatValue" },
+				{ "FlagInt", "Flag", "intValue" },
+				{ "FlagName", "Flag", "nameValue" },
+				{ "FlagRotator", "Flag", "rotatorValue" },
+				{ "FlagVector", "Flag", "vectorValue" },
+			} },
+		{ "DeusEx",
+			{
+				{ "DeusExDecoration", "Engine.Decoration", "Flammability FragType HitPoints ItemArticle ItemName NextLabel NextState bCanBeBase:b bExplosive:b bFlammable:b bFloating:b bGenerateFlies:b bHighlight:b bInvincible:b explosionDamage explosionRadius flyGen gradualHurtCounter gradualHurtSteps minDamageThreshold moverTag origRot pushSoundId BlendAnimLast BlendAnimMinRate OldBlendAnimRate SimBlendAnim BindName:n BarkBindName:n FamiliarName:s UnfamiliarName:s ConListItems LastConEndTime ConStartInterval VisUpdateTime CurrentVisibility LastVisibility SmellClass LastSmellNode bOwned:b bVisionImportant:b" },
+				{ "DeusExPlayer", "Extension.PlayerPawnExt", "ActiveComputer AddedNanoKey AugPrefs AugmentationSystem BarkManager BleedRate BurnString CanCarryOnlyOne CannotDropHere CannotLift ClientinHandPending ClotPeriod CombatDifficulty ConHistory ConPlay ConversationActor Credits DXGame DamageShield DataLinkPlay DropCounter Energy EnergyDepleted EnergyDrain EnergyDrainTotal EnergyMax FirstGoal FirstImage FirstLog FirstNote FlashTimer FloorMaterial FrobTarget FrobTime GlobalDebugObj GoalAdded HUDThemeName HandsFull HeadString HealedPointLabel HealedPointsLabel InventoryFull JoltMagnitude KeyList KeyRing LastGoal LastLog LastNote LastRefreshTime LastinHand LegsString MPDamageMult MaxFrobDistance MaxRegenPoint MenuThemeName NextMap NintendoImmunityTime NintendoImmunityTimeLeft NoRoomToLift NoneString NoteAdded PlayerSkin PoisonString PrimaryGoalCompleted QuickSaveGameTitle RegenRate RunSilentValue SecondaryGoalCompleted ServerTimeDiff ServerTimeLastRefresh ShieldStatus ShieldTimer SkillPointsAvail SkillPointsAward SkillPointsTotal SkillSystem TakenOverString ThemeManager TooHeavyToLift TooMuchAmmo TorsoString TruePlayerName UIBackground ViewModelActor WallMaterial WallNormal WarrenSlot WarrenTimer WeaponUnCloak WithString WithTheString aDrone bAlwaysRun:b bAmmoDisplayVisible:b bAskedToTrain:b bAugDisplayVisible:b bAutoReload:b bBeltIsMPInventory:b bBuySkills:b bCanLean:b bCompassVisible:b bConfirmNoteDeletes:b bConfirmSaveDeletes:b bCrosshairVisible:b bCrouchOn:b bDisplayAllGoals:b bDisplayAmmoByClip:b bDisplayCompletedGoals:b bFirstOptionsSynced:b bForceDuck:b bHUDBackgroundTranslucent:b bHUDBordersTranslucent:b bHUDBordersVisible:b bHUDShowAllAugs:b bHelpMessages:b bHitDisplayVisible:b bIgnoreNextShowMenu:b bInHandTransition:b bKillerProfile:b bMenusTranslucent:b bNPCHighlighting:b bNintendoImmunity:b bObjectBeltVisible:b bObjectNames:b bQuotesEnabled:b bSavingSkillsAugs:b bSecondOptionsSynced:b bShowAmmoDescriptions:b bSpyDroneActive:b bStartNewGameAfterIntro:b bStartingNewGame:b bSubtitles:b bToggleCrouch:b bToggleWalk:b bWarrenEMPField:b bWasCrouchOn:b curLeanDist drugEffectTimer inHand inHandPending invSlots invulnSph killProfile lastFirstPersonConvoActor lastFirstPersonConvoTime lastThirdPersonConvoActor lastThirdPersonConvoTime lastbDuck logTimeout maxInvCols maxInvRows maxLogLines mpMsgCode mpMsgFlags mpMsgOptionalParam mpMsgOptionalString mpMsgServerFlags mpMsgTime musicChangeTimer musicCheckTimer musicMode myBurner myKiller myPoisoner myProjKiller myTurretKiller poisonCounter poisonDamage poisonTimer prevLeanDist saveCount saveTime savedSection spyDroneLevel spyDroneLevelValue strStartMap swimBubbleTimer swimDuration swimTimer translucencyLevel" },
+				{ "DeusExSaveInfo", "Core.Object", "Day Description:s DirectoryIndex Hour MapName:s Minute MissionLocation:s Month Second Snapshot:o Year bCheatsEnabled:b saveCount saveTime" },
+				{ "DumpLocation", "Core.Object", "Player currentDumpFileIndex currentDumpFileLocation currentDumpLocation currentDumpLocationIndex currentUser dumpFile dumpFileDirectory dumpLocationCount" },
+				{ "GameDirectory", "Core.Object", "currentFilter directoryList gameDirectoryType loadedSaveInfoPointers tempSaveInfo" },
+				{ "ParticleIterator", "Engine.RenderIterator", "OwnerDrawScale OwnerLifeSpan OwnerRiseRate OwnerZoneGravity Particles bOwnerFades:b bOwnerScales:b bOwnerUsesGravity:b nextFreeParticle proxy" },
+				{ "ScriptedPawn", "Engine.Pawn", "ActorAvoiding AgitationCheckTimer AgitationDecayRate AgitationSustainTime AgitationTimer AlarmActor AlarmTimer AlliancesEx AvoidAccuracy AvoidBumpTimer AvoidWallTimer BackpedalTimer BaseAccuracy BaseAssHeight BeamCheckTimer BleedRate BodyIndex BurnPeriod CarcassCheckTimer CarcassHateTimer CarcassTimer CarcassType Carcasses CheckPeriod CloakEMPTimer CloakThreshold CloseCombatMult ClotPeriod ConvOrderTag ConvOrders ConversationActor Cowardice CrouchRate CrouchTimer CycleCandidate CycleCumulative CycleDistance CyclePeriod CycleTimer DeathTimer DesiredPrePivot DestAttempts DistressTimer DropCounter EnemyLastSeen EnemyReadiness EnemyTimeout EnemyTimer FearDecayRate FearLevel FearSustainTime FearTimer FireAngle FireElevation FireTimer FutzTimer HarmAccuracy HomeActor HomeExtent HomeLoc HomeRot HomeTag InitialAlliances InitialInventory LastDestLoc LastDestPoint LastPainAnim LastPainTime MaxProvocations MinHealth MinRange NextAnim NextDirection NumCarcasses ObstacleTimer OrderActor OrderTag Orders PlayerAgitationTimer PotentialEnemyAlliance PotentialEnemyTimer PrePivotOffset PrePivotTime ProjectileSpeed RaiseAlarm RandomWandering ReactionLevel ReloadTimer Restlessness SeatActor SeatHack SeatLocation SeatSlot SeekLevel SeekPawn SeekType ShadowScale SightPercentage SpecialTimer SprintRate StandRate SurprisePeriod TakeHitTimer TurnDirection WalkSound WalkingSpeed Wanderlust WeaponTimer WorldPosition bAcceptBump:b bAimForHead:b bAlliancesChanged:b bAlwaysPatrol:b bAttacking:b bAvoidAim:b bAvoidHarm:b bBurnedToDeath:b bCanBleed:b bCanConverse:b bCanCrouch:b bCanFire:b bCanSit:b bCanTurnHead:b bClearedObstacle:b bCloakOn:b bConvEndState:b bConversationEndedNormally:b bCower:b bCrouching:b bDancing:b bDefendHome:b bDisappear:b bDistressed:b bEmitDistress:b bEnableCheckDest:b bFacingTarget:b bFearAlarm:b bFearCarcass:b bFearDistress:b bFearHacking:b bFearIndirectInjury:b bFearInjury:b bFearProjectiles:b bFearShot:b bFearWeapon:b bHasCloak:b bHasShadow:b bHateCarcass:b bHateDistress:b bHateHacking:b bHateIndirectInjury:b bHateInjury:b bHateShot:b bHateWeapon:b bHighlight:b bHokeyPokey:b bImportant:b bInConversation:b bInTransientState:b bInWorld:b bInitialized:b bInterruptSeek:b bInterruptState:b bInvincible:b bKeepWeaponDrawn:b bLeaveAfterFleeing:b bLikesNeutral:b bLookingForAlarm:b bLookingForCarcass:b bLookingForDistress:b bLookingForEnemy:b bLookingForFutz:b bLookingForHacking:b bLookingForIndirectInjury:b bLookingForInjury:b bLookingForLoudNoise:b bLookingForProjectiles:b bLookingForShot:b bLookingForWeapon:b bMustFaceTarget:b bNoNegativeAlliances:b bPausing:b bPlayIdle:b bReactAlarm:b bReactCarcass:b bReactDistress:b bReactFutz:b bReactLoudNoise:b bReactPresence:b bReactProjectiles:b bReactShot:b bReadyToReload:b bReverseAlliances:b bRunningStealthy:b bSeatHackUsed:b bSeatLocationValid:b bSeekCover:b bSeekLocation:b bSeekPostCombat:b bShowPain:b bSitAnywhere:b bSitInterpolation:b bSitting:b bSpawnBubbles:b bSprint:b bStandInterpolation:b bStaring:b bStunned:b bTickVisibleOnly:b bUseFallbackWeapons:b bUseFirstSeatOnly:b bUseHome:b bUseSecondaryAttack:b bWalkAround:b bWorldBlockActors:b bWorldBlockPlayers:b bWorldCollideActors:b cycleIndex destLoc destPoint lastPoints maxRange poisonCounter poisonDamage poisonTimer poisoner remainingSitTime remainingStandTime runAnimMult seekDistance sleepTime swimBubbleTimer useLoc useRot walkAnimMult BlendAnimLast BlendAnimMinRate OldBlendAnimRate SimBlendAnim BindName:n BarkBindName:n FamiliarName:s UnfamiliarName:s ConListItems LastConEndTime ConStartInterval VisUpdateTime CurrentVisibility LastVisibility SmellClass LastSmellNode bOwned:b bVisionImportant:b bCanGlide:b HealthHead HealthTorso HealthLegLeft HealthLegRight HealthArmLeft HealthArmRight bIsSpeaking:b bWasSpeaking:b lastPhoneme nextPhoneme animTimer bOnFire:b burnTimer AIHorizontalFov AspectRatio AngularResolution MinAngularSize VisibilityThreshold SmellThreshold Alliance:n AIAddViewRotation" },
+				{ "Augmentation", "Engine.Actor", "ActivateSound AlwaysActiveLabel AugActivated AugAlreadyHave AugDeactivated AugLocsText AugNowHave AugNowHaveAtLevel AugmentationLocation AugmentationName CanUpgradeLabel CurrentLevel CurrentLevelLabel DeActivateSound Description EnergyRate EnergyRateLabel HotKeyNum Icon IconHeight IconWidth LevelValues LoopSound MPConflictSlot MPInfo MaxLevel MaximumLabel Next OccupiesSlotLabel Player bAlwaysActive:b bAutomatic:b bBoosted:b bHasIt:b bIsActive:b bUsingMedbot:b smallIcon" },
+				{ "AugmentationManager", "Engine.Actor", "AugLocationFull AugLocs FirstAug NoAugInSlot Player augClasses defaultAugs" },
+				{ "DataVaultImageNote", "Core.Object", "bExpanded:b nextNote noteText posX posY" },
+				{ "DeusExLevelInfo", "Engine.Info", "ConversationPackage MapAuthor MapName MissionLocation Script TrueNorth bMultiPlayerMap:b missionNumber startupMessage" },
+				{ "DeusExLog", "Core.Object", "Next Text" },
+				{ "LaserIterator", "Engine.RenderIterator", "Beams NextItem SavedRot bRandomBeam:b prevRand prevloc proxy savedLoc" },
+				{ "Skill", "Engine.Actor", "CurrentLevel Description LevelValues Next Player SkillAtMaximum SkillIcon SkillName bAutomatic:b bConversationBased:b cost itemNeeded skillLevelStrings" },
+				{ "SkillManager", "Engine.Actor", "FirstSkill NoSkillMessage NoToolMessage Player SuccessMessage YourSkillLevelAt skillClasses" },
+			} },
+		{ "DeusExText",
+			{
+				{ "DeusExTextParser", "Core.Object", "DefaultColor PlayerName Text bParagraphStarted:b lastColor lastEmailCC lastEmailFrom lastEmailName lastEmailSubject lastEmailTo lastFileDescription lastFileName lastName lastTag lastText playerFirstName tagEndPos textPos" },
+			} },
+		{ "ConSys",
+			{
+				{ "ConObject", "Core.Object", "" },
+				{ "ConEvent", "ConObject", "Conversation Label eventType nextEvent" },
+				{ "ConEventRandomLabel", "ConEvent", "bCycleEvents:b bCycleOnce:b bCycleRandom:b bLabelsCycled:b cycleIndex labels" },
+				{ "Conversation", "ConObject", "CreatedBy Description audioPackageName bCanBeInterrupted:b bCannotBeInterrupted:b bDataLinkCon:b bDisplayOnce:b bFirstPerson:b bGenerateAudioNames:b bInvokeBump:b bInvokeFrob:b bInvokeRadius:b bInvokeSight:b bNonInteractive:b bRandomCamera:b conName conOwnerName conversationID eventList flagRefList lastPlayedTime ownerRefCount radiusDistance" },
+				{ "ConAudioList", "ConObject", "ConAudioList audioCount" },
+				{ "ConCamera", "ConObject", "Rotation bCameraLocationSaved:b bDebug:b bInteractiveCamera:b bUsingFallback:b cameraActor cameraFallbackPositions cameraHeightPositions cameraMode cameraOffset cameraPosition cameraType centerModifier conLightSpeaker conLightSpeakingTo cosAngle currentFallback distanceMultiplier firstActor firstActorRotation heightFallbackTrigger heightModifier ignoreSetActors lastFirstActor lastLocation lastRotation lastSecondActor secondActor setActorCount" },
+				{ "ConChoice", "ConObject", "bDisplayAsSpeech:b choiceLabel choiceText flagRef nextChoice skillLevelNeeded skillNeeded soundID" },
+				{ "ConEventAddCredits", "ConEvent", "creditsToAdd" },
+				{ "ConEventAddGoal", "ConEvent", "bGoalCompleted:b bPrimaryGoal:b goalName goalText" },
+				{ "ConEventAddNote", "ConEvent", "bNoteAdded:b noteText" },
+				{ "ConEventAddSkillPoints", "ConEvent", "awardMessage pointsToAdd" },
+				{ "ConEventAnimation", "ConEvent", "Sequence bFinishAnim:b bLoopAnim:b eventOwner eventOwnerName" },
+				{ "ConEventCheckFlag", "ConEvent", "flagRef setLabel" },
+				{ "ConEventCheckObject", "ConEvent", "ObjectName checkObject failLabel" },
+				{ "ConEventCheckPersona", "ConEvent", "Value condition jumpLabel personaType" },
+				{ "ConEventChoice", "ConEvent", "ChoiceList bClearScreen:b" },
+				{ "ConEventComment", "ConEvent", "commentText" },
+				{ "ConEventJump", "ConEvent", "conID jumpCon jumpLabel" },
+				{ "ConEventMoveCamera", "ConEvent", "Rotation cameraActor cameraActorName cameraOffset cameraPosition cameraTransition cameraType centerModifier distanceMultiplier heightModifier" },
+				{ "ConEventSetFlag", "ConEvent", "flagRef" },
+				{ "ConEventSpeech", "ConEvent", "ConSpeech bBold:b bContinued:b speaker speakerName speakingTo speakingToName speechFont" },
+				{ "ConEventTrade", "ConEvent", "eventOwner eventOwnerName" },
+				{ "ConEventTransferObject", "ConEvent", "ObjectName failLabel fromActor fromName giveObject toActor toName transferCount" },
+				{ "ConEventTrigger", "ConEvent", "triggerTag" },
+				{ "ConFlagRef", "ConObject", "FlagName Value:b expiration nextFlagRef" },
+				{ "ConHistory", "ConObject", "Next bInfoLink:b conOwnerName firstEvent lastEvent strDescription strLocation" },
+				{ "ConHistoryEvent", "ConObject", "Next Speech conSpeaker soundID" },
+				{ "ConItem", "ConObject", "ConObject Next" },
+				{ "ConListItem", "ConObject", "Next con" },
+				{ "ConSpeech", "ConObject", "Speech soundID" },
+				{ "ConversationList", "ConObject", "conversations:o missionDescription missionNumber" },
+				{ "ConversationMissionList", "ConObject", "missions:o" },
+				{ "ConLight", "Engine.Light", "" },
+				{ "ConEventEnd", "ConEvent", "" },
+			} },
+			};
+			return lines;
+		}
+
+		StandInProperty Parse(const std::string& word)
+		{
+			size_t colon = word.find(':');
+			StandInProperty property{ word.substr(0, colon), "IntProperty" };
+			if (colon == std::string::npos)
+				return property;
+			std::string type = word.substr(colon + 1);
+			if (type == "b")
+				property.Type = "BoolProperty";
+			else if (type == "f")
+				property.Type = "FloatProperty";
+			else if (type == "y")
+				property.Type = "ByteProperty";
+			else if (type == "n")
+				property.Type = "NameProperty";
+			else if (type == "s")
+				property.Type = "StrProperty";
+			else if (type == "o")
+				property.Type = "ObjectProperty";
+			else if (type == "v")
+			{
+				// A vector's three floats.
+				property.Type = "FloatProperty";
+				property.ArrayDimension = 3;
+			}
+			else if (type == "rot")
+			{
+				// A rotator's three ints.
+				property.Type = "IntProperty";
+				property.ArrayDimension = 3;
+			}
+			else if (type == "r32")
+			{
+				// 32 records of an actor and its count, 16 bytes each.
+				property.Type = "ByteProperty";
+				property.ArrayDimension = 32 * 16;
+			}
+			return property;
+		}
+	}
+
+	std::vector<StandInPackage> DeusExStandInPackages()
+	{
+		std::vector<StandInPackage> packages;
+		for (const PackageLines& lines : Lines())
+		{
+			StandInPackage package{ lines.Name, {} };
+			for (const ClassLine& line : lines.Classes)
+			{
+				StandInClass cls{ line.Name, line.Base, {} };
+				std::istringstream words(line.Properties);
+				std::string word;
+				while (words >> word)
+					cls.Properties.push_back(Parse(word));
+				package.Classes.push_back(std::move(cls));
+			}
+			packages.push_back(std::move(package));
+		}
+		packages.push_back(StandInPackage{ "DeusExConText", {}, { { "ConMissionList", "ConSys.ConversationMissionList" } } });
+		return packages;
+	}
+
+	void WriteDeusExStandIns(const std::filesystem::path& gameFolder, const std::set<std::string>& leftOut)
+	{
+		std::set<std::string> gone = leftOut;
+		for (StandInPackage& package : DeusExStandInPackages())
+		{
+			std::vector<StandInClass> kept;
+			for (StandInClass& cls : package.Classes)
+			{
+				std::string base = cls.Base.substr(cls.Base.find('.') + 1);
+				if (gone.count(cls.Name) || gone.count(base))
+				{
+					gone.insert(cls.Name);
+					continue;
+				}
+				kept.push_back(std::move(cls));
+			}
+			std::vector<StandInObject> objects;
+			for (const StandInObject& object : package.Objects)
+			{
+				if (!gone.count(object.Class.substr(object.Class.find('.') + 1)))
+					objects.push_back(object);
+			}
+			WriteStandInPackage(gameFolder, package.Name, kept, objects);
+		}
+	}
+}
