@@ -155,8 +155,9 @@ namespace
 				const uint8_t* type = data + pos + 4;
 				if (IsChunk(type, "IEND"))
 					return PngOk;
-				if (IsChunk(type, "IDAT"))
+				if (IsChunk(type, "IDAT") && length > 0)
 				{
+					// (An image of empty IDAT chunks alone has no buffer to copy to.)
 					std::memcpy(out, data + pos + 8, (size_t)length);
 					out += length;
 				}
