@@ -19,6 +19,20 @@ namespace
 		return UObject::TryCast<UWindow>(object);
 	}
 
+	// Whether any child of window answers true, each asked of its own
+	// children too.
+	bool AnyChild(UWindow* window, bool (UWindow::*asks)(bool))
+	{
+		Walk walk;
+		for (UWindow* child = AsWindow(window->firstChild()); child; child = AsWindow(child->nextSibling()))
+		{
+			walk.Step();
+			if ((child->*asks)(true))
+				return true;
+		}
+		return false;
+	}
+
 	// The top window of the tree.
 	UWindow* TopOf(UWindow* window)
 	{
@@ -288,18 +302,7 @@ void UWindow::Show(bool show)
 
 bool UWindow::IsVisible(bool recurse)
 {
-	if (bIsVisible())
-		return true;
-	if (!recurse)
-		return false;
-	Walk walk;
-	for (UWindow* child = AsWindow(firstChild()); child; child = AsWindow(child->nextSibling()))
-	{
-		walk.Step();
-		if (child->IsVisible(true))
-			return true;
-	}
-	return false;
+	return bIsVisible() || (recurse && AnyChild(this, &UWindow::IsVisible));
 }
 
 void UWindow::SetSensitivity(bool sensitive)
@@ -312,16 +315,5 @@ void UWindow::SetSensitivity(bool sensitive)
 
 bool UWindow::IsSensitive(bool recurse)
 {
-	if (bIsSensitive())
-		return true;
-	if (!recurse)
-		return false;
-	Walk walk;
-	for (UWindow* child = AsWindow(firstChild()); child; child = AsWindow(child->nextSibling()))
-	{
-		walk.Step();
-		if (child->IsSensitive(true))
-			return true;
-	}
-	return false;
+	return bIsSensitive() || (recurse && AnyChild(this, &UWindow::IsSensitive));
 }

@@ -10,8 +10,10 @@
 
 #include "physicsroom.h"
 #include "runninggamescope.h"
+#include "storyphysicsscope.h"
 
 #include <cmath>
+#include <optional>
 
 namespace
 {
@@ -23,14 +25,12 @@ namespace
 			PhysicsRoom::SetUp();
 			if (IsSkipped() || HasFatalFailure())
 				return;
-			savedHooks = GetStoryPhysicsHooks();
-			InstallHarryPotterSubsystem();
+			physics.emplace();
 		}
 
 		void TearDown() override
 		{
-			HPPhysics::Modes() = HPPhysics::OwnModes();
-			InstallStoryPhysicsHooks(savedHooks);
+			physics.reset();
 		}
 
 		UActor* Faller(UClass* cls, const vec3& location, float radius = 17.0f, float height = 39.0f)
@@ -47,7 +47,7 @@ namespace
 		qetest::AlteredGameScope story{ "HP" };
 
 	private:
-		StoryPhysicsHooks* savedHooks = nullptr;
+		std::optional<storytest::StoryPhysicsScope> physics;
 	};
 }
 

@@ -12,9 +12,11 @@
 
 #include "fetidworld.h"
 #include "runninggamescope.h"
+#include "storyphysicsscope.h"
 #include "storyclasses.h"
 
 #include <cmath>
+#include <optional>
 
 namespace
 {
@@ -26,20 +28,18 @@ namespace
 			FetidWorldTest::SetUp();
 			if (HasFatalFailure() || IsSkipped())
 				return;
-			savedHooks = GetStoryPhysicsHooks();
-			InstallHarryPotterSubsystem();
+			physics.emplace();
 		}
 
 		void TearDown() override
 		{
-			HPPhysics::Modes() = HPPhysics::OwnModes();
-			InstallStoryPhysicsHooks(savedHooks);
+			physics.reset();
 		}
 
 		qetest::AlteredGameScope story{ "HP" };
 
 	private:
-		StoryPhysicsHooks* savedHooks = nullptr;
+		std::optional<storytest::StoryPhysicsScope> physics;
 	};
 }
 

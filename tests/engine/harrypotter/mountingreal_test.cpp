@@ -12,10 +12,13 @@
 
 #include "physicsroom.h"
 #include "runninggamescope.h"
+#include "storyphysicsscope.h"
 #include "storyclasses.h"
 
 #include "vm/functionlookup.h"
 #include "vm/nativefunctions.h"
+
+#include <optional>
 
 namespace
 {
@@ -29,15 +32,14 @@ namespace
 			PhysicsRoom::SetUp();
 			if (IsSkipped() || HasFatalFailure())
 				return;
-			savedHooks = GetStoryPhysicsHooks();
-			InstallHarryPotterSubsystem();
+			physics.emplace();
 			Climber = storytest::StoryPawnClass(world->Class("Pawn"), "QeStoryClimber");
 			world->Handle(Climber, "Mount");
 		}
 
 		void TearDown() override
 		{
-			InstallStoryPhysicsHooks(savedHooks);
+			physics.reset();
 		}
 
 		// A block from x = 100 to 300, 100 high, its surface marked or not.
@@ -63,7 +65,7 @@ namespace
 		qetest::AlteredGameScope story{ "HP" };
 
 	private:
-		StoryPhysicsHooks* savedHooks = nullptr;
+		std::optional<storytest::StoryPhysicsScope> physics;
 	};
 }
 

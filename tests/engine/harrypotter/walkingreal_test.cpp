@@ -12,8 +12,10 @@
 #include "physicsroom.h"
 #include "storyclasses.h"
 #include "runninggamescope.h"
+#include "storyphysicsscope.h"
 
 #include <cmath>
+#include <optional>
 
 namespace
 {
@@ -39,16 +41,14 @@ namespace
 			PhysicsRoom::SetUp();
 			if (IsSkipped() || HasFatalFailure())
 				return;
-			savedHooks = GetStoryPhysicsHooks();
-			InstallHarryPotterSubsystem();
+			physics.emplace();
 			Falls().clear();
 			HPPhysics::Modes().Falling = [](UActor*, float time, int iterations) { Falls().push_back({ time, iterations }); };
 		}
 
 		void TearDown() override
 		{
-			HPPhysics::Modes() = HPPhysics::OwnModes();
-			InstallStoryPhysicsHooks(savedHooks);
+			physics.reset();
 		}
 
 		// A pawn of a class with the titles' own properties.
@@ -79,7 +79,7 @@ namespace
 		qetest::AlteredGameScope story{ "HP" };
 
 	private:
-		StoryPhysicsHooks* savedHooks = nullptr;
+		std::optional<storytest::StoryPhysicsScope> physics;
 		int classes = 0;
 	};
 }

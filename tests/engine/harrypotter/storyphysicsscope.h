@@ -1,0 +1,27 @@
+#pragma once
+
+#include "harrypotter/harrypotterinstall.h"
+#include "level/hpphysics.h"
+#include "level/storyhooks.h"
+
+namespace storytest
+{
+	// The titles' physics installed for as long as it lives: the hooks that
+	// were installed before, and the physics modes of the titles' own, come
+	// back when it goes.
+	class StoryPhysicsScope
+	{
+	public:
+		StoryPhysicsScope() : saved(GetStoryPhysicsHooks()) { InstallHarryPotterSubsystem(); }
+		~StoryPhysicsScope()
+		{
+			HPPhysics::Modes() = HPPhysics::OwnModes();
+			InstallStoryPhysicsHooks(saved);
+		}
+		StoryPhysicsScope(const StoryPhysicsScope&) = delete;
+		StoryPhysicsScope& operator=(const StoryPhysicsScope&) = delete;
+
+	private:
+		StoryPhysicsHooks* saved;
+	};
+}
