@@ -1,5 +1,6 @@
 // Falling on the titles' physics and the landing that ends it.
 #include "harrypotter/storyphysics.h"
+#include "harrypotter/titleproperty.h"
 
 #include "level/actor.h"
 #include "level/actors.h"
@@ -45,15 +46,10 @@ namespace
 	// Carcass.bSlidingCarcass of the story titles, looked up once per class.
 	bool SlidingCarcass(UActor* carcass)
 	{
-		static UStruct* boundClass = nullptr;
-		static PropertyOffset offset;
-		if (boundClass != carcass->PropertyData.Struct)
-		{
-			boundClass = carcass->PropertyData.Struct;
-			offset = carcass->Class ? FindPropertyOffset(carcass->Class, "bSlidingCarcass") : PropertyOffset();
-		}
+		static TitleProperty property("bSlidingCarcass");
+		const PropertyOffset& offset = property.In(carcass);
 		// A class without it (a stand-in for the title's data) has it clear.
-		return offset.DataOffset != ~uint64_t(0) && PropertyBool(carcass, offset);
+		return TitleProperty::Has(offset) && PropertyBool(carcass, offset);
 	}
 
 	// True when nothing supports that corner of the actor's box.

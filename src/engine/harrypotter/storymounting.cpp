@@ -1,6 +1,7 @@
 // Mounting: pawns climb onto the tops of walls marked mountable; and the fall
 // prediction that the player's auto-jump compares.
 #include "harrypotter/storyphysics.h"
+#include "harrypotter/titleproperty.h"
 
 #include "level/actor.h"
 #include "level/actors.h"
@@ -70,15 +71,10 @@ namespace
 
 float HPPhysics::GetMaxMountHeight(UPawn* pawn)
 {
-	static UStruct* boundClass = nullptr;
-	static PropertyOffset offset;
-	if (boundClass != pawn->PropertyData.Struct)
-	{
-		boundClass = pawn->PropertyData.Struct;
-		offset = pawn->Class ? FindPropertyOffset(pawn->Class, "MaxMountHeight") : PropertyOffset();
-	}
+	static TitleProperty property("MaxMountHeight");
+	const PropertyOffset& offset = property.In(pawn);
 	// A class without it (a stand-in for the title's data) cannot mount.
-	return offset.DataOffset != ~uint64_t(0) ? PropertyRef<float>(pawn, offset) : 0.0f;
+	return TitleProperty::Has(offset) ? PropertyRef<float>(pawn, offset) : 0.0f;
 }
 
 const BspNode* HPPhysics::FindHitNode(const TraceHit& hit, float tolerance)

@@ -2,6 +2,7 @@
 // logic, sloped walls, steps, the floor search and slippery slopes, handing
 // over to falling when the floor goes.
 #include "harrypotter/storyphysics.h"
+#include "harrypotter/titleproperty.h"
 
 #include "level/actor.h"
 #include "level/actors.h"
@@ -47,29 +48,19 @@ namespace
 	// The second title's Pawn.bNoZoneFriction, looked up once per class.
 	bool NoZoneFriction(UPawn* pawn)
 	{
-		static UStruct* boundClass = nullptr;
-		static PropertyOffset offset;
-		if (boundClass != pawn->PropertyData.Struct)
-		{
-			boundClass = pawn->PropertyData.Struct;
-			offset = pawn->Class ? FindPropertyOffset(pawn->Class, "bNoZoneFriction") : PropertyOffset();
-		}
+		static TitleProperty property("bNoZoneFriction");
+		const PropertyOffset& offset = property.In(pawn);
 		// A class without it (a stand-in for the title's data) has it clear.
-		return offset.DataOffset != ~uint64_t(0) && PropertyBool(pawn, offset);
+		return TitleProperty::Has(offset) && PropertyBool(pawn, offset);
 	}
 
 	// The titles' PlayerPawn.bAutoJump, looked up once per class.
 	bool AutoJump(UPawn* player)
 	{
-		static UStruct* boundClass = nullptr;
-		static PropertyOffset offset;
-		if (boundClass != player->PropertyData.Struct)
-		{
-			boundClass = player->PropertyData.Struct;
-			offset = player->Class ? FindPropertyOffset(player->Class, "bAutoJump") : PropertyOffset();
-		}
+		static TitleProperty property("bAutoJump");
+		const PropertyOffset& offset = property.In(player);
 		// A class without it (a stand-in for the title's data) has it clear.
-		return offset.DataOffset != ~uint64_t(0) && PropertyBool(player, offset);
+		return TitleProperty::Has(offset) && PropertyBool(player, offset);
 	}
 
 	// One call of the walking physics: its quantities and the hand-overs.
