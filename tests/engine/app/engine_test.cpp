@@ -7,6 +7,9 @@
 #include "app/engineclasses.h"
 #include "app/netclasses.h"
 #include "audio/audioclasses.h"
+#include "deusex/consys.h"
+#include "deusex/deusexclasses.h"
+#include "deusex/graphicscontext.h"
 #include "core/logger.h"
 #include "deusex/windowhost.h"
 #include "package/properties.h"
@@ -18,6 +21,7 @@
 #include "render/renderclasses.h"
 #include "vm/scriptruntime.h"
 
+#include "deusexpackages.h"
 #include "engineonscratchgame.h"
 #include "inilines.h"
 #include "gamedata.h"
@@ -217,4 +221,58 @@ TEST(Engine, ConstructsOnTheRealGame)
 		EXPECT_TRUE(HasLogLineForm(line)) << line;
 		start = end + 1;
 	}
+}
+
+// Deus Ex on the stand-in packages, its Core's Object laid out as the game's
+// own: the Engine holds the graphics context "gc" drawing on the script
+// canvas, the save information and the conversation missions' list.
+TEST(Engine, HoldsTheDeusExObjectsOnTheStandIns)
+{
+	QE_REQUIRE_GAMEDATA(realFolder);
+	qetest::ScratchGameFolder scratch(realFolder);
+	enginetest::InstallEngineRuntime();
+	ASSERT_TRUE(enginetest::ReplaceIniLine(scratch.SystemFolder() / "Default.ini", "Console=UTMenu.UTConsole", "Console=Engine.Console"));
+	enginetest::WriteDeusExStandIns(scratch.GameFolder());
+
+	// With the 469 releases' Core the game's Object is too large.
+	std::string error = qetest::ErrorText([&] { Engine engine(enginetest::DeusEx1112fmLaunch(scratch.GameFolder())); });
+	EXPECT_NE(error.find("UObject unexpected size!"), std::string::npos) << error;
+	EXPECT_EQ(Engine::Instance, nullptr);
+
+	enginetest::WriteDeusExCore(scratch.GameFolder());
+	Engine engine(enginetest::DeusEx1112fmLaunch(scratch.GameFolder()));
+	struct Expected
+	{
+		UObject* object;
+		const char* name;
+		const char* classPath;
+		const char* package;
+	};
+	const Expected objects[] = {
+		{ (UObject*)engine.GraphicsContext, "gc", "Extension.GC", "Transient" },
+		{ (UObject*)engine.DXSaveInfo, "DeusExSaveInfo", "DeusEx.DeusExSaveInfo", "Transient" },
+		{ (UObject*)engine.ConMissionList, "ConMissionList", "ConSys.ConversationMissionList", "DeusExConText" },
+	};
+	for (const Expected& e : objects)
+	{
+		SCOPED_TRACE(e.name);
+		ASSERT_NE(e.object, nullptr);
+		EXPECT_EQ(e.object->Name.ToString(), e.name);
+		EXPECT_EQ(e.object->Class->Package->GetPackageName().ToString() + "." + e.object->GetClassName().ToString(), e.classPath);
+		EXPECT_EQ(e.object->Package->GetPackageName().ToString(), e.package);
+	}
+	// Native objects of the engine's own classes (the casts would have raised).
+	EXPECT_NE(dynamic_cast<UGC*>((UObject*)engine.GraphicsContext), nullptr);
+	EXPECT_NE(dynamic_cast<UDXSaveInfo*>((UObject*)engine.DXSaveInfo), nullptr);
+	EXPECT_NE(dynamic_cast<UConversationMissionList*>((UObject*)engine.ConMissionList), nullptr);
+	EXPECT_EQ(engine.GraphicsContext->GetObjectPropertyByName("Canvas"), (UObject*)engine.ScriptCanvas);
+	ASSERT_NE(engine.DeusExPackage, nullptr);
+	EXPECT_EQ(engine.DeusExPackage->GetPackageName().ToString(), "DeusEx");
+	// The window host hands the context out.
+	ASSERT_NE(GetWindowHost(), nullptr);
+	EXPECT_EQ(GetWindowHost()->GraphicsContext(), (UObject*)engine.GraphicsContext);
+	// Object has Deus Ex's layout, and the classes above it follow.
+	UClass* object = engine.Packages->GetPackage("Core")->GetUClass("Object");
+	ASSERT_NE(object, nullptr);
+	EXPECT_EQ(object->StructSize, 56u);
 }

@@ -1,5 +1,11 @@
 #include "deusexpackages.h"
 
+#include "core/errors.h"
+#include "package/packageformat.h"
+
+#include "textfixtures.h"
+
+#include <algorithm>
 #include <sstream>
 
 namespace enginetest
@@ -212,5 +218,167 @@ namespace enginetest
 			}
 			WriteStandInPackage(gameFolder, package.Name, kept, objects);
 		}
+	}
+
+	namespace
+	{
+		// Reads a package file's tables, bounded by its size.
+		class TableReader
+		{
+		public:
+			TableReader(const std::string& bytes, const std::string& path) : bytes(bytes), path(path) {}
+
+			void Seek(int64_t at)
+			{
+				if (at < 0 || uint64_t(at) > bytes.size())
+					Fail();
+				position = size_t(at);
+			}
+			size_t Position() const { return position; }
+			uint8_t Byte()
+			{
+				if (position >= bytes.size())
+					Fail();
+				return uint8_t(bytes[position++]);
+			}
+			uint32_t U32()
+			{
+				uint32_t value = 0;
+				for (int i = 0; i < 4; i++)
+					value |= uint32_t(Byte()) << (8 * i);
+				return value;
+			}
+			int32_t Index()
+			{
+				return DecodeCompactIndex([this] { return Byte(); });
+			}
+			void Skip(int64_t count)
+			{
+				if (count < 0)
+					Fail();
+				Seek(int64_t(position) + count);
+			}
+			[[noreturn]] void Fail() const { ThrowError(path + " is no package this test support can read"); }
+
+		private:
+			const std::string& bytes;
+			std::string path;
+			size_t position = 0;
+		};
+	}
+
+	void WriteDeusExCore(const std::filesystem::path& gameFolder)
+	{
+		std::filesystem::path path = gameFolder / "System" / "Core.u";
+		std::string bytes = qetest::ReadFileBytes(path);
+		TableReader in(bytes, path.string());
+		if (in.U32() != PackageFormat::Signature)
+			in.Fail();
+		uint32_t version = in.U32() & 0xFFFF;
+		in.U32(); // package flags
+		int32_t header[6];
+		for (int32_t& value : header)
+			value = int32_t(in.U32());
+		const int32_t nameCount = header[0], nameOffset = header[1], exportCount = header[2], exportOffset = header[3], importCount = header[4],
+					  importOffset = header[5];
+		if (nameCount < 0 || exportCount < 0 || importCount < 0)
+			in.Fail();
+
+		std::vector<std::string> names;
+		in.Seek(nameOffset);
+		for (int32_t i = 0; i < nameCount; i++)
+		{
+			std::string name;
+			if (version >= 64)
+			{
+				int32_t length = in.Index();
+				for (int32_t c = 0; c < length; c++)
+					name.push_back(char(in.Byte()));
+				if (!name.empty() && name.back() == '\0')
+					name.pop_back();
+			}
+			else
+			{
+				for (char c = char(in.Byte()); c != '\0'; c = char(in.Byte()))
+					name.push_back(c);
+			}
+			in.U32(); // name flags
+			names.push_back(name);
+		}
+		auto nameOf = [&](int32_t index) -> const std::string& {
+			if (index < 0 || index >= nameCount)
+				in.Fail();
+			return names[size_t(index)];
+		};
+
+		// The imports Core.IntProperty and Core.PointerProperty, as references.
+		int32_t intProperty = 0;
+		int32_t pointerProperty = 0;
+		in.Seek(importOffset);
+		for (int32_t i = 0; i < importCount; i++)
+		{
+			const std::string& classPackage = nameOf(in.Index());
+			const std::string& className = nameOf(in.Index());
+			in.U32(); // outer
+			const std::string& objectName = nameOf(in.Index());
+			if (classPackage == "Core" && className == "Class" && objectName == "IntProperty")
+				intProperty = -i - 1;
+			if (classPackage == "Core" && className == "Class" && objectName == "PointerProperty")
+				pointerProperty = -i - 1;
+		}
+		if (!intProperty || !pointerProperty)
+			ThrowError(path.string() + " imports no Core.IntProperty or no Core.PointerProperty");
+
+		// The export table, with the class of Object.ObjectInternal swapped.
+		struct Entry
+		{
+			size_t start;
+			size_t classEnd;
+			int32_t classRef;
+			int32_t outer;
+			std::string name;
+		};
+		std::vector<Entry> entries;
+		in.Seek(exportOffset);
+		for (int32_t i = 0; i < exportCount; i++)
+		{
+			Entry entry;
+			entry.start = in.Position();
+			entry.classRef = in.Index();
+			entry.classEnd = in.Position();
+			in.Index(); // super
+			entry.outer = int32_t(in.U32());
+			entry.name = nameOf(in.Index());
+			in.U32(); // object flags
+			if (in.Index() > 0)
+				in.Index(); // serial offset
+			entries.push_back(std::move(entry));
+		}
+		size_t tableEnd = in.Position();
+		auto isObjectInternal = [&](const Entry& entry) {
+			return entry.name == "ObjectInternal" && entry.outer > 0 && entry.outer <= exportCount && entries[size_t(entry.outer - 1)].name == "Object";
+		};
+		auto found = std::find_if(entries.begin(), entries.end(), isObjectInternal);
+		if (found == entries.end() || found->classRef != pointerProperty)
+			ThrowError(path.string() + " declares no Object.ObjectInternal of Core.PointerProperty");
+
+		uint8_t encoded[5];
+		int length = EncodeCompactIndex(intProperty, encoded);
+		std::string table = bytes.substr(size_t(exportOffset), found->start - size_t(exportOffset));
+		table.append(reinterpret_cast<const char*>(encoded), size_t(length));
+		table += bytes.substr(found->classEnd, tableEnd - found->classEnd);
+		if (table.size() == tableEnd - size_t(exportOffset))
+		{
+			bytes.replace(size_t(exportOffset), table.size(), table);
+		}
+		else
+		{
+			// A table of another length goes to the end of the file.
+			uint32_t moved = uint32_t(bytes.size());
+			bytes += table;
+			for (int i = 0; i < 4; i++)
+				bytes[24 + i] = char((moved >> (8 * i)) & 0xFF);
+		}
+		qetest::WriteFileBytes(path, bytes);
 	}
 }

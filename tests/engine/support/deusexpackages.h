@@ -33,4 +33,14 @@ namespace enginetest
 	// the classes named (a class left out that another one derives from takes
 	// that one along).
 	void WriteDeusExStandIns(const std::filesystem::path& gameFolder, const std::set<std::string>& leftOut = {});
+
+	// Replaces the game folder's System/Core.u (a link to the real one is
+	// replaced, never written through) by a copy whose Object declares
+	// ObjectInternal as six ints, as Deus Ex's Core does: the 469 releases
+	// declare six pointers, which lays Object out in 80 bytes where Deus Ex
+	// expects 56. Only the class of that one property export changes, from
+	// Core.PointerProperty to Core.IntProperty. Call it after writing the
+	// stand-ins (their writer reads the game as 469d). Raises when the file
+	// is no package or lacks that export or those imports.
+	void WriteDeusExCore(const std::filesystem::path& gameFolder);
 }
