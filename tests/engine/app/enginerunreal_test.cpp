@@ -9,6 +9,8 @@
 #include "app/engineclasses.h"
 #include "app/gamewindow.h"
 #include "audio/audioclasses.h"
+#include "core/eventnames.h"
+#include "deusex/windows.h"
 #include "launcher/resourceloaderpk3.h"
 #include "level/level.h"
 #include "package/packagemanager.h"
@@ -21,7 +23,9 @@
 #include "logcapture.h"
 #include "scratch.h"
 #include "scratchgame.h"
+#include "deusexclassesinmemory.h"
 #include "engineonscratchgame.h"
+#include "eventhandlers.h"
 #include "gamewindowtesting.h"
 #include "inilines.h"
 #include "standinbotpack.h"
@@ -134,6 +138,37 @@ namespace
 	bool RunLogHas(const std::vector<std::string>& lines, const std::string& text)
 	{
 		return std::find(lines.begin(), lines.end(), text) != lines.end();
+	}
+
+	// Pushes a key press or release at the game window, as SDL reports a
+	// key of the keyboard.
+	void PushWindowKey(GameWindow& window, SDL_Scancode scancode, SDL_Keycode keycode, bool down)
+	{
+		SDL_Event e = {};
+		e.type = down ? SDL_KEYDOWN : SDL_KEYUP;
+		e.key.windowID = SDL_GetWindowID(*static_cast<SDL_Window**>(window.GetNativeHandle()));
+		e.key.state = down ? SDL_PRESSED : SDL_RELEASED;
+		e.key.keysym.scancode = scancode;
+		e.key.keysym.sym = keycode;
+		EXPECT_EQ(SDL_PushEvent(&e), 1) << SDL_GetError();
+	}
+
+	template<typename T>
+	T* NewStandInWindow(UClass* cls, const char* name)
+	{
+		T* window = GC::New<T>(NameString(name), cls, ObjectFlags(0));
+		window->PropertyData.Init(cls);
+		window->bIsVisible() = true;
+		window->bIsSensitive() = true;
+		return window;
+	}
+
+	// Makes the child the parent's only child.
+	void LinkOnlyChild(UWindow* parent, UWindow* child)
+	{
+		child->parentOwner() = parent;
+		parent->firstChild() = child;
+		parent->lastChild() = child;
 	}
 
 	fs::path EngineSystemIni(const Engine& engine)
@@ -296,4 +331,102 @@ TEST(EngineRun, ALaterRunKeepsTheSettingsOnDiskAndAQuitBeforeTheFirstFrameEndsAt
 	EXPECT_TRUE(RunLogHas(lines, "Tarnwick 1.11"));
 	EXPECT_EQ(lines.back(), "Closing window...");
 	EXPECT_EQ(third.Window, nullptr);
+}
+
+// The Deus Ex root window in a run: a key pushed through SDL while a modal
+// window is open reaches the focus window (and, unanswered, its parents) and
+// runs no binding of the user ini; without the modal window the focus chain
+// hears it and then the binding runs. Every frame ticks the root once, with
+// the frame's level time. (The window classes are the stand-ins laid out in
+// memory: the root is set once the run's maps are loaded.)
+TEST(EngineRun, PushedKeysReachTheRootWindowBeforeTheBindings)
+{
+	QE_REQUIRE_GAMEDATA(realFolder);
+	enginetest::UseOneDisplayBackend();
+	RunScratchGame game(realFolder);
+	const fs::path userIni = game.scratch.SystemFolder() / "User.ini";
+	fs::copy_file(game.scratch.SystemFolder() / "DefUser.ini", userIni);
+	ASSERT_TRUE(enginetest::ReplaceIniLine(userIni, "[Engine.Input]\n", "[Engine.Input]\nN=Button bBehindView\n"));
+
+	Engine engine(game.Launch());
+	std::map<std::string, UClass*> classes = enginetest::LayOutDeusExClasses(*engine.Packages);
+	enginetest::BindDeusExTables(classes);
+	auto* root = NewStandInWindow<URootWindow>(classes.at("RootWindow"), "Root");
+	auto* modal = NewStandInWindow<UModalWindow>(classes.at("ModalWindow"), "Modal");
+	auto* focus = NewStandInWindow<UWindow>(classes.at("Window"), "Focus");
+	LinkOnlyChild(root, modal);
+	LinkOnlyChild(modal, focus);
+	root->FocusWindow() = focus;
+	root->bTickEnabled() = true;
+	// The game's script class handles Tick.
+	classes.at("RootWindow")->ProbeEventMask |= uint64_t(1) << int32_t(EventName::Tick);
+	auto log = std::make_shared<enginetest::EventLog>();
+	std::vector<std::string> heard;
+	enginetest::RecordingHandler keys(classes.at("Window"), "RawKeyPressed",
+		enginetest::NewEventSignature("RawKeyPressed", { { "Key", "ByteProperty" }, { "State", "ByteProperty" }, { "bRepeat", "BoolProperty" } }), log,
+		[&](UObject* window, ExpressionValue* values) { heard.push_back(window->Name.ToString() + " " + std::to_string(values[0].ToInt()) + " " + std::to_string(values[1].ToInt())); });
+	std::vector<float> ticks;
+	enginetest::RecordingHandler tick(classes.at("Window"), "Tick", enginetest::NewEventSignature("Tick", { { "Seconds", "FloatProperty" } }), log,
+		[&](UObject* window, ExpressionValue* values) {
+			EXPECT_EQ(window, root);
+			ticks.push_back(values[0].ToFloat());
+		});
+
+	constexpr int KeyN = 'N';
+	auto behindView = [&] {
+		UObject* player = engine.Viewport ? engine.Viewport->Actor() : nullptr;
+		return player && player->GetBoolPropertyByName(NameString("bBehindView"));
+	};
+	std::vector<std::string> heardWithModal;
+	bool heldWithModal = true, behindWithModal = true;
+	bool heldAlone = false, behindAlone = false;
+	std::vector<size_t> ticksAtFrameStart;
+	FrameCounter counter(engine, 8);
+	counter.onFrame = [&](int frame) {
+		// Each frame's clock is read before its events and its tick.
+		ticksAtFrameStart.push_back(ticks.size());
+		switch (frame)
+		{
+		case 1:
+			engine.RootWindow = root;
+			break;
+		case 2:
+			PushWindowKey(*engine.Window, SDL_SCANCODE_N, SDLK_n, true);
+			break;
+		case 3:
+			heldWithModal = engine.IsButtonKeyHeld(KeyN);
+			behindWithModal = behindView();
+			PushWindowKey(*engine.Window, SDL_SCANCODE_N, SDLK_n, false);
+			break;
+		case 4:
+			heardWithModal = heard;
+			heard.clear();
+			LinkOnlyChild(root, focus);
+			PushWindowKey(*engine.Window, SDL_SCANCODE_N, SDLK_n, true);
+			break;
+		case 5:
+			heldAlone = engine.IsButtonKeyHeld(KeyN);
+			behindAlone = behindView();
+			PushWindowKey(*engine.Window, SDL_SCANCODE_N, SDLK_n, false);
+			break;
+		}
+	};
+	engine.Run();
+	engine.RootWindow = nullptr;
+
+	EXPECT_EQ(counter.frames, 8);
+	EXPECT_EQ(heardWithModal, (std::vector<std::string>{ "Focus 78 1", "Modal 78 1", "Root 78 1", "Focus 78 3", "Modal 78 3", "Root 78 3" }));
+	EXPECT_FALSE(heldWithModal);
+	EXPECT_FALSE(behindWithModal);
+	EXPECT_EQ(heard, (std::vector<std::string>{ "Focus 78 1", "Root 78 1", "Focus 78 3", "Root 78 3" }));
+	EXPECT_TRUE(heldAlone);
+	EXPECT_TRUE(behindAlone);
+	EXPECT_FALSE(engine.IsButtonKeyHeld(KeyN));
+	// Frame 1 set the root before its tick: one tick a frame from then on.
+	EXPECT_EQ(ticksAtFrameStart, (std::vector<size_t>{ 0, 1, 2, 3, 4, 5, 6, 7 }));
+	// The first frame measures no time, every later one 16 ms.
+	ASSERT_EQ(ticks.size(), 8u);
+	EXPECT_EQ(ticks[0], 0.0f);
+	for (size_t i = 1; i < ticks.size(); i++)
+		EXPECT_NEAR(ticks[i], 0.016f, 1e-4f) << i;
 }
