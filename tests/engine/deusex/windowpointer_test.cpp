@@ -77,9 +77,11 @@ TEST_F(WindowPointer, ConversionsAndHitTests)
 		{ 70, 80, "b", 20, 20 },
 		{ 56, 66, "b1", 1, 1 },
 		{ 15, 25, "a", 5, 5 },
-		// The right edge is outside.
+		// The right and the bottom edge are outside.
 		{ 150, 100, "root", 150, 100 },
 		{ 149, 100, "b", 99, 40 },
+		{ 15, 120, "root", 15, 120 },
+		{ 15, 119, "a", 5, 99 },
 		{ 5, 5, "root", 5, 5 },
 	};
 	for (const Case& c : cases)
@@ -95,6 +97,7 @@ TEST_F(WindowPointer, ConversionsAndHitTests)
 	}
 	EXPECT_TRUE(a->IsPointInWindow(0, 99.5f));
 	EXPECT_FALSE(a->IsPointInWindow(100, 0));
+	EXPECT_FALSE(a->IsPointInWindow(0, 100));
 
 	float x = -1;
 	float y = -1;
