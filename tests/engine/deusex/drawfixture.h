@@ -5,6 +5,7 @@
 // render and window hosts: what the windows draw is the device's log.
 #include "deusex/graphicscontext.h"
 #include "deusex/windowdrawingpass.h"
+#include "package/gamenatives.h"
 #include "render/renderhost.h"
 #include "render/rendersubsystem.h"
 
@@ -37,6 +38,15 @@ namespace dxtest
 	class DrawFixture : public WindowFixture
 	{
 	protected:
+		// The managers run the Deus Ex registrars.
+		static void SetUpTestSuite()
+		{
+			WindowFixture::SetUpTestSuite();
+			InstallGameNatives();
+		}
+
+		static void TearDownTestSuite() { InstallGameNativeRegistrars(nullptr); }
+
 		void SetUp() override
 		{
 			WindowFixture::SetUp();
