@@ -8,7 +8,9 @@
 #include "native/propertybinding.h"
 #include "package/package.h"
 #include "package/packagemanager.h"
+#include "package/objectproperties.h"
 #include "package/textures.h"
+#include "vm/frame.h"
 
 #include "drawfixture.h"
 #include "gamedata.h"
@@ -368,4 +370,83 @@ TEST_F(GraphicsContextReal, DebugList)
 	EXPECT_EQ(lineStarts[2].first, 20.0f);
 	EXPECT_EQ(lineStarts[2].second, vec4(0.5f, 1.0f, 0.5f, 1.0f));
 	EXPECT_GT(y, 100.0f);
+}
+
+TEST_F(GraphicsContextReal, BordersNativeReadsNineFromTheCallersArray)
+{
+	// A fixed array of twelve textures in a holder object's properties, the
+	// holder running a frame as a script's caller would.
+	UObject* holder = manager->GetPackage(NameString("Transient"))->NewObject(NameString("Holder"), classes.at("Window"), ObjectFlags(0), true);
+	UObjectProperty* array = GC::New<UObjectProperty>(NameString("Borders"), nullptr, ObjectFlags(0));
+	array->ArrayDimension = 12;
+	array->DataOffset = 8;
+	ASSERT_GE(holder->PropertyData.Size, 8u + 12u * array->GetElementStride());
+	UObject** slots = reinterpret_cast<UObject**>(static_cast<uint8_t*>(holder->PropertyData.Data) + 8);
+	for (int i = 0; i < 12; i++)
+		slots[i] = GcrTextures[i % GcrTextures.size()];
+	gc->SetClipRect({ 0.0f, 0.0f, 4000.0f, 4000.0f });
+
+	auto call = [&](int32_t element) {
+		Values values(14, EV::FromFloat(0.0f));
+		values[2] = EV::FromFloat(1500.0f);
+		values[3] = EV::FromFloat(1200.0f);
+		values[8] = EV::PropertyRef(holder->PropertyData.Data, array).StaticArrayElement(element);
+		values[9] = EV();
+		values[10] = EV();
+		CallNative(1289, gc, values);
+	};
+
+	Frame frame(Frame::NativeFrame{}, holder, nullptr);
+	{
+		FrameStackEntry running(&frame);
+		call(3);
+		std::vector<qetest::RecordedRenderCall> tiles = Calls("DrawTile");
+		ASSERT_EQ(tiles.size(), 9u);
+		// The centre (element 3 + 8) first, then the top-left corner (element 3).
+		EXPECT_EQ(tiles[0].Texture->Info.Texture, slots[11]);
+		EXPECT_EQ(tiles[1].Texture->Info.Texture, slots[3]);
+
+		// Fewer than nine left from the element given.
+		std::string error = qetest::ErrorText([&] { call(4); });
+		EXPECT_NE(error.find("DrawBorders needs nine textures"), std::string::npos) << error;
+	}
+	// An array of no running frame: its start is unknown.
+	std::string error = qetest::ErrorText([&] { call(0); });
+	EXPECT_NE(error.find("DrawBorders needs nine textures"), std::string::npos) << error;
+}
+
+TEST_F(GraphicsContextReal, WindowBackgrounds)
+{
+	UTexture* texture = GcrTextures[0];
+	UWindow* a = Placed(root, "A", 10.0f, 20.0f, 300.0f, 200.0f);
+	a->SetBackground(texture);
+	a->backgroundStyle() = 2;
+	a->tileColor() = Color(51, 102, 153, 0);
+	ResetGCForWindow(gc, a, 10.0f, 20.0f);
+	// Tiled: the window's area in texels from (0, 0), repeating.
+	a->DrawWindow(gc);
+	std::vector<qetest::RecordedRenderCall> tiles = Calls("DrawTile");
+	ASSERT_EQ(tiles.size(), 1u);
+	EXPECT_EQ(tiles[0].Numbers, std::vector<float>({ 10.0f, 20.0f, 300.0f, 200.0f, 0.0f, 0.0f, 300.0f, 200.0f, 1.0f }));
+	EXPECT_EQ(tiles[0].Colors[0], vec4(0.2f, 0.4f, 0.6f, 1.0f));
+	EXPECT_EQ(tiles[0].Flags, 0x802u);
+
+	// Stretched: the whole texture over the window.
+	device.Clear();
+	a->bStretchBackground() = true;
+	a->bSmoothBackground() = true;
+	ResetGCForWindow(gc, a, 10.0f, 20.0f);
+	a->DrawWindow(gc);
+	tiles = Calls("DrawTile");
+	ASSERT_EQ(tiles.size(), 1u);
+	EXPECT_EQ(tiles[0].Numbers, std::vector<float>({ 10.0f, 20.0f, 300.0f, 200.0f, 0.0f, 0.0f, float(texture->USize()), float(texture->VSize()), 1.0f }));
+	EXPECT_EQ(tiles[0].Flags, 0x2u);
+
+	// Set by assignment, without SetBackground: nothing native.
+	device.Clear();
+	UWindow* b = Placed(root, "B", 0.0f, 0.0f, 100.0f, 100.0f);
+	b->Background() = texture;
+	ResetGCForWindow(gc, b, 0.0f, 0.0f);
+	b->DrawWindow(gc);
+	EXPECT_TRUE(Calls("DrawTile").empty());
 }
