@@ -177,7 +177,14 @@ uint32_t UGC::GetTextPolyFlags()
 
 void UGC::DrawClippedTile(UTexture* texture, ClipRectangle dest, ClipRectangle source, const Color& color, uint32_t polyFlags)
 {
-	if (!texture || dest.Left >= dest.Right || dest.Top >= dest.Bottom)
+	if (!texture)
+		return;
+	DrawClippedTile(texture, nullptr, dest, source, color, polyFlags);
+}
+
+void UGC::DrawClippedTile(UTexture* texture, TextureInfo* described, ClipRectangle dest, ClipRectangle source, const Color& color, uint32_t polyFlags)
+{
+	if (dest.Left >= dest.Right || dest.Top >= dest.Bottom)
 		return;
 	RenderSubsystem* renderer = RenderHost::Get().Renderer();
 	if (!renderer)
@@ -215,11 +222,15 @@ void UGC::DrawClippedTile(UTexture* texture, ClipRectangle dest, ClipRectangle s
 
 	// The texture as it is now: no animation frame is chosen and nothing is
 	// updated.
-	TextureInfo info;
-	renderer->GetUnscaledTextureInfo(info, texture, false);
+	TextureInfo own;
+	if (!described)
+	{
+		renderer->GetUnscaledTextureInfo(own, texture, false);
+		described = &own;
+	}
 	const vec4 tint(color.R / 255.0f, color.G / 255.0f, color.B / 255.0f, 1.0f);
 	const vec4 fog(0.0f, 0.0f, 0.0f, 0.0f);
-	renderer->DrawDeviceTile(&info, dest.Left, dest.Top, dest.Right - dest.Left, dest.Bottom - dest.Top, source.Left, source.Top, source.Right - source.Left,
+	renderer->DrawDeviceTile(described, dest.Left, dest.Top, dest.Right - dest.Left, dest.Bottom - dest.Top, source.Left, source.Top, source.Right - source.Left,
 		source.Bottom - source.Top, 1.0f, tint, fog, polyFlags);
 }
 
@@ -474,6 +485,13 @@ void UGC::LayoutText(UFont* font, float x, float y, float boxWidth, const std::s
 
 void UGC::DrawTextRun(UFont* font, const TextToken* tokens, size_t count, float x, float y, uint32_t polyFlags)
 {
+	RenderSubsystem* renderer = RenderHost::Get().Renderer();
+	if (!renderer)
+		return;
+	const float s = GetWindowScale();
+	// The glyphs of a line mostly share one page: it is described once.
+	TextureInfo info;
+	UTexture* described = nullptr;
 	float pen = x;
 	for (size_t i = 0; i < count; i++)
 	{
@@ -482,11 +500,17 @@ void UGC::DrawTextRun(UFont* font, const TextToken* tokens, size_t count, float 
 			const FontGlyph glyph = font->GetGlyph(c);
 			if (!glyph.Texture)
 				continue;
+			if (glyph.Texture != described)
+			{
+				info = TextureInfo();
+				renderer->GetUnscaledTextureInfo(info, glyph.Texture, false);
+				described = glyph.Texture;
+			}
 			const float u = float(glyph.StartU);
 			const float v = float(glyph.StartV);
 			const float w = float(glyph.USize);
 			const float h = float(glyph.VSize);
-			DrawClippedTile(glyph.Texture, Scaled(pen, y, pen + w, y + h), { u, v, u + w, v + h }, tokens[i].TokenColor, polyFlags);
+			DrawClippedTile(glyph.Texture, &info, { pen * s, y * s, (pen + w) * s, (y + h) * s }, { u, v, u + w, v + h }, tokens[i].TokenColor, polyFlags);
 			pen += w;
 		}
 	}

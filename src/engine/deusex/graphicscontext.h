@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+struct TextureInfo;
 class UFont;
 class UTexture;
 
@@ -161,5 +162,8 @@ private:
 	void LayoutText(UFont* font, float x, float y, float boxWidth, const std::string& text, Color color, uint32_t polyFlags, bool measureOnly,
 		float& width, float& height);
 	void DrawTextRun(UFont* font, const TextToken* tokens, size_t count, float x, float y, uint32_t polyFlags);
+	// DrawClippedTile with the texture's description already made (null: made
+	// here).
+	void DrawClippedTile(UTexture* texture, TextureInfo* described, ClipRectangle dest, ClipRectangle source, const Color& color, uint32_t polyFlags);
 	void DrawWholeTexture(UTexture* texture, float left, float top, float right, float bottom);
 };
