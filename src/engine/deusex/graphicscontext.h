@@ -136,8 +136,6 @@ public:
 	float& textVSpacing() { return PropertyRef<float>(this, PropOffsets_GC.textVSpacing); }
 	float& baselineOffset() { return PropertyRef<float>(this, PropOffsets_GC.baselineOffset); }
 	float& underlineHeight() { return PropertyRef<float>(this, PropOffsets_GC.underlineHeight); }
-	// Four floats, as the script's clip record.
-	ClipRectangle& gcClipRect() { return PropertyRef<ClipRectangle>(this, PropOffsets_GC.gcClipRect); }
 	int32_t& gcCount() { return PropertyRef<int32_t>(this, PropOffsets_GC.gcCount); }
 	UObject*& gcFree() { return PropertyRef<UObject*>(this, PropOffsets_GC.gcFree); }
 	UObject*& gcOwner() { return PropertyRef<UObject*>(this, PropOffsets_GC.gcOwner); }

@@ -6,13 +6,15 @@
 #include "deusex/windowunits.h"
 #include "deusex/windowwalk.h"
 #include "package/textures.h"
+#include "package/uproperty.h"
 #include "render/renderclasses.h"
 #include "render/renderdevice.h"
 #include "render/renderhost.h"
 #include "render/rendersubsystem.h"
 #include "vm/scripterrors.h"
 
-#include <cstdio>
+#include <cstdint>
+#include <cstring>
 #include <string>
 
 namespace
@@ -35,6 +37,20 @@ namespace
 		DrawDepthGuard(const DrawDepthGuard&) = delete;
 		DrawDepthGuard& operator=(const DrawDepthGuard&) = delete;
 	};
+
+	// Zeroes a property whose values are plain bytes, whatever its type; a
+	// class without it, or with a value of another kind, keeps it.
+	void ClearPlainProperty(UObject* object, const char* name)
+	{
+		NameString propertyName(name);
+		if (!object->HasProperty(propertyName))
+			return;
+		UProperty* property = object->GetProperty(propertyName);
+		const uint64_t reach = property ? property->PlainReach() : ~uint64_t(0);
+		if (reach > object->PropertyData.Size)
+			return;
+		std::memset(static_cast<uint8_t*>(object->PropertyData.Data) + property->DataOffset, 0, size_t(reach - property->DataOffset));
+	}
 
 	URootWindow* EngineRoot()
 	{
@@ -161,7 +177,7 @@ void ResetGCForWindow(UGC* gc, UWindow* window, float x, float y)
 
 	gc->baselineOffset() = 0.0f;
 	gc->boldFont() = nullptr;
-	gc->gcClipRect() = UGC::ClipRectangle();
+	ClearPlainProperty(gc, "gcClipRect");
 	gc->gcCount() = 0;
 	gc->gcFree() = nullptr;
 	gc->gcOwner() = nullptr;

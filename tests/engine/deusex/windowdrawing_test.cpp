@@ -102,8 +102,16 @@ TEST_F(WindowDrawing, PassDrawsParentsBeforeChildrenClippedToTheirAncestors)
 	a->TextColor() = Color(1, 2, 3, 4);
 	c->tileColor() = Color(5, 6, 7, 8);
 	gc->PushClipRect({ 0.0f, 0.0f, 1.0f, 1.0f });
+	// The script's clip record, its four floats, is cleared by the reset.
+	float* scriptClip = &PropertyRef<float>(gc, PropOffsets_GC.gcClipRect);
+	for (int i = 0; i < 4; i++)
+		scriptClip[i] = 7.0f;
+	gc->gcCount() = 3;
 
 	DrawRootWindow(*renderer);
+	for (int i = 0; i < 4; i++)
+		EXPECT_EQ(scriptClip[i], 0.0f) << i;
+	EXPECT_EQ(gc->gcCount(), 0);
 
 	EXPECT_EQ(SeenEvents(), std::vector<std::string>({ "root.DrawWindow", "A.DrawWindow", "B.DrawWindow", "B.PostDrawWindow", "C.DrawWindow",
 								"C.PostDrawWindow", "A.PostDrawWindow", "root.PostDrawWindow" }));
@@ -147,6 +155,20 @@ TEST_F(WindowDrawing, PassDrawsParentsBeforeChildrenClippedToTheirAncestors)
 	DrawRootWindow(*renderer);
 	EXPECT_EQ(SeenEvents(), std::vector<std::string>({ "root.DrawWindow", "root.PostDrawWindow" }));
 	(void)b;
+}
+
+TEST_F(WindowDrawing, PrepareLaysTheTreeOutAndGivesTheFocus)
+{
+	UWindow* modal = root->NewChild(classes.at("ModalWindow"));
+	labels[modal] = "Modal";
+	UWindow* a = Child(modal, "A");
+	a->SetConfiguration(5.0f, 6.0f, 10.0f, 20.0f);
+	a->bIsSelectable() = true;
+	PrepareRootWindow(*renderer);
+	EXPECT_EQ(a->AlignOffsetX, 5.0f);
+	EXPECT_EQ(a->AlignOffsetY, 6.0f);
+	EXPECT_EQ(a->Width(), 10.0f);
+	EXPECT_EQ(root->FocusWindow(), a);
 }
 
 TEST_F(WindowDrawing, NoRootDrawsNothing)

@@ -154,6 +154,24 @@ TEST_F(WindowNatives, WindowBodies)
 	ASSERT_EQ(b->Timers.count(0), 1u);
 	EXPECT_FALSE(b->Timers[0].Loop);
 
+	// SetCursorPos: from the window's coordinates to the root's, kept in
+	// the root's area; the window under the pointer becomes the mouse window.
+	b->AlignOffsetX = 10.0f;
+	b->AlignOffsetY = 20.0f;
+	b->Width() = 50.0f;
+	b->Height() = 50.0f;
+	root->Width() = 800.0f;
+	root->Height() = 600.0f;
+	CallNative(1453, b, EV::FromFloat(5.0f), EV::FromFloat(6.0f));
+	EXPECT_EQ(root->MouseX(), 15.0f);
+	EXPECT_EQ(root->MouseY(), 26.0f);
+	EXPECT_EQ(root->lastMouseWindow(), b);
+	CallNative(1453, b, EV::FromFloat(5000.0f), EV::FromFloat(-100.0f));
+	EXPECT_EQ(root->MouseX(), 800.0f);
+	EXPECT_EQ(root->MouseY(), 0.0f);
+	EXPECT_EQ(root->prevMouseX(), 15.0f);
+	EXPECT_EQ(root->lastMouseWindow(), root);
+
 	// Errors: an out value without a variable, Self of another class, a
 	// value of the wrong kind.
 	EXPECT_TRUE(Contains(qetest::ErrorMessage([&] { CallNative(1485, a); }), "Accessed None"));
