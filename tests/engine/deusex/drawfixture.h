@@ -6,6 +6,7 @@
 #include "deusex/graphicscontext.h"
 #include "deusex/windowdrawingpass.h"
 #include "package/gamenatives.h"
+#include "render/renderclasses.h"
 #include "render/renderhost.h"
 #include "render/rendersubsystem.h"
 
@@ -22,6 +23,7 @@ namespace dxtest
 		RenderSubsystem* renderer = nullptr;
 		UObject* root = nullptr;
 		UObject* gc = nullptr;
+		UCanvas* canvas = nullptr;
 		int32_t width = 800;
 		int32_t height = 600;
 		bool debug = false;
@@ -30,6 +32,7 @@ namespace dxtest
 		int32_t ViewportWidth() override { return width; }
 		int32_t ViewportHeight() override { return height; }
 		UObject* RootWindow() override { return root; }
+		UCanvas* Canvas() override { return canvas; }
 		UProperty* FloatRefProperty() override { return nullptr; }
 		UObject* GraphicsContext() override { return gc; }
 		bool WindowDebug() override { return debug; }

@@ -19,6 +19,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <memory>
 #include <string>
 #include <vector>
@@ -345,8 +346,22 @@ TEST_F(GraphicsContextReal, DebugList)
 	root->bNeedsReconfigure() = false;
 	root->FocusWindow() = a;
 	(void)b;
-	float y = 100.0f;
-	DrawWindowDebugList(*renderer, GcrFont, root, 0, y);
+	// The canvas's SmallFont, in a canvas of one property.
+	const PropertyOffset savedSmallFont = PropOffsets_Canvas.SmallFont;
+	PropOffsets_Canvas.SmallFont = { 0, 1 };
+	UCanvas* canvas = GC::New<UCanvas>(NameString("DebugCanvas"), nullptr, ObjectFlags(0));
+	canvas->PropertyData.Data = std::calloc(1, sizeof(UObject*));
+	canvas->PropertyData.Size = sizeof(UObject*);
+	canvas->SmallFont() = GcrFont;
+	hosts.canvas = canvas;
+
+	// Off: no list.
+	DrawRootWindow(*renderer);
+	EXPECT_TRUE(Calls("DrawTile").empty());
+	hosts.debug = true;
+	DrawRootWindow(*renderer);
+	hosts.canvas = nullptr;
+	PropOffsets_Canvas.SmallFont = savedSmallFont;
 	std::vector<qetest::RecordedRenderCall> tiles = Calls("DrawTile");
 	ASSERT_FALSE(tiles.empty());
 	// Three lines: the root at (0, 100), then its children at x 20, the
@@ -369,7 +384,6 @@ TEST_F(GraphicsContextReal, DebugList)
 	EXPECT_EQ(lineStarts[1].second, vec4(1.0f, 0.2f, 0.2f, 1.0f));
 	EXPECT_EQ(lineStarts[2].first, 20.0f);
 	EXPECT_EQ(lineStarts[2].second, vec4(0.5f, 1.0f, 0.5f, 1.0f));
-	EXPECT_GT(y, 100.0f);
 }
 
 TEST_F(GraphicsContextReal, BordersNativeReadsNineFromTheCallersArray)
