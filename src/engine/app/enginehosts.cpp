@@ -211,6 +211,11 @@ UObject* Engine::Hosts::GraphicsContext()
 	return engine->GraphicsContext;
 }
 
+bool Engine::Hosts::WindowDebug()
+{
+	return engine->DxWindowDebug;
+}
+
 void Engine::InstallHosts()
 {
 	InstalledHosts = std::make_unique<Hosts>(this);

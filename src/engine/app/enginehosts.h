@@ -63,6 +63,8 @@ struct Engine::Hosts : public ObjectNativesHost, public AudioViewHost, public Le
 	bool IsKeyHeld(uint8_t virtualKey) override;
 	// The graphics context "gc"; null outside Deus Ex.
 	UObject* GraphicsContext() override;
+	// The "dxwindowdebug" switch.
+	bool WindowDebug() override;
 
 	Engine* engine;
 };

@@ -1,6 +1,7 @@
 #include "deusex/deusexregistrars.h"
 
-// None of these classes has natives of its own yet: each registrar enters nothing.
+// The classes whose natives are not made yet: each registrar enters nothing.
+// Window and GC have theirs in windownatives.cpp and gcnatives.cpp.
 
 void RegisterBorderWindowNatives()
 {
@@ -23,10 +24,6 @@ void RegisterComputerWindowNatives()
 }
 
 void RegisterEditWindowNatives()
-{
-}
-
-void RegisterGCNatives()
 {
 }
 
@@ -91,10 +88,6 @@ void RegisterWebRequestNatives()
 }
 
 void RegisterWebResponseNatives()
-{
-}
-
-void RegisterWindowNatives()
 {
 }
 

@@ -1,5 +1,6 @@
 #include "deusex/windows.h"
 
+#include "deusex/graphicscontext.h"
 #include "deusex/windowhost.h"
 #include "level/scriptevents.h"
 #include "vm/expressionvalue.h"
@@ -146,7 +147,12 @@ bool UWindow::ListSelectionChanged(UWindow* list, int32_t count, int32_t focusRo
 
 bool UWindow::TextChanged(UWindow* edit, bool modified) { return Answer(this, "TextChanged", { Object(edit), Bool(modified) }); }
 bool UWindow::EditActivated(UWindow* edit, bool modified) { return Answer(this, "EditActivated", { Object(edit), Bool(modified) }); }
-void UWindow::DrawWindow(UObject* gc) { RaiseEvent(this, "DrawWindow", { Object(gc) }); }
+void UWindow::DrawWindow(UObject* gc)
+{
+	DrawBackground(UObject::TryCast<UGC>(gc));
+	RaiseEvent(this, "DrawWindow", { Object(gc) });
+}
+
 void UWindow::PostDrawWindow(UObject* gc) { RaiseEvent(this, "PostDrawWindow", { Object(gc) }); }
 void UWindow::ChildAdded(UWindow* child) { RaiseEvent(this, "ChildAdded", { Object(child) }); }
 void UWindow::ChildRemoved(UWindow* child) { RaiseEvent(this, "ChildRemoved", { Object(child) }); }
@@ -157,4 +163,5 @@ void UWindow::Tick(float seconds)
 {
 	if (bTickEnabled())
 		RaiseEvent(this, "Tick", { Float(seconds) });
+	TickTree(seconds);
 }

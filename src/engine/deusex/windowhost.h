@@ -22,6 +22,9 @@ public:
 
 	// The Engine's graphics context object, or null.
 	virtual UObject* GraphicsContext() { return nullptr; }
+
+	// Whether the drawing pass lists the windows ("dxwindowdebug").
+	virtual bool WindowDebug() { return false; }
 };
 
 // The host installed, or null; installing null removes it.

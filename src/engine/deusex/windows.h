@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+class UGC;
 class UTexture;
 class URootWindow;
 class UModalWindow;
@@ -139,6 +140,9 @@ public:
 	bool IsPointInWindow(float x, float y) { return x >= 0.0f && x < Width() && y >= 0.0f && y < Height(); }
 	// The root's pointer in this window's coordinates; 0, 0 without a root.
 	void GetCursorPos(float& x, float& y);
+	// Moves the root's pointer to the point given in this window's
+	// coordinates; nothing without a root.
+	void SetCursorPos(float x, float y);
 	// A world location projected by the scene the renderer drew last onto
 	// the root's 4:3 area, in this window's coordinates; true when the point
 	// lies in the window. Behind or too close to the eye, without a root or
@@ -170,6 +174,51 @@ public:
 	// Not implemented: each reports so once.
 	float GetTickOffset();
 	void SetChildVisibility();
+
+	// Drawing properties and text switches; fonts are cast to Font, sounds
+	// to Sound (None stays None, another class raises). SetBackground also
+	// turns on the native background drawing, with None too.
+	void SetBackground(UObject* texture);
+	void SetBackgroundStyle(uint8_t style) { backgroundStyle() = style; }
+	void SetbSmoothBackground(bool smooth) { bSmoothBackground() = smooth; }
+	void SetbStretchBackground(bool stretch) { bStretchBackground() = stretch; }
+	void SetSoundVolume(float volume) { SoundVolume() = volume; }
+	void SetTextColor(const Color& color) { TextColor() = color; }
+	void SetTileColor(const Color& color) { tileColor() = color; }
+	void SetFont(UObject* font);
+	void SetFonts(UObject* normal, UObject* bold);
+	void SetNormalFont(UObject* font);
+	void SetBoldFont(UObject* font);
+	void EnableSpecialText(bool enable = true) { bSpecialText() = enable; }
+	void EnableTranslucentText(bool enable = true) { bTextTranslucent() = enable; }
+	// Each value only when given.
+	void SetBaselineData(std::optional<float> baseline = {}, std::optional<float> underline = {});
+	void SetFocusSounds(std::optional<UObject*> focus = {}, std::optional<UObject*> unfocus = {});
+	void SetVisibilitySounds(std::optional<UObject*> visible = {}, std::optional<UObject*> invisible = {});
+	void SetClientObject(UObject* object) { clientObject() = object; }
+	UObject* GetClientObject() { return clientObject(); }
+	// StyleChanged on every window of the tree, from the top, each window
+	// before its children.
+	void ChangeStyle();
+
+	// Timers: a function called by name with the client data when the time
+	// runs out; a looping one comes back by its interval. Without a function
+	// name nothing is added and the id is -1; ids start at 0 and are never
+	// reused. Removing an unknown id does nothing.
+	int32_t AddTimer(float timeout, bool loop = false, int32_t clientData = 0, std::optional<NameString> function = {});
+	void RemoveTimer(int32_t id) { Timers.erase(id); }
+	// Counts the timers down by the seconds and fires those run out, in id
+	// order.
+	void TickTimers(float seconds);
+	// The timers, then Tick on each child, visible or not (Tick runs it
+	// after the script's Tick).
+	void TickTree(float seconds);
+
+	// The base drawing: the background when SetBackground turned it on,
+	// tiled or stretched over the window in its style and colour.
+	void DrawBackground(UGC* gc);
+	// The window's outline in opaque white, one device line a side.
+	void DrawOutline(UGC* gc);
 
 	// The script events, in slot order: each raises the event of its name on
 	// the window (out floats as references to the caller's variables) and
@@ -211,15 +260,14 @@ public:
 	virtual bool ListSelectionChanged(UWindow* list, int32_t count, int32_t focusRow);
 	virtual bool TextChanged(UWindow* edit, bool modified);
 	virtual bool EditActivated(UWindow* edit, bool modified);
-	// Drawing the background is the drawing pass's; this raises DrawWindow.
+	// Draws the background (DrawBackground), then raises DrawWindow.
 	virtual void DrawWindow(UObject* gc);
 	virtual void PostDrawWindow(UObject* gc);
 	virtual void ChildAdded(UWindow* child);
 	virtual void ChildRemoved(UWindow* child);
 	virtual void DescendantAdded(UWindow* descendant);
 	virtual void DescendantRemoved(UWindow* descendant);
-	// Raises Tick when bTickEnabled is set (timers and children are the
-	// ticking pass's).
+	// Raises Tick when bTickEnabled is set, then runs TickTree.
 	virtual void Tick(float seconds);
 	// The cursor this window supplies: none, opaque white, no shadow, hot
 	// spot 0, 0.
@@ -266,6 +314,18 @@ public:
 	float& lastQueryWidth() { return PropertyRef<float>(this, PropOffsets_Window.lastQueryWidth); }
 	float& lastQueryHeight() { return PropertyRef<float>(this, PropOffsets_Window.lastQueryHeight); }
 	BitfieldBool bConfigured() { return PropertyBool(this, PropOffsets_Window.bConfigured); }
+	BitfieldBool bDrawRawBackground() { return PropertyBool(this, PropOffsets_Window.bDrawRawBackground); }
+	BitfieldBool bSmoothBackground() { return PropertyBool(this, PropOffsets_Window.bSmoothBackground); }
+	BitfieldBool bStretchBackground() { return PropertyBool(this, PropOffsets_Window.bStretchBackground); }
+	BitfieldBool bSpecialText() { return PropertyBool(this, PropOffsets_Window.bSpecialText); }
+	BitfieldBool bTextTranslucent() { return PropertyBool(this, PropOffsets_Window.bTextTranslucent); }
+	UObject*& normalFont() { return PropertyRef<UObject*>(this, PropOffsets_Window.normalFont); }
+	UObject*& boldFont() { return PropertyRef<UObject*>(this, PropOffsets_Window.boldFont); }
+	float& textVSpacing() { return PropertyRef<float>(this, PropOffsets_Window.textVSpacing); }
+	float& SoundVolume() { return PropertyRef<float>(this, PropOffsets_Window.SoundVolume); }
+	UObject*& clientObject() { return PropertyRef<UObject*>(this, PropOffsets_Window.clientObject); }
+	UObject*& visibleSound() { return PropertyRef<UObject*>(this, PropOffsets_Window.visibleSound); }
+	UObject*& invisibleSound() { return PropertyRef<UObject*>(this, PropOffsets_Window.invisibleSound); }
 	BitfieldBool bNeedsReconfigure() { return PropertyBool(this, PropOffsets_Window.bNeedsReconfigure); }
 
 	// The first alignment pass clears it and raises WindowReady once.
@@ -279,6 +339,10 @@ public:
 	std::map<int32_t, WindowTimer> Timers;
 	// The id of the next timer added (the first gets 0).
 	int32_t NextTimerId = 0;
+	// The text baseline data that SetBaselineData stores and the drawing
+	// pass hands to the graphics context.
+	float baselineOffset = 0.0f;
+	float underlineHeight = 0.0f;
 };
 
 QE_DECLARE_NATIVE_CLASS(UViewportWindow, UWindow)
@@ -386,6 +450,13 @@ public:
 	// The window that receives mouse input, and the pointer in its
 	// coordinates: the grabbed window, else the window under the pointer.
 	UWindow* GetMouseTarget(float& x, float& y);
+
+	// The pointer moves to the point (root coordinates), kept inside the
+	// root's area; the windows it leaves and enters hear of it, then the
+	// window under it gets MouseMoved.
+	void MoveCursor(float x, float y);
+	float& prevMouseX() { return PropertyRef<float>(this, PropOffsets_RootWindow.prevMouseX); }
+	float& prevMouseY() { return PropertyRef<float>(this, PropOffsets_RootWindow.prevMouseY); }
 
 	// Whether a direct child is a modal window, visible or not.
 	bool HasModalWindow();

@@ -28,7 +28,7 @@
 #include "declarednatives.h"
 #include "gamedata.h"
 #include "runninggamescope.h"
-#include "objectnativecalls.h"
+#include "nativecalls.h"
 #include "fetidworld.h"
 #include "realmap.h"
 #include "realworld.h"

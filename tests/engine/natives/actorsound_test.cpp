@@ -13,7 +13,7 @@
 #include "vm/nativefunctions.h"
 
 #include "errorcapture.h"
-#include "objectnativecalls.h"
+#include "nativecalls.h"
 #include "recordingaudio.h"
 #include "registrationobserver.h"
 #include "runninggamescope.h"

@@ -14,7 +14,7 @@
 
 #include "errorcapture.h"
 #include "objectfixture.h"
-#include "objectnativecalls.h"
+#include "nativecalls.h"
 #include "runninggamescope.h"
 #include "scratch.h"
 #include "textfixtures.h"
@@ -169,7 +169,7 @@ namespace
 		std::string CallString(int32_t index, const char* name, Values values)
 		{
 			values.push_back(EV::FromString("stale"));
-			CallObjectNative(index, name, object, values);
+			CallNative(index, "Object", name, object, values);
 			return values.back().ToString();
 		}
 
@@ -196,7 +196,7 @@ namespace
 			{ "GetLanguage", 0 }, { "SetConfigString", 739 }, { "GetConfigString", 740 },
 		};
 		for (const auto& [name, index] : rows)
-			FindObjectNative(index, name);
+			FindNative(index, "Object", name);
 		EXPECT_EQ(NativeFunctions::NativeMap().size(), 8u);
 	}
 
@@ -212,8 +212,8 @@ namespace
 		objtest::ValueIn<int32_t>(silent, count) = 4;
 
 		Values none;
-		ASSERT_TRUE(CallObjectNative(536, "SaveConfig", object, none));
-		ASSERT_TRUE(CallObjectNative(536, "SaveConfig", silent, none));
+		ASSERT_TRUE(CallNative(536, "Object", "SaveConfig", object, none));
+		ASSERT_TRUE(CallNative(536, "Object", "SaveConfig", silent, none));
 
 		const std::pair<const char*, const char*> expected[] = { { "Count", "3" }, { "Flags[0]", "True" }, { "Flags[1]", "False" }, { "Tag", "Blue" }, { "Title", "" } };
 		for (const auto& [key, value] : expected)
@@ -224,7 +224,7 @@ namespace
 
 		// StaticSaveConfig saves the defaults of the class it runs on.
 		objtest::ValueIn<int32_t>(settings, count) = 8;
-		ASSERT_TRUE(CallObjectNative(0, "StaticSaveConfig", settings, none));
+		ASSERT_TRUE(CallNative(0, "Object", "StaticSaveConfig", settings, none));
 		EXPECT_EQ(Ini("TestPkg.Settings", "Count"), "8");
 
 		// Written at shutdown into the engine's own copy of the system ini.
@@ -244,7 +244,7 @@ namespace
 		{
 			settings->ConfigName = NameString(name);
 			Values none;
-			EXPECT_TRUE(qetest::StartsWith(ErrorMessage([&] { CallObjectNative(536, "SaveConfig", object, none); }), "Invalid ini file name")) << name;
+			EXPECT_TRUE(qetest::StartsWith(ErrorMessage([&] { CallNative(536, "Object", "SaveConfig", object, none); }), "Invalid ini file name")) << name;
 		}
 		manager->SaveIniFiles();
 		for (const fs::directory_entry& entry : fs::recursive_directory_iterator(folder.Path()))
@@ -262,9 +262,9 @@ namespace
 		objtest::ValueIn<int32_t>(object, count) = 21;
 		LoggedLines log;
 		Values flag{ EV::FromBool(true) };
-		CallObjectNative(536, "SaveConfig", object, flag);
+		CallNative(536, "Object", "SaveConfig", object, flag);
 		Values omitted{ EV() };
-		CallObjectNative(536, "SaveConfig", object, omitted);
+		CallNative(536, "Object", "SaveConfig", object, omitted);
 		EXPECT_EQ(log.Texts(), std::vector<std::string>({ "Unimplemented: Object.SaveConfig() [U227k - bNoWriteINI parameter not implemented]" }));
 		EXPECT_EQ(Ini("TestPkg.Settings", "Count"), "21");
 	}
@@ -279,20 +279,20 @@ namespace
 		std::string titleText = CallString(0, "GetPropertyText", { EV::FromString("Title") });
 		EXPECT_EQ(titleText, "\"A title\"");
 		Values back{ EV::FromString("Title"), EV::FromString(std::string(titleText)) };
-		CallObjectNative(0, "SetPropertyText", object, back);
+		CallNative(0, "Object", "SetPropertyText", object, back);
 		EXPECT_EQ(objtest::ValueIn<std::string>(object, title), "A title");
 		// Not a property: empty, not an error.
 		EXPECT_EQ(CallString(0, "GetPropertyText", { EV::FromString("Nothing") }), "");
 
 		Values set{ EV::FromString("COUNT"), EV::FromString("17") };
-		CallObjectNative(0, "SetPropertyText", object, set);
+		CallNative(0, "Object", "SetPropertyText", object, set);
 		EXPECT_EQ(objtest::ValueIn<int32_t>(object, count), 17);
 		Values setName{ EV::FromString("Tag"), EV::FromString("Green") };
-		CallObjectNative(0, "SetPropertyText", object, setName);
+		CallNative(0, "Object", "SetPropertyText", object, setName);
 		EXPECT_EQ(objtest::ValueIn<NameString>(object, tag), NameString("Green"));
 
 		Values missing{ EV::FromString("Nothing"), EV::FromString("1") };
-		EXPECT_EQ(ErrorMessage([&] { CallObjectNative(0, "SetPropertyText", object, missing); }), "Object Property 'Settings0.Nothing' not found");
+		EXPECT_EQ(ErrorMessage([&] { CallNative(0, "Object", "SetPropertyText", object, missing); }), "Object Property 'Settings0.Nothing' not found");
 	}
 
 	TEST_F(ObjectConfig, LocalizeReadsTheLanguageFileAndNoOtherPath)
@@ -320,7 +320,7 @@ namespace
 		};
 		auto set = [&](const char* section, const char* key, const char* value, const std::string& file) {
 			Values values{ EV::FromString(section), EV::FromString(key), EV::FromString(value), EV::FromString(std::string(file)) };
-			CallObjectNative(739, "SetConfigString", object, values);
+			CallNative(739, "Object", "SetConfigString", object, values);
 		};
 
 		for (const char* name : { "System.ini", "system", "System" })
@@ -376,7 +376,7 @@ namespace
 		{
 			Values values = c.Arguments;
 			LoggedLines log;
-			CallObjectNative(c.Index, c.Name, nullptr, values);
+			CallNative(c.Index, "Object", c.Name, nullptr, values);
 			EXPECT_EQ(log.Texts(), c.Lines) << c.Name;
 		}
 	}
@@ -400,8 +400,8 @@ namespace
 		{
 			LoggedLines log;
 			Values values{ EV::FromString(""), EV::FromObject(nullptr), EV::FromObject(nullptr) };
-			CallObjectNative(stub.Index, stub.Name, nullptr, values);
-			CallObjectNative(stub.Index, stub.Name, nullptr, values);
+			CallNative(stub.Index, "Object", stub.Name, nullptr, values);
+			CallNative(stub.Index, "Object", stub.Name, nullptr, values);
 			EXPECT_EQ(log.Texts(), std::vector<std::string>({ std::string("Unimplemented: ") + stub.Text })) << stub.Name;
 			EXPECT_EQ(values[0].ToString(), "");
 			EXPECT_EQ(values[1].ToObject(), nullptr);
@@ -409,7 +409,7 @@ namespace
 
 		auto seconds = [] {
 			Values values{ EV::FromFloat(-1.0f) };
-			CallObjectNative(643, "AppSeconds", nullptr, values);
+			CallNative(643, "Object", "AppSeconds", nullptr, values);
 			return values[0].ToFloat();
 		};
 		EXPECT_EQ(seconds(), 0.0f);
@@ -421,7 +421,7 @@ namespace
 		EXPECT_EQ(seconds(), float(86400.0 * 365 + 0.25));
 
 		Values editor{ EV::FromBool(true) };
-		CallObjectNative(645, "AppInEditor", nullptr, editor);
+		CallNative(645, "Object", "AppInEditor", nullptr, editor);
 		EXPECT_FALSE(editor[0].ToBool());
 	}
 }

@@ -10,7 +10,7 @@
 #include "vm/expressionvalue.h"
 #include "vm/nativefunctions.h"
 
-#include "objectnativecalls.h"
+#include "nativecalls.h"
 #include "registrationfixture.h"
 
 #include <gtest/gtest.h>

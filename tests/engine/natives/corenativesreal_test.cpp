@@ -27,7 +27,7 @@
 
 #include "declarednatives.h"
 #include "errorcapture.h"
-#include "objectnativecalls.h"
+#include "nativecalls.h"
 #include "bspfixture.h"
 #include "realworld.h"
 #include "runninggamescope.h"

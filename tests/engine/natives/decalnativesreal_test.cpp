@@ -20,7 +20,7 @@
 
 #include "declarednatives.h"
 #include "gamedata.h"
-#include "objectnativecalls.h"
+#include "nativecalls.h"
 #include "fetidworld.h"
 #include "realmap.h"
 #include "realworld.h"

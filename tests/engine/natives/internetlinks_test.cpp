@@ -24,7 +24,7 @@
 #include "errorcapture.h"
 #include "eventhandlers.h"
 #include "objectfixture.h"
-#include "objectnativecalls.h"
+#include "nativecalls.h"
 #include "registrationfixture.h"
 
 #include <arpa/inet.h>

@@ -20,7 +20,7 @@
 
 #include "errorcapture.h"
 #include "objectfixture.h"
-#include "objectnativecalls.h"
+#include "nativecalls.h"
 #include "runninggamescope.h"
 
 #include <gtest/gtest.h>
@@ -163,7 +163,7 @@ namespace
 			{ "SortStaticArray", 241 }, { "AllObjects", 1001 }, { "CriticalDelete", 751 },
 		};
 		for (const Row& row : rows)
-			FindObjectNative(row.Index, row.Name);
+			FindNative(row.Index, "Object", row.Name);
 		EXPECT_EQ(NativeFunctions::NativeMap().size(), 2u);
 
 		// A second registration of a block clashes with the first.
@@ -205,18 +205,18 @@ namespace
 		for (const Case& c : cases)
 		{
 			Values values{ EV::FromObject(c.First), EV::FromObject(c.Second), EV::FromBool(!c.Expected) };
-			ASSERT_TRUE(CallObjectNative(c.Index, c.Native, nullptr, values));
+			ASSERT_TRUE(CallNative(c.Index, "Object", c.Native, nullptr, values));
 			EXPECT_EQ(values[2].ToBool(), c.Expected) << c.Native << " " << (c.First ? c.First->Name.ToString() : "None");
 		}
 
 		Values notAClass{ EV::FromObject(a), EV::FromObject(thing), EV::FromBool(true) };
-		EXPECT_EQ(ErrorMessage([&] { CallObjectNative(258, "ClassIsChildOf", nullptr, notAClass); }), "Could not cast object A (class Widget) to class UClass");
+		EXPECT_EQ(ErrorMessage([&] { CallNative(258, "Object", "ClassIsChildOf", nullptr, notAClass); }), "Could not cast object A (class Widget) to class UClass");
 
 		const std::pair<const char*, bool> isA[] = { { "Widget", true }, { "thing", true }, { "oBjEcT", true }, { "Other", false }, { "None", false } };
 		for (const auto& [name, expected] : isA)
 		{
 			Values values{ EV::FromName(NameString(name)), EV::FromBool(!expected) };
-			CallObjectNative(303, "IsA", a, values);
+			CallNative(303, "Object", "IsA", a, values);
 			EXPECT_EQ(values[1].ToBool(), expected) << name;
 		}
 	}
@@ -230,14 +230,14 @@ namespace
 		for (const auto& [index, expected] : elements)
 		{
 			Values values{ EV::FromObject(mode), EV::FromInt(index), EV::FromName(NameString("Stale")) };
-			CallObjectNative(0, "GetEnum", nullptr, values);
+			CallNative(0, "Object", "GetEnum", nullptr, values);
 			EXPECT_EQ(values[2].ToName().ToString(), expected) << index;
 		}
 		Values none{ EV::FromObject(nullptr), EV::FromInt(0), EV::FromName(NameString("Stale")) };
-		CallObjectNative(0, "GetEnum", nullptr, none);
+		CallNative(0, "Object", "GetEnum", nullptr, none);
 		EXPECT_TRUE(none[2].ToName().IsNone());
 		Values notEnum{ EV::FromObject(thing), EV::FromInt(0), EV::FromName(NameString()) };
-		EXPECT_EQ(ErrorMessage([&] { CallObjectNative(0, "GetEnum", nullptr, notEnum); }), "Could not cast object Thing (class None) to class UEnum");
+		EXPECT_EQ(ErrorMessage([&] { CallNative(0, "Object", "GetEnum", nullptr, notEnum); }), "Could not cast object Thing (class None) to class UEnum");
 
 		UObject* a = NewObject(widget, "A");
 		UObject* b = NewObject(thing, "B");
@@ -246,7 +246,7 @@ namespace
 		for (const auto& [argument, expected] : parents)
 		{
 			Values values{ argument, EV::FromObject(a) };
-			CallObjectNative(601, "GetParentClass", a, values);
+			CallNative(601, "Object", "GetParentClass", a, values);
 			EXPECT_EQ(values[1].ToObject(), expected);
 		}
 
@@ -255,7 +255,7 @@ namespace
 		for (const auto& [object, expected] : flags)
 		{
 			Values values{ EV::FromObject(object), EV::FromInt(-1) };
-			CallObjectNative(649, "GetClassFlags", nullptr, values);
+			CallNative(649, "Object", "GetClassFlags", nullptr, values);
 			EXPECT_EQ(values[1].ToInt(), expected);
 		}
 	}
@@ -267,17 +267,17 @@ namespace
 		UObject* object = NewObject(widget, "Runner");
 		auto stateName = [&] {
 			Values values{ EV::FromName(NameString("Stale")) };
-			CallObjectNative(284, "GetStateName", object, values);
+			CallNative(284, "Object", "GetStateName", object, values);
 			return values[0].ToName().ToString();
 		};
 		auto isInState = [&](const char* name) {
 			Values values{ EV::FromName(NameString(name)), EV::FromBool(false) };
-			CallObjectNative(281, "IsInState", object, values);
+			CallNative(281, "Object", "IsInState", object, values);
 			return values[1].ToBool();
 		};
 		auto gotoState = [&](EV state, EV label) {
 			Values values{ state, label };
-			CallObjectNative(113, "GotoState", object, values);
+			CallNative(113, "Object", "GotoState", object, values);
 		};
 
 		// No state code at all.
@@ -305,12 +305,12 @@ namespace
 
 		// Disabled in the current state until the next change of state.
 		Values disable{ EV::FromName(NameString("Tick")) };
-		CallObjectNative(118, "Disable", object, disable);
+		CallNative(118, "Object", "Disable", object, disable);
 		EXPECT_TRUE(object->IsEventDisabled(NameString("tick")));
 		Values enable{ EV::FromName(NameString("Tick")) };
-		CallObjectNative(117, "Enable", object, enable);
+		CallNative(117, "Object", "Enable", object, enable);
 		EXPECT_FALSE(object->IsEventDisabled(NameString("Tick")));
-		CallObjectNative(118, "Disable", object, disable);
+		CallNative(118, "Object", "Disable", object, disable);
 		gotoState(EV::FromName(NameString("Fleeing")), EV());
 		EXPECT_EQ(runtime.Events, std::vector<std::string>({ "EndState in Guarding", "BeginState in Fleeing" }));
 		EXPECT_FALSE(object->IsEventDisabled(NameString("Tick")));
@@ -379,7 +379,7 @@ namespace
 				values.push_back(c.Count);
 			values.push_back(returnsInt ? EV::FromInt(-7) : EV::FromBool(!c.Result));
 			LoggedLines log;
-			ASSERT_TRUE(CallObjectNative(c.Index, c.Native, object, values));
+			ASSERT_TRUE(CallNative(c.Index, "Object", c.Native, object, values));
 			std::string label = std::string(c.Native) + " " + std::to_string(c.Position.ToInt()) + " " + std::to_string(c.Count.ToInt());
 			if (returnsInt)
 				EXPECT_EQ(values.back().ToInt(), c.Result) << label;
@@ -408,7 +408,7 @@ namespace
 
 		UObject* variable = nullptr;
 		Values all{ EV::FromObject(probe), EV::PropertyRef(&variable, objtest::NewProperty<UObjectProperty>("V", 0)), EV() };
-		ASSERT_TRUE(CallObjectNative(602, "AllObjects", nullptr, all));
+		ASSERT_TRUE(CallNative(602, "Object", "AllObjects", nullptr, all));
 		// Made while the loop runs: not visited.
 		std::vector<UObject*> seen = RunLoop<UObject*>([&] {
 			NewObject(probe, "Late");
@@ -418,29 +418,29 @@ namespace
 		EXPECT_EQ(variable, nullptr);
 
 		Values within{ EV::FromObject(probe), EV::PropertyRef(&variable, objtest::NewProperty<UObjectProperty>("V", 0)), EV::FromObject(outer) };
-		CallObjectNative(602, "AllObjects", nullptr, within);
+		CallNative(602, "Object", "AllObjects", nullptr, within);
 		EXPECT_EQ(RunLoop<UObject*>([&] { return variable; }), std::vector<UObject*>({ third, second }));
 
 		// Deus Ex's form has no outer filter.
 		Values deusEx{ EV::FromObject(probeChild), EV::PropertyRef(&variable, objtest::NewProperty<UObjectProperty>("V", 0)) };
-		CallObjectNative(1001, "AllObjects", nullptr, deusEx);
+		CallNative(1001, "Object", "AllObjects", nullptr, deusEx);
 		EXPECT_EQ(RunLoop<UObject*>([&] { return variable; }), std::vector<UObject*>({ second }));
 
 		// No class: an empty loop that leaves None.
 		variable = first;
 		Values none{ EV::FromObject(nullptr), EV::PropertyRef(&variable, objtest::NewProperty<UObjectProperty>("V", 0)), EV() };
-		CallObjectNative(602, "AllObjects", nullptr, none);
+		CallNative(602, "Object", "AllObjects", nullptr, none);
 		EXPECT_TRUE(RunLoop<UObject*>([&] { return variable; }).empty());
 		EXPECT_EQ(variable, nullptr);
 
 		// A second iterator native before the foreach took the first replaces it.
-		CallObjectNative(602, "AllObjects", nullptr, all);
-		CallObjectNative(602, "AllObjects", nullptr, within);
+		CallNative(602, "Object", "AllObjects", nullptr, all);
+		CallNative(602, "Object", "AllObjects", nullptr, within);
 		EXPECT_EQ(RunLoop<UObject*>([&] { return variable; }).size(), 2u);
 
 		// A game that does not bind Outer can't filter by it.
 		PropOffsets_Object.Outer = PropertyOffset();
-		CallObjectNative(602, "AllObjects", nullptr, within);
+		CallNative(602, "Object", "AllObjects", nullptr, within);
 		Iterator* unbound = PendingIterator;
 		PendingIterator = nullptr;
 		EXPECT_EQ(ErrorMessage([&] { unbound->Next(); }), "Property offset out of bounds!");
@@ -477,7 +477,7 @@ namespace
 		{
 			std::string variable = "stale";
 			Values values{ EV::FromString(c.Extension), EV::FromString(c.Prefix), EV::PropertyRef(&variable, objtest::NewProperty<UStrProperty>("V", 0)) };
-			ASSERT_TRUE(CallObjectNative(603, "AllFiles", self, values));
+			ASSERT_TRUE(CallNative(603, "Object", "AllFiles", self, values));
 			std::vector<std::string> seen = RunLoop<std::string>([&] { return variable; });
 			EXPECT_EQ(std::set<std::string>(seen.begin(), seen.end()), c.Expected) << c.Extension << " " << c.Prefix;
 			EXPECT_EQ(seen.size(), c.Expected.size());
@@ -501,14 +501,14 @@ namespace
 		for (const auto& [index, expected] : cases)
 		{
 			Values values{ EV::FromInt(index), EV::FromObject(thing) };
-			CallObjectNative(644, "FindObjectIndex", nullptr, values);
+			CallNative(644, "Object", "FindObjectIndex", nullptr, values);
 			EXPECT_EQ(values[1].ToObject(), expected) << index;
 		}
 
 		// The other 227 patches do not bind it.
 		PropOffsets_Object.ObjectIndex = PropertyOffset();
 		Values values{ EV::FromInt(918273), EV::FromObject(nullptr) };
-		EXPECT_EQ(ErrorMessage([&] { CallObjectNative(644, "FindObjectIndex", nullptr, values); }), "Property offset out of bounds!");
+		EXPECT_EQ(ErrorMessage([&] { CallNative(644, "Object", "FindObjectIndex", nullptr, values); }), "Property offset out of bounds!");
 	}
 
 	TEST_F(ObjectObjects, FindObjectSearchesTheActorsOfTheLevel)
@@ -524,7 +524,7 @@ namespace
 
 		auto find = [&](UObject* cls, const char* name) {
 			Values values{ EV::FromObject(cls), EV::FromString(name), EV::FromObject(thing) };
-			CallObjectNative(600, "FindObject", nullptr, values);
+			CallNative(600, "Object", "FindObject", nullptr, values);
 			return values[2].ToObject();
 		};
 		// No level loaded.
@@ -559,8 +559,8 @@ namespace
 		{
 			LoggedLines log;
 			Values values{ EV::FromString("x"), EV::FromBool(false), EV::FromObject(nullptr) };
-			CallObjectNative(stub.Index, stub.Name, nullptr, values);
-			CallObjectNative(stub.Index, stub.Name, nullptr, values);
+			CallNative(stub.Index, "Object", stub.Name, nullptr, values);
+			CallNative(stub.Index, "Object", stub.Name, nullptr, values);
 			EXPECT_EQ(log.Texts(), std::vector<std::string>({ std::string("Unimplemented: ") + stub.Text })) << stub.Name;
 			EXPECT_EQ(values[0].ToString(), "x");
 			EXPECT_FALSE(values[1].ToBool());
@@ -569,13 +569,13 @@ namespace
 		// A foreach over AllLinkers runs no step instead of failing.
 		LoggedLines log;
 		Values linkers{ EV(), EV() };
-		CallObjectNative(636, "AllLinkers", nullptr, linkers);
+		CallNative(636, "Object", "AllLinkers", nullptr, linkers);
 		EXPECT_TRUE(RunLoop<int>([] { return 0; }).empty());
 		EXPECT_TRUE(AnyContains(log.Texts(), "Unimplemented: Object.AllLinkersIterator [U227]"));
 
 		LoggedLines quiet;
 		Values deleted{ EV::FromObject(thing) };
-		CallObjectNative(751, "CriticalDelete", nullptr, deleted);
+		CallNative(751, "Object", "CriticalDelete", nullptr, deleted);
 		EXPECT_TRUE(quiet.Texts().empty());
 	}
 
@@ -589,7 +589,7 @@ namespace
 
 		auto load = [&](const char* name, UObject* cls, EV mayFail) {
 			Values values{ EV::FromString(name), EV::FromObject(cls), mayFail, EV::FromObject(thing) };
-			CallObjectNative(0, "DynamicLoadObject", self, values);
+			CallNative(0, "Object", "DynamicLoadObject", self, values);
 			return values[3].ToObject();
 		};
 
@@ -650,12 +650,12 @@ namespace
 		self->Package = package;
 
 		Values values{ EV::FromString("Toybox.Gadget"), EV::FromObject(classClass), EV::FromObject(nullptr) };
-		CallObjectNative(0, "DynamicLoadObject", self, values);
+		CallNative(0, "Object", "DynamicLoadObject", self, values);
 		EXPECT_EQ(values[2].ToObject(), gadget);
 
 		LoggedLines log;
 		Values missing{ EV::FromString("Toybox.Nothing"), EV::FromObject(classClass), EV::FromObject(nullptr) };
-		CallObjectNative(0, "DynamicLoadObject", self, missing);
+		CallNative(0, "Object", "DynamicLoadObject", self, missing);
 		EXPECT_EQ(log.Texts().size(), 1u);
 	}
 }

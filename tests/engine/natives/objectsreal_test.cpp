@@ -19,7 +19,7 @@
 #include "vm/nativefunctions.h"
 
 #include "gamedata.h"
-#include "objectnativecalls.h"
+#include "nativecalls.h"
 #include "realgame.h"
 #include "textfixtures.h"
 

@@ -10,7 +10,7 @@
 #include "vm/nativefunctions.h"
 
 #include "errorcapture.h"
-#include "objectnativecalls.h"
+#include "nativecalls.h"
 #include "registrationfixture.h"
 
 #include <gtest/gtest.h>

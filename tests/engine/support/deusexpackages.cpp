@@ -18,8 +18,9 @@ namespace enginetest
 			const char* Base;
 			// The declared properties, each name:type with the type b (bool),
 			// f (float), y (byte), n (name), s (string), o (object), v (a
-			// vector's floats), rot (a rotator's ints), r32 (32 actor records
-			// of 16 bytes), or an int without a type.
+			// vector's floats), rect (a clip rectangle's four floats), rot
+			// (a rotator's ints), r32 (32 actor records of 16 bytes), or an
+			// int without a type.
 			const char* Properties;
 		};
 
@@ -48,7 +49,7 @@ namespace enginetest
 				{ "EditWindow", "LargeTextWindow", "bCursorShowing:b bDragging:b bEditable:b bSelectWords:b bSingleLine:b bUppercaseOnly:b blinkDelay blinkPeriod blinkStart bufferList currentUndo deleteSound dragDelay editCursor editCursorColor editCursorShadow enterSound insertColor insertHeight insertHookPos insertPos insertPrefHeight insertPrefWidth insertPreferredCol insertTexture insertType insertWidth insertX insertY inverseColor lastConfigHeight lastConfigWidth maxSize maxUndos moveSound selectColor selectEnd selectEndRow selectEndX selectStart selectStartRow selectStartX selectTexture showAreaHeight showAreaWidth showAreaX showAreaY typeSound unchangedUndo" },
 				{ "ExtString", "Core.Object", "Text speechPage" },
 				{ "FlagBase", "ExtensionObject", "defaultFlagExpiration hashTable" },
-				{ "GC", "ExtensionObject", "Canvas:o HAlign PolyFlags Style TextColor VAlign bDrawEnabled:b bFree:b bMasked:b bModulated:b bParseMetachars:b bSmoothed:b bTextTranslucent:b bTranslucent:b bWordWrap:b baselineOffset boldFont gcClipRect gcCount gcFree gcOwner gcStack hMultiplier normalFont textPlane textPolyFlags textVSpacing tileColor tilePlane underlineHeight underlineTexture vMultiplier" },
+				{ "GC", "ExtensionObject", "Canvas:o HAlign:y PolyFlags Style:y TextColor VAlign:y bDrawEnabled:b bFree:b bMasked:b bModulated:b bParseMetachars:b bSmoothed:b bTextTranslucent:b bTranslucent:b bWordWrap:b baselineOffset:f boldFont:o gcClipRect:rect gcCount gcFree:o gcOwner:o gcStack:o hMultiplier:f normalFont:o textPlane textPolyFlags textVSpacing:f tileColor tilePlane underlineHeight:f underlineTexture:o vMultiplier:f" },
 				{ "ListWindow", "Window", "ActivateSound Delimiter anchorLine bAutoExpandColumns:b bAutoSort:b bDragging:b bHotKeys:b bMultiSelect:b colMargin cols focusColor focusLine focusTexture focusThickness highlightColor highlightTexture hotKeyCol hotKeyString hotKeyTimer inverseColor lastIndex lineSize moveSound numSelected remainingDelay rowMargin rows" },
 				{ "ModalWindow", "TabGroupWindow", "acceleratorTable bDirtyAccelerators:b focusMode preferredFocus:o tabGroupWindowList" },
 				{ "PlayerPawnExt", "Engine.PlayerPawn", "FlagBase:o RootWindow:o actorCount actorList:r32 BlendAnimLast BlendAnimMinRate OldBlendAnimRate SimBlendAnim BindName:n BarkBindName:n FamiliarName:s UnfamiliarName:s ConListItems LastConEndTime ConStartInterval VisUpdateTime CurrentVisibility LastVisibility SmellClass LastSmellNode bOwned:b bVisionImportant:b bCanGlide:b HealthHead HealthTorso HealthLegLeft HealthLegRight HealthArmLeft HealthArmRight bIsSpeaking:b bWasSpeaking:b lastPhoneme nextPhoneme animTimer bOnFire:b burnTimer AIHorizontalFov AspectRatio AngularResolution MinAngularSize VisibilityThreshold SmellThreshold Alliance:n AIAddViewRotation" },
@@ -156,6 +157,12 @@ namespace enginetest
 				// A vector's three floats.
 				property.Type = "FloatProperty";
 				property.ArrayDimension = 3;
+			}
+			else if (type == "rect")
+			{
+				// A clip rectangle's four floats.
+				property.Type = "FloatProperty";
+				property.ArrayDimension = 4;
 			}
 			else if (type == "rot")
 			{

@@ -1,0 +1,260 @@
+// The extension windows' drawing pass and tick over the stand-in window
+// classes laid out in memory: DrawRootWindow over 200 windows whose
+// DrawWindow events make 300 DrawText calls of 30 to 60 characters in a font
+// made in memory, into the recording device (target: 1 ms a frame; the
+// allocations a frame are counted, the layout of each text's tokens and the
+// device's log making them), and the tick of 2,000 windows each holding a
+// looping timer (target 1 ms).
+
+#include "deusex/deusexinstall.h"
+#include "deusex/graphicscontext.h"
+#include "deusex/windowdrawingpass.h"
+#include "deusex/windowhost.h"
+#include "deusex/windows.h"
+#include "level/levelinstall.h"
+#include "level/scriptevents.h"
+#include "native/nativeclasses.h"
+#include "native/nativeinstall.h"
+#include "package/packagemanager.h"
+#include "package/textures.h"
+#include "render/renderhost.h"
+#include "render/rendersubsystem.h"
+#include "vm/vminstall.h"
+
+#include "allocationcount.h"
+#include "deusexclassesinmemory.h"
+#include "eventhandlers.h"
+#include "gamelaunch.h"
+#include "recordingrenderdevice.h"
+#include "scratch.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace
+{
+	constexpr uint64_t DrawScaleAt = 0;
+	constexpr uint64_t USizeAt = 4;
+	constexpr uint64_t VSizeAt = 8;
+	constexpr uint64_t PaletteAt = 16;
+	constexpr uint64_t BlockSize = 24;
+
+	template<typename T>
+	T* NewBenchObject(const char* name)
+	{
+		T* object = GC::New<T>(NameString(name), nullptr, ObjectFlags(0));
+		object->PropertyData.Data = std::calloc(1, BlockSize);
+		object->PropertyData.Size = BlockSize;
+		return object;
+	}
+
+	// A font of 128 characters on one 256 x 256 page: letters 10 units wide,
+	// the space 5, all 12 high.
+	UFont* MakeBenchFont()
+	{
+		PropOffsets_Texture.DrawScale = { DrawScaleAt, 1 };
+		PropOffsets_Bitmap.USize = { USizeAt, 1 };
+		PropOffsets_Bitmap.VSize = { VSizeAt, 1 };
+		PropOffsets_Bitmap.Palette = { PaletteAt, 1 };
+
+		UTexture* page = NewBenchObject<UTexture>("BenchFontPage");
+		page->USize() = 256;
+		page->VSize() = 256;
+		page->DrawScale() = 1.0f;
+		page->Mipmaps.Resize(1);
+		page->Mipmaps[0].Width = 256;
+		page->Mipmaps[0].Height = 256;
+		page->Mipmaps[0].Data.Resize(256 * 256);
+
+		UFont* font = NewBenchObject<UFont>("BenchFont");
+		font->Pages.Resize(1);
+		font->Pages[0].Texture = page;
+		for (int32_t code = 0; code < 128; code++)
+		{
+			const int32_t width = code == ' ' ? 5 : 10;
+			font->Pages[0].Characters.Add(FontCharacter{ (code % 16) * 16, (code / 16) * 16, width, 12 });
+		}
+		return font;
+	}
+
+	struct Hosts : RenderHost, WindowHost
+	{
+		RenderSubsystem* Renderer() override { return renderer; }
+		int32_t ViewportWidth() override { return 1600; }
+		int32_t ViewportHeight() override { return 1200; }
+		UObject* RootWindow() override { return root; }
+		UProperty* FloatRefProperty() override { return nullptr; }
+		UObject* GraphicsContext() override { return gc; }
+
+		RenderSubsystem* renderer = nullptr;
+		UObject* root = nullptr;
+		UObject* gc = nullptr;
+	};
+
+	// A Deus Ex manager over an empty folder, the classes in memory, a root
+	// and the graphics context: made once for the program.
+	struct Windows
+	{
+		Windows()
+		{
+			InstallVmSubsystem();
+			InstallLevelScriptRuntime();
+			InstallNativeSubsystem();
+			InstallLevelSubsystem();
+			InstallDeusExSubsystem();
+			InstallNativeClasses();
+			PackageManager::InstallPropertyOffsetBinder(nullptr);
+			std::filesystem::create_directories(folder / "System");
+			std::ofstream(folder / "System" / "Default.ini") << "[Engine.Engine]\r\n";
+			std::ofstream(folder / "System" / "DefUser.ini") << "[Engine.Input]\r\n";
+			manager = std::make_unique<PackageManager>(enginetest::DeusEx1112fmLaunch(folder.Path()));
+			classes = enginetest::LayOutDeusExClasses(*manager);
+			enginetest::BindDeusExTables(classes);
+			Package* transient = manager->GetPackage(NameString("Transient"));
+			root = UObject::Cast<URootWindow>(transient->NewObject(NameString("Root"), classes.at("RootWindow"), ObjectFlags(0), true));
+			root->bIsVisible() = true;
+			root->bIsSensitive() = true;
+			gc = UObject::Cast<UGC>(transient->NewObject(NameString("gc"), classes.at("GC"), ObjectFlags(0x4000), true));
+			renderer = std::make_unique<RenderSubsystem>(&device);
+			nullRenderer = std::make_unique<RenderSubsystem>(&nullDevice);
+			hosts.renderer = renderer.get();
+			hosts.root = root;
+			hosts.gc = gc;
+			RenderHost::Install(&hosts);
+			InstallWindowHost(&hosts);
+			font = MakeBenchFont();
+		}
+
+		static Windows& Get()
+		{
+			static Windows windows;
+			return windows;
+		}
+
+		qetest::ScratchFolder folder;
+		std::unique_ptr<PackageManager> manager;
+		std::map<std::string, UClass*> classes;
+		URootWindow* root = nullptr;
+		UGC* gc = nullptr;
+		qetest::RecordingRenderDevice device;
+		std::unique_ptr<RenderSubsystem> renderer;
+		// The device that draws nothing and keeps nothing, to tell the pass's
+		// own cost from the recording's.
+		qetest::NullRenderDevice nullDevice;
+		std::unique_ptr<RenderSubsystem> nullRenderer;
+		Hosts hosts;
+		UFont* font = nullptr;
+	};
+
+	// Texts of 30 to 60 characters, words of letters between spaces.
+	std::vector<std::string> BenchTexts()
+	{
+		std::vector<std::string> texts;
+		for (int i = 0; i < 16; i++)
+		{
+			std::string text;
+			const size_t length = 30 + size_t(i) * 2;
+			for (size_t c = 0; text.size() < length; c++)
+				text += (c % 7 == 6) ? ' ' : char('a' + (c + size_t(i)) % 26);
+			texts.push_back(text);
+		}
+		return texts;
+	}
+
+	// Argument 1: into the recording device; 0: into the device that keeps
+	// nothing.
+	void BM_DrawRootWindow(benchmark::State& state)
+	{
+		Windows& w = Windows::Get();
+		RenderSubsystem* renderer = state.range(0) ? w.renderer.get() : w.nullRenderer.get();
+		w.hosts.renderer = renderer;
+		// 10 panels of 19 items: 200 windows with the root, 300 texts a frame.
+		if (!w.root->firstChild())
+		{
+			for (int p = 0; p < 10; p++)
+			{
+				UWindow* panels = w.root->NewChild(w.classes.at("Window"));
+				panels->AlignOffsetX = float(p % 2) * 400.0f;
+				panels->AlignOffsetY = float(p / 2) * 110.0f;
+				panels->Width() = 390.0f;
+				panels->Height() = 100.0f;
+				panels->normalFont() = w.font;
+				for (int i = 0; i < 19; i++)
+				{
+					UWindow* item = panels->NewChild(w.classes.at("Window"));
+					item->AlignOffsetX = 0.0f;
+					item->AlignOffsetY = float(i) * 5.0f;
+					item->Width() = 390.0f;
+					item->Height() = 14.0f;
+					item->normalFont() = w.font;
+				}
+			}
+		}
+		const std::vector<std::string> texts = BenchTexts();
+		size_t drawn = 0;
+		size_t item = 0;
+		auto log = std::make_shared<enginetest::EventLog>();
+		log->reserve(1024);
+		enginetest::RecordingHandler draw(w.classes.at("Window"), "DrawWindow", enginetest::NewEventSignature("DrawWindow", { { "gc", "ObjectProperty" } }), log,
+			[&](UObject* object, ExpressionValue*) {
+				UWindow* window = static_cast<UWindow*>(object);
+				if (window->parentOwner() == w.root || window == w.root)
+					return;
+				// 110 items draw two texts, the other 80 one.
+				const int count = item++ < 110 ? 2 : 1;
+				for (int t = 0; t < count; t++)
+				{
+					w.gc->DrawText(0.0f, float(t) * 7.0f, 390.0f, 14.0f, texts[drawn % texts.size()]);
+					drawn++;
+				}
+			});
+		w.device.Log.reserve(20000);
+		uint64_t allocations = 0;
+		size_t tiles = 0;
+		for (auto _ : state)
+		{
+			drawn = 0;
+			item = 0;
+			log->clear();
+			w.device.Log.clear();
+			const uint64_t before = AllocationCount();
+			DrawRootWindow(*renderer);
+			allocations = AllocationCount() - before;
+			tiles = w.device.Log.size();
+		}
+		state.counters["texts"] = double(drawn);
+		state.counters["recorded_calls"] = double(tiles);
+		state.counters["allocations"] = double(allocations);
+	}
+	BENCHMARK(BM_DrawRootWindow)->Arg(1)->Arg(0)->Unit(benchmark::kMicrosecond);
+
+	void BM_Tick(benchmark::State& state)
+	{
+		Windows& w = Windows::Get();
+		static UWindow* top = nullptr;
+		if (!top)
+		{
+			top = w.root->NewChild(w.classes.at("Window"), false);
+			for (int i = 0; i < 40; i++)
+			{
+				UWindow* row = top->NewChild(w.classes.at("Window"));
+				row->AddTimer(1.0f + float(i) * 0.01f, true, i, NameString("Ping"));
+				for (int j = 0; j < 49; j++)
+				{
+					UWindow* cell = row->NewChild(w.classes.at("Window"));
+					cell->AddTimer(0.5f + float(j) * 0.01f, true, j, NameString("Ping"));
+				}
+			}
+		}
+		for (auto _ : state)
+			top->Tick(1.0f / 60.0f);
+		state.counters["windows"] = 2001;
+	}
+	BENCHMARK(BM_Tick)->Unit(benchmark::kMicrosecond);
+}

@@ -1,0 +1,558 @@
+#include "deusex/graphicscontext.h"
+
+#include "core/logger.h"
+#include "deusex/windowunits.h"
+#include "package/textures.h"
+#include "render/renderdevice.h"
+#include "render/renderhost.h"
+#include "render/rendersubsystem.h"
+#include "render/textureinfo.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace
+{
+	// The colours of "|p" and a digit.
+	const Color SpecialTextPalette[10] = {
+		Color(0, 0, 0, 255),
+		Color(255, 255, 255, 255),
+		Color(255, 255, 255, 255),
+		Color(255, 255, 255, 255),
+		Color(255, 255, 0, 255),
+		Color(0, 0, 139, 255),
+		Color(255, 255, 255, 255),
+		Color(0, 255, 255, 255),
+		Color(0, 0, 0, 0),
+		Color(0, 0, 0, 0),
+	};
+
+	const Color White(255, 255, 255, 255);
+
+	// Widths and heights wider than any layout may be.
+	constexpr float UnwrappedWidth = 100000.0f;
+	constexpr float UnlimitedExtentWidth = 1000000.0f;
+
+	UFont* FontOf(UObject* font)
+	{
+		return UObject::Cast<UFont>(font);
+	}
+
+	float GlyphWidth(UFont* font, const std::string& text)
+	{
+		float width = 0.0f;
+		for (unsigned char c : text)
+			width += float(font->GetGlyph(c).USize);
+		return width;
+	}
+
+	UGC::ClipRectangle Scaled(float left, float top, float right, float bottom)
+	{
+		return UGC::ScaleRect({ left, top, right, bottom });
+	}
+}
+
+void UGC::SetStyle(uint8_t style)
+{
+	Style() = style;
+	if (style > 4)
+		return;
+	if (style == 0)
+	{
+		bDrawEnabled() = false;
+	}
+	else
+	{
+		bDrawEnabled() = true;
+		bMasked() = style == 2;
+		bTranslucent() = style == 3;
+		bModulated() = style == 4;
+		bTextTranslucent() = false;
+	}
+	PolyFlags() = 0;
+	textPolyFlags() = 0;
+}
+
+void UGC::SetAlignments(uint8_t horizontal, uint8_t vertical)
+{
+	HAlign() = horizontal;
+	VAlign() = vertical;
+}
+
+void UGC::SetFont(UObject* font)
+{
+	UFont* cast = FontOf(font);
+	normalFont() = cast;
+	boldFont() = cast;
+}
+
+void UGC::SetFonts(UObject* normal, UObject* bold)
+{
+	UFont* normalCast = FontOf(normal);
+	UFont* boldCast = FontOf(bold);
+	normalFont() = normalCast;
+	boldFont() = boldCast;
+}
+
+void UGC::SetNormalFont(UObject* font)
+{
+	normalFont() = FontOf(font);
+}
+
+void UGC::SetBoldFont(UObject* font)
+{
+	boldFont() = FontOf(font);
+}
+
+void UGC::GetFonts(UObject*& normal, UObject*& bold)
+{
+	normal = normalFont();
+	bold = boldFont();
+}
+
+void UGC::SetBaselineData(std::optional<float> baseline, std::optional<float> underline)
+{
+	if (baseline)
+		baselineOffset() = *baseline;
+	if (underline)
+		underlineHeight() = *underline;
+}
+
+void UGC::SetClipRect(const ClipRectangle& rect)
+{
+	ClipRect = rect;
+	ClipStack.clear();
+}
+
+void UGC::PushClipRect(const ClipRectangle& rect)
+{
+	ClipStack.push_back(ClipRect);
+	ClipRectangle clip;
+	clip.Left = std::max(rect.Left, ClipRect.Left);
+	clip.Top = std::max(rect.Top, ClipRect.Top);
+	clip.Right = std::min(rect.Right, ClipRect.Right);
+	clip.Bottom = std::min(rect.Bottom, ClipRect.Bottom);
+	if (clip.Left > clip.Right)
+		clip.Right = clip.Left;
+	if (clip.Top > clip.Bottom)
+		clip.Bottom = clip.Top;
+	ClipRect = clip;
+}
+
+void UGC::PopClipRect()
+{
+	if (ClipStack.empty())
+		return;
+	ClipRect = ClipStack.back();
+	ClipStack.pop_back();
+}
+
+UGC::ClipRectangle UGC::ScaleRect(const ClipRectangle& rect)
+{
+	float s = GetWindowScale();
+	return { rect.Left * s, rect.Top * s, rect.Right * s, rect.Bottom * s };
+}
+
+uint32_t UGC::GetTilePolyFlags()
+{
+	uint32_t flags = uint32_t(PolyFlags());
+	if (bMasked())
+		flags |= PolyFlags::Masked;
+	if (bModulated())
+		flags |= PolyFlags::Modulated;
+	if (!bSmoothed())
+		flags |= PolyFlags::NoSmooth;
+	if (bTranslucent())
+		flags |= PolyFlags::Translucent;
+	return flags;
+}
+
+uint32_t UGC::GetTextPolyFlags()
+{
+	uint32_t flags = PolyFlags::Masked | PolyFlags::NoSmooth;
+	if (bTextTranslucent())
+		flags = PolyFlags::NoSmooth | (bModulated() ? PolyFlags::Modulated : PolyFlags::Translucent);
+	return flags | uint32_t(textPolyFlags());
+}
+
+void UGC::DrawClippedTile(UTexture* texture, ClipRectangle dest, ClipRectangle source, const Color& color, uint32_t polyFlags)
+{
+	if (!texture)
+		return;
+	DrawClippedTile(texture, nullptr, dest, source, color, polyFlags);
+}
+
+void UGC::DrawClippedTile(UTexture* texture, TextureInfo* described, ClipRectangle dest, ClipRectangle source, const Color& color, uint32_t polyFlags)
+{
+	if (dest.Left >= dest.Right || dest.Top >= dest.Bottom)
+		return;
+	RenderSubsystem* renderer = RenderHost::Get().Renderer();
+	if (!renderer)
+		return;
+
+	const ClipRectangle& clip = ClipRect;
+	const bool inside = dest.Left >= clip.Left && dest.Top >= clip.Top && dest.Right <= clip.Right && dest.Bottom <= clip.Bottom;
+	if (!inside)
+	{
+		const float su = (source.Right - source.Left) / (dest.Right - dest.Left);
+		const float sv = (source.Bottom - source.Top) / (dest.Bottom - dest.Top);
+		if (dest.Left < clip.Left)
+		{
+			source.Left += (clip.Left - dest.Left) * su;
+			dest.Left = clip.Left;
+		}
+		if (dest.Right > clip.Right)
+		{
+			source.Right += (clip.Right - dest.Right) * su;
+			dest.Right = clip.Right;
+		}
+		if (dest.Top < clip.Top)
+		{
+			source.Top += (clip.Top - dest.Top) * sv;
+			dest.Top = clip.Top;
+		}
+		if (dest.Bottom > clip.Bottom)
+		{
+			source.Bottom += (clip.Bottom - dest.Bottom) * sv;
+			dest.Bottom = clip.Bottom;
+		}
+		if (dest.Left >= dest.Right || dest.Top >= dest.Bottom)
+			return;
+	}
+
+	// The texture as it is now: no animation frame is chosen and nothing is
+	// updated.
+	TextureInfo own;
+	if (!described)
+	{
+		renderer->GetUnscaledTextureInfo(own, texture, false);
+		described = &own;
+	}
+	const vec4 tint(color.R / 255.0f, color.G / 255.0f, color.B / 255.0f, 1.0f);
+	const vec4 fog(0.0f, 0.0f, 0.0f, 0.0f);
+	renderer->DrawDeviceTile(described, dest.Left, dest.Top, dest.Right - dest.Left, dest.Bottom - dest.Top, source.Left, source.Top, source.Right - source.Left,
+		source.Bottom - source.Top, 1.0f, tint, fog, polyFlags);
+}
+
+void UGC::DrawWholeTexture(UTexture* texture, float left, float top, float right, float bottom)
+{
+	ClipRectangle source{ 0.0f, 0.0f, float(texture->USize()), float(texture->VSize()) };
+	DrawClippedTile(texture, Scaled(left, top, right, bottom), source, tileColor(), GetTilePolyFlags());
+}
+
+void UGC::DrawIcon(float x, float y, UObject* object)
+{
+	UTexture* texture = UObject::Cast<UTexture>(object);
+	if (!bDrawEnabled() || !texture)
+		return;
+	float left = x + OriginX;
+	float top = y + OriginY;
+	DrawWholeTexture(texture, left, top, left + float(texture->USize()), top + float(texture->VSize()));
+}
+
+void UGC::DrawPattern(float x, float y, float width, float height, float u, float v, UObject* object)
+{
+	UTexture* texture = UObject::Cast<UTexture>(object);
+	if (!bDrawEnabled() || !texture)
+		return;
+	float left = x + OriginX;
+	float top = y + OriginY;
+	DrawClippedTile(texture, Scaled(left, top, left + width, top + height), { u, v, u + width, v + height }, tileColor(), GetTilePolyFlags());
+}
+
+void UGC::DrawStretchedTexture(float x, float y, float width, float height, float srcX, float srcY, float srcWidth, float srcHeight, UObject* object)
+{
+	UTexture* texture = UObject::Cast<UTexture>(object);
+	if (!bDrawEnabled() || !texture)
+		return;
+	float left = x + OriginX;
+	float top = y + OriginY;
+	DrawClippedTile(texture, Scaled(left, top, left + width, top + height), { srcX, srcY, srcX + srcWidth, srcY + srcHeight }, tileColor(),
+		GetTilePolyFlags());
+}
+
+void UGC::DrawBox(float x, float y, float width, float height, float /*orgX*/, float /*orgY*/, float thickness, UObject* object)
+{
+	UTexture* texture = UObject::Cast<UTexture>(object);
+	if (!bDrawEnabled() || !texture)
+		return;
+	float X = x + OriginX;
+	float Y = y + OriginY;
+	DrawWholeTexture(texture, X, Y, X + width, Y + thickness);
+	DrawWholeTexture(texture, X, Y + height - thickness, X + width, Y + height);
+	DrawWholeTexture(texture, X, Y, X + thickness, Y + height);
+	DrawWholeTexture(texture, X + width - thickness, Y, X + width, Y + height);
+}
+
+void UGC::DrawBorders(float x, float y, float width, float height, float leftMargin, float rightMargin, float topMargin, float bottomMargin,
+	UObject* const (&borders)[9], std::optional<bool> flag1, std::optional<bool> flag2)
+{
+	if (leftMargin != 0.0f || rightMargin != 0.0f || topMargin != 0.0f || bottomMargin != 0.0f || flag1 || flag2)
+		LogUnimplemented("GC.DrawBorders");
+	UTexture* pieces[9];
+	for (int i = 0; i < 9; i++)
+		pieces[i] = UObject::Cast<UTexture>(borders[i]);
+	if (!bDrawEnabled())
+		return;
+
+	// Sizes of an absent piece, and negative ones, count 0.
+	float U[9];
+	float V[9];
+	for (int i = 0; i < 9; i++)
+	{
+		U[i] = pieces[i] ? std::max(0.0f, float(pieces[i]->USize())) : 0.0f;
+		V[i] = pieces[i] ? std::max(0.0f, float(pieces[i]->VSize())) : 0.0f;
+	}
+	enum
+	{
+		TopLeft,
+		TopRight,
+		BottomLeft,
+		BottomRight,
+		LeftEdge,
+		RightEdge,
+		TopEdge,
+		BottomEdge,
+		Centre
+	};
+	const float X = x + OriginX;
+	const float Y = y + OriginY;
+	auto draw = [&](int piece, float left, float top, float right, float bottom) {
+		if (pieces[piece])
+			DrawWholeTexture(pieces[piece], left, top, right, bottom);
+	};
+
+	const float L = std::max({ U[TopLeft], U[BottomLeft], U[LeftEdge] });
+	const float R = std::max({ U[TopRight], U[BottomRight], U[RightEdge] });
+	const float T = std::max({ V[TopLeft], V[TopRight], V[TopEdge] });
+	const float B = std::max({ V[BottomLeft], V[BottomRight], V[BottomEdge] });
+	draw(Centre, X + L, Y + T, X + L + std::max(0.0f, width - L - R), Y + T + std::max(0.0f, height - T - B));
+
+	draw(TopLeft, X, Y, X + U[TopLeft], Y + V[TopLeft]);
+	draw(TopRight, X + width - U[TopRight], Y, X + width, Y + V[TopRight]);
+	draw(BottomLeft, X, Y + height - V[BottomLeft], X + U[BottomLeft], Y + height);
+	draw(BottomRight, X + width - U[BottomRight], Y + height - V[BottomRight], X + width, Y + height);
+
+	draw(LeftEdge, X, Y + V[TopLeft], X + U[LeftEdge], Y + height - V[BottomLeft]);
+	draw(RightEdge, X + width - U[RightEdge], Y + V[TopRight], X + width, Y + height - V[BottomRight]);
+	draw(TopEdge, X + U[TopLeft], Y, X + width - U[TopRight], Y + V[TopEdge]);
+	draw(BottomEdge, X + U[BottomLeft], Y + height - V[BottomEdge], X + width - U[BottomRight], Y + height);
+}
+
+void UGC::ClearZ()
+{
+	if (RenderSubsystem* renderer = RenderHost::Get().Renderer())
+	{
+		if (renderer->Device)
+			renderer->Device->ClearZ(&renderer->CanvasFrame);
+	}
+}
+
+std::vector<UGC::TextToken> UGC::SplitText(const std::string& original, Color color)
+{
+	// Every "|n" is a line feed.
+	std::string text;
+	text.reserve(original.size());
+	for (size_t i = 0; i < original.size(); i++)
+	{
+		if (original[i] == '|' && i + 1 < original.size() && original[i + 1] == 'n')
+		{
+			text += '\n';
+			i++;
+		}
+		else
+		{
+			text += original[i];
+		}
+	}
+
+	std::vector<TextToken> tokens;
+	size_t i = 0;
+	while (i < text.size())
+	{
+		char c = text[i];
+		if (c == '\r' || c == '\n')
+		{
+			tokens.push_back({ std::string(1, c), White, c == '\n' });
+			i++;
+		}
+		else if (c == ' ')
+		{
+			size_t end = text.find_first_not_of(' ', i);
+			if (end == std::string::npos)
+				end = text.size();
+			tokens.push_back({ text.substr(i, end - i), color, false });
+			i = end;
+		}
+		else
+		{
+			size_t end = text.find_first_of(" \n", i);
+			if (end == std::string::npos)
+				end = text.size();
+			TextToken word{ text.substr(i, end - i), color, false };
+			if (word.Text.starts_with("|p"))
+			{
+				if (word.Text.size() > 2 && word.Text[2] >= '0' && word.Text[2] <= '9')
+				{
+					word.TokenColor = SpecialTextPalette[word.Text[2] - '0'];
+					word.Text.erase(0, 3);
+				}
+				else
+				{
+					word.Text.erase(0, 2);
+				}
+			}
+			size_t marker = word.Text.find("|&");
+			if (marker != std::string::npos)
+				word.Text.erase(marker, 2);
+			tokens.push_back(std::move(word));
+			i = end;
+		}
+	}
+	return tokens;
+}
+
+void UGC::LayoutText(UFont* font, float x, float y, float boxWidth, const std::string& text, Color color, uint32_t polyFlags, bool measureOnly,
+	float& width, float& height)
+{
+	const float wrapWidth = bWordWrap() ? boxWidth : UnwrappedWidth;
+	const uint8_t align = HAlign();
+	color.A = 255;
+	const std::vector<TextToken> tokens = SplitText(text, color);
+	const float lineHeight = std::max(0.0f, float(font->GetGlyph(' ').VSize));
+
+	size_t lineStart = 0;
+	float lineWidth = 0.0f;
+	float lineY = 0.0f;
+	float maxWidth = 0.0f;
+	float totalHeight = 0.0f;
+	auto finishLine = [&](size_t end) {
+		if (end > lineStart && !measureOnly)
+		{
+			float offset = 0.0f;
+			if (align == 1 || align == 3)
+				offset = std::round((boxWidth - lineWidth) * 0.5f);
+			else if (align == 2)
+				offset = boxWidth - lineWidth;
+			DrawTextRun(font, tokens.data() + lineStart, end - lineStart, x + offset, y + lineY, polyFlags);
+		}
+		maxWidth = std::max(maxWidth, lineWidth);
+	};
+
+	for (size_t i = 0; i < tokens.size(); i++)
+	{
+		const TextToken& token = tokens[i];
+		if (token.LineFeed)
+		{
+			if (i > lineStart)
+				finishLine(i);
+			lineStart = i + 1;
+			lineWidth = 0.0f;
+			lineY += lineHeight;
+			totalHeight += lineHeight;
+			continue;
+		}
+		const float tokenWidth = GlyphWidth(font, token.Text);
+		if (lineWidth + tokenWidth > wrapWidth)
+		{
+			finishLine(i);
+			lineY += lineHeight;
+			totalHeight += lineHeight;
+			if (token.Text.starts_with(' '))
+			{
+				lineStart = i + 1;
+				lineWidth = 0.0f;
+			}
+			else
+			{
+				lineStart = i;
+				lineWidth = tokenWidth;
+			}
+		}
+		else
+		{
+			lineWidth += tokenWidth;
+		}
+	}
+	if (tokens.size() > lineStart)
+	{
+		finishLine(tokens.size());
+		totalHeight += lineHeight;
+	}
+	width = maxWidth + 1.0f;
+	height = totalHeight;
+}
+
+void UGC::DrawTextRun(UFont* font, const TextToken* tokens, size_t count, float x, float y, uint32_t polyFlags)
+{
+	RenderSubsystem* renderer = RenderHost::Get().Renderer();
+	if (!renderer)
+		return;
+	const float s = GetWindowScale();
+	// The glyphs of a line mostly share one page: it is described once.
+	TextureInfo info;
+	UTexture* described = nullptr;
+	float pen = x;
+	for (size_t i = 0; i < count; i++)
+	{
+		for (unsigned char c : tokens[i].Text)
+		{
+			const FontGlyph glyph = font->GetGlyph(c);
+			if (!glyph.Texture)
+				continue;
+			if (glyph.Texture != described)
+			{
+				info = TextureInfo();
+				renderer->GetUnscaledTextureInfo(info, glyph.Texture, false);
+				described = glyph.Texture;
+			}
+			const float u = float(glyph.StartU);
+			const float v = float(glyph.StartV);
+			const float w = float(glyph.USize);
+			const float h = float(glyph.VSize);
+			DrawClippedTile(glyph.Texture, &info, { pen * s, y * s, (pen + w) * s, (y + h) * s }, { u, v, u + w, v + h }, tokens[i].TokenColor, polyFlags);
+			pen += w;
+		}
+	}
+}
+
+void UGC::DrawText(float x, float y, float width, float height, const std::string& text)
+{
+	UFont* font = FontOf(normalFont());
+	if (!bDrawEnabled() || !font)
+		return;
+	const uint32_t polyFlags = GetTextPolyFlags();
+	const float X = x + OriginX;
+	float Y = y + OriginY;
+	const uint8_t vertical = VAlign();
+	if (vertical > 3)
+		return;
+	if (vertical != 0)
+	{
+		float textWidth = 0.0f;
+		float textHeight = 0.0f;
+		LayoutText(font, X, Y, width, text, TextColor(), polyFlags, true, textWidth, textHeight);
+		Y += vertical == 2 ? height - textHeight : (height - textHeight) * 0.5f;
+	}
+	float laidWidth = 0.0f;
+	float laidHeight = 0.0f;
+	LayoutText(font, X, Y, width, text, TextColor(), polyFlags, false, laidWidth, laidHeight);
+}
+
+void UGC::GetTextExtent(float wrapWidth, float& width, float& height, const std::string& text)
+{
+	UFont* font = FontOf(normalFont());
+	if (!font)
+	{
+		width = 0.0f;
+		height = 0.0f;
+		return;
+	}
+	LayoutText(font, 0.0f, 0.0f, wrapWidth > 0.0f ? wrapWidth : UnlimitedExtentWidth, text, TextColor(), 0, true, width, height);
+}
+
+float UGC::GetFontHeight()
+{
+	UFont* font = FontOf(normalFont());
+	return font ? float(font->GetGlyph('X').VSize) : 0.0f;
+}

@@ -1,0 +1,466 @@
+// ctest-labels: gamedata
+// The graphics context drawing with real fonts and textures of the game
+// data into the recording device: the first font of UWindowFonts lays out
+// and draws marked-up text (line breaks, colour words, accelerator marks,
+// wrapping, alignment), textures are cut to the clip rectangle with their
+// texels, borders draw in their order, the GC natives draw as the context
+// does, and the window debug list lines up in the font.
+#include "native/propertybinding.h"
+#include "package/package.h"
+#include "package/packagemanager.h"
+#include "package/objectproperties.h"
+#include "package/textures.h"
+#include "vm/frame.h"
+
+#include "drawfixture.h"
+#include "gamedata.h"
+#include "nativecalls.h"
+#include "realgame.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace
+{
+	using nativetest::CallNative;
+	using nativetest::Values;
+	using EV = ExpressionValue;
+	using Clip = UGC::ClipRectangle;
+
+	std::unique_ptr<enginetest::RealGame> GcrGame;
+	UFont* GcrFont = nullptr;
+	std::vector<UTexture*> GcrTextures;
+
+	class GraphicsContextReal : public dxtest::DrawFixture
+	{
+	protected:
+		static void SetUpTestSuite()
+		{
+			DrawFixture::SetUpTestSuite();
+			auto real = qetest::UnrealTournamentFolder();
+			if (!real)
+				return;
+			GcrGame = std::make_unique<enginetest::RealGame>(*real);
+			// The texture properties are bound by name.
+			InstallPropertyOffsetBinding();
+			GcrGame->TryStart([](PackageManager& manager) {
+				Package* fonts = manager.GetPackage(NameString("UWindowFonts"));
+				fonts->LoadAllObjects();
+				for (UObject* object : fonts->objects)
+				{
+					if (UFont* font = UObject::TryCast<UFont>(object))
+					{
+						GcrFont = font;
+						break;
+					}
+				}
+				Package* textures = manager.GetPackage(NameString("GenFX"));
+				textures->LoadAllObjects();
+				for (UObject* object : textures->objects)
+				{
+					UTexture* texture = UObject::TryCast<UTexture>(object);
+					if (texture && !UObject::TryCast<UFont>(object) && texture->USize() > 0 && texture->VSize() > 0)
+						GcrTextures.push_back(texture);
+				}
+			});
+			PackageManager::InstallPropertyOffsetBinder(nullptr);
+			// The real game installed the plain script runtime.
+			InstallLevelScriptRuntime();
+		}
+
+		static void TearDownTestSuite()
+		{
+			DrawFixture::TearDownTestSuite();
+			GcrFont = nullptr;
+			GcrTextures.clear();
+			GcrGame.reset();
+		}
+
+		void SetUp() override
+		{
+			QE_REQUIRE_GAMEDATA(game);
+			ASSERT_TRUE(GcrGame && GcrGame->Started() && GcrGame->Error().empty()) << "The game data could not be loaded: " << (GcrGame ? GcrGame->Error() : "");
+			ASSERT_TRUE(GcrFont);
+			ASSERT_GE(GcrTextures.size(), 9u);
+			DrawFixture::SetUp();
+			if (HasFatalFailure())
+				return;
+			gc->SetStyle(1);
+			gc->bWordWrap() = true;
+			gc->TextColor() = Color(10, 20, 30, 40);
+			gc->tileColor() = Color(255, 255, 255, 255);
+			gc->SetFont(GcrFont);
+			gc->SetClipRect({ 0.0f, 0.0f, 800.0f, 600.0f });
+		}
+
+		float Width(const std::string& text)
+		{
+			float width = 0.0f;
+			for (unsigned char c : text)
+				width += float(GcrFont->GetGlyph(c).USize);
+			return width;
+		}
+
+		float LineHeight() { return float(GcrFont->GetGlyph(' ').VSize); }
+
+		// The glyph tiles drawn, as (x, y) of each.
+		std::vector<std::pair<float, float>> TilePositions()
+		{
+			std::vector<std::pair<float, float>> positions;
+			for (const qetest::RecordedRenderCall& tile : Calls("DrawTile"))
+				positions.push_back({ tile.Numbers[0], tile.Numbers[1] });
+			return positions;
+		}
+
+		// The tiles of a text as drawn from (x, y) with the glyphs that have
+		// a texture.
+		std::vector<std::pair<float, float>> ExpectedPositions(const std::string& text, float x, float y)
+		{
+			std::vector<std::pair<float, float>> positions;
+			for (unsigned char c : text)
+			{
+				FontGlyph glyph = GcrFont->GetGlyph(c);
+				if (glyph.Texture)
+					positions.push_back({ x, y });
+				x += float(glyph.USize);
+			}
+			return positions;
+		}
+
+		static std::vector<std::pair<float, float>> Joined(std::vector<std::pair<float, float>> a, const std::vector<std::pair<float, float>>& b)
+		{
+			a.insert(a.end(), b.begin(), b.end());
+			return a;
+		}
+	};
+}
+
+TEST_F(GraphicsContextReal, TextExtent)
+{
+	float width = -1.0f;
+	float height = -1.0f;
+	gc->GetTextExtent(0.0f, width, height, "");
+	EXPECT_EQ(width, 1.0f);
+	EXPECT_EQ(height, 0.0f);
+	gc->GetTextExtent(0.0f, width, height, "AB");
+	EXPECT_EQ(width, float(GcrFont->GetGlyph('A').USize + GcrFont->GetGlyph('B').USize + 1));
+	EXPECT_EQ(height, LineHeight());
+	EXPECT_GT(height, 0.0f);
+	gc->GetTextExtent(0.0f, width, height, "A\n\nB");
+	EXPECT_EQ(height, 3.0f * LineHeight());
+
+	// The font's height is its X's, whatever the native's flag.
+	Values bold = CallNative(1281, gc, EV::FromBool(true), EV::FromFloat(-1.0f));
+	Values plain = CallNative(1281, gc, EV(), EV::FromFloat(-1.0f));
+	EXPECT_EQ(bold[1].ToFloat(), float(GcrFont->GetGlyph('X').VSize));
+	EXPECT_EQ(plain[1].ToFloat(), bold[1].ToFloat());
+}
+
+TEST_F(GraphicsContextReal, MarkedUpText)
+{
+	const float lh = LineHeight();
+	struct Case
+	{
+		const char* Name;
+		std::string Text;
+		std::vector<std::pair<float, float>> Expected;
+	};
+	const Case cases[] = {
+		{ "|n breaks the line", "AB|nCD", Joined(ExpectedPositions("AB", 0, 0), ExpectedPositions("CD", 0, lh)) },
+		{ "two line feeds leave an empty line", "AB\n\nCD", Joined(ExpectedPositions("AB", 0, 0), ExpectedPositions("CD", 0, 2 * lh)) },
+		{ "|p and a letter only loses |p", "|pxAB", ExpectedPositions("xAB", 0, 0) },
+		{ "|& is removed", "Can|&cel", ExpectedPositions("Cancel", 0, 0) },
+	};
+	for (const Case& c : cases)
+	{
+		SCOPED_TRACE(c.Name);
+		device.Clear();
+		gc->DrawText(0.0f, 0.0f, 400.0f, 100.0f, c.Text);
+		EXPECT_EQ(TilePositions(), c.Expected);
+	}
+
+	// A colour word is yellow; the space and the next word keep TextColor.
+	device.Clear();
+	gc->DrawText(0.0f, 0.0f, 400.0f, 100.0f, "|p4Hi there");
+	std::vector<qetest::RecordedRenderCall> tiles = Calls("DrawTile");
+	ASSERT_EQ(tiles.size(), ExpectedPositions("Hi there", 0, 0).size());
+	const vec4 yellow(1.0f, 1.0f, 0.0f, 1.0f);
+	const vec4 textColor(10 / 255.0f, 20 / 255.0f, 30 / 255.0f, 1.0f);
+	for (size_t i = 0; i < tiles.size(); i++)
+		EXPECT_EQ(tiles[i].Colors[0], i < 2 ? yellow : textColor) << i;
+	// Text tiles: masked, no smoothing; fog of zeros at depth 1.
+	EXPECT_EQ(tiles[0].Flags, 0x802u);
+	EXPECT_EQ(tiles[0].Colors[1], vec4(0.0f, 0.0f, 0.0f, 0.0f));
+	EXPECT_EQ(tiles[0].Numbers[8], 1.0f);
+	// Each glyph's own texels.
+	FontGlyph h = GcrFont->GetGlyph('H');
+	EXPECT_EQ(tiles[0].Numbers[4], float(h.StartU));
+	EXPECT_EQ(tiles[0].Numbers[5], float(h.StartV));
+	EXPECT_EQ(tiles[0].Numbers[6], float(h.USize));
+	EXPECT_EQ(tiles[0].Numbers[7], float(h.VSize));
+}
+
+TEST_F(GraphicsContextReal, WrappingAndAlignment)
+{
+	const float lh = LineHeight();
+	// A box narrower than the first word: it starts on the second line.
+	gc->DrawText(0.0f, 0.0f, Width("Wide") - 1.0f, 100.0f, "Wide");
+	EXPECT_EQ(TilePositions(), ExpectedPositions("Wide", 0, lh));
+
+	// An overflowing run of spaces is dropped at the break.
+	device.Clear();
+	gc->DrawText(0.0f, 0.0f, Width("AAA") + 1.0f, 100.0f, "AAA     BBB");
+	EXPECT_EQ(TilePositions(), Joined(ExpectedPositions("AAA", 0, 0), ExpectedPositions("BBB", 0, lh)));
+
+	// HAlign 3 centres as 1 does; 2 right-aligns; VAlign 2 bottom-aligns,
+	// VAlign 4 draws nothing.
+	const float box = 200.0f;
+	const float centred = std::round((box - Width("Mid")) * 0.5f);
+	for (uint8_t align : { 1, 3 })
+	{
+		device.Clear();
+		gc->SetAlignments(align, 0);
+		gc->DrawText(0.0f, 0.0f, box, 100.0f, "Mid");
+		EXPECT_EQ(TilePositions(), ExpectedPositions("Mid", centred, 0)) << int(align);
+	}
+	device.Clear();
+	gc->SetAlignments(2, 2);
+	gc->DrawText(0.0f, 0.0f, box, 100.0f, "Mid");
+	EXPECT_EQ(TilePositions(), ExpectedPositions("Mid", box - Width("Mid"), 100.0f - lh));
+	device.Clear();
+	gc->SetAlignments(0, 4);
+	gc->DrawText(0.0f, 0.0f, box, 100.0f, "Mid");
+	EXPECT_TRUE(Calls("DrawTile").empty());
+
+	// Window units times the scale, from the origin.
+	hosts.height = 1200;
+	hosts.width = 1600;
+	device.Clear();
+	gc->SetAlignments(0, 0);
+	gc->SetClipRect({ 0.0f, 0.0f, 1600.0f, 1200.0f });
+	gc->OriginX = 5.0f;
+	gc->OriginY = 7.0f;
+	gc->DrawText(1.0f, 1.0f, box, 100.0f, "A");
+	std::vector<qetest::RecordedRenderCall> tiles = Calls("DrawTile");
+	ASSERT_EQ(tiles.size(), 1u);
+	EXPECT_EQ(tiles[0].Numbers[0], 12.0f);
+	EXPECT_EQ(tiles[0].Numbers[1], 16.0f);
+	EXPECT_EQ(tiles[0].Numbers[2], 2.0f * float(GcrFont->GetGlyph('A').USize));
+}
+
+TEST_F(GraphicsContextReal, TexturesAndClipping)
+{
+	UTexture* texture = GcrTextures[0];
+	const float u = float(texture->USize());
+	const float v = float(texture->VSize());
+	gc->DrawIcon(10.0f, 20.0f, texture);
+	std::vector<qetest::RecordedRenderCall> icon = Calls("DrawTile");
+	ASSERT_EQ(icon.size(), 1u);
+	EXPECT_EQ(icon[0].Numbers, std::vector<float>({ 10.0f, 20.0f, u, v, 0.0f, 0.0f, u, v, 1.0f }));
+	EXPECT_EQ(icon[0].Flags, 0x800u);
+	ASSERT_TRUE(icon[0].Texture);
+	EXPECT_EQ(icon[0].Texture->Info.Texture, texture);
+	EXPECT_EQ(icon[0].Texture->Info.UScale, 1.0f);
+
+	// DrawTexture from texel (0, 0) over the texture's size draws what
+	// DrawIcon draws.
+	device.Clear();
+	CallNative(1284, gc, EV::FromFloat(10.0f), EV::FromFloat(20.0f), EV::FromFloat(u), EV::FromFloat(v), EV::FromFloat(0.0f), EV::FromFloat(0.0f),
+		EV::FromObject(texture));
+	std::vector<qetest::RecordedRenderCall> drawn = Calls("DrawTile");
+	ASSERT_EQ(drawn.size(), 1u);
+	EXPECT_EQ(drawn[0].Numbers, icon[0].Numbers);
+
+	// Half cut away on the left: the texels shrink in proportion.
+	device.Clear();
+	gc->SetClipRect({ 10.0f + u / 2.0f, 0.0f, 800.0f, 600.0f });
+	gc->DrawIcon(10.0f, 20.0f, texture);
+	drawn = Calls("DrawTile");
+	ASSERT_EQ(drawn.size(), 1u);
+	EXPECT_EQ(drawn[0].Numbers, std::vector<float>({ 10.0f + u / 2.0f, 20.0f, u / 2.0f, v, u / 2.0f, 0.0f, u / 2.0f, v, 1.0f }));
+	// Wholly outside: nothing.
+	device.Clear();
+	gc->SetClipRect({ 500.0f, 500.0f, 600.0f, 600.0f });
+	gc->DrawIcon(10.0f, 20.0f, texture);
+	EXPECT_TRUE(Calls("DrawTile").empty());
+
+	// A texture passed as a window raises the cast error.
+	std::string error = qetest::ErrorMessage([&] { CallNative(1485, texture, EV::FromObject(nullptr)); });
+	EXPECT_NE(error.find("Could not cast object " + texture->Name.ToString()), std::string::npos) << error;
+	EXPECT_NE(error.find("to class UWindow"), std::string::npos) << error;
+}
+
+TEST_F(GraphicsContextReal, Borders)
+{
+	UObject* pieces[9];
+	for (int i = 0; i < 9; i++)
+		pieces[i] = GcrTextures[i];
+	auto U = [&](int i) { return float(GcrTextures[i]->USize()); };
+	auto V = [&](int i) { return float(GcrTextures[i]->VSize()); };
+	// Large enough for every edge to have room between its corners.
+	const float w = 1500.0f;
+	const float h = 1200.0f;
+	gc->SetClipRect({ 0.0f, 0.0f, 4000.0f, 4000.0f });
+	gc->DrawBorders(0.0f, 0.0f, w, h, 0.0f, 0.0f, 0.0f, 0.0f, pieces);
+	std::vector<qetest::RecordedRenderCall> tiles = Calls("DrawTile");
+	ASSERT_EQ(tiles.size(), 9u);
+	// Centre, the four corners, the four edges.
+	const int order[9] = { 8, 0, 1, 2, 3, 4, 5, 6, 7 };
+	for (int i = 0; i < 9; i++)
+		EXPECT_EQ(tiles[i].Texture->Info.Texture, GcrTextures[order[i]]) << i;
+	const float L = std::max({ U(0), U(2), U(4) });
+	const float T = std::max({ V(0), V(1), V(6) });
+	EXPECT_EQ(tiles[0].Numbers[0], L);
+	EXPECT_EQ(tiles[0].Numbers[1], T);
+	// Top-right corner at its own size; right edge between the right corners.
+	EXPECT_EQ(tiles[2].Numbers[0], w - U(1));
+	EXPECT_EQ(tiles[2].Numbers[2], U(1));
+	EXPECT_EQ(tiles[6].Numbers[0], w - U(5));
+	EXPECT_EQ(tiles[6].Numbers[1], V(1));
+	EXPECT_EQ(tiles[6].Numbers[3], h - V(1) - V(3));
+
+	// Four corners alone: nothing between them.
+	device.Clear();
+	UObject* corners[9] = { pieces[0], pieces[1], pieces[2], pieces[3], nullptr, nullptr, nullptr, nullptr, nullptr };
+	gc->DrawBorders(0.0f, 0.0f, w, h, 0.0f, 0.0f, 0.0f, 0.0f, corners);
+	tiles = Calls("DrawTile");
+	ASSERT_EQ(tiles.size(), 4u);
+	for (int i = 0; i < 4; i++)
+	{
+		EXPECT_EQ(tiles[i].Texture->Info.Texture, GcrTextures[i]);
+		EXPECT_EQ(tiles[i].Numbers[2], U(i));
+		EXPECT_EQ(tiles[i].Numbers[3], V(i));
+	}
+}
+
+TEST_F(GraphicsContextReal, DebugList)
+{
+	UWindow* a = Placed(root, "A", 3.0f, 4.0f, 50.0f, 60.0f);
+	UWindow* b = Placed(root, "B", 5.0f, 6.0f, 0.0f, 10.0f);
+	root->Width() = 800.0f;
+	root->Height() = 600.0f;
+	root->bNeedsReconfigure() = false;
+	root->FocusWindow() = a;
+	(void)b;
+	// The canvas's SmallFont, in a canvas of one property.
+	const PropertyOffset savedSmallFont = PropOffsets_Canvas.SmallFont;
+	PropOffsets_Canvas.SmallFont = { 0, 1 };
+	UCanvas* canvas = GC::New<UCanvas>(NameString("DebugCanvas"), nullptr, ObjectFlags(0));
+	canvas->PropertyData.Data = std::calloc(1, sizeof(UObject*));
+	canvas->PropertyData.Size = sizeof(UObject*);
+	canvas->SmallFont() = GcrFont;
+	hosts.canvas = canvas;
+
+	// Off: no list.
+	DrawRootWindow(*renderer);
+	EXPECT_TRUE(Calls("DrawTile").empty());
+	hosts.debug = true;
+	DrawRootWindow(*renderer);
+	hosts.canvas = nullptr;
+	PropOffsets_Canvas.SmallFont = savedSmallFont;
+	std::vector<qetest::RecordedRenderCall> tiles = Calls("DrawTile");
+	ASSERT_FALSE(tiles.empty());
+	// Three lines: the root at (0, 100), then its children at x 20, the
+	// topmost (B, too small: red) before A (the focus window: green).
+	std::vector<std::pair<float, vec4>> lineStarts;
+	float lastY = -1.0f;
+	for (const qetest::RecordedRenderCall& tile : tiles)
+	{
+		if (tile.Numbers[1] != lastY)
+		{
+			lineStarts.push_back({ tile.Numbers[0], tile.Colors[0] });
+			lastY = tile.Numbers[1];
+		}
+	}
+	ASSERT_EQ(lineStarts.size(), 3u);
+	EXPECT_EQ(tiles[0].Numbers[1], 100.0f);
+	EXPECT_EQ(lineStarts[0].first, 0.0f);
+	EXPECT_EQ(lineStarts[0].second, vec4(1.0f, 1.0f, 1.0f, 1.0f));
+	EXPECT_EQ(lineStarts[1].first, 20.0f);
+	EXPECT_EQ(lineStarts[1].second, vec4(1.0f, 0.2f, 0.2f, 1.0f));
+	EXPECT_EQ(lineStarts[2].first, 20.0f);
+	EXPECT_EQ(lineStarts[2].second, vec4(0.5f, 1.0f, 0.5f, 1.0f));
+}
+
+TEST_F(GraphicsContextReal, BordersNativeReadsNineFromTheCallersArray)
+{
+	// A fixed array of twelve textures in a holder object's properties, the
+	// holder running a frame as a script's caller would.
+	UObject* holder = manager->GetPackage(NameString("Transient"))->NewObject(NameString("Holder"), classes.at("Window"), ObjectFlags(0), true);
+	UObjectProperty* array = GC::New<UObjectProperty>(NameString("Borders"), nullptr, ObjectFlags(0));
+	array->ArrayDimension = 12;
+	array->DataOffset = 8;
+	ASSERT_GE(holder->PropertyData.Size, 8u + 12u * array->GetElementStride());
+	UObject** slots = reinterpret_cast<UObject**>(static_cast<uint8_t*>(holder->PropertyData.Data) + 8);
+	for (int i = 0; i < 12; i++)
+		slots[i] = GcrTextures[i % GcrTextures.size()];
+	gc->SetClipRect({ 0.0f, 0.0f, 4000.0f, 4000.0f });
+
+	auto call = [&](int32_t element) {
+		Values values(14, EV::FromFloat(0.0f));
+		values[2] = EV::FromFloat(1500.0f);
+		values[3] = EV::FromFloat(1200.0f);
+		values[8] = EV::PropertyRef(holder->PropertyData.Data, array).StaticArrayElement(element);
+		values[9] = EV();
+		values[10] = EV();
+		CallNative(1289, gc, values);
+	};
+
+	Frame frame(Frame::NativeFrame{}, holder, nullptr);
+	{
+		FrameStackEntry running(&frame);
+		call(3);
+		std::vector<qetest::RecordedRenderCall> tiles = Calls("DrawTile");
+		ASSERT_EQ(tiles.size(), 9u);
+		// The centre (element 3 + 8) first, then the top-left corner (element 3).
+		EXPECT_EQ(tiles[0].Texture->Info.Texture, slots[11]);
+		EXPECT_EQ(tiles[1].Texture->Info.Texture, slots[3]);
+
+		// Fewer than nine left from the element given.
+		std::string error = qetest::ErrorText([&] { call(4); });
+		EXPECT_NE(error.find("DrawBorders needs nine textures"), std::string::npos) << error;
+	}
+	// An array of no running frame: its start is unknown.
+	std::string error = qetest::ErrorText([&] { call(0); });
+	EXPECT_NE(error.find("DrawBorders needs nine textures"), std::string::npos) << error;
+}
+
+TEST_F(GraphicsContextReal, WindowBackgrounds)
+{
+	UTexture* texture = GcrTextures[0];
+	UWindow* a = Placed(root, "A", 10.0f, 20.0f, 300.0f, 200.0f);
+	a->SetBackground(texture);
+	a->backgroundStyle() = 2;
+	a->tileColor() = Color(51, 102, 153, 0);
+	ResetGCForWindow(gc, a, 10.0f, 20.0f);
+	// Tiled: the window's area in texels from (0, 0), repeating.
+	a->DrawWindow(gc);
+	std::vector<qetest::RecordedRenderCall> tiles = Calls("DrawTile");
+	ASSERT_EQ(tiles.size(), 1u);
+	EXPECT_EQ(tiles[0].Numbers, std::vector<float>({ 10.0f, 20.0f, 300.0f, 200.0f, 0.0f, 0.0f, 300.0f, 200.0f, 1.0f }));
+	EXPECT_EQ(tiles[0].Colors[0], vec4(0.2f, 0.4f, 0.6f, 1.0f));
+	EXPECT_EQ(tiles[0].Flags, 0x802u);
+
+	// Stretched: the whole texture over the window.
+	device.Clear();
+	a->bStretchBackground() = true;
+	a->bSmoothBackground() = true;
+	ResetGCForWindow(gc, a, 10.0f, 20.0f);
+	a->DrawWindow(gc);
+	tiles = Calls("DrawTile");
+	ASSERT_EQ(tiles.size(), 1u);
+	EXPECT_EQ(tiles[0].Numbers, std::vector<float>({ 10.0f, 20.0f, 300.0f, 200.0f, 0.0f, 0.0f, float(texture->USize()), float(texture->VSize()), 1.0f }));
+	EXPECT_EQ(tiles[0].Flags, 0x2u);
+
+	// Set by assignment, without SetBackground: nothing native.
+	device.Clear();
+	UWindow* b = Placed(root, "B", 0.0f, 0.0f, 100.0f, 100.0f);
+	b->Background() = texture;
+	ResetGCForWindow(gc, b, 0.0f, 0.0f);
+	b->DrawWindow(gc);
+	EXPECT_TRUE(Calls("DrawTile").empty());
+}
