@@ -65,7 +65,7 @@ ResolverStarter SetResolverStarter(ResolverStarter starter);
 using HostLookup = uint32_t (*)(const std::string& host);
 HostLookup SetHostLookup(HostLookup lookup);
 
-// The IpDrv links: a host-name resolver that runs on a thread of its own, and
+// The IpDrv links: host-name resolution on the resolver's worker threads, and
 // the TCP and UDP links with their sockets.
 class UInternetLink : public UInternetInfo
 {
