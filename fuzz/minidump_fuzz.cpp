@@ -1,7 +1,7 @@
 // libFuzzer entry point over the crash-report viewer's dump reading: any input
 // must give records within the format's limits or a reader error, with no read
-// outside the input. The modules a dump names are loaded from this machine, as
-// the viewer does. Built and run by tools/fuzz.
+// outside the input. The modules that hold its frames are loaded from this
+// machine, as the viewer does. Built and run by tools/fuzz.
 
 #include "launcher/minidumpreader.h"
 

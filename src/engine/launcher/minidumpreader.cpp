@@ -1,7 +1,7 @@
-// The crash-report viewer's analysis of a crash dump: the dump's module list is
-// loaded into a libdwfl session of its own (files and load bases as the dump
-// gives them), and its return addresses are named with the modules' symbol
-// tables (demangled) and DWARF line tables.
+// The crash-report viewer's analysis of a crash dump: the modules that hold
+// the dump's frames are loaded into a libdwfl session of its own (files and
+// load bases as the dump gives them), and its return addresses are named with
+// the modules' symbol tables (demangled) and DWARF line tables.
 
 #include "launcher/minidumpreader.h"
 #include "core/debugsymbols_libdw.h"
@@ -169,8 +169,6 @@ void MinidumpReader::OpenBytes(const uint8_t* data, size_t size)
 
 void MinidumpReader::ReadStreams()
 {
-	LoadModules();
-
 	auto record = file.ReadException();
 	if (!record)
 		throw std::runtime_error("MiniDumpReadDumpStream failed");
@@ -180,6 +178,15 @@ void MinidumpReader::ReadStreams()
 	if (!addresses)
 		throw std::runtime_error("MiniDumpReadDumpStream failed");
 	returnAddresses = *addresses;
+
+	LoadModules();
+}
+
+uint64_t MinidumpReader::LookupAddress(const MinidumpReturnAddresses& frames, uint32_t index)
+{
+	uint64_t address = frames.Addresses[index];
+	// A call that never returns may be the last instruction of its function.
+	return (index > 0 && address > 0) ? address - 1 : address;
 }
 
 std::vector<MinidumpModuleRecord> MinidumpReader::ReadModuleList() const
@@ -196,27 +203,55 @@ void MinidumpReader::LoadModules()
 
 	symbols = std::make_unique<Symbols>();
 	modules.clear();
-	if (symbols->Session)
-		dwfl_report_begin(symbols->Session);
 	for (const MinidumpModuleRecord& record : records)
 	{
 		LoadedModule module;
 		module.Name = record.Name;
+		module.Start = record.Base;
+		module.Size = record.Size;
+		modules.push_back(std::move(module));
+	}
+
+	// The modules the call stack shows: for each frame the first that holds it.
+	std::vector<bool> shown(modules.size(), false);
+	for (uint32_t i = 0; i < returnAddresses.Count && i < minidump::MaxReturnAddresses; i++)
+	{
+		uint64_t address = LookupAddress(returnAddresses, i);
+		for (size_t m = 0; m < modules.size(); m++)
+		{
+			if (address >= modules[m].Start && address - modules[m].Start < modules[m].Size)
+			{
+				shown[m] = true;
+				break;
+			}
+		}
+	}
+
+	if (symbols->Session)
+		dwfl_report_begin(symbols->Session);
+	for (size_t m = 0; m < modules.size(); m++)
+	{
+		LoadedModule& module = modules[m];
+		if (!shown[m])
+			continue;
 		// The dump names files on this machine; only regular files are opened,
 		// so a name that leads to a device or a pipe can't block the viewer.
 		struct stat info = {};
-		if (symbols->Session && !record.Name.empty() && record.Name.find('\0') == std::string::npos &&
-			stat(record.Name.c_str(), &info) == 0 && S_ISREG(info.st_mode))
+		if (!symbols->Session || module.Name.empty() || module.Name.find('\0') != std::string::npos ||
+			stat(module.Name.c_str(), &info) != 0 || !S_ISREG(info.st_mode))
+			continue;
+		if (uint64_t(info.st_size) > MaxModuleFileSize)
 		{
-			Dwfl_Module* loaded = dwfl_report_elf(symbols->Session, BaseName(record.Name).c_str(), record.Name.c_str(), -1, record.Base, false);
-			if (loaded)
-			{
-				Dwarf_Addr start = 0;
-				dwfl_module_info(loaded, nullptr, &start, nullptr, nullptr, nullptr, nullptr, nullptr);
-				module.Base = start;
-			}
+			module.NotRead = "its file is larger than " + std::to_string(MaxModuleFileSize / (1024 * 1024)) + " MiB";
+			continue;
 		}
-		modules.push_back(std::move(module));
+		Dwfl_Module* loaded = dwfl_report_elf(symbols->Session, BaseName(module.Name).c_str(), module.Name.c_str(), -1, module.Start, false);
+		if (loaded)
+		{
+			Dwarf_Addr start = 0;
+			dwfl_module_info(loaded, nullptr, &start, nullptr, nullptr, nullptr, nullptr, nullptr);
+			module.Base = start;
+		}
 	}
 	if (symbols->Session)
 		dwfl_report_end(symbols->Session, nullptr, nullptr);
@@ -275,6 +310,16 @@ std::string MinidumpReader::ModuleNameAt(uint64_t address) const
 	return name ? name : "";
 }
 
+const MinidumpReader::LoadedModule* MinidumpReader::NotReadModuleAt(uint64_t address) const
+{
+	for (const LoadedModule& module : modules)
+	{
+		if (address >= module.Start && address - module.Start < module.Size)
+			return module.NotRead.empty() ? nullptr : &module;
+	}
+	return nullptr;
+}
+
 namespace
 {
 	MinidumpSummary Summarise(MinidumpReader& reader)
@@ -286,11 +331,7 @@ namespace
 		const MinidumpReturnAddresses& frames = reader.ReturnAddresses();
 		for (uint32_t i = 0; i < frames.Count && i < minidump::MaxReturnAddresses; i++)
 		{
-			// Entry 0 is the faulting instruction itself; the others are return
-			// addresses, named by the call instruction just before them (a call
-			// that never returns may be the last instruction of its function).
-			uint64_t address = frames.Addresses[i];
-			uint64_t lookup = (i > 0 && address > 0) ? address - 1 : address;
+			uint64_t lookup = MinidumpReader::LookupAddress(frames, i);
 			std::string line = reader.DescribeAddress(lookup);
 			if (!line.empty())
 			{
@@ -299,8 +340,18 @@ namespace
 				continue;
 			}
 			std::string module = reader.ModuleNameAt(lookup);
+			std::string why;
+			if (module.empty())
+			{
+				// A module whose file was not read still names its frames.
+				if (const MinidumpReader::LoadedModule* notRead = reader.NotReadModuleAt(lookup))
+				{
+					module = BaseName(notRead->Name);
+					why = " (not read: " + notRead->NotRead + ")";
+				}
+			}
 			if (!module.empty() && module != lastModule)
-				summary.CallStackText += "Called from external code [" + module + "]\n";
+				summary.CallStackText += "Called from external code [" + module + "]" + why + "\n";
 			lastModule = module;
 		}
 		return summary;

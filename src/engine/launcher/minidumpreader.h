@@ -17,7 +17,8 @@ struct MinidumpSummary
 	std::string ExceptionText;
 	// Zero or more lines, each ending in "\n": "Called from <function> at
 	// <file>, line <n>", "Called from <function>" or "Called from external code
-	// [<module>]".
+	// [<module>]", the last followed by " (not read: <why>)" when the module's
+	// file was not read.
 	std::string CallStackText;
 };
 
@@ -45,15 +46,26 @@ void WriteMinidumpSummaryFile(const std::string& dumpPath, const MinidumpSummary
 // sender, else the name of the code, else "".
 std::string ExceptionTextFor(uint32_t code, const std::vector<uint64_t>& parameters);
 
-// One analysis of a dump: its mapped file, its module list loaded into a symbol
-// handler of its own (libdw), its exception record and its return addresses.
+// A module's file larger than this is not read: its frames show the module's
+// name and why.
+constexpr uint64_t MaxModuleFileSize = 512ull * 1024 * 1024;
+
+// One analysis of a dump: its mapped file, the modules that hold its frames
+// loaded into a symbol handler of its own (libdw), its exception record and
+// its return addresses.
 class MinidumpReader
 {
 public:
+	// One per record of the module list, in its order.
 	struct LoadedModule
 	{
 		std::string Name; // the module's file path as the dump gives it
-		uint64_t Base = 0; // where the symbol handler placed it; 0 when it failed
+		uint64_t Start = 0; // the range the record gives
+		uint64_t Size = 0;
+		uint64_t Base = 0; // where the symbol handler placed it; 0 when it failed or was not read
+		// Why the file of a module that holds a frame was not read; "" when
+		// it was (or no frame lies in the module, whose file is never read).
+		std::string NotRead;
 	};
 
 	MinidumpReader();
@@ -61,12 +73,16 @@ public:
 	MinidumpReader(const MinidumpReader&) = delete;
 	MinidumpReader& operator=(const MinidumpReader&) = delete;
 
-	// Maps the dump, loads its modules and reads its exception and
-	// return-address streams. Raises as AnalyzeMinidump does.
+	// Maps the dump, reads its exception and return-address streams and
+	// loads its modules. Raises as AnalyzeMinidump does.
 	void Open(const std::string& dumpPath);
 	// The same over dump bytes already in memory (they must outlive the reader).
 	void OpenBytes(const uint8_t* data, size_t size);
 
+	// Loads the files of the modules that hold a frame of the return
+	// addresses: for each frame the first record whose range holds it, so at
+	// most one file per frame, and only regular files of at most
+	// MaxModuleFileSize bytes.
 	void LoadModules();
 	std::vector<MinidumpModuleRecord> ReadModuleList() const;
 
@@ -76,6 +92,13 @@ public:
 	std::string DescribeAddress(uint64_t address) const;
 	// The base name of the module that holds address, or "" when none does.
 	std::string ModuleNameAt(uint64_t address) const;
+	// The module record whose file was not read that holds address (the
+	// first one), or null.
+	const LoadedModule* NotReadModuleAt(uint64_t address) const;
+	// The address a frame's symbol is looked up at: entry 0 is the faulting
+	// instruction itself, the others are return addresses, named by the call
+	// instruction just before them.
+	static uint64_t LookupAddress(const MinidumpReturnAddresses& frames, uint32_t index);
 
 	const std::vector<LoadedModule>& Modules() const { return modules; }
 	const MinidumpExceptionRecord& Exception() const { return exception; }

@@ -5,11 +5,15 @@
 
 #include <minizip/unzip.h>
 
+#include <algorithm>
+
 namespace
 {
 	// Our own entries are small; a directory record that claims more than this
 	// is a damaged archive, not a reason to run out of memory.
 	constexpr uint64_t MaxEntrySize = 256ull * 1024 * 1024;
+	// An entry is inflated this many bytes at a time.
+	constexpr size_t ReadChunk = 1024 * 1024;
 
 	// minizip's case-insensitive name comparison.
 	constexpr int IgnoreCase = 2;
@@ -65,22 +69,24 @@ bool ResourceLoaderPK3::TryReadFile(const std::string& filename, std::vector<uin
 		return false;
 	if (info.uncompressed_size > MaxEntrySize)
 		return false;
-	data.resize(info.uncompressed_size);
 
 	if (unzOpenCurrentFile(zip) != UNZ_OK)
 		return false;
-	size_t filled = 0;
+	// The directory's size is only a claim: the bytes are taken as they
+	// inflate, so a damaged record costs no more memory than its data gives.
 	bool ok = true;
-	while (filled < data.size())
+	while (data.size() < info.uncompressed_size)
 	{
-		size_t chunk = std::min<size_t>(data.size() - filled, 1u << 30);
-		int read = unzReadCurrentFile(zip, data.data() + filled, (unsigned)chunk);
+		size_t filled = data.size();
+		size_t chunk = size_t(std::min<uint64_t>(info.uncompressed_size - filled, ReadChunk));
+		data.resize(filled + chunk);
+		int read = unzReadCurrentFile(zip, data.data() + filled, unsigned(chunk));
 		if (read <= 0)
 		{
 			ok = false;
 			break;
 		}
-		filled += (size_t)read;
+		data.resize(filled + size_t(read));
 	}
 	// Nothing may follow the size the directory gave.
 	if (ok)
@@ -90,5 +96,10 @@ bool ResourceLoaderPK3::TryReadFile(const std::string& filename, std::vector<uin
 	}
 	// Reports a CRC mismatch once the whole entry was read.
 	int closed = unzCloseCurrentFile(zip);
-	return ok && closed == UNZ_OK;
+	if (!ok || closed != UNZ_OK)
+	{
+		data.clear();
+		return false;
+	}
+	return true;
 }

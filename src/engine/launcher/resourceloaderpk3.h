@@ -31,8 +31,8 @@ public:
 	// damaged.
 	std::vector<uint8_t> ReadAllBytes(const std::string& filename) override;
 
-	// Fills data with the entry's bytes; false when the entry is missing or
-	// can't be inflated whole (its CRC included).
+	// Fills data with the entry's bytes; false, with data empty, when the
+	// entry is missing or can't be inflated whole (its CRC included).
 	bool TryReadFile(const std::string& filename, std::vector<uint8_t>& data);
 
 	static constexpr const char* ArchiveName = "QuorvelEngine.pk3";

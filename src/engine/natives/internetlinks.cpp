@@ -6,32 +6,156 @@
 #include "package/ufield.h"
 #include "vm/functionlookup.h"
 
+#include <pthread.h>
+
+#include <algorithm>
 #include <atomic>
+#include <cstdlib>
 #include <cstring>
+#include <deque>
 #include <thread>
 #include <utility>
+#include <vector>
 
 namespace
 {
-	void StartDetachedThread(std::function<void()> work)
+	std::atomic<ResolverStarter> InstalledStarter{ nullptr };
+	std::atomic<HostLookup> InstalledLookup{ nullptr };
+
+	struct ResolveRequest
 	{
-		std::thread(std::move(work)).detach();
+		std::weak_ptr<LinkResolveSlot> Slot;
+		std::string Host;
+	};
+
+	// The requests that wait for a worker, and the workers. Workers count
+	// against MaxResolverThreads from their start until their thread is
+	// joined (a worker of another starter: until its work returns). A worker
+	// that ends leaves its thread to be joined when the next worker starts,
+	// so that a new thread never runs beside an old one that is still on its
+	// way out. Never destroyed: a worker may outlive everything else.
+	struct ResolverPool
+	{
+		std::mutex Mutex;
+		std::deque<ResolveRequest> Waiting;
+		int Workers = 0;
+		std::vector<std::thread> Threads;
+		std::vector<std::thread::id> Ended;
+	};
+
+	void LetThreadsGo();
+
+	ResolverPool& Pool()
+	{
+		static ResolverPool* pool = []
+		{
+			ResolverPool* made = new ResolverPool;
+			made->Threads.reserve(MaxResolverThreads);
+			std::atexit(LetThreadsGo);
+			return made;
+		}();
+		return *pool;
 	}
 
-	std::atomic<ResolverStarter> InstalledStarter{ nullptr };
+	// At exit the threads go their own way: one still looking a name up
+	// holds nothing of the process's but the pool.
+	void LetThreadsGo()
+	{
+		ResolverPool& pool = Pool();
+		std::lock_guard<std::mutex> lock(pool.Mutex);
+		for (std::thread& thread : pool.Threads)
+			thread.detach();
+		pool.Threads.clear();
+		pool.Ended.clear();
+	}
+
+	void JoinEndedThreads(ResolverPool& pool)
+	{
+		for (std::thread::id id : pool.Ended)
+		{
+			auto ended = std::find_if(pool.Threads.begin(), pool.Threads.end(), [&](const std::thread& thread) { return thread.get_id() == id; });
+			if (ended == pool.Threads.end())
+				continue;
+			// It has only to return: it let go of the lock as its last act.
+			ended->join();
+			pool.Threads.erase(ended);
+			pool.Workers--;
+		}
+		pool.Ended.clear();
+	}
 
 	// The worker: a dotted address as it stands, else the name service's
 	// first IPv4 address. The all-ones address (also when a text names
-	// 255.255.255.255) counts as not found.
-	void ResolveOnWorker(const std::shared_ptr<LinkResolveSlot>& slot, const std::string& host)
+	// 255.255.255.255) counts as not found. A link that went while its name
+	// was looked up gets nothing.
+	void ResolveNow(const ResolveRequest& request)
 	{
-		uint32_t address = ParseIpv4Address(host);
+		uint32_t address = ParseIpv4Address(request.Host);
 		if (address == NoIpv4Address)
-			address = LookUpIpv4Address(host);
+		{
+			HostLookup lookup = InstalledLookup.load();
+			address = (lookup ? lookup : &LookUpIpv4Address)(request.Host);
+		}
+		std::shared_ptr<LinkResolveSlot> slot = request.Slot.lock();
+		if (!slot)
+			return;
 		std::lock_guard<std::mutex> lock(slot->Mutex);
 		slot->State = address == NoIpv4Address ? ResolveFailed : ResolveSucceeded;
 		slot->Address.Addr = int32_t(address);
 		slot->Address.Port = int32_t(HostToNetworkPort(DefaultLinkPort));
+	}
+
+	// Takes the waiting requests in order until none is left; a request whose
+	// link has gone is dropped unresolved.
+	void Work(ResolverPool& pool, bool ownThread)
+	{
+		std::unique_lock<std::mutex> lock(pool.Mutex);
+		while (!pool.Waiting.empty())
+		{
+			ResolveRequest request = std::move(pool.Waiting.front());
+			pool.Waiting.pop_front();
+			lock.unlock();
+			if (!request.Slot.expired())
+				ResolveNow(request);
+			request = {};
+			lock.lock();
+		}
+		if (ownThread)
+			pool.Ended.push_back(std::this_thread::get_id());
+		else
+			pool.Workers--;
+	}
+
+	void OwnThread(ResolverPool& pool)
+	{
+		pthread_setname_np(pthread_self(), "qe-resolver");
+		Work(pool, true);
+	}
+
+	// Queues the request and starts a worker when fewer than the cap run. A
+	// worker that cannot start takes the request back out (nothing could
+	// take it while the lock was held) and throws.
+	void Queue(const std::shared_ptr<LinkResolveSlot>& slot, const std::string& host)
+	{
+		ResolverPool& pool = Pool();
+		std::lock_guard<std::mutex> lock(pool.Mutex);
+		pool.Waiting.push_back({ slot, host });
+		JoinEndedThreads(pool);
+		if (pool.Workers >= MaxResolverThreads)
+			return;
+		try
+		{
+			if (ResolverStarter starter = InstalledStarter.load())
+				starter([&pool] { Work(pool, false); });
+			else
+				pool.Threads.emplace_back(OwnThread, std::ref(pool));
+		}
+		catch (...)
+		{
+			pool.Waiting.pop_back();
+			throw;
+		}
+		pool.Workers++;
 	}
 
 	// The struct the handler's first parameter takes, or null when that
@@ -54,6 +178,11 @@ ResolverStarter SetResolverStarter(ResolverStarter starter)
 	return InstalledStarter.exchange(starter);
 }
 
+HostLookup SetHostLookup(HostLookup lookup)
+{
+	return InstalledLookup.exchange(lookup);
+}
+
 void UInternetLink::Tick(float deltaTime)
 {
 	UInternetInfo::Tick(deltaTime);
@@ -66,11 +195,9 @@ void UInternetLink::Resolve(const std::string& host)
 	if (ResolveSlot->State == ResolveRunning)
 		return;
 	ResolveSlot->State = ResolveRunning;
-	ResolverStarter starter = InstalledStarter.load();
 	try
 	{
-		std::shared_ptr<LinkResolveSlot> slot = ResolveSlot;
-		(starter ? starter : &StartDetachedThread)([slot, host] { ResolveOnWorker(slot, host); });
+		Queue(ResolveSlot, host);
 	}
 	catch (...)
 	{

@@ -34,10 +34,10 @@ enum LinkResolveState : int32_t
 	ResolveFailed = 3
 };
 
-// What a resolution hands back, shared by the link and the worker that
-// resolves for it: the worker writes its result under the mutex as its last
-// act, the link's tick takes it. A link that goes away leaves the slot to its
-// worker, whose result is then dropped with it.
+// What a resolution hands back, shared by the link and the resolver: the
+// worker writes its result under the mutex as its last act, the link's tick
+// takes it. The resolver holds the slot only while it writes: a link that goes
+// away takes its slot with it, and a result for it is dropped.
 struct LinkResolveSlot
 {
 	std::mutex Mutex;
@@ -46,13 +46,26 @@ struct LinkResolveSlot
 	int32_t State = ResolveIdle;
 };
 
-// How a resolution's worker starts: on a detached thread of its own. A
-// starter that cannot start one throws (as the thread library does).
+// At most this many resolutions run at once, each on a worker thread of its
+// own ("qe-resolver"); the others wait their turn, in order. A worker takes
+// waiting requests until none is left, then ends.
+constexpr int MaxResolverThreads = 4;
+
+// How a resolver worker starts: on a thread of the resolver's own. Another
+// starter gets the worker's work, which takes the waiting requests and
+// returns when none is left; it must not run it before it returns, and one
+// that cannot start it throws (as the thread library does).
 using ResolverStarter = void (*)(std::function<void()> work);
 // Puts in another starter (null for the thread) and gives back the one before.
 ResolverStarter SetResolverStarter(ResolverStarter starter);
 
-// The IpDrv links: a host-name resolver that runs on a thread of its own, and
+// How a worker looks a host name up: LookUpIpv4Address, or another function
+// (it runs on the worker). Puts it in (null for LookUpIpv4Address) and gives
+// back the one before.
+using HostLookup = uint32_t (*)(const std::string& host);
+HostLookup SetHostLookup(HostLookup lookup);
+
+// The IpDrv links: host-name resolution on the resolver's worker threads, and
 // the TCP and UDP links with their sockets.
 class UInternetLink : public UInternetInfo
 {
@@ -65,9 +78,9 @@ public:
 	void Tick(float deltaTime) override;
 
 	// Starts resolving the host text (a dotted address or a host name) on a
-	// worker; ignored while a resolution runs. An earlier result not yet
-	// taken by a tick is never raised. A worker that cannot start leaves the
-	// link idle and throws.
+	// worker, or queues it while MaxResolverThreads run; ignored while a
+	// resolution runs. An earlier result not yet taken by a tick is never
+	// raised. A worker that cannot start leaves the link idle and throws.
 	void Resolve(const std::string& host);
 	// Takes the result of a finished resolution and raises its event: Resolved
 	// with the address (port 7777) when the class handles it, ResolveFailed
@@ -85,7 +98,8 @@ public:
 	// Whether the script's DataPending is not 0.
 	bool DataPending();
 
-	// The resolution's slot; the worker holds it too while it runs.
+	// The resolution's slot; the resolver holds it too while it writes the
+	// result.
 	const std::shared_ptr<LinkResolveSlot> ResolveSlot = std::make_shared<LinkResolveSlot>();
 	// The address a UDP link is bound to (main thread only).
 	IpAddr LocalAddr;

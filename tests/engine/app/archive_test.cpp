@@ -174,9 +174,27 @@ TEST(Archive, DamagedEntriesAndArchivesAreErrors)
 	EXPECT_EQ(loader.ReadAllBytes("good.txt"), Bytes("fine"));
 	std::vector<uint8_t> data;
 	EXPECT_FALSE(loader.TryReadFile("bad.txt", data));
+	EXPECT_TRUE(data.empty());
 	EXPECT_EQ(qetest::ErrorMessage([&] { loader.ReadAllBytes("bad.txt"); }), "Could not load bad.txt");
 	// The loader still works afterwards.
 	EXPECT_EQ(loader.ReadAllBytes("good.txt"), Bytes("fine"));
+
+	// A directory record that claims more bytes than the entry holds (under
+	// the entry cap, and beyond it): nothing is read.
+	for (uint32_t claim : { 200u * 1024 * 1024, 0x7FFFFFFFu })
+	{
+		SCOPED_TRACE(claim);
+		std::string lying = bytes;
+		size_t record = lying.find("PK\x01\x02");
+		ASSERT_NE(record, std::string::npos);
+		for (int i = 0; i < 4; i++)
+			lying[record + 24 + i] = char((claim >> (8 * i)) & 0xFF);
+		qetest::WriteFileBytes(scratch / "lying.pk3", lying);
+		ResourceLoaderPK3 liar((scratch / "lying.pk3").string());
+		data = { 1 };
+		EXPECT_FALSE(liar.TryReadFile("good.txt", data));
+		EXPECT_TRUE(data.empty());
+	}
 
 	// Not a zip, cut short, or missing.
 	qetest::WriteFileBytes(scratch / "text.pk3", "not a zip file at all");

@@ -9,8 +9,11 @@
 #include <fstream>
 #include <random>
 #include <sstream>
-#include <sys/stat.h>
+#include <set>
 #include <stdexcept>
+#include <sys/inotify.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "launcher/minidumpformat.h"
 #include "launcher/minidumpreader.h"
@@ -231,10 +234,13 @@ TEST(MinidumpCallStack, ExternalCodeRunsAndClamps)
 	uint64_t f = std::stoull(built.output, nullptr, 16) + 4;
 	std::string helper = QE_CRASHHELPER;
 	uint64_t main = SymbolOffset(helper, "main") + 4;
+	// A module's record spans what the program maps of it, about its file.
+	const uint32_t helperSpan = uint32_t(fs::file_size(helper));
+	ASSERT_LT(main, helperSpan);
 
 	const uint64_t a = 0x10000000, b = 0x20000000, c = 0x30000000;
 	DumpBuilder dump;
-	dump.Modules({ { a, 0x100000, strippedA }, { b, 0x100000, strippedB }, { c, 0x100000, helper } });
+	dump.Modules({ { a, 0x100000, strippedA }, { b, 0x100000, strippedB }, { c, helperSpan, helper } });
 	dump.Exception(0xC0000005, { 1, 0x10, 7, 7, 7, 7, 7, 7, 7, 7, 7, 7, 7, 7, 7 }, 99);
 	// Frame 0 is looked up as it is, the others one byte before (inside their
 	// call instruction).
@@ -273,7 +279,7 @@ TEST(MinidumpCallStack, ExternalCodeRunsAndClamps)
 	EXPECT_EQ(reader.ReturnAddresses().Count, 16u);
 
 	DumpBuilder wrongSize;
-	wrongSize.Modules({ { c, 0x100000, helper } });
+	wrongSize.Modules({ { c, helperSpan, helper } });
 	wrongSize.Exception(0xC0000094, {});
 	wrongSize.ReturnAddresses({ c + main }, 1, 144);
 	summary = AnalyzeBytes(scratch, wrongSize.Build());
@@ -321,6 +327,83 @@ TEST(MinidumpCallStack, RequiredStreamsAndOddModules)
 	MinidumpSummary summary = AnalyzeBytes(scratch, odd.Build());
 	EXPECT_EQ(summary.ExceptionText, "Access violation reading from 0x0000000000000020");
 	EXPECT_EQ(summary.CallStackText, "");
+}
+
+// Only the modules that hold a frame are read, the first record for each
+// frame: of a dump that names hundreds of files just those are opened (as
+// inotify sees it). A module whose file is larger than the cap is not read;
+// its frames name it and say why.
+TEST(MinidumpCallStack, OnlyTheModulesOfTheFramesAreRead)
+{
+	qetest::ScratchFolder scratch("qe-minidump");
+	fs::path folder = scratch / "modules";
+	fs::create_directories(folder);
+	std::string first = (folder / "lib-0").string();
+	auto built = qetest::RunCommand("printf 'int f(int x) { return x * 3 + 1; }\\n' | cc -x c -O0 -fPIC -shared -nostdlib -fvisibility=hidden -o '" +
+		first + "' - && nm '" + first + "' | awk '$3 == \"f\" { print $1 }' && strip --strip-all '" + first + "'", "");
+	ASSERT_EQ(built.status, 0);
+	uint64_t f = std::stoull(built.output, nullptr, 16) + 4;
+
+	constexpr int Count = 300;
+	const uint64_t span = 0x100000;
+	auto baseOf = [&](int i) { return 0x10000000 + uint64_t(i) * span; };
+	std::vector<DumpBuilder::Module> list;
+	for (int i = 0; i < Count; i++)
+	{
+		fs::path name = folder / ("lib-" + std::to_string(i));
+		if (i > 0)
+			fs::create_hard_link(first, name);
+		list.push_back({ baseOf(i), uint32_t(span), name.string() });
+	}
+	// A second record over lib-5's range, and a sparse file one byte over the cap.
+	fs::create_hard_link(first, folder / "overlap");
+	list.push_back({ baseOf(5), uint32_t(span), (folder / "overlap").string() });
+	fs::path huge = folder / "huge";
+	std::ofstream(huge).close();
+	fs::resize_file(huge, MaxModuleFileSize + 1);
+	const uint64_t hugeBase = 0x80000000;
+	list.push_back({ hugeBase, uint32_t(span), huge.string() });
+
+	DumpBuilder dump;
+	dump.Modules(list);
+	dump.Exception(0xC0000094, {});
+	dump.ReturnAddresses({ baseOf(5) + f, baseOf(250) + f + 1, hugeBase + 0x1001, hugeBase + 0x2001, baseOf(5) + f + 1 });
+
+	int watch = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+	ASSERT_GE(watch, 0);
+	ASSERT_GE(inotify_add_watch(watch, folder.c_str(), IN_OPEN), 0);
+	MinidumpSummary summary = AnalyzeBytes(scratch, dump.Build());
+	std::set<std::string> opened;
+	alignas(inotify_event) char buffer[4096];
+	for (ssize_t got; (got = read(watch, buffer, sizeof(buffer))) > 0;)
+	{
+		for (ssize_t at = 0; at < got;)
+		{
+			const inotify_event* event = reinterpret_cast<const inotify_event*>(buffer + at);
+			if (event->len > 0)
+				opened.insert(event->name);
+			at += ssize_t(sizeof(inotify_event) + event->len);
+		}
+	}
+	close(watch);
+	EXPECT_EQ(opened, (std::set<std::string>{ "lib-5", "lib-250" }));
+
+	EXPECT_EQ(summary.CallStackText,
+		"Called from external code [lib-5]\n"
+		"Called from external code [lib-250]\n"
+		"Called from external code [huge] (not read: its file is larger than 512 MiB)\n"
+		"Called from external code [lib-5]\n");
+
+	MinidumpReader reader;
+	reader.Open((scratch / "dump.dmp").string());
+	ASSERT_EQ(reader.Modules().size(), size_t(Count + 2));
+	for (size_t i = 0; i < reader.Modules().size(); i++)
+	{
+		const MinidumpReader::LoadedModule& module = reader.Modules()[i];
+		SCOPED_TRACE(module.Name);
+		EXPECT_EQ(module.Base != 0, i == 5 || i == 250);
+		EXPECT_EQ(module.NotRead.empty(), i != size_t(Count + 1));
+	}
 }
 
 // A dump that isn't there gives an error to the viewer and nothing on the

@@ -2,10 +2,10 @@
 // The Internet links without game data, on real sockets over loopback: the
 // tables of the three link classes, the address texts, binding and sending
 // UDP text (received by a socket of the test's own), the TCP and receiving
-// natives that answer nothing, and host-name resolution on a worker thread
-// whose result a later tick raises once as Resolved or ResolveFailed. The
-// script properties the links read are bound to a small block of the test's
-// own while a test runs.
+// natives that answer nothing, and host-name resolution on a few worker
+// threads whose results a later tick raises once as Resolved or
+// ResolveFailed. The script properties the links read are bound to a small
+// block of the test's own while a test runs.
 
 #include "core/errors.h"
 #include "core/gc.h"
@@ -37,13 +37,18 @@
 
 #include <algorithm>
 #include <chrono>
+#include <condition_variable>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <system_error>
 #include <thread>
+#include <utility>
 #include <vector>
 
 using EV = ExpressionValue;
@@ -148,12 +153,17 @@ namespace
 		uint16_t port = 0;
 	};
 
-	// The worker starters a test puts in place of the thread.
+	// The worker starters a test puts in place of the thread. A held worker
+	// runs once, however often it is called.
 	std::vector<std::function<void()>> HeldWork;
 
 	void HoldWork(std::function<void()> work)
 	{
-		HeldWork.push_back(std::move(work));
+		HeldWork.push_back([work = std::move(work), ran = false]() mutable
+			{
+				if (!std::exchange(ran, true))
+					work();
+			});
 	}
 
 	void RefuseWork(std::function<void()>)
@@ -212,6 +222,10 @@ namespace
 		void TearDown() override
 		{
 			SetResolverStarter(nullptr);
+			SetHostLookup(nullptr);
+			// Held workers count against the cap until their work has run.
+			for (std::function<void()>& work : HeldWork)
+				work();
 			HeldWork.clear();
 			links.clear();
 			handlers.clear();
@@ -802,8 +816,8 @@ TEST_F(Links, AWorkerThatCannotStartLeavesTheLinkIdle)
 	EXPECT_EQ(events->front().Handler, "QeTestLink.Resolved");
 }
 
-// A link goes without waiting for its worker; the worker's result, written
-// after the link is gone, goes nowhere.
+// A link goes without waiting for its worker and takes its slot with it; the
+// worker then has nowhere to write its result.
 TEST_F(Links, ALinkDoesNotWaitForItsWorker)
 {
 	UTcpLink* link = NewLink<UTcpLink>();
@@ -812,13 +826,12 @@ TEST_F(Links, ALinkDoesNotWaitForItsWorker)
 	ASSERT_EQ(HeldWork.size(), 1u);
 	std::weak_ptr<LinkResolveSlot> slot = link->ResolveSlot;
 	Destroy(link);
-	EXPECT_FALSE(slot.expired());
+	EXPECT_TRUE(slot.expired());
 
 	std::function<void()> work = std::move(HeldWork.front());
 	HeldWork.clear();
 	std::thread worker(std::move(work));
 	worker.join();
-	EXPECT_TRUE(slot.expired());
 	EXPECT_TRUE(events->empty());
 
 	// The same with a real lookup still running when the link goes.
@@ -829,9 +842,193 @@ TEST_F(Links, ALinkDoesNotWaitForItsWorker)
 	auto start = std::chrono::steady_clock::now();
 	Destroy(busy);
 	EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
-	auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-	while (!slot.expired() && std::chrono::steady_clock::now() < deadline)
-		std::this_thread::sleep_for(std::chrono::milliseconds(1));
 	EXPECT_TRUE(slot.expired());
 	EXPECT_TRUE(events->empty());
+}
+
+namespace
+{
+	// A name service that the test holds: each look-up is noted, then waits
+	// until the test lets them all go. "found<n>" names 10.1.<n / 256>.<n %
+	// 256>, any other name is unknown.
+	struct HeldNames
+	{
+		std::mutex Mutex;
+		std::condition_variable Changed;
+		bool Open = false;
+		std::vector<std::string> Asked;
+	};
+
+	HeldNames& Names()
+	{
+		static HeldNames names;
+		return names;
+	}
+
+	uint32_t HeldLookUp(const std::string& host)
+	{
+		HeldNames& names = Names();
+		std::unique_lock<std::mutex> lock(names.Mutex);
+		names.Asked.push_back(host);
+		names.Changed.notify_all();
+		names.Changed.wait(lock, [&] { return names.Open; });
+		if (host.rfind("found", 0) != 0)
+			return NoIpv4Address;
+		int n = std::atoi(host.c_str() + 5);
+		return uint32_t(inet_addr(("10.1." + std::to_string(n / 256) + "." + std::to_string(n % 256)).c_str()));
+	}
+
+	struct LetNamesGo
+	{
+		~LetNamesGo() { Now(); }
+		static void Now()
+		{
+			HeldNames& names = Names();
+			{
+				std::lock_guard<std::mutex> lock(names.Mutex);
+				names.Open = true;
+			}
+			names.Changed.notify_all();
+		}
+	};
+
+	// The resolver threads alive now, by the name they give themselves.
+	int ResolverThreadsAlive()
+	{
+		int alive = 0;
+		std::error_code error;
+		for (const auto& task : std::filesystem::directory_iterator("/proc/self/task", error))
+		{
+			std::ifstream comm(task.path() / "comm");
+			std::string name;
+			if (std::getline(comm, name) && name == "qe-resolver")
+				alive++;
+		}
+		return alive;
+	}
+}
+
+// 200 links resolve at once: no more than MaxResolverThreads threads run,
+// the others' requests wait in order. Links that go while their names are
+// looked up, or while they wait, get nothing and keep nothing; a waiting
+// request whose link went is never looked up. Every other link is answered
+// once, with its own address.
+TEST_F(Links, ManyLinksShareAFewResolverThreads)
+{
+	ASSERT_GE(MaxResolverThreads, 2);
+	ASSERT_LE(MaxResolverThreads, 8);
+	SetHostLookup(&HeldLookUp);
+	HeldNames& names = Names();
+	{
+		std::lock_guard<std::mutex> lock(names.Mutex);
+		names.Open = false;
+		names.Asked.clear();
+	}
+	// The look-ups are let go however the test ends.
+	LetNamesGo release;
+	constexpr int LinkCount = 200;
+	auto hostOf = [](int i) { return (i % 10 == 7 ? "missing" : "found") + std::to_string(i); };
+	std::vector<UInternetLink*> all;
+	for (int i = 0; i < LinkCount; i++)
+	{
+		UInternetLink* link = i % 2 ? static_cast<UInternetLink*>(NewLink<UUdpLink>()) : NewLink<UTcpLink>();
+		Resolve(link, hostOf(i));
+		all.push_back(link);
+	}
+
+	// The first requests are being looked up, one on each thread; the others
+	// wait.
+	{
+		std::unique_lock<std::mutex> lock(names.Mutex);
+		ASSERT_TRUE(names.Changed.wait_for(lock, std::chrono::seconds(30), [&] { return names.Asked.size() >= size_t(MaxResolverThreads); }));
+		std::vector<std::string> asked = names.Asked;
+		std::sort(asked.begin(), asked.end());
+		std::vector<std::string> first;
+		for (int i = 0; i < MaxResolverThreads; i++)
+			first.push_back(hostOf(i));
+		std::sort(first.begin(), first.end());
+		EXPECT_EQ(asked, first);
+	}
+	EXPECT_EQ(ResolverThreadsAlive(), MaxResolverThreads);
+
+	// Links go: those whose names are being looked up, and every third of
+	// those that wait. Their slots go with them.
+	std::vector<bool> gone(LinkCount, false);
+	std::vector<std::weak_ptr<LinkResolveSlot>> goneSlots;
+	for (int i = 0; i < LinkCount; i++)
+	{
+		if (i < MaxResolverThreads || i % 3 == 0)
+		{
+			gone[i] = true;
+			goneSlots.push_back(all[i]->ResolveSlot);
+			Destroy(all[i]);
+		}
+	}
+	for (const std::weak_ptr<LinkResolveSlot>& slot : goneSlots)
+		EXPECT_TRUE(slot.expired());
+
+	LetNamesGo::Now();
+
+	// Until every link left has its result: never more threads than the cap.
+	int mostAlive = 0;
+	auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+	for (;;)
+	{
+		mostAlive = std::max(mostAlive, ResolverThreadsAlive());
+		bool running = false;
+		for (int i = 0; i < LinkCount && !running; i++)
+			running = !gone[i] && StateOf(all[i]) == ResolveRunning;
+		if (!running || std::chrono::steady_clock::now() > deadline)
+			break;
+		std::this_thread::yield();
+	}
+	EXPECT_LE(mostAlive, MaxResolverThreads);
+
+	int left = 0;
+	for (int i = 0; i < LinkCount; i++)
+	{
+		if (gone[i])
+			continue;
+		SCOPED_TRACE(i);
+		left++;
+		events->clear();
+		all[i]->RaiseResolveResult();
+		all[i]->RaiseResolveResult();
+		ASSERT_EQ(events->size(), 1u);
+		EXPECT_EQ(events->front().Object, all[i]);
+		if (i % 10 == 7)
+		{
+			EXPECT_EQ(events->front().Handler, "QeTestLink.ResolveFailed");
+		}
+		else
+		{
+			EXPECT_EQ(events->front().Handler, "QeTestLink.Resolved");
+			ASSERT_EQ(events->front().Args.size(), 1u);
+			EXPECT_EQ(IpAddrToString(all[i], events->front().Args[0]), "10.1." + std::to_string(i / 256) + "." + std::to_string(i % 256) + ":7777");
+		}
+	}
+	EXPECT_GT(left, LinkCount / 2);
+
+	// The names looked up: the first ones and those of the links left, each
+	// once; none of a link that went while it waited.
+	std::vector<std::string> expected;
+	for (int i = 0; i < LinkCount; i++)
+	{
+		if (i < MaxResolverThreads || !gone[i])
+			expected.push_back(hostOf(i));
+	}
+	std::vector<std::string> asked;
+	{
+		std::lock_guard<std::mutex> lock(names.Mutex);
+		asked = names.Asked;
+	}
+	std::sort(expected.begin(), expected.end());
+	std::sort(asked.begin(), asked.end());
+	EXPECT_EQ(asked, expected);
+
+	// With nothing left to resolve the threads end.
+	deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+	while (ResolverThreadsAlive() > 0 && std::chrono::steady_clock::now() < deadline)
+		std::this_thread::yield();
+	EXPECT_EQ(ResolverThreadsAlive(), 0);
 }
