@@ -260,3 +260,53 @@ TEST_F(StoryProjectileReal, RollingOffAnEdgeFalls)
 		}
 	}
 }
+
+TEST_F(StoryProjectileReal, AnEventThatDestroysTheActorEndsTheStep)
+{
+	AddBlock(vec3(-500.0f, -500.0f, -1000.0f), vec3(100.0f, 500.0f, -800.0f));
+	struct Case
+	{
+		const char* what;
+		const char* base;
+		const char* event;
+		uint8_t mode;
+		vec3 start;
+		float speed;
+		float dt;
+	};
+	const Case cases[] = {
+		// It would bounce twice more in the step.
+		{ "a bouncing projectile's HitWall", "Projectile", "HitWall", 6, vec3(0.0f, 0.0f, 0.0f), 30000.0f, 0.1f },
+		// It would fall for 0.2 s.
+		{ "a roller's Falling", "Decoration", "Falling", 7, vec3(90.0f, 0.0f, -800.0f + 6.0f), 200.0f, 0.3f },
+		{ "a roller's HitWall", "Decoration", "HitWall", 7, vec3(-300.0f, -200.0f, -800.0f + 6.0f), 20000.0f, 0.3f },
+	};
+	float lane = -300.0f;
+	for (const Case& c : cases)
+	{
+		SCOPED_TRACE(c.what);
+		world->Log->clear();
+		FallHandOvers().clear();
+		lane += 200.0f;
+		UClass* cls = world->Derived(c.base, "StoryDoomed");
+		world->Handle(cls, c.event, [](UObject* self, UObject*) {
+			UObject::Cast<UActor>(self)->Destroy();
+			return ExpressionValue();
+		});
+		const vec3 start = c.start + vec3(0.0f, lane, 0.0f);
+		const vec3 velocity(c.speed, 0.0f, 0.0f);
+		UActor* actor = Mover(cls, start, velocity, c.mode, 5.0f);
+		actor->bBounce() = true;
+		if (c.mode == 6)
+			HPPhysics::PhysProjectile(actor, c.dt, 0);
+		else
+			HPPhysics::PhysRolling(actor, c.dt, 0);
+		EXPECT_TRUE(actor->bDeleteMe());
+		EXPECT_EQ(world->Log->size(), 1u);
+		EXPECT_EQ(actor->Physics(), c.mode);
+		EXPECT_TRUE(FallHandOvers().empty());
+		// Nothing moved it after the event.
+		EXPECT_GT(actor->Location().x, start.x);
+		EXPECT_EQ(actor->Velocity(), velocity);
+	}
+}
