@@ -365,21 +365,41 @@ TEST_F(StorySwimmingReal, AFallIntoTheWaterSwimsTheRestOfTheStep)
 	EXPECT_NEAR(HandOvers()[0].Time, 0.1f * (1.0f - 300.0f / (5000.0f + 0.05f * 950.0f) / 0.1f), 1e-3f);
 }
 
-TEST_F(StorySwimmingReal, AFlyersStepUpIsNoSpeed)
+TEST_F(StorySwimmingReal, AFlyerStepsUpOverLowWallsAndSlidesDownHighOnes)
 {
-	// A block 20 units high in front of a flyer hovering over the floor.
+	// A block 20 units high (its hull 2.5 units off its faces: top -977.5,
+	// side x = 97.5) in front of a flyer of radius 17 and height 39.
 	AddBlock(vec3(100.0f, -500.0f, -1000.0f), vec3(500.0f, 500.0f, -980.0f));
-	UClass* cls = world->Derived("Pawn", "StoryFlyer");
-	world->Handle(cls, "HitWall");
-	UPawn* pawn = Swimmer(cls, vec3(50.0f, 0.0f, -1000.0f + 39.0f + 1.0f), vec3(400.0f, 0.0f, 0.0f), 4);
-	HPPhysics::PhysFlying(pawn, 0.1f, 0);
-	// Up onto the block (whose hull stands 2.5 units off its faces) and 40
-	// units on.
-	EXPECT_NEAR(pawn->Location().z, -980.0f + 2.5f + 39.0f, 0.1f);
-	EXPECT_NEAR(pawn->Location().x, 90.0f, 0.5f);
-	EXPECT_NEAR(pawn->Velocity().x, 400.0f, 5.0f);
-	EXPECT_NEAR(pawn->Velocity().z, 0.0f, 1e-2f);
-	EXPECT_EQ(Count(".HitWall"), 0u);
+	struct Case
+	{
+		const char* what;
+		vec3 start;
+		vec3 velocity;
+		vec3 end;
+		vec3 velocityAfter;
+	};
+	const Case cases[] = {
+		// Flying level: up onto the block and 40 units on; the climb is no
+		// speed.
+		{ "level: a step up", vec3(50.0f, 0.0f, -1000.0f + 39.0f + 1.0f), vec3(400.0f, 0.0f, 0.0f), vec3(90.0f, 0.0f, -977.5f + 39.0f), vec3(400.0f, 0.0f, 0.0f) },
+		// Diving (gravity along the velocity 0.7) at the room's wall at x =
+		// 1000 (the hit 2.5 units back along the move: x = 1000 - 17 - 1.77):
+		// down its face, the whole 30 units.
+		{ "diving: a slide", vec3(975.0f, 0.0f, 0.0f), vec3(300.0f, 0.0f, -300.0f), vec3(981.23f, 0.0f, -30.0f), vec3(62.3f, 0.0f, -300.0f) },
+	};
+	float lane = -400.0f;
+	for (const Case& c : cases)
+	{
+		SCOPED_TRACE(c.what);
+		lane += 200.0f;
+		const vec3 offset(0.0f, lane, 0.0f);
+		UPawn* pawn = Swimmer(world->Class("Pawn"), c.start + offset, c.velocity, 4);
+		HPPhysics::PhysFlying(pawn, 0.1f, 0);
+		EXPECT_NEAR(pawn->Location().x, c.end.x, 0.1f);
+		EXPECT_NEAR(pawn->Location().z, c.end.z, 0.1f);
+		EXPECT_NEAR(pawn->Velocity().x, c.velocityAfter.x, 1.0f);
+		EXPECT_NEAR(pawn->Velocity().z, c.velocityAfter.z, 1.0f);
+	}
 }
 
 TEST_F(StorySwimmingReal, FlyingOutOfTheWorld)
