@@ -310,3 +310,40 @@ TEST_F(StoryProjectileReal, AnEventThatDestroysTheActorEndsTheStep)
 		EXPECT_EQ(actor->Velocity(), velocity);
 	}
 }
+
+TEST_F(StoryProjectileReal, TheActorTickRunsTheModes)
+{
+	// One frame of 0.05 s through the actor tick, at 100 along +x.
+	struct Case
+	{
+		const char* what;
+		const char* cls;
+		uint8_t mode;
+		float z;
+	};
+	const Case cases[] = {
+		{ "a projectile", "Projectile", 6, 0.0f },
+		{ "a pawn flying", "Pawn", 4, 0.0f },
+		{ "a decoration rolling on the floor", "Decoration", 7, -1000.0f + 2.5f + 5.0f },
+	};
+	float lane = -600.0f;
+	for (const Case& c : cases)
+	{
+		SCOPED_TRACE(c.what);
+		lane += 300.0f;
+		const vec3 start(0.0f, lane, c.z);
+		UActor* actor = Mover(world->Derived(c.cls, "StoryTicked"), start, vec3(100.0f, 0.0f, 0.0f), c.mode, 5.0f);
+		if (auto* pawn = UObject::TryCast<UPawn>(actor))
+		{
+			pawn->Acceleration() = vec3(0.001f, 0.0f, 0.0f);
+			pawn->AccelRate() = 1000.0f;
+			pawn->AirSpeed() = 1000.0f;
+			pawn->DesiredSpeed() = 1.0f;
+		}
+		actor->TickPhysics(0.05f);
+		EXPECT_EQ(actor->Physics(), c.mode);
+		EXPECT_NEAR(actor->Location().x, 5.0f, 1e-3f);
+		EXPECT_NEAR(actor->Location().z, start.z, 1e-3f);
+		EXPECT_NEAR(actor->Velocity().x, 100.0f, 1e-2f);
+	}
+}
