@@ -347,3 +347,70 @@ TEST_F(StoryProjectileReal, TheActorTickRunsTheModes)
 		EXPECT_NEAR(actor->Velocity().x, 100.0f, 1e-2f);
 	}
 }
+
+TEST_F(StoryProjectileReal, ABounceIntoFallingGoesOnWithTheSameTime)
+{
+	// The HitWall turns the bolt round and lets it fall: falling takes the
+	// time left of the segment, and the segments go on with it.
+	UClass* cls = world->Derived("Projectile", "StoryDropping");
+	world->Handle(cls, "HitWall", [](UObject* self, UObject*) {
+		auto* actor = UObject::Cast<UActor>(self);
+		actor->Velocity().x = -actor->Velocity().x;
+		actor->Physics() = 2;
+		return ExpressionValue();
+	});
+	UActor* bolt = Mover(cls, vec3(0.0f), vec3(15000.0f, 0.0f, 0.0f), 6);
+	bolt->bBounce() = true;
+	HPPhysics::PhysProjectile(bolt, 0.1f, 0);
+	// The wall 995.5 into a segment of 1500.
+	ASSERT_EQ(FallHandOvers().size(), 1u);
+	EXPECT_NEAR(FallHandOvers()[0].Time, (1.0f - 995.5f / 1500.0f) * 0.1f, 1e-5f);
+	EXPECT_EQ(FallHandOvers()[0].Iterations, 1);
+	EXPECT_EQ(Count(".HitWall"), 1u);
+	EXPECT_NEAR(bolt->Location().x, 995.5f - 1500.0f, 0.05f);
+	EXPECT_EQ(bolt->Physics(), 2);
+}
+
+TEST_F(StoryProjectileReal, ARollerSlidesAlongAWallOrBouncesOffIt)
+{
+	struct Case
+	{
+		const char* what;
+		bool bounce;
+		float endY;
+	};
+	// 0.1 s at (200, 200) from 15 units before the wall at x = 1000 (a
+	// radius of 5): along the wall the whole 20 units, or a bounce that
+	// stays at the wall for the rest of the pass.
+	const Case cases[] = {
+		{ "no bounce: a slide", false, 20.0f },
+		{ "a bounce: the pass ends at the wall", true, 0.0f },
+	};
+	float lane = -600.0f;
+	for (const Case& c : cases)
+	{
+		SCOPED_TRACE(c.what);
+		world->Log->clear();
+		lane += 300.0f;
+		UClass* cls = world->Derived("Decoration", "StoryWallRoller");
+		world->Handle(cls, "HitWall");
+		const vec3 start(980.0f, lane, -1000.0f + 2.5f + 5.0f);
+		UActor* ball = Mover(cls, start, vec3(200.0f, 200.0f, 0.0f), 7, 5.0f);
+		ball->bBounce() = c.bounce;
+		HPPhysics::PhysRolling(ball, 0.1f, 0);
+		EXPECT_EQ(ball->Physics(), 7);
+		EXPECT_GE(Count(".HitWall"), 1u);
+		EXPECT_NEAR(ball->Location().z, start.z, 1e-3f);
+		EXPECT_GT(ball->Location().x, 990.0f);
+		EXPECT_LT(ball->Location().x, 995.0f);
+		if (!c.bounce)
+		{
+			EXPECT_EQ(Count(".HitWall"), 1u);
+			EXPECT_NEAR(ball->Location().y - start.y, c.endY, 0.05f);
+		}
+		else
+		{
+			EXPECT_LT(ball->Location().y - start.y, 20.0f);
+		}
+	}
+}
