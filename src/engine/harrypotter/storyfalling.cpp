@@ -203,9 +203,11 @@ void HPPhysics::PhysFalling(UActor* actor, float dt, int iterations)
 			if (actor->bDeleteMe())
 				return;
 			iterations++;
-			// Swimming is not built yet: the step ends in the water.
 			if (pawn && actor->Physics() == 3)
+			{
+				StartSwimming(actor, &vStart, timeTick, (1.0f - hit.Time) * timeTick + remaining, iterations);
 				return;
+			}
 
 			bool bounced = false;
 			if (hit.Time < 1.0f)

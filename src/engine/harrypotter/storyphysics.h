@@ -27,7 +27,7 @@ namespace HPPhysics
 	void Dispatch(UActor* actor, float deltaTime);
 
 	// The mode steps the dispatcher runs, by Physics. Tests replace them to
-	// watch the dispatch; the modes not built yet do nothing.
+	// watch the dispatch.
 	struct ModeSteps
 	{
 		void (*Walking)(UPawn* pawn, float deltaTime, int iterations);
@@ -100,6 +100,47 @@ namespace HPPhysics
 	// steps of at most 0.2 s (at most ten) over the duration, sliding along
 	// what it meets, stopping on a floor or where the pawn would mount.
 	vec3 SimulateFall(UActor* actor, vec3& point, vec3& velocity, const vec3& extent, float duration);
+
+	// Swimming: one move per step at WaterSpeed with fluid friction and
+	// buoyancy (a zone's current pushes all but players in gentle zones);
+	// a move that leaves the water is taken back to just above the water
+	// line, and the time given back goes on falling (or flying). Leaving
+	// with a gentle upward speed jumps out of the water.
+	void PhysSwimming(UPawn* pawn, float deltaTime, int iterations);
+	// Flying: one move per step at AirSpeed with fluid friction, stepping up
+	// over low walls (the climb is not counted in Velocity) or sliding along
+	// them. Outside the world a flyer that collides with it is destroyed, a
+	// player stays.
+	void PhysFlying(UPawn* pawn, float deltaTime, int iterations);
+	// An actor that fell or walked into water this pass (timeTick long) goes
+	// back to just inside the water line; the time that gives back joins the
+	// rest of the step, which it swims. Its velocity comes from the pass
+	// (2v - startVelocity when one is given), at most 4000, sinking in.
+	void StartSwimming(UActor* actor, const vec3* startVelocity, float timeTick, float remaining, int iterations);
+	// A move of a swimmer: when it left the water it goes back to just above
+	// the water line (the hit record holds that move's hit); the part of the
+	// delta taken back (0 when none).
+	float SwimMove(UActor* actor, const vec3& delta, TraceHit& hit);
+	// Bisects between a and b until they are less than a unit apart: b ends
+	// on the side of the water line where the actor's own zone is, a on the
+	// other.
+	void FindWaterLine(UActor* actor, vec3& a, vec3& b);
+	// A blocked flying or swimming move: a step up over a steep wall while
+	// moving roughly level, otherwise HitWall and a slide (two at most).
+	// Swimming slides scale the time handed back by what they return.
+	void FlyingHitWall(UActor* actor, const vec3& delta, TraceHit& hit);
+	void SwimmingHitWall(UActor* actor, const vec3& delta, TraceHit& hit, float& timeLeft);
+
+	// Projectile: straight segments of Velocity times the whole step under
+	// Acceleration, slowed in water, a Projectile held to its MaxSpeed;
+	// HitWall on contact, and a bouncer goes on twice per step. Outside the
+	// world it is destroyed.
+	void PhysProjectile(UActor* actor, float deltaTime, int iterations);
+	// Rolling: ground friction turns the velocity toward the acceleration;
+	// passes of at most 0.1 s, each held to the floor by a move down of 16
+	// units, sliding down slippery slopes and bouncing or sliding along
+	// walls; without a floor it falls for the time it did not roll.
+	void PhysRolling(UActor* actor, float deltaTime, int iterations);
 
 	// The shared routines of the modes.
 	// The velocity update of one step: braking (without acceleration, in

@@ -15,10 +15,6 @@
 
 namespace
 {
-	// The modes of later work do nothing yet.
-	void NoPawnMode(UPawn*, float, int) {}
-	void NoActorMode(UActor*, float, int) {}
-
 	void MovingBrush(UActor* actor, float deltaTime)
 	{
 		actor->PhysMovingBrush(deltaTime);
@@ -94,10 +90,10 @@ const HPPhysics::ModeSteps& HPPhysics::OwnModes()
 	static const ModeSteps own = {
 		PhysWalking,
 		PhysFalling,
-		NoPawnMode,
-		NoPawnMode,
-		NoActorMode,
-		NoActorMode,
+		PhysSwimming,
+		PhysFlying,
+		PhysProjectile,
+		PhysRolling,
 		MovingBrush,
 		Trailer,
 		PawnPhysicsRotation,

@@ -91,6 +91,12 @@ namespace
 		bool FallWithoutFloor();
 		void FallAfterStep();
 		void FinalVelocity();
+		// The pawn entered water: it swims the rest of the step.
+		Next Swim()
+		{
+			HPPhysics::StartSwimming(pawn, nullptr, timeTick, remaining, iterations);
+			return Next::Return;
+		}
 		bool Trace(const vec3& start, const vec3& end, uint32_t flags, const vec3& extent = vec3(0.0f)) { return HPPhysics::Trace(pawn, hit, start, end, flags, extent); }
 		bool Move(const vec3& by) { return HPPhysics::MoveActor(pawn, by, hit); }
 		float RemainingAfterFall() const;
@@ -286,9 +292,8 @@ namespace
 			if (pawn->Physics() == 6)
 				return Next::Return;
 		}
-		// Swimming is not built yet: the step ends in the water.
 		if (pawn->Physics() == 3)
-			return Next::Return;
+			return Swim();
 		if (player && AutoJump(pawn))
 		{
 			Next jump = AutoJumpStep(false);
@@ -360,7 +365,7 @@ namespace
 			if (hit.Actor != pawn->Base())
 				pawn->SetBase(hit.Actor, true);
 			if (pawn->Physics() == 3)
-				return Next::Return;
+				return Swim();
 			hit = floorHit;
 		}
 		else if (floorDist < 1.9f)
@@ -404,8 +409,10 @@ namespace
 			{
 				TraceHit slid;
 				HPPhysics::MoveActor(pawn, slide, slid);
-				if (pawn->bDeleteMe() || pawn->Physics() == 3)
+				if (pawn->bDeleteMe())
 					return Next::Return;
+				if (pawn->Physics() == 3)
+					return Swim();
 			}
 		}
 		return Next::Continue;
