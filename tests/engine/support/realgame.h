@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/gamelaunchinfo.h"
 #include "package/packagemanager.h"
 
 #include "scratchgame.h"
@@ -28,6 +29,12 @@ namespace enginetest
 		// data is absent (qetest::GameDataMissingReason() tells why).
 		static std::unique_ptr<RealGame> FromGameData();
 
+		// Runs the engine as another game (by its id, the executable's base
+		// name) on this game's data: the manager loads the data as the game it
+		// is (its packages' layouts hold), then the running game becomes its
+		// launch record with that id, until the game goes. Before Start only.
+		void RunAs(const std::string& id) { runAs = id; }
+
 		// Installs the script runtime and the native classes that the subsystems
 		// have added (the object model's and the resource classes' at least; a
 		// test adds those of the higher subsystems it links first) and makes the
@@ -51,5 +58,7 @@ namespace enginetest
 		qetest::ScratchGameFolder scratch;
 		std::unique_ptr<PackageManager> manager;
 		std::string error;
+		std::string runAs;
+		GameLaunchInfo runningAs;
 	};
 }
