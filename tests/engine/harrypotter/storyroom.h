@@ -6,12 +6,16 @@
 // physics tests (physicsroom.h) on it with the titles' physics installed.
 
 #include "harrypotter/storyphysics.h"
+#include "core/scriptruntime.h"
 #include "level/hpphysics.h"
+#include "native/nativeclasses.h"
+#include "native/nativeinstall.h"
 
 #include "physicsroom.h"
 #include "storygame.h"
 #include "storyphysicsscope.h"
 
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -26,8 +30,9 @@ namespace storytest
 	}
 
 	// Starts the shared game as the story game (once; a shared game already
-	// started stays as it is).
-	inline void StartStoryGame()
+	// started stays as it is), prepare first doing what it does to the copy
+	// of the game folder (errors are the game's Error()).
+	inline void StartStoryGame(const std::function<void(enginetest::RealGame&)>& prepare = {})
 	{
 		auto& game = leveltest::SharedGame();
 		if (game)
@@ -35,6 +40,17 @@ namespace storytest
 		game = enginetest::StoryGame::FromGameData();
 		if (!game)
 			return;
+		if (prepare)
+		{
+			// What prepare loads to write finds the object model's native
+			// classes, and enters no natives by index: the game's own load
+			// enters them.
+			ScriptRuntime::Install(nullptr);
+			InstallNativeSubsystem();
+			InstallNativeClasses();
+			if (!game->TryPrepare(prepare))
+				return;
+		}
 		StoryDeclarations() = std::make_unique<enginetest::StoryGame>();
 		InstallLevelSubsystem();
 		InstallPropertyOffsetBinding();

@@ -67,4 +67,18 @@ namespace enginetest
 			return false;
 		}
 	}
+
+	bool RealGame::TryPrepare(const std::function<void(RealGame&)>& prepare)
+	{
+		try
+		{
+			prepare(*this);
+			return true;
+		}
+		catch (const std::exception& e)
+		{
+			error = e.what();
+			return false;
+		}
+	}
 }

@@ -46,6 +46,10 @@ namespace enginetest
 		// from either in Error() instead: false then.
 		bool TryStart(const std::function<void(PackageManager&)>& then = {});
 
+		// Runs prepare on the game before it starts (to write into the copy),
+		// keeping the text of an error in Error() instead: false then.
+		bool TryPrepare(const std::function<void(RealGame&)>& prepare);
+
 		bool Started() const { return manager != nullptr; }
 		PackageManager& Manager() { return *manager; }
 		const std::string& Error() const { return error; }
