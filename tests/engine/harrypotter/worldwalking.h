@@ -38,34 +38,43 @@ namespace storytest
 	// The kinds of pawn sent from each start in each of four headings.
 	constexpr int WalkKinds = 3;
 
+	// For as long as it lives, the world's level takes the model (the
+	// collision hash over it) and the world's LevelInfo stands for every
+	// zone of the model: the map's zone actors stand aside.
+	class ModelInWorld
+	{
+	public:
+		ModelInWorld(leveltest::RealWorld& world, UModel* model) : model(model)
+		{
+			world.Level->Model = model;
+			world.Level->Collision.Init(world.Info, world.Level, model);
+			for (ZoneEntry& zone : model->ZoneList)
+			{
+				zoneActors.push_back(zone.ZoneActor);
+				zone.ZoneActor = world.Info;
+			}
+		}
+		~ModelInWorld()
+		{
+			for (size_t i = 0; i < zoneActors.size(); i++)
+				model->ZoneList[i].ZoneActor = zoneActors[i];
+		}
+		ModelInWorld(const ModelInWorld&) = delete;
+		ModelInWorld& operator=(const ModelInWorld&) = delete;
+
+	private:
+		UModel* model;
+		std::vector<UActor*> zoneActors;
+	};
+
 	// Sends the pawns through the model from each start, in the world (whose
-	// level takes the model and whose LevelInfo stands for every zone while
-	// it runs); classFor gives a class of the test's own under the Engine
-	// class named ("Pawn", "PlayerPawn"). Fatal failures end it.
+	// level takes the model while it runs); classFor gives a class of the
+	// test's own under the Engine class named ("Pawn", "PlayerPawn"). Fatal
+	// failures end it.
 	inline void WalkFromStarts(leveltest::RealWorld& world, UModel* model, const std::vector<vec3>& starts,
 		const std::function<UClass*(const char* base)>& classFor, WorldWalks& walks)
 	{
-		world.Level->Model = model;
-		world.Level->Collision.Init(world.Info, world.Level, model);
-		// The map's zone actors stand aside: the world's LevelInfo stands for
-		// every zone while the pawns walk.
-		std::vector<UActor*> zoneActors;
-		for (ZoneEntry& zone : model->ZoneList)
-		{
-			zoneActors.push_back(zone.ZoneActor);
-			zone.ZoneActor = world.Info;
-		}
-		struct Restore
-		{
-			UModel* model;
-			std::vector<UActor*>& actors;
-			~Restore()
-			{
-				for (size_t i = 0; i < actors.size(); i++)
-					model->ZoneList[i].ZoneActor = actors[i];
-			}
-		} restore{ model, zoneActors };
-
+		ModelInWorld inWorld(world, model);
 		struct Kind
 		{
 			const char* cls;
