@@ -58,9 +58,23 @@ namespace
 		hit.Normal = FrameToWorld(frame, hit.Normal);
 	}
 
+	// In place and stable: an insertion sort, since a trace collects a few
+	// hits (at most MaxTraceHits past the level's) and the library's stable
+	// sort takes a buffer from the heap for every call.
 	void SortByTime(Array<TraceHit>& hits)
 	{
-		std::stable_sort(hits.begin(), hits.end(), [](const TraceHit& a, const TraceHit& b) { return a.Time < b.Time; });
+		TraceHit* first = hits.begin();
+		const uint64_t count = hits.Count;
+		for (uint64_t i = 1; i < count; i++)
+		{
+			if (!(first[i].Time < first[i - 1].Time))
+				continue;
+			TraceHit moved = first[i];
+			uint64_t j = i;
+			for (; j > 0 && moved.Time < first[j - 1].Time; j--)
+				first[j] = first[j - 1];
+			first[j] = moved;
+		}
 	}
 }
 

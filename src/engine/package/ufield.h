@@ -223,6 +223,14 @@ public:
 	// Writes the record back with the script bytes exactly as they were read.
 	void Save(ObjectStreamWriter* stream) override;
 
+	// Called by every struct's load once its stored children are read, just
+	// before its properties are laid out. What it chains behind the stored
+	// children (fields it made) is laid out as if the package declared it: a
+	// test stands in with it for another game's data, whose classes declare
+	// more than the package at hand. Null (as it starts) calls nothing.
+	using BeforeLayoutHook = void (*)(UStruct* loading);
+	static void InstallBeforeLayoutHook(BeforeLayoutHook hook);
+
 	// Calls visit on each child in list order. A list that loops (only a
 	// hostile package makes one) raises "Circular child list in " + name.
 	template<typename Visit>

@@ -74,6 +74,13 @@ namespace
 
 	// The notes of the scripts walked here, reused from one script to the next.
 	OperandSlots operandSlots;
+
+	UStruct::BeforeLayoutHook beforeLayout = nullptr;
+}
+
+void UStruct::InstallBeforeLayoutHook(BeforeLayoutHook hook)
+{
+	beforeLayout = hook;
 }
 
 void UStruct::ThrowCircularChildList()
@@ -156,6 +163,8 @@ void UStruct::Load(ObjectStream* stream)
 		Bytecode = runtime.NewBytecode(Code, package);
 	}
 
+	if (beforeLayout) [[unlikely]]
+		beforeLayout(this);
 	LayOutProperties();
 
 	ForEachChild([&](UField* child) {

@@ -2,18 +2,17 @@
 // Pawns walking on the titles' physics through DM-Fetid's level model from
 // each of its player starts: AI pawns and walking and running players sent
 // into walls, up stairs and over ledges for 5 s at 60 Hz never end a frame
-// inside the world's geometry.
+// inside the world's geometry, and end with their Velocity along the floor;
+// a decoration dropped onto its floors lands where the closed form says.
 #include "harrypotter/harrypotterinstall.h"
-#include "harrypotter/storyphysics.h"
-#include "level/collisionhash.h"
 #include "level/hpphysics.h"
 #include "level/storyhooks.h"
-#include "level/tracecollect.h"
 
 #include "fetidworld.h"
 #include "runninggamescope.h"
 #include "storyphysicsscope.h"
 #include "storyclasses.h"
+#include "worldwalking.h"
 
 #include <cmath>
 #include <optional>
@@ -47,90 +46,82 @@ TEST_F(FetidWalkingReal, PawnsNeverEndAFrameInsideTheWorld)
 {
 	ASSERT_NE(Fetid->Level, nullptr);
 	ASSERT_EQ(Fetid->Starts.size(), leveltest::FetidMap::PlayerStarts);
-	world->Level->Model = Fetid->Level;
-	world->Level->Collision.Init(world->Info, world->Level, Fetid->Level);
-	// The map's zone actors stay unloaded: the world's LevelInfo stands for
-	// every zone while the test runs.
-	std::vector<UActor*> zoneActors;
-	for (ZoneEntry& zone : Fetid->Level->ZoneList)
-	{
-		zoneActors.push_back(zone.ZoneActor);
-		zone.ZoneActor = world->Info;
-	}
-	struct Restore
-	{
-		UModel* model;
-		std::vector<UActor*>& actors;
-		~Restore()
-		{
-			for (size_t i = 0; i < actors.size(); i++)
-				model->ZoneList[i].ZoneActor = actors[i];
-		}
-	} restore{ Fetid->Level, zoneActors };
-
-	struct Kind
-	{
-		const char* cls;
-		bool walking;
-	};
-	const Kind kinds[] = { { "Pawn", false }, { "PlayerPawn", true }, { "PlayerPawn", false } };
-	const vec3 extent(17.0f, 17.0f, 39.0f);
-	int frames = 0;
-	int moved = 0;
+	std::vector<vec3> starts;
+	for (UActor* start : Fetid->Starts)
+		starts.push_back(start->Location());
 	int classes = 0;
-	for (size_t s = 0; s < Fetid->Starts.size(); s++)
+	storytest::WorldWalks walks;
+	storytest::WalkFromStarts(*world, Fetid->Level, starts, [&](const char* base) {
+		return storytest::StoryPawnClass(world->Class(base), "QeFetidWalker" + std::to_string(++classes));
+	}, walks);
+	if (HasFatalFailure())
+		return;
+	const int pawns = int(leveltest::FetidMap::PlayerStarts) * storytest::WalkKinds * 4;
+	EXPECT_EQ(walks.Pawns, pawns);
+	EXPECT_EQ(walks.Frames, pawns * storytest::WalkFrames);
+	// Most of them got somewhere; many end moving along a floor (the others
+	// stand against a wall or fall).
+	EXPECT_GT(walks.Moved, pawns / 2);
+	EXPECT_GT(walks.FloorsChecked, pawns / 4);
+}
+
+TEST_F(FetidWalkingReal, ADropOntoItsFloorsLandsWhereTheClosedFormSays)
+{
+	ASSERT_NE(Fetid->Level, nullptr);
+	storytest::ModelInWorld inWorld(*world, Fetid->Level);
+	world->Info->ZoneGravity() = vec3(0.0f, 0.0f, -950.0f);
+	world->Info->ZoneVelocity() = vec3(0.0f);
+	world->Info->ZoneTerminalVelocity() = 2500.0f;
+	world->Info->bWaterZone() = false;
+	UClass* cls = world->Derived("Decoration", "QeFetidDropped");
+	world->Handle(cls, "Landed");
+	// From 80 above the floor under each player start where there is room: a
+	// fall of sqrt(2 x 80 / 950) = 0.41 s.
+	const vec3 extent(20.0f, 20.0f, 20.0f);
+	ModelCollider collider(Fetid->Level);
+	int drops = 0;
+	int checked = 0;
+	for (UActor* start : Fetid->Starts)
 	{
-		const vec3 start = Fetid->Starts[s]->Location();
-		for (const Kind& kind : kinds)
+		SCOPED_TRACE(drops);
+		TraceHit floor;
+		const vec3 from = start->Location();
+		ASSERT_FALSE(ModelCollider::Trace(floor, collider, from - vec3(0.0f, 0.0f, 500.0f), from, extent)) << "a floor under the start";
+		ASSERT_GT(floor.Normal.z, 0.7f);
+		const vec3 top = floor.Location + vec3(0.0f, 0.0f, 80.0f);
+		TraceHit room;
+		if (!ModelCollider::CheckPoint(room, collider, top, extent))
+			continue;
+		auto* decoration = UObject::Cast<UDecoration>(world->Spawn(cls, top, 20.0f, 20.0f, false));
+		decoration->bCollideWorld() = true;
+		decoration->Region<PointRegion>() = Fetid->Level->FindRegion(top, world->Info);
+		decoration->Physics() = 2;
+		decoration->Role() = 4;
+		decoration->Mass() = 100.0f;
+		decoration->Velocity() = vec3(0.0f);
+		decoration->Acceleration() = vec3(0.0f);
+		decoration->numLandings() = 0;
+		int ticks = 0;
+		while (decoration->Physics() == 2 && ticks < 120)
 		{
-			for (int heading = 0; heading < 4; heading++)
+			decoration->TickPhysics(1.0f / 60.0f);
+			ticks++;
+			if (decoration->Physics() == 2)
 			{
-				SCOPED_TRACE("start " + std::to_string(s) + " " + kind.cls + (kind.walking ? " walking" : "") + " heading " + std::to_string(heading));
-				// Script events are not in question here: none is raised.
-				UClass* cls = storytest::StoryPawnClass(world->Class(kind.cls), "QeFetidWalker" + std::to_string(++classes));
-				cls->ProbeEventMask = 0;
-				auto* pawn = world->Spawn<UPawn>(cls, start, 17.0f, 39.0f, false);
-				PointRegion region = Fetid->Level->FindRegion(start, world->Info);
-				ASSERT_NE(region.ZoneNumber, 0);
-				pawn->Region<PointRegion>() = region;
-				pawn->bCollideWorld() = true;
-				pawn->Physics() = 2;
-				pawn->Role() = 4;
-				pawn->GroundSpeed() = 400.0f;
-				pawn->AirSpeed() = 400.0f;
-				pawn->AccelRate() = 2048.0f;
-				pawn->DesiredSpeed() = 1.0f;
-				pawn->MaxStepHeight() = 25.0f;
-				pawn->MinHitWall() = -0.5f;
-				pawn->AirControl() = 0.05f;
-				pawn->JumpZ() = 325.0f;
-				pawn->Mass() = 100.0f;
-				pawn->bCanJump() = true;
-				pawn->bIsWalking() = kind.walking;
-				pawn->bAvoidLedges() = false;
-				pawn->bCanFly() = false;
-				pawn->MoveTimer() = 1000.0f;
-				const float angle = float(heading) * 1.5707964f + 0.3f;
-				const vec3 push(std::cos(angle) * 2048.0f, std::sin(angle) * 2048.0f, 0.0f);
-				for (int frame = 0; frame < 300; frame++)
-				{
-					pawn->Acceleration() = push;
-					pawn->TickPhysics(1.0f / 60.0f);
-					ASSERT_FALSE(pawn->bDeleteMe());
-					const vec3 at = pawn->Location();
-					ASSERT_TRUE(std::isfinite(at.x) && std::isfinite(at.y) && std::isfinite(at.z));
-					ModelCollider collider(Fetid->Level);
-					TraceHit overlap;
-					// A hair inside the pawn's own box: touching a wall is no overlap.
-					ASSERT_TRUE(ModelCollider::CheckPoint(overlap, collider, at, extent - vec3(0.5f))) << "frame " << frame << " at " << at.x << "," << at.y << "," << at.z;
-					frames++;
-				}
-				if ((pawn->Location() - start).Length() > 50.0f)
-					moved++;
+				const float t = float(ticks) / 60.0f;
+				EXPECT_NEAR(decoration->Location().z, top.z - 0.5f * 950.0f * t * t, 1.0f) << ticks;
+				checked++;
 			}
 		}
+		EXPECT_EQ(decoration->Physics(), 0);
+		// On the floor, kept a little above it as the walking keeps pawns.
+		EXPECT_GE(decoration->Location().z, floor.Location.z - 0.01f);
+		EXPECT_LE(decoration->Location().z, floor.Location.z + 3.0f);
+		EXPECT_NEAR(decoration->Location().x, top.x, 1e-3f);
+		EXPECT_GE(ticks, 24);
+		EXPECT_LE(ticks, 25);
+		drops++;
 	}
-	EXPECT_EQ(frames, int(leveltest::FetidMap::PlayerStarts) * 3 * 4 * 300);
-	// Most of them got somewhere.
-	EXPECT_GT(moved, int(leveltest::FetidMap::PlayerStarts) * 3 * 4 / 2);
+	EXPECT_GE(drops, int(leveltest::FetidMap::PlayerStarts) / 2);
+	EXPECT_GE(checked, drops * 23);
 }

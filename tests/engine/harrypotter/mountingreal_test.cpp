@@ -1,45 +1,34 @@
 // ctest-labels: gamedata
-// Mounting on the titles' physics, with pawns of the real Engine.u in a walled
-// room (floor at z = -1000) before a wall marked mountable: when a pawn
-// climbs, when it does not, which surfaces carry the mark, and the fall
-// prediction's ten steps.
-#include "harrypotter/harrypotterinstall.h"
+// Mounting on the titles' physics, with pawns of the real Engine.u (its Pawn
+// given the titles' MaxMountHeight by the story fixture) in a walled room
+// (floor at z = -1000) before a wall marked mountable: when a pawn climbs,
+// when it does not, which surfaces carry the mark, and the fall prediction's
+// ten steps.
 #include "harrypotter/storyphysics.h"
-#include "level/hpphysics.h"
 #include "level/model.h"
 #include "level/modelcollider.h"
-#include "level/storyhooks.h"
 
-#include "physicsroom.h"
-#include "runninggamescope.h"
-#include "storyphysicsscope.h"
 #include "storyclasses.h"
+#include "storyroom.h"
 
 #include "vm/functionlookup.h"
 #include "vm/nativefunctions.h"
-
-#include <optional>
 
 namespace
 {
 	constexpr uint32_t Mountable = 0x1000;
 
-	class StoryMountingReal : public leveltest::PhysicsRoom
+	class StoryMountingReal : public storytest::StoryRoomTest
 	{
 	protected:
 		void SetUp() override
 		{
-			PhysicsRoom::SetUp();
+			StoryRoomTest::SetUp();
 			if (IsSkipped() || HasFatalFailure())
 				return;
-			physics.emplace();
-			Climber = storytest::StoryPawnClass(world->Class("Pawn"), "QeStoryClimber");
+			// Engine.Pawn has the title's MaxMountHeight.
+			Climber = world->Derived("Pawn", "QeStoryClimber");
 			world->Handle(Climber, "Mount");
-		}
-
-		void TearDown() override
-		{
-			physics.reset();
 		}
 
 		// A block from x = 100 to 300, 100 high, its surface marked or not.
@@ -62,10 +51,6 @@ namespace
 		}
 
 		UClass* Climber = nullptr;
-		qetest::AlteredGameScope story{ "HP" };
-
-	private:
-		std::optional<storytest::StoryPhysicsScope> physics;
 	};
 }
 
@@ -73,7 +58,7 @@ TEST_F(StoryMountingReal, APawnFacingAMarkedWallMountsIt)
 {
 	// A Mount handler that keeps its vector: it takes HitWall's parameter
 	// list, whose first is a vector.
-	UClass* cls = storytest::StoryPawnClass(world->Class("Pawn"), "QeStoryVectorClimber");
+	UClass* cls = world->Derived("Pawn", "QeStoryVectorClimber");
 	leveltest::ActingHandler handler(cls, "Mount", FindGlobalFunction(cls, NameString("HitWall")), world->Log);
 	vec3 offset(-1.0f);
 	NativeFunctions::RegisterNativeFunc(cls->Name, NameString("Mount"), 0, [&](UObject*, ExpressionValue* values) { offset = values[0].ToVector(); });

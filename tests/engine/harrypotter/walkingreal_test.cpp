@@ -1,21 +1,15 @@
 // ctest-labels: gamedata
-// Walking on the titles' physics, with pawns of the real Engine.u in a walled
-// room (floor at z = -1000): the passes a step splits into, the ledge logic
-// of AI pawns and walking players, the floor search, the slide down a
-// slippery slope and the final velocity along the floor. Falling is watched
-// by a spy.
-#include "harrypotter/harrypotterinstall.h"
+// Walking on the titles' physics, with pawns of the real Engine.u on the
+// story fixture in a walled room (floor at z = -1000): the passes a step
+// splits into, the ledge logic of AI pawns and walking players, a player's
+// auto-jump over a gap, the floor search, the slide down a slippery slope and
+// the final velocity along the floor. Falling is watched by a spy.
 #include "harrypotter/storyphysics.h"
-#include "level/hpphysics.h"
-#include "level/storyhooks.h"
 
-#include "physicsroom.h"
 #include "storyclasses.h"
-#include "runninggamescope.h"
-#include "storyphysicsscope.h"
+#include "storyroom.h"
 
 #include <cmath>
-#include <optional>
 
 namespace
 {
@@ -33,29 +27,23 @@ namespace
 		return falls;
 	}
 
-	class StoryWalkingReal : public leveltest::PhysicsRoom
+	class StoryWalkingReal : public storytest::StoryRoomTest
 	{
 	protected:
 		void SetUp() override
 		{
-			PhysicsRoom::SetUp();
+			StoryRoomTest::SetUp();
 			if (IsSkipped() || HasFatalFailure())
 				return;
-			physics.emplace();
 			Falls().clear();
 			HPPhysics::Modes().Falling = [](UActor*, float time, int iterations) { Falls().push_back({ time, iterations }); };
 		}
 
-		void TearDown() override
-		{
-			physics.reset();
-		}
-
-		// A pawn of a class with the titles' own properties.
+		// A pawn of a class of the test's own (the story fixture gives its
+		// Engine class the titles' own properties).
 		UPawn* Walker(const char* cls, const vec3& location, const vec3& acceleration)
 		{
-			UClass* story = storytest::StoryPawnClass(world->Class(cls), std::string("QeStory") + cls + std::to_string(++classes));
-			auto* pawn = Add<UPawn>(story, location);
+			auto* pawn = Add<UPawn>(Derived(cls), location);
 			pawn->bBlockActors() = true;
 			pawn->bBlockPlayers() = true;
 			pawn->Physics() = 1;
@@ -76,11 +64,6 @@ namespace
 			return pawn;
 		}
 
-		qetest::AlteredGameScope story{ "HP" };
-
-	private:
-		std::optional<storytest::StoryPhysicsScope> physics;
-		int classes = 0;
 	};
 }
 
@@ -192,6 +175,64 @@ TEST_F(StoryWalkingReal, LedgesStopAIPawnsAndWalkingPlayers)
 		{
 			EXPECT_EQ(pawn->Physics(), 2);
 			EXPECT_GT(pawn->Location().x, 100.0f);
+		}
+	}
+}
+
+TEST_F(StoryWalkingReal, ARunningPlayerWithAutoJumpJumpsAGapThatLandsHigher)
+{
+	// A platform whose edge is at x = 100, 200 above the floor, and across a
+	// gap of 120 a second one for the lanes of y > 0 only.
+	AddBlock(vec3(-500.0f, -900.0f, -1000.0f), vec3(100.0f, 900.0f, -800.0f));
+	AddBlock(vec3(220.0f, 0.0f, -1000.0f), vec3(600.0f, 900.0f, -800.0f));
+	const float top = -800.0f + 39.0f + 2.0f;
+	struct Case
+	{
+		const char* what;
+		bool autoJump;
+		float lane;
+		enginetest::StoryEventEffect effect;
+		bool jumps;
+	};
+	const Case cases[] = {
+		{ "the far side lands higher", true, 400.0f, {}, true },
+		{ "without bAutoJump it walks off", false, 600.0f, {}, false },
+		{ "nothing across the gap", true, -400.0f, {}, false },
+		{ "a DoJump that destroys the player", true, 200.0f, { true, {} }, true },
+	};
+	for (const Case& c : cases)
+	{
+		SCOPED_TRACE(c.what);
+		Falls().clear();
+		UPawn* player = Walker("PlayerPawn", vec3(40.0f, c.lane, top), vec3(1.0f, 0.0f, 0.0f));
+		auto log = std::make_shared<enginetest::EventLog>();
+		auto doJump = enginetest::HandleStoryEvent(player->Class, "DoJump", log, c.effect);
+		player->bCanJump() = true;
+		player->JumpZ() = 325.0f;
+		storytest::AutoJump(player) = c.autoJump;
+		for (int i = 0; i < 60 && Falls().empty() && !player->bDeleteMe() && player->Physics() == 1; i++)
+			HPPhysics::PhysWalking(player, 1.0f / 30.0f, 0);
+		if (!c.jumps)
+		{
+			EXPECT_TRUE(log->empty());
+			EXPECT_EQ(player->Physics(), 2) << "it walked off";
+			EXPECT_GT(player->Location().x, 100.0f + 17.0f - 1.0f);
+			continue;
+		}
+		ASSERT_EQ(log->size(), 1u);
+		ASSERT_EQ((*log)[0].Args.size(), 1u);
+		EXPECT_EQ((*log)[0].Args[0].ToFloat(), 1.0f);
+		// From the jump point 1.5 R past the edge's face.
+		EXPECT_NEAR(player->Location().x, 100.0f + 1.5f * 17.0f, 0.5f);
+		if (c.effect.Destroy)
+		{
+			EXPECT_TRUE(player->bDeleteMe());
+			EXPECT_TRUE(Falls().empty()) << "a destroyed player falls no further";
+		}
+		else
+		{
+			ASSERT_EQ(Falls().size(), 1u) << "the rest of the step falls";
+			EXPECT_GT(Falls()[0].Time, 0.0f);
 		}
 	}
 }

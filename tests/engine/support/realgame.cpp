@@ -1,6 +1,8 @@
 #include "realgame.h"
 #include "native/nativeinstall.h"
 
+#include "core/runninggame.h"
+
 #include "gamelaunch.h"
 
 #include "native/nativeclasses.h"
@@ -19,6 +21,8 @@ namespace enginetest
 	// The manager goes before the copy it works in.
 	RealGame::~RealGame()
 	{
+		if (manager && &RunningGame() == &runningAs)
+			SetRunningGame(&manager->GetLaunchInfo());
 		manager.reset();
 	}
 
@@ -38,6 +42,12 @@ namespace enginetest
 			InstallNativeSubsystem();
 			InstallNativeClasses();
 			manager = std::make_unique<PackageManager>(UT469dLaunch(GameFolder()));
+			if (!runAs.empty())
+			{
+				runningAs = manager->GetLaunchInfo();
+				runningAs.GameExecutableName = runAs;
+				SetRunningGame(&runningAs);
+			}
 		}
 		return *manager;
 	}
@@ -49,6 +59,20 @@ namespace enginetest
 			PackageManager& started = Start();
 			if (then)
 				then(started);
+			return true;
+		}
+		catch (const std::exception& e)
+		{
+			error = e.what();
+			return false;
+		}
+	}
+
+	bool RealGame::TryPrepare(const std::function<void(RealGame&)>& prepare)
+	{
+		try
+		{
+			prepare(*this);
 			return true;
 		}
 		catch (const std::exception& e)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/gamelaunchinfo.h"
 #include "package/packagemanager.h"
 
 #include "scratchgame.h"
@@ -28,6 +29,12 @@ namespace enginetest
 		// data is absent (qetest::GameDataMissingReason() tells why).
 		static std::unique_ptr<RealGame> FromGameData();
 
+		// Runs the engine as another game (by its id, the executable's base
+		// name) on this game's data: the manager loads the data as the game it
+		// is (its packages' layouts hold), then the running game becomes its
+		// launch record with that id, until the game goes. Before Start only.
+		void RunAs(const std::string& id) { runAs = id; }
+
 		// Installs the script runtime and the native classes that the subsystems
 		// have added (the object model's and the resource classes' at least; a
 		// test adds those of the higher subsystems it links first) and makes the
@@ -38,6 +45,10 @@ namespace enginetest
 		// The same, then runs `then` on the manager, keeping the text of an error
 		// from either in Error() instead: false then.
 		bool TryStart(const std::function<void(PackageManager&)>& then = {});
+
+		// Runs prepare on the game before it starts (to write into the copy),
+		// keeping the text of an error in Error() instead: false then.
+		bool TryPrepare(const std::function<void(RealGame&)>& prepare);
 
 		bool Started() const { return manager != nullptr; }
 		PackageManager& Manager() { return *manager; }
@@ -51,5 +62,7 @@ namespace enginetest
 		qetest::ScratchGameFolder scratch;
 		std::unique_ptr<PackageManager> manager;
 		std::string error;
+		std::string runAs;
+		GameLaunchInfo runningAs;
 	};
 }
