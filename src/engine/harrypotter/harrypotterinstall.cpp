@@ -1,6 +1,7 @@
 #include "harrypotter/harrypotterinstall.h"
 
 #include "harrypotter/hp1animdata.h"
+#include "harrypotter/storyactorhooks.h"
 #include "harrypotter/storyphysicshooks.h"
 
 #include "level/storyhooks.h"
@@ -9,5 +10,6 @@
 void InstallHarryPotterSubsystem()
 {
 	InstallStoryPhysicsHooks(&TheStoryPhysicsHooks());
+	InstallStoryActorHooks(&TheStoryActorHooks());
 	HP1Anim::InstallLoader(&HP1Anim::LoadStoryAnimation);
 }

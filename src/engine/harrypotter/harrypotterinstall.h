@@ -3,6 +3,6 @@
 // The Harry Potter titles' code that needs more than the level library.
 
 // Installs what the titles' code offers the lower libraries: the level's
-// story physics hooks (level/storyhooks.h) and the packages' loader
+// story physics and actor hooks (level/storyhooks.h) and the packages' loader
 // of the titles' animation data (package/meshes.h).
 void InstallHarryPotterSubsystem();

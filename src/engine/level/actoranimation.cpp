@@ -3,6 +3,7 @@
 #include "core/logger.h"
 #include "core/runninggame.h"
 #include "level/scriptevents.h"
+#include "level/storyhooks.h"
 #include "package/meshes.h"
 #include "vm/frame.h"
 #include "vm/functionlookup.h"
@@ -208,7 +209,11 @@ void UActor::UpdateAnimation(float deltaTime)
 	// The Harry Potter titles animate through their own code.
 	const GameLaunchInfo& game = RunningGame();
 	if (game.IsHP1() || game.IsHP2())
+	{
+		if (StoryActorHooks* hooks = GetStoryActorHooks())
+			hooks->TickAnimation(this, deltaTime);
 		return;
+	}
 
 	if (Frame* frame = StateFrame.get())
 	{

@@ -65,6 +65,13 @@ public:
 	// false while the titles' skeletal code cannot tell (the mesh is then
 	// boxed as a vertex mesh).
 	virtual bool GetMeshWorldBox(UActor* actor, USkeletalMesh* mesh, Box& box) { (void)actor; (void)mesh; (void)box; return false; }
+	// The titles' animation update of the actor for the tick (in place of
+	// the standard one, which the titles never run).
+	virtual void TickAnimation(UActor* actor, float deltaTime) { (void)actor; (void)deltaTime; }
+	// The render box of an actor drawn with a skeletal mesh, posed: false
+	// while the titles' skeletal code cannot tell (the mesh is then boxed as
+	// a vertex mesh).
+	virtual bool GetRenderBox(UActor* actor, USkeletalMesh* mesh, Box& box) { (void)actor; (void)mesh; (void)box; return false; }
 };
 
 // The installed hooks, or null.

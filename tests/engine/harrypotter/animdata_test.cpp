@@ -18,6 +18,7 @@
 #include "logcapture.h"
 #include "packagefixture.h"
 #include "resourcefixture.h"
+#include "storyanimbytes.h"
 
 #include <gtest/gtest.h>
 
@@ -30,16 +31,10 @@
 #include <vector>
 
 using namespace pkgtest;
+using namespace storytest;
 
 namespace
 {
-	void PutFloat(Bytes& out, float v)
-	{
-		uint32_t bits;
-		std::memcpy(&bits, &v, 4);
-		PutI32(out, int32_t(bits));
-	}
-
 	// The package's name table, by index.
 	const char* const AnimNames[] = { "None", "Root", "Spine", "Head", "Walk", "Idle", "Moves", "Step", "Land" };
 	enum AnimName : int32_t
@@ -53,129 +48,6 @@ namespace
 		Moves,
 		Step,
 		Land
-	};
-
-	struct BoneSpec
-	{
-		int32_t Name;
-		int32_t Reserved;
-		int32_t Parent;
-	};
-
-	struct TrackSpec
-	{
-		int32_t RotKeys;
-		int32_t PosKeys;
-		int32_t TimeKeys;
-		float PosScale = 1.0f;
-		float TimeScale = 1.0f;
-		int32_t Reserved = 0;
-	};
-
-	struct MoveSpec
-	{
-		float Duration;
-		std::vector<TrackSpec> Tracks = {};
-		std::vector<int32_t> ReservedList = {};
-	};
-
-	struct NotifySpec
-	{
-		float Time;
-		int32_t Function;
-	};
-
-	struct SequenceSpec
-	{
-		int32_t Name;
-		int32_t Group = None;
-		int32_t StartFrame = 0;
-		int32_t NumFrames = 1;
-		float Rate = 30.0f;
-		std::vector<NotifySpec> Notifies = {};
-	};
-
-	using Key = std::array<int16_t, 3>;
-
-	// An animation export's data in the first title's layout: the end of the
-	// tagged properties, the three lists, then the three key pools. The pool
-	// counts can be given other values than the entries written.
-	struct AnimSpec
-	{
-		std::vector<BoneSpec> Bones;
-		std::vector<MoveSpec> Moves;
-		std::vector<SequenceSpec> Sequences;
-		std::vector<Key> RotKeys;
-		std::vector<Key> PosKeys;
-		std::vector<uint8_t> TimeKeys;
-		std::optional<int64_t> BoneCount, RotCount, PosCount, TimeCount;
-
-		Bytes Build() const
-		{
-			Bytes out;
-			PutIndex(out, None);
-			PutIndex(out, BoneCount.value_or(int64_t(Bones.size())));
-			for (const BoneSpec& bone : Bones)
-			{
-				PutIndex(out, bone.Name);
-				PutI32(out, bone.Reserved);
-				PutI32(out, bone.Parent);
-			}
-			PutIndex(out, int64_t(Moves.size()));
-			int32_t reserved = 100;
-			for (const MoveSpec& move : Moves)
-			{
-				for (int i = 0; i < 3; i++)
-					PutI32(out, reserved++);
-				PutFloat(out, move.Duration);
-				for (int i = 0; i < 2; i++)
-					PutI32(out, reserved++);
-				PutIndex(out, int64_t(move.ReservedList.size()));
-				for (int32_t value : move.ReservedList)
-					PutI32(out, value);
-				PutIndex(out, int64_t(move.Tracks.size()));
-				for (const TrackSpec& track : move.Tracks)
-				{
-					PutI32(out, track.Reserved);
-					PutIndex(out, track.RotKeys);
-					PutIndex(out, track.PosKeys);
-					PutIndex(out, track.TimeKeys);
-					PutFloat(out, track.PosScale);
-					PutFloat(out, track.TimeScale);
-				}
-			}
-			PutIndex(out, int64_t(Sequences.size()));
-			for (const SequenceSpec& sequence : Sequences)
-			{
-				PutIndex(out, sequence.Name);
-				PutIndex(out, sequence.Group);
-				PutI32(out, sequence.StartFrame);
-				PutI32(out, sequence.NumFrames);
-				PutIndex(out, int64_t(sequence.Notifies.size()));
-				for (const NotifySpec& notify : sequence.Notifies)
-				{
-					PutFloat(out, notify.Time);
-					PutIndex(out, notify.Function);
-				}
-				PutFloat(out, sequence.Rate);
-			}
-			PutIndex(out, RotCount.value_or(int64_t(RotKeys.size())));
-			for (const Key& key : RotKeys)
-			{
-				for (int16_t v : key)
-					PutI16(out, v);
-			}
-			PutIndex(out, PosCount.value_or(int64_t(PosKeys.size())));
-			for (const Key& key : PosKeys)
-			{
-				for (int16_t v : key)
-					PutI16(out, v);
-			}
-			PutIndex(out, TimeCount.value_or(int64_t(TimeKeys.size())));
-			for (uint8_t t : TimeKeys)
-				PutU8(out, t);
-			return out;
-		}
 	};
 
 	// Two bones, a walk of two tracks over three keys each and an idle

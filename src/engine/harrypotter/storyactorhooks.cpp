@@ -1,0 +1,44 @@
+#include "harrypotter/storyactorhooks.h"
+
+#include "harrypotter/hp1pose.h"
+
+#include "package/meshes.h"
+
+void HarryPotterActorHooks::TickParticles(UActor* actor, float deltaTime)
+{
+	(void)actor;
+	(void)deltaTime;
+}
+
+void HarryPotterActorHooks::InitSpawned(UActor* actor)
+{
+	(void)actor;
+}
+
+void HarryPotterActorHooks::ForgetActor(UActor* actor)
+{
+	(void)actor;
+}
+
+void HarryPotterActorHooks::UpdatePose(UActor* actor)
+{
+	HP1Anim::UpdatePose(actor);
+}
+
+bool HarryPotterActorHooks::GetMeshWorldBox(UActor* actor, USkeletalMesh* mesh, Box& box)
+{
+	box = HP1Anim::GetMeshWorldBox(actor, mesh);
+	return true;
+}
+
+bool HarryPotterActorHooks::GetRenderBox(UActor* actor, USkeletalMesh* mesh, Box& box)
+{
+	box = HP1Anim::GetRenderBox(actor, mesh);
+	return true;
+}
+
+HarryPotterActorHooks& TheStoryActorHooks()
+{
+	static HarryPotterActorHooks hooks;
+	return hooks;
+}
