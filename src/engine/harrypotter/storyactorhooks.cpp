@@ -1,5 +1,6 @@
 #include "harrypotter/storyactorhooks.h"
 
+#include "harrypotter/hp1animation.h"
 #include "harrypotter/hp1pose.h"
 
 #include "package/meshes.h"
@@ -23,6 +24,11 @@ void HarryPotterActorHooks::ForgetActor(UActor* actor)
 void HarryPotterActorHooks::UpdatePose(UActor* actor)
 {
 	HP1Anim::UpdatePose(actor);
+}
+
+void HarryPotterActorHooks::TickAnimation(UActor* actor, float deltaTime)
+{
+	HP1Anim::TickAnimation(actor, deltaTime);
 }
 
 bool HarryPotterActorHooks::GetMeshWorldBox(UActor* actor, USkeletalMesh* mesh, Box& box)

@@ -2,10 +2,10 @@
 
 #include "level/storyhooks.h"
 
-// What the titles' skeletal animation answers the level's actor tick and
-// boxes: the per-tick root motion, the posed render box and the mesh's world
-// box. The titles' particle effects are not built yet: their steps do
-// nothing, and so does the animation update.
+// What the titles' animation answers the level's actor tick and boxes: the
+// animation update, the per-tick root motion, the posed render box and the
+// mesh's world box. The titles' particle effects are not built yet: their
+// steps do nothing.
 class HarryPotterActorHooks : public StoryActorHooks
 {
 public:
@@ -13,6 +13,7 @@ public:
 	void InitSpawned(UActor* actor) override;
 	void ForgetActor(UActor* actor) override;
 	void UpdatePose(UActor* actor) override;
+	void TickAnimation(UActor* actor, float deltaTime) override;
 	bool GetMeshWorldBox(UActor* actor, USkeletalMesh* mesh, Box& box) override;
 	bool GetRenderBox(UActor* actor, USkeletalMesh* mesh, Box& box) override;
 };

@@ -5,7 +5,10 @@
 // layout: the default animation, tween blends, one sampling per frame,
 // channels over their bone range, finished channels, the reference pose
 // where the data ends, root motion moving the actor through the tick and
-// against a wall, and the mesh's placement.
+// against a wall, the mesh's placement and the boxes; then the titles'
+// animation natives called as the script machine calls them, the per-tick
+// advance and the channels of bones.
+#include "harrypotter/hp1animation.h"
 #include "harrypotter/hp1animdata.h"
 #include "harrypotter/hp1pose.h"
 #include "level/hp1actorproperties.h"
@@ -13,23 +16,39 @@
 #include "package/objectstream.h"
 #include "package/properties.h"
 #include "package/scriptarray.h"
+#include "vm/expressionvalue.h"
+#include "vm/frame.h"
+#include "vm/nativefunctions.h"
 
+#include "logcapture.h"
 #include "storyanimbytes.h"
 #include "storyworld.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace
 {
 	// The names of the animations' package, by index.
-	const char* const PoseNames[] = { "None", "Bone0", "Bone1", "Bone2", "Bone3", "Bone4", "Bone5", "Bone6", "Bone7", "Bone8", "Bone9", "Walk", "Short", "Wave" };
+	const char* const PoseNames[] = { "None", "Bone0", "Bone1", "Bone2", "Bone3", "Bone4", "Bone5", "Bone6", "Bone7", "Bone8", "Bone9", "Walk", "Short", "Wave",
+		"Run", "Blink", "Hop", "Step", "Land", "Kick", "Trip", "Fall", "Legs" };
 	constexpr int32_t BoneName0 = 1;
 	constexpr int32_t WalkName = 11;
 	constexpr int32_t ShortName = 12;
 	constexpr int32_t WaveName = 13;
+	constexpr int32_t RunName = 14;
+	constexpr int32_t BlinkName = 15;
+	constexpr int32_t HopName = 16;
+	constexpr int32_t StepName = 17;
+	constexpr int32_t LandName = 18;
+	constexpr int32_t KickName = 19;
+	constexpr int32_t TripName = 20;
+	constexpr int32_t FallName = 21;
+	constexpr int32_t LegsName = 22;
 	constexpr int BoneCount = 10;
 
 	// The owner's animation. Walk (duration 2): every bone keeps its
@@ -61,7 +80,13 @@ namespace
 			spec.TimeKeys.push_back(0);
 		}
 		spec.Moves = { walk, shorter };
-		spec.Sequences = { { WalkName }, { ShortName } };
+		// Sequences without moves (the pose takes the reference for them):
+		// Run of ten frames at 20 per second in group Legs, its notifies out
+		// of time order; Blink of one frame, Hop of none; Kick with five
+		// notifies.
+		spec.Sequences = { { WalkName }, { ShortName }, { RunName, LegsName, 0, 10, 20.0f, { { 0.25f, StepName }, { 0.15f, LandName } } },
+			{ BlinkName, 0, 0, 1, 10.0f }, { HopName, 0, 0, 0, 10.0f },
+			{ KickName, 0, 0, 10, 10.0f, { { 0.1f, StepName }, { 0.2f, LandName }, { 0.3f, TripName }, { 0.4f, FallName }, { 0.5f, StepName } } } };
 		return spec;
 	}
 
@@ -136,6 +161,10 @@ namespace
 				}
 				c->StructSize = rest + 16;
 			});
+			// Every probe event reaches the handlers; unlike Actor, the class
+			// is not abstract (channels of it are spawned).
+			ActorClass->ProbeEventMask = ~uint64_t(0);
+			ActorClass->ClassFlags &= ~uint32_t(0x1);
 			Story = &HP1ActorProperties::Bind(ActorClass);
 			ASSERT_NE(Story->AuxAnims.DataOffset, ~uint64_t(0));
 
@@ -539,5 +568,320 @@ namespace
 		ExpectVec(plain->BspLink.BoxMax, vec3(5, 55, 10), 1e-4f, "render bounds max");
 		PropertyRef<uint8_t>(plain, Story->CollideType) = 3;
 		ExpectBox(plain->GetCollisionBoxOfKind(UActor::ShapeMesh, true), vec3(-5, 45, -10), vec3(5, 55, 10), "collision box");
+	}
+}
+
+namespace
+{
+	using EV = ExpressionValue;
+
+	// The titles' animation natives in place of the standard ones at their
+	// indices for as long as it lives; the standard bodies come back after.
+	class AnimationNatives
+	{
+	public:
+		AnimationNatives()
+		{
+			for (int32_t index : { 259, 260, 294, 282, 261, 265, 263, 293, 268, 269 })
+			{
+				const NativeFunc* body = NativeFunctions::FindNative(index);
+				const NativeThunk* thunk = NativeFunctions::FindThunk(index);
+				saved.push_back({ index, body ? *body : NativeFunc(), thunk ? *thunk : NativeThunk() });
+			}
+			HP1Anim::RegisterNatives();
+		}
+
+		~AnimationNatives()
+		{
+			for (Saved& s : saved)
+			{
+				NativeFunctions::ReplaceNative(s.Index, [&] {
+					if (s.Body)
+						NativeFunctions::RegisterNativeFunc(NameString("Actor"), NameString("Saved"), s.Index, NativeFunc(s.Body), s.Thunk);
+				});
+			}
+		}
+
+		AnimationNatives(const AnimationNatives&) = delete;
+		AnimationNatives& operator=(const AnimationNatives&) = delete;
+
+	private:
+		struct Saved
+		{
+			int32_t Index;
+			NativeFunc Body;
+			NativeThunk Thunk;
+		};
+		std::vector<Saved> saved;
+	};
+
+	// Calls a native the way the script machine does: one value per
+	// parameter (None for an optional one left out), the result last.
+	void Call(int32_t index, UActor* self, std::vector<EV>& values)
+	{
+		const NativeFunc* body = NativeFunctions::FindNative(index);
+		ASSERT_TRUE(body && *body) << index;
+		values.resize(14);
+		(*body)(self, values.data());
+	}
+
+	void Call(int32_t index, UActor* self, std::vector<EV>&& values)
+	{
+		Call(index, self, values);
+	}
+
+	// The events the actor got, by name, in order.
+	std::vector<std::string> EventsOf(const leveltest::RealWorld& world, UActor* actor)
+	{
+		std::vector<std::string> names;
+		for (const leveltest::EventCall& call : *world.Log)
+		{
+			if (call.Object == actor)
+				names.push_back(call.Handler.substr(call.Handler.find('.') + 1));
+		}
+		return names;
+	}
+
+	EV Name(int32_t index)
+	{
+		return EV::FromName(NameString(PoseNames[index]));
+	}
+
+	// PlayAnim, LoopAnim and TweenAnim: rates from the sequence's frames, the
+	// tween from the tween time, a running loop only changes its rates, a
+	// one-frame sequence only tweens, and sequences that are missing are
+	// logged.
+	TEST_F(PoseReal, PlayingSequences)
+	{
+		AnimationNatives natives;
+		UActor* actor = Posed(OwnerAnim, WalkName, 0.0f);
+		Call(259, actor, { Name(RunName) });
+		EXPECT_EQ(actor->AnimSequence(), NameString("Run"));
+		EXPECT_FLOAT_EQ(actor->AnimRate(), 2.0f);
+		EXPECT_FLOAT_EQ(actor->AnimLast(), 0.9f);
+		EXPECT_EQ(actor->TweenRate(), 2.0f) << "no tween time tweens in half a second";
+		EXPECT_EQ(TweenAlpha(actor), 0.0f);
+		EXPECT_TRUE(actor->bAnimNotify());
+		EXPECT_FALSE(actor->bAnimLoop());
+
+		Call(259, actor, { Name(RunName), EV::FromFloat(0.5f), EV::FromFloat(0.0f) });
+		EXPECT_FLOAT_EQ(actor->AnimRate(), 1.0f);
+		EXPECT_EQ(TweenAlpha(actor), 1.0f) << "tween 0";
+		EXPECT_EQ(actor->TweenRate(), 0.0f);
+		Call(294, actor, { Name(RunName), EV::FromFloat(0.25f) });
+		EXPECT_EQ(actor->AnimRate(), 0.0f);
+		EXPECT_EQ(actor->TweenRate(), 4.0f);
+
+		// The running loop: only the rates change.
+		Call(260, actor, { Name(RunName), EV::FromFloat(1.0f), EV::FromFloat(0.0f) });
+		EXPECT_TRUE(actor->bAnimLoop());
+		actor->AnimFrame() = 0.3f;
+		TweenAlpha(actor) = 0.6f;
+		Call(260, actor, { Name(RunName), EV::FromFloat(2.0f), EV::FromFloat(0.0f), EV::FromFloat(0.5f) });
+		EXPECT_FLOAT_EQ(actor->AnimRate(), 4.0f);
+		EXPECT_FLOAT_EQ(actor->AnimMinRate(), 1.0f);
+		EXPECT_EQ(actor->AnimFrame(), 0.3f);
+		EXPECT_EQ(TweenAlpha(actor), 0.6f);
+
+		// One frame (or none, counted as one): only a tween, its end at
+		// TweenAlpha 1.
+		world->Handle(ActorClass, "AnimEnd");
+		for (int32_t sequence : { BlinkName, HopName })
+		{
+			SCOPED_TRACE(PoseNames[sequence]);
+			world->Log->clear();
+			Call(259, actor, { Name(sequence) });
+			EXPECT_EQ(actor->AnimLast(), 0.0f);
+			EXPECT_EQ(actor->AnimRate(), 0.0f);
+			EXPECT_FALSE(actor->bAnimNotify());
+			HP1Anim::TickAnimation(actor, 0.3f);
+			EXPECT_FLOAT_EQ(TweenAlpha(actor), 0.6f);
+			EXPECT_TRUE(EventsOf(*world, actor).empty());
+			HP1Anim::TickAnimation(actor, 0.3f);
+			EXPECT_EQ(TweenAlpha(actor), 1.0f);
+			EXPECT_EQ(actor->TweenRate(), 0.0f);
+			EXPECT_TRUE(actor->bAnimFinished());
+			EXPECT_EQ(EventsOf(*world, actor), std::vector<std::string>{ "AnimEnd" });
+			HP1Anim::TickAnimation(actor, 0.3f);
+			EXPECT_EQ(EventsOf(*world, actor).size(), 1u);
+		}
+
+		// Missing sequences and meshes are logged; nothing changes.
+		std::vector<std::string> lines = qetest::LoggedDuring([&] { Call(259, actor, { Name(TripName) }); });
+		EXPECT_NE(std::find(lines.begin(), lines.end(), "PlayAnim: Sequence 'Trip' not found in Mesh '" + Mesh->Name.ToString() + "'"), lines.end());
+		EXPECT_EQ(actor->AnimSequence(), NameString("Hop"));
+		actor->Mesh() = nullptr;
+		lines = qetest::LoggedDuring([&] { Call(259, actor, { Name(RunName) }); });
+		EXPECT_NE(std::find(lines.begin(), lines.end(), "PlayAnim: No mesh"), lines.end());
+		actor->Mesh() = Mesh;
+
+		// The bone "Move" plays on the actor itself with root motion.
+		Call(259, actor, { Name(RunName), EV(), EV(), EV(), EV::FromName(NameString("Move")) });
+		EXPECT_TRUE(AnimMove(actor));
+		EXPECT_EQ(actor->AnimSequence(), NameString("Run"));
+		Call(259, actor, { Name(WalkName) });
+		EXPECT_FALSE(AnimMove(actor));
+
+		// The questions.
+		std::vector<EV> values{ Name(RunName) };
+		values.resize(2);
+		values[1] = EV::FromName(NameString());
+		Call(293, actor, values);
+		EXPECT_EQ(values[1].ToName(), NameString("Legs"));
+		values = { EV::FromName(NameString("Bone5")), EV::FromInt(0) };
+		Call(268, actor, values);
+		EXPECT_EQ(values[1].ToInt(), 5);
+		values = { EV::FromInt(9), EV::FromName(NameString()) };
+		Call(269, actor, values);
+		EXPECT_EQ(values[1].ToName(), NameString("Bone9"));
+		values = { EV::FromInt(10), EV::FromName(NameString("x")) };
+		Call(269, actor, values);
+		EXPECT_TRUE(values[1].ToName().IsNone());
+		values = { Name(TripName), EV::FromBool(true) };
+		Call(263, actor, values);
+		EXPECT_FALSE(values[1].ToBool());
+	}
+
+	// The per-tick advance: a negative rate follows the speed (at least
+	// AnimMinRate); notifies crossed in one tick come in time order, at most
+	// four passes a tick; a loop raises AnimEnd once at AnimLast and wraps at
+	// 1; a one-shot sequence ends at AnimLast.
+	TEST_F(PoseReal, TheTickAdvancesFramesAndNotifies)
+	{
+		AnimationNatives natives;
+		UActor* actor = Posed(OwnerAnim, RunName, 0.0f);
+		actor->AnimRate() = -0.01f;
+		actor->AnimMinRate() = 0.5f;
+		actor->AnimLast() = 0.9f;
+		actor->Velocity() = vec3(200.0f, 0.0f, 0.0f);
+		HP1Anim::TickAnimation(actor, 0.1f);
+		EXPECT_FLOAT_EQ(actor->AnimFrame(), 0.2f);
+		actor->Velocity() = vec3(10.0f, 0.0f, 0.0f);
+		HP1Anim::TickAnimation(actor, 0.1f);
+		EXPECT_FLOAT_EQ(actor->AnimFrame(), 0.25f) << "AnimMinRate";
+
+		for (const char* event : { "Step", "Land", "Trip", "Fall", "AnimEnd" })
+			world->Handle(ActorClass, event);
+		actor->AnimFrame() = 0.0f;
+		actor->AnimRate() = 2.0f;
+		actor->bAnimNotify() = true;
+		HP1Anim::TickAnimation(actor, 0.15f);
+		EXPECT_EQ(EventsOf(*world, actor), (std::vector<std::string>{ "Land", "Step" }));
+		EXPECT_FLOAT_EQ(actor->AnimFrame(), 0.3f);
+
+		// Five notifies in one tick: four passes, the fifth the next tick.
+		world->Log->clear();
+		actor->AnimSequence() = NameString("Kick");
+		actor->AnimFrame() = 0.0f;
+		HP1Anim::TickAnimation(actor, 0.3f);
+		EXPECT_EQ(EventsOf(*world, actor), (std::vector<std::string>{ "Step", "Land", "Trip", "Fall" }));
+		EXPECT_FLOAT_EQ(actor->AnimFrame(), 0.4f);
+		HP1Anim::TickAnimation(actor, 0.01f);
+		EXPECT_EQ(EventsOf(*world, actor).size(), 4u) << "not yet at 0.5";
+		HP1Anim::TickAnimation(actor, 0.1f);
+		EXPECT_EQ(EventsOf(*world, actor).back(), "Step");
+
+		// A loop: AnimEnd once past AnimLast 0.9, the wrap only past 1.
+		world->Log->clear();
+		actor->bAnimNotify() = false;
+		actor->bAnimLoop() = true;
+		actor->AnimFrame() = 0.85f;
+		HP1Anim::TickAnimation(actor, 0.05f);
+		EXPECT_FLOAT_EQ(actor->AnimFrame(), 0.95f);
+		EXPECT_EQ(EventsOf(*world, actor), std::vector<std::string>{ "AnimEnd" });
+		HP1Anim::TickAnimation(actor, 0.05f);
+		EXPECT_NEAR(actor->AnimFrame(), 0.05f, 1e-5f);
+		EXPECT_EQ(EventsOf(*world, actor).size(), 1u);
+		EXPECT_FALSE(actor->bAnimFinished());
+
+		// A one-shot sequence stops at AnimLast.
+		actor->bAnimLoop() = false;
+		actor->AnimFrame() = 0.8f;
+		HP1Anim::TickAnimation(actor, 0.1f);
+		EXPECT_FLOAT_EQ(actor->AnimFrame(), 0.9f);
+		EXPECT_EQ(actor->AnimRate(), 0.0f);
+		EXPECT_TRUE(actor->bAnimFinished());
+		EXPECT_EQ(EventsOf(*world, actor).size(), 2u);
+	}
+
+	// FinishAnim makes the state code wait until the tick ends the sequence;
+	// on a bone it only stops that channel's loop.
+	TEST_F(PoseReal, FinishAnimWaitsForTheTick)
+	{
+		AnimationNatives natives;
+		UActor* actor = Posed(OwnerAnim, WalkName, 0.0f);
+		actor->StateFrame = std::make_shared<Frame>(actor, nullptr, 0, true, nullptr);
+		Call(260, actor, { Name(RunName), EV::FromFloat(1.0f), EV::FromFloat(0.0f) });
+		Call(261, actor, {});
+		EXPECT_FALSE(actor->bAnimLoop());
+		EXPECT_EQ(actor->StateFrame->LatentAction, 3);
+		// The level's animation update hands the titles' actors to their tick.
+		actor->UpdateAnimation(0.2f);
+		EXPECT_EQ(actor->StateFrame->LatentAction, 3) << "at frame 0.4";
+		actor->UpdateAnimation(0.3f);
+		EXPECT_TRUE(actor->bAnimFinished());
+		EXPECT_EQ(actor->StateFrame->LatentAction, 0);
+
+		UActor* channel = Posed(OwnerAnim, RunName, 0.0f);
+		AnimBone(channel) = 5;
+		channel->bAnimLoop() = true;
+		SetChannels(actor, { channel });
+		Call(260, actor, { Name(RunName), EV::FromFloat(1.0f), EV::FromFloat(0.0f) });
+		EXPECT_TRUE(channel->AnimSequence().IsNone()) << "mode 0 stops the channels";
+		channel->AnimSequence() = NameString("Run");
+		Call(261, actor, { EV::FromName(NameString("Bone5")) });
+		EXPECT_FALSE(channel->bAnimLoop());
+		EXPECT_TRUE(actor->bAnimLoop());
+		EXPECT_EQ(actor->StateFrame->LatentAction, 0);
+		std::vector<EV> values{ EV::FromName(NameString("Bone5")), EV::FromBool(false) };
+		channel->AnimRate() = 1.0f;
+		Call(282, actor, values);
+		EXPECT_TRUE(values[1].ToBool());
+		values = { EV::FromName(NameString("Bone2")), EV::FromBool(true) };
+		Call(282, actor, values);
+		EXPECT_FALSE(values[1].ToBool());
+	}
+
+	// Channels: CreateAnimChannel twice gives the same one; a sequence None
+	// on a bone stops that bone's range (a transient channel goes, another
+	// loses its sequence); mode 1 puts a new channel first.
+	TEST_F(PoseReal, ChannelsOfBones)
+	{
+		AnimationNatives natives;
+		// Spawned actors go to the level's package.
+		world->Level->Package = world->Manager().GetPackage(NameString("Transient"));
+		leveltest::BspBuilder(world->Model).AddRoom(vec3(-1000.0f), vec3(1000.0f), true);
+		UActor* owner = Posed(OwnerAnim, WalkName, 0.0f);
+		std::vector<EV> values{ EV::FromObject(ActorClass), EV::FromByte(0), EV::FromName(NameString("Bone5")), EV(), EV::FromObject(nullptr) };
+		Call(265, owner, values);
+		auto* first = UObject::TryCast<UActor>(values[4].ToObject());
+		ASSERT_NE(first, nullptr);
+		EXPECT_EQ(AnimBone(first), 5);
+		EXPECT_EQ(first->Owner(), owner);
+		EXPECT_EQ(first->Mesh(), Mesh);
+		EXPECT_EQ(first->SkelAnim(), OwnerAnim);
+		values = { EV::FromObject(ActorClass), EV::FromByte(0), EV::FromName(NameString("Bone5")), EV(), EV::FromObject(nullptr) };
+		Call(265, owner, values);
+		EXPECT_EQ(values[4].ToObject(), first);
+		ASSERT_EQ(AuxAnims(owner).Count, 1u);
+
+		UActor* transient = HP1Anim::FindOrSpawnChannel(owner, ActorClass, 1, NameString("Bone6"), true, false);
+		ASSERT_NE(transient, nullptr);
+		ASSERT_EQ(AuxAnims(owner).Count, 2u);
+		EXPECT_EQ(ChannelAt(owner, 0), transient);
+		UActor* outside = HP1Anim::FindOrSpawnChannel(owner, ActorClass, 1, NameString("Bone9"), true, false);
+		for (UActor* channel : { first, transient, outside })
+			channel->AnimSequence() = NameString("Run");
+
+		Call(259, owner, { EV::FromName(NameString()), EV(), EV(), EV(), EV::FromName(NameString("Bone5")) });
+		EXPECT_TRUE(transient->bDeleteMe());
+		EXPECT_FALSE(first->bDeleteMe());
+		EXPECT_TRUE(first->AnimSequence().IsNone());
+		EXPECT_EQ(outside->AnimSequence(), NameString("Run"));
+		ASSERT_EQ(AuxAnims(owner).Count, 2u);
+		EXPECT_EQ(ChannelAt(owner, 0), outside);
+		EXPECT_EQ(ChannelAt(owner, 1), first);
+		// An unknown bone makes no channel.
+		EXPECT_EQ(HP1Anim::FindOrSpawnChannel(owner, ActorClass, 0, NameString("Tail"), true, false), nullptr);
 	}
 }
