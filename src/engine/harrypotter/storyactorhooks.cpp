@@ -31,6 +31,18 @@ void HarryPotterActorHooks::TickAnimation(UActor* actor, float deltaTime)
 	HP1Anim::TickAnimation(actor, deltaTime);
 }
 
+void HarryPotterActorHooks::PlayAnim(UActor* actor, const NameString& sequence, bool loop, float rate, float tweenTime, float minRate, uint8_t mode,
+	const NameString& bone)
+{
+	HP1Anim::PlayAnimOn(actor, sequence, loop, rate, tweenTime, minRate, mode, bone);
+}
+
+UActor* HarryPotterActorHooks::GetOrCreateChannel(UActor* owner, UClass* channelClass, uint8_t mode, const NameString& bone, bool transient,
+	bool notReplaceable)
+{
+	return HP1Anim::FindOrSpawnChannel(owner, channelClass, mode, bone, transient, notReplaceable);
+}
+
 bool HarryPotterActorHooks::GetMeshWorldBox(UActor* actor, USkeletalMesh* mesh, Box& box)
 {
 	box = HP1Anim::GetMeshWorldBox(actor, mesh);

@@ -3,8 +3,8 @@
 #include "level/storyhooks.h"
 
 // What the titles' animation answers the level's actor tick and boxes: the
-// animation update, the per-tick root motion, the posed render box and the
-// mesh's world box. The titles' particle effects are not built yet: their
+// animation update, PlayAnim and the channels of bones, the per-tick root
+// motion, the posed render box and the mesh's world box. The titles' particle effects are not built yet: their
 // steps do nothing.
 class HarryPotterActorHooks : public StoryActorHooks
 {
@@ -14,6 +14,9 @@ public:
 	void ForgetActor(UActor* actor) override;
 	void UpdatePose(UActor* actor) override;
 	void TickAnimation(UActor* actor, float deltaTime) override;
+	void PlayAnim(UActor* actor, const NameString& sequence, bool loop, float rate, float tweenTime, float minRate, uint8_t mode,
+		const NameString& bone) override;
+	UActor* GetOrCreateChannel(UActor* owner, UClass* channelClass, uint8_t mode, const NameString& bone, bool transient, bool notReplaceable) override;
 	bool GetMeshWorldBox(UActor* actor, USkeletalMesh* mesh, Box& box) override;
 	bool GetRenderBox(UActor* actor, USkeletalMesh* mesh, Box& box) override;
 };

@@ -722,6 +722,12 @@ namespace
 		Call(259, actor, { Name(WalkName) });
 		EXPECT_FALSE(AnimMove(actor));
 
+		// The level's PlayAnimHP for other callers plays through the same code.
+		actor->PlayAnimHP(NameString("Run"), true, 0.5f, 0.0f, 0.0f, 0, NameString());
+		EXPECT_EQ(actor->AnimSequence(), NameString("Run"));
+		EXPECT_TRUE(actor->bAnimLoop());
+		EXPECT_FLOAT_EQ(actor->AnimRate(), 1.0f);
+
 		// The questions.
 		std::vector<EV> values{ Name(RunName) };
 		values.resize(2);
@@ -863,6 +869,9 @@ namespace
 		values = { EV::FromObject(ActorClass), EV::FromByte(0), EV::FromName(NameString("Bone5")), EV(), EV::FromObject(nullptr) };
 		Call(265, owner, values);
 		EXPECT_EQ(values[4].ToObject(), first);
+		ASSERT_EQ(AuxAnims(owner).Count, 1u);
+		// The level's entry for other callers finds the same channel.
+		EXPECT_EQ(HP1Anim::GetOrCreateChannel(owner, ActorClass, 0, NameString("Bone5"), false, false), first);
 		ASSERT_EQ(AuxAnims(owner).Count, 1u);
 
 		UActor* transient = HP1Anim::FindOrSpawnChannel(owner, ActorClass, 1, NameString("Bone6"), true, false);
