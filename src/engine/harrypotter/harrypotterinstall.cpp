@@ -1,10 +1,18 @@
 #include "harrypotter/harrypotterinstall.h"
 
+#include "harrypotter/hp1animation.h"
+#include "harrypotter/hp1animdata.h"
+#include "harrypotter/storyactorhooks.h"
 #include "harrypotter/storyphysicshooks.h"
 
 #include "level/storyhooks.h"
+#include "package/meshes.h"
+#include "vm/nativeoverrides.h"
 
 void InstallHarryPotterSubsystem()
 {
 	InstallStoryPhysicsHooks(&TheStoryPhysicsHooks());
+	InstallStoryActorHooks(&TheStoryActorHooks());
+	HP1Anim::InstallLoader(&HP1Anim::LoadStoryAnimation);
+	NativeOverrideSets::Install(NativeOverrideSets::HP1Anim, &HP1Anim::RegisterNatives);
 }

@@ -3,5 +3,7 @@
 // The Harry Potter titles' code that needs more than the level library.
 
 // Installs what the titles' code offers the lower libraries: the level's
-// story physics hooks (level/storyhooks.h).
+// story physics and actor hooks (level/storyhooks.h), the packages' loader
+// of the titles' animation data (package/meshes.h) and the replacement set of
+// the animation natives (vm/nativeoverrides.h).
 void InstallHarryPotterSubsystem();

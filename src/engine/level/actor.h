@@ -394,6 +394,11 @@ public:
 	void PlayAnim(const NameString& sequence, float rate, float tweenTime);
 	void LoopAnim(const NameString& sequence, float rate, float tweenTime, float minRate);
 	void TweenAnim(const NameString& sequence, float time);
+	// The Harry Potter titles' PlayAnim (their animation code, through the
+	// installed StoryActorHooks; nothing while none is installed): on the
+	// channel of the bone when one is given, with root motion for the bone
+	// "Move"; mode 0 stops the actor's channels first.
+	void PlayAnimHP(const NameString& sequence, bool loop, float rate, float tweenTime, float minRate, uint8_t mode, const NameString& bone);
 	// Lets a loop play to its end and makes the state code wait (latent id 3)
 	// until the animation ends; without state code there is nothing to wait.
 	void FinishAnim();

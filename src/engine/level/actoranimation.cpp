@@ -3,6 +3,7 @@
 #include "core/logger.h"
 #include "core/runninggame.h"
 #include "level/scriptevents.h"
+#include "level/storyhooks.h"
 #include "package/meshes.h"
 #include "vm/frame.h"
 #include "vm/functionlookup.h"
@@ -203,12 +204,28 @@ NameString UActor::GetAnimGroup(const NameString& sequenceName)
 	return sequence ? sequence->Group : NameString();
 }
 
+void UActor::PlayAnimHP(const NameString& sequence, bool loop, float rate, float tweenTime, float minRate, uint8_t mode, const NameString& bone)
+{
+	if (StoryActorHooks* hooks = GetStoryActorHooks())
+		hooks->PlayAnim(this, sequence, loop, rate, tweenTime, minRate, mode, bone);
+}
+
+UActor* HP1Anim::GetOrCreateChannel(UActor* owner, UClass* channelClass, uint8_t mode, const NameString& bone, bool transient, bool notReplaceable)
+{
+	StoryActorHooks* hooks = GetStoryActorHooks();
+	return hooks ? hooks->GetOrCreateChannel(owner, channelClass, mode, bone, transient, notReplaceable) : nullptr;
+}
+
 void UActor::UpdateAnimation(float deltaTime)
 {
 	// The Harry Potter titles animate through their own code.
 	const GameLaunchInfo& game = RunningGame();
 	if (game.IsHP1() || game.IsHP2())
+	{
+		if (StoryActorHooks* hooks = GetStoryActorHooks())
+			hooks->TickAnimation(this, deltaTime);
 		return;
+	}
 
 	if (Frame* frame = StateFrame.get())
 	{

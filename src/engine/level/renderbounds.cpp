@@ -9,6 +9,7 @@
 #include "level/actors.h"
 #include "level/level.h"
 #include "level/model.h"
+#include "level/storyhooks.h"
 #include "package/meshes.h"
 #include "package/textures.h"
 
@@ -59,6 +60,14 @@ namespace
 		auto* mesh = UObject::TryCast<UMesh>(actor->Mesh());
 		if (!mesh)
 			return PointAtOrigin();
+		if (auto* skeletal = UObject::TryCast<USkeletalMesh>(mesh); skeletal && RunningGame().IsHarryPotter())
+		{
+			// The story titles box their skeletal actors as posed.
+			Box box;
+			StoryActorHooks* hooks = GetStoryActorHooks();
+			if (hooks && hooks->GetRenderBox(actor, skeletal, box))
+				return box;
+		}
 		float scale = actor->DrawScale();
 		mat4 m = Translation(actor->PrePivot() + actor->Location());
 		m = mat4::Multiply(m, Coords::FromRotator(actor->Rotation()).AxesMatrix());

@@ -1,9 +1,11 @@
 #pragma once
 
+#include "core/namestring.h"
 #include "core/vec.h"
 #include "level/collisionhit.h"
 
 class UActor;
+class UClass;
 class UPawn;
 class USkeletalMesh;
 struct Box;
@@ -65,9 +67,49 @@ public:
 	// false while the titles' skeletal code cannot tell (the mesh is then
 	// boxed as a vertex mesh).
 	virtual bool GetMeshWorldBox(UActor* actor, USkeletalMesh* mesh, Box& box) { (void)actor; (void)mesh; (void)box; return false; }
+	// The titles' animation update of the actor for the tick (in place of
+	// the standard one, which the titles never run).
+	virtual void TickAnimation(UActor* actor, float deltaTime) { (void)actor; (void)deltaTime; }
+	// The render box of an actor drawn with a skeletal mesh, posed: false
+	// while the titles' skeletal code cannot tell (the mesh is then boxed as
+	// a vertex mesh).
+	virtual bool GetRenderBox(UActor* actor, USkeletalMesh* mesh, Box& box) { (void)actor; (void)mesh; (void)box; return false; }
+	// The titles' PlayAnim (UActor::PlayAnimHP) and their channel of an
+	// owner's bone, made when missing (HP1Anim::GetOrCreateChannel); null
+	// while the titles' animation code cannot make one.
+	virtual void PlayAnim(UActor* actor, const NameString& sequence, bool loop, float rate, float tweenTime, float minRate, uint8_t mode,
+		const NameString& bone)
+	{
+		(void)actor;
+		(void)sequence;
+		(void)loop;
+		(void)rate;
+		(void)tweenTime;
+		(void)minRate;
+		(void)mode;
+		(void)bone;
+	}
+	virtual UActor* GetOrCreateChannel(UActor* owner, UClass* channelClass, uint8_t mode, const NameString& bone, bool transient, bool notReplaceable)
+	{
+		(void)owner;
+		(void)channelClass;
+		(void)mode;
+		(void)bone;
+		(void)transient;
+		(void)notReplaceable;
+		return nullptr;
+	}
 };
 
 // The installed hooks, or null.
 StoryActorHooks* GetStoryActorHooks();
 // Installs the hooks (kept by pointer); null removes them.
 void InstallStoryActorHooks(StoryActorHooks* hooks);
+
+namespace HP1Anim
+{
+	// The owner's channel of the bone and transient flag (and, in the second
+	// title, not-replaceable flag), spawned of the class when missing, through
+	// the installed StoryActorHooks; null without them.
+	UActor* GetOrCreateChannel(UActor* owner, UClass* channelClass, uint8_t mode, const NameString& bone, bool transient, bool notReplaceable);
+}

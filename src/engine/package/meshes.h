@@ -211,6 +211,10 @@ public:
 
 	void Load(ObjectStream* stream) override;
 	void Save(ObjectStreamWriter* stream) override;
+
+	// The index of the first bone of the name (loading the mesh first when
+	// its load was put off); -1 when none has it.
+	int32_t FindBone(const NameString& name);
 };
 
 // Keeps the fields of UMesh; only the primitive part is filled. Loading reads

@@ -179,6 +179,17 @@ void USkeletalMesh::Load(ObjectStream* stream)
 	WeaponCoords.ZAxis = ReadVec3(stream);
 }
 
+int32_t USkeletalMesh::FindBone(const NameString& name)
+{
+	LoadNow();
+	for (uint64_t i = 0; i < Bones.Count; i++)
+	{
+		if (Bones[i].Name == name)
+			return int32_t(i);
+	}
+	return -1;
+}
+
 void USkeletalMesh::Save(ObjectStreamWriter* stream)
 {
 	ULodMesh::Save(stream);

@@ -1,11 +1,21 @@
-// What the titles' install puts in place for the level: its physics hooks,
-// the same object however often it runs.
+// What the titles' install puts in place for the lower libraries: its physics
+// and actor hooks, the same objects however often it runs, and the animation
+// natives that the native overrides of the two titles register.
 #include "harrypotter/harrypotterinstall.h"
+#include "harrypotter/storyactorhooks.h"
 #include "harrypotter/storyphysicshooks.h"
 
 #include "level/storyhooks.h"
+#include "package/meshes.h"
+#include "vm/nativefunctions.h"
+#include "vm/nativeoverrides.h"
+
+#include "runninggamescope.h"
 
 #include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
 
 TEST(HarryPotterInstall, InstallsTheStoryPhysicsHooks)
 {
@@ -16,4 +26,34 @@ TEST(HarryPotterInstall, InstallsTheStoryPhysicsHooks)
 	InstallHarryPotterSubsystem();
 	EXPECT_EQ(GetStoryPhysicsHooks(), installed);
 	InstallStoryPhysicsHooks(before);
+}
+
+TEST(HarryPotterInstall, InstallsTheActorHooksAndTheAnimationNatives)
+{
+	StoryActorHooks* before = GetStoryActorHooks();
+	StoryPhysicsHooks* physicsBefore = GetStoryPhysicsHooks();
+	InstallHarryPotterSubsystem();
+	EXPECT_EQ(GetStoryActorHooks(), &TheStoryActorHooks());
+
+	// The first override step registers the animation natives at their
+	// indices, for both titles, and LinkSkelAnim by name.
+	for (const char* game : { "HP", "Game" })
+	{
+		SCOPED_TRACE(game);
+		qetest::RunningGameScope scope(game);
+		std::vector<std::string> registered;
+		NativeFunctions::SetRegistrationObserver([&](const NameString& cls, const NameString& function, int32_t index) {
+			registered.push_back(cls.ToString() + "." + function.ToString() + " " + std::to_string(index));
+		});
+		NativeFunctions::RegisterOverrides();
+		NativeFunctions::SetRegistrationObserver({});
+		const std::vector<std::string> expected = { "Actor.PlayAnim 259", "Actor.LoopAnim 260", "Actor.TweenAnim 294", "Actor.IsAnimating 282",
+			"Actor.FinishAnim 261", "Actor.CreateAnimChannel 265", "Actor.HasAnim 263", "Actor.GetAnimGroup 293", "Actor.BoneNumber 268",
+			"Actor.BoneName 269", "Actor.LinkSkelAnim 0" };
+		EXPECT_EQ(registered, expected);
+	}
+	NativeOverrideSets::Install(NativeOverrideSets::HP1Anim, {});
+	HP1Anim::InstallLoader({});
+	InstallStoryActorHooks(before);
+	InstallStoryPhysicsHooks(physicsBefore);
 }
