@@ -358,3 +358,25 @@ TEST_F(TextParserNatives, OpenTextMissesAndErrors)
 	std::string error = qetest::ErrorMessage([&] { CallNative(2212, root, EV::FromBool(false)); });
 	EXPECT_TRUE(error.starts_with("Could not cast object Root")) << error;
 }
+
+TEST_F(TextParserNatives, NameAndGotoLabel)
+{
+	// GetName gives lastName except for code 26.
+	PropertyRef<NameString>(parser, PropOffsets_DeusExTextParser.lastName) = NameString("Chapter");
+	for (int tag : { 0, 25, 26, 27 })
+	{
+		PropertyRef<uint8_t>(parser, PropOffsets_DeusExTextParser.lastTag) = uint8_t(tag);
+		NameString name = CallNative(2217, parser, EV::FromName(NameString("x")))[0].ToName();
+		EXPECT_EQ(name.ToString(), tag == 26 ? "None" : "Chapter") << tag;
+	}
+
+	// GotoLabel is reported once and changes nothing.
+	Open("<B>");
+	nativetest::LoggedLines lines;
+	CallNative(2215, parser, EV::FromString("Start"));
+	CallNative(2215, parser, EV::FromString("End"));
+	std::vector<std::string> texts = lines.Texts();
+	EXPECT_EQ(std::count(texts.begin(), texts.end(), "Unimplemented: DeusExTextParser.GotoLabel()"), 1) << ::testing::PrintToString(texts);
+	EXPECT_TRUE(Process());
+	EXPECT_EQ(Tag(), 19);
+}
