@@ -27,6 +27,8 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
+#include <vector>
 
 TEST(DeusExTextParserReal, OpenTextFindsTheTextsOfPackages)
 {
@@ -83,6 +85,17 @@ TEST(DeusExTextParserReal, OpenTextFindsTheTextsOfPackages)
 		checked++;
 	}
 	EXPECT_EQ(checked, 7);
+
+	// The package's text, given words, reads through the natives piece by
+	// piece.
+	ASSERT_TRUE(nativetest::CallNative(2210, parser, EV::FromName(NameString("Memo")), EV::FromString("DeusExBooks"), EV::FromBool(false))[2].ToBool());
+	PropertyRef<std::string>(parser->textObject, PropOffsets_ExtString.Text) = "Hello <B>world</B>";
+	std::vector<std::pair<int, std::string>> pieces;
+	while (nativetest::CallNative(2212, parser, EV::FromBool(false))[0].ToBool() && pieces.size() < 10)
+		pieces.push_back({ nativetest::CallNative(2216, parser, EV::FromByte(0))[0].ToByte(), nativetest::CallNative(2214, parser, EV::FromString(""))[0].ToString() });
+	const std::vector<std::pair<int, std::string>> expected = { { 0, "Hello" }, { 19, "Hello" }, { 0, "world" }, { 20, "world" } };
+	EXPECT_EQ(pieces, expected);
+	EXPECT_TRUE(nativetest::CallNative(2213, parser, EV::FromBool(false))[0].ToBool());
 
 	// A package that is not there raises, and the parser is left closed.
 	ASSERT_TRUE(nativetest::CallNative(2210, parser, EV::FromName(NameString("Memo")), EV::FromString("DeusExBooks"), EV::FromBool(false))[2].ToBool());
