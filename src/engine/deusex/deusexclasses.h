@@ -1,9 +1,11 @@
 #pragma once
 
+#include "core/color.h"
 #include "deusex/extension.h"
 
 #include <ctime>
 #include <filesystem>
+#include <string>
 
 // The DeusEx and DeusExText packages' native classes.
 
@@ -19,8 +21,35 @@ public:
 };
 
 QE_DECLARE_NATIVE_CLASS(UDeusExLevelInfo, UInfo)
-// The script class DeusExTextParser.
-QE_DECLARE_NATIVE_CLASS(UDXTextParser, UObject)
+// The script class DeusExTextParser: hands out one ExtString's mark-up piece
+// by piece (deusex/textparser.h has the rules).
+class UDXTextParser : public UObject
+{
+	QE_NATIVE_CLASS(UDXTextParser)
+public:
+	using UObject::UObject;
+
+	// Looks the ExtString up in the package ("DeusExQuotes" for None,
+	// "DeusExText" for an empty package name); true when it was found.
+	bool OpenText(const NameString& textName, const std::string& packageName);
+	void CloseText();
+	// Reads the next piece into the last-piece properties; false at the end.
+	bool ProcessText();
+	bool IsEOF();
+	uint8_t GetTag();
+	std::string GetText();
+	NameString GetName();
+	Color GetColor();
+	void GetEmailInfo(std::string& name, std::string& subject, std::string& from, std::string& to, std::string& cc);
+	void GetFileInfo(std::string& fileName, std::string& description);
+	void SetPlayerName(const std::string& name);
+
+	// The open text, which stays its package's; null while closed.
+	UDXExtString* textObject = nullptr;
+
+private:
+	const std::string* OpenString();
+};
 // The script class DeusExSaveInfo: the description of one saved game.
 class UDXSaveInfo : public UObject
 {

@@ -119,10 +119,6 @@ void RegisterDeusExSaveInfoNatives()
 {
 }
 
-void RegisterDeusExTextParserNatives()
-{
-}
-
 void RegisterDumpLocationNatives()
 {
 }

@@ -47,7 +47,7 @@ namespace enginetest
 				{ "ComputerWindow", "Window", "FontColor Player TextWindow TextX TextY bComputerStartInvoked:b bCursorVisible:b bEchoKey:b bFirstTick:b bGamePaused:b bIgnoreGamePaused:b bIgnoreTick:b bInvokeComputerStart:b bLastLineWrapped:b bPauseProcessing:b bShowCursor:b bWaitingForKey:b bWordWrap:b backgroundTextures colGraphicTile computerSoundVolume cursorBlinkSpeed cursorColor cursorHeight cursorNextEvent cursorTexture cursorWidth displayBuffer eventTimeInterval fadeOutStart fadeOutTimer fadeSpeed fontHeight fontWidth inputKey inputMask inputWindow queuedBuffer queuedBufferStart textCols textFont textRows textSound throttle timeCurrent timeLastEvent timeNextEvent typingSound" },
 				{ "LargeTextWindow", "TextWindow", "lineHeight queryRowData queryTextParams rowData tempRowData textParams vSpace" },
 				{ "EditWindow", "LargeTextWindow", "bCursorShowing:b bDragging:b bEditable:b bSelectWords:b bSingleLine:b bUppercaseOnly:b blinkDelay blinkPeriod blinkStart bufferList currentUndo deleteSound dragDelay editCursor editCursorColor editCursorShadow enterSound insertColor insertHeight insertHookPos insertPos insertPrefHeight insertPrefWidth insertPreferredCol insertTexture insertType insertWidth insertX insertY inverseColor lastConfigHeight lastConfigWidth maxSize maxUndos moveSound selectColor selectEnd selectEndRow selectEndX selectStart selectStartRow selectStartX selectTexture showAreaHeight showAreaWidth showAreaX showAreaY typeSound unchangedUndo" },
-				{ "ExtString", "Core.Object", "Text speechPage" },
+				{ "ExtString", "Core.Object", "Text:s speechPage" },
 				{ "FlagBase", "ExtensionObject", "defaultFlagExpiration hashTable" },
 				{ "GC", "ExtensionObject", "Canvas:o HAlign:y PolyFlags Style:y TextColor VAlign:y bDrawEnabled:b bFree:b bMasked:b bModulated:b bParseMetachars:b bSmoothed:b bTextTranslucent:b bTranslucent:b bWordWrap:b baselineOffset:f boldFont:o gcClipRect:rect gcCount gcFree:o gcOwner:o gcStack:o hMultiplier:f normalFont:o textPlane textPolyFlags textVSpacing:f tileColor tilePlane underlineHeight:f underlineTexture:o vMultiplier:f" },
 				{ "ListWindow", "Window", "ActivateSound Delimiter anchorLine bAutoExpandColumns:b bAutoSort:b bDragging:b bHotKeys:b bMultiSelect:b colMargin cols focusColor focusLine focusTexture focusThickness highlightColor highlightTexture hotKeyCol hotKeyString hotKeyTimer inverseColor lastIndex lineSize moveSound numSelected remainingDelay rowMargin rows" },
@@ -90,7 +90,7 @@ namespace enginetest
 			} },
 		{ "DeusExText",
 			{
-				{ "DeusExTextParser", "Core.Object", "DefaultColor PlayerName Text bParagraphStarted:b lastColor lastEmailCC lastEmailFrom lastEmailName lastEmailSubject lastEmailTo lastFileDescription lastFileName lastName lastTag lastText playerFirstName tagEndPos textPos" },
+				{ "DeusExTextParser", "Core.Object", "DefaultColor PlayerName:s Text bParagraphStarted:b lastColor lastEmailCC:s lastEmailFrom:s lastEmailName:s lastEmailSubject:s lastEmailTo:s lastFileDescription:s lastFileName:s lastName:n lastTag:y lastText:s playerFirstName:s tagEndPos textPos" },
 			} },
 		{ "ConSys",
 			{
