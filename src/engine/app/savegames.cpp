@@ -17,6 +17,7 @@
 #include "level/scriptevents.h"
 #include "package/package.h"
 #include "package/packagemanager.h"
+#include "package/plainfilename.h"
 #include "package/ufield.h"
 #include "package/uproperty.h"
 #include "render/rendersubsystem.h"
@@ -73,6 +74,24 @@ namespace
 		return name;
 	}
 
+	// The name of the level's file in a Deus Ex slot folder: the map's name,
+	// as the game names it there, when it is a plain file name. The map name
+	// comes from the level's URL, and for a level loaded from a save from the
+	// user ini ("MapName" + slot), which anyone may have written: a name that
+	// would reach out of the folder gives its last part, and when that is no
+	// plain file name either, the level package's own name (a file's stem).
+	std::string SaveFileStem(const std::string& mapName, Package* levelPackage)
+	{
+		if (IsPlainFileName(mapName))
+			return mapName;
+		const size_t separator = mapName.find_last_of("/\\");
+		const std::string last = separator == std::string::npos ? mapName : mapName.substr(separator + 1);
+		if (IsPlainFileName(last))
+			return last;
+		const std::string packageName = levelPackage->GetPackageName().ToString();
+		return IsPlainFileName(packageName) ? packageName : std::string("Level");
+	}
+
 	// A copy of the save information in a package of its own, "SaveInfo",
 	// as "MyDeusExSaveInfo", the name the save natives look for: the engine's
 	// own object lives in "Transient", whose objects are never written. The
@@ -122,7 +141,7 @@ void Engine::SaveGame(int32_t slot, const std::string& description)
 			ThrowError("There is no save information to write");
 		const fs::path slotFolder = saveFolder / DeusExSaveFolderName(slot);
 		EnsureSaveFolder(slotFolder);
-		LevelPackage->Save(Level, (slotFolder / (mapName + extension)).string());
+		LevelPackage->Save(Level, (slotFolder / (SaveFileStem(mapName, LevelPackage) + extension)).string());
 
 		DXSaveInfo->SetIntPropertyByName(NameString("DirectoryIndex"), slot);
 		DXSaveInfo->SetStringPropertyByName(NameString("Description"), description);

@@ -2,6 +2,7 @@
 
 #include "core/errors.h"
 #include "core/file.h"
+#include "core/logger.h"
 #include "core/textencoding.h"
 #include "core/windows1252.h"
 
@@ -16,6 +17,8 @@
 #include <filesystem>
 #include <fstream>
 #include <locale.h>
+#include <mutex>
+#include <set>
 #include <unordered_map>
 #include <vector>
 
@@ -506,6 +509,188 @@ std::string IniSingleLineValue(const std::string& value)
 	return result;
 }
 
+namespace
+{
+	// The length of the well-formed UTF-8 sequence at the start of the bytes,
+	// or 0 when they do not begin one (IsWellFormedUtf8's rules).
+	size_t Utf8SequenceLength(const uint8_t* data, size_t size)
+	{
+		const uint8_t lead = data[0];
+		if (lead < 0x80)
+			return 1;
+		size_t count;
+		uint8_t low = 0x80, high = 0xBF;
+		if (lead >= 0xC2 && lead <= 0xDF)
+			count = 1;
+		else if (lead >= 0xE0 && lead <= 0xEF)
+		{
+			count = 2;
+			low = lead == 0xE0 ? 0xA0 : 0x80;
+			high = lead == 0xED ? 0x9F : 0xBF;
+		}
+		else if (lead >= 0xF0 && lead <= 0xF4)
+		{
+			count = 3;
+			low = lead == 0xF0 ? 0x90 : 0x80;
+			high = lead == 0xF4 ? 0x8F : 0xBF;
+		}
+		else
+			return 0;
+		if (size - 1 < count || data[1] < low || data[1] > high)
+			return 0;
+		for (size_t k = 2; k <= count; k++)
+		{
+			if ((data[k] & 0xC0) != 0x80)
+				return 0;
+		}
+		return count + 1;
+	}
+
+	bool IsEscapedValueText(std::string_view text)
+	{
+		return text.size() >= 3 && text[0] == '\\' && text[1] == '"' && text.back() == '"';
+	}
+
+	int HexDigitValue(char c)
+	{
+		if (c >= '0' && c <= '9')
+			return c - '0';
+		if (c >= 'a' && c <= 'f')
+			return c - 'a' + 10;
+		if (c >= 'A' && c <= 'F')
+			return c - 'A' + 10;
+		return -1;
+	}
+
+	// The text of a file to write. Read back, a text that begins with UTF-8's
+	// byte order mark would lose it, and one that is not well-formed UTF-8
+	// (only names read from a file that began with the mark can make it so)
+	// would be read as Windows-1252: such a text gets the mark first, after
+	// which the reader takes the bytes as they are.
+	std::string MarkedWhereNeeded(std::string text)
+	{
+		if (text.starts_with("\xEF\xBB\xBF") || !IsWellFormedUtf8(text))
+			text.insert(0, "\xEF\xBB\xBF");
+		return text;
+	}
+
+	// A name for a log line: CR and LF shown as \r and \n.
+	std::string ShownName(std::string_view name)
+	{
+		std::string shown;
+		for (char c : name)
+		{
+			if (c == '\r')
+				shown += "\\r";
+			else if (c == '\n')
+				shown += "\\n";
+			else
+				shown += c;
+		}
+		return shown;
+	}
+}
+
+std::string IniValueLineText(std::string_view value, std::string_view key)
+{
+	const bool escaped = value.find_first_of("\r\n") != std::string_view::npos || (!value.empty() && (IsSpaceOrTab(value.front()) || IsSpaceOrTab(value.back()))) ||
+		value.starts_with("\\\"") || (key.starts_with('[') && value.ends_with(']')) || !IsWellFormedUtf8(value);
+	if (!escaped)
+		return std::string(value);
+	static const char digits[] = "0123456789ABCDEF";
+	std::string text = "\\\"";
+	text.reserve(value.size() + 8);
+	const uint8_t* data = reinterpret_cast<const uint8_t*>(value.data());
+	for (size_t i = 0; i < value.size();)
+	{
+		const char c = value[i];
+		if (c == '\\')
+			text += "\\\\";
+		else if (c == '\r')
+			text += "\\r";
+		else if (c == '\n')
+			text += "\\n";
+		else
+		{
+			const size_t length = Utf8SequenceLength(data + i, value.size() - i);
+			if (length == 0)
+			{
+				text += "\\x";
+				text += digits[data[i] >> 4];
+				text += digits[data[i] & 15];
+				i++;
+			}
+			else
+			{
+				text.append(value.data() + i, length);
+				i += length;
+			}
+			continue;
+		}
+		i++;
+	}
+	text += '"';
+	return text;
+}
+
+std::string IniValueFromLineText(std::string_view text)
+{
+	if (!IsEscapedValueText(text))
+		return std::string(text);
+	const std::string_view inside = text.substr(2, text.size() - 3);
+	std::string value;
+	value.reserve(inside.size());
+	for (size_t i = 0; i < inside.size(); i++)
+	{
+		const char c = inside[i];
+		if (c != '\\' || i + 1 >= inside.size())
+		{
+			value += c;
+			continue;
+		}
+		const char next = inside[i + 1];
+		if (next == '\\')
+		{
+			value += '\\';
+			i++;
+		}
+		else if (next == 'r')
+		{
+			value += '\r';
+			i++;
+		}
+		else if (next == 'n')
+		{
+			value += '\n';
+			i++;
+		}
+		else if (next == 'x' && i + 3 < inside.size() && HexDigitValue(inside[i + 2]) >= 0 && HexDigitValue(inside[i + 3]) >= 0)
+		{
+			value += char(HexDigitValue(inside[i + 2]) * 16 + HexDigitValue(inside[i + 3]));
+			i += 3;
+		}
+		else
+			value += c;
+	}
+	return value;
+}
+
+bool IsWritableIniSectionName(std::string_view name)
+{
+	return name.find_first_of("\r\n]") == std::string_view::npos && IsWellFormedUtf8(name);
+}
+
+bool IsWritableIniKeyName(std::string_view name)
+{
+	if (name.empty() || name.find_first_of("\r\n=") != std::string_view::npos)
+		return false;
+	if (IsSpaceOrTab(name.front()) || IsSpaceOrTab(name.back()))
+		return false;
+	if (name.front() == ';' || name.front() == '[' || name.starts_with("//"))
+		return false;
+	return IsWellFormedUtf8(name);
+}
+
 std::string IniIntToString(int32_t value)
 {
 	return std::to_string(value);
@@ -755,7 +940,11 @@ void IniFile::MakeKeys(uint64_t index) const
 			section.keys.Last().values.Reserve(1);
 			section.IndexLastKey();
 		}
-		section.keys[uint64_t(key)].values.Add(std::string(data + valueStart, line.end - valueStart));
+		const std::string_view value(data + valueStart, line.end - valueStart);
+		if (IsEscapedValueText(value))
+			section.keys[uint64_t(key)].values.Add(IniValueFromLineText(value));
+		else
+			section.keys[uint64_t(key)].values.Add(std::string(value));
 	}
 	pending.lines = 0;
 	if (--sectionsPending == 0)
@@ -873,11 +1062,37 @@ const IniKey* IniFile::FindKey(NameString section, NameString key) const
 	return found ? found->FindKey(IniNameHash(key.ToString())) : nullptr;
 }
 
+bool IniFile::RefusesNames(const std::string& section, const std::string& key) const
+{
+	const bool sectionWritable = IsWritableIniSectionName(section);
+	if (sectionWritable && IsWritableIniKeyName(key))
+		return false;
+	// Logged once for each file, section and key: a script may ask again and
+	// again.
+	static std::mutex mutex;
+	static std::set<std::string> logged;
+	std::string what = fileName;
+	what += '\0';
+	what += section;
+	what += '\0';
+	what += key;
+	std::lock_guard<std::mutex> lock(mutex);
+	if (logged.insert(std::move(what)).second)
+	{
+		LogMessage("Did not write [" + ShownName(section) + "] " + ShownName(key) + " to the ini file " + (fileName.empty() ? std::string("(new)") : fileName) + ": " +
+			(sectionWritable ? "a key name cannot hold a line break or '=', begin or end with a blank, begin with ';', '//' or '[', or be empty or malformed UTF-8"
+							 : "a section name cannot hold a line break or ']' or be malformed UTF-8"));
+	}
+	return true;
+}
+
 bool IniFile::SetValues(NameString section, NameString key, const Array<std::string>& values)
 {
 	// Copies: the name table's texts move when a name is added.
 	std::string sectionName = section.ToString();
 	std::string keyName = key.ToString();
+	if (RefusesNames(sectionName, keyName))
+		return structureChanged;
 
 	IniSection& found = SectionToChange(sectionName, IniNameHash(sectionName));
 	uint32_t keyHash = IniNameHash(keyName);
@@ -906,6 +1121,8 @@ bool IniFile::SetValue(NameString section, NameString key, const std::string& va
 	// Copies: the name table's texts move when a name is added.
 	std::string sectionName = section.ToString();
 	std::string keyName = key.ToString();
+	if (RefusesNames(sectionName, keyName))
+		return structureChanged;
 
 	IniSection& found = SectionToChange(sectionName, IniNameHash(sectionName));
 	uint32_t keyHash = IniNameHash(keyName);
@@ -997,13 +1214,13 @@ void IniFile::WriteAnew(const std::string& path)
 			{
 				text += key.name;
 				text += '=';
-				text += value;
+				text += IniValueLineText(value, key.name);
 				text += '\n';
 			}
 		}
 		text += '\n';
 	}
-	File::WriteAllText(path, text);
+	File::WriteAllText(path, MarkedWhereNeeded(std::move(text)));
 	for (IniSection& section : sections)
 		section.keysAdded = false;
 	fileName = path;
@@ -1016,7 +1233,7 @@ void IniFile::MergeInto(const std::string& path)
 		return;
 	MakeAllKeys();
 	std::string existing = DecodeIniText(File::ReadAllText(path));
-	File::WriteAllText(path, BuildMergedText(existing));
+	File::WriteAllText(path, MarkedWhereNeeded(BuildMergedText(existing)));
 	fileName = path;
 	modified = false;
 }
@@ -1113,7 +1330,7 @@ std::string IniFile::BuildMergedText(std::string_view existing) const
 			{
 				out += key.name;
 				out += '=';
-				out += key.values[v];
+				out += IniValueLineText(key.values[v], key.name);
 				out += '\n';
 			}
 		}
@@ -1136,7 +1353,7 @@ std::string IniFile::BuildMergedText(std::string_view existing) const
 				modelValue = key->values[line.occurrence];
 			// A key whose list was shortened loses its lines beyond the list.
 			dropped = key && line.occurrence >= key->values.Count;
-			keep = modelValue == line.parsed.value;
+			keep = IsEscapedValueText(line.parsed.value) ? modelValue == IniValueFromLineText(line.parsed.value) : modelValue == line.parsed.value;
 		}
 		if (keep && !dropped)
 		{
@@ -1148,7 +1365,7 @@ std::string IniFile::BuildMergedText(std::string_view existing) const
 		{
 			out += line.parsed.name;
 			out += '=';
-			out += modelValue;
+			out += IniValueLineText(modelValue, line.parsed.name);
 			out += '\n';
 		}
 		if (!dropped)

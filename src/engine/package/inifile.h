@@ -14,7 +14,10 @@
 // key names are matched by IniNameHash alone, so names that differ only in
 // ASCII case are one name. Written back either by merging changed values into
 // the existing text (comments, order and line ends kept) or anew, always as
-// UTF-8 with LF line ends.
+// UTF-8 with LF line ends (with UTF-8's byte order mark first only where the
+// text would not read back as itself without it: see MergeInto). Values are
+// written as IniValueLineText says, so that every value reads back as it was
+// set.
 
 // MurmurHash3 x86 32-bit, seed 0, over the name's bytes with 'A'..'Z' lowered.
 uint32_t IniNameHash(std::string_view name);
@@ -59,9 +62,44 @@ int32_t IniValueToInt(const std::string& text);
 float IniValueToFloat(const std::string& text);
 bool IniValueToBool(const std::string& text);
 int32_t IniValueToFrequency(const std::string& text);
-// A value as one ini line: without any CR or LF, which would start lines of
-// their own when the file is written.
+// A value as one ini line: without any CR or LF. (The writer keeps such a
+// value whole, escaped as below; the console and travel options drop them.)
 std::string IniSingleLineValue(const std::string& value);
+
+// How a value stands on its key line (after the key given). The reader takes
+// the text after the "=" as it is: backslashes and quotes are text (Windows
+// paths such as "..\Maps\*.unr" are common), so the files the games ship
+// read as they always did. A value that would not read back as itself
+// written that way is escaped: one that holds a CR or LF (it would end the
+// line and start others, which could be headers or keys of other sections),
+// begins or ends with a space or tab (cut off when read), is not well-formed
+// UTF-8 (the whole file would then be read as Windows-1252), itself begins
+// with the backslash and double quote that mark the escaped form, or ends
+// with "]" after a key that begins with "[" (a key read from a file may; the
+// line would be a header). The escaped form is a backslash and a double
+// quote, the value with each backslash doubled, CR as \r, LF as \n and each
+// byte outside well-formed UTF-8 as \x and two upper-case hexadecimal
+// digits, then a closing double quote. When read, a value of at least three
+// characters that begins with \" and ends with " is unescaped (\\, \r, \n,
+// \x and two hexadecimal digits of either case; any other backslash stays
+// as it stands); every other value is taken as it stands. The games' files
+// hold no value that begins with \" (a path holds no quote), and an older
+// reader sees one line whatever the value.
+std::string IniValueLineText(std::string_view value, std::string_view key = {});
+// The value that a key line's text (after the "=" and its blanks, without the
+// blanks at the line's end) stands for.
+std::string IniValueFromLineText(std::string_view text);
+
+// Whether the writer takes a section or key name: one that reads back as
+// itself and starts no other line. A section name holds no CR, LF or "]" and
+// is well-formed UTF-8; a key name is not empty, holds no CR, LF or "=", does
+// not begin or end with a space or tab, does not begin with ";", "//" or "["
+// (a comment or a header when read) and is well-formed UTF-8. SetValue and
+// SetValues refuse any other name: nothing is set, and the refusal is logged
+// once for each file, section and key.
+bool IsWritableIniSectionName(std::string_view name);
+bool IsWritableIniKeyName(std::string_view name);
+
 std::string IniIntToString(int32_t value);
 std::string IniByteToString(uint8_t value);
 std::string IniFloatToString(float value);
@@ -128,11 +166,14 @@ public:
 	// that SetValues emptied is there, without values.
 	const IniKey* FindKey(NameString section, NameString key) const;
 	// Sets one value (index -1 appends); creates the section and key when
-	// needed. Returns whether the structure changed since the last save.
+	// needed. Returns whether the structure changed since the last save. A
+	// section or key name that IsWritableIniSectionName or IsWritableIniKeyName
+	// refuses sets nothing (logged).
 	bool SetValue(NameString section, NameString key, const std::string& value, int index = -1);
 	// Replaces every value of the key by the list (one key line per value, in
 	// order; an empty list leaves the key without lines); creates the section
-	// and key when needed. Returns whether the structure changed since the last save.
+	// and key when needed. Returns whether the structure changed since the last
+	// save. Names are refused as by SetValue.
 	bool SetValues(NameString section, NameString key, const Array<std::string>& values);
 
 	// Typed getters: the default is written as text, looked up with GetValue
@@ -155,7 +196,10 @@ public:
 	// change byte for byte (CR included); a changed value rewrites its line as
 	// key=value; lines of a key beyond its values (SetValues shortened it) are
 	// left out; values without a line go after the last key line of their
-	// section; sections the text lacks are appended at its end.
+	// section; sections the text lacks are appended at its end. Either writes
+	// UTF-8's byte order mark first when the text would begin with one anyway,
+	// or is not well-formed UTF-8 (names read from a file that began with the
+	// mark may not be), so that it reads back as written.
 	void MergeInto(const std::string& path);
 	// Every section as "[name]", its key=value lines and an empty line.
 	void WriteAnew(const std::string& path);
@@ -210,6 +254,8 @@ private:
 	int SectionIndexOf(uint32_t hash) const;
 	std::string GetValueByHash(uint32_t section, uint32_t key, const std::string& defaultValue, int index) const;
 	std::string BuildMergedText(std::string_view existing) const;
+	// True (and logged) when the writer refuses the section or key name.
+	bool RefusesNames(const std::string& section, const std::string& key) const;
 	bool NeedsWrite(const std::string& path) const { return modified || path != fileName; }
 
 	bool modified = false;

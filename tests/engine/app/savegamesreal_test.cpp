@@ -264,41 +264,53 @@ TEST(SaveGames, SaveWithoutPlayerPawnOrGameInfoLoadsThenFails)
 	EXPECT_EQ(qetest::ErrorMessage([&] { engine.LoadSavedMap(URL("?load=5")); }), "Save file has no GameInfo actor for Save5!");
 }
 
+namespace
+{
+	// No Deus Ex data here: the save information is a fixture object whose
+	// class, under Core's Object, has the properties the save writes, and
+	// whose objects are save-information objects. The engine plays Deus Ex
+	// from then on.
+	UDXSaveInfo* PlayDeusExWithSaveInfoFixture(Engine& engine)
+	{
+		UClass* objectClass = engine.Packages->FindClass(NameString("Core.Object"));
+		EXPECT_NE(objectClass, nullptr);
+		if (!objectClass)
+			return nullptr;
+		UClass* cls = enginetest::NewDerivedClass(objectClass, "SaveInfoFixture");
+		engine.Packages->RegisterNativeClass<UDXSaveInfo>(NameString("Core"), NameString("SaveInfoFixture"), NameString("Object"));
+		uint32_t offset = uint32_t((objectClass->StructSize + 7) / 8 * 8);
+		for (const char* name : { "DirectoryIndex", "Year", "Month", "Day", "Hour", "Minute", "Second" })
+		{
+			UProperty* property = GC::New<UIntProperty>(NameString(name), nullptr, 0);
+			property->DataOffset = offset;
+			offset += 8;
+			cls->Properties.Add(property);
+		}
+		for (const char* name : { "Description", "MissionLocation", "MapName" })
+		{
+			UProperty* property = GC::New<UStrProperty>(NameString(name), nullptr, 0);
+			property->DataOffset = offset;
+			offset += sizeof(std::string);
+			cls->Properties.Add(property);
+		}
+		cls->Alignment = 8;
+		cls->StructSize = offset;
+		cls->PropertyData.Init(cls);
+		auto* saveInfo = UObject::Cast<UDXSaveInfo>(engine.Packages->GetPackage("Transient")->NewObject(NameString("DeusExSaveInfo"), cls, 0x4000, true));
+
+		engine.LaunchInfo.GameExecutableName = "DeusEx";
+		engine.DXSaveInfo = saveInfo;
+		return saveInfo;
+	}
+}
+
 TEST(SaveGames, DeusExWritesTheLevelAndTheSaveInformationIntoTheSlotFolder)
 {
 	QE_REQUIRE_GAMEDATA(realFolder);
 	SavesGame game(realFolder);
 	Engine& engine = *game.engine;
-
-	// No Deus Ex data here: the save information is a fixture object whose
-	// class, under Core's Object, has the properties the save writes, and
-	// whose objects are save-information objects.
-	UClass* objectClass = engine.Packages->FindClass(NameString("Core.Object"));
-	ASSERT_NE(objectClass, nullptr);
-	UClass* cls = enginetest::NewDerivedClass(objectClass, "SaveInfoFixture");
-	engine.Packages->RegisterNativeClass<UDXSaveInfo>(NameString("Core"), NameString("SaveInfoFixture"), NameString("Object"));
-	uint32_t offset = uint32_t((objectClass->StructSize + 7) / 8 * 8);
-	for (const char* name : { "DirectoryIndex", "Year", "Month", "Day", "Hour", "Minute", "Second" })
-	{
-		UProperty* property = GC::New<UIntProperty>(NameString(name), nullptr, 0);
-		property->DataOffset = offset;
-		offset += 8;
-		cls->Properties.Add(property);
-	}
-	for (const char* name : { "Description", "MissionLocation", "MapName" })
-	{
-		UProperty* property = GC::New<UStrProperty>(NameString(name), nullptr, 0);
-		property->DataOffset = offset;
-		offset += sizeof(std::string);
-		cls->Properties.Add(property);
-	}
-	cls->Alignment = 8;
-	cls->StructSize = offset;
-	cls->PropertyData.Init(cls);
-	auto* saveInfo = UObject::Cast<UDXSaveInfo>(engine.Packages->GetPackage("Transient")->NewObject(NameString("DeusExSaveInfo"), cls, 0x4000, true));
-
-	engine.LaunchInfo.GameExecutableName = "DeusEx";
-	engine.DXSaveInfo = saveInfo;
+	UDXSaveInfo* saveInfo = PlayDeusExWithSaveInfoFixture(engine);
+	ASSERT_NE(saveInfo, nullptr);
 	EXPECT_EQ(qetest::ErrorMessage([&] { engine.SaveGame(-2, ""); }), "Invalid save slot: -2");
 	engine.SaveGame(-1, "Quick save");
 
@@ -326,4 +338,77 @@ TEST(SaveGames, DeusExWritesTheLevelAndTheSaveInformationIntoTheSlotFolder)
 	for (const NameTableEntry& name : written->names)
 		hasDescription = hasDescription || name.Name.ToString() == "Description";
 	EXPECT_TRUE(hasDescription);
+}
+
+// The map name kept in the user ini for a slot is a display text: loaded with
+// the save and saved again, it names no path out of the save folder. Deus Ex
+// names the level's file in the slot folder after its map: a name that would
+// reach out gives its last part, or the level package's name. (The URL that
+// the load makes of the ini's name cuts it at its first "/"; a map name set on
+// the level's URL itself may hold one.)
+TEST(SaveGames, AMapNameFromTheUserIniWritesInsideTheSaveFolderOnly)
+{
+	QE_REQUIRE_GAMEDATA(realFolder);
+	SavesGame game(realFolder);
+	Engine& engine = *game.engine;
+	const fs::path saveFolder = engine.Packages->saveFolder;
+	const fs::path gameFolder = game.scratch.GameFolder();
+	// Every path below the scratch game's folder, outside the save folder.
+	auto outside = [&] {
+		std::vector<std::string> paths;
+		for (const fs::directory_entry& entry : fs::recursive_directory_iterator(gameFolder.parent_path()))
+		{
+			const std::string path = entry.path().lexically_normal().string();
+			if (!path.starts_with(saveFolder.lexically_normal().string()))
+				paths.push_back(path);
+		}
+		std::sort(paths.begin(), paths.end());
+		return paths;
+	};
+
+	engine.SaveGame(0, "");
+	ASSERT_TRUE(fs::is_regular_file(saveFolder / "Save0.usa"));
+	UDXSaveInfo* saveInfo = PlayDeusExWithSaveInfoFixture(engine);
+	ASSERT_NE(saveInfo, nullptr);
+	struct Case
+	{
+		const char* mapName;
+		bool onTheUrl; // set on the loaded level's URL, not in the ini
+		const char* file;
+	};
+	const Case cases[] = {
+		{ "../../evil", false, "Save0.usa" },
+		{ "..", false, "Save0.usa" },
+		{ "..\\..\\evil", false, "evil.usa" },
+		{ "Sub/../../..", false, "Sub.usa" },
+		{ "DeckTwo", false, "DeckTwo.usa" },
+		{ "../../evil", true, "evil.usa" },
+		{ "../../../evil", true, "evil.usa" },
+		{ "../..", true, "Save0.usa" },
+		{ "a\\..\\..\\", true, "Save0.usa" },
+	};
+	for (const Case& c : cases)
+	{
+		SCOPED_TRACE(std::string(c.mapName) + (c.onTheUrl ? " on the URL" : " in the ini"));
+		engine.Packages->SetIniValue("User", "SaveGame", "MapName0", c.onTheUrl ? "Entry" : c.mapName);
+		engine.LaunchInfo.GameExecutableName = "UnrealTournament";
+		ASSERT_TRUE(engine.LoadSavedMap(URL("?load=0")));
+		engine.LaunchInfo.GameExecutableName = "DeusEx";
+		if (c.onTheUrl)
+			engine.LevelInfo->LevelURL.Map = c.mapName;
+		const std::vector<std::string> before = outside();
+		fs::remove_all(saveFolder / "Save0000");
+
+		engine.SaveGame(0, "");
+		EXPECT_EQ(outside(), before);
+		std::vector<std::string> written;
+		for (const fs::directory_entry& entry : fs::recursive_directory_iterator(saveFolder / "Save0000"))
+			written.push_back(entry.path().lexically_relative(saveFolder).string());
+		std::sort(written.begin(), written.end());
+		std::vector<std::string> expected{ "Save0000/SaveInfo.usa", std::string("Save0000/") + c.file };
+		std::sort(expected.begin(), expected.end());
+		EXPECT_EQ(written, expected);
+		// The map name stays the save's display text.
+		EXPECT_EQ(*static_cast<std::string*>(saveInfo->PropertyValueRefByName("MapName")), engine.LevelInfo->LevelURL.Map);
+	}
 }

@@ -17,6 +17,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -205,4 +206,51 @@ TEST_F(SettingsObjects, NetworkDeviceKeepsOnlyIniEntries)
 						 "Setting unknown property for QuorvelNetworkDevice: MaxClientRate", "Setting unknown property for QuorvelNetworkDevice: Class" }));
 	EXPECT_EQ(Ini("Engine.QuorvelNetworkDevice", "MaxClientRate"), "20000");
 	EXPECT_EQ(Ini("Engine.QuorvelNetworkDevice", "Class"), "Y");
+}
+
+// A value with line breaks set on a settings object stays one value of its
+// key: saved and read again, the Engine section keeps its one render device.
+// A key with a line break is refused and logged.
+TEST_F(SettingsObjects, TextWithLineBreaksStaysOneValue)
+{
+	Start(469, "[Engine.Engine]\nGameRenderDevice=Old.Device\n");
+	auto* client = NewSettingsObject<UQuorvelClient>("client");
+	auto* network = NewSettingsObject<UQuorvelNetworkDevice>("netdev");
+	const std::string injection = "Bob\n[Engine.Engine]\nGameRenderDevice=Evil";
+	struct Case
+	{
+		UObject* object;
+		const char* section;
+		const char* key;
+	};
+	const Case cases[] = {
+		{ client, "Engine.QuorvelClient", "SkinDetail" },
+		{ client, "Engine.QuorvelClient", "Unknown" },
+		{ network, "Engine.QuorvelNetworkDevice", "Name" },
+	};
+	for (const Case& c : cases)
+		c.object->SetPropertyFromString(c.key, injection);
+	EXPECT_EQ(client->SkinDetail, injection);
+	EXPECT_EQ(client->GetPropertyAsString("SkinDetail"), injection);
+
+	std::vector<std::string> lines = qetest::LoggedDuring([&] { network->SetPropertyFromString("Key\n[Engine.Engine]\nGameRenderDevice", "Evil"); });
+	EXPECT_EQ(std::count_if(lines.begin(), lines.end(),
+				  [](const std::string& line) { return line.starts_with("Did not write [Engine.QuorvelNetworkDevice] Key\\n[Engine.Engine]\\nGameRenderDevice"); }),
+		1);
+	manager->SaveIniFiles();
+
+	// Read again, by a manager of its own and by a client loading from it.
+	GameLaunchInfo info = manager->GetLaunchInfo();
+	manager = std::make_unique<PackageManager>(info);
+	Array<std::string> devices = manager->GetIniValues("System", "Engine.Engine", "GameRenderDevice");
+	EXPECT_EQ(std::vector<std::string>(devices.begin(), devices.end()), std::vector<std::string>{ "Old.Device" });
+	for (const Case& c : cases)
+	{
+		Array<std::string> values = manager->GetIniValues("System", c.section, c.key);
+		EXPECT_EQ(std::vector<std::string>(values.begin(), values.end()), std::vector<std::string>{ injection }) << c.key;
+	}
+	EXPECT_EQ(Ini("Engine.QuorvelNetworkDevice", "Key"), Absent);
+	auto* loaded = NewSettingsObject<UQuorvelClient>("loaded");
+	loaded->LoadSettings(NameString());
+	EXPECT_EQ(loaded->SkinDetail, injection);
 }

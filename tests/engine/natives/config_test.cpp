@@ -23,6 +23,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -342,6 +343,84 @@ namespace
 		manager->SaveIniFiles();
 		for (const fs::directory_entry& entry : fs::recursive_directory_iterator(folder.Path()))
 			EXPECT_EQ(entry.path().filename().string().find("Evil"), std::string::npos) << entry.path();
+	}
+
+	// A script's value with line breaks is written as one value: saved and read
+	// again, it comes back as it was, and no other section gains a key. A
+	// section or key name with a line break is refused and logged.
+	TEST_F(ObjectConfig, ScriptValuesWithLineBreaksStayOneValue)
+	{
+		Start("[Engine.Engine]\nGameRenderDevice=Old.Device\n");
+		const std::string injection = "Bob\n[Engine.Engine]\nGameRenderDevice=Evil";
+		title->PropertyFlags = ConfigFlag;
+		UClass* other = NewClass("Other", ClassFlag::Config);
+		UObject* otherObject = NewObject(other, "Other0");
+
+		struct Case
+		{
+			const char* how;
+			std::function<void()> write;
+			const char* section;
+			const char* key;
+		};
+		const Case cases[] = {
+			{ "SetConfigString",
+				[&] {
+					Values values{ EV::FromString("TestPkg.Settings"), EV::FromString("Name"), EV::FromString(std::string(injection)), EV::FromString("System") };
+					CallObjectNative(739, "SetConfigString", object, values);
+				},
+				"TestPkg.Settings", "Name" },
+			{ "SaveConfig of a string property",
+				[&] {
+					objtest::ValueIn<std::string>(object, title) = injection;
+					Values none;
+					CallObjectNative(536, "SaveConfig", object, none);
+				},
+				"TestPkg.Settings", "Title" },
+			{ "SetPropertyText, then SaveConfig",
+				[&] {
+					Values set{ EV::FromString("Title"), EV::FromString(std::string(injection)) };
+					CallObjectNative(0, "SetPropertyText", otherObject, set);
+					Values none;
+					CallObjectNative(536, "SaveConfig", otherObject, none);
+				},
+				"TestPkg.Other", "Title" },
+		};
+		for (const Case& c : cases)
+		{
+			SCOPED_TRACE(c.how);
+			c.write();
+			EXPECT_EQ(Ini(c.section, c.key), injection);
+		}
+
+		// Names with line breaks: nothing is written, and the log says why.
+		const std::pair<const char*, const char*> refused[] = { { "TestPkg.Settings", "Key\n[Engine.Engine]\nGameRenderDevice" },
+			{ "TestPkg.Settings\n[Engine.Engine]", "GameRenderDevice" }, { "TestPkg.Settings]", "Key" } };
+		for (const auto& [section, key] : refused)
+		{
+			LoggedLines log;
+			Values values{ EV::FromString(section), EV::FromString(key), EV::FromString("Evil"), EV::FromString("System") };
+			CallObjectNative(739, "SetConfigString", object, values);
+			ASSERT_EQ(log.Texts().size(), 1u) << section << "|" << key;
+			EXPECT_TRUE(qetest::StartsWith(log.Texts()[0], "Did not write [")) << log.Texts()[0];
+		}
+		manager->SaveIniFiles();
+
+		// Read again by a manager of its own.
+		GameLaunchInfo info = objtest::UT469d();
+		info.GameFolder = Game().string();
+		PackageManager again(info);
+		Array<std::string> devices = again.GetIniValues("System", "Engine.Engine", "GameRenderDevice");
+		EXPECT_EQ(std::vector<std::string>(devices.begin(), devices.end()), std::vector<std::string>{ "Old.Device" });
+		for (const Case& c : cases)
+		{
+			Array<std::string> values = again.GetIniValues("System", c.section, c.key);
+			EXPECT_EQ(std::vector<std::string>(values.begin(), values.end()), std::vector<std::string>{ injection }) << c.how;
+		}
+		EXPECT_EQ(again.GetIniValue("System", "TestPkg.Settings", "Key"), "");
+		std::string written = qetest::ReadFileBytes(Game() / "System" / "QE-UnrealTournament.ini");
+		EXPECT_EQ(written.find("Evil\n"), std::string::npos);
+		EXPECT_NE(written.find("Name=\\\"Bob\\n[Engine.Engine]\\nGameRenderDevice=Evil\"\n"), std::string::npos) << written;
 	}
 
 	TEST_F(ObjectConfig, LanguageOfTheSystemIni)

@@ -6,6 +6,7 @@
 #include "core/windows1252.h"
 
 #include "errorcapture.h"
+#include "logcapture.h"
 #include "scratch.h"
 #include "textfixtures.h"
 
@@ -115,6 +116,11 @@ namespace
 		{ "a header with = inside", "[a=b]\nK=1\n", "[a=b]\nK=1\n" },
 		{ "a header with brackets inside", "[a]b]\nK=1\n", "[a]b]\nK=1\n" },
 		{ "NUL bytes are text", "[S\0]\nK=a\0b\n"s, "[S\0]\nK=a\0b\n"s },
+		{ "backslashes and quotes are text", "[S]\nP=..\\Maps\\*.unr\nQ=\"a\\nb\"\nR=\\\"\nT=x\\\"y\"\n",
+			"[S]\nP=..\\Maps\\*.unr\nQ=\"a\\nb\"\nR=\\\"\nT=x\\\"y\"\n" },
+		{ "a value that begins with \\\" and ends with \" is unescaped",
+			"[S]\nK=\\\"a\\nb\\r\\\\c\\q\\x41\\xe9\\x4\\\"  \nL=\\\"\"\nM =  \\\" x \"\n",
+			"[S]\nK=a\nb\r\\c\\qA\xe9\\x4\\\nL=\nM= x \n" },
 		{ "an empty file", "", "" },
 		{ "only blank lines", "\r\n \n\t\r", "" },
 	};
@@ -823,6 +829,147 @@ namespace
 		ini.Save();
 		EXPECT_EQ(ReadFileBytes(folder / "test.ini"), "[A]\n\n[B]\nQ=1\n");
 		EXPECT_EQ(IniFile(PathOf("test.ini")).FindKey("A", "P"), nullptr);
+	}
+
+	// A value that would not read back as itself from a plain key line is
+	// written escaped; every other value as it stands. Through each way of
+	// writing, the value reads back whole and starts no line of its own.
+	TEST_F(IniTest, ValuesAreWrittenSoThatTheyReadBackWhole)
+	{
+		struct Case
+		{
+			const char* what;
+			std::string value;
+			std::string line; // the text after "K="
+		};
+		const Case cases[] = {
+			{ "a header and a key after line breaks", "Bob\n[Engine.Engine]\nGameRenderDevice=Evil", "\\\"Bob\\n[Engine.Engine]\\nGameRenderDevice=Evil\"" },
+			{ "CR LF and a lone CR", "a\r\nb\rc", "\\\"a\\r\\nb\\rc\"" },
+			{ "backslashes beside a line break", "..\\Maps\n\\", "\\\"..\\\\Maps\\n\\\\\"" },
+			{ "blanks at either end", " x\t", "\\\" x\t\"" },
+			{ "only blanks", "  ", "\\\"  \"" },
+			{ "the escaped form's mark as text", "\\\"quoted\"", "\\\"\\\\\"quoted\"\"" },
+			{ "the mark alone", "\\\"", "\\\"\\\\\"\"" },
+			{ "bytes outside UTF-8", "caf\xe9 \xed\xa0\x80 \xc3\xa9", "\\\"caf\\xE9 \\xED\\xA0\\x80 \xc3\xa9\"" },
+			{ "a path", "..\\Maps\\*.unr", "..\\Maps\\*.unr" },
+			{ "escapes as text", "a\\nb\\x41", "a\\nb\\x41" },
+			{ "quotes", "\"Big Al\"", "\"Big Al\"" },
+			{ "blanks inside", "a  b", "a  b" },
+			{ "UTF-8", "\xc3\xa9t\xc3\xa9", "\xc3\xa9t\xc3\xa9" },
+			{ "NUL", "a\0b"s, "a\0b"s },
+		};
+		const std::string original = "[Engine.Engine]\nGameRenderDevice=Old.Device\n[S]\nK=old\n";
+		auto expectReadBack = [&](const std::string& path, const Case& c, const char* key) {
+			IniFile again(path);
+			EXPECT_EQ(Values(again.GetValues("S", key)), std::vector<std::string>{ c.value });
+			EXPECT_EQ(Values(again.GetValues("Engine.Engine", "GameRenderDevice")), std::vector<std::string>{ "Old.Device" });
+			EXPECT_EQ(again.Sections().Count, 2u);
+		};
+		for (const Case& c : cases)
+		{
+			SCOPED_TRACE(c.what);
+			EXPECT_EQ(IniValueLineText(c.value), c.line);
+			EXPECT_EQ(IniValueFromLineText(c.line), c.value);
+
+			// Merged over the line of the key.
+			IniFile ini = Load(original);
+			ini.SetValue("S", "K", c.value, 0);
+			ini.Save();
+			EXPECT_EQ(ReadFileBytes(folder / "test.ini"), "[Engine.Engine]\nGameRenderDevice=Old.Device\n[S]\nK=" + c.line + "\n");
+			expectReadBack(PathOf("test.ini"), c, "K");
+			// Merged again unchanged: the line stays as it is.
+			ini.SetValue("S", "K", c.value, 0);
+			ini.Save();
+			EXPECT_EQ(ReadFileBytes(folder / "test.ini"), "[Engine.Engine]\nGameRenderDevice=Old.Device\n[S]\nK=" + c.line + "\n");
+
+			// Merged as a new key, and as a new section.
+			ini = Load(original);
+			ini.SetValue("S", "New", c.value, 0);
+			ini.Save();
+			EXPECT_EQ(ReadFileBytes(folder / "test.ini"), original + "New=" + c.line + "\n");
+			expectReadBack(PathOf("test.ini"), c, "New");
+			ini = Load(original);
+			ini.SetValue("Added", "K", c.value, 0);
+			ini.Save();
+			EXPECT_EQ(ReadFileBytes(folder / "test.ini"), original + "\n[Added]\nK=" + c.line + "\n");
+
+			// Written anew.
+			ini = Load(original);
+			ini.SetValue("S", "K", c.value, 0);
+			ini.WriteAnew(PathOf("anew.ini"));
+			EXPECT_EQ(ReadFileBytes(folder / "anew.ini"), "[Engine.Engine]\nGameRenderDevice=Old.Device\n\n[S]\nK=" + c.line + "\n\n");
+			expectReadBack(PathOf("anew.ini"), c, "K");
+		}
+	}
+
+	// A section or key name that would not read back as itself, or would start
+	// a line of its own, is refused: nothing is set or written, and the refusal
+	// is logged once.
+	TEST_F(IniTest, NamesThatCannotStandOnALineAreRefused)
+	{
+		struct Case
+		{
+			std::string section;
+			std::string key;
+			const char* logged;
+		};
+		const Case cases[] = {
+			{ "S\n[Engine.Engine]", "K", "Did not write [S\\n[Engine.Engine]] K to the ini file " },
+			{ "S]", "K", "Did not write [S]] K to the ini file " },
+			{ "S\r", "K", "Did not write [S\\r] K to the ini file " },
+			{ "S\xff", "K", "Did not write [S\xff] K to the ini file " },
+			{ "S", "K\nGameRenderDevice", "Did not write [S] K\\nGameRenderDevice to the ini file " },
+			{ "S", "K\r", "Did not write [S] K\\r to the ini file " },
+			{ "S", "K=V", "Did not write [S] K=V to the ini file " },
+			{ "S", " K", "Did not write [S]  K to the ini file " },
+			{ "S", "K\t", "Did not write [S] K\t to the ini file " },
+			{ "S", ";K", "Did not write [S] ;K to the ini file " },
+			{ "S", "//K", "Did not write [S] //K to the ini file " },
+			{ "S", "[Engine.Engine", "Did not write [S] [Engine.Engine to the ini file " },
+			{ "S", "K\xc3", "Did not write [S] K\xc3 to the ini file " },
+		};
+		const std::string original = "[Engine.Engine]\nGameRenderDevice=Old.Device\n[S]\nK=old\n";
+		for (const Case& c : cases)
+		{
+			SCOPED_TRACE(qetest::Hex(c.section + "|" + c.key));
+			EXPECT_FALSE(IsWritableIniSectionName(c.section) && IsWritableIniKeyName(c.key));
+			IniFile ini = Load(original);
+			ini.SetValue("S", "K", "old", 0);
+			ini.Save();
+			const std::string before = Dump(ini);
+			std::vector<std::string> lines = qetest::LoggedDuring([&] {
+				ini.SetValue(NameString(c.section), NameString(c.key), "]\n[Engine.Engine]\nGameRenderDevice=Evil", -1);
+				ini.SetValues(NameString(c.section), NameString(c.key), Array<std::string>{ "x" });
+			});
+			ASSERT_EQ(lines.size(), 1u);
+			EXPECT_EQ(lines[0].substr(0, std::string(c.logged).size()), c.logged);
+			// Asked again: logged no more.
+			EXPECT_EQ(qetest::LoggedDuring([&] { ini.SetValue(NameString(c.section), NameString(c.key), "v", 0); }), std::vector<std::string>{});
+			EXPECT_FALSE(ini.IsModified());
+			EXPECT_EQ(Dump(ini), before);
+			ini.Save();
+			ini.WriteAnew(PathOf("anew.ini"));
+			EXPECT_EQ(ReadFileBytes(folder / "test.ini"), original);
+			EXPECT_EQ(Dump(IniFile(PathOf("anew.ini"))), before);
+		}
+
+		// (A name can't be empty: the empty text is the name None.)
+		EXPECT_FALSE(IsWritableIniKeyName(""));
+
+		// Names that read back as themselves are written, brackets and "=" in a
+		// section name and blanks inside names included.
+		const std::pair<std::string, std::string> accepted[] = { { "a=b", "K" }, { "[a", "K" }, { " S ", "K" }, { "S", "a b" },
+			{ "S", "Aliases[0]" }, { "S", "K;" }, { "S", "/K" }, { "S\xc3\xa9", "K\xc3\xa9" } };
+		for (const auto& [section, key] : accepted)
+		{
+			SCOPED_TRACE(section + "|" + key);
+			EXPECT_TRUE(IsWritableIniSectionName(section));
+			EXPECT_TRUE(IsWritableIniKeyName(key));
+			IniFile ini = Load("[Other]\nK=1\n");
+			ini.SetValue(NameString(section), NameString(key), "v", 0);
+			ini.Save();
+			EXPECT_EQ(IniFile(PathOf("test.ini")).GetValue(NameString(section), NameString(key)), "v");
+		}
 	}
 
 	// Random files and random changes: whatever the layout, the merged file
