@@ -367,22 +367,22 @@ namespace
 			{ "SetConfigString",
 				[&] {
 					Values values{ EV::FromString("TestPkg.Settings"), EV::FromString("Name"), EV::FromString(std::string(injection)), EV::FromString("System") };
-					CallObjectNative(739, "SetConfigString", object, values);
+					CallNative(739, "Object", "SetConfigString", object, values);
 				},
 				"TestPkg.Settings", "Name" },
 			{ "SaveConfig of a string property",
 				[&] {
 					objtest::ValueIn<std::string>(object, title) = injection;
 					Values none;
-					CallObjectNative(536, "SaveConfig", object, none);
+					CallNative(536, "Object", "SaveConfig", object, none);
 				},
 				"TestPkg.Settings", "Title" },
 			{ "SetPropertyText, then SaveConfig",
 				[&] {
 					Values set{ EV::FromString("Title"), EV::FromString(std::string(injection)) };
-					CallObjectNative(0, "SetPropertyText", otherObject, set);
+					CallNative(0, "Object", "SetPropertyText", otherObject, set);
 					Values none;
-					CallObjectNative(536, "SaveConfig", otherObject, none);
+					CallNative(536, "Object", "SaveConfig", otherObject, none);
 				},
 				"TestPkg.Other", "Title" },
 		};
@@ -400,7 +400,7 @@ namespace
 		{
 			LoggedLines log;
 			Values values{ EV::FromString(section), EV::FromString(key), EV::FromString("Evil"), EV::FromString("System") };
-			CallObjectNative(739, "SetConfigString", object, values);
+			CallNative(739, "Object", "SetConfigString", object, values);
 			ASSERT_EQ(log.Texts().size(), 1u) << section << "|" << key;
 			EXPECT_TRUE(qetest::StartsWith(log.Texts()[0], "Did not write [")) << log.Texts()[0];
 		}
