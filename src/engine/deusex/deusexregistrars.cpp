@@ -135,10 +135,6 @@ void RegisterExtStringNatives()
 {
 }
 
-void RegisterFlagBaseNatives()
-{
-}
-
 void RegisterGameDirectoryNatives()
 {
 }
