@@ -30,6 +30,7 @@
 #include <cctype>
 #include <fstream>
 #include <functional>
+#include <limits>
 #include <map>
 #include <memory>
 #include <optional>
@@ -425,6 +426,13 @@ TEST_F(FlagStore, Iterations)
 	CallNative(1121, store, EV::FromName(NameString(low[0])), EV::FromByte(2), EV::FromBool(false));
 	EXPECT_EQ(Next(inside), low[0]);
 	EXPECT_EQ(Next(inside), "");
+
+	// Past the largest int the handles start again at 1, passing over those
+	// still open (1 is; 2 was destroyed).
+	store->nextIteratorId = std::numeric_limits<int32_t>::max();
+	EXPECT_EQ(Iterate(), std::numeric_limits<int32_t>::max());
+	EXPECT_EQ(Iterate(), 2);
+	EXPECT_EQ(store->nextIteratorId, 3);
 }
 
 TEST_F(FlagStore, MissingFlagClassIsLookedUpAgain)
