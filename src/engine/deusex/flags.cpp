@@ -55,7 +55,7 @@ namespace
 	class ChainWalk
 	{
 	public:
-		explicit ChainWalk(int32_t bucket) : bucket(bucket) {}
+		ChainWalk(UFlagBase* store, int32_t bucket) : store(store), bucket(bucket) {}
 
 		// The flag the walk arrives at, checked; null ends the chain.
 		UFlag* Arrive(UObject* object)
@@ -64,10 +64,11 @@ namespace
 				return nullptr;
 			if (Loops(object, mark, steps, limit))
 				ThrowChainCycle(bucket);
-			return UObject::Cast<UFlag>(object);
+			return store->AsFlag(object);
 		}
 
 	private:
+		UFlagBase* store;
 		int32_t bucket;
 		UObject* mark = nullptr;
 		uint32_t steps = 0;
@@ -130,10 +131,32 @@ UObject** UFlagBase::hashTable()
 	return table;
 }
 
+UFlag* UFlagBase::AsFlag(UObject* object)
+{
+	const std::type_info& type = typeid(*object);
+	for (const std::type_info* known : flagTypes)
+	{
+		if (!known)
+			break;
+		if (*known == type)
+			return static_cast<UFlag*>(object);
+	}
+	UFlag* flag = UObject::Cast<UFlag>(object);
+	for (const std::type_info*& known : flagTypes)
+	{
+		if (!known)
+		{
+			known = &type;
+			break;
+		}
+	}
+	return flag;
+}
+
 UFlag* UFlagBase::FindFlag(const NameString& name, uint8_t type)
 {
 	const int32_t bucket = BucketOf(name);
-	ChainWalk walk(bucket);
+	ChainWalk walk(this, bucket);
 	for (UFlag* flag = walk.Arrive(hashTable()[bucket]); flag; flag = walk.Arrive(flag->nextFlag()))
 	{
 		if (Matches(flag, name, type))
@@ -220,7 +243,7 @@ bool UFlagBase::DeleteFlag(const NameString& name, uint8_t type)
 {
 	const int32_t bucket = BucketOf(name);
 	UObject** table = hashTable();
-	ChainWalk walk(bucket);
+	ChainWalk walk(this, bucket);
 	UFlag* head = walk.Arrive(table[bucket]);
 	if (!head)
 		return false;
@@ -259,7 +282,7 @@ void UFlagBase::DeleteExpiredFlags(int32_t criterion)
 	UObject** table = hashTable();
 	for (int32_t bucket = 0; bucket < BucketCount; bucket++)
 	{
-		ChainWalk walk(bucket);
+		ChainWalk walk(this, bucket);
 		UFlag* head = walk.Arrive(table[bucket]);
 		while (head && head->expiration() == criterion)
 		{
@@ -315,7 +338,7 @@ bool UFlagBase::GetNextFlag(int32_t handle, NameString& name, uint8_t* type)
 		{
 			if (Loops(it.Current, it.Mark, it.Steps, it.Limit))
 				ThrowChainCycle(it.Bucket);
-			UFlag* flag = UObject::Cast<UFlag>(it.Current);
+			UFlag* flag = AsFlag(it.Current);
 			it.Current = flag->nextFlag();
 			if (it.TypeFilter && flag->flagType() != *it.TypeFilter)
 				continue;

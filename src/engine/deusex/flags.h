@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <typeinfo>
 #include <unordered_map>
 #include <vector>
 
@@ -196,8 +197,14 @@ public:
 	std::unordered_map<int32_t, FlagIterator> iterators;
 	int32_t nextIteratorId = 1;
 
+	// The object of a chain as a flag, or the cast error. The dynamic types
+	// found to be flags are kept, so that a walk compares types instead of
+	// casting every object it passes.
+	UFlag* AsFlag(UObject* object);
+
 private:
 	UClass* FlagClass(uint8_t type, const char* classPath);
+	const std::type_info* flagTypes[8] = {};
 	// The layout whose hashTable was found to be an array of 64 references.
 	const void* checkedLayout = nullptr;
 };
