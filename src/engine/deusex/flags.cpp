@@ -138,7 +138,9 @@ UFlag* UFlagBase::AsFlag(UObject* object)
 	{
 		if (!known)
 			break;
-		if (*known == type)
+		// The same type_info object is the same type; a type met under
+		// another one is only cast again.
+		if (known == &type)
 			return static_cast<UFlag*>(object);
 	}
 	UFlag* flag = UObject::Cast<UFlag>(object);
