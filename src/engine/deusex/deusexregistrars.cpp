@@ -131,10 +131,6 @@ void RegisterExtStringNatives()
 {
 }
 
-void RegisterFlagBaseNatives()
-{
-}
-
 void RegisterGameDirectoryNatives()
 {
 }

@@ -24,14 +24,7 @@ public:
 	int32_t& actorCount();
 };
 QE_DECLARE_NATIVE_CLASS(UExtensionObject, UObject)
-QE_DECLARE_NATIVE_CLASS(UFlagBase, UExtensionObject)
-QE_DECLARE_NATIVE_CLASS(UFlag, UExtensionObject)
-QE_DECLARE_NATIVE_CLASS(UFlagBool, UFlag)
-QE_DECLARE_NATIVE_CLASS(UFlagByte, UFlag)
-QE_DECLARE_NATIVE_CLASS(UFlagFloat, UFlag)
-QE_DECLARE_NATIVE_CLASS(UFlagInt, UFlag)
-QE_DECLARE_NATIVE_CLASS(UFlagName, UFlag)
-QE_DECLARE_NATIVE_CLASS(UFlagRotator, UFlag)
-QE_DECLARE_NATIVE_CLASS(UFlagVector, UFlag)
+// The flag store and the seven typed flag classes.
+#include "deusex/flags.h"
 // The script class ExtString.
 QE_DECLARE_NATIVE_CLASS(UDXExtString, UObject)

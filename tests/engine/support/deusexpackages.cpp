@@ -19,8 +19,8 @@ namespace enginetest
 			// The declared properties, each name:type with the type b (bool),
 			// f (float), y (byte), n (name), s (string), o (object), v (a
 			// vector's floats), rect (a clip rectangle's four floats), rot
-			// (a rotator's ints), r32 (32 actor records of 16 bytes), or an
-			// int without a type.
+			// (a rotator's ints), r32 (32 actor records of 16 bytes), o64
+			// (64 object references), or an int without a type.
 			const char* Properties;
 		};
 
@@ -48,7 +48,7 @@ namespace enginetest
 				{ "LargeTextWindow", "TextWindow", "lineHeight queryRowData queryTextParams rowData tempRowData textParams vSpace" },
 				{ "EditWindow", "LargeTextWindow", "bCursorShowing:b bDragging:b bEditable:b bSelectWords:b bSingleLine:b bUppercaseOnly:b blinkDelay blinkPeriod blinkStart bufferList currentUndo deleteSound dragDelay editCursor editCursorColor editCursorShadow enterSound insertColor insertHeight insertHookPos insertPos insertPrefHeight insertPrefWidth insertPreferredCol insertTexture insertType insertWidth insertX insertY inverseColor lastConfigHeight lastConfigWidth maxSize maxUndos moveSound selectColor selectEnd selectEndRow selectEndX selectStart selectStartRow selectStartX selectTexture showAreaHeight showAreaWidth showAreaX showAreaY typeSound unchangedUndo" },
 				{ "ExtString", "Core.Object", "Text:s speechPage" },
-				{ "FlagBase", "ExtensionObject", "defaultFlagExpiration hashTable" },
+				{ "FlagBase", "ExtensionObject", "defaultFlagExpiration hashTable:o64" },
 				{ "GC", "ExtensionObject", "Canvas:o HAlign:y PolyFlags Style:y TextColor VAlign:y bDrawEnabled:b bFree:b bMasked:b bModulated:b bParseMetachars:b bSmoothed:b bTextTranslucent:b bTranslucent:b bWordWrap:b baselineOffset:f boldFont:o gcClipRect:rect gcCount gcFree:o gcOwner:o gcStack:o hMultiplier:f normalFont:o textPlane textPolyFlags textVSpacing:f tileColor tilePlane underlineHeight:f underlineTexture:o vMultiplier:f" },
 				{ "ListWindow", "Window", "ActivateSound Delimiter anchorLine bAutoExpandColumns:b bAutoSort:b bDragging:b bHotKeys:b bMultiSelect:b colMargin cols focusColor focusLine focusTexture focusThickness highlightColor highlightTexture hotKeyCol hotKeyString hotKeyTimer inverseColor lastIndex lineSize moveSound numSelected remainingDelay rowMargin rows" },
 				{ "ModalWindow", "TabGroupWindow", "acceleratorTable bDirtyAccelerators:b focusMode preferredFocus:o tabGroupWindowList" },
@@ -61,14 +61,14 @@ namespace enginetest
 				{ "TextLogWindow", "TextWindow", "Lines bPaused:b bTooTall:b textTimeout" },
 				{ "TileWindow", "Window", "bEqualHeight:b bEqualWidth:b bFillParent:b bWrap:b hChildAlign hDirection hMargin majorSpacing minorSpacing orientation rowArray vChildAlign vDirection vMargin" },
 				{ "ViewportWindow", "Window", "DefaultColor DefaultTexture:o FOV:f Location:v Rotation:rot bClearZ:b bEnableViewport:b bOriginActorDestroyed:b bShowActor:b bShowWeapons:b bUseEyeHeight:b bUseViewRotation:b bWatchEyeHeight:b lastLocation:v lastRotation:rot originActor:o relLocation:v relRotation:rot viewportFrame watchActor:o" },
-				{ "Flag", "ExtensionObject", "FlagBase FlagName expiration flagHash flagType nextFlag" },
+				{ "Flag", "ExtensionObject", "FlagBase:o FlagName:n expiration flagHash flagType:y nextFlag:o" },
 				{ "FlagBool", "Flag", "bValue:b" },
-				{ "FlagByte", "Flag", "byteValue" },
-				{ "FlagFloat", "Flag", "floatValue" },
+				{ "FlagByte", "Flag", "byteValue:y" },
+				{ "FlagFloat", "Flag", "floatValue:f" },
 				{ "FlagInt", "Flag", "intValue" },
-				{ "FlagName", "Flag", "nameValue" },
-				{ "FlagRotator", "Flag", "rotatorValue" },
-				{ "FlagVector", "Flag", "vectorValue" },
+				{ "FlagName", "Flag", "nameValue:n" },
+				{ "FlagRotator", "Flag", "rotatorValue:rot" },
+				{ "FlagVector", "Flag", "vectorValue:v" },
 			} },
 		{ "DeusEx",
 			{
@@ -169,6 +169,12 @@ namespace enginetest
 				// A rotator's three ints.
 				property.Type = "IntProperty";
 				property.ArrayDimension = 3;
+			}
+			else if (type == "o64")
+			{
+				// 64 object references (the flag store's bucket heads).
+				property.Type = "ObjectProperty";
+				property.ArrayDimension = 64;
 			}
 			else if (type == "r32")
 			{

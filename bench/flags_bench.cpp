@@ -1,0 +1,134 @@
+// Deus Ex's flag store over the stand-in classes laid out in memory, holding
+// 5,000 int and bool flags: GetBool through the native table (target median
+// 150 ns) and a walk of an iteration over every flag (target 1 ms).
+
+#include "deusex/deusexinstall.h"
+#include "deusex/deusexregistrars.h"
+#include "deusex/flags.h"
+#include "level/levelinstall.h"
+#include "level/scriptevents.h"
+#include "native/nativeclasses.h"
+#include "native/nativeinstall.h"
+#include "package/package.h"
+#include "package/packagemanager.h"
+#include "package/ufield.h"
+#include "vm/expressionvalue.h"
+#include "vm/nativefunctions.h"
+#include "vm/vminstall.h"
+
+#include "deusexclassesinmemory.h"
+#include "gamelaunch.h"
+#include "scratch.h"
+
+#include <benchmark/benchmark.h>
+
+#include <fstream>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace
+{
+	// A Deus Ex manager over an empty folder, the classes in memory, an
+	// Extension package whose class exports are those classes, and a store of
+	// 5,000 flags: made once for the program.
+	struct Flags
+	{
+		Flags()
+		{
+			InstallVmSubsystem();
+			InstallLevelScriptRuntime();
+			InstallNativeSubsystem();
+			InstallLevelSubsystem();
+			InstallDeusExSubsystem();
+			InstallNativeClasses();
+			PackageManager::InstallPropertyOffsetBinder(nullptr);
+			std::filesystem::create_directories(folder / "System");
+			std::ofstream(folder / "System" / "Default.ini") << "[Engine.Engine]\r\n";
+			std::ofstream(folder / "System" / "DefUser.ini") << "[Engine.Input]\r\n";
+			manager = std::make_unique<PackageManager>(enginetest::DeusEx1112fmLaunch(folder.Path()));
+			classes = enginetest::LayOutDeusExClasses(*manager);
+			enginetest::BindDeusExTables(classes);
+
+			Package* extension = NewPackageFromStrings(manager.get(), "Extension", "");
+			auto root = std::make_unique<GCRoot>();
+			root->Link();
+			root->Object = extension;
+			manager->packages[NameString("Extension")] = std::move(root);
+			for (uint64_t i = 0; i < extension->exports.Count; i++)
+			{
+				auto found = classes.find(extension->GetName(extension->exports[i].ObjectName).ToString());
+				if (found != classes.end())
+					extension->objects[i] = found->second;
+			}
+			NativeFunctions::ClearNativeTables();
+			RegisterFlagBaseNatives();
+
+			store = UObject::Cast<UFlagBase>(manager->GetTransientPackage()->NewObject(NameString("FlagBase"), classes.at("FlagBase"), ObjectFlags(0x4000), true));
+			for (int i = 0; i < 5000; i++)
+			{
+				NameString name("M" + std::to_string(i % 16) + "_Flag" + std::to_string(i));
+				if (i % 2)
+					store->SetFlag<UFlagBool>(name, true, std::nullopt, std::nullopt);
+				else
+					store->SetFlag<UFlagInt>(name, i, std::nullopt, std::nullopt);
+				names.push_back(name);
+			}
+		}
+
+		static Flags& Get()
+		{
+			static Flags flags;
+			return flags;
+		}
+
+		qetest::ScratchFolder folder;
+		std::unique_ptr<PackageManager> manager;
+		std::map<std::string, UClass*> classes;
+		UFlagBase* store = nullptr;
+		std::vector<NameString> names;
+	};
+
+	// Asks for every flag name in turn as a bool: half are bools, half ints.
+	void BM_FlagGetBool(benchmark::State& state)
+	{
+		Flags& flags = Flags::Get();
+		const NativeFunc* body = NativeFunctions::FindNative(1110);
+		if (!body)
+		{
+			state.SkipWithError("GetBool is not registered");
+			return;
+		}
+		std::vector<ExpressionValue> values(2);
+		size_t next = 0;
+		for (auto _ : state)
+		{
+			values[0] = ExpressionValue::FromName(flags.names[next]);
+			values[1] = ExpressionValue::FromBool(false);
+			(*body)(flags.store, values.data());
+			benchmark::DoNotOptimize(values[1].ToBool());
+			next = next + 1 == flags.names.size() ? 0 : next + 1;
+		}
+	}
+	BENCHMARK(BM_FlagGetBool);
+
+	void BM_FlagIterateAll(benchmark::State& state)
+	{
+		Flags& flags = Flags::Get();
+		for (auto _ : state)
+		{
+			int32_t handle = flags.store->CreateIterator(std::nullopt);
+			NameString name;
+			uint8_t type = 0;
+			int count = 0;
+			while (flags.store->GetNextFlag(handle, name, &type))
+				count++;
+			flags.store->DestroyIterator(handle);
+			if (count != 5000)
+				state.SkipWithError("the iteration did not return every flag once");
+			benchmark::DoNotOptimize(count);
+		}
+	}
+	BENCHMARK(BM_FlagIterateAll)->Unit(benchmark::kMicrosecond);
+}
