@@ -346,7 +346,63 @@ public:
 };
 
 QE_DECLARE_NATIVE_CLASS(UViewportWindow, UWindow)
-QE_DECLARE_NATIVE_CLASS(UTextWindow, UWindow)
+
+// A window showing one text inside its margins, asking its parent for a
+// size that fits the text. Lengths and positions count bytes.
+class UTextWindow : public UWindow
+{
+	QE_NATIVE_CLASS(UTextWindow)
+public:
+	using UWindow::UWindow;
+
+	std::string& Text() { return PropertyRef<std::string>(this, PropOffsets_TextWindow.Text); }
+	uint8_t& HAlign() { return PropertyRef<uint8_t>(this, PropOffsets_TextWindow.HAlign); }
+	uint8_t& VAlign() { return PropertyRef<uint8_t>(this, PropOffsets_TextWindow.VAlign); }
+	float& hMargin() { return PropertyRef<float>(this, PropOffsets_TextWindow.hMargin); }
+	float& vMargin() { return PropertyRef<float>(this, PropOffsets_TextWindow.vMargin); }
+	float& MinWidth() { return PropertyRef<float>(this, PropOffsets_TextWindow.MinWidth); }
+	int32_t& minLines() { return PropertyRef<int32_t>(this, PropOffsets_TextWindow.minLines); }
+	int32_t& MaxLines() { return PropertyRef<int32_t>(this, PropOffsets_TextWindow.MaxLines); }
+	BitfieldBool bWordWrap() { return PropertyBool(this, PropOffsets_TextWindow.bWordWrap); }
+	BitfieldBool bTextIsAccelerator() { return PropertyBool(this, PropOffsets_TextWindow.bTextIsAccelerator); }
+
+	// Both fonts become the Engine canvas's SmallFont, then the script hears
+	// InitWindow.
+	void InitWindow() override;
+	// The text (a space when empty) measured in the window's fonts by the
+	// Engine's graphics context, held between minLines and MaxLines lines
+	// of the normal font's "X", at least MinWidth wide, plus the margins.
+	void ParentRequestedPreferredSize(bool widthGiven, float* width, bool heightGiven, float* height) override;
+	// The text inside the margins in the window's alignments, then the base
+	// drawing and the script's.
+	void DrawWindow(UObject* gc) override;
+	// Called when SetText or AppendText changed the text; nothing here.
+	virtual void TextAssigned() {}
+
+	// SetText of the same text does nothing; AppendText of "" only appends.
+	// A change calls TextAssigned, then asks the parent to lay out again.
+	void SetText(const std::string& text);
+	void AppendText(const std::string& text);
+	std::string GetText() { return Text(); }
+	int32_t GetTextLength() { return static_cast<int32_t>(Text().size()); }
+	// From max(start, 0) up to start + count, the rest of the text when
+	// that end lies before the beginning; returns part's length. A start
+	// past the end raises "invalid string position".
+	int32_t GetTextPart(int32_t start, int32_t count, std::string& part);
+	// Each setter stores what differs and then asks for a new layout.
+	void SetWordWrap(bool wrap);
+	void SetTextAlignments(uint8_t horizontal, uint8_t vertical);
+	void SetTextMargins(float horizontal, float vertical);
+	void SetLines(int32_t minimum, int32_t maximum);
+	void SetMinLines(int32_t minimum);
+	void SetMaxLines(int32_t maximum);
+	void ResetLines();
+	void SetMinWidth(float width);
+	void ResetMinWidth();
+	// The key after the text's "|&" becomes the accelerator (absent: true);
+	// false clears it.
+	void EnableTextAsAccelerator(std::optional<bool> enable);
+};
 
 // The colour and texture of one button state.
 struct ButtonStateLook
@@ -396,7 +452,15 @@ public:
 	float Time = 0.0f;
 };
 
-QE_DECLARE_NATIVE_CLASS(ULargeTextWindow, UTextWindow)
+class ULargeTextWindow : public UTextWindow
+{
+	QE_NATIVE_CLASS(ULargeTextWindow)
+public:
+	using UTextWindow::UTextWindow;
+
+	// Not provided: logged once a run.
+	void SetVerticalSpacing();
+};
 
 class UEditWindow : public ULargeTextWindow
 {

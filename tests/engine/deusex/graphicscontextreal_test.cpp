@@ -464,3 +464,137 @@ TEST_F(GraphicsContextReal, WindowBackgrounds)
 	b->DrawWindow(gc);
 	EXPECT_TRUE(Calls("DrawTile").empty());
 }
+
+namespace
+{
+	// A text window of the stand-in class in the font, its fonts set.
+	UTextWindow* NewTextWindow(PackageManager& manager, const std::map<std::string, UClass*>& classes, UObject* font)
+	{
+		UTextWindow* text = UObject::Cast<UTextWindow>(
+			manager.GetPackage(NameString("Transient"))->NewObject(NameString("TextWin"), classes.at("TextWindow"), ObjectFlags(0), true));
+		text->SetFonts(font, font);
+		return text;
+	}
+}
+
+TEST_F(GraphicsContextReal, TextWindowPreferredSize)
+{
+	const float x = float(GcrFont->GetGlyph('X').VSize);
+	const float line = LineHeight();
+	ASSERT_GT(x, 0.0f);
+	// The context's own measure of a line (its rule is checked above).
+	auto extent = [&](const char* text) {
+		float width = 0.0f;
+		float height = 0.0f;
+		gc->GetTextExtent(100000.0f, width, height, text);
+		return width;
+	};
+	struct Case
+	{
+		const char* what;
+		std::string text;
+		float minWidth;
+		int32_t minLines, maxLines;
+		bool font;
+		float width, height; // without the margins (3, 4)
+	};
+	const Case cases[] = {
+		{ "an empty text is one space", "", 0.0f, 0, 0, true, extent(" "), line },
+		{ "the minimum width", "abc", 500.0f, 0, 0, true, 500.0f, line },
+		{ "held to the minimum lines", "abc", 0.0f, 3, 5, true, extent("abc"), 3.0f * x },
+		{ "held to the maximum lines", "a|nb|nc|nd", 0.0f, 0, 1, true, extent("a|nb|nc|nd"), x },
+		{ "minimum above maximum: no limit", "abc", 0.0f, 2, 1, true, extent("abc"), line },
+		{ "no maximum: no limit", "abc", 0.0f, 4, 0, true, extent("abc"), line },
+		// X's height times 2^30 overflows 32 bits: the limits hold in 64.
+		{ "a maximum of 2^30 lines", "abc", 0.0f, 3, 0x40000000, true, extent("abc"), 3.0f * x },
+		{ "no font measures nothing", "abc", 20.0f, 3, 5, false, 20.0f, 0.0f },
+	};
+	for (const Case& c : cases)
+	{
+		UTextWindow* text = NewTextWindow(*manager, classes, c.font ? GcrFont : nullptr);
+		text->Text() = c.text;
+		text->MinWidth() = c.minWidth;
+		text->minLines() = c.minLines;
+		text->MaxLines() = c.maxLines;
+		text->hMargin() = 3.0f;
+		text->vMargin() = 4.0f;
+		float width = -1.0f;
+		float height = -1.0f;
+		text->ParentRequestedPreferredSize(false, &width, false, &height);
+		EXPECT_EQ(width, c.width + 6.0f) << c.what;
+		EXPECT_EQ(height, c.height + 8.0f) << c.what;
+	}
+
+	// A given width wraps at it (at least MinWidth) and stays as given.
+	UTextWindow* text = NewTextWindow(*manager, classes, GcrFont);
+	text->Text() = "aaaa bbbb";
+	float width = Width("aaaa ") + 2.0f;
+	float height = -1.0f;
+	text->ParentRequestedPreferredSize(true, &width, false, &height);
+	EXPECT_EQ(width, Width("aaaa ") + 2.0f);
+	EXPECT_EQ(height, 2.0f * line);
+	text->MinWidth() = 1000.0f;
+	text->ParentRequestedPreferredSize(true, &width, false, &height);
+	EXPECT_EQ(height, line);
+
+	// The context's fonts come back as they were.
+	UObject* normal = nullptr;
+	UObject* bold = nullptr;
+	gc->SetFonts(nullptr, nullptr);
+	text->ParentRequestedPreferredSize(false, &width, false, &height);
+	gc->GetFonts(normal, bold);
+	EXPECT_EQ(normal, nullptr);
+	EXPECT_EQ(bold, nullptr);
+}
+
+TEST_F(GraphicsContextReal, TextWindowDrawsInsideItsMargins)
+{
+	Handle(classes.at("Window"), "DrawWindow", { { "gc", "ObjectProperty" } });
+	UTextWindow* text = NewTextWindow(*manager, classes, GcrFont);
+	labels[text] = "text";
+	text->Text() = "Hi";
+	text->Width() = 100.0f;
+	text->Height() = 40.0f;
+	text->hMargin() = 5.0f;
+	text->vMargin() = 6.0f;
+	text->DrawWindow(gc);
+	EXPECT_EQ(TilePositions(), ExpectedPositions("Hi", 5.0f, 6.0f));
+	EXPECT_EQ(Events(), Lines{ "text.DrawWindow(gc)" });
+
+	// Right-aligned, the line ends at the right margin.
+	device.Log.clear();
+	text->HAlign() = 2;
+	text->DrawWindow(gc);
+	EXPECT_EQ(TilePositions(), ExpectedPositions("Hi", 95.0f - Width("Hi"), 6.0f));
+	Events();
+
+	// Margins of half the width leave no room: no text, the event still.
+	device.Log.clear();
+	text->hMargin() = 50.0f;
+	text->DrawWindow(gc);
+	EXPECT_TRUE(Calls("DrawTile").empty());
+	EXPECT_EQ(Events(), Lines{ "text.DrawWindow(gc)" });
+
+	// No font: no text.
+	text->hMargin() = 5.0f;
+	text->SetFonts(nullptr, nullptr);
+	text->DrawWindow(gc);
+	EXPECT_TRUE(Calls("DrawTile").empty());
+}
+
+TEST_F(GraphicsContextReal, TextWindowTakesTheCanvasSmallFont)
+{
+	const PropertyOffset savedSmallFont = PropOffsets_Canvas.SmallFont;
+	PropOffsets_Canvas.SmallFont = { 0, 1 };
+	UCanvas* canvas = GC::New<UCanvas>(NameString("TextCanvas"), nullptr, ObjectFlags(0));
+	canvas->PropertyData.Data = std::calloc(1, sizeof(UObject*));
+	canvas->PropertyData.Size = sizeof(UObject*);
+	canvas->SmallFont() = GcrFont;
+	hosts.canvas = canvas;
+	UWindow* text = root->NewChild(classes.at("TextWindow"));
+	hosts.canvas = nullptr;
+	PropOffsets_Canvas.SmallFont = savedSmallFont;
+	EXPECT_EQ(text->normalFont(), GcrFont);
+	EXPECT_EQ(text->boldFont(), GcrFont);
+	EXPECT_EQ(Events(), (Lines{ "TextWindow.InitWindow()", "root.ChildAdded(TextWindow)" }));
+}

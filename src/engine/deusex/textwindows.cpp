@@ -1,0 +1,198 @@
+// Text windows: the text, its measuring for the preferred size, its
+// drawing, and the operations behind the natives.
+
+#include "deusex/graphicscontext.h"
+#include "deusex/windows.h"
+
+#include "core/errors.h"
+#include "core/logger.h"
+#include "package/textures.h"
+#include "render/renderclasses.h"
+#include "render/renderhost.h"
+
+#include <algorithm>
+#include <cstdint>
+
+void UTextWindow::InitWindow()
+{
+	if (UCanvas* canvas = RenderHost::Get().Canvas())
+	{
+		UObject* font = canvas->SmallFont();
+		SetFonts(font, font);
+	}
+	UWindow::InitWindow();
+}
+
+void UTextWindow::ParentRequestedPreferredSize(bool widthGiven, float* width, bool heightGiven, float* height)
+{
+	const std::string& text = Text();
+	const std::string measured = text.empty() ? std::string(" ") : text;
+	float w = 0.0f;
+	float h = 0.0f;
+	if (UGC* gc = UObject::TryCast<UGC>(GetGC()))
+	{
+		UObject* savedNormal = nullptr;
+		UObject* savedBold = nullptr;
+		gc->GetFonts(savedNormal, savedBold);
+		gc->SetFonts(normalFont(), boldFont());
+		const float wrapWidth = widthGiven ? std::max(MinWidth(), *width) : 100000.0f;
+		try
+		{
+			gc->GetTextExtent(wrapWidth, w, h, measured);
+		}
+		catch (...)
+		{
+			gc->SetFonts(savedNormal, savedBold);
+			throw;
+		}
+		gc->SetFonts(savedNormal, savedBold);
+	}
+
+	if (UFont* font = UObject::TryCast<UFont>(normalFont()))
+	{
+		// In 64 bits: a large line count times the line height overflows 32.
+		const int64_t lineHeight = font->GetGlyph('X').VSize;
+		const int64_t maxHeight = lineHeight * int64_t(MaxLines());
+		const int64_t minHeight = lineHeight * int64_t(minLines());
+		if (maxHeight > 0 && minHeight <= maxHeight)
+		{
+			if (double(h) > double(maxHeight))
+				h = float(maxHeight);
+			else if (double(h) < double(minHeight))
+				h = float(minHeight);
+		}
+	}
+	w = std::max(w, MinWidth());
+	if (!widthGiven)
+		*width = w + 2.0f * hMargin();
+	if (!heightGiven)
+		*height = h + 2.0f * vMargin();
+	UWindow::ParentRequestedPreferredSize(widthGiven, width, heightGiven, height);
+}
+
+void UTextWindow::DrawWindow(UObject* gc)
+{
+	UGC* context = UObject::TryCast<UGC>(gc);
+	if (context && normalFont())
+	{
+		const float w = Width() - 2.0f * hMargin();
+		const float h = Height() - 2.0f * vMargin();
+		if (w > 0.0f && h > 0.0f)
+		{
+			context->SetAlignments(HAlign(), VAlign());
+			context->DrawText(hMargin(), vMargin(), w, h, Text());
+		}
+	}
+	UWindow::DrawWindow(gc);
+}
+
+void UTextWindow::SetText(const std::string& text)
+{
+	if (Text() == text)
+		return;
+	Text() = text;
+	TextAssigned();
+	AskParentForReconfigure();
+}
+
+void UTextWindow::AppendText(const std::string& text)
+{
+	Text() += text;
+	if (text.empty())
+		return;
+	TextAssigned();
+	AskParentForReconfigure();
+}
+
+int32_t UTextWindow::GetTextPart(int32_t start, int32_t count, std::string& part)
+{
+	const std::string& text = Text();
+	const int64_t length = int64_t(text.size());
+	const int64_t begin = std::max<int64_t>(start, 0);
+	if (begin > length)
+		ThrowError("invalid string position");
+	const int64_t end = std::min<int64_t>(length, int64_t(start) + int64_t(count));
+	int64_t size = end - begin;
+	if (size < 0 || size > length - begin)
+		size = length - begin;
+	part = text.substr(size_t(begin), size_t(size));
+	return static_cast<int32_t>(size);
+}
+
+void UTextWindow::SetWordWrap(bool wrap)
+{
+	if (bWordWrap() != wrap)
+		bWordWrap() = wrap;
+	AskParentForReconfigure();
+}
+
+void UTextWindow::SetTextAlignments(uint8_t horizontal, uint8_t vertical)
+{
+	if (HAlign() != horizontal || VAlign() != vertical)
+	{
+		HAlign() = horizontal;
+		VAlign() = vertical;
+	}
+	AskParentForReconfigure();
+}
+
+void UTextWindow::SetTextMargins(float horizontal, float vertical)
+{
+	if (hMargin() != horizontal || vMargin() != vertical)
+	{
+		hMargin() = horizontal;
+		vMargin() = vertical;
+	}
+	AskParentForReconfigure();
+}
+
+void UTextWindow::SetLines(int32_t minimum, int32_t maximum)
+{
+	if (minLines() != minimum || MaxLines() != maximum)
+	{
+		minLines() = minimum;
+		MaxLines() = maximum;
+	}
+	AskParentForReconfigure();
+}
+
+void UTextWindow::SetMinLines(int32_t minimum)
+{
+	if (minLines() != minimum)
+		minLines() = minimum;
+	AskParentForReconfigure();
+}
+
+void UTextWindow::SetMaxLines(int32_t maximum)
+{
+	if (MaxLines() != maximum)
+		MaxLines() = maximum;
+	AskParentForReconfigure();
+}
+
+void UTextWindow::ResetLines()
+{
+	LogUnimplemented("TextWindow.ResetLines");
+}
+
+void UTextWindow::SetMinWidth(float width)
+{
+	if (MinWidth() != width)
+		MinWidth() = width;
+	AskParentForReconfigure();
+}
+
+void UTextWindow::ResetMinWidth()
+{
+	LogUnimplemented("TextWindow.ResetMinWidth");
+}
+
+void UTextWindow::EnableTextAsAccelerator(std::optional<bool> enable)
+{
+	SetAcceleratorText(enable.value_or(true) ? Text() : std::string());
+}
+
+void ULargeTextWindow::SetVerticalSpacing()
+{
+	LogUnimplemented("LargeTextWindow.SetVerticalSpacing");
+}
