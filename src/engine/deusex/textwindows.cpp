@@ -48,26 +48,31 @@ void UTextWindow::ParentRequestedPreferredSize(bool widthGiven, float* width, bo
 		gc->SetFonts(savedNormal, savedBold);
 	}
 
-	if (UFont* font = UObject::TryCast<UFont>(normalFont()))
-	{
-		// In 64 bits: a large line count times the line height overflows 32.
-		const int64_t lineHeight = font->GetGlyph('X').VSize;
-		const int64_t maxHeight = lineHeight * int64_t(MaxLines());
-		const int64_t minHeight = lineHeight * int64_t(minLines());
-		if (maxHeight > 0 && minHeight <= maxHeight)
-		{
-			if (double(h) > double(maxHeight))
-				h = float(maxHeight);
-			else if (double(h) < double(minHeight))
-				h = float(minHeight);
-		}
-	}
+	h = HeldToLineLimits(h);
 	w = std::max(w, MinWidth());
 	if (!widthGiven)
 		*width = w + 2.0f * hMargin();
 	if (!heightGiven)
 		*height = h + 2.0f * vMargin();
 	UWindow::ParentRequestedPreferredSize(widthGiven, width, heightGiven, height);
+}
+
+float UTextWindow::HeldToLineLimits(float height)
+{
+	UFont* font = UObject::TryCast<UFont>(normalFont());
+	if (!font)
+		return height;
+	// In 64 bits: a large line count times the line height overflows 32.
+	const int64_t lineHeight = font->GetGlyph('X').VSize;
+	const int64_t maxHeight = lineHeight * int64_t(MaxLines());
+	const int64_t minHeight = lineHeight * int64_t(minLines());
+	if (maxHeight <= 0 || minHeight > maxHeight)
+		return height;
+	if (double(height) > double(maxHeight))
+		return float(maxHeight);
+	if (double(height) < double(minHeight))
+		return float(minHeight);
+	return height;
 }
 
 void UTextWindow::DrawWindow(UObject* gc)
@@ -195,4 +200,88 @@ void UTextWindow::EnableTextAsAccelerator(std::optional<bool> enable)
 void ULargeTextWindow::SetVerticalSpacing()
 {
 	LogUnimplemented("LargeTextWindow.SetVerticalSpacing");
+}
+
+void UTextLogWindow::AddLog(const std::string& text, const Color& color)
+{
+	Lines.Add(TextLogLine{ text, color, textTimeout() + Time });
+}
+
+void UTextLogWindow::Tick(float seconds)
+{
+	UTextWindow::Tick(seconds);
+	if (bPaused())
+		return;
+	Time += seconds;
+	// Only the first line is tested: one behind it waits for it to go.
+	uint64_t expired = 0;
+	while (expired < Lines.Count && Time > Lines[expired].ExpiryTime)
+		expired++;
+	if (expired == 0)
+		return;
+	for (uint64_t i = expired; i < Lines.Count; i++)
+		Lines[i - expired] = std::move(Lines[i]);
+	for (uint64_t i = 0; i < expired; i++)
+		Lines.Pop();
+}
+
+void UTextLogWindow::DrawWindow(UObject* gc)
+{
+	UWindow::DrawWindow(gc);
+	UGC* context = UObject::TryCast<UGC>(gc);
+	if (!context)
+		return;
+	context->SetAlignments(HAlign(), VAlign());
+	context->bWordWrap() = true;
+	const float width = Width();
+	const float x = hMargin();
+	const float boxWidth = width - 2.0f * x;
+	const float boxHeight = Height() - 2.0f * vMargin();
+	float y = vMargin();
+	for (const TextLogLine& line : Lines)
+	{
+		float lineWidth = 0.0f;
+		float lineHeight = 0.0f;
+		context->GetTextExtent(width, lineWidth, lineHeight, line.Text);
+		context->SetTextColor(line.TextColor);
+		context->DrawText(x, y, boxWidth, boxHeight - y, line.Text);
+		y += lineHeight;
+	}
+}
+
+void UTextLogWindow::ParentRequestedPreferredSize(bool widthGiven, float* width, bool heightGiven, float* height)
+{
+	float w = 0.0f;
+	float h = 0.0f;
+	if (UGC* gc = UObject::TryCast<UGC>(GetGC()))
+	{
+		UObject* savedNormal = nullptr;
+		UObject* savedBold = nullptr;
+		gc->GetFonts(savedNormal, savedBold);
+		gc->SetFonts(normalFont(), boldFont());
+		const float wrapWidth = widthGiven ? std::max(MinWidth(), *width) : 100000.0f;
+		try
+		{
+			for (const TextLogLine& line : Lines)
+			{
+				float lineWidth = 0.0f;
+				float lineHeight = 0.0f;
+				gc->GetTextExtent(wrapWidth, lineWidth, lineHeight, line.Text);
+				w = std::max(w, lineWidth);
+				h += lineHeight;
+			}
+		}
+		catch (...)
+		{
+			gc->SetFonts(savedNormal, savedBold);
+			throw;
+		}
+		gc->SetFonts(savedNormal, savedBold);
+	}
+	h = HeldToLineLimits(h);
+	if (!widthGiven)
+		*width = w + 2.0f * hMargin();
+	if (!heightGiven)
+		*height = h + 2.0f * vMargin();
+	UWindow::ParentRequestedPreferredSize(widthGiven, width, heightGiven, height);
 }

@@ -378,6 +378,10 @@ public:
 	void DrawWindow(UObject* gc) override;
 	// Called when SetText or AppendText changed the text; nothing here.
 	virtual void TextAssigned() {}
+	// The height held between minLines and MaxLines lines of the normal
+	// font's "X" (reckoned in 64 bits); as it is without a font, without a
+	// positive maximum or with the minimum above it.
+	float HeldToLineLimits(float height);
 
 	// SetText of the same text does nothing; AppendText of "" only appends.
 	// A change calls TextAssigned, then asks the parent to lay out again.
@@ -433,19 +437,41 @@ public:
 QE_DECLARE_NATIVE_CLASS(UCheckboxWindow, UToggleWindow)
 QE_DECLARE_NATIVE_CLASS(UTileWindow, UWindow)
 
-// One line of a text log window and when it expires.
+// One line of a text log window, its colour and when it expires.
 struct TextLogLine
 {
 	std::string Text;
-	int32_t Value = 0;
+	Color TextColor;
 	float ExpiryTime = 0.0f;
 };
 
+// A text window showing timed lines, oldest on top, each leaving once the
+// log's clock passes its expiry. It does not show its Text.
 class UTextLogWindow : public UTextWindow
 {
 	QE_NATIVE_CLASS(UTextLogWindow)
 public:
 	using UTextWindow::UTextWindow;
+
+	float& textTimeout() { return PropertyRef<float>(this, PropOffsets_TextLogWindow.textTimeout); }
+	BitfieldBool bPaused() { return PropertyBool(this, PropOffsets_TextLogWindow.bPaused); }
+
+	// The line expires textTimeout seconds of unpaused ticks from now.
+	void AddLog(const std::string& text, const Color& color);
+	// Removes the lines; their storage stays.
+	void ClearLog() { Lines.Clear(); }
+	// For the lines added from now on.
+	void SetTextTimeout(float seconds) { textTimeout() = seconds; }
+	void PauseLog(bool pause) { bPaused() = pause; }
+
+	// The base tick, then, unless paused, the clock advances and the first
+	// lines leave while the clock is past their expiry.
+	void Tick(float seconds) override;
+	// The base drawing, then the lines one below the other in their colours.
+	void DrawWindow(UObject* gc) override;
+	// The lines' extents summed, held between the line limits, plus the
+	// margins; MinWidth does not widen it.
+	void ParentRequestedPreferredSize(bool widthGiven, float* width, bool heightGiven, float* height) override;
 
 	Array<TextLogLine> Lines;
 	// Advanced by the frame time on every tick unless paused.

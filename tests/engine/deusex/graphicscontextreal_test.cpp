@@ -598,3 +598,46 @@ TEST_F(GraphicsContextReal, TextWindowTakesTheCanvasSmallFont)
 	EXPECT_EQ(text->boldFont(), GcrFont);
 	EXPECT_EQ(Events(), (Lines{ "TextWindow.InitWindow()", "root.ChildAdded(TextWindow)" }));
 }
+
+TEST_F(GraphicsContextReal, TextLogSizeAndLines)
+{
+	UTextLogWindow* log = UObject::Cast<UTextLogWindow>(
+		manager->GetPackage(NameString("Transient"))->NewObject(NameString("Log"), classes.at("TextLogWindow"), ObjectFlags(0), true));
+	log->SetFonts(GcrFont, GcrFont);
+	log->hMargin() = 2.0f;
+	log->vMargin() = 3.0f;
+	log->MinWidth() = 500.0f;
+	const float x = float(GcrFont->GetGlyph('X').VSize);
+	const float line = LineHeight();
+
+	// Empty: the margins, or the minimum lines when the limits ask for them.
+	float width = -1.0f;
+	float height = -1.0f;
+	log->ParentRequestedPreferredSize(false, &width, false, &height);
+	EXPECT_EQ(width, 4.0f) << "MinWidth does not widen the log";
+	EXPECT_EQ(height, 6.0f);
+	log->minLines() = 2;
+	log->MaxLines() = 0x40000000; // the product overflows 32 bits
+	log->ParentRequestedPreferredSize(false, &width, false, &height);
+	EXPECT_EQ(height, 2.0f * x + 6.0f);
+	log->minLines() = 0;
+	log->MaxLines() = 0;
+
+	const Color red(255, 0, 0, 255);
+	const Color blue(0, 0, 255, 255);
+	log->AddLog("Hi", red);
+	log->AddLog("Yo", blue);
+	log->ParentRequestedPreferredSize(false, &width, false, &height);
+	EXPECT_EQ(height, 2.0f * line + 6.0f);
+	EXPECT_EQ(width, std::max(Width("Hi"), Width("Yo")) + 1.0f + 4.0f);
+
+	// Drawn one below the other from the margins, each in its colour.
+	log->Width() = 200.0f;
+	log->Height() = 100.0f;
+	log->DrawWindow(gc);
+	EXPECT_EQ(TilePositions(), Joined(ExpectedPositions("Hi", 2.0f, 3.0f), ExpectedPositions("Yo", 2.0f, 3.0f + line)));
+	std::vector<qetest::RecordedRenderCall> tiles = Calls("DrawTile");
+	ASSERT_EQ(tiles.size(), 4u);
+	EXPECT_EQ(tiles[0].Colors[0], vec4(1.0f, 0.0f, 0.0f, 1.0f));
+	EXPECT_EQ(tiles[3].Colors[0], vec4(0.0f, 0.0f, 1.0f, 1.0f));
+}

@@ -139,3 +139,97 @@ TEST_F(TextWindows, TextAsAcceleratorTakesTheKeyAtTheCall)
 	text->EnableTextAsAccelerator(false);
 	EXPECT_EQ(text->acceleratorKey(), 0);
 }
+
+namespace
+{
+	class TextLog : public dxtest::WindowFixture
+	{
+	protected:
+		void SetUp() override
+		{
+			WindowFixture::SetUp();
+			log = UObject::Cast<UTextLogWindow>(root->NewChild(classes.at("TextLogWindow")));
+			Events();
+		}
+
+		std::vector<std::string> Texts()
+		{
+			std::vector<std::string> texts;
+			for (const TextLogLine& line : log->Lines)
+				texts.push_back(line.Text);
+			return texts;
+		}
+
+		UTextLogWindow* log = nullptr;
+	};
+
+	const Color Red(255, 0, 0, 255);
+}
+
+TEST_F(TextLog, LinesLeaveOnceTheClockPassesTheirExpiry)
+{
+	log->SetTextTimeout(3.0f);
+	log->AddLog("first", Red);
+	ASSERT_EQ(log->Lines.Count, 1u);
+	EXPECT_EQ(log->Lines[0].TextColor, Red);
+	for (int tick = 1; tick <= 3; tick++)
+	{
+		log->Tick(1.0f);
+		EXPECT_EQ(Texts(), std::vector<std::string>{ "first" }) << "clock " << tick << " is not past 3";
+	}
+	log->Tick(1.0f);
+	EXPECT_TRUE(Texts().empty());
+	EXPECT_EQ(log->Time, 4.0f);
+}
+
+TEST_F(TextLog, PausedClockStandsStill)
+{
+	log->SetTextTimeout(2.0f);
+	log->PauseLog(true);
+	log->AddLog("paused", Red);
+	for (int tick = 0; tick < 5; tick++)
+		log->Tick(1.0f);
+	EXPECT_EQ(log->Time, 0.0f);
+	EXPECT_EQ(Texts(), std::vector<std::string>{ "paused" });
+	log->PauseLog(false);
+	log->Tick(1.0f);
+	log->Tick(1.0f);
+	EXPECT_EQ(Texts(), std::vector<std::string>{ "paused" });
+	log->Tick(1.0f);
+	EXPECT_TRUE(Texts().empty()) << "two seconds of unpaused ticks after it was added";
+}
+
+TEST_F(TextLog, ALongFirstLineKeepsShorterOnesBehindIt)
+{
+	log->SetTextTimeout(10.0f);
+	log->AddLog("long", Red);
+	log->SetTextTimeout(1.0f);
+	log->AddLog("short", Red);
+	log->AddLog("short too", Red);
+	EXPECT_EQ(log->Lines[0].ExpiryTime, 10.0f) << "a lower time-out leaves the line added before";
+	for (int tick = 0; tick < 10; tick++)
+		log->Tick(1.0f);
+	EXPECT_EQ(Texts(), (std::vector<std::string>{ "long", "short", "short too" }));
+	log->Tick(0.5f);
+	EXPECT_TRUE(Texts().empty()) << "all expired lines at the top leave at once";
+
+	log->AddLog("after", Red);
+	log->Tick(0.5f);
+	EXPECT_EQ(Texts(), std::vector<std::string>{ "after" });
+}
+
+TEST_F(TextLog, StorageGrowsByTwicePlusTwoAndClearKeepsIt)
+{
+	const uint64_t capacities[] = { 2, 2, 6, 6, 6, 6, 14, 14 };
+	for (uint64_t capacity : capacities)
+	{
+		log->AddLog("line", Red);
+		EXPECT_EQ(log->Lines.Capacity, capacity) << log->Lines.Count;
+	}
+	log->ClearLog();
+	EXPECT_EQ(log->Lines.Count, 0u);
+	EXPECT_EQ(log->Lines.Capacity, 14u);
+	log->AddLog("again", Red);
+	EXPECT_EQ(log->Lines.Capacity, 14u);
+	EXPECT_TRUE(Events().empty()) << "no change of the log asks for a new layout";
+}
