@@ -26,7 +26,18 @@ void UTextWindow::InitWindow()
 void UTextWindow::ParentRequestedPreferredSize(bool widthGiven, float* width, bool heightGiven, float* height)
 {
 	const std::string& text = Text();
-	const std::string measured = text.empty() ? std::string(" ") : text;
+	float w = 0.0f;
+	float h = 0.0f;
+	MeasureText(text.empty() ? std::string(" ") : text, widthGiven, *width, w, h);
+	if (!widthGiven)
+		*width = w + 2.0f * hMargin();
+	if (!heightGiven)
+		*height = h + 2.0f * vMargin();
+	UWindow::ParentRequestedPreferredSize(widthGiven, width, heightGiven, height);
+}
+
+void UTextWindow::MeasureText(const std::string& text, bool widthGiven, float givenWidth, float& width, float& height)
+{
 	float w = 0.0f;
 	float h = 0.0f;
 	if (UGC* gc = UObject::TryCast<UGC>(GetGC()))
@@ -35,10 +46,10 @@ void UTextWindow::ParentRequestedPreferredSize(bool widthGiven, float* width, bo
 		UObject* savedBold = nullptr;
 		gc->GetFonts(savedNormal, savedBold);
 		gc->SetFonts(normalFont(), boldFont());
-		const float wrapWidth = widthGiven ? std::max(MinWidth(), *width) : 100000.0f;
+		const float wrapWidth = widthGiven ? std::max(MinWidth(), givenWidth) : 100000.0f;
 		try
 		{
-			gc->GetTextExtent(wrapWidth, w, h, measured);
+			gc->GetTextExtent(wrapWidth, w, h, text);
 		}
 		catch (...)
 		{
@@ -47,14 +58,8 @@ void UTextWindow::ParentRequestedPreferredSize(bool widthGiven, float* width, bo
 		}
 		gc->SetFonts(savedNormal, savedBold);
 	}
-
-	h = HeldToLineLimits(h);
-	w = std::max(w, MinWidth());
-	if (!widthGiven)
-		*width = w + 2.0f * hMargin();
-	if (!heightGiven)
-		*height = h + 2.0f * vMargin();
-	UWindow::ParentRequestedPreferredSize(widthGiven, width, heightGiven, height);
+	height = HeldToLineLimits(h);
+	width = std::max(w, MinWidth());
 }
 
 float UTextWindow::HeldToLineLimits(float height)

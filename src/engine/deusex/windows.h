@@ -382,6 +382,10 @@ public:
 	// font's "X" (reckoned in 64 bits); as it is without a font, without a
 	// positive maximum or with the minimum above it.
 	float HeldToLineLimits(float height);
+	// The text measured by the Engine's graphics context in the window's
+	// fonts at the wrap width of the preferred size, held to the line limits
+	// and at least MinWidth wide.
+	void MeasureText(const std::string& text, bool widthGiven, float givenWidth, float& width, float& height);
 
 	// SetText of the same text does nothing; AppendText of "" only appends.
 	// A change calls TextAssigned, then asks the parent to lay out again.
@@ -408,33 +412,128 @@ public:
 	void EnableTextAsAccelerator(std::optional<bool> enable);
 };
 
-// The colour and texture of one button state.
+// The colours and texture of one button state.
 struct ButtonStateLook
 {
 	Color Tint{ 255, 255, 255, 255 };
 	UTexture* Texture = nullptr;
+	Color TextColor{ 255, 255, 255, 255 };
 };
 
+// A text window the player presses with the mouse: pressed while the button
+// is held over it, activated when released over it.
 class UButtonWindow : public UTextWindow
 {
 	QE_NATIVE_CLASS(UButtonWindow)
 public:
 	using UTextWindow::UTextWindow;
 
-	// Filled by SetButtonColors and SetButtonTextures in argument order.
+	BitfieldBool bButtonPressed() { return PropertyBool(this, PropOffsets_ButtonWindow.bButtonPressed); }
+	BitfieldBool bMousePressed() { return PropertyBool(this, PropOffsets_ButtonWindow.bMousePressed); }
+	BitfieldBool bAutoRepeat() { return PropertyBool(this, PropOffsets_ButtonWindow.bAutoRepeat); }
+	BitfieldBool bEnableRightMouseClick() { return PropertyBool(this, PropOffsets_ButtonWindow.bEnableRightMouseClick); }
+	float& initialDelay() { return PropertyRef<float>(this, PropOffsets_ButtonWindow.initialDelay); }
+	float& repeatRate() { return PropertyRef<float>(this, PropOffsets_ButtonWindow.repeatRate); }
+	float& repeatTime() { return PropertyRef<float>(this, PropOffsets_ButtonWindow.repeatTime); }
+	float& activateDelay() { return PropertyRef<float>(this, PropOffsets_ButtonWindow.activateDelay); }
+	UObject*& pressSound() { return PropertyRef<UObject*>(this, PropOffsets_ButtonWindow.pressSound); }
+	UObject*& clickSound() { return PropertyRef<UObject*>(this, PropOffsets_ButtonWindow.clickSound); }
+
+	// Selectable, then the text window's.
+	void InitWindow() override;
+	// While pressed, whether the pointer is inside decides the pressed look.
+	void MouseMoved(float x, float y) override;
+	// Takes the focus; unless the script takes the press, the button is
+	// pressed and grabs the mouse.
+	bool MouseButtonPressed(float x, float y, uint8_t key, int32_t count) override;
+	// Ends a press, activating the button when released inside.
+	bool MouseButtonReleased(float x, float y, uint8_t key, int32_t count) override;
+	void MouseEnteredWindow() override;
+	// The state record's texture (record 1's when it has none) in its
+	// colour, the text in its text colour, then the base drawing.
+	void DrawWindow(UObject* gc) override;
+
+	// The record (0 to 5) the button draws with now.
+	int StateLookIndex();
+	// ButtonActivated(this) on the button, then up its owners until one
+	// answers true. The key goes nowhere.
+	void ActivateButton(uint8_t key);
+	void PressButton(std::optional<uint8_t> key) { ActivateButton(key.value_or(1)); }
+	void SetActivateDelay(std::optional<float> delay);
+	// Each given value goes to its record, in record order.
+	void SetButtonTextures(const std::optional<UObject*> (&textures)[6]);
+	void SetButtonColors(const std::optional<Color> (&colors)[6]);
+	void SetTextColors(const std::optional<Color> (&colors)[6]);
+	void EnableAutoRepeat(std::optional<bool> enable, std::optional<float> delay, std::optional<float> rate);
+	void EnableRightMouseClick(std::optional<bool> enable) { bEnableRightMouseClick() = enable.value_or(true); }
+	void SetButtonSounds(std::optional<UObject*> press, std::optional<UObject*> click);
+
+	// Filled by SetButtonColors, SetTextColors and SetButtonTextures in
+	// argument order.
 	ButtonStateLook StateLooks[6];
 };
 
+// A button with an on or off state that only its operations change.
 class UToggleWindow : public UButtonWindow
 {
 	QE_NATIVE_CLASS(UToggleWindow)
 public:
 	using UButtonWindow::UButtonWindow;
 
+	UObject*& enableSound() { return PropertyRef<UObject*>(this, PropOffsets_ToggleWindow.enableSound); }
+	UObject*& disableSound() { return PropertyRef<UObject*>(this, PropOffsets_ToggleWindow.disableSound); }
+
+	bool GetToggle() const { return ToggleState; }
+	// A new state is stored and announced: ToggleChanged(this, state) on
+	// the toggle, then up its owners until one answers true. The same state
+	// changes nothing.
+	void SetToggle(bool state);
+	void ChangeToggle() { SetToggle(!ToggleState); }
+	void SetToggleSounds(std::optional<UObject*> enable, std::optional<UObject*> disable);
+
 	bool ToggleState = false;
+
+protected:
+	// ToggleChanged(this, state) up from the toggle until one answers true.
+	void AnnounceToggle(bool state);
 };
 
-QE_DECLARE_NATIVE_CLASS(UCheckboxWindow, UToggleWindow)
+// A toggle drawing a box beside its text, flipped by a click.
+class UCheckboxWindow : public UToggleWindow
+{
+	QE_NATIVE_CLASS(UCheckboxWindow)
+public:
+	using UToggleWindow::UToggleWindow;
+
+	UObject*& toggleOn() { return PropertyRef<UObject*>(this, PropOffsets_CheckboxWindow.toggleOn); }
+	UObject*& toggleOff() { return PropertyRef<UObject*>(this, PropOffsets_CheckboxWindow.toggleOff); }
+	BitfieldBool bRightSide() { return PropertyBool(this, PropOffsets_CheckboxWindow.bRightSide); }
+	float& checkboxSpacing() { return PropertyRef<float>(this, PropOffsets_CheckboxWindow.checkboxSpacing); }
+	uint8_t& checkboxStyle() { return PropertyRef<uint8_t>(this, PropOffsets_CheckboxWindow.checkboxStyle); }
+	Color& checkboxColor() { return PropertyRef<Color>(this, PropOffsets_CheckboxWindow.checkboxColor); }
+	float& textureWidth() { return PropertyRef<float>(this, PropOffsets_CheckboxWindow.textureWidth); }
+	float& textureHeight() { return PropertyRef<float>(this, PropOffsets_CheckboxWindow.textureHeight); }
+
+	// Takes the focus only.
+	bool MouseButtonPressed(float x, float y, uint8_t key, int32_t count) override;
+	// Flips the state (announced by SetToggle), then announces the new
+	// state once more.
+	bool MouseButtonReleased(float x, float y, uint8_t key, int32_t count) override;
+	// The base drawing, then the text and the box of the state beside it.
+	void DrawWindow(UObject* gc) override;
+	// As the text window's (an empty text measured as it is), widened by
+	// the box and its spacing and at least the box's height.
+	void ParentRequestedPreferredSize(bool widthGiven, float* width, bool heightGiven, float* height) override;
+
+	void SetCheckboxTextures(std::optional<UObject*> off, std::optional<UObject*> on, std::optional<float> width, std::optional<float> height);
+	void SetCheckboxSpacing(float spacing) { checkboxSpacing() = spacing; }
+	void ShowCheckboxOnRightSide(std::optional<bool> right) { bRightSide() = right.value_or(true); }
+	void SetCheckboxStyle(uint8_t style) { checkboxStyle() = style; }
+	void SetCheckboxColor(const Color& color) { checkboxColor() = color; }
+
+	// The box texture of the current state, or null.
+	UTexture* BoxTexture();
+};
 QE_DECLARE_NATIVE_CLASS(UTileWindow, UWindow)
 
 // One line of a text log window, its colour and when it expires.

@@ -233,3 +233,183 @@ TEST_F(TextLog, StorageGrowsByTwicePlusTwoAndClearKeepsIt)
 	EXPECT_EQ(log->Lines.Capacity, 14u);
 	EXPECT_TRUE(Events().empty()) << "no change of the log asks for a new layout";
 }
+
+namespace
+{
+	class Buttons : public dxtest::WindowFixture
+	{
+	protected:
+		void SetUp() override
+		{
+			WindowFixture::SetUp();
+			UClass* window = classes.at("Window");
+			Answer(window, "ButtonActivated", { { "buttonPressed", "ObjectProperty" } }, [this](UObject* w) { return w == stopAt; });
+			Answer(window, "ToggleChanged", { { "button", "ObjectProperty" }, { "bNewToggle", "BoolProperty" } }, [this](UObject* w) { return w == stopAt; });
+			Answer(window, "MouseButtonPressed", { { "pointX", "FloatProperty" }, { "pointY", "FloatProperty" }, { "button", "ByteProperty" }, { "numClicks", "IntProperty" } },
+				[this](UObject*) { return scriptTakesPress; });
+			parent = Child(root, "parent");
+			parent->bIsSensitive() = true;
+		}
+
+		template<typename T>
+		T* Make(const char* cls, const std::string& label)
+		{
+			T* made = UObject::Cast<T>(parent->NewChild(classes.at(cls)));
+			made->bIsSensitive() = true;
+			made->Width() = 40.0f;
+			made->Height() = 20.0f;
+			labels[made] = label;
+			Events();
+			return made;
+		}
+
+		// Only the events of the names given.
+		Lines Only(const Lines& lines, const std::string& event)
+		{
+			Lines kept;
+			for (const std::string& line : lines)
+			{
+				if (line.find("." + event + "(") != std::string::npos)
+					kept.push_back(line);
+			}
+			return kept;
+		}
+
+		UWindow* parent = nullptr;
+		UObject* stopAt = nullptr;
+		bool scriptTakesPress = false;
+	};
+}
+
+TEST_F(Buttons, DragOutAndBackInActivatesOnceAtTheRelease)
+{
+	UButtonWindow* button = Make<UButtonWindow>("ButtonWindow", "button");
+	EXPECT_TRUE(button->bIsSelectable());
+	EXPECT_TRUE(button->MouseButtonPressed(5.0f, 5.0f, 1, 1));
+	EXPECT_TRUE(button->bButtonPressed());
+	EXPECT_EQ(button->GetFocusWindow(), button);
+	button->MouseMoved(50.0f, 5.0f);
+	EXPECT_FALSE(button->bButtonPressed());
+	button->MouseMoved(39.0f, 19.0f);
+	EXPECT_TRUE(button->bButtonPressed());
+	Events();
+	EXPECT_TRUE(button->MouseButtonReleased(39.0f, 19.0f, 1, 1));
+	EXPECT_FALSE(button->bButtonPressed());
+	EXPECT_FALSE(button->bMousePressed());
+	EXPECT_EQ(Only(Events(), "ButtonActivated"), (Lines{ "button.ButtonActivated(button)", "parent.ButtonActivated(button)", "root.ButtonActivated(button)" }));
+
+	// Released outside: no activation.
+	button->MouseButtonPressed(5.0f, 5.0f, 1, 1);
+	button->MouseMoved(40.0f, 5.0f);
+	Events();
+	button->MouseButtonReleased(40.0f, 5.0f, 1, 1);
+	EXPECT_FALSE(button->bButtonPressed());
+	EXPECT_TRUE(Only(Events(), "ButtonActivated").empty());
+
+	// A script that takes the press keeps the button up; the focus moved.
+	scriptTakesPress = true;
+	root->FocusWindow() = nullptr;
+	EXPECT_TRUE(button->MouseButtonPressed(5.0f, 5.0f, 1, 1));
+	EXPECT_FALSE(button->bButtonPressed());
+	EXPECT_FALSE(button->bMousePressed());
+	EXPECT_EQ(button->GetFocusWindow(), button);
+}
+
+TEST_F(Buttons, ActivationAndPressStopWhereAnOwnerAnswers)
+{
+	UButtonWindow* button = Make<UButtonWindow>("ButtonWindow", "button");
+	stopAt = parent;
+	button->ActivateButton(7);
+	Lines activated = Only(Events(), "ButtonActivated");
+	button->PressButton({});
+	EXPECT_EQ(Only(Events(), "ButtonActivated"), activated);
+	EXPECT_EQ(activated, (Lines{ "button.ButtonActivated(button)", "parent.ButtonActivated(button)" }));
+}
+
+TEST_F(Buttons, StateRecordsBySensitivityFocusAndPress)
+{
+	UButtonWindow* button = Make<UButtonWindow>("ButtonWindow", "button");
+	UWindow* other = Child(parent, "other");
+	other->bIsSensitive() = true;
+	other->bIsSelectable() = true;
+	struct Case
+	{
+		bool sensitive, focus, pressed;
+		int record; // 1 to 6
+	};
+	const Case cases[] = {
+		{ true, false, false, 1 },
+		{ true, false, true, 2 },
+		{ true, true, false, 3 },
+		{ true, true, true, 4 },
+		{ false, false, false, 5 },
+		{ false, true, true, 6 },
+	};
+	for (const Case& c : cases)
+	{
+		root->FocusWindow() = c.focus ? static_cast<UWindow*>(button) : other;
+		button->bIsSensitive() = c.sensitive;
+		button->bButtonPressed() = c.pressed;
+		EXPECT_EQ(button->StateLookIndex() + 1, c.record) << c.sensitive << c.focus << c.pressed;
+	}
+}
+
+TEST_F(Buttons, SettersTakeOnlyWhatIsGiven)
+{
+	UButtonWindow* button = Make<UButtonWindow>("ButtonWindow", "button");
+	button->bAutoRepeat() = true;
+	button->repeatTime() = 5.0f;
+	button->initialDelay() = 0.5f;
+	button->EnableAutoRepeat({}, {}, 0.25f);
+	EXPECT_TRUE(button->bAutoRepeat());
+	EXPECT_EQ(button->repeatTime(), 0.0f);
+	EXPECT_EQ(button->initialDelay(), 0.5f);
+	EXPECT_EQ(button->repeatRate(), 0.25f);
+	button->EnableRightMouseClick({});
+	EXPECT_TRUE(button->bEnableRightMouseClick());
+
+	const Color red(255, 0, 0, 255);
+	std::optional<Color> colors[6] = { {}, red, {}, {}, {}, red };
+	button->SetTextColors(colors);
+	EXPECT_EQ(button->StateLooks[1].TextColor, red);
+	EXPECT_EQ(button->StateLooks[5].TextColor, red);
+	EXPECT_EQ(button->StateLooks[0].TextColor, Color(255, 255, 255, 255));
+	EXPECT_EQ(button->StateLooks[1].Tint, Color(255, 255, 255, 255)) << "the button colour is apart";
+}
+
+TEST_F(Buttons, ToggleAnnouncesOnlyAChange)
+{
+	UToggleWindow* toggle = Make<UToggleWindow>("ToggleWindow", "toggle");
+	toggle->SetToggle(false);
+	EXPECT_FALSE(toggle->GetToggle());
+	EXPECT_TRUE(Only(Events(), "ToggleChanged").empty()) << "a new toggle is off already";
+
+	toggle->ChangeToggle();
+	EXPECT_TRUE(toggle->GetToggle());
+	EXPECT_EQ(Only(Events(), "ToggleChanged"), (Lines{ "toggle.ToggleChanged(toggle,true)", "parent.ToggleChanged(toggle,true)", "root.ToggleChanged(toggle,true)" }));
+
+	stopAt = parent;
+	toggle->SetToggle(false);
+	EXPECT_EQ(Only(Events(), "ToggleChanged"), (Lines{ "toggle.ToggleChanged(toggle,false)", "parent.ToggleChanged(toggle,false)" }))
+		<< "the parent's true stops the walk";
+
+	toggle->SetToggleSounds({}, toggle);
+	EXPECT_EQ(toggle->enableSound(), nullptr);
+	EXPECT_EQ(toggle->disableSound(), toggle);
+}
+
+TEST_F(Buttons, CheckboxClickFlipsAndAnnouncesTwice)
+{
+	UCheckboxWindow* box = Make<UCheckboxWindow>("CheckboxWindow", "box");
+	stopAt = parent;
+	EXPECT_TRUE(box->MouseButtonPressed(1.0f, 1.0f, 1, 1));
+	EXPECT_EQ(box->GetFocusWindow(), box);
+	EXPECT_FALSE(box->bButtonPressed());
+	EXPECT_TRUE(Only(Events(), "MouseButtonPressed").empty()) << "the check box raises no script press";
+	EXPECT_TRUE(box->MouseButtonReleased(100.0f, 100.0f, 2, 1));
+	EXPECT_TRUE(box->GetToggle());
+	EXPECT_EQ(Only(Events(), "ToggleChanged"), (Lines{ "box.ToggleChanged(box,true)", "parent.ToggleChanged(box,true)", "box.ToggleChanged(box,true)",
+													"parent.ToggleChanged(box,true)" }));
+	box->MouseButtonReleased(1.0f, 1.0f, 1, 1);
+	EXPECT_FALSE(box->GetToggle());
+}
