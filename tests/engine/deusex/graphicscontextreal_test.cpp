@@ -641,3 +641,110 @@ TEST_F(GraphicsContextReal, TextLogSizeAndLines)
 	EXPECT_EQ(tiles[0].Colors[0], vec4(1.0f, 0.0f, 0.0f, 1.0f));
 	EXPECT_EQ(tiles[3].Colors[0], vec4(0.0f, 0.0f, 1.0f, 1.0f));
 }
+
+TEST_F(GraphicsContextReal, ButtonDrawsItsRecordsLook)
+{
+	UButtonWindow* button = UObject::Cast<UButtonWindow>(root->NewChild(classes.at("ButtonWindow")));
+	button->SetFonts(GcrFont, GcrFont);
+	button->bIsSensitive() = true;
+	button->Width() = 60.0f;
+	button->Height() = 20.0f;
+	button->Text() = "Ok";
+	UTexture* texture = GcrTextures[0];
+	const Color green(0, 255, 0, 255);
+	const Color blue(0, 0, 255, 255);
+	button->StateLooks[0].Texture = texture;
+	button->StateLooks[1].Tint = green;
+	button->StateLooks[1].TextColor = blue;
+
+	// Pressed without the focus: record 2, which has no texture of its own.
+	root->FocusWindow() = nullptr;
+	button->bButtonPressed() = true;
+	button->DrawWindow(gc);
+	std::vector<qetest::RecordedRenderCall> tiles = Calls("DrawTile");
+	ASSERT_EQ(tiles.size(), 3u);
+	ASSERT_TRUE(tiles[0].Texture);
+	EXPECT_EQ(tiles[0].Texture->Info.Texture, texture);
+	EXPECT_EQ(tiles[0].Colors[0], vec4(0.0f, 1.0f, 0.0f, 1.0f));
+	// Over the window from texel (0, 0), the texture's texels not scaled.
+	EXPECT_EQ(tiles[0].Numbers[0], 0.0f);
+	EXPECT_EQ(tiles[0].Numbers[1], 0.0f);
+	EXPECT_EQ(tiles[0].Numbers[2], 60.0f);
+	EXPECT_EQ(tiles[0].Numbers[3], 20.0f);
+	EXPECT_EQ(tiles[0].Numbers[6], 60.0f);
+	EXPECT_EQ(tiles[0].Numbers[7], 20.0f);
+	EXPECT_EQ(tiles[1].Colors[0], vec4(0.0f, 0.0f, 1.0f, 1.0f));
+	EXPECT_EQ(tiles[1].Numbers[0], 0.0f);
+
+	// Not pressed: record 1, white.
+	device.Log.clear();
+	button->bButtonPressed() = false;
+	button->DrawWindow(gc);
+	tiles = Calls("DrawTile");
+	ASSERT_EQ(tiles.size(), 3u);
+	EXPECT_EQ(tiles[0].Colors[0], vec4(1.0f, 1.0f, 1.0f, 1.0f));
+}
+
+TEST_F(GraphicsContextReal, CheckboxDrawsItsBoxBesideItsText)
+{
+	UCheckboxWindow* box = UObject::Cast<UCheckboxWindow>(root->NewChild(classes.at("CheckboxWindow")));
+	labels[box] = "box";
+	Handle(classes.at("Window"), "DrawWindow", { { "gc", "ObjectProperty" } });
+	box->SetFonts(GcrFont, GcrFont);
+	box->Width() = 200.0f;
+	box->Height() = 30.0f;
+	box->hMargin() = 2.0f;
+	box->vMargin() = 3.0f;
+	box->checkboxSpacing() = 4.0f;
+	box->Text() = "Hi";
+	UTexture* on = nullptr;
+	for (UTexture* texture : GcrTextures)
+	{
+		if (!on && texture->USize() <= 64)
+			on = texture;
+	}
+	ASSERT_TRUE(on) << "a texture small enough for a box";
+	box->toggleOn() = on;
+	box->checkboxStyle() = 1;
+	const float u = float(on->USize());
+
+	// Off without toggleOff: neither text nor box, the script's drawing still.
+	Events();
+	box->DrawWindow(gc);
+	EXPECT_TRUE(Calls("DrawTile").empty());
+	EXPECT_EQ(Events(), Lines{ "box.DrawWindow(gc)" });
+
+	// On, box first: the text after the box, the box at the left margin.
+	box->ToggleState = true;
+	box->DrawWindow(gc);
+	std::vector<qetest::RecordedRenderCall> tiles = Calls("DrawTile");
+	ASSERT_EQ(tiles.size(), 3u);
+	EXPECT_EQ(TilePositions().front(), std::make_pair(u + 2.0f, 3.0f));
+	ASSERT_TRUE(tiles.back().Texture);
+	EXPECT_EQ(tiles.back().Texture->Info.Texture, on);
+	EXPECT_EQ(tiles.back().Numbers[0], 2.0f);
+	EXPECT_EQ(tiles.back().Numbers[1], 4.0f);
+
+	// On the right side with centred text: the box still follows the measured
+	// text from the left margin.
+	device.Log.clear();
+	box->bRightSide() = true;
+	box->HAlign() = 1;
+	box->DrawWindow(gc);
+	tiles = Calls("DrawTile");
+	float textWidth = 0.0f;
+	float textHeight = 0.0f;
+	gc->GetTextExtent(100000.0f, textWidth, textHeight, "Hi");
+	ASSERT_EQ(tiles.size(), 3u);
+	ASSERT_TRUE(tiles.back().Texture);
+	EXPECT_EQ(tiles.back().Texture->Info.Texture, on);
+	EXPECT_EQ(tiles.back().Numbers[0], textWidth + 2.0f + 4.0f);
+	EXPECT_GT(TilePositions().front().first, 2.0f) << "the text is centred";
+
+	// The preferred size makes room for the box.
+	float width = -1.0f;
+	float height = -1.0f;
+	box->ParentRequestedPreferredSize(false, &width, false, &height);
+	EXPECT_EQ(width, textWidth + u + 4.0f + 4.0f);
+	EXPECT_EQ(height, std::max(textHeight, float(on->VSize())) + 6.0f);
+}
