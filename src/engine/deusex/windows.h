@@ -722,7 +722,46 @@ class UComputerWindow : public UWindow
 public:
 	using UWindow::UWindow;
 
-	// The terminal text the window draws.
+	UObject*& textFont() { return PropertyRef<UObject*>(this, PropOffsets_ComputerWindow.textFont); }
+	int32_t& textCols() { return PropertyRef<int32_t>(this, PropOffsets_ComputerWindow.textCols); }
+	int32_t& textRows() { return PropertyRef<int32_t>(this, PropOffsets_ComputerWindow.textRows); }
+	Color& FontColor() { return PropertyRef<Color>(this, PropOffsets_ComputerWindow.FontColor); }
+	Color& cursorColor() { return PropertyRef<Color>(this, PropOffsets_ComputerWindow.cursorColor); }
+	float& cursorBlinkSpeed() { return PropertyRef<float>(this, PropOffsets_ComputerWindow.cursorBlinkSpeed); }
+	float& fadeSpeed() { return PropertyRef<float>(this, PropOffsets_ComputerWindow.fadeSpeed); }
+	float& eventTimeInterval() { return PropertyRef<float>(this, PropOffsets_ComputerWindow.eventTimeInterval); }
+	BitfieldBool bShowCursor() { return PropertyBool(this, PropOffsets_ComputerWindow.bShowCursor); }
+
+	// The whole buffer word-wrapped over the window in textFont, then the
+	// base drawing.
+	void DrawWindow(UObject* gc) override;
+	// textCols by textRows cells of textFont's "X", where not given.
+	void ParentRequestedPreferredSize(bool widthGiven, float* width, bool heightGiven, float* height) override;
+
+	// Appends the text, and a line feed when newLine is true.
+	void Print(const std::string& text, std::optional<bool> newLine);
+	void ClearScreen() { Text.clear(); }
+	void SetTextSize(int32_t cols, int32_t rows);
+	// Raises the cast error for an object that is no font.
+	void SetTextFont(UObject* font);
+	void SetFontColor(const Color& color) { FontColor() = color; }
+	void SetTextTiming(float seconds) { eventTimeInterval() = seconds; }
+	void SetFadeSpeed(float speed) { fadeSpeed() = speed; }
+	void SetCursorColor(const Color& color) { cursorColor() = color; }
+	void SetCursorBlinkSpeed(float speed) { cursorBlinkSpeed() = speed; }
+	void ShowTextCursor(std::optional<bool> show) { bShowCursor() = show.value_or(true); }
+	// The text is always wrapped: nothing changes.
+	void EnableWordWrap(std::optional<bool> /*wrap*/) {}
+	// The operations the terminal does not provide log
+	// "ComputerWindow.<name>" once a run and change nothing; those with a
+	// result answer false or 0.
+	void LogUnprovided(const char* name);
+	bool IsBufferFlushed();
+	bool IsPaused();
+	int32_t GetThrottle();
+
+	// The terminal text the window draws: everything printed since the
+	// last ClearScreen.
 	std::string Text;
 };
 

@@ -748,3 +748,34 @@ TEST_F(GraphicsContextReal, CheckboxDrawsItsBoxBesideItsText)
 	EXPECT_EQ(width, textWidth + u + 4.0f + 4.0f);
 	EXPECT_EQ(height, std::max(textHeight, float(on->VSize())) + 6.0f);
 }
+
+TEST_F(GraphicsContextReal, ComputerWindowCellsAndScreen)
+{
+	UComputerWindow* computer = UObject::Cast<UComputerWindow>(root->NewChild(classes.at("ComputerWindow")));
+	computer->SetTextFont(GcrFont);
+	computer->SetTextSize(80, 25);
+	const FontGlyph x = GcrFont->GetGlyph('X');
+	ASSERT_GT(x.USize, 0);
+	float width = -1.0f;
+	float height = -1.0f;
+	computer->ParentRequestedPreferredSize(false, &width, false, &height);
+	EXPECT_EQ(width, float(x.USize) * 80.0f);
+	EXPECT_EQ(height, float(x.VSize) * 25.0f);
+	width = 3.0f;
+	computer->ParentRequestedPreferredSize(true, &width, false, &height);
+	EXPECT_EQ(width, 3.0f) << "a given width stays";
+
+	// The buffer from the top left, wrapped at the window's width.
+	gc->SetFonts(nullptr, nullptr);
+	gc->bWordWrap() = false;
+	computer->Width() = Width("aaaa ") + 2.0f;
+	computer->Height() = 100.0f;
+	computer->Print("aaaa bbbb", {});
+	computer->DrawWindow(gc);
+	EXPECT_EQ(TilePositions(), Joined(ExpectedPositions("aaaa ", 0.0f, 0.0f), ExpectedPositions("bbbb", 0.0f, LineHeight())));
+
+	device.Log.clear();
+	computer->ClearScreen();
+	computer->DrawWindow(gc);
+	EXPECT_TRUE(Calls("DrawTile").empty());
+}

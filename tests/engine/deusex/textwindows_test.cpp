@@ -413,3 +413,42 @@ TEST_F(Buttons, CheckboxClickFlipsAndAnnouncesTwice)
 	box->MouseButtonReleased(1.0f, 1.0f, 1, 1);
 	EXPECT_FALSE(box->GetToggle());
 }
+
+TEST_F(TextLog, ComputerWindowPrintsIntoItsBuffer)
+{
+	UComputerWindow* computer = UObject::Cast<UComputerWindow>(root->NewChild(classes.at("ComputerWindow")));
+	computer->Print("A", {});
+	computer->Print("B", true);
+	computer->Print("C", false);
+	EXPECT_EQ(computer->Text, "AB\nC");
+	computer->ClearScreen();
+	EXPECT_EQ(computer->Text, "");
+
+	Logger::Instance().ReportedUnimplemented.erase("ComputerWindow.PrintLn");
+	Logger::Instance().ReportedUnimplemented.erase("ComputerWindow.IsPaused");
+	LoggedLines logged;
+	computer->LogUnprovided("PrintLn");
+	computer->LogUnprovided("PrintLn");
+	EXPECT_FALSE(computer->IsPaused());
+	EXPECT_FALSE(computer->IsBufferFlushed());
+	EXPECT_EQ(computer->GetThrottle(), 0);
+	EXPECT_EQ(computer->Text, "");
+	std::vector<std::string> lines = logged.Texts();
+	EXPECT_EQ(std::count(lines.begin(), lines.end(), "Unimplemented: ComputerWindow.PrintLn"), 1);
+	EXPECT_EQ(std::count(lines.begin(), lines.end(), "Unimplemented: ComputerWindow.IsPaused"), 1);
+
+	computer->ShowTextCursor({});
+	EXPECT_TRUE(computer->bShowCursor());
+	computer->SetTextSize(80, 25);
+	EXPECT_EQ(computer->textCols(), 80);
+	EXPECT_EQ(computer->textRows(), 25);
+	EXPECT_NE(ErrorMessage([&] { computer->SetTextFont(root); }), "(no error)") << "a window is no font";
+	EXPECT_EQ(computer->textFont(), nullptr);
+
+	// Without a font the size is what came in.
+	float width = 7.0f;
+	float height = 9.0f;
+	computer->ParentRequestedPreferredSize(false, &width, false, &height);
+	EXPECT_EQ(width, 7.0f);
+	EXPECT_EQ(height, 9.0f);
+}
