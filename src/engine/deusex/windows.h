@@ -587,14 +587,75 @@ public:
 	void SetVerticalSpacing();
 };
 
+// The text window the player types into: a caret, a selection, insertion,
+// deletion, caret moves and the clipboard. Positions are byte offsets.
 class UEditWindow : public ULargeTextWindow
 {
 	QE_NATIVE_CLASS(UEditWindow)
 public:
 	using ULargeTextWindow::ULargeTextWindow;
 
-	// Set when text is inserted; passed on when a line is entered.
+	int32_t& insertPos() { return PropertyRef<int32_t>(this, PropOffsets_EditWindow.insertPos); }
+	int32_t& selectStart() { return PropertyRef<int32_t>(this, PropOffsets_EditWindow.selectStart); }
+	int32_t& selectEnd() { return PropertyRef<int32_t>(this, PropOffsets_EditWindow.selectEnd); }
+	BitfieldBool bEditable() { return PropertyBool(this, PropOffsets_EditWindow.bEditable); }
+	BitfieldBool bSingleLine() { return PropertyBool(this, PropOffsets_EditWindow.bSingleLine); }
+	BitfieldBool bUppercaseOnly() { return PropertyBool(this, PropOffsets_EditWindow.bUppercaseOnly); }
+	float& blinkDelay() { return PropertyRef<float>(this, PropOffsets_EditWindow.blinkDelay); }
+	float& blinkPeriod() { return PropertyRef<float>(this, PropOffsets_EditWindow.blinkPeriod); }
+
+	// The text window's, then selectable, editable, multi-line, blinking
+	// every half second.
+	void InitWindow() override;
+	// Takes the focus; the press is always taken.
+	bool MouseButtonPressed(float x, float y, uint8_t key, int32_t count) override;
+	bool MouseButtonReleased(float x, float y, uint8_t key, int32_t count) override;
+	// Unless the script takes it: printable keys are inserted while
+	// editable, control keys and bytes of 128 or more are swallowed.
+	bool KeyPressed(const std::string& key) override;
+	// The caret's blink clock.
+	void Tick(float seconds) override;
+	// The caret goes to the end, the selection empty.
+	void TextAssigned() override;
+
+	// The caret clamped into the text; the anchor stays only when selecting.
+	void SetInsertionPoint(int32_t position, std::optional<bool> select);
+	// Moves 2 and 3 by a byte, 4 and 5 by a word, 6 and 7 to the ends of a
+	// single line, 10 and 11 to the ends of the text; others do nothing.
+	void MoveInsertionPoint(uint8_t move, std::optional<bool> select);
+	int32_t GetInsertionPoint() { return insertPos(); }
+	void SetSelectedArea(int32_t start, int32_t count);
+	void GetSelectedArea(int32_t& start, int32_t& count);
+	// The selection, else the byte before (backwards) or at the caret;
+	// the text is stored and TextChanged raised even when nothing went.
+	void DeleteChar(std::optional<bool> backwards);
+	// Replaces the selection by the text at the caret; "|n" on a single
+	// line raises EditActivated instead. Always true.
+	bool InsertText(std::optional<std::string> text);
+	// The selection, or the whole text when it is empty, to the clipboard.
+	void Copy();
+	// Copy, then the selection deleted when there is one.
+	void Cut();
+	// The clipboard's text inserted as InsertText inserts.
+	void Paste();
+	void Undo();
+	void Redo();
+	void ClearUndo();
+
+	// The text changed flag; set by every edit, handed on by EditActivated.
 	bool Modified = false;
+
+private:
+	// insertPos, selectStart and selectEnd clamped into the text: scripts
+	// and saves set them.
+	void ClampPositions();
+	// Removes a non-empty selection and moves the caret with the text.
+	void RemoveSelection(std::string& text);
+	// Stores the edited text as SetText does but keeps the caret, sets the
+	// flag and raises TextChanged up the owners.
+	void StoreEdit(const std::string& text);
+	// The event on the window, then up its owners until one answers true.
+	void RaiseUp(bool (UWindow::*event)(UWindow*, bool));
 };
 
 QE_DECLARE_NATIVE_CLASS(UTabGroupWindow, UWindow)

@@ -2,12 +2,15 @@
 // they ask of the parent, its pieces of text, its setters and its
 // accelerator text.
 #include "deusex/windows.h"
+#include "natives/objectservices.h"
 
 #include "nativecalls.h"
 #include "windowfixture.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -451,4 +454,195 @@ TEST_F(TextLog, ComputerWindowPrintsIntoItsBuffer)
 	computer->ParentRequestedPreferredSize(false, &width, false, &height);
 	EXPECT_EQ(width, 7.0f);
 	EXPECT_EQ(height, 9.0f);
+}
+
+namespace
+{
+	// A clipboard in memory behind the object natives' host.
+	struct ClipboardHost : ObjectNativesHost
+	{
+		std::string GetClipboardText() override { return clipboard; }
+		void SetClipboardText(const std::string& text) override { clipboard = text; }
+		std::string clipboard;
+	};
+
+	class EditWindows : public dxtest::WindowFixture
+	{
+	protected:
+		void SetUp() override
+		{
+			WindowFixture::SetUp();
+			UClass* window = classes.at("Window");
+			Answer(window, "TextChanged", { { "edit", "ObjectProperty" }, { "bModified", "BoolProperty" } }, [](UObject*) { return false; });
+			Answer(window, "EditActivated", { { "edit", "ObjectProperty" }, { "bModified", "BoolProperty" } }, [](UObject*) { return false; });
+			Answer(window, "KeyPressed", { { "key", "StrProperty" } }, [this](UObject*) { return scriptTakesKey; });
+			edit = UObject::Cast<UEditWindow>(root->NewChild(classes.at("EditWindow")));
+			labels[edit] = "edit";
+			ObjectNativesHost::Install(&clipboard);
+			Events();
+		}
+
+		void TearDown() override
+		{
+			ObjectNativesHost::Install(nullptr);
+			WindowFixture::TearDown();
+		}
+
+		// The text and the positions as "text|caret|start|end".
+		std::string State()
+		{
+			return edit->Text() + "|" + std::to_string(edit->insertPos()) + "|" + std::to_string(edit->selectStart()) + "|" +
+				std::to_string(edit->selectEnd());
+		}
+
+		void Put(const std::string& text, int32_t caret, int32_t start, int32_t end)
+		{
+			edit->Text() = text;
+			edit->insertPos() = caret;
+			edit->selectStart() = start;
+			edit->selectEnd() = end;
+			edit->Modified = false;
+		}
+
+		UEditWindow* edit = nullptr;
+		ClipboardHost clipboard;
+		bool scriptTakesKey = false;
+	};
+}
+
+TEST_F(EditWindows, InitWindowMakesItEditable)
+{
+	EXPECT_TRUE(edit->bIsSelectable());
+	EXPECT_TRUE(edit->bEditable());
+	EXPECT_FALSE(edit->bSingleLine());
+	EXPECT_EQ(edit->blinkPeriod(), 0.5f);
+}
+
+TEST_F(EditWindows, EditsAsOneTable)
+{
+	struct Case
+	{
+		const char* what;
+		std::string text;
+		int32_t caret, start, end;
+		bool singleLine;
+		std::function<void(UEditWindow*)> edit;
+		std::string after; // "text|caret|start|end"
+		Lines events;
+	};
+	const Lines changed{ "edit.TextChanged(edit,true)", "root.TextChanged(edit,true)" };
+	auto move = [](uint8_t m, bool select = false) { return [m, select](UEditWindow* e) { e->MoveInsertionPoint(m, select); }; };
+	auto insert = [](const char* text) { return [text](UEditWindow* e) { e->InsertText(std::string(text)); }; };
+	const Case cases[] = {
+		{ "word right from 0", "abc def", 0, 0, 0, false, move(5), "abc def|3|3|3", {} },
+		{ "word right from 3", "abc def", 3, 3, 3, false, move(5), "abc def|7|7|7", {} },
+		{ "word left from 7", "abc def", 7, 7, 7, false, move(4), "abc def|3|3|3", {} },
+		{ "word left from 3", "abc def", 3, 3, 3, false, move(4), "abc def|0|0|0", {} },
+		{ "word left from 4", "abc def", 4, 4, 4, false, move(4), "abc def|3|3|3", {} },
+		{ "left selecting keeps the anchor", "abcdef", 5, 5, 5, false, move(2, true), "abcdef|4|5|4", {} },
+		{ "line end of a multi-line window", "abc", 1, 1, 1, false, move(7), "abc|1|1|1", {} },
+		{ "line end of a single line", "abc", 1, 1, 1, true, move(7), "abc|3|3|3", {} },
+		{ "move 8 does nothing", "abc", 1, 1, 1, false, move(8), "abc|1|1|1", {} },
+		{ "insert at the caret", "abc", 1, 1, 1, false, insert("X"), "aXbc|2|2|2", changed },
+		{ "insert over a selection", "abcdef", 3, 1, 3, false, insert("X"), "aXdef|2|2|2", changed },
+		{ "|n on a single line activates", "abc", 1, 1, 1, true, insert("|n"), "abc|1|1|1", { "edit.EditActivated(edit,false)", "root.EditActivated(edit,false)" } },
+		{ "|n on many lines is two bytes", "abc", 1, 1, 1, false, insert("|n"), "a|nbc|3|3|3", changed },
+		{ "delete backwards at 0", "abc", 0, 0, 0, false, [](UEditWindow* e) { e->DeleteChar(true); }, "abc|0|0|0", changed },
+		{ "delete forwards at the end", "abc", 3, 3, 3, false, [](UEditWindow* e) { e->DeleteChar({}); }, "abc|3|3|3", changed },
+		{ "delete backwards", "abc", 2, 2, 2, false, [](UEditWindow* e) { e->DeleteChar(true); }, "ac|1|1|1", changed },
+		{ "delete a selection", "abcdef", 5, 1, 5, false, [](UEditWindow* e) { e->DeleteChar({}); }, "af|1|1|1", changed },
+		{ "a key of 128 or more is swallowed", "abc", 1, 1, 1, false, [](UEditWindow* e) { EXPECT_TRUE(e->KeyPressed("\xC3\xA9")); }, "abc|1|1|1",
+			{ "edit.KeyPressed(\"\xC3\xA9\")" } },
+		{ "a control key is swallowed", "abc", 1, 1, 1, false, [](UEditWindow* e) { EXPECT_TRUE(e->KeyPressed("\t")); }, "abc|1|1|1",
+			{ "edit.KeyPressed(\"\t\")" } },
+		{ "a typed key is inserted", "abc", 3, 3, 3, false, [](UEditWindow* e) { EXPECT_TRUE(e->KeyPressed("d")); }, "abcd|4|4|4",
+			{ "edit.KeyPressed(\"d\")", "edit.TextChanged(edit,true)", "root.TextChanged(edit,true)" } },
+		// Positions a script or a save set outside the text are clamped.
+		{ "a caret past the end", "abc", 9, 9, 9, false, insert("X"), "abcX|4|4|4", changed },
+		{ "a selection below 0", "abc", -4, -4, 2, false, [](UEditWindow* e) { e->DeleteChar({}); }, "c|0|0|0", changed },
+	};
+	for (const Case& c : cases)
+	{
+		Put(c.text, c.caret, c.start, c.end);
+		edit->bSingleLine() = c.singleLine;
+		Events();
+		c.edit(edit);
+		EXPECT_EQ(State(), c.after) << c.what;
+		EXPECT_EQ(Events(), c.events) << c.what;
+	}
+}
+
+TEST_F(EditWindows, TypedKeysNeedEditingAndTheScriptFirst)
+{
+	Put("abc", 3, 3, 3);
+	edit->bEditable() = false;
+	EXPECT_FALSE(edit->KeyPressed("d"));
+	EXPECT_EQ(edit->Text(), "abc");
+	edit->InsertText(std::string("d"));
+	EXPECT_EQ(edit->Text(), "abcd") << "only typed keys need editing";
+	edit->bEditable() = true;
+	scriptTakesKey = true;
+	EXPECT_TRUE(edit->KeyPressed("e"));
+	EXPECT_EQ(edit->Text(), "abcd");
+}
+
+TEST_F(EditWindows, SetTextPutsTheCaretAtTheEnd)
+{
+	edit->SetText("hello");
+	EXPECT_EQ(State(), "hello|5|5|5");
+	edit->SetInsertionPoint(2, {});
+	edit->SetText("hello");
+	EXPECT_EQ(State(), "hello|2|2|2") << "the same text leaves the caret";
+	edit->SetSelectedArea(1, 10);
+	EXPECT_EQ(State(), "hello|5|1|5");
+	int32_t start = -1;
+	int32_t count = -1;
+	edit->SetInsertionPoint(0, true);
+	edit->GetSelectedArea(start, count);
+	EXPECT_EQ(start, 0);
+	EXPECT_EQ(count, 1);
+}
+
+TEST_F(EditWindows, ClipboardCopyCutAndPaste)
+{
+	Put("hello world", 5, 0, 5);
+	edit->Copy();
+	EXPECT_EQ(clipboard.clipboard, "hello");
+
+	Put("hello world", 3, 3, 3);
+	edit->Copy();
+	EXPECT_EQ(clipboard.clipboard, "hello world") << "no selection copies the whole text";
+	clipboard.clipboard.clear();
+	edit->Cut();
+	EXPECT_EQ(clipboard.clipboard, "hello world");
+	EXPECT_EQ(State(), "hello world|3|3|3") << "and cuts nothing";
+
+	Put("hello world", 11, 5, 11);
+	edit->Cut();
+	EXPECT_EQ(clipboard.clipboard, " world");
+	EXPECT_EQ(State(), "hello|5|5|5");
+
+	clipboard.clipboard = "12\r\n34";
+	edit->Paste();
+	EXPECT_EQ(State(), "hello12\r\n34|11|11|11") << "six bytes, control characters and all";
+
+	Put("abcdef", 4, 1, 4);
+	clipboard.clipboard = "X";
+	edit->Paste();
+	EXPECT_EQ(State(), "aXef|2|2|2") << "pasting replaces the selection";
+	EXPECT_TRUE(edit->Modified);
+}
+
+TEST_F(EditWindows, CaretBlinksByItsPeriod)
+{
+	edit->SetInsertionPoint(0, {});
+	std::string shown;
+	for (int tick = 0; tick < 8; tick++)
+	{
+		edit->Tick(0.25f);
+		shown += edit->blinkDelay() < 0.0f ? '1' : '0';
+	}
+	// Shown while the clock is below 0: from -0.25 to -0.5, then it jumps
+	// to 0.5 and counts down; at 0 itself the caret is still hidden.
+	EXPECT_EQ(shown, "11000110");
 }
