@@ -601,6 +601,9 @@ public:
 	BitfieldBool bEditable() { return PropertyBool(this, PropOffsets_EditWindow.bEditable); }
 	BitfieldBool bSingleLine() { return PropertyBool(this, PropOffsets_EditWindow.bSingleLine); }
 	BitfieldBool bUppercaseOnly() { return PropertyBool(this, PropOffsets_EditWindow.bUppercaseOnly); }
+	UObject*& editCursor() { return PropertyRef<UObject*>(this, PropOffsets_EditWindow.editCursor); }
+	UObject*& editCursorShadow() { return PropertyRef<UObject*>(this, PropOffsets_EditWindow.editCursorShadow); }
+	Color& editCursorColor() { return PropertyRef<Color>(this, PropOffsets_EditWindow.editCursorColor); }
 	float& blinkDelay() { return PropertyRef<float>(this, PropOffsets_EditWindow.blinkDelay); }
 	float& blinkPeriod() { return PropertyRef<float>(this, PropOffsets_EditWindow.blinkPeriod); }
 
@@ -617,6 +620,12 @@ public:
 	void Tick(float seconds) override;
 	// The caret goes to the end, the selection empty.
 	void TextAssigned() override;
+	// The edit cursor, its colour and shadow, at the window's hot spot.
+	UObject* GetCursor() override { return editCursor(); }
+	Color GetCursorColor() override { return editCursorColor(); }
+	UObject* GetCursorShadow() override { return editCursorShadow(); }
+	float GetCursorHotX() override { return defaultHotX(); }
+	float GetCursorHotY() override { return defaultHotY(); }
 
 	// The caret clamped into the text; the anchor stays only when selecting.
 	void SetInsertionPoint(int32_t position, std::optional<bool> select);
@@ -665,6 +674,13 @@ class UModalWindow : public UTabGroupWindow
 	QE_NATIVE_CLASS(UModalWindow)
 public:
 	using UTabGroupWindow::UTabGroupWindow;
+
+	// The window's default cursor, its colour, shadow and hot spot.
+	UObject* GetCursor() override { return defaultCursor(); }
+	Color GetCursorColor() override { return defaultCursorColor(); }
+	UObject* GetCursorShadow() override { return defaultCursorShadow(); }
+	float GetCursorHotX() override { return defaultHotX(); }
+	float GetCursorHotY() override { return defaultHotY(); }
 
 	UObject*& preferredFocus() { return PropertyRef<UObject*>(this, PropOffsets_ModalWindow.preferredFocus); }
 	BitfieldBool bDirtyAccelerators() { return PropertyBool(this, PropOffsets_ModalWindow.bDirtyAccelerators); }

@@ -646,3 +646,48 @@ TEST_F(EditWindows, CaretBlinksByItsPeriod)
 	// to 0.5 and counts down; at 0 itself the caret is still hidden.
 	EXPECT_EQ(shown, "11000110");
 }
+
+TEST_F(EditWindows, CursorAnswersByClass)
+{
+	UWindow* plain = Child(root, "plain");
+	UModalWindow* modal = UObject::Cast<UModalWindow>(root->NewChild(classes.at("ModalWindow")));
+	UObject* cursor = classes.at("Window");
+	UObject* shadow = classes.at("EditWindow");
+	const Color tint(1, 2, 3, 4);
+	const Color editTint(5, 6, 7, 8);
+	for (UWindow* window : { plain, static_cast<UWindow*>(modal), static_cast<UWindow*>(root), static_cast<UWindow*>(edit) })
+	{
+		window->defaultCursor() = cursor;
+		window->defaultCursorShadow() = shadow;
+		window->defaultCursorColor() = tint;
+		window->defaultHotX() = 3.0f;
+		window->defaultHotY() = 4.0f;
+	}
+	edit->editCursor() = shadow;
+	edit->editCursorShadow() = cursor;
+	edit->editCursorColor() = editTint;
+
+	struct Case
+	{
+		const char* what;
+		UWindow* window;
+		UObject* cursor;
+		Color color;
+		UObject* shadow;
+		float hotX, hotY;
+	};
+	const Case cases[] = {
+		{ "plain", plain, nullptr, Color(255, 255, 255, 255), nullptr, 0.0f, 0.0f },
+		{ "modal", modal, cursor, tint, shadow, 3.0f, 4.0f },
+		{ "root", root, cursor, tint, shadow, 3.0f, 4.0f },
+		{ "edit", edit, shadow, editTint, cursor, 3.0f, 4.0f },
+	};
+	for (const Case& c : cases)
+	{
+		EXPECT_EQ(c.window->GetCursor(), c.cursor) << c.what;
+		EXPECT_EQ(c.window->GetCursorColor(), c.color) << c.what;
+		EXPECT_EQ(c.window->GetCursorShadow(), c.shadow) << c.what;
+		EXPECT_EQ(c.window->GetCursorHotX(), c.hotX) << c.what;
+		EXPECT_EQ(c.window->GetCursorHotY(), c.hotY) << c.what;
+	}
+}
