@@ -1,10 +1,13 @@
 // The edit window: typing, the caret and the selection, deletion, caret
 // moves, the blink clock and the clipboard.
 
+#include "deusex/graphicscontext.h"
 #include "deusex/windows.h"
 
 #include "core/logger.h"
 #include "natives/objectservices.h"
+#include "package/sounds.h"
+#include "package/textures.h"
 
 #include <algorithm>
 #include <cstring>
@@ -282,4 +285,132 @@ void UEditWindow::Redo()
 void UEditWindow::ClearUndo()
 {
 	LogUnimplemented("EditWindow.ClearUndo");
+}
+
+void UEditWindow::DrawWindow(UObject* gc)
+{
+	UWindow::DrawWindow(gc);
+	UGC* context = UObject::TryCast<UGC>(gc);
+	if (!context)
+		return;
+	context->SetFont(normalFont());
+	context->SetAlignments(HAlign(), VAlign());
+	context->bWordWrap() = !bSingleLine();
+	const float w = Width() - 2.0f * hMargin();
+	const float h = Height() - 2.0f * vMargin();
+	if (w <= 0.0f || h <= 0.0f)
+		return;
+
+	const std::string& text = Text();
+	const int64_t n = int64_t(text.size());
+	const int64_t a = Clamped(std::min(selectStart(), selectEnd()), n);
+	const int64_t b = Clamped(std::max(selectStart(), selectEnd()), n);
+	const float left = hMargin();
+	const float top = vMargin();
+	if (a == b)
+	{
+		context->SetTextColor(TextColor());
+		context->DrawText(left, top, w, h, text);
+	}
+	else
+	{
+		const std::string before = text.substr(0, size_t(a));
+		const std::string selected = text.substr(size_t(a), size_t(b - a));
+		const std::string after = text.substr(size_t(b));
+		float measuredWidth = 0.0f;
+		float measuredHeight = 0.0f;
+		context->SetTextColor(TextColor());
+		context->DrawText(left, top, w - left, h, before);
+		context->GetTextExtent(w - left, measuredWidth, measuredHeight, before);
+		const float x1 = left + (measuredWidth - 1.0f);
+		float selectedWidth = 0.0f;
+		context->GetTextExtent(w - x1, selectedWidth, measuredHeight, selected);
+		if (UTexture* highlight = UObject::TryCast<UTexture>(selectTexture()))
+		{
+			context->SetTileColor(selectColor());
+			context->DrawStretchedTexture(x1, top, selectedWidth - 1.0f, h, 0.0f, 0.0f, float(highlight->USize()), float(highlight->VSize()), highlight);
+		}
+		context->SetTextColor(TextColor());
+		context->DrawText(x1, top, w - x1, h, selected);
+		const float x2 = x1 + selectedWidth - 1.0f;
+		context->SetTextColor(TextColor());
+		context->DrawText(x2, top, w - x2, h, after);
+	}
+
+	UTexture* caret = UObject::TryCast<UTexture>(insertTexture());
+	if (caret && blinkDelay() < 0.0f && IsFocusWindow())
+	{
+		const int64_t p = Clamped(insertPos(), n);
+		float measuredWidth = 0.0f;
+		float measuredHeight = 0.0f;
+		context->GetTextExtent(w, measuredWidth, measuredHeight, text.substr(0, size_t(p)));
+		context->SetTileColor(insertColor());
+		context->DrawStretchedTexture(std::max(0.0f, left + measuredWidth - 2.0f), top, 1.0f, h, 0.0f, 0.0f, float(caret->USize()), float(caret->VSize()), caret);
+	}
+}
+
+void UEditWindow::SetInsertionPointBlinkRate(std::optional<float> start, std::optional<float> period)
+{
+	if (start)
+		blinkStart() = *start;
+	if (period)
+		blinkPeriod() = *period;
+}
+
+void UEditWindow::SetInsertionPointTexture(std::optional<UObject*> texture, std::optional<Color> color)
+{
+	if (texture)
+		insertTexture() = UObject::Cast<UTexture>(*texture);
+	if (color)
+		insertColor() = *color;
+}
+
+void UEditWindow::SetInsertionPointType(uint8_t type, std::optional<float> width, std::optional<float> height)
+{
+	insertType() = type;
+	if (width)
+		insertPrefWidth() = *width;
+	if (height)
+		insertPrefHeight() = *height;
+}
+
+void UEditWindow::SetSelectedAreaTexture(std::optional<UObject*> texture, std::optional<Color> color)
+{
+	if (texture)
+		selectTexture() = UObject::Cast<UTexture>(*texture);
+	if (color)
+		selectColor() = *color;
+}
+
+void UEditWindow::SetSelectedAreaTextColor(std::optional<Color> color)
+{
+	if (color)
+		selectColor() = *color;
+}
+
+void UEditWindow::SetEditCursor(std::optional<UObject*> cursor, std::optional<UObject*> shadow, std::optional<Color> color)
+{
+	if (cursor)
+		editCursor() = UObject::Cast<UTexture>(*cursor);
+	if (shadow)
+		editCursorShadow() = UObject::Cast<UTexture>(*shadow);
+	if (color)
+		editCursorColor() = *color;
+}
+
+void UEditWindow::SetEditSounds(std::optional<UObject*> type, std::optional<UObject*> remove, std::optional<UObject*> enter, std::optional<UObject*> move)
+{
+	if (type)
+		typeSound() = UObject::Cast<USound>(*type);
+	if (remove)
+		deleteSound() = UObject::Cast<USound>(*remove);
+	if (enter)
+		enterSound() = UObject::Cast<USound>(*enter);
+	if (move)
+		moveSound() = UObject::Cast<USound>(*move);
+}
+
+void UEditWindow::PlayEditSound(UObject* sound, std::optional<float> volume, std::optional<float> pitch)
+{
+	PlaySound(sound, volume.value_or(1.0f), pitch.value_or(1.0f));
 }

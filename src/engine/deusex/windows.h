@@ -604,6 +604,20 @@ public:
 	UObject*& editCursor() { return PropertyRef<UObject*>(this, PropOffsets_EditWindow.editCursor); }
 	UObject*& editCursorShadow() { return PropertyRef<UObject*>(this, PropOffsets_EditWindow.editCursorShadow); }
 	Color& editCursorColor() { return PropertyRef<Color>(this, PropOffsets_EditWindow.editCursorColor); }
+	UObject*& insertTexture() { return PropertyRef<UObject*>(this, PropOffsets_EditWindow.insertTexture); }
+	Color& insertColor() { return PropertyRef<Color>(this, PropOffsets_EditWindow.insertColor); }
+	uint8_t& insertType() { return PropertyRef<uint8_t>(this, PropOffsets_EditWindow.insertType); }
+	float& insertPrefWidth() { return PropertyRef<float>(this, PropOffsets_EditWindow.insertPrefWidth); }
+	float& insertPrefHeight() { return PropertyRef<float>(this, PropOffsets_EditWindow.insertPrefHeight); }
+	UObject*& selectTexture() { return PropertyRef<UObject*>(this, PropOffsets_EditWindow.selectTexture); }
+	Color& selectColor() { return PropertyRef<Color>(this, PropOffsets_EditWindow.selectColor); }
+	float& blinkStart() { return PropertyRef<float>(this, PropOffsets_EditWindow.blinkStart); }
+	int32_t& maxSize() { return PropertyRef<int32_t>(this, PropOffsets_EditWindow.maxSize); }
+	int32_t& maxUndos() { return PropertyRef<int32_t>(this, PropOffsets_EditWindow.maxUndos); }
+	UObject*& typeSound() { return PropertyRef<UObject*>(this, PropOffsets_EditWindow.typeSound); }
+	UObject*& deleteSound() { return PropertyRef<UObject*>(this, PropOffsets_EditWindow.deleteSound); }
+	UObject*& enterSound() { return PropertyRef<UObject*>(this, PropOffsets_EditWindow.enterSound); }
+	UObject*& moveSound() { return PropertyRef<UObject*>(this, PropOffsets_EditWindow.moveSound); }
 	float& blinkDelay() { return PropertyRef<float>(this, PropOffsets_EditWindow.blinkDelay); }
 	float& blinkPeriod() { return PropertyRef<float>(this, PropOffsets_EditWindow.blinkPeriod); }
 
@@ -618,6 +632,9 @@ public:
 	bool KeyPressed(const std::string& key) override;
 	// The caret's blink clock.
 	void Tick(float seconds) override;
+	// The base drawing, then the text with its selection highlighted and,
+	// while focused and shown, the caret.
+	void DrawWindow(UObject* gc) override;
 	// The caret goes to the end, the selection empty.
 	void TextAssigned() override;
 	// The edit cursor, its colour and shadow, at the window's hot spot.
@@ -650,6 +667,27 @@ public:
 	void Undo();
 	void Redo();
 	void ClearUndo();
+
+	// Setters: each optional value is stored only when given, an absent
+	// bool counting as true.
+	void EnableEditing(std::optional<bool> enable) { bEditable() = enable.value_or(true); }
+	bool IsEditingEnabled() { return bEditable(); }
+	void EnableSingleLineEditing(std::optional<bool> enable) { bSingleLine() = enable.value_or(true); }
+	bool IsSingleLineEditingEnabled() { return bSingleLine(); }
+	void EnableUppercaseOnly(std::optional<bool> enable) { bUppercaseOnly() = enable.value_or(true); }
+	void ClearTextChangedFlag() { Modified = false; }
+	void SetTextChangedFlag(std::optional<bool> changed) { Modified = changed.value_or(true); }
+	bool HasTextChanged() { return Modified; }
+	void SetMaxSize(int32_t size) { maxSize() = size; }
+	void SetMaxUndos(int32_t count) { maxUndos() = count; }
+	void SetInsertionPointBlinkRate(std::optional<float> start, std::optional<float> period);
+	void SetInsertionPointTexture(std::optional<UObject*> texture, std::optional<Color> color);
+	void SetInsertionPointType(uint8_t type, std::optional<float> width, std::optional<float> height);
+	void SetSelectedAreaTexture(std::optional<UObject*> texture, std::optional<Color> color);
+	void SetSelectedAreaTextColor(std::optional<Color> color);
+	void SetEditCursor(std::optional<UObject*> cursor, std::optional<UObject*> shadow, std::optional<Color> color);
+	void SetEditSounds(std::optional<UObject*> type, std::optional<UObject*> remove, std::optional<UObject*> enter, std::optional<UObject*> move);
+	void PlayEditSound(UObject* sound, std::optional<float> volume, std::optional<float> pitch);
 
 	// The text changed flag; set by every edit, handed on by EditActivated.
 	bool Modified = false;

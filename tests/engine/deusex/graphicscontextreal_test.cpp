@@ -779,3 +779,60 @@ TEST_F(GraphicsContextReal, ComputerWindowCellsAndScreen)
 	computer->DrawWindow(gc);
 	EXPECT_TRUE(Calls("DrawTile").empty());
 }
+
+TEST_F(GraphicsContextReal, EditWindowDrawsSelectionAndCaret)
+{
+	UEditWindow* edit = UObject::Cast<UEditWindow>(root->NewChild(classes.at("EditWindow")));
+	edit->SetFonts(GcrFont, GcrFont);
+	edit->bIsSensitive() = true;
+	edit->Width() = 300.0f;
+	edit->Height() = 40.0f;
+	edit->hMargin() = 2.0f;
+	edit->vMargin() = 3.0f;
+	edit->Text() = "abcdef";
+	UTexture* highlight = GcrTextures[0];
+	UTexture* caret = GcrTextures[1];
+	edit->SetSelectedAreaTexture(highlight, Color(0, 255, 0, 255));
+	edit->SetInsertionPointTexture(caret, Color(255, 0, 0, 255));
+	edit->SetSelectedArea(1, 2);
+	root->FocusWindow() = edit;
+	edit->blinkDelay() = -0.1f;
+	auto extent = [&](const std::string& text) {
+		float width = 0.0f;
+		float height = 0.0f;
+		gc->GetTextExtent(100000.0f, width, height, text);
+		return width;
+	};
+	edit->DrawWindow(gc);
+
+	std::vector<qetest::RecordedRenderCall> tiles = Calls("DrawTile");
+	ASSERT_EQ(tiles.size(), 8u) << "six glyphs, the highlight and the caret";
+	const float x1 = 2.0f + extent("a") - 1.0f;
+	const float x2 = x1 + extent("bc") - 1.0f;
+	// The first part, then the highlight under the selected part.
+	ASSERT_TRUE(tiles[1].Texture);
+	EXPECT_EQ(tiles[1].Texture->Info.Texture, highlight);
+	EXPECT_EQ(tiles[1].Numbers[0], x1);
+	EXPECT_EQ(tiles[1].Numbers[2], extent("bc") - 1.0f);
+	EXPECT_EQ(tiles[1].Colors[0], vec4(0.0f, 1.0f, 0.0f, 1.0f));
+	EXPECT_EQ(TilePositions()[0], std::make_pair(2.0f, 3.0f));
+	EXPECT_EQ(TilePositions()[2], std::make_pair(x1, 3.0f));
+	EXPECT_EQ(TilePositions()[4], std::make_pair(x2, 3.0f));
+	// The caret after "abc", one unit wide over the text's height.
+	ASSERT_TRUE(tiles[7].Texture);
+	EXPECT_EQ(tiles[7].Texture->Info.Texture, caret);
+	EXPECT_EQ(tiles[7].Numbers[0], 2.0f + extent("abc") - 2.0f);
+	EXPECT_EQ(tiles[7].Numbers[1], 3.0f);
+	EXPECT_EQ(tiles[7].Numbers[2], 1.0f);
+	EXPECT_EQ(tiles[7].Numbers[3], 34.0f);
+
+	// Hidden by the blink or without the focus: no caret.
+	for (bool focused : { true, false })
+	{
+		device.Log.clear();
+		root->FocusWindow() = focused ? static_cast<UWindow*>(edit) : nullptr;
+		edit->blinkDelay() = focused ? 0.1f : -0.1f;
+		edit->DrawWindow(gc);
+		EXPECT_EQ(Calls("DrawTile").size(), 7u) << focused;
+	}
+}
