@@ -759,6 +759,17 @@ public:
 	// root's area; the windows it leaves and enters hear of it, then the
 	// window under it gets MouseMoved.
 	void MoveCursor(float x, float y);
+	BitfieldBool bCursorVisible() { return PropertyBool(this, PropOffsets_RootWindow.bCursorVisible); }
+	// Whether a direct child is a modal window and bCursorVisible is set.
+	bool IsCursorShown();
+	// Relative motion from the Engine, in pixels: the pointer follows it by
+	// the window scale while the cursor is shown. Answers whether a modal
+	// window is open (the motion is then the window system's).
+	bool OnRawMouseMove(int32_t dx, int32_t dy);
+	// The script's drawing, then, while the cursor is shown, the cursor of
+	// the nearest window under the pointer that has one (else the first
+	// modal child's, else the root's own in white), its shadow first.
+	void PostDrawWindow(UObject* gc) override;
 	float& prevMouseX() { return PropertyRef<float>(this, PropOffsets_RootWindow.prevMouseX); }
 	float& prevMouseY() { return PropertyRef<float>(this, PropOffsets_RootWindow.prevMouseY); }
 

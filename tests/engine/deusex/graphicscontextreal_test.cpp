@@ -836,3 +836,97 @@ TEST_F(GraphicsContextReal, EditWindowDrawsSelectionAndCaret)
 		EXPECT_EQ(Calls("DrawTile").size(), 7u) << focused;
 	}
 }
+
+TEST_F(GraphicsContextReal, RootDrawsTheCursorOfTheWindowUnderThePointer)
+{
+	root->Width() = 800.0f;
+	root->Height() = 600.0f;
+	root->bNeedsReconfigure() = false;
+	root->bCursorVisible() = true;
+	UModalWindow* modal = UObject::Cast<UModalWindow>(root->NewChild(classes.at("ModalWindow")));
+	modal->bIsVisible() = true;
+	modal->AlignOffsetX = 0.0f;
+	modal->AlignOffsetY = 0.0f;
+	modal->Width() = 800.0f;
+	modal->Height() = 600.0f;
+	UWindow* window = Placed(modal, "window", 100.0f, 100.0f, 200.0f, 200.0f);
+	UTexture* cursor = nullptr;
+	UTexture* shadow = nullptr;
+	for (UTexture* texture : GcrTextures)
+	{
+		if (texture->USize() > 64 || texture->VSize() > 64)
+			continue;
+		if (!cursor)
+			cursor = texture;
+		else if (!shadow)
+			shadow = texture;
+	}
+	ASSERT_TRUE(cursor && shadow);
+	ASSERT_TRUE(root->IsCursorShown());
+	// The plain window under the pointer has no cursor: its modal parent's.
+	window->defaultCursor() = shadow;
+	modal->defaultCursor() = cursor;
+	modal->defaultCursorShadow() = shadow;
+	modal->defaultCursorColor() = Color(0, 0, 255, 255);
+	root->MouseX() = 150.0f;
+	root->MouseY() = 160.0f;
+
+	struct Case
+	{
+		float hotX, hotY;
+	};
+	for (const Case& c : { Case{ 0.0f, 0.0f }, Case{ 3.0f, 0.0f } })
+	{
+		device.Log.clear();
+		modal->defaultHotX() = c.hotX;
+		modal->defaultHotY() = c.hotY;
+		root->PostDrawWindow(gc);
+		std::vector<qetest::RecordedRenderCall> tiles = Calls("DrawTile");
+		ASSERT_EQ(tiles.size(), 2u) << c.hotX;
+		const float cx = c.hotX != 0.0f ? c.hotX : float(cursor->USize()) * 0.5f;
+		const float cy = float(cursor->VSize()) * 0.5f;
+		const float sx = c.hotX != 0.0f ? c.hotX : float(shadow->USize()) * 0.5f;
+		const float sy = float(shadow->VSize()) * 0.5f;
+		// The shadow first, translucent (style 4) and white.
+		EXPECT_EQ(tiles[0].Texture->Info.Texture, shadow);
+		EXPECT_EQ(tiles[0].Numbers[0], 150.0f - sx);
+		EXPECT_EQ(tiles[0].Numbers[1], 160.0f - sy);
+		EXPECT_EQ(tiles[0].Colors[0], vec4(1.0f, 1.0f, 1.0f, 1.0f));
+		EXPECT_EQ(gc->Style(), 2);
+		EXPECT_EQ(tiles[1].Texture->Info.Texture, cursor);
+		EXPECT_EQ(tiles[1].Numbers[0], 150.0f - cx);
+		EXPECT_EQ(tiles[1].Numbers[1], 160.0f - cy);
+		EXPECT_EQ(tiles[1].Colors[0], vec4(0.0f, 0.0f, 1.0f, 1.0f));
+		EXPECT_NE(tiles[0].Flags, tiles[1].Flags) << "the shadow in another style";
+	}
+
+	// No window and no modal child with a cursor: the root's own, in white
+	// whatever its colour.
+	device.Log.clear();
+	modal->defaultCursor() = nullptr;
+	root->defaultCursor() = cursor;
+	root->defaultCursorShadow() = nullptr;
+	root->defaultCursorColor() = Color(255, 0, 0, 255);
+	root->PostDrawWindow(gc);
+	std::vector<qetest::RecordedRenderCall> tiles = Calls("DrawTile");
+	ASSERT_EQ(tiles.size(), 1u);
+	EXPECT_EQ(tiles[0].Texture->Info.Texture, cursor);
+	EXPECT_EQ(tiles[0].Colors[0], vec4(1.0f, 1.0f, 1.0f, 1.0f));
+
+	// Hidden: nothing drawn, yet the motion is the window system's.
+	device.Log.clear();
+	root->bCursorVisible() = false;
+	root->PostDrawWindow(gc);
+	EXPECT_TRUE(Calls("DrawTile").empty());
+	EXPECT_TRUE(root->OnRawMouseMove(10, 10));
+	EXPECT_EQ(root->MouseX(), 150.0f);
+	root->bCursorVisible() = true;
+	EXPECT_TRUE(root->OnRawMouseMove(10, -5));
+	EXPECT_EQ(root->MouseX(), 160.0f);
+	EXPECT_EQ(root->MouseY(), 155.0f);
+
+	// Without a modal window the pointer stays and the Engine keeps the motion.
+	modal->Destroy();
+	EXPECT_FALSE(root->OnRawMouseMove(10, 10));
+	EXPECT_EQ(root->MouseX(), 160.0f);
+}
