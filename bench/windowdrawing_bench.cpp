@@ -4,7 +4,10 @@
 // made in memory, into the recording device (target: 1 ms a frame; the
 // allocations a frame are counted, the layout of each text's tokens and the
 // device's log making them), and the tick of 2,000 windows each holding a
-// looping timer (target 1 ms).
+// looping timer (target 1 ms); the text windows: the preferred size of a
+// text window holding 2,000 bytes (target 100 us), InsertText into a
+// 10,000-byte edit text (target 20 us), and a 500-line text log ticked and
+// drawn into the recording device (target 1.5 ms).
 
 #include "deusex/deusexinstall.h"
 #include "deusex/graphicscontext.h"
@@ -34,6 +37,7 @@
 #include <fstream>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -257,4 +261,81 @@ namespace
 		state.counters["windows"] = 2001;
 	}
 	BENCHMARK(BM_Tick)->Unit(benchmark::kMicrosecond);
+
+	// Words of letters between spaces, to the byte count.
+	std::string BenchWords(size_t bytes)
+	{
+		std::string text;
+		for (size_t i = 0; text.size() < bytes; i++)
+			text += (i % 7 == 6) ? ' ' : char('a' + i % 26);
+		text.resize(bytes);
+		return text;
+	}
+
+	void BM_TextWindowPreferredSize(benchmark::State& state)
+	{
+		Windows& w = Windows::Get();
+		static UTextWindow* text = nullptr;
+		if (!text)
+		{
+			text = UObject::Cast<UTextWindow>(w.root->NewChild(w.classes.at("TextWindow"), false));
+			text->SetFonts(w.font, w.font);
+			text->Text() = BenchWords(2000);
+		}
+		for (auto _ : state)
+		{
+			float width = 400.0f;
+			float height = 0.0f;
+			text->ParentRequestedPreferredSize(true, &width, false, &height);
+			benchmark::DoNotOptimize(height);
+		}
+	}
+	BENCHMARK(BM_TextWindowPreferredSize)->Unit(benchmark::kMicrosecond);
+
+	void BM_EditInsertText(benchmark::State& state)
+	{
+		Windows& w = Windows::Get();
+		static UEditWindow* edit = nullptr;
+		if (!edit)
+			edit = UObject::Cast<UEditWindow>(w.root->NewChild(w.classes.at("EditWindow"), false));
+		const std::string start = BenchWords(10000);
+		const std::optional<std::string> typed(std::string("x"));
+		for (auto _ : state)
+		{
+			state.PauseTiming();
+			edit->Text() = start;
+			edit->insertPos() = 5000;
+			edit->selectStart() = 5000;
+			edit->selectEnd() = 5000;
+			state.ResumeTiming();
+			edit->InsertText(typed);
+		}
+	}
+	BENCHMARK(BM_EditInsertText)->Unit(benchmark::kMicrosecond);
+
+	void BM_TextLogTickAndDraw(benchmark::State& state)
+	{
+		Windows& w = Windows::Get();
+		static UTextLogWindow* log = nullptr;
+		if (!log)
+		{
+			log = UObject::Cast<UTextLogWindow>(w.root->NewChild(w.classes.at("TextLogWindow"), false));
+			log->SetFonts(w.font, w.font);
+			log->Width() = 400.0f;
+			log->Height() = 300.0f;
+			log->SetTextTimeout(1.0e9f);
+			for (int i = 0; i < 500; i++)
+				log->AddLog(BenchWords(size_t(30 + i % 30)), Color(255, 255, 255, 255));
+		}
+		w.gc->SetFonts(w.font, w.font);
+		w.gc->SetClipRect({ 0.0f, 0.0f, 400.0f, 300.0f });
+		for (auto _ : state)
+		{
+			w.device.Log.clear();
+			log->Tick(1.0f / 60.0f);
+			log->DrawWindow(w.gc);
+		}
+		state.counters["lines"] = double(log->Lines.Count);
+	}
+	BENCHMARK(BM_TextLogTickAndDraw)->Unit(benchmark::kMicrosecond);
 }

@@ -1,7 +1,10 @@
 #include "deusex/windows.h"
 
+#include "deusex/graphicscontext.h"
+
 #include "deusex/windowunits.h"
 #include "deusex/windowwalk.h"
+#include "package/textures.h"
 #include "render/renderhost.h"
 
 #include <algorithm>
@@ -46,4 +49,92 @@ void URootWindow::MoveCursor(float x, float y)
 	}
 	if (under)
 		under->MouseMoved(relX, relY);
+}
+
+bool URootWindow::IsCursorShown()
+{
+	if (!bCursorVisible())
+		return false;
+	for (UWindow* child = UObject::TryCast<UWindow>(firstChild()); child; child = UObject::TryCast<UWindow>(child->nextSibling()))
+	{
+		if (UObject::TryCast<UModalWindow>(child))
+			return true;
+	}
+	return false;
+}
+
+bool URootWindow::OnRawMouseMove(int32_t dx, int32_t dy)
+{
+	if (IsCursorShown())
+	{
+		const float s = GetWindowScale();
+		MoveCursor(MouseX() + float(dx) * (1.0f / s), MouseY() + float(dy) * (1.0f / s));
+	}
+	return HasModalWindow();
+}
+
+void URootWindow::PostDrawWindow(UObject* gc)
+{
+	UModalWindow::PostDrawWindow(gc);
+	UGC* context = UObject::TryCast<UGC>(gc);
+	if (!context || !IsCursorShown())
+		return;
+
+	Color color(255, 255, 255, 255);
+	float hotX = 0.0f;
+	float hotY = 0.0f;
+	UObject* cursor = nullptr;
+	UObject* shadow = nullptr;
+	float x = 0.0f;
+	float y = 0.0f;
+	WindowWalk walk;
+	for (UWindow* c = GetMouseTarget(x, y); c && c != this; c = c->GetParent())
+	{
+		walk.Step();
+		if (UObject* found = c->GetCursor())
+		{
+			cursor = found;
+			shadow = c->GetCursorShadow();
+			color = c->GetCursorColor();
+			hotX = c->GetCursorHotX();
+			hotY = c->GetCursorHotY();
+			break;
+		}
+	}
+	if (!cursor)
+	{
+		UModalWindow* modal = nullptr;
+		for (UWindow* child = UObject::TryCast<UWindow>(firstChild()); child && !modal; child = UObject::TryCast<UWindow>(child->nextSibling()))
+			modal = UObject::TryCast<UModalWindow>(child);
+		if (modal && modal->GetCursor())
+		{
+			cursor = modal->GetCursor();
+			shadow = modal->GetCursorShadow();
+			color = modal->GetCursorColor();
+			hotX = modal->GetCursorHotX();
+			hotY = modal->GetCursorHotY();
+		}
+		else
+		{
+			cursor = GetCursor();
+			shadow = GetCursorShadow();
+			hotX = GetCursorHotX();
+			hotY = GetCursorHotY();
+			color = Color(255, 255, 255, 255);
+		}
+	}
+
+	// A hot spot of exactly 0 centres the picture on the pointer.
+	auto draw = [&](UObject* picture, uint8_t style, const Color& tint) {
+		UTexture* texture = UObject::TryCast<UTexture>(picture);
+		if (!texture)
+			return;
+		const float hx = hotX != 0.0f ? hotX : float(texture->USize()) * 0.5f;
+		const float hy = hotY != 0.0f ? hotY : float(texture->VSize()) * 0.5f;
+		context->SetStyle(style);
+		context->SetTileColor(tint);
+		context->DrawIcon(MouseX() - hx, MouseY() - hy, texture);
+	};
+	draw(shadow, 4, Color(255, 255, 255, 255));
+	draw(cursor, 2, color);
 }

@@ -346,66 +346,363 @@ public:
 };
 
 QE_DECLARE_NATIVE_CLASS(UViewportWindow, UWindow)
-QE_DECLARE_NATIVE_CLASS(UTextWindow, UWindow)
 
-// The colour and texture of one button state.
+// A window showing one text inside its margins, asking its parent for a
+// size that fits the text. Lengths and positions count bytes.
+class UTextWindow : public UWindow
+{
+	QE_NATIVE_CLASS(UTextWindow)
+public:
+	using UWindow::UWindow;
+
+	std::string& Text() { return PropertyRef<std::string>(this, PropOffsets_TextWindow.Text); }
+	uint8_t& HAlign() { return PropertyRef<uint8_t>(this, PropOffsets_TextWindow.HAlign); }
+	uint8_t& VAlign() { return PropertyRef<uint8_t>(this, PropOffsets_TextWindow.VAlign); }
+	float& hMargin() { return PropertyRef<float>(this, PropOffsets_TextWindow.hMargin); }
+	float& vMargin() { return PropertyRef<float>(this, PropOffsets_TextWindow.vMargin); }
+	float& MinWidth() { return PropertyRef<float>(this, PropOffsets_TextWindow.MinWidth); }
+	int32_t& minLines() { return PropertyRef<int32_t>(this, PropOffsets_TextWindow.minLines); }
+	int32_t& MaxLines() { return PropertyRef<int32_t>(this, PropOffsets_TextWindow.MaxLines); }
+	BitfieldBool bWordWrap() { return PropertyBool(this, PropOffsets_TextWindow.bWordWrap); }
+	BitfieldBool bTextIsAccelerator() { return PropertyBool(this, PropOffsets_TextWindow.bTextIsAccelerator); }
+
+	// Both fonts become the Engine canvas's SmallFont, then the script hears
+	// InitWindow.
+	void InitWindow() override;
+	// The text (a space when empty) measured in the window's fonts by the
+	// Engine's graphics context, held between minLines and MaxLines lines
+	// of the normal font's "X", at least MinWidth wide, plus the margins.
+	void ParentRequestedPreferredSize(bool widthGiven, float* width, bool heightGiven, float* height) override;
+	// The text inside the margins in the window's alignments, then the base
+	// drawing and the script's.
+	void DrawWindow(UObject* gc) override;
+	// Called when SetText or AppendText changed the text; nothing here.
+	virtual void TextAssigned() {}
+	// The height held between minLines and MaxLines lines of the normal
+	// font's "X" (reckoned in 64 bits); as it is without a font, without a
+	// positive maximum or with the minimum above it.
+	float HeldToLineLimits(float height);
+	// The text measured by the Engine's graphics context in the window's
+	// fonts at the wrap width of the preferred size, held to the line limits
+	// and at least MinWidth wide.
+	void MeasureText(const std::string& text, bool widthGiven, float givenWidth, float& width, float& height);
+
+	// SetText of the same text does nothing; AppendText of "" only appends.
+	// A change calls TextAssigned, then asks the parent to lay out again.
+	void SetText(const std::string& text);
+	void AppendText(const std::string& text);
+	std::string GetText() { return Text(); }
+	int32_t GetTextLength() { return static_cast<int32_t>(Text().size()); }
+	// From max(start, 0) up to start + count, the rest of the text when
+	// that end lies before the beginning; returns part's length. A start
+	// past the end raises "invalid string position".
+	int32_t GetTextPart(int32_t start, int32_t count, std::string& part);
+	// Each setter stores what differs and then asks for a new layout.
+	void SetWordWrap(bool wrap);
+	void SetTextAlignments(uint8_t horizontal, uint8_t vertical);
+	void SetTextMargins(float horizontal, float vertical);
+	void SetLines(int32_t minimum, int32_t maximum);
+	void SetMinLines(int32_t minimum);
+	void SetMaxLines(int32_t maximum);
+	void ResetLines();
+	void SetMinWidth(float width);
+	void ResetMinWidth();
+	// The key after the text's "|&" becomes the accelerator (absent: true);
+	// false clears it.
+	void EnableTextAsAccelerator(std::optional<bool> enable);
+};
+
+// The colours and texture of one button state.
 struct ButtonStateLook
 {
 	Color Tint{ 255, 255, 255, 255 };
 	UTexture* Texture = nullptr;
+	Color TextColor{ 255, 255, 255, 255 };
 };
 
+// A text window the player presses with the mouse: pressed while the button
+// is held over it, activated when released over it.
 class UButtonWindow : public UTextWindow
 {
 	QE_NATIVE_CLASS(UButtonWindow)
 public:
 	using UTextWindow::UTextWindow;
 
-	// Filled by SetButtonColors and SetButtonTextures in argument order.
+	BitfieldBool bButtonPressed() { return PropertyBool(this, PropOffsets_ButtonWindow.bButtonPressed); }
+	BitfieldBool bMousePressed() { return PropertyBool(this, PropOffsets_ButtonWindow.bMousePressed); }
+	BitfieldBool bAutoRepeat() { return PropertyBool(this, PropOffsets_ButtonWindow.bAutoRepeat); }
+	BitfieldBool bEnableRightMouseClick() { return PropertyBool(this, PropOffsets_ButtonWindow.bEnableRightMouseClick); }
+	float& initialDelay() { return PropertyRef<float>(this, PropOffsets_ButtonWindow.initialDelay); }
+	float& repeatRate() { return PropertyRef<float>(this, PropOffsets_ButtonWindow.repeatRate); }
+	float& repeatTime() { return PropertyRef<float>(this, PropOffsets_ButtonWindow.repeatTime); }
+	float& activateDelay() { return PropertyRef<float>(this, PropOffsets_ButtonWindow.activateDelay); }
+	UObject*& pressSound() { return PropertyRef<UObject*>(this, PropOffsets_ButtonWindow.pressSound); }
+	UObject*& clickSound() { return PropertyRef<UObject*>(this, PropOffsets_ButtonWindow.clickSound); }
+
+	// Selectable, then the text window's.
+	void InitWindow() override;
+	// While pressed, whether the pointer is inside decides the pressed look.
+	void MouseMoved(float x, float y) override;
+	// Takes the focus; unless the script takes the press, the button is
+	// pressed and grabs the mouse.
+	bool MouseButtonPressed(float x, float y, uint8_t key, int32_t count) override;
+	// Ends a press, activating the button when released inside.
+	bool MouseButtonReleased(float x, float y, uint8_t key, int32_t count) override;
+	void MouseEnteredWindow() override;
+	// The state record's texture (record 1's when it has none) in its
+	// colour, the text in its text colour, then the base drawing.
+	void DrawWindow(UObject* gc) override;
+
+	// The record (0 to 5) the button draws with now.
+	int StateLookIndex();
+	// ButtonActivated(this) on the button, then up its owners until one
+	// answers true. The key goes nowhere.
+	void ActivateButton(uint8_t key);
+	void PressButton(std::optional<uint8_t> key) { ActivateButton(key.value_or(1)); }
+	void SetActivateDelay(std::optional<float> delay);
+	// Each given value goes to its record, in record order.
+	void SetButtonTextures(const std::optional<UObject*> (&textures)[6]);
+	void SetButtonColors(const std::optional<Color> (&colors)[6]);
+	void SetTextColors(const std::optional<Color> (&colors)[6]);
+	void EnableAutoRepeat(std::optional<bool> enable, std::optional<float> delay, std::optional<float> rate);
+	void EnableRightMouseClick(std::optional<bool> enable) { bEnableRightMouseClick() = enable.value_or(true); }
+	void SetButtonSounds(std::optional<UObject*> press, std::optional<UObject*> click);
+
+	// Filled by SetButtonColors, SetTextColors and SetButtonTextures in
+	// argument order.
 	ButtonStateLook StateLooks[6];
 };
 
+// A button with an on or off state that only its operations change.
 class UToggleWindow : public UButtonWindow
 {
 	QE_NATIVE_CLASS(UToggleWindow)
 public:
 	using UButtonWindow::UButtonWindow;
 
+	UObject*& enableSound() { return PropertyRef<UObject*>(this, PropOffsets_ToggleWindow.enableSound); }
+	UObject*& disableSound() { return PropertyRef<UObject*>(this, PropOffsets_ToggleWindow.disableSound); }
+
+	bool GetToggle() const { return ToggleState; }
+	// A new state is stored and announced: ToggleChanged(this, state) on
+	// the toggle, then up its owners until one answers true. The same state
+	// changes nothing.
+	void SetToggle(bool state);
+	void ChangeToggle() { SetToggle(!ToggleState); }
+	void SetToggleSounds(std::optional<UObject*> enable, std::optional<UObject*> disable);
+
 	bool ToggleState = false;
+
+protected:
+	// ToggleChanged(this, state) up from the toggle until one answers true.
+	void AnnounceToggle(bool state);
 };
 
-QE_DECLARE_NATIVE_CLASS(UCheckboxWindow, UToggleWindow)
+// A toggle drawing a box beside its text, flipped by a click.
+class UCheckboxWindow : public UToggleWindow
+{
+	QE_NATIVE_CLASS(UCheckboxWindow)
+public:
+	using UToggleWindow::UToggleWindow;
+
+	UObject*& toggleOn() { return PropertyRef<UObject*>(this, PropOffsets_CheckboxWindow.toggleOn); }
+	UObject*& toggleOff() { return PropertyRef<UObject*>(this, PropOffsets_CheckboxWindow.toggleOff); }
+	BitfieldBool bRightSide() { return PropertyBool(this, PropOffsets_CheckboxWindow.bRightSide); }
+	float& checkboxSpacing() { return PropertyRef<float>(this, PropOffsets_CheckboxWindow.checkboxSpacing); }
+	uint8_t& checkboxStyle() { return PropertyRef<uint8_t>(this, PropOffsets_CheckboxWindow.checkboxStyle); }
+	Color& checkboxColor() { return PropertyRef<Color>(this, PropOffsets_CheckboxWindow.checkboxColor); }
+	float& textureWidth() { return PropertyRef<float>(this, PropOffsets_CheckboxWindow.textureWidth); }
+	float& textureHeight() { return PropertyRef<float>(this, PropOffsets_CheckboxWindow.textureHeight); }
+
+	// Takes the focus only.
+	bool MouseButtonPressed(float x, float y, uint8_t key, int32_t count) override;
+	// Flips the state (announced by SetToggle), then announces the new
+	// state once more.
+	bool MouseButtonReleased(float x, float y, uint8_t key, int32_t count) override;
+	// The base drawing, then the text and the box of the state beside it.
+	void DrawWindow(UObject* gc) override;
+	// As the text window's (an empty text measured as it is), widened by
+	// the box and its spacing and at least the box's height.
+	void ParentRequestedPreferredSize(bool widthGiven, float* width, bool heightGiven, float* height) override;
+
+	void SetCheckboxTextures(std::optional<UObject*> off, std::optional<UObject*> on, std::optional<float> width, std::optional<float> height);
+	void SetCheckboxSpacing(float spacing) { checkboxSpacing() = spacing; }
+	void ShowCheckboxOnRightSide(std::optional<bool> right) { bRightSide() = right.value_or(true); }
+	void SetCheckboxStyle(uint8_t style) { checkboxStyle() = style; }
+	void SetCheckboxColor(const Color& color) { checkboxColor() = color; }
+
+	// The box texture of the current state, or null.
+	UTexture* BoxTexture();
+};
 QE_DECLARE_NATIVE_CLASS(UTileWindow, UWindow)
 
-// One line of a text log window and when it expires.
+// One line of a text log window, its colour and when it expires.
 struct TextLogLine
 {
 	std::string Text;
-	int32_t Value = 0;
+	Color TextColor;
 	float ExpiryTime = 0.0f;
 };
 
+// A text window showing timed lines, oldest on top, each leaving once the
+// log's clock passes its expiry. It does not show its Text.
 class UTextLogWindow : public UTextWindow
 {
 	QE_NATIVE_CLASS(UTextLogWindow)
 public:
 	using UTextWindow::UTextWindow;
 
+	float& textTimeout() { return PropertyRef<float>(this, PropOffsets_TextLogWindow.textTimeout); }
+	BitfieldBool bPaused() { return PropertyBool(this, PropOffsets_TextLogWindow.bPaused); }
+
+	// The line expires textTimeout seconds of unpaused ticks from now.
+	void AddLog(const std::string& text, const Color& color);
+	// Removes the lines; their storage stays.
+	void ClearLog() { Lines.Clear(); }
+	// For the lines added from now on.
+	void SetTextTimeout(float seconds) { textTimeout() = seconds; }
+	void PauseLog(bool pause) { bPaused() = pause; }
+
+	// The base tick, then, unless paused, the clock advances and the first
+	// lines leave while the clock is past their expiry.
+	void Tick(float seconds) override;
+	// The base drawing, then the lines one below the other in their colours.
+	void DrawWindow(UObject* gc) override;
+	// The lines' extents summed, held between the line limits, plus the
+	// margins; MinWidth does not widen it.
+	void ParentRequestedPreferredSize(bool widthGiven, float* width, bool heightGiven, float* height) override;
+
 	Array<TextLogLine> Lines;
 	// Advanced by the frame time on every tick unless paused.
 	float Time = 0.0f;
 };
 
-QE_DECLARE_NATIVE_CLASS(ULargeTextWindow, UTextWindow)
+class ULargeTextWindow : public UTextWindow
+{
+	QE_NATIVE_CLASS(ULargeTextWindow)
+public:
+	using UTextWindow::UTextWindow;
 
+	// Not provided: logged once a run.
+	void SetVerticalSpacing();
+};
+
+// The text window the player types into: a caret, a selection, insertion,
+// deletion, caret moves and the clipboard. Positions are byte offsets.
 class UEditWindow : public ULargeTextWindow
 {
 	QE_NATIVE_CLASS(UEditWindow)
 public:
 	using ULargeTextWindow::ULargeTextWindow;
 
-	// Set when text is inserted; passed on when a line is entered.
+	int32_t& insertPos() { return PropertyRef<int32_t>(this, PropOffsets_EditWindow.insertPos); }
+	int32_t& selectStart() { return PropertyRef<int32_t>(this, PropOffsets_EditWindow.selectStart); }
+	int32_t& selectEnd() { return PropertyRef<int32_t>(this, PropOffsets_EditWindow.selectEnd); }
+	BitfieldBool bEditable() { return PropertyBool(this, PropOffsets_EditWindow.bEditable); }
+	BitfieldBool bSingleLine() { return PropertyBool(this, PropOffsets_EditWindow.bSingleLine); }
+	BitfieldBool bUppercaseOnly() { return PropertyBool(this, PropOffsets_EditWindow.bUppercaseOnly); }
+	UObject*& editCursor() { return PropertyRef<UObject*>(this, PropOffsets_EditWindow.editCursor); }
+	UObject*& editCursorShadow() { return PropertyRef<UObject*>(this, PropOffsets_EditWindow.editCursorShadow); }
+	Color& editCursorColor() { return PropertyRef<Color>(this, PropOffsets_EditWindow.editCursorColor); }
+	UObject*& insertTexture() { return PropertyRef<UObject*>(this, PropOffsets_EditWindow.insertTexture); }
+	Color& insertColor() { return PropertyRef<Color>(this, PropOffsets_EditWindow.insertColor); }
+	uint8_t& insertType() { return PropertyRef<uint8_t>(this, PropOffsets_EditWindow.insertType); }
+	float& insertPrefWidth() { return PropertyRef<float>(this, PropOffsets_EditWindow.insertPrefWidth); }
+	float& insertPrefHeight() { return PropertyRef<float>(this, PropOffsets_EditWindow.insertPrefHeight); }
+	UObject*& selectTexture() { return PropertyRef<UObject*>(this, PropOffsets_EditWindow.selectTexture); }
+	Color& selectColor() { return PropertyRef<Color>(this, PropOffsets_EditWindow.selectColor); }
+	float& blinkStart() { return PropertyRef<float>(this, PropOffsets_EditWindow.blinkStart); }
+	int32_t& maxSize() { return PropertyRef<int32_t>(this, PropOffsets_EditWindow.maxSize); }
+	int32_t& maxUndos() { return PropertyRef<int32_t>(this, PropOffsets_EditWindow.maxUndos); }
+	UObject*& typeSound() { return PropertyRef<UObject*>(this, PropOffsets_EditWindow.typeSound); }
+	UObject*& deleteSound() { return PropertyRef<UObject*>(this, PropOffsets_EditWindow.deleteSound); }
+	UObject*& enterSound() { return PropertyRef<UObject*>(this, PropOffsets_EditWindow.enterSound); }
+	UObject*& moveSound() { return PropertyRef<UObject*>(this, PropOffsets_EditWindow.moveSound); }
+	float& blinkDelay() { return PropertyRef<float>(this, PropOffsets_EditWindow.blinkDelay); }
+	float& blinkPeriod() { return PropertyRef<float>(this, PropOffsets_EditWindow.blinkPeriod); }
+
+	// The text window's, then selectable, editable, multi-line, blinking
+	// every half second.
+	void InitWindow() override;
+	// Takes the focus; the press is always taken.
+	bool MouseButtonPressed(float x, float y, uint8_t key, int32_t count) override;
+	bool MouseButtonReleased(float x, float y, uint8_t key, int32_t count) override;
+	// Unless the script takes it: printable keys are inserted while
+	// editable, control keys and bytes of 128 or more are swallowed.
+	bool KeyPressed(const std::string& key) override;
+	// The caret's blink clock.
+	void Tick(float seconds) override;
+	// The base drawing, then the text with its selection highlighted and,
+	// while focused and shown, the caret.
+	void DrawWindow(UObject* gc) override;
+	// The caret goes to the end, the selection empty.
+	void TextAssigned() override;
+	// The edit cursor, its colour and shadow, at the window's hot spot.
+	UObject* GetCursor() override { return editCursor(); }
+	Color GetCursorColor() override { return editCursorColor(); }
+	UObject* GetCursorShadow() override { return editCursorShadow(); }
+	float GetCursorHotX() override { return defaultHotX(); }
+	float GetCursorHotY() override { return defaultHotY(); }
+
+	// The caret clamped into the text; the anchor stays only when selecting.
+	void SetInsertionPoint(int32_t position, std::optional<bool> select);
+	// Moves 2 and 3 by a byte, 4 and 5 by a word, 6 and 7 to the ends of a
+	// single line, 10 and 11 to the ends of the text; others do nothing.
+	void MoveInsertionPoint(uint8_t move, std::optional<bool> select);
+	int32_t GetInsertionPoint() { return insertPos(); }
+	void SetSelectedArea(int32_t start, int32_t count);
+	void GetSelectedArea(int32_t& start, int32_t& count);
+	// The selection, else the byte before (backwards) or at the caret;
+	// the text is stored and TextChanged raised even when nothing went.
+	void DeleteChar(std::optional<bool> backwards);
+	// Replaces the selection by the text at the caret; "|n" on a single
+	// line raises EditActivated instead. Always true.
+	bool InsertText(std::optional<std::string> text);
+	// The selection, or the whole text when it is empty, to the clipboard.
+	void Copy();
+	// Copy, then the selection deleted when there is one.
+	void Cut();
+	// The clipboard's text inserted as InsertText inserts.
+	void Paste();
+	void Undo();
+	void Redo();
+	void ClearUndo();
+
+	// Setters: each optional value is stored only when given, an absent
+	// bool counting as true.
+	void EnableEditing(std::optional<bool> enable) { bEditable() = enable.value_or(true); }
+	bool IsEditingEnabled() { return bEditable(); }
+	void EnableSingleLineEditing(std::optional<bool> enable) { bSingleLine() = enable.value_or(true); }
+	bool IsSingleLineEditingEnabled() { return bSingleLine(); }
+	void EnableUppercaseOnly(std::optional<bool> enable) { bUppercaseOnly() = enable.value_or(true); }
+	void ClearTextChangedFlag() { Modified = false; }
+	void SetTextChangedFlag(std::optional<bool> changed) { Modified = changed.value_or(true); }
+	bool HasTextChanged() { return Modified; }
+	void SetMaxSize(int32_t size) { maxSize() = size; }
+	void SetMaxUndos(int32_t count) { maxUndos() = count; }
+	void SetInsertionPointBlinkRate(std::optional<float> start, std::optional<float> period);
+	void SetInsertionPointTexture(std::optional<UObject*> texture, std::optional<Color> color);
+	void SetInsertionPointType(uint8_t type, std::optional<float> width, std::optional<float> height);
+	void SetSelectedAreaTexture(std::optional<UObject*> texture, std::optional<Color> color);
+	void SetSelectedAreaTextColor(std::optional<Color> color);
+	void SetEditCursor(std::optional<UObject*> cursor, std::optional<UObject*> shadow, std::optional<Color> color);
+	void SetEditSounds(std::optional<UObject*> type, std::optional<UObject*> remove, std::optional<UObject*> enter, std::optional<UObject*> move);
+	void PlayEditSound(UObject* sound, std::optional<float> volume, std::optional<float> pitch);
+
+	// The text changed flag; set by every edit, handed on by EditActivated.
 	bool Modified = false;
+
+private:
+	// insertPos, selectStart and selectEnd clamped into the text: scripts
+	// and saves set them.
+	void ClampPositions();
+	// Removes a non-empty selection and moves the caret with the text.
+	void RemoveSelection(std::string& text);
+	// Stores the edited text as SetText does but keeps the caret, sets the
+	// flag and raises TextChanged up the owners.
+	void StoreEdit(const std::string& text);
+	// The event on the window, then up its owners until one answers true.
+	void RaiseUp(bool (UWindow::*event)(UWindow*, bool));
 };
 
 QE_DECLARE_NATIVE_CLASS(UTabGroupWindow, UWindow)
@@ -415,6 +712,13 @@ class UModalWindow : public UTabGroupWindow
 	QE_NATIVE_CLASS(UModalWindow)
 public:
 	using UTabGroupWindow::UTabGroupWindow;
+
+	// The window's default cursor, its colour, shadow and hot spot.
+	UObject* GetCursor() override { return defaultCursor(); }
+	Color GetCursorColor() override { return defaultCursorColor(); }
+	UObject* GetCursorShadow() override { return defaultCursorShadow(); }
+	float GetCursorHotX() override { return defaultHotX(); }
+	float GetCursorHotY() override { return defaultHotY(); }
 
 	UObject*& preferredFocus() { return PropertyRef<UObject*>(this, PropOffsets_ModalWindow.preferredFocus); }
 	BitfieldBool bDirtyAccelerators() { return PropertyBool(this, PropOffsets_ModalWindow.bDirtyAccelerators); }
@@ -455,6 +759,17 @@ public:
 	// root's area; the windows it leaves and enters hear of it, then the
 	// window under it gets MouseMoved.
 	void MoveCursor(float x, float y);
+	BitfieldBool bCursorVisible() { return PropertyBool(this, PropOffsets_RootWindow.bCursorVisible); }
+	// Whether a direct child is a modal window and bCursorVisible is set.
+	bool IsCursorShown();
+	// Relative motion from the Engine, in pixels: the pointer follows it by
+	// the window scale while the cursor is shown. Answers whether a modal
+	// window is open (the motion is then the window system's).
+	bool OnRawMouseMove(int32_t dx, int32_t dy);
+	// The script's drawing, then, while the cursor is shown, the cursor of
+	// the nearest window under the pointer that has one (else the first
+	// modal child's, else the root's own in white), its shadow first.
+	void PostDrawWindow(UObject* gc) override;
 	float& prevMouseX() { return PropertyRef<float>(this, PropOffsets_RootWindow.prevMouseX); }
 	float& prevMouseY() { return PropertyRef<float>(this, PropOffsets_RootWindow.prevMouseY); }
 
@@ -533,7 +848,46 @@ class UComputerWindow : public UWindow
 public:
 	using UWindow::UWindow;
 
-	// The terminal text the window draws.
+	UObject*& textFont() { return PropertyRef<UObject*>(this, PropOffsets_ComputerWindow.textFont); }
+	int32_t& textCols() { return PropertyRef<int32_t>(this, PropOffsets_ComputerWindow.textCols); }
+	int32_t& textRows() { return PropertyRef<int32_t>(this, PropOffsets_ComputerWindow.textRows); }
+	Color& FontColor() { return PropertyRef<Color>(this, PropOffsets_ComputerWindow.FontColor); }
+	Color& cursorColor() { return PropertyRef<Color>(this, PropOffsets_ComputerWindow.cursorColor); }
+	float& cursorBlinkSpeed() { return PropertyRef<float>(this, PropOffsets_ComputerWindow.cursorBlinkSpeed); }
+	float& fadeSpeed() { return PropertyRef<float>(this, PropOffsets_ComputerWindow.fadeSpeed); }
+	float& eventTimeInterval() { return PropertyRef<float>(this, PropOffsets_ComputerWindow.eventTimeInterval); }
+	BitfieldBool bShowCursor() { return PropertyBool(this, PropOffsets_ComputerWindow.bShowCursor); }
+
+	// The whole buffer word-wrapped over the window in textFont, then the
+	// base drawing.
+	void DrawWindow(UObject* gc) override;
+	// textCols by textRows cells of textFont's "X", where not given.
+	void ParentRequestedPreferredSize(bool widthGiven, float* width, bool heightGiven, float* height) override;
+
+	// Appends the text, and a line feed when newLine is true.
+	void Print(const std::string& text, std::optional<bool> newLine);
+	void ClearScreen() { Text.clear(); }
+	void SetTextSize(int32_t cols, int32_t rows);
+	// Raises the cast error for an object that is no font.
+	void SetTextFont(UObject* font);
+	void SetFontColor(const Color& color) { FontColor() = color; }
+	void SetTextTiming(float seconds) { eventTimeInterval() = seconds; }
+	void SetFadeSpeed(float speed) { fadeSpeed() = speed; }
+	void SetCursorColor(const Color& color) { cursorColor() = color; }
+	void SetCursorBlinkSpeed(float speed) { cursorBlinkSpeed() = speed; }
+	void ShowTextCursor(std::optional<bool> show) { bShowCursor() = show.value_or(true); }
+	// The text is always wrapped: nothing changes.
+	void EnableWordWrap(std::optional<bool> /*wrap*/) {}
+	// The operations the terminal does not provide log
+	// "ComputerWindow.<name>" once a run and change nothing; those with a
+	// result answer false or 0.
+	void LogUnprovided(const char* name);
+	bool IsBufferFlushed();
+	bool IsPaused();
+	int32_t GetThrottle();
+
+	// The terminal text the window draws: everything printed since the
+	// last ClearScreen.
 	std::string Text;
 };
 

@@ -464,3 +464,469 @@ TEST_F(GraphicsContextReal, WindowBackgrounds)
 	b->DrawWindow(gc);
 	EXPECT_TRUE(Calls("DrawTile").empty());
 }
+
+namespace
+{
+	// A text window of the stand-in class in the font, its fonts set.
+	UTextWindow* NewTextWindow(PackageManager& manager, const std::map<std::string, UClass*>& classes, UObject* font)
+	{
+		UTextWindow* text = UObject::Cast<UTextWindow>(
+			manager.GetPackage(NameString("Transient"))->NewObject(NameString("TextWin"), classes.at("TextWindow"), ObjectFlags(0), true));
+		text->SetFonts(font, font);
+		return text;
+	}
+}
+
+TEST_F(GraphicsContextReal, TextWindowPreferredSize)
+{
+	const float x = float(GcrFont->GetGlyph('X').VSize);
+	const float line = LineHeight();
+	ASSERT_GT(x, 0.0f);
+	// The context's own measure of a line (its rule is checked above).
+	auto extent = [&](const char* text) {
+		float width = 0.0f;
+		float height = 0.0f;
+		gc->GetTextExtent(100000.0f, width, height, text);
+		return width;
+	};
+	struct Case
+	{
+		const char* what;
+		std::string text;
+		float minWidth;
+		int32_t minLines, maxLines;
+		bool font;
+		float width, height; // without the margins (3, 4)
+	};
+	const Case cases[] = {
+		{ "an empty text is one space", "", 0.0f, 0, 0, true, extent(" "), line },
+		{ "the minimum width", "abc", 500.0f, 0, 0, true, 500.0f, line },
+		{ "held to the minimum lines", "abc", 0.0f, 3, 5, true, extent("abc"), 3.0f * x },
+		{ "held to the maximum lines", "a|nb|nc|nd", 0.0f, 0, 1, true, extent("a|nb|nc|nd"), x },
+		{ "minimum above maximum: no limit", "abc", 0.0f, 2, 1, true, extent("abc"), line },
+		{ "no maximum: no limit", "abc", 0.0f, 4, 0, true, extent("abc"), line },
+		// X's height times 2^30 overflows 32 bits: the limits hold in 64.
+		{ "a maximum of 2^30 lines", "abc", 0.0f, 3, 0x40000000, true, extent("abc"), 3.0f * x },
+		{ "no font measures nothing", "abc", 20.0f, 3, 5, false, 20.0f, 0.0f },
+	};
+	for (const Case& c : cases)
+	{
+		UTextWindow* text = NewTextWindow(*manager, classes, c.font ? GcrFont : nullptr);
+		text->Text() = c.text;
+		text->MinWidth() = c.minWidth;
+		text->minLines() = c.minLines;
+		text->MaxLines() = c.maxLines;
+		text->hMargin() = 3.0f;
+		text->vMargin() = 4.0f;
+		float width = -1.0f;
+		float height = -1.0f;
+		text->ParentRequestedPreferredSize(false, &width, false, &height);
+		EXPECT_EQ(width, c.width + 6.0f) << c.what;
+		EXPECT_EQ(height, c.height + 8.0f) << c.what;
+	}
+
+	// A given width wraps at it (at least MinWidth) and stays as given.
+	UTextWindow* text = NewTextWindow(*manager, classes, GcrFont);
+	text->Text() = "aaaa bbbb";
+	float width = Width("aaaa ") + 2.0f;
+	float height = -1.0f;
+	text->ParentRequestedPreferredSize(true, &width, false, &height);
+	EXPECT_EQ(width, Width("aaaa ") + 2.0f);
+	EXPECT_EQ(height, 2.0f * line);
+	text->MinWidth() = 1000.0f;
+	text->ParentRequestedPreferredSize(true, &width, false, &height);
+	EXPECT_EQ(height, line);
+
+	// The context's fonts come back as they were.
+	UObject* normal = nullptr;
+	UObject* bold = nullptr;
+	gc->SetFonts(nullptr, nullptr);
+	text->ParentRequestedPreferredSize(false, &width, false, &height);
+	gc->GetFonts(normal, bold);
+	EXPECT_EQ(normal, nullptr);
+	EXPECT_EQ(bold, nullptr);
+}
+
+TEST_F(GraphicsContextReal, TextWindowDrawsInsideItsMargins)
+{
+	Handle(classes.at("Window"), "DrawWindow", { { "gc", "ObjectProperty" } });
+	UTextWindow* text = NewTextWindow(*manager, classes, GcrFont);
+	labels[text] = "text";
+	text->Text() = "Hi";
+	text->Width() = 100.0f;
+	text->Height() = 40.0f;
+	text->hMargin() = 5.0f;
+	text->vMargin() = 6.0f;
+	text->DrawWindow(gc);
+	EXPECT_EQ(TilePositions(), ExpectedPositions("Hi", 5.0f, 6.0f));
+	EXPECT_EQ(Events(), Lines{ "text.DrawWindow(gc)" });
+
+	// Right-aligned, the line ends at the right margin.
+	device.Log.clear();
+	text->HAlign() = 2;
+	text->DrawWindow(gc);
+	EXPECT_EQ(TilePositions(), ExpectedPositions("Hi", 95.0f - Width("Hi"), 6.0f));
+	Events();
+
+	// Margins of half the width leave no room: no text, the event still.
+	device.Log.clear();
+	text->hMargin() = 50.0f;
+	text->DrawWindow(gc);
+	EXPECT_TRUE(Calls("DrawTile").empty());
+	EXPECT_EQ(Events(), Lines{ "text.DrawWindow(gc)" });
+
+	// No font: no text.
+	text->hMargin() = 5.0f;
+	text->SetFonts(nullptr, nullptr);
+	text->DrawWindow(gc);
+	EXPECT_TRUE(Calls("DrawTile").empty());
+}
+
+TEST_F(GraphicsContextReal, TextWindowTakesTheCanvasSmallFont)
+{
+	const PropertyOffset savedSmallFont = PropOffsets_Canvas.SmallFont;
+	PropOffsets_Canvas.SmallFont = { 0, 1 };
+	UCanvas* canvas = GC::New<UCanvas>(NameString("TextCanvas"), nullptr, ObjectFlags(0));
+	canvas->PropertyData.Data = std::calloc(1, sizeof(UObject*));
+	canvas->PropertyData.Size = sizeof(UObject*);
+	canvas->SmallFont() = GcrFont;
+	hosts.canvas = canvas;
+	UWindow* text = root->NewChild(classes.at("TextWindow"));
+	hosts.canvas = nullptr;
+	PropOffsets_Canvas.SmallFont = savedSmallFont;
+	EXPECT_EQ(text->normalFont(), GcrFont);
+	EXPECT_EQ(text->boldFont(), GcrFont);
+	EXPECT_EQ(Events(), (Lines{ "TextWindow.InitWindow()", "root.ChildAdded(TextWindow)" }));
+}
+
+TEST_F(GraphicsContextReal, TextLogSizeAndLines)
+{
+	UTextLogWindow* log = UObject::Cast<UTextLogWindow>(
+		manager->GetPackage(NameString("Transient"))->NewObject(NameString("Log"), classes.at("TextLogWindow"), ObjectFlags(0), true));
+	log->SetFonts(GcrFont, GcrFont);
+	log->hMargin() = 2.0f;
+	log->vMargin() = 3.0f;
+	log->MinWidth() = 500.0f;
+	const float x = float(GcrFont->GetGlyph('X').VSize);
+	const float line = LineHeight();
+
+	// Empty: the margins, or the minimum lines when the limits ask for them.
+	float width = -1.0f;
+	float height = -1.0f;
+	log->ParentRequestedPreferredSize(false, &width, false, &height);
+	EXPECT_EQ(width, 4.0f) << "MinWidth does not widen the log";
+	EXPECT_EQ(height, 6.0f);
+	log->minLines() = 2;
+	log->MaxLines() = 0x40000000; // the product overflows 32 bits
+	log->ParentRequestedPreferredSize(false, &width, false, &height);
+	EXPECT_EQ(height, 2.0f * x + 6.0f);
+	log->minLines() = 0;
+	log->MaxLines() = 0;
+
+	const Color red(255, 0, 0, 255);
+	const Color blue(0, 0, 255, 255);
+	log->AddLog("Hi", red);
+	log->AddLog("Yo", blue);
+	log->ParentRequestedPreferredSize(false, &width, false, &height);
+	EXPECT_EQ(height, 2.0f * line + 6.0f);
+	EXPECT_EQ(width, std::max(Width("Hi"), Width("Yo")) + 1.0f + 4.0f);
+
+	// Drawn one below the other from the margins, each in its colour.
+	log->Width() = 200.0f;
+	log->Height() = 100.0f;
+	log->DrawWindow(gc);
+	EXPECT_EQ(TilePositions(), Joined(ExpectedPositions("Hi", 2.0f, 3.0f), ExpectedPositions("Yo", 2.0f, 3.0f + line)));
+	std::vector<qetest::RecordedRenderCall> tiles = Calls("DrawTile");
+	ASSERT_EQ(tiles.size(), 4u);
+	EXPECT_EQ(tiles[0].Colors[0], vec4(1.0f, 0.0f, 0.0f, 1.0f));
+	EXPECT_EQ(tiles[3].Colors[0], vec4(0.0f, 0.0f, 1.0f, 1.0f));
+}
+
+TEST_F(GraphicsContextReal, ButtonDrawsItsRecordsLook)
+{
+	UButtonWindow* button = UObject::Cast<UButtonWindow>(root->NewChild(classes.at("ButtonWindow")));
+	button->SetFonts(GcrFont, GcrFont);
+	button->bIsSensitive() = true;
+	button->Width() = 60.0f;
+	button->Height() = 20.0f;
+	button->Text() = "Ok";
+	UTexture* texture = GcrTextures[0];
+	const Color green(0, 255, 0, 255);
+	const Color blue(0, 0, 255, 255);
+	button->StateLooks[0].Texture = texture;
+	button->StateLooks[1].Tint = green;
+	button->StateLooks[1].TextColor = blue;
+
+	// Pressed without the focus: record 2, which has no texture of its own.
+	root->FocusWindow() = nullptr;
+	button->bButtonPressed() = true;
+	button->DrawWindow(gc);
+	std::vector<qetest::RecordedRenderCall> tiles = Calls("DrawTile");
+	ASSERT_EQ(tiles.size(), 3u);
+	ASSERT_TRUE(tiles[0].Texture);
+	EXPECT_EQ(tiles[0].Texture->Info.Texture, texture);
+	EXPECT_EQ(tiles[0].Colors[0], vec4(0.0f, 1.0f, 0.0f, 1.0f));
+	// Over the window from texel (0, 0), the texture's texels not scaled.
+	EXPECT_EQ(tiles[0].Numbers[0], 0.0f);
+	EXPECT_EQ(tiles[0].Numbers[1], 0.0f);
+	EXPECT_EQ(tiles[0].Numbers[2], 60.0f);
+	EXPECT_EQ(tiles[0].Numbers[3], 20.0f);
+	EXPECT_EQ(tiles[0].Numbers[6], 60.0f);
+	EXPECT_EQ(tiles[0].Numbers[7], 20.0f);
+	EXPECT_EQ(tiles[1].Colors[0], vec4(0.0f, 0.0f, 1.0f, 1.0f));
+	EXPECT_EQ(tiles[1].Numbers[0], 0.0f);
+
+	// Not pressed: record 1, white.
+	device.Log.clear();
+	button->bButtonPressed() = false;
+	button->DrawWindow(gc);
+	tiles = Calls("DrawTile");
+	ASSERT_EQ(tiles.size(), 3u);
+	EXPECT_EQ(tiles[0].Colors[0], vec4(1.0f, 1.0f, 1.0f, 1.0f));
+}
+
+TEST_F(GraphicsContextReal, CheckboxDrawsItsBoxBesideItsText)
+{
+	UCheckboxWindow* box = UObject::Cast<UCheckboxWindow>(root->NewChild(classes.at("CheckboxWindow")));
+	labels[box] = "box";
+	Handle(classes.at("Window"), "DrawWindow", { { "gc", "ObjectProperty" } });
+	box->SetFonts(GcrFont, GcrFont);
+	box->Width() = 200.0f;
+	box->Height() = 30.0f;
+	box->hMargin() = 2.0f;
+	box->vMargin() = 3.0f;
+	box->checkboxSpacing() = 4.0f;
+	box->Text() = "Hi";
+	UTexture* on = nullptr;
+	for (UTexture* texture : GcrTextures)
+	{
+		if (!on && texture->USize() <= 64)
+			on = texture;
+	}
+	ASSERT_TRUE(on) << "a texture small enough for a box";
+	box->toggleOn() = on;
+	box->checkboxStyle() = 1;
+	const float u = float(on->USize());
+
+	// Off without toggleOff: neither text nor box, the script's drawing still.
+	Events();
+	box->DrawWindow(gc);
+	EXPECT_TRUE(Calls("DrawTile").empty());
+	EXPECT_EQ(Events(), Lines{ "box.DrawWindow(gc)" });
+
+	// On, box first: the text after the box, the box at the left margin.
+	box->ToggleState = true;
+	box->DrawWindow(gc);
+	std::vector<qetest::RecordedRenderCall> tiles = Calls("DrawTile");
+	ASSERT_EQ(tiles.size(), 3u);
+	EXPECT_EQ(TilePositions().front(), std::make_pair(u + 2.0f, 3.0f));
+	ASSERT_TRUE(tiles.back().Texture);
+	EXPECT_EQ(tiles.back().Texture->Info.Texture, on);
+	EXPECT_EQ(tiles.back().Numbers[0], 2.0f);
+	EXPECT_EQ(tiles.back().Numbers[1], 4.0f);
+
+	// On the right side with centred text: the box still follows the measured
+	// text from the left margin.
+	device.Log.clear();
+	box->bRightSide() = true;
+	box->HAlign() = 1;
+	box->DrawWindow(gc);
+	tiles = Calls("DrawTile");
+	float textWidth = 0.0f;
+	float textHeight = 0.0f;
+	gc->GetTextExtent(100000.0f, textWidth, textHeight, "Hi");
+	ASSERT_EQ(tiles.size(), 3u);
+	ASSERT_TRUE(tiles.back().Texture);
+	EXPECT_EQ(tiles.back().Texture->Info.Texture, on);
+	EXPECT_EQ(tiles.back().Numbers[0], textWidth + 2.0f + 4.0f);
+	EXPECT_GT(TilePositions().front().first, 2.0f) << "the text is centred";
+
+	// The preferred size makes room for the box.
+	float width = -1.0f;
+	float height = -1.0f;
+	box->ParentRequestedPreferredSize(false, &width, false, &height);
+	EXPECT_EQ(width, textWidth + u + 4.0f + 4.0f);
+	EXPECT_EQ(height, std::max(textHeight, float(on->VSize())) + 6.0f);
+}
+
+TEST_F(GraphicsContextReal, ComputerWindowCellsAndScreen)
+{
+	UComputerWindow* computer = UObject::Cast<UComputerWindow>(root->NewChild(classes.at("ComputerWindow")));
+	computer->SetTextFont(GcrFont);
+	computer->SetTextSize(80, 25);
+	const FontGlyph x = GcrFont->GetGlyph('X');
+	ASSERT_GT(x.USize, 0);
+	float width = -1.0f;
+	float height = -1.0f;
+	computer->ParentRequestedPreferredSize(false, &width, false, &height);
+	EXPECT_EQ(width, float(x.USize) * 80.0f);
+	EXPECT_EQ(height, float(x.VSize) * 25.0f);
+	width = 3.0f;
+	computer->ParentRequestedPreferredSize(true, &width, false, &height);
+	EXPECT_EQ(width, 3.0f) << "a given width stays";
+
+	// The buffer from the top left, wrapped at the window's width.
+	gc->SetFonts(nullptr, nullptr);
+	gc->bWordWrap() = false;
+	computer->Width() = Width("aaaa ") + 2.0f;
+	computer->Height() = 100.0f;
+	computer->Print("aaaa bbbb", {});
+	computer->DrawWindow(gc);
+	EXPECT_EQ(TilePositions(), Joined(ExpectedPositions("aaaa ", 0.0f, 0.0f), ExpectedPositions("bbbb", 0.0f, LineHeight())));
+
+	device.Log.clear();
+	computer->ClearScreen();
+	computer->DrawWindow(gc);
+	EXPECT_TRUE(Calls("DrawTile").empty());
+}
+
+TEST_F(GraphicsContextReal, EditWindowDrawsSelectionAndCaret)
+{
+	UEditWindow* edit = UObject::Cast<UEditWindow>(root->NewChild(classes.at("EditWindow")));
+	edit->SetFonts(GcrFont, GcrFont);
+	edit->bIsSensitive() = true;
+	edit->Width() = 300.0f;
+	edit->Height() = 40.0f;
+	edit->hMargin() = 2.0f;
+	edit->vMargin() = 3.0f;
+	edit->Text() = "abcdef";
+	UTexture* highlight = GcrTextures[0];
+	UTexture* caret = GcrTextures[1];
+	edit->SetSelectedAreaTexture(highlight, Color(0, 255, 0, 255));
+	edit->SetInsertionPointTexture(caret, Color(255, 0, 0, 255));
+	edit->SetSelectedArea(1, 2);
+	root->FocusWindow() = edit;
+	edit->blinkDelay() = -0.1f;
+	auto extent = [&](const std::string& text) {
+		float width = 0.0f;
+		float height = 0.0f;
+		gc->GetTextExtent(100000.0f, width, height, text);
+		return width;
+	};
+	edit->DrawWindow(gc);
+
+	std::vector<qetest::RecordedRenderCall> tiles = Calls("DrawTile");
+	ASSERT_EQ(tiles.size(), 8u) << "six glyphs, the highlight and the caret";
+	const float x1 = 2.0f + extent("a") - 1.0f;
+	const float x2 = x1 + extent("bc") - 1.0f;
+	// The first part, then the highlight under the selected part.
+	ASSERT_TRUE(tiles[1].Texture);
+	EXPECT_EQ(tiles[1].Texture->Info.Texture, highlight);
+	EXPECT_EQ(tiles[1].Numbers[0], x1);
+	EXPECT_EQ(tiles[1].Numbers[2], extent("bc") - 1.0f);
+	EXPECT_EQ(tiles[1].Colors[0], vec4(0.0f, 1.0f, 0.0f, 1.0f));
+	EXPECT_EQ(TilePositions()[0], std::make_pair(2.0f, 3.0f));
+	EXPECT_EQ(TilePositions()[2], std::make_pair(x1, 3.0f));
+	EXPECT_EQ(TilePositions()[4], std::make_pair(x2, 3.0f));
+	// The caret after "abc", one unit wide over the text's height.
+	ASSERT_TRUE(tiles[7].Texture);
+	EXPECT_EQ(tiles[7].Texture->Info.Texture, caret);
+	EXPECT_EQ(tiles[7].Numbers[0], 2.0f + extent("abc") - 2.0f);
+	EXPECT_EQ(tiles[7].Numbers[1], 3.0f);
+	EXPECT_EQ(tiles[7].Numbers[2], 1.0f);
+	EXPECT_EQ(tiles[7].Numbers[3], 34.0f);
+
+	// Hidden by the blink or without the focus: no caret.
+	for (bool focused : { true, false })
+	{
+		device.Log.clear();
+		root->FocusWindow() = focused ? static_cast<UWindow*>(edit) : nullptr;
+		edit->blinkDelay() = focused ? 0.1f : -0.1f;
+		edit->DrawWindow(gc);
+		EXPECT_EQ(Calls("DrawTile").size(), 7u) << focused;
+	}
+}
+
+TEST_F(GraphicsContextReal, RootDrawsTheCursorOfTheWindowUnderThePointer)
+{
+	root->Width() = 800.0f;
+	root->Height() = 600.0f;
+	root->bNeedsReconfigure() = false;
+	root->bCursorVisible() = true;
+	UModalWindow* modal = UObject::Cast<UModalWindow>(root->NewChild(classes.at("ModalWindow")));
+	modal->bIsVisible() = true;
+	modal->AlignOffsetX = 0.0f;
+	modal->AlignOffsetY = 0.0f;
+	modal->Width() = 800.0f;
+	modal->Height() = 600.0f;
+	UWindow* window = Placed(modal, "window", 100.0f, 100.0f, 200.0f, 200.0f);
+	UTexture* cursor = nullptr;
+	UTexture* shadow = nullptr;
+	for (UTexture* texture : GcrTextures)
+	{
+		if (texture->USize() > 64 || texture->VSize() > 64)
+			continue;
+		if (!cursor)
+			cursor = texture;
+		else if (!shadow)
+			shadow = texture;
+	}
+	ASSERT_TRUE(cursor && shadow);
+	ASSERT_TRUE(root->IsCursorShown());
+	// The plain window under the pointer has no cursor: its modal parent's.
+	window->defaultCursor() = shadow;
+	modal->defaultCursor() = cursor;
+	modal->defaultCursorShadow() = shadow;
+	modal->defaultCursorColor() = Color(0, 0, 255, 255);
+	root->MouseX() = 150.0f;
+	root->MouseY() = 160.0f;
+
+	struct Case
+	{
+		float hotX, hotY;
+	};
+	for (const Case& c : { Case{ 0.0f, 0.0f }, Case{ 3.0f, 0.0f } })
+	{
+		device.Log.clear();
+		modal->defaultHotX() = c.hotX;
+		modal->defaultHotY() = c.hotY;
+		root->PostDrawWindow(gc);
+		std::vector<qetest::RecordedRenderCall> tiles = Calls("DrawTile");
+		ASSERT_EQ(tiles.size(), 2u) << c.hotX;
+		const float cx = c.hotX != 0.0f ? c.hotX : float(cursor->USize()) * 0.5f;
+		const float cy = float(cursor->VSize()) * 0.5f;
+		const float sx = c.hotX != 0.0f ? c.hotX : float(shadow->USize()) * 0.5f;
+		const float sy = float(shadow->VSize()) * 0.5f;
+		// The shadow first, translucent (style 4) and white.
+		EXPECT_EQ(tiles[0].Texture->Info.Texture, shadow);
+		EXPECT_EQ(tiles[0].Numbers[0], 150.0f - sx);
+		EXPECT_EQ(tiles[0].Numbers[1], 160.0f - sy);
+		EXPECT_EQ(tiles[0].Colors[0], vec4(1.0f, 1.0f, 1.0f, 1.0f));
+		EXPECT_EQ(gc->Style(), 2);
+		EXPECT_EQ(tiles[1].Texture->Info.Texture, cursor);
+		EXPECT_EQ(tiles[1].Numbers[0], 150.0f - cx);
+		EXPECT_EQ(tiles[1].Numbers[1], 160.0f - cy);
+		EXPECT_EQ(tiles[1].Colors[0], vec4(0.0f, 0.0f, 1.0f, 1.0f));
+		EXPECT_NE(tiles[0].Flags, tiles[1].Flags) << "the shadow in another style";
+	}
+
+	// No window and no modal child with a cursor: the root's own, in white
+	// whatever its colour.
+	device.Log.clear();
+	modal->defaultCursor() = nullptr;
+	root->defaultCursor() = cursor;
+	root->defaultCursorShadow() = nullptr;
+	root->defaultCursorColor() = Color(255, 0, 0, 255);
+	root->PostDrawWindow(gc);
+	std::vector<qetest::RecordedRenderCall> tiles = Calls("DrawTile");
+	ASSERT_EQ(tiles.size(), 1u);
+	EXPECT_EQ(tiles[0].Texture->Info.Texture, cursor);
+	EXPECT_EQ(tiles[0].Colors[0], vec4(1.0f, 1.0f, 1.0f, 1.0f));
+
+	// Hidden: nothing drawn, yet the motion is the window system's.
+	device.Log.clear();
+	root->bCursorVisible() = false;
+	root->PostDrawWindow(gc);
+	EXPECT_TRUE(Calls("DrawTile").empty());
+	EXPECT_TRUE(root->OnRawMouseMove(10, 10));
+	EXPECT_EQ(root->MouseX(), 150.0f);
+	root->bCursorVisible() = true;
+	EXPECT_TRUE(root->OnRawMouseMove(10, -5));
+	EXPECT_EQ(root->MouseX(), 160.0f);
+	EXPECT_EQ(root->MouseY(), 155.0f);
+
+	// Without a modal window the pointer stays and the Engine keeps the motion.
+	modal->Destroy();
+	EXPECT_FALSE(root->OnRawMouseMove(10, 10));
+	EXPECT_EQ(root->MouseX(), 160.0f);
+}
