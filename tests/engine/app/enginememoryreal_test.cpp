@@ -40,9 +40,11 @@ namespace
 	}
 
 	// What an Engine may leave in the general heap: the process's own
-	// tables, by design. The run's log keeps its lines (six an Engine here)
-	// and the name table the names of the actors spawned (their numbers run
-	// on for the whole process). Measured at about 6 kB a round.
+	// tables. The run's log keeps its lines (six an Engine here) and the
+	// name table the names of the actors spawned (their numbers run on for
+	// the whole process). Measured: about 3 kB a round under the address
+	// sanitizer, about 6 kB in the normal build (the rest of it not traced
+	// to its holders yet).
 	constexpr uint64_t KeptPerRound = 8 * 1024;
 }
 
