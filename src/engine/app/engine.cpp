@@ -46,7 +46,7 @@ ConsoleClassPath SplitConsoleClassPath(const std::string& value)
 	return { value.substr(0, dot), value.substr(dot + 1) };
 }
 
-Engine::Engine(GameLaunchInfo launchInfo) : LaunchInfo(std::move(launchInfo))
+Engine::Engine(GameLaunchInfo launchInfo) : LaunchInfo(std::move(launchInfo)), HeapMark(GC::TakeMark())
 {
 	Instance = this;
 	try
@@ -65,6 +65,8 @@ Engine::Engine(GameLaunchInfo launchInfo) : LaunchInfo(std::move(launchInfo))
 		RemoveHosts();
 		Instance = nullptr;
 		UQuorvelAudioDevice::SetRunning(nullptr);
+		Packages.reset();
+		GC::ReclaimSince(HeapMark);
 		throw;
 	}
 }
@@ -89,6 +91,7 @@ void Engine::CreateEngineObjects()
 		ThrowError("Could not find the texture DefaultTexture in package Engine");
 
 	FloatRefProperty = GC::New<UFloatProperty>(NameString(), nullptr, 0);
+	OutStringProperty = GC::New<UStrProperty>(NameString(), nullptr, 0);
 }
 
 void Engine::CreateDeusExObjects()
@@ -136,4 +139,10 @@ Engine::~Engine()
 	RemoveHosts();
 	UQuorvelAudioDevice::SetRunning(nullptr);
 	Instance = nullptr;
+	// The renderer and the window hold textures and the level; the packages
+	// hold the objects' roots. Then nothing refers to the engine's objects.
+	Renderer.reset();
+	Window.reset();
+	Packages.reset();
+	GC::ReclaimSince(HeapMark);
 }

@@ -4,6 +4,7 @@
 #include "app/keynames.h"
 #include "audio/videoplayer.h"
 #include "core/array.h"
+#include "core/gc.h"
 #include "core/gamelaunchinfo.h"
 #include "core/rotator.h"
 #include "core/url.h"
@@ -40,6 +41,9 @@ class UQuorvelAudioDevice;
 class UQuorvelClient;
 class UQuorvelNetworkDevice;
 class UQuorvelRenderDevice;
+class UStrProperty;
+class UStructProperty;
+class UObjectProperty;
 class URootWindow;
 class UTexture;
 class UViewport;
@@ -57,7 +61,9 @@ public:
 	// "Transient". Any error passes on; Instance is then cleared again.
 	explicit Engine(GameLaunchInfo launchInfo);
 	// Shuts audio down and writes the run's log to
-	// <data folder>/QuorvelEngine/QE-Log-LastRun.txt. Never raises.
+	// <data folder>/QuorvelEngine/QE-Log-LastRun.txt, then closes the window
+	// and the packages and gives back every object made since the engine
+	// began (HeapMark). Never raises.
 	~Engine();
 	Engine(const Engine&) = delete;
 	Engine& operator=(const Engine&) = delete;
@@ -99,6 +105,16 @@ public:
 	// A float property with no name or class, for floats that the extension
 	// windows pass by reference to script events.
 	UFloatProperty* FloatRefProperty = nullptr;
+	// A string property with no name or class, for the strings that the map
+	// load and the login events fill in (InitGame's and PreLogin's errors).
+	UStrProperty* OutStringProperty = nullptr;
+	// The out parameters of PlayerCalcView (viewupdate.cpp), made on the first view.
+	struct ViewParameterProperties
+	{
+		UObjectProperty* actor = nullptr;
+		UStructProperty* location = nullptr;
+		UStructProperty* rotation = nullptr;
+	} ViewParameters;
 
 	double RealTimeTotal = 0.0;
 
@@ -129,6 +145,9 @@ public:
 	std::string PendingSaveDescription;
 
 	GameLaunchInfo LaunchInfo;
+	// The object heap's place when the engine began: every object made since
+	// is this engine's, and goes with it.
+	GCMark HeapMark;
 	std::unique_ptr<PackageManager> Packages;
 	// The game window, which owns the render device; null until OpenWindow.
 	std::unique_ptr<GameWindow> Window;

@@ -312,12 +312,9 @@ void Engine::LoadMap(const URL& url, const std::map<std::string, std::string>& t
 		LevelInfo->bStartup() = true;
 
 		std::string error;
-		// The output string of InitGame: one description for every load (the
-		// object heap never frees it).
-		static UStrProperty* errorProperty = GC::New<UStrProperty>(NameString(), nullptr, 0);
 		Array<ExpressionValue> initArgs;
 		initArgs.Add(ExpressionValue::FromString(std::move(options)));
-		initArgs.Add(ExpressionValue::PropertyRef(&error, errorProperty));
+		initArgs.Add(ExpressionValue::PropertyRef(&error, OutStringProperty));
 		if (MapLoadEventObserver)
 			MapLoadEventObserver(GameInfo, "InitGame");
 		CallEvent(GameInfo, EventName::InitGame, std::move(initArgs));

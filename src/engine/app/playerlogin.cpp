@@ -21,28 +21,21 @@
 
 namespace
 {
-	// The description of the strings the login events fill in (the object heap
-	// never frees it).
-	UStrProperty* LoginOutputStringProperty()
-	{
-		static UStrProperty* property = GC::New<UStrProperty>(NameString(), nullptr, 0);
-		return property;
-	}
-
 	// PreLogin's arguments: the options text, then Error and FailCode as
 	// output strings. The games declare it with or without an Address
 	// between them (Options, Address, out Error, out FailCode): the output
 	// strings go to the handler's out parameters in order, and any other
 	// parameter after the first gets its type's empty value.
-	Array<ExpressionValue> PreLoginArguments(UObject* game, const std::string& options, std::string& error, std::string& failCode)
+	// outString describes the output strings (the engine's OutStringProperty).
+	Array<ExpressionValue> PreLoginArguments(UStrProperty* outString, UObject* game, const std::string& options, std::string& error, std::string& failCode)
 	{
 		Array<ExpressionValue> args;
 		UFunction* handler = game ? FindVirtualFunction(game, NameString("PreLogin")) : nullptr;
 		if (!handler)
 		{
 			args.Add(ExpressionValue::FromString(std::string(options)));
-			args.Add(ExpressionValue::PropertyRef(&error, LoginOutputStringProperty()));
-			args.Add(ExpressionValue::PropertyRef(&failCode, LoginOutputStringProperty()));
+			args.Add(ExpressionValue::PropertyRef(&error, outString));
+			args.Add(ExpressionValue::PropertyRef(&failCode, outString));
 			return args;
 		}
 		std::string* outputs[] = { &error, &failCode };
@@ -54,7 +47,7 @@ namespace
 			if (args.Count == 0)
 				args.Add(ExpressionValue::FromString(std::string(options)));
 			else if ((parameter->PropertyFlags & PropertyFlag::OutParm) && nextOutput < 2)
-				args.Add(ExpressionValue::PropertyRef(outputs[nextOutput++], LoginOutputStringProperty()));
+				args.Add(ExpressionValue::PropertyRef(outputs[nextOutput++], outString));
 			else
 				args.Add(ExpressionValue::DefaultForProperty(parameter));
 		}
@@ -83,7 +76,7 @@ void Engine::LoginPlayer()
 	UObject* game = LevelInfo->Game();
 	std::string error;
 	std::string failCode;
-	raise(game, EventName::PreLogin, "PreLogin", PreLoginArguments(game, options, error, failCode));
+	raise(game, EventName::PreLogin, "PreLogin", PreLoginArguments(OutStringProperty, game, options, error, failCode));
 	if (!error.empty() || !failCode.empty())
 		ThrowError("GameInfo prelogin failed: " + error + " (" + failCode + ")");
 
@@ -93,7 +86,7 @@ void Engine::LoginPlayer()
 		Array<ExpressionValue> args;
 		args.Add(ExpressionValue::FromString(std::string(portal)));
 		args.Add(ExpressionValue::FromString(std::string(options)));
-		args.Add(ExpressionValue::PropertyRef(&error, LoginOutputStringProperty()));
+		args.Add(ExpressionValue::PropertyRef(&error, OutStringProperty));
 		args.Add(ExpressionValue::FromObject(spawnClass));
 		ExpressionValue result = raise(game, EventName::Login, "Login", std::move(args));
 		loggedIn = result.ToObject();

@@ -16,27 +16,18 @@
 
 #include <set>
 
-namespace
-{
-	// The out parameters of PlayerCalcView, pointing straight at the view
-	// fields (each field is the whole block of its property).
-	struct ViewParameters
-	{
-		UObjectProperty* actor = GC::New<UObjectProperty>(NameString(), nullptr, 0);
-		UStructProperty* location = GC::New<UStructProperty>(NameString(), nullptr, 0);
-		UStructProperty* rotation = GC::New<UStructProperty>(NameString(), nullptr, 0);
-	};
-
-	ViewParameters& TheViewParameters()
-	{
-		static ViewParameters parameters;
-		return parameters;
-	}
-}
-
 void Engine::UpdateView()
 {
-	ViewParameters& parameters = TheViewParameters();
+	// The out parameters of PlayerCalcView, pointing straight at the view
+	// fields (each field is the whole block of its property); the engine's
+	// objects, made on the first view.
+	if (!ViewParameters.actor)
+	{
+		ViewParameters.actor = GC::New<UObjectProperty>(NameString(), nullptr, 0);
+		ViewParameters.location = GC::New<UStructProperty>(NameString(), nullptr, 0);
+		ViewParameters.rotation = GC::New<UStructProperty>(NameString(), nullptr, 0);
+	}
+	auto& parameters = ViewParameters;
 
 	UActor* player = Viewport ? UObject::TryCast<UActor>(Viewport->Actor()) : nullptr;
 	if (!player)

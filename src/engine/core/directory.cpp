@@ -84,18 +84,22 @@ namespace
 	using FolderEntries = std::vector<std::pair<std::string, unsigned char>>;
 	struct Looks
 	{
-		int Scopes = 0;
 		std::unordered_map<std::string, PathStatus> Statuses;
 		std::unordered_map<std::string, FolderEntries> Listings;
 	};
-	thread_local Looks looks;
+	// The tables exist while a scope is open only. Both variables are plain
+	// values with nothing to destroy: the thread's own variables are gone
+	// before the program's statics at exit, and a static that owns an Engine
+	// still makes folders and writes the log when it is destroyed.
+	thread_local int lookScopes = 0;
+	thread_local Looks* openLooks = nullptr;
 
 	PathStatus StatusOf(const std::string& path)
 	{
-		if (looks.Scopes > 0)
+		if (openLooks)
 		{
-			auto kept = looks.Statuses.find(path);
-			if (kept != looks.Statuses.end())
+			auto kept = openLooks->Statuses.find(path);
+			if (kept != openLooks->Statuses.end())
 				return kept->second;
 		}
 		struct stat status;
@@ -104,8 +108,8 @@ namespace
 			result.Mode = status.st_mode;
 		else
 			result.Error = errno;
-		if (looks.Scopes > 0)
-			looks.Statuses.emplace(path, result);
+		if (openLooks)
+			openLooks->Statuses.emplace(path, result);
 		return result;
 	}
 
@@ -114,20 +118,20 @@ namespace
 	template<typename Visit>
 	void ForEachEntry(const std::string& folder, Visit&& visit)
 	{
-		if (looks.Scopes == 0)
+		if (!openLooks)
 		{
 			ReadEntries(folder, visit);
 			return;
 		}
-		auto kept = looks.Listings.find(folder);
-		if (kept == looks.Listings.end())
+		auto kept = openLooks->Listings.find(folder);
+		if (kept == openLooks->Listings.end())
 		{
 			FolderEntries entries;
 			ReadEntries(folder, [&](std::string_view name, unsigned char type) {
 				entries.emplace_back(std::string(name), type);
 				return true;
 			});
-			kept = looks.Listings.emplace(folder, std::move(entries)).first;
+			kept = openLooks->Listings.emplace(folder, std::move(entries)).first;
 		}
 		// The elements stay where they are when the map grows.
 		const FolderEntries& entries = kept->second;
@@ -310,17 +314,24 @@ bool Directory::IsRegularFile(const std::filesystem::path& path)
 
 Directory::LookScope::LookScope()
 {
-	looks.Scopes++;
+	if (lookScopes == 0)
+		openLooks = new Looks();
+	lookScopes++;
 }
 
 Directory::LookScope::~LookScope()
 {
-	if (--looks.Scopes == 0)
-		ForgetLooks();
+	if (--lookScopes == 0)
+	{
+		delete openLooks;
+		openLooks = nullptr;
+	}
 }
 
 void Directory::ForgetLooks()
 {
-	looks.Statuses.clear();
-	looks.Listings.clear();
+	if (!openLooks)
+		return;
+	openLooks->Statuses.clear();
+	openLooks->Listings.clear();
 }

@@ -1,6 +1,7 @@
 #include "core/gc.h"
 #include "core/largepages.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <limits>
@@ -17,19 +18,55 @@ namespace
 	// than the object written into it.
 	constexpr size_t ChunkSize = LargePageSize;
 
-	// Blocks given back (of objects whose construction failed), by rounded size,
-	// zeroed again and handed out before new chunk space.
+	// Blocks given back (of objects whose construction failed, or taken
+	// again after a mark and reclaimed), by rounded size, zeroed again and
+	// handed out before new chunk space. Never destroyed, as the chunk lists
+	// below.
 	std::unordered_map<size_t, std::vector<void*>>& FreeBlocks()
 	{
-		static std::unordered_map<size_t, std::vector<void*>> blocks;
-		return blocks;
+		static auto* blocks = new std::unordered_map<size_t, std::vector<void*>>();
+		return *blocks;
+	}
+
+	// Every chunk in use, in the order they were taken, and the chunks a
+	// reclaim emptied (zero, their pages given back), taken again first.
+	// Neither list is ever destroyed: a static that owns an Engine may give
+	// its objects back while the program's statics are destroyed.
+	std::vector<uint8_t*>& Chunks()
+	{
+		static auto* chunks = new std::vector<uint8_t*>();
+		return *chunks;
+	}
+	std::vector<uint8_t*>& SpareChunks()
+	{
+		static auto* chunks = new std::vector<uint8_t*>();
+		return *chunks;
 	}
 
 	// A zero-filled chunk aligned to its size (so the system may back it with
 	// large pages), its pages present; null when the system has no memory.
 	uint8_t* NewChunk()
 	{
-		return MapLargePageArea(true);
+		Chunks().reserve(Chunks().size() + 1);
+		uint8_t* chunk = nullptr;
+		if (!SpareChunks().empty())
+		{
+			chunk = SpareChunks().back();
+			SpareChunks().pop_back();
+			PrefaultPages(chunk, ChunkSize);
+		}
+		else
+		{
+			chunk = MapLargePageArea(true);
+		}
+		if (chunk)
+			Chunks().push_back(chunk);
+		return chunk;
+	}
+
+	uint8_t* ChunkOf(const void* memory)
+	{
+		return reinterpret_cast<uint8_t*>(reinterpret_cast<uintptr_t>(memory) & ~uintptr_t(ChunkSize - 1));
 	}
 }
 
@@ -129,6 +166,92 @@ GCBlock* GC::FirstBlock()
 GCStats GC::GetStats()
 {
 	return Heap.Stats;
+}
+
+GCMark GC::TakeMark()
+{
+	GCMark mark;
+	mark.Newest = Heap.LiveHead;
+	mark.ChunkNext = Heap.ChunkNext;
+	mark.ChunkEnd = Heap.ChunkEnd;
+	mark.ChunkCount = Chunks().size();
+	return mark;
+}
+
+void GC::ReclaimSince(const GCMark& mark)
+{
+	std::vector<GCBlock*> blocks;
+	GCBlock* block = Heap.LiveHead;
+	for (; block && block != mark.Newest; block = block->LiveNext)
+		blocks.push_back(block);
+	if (block != mark.Newest || mark.ChunkCount > Chunks().size())
+		return;
+
+	Heap.Reclaims++;
+	for (GCBlock* newer : blocks)
+		newer->Object()->ReleaseValues();
+	for (GCBlock* newer : blocks)
+		newer->Object()->~GCObject();
+	Heap.LiveHead = mark.Newest;
+
+	// The chunk space cut since the mark: the rest of the mark's chunk and
+	// the chunks taken after it.
+	uint8_t* markChunk = mark.ChunkEnd ? mark.ChunkEnd - ChunkSize : nullptr;
+	std::vector<uint8_t*> laterChunks(Chunks().begin() + ptrdiff_t(mark.ChunkCount), Chunks().end());
+	std::sort(laterChunks.begin(), laterChunks.end());
+	auto cutSinceMark = [&](const void* memory) {
+		uint8_t* chunk = ChunkOf(memory);
+		if (chunk == markChunk && static_cast<const uint8_t*>(memory) >= mark.ChunkNext)
+			return true;
+		return std::binary_search(laterChunks.begin(), laterChunks.end(), chunk);
+	};
+
+	for (GCBlock* newer : blocks)
+	{
+		size_t blockSize = size_t(newer->Header >> 1);
+		Heap.Stats.ObjectCount--;
+		Heap.Stats.ByteTotal -= blockSize;
+		if (!UseChunks || blockSize > LargestChunkBlock)
+		{
+			std::free(newer);
+		}
+		else if (!cutSinceMark(newer))
+		{
+			// A block given back before the mark and taken again since.
+			try
+			{
+				FreeBlocks()[RoundedBlockSize(blockSize)].push_back(newer);
+				Heap.FreeBlockCount++;
+			}
+			catch (const std::bad_alloc&)
+			{
+				// No room to note it: the block stays unused.
+			}
+		}
+	}
+
+	if (!UseChunks)
+		return;
+	// Blocks given back since the mark lie in the space that is cut again.
+	for (auto& [size, list] : FreeBlocks())
+	{
+		auto kept = std::remove_if(list.begin(), list.end(), cutSinceMark);
+		Heap.FreeBlockCount -= size_t(list.end() - kept);
+		list.erase(kept, list.end());
+	}
+	if (markChunk)
+	{
+		uint8_t* usedEnd = Heap.ChunkEnd == mark.ChunkEnd ? Heap.ChunkNext : mark.ChunkEnd;
+		std::memset(mark.ChunkNext, 0, size_t(usedEnd - mark.ChunkNext));
+	}
+	for (uint8_t* chunk : laterChunks)
+	{
+		ReleaseAreaPages(chunk);
+		SpareChunks().push_back(chunk);
+	}
+	Chunks().resize(mark.ChunkCount);
+	Heap.ChunkNext = mark.ChunkNext;
+	Heap.ChunkEnd = mark.ChunkEnd;
 }
 
 GCBlock* GC::Mark(GCBlock* head, const GCObject* object)

@@ -30,6 +30,23 @@ public:
 	virtual ~GCObject() = default;
 	// Puts the objects this one references on the mark list; returns the new head.
 	virtual GCBlock* MarkReferences(GCBlock* head) { return head; }
+	// Destroys the values the object keeps that need other heap objects to
+	// be destroyed (a script object's values are destroyed through its
+	// struct's properties). Called on every block of a reclaim before any
+	// of them is destroyed.
+	virtual void ReleaseValues() {}
+};
+
+// A place in the heap's history (GC::TakeMark): the blocks made after it are
+// the ones GC::ReclaimSince gives back.
+struct GCMark
+{
+	// The newest block when the mark was taken; null when there was none.
+	GCBlock* Newest = nullptr;
+	// The chunk state then (null in the builds without chunks).
+	uint8_t* ChunkNext = nullptr;
+	uint8_t* ChunkEnd = nullptr;
+	size_t ChunkCount = 0;
 };
 
 struct GCStats
@@ -38,9 +55,10 @@ struct GCStats
 	uint64_t ByteTotal = 0;
 };
 
-// The object heap. Every script object and package lives in a zeroed block of it
-// until the process ends: nothing is ever collected or freed, except the block of
-// an object whose constructor failed. Main thread only.
+// The object heap. Every script object and package lives in a zeroed block of it.
+// Nothing is collected while objects are in use: the blocks go together, those
+// made after a mark when their owner (an Engine) ends (ReclaimSince), and the
+// block of an object whose constructor failed. Main thread only.
 class GC
 {
 public:
@@ -75,6 +93,21 @@ public:
 	static GCBlock* FirstBlock();
 
 	static GCStats GetStats();
+
+	// The heap's place now, for a later ReclaimSince.
+	static GCMark TakeMark();
+	// Destroys every object made after the mark and gives its block back: first
+	// each object's values (ReleaseValues, newest first, while all the objects
+	// are whole), then the objects, then the memory. The chunk space taken
+	// since the mark is used again from the mark's place on; chunks emptied
+	// so give their pages back to the system and are kept for later blocks.
+	// Nothing may refer to those objects afterwards. Does nothing when the
+	// mark's block is not on the live list.
+	static void ReclaimSince(const GCMark& mark);
+	// The number of reclaims so far: tables kept by an object's address
+	// drop what they hold when it changes, as another object may come to
+	// live at the same address.
+	static uint64_t ReclaimCount() { return Heap.Reclaims; }
 
 	// The mark protocol: links an unmarked object's block into the mark list.
 	static GCBlock* Mark(GCBlock* head, const GCObject* object);
@@ -116,6 +149,7 @@ private:
 		uint8_t* ChunkNext = nullptr;
 		uint8_t* ChunkEnd = nullptr;
 		size_t FreeBlockCount = 0;
+		uint64_t Reclaims = 0;
 
 		// Puts a new zero-filled block of blockSize bytes on the front of the
 		// live list and counts it.
@@ -133,6 +167,23 @@ private:
 	static HeapState Heap;
 
 	static GCBlock* AllocSlow(size_t objectSize);
+};
+
+// For a table kept by objects' addresses: says once after each reclaim that
+// its entries may name objects given back, so that the table empties itself.
+class GCReclaimWatch
+{
+public:
+	bool ObjectsWereGivenBack()
+	{
+		if (seen == GC::ReclaimCount()) [[likely]]
+			return false;
+		seen = GC::ReclaimCount();
+		return true;
+	}
+
+private:
+	uint64_t seen = GC::ReclaimCount();
 };
 
 // A root handle on a process-wide list. Nothing collects, so roots do not change

@@ -49,6 +49,10 @@ constexpr size_t HeapGrowthStep = size_t(64) << 20;
 // an area ready comes with its pages in whether or not prefault is asked.
 uint8_t* MapLargePageArea(bool prefault);
 
+// Gives the pages of an area of MapLargePageArea back to the system; the area
+// stays mapped, reads as zeros, and its pages come back when it is used.
+void ReleaseAreaPages(uint8_t* area);
+
 // Brings in the pages that lie wholly inside the range, as writable, in one
 // call: for a large block that is about to be written through, whose pages
 // would otherwise come one fault at a time. Does nothing for a small range or

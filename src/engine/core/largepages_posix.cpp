@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cstdlib>
+#include <cstring>
 #include <mutex>
 #include <new>
 #include <system_error>
@@ -312,6 +313,12 @@ uint8_t* MapLargePageArea(bool prefault)
 	if (uint8_t* area = Reserve().Take())
 		return area;
 	return MapAlignedArea(prefault);
+}
+
+void ReleaseAreaPages(uint8_t* area)
+{
+	if (area && madvise(area, LargePageSize, MADV_DONTNEED) != 0)
+		std::memset(area, 0, LargePageSize);
 }
 
 void TouchUnusedPages(void* start, size_t bytes)

@@ -28,6 +28,14 @@ namespace
 		static std::unordered_map<UClass*, TickDependencyProperties> bound;
 		static UClass* lastClass = nullptr;
 		static const TickDependencyProperties* last = nullptr;
+		// Another class may live at the address of one given back.
+		static GCReclaimWatch reclaims;
+		if (reclaims.ObjectsWereGivenBack())
+		{
+			bound.clear();
+			lastClass = nullptr;
+			last = nullptr;
+		}
 		UClass* cls = actor->Class;
 		if (cls == lastClass && last)
 			return *last;

@@ -84,6 +84,9 @@ namespace
 	void LogUnsupportedType(const ConfigRead& read, UProperty* typed, UProperty* member)
 	{
 		static std::set<std::tuple<const void*, const void*, const void*>> logged;
+		static GCReclaimWatch reclaims;
+		if (reclaims.ObjectsWereGivenBack())
+			logged.clear();
 		if (!logged.insert({ read.Class, read.Property, member }).second)
 			return;
 		bool config = (read.Property->PropertyFlags & (PropertyFlag::Config | PropertyFlag::GlobalConfig)) != 0;

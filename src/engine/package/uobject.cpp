@@ -252,6 +252,22 @@ void PropertyDataBlock::FreeBuffer()
 	Struct = nullptr;
 }
 
+void PropertyDataBlock::DestroyValuesAndFree()
+{
+	if (Data && Struct)
+	{
+		for (uint64_t i = 0; i < Struct->Properties.Count; i++)
+		{
+			UProperty* property = Struct->Properties[i];
+			if (property->PlainValue || HoldsPlainStructs(property))
+				continue;
+			if (InBlock(property->DataOffset, ValueExtent(property), Size))
+				property->DestroyValues(static_cast<uint8_t*>(Data) + property->DataOffset);
+		}
+	}
+	FreeBuffer();
+}
+
 void PropertyDataBlock::Init(UStruct* layout)
 {
 	// Most blocks are a new object's whose class's defaults cover the whole
@@ -470,6 +486,11 @@ UObject::~UObject()
 	PropertyData.FreeBuffer();
 	PendingLoad.reset();
 	DisabledEvents.clear();
+}
+
+void UObject::ReleaseValues()
+{
+	PropertyData.DestroyValuesAndFree();
 }
 
 GCBlock* UObject::MarkReferences(GCBlock* head)

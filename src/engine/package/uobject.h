@@ -60,6 +60,9 @@ public:
 
 	// Frees the buffer without destroying values.
 	void FreeBuffer();
+	// Destroys the values through the properties of the struct that laid the
+	// block out, then frees the buffer.
+	void DestroyValuesAndFree();
 
 	// Reads a tagged property list into the block, which Init has laid out.
 	void LoadTagged(ObjectStream* stream);
@@ -182,6 +185,7 @@ public:
 	UObject& operator=(const UObject&) = delete;
 
 	GCBlock* MarkReferences(GCBlock* head) override;
+	void ReleaseValues() override;
 	// The object as a field; null for any other object.
 	virtual UField* AsField() { return nullptr; }
 	virtual void Load(ObjectStream* stream);

@@ -31,6 +31,11 @@ namespace
 	std::map<FontKey, UFont*>& FontCache()
 	{
 		static std::map<FontKey, UFont*> cache;
+		// The fonts are objects of an engine's packages: the cache forgets
+		// them once objects were given back.
+		static GCReclaimWatch reclaims;
+		if (reclaims.ObjectsWereGivenBack())
+			cache.clear();
 		return cache;
 	}
 

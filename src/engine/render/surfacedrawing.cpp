@@ -176,6 +176,10 @@ namespace
 	std::unordered_set<const UObject*>& SurfaceDrawFailedLoads()
 	{
 		static std::unordered_set<const UObject*> failed;
+		// Another texture may live at the address of one given back.
+		static GCReclaimWatch reclaims;
+		if (reclaims.ObjectsWereGivenBack())
+			failed.clear();
 		return failed;
 	}
 

@@ -253,6 +253,13 @@ namespace
 	[[gnu::noinline]] const CallPlan& FindPlan(UFunction* func)
 	{
 		static std::unordered_map<UFunction*, std::unique_ptr<CallPlan>> plans;
+		// The functions of objects given back take their plans with them.
+		static GCReclaimWatch reclaims;
+		if (reclaims.ObjectsWereGivenBack())
+		{
+			std::fill(std::begin(RecentPlans), std::end(RecentPlans), nullptr);
+			plans.clear();
+		}
 		std::unique_ptr<CallPlan>& plan = plans[func];
 		if (!plan)
 			plan = std::make_unique<CallPlan>();

@@ -1,6 +1,7 @@
 #include "vm/scripterrors.h"
 
 #include "core/errors.h"
+#include "core/gc.h"
 #include "core/logger.h"
 #include "vm/frame.h"
 
@@ -14,6 +15,10 @@ namespace
 	std::unordered_set<Expression*>& LoggedOnce()
 	{
 		static std::unordered_set<Expression*> set;
+		// Another statement may live at the address of one given back.
+		static GCReclaimWatch reclaims;
+		if (reclaims.ObjectsWereGivenBack())
+			set.clear();
 		return set;
 	}
 }

@@ -328,3 +328,69 @@ TEST(Heap, FailedConstructionLeavesNoBlockBehind)
 		EXPECT_EQ(after.ByteTotal - before.ByteTotal, uint64_t(c.innerCount) * BlockSize(sizeof(UObject)));
 	}
 }
+
+namespace
+{
+	// An object that notes its two steps of a reclaim and owns memory of the
+	// general heap (which the leak check finds if its destructor never runs).
+	struct ReclaimedObject : GCObject
+	{
+		ReclaimedObject(std::vector<std::string>* notes, std::string name) : Notes(notes), Name(std::move(name)), Owned(1000, 'x') {}
+		~ReclaimedObject() override { Notes->push_back("destroy " + Name); }
+		void ReleaseValues() override { Notes->push_back("release " + Name); }
+
+		std::vector<std::string>* Notes;
+		std::string Name;
+		std::string Owned;
+	};
+
+	// A large object: its block comes from the general heap, one of its own.
+	struct LargeReclaimedObject : ReclaimedObject
+	{
+		using ReclaimedObject::ReclaimedObject;
+		uint8_t Payload[100 * 1024] = {};
+	};
+}
+
+TEST(Heap, ReclaimSinceGivesBackTheNewerObjectsInTwoPasses)
+{
+	std::vector<std::string> notes;
+	ReclaimedObject* older = GC::New<ReclaimedObject>(&notes, "older");
+	GCStats atMark = GC::GetStats();
+	GCMark mark = GC::TakeMark();
+	uint64_t reclaims = GC::ReclaimCount();
+
+	GC::New<ReclaimedObject>(&notes, "first");
+	GC::New<LargeReclaimedObject>(&notes, "large");
+	GC::New<ReclaimedObject>(&notes, "last");
+	GC::ReclaimSince(mark);
+
+	// Every newer object's values go before any of them is destroyed, newest first.
+	EXPECT_EQ(notes, (std::vector<std::string>{ "release last", "release large", "release first", "destroy last", "destroy large", "destroy first" }));
+	EXPECT_EQ(GC::FirstBlock(), GCBlock::FromObject(older));
+	GCStats after = GC::GetStats();
+	EXPECT_EQ(after.ObjectCount, atMark.ObjectCount);
+	EXPECT_EQ(after.ByteTotal, atMark.ByteTotal);
+	EXPECT_EQ(GC::ReclaimCount(), reclaims + 1);
+
+	// The space is handed out again zeroed.
+	GCBlock* again = GC::Alloc(sizeof(ReclaimedObject));
+	const uint8_t* bytes = static_cast<const uint8_t*>(again->ObjectMemory());
+	EXPECT_TRUE(std::all_of(bytes, bytes + sizeof(ReclaimedObject), [](uint8_t b) { return b == 0; }));
+	GC::Release(again);
+
+	// A mark whose block is gone from the list reclaims nothing.
+	notes.clear();
+	GCBlock* gone = GC::Alloc(64);
+	GCMark staleMark = GC::TakeMark();
+	GC::Release(gone);
+	GC::New<ReclaimedObject>(&notes, "kept");
+	GC::ReclaimSince(staleMark);
+	EXPECT_TRUE(notes.empty());
+	EXPECT_EQ(GC::ReclaimCount(), reclaims + 1);
+
+	// The rest go, the older object last of all.
+	GC::ReclaimSince(mark);
+	EXPECT_EQ(notes, (std::vector<std::string>{ "release kept", "destroy kept" }));
+	EXPECT_EQ(GC::FirstBlock(), GCBlock::FromObject(older));
+}

@@ -1,0 +1,81 @@
+// ctest-labels: gamedata
+// What an Engine over a scratch copy of the real game (with the stand-in
+// Botpack) gives back: made, with Entry loaded, and destroyed again and
+// again, the object heap ends where it began each time, and the general heap
+// keeps no more than the process's own tables take on.
+
+#include "app/engine.h"
+#include "core/gc.h"
+#include "core/logger.h"
+
+#include "engineonscratchgame.h"
+#include "gamedata.h"
+
+#include <gtest/gtest.h>
+
+#include <malloc.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <string>
+
+#if defined(__SANITIZE_ADDRESS__)
+// The address sanitizer's count of the bytes its allocator handed out and
+// has not taken back (its header is not installed everywhere).
+extern "C" size_t __sanitizer_get_current_allocated_bytes();
+#endif
+
+namespace
+{
+	// The bytes of the general heap in use now: the sanitizer's count where
+	// its allocator takes the C library's place.
+	uint64_t LiveHeapBytes()
+	{
+#if defined(__SANITIZE_ADDRESS__)
+		return __sanitizer_get_current_allocated_bytes();
+#else
+		struct mallinfo2 info = mallinfo2();
+		return info.uordblks + info.hblkhd;
+#endif
+	}
+
+	// What an Engine may leave in the general heap: the process's own
+	// tables. The run's log keeps its lines (six an Engine here) and the
+	// name table the names of the actors spawned (their numbers run on for
+	// the whole process). Measured: about 3 kB a round under the address
+	// sanitizer, about 6 kB in the normal build (the rest of it not traced
+	// to its holders yet).
+	constexpr uint64_t KeptPerRound = 8 * 1024;
+}
+
+TEST(EngineMemory, AnEngineGivesBackEverythingItMade)
+{
+	QE_REQUIRE_GAMEDATA(realFolder);
+	enginetest::ScratchGameOptions options = enginetest::EntryGameOptions();
+	options.makeEngine = false;
+	enginetest::EngineOnScratchGame game(realFolder, options);
+
+	const GCStats before = GC::GetStats();
+	GCStats loaded;
+	uint64_t heapAfterSecond = 0;
+	constexpr int Rounds = 20;
+	for (int round = 1; round <= Rounds; round++)
+	{
+		game.MakeEngine();
+		game.engine->LoadMap(URL("Entry?game=Engine.GameInfo"), {});
+		ASSERT_NE(game.engine->GameInfo, nullptr);
+		loaded = GC::GetStats();
+		game.engine.reset();
+
+		const GCStats after = GC::GetStats();
+		ASSERT_EQ(after.ObjectCount, before.ObjectCount) << "round " << round;
+		ASSERT_EQ(after.ByteTotal, before.ByteTotal) << "round " << round;
+		if (round == 2)
+			heapAfterSecond = LiveHeapBytes();
+	}
+	// The rounds made the whole engine each time: thousands of objects.
+	EXPECT_GT(loaded.ObjectCount - before.ObjectCount, 5000u);
+	const uint64_t heapAfterLast = LiveHeapBytes();
+	std::printf("live heap after round 2: %llu bytes, after round %d: %llu bytes\n", (unsigned long long)heapAfterSecond, Rounds, (unsigned long long)heapAfterLast);
+	EXPECT_LE(heapAfterLast, heapAfterSecond + (Rounds - 2) * KeptPerRound);
+}
