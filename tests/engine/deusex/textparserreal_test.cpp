@@ -13,6 +13,7 @@
 #include "package/gamenatives.h"
 #include "package/package.h"
 #include "package/packagemanager.h"
+#include "package/packagewriter.h"
 #include "package/propertyoffset.h"
 #include "vm/vminstall.h"
 
@@ -26,9 +27,32 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 #include <utility>
 #include <vector>
+
+namespace
+{
+	// Writes System/DeusExBooks.u holding these ExtString texts, saved as the
+	// game saves them: the property list, then the text.
+	void WriteBooks(const std::filesystem::path& gameFolder, const std::vector<std::pair<std::string, std::string>>& texts)
+	{
+		PackageManager manager(enginetest::DeusEx1112fmLaunch(gameFolder));
+		UClass* extString = manager.GetPackage(NameString("Extension"))->GetUClass(NameString("ExtString"));
+		ASSERT_TRUE(extString);
+		Package* books = NewPackageFromStrings(&manager, "DeusExBooks", "");
+		books->version = manager.GetPackage(NameString("Engine"))->version;
+		for (const auto& [name, text] : texts)
+		{
+			UDXExtString* object = UObject::Cast<UDXExtString>(books->NewObject(NameString(name), extString, ObjectFlags(0x00080000 | 0x00000001 | 0x00000004), true));
+			ASSERT_TRUE(object);
+			object->Text() = text;
+		}
+		PackageWriter writer(books);
+		writer.Save(nullptr, (gameFolder / "System" / "DeusExBooks.u").string());
+	}
+}
 
 TEST(DeusExTextParserReal, OpenTextFindsTheTextsOfPackages)
 {
@@ -42,8 +66,8 @@ TEST(DeusExTextParserReal, OpenTextFindsTheTextsOfPackages)
 	InstallPropertyOffsetBinding();
 	qetest::ScratchGameFolder scratch(game);
 	enginetest::WriteDeusExStandIns(scratch.GameFolder());
-	enginetest::WriteStandInPackage(scratch.GameFolder(), "DeusExBooks", {}, { { "DeusExQuotes", "Extension.ExtString" }, { "Memo", "Extension.ExtString" } });
 	enginetest::WriteDeusExCore(scratch.GameFolder());
+	WriteBooks(scratch.GameFolder(), { { "DeusExQuotes", "" }, { "Memo", "Hello <B>world</B>" } });
 	PackageManager manager(enginetest::DeusEx1112fmLaunch(scratch.GameFolder()));
 
 	UClass* parserClass = manager.GetPackage(NameString("DeusExText"))->GetUClass(NameString("DeusExTextParser"));
@@ -79,17 +103,20 @@ TEST(DeusExTextParserReal, OpenTextFindsTheTextsOfPackages)
 		EXPECT_EQ(values[2].ToBool(), c.Opened != nullptr);
 		EXPECT_EQ(parser->textObject ? parser->textObject->Name.ToString() : std::string("null"), c.Opened ? c.Opened : "null");
 		EXPECT_EQ(PropertyRef<int32_t>(parser, PropOffsets_DeusExTextParser.Text), c.Opened ? 1 : 0);
-		// The stand-in texts are empty: no piece, and the end at once.
-		EXPECT_FALSE(nativetest::CallNative(2212, parser, EV::FromBool(true))[0].ToBool());
-		EXPECT_TRUE(nativetest::CallNative(2213, parser, EV::FromBool(false))[0].ToBool());
+		// DeusExQuotes is empty: no piece, and the end at once; Memo has words.
+		if (c.Opened && std::string(c.Opened) == "DeusExQuotes")
+		{
+			EXPECT_FALSE(nativetest::CallNative(2212, parser, EV::FromBool(true))[0].ToBool());
+			EXPECT_TRUE(nativetest::CallNative(2213, parser, EV::FromBool(false))[0].ToBool());
+		}
 		checked++;
 	}
 	EXPECT_EQ(checked, 7);
 
-	// The package's text, given words, reads through the natives piece by
-	// piece.
+	// The package's text, as it was saved, reads through the natives piece
+	// by piece.
 	ASSERT_TRUE(nativetest::CallNative(2210, parser, EV::FromName(NameString("Memo")), EV::FromString("DeusExBooks"), EV::FromBool(false))[2].ToBool());
-	PropertyRef<std::string>(parser->textObject, PropOffsets_ExtString.Text) = "Hello <B>world</B>";
+	EXPECT_EQ(PropertyRef<std::string>(parser->textObject, PropOffsets_ExtString.Text), "Hello <B>world</B>");
 	std::vector<std::pair<int, std::string>> pieces;
 	while (nativetest::CallNative(2212, parser, EV::FromBool(false))[0].ToBool() && pieces.size() < 10)
 		pieces.push_back({ nativetest::CallNative(2216, parser, EV::FromByte(0))[0].ToByte(), nativetest::CallNative(2214, parser, EV::FromString(""))[0].ToString() });
