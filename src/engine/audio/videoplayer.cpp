@@ -75,6 +75,13 @@ namespace
 		uint64_t moviStart = 0;
 	};
 
+	// The frame rates a movie may have. The frame numbers come from the video
+	// stream's Rate / Scale: a 0 in either would keep the picture still for
+	// ever (the playback waits for a frame that never comes), and a rate far
+	// outside what a movie has is a broken header as well.
+	constexpr double MinFramesPerSecond = 1.0;
+	constexpr double MaxFramesPerSecond = 240.0;
+
 	VideoPlayerImpl::VideoPlayerImpl(const std::string& filename, const VideoDecoderFactories& factories) : reader(File::ReadAllBytes(filename))
 	{
 		ReadHeaders();
@@ -82,6 +89,13 @@ namespace
 			ThrowError("AVI file has no video stream");
 		if (audioStream == -1)
 			ThrowError("AVI file has no audio stream");
+		const AviStreamInfo& video = streams[videoStream];
+		double framesPerSecond = video.Scale == 0 ? 0.0 : (double)video.Rate / (double)video.Scale;
+		if (video.Scale == 0 || video.Rate == 0 || framesPerSecond < MinFramesPerSecond || framesPerSecond > MaxFramesPerSecond)
+		{
+			ThrowError("AVI video stream of " + filename + " has an unsupported frame rate (rate " + std::to_string(video.Rate) + ", scale " +
+				std::to_string(video.Scale) + "; 1 to 240 frames a second are played)");
+		}
 		CreateDecoders(factories);
 		DecodeSoundTrack();
 	}

@@ -30,7 +30,10 @@ struct VideoDecoderFactories
 
 // Plays one AVI cut-scene: the whole sound track is decoded when the file is
 // opened, the pictures one chunk at a time as the caller asks for them.
-// Structure errors and decoder failures raise errors with their own texts.
+// Structure errors and decoder failures raise errors with their own texts; a
+// video stream whose Scale or Rate is 0, or whose frame rate lies outside 1 to
+// 240 frames a second, is refused at the opening with an error that names the
+// file.
 class VideoPlayer
 {
 public:

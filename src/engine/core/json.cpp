@@ -25,8 +25,11 @@ namespace
 	const char* const InvalidUnicodeEscape = "Invalid unicode escape";
 	const char* const NestedTooDeeply = "JSON data nested too deeply";
 
+	// The character that stands for a surrogate escape without its other half.
+	constexpr uint32_t ReplacementCharacter = 0xFFFD;
+
 	// Decimal conversion that the process locale cannot change: "1.5" is one
-	// and a half whatever LC_NUMERIC says.
+	// and a half whatever LC_NUMERIC says. The text is a number of the grammar.
 	double ParseDecimal(const char* begin, const char* end)
 	{
 		double value = 0.0;
@@ -34,7 +37,7 @@ namespace
 		if (result.ec == std::errc())
 			return value;
 		if (result.ec != std::errc::result_out_of_range)
-			return 0.0; // no digits at all, such as a lone '-'
+			return 0.0;
 
 		// Out of range: the C library's rule (infinity on overflow, the nearest
 		// tiny value or zero on underflow), in the "C" locale.
@@ -45,16 +48,47 @@ namespace
 		return strtod_l(digits.c_str(), nullptr, cLocale);
 	}
 
+	// Reads JSON as RFC 8259 has it: one value with nothing but whitespace
+	// around it, no trailing commas, numbers, literals and escapes of the
+	// grammar only, and no raw control character inside a string. Every error
+	// gives the offset of the byte at fault (the length of the text when it
+	// ends too soon). Bytes of 0x80 and above inside strings are kept as they
+	// are. A surrogate pair of escapes (\ud83d\ude00) gives its one character
+	// as UTF-8; a surrogate escape without its other half is valid JSON by the
+	// grammar but no character, and reads as U+FFFD, so that a document with
+	// one stray escape (a log line, a folder name) is still read whole.
 	class JsonReader
 	{
 	public:
 		JsonReader(const std::string& text) : data(text.data()), size(text.size()) {}
 
+		JsonValue ReadDocument()
+		{
+			JsonValue value = ReadValue(0);
+			SkipWhitespace();
+			if (pos < size)
+				Fail(UnexpectedCharacter);
+			return value;
+		}
+
+	private:
+		[[noreturn]] void Fail(const char* message, size_t at) const
+		{
+			ThrowError(std::string(message) + " at offset " + std::to_string(at));
+		}
+
+		// At the current position: the end of the text, when it is there, else
+		// the message given.
+		[[noreturn]] void Fail(const char* message) const
+		{
+			Fail(pos >= size ? UnexpectedEnd : message, pos);
+		}
+
 		JsonValue ReadValue(int depth)
 		{
 			SkipWhitespace();
 			if (pos >= size)
-				ThrowError(UnexpectedEnd);
+				Fail(UnexpectedEnd);
 			switch (data[pos])
 			{
 			case '"':
@@ -77,14 +111,13 @@ namespace
 				ExpectWord("null");
 				return JsonValue::MakeNull();
 			default:
-				ThrowError(UnexpectedCharacter);
+				Fail(UnexpectedCharacter);
 			}
 		}
 
-	private:
 		static bool IsWhitespace(char c)
 		{
-			return c == ' ' || c == '\r' || c == '\n' || c == '\t' || c == '\f';
+			return c == ' ' || c == '\r' || c == '\n' || c == '\t';
 		}
 
 		static bool IsDigit(char c)
@@ -100,10 +133,11 @@ namespace
 
 		void ExpectWord(const char* word)
 		{
-			size_t length = std::strlen(word);
-			if (size - pos < length || std::memcmp(data + pos, word, length) != 0)
-				ThrowError(UnexpectedCharacter);
-			pos += length;
+			for (const char* c = word; *c; c++, pos++)
+			{
+				if (pos >= size || data[pos] != *c)
+					Fail(UnexpectedCharacter);
+			}
 		}
 
 		static int HexDigit(char c)
@@ -117,35 +151,75 @@ namespace
 			return -1;
 		}
 
-		// The character at pos is taken as the opening quote without a check.
+		// The four hexadecimal digits of a \u escape, at pos.
+		uint32_t ReadHex4()
+		{
+			uint32_t unit = 0;
+			for (int i = 0; i < 4; i++, pos++)
+			{
+				if (pos >= size)
+					Fail(UnexpectedEnd);
+				int digit = HexDigit(data[pos]);
+				if (digit < 0)
+					Fail(InvalidUnicodeEscape);
+				unit = (unit << 4) | static_cast<uint32_t>(digit);
+			}
+			return unit;
+		}
+
+		// A \u escape, pos after its 'u'; a high surrogate takes the low one
+		// that follows it as a second escape.
+		uint32_t ReadUnicodeEscape()
+		{
+			uint32_t unit = ReadHex4();
+			if (unit >= 0xDC00 && unit <= 0xDFFF)
+				return ReplacementCharacter;
+			if (unit < 0xD800 || unit > 0xDBFF)
+				return unit;
+			if (size - pos < 2 || data[pos] != '\\' || data[pos + 1] != 'u')
+				return ReplacementCharacter;
+			size_t second = pos;
+			pos += 2;
+			uint32_t low = ReadHex4();
+			if (low < 0xDC00 || low > 0xDFFF)
+			{
+				// Not the other half: the high surrogate stands alone, and the
+				// escape after it is read on its own.
+				pos = second;
+				return ReplacementCharacter;
+			}
+			return 0x10000 + ((unit - 0xD800) << 10) + (low - 0xDC00);
+		}
+
+		// The character at pos is the opening quote.
 		std::string ReadString()
 		{
 			pos++;
-			if (pos >= size)
-				ThrowError(UnexpectedEnd);
-
 			std::string result;
 			while (true)
 			{
-				// Copy the run up to the next quote or backslash in one piece.
+				// Copy the run up to the next quote, backslash or control
+				// character in one piece.
 				size_t start = pos;
-				while (pos < size && data[pos] != '"' && data[pos] != '\\')
+				while (pos < size && data[pos] != '"' && data[pos] != '\\' && static_cast<uint8_t>(data[pos]) >= 0x20)
 					pos++;
 				result.append(data + start, pos - start);
 				if (pos >= size)
-					ThrowError(UnexpectedEnd);
+					Fail(UnexpectedEnd);
 
 				if (data[pos] == '"')
 				{
 					pos++;
 					return result;
 				}
+				if (data[pos] != '\\')
+					Fail(UnexpectedCharacter); // a raw control character
 
 				// A backslash: the character after it decides.
 				pos++;
 				if (pos >= size)
-					ThrowError(UnexpectedEnd);
-				char c = data[pos++];
+					Fail(UnexpectedEnd);
+				char c = data[pos];
 				switch (c)
 				{
 				case '"': case '/': case '\\': result.push_back(c); break;
@@ -155,47 +229,46 @@ namespace
 				case 'r': result.push_back('\r'); break;
 				case 't': result.push_back('\t'); break;
 				case 'u':
-				{
-					if (size - pos < 4)
-						ThrowError(UnexpectedEnd);
-					uint32_t codepoint = 0;
-					for (int i = 0; i < 4; i++)
-					{
-						int digit = HexDigit(data[pos + i]);
-						if (digit < 0)
-							ThrowError(InvalidUnicodeEscape);
-						codepoint = (codepoint << 4) | static_cast<uint32_t>(digit);
-					}
-					pos += 4;
-					result += EncodeUtf8(codepoint);
-					break;
-				}
+					pos++;
+					result += EncodeUtf8(ReadUnicodeEscape());
+					continue;
 				default:
-					break; // an unknown escape is dropped with its backslash
+					Fail(UnexpectedCharacter);
 				}
+				pos++;
 			}
+		}
+
+		// At least one digit at pos, else the fault is there.
+		void ReadDigits()
+		{
+			if (pos >= size || !IsDigit(data[pos]))
+				Fail(UnexpectedCharacter);
+			while (pos < size && IsDigit(data[pos]))
+				pos++;
 		}
 
 		double ReadNumber()
 		{
 			size_t start = pos;
-			if (pos < size && data[pos] == '-')
+			if (data[pos] == '-')
 				pos++;
-			while (pos < size && IsDigit(data[pos]))
+			// The integer part: 0 alone, or digits that start with 1 to 9.
+			if (pos < size && data[pos] == '0')
 				pos++;
+			else
+				ReadDigits();
 			if (pos < size && data[pos] == '.')
 			{
 				pos++;
-				while (pos < size && IsDigit(data[pos]))
-					pos++;
+				ReadDigits();
 			}
 			if (pos < size && (data[pos] == 'e' || data[pos] == 'E'))
 			{
 				pos++;
 				if (pos < size && (data[pos] == '+' || data[pos] == '-'))
 					pos++;
-				while (pos < size && IsDigit(data[pos]))
-					pos++;
+				ReadDigits();
 			}
 			return ParseDecimal(data + start, data + pos);
 		}
@@ -203,79 +276,73 @@ namespace
 		JsonValue ReadArray(int depth)
 		{
 			if (depth > MaxNestingDepth)
-				ThrowError(NestedTooDeeply);
+				Fail(NestedTooDeeply);
 
 			JsonValue value = JsonValue::MakeArray();
 			Array<JsonValue>& items = value.Items();
 			pos++;
 			SkipWhitespace();
-			if (pos >= size)
-				ThrowError(UnexpectedEnd);
+			if (pos < size && data[pos] == ']')
+			{
+				pos++;
+				return value;
+			}
 			while (true)
 			{
-				if (data[pos] == ']')
-				{
-					pos++;
-					return value;
-				}
-
 				items.Add(ReadValue(depth));
-
 				SkipWhitespace();
 				if (pos >= size)
-					ThrowError(UnexpectedEnd);
+					Fail(UnexpectedEnd);
 				if (data[pos] == ']')
 				{
 					pos++;
 					return value;
 				}
 				if (data[pos] != ',')
-					ThrowError(UnexpectedCharacter);
+					Fail(UnexpectedCharacter);
 				pos++;
-				SkipWhitespace();
-				if (pos >= size)
-					ThrowError(UnexpectedEnd);
 			}
 		}
 
 		JsonValue ReadObject(int depth)
 		{
 			if (depth > MaxNestingDepth)
-				ThrowError(NestedTooDeeply);
+				Fail(NestedTooDeeply);
 
 			JsonValue value = JsonValue::MakeObject();
 			JsonMembers& members = value.Members();
 			pos++;
 			SkipWhitespace();
-			if (pos >= size)
-				ThrowError(UnexpectedEnd);
-			while (data[pos] != '}')
+			if (pos < size && data[pos] == '}')
 			{
+				pos++;
+				return value;
+			}
+			while (true)
+			{
+				SkipWhitespace();
+				if (pos >= size || data[pos] != '"')
+					Fail(UnexpectedCharacter);
 				std::string key = ReadString();
 				SkipWhitespace();
-				if (pos >= size)
-					ThrowError(UnexpectedEnd);
-				if (data[pos] != ':')
-					ThrowError(UnexpectedCharacter);
+				if (pos >= size || data[pos] != ':')
+					Fail(UnexpectedCharacter);
 				pos++;
-				SkipWhitespace();
 
 				members.insert_or_assign(std::move(key), ReadValue(depth));
 
 				SkipWhitespace();
 				if (pos >= size)
-					ThrowError(UnexpectedEnd);
+					Fail(UnexpectedEnd);
 				if (data[pos] == '}')
-					break;
+				{
+					pos++;
+					return value;
+				}
 				if (data[pos] != ',')
-					ThrowError(UnexpectedCharacter);
+					Fail(UnexpectedCharacter);
 				pos++;
-				SkipWhitespace();
-				if (pos >= size)
-					return value; // a text that ends after a comma ends the object
 			}
-			pos++;
-			return value;
 		}
 
 		const char* data;
@@ -639,7 +706,7 @@ void JsonValue::MoveAssign(JsonValue& other) noexcept
 JsonValue JsonValue::Parse(const std::string& text)
 {
 	JsonReader reader(text);
-	return reader.ReadValue(0);
+	return reader.ReadDocument();
 }
 
 std::string JsonValue::ToJson(bool indented) const

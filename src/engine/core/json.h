@@ -57,9 +57,13 @@ public:
 	// (value = std::move(value["child"])).
 	void MoveAssign(JsonValue& other) noexcept;
 
-	// Reads one value; whatever follows it is ignored. Raises "Unexpected end of
-	// JSON data", "Unexpected character in JSON data" or "Invalid unicode escape",
-	// and "JSON data nested too deeply" past 512 levels of arrays and objects.
+	// Reads a JSON text: one value, with only whitespace before and after it.
+	// Raises "Unexpected end of JSON data", "Unexpected character in JSON
+	// data" or "Invalid unicode escape", and "JSON data nested too deeply"
+	// past 512 levels of arrays and objects, each followed by " at offset "
+	// and the byte offset of the fault. A surrogate pair of \u escapes gives
+	// its character in UTF-8, a lone surrogate escape U+FFFD, and \u0000 the
+	// bytes C0 80; other bytes of strings are kept as they are.
 	static JsonValue Parse(const std::string& text);
 
 	// Writes the value compact (no whitespace) or indented. Undefined members and

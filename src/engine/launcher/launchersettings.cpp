@@ -110,36 +110,47 @@ LauncherSettings::LauncherSettings(std::string path) : path(std::move(path))
 }
 
 // A missing file is the first run and says nothing. A file that can't be read
-// or isn't a JSON object leaves every setting at its default; a key that is
-// missing or of the wrong type leaves that setting at its default.
+// leaves every setting at its default; so does one that isn't a JSON object,
+// which is moved aside to "Settings.json.bad" first, so that the next save
+// does not write the defaults over what it held. A key that is missing or of
+// the wrong type leaves that setting at its default.
 void LauncherSettings::Load()
 {
 	std::error_code ec;
 	if (!std::filesystem::exists(path, ec) && !ec)
 		return;
 
-	JsonValue root;
+	std::string text;
 	try
 	{
-		std::string text = File::ReadAllText(path);
-		// The parser closes an object that the text ends in the middle of, so a
-		// file cut off after a comma would read as a shorter valid one.
-		size_t last = text.find_last_not_of(" \t\r\n");
-		if (last == std::string::npos || text[last] != '}')
-		{
-			LogMessage("Launcher settings: " + path + " is cut off or holds no JSON object, the defaults are used");
-			return;
-		}
-		root = JsonValue::Parse(text);
+		text = File::ReadAllText(path);
 	}
 	catch (const std::exception& e)
 	{
 		LogMessage("Launcher settings: " + path + " can't be read, the defaults are used: " + FirstLine(e.what()));
 		return;
 	}
-	if (root.Type() != JsonObject)
+
+	JsonValue root;
+	std::string fault;
+	try
 	{
-		LogMessage("Launcher settings: " + path + " holds no JSON object, the defaults are used");
+		root = JsonValue::Parse(text);
+		if (root.Type() != JsonObject)
+			fault = "it holds no JSON object";
+	}
+	catch (const std::exception& e)
+	{
+		fault = FirstLine(e.what());
+	}
+	if (!fault.empty())
+	{
+		std::string aside = path + ".bad";
+		std::filesystem::rename(path, aside, ec);
+		if (ec)
+			LogMessage("Launcher settings: " + path + " can't be read, the defaults are used: " + fault + "; it could not be moved to " + aside + ": " + ec.message());
+		else
+			LogMessage("Launcher settings: " + path + " can't be read, the defaults are used: " + fault + "; the file is kept as " + aside);
 		return;
 	}
 

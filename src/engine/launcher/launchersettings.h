@@ -43,7 +43,8 @@ public:
 
 	// The defaults, then what the settings file says. Reading never fails: a
 	// missing file gives the defaults; a file that can't be read or parsed gives
-	// the defaults and a log line.
+	// the defaults and a log line, and one that is read but holds no JSON
+	// object is moved aside to the same name with ".bad" added.
 	LauncherSettings();
 	// The same over a file of the caller's choice (tests, tools).
 	explicit LauncherSettings(std::string path);

@@ -563,3 +563,62 @@ TEST_F(MoviePlayback, ErrorsAreLoggedAndEndThePlayback)
 	EXPECT_TRUE(game.music.calls.empty());
 	EXPECT_FALSE(engine.PlayingMovie);
 }
+
+namespace
+{
+	// Sets the Scale and Rate of the movie's video stream header.
+	void SetVideoRate(const fs::path& path, uint32_t scale, uint32_t rate)
+	{
+		std::string bytes;
+		{
+			std::ifstream in(path, std::ios::binary);
+			bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+		}
+		size_t header = bytes.find("strh");
+		while (header != std::string::npos && bytes.compare(header + 8, 4, "vids") != 0)
+			header = bytes.find("strh", header + 4);
+		ASSERT_NE(header, std::string::npos) << path;
+		std::memcpy(&bytes[header + 28], &scale, 4);
+		std::memcpy(&bytes[header + 32], &rate, 4);
+		std::ofstream out(path, std::ios::binary | std::ios::trunc);
+		out.write(bytes.data(), std::streamsize(bytes.size()));
+		ASSERT_TRUE(out.good()) << path;
+	}
+}
+
+// A movie whose video stream has a Scale or a Rate of 0 never gets past its
+// first frame: it is refused when it opens, the error names it, and the game
+// goes on at once. Should one play, Escape ends it after a while, and the test
+// fails on the rounds it took.
+TEST_F(MoviePlayback, AMovieWithoutAFrameRateIsRefusedAtOnce)
+{
+	struct Case
+	{
+		uint32_t scale, rate;
+	};
+	const Case cases[] = { { 0, 15 }, { 1, 0 } };
+	MovieGame game(realFolder);
+	Engine& engine = *game.engine;
+	game.onEvents = [&](int call) {
+		if (call == 200)
+			engine.OnWindowKeyDown(InputKey(EscapeKey));
+	};
+	for (const Case& c : cases)
+	{
+		SCOPED_TRACE("scale " + std::to_string(c.scale) + ", rate " + std::to_string(c.rate));
+		game.AddMovie("main.avi", MainMovie);
+		SetVideoRate(game.movies / "main.avi", c.scale, c.rate);
+		game.draws.clear();
+		game.eventCalls = 0;
+		game.Play({ "playavi", "main.avi", "N" });
+
+		EXPECT_EQ(game.eventCalls, 0);
+		EXPECT_TRUE(game.draws.empty());
+		EXPECT_FALSE(engine.PlayingMovie);
+		EXPECT_FALSE(engine.MovieEscapePressed);
+		std::string path = engine.Packages->GetFilePath("main.avi");
+		std::string expected = "Error playing main.avi: AVI video stream of " + path + " has an unsupported frame rate (rate " + std::to_string(c.rate) +
+			", scale " + std::to_string(c.scale) + "; 1 to 240 frames a second are played)";
+		EXPECT_NE(std::find(game.logged.begin(), game.logged.end(), expected), game.logged.end()) << (game.logged.empty() ? "" : game.logged[0]);
+	}
+}

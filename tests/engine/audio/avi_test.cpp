@@ -338,15 +338,58 @@ TEST_F(AviFixture, FrameNumbersFollowTheVideoStreamsRate)
 		{ 100, 1498, 0.5f, 7 },
 		{ 1, 15, 0.0f, 0 },
 		{ 1, 15, 0.999f, 14 },
-		{ 0, 15, 2.0f, 0 },
-		{ 1, 0xFFFFFFFF, 1e30f, INT_MAX },
+		{ 1, 240, 1e30f, INT_MAX },
 		{ 1, 15, -1e30f, INT_MIN },
+		{ 1, 1, 2.5f, 2 },
+		{ 0x7FFFFFFF, 0xFFFFFFFE, 1.0f, 2 },
 	};
 	for (const Case& c : cases)
 	{
 		auto player = Open(Avi(VideoStream(c.scale, c.rate) + AudioStream(), ""));
 		EXPECT_EQ(player->GetFrameNumber(c.seconds), c.frame) << c.scale << " " << c.rate << " " << c.seconds;
 	}
+}
+
+// A video stream whose Scale or Rate is 0 would keep its first picture for
+// ever, and one far slower or faster than a movie is as broken: each is
+// refused at the opening, with the file named.
+TEST_F(AviFixture, FrameRatesOutsideOneTo240AreRefused)
+{
+	struct Case
+	{
+		uint32_t scale, rate;
+		bool opens;
+	};
+	const Case cases[] = {
+		{ 0, 15, false },
+		{ 1, 0, false },
+		{ 0, 0, false },
+		{ 2, 1, false },
+		{ 1, 241, false },
+		{ 100, 24001, false },
+		{ 1, 0xFFFFFFFF, false },
+		{ 0xFFFFFFFF, 1, false },
+		{ 1, 1, true },
+		{ 1, 240, true },
+		{ 100, 24000, true },
+		{ 100, 1498, true },
+	};
+	for (const Case& c : cases)
+	{
+		SCOPED_TRACE("scale " + std::to_string(c.scale) + ", rate " + std::to_string(c.rate));
+		std::string path = Write(Avi(VideoStream(c.scale, c.rate) + AudioStream(), Chunk("00dc", Pixels({ 1 })) + Chunk("01wb", "abcd")));
+		std::string error = qetest::ErrorMessage([&] { VideoPlayer::Create(path, Fakes(log)); });
+		if (c.opens)
+		{
+			EXPECT_EQ(error, "(no error)");
+			continue;
+		}
+		EXPECT_EQ(error, "AVI video stream of " + path + " has an unsupported frame rate (rate " + std::to_string(c.rate) + ", scale " +
+			std::to_string(c.scale) + "; 1 to 240 frames a second are played)");
+	}
+	// Only the video stream's rate counts: the sound track's header is not read
+	// for timing.
+	EXPECT_NO_THROW(Open(Avi(VideoStream() + List("strl", StreamHeader("auds", 0, 0) + AudioFormat(1, 22050, 4)), "")));
 }
 
 TEST_F(AviFixture, TruncatedAndHostileFilesFailCleanly)

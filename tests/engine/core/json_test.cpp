@@ -65,7 +65,7 @@ namespace
 	std::vector<std::pair<std::string, JsonValue>> MemberList() { return {}; }
 }
 
-TEST(JsonParse, ReadsTheLenientGrammar)
+TEST(JsonParse, ReadsTheGrammar)
 {
 	struct Case
 	{
@@ -73,31 +73,23 @@ TEST(JsonParse, ReadsTheLenientGrammar)
 		const char* compact; // what the parsed value writes
 	};
 	const Case cases[] = {
-		{ "1 2", "1" },
-		{ "-", "0" },
-		{ "[1]garbage", "[1]" },
-		{ " \t\r\n\f true", "true" },
+		{ " \t\r\n true \t\r\n", "true" },
 		{ "false", "false" },
 		{ "null", "null" },
-		{ "0012", "12" },
+		{ "0", "0" },
+		{ "-0", "0" },
+		{ "12", "12" },
 		{ "-0.5e1", "-5" },
 		{ "1.5E+1", "15" },
+		{ "25e-1", "2.500000" },
 		{ "2.5", "2.500000" },
-		{ "1.", "1" },
-		{ "1e", "1" },
-		{ "-.5", "-0.500000" },
 		{ "[1e400, -1e400, 1e-400]", "[null,null,0]" },
-		{ "[1,2,]", "[1,2]" },
 		{ "[ ]", "[]" },
 		{ "[ 1 , [ ] , { } ]", "[1,[],{}]" },
-		{ "{\"a\":1,", "{\"a\":1}" },
-		{ "{\"a\":1, \r\n", "{\"a\":1}" },
-		{ "{\"a\":1,}", "{\"a\":1}" },
 		{ "{ }", "{}" },
 		{ "{\"b\":1,\"a\":2,\"b\":3}", "{\"a\":2,\"b\":3}" },
 		{ "{\"a\" : [1 , {\"b\":null}] }", "{\"a\":[1,{\"b\":null}]}" },
-		// The opening quote of a key is taken without a look at it.
-		{ "{xa\":1}", "{\"a\":1}" },
+		{ "\"\"", "\"\"" },
 	};
 	for (const Case& c : cases)
 	{
@@ -106,8 +98,91 @@ TEST(JsonParse, ReadsTheLenientGrammar)
 	}
 }
 
+// Whatever is not JSON is refused, and the error says where: the offset of
+// the byte at fault, or the length of the text when it ends too soon.
+TEST(JsonParse, RefusesWhatIsNotJsonWithTheOffsetOfTheFault)
+{
+	const std::string end = "Unexpected end of JSON data at offset ";
+	const std::string character = "Unexpected character in JSON data at offset ";
+	const std::string escape = "Invalid unicode escape at offset ";
+	struct Case
+	{
+		std::string text;
+		std::string message;
+	};
+	const Case cases[] = {
+		// A key without its opening quote, a text cut off after a comma,
+		// trailing commas, a second value, a sign without digits.
+		{ "{x\":1}", character + "1" },
+		{ "{\"a\":1,", end + "7" },
+		{ "{\"a\":1, \r\n", end + "10" },
+		{ "{\"a\":1,}", character + "7" },
+		{ "[1,]", character + "3" },
+		{ "[1,2, ]", character + "6" },
+		{ "[,]", character + "1" },
+		{ "1 2", character + "2" },
+		{ "[1]garbage", character + "3" },
+		{ "{} {}", character + "3" },
+		{ "-", end + "1" },
+		{ "- 1", character + "1" },
+		// Numbers of the grammar only.
+		{ "0012", character + "1" },
+		{ "-01", character + "2" },
+		{ "1.", end + "2" },
+		{ "1.e5", character + "2" },
+		{ "1e", end + "2" },
+		{ "1e+", end + "3" },
+		{ "[1e+]", character + "4" },
+		{ "-.5", character + "1" },
+		{ ".5", character + "0" },
+		{ "+1", character + "0" },
+		// Literals, whitespace and strings.
+		{ "", end + "0" },
+		{ "   ", end + "3" },
+		{ "tru", end + "3" },
+		{ "trux", character + "3" },
+		{ "True", character + "0" },
+		{ "nul", end + "3" },
+		{ "fals", end + "4" },
+		{ "x", character + "0" },
+		{ "\ftrue", character + "0" },
+		{ "\xEF\xBB\xBF{}", character + "0" },
+		{ "\"a\\qb\"", character + "3" },
+		{ "\"a\tb\"", character + "2" },
+		{ std::string("\"a\0b\"", 5), character + "2" },
+		{ "\"", end + "1" },
+		{ "\"abc", end + "4" },
+		{ "\"\\", end + "2" },
+		{ "\"\\u12", end + "5" },
+		{ "\"\\u12G4\"", escape + "5" },
+		{ "\"\\u 123\"", escape + "3" },
+		{ "\"\\ud83d\\u12\"", escape + "11" },
+		// Arrays and objects.
+		{ "[", end + "1" },
+		{ "[1", end + "2" },
+		{ "[1,", end + "3" },
+		{ "[1 2]", character + "3" },
+		{ "{", end + "1" },
+		{ "{\"a\"", end + "4" },
+		{ "{\"a\" 1}", character + "5" },
+		{ "{\"a\":", end + "5" },
+		{ "{\"a\":1", end + "6" },
+		{ "{\"a\":1 \"b\":2}", character + "7" },
+		{ "{1:2}", character + "1" },
+	};
+	for (const Case& c : cases)
+	{
+		SCOPED_TRACE(Hex(c.text));
+		EXPECT_EQ(ErrorMessage(c.text), c.message);
+	}
+}
+
+// Each \u escape of a character up to U+FFFF gives its UTF-8 form (zero gives
+// C0 80, never a zero byte); a surrogate pair gives the one character beyond
+// U+FFFF, and a surrogate without its other half U+FFFD. Other bytes are kept.
 TEST(JsonParse, DecodesStringEscapes)
 {
+	const std::string replacement = Bytes({ 0xEF, 0xBF, 0xBD });
 	struct Case
 	{
 		const char* text;
@@ -116,11 +191,19 @@ TEST(JsonParse, DecodesStringEscapes)
 	const Case cases[] = {
 		{ "\"\\u00e9\"", Bytes({ 0xC3, 0xA9 }) },
 		{ "\"\\u00E9\"", Bytes({ 0xC3, 0xA9 }) },
-		{ "\"\\ud83d\\ude00\"", Bytes({ 0xED, 0xA0, 0xBD, 0xED, 0xB8, 0x80 }) },
+		{ "\"\\ud83d\\ude00\"", Bytes({ 0xF0, 0x9F, 0x98, 0x80 }) },
+		{ "\"\\uD800\\uDC00\"", Bytes({ 0xF0, 0x90, 0x80, 0x80 }) },
+		{ "\"\\udbff\\udfff\"", Bytes({ 0xF4, 0x8F, 0xBF, 0xBF }) },
+		{ "\"a\\ud83d\"", "a" + replacement },
+		{ "\"\\ud83db\"", replacement + "b" },
+		{ "\"\\ude00\\ud83d\"", replacement + replacement },
+		{ "\"\\ud83d\\u00e9\"", replacement + Bytes({ 0xC3, 0xA9 }) },
+		{ "\"\\ud83d\\ud83d\\ude00\"", replacement + Bytes({ 0xF0, 0x9F, 0x98, 0x80 }) },
+		{ "\"\\ud83d\\n\"", replacement + "\n" },
+		{ "\"\\uffff\"", Bytes({ 0xEF, 0xBF, 0xBF }) },
 		{ "\"\\u0000\"", Bytes({ 0xC0, 0x80 }) },
-		{ "\"a\\qb\"", "ab" },
 		{ "\"\\\"\\/\\\\\\b\\f\\n\\r\\t\"", "\"/\\\b\f\n\r\t" },
-		{ "\"\x01\xff\"", Bytes({ 0x01, 0xFF }) },
+		{ "\"\x7f\xff\xF0\x9F\x98\x80\"", Bytes({ 0x7F, 0xFF, 0xF0, 0x9F, 0x98, 0x80 }) },
 		{ "\"\"", "" },
 	};
 	for (const Case& c : cases)
@@ -129,51 +212,6 @@ TEST(JsonParse, DecodesStringEscapes)
 		JsonValue value = JsonValue::Parse(c.text);
 		EXPECT_EQ(value.Type(), JsonString);
 		EXPECT_EQ(Hex(value.String()), Hex(c.bytes));
-	}
-}
-
-TEST(JsonParse, RaisesOneOfItsThreeErrors)
-{
-	const std::string end = "Unexpected end of JSON data";
-	const std::string character = "Unexpected character in JSON data";
-	const std::string escape = "Invalid unicode escape";
-	struct Case
-	{
-		std::string text;
-		std::string message;
-	};
-	const Case cases[] = {
-		{ "", end },
-		{ "   ", end },
-		{ "tru", character },
-		{ "nul", character },
-		{ "fals", character },
-		{ "True", character },
-		{ "x", character },
-		{ "+1", character },
-		{ "[", end },
-		{ "[1", end },
-		{ "[1,", end },
-		{ "[1, ", end },
-		{ "[1 2]", character },
-		{ "[,]", character },
-		{ "{", end },
-		{ "{\"a\"", end },
-		{ "{\"a\" 1}", character },
-		{ "{\"a\":", end },
-		{ "{\"a\":1", end },
-		{ "{\"a\":1 \"b\":2}", character },
-		{ "\"", end },
-		{ "\"abc", end },
-		{ "\"\\", end },
-		{ "\"\\u12", end },
-		{ "\"\\u12G4\"", escape },
-		{ "\"\\u 123\"", escape },
-	};
-	for (const Case& c : cases)
-	{
-		SCOPED_TRACE(c.text);
-		EXPECT_EQ(ErrorMessage(c.text), c.message);
 	}
 }
 
@@ -499,8 +537,7 @@ namespace
 
 		// A random object or array; strings are valid UTF-8 of every class
 		// (controls and zero included) unless ownReaderSafe leaves out the zero
-		// character and code points above U+FFFF, which our own reader gives
-		// back in their documented other forms.
+		// character, which our own reader gives back as C0 80.
 		JsonValue Make(bool ownReaderSafe)
 		{
 			safe = ownReaderSafe;
@@ -528,7 +565,7 @@ namespace
 				}
 				if (c >= 0xD800 && c <= 0xDFFF)
 					c = 'S';
-				if (safe && (c == 0 || c > 0xFFFF))
+				if (safe && c == 0)
 					c = 'X';
 				text += c == 0 ? std::string(1, '\0') : EncodeUtf8(c);
 			}
@@ -723,10 +760,18 @@ TEST(JsonParse, RandomDocumentsReadBackThroughOurOwnReader)
 
 namespace
 {
-	bool IsParseError(const std::string& message)
+	// One of the reader's messages with the offset of the fault, within the text.
+	bool IsParseError(const std::string& message, size_t size)
 	{
-		return message == "Unexpected end of JSON data" || message == "Unexpected character in JSON data" ||
-			message == "Invalid unicode escape" || message == "JSON data nested too deeply";
+		for (const char* known : { "Unexpected end of JSON data", "Unexpected character in JSON data", "Invalid unicode escape", "JSON data nested too deeply" })
+		{
+			std::string prefix = std::string(known) + " at offset ";
+			if (message.compare(0, prefix.size(), prefix) != 0)
+				continue;
+			std::string offset = message.substr(prefix.size());
+			return !offset.empty() && offset.find_first_not_of("0123456789") == std::string::npos && std::stoull(offset) <= size;
+		}
+		return false;
 	}
 
 	// Parses and writes back; the only way out besides success is a runtime_error
@@ -742,24 +787,25 @@ namespace
 		catch (const std::runtime_error& e)
 		{
 			std::string what = e.what();
-			ASSERT_TRUE(IsParseError(what.substr(0, what.find('\n')))) << what;
+			ASSERT_TRUE(IsParseError(what.substr(0, what.find('\n')), text.size())) << what;
 		}
 	}
 }
 
 TEST(JsonParse, DeepNestingIsRefusedWithAClearError)
 {
-	const std::string tooDeep = "JSON data nested too deeply";
-	EXPECT_EQ(ErrorMessage(std::string(100000, '[')), tooDeep);
-	EXPECT_EQ(ErrorMessage(std::string(100000, '[') + std::string(100000, ']')), tooDeep);
+	// The offset is that of the 513th opening bracket or brace.
+	const std::string tooDeep = "JSON data nested too deeply at offset ";
+	EXPECT_EQ(ErrorMessage(std::string(100000, '[')), tooDeep + "512");
+	EXPECT_EQ(ErrorMessage(std::string(100000, '[') + std::string(100000, ']')), tooDeep + "512");
 	std::string objects;
 	for (int i = 0; i < 100000; i++)
 		objects += "{\"a\":";
-	EXPECT_EQ(ErrorMessage(objects), tooDeep);
+	EXPECT_EQ(ErrorMessage(objects), tooDeep + "2560");
 	std::string mixed;
 	for (int i = 0; i < 50000; i++)
 		mixed += "[{\"a\":";
-	EXPECT_EQ(ErrorMessage(mixed), tooDeep);
+	EXPECT_EQ(ErrorMessage(mixed), tooDeep + "1536");
 
 	// Settings-file depths are nowhere near the limit.
 	std::string deep = std::string(200, '[') + std::string(200, ']');

@@ -255,9 +255,9 @@ TEST(Log, JsonFormReadsBackThroughReadLogLinesJson)
 {
 	qetest::ScratchFolder folder;
 	StoreAwkwardLines();
-	// What does not come back as it was: malformed bytes become '?', the zero
-	// character comes back as C0 80 and code points above U+FFFF as two
-	// separately encoded surrogates.
+	// What does not come back as it was: malformed bytes become '?' and the
+	// zero character comes back as C0 80. Code points above U+FFFF come back
+	// whole (the writer's surrogate pairs read back as one character).
 	struct Changed
 	{
 		std::string written;
@@ -266,7 +266,7 @@ TEST(Log, JsonFormReadsBackThroughReadLogLinesJson)
 	const Changed changed[] = {
 		{ Bytes({ 'a', 0x80, 'b', 0xE2, 0x82 }), "a?b??" },
 		{ std::string(1, '\0') + "z", Bytes({ 0xC0, 0x80, 'z' }) },
-		{ Bytes({ 0xF0, 0x9F, 0x98, 0x80 }), Bytes({ 0xED, 0xA0, 0xBD, 0xED, 0xB8, 0x80 }) },
+		{ Bytes({ 0xF0, 0x9F, 0x98, 0x80 }), Bytes({ 0xF0, 0x9F, 0x98, 0x80 }) },
 	};
 	std::vector<LogMessageLine> expected;
 	for (const LogMessageLine& line : Logger::Instance().Lines)
@@ -275,18 +275,6 @@ TEST(Log, JsonFormReadsBackThroughReadLogLinesJson)
 	{
 		Logger::Instance().Lines.push_back({ 7.0f, c.written, c.written });
 		expected.push_back({ 7.0f, c.read, c.read });
-	}
-	// Astral characters inside the unchanged texts come back as surrogates too.
-	for (LogMessageLine& line : expected)
-	{
-		for (std::string* text : { &line.Source, &line.Text })
-		{
-			size_t at;
-			while ((at = text->find(Bytes({ 0xF0, 0x9F, 0x98, 0x80 }))) != std::string::npos)
-				text->replace(at, 4, Bytes({ 0xED, 0xA0, 0xBD, 0xED, 0xB8, 0x80 }));
-			while ((at = text->find(Bytes({ 0xF4, 0x8F, 0xBF, 0xBF }))) != std::string::npos)
-				text->replace(at, 4, Bytes({ 0xED, 0xAF, 0xBF, 0xED, 0xBF, 0xBF }));
-		}
 	}
 
 	std::string path = (folder / "log.json").string();

@@ -22,6 +22,7 @@
 #include "widgets/core/image.h"
 
 #include "launcherfixture.h"
+#include "logcapture.h"
 #include "memorybackend.h"
 
 #include "geometryprint.h"
@@ -32,6 +33,9 @@
 #include <climits>
 #include <deque>
 #include <functional>
+#include <fstream>
+#include <iterator>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -440,6 +444,63 @@ TEST_F(LauncherTest, TheGameListShowsNameVersionAndFolderUnderItsHeaders)
 		EXPECT_FALSE(FoundGames[0].GameName.empty());
 		window.Exit();
 	});
+}
+
+// A folder whose path holds a character beyond U+FFFF is written as a
+// surrogate pair, comes back as the same bytes, and its game stays listed.
+TEST_F(LauncherTest, AFolderWithACharacterBeyondTheBasicPlaneStaysListed)
+{
+	GameInstalls games;
+	std::string folder = games.Add("Smile \xF0\x9F\x98\x80 Game");
+	ScratchSettings settings(SettingsWithFolders({ folder }, 0));
+	for (int round = 0; round < 2; round++)
+	{
+		SCOPED_TRACE(round == 0 ? "as first written" : "as the launcher saved it");
+		Run([&](LauncherWindow& window) {
+			ListView* list = window.GetPlayGamePage()->GetGameList();
+			ASSERT_EQ(list->GetItemCount(), 1);
+			EXPECT_EQ(list->GetItem(0)[2], folder);
+			ASSERT_EQ(window.GetGameFoldersPage()->GetFolderList()->GetItemCount(), 1);
+			EXPECT_EQ(window.GetGameFoldersPage()->GetFolderList()->GetItem(0)[0], folder);
+			window.Exit();
+		});
+		LauncherSettings saved = settings.Saved();
+		ASSERT_EQ(saved.Games.SearchList.Size(), 1u);
+		EXPECT_EQ(saved.Games.SearchList[0], folder);
+		settings.Reload();
+	}
+	std::ifstream file(settings.File(), std::ios::binary);
+	std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+	EXPECT_NE(text.find("Smile \\ud83d\\ude00 Game"), std::string::npos) << text;
+}
+
+// A settings file that is no JSON is kept aside as Settings.json.bad, with
+// its bytes, and the launcher opens with the defaults and says why.
+TEST_F(LauncherTest, ACorruptSettingsFileIsKeptAsideAndTheLauncherOpensWithTheDefaults)
+{
+	const std::string corrupt = "{ \"RenderDevice\": { \"Type\": \"OpenGL\", }, \"Games\": {";
+	std::vector<std::string> logged;
+	std::unique_ptr<ScratchSettings> settings;
+	logged = qetest::LoggedDuring([&] { settings = std::make_unique<ScratchSettings>(corrupt); });
+	const std::string aside = settings->File() + ".bad";
+	ASSERT_EQ(logged.size(), 1u);
+	EXPECT_EQ(logged[0], "Launcher settings: " + settings->File() + " can't be read, the defaults are used: Unexpected character in JSON data at offset 38; the file is kept as " + aside);
+	EXPECT_FALSE(settings->Exists());
+	std::ifstream file(aside, std::ios::binary);
+	EXPECT_EQ(std::string((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>()), corrupt);
+
+	EXPECT_EQ(LauncherSettings::Get().RenderDevice.Type, RenderDeviceType::Vulkan);
+	int result = Run([&](LauncherWindow& window) {
+		EXPECT_TRUE(window.GetVideoSettingsPage()->GetVulkanButton()->GetChecked());
+		EXPECT_EQ(window.GetPlayGamePage()->GetGameList()->GetItemCount(), 0);
+		window.Exit();
+	});
+	EXPECT_EQ(result, -1);
+	// The launcher saved its defaults in the file's place; the old bytes stay aside.
+	EXPECT_TRUE(settings->Exists());
+	EXPECT_EQ(settings->Saved().RenderDevice.Type, RenderDeviceType::Vulkan);
+	std::ifstream again(aside, std::ios::binary);
+	EXPECT_EQ(std::string((std::istreambuf_iterator<char>(again)), std::istreambuf_iterator<char>()), corrupt);
 }
 
 TEST_F(LauncherTest, NumberFieldsReadTheLeadingIntegerAndSaturate)

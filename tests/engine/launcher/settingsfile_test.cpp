@@ -157,19 +157,25 @@ namespace
 			ASSERT_EQ(stat(written.c_str(), &st), 0);
 			EXPECT_EQ(st.st_mode & 07777, 0600u) << written;
 		}
-		// No temporary file is left beside it.
+		// No temporary file is left beside it. The link, whose target holds no
+		// JSON, was moved aside as it was read, itself and not its target.
 		std::vector<std::string> names;
 		for (const auto& entry : fs::directory_iterator(data / "Settings"))
 			names.push_back(entry.path().filename().string());
 		std::sort(names.begin(), names.end());
-		EXPECT_EQ(names, (std::vector<std::string>{ "Settings.json", "linked.json" }));
+		EXPECT_EQ(names, (std::vector<std::string>{ "Settings.json", "linked.json", "linked.json.bad" }));
+		EXPECT_TRUE(fs::is_symlink(data / "Settings" / "linked.json.bad"));
 		ExpectEqual(LauncherSettings(file.string()), settings);
 	}
 
-	TEST(LauncherSettingsFile, AFileThatIsCutOffOrNotJsonGivesTheDefaultsAndALogLine)
+	// A file that is read but holds no JSON object gives the defaults, a log
+	// line naming it, and is moved aside to Settings.json.bad with its bytes,
+	// so that the next save does not lose them.
+	TEST(LauncherSettingsFile, AFileThatIsCutOffOrNotJsonGivesTheDefaultsAndIsKeptAside)
 	{
 		qetest::ScratchFolder data("qe-settings");
 		fs::path file = data / "Settings.json";
+		fs::path aside = data / "Settings.json.bad";
 		std::string full;
 		{
 			LauncherSettings settings(file.string());
@@ -178,32 +184,59 @@ namespace
 			full = ReadText(file);
 		}
 
+		std::vector<std::string> texts = { "not json", "\xEF\xBB\xBF{}", "[1,2,3]", "42", "\"text\"", "null", "{\"Games\":", std::string("\x00\x01", 2),
+			"{\"Games\":{}} x", "{\"Games\":{},}", "" };
 		// Every place the file could have been cut.
-		for (size_t length = 0; length < full.size(); length++)
-		{
-			std::string cut = full.substr(0, length);
-			if (length > full.find_last_not_of(" \t\r\n"))
-				continue; // the whole object, only white space after it missing
-			SCOPED_TRACE(length);
-			WriteText(file, cut);
-			std::vector<std::string> logged = qetest::LoggedDuring([&] { ExpectDefaults(LauncherSettings(file.string())); });
-			ASSERT_EQ(logged.size(), 1u);
-			EXPECT_NE(logged[0].find(file.string()), std::string::npos) << logged[0];
-		}
-
-		for (const char* text : { "not json", "\xEF\xBB\xBF{}", "[1,2,3]", "42", "\"text\"", "null", "{\"Games\":", "\x00\x01" })
+		for (size_t length = 0; length <= full.find_last_not_of(" \t\r\n"); length++)
+			texts.push_back(full.substr(0, length));
+		for (const std::string& text : texts)
 		{
 			SCOPED_TRACE(text);
 			WriteText(file, text);
 			std::vector<std::string> logged = qetest::LoggedDuring([&] { ExpectDefaults(LauncherSettings(file.string())); });
-			EXPECT_EQ(logged.size(), 1u);
+			ASSERT_EQ(logged.size(), 1u);
+			EXPECT_EQ(logged[0].rfind("Launcher settings: " + file.string() + " can't be read, the defaults are used: ", 0), 0u) << logged[0];
+			EXPECT_NE(logged[0].find("; the file is kept as " + aside.string()), std::string::npos) << logged[0];
+			EXPECT_FALSE(fs::exists(file));
+			EXPECT_EQ(ReadText(aside), text);
 		}
 
-		// A folder in the file's place can't be read either.
+		// The whole file with its white space cut off still reads.
+		WriteText(file, full.substr(0, full.find_last_not_of(" \t\r\n") + 1));
+		std::vector<std::string> logged = qetest::LoggedDuring([&] { EXPECT_EQ(LauncherSettings(file.string()).Games.LastSelected, 3); });
+		EXPECT_TRUE(logged.empty());
+
+		// A folder in the file's place can't be read either; it stays.
 		fs::remove(file);
+		fs::remove(aside);
 		fs::create_directory(file);
-		std::vector<std::string> logged = qetest::LoggedDuring([&] { ExpectDefaults(LauncherSettings(file.string())); });
+		logged = qetest::LoggedDuring([&] { ExpectDefaults(LauncherSettings(file.string())); });
 		EXPECT_EQ(logged.size(), 1u);
+		EXPECT_TRUE(fs::is_directory(file));
+		EXPECT_FALSE(fs::exists(aside));
+	}
+
+	// A folder path with a character beyond U+FFFF is written as a surrogate
+	// pair and reads back as the same bytes, however often it is saved.
+	TEST(LauncherSettingsFile, AFolderBeyondTheBasicPlaneRoundTripsByteEqual)
+	{
+		qetest::ScratchFolder data("qe-settings");
+		fs::path file = data / "Settings.json";
+		const std::string folder = "/games/Smile \xF0\x9F\x98\x80 and \xF4\x8F\xBF\xBF/UT";
+		{
+			LauncherSettings settings(file.string());
+			settings.Games.SearchList = { folder };
+			settings.Save();
+		}
+		std::string first = ReadText(file);
+		EXPECT_NE(first.find("Smile \\ud83d\\ude00 and \\udbff\\udfff/UT"), std::string::npos) << first;
+		{
+			LauncherSettings again(file.string());
+			ASSERT_EQ(again.Games.SearchList.Size(), 1u);
+			EXPECT_EQ(again.Games.SearchList[0], folder);
+			again.Save();
+		}
+		EXPECT_EQ(ReadText(file), first);
 	}
 
 	TEST(LauncherSettingsFile, EachValueIsReadOnlyFromItsOwnTypeAndText)
