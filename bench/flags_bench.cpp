@@ -43,13 +43,9 @@ namespace
 			InstallLevelSubsystem();
 			InstallDeusExSubsystem();
 			InstallNativeClasses();
-			PackageManager::InstallPropertyOffsetBinder(nullptr);
-			std::filesystem::create_directories(folder / "System");
-			std::ofstream(folder / "System" / "Default.ini") << "[Engine.Engine]\r\n";
-			std::ofstream(folder / "System" / "DefUser.ini") << "[Engine.Input]\r\n";
-			manager = std::make_unique<PackageManager>(enginetest::DeusEx1112fmLaunch(folder.Path()));
-			classes = enginetest::LayOutDeusExClasses(*manager);
-			enginetest::BindDeusExTables(classes);
+			enginetest::InMemoryDeusEx deusEx = enginetest::StartInMemoryDeusEx(folder.Path());
+			manager = std::move(deusEx.Manager);
+			classes = std::move(deusEx.Classes);
 
 			Package* extension = NewPackageFromStrings(manager.get(), "Extension", "");
 			auto root = std::make_unique<GCRoot>();

@@ -49,13 +49,9 @@ namespace
 			InstallLevelSubsystem();
 			InstallDeusExSubsystem();
 			InstallNativeClasses();
-			PackageManager::InstallPropertyOffsetBinder(nullptr);
-			std::filesystem::create_directories(folder / "System");
-			std::ofstream(folder / "System" / "Default.ini") << "[Engine.Engine]\r\n";
-			std::ofstream(folder / "System" / "DefUser.ini") << "[Engine.Input]\r\n";
-			manager = std::make_unique<PackageManager>(enginetest::DeusEx1112fmLaunch(folder.Path()));
-			classes = enginetest::LayOutDeusExClasses(*manager);
-			enginetest::BindDeusExTables(classes);
+			enginetest::InMemoryDeusEx deusEx = enginetest::StartInMemoryDeusEx(folder.Path());
+			manager = std::move(deusEx.Manager);
+			classes = std::move(deusEx.Classes);
 			root = UObject::Cast<URootWindow>(manager->GetPackage(NameString("Transient"))->NewObject(NameString("Root"), classes.at("RootWindow"), ObjectFlags(0), true));
 			root->bIsVisible() = true;
 			root->bIsSensitive() = true;

@@ -61,13 +61,9 @@ namespace
 
 		void SetUp() override
 		{
-			PackageManager::InstallPropertyOffsetBinder(nullptr);
-			std::filesystem::create_directories(folder / "System");
-			std::ofstream(folder / "System" / "Default.ini") << "[Engine.Engine]\r\n";
-			std::ofstream(folder / "System" / "DefUser.ini") << "[Engine.Input]\r\n";
-			manager = std::make_unique<PackageManager>(enginetest::DeusEx1112fmLaunch(folder.Path()));
-			classes = enginetest::LayOutDeusExClasses(*manager);
-			enginetest::BindDeusExTables(classes);
+			enginetest::InMemoryDeusEx deusEx = enginetest::StartInMemoryDeusEx(folder.Path());
+			manager = std::move(deusEx.Manager);
+			classes = std::move(deusEx.Classes);
 
 			// The package Extension without a file: its exports are the native
 			// classes registered under it, whose slots take the stand-ins.

@@ -55,13 +55,9 @@ namespace dxtest
 
 		void SetUp() override
 		{
-			PackageManager::InstallPropertyOffsetBinder(nullptr);
-			std::filesystem::create_directories(folder / "System");
-			std::ofstream(folder / "System" / "Default.ini") << "[Engine.Engine]\r\n";
-			std::ofstream(folder / "System" / "DefUser.ini") << "[Engine.Input]\r\n";
-			manager = std::make_unique<PackageManager>(enginetest::DeusEx1112fmLaunch(folder.Path()));
-			classes = enginetest::LayOutDeusExClasses(*manager);
-			enginetest::BindDeusExTables(classes);
+			enginetest::InMemoryDeusEx deusEx = enginetest::StartInMemoryDeusEx(folder.Path());
+			manager = std::move(deusEx.Manager);
+			classes = std::move(deusEx.Classes);
 
 			UClass* window = classes.at("Window");
 			for (const char* event : { "InitWindow", "DestroyWindow", "FocusEnteredWindow", "FocusLeftWindow" })

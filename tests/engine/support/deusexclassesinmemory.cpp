@@ -1,6 +1,7 @@
 #include "deusexclassesinmemory.h"
 
 #include "core/gc.h"
+#include "gamelaunch.h"
 #include "native/propertybinding.h"
 #include "package/objectproperties.h"
 #include "package/package.h"
@@ -11,6 +12,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <fstream>
 #include <stdexcept>
 
 namespace enginetest
@@ -114,5 +116,18 @@ namespace enginetest
 				member = FindPropertyOffset(found->second, table->Members[i].Name);
 			}
 		}
+	}
+
+	InMemoryDeusEx StartInMemoryDeusEx(const std::filesystem::path& folder)
+	{
+		PackageManager::InstallPropertyOffsetBinder(nullptr);
+		std::filesystem::create_directories(folder / "System");
+		std::ofstream(folder / "System" / "Default.ini") << "[Engine.Engine]\r\n";
+		std::ofstream(folder / "System" / "DefUser.ini") << "[Engine.Input]\r\n";
+		InMemoryDeusEx deusEx;
+		deusEx.Manager = std::make_unique<PackageManager>(DeusEx1112fmLaunch(folder));
+		deusEx.Classes = LayOutDeusExClasses(*deusEx.Manager);
+		BindDeusExTables(deusEx.Classes);
+		return deusEx;
 	}
 }

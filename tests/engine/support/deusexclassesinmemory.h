@@ -2,7 +2,9 @@
 
 #include "deusexpackages.h"
 
+#include <filesystem>
 #include <map>
+#include <memory>
 #include <string>
 
 class PackageManager;
@@ -21,4 +23,15 @@ namespace enginetest
 	// Binds every Deus Ex property table to the class of its name, as the
 	// binding pass would; a class not in the map fills its table with 0xFF.
 	void BindDeusExTables(const std::map<std::string, UClass*>& classes);
+
+	// A Deus Ex manager over an empty game folder (it gets only the two ini
+	// files a manager opens; no package is read), with the stand-in classes
+	// laid out in memory and the tables bound to them. The binding pass is
+	// switched off first, as it would look for the packages.
+	struct InMemoryDeusEx
+	{
+		std::unique_ptr<PackageManager> Manager;
+		std::map<std::string, UClass*> Classes;
+	};
+	InMemoryDeusEx StartInMemoryDeusEx(const std::filesystem::path& folder);
 }
