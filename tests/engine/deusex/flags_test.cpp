@@ -193,21 +193,7 @@ TEST_F(FlagStore, Census)
 	EXPECT_EQ(entered, withClass);
 
 	// Unreal Tournament binds none of them.
-	qetest::ScratchFolder utFolder;
-	std::filesystem::create_directories(utFolder / "System");
-	for (const char* ini : { "UnrealTournament.ini", "Default.ini" })
-		std::ofstream(utFolder / "System" / ini) << "[Engine.Engine]\r\n";
-	for (const char* ini : { "User.ini", "DefUser.ini" })
-		std::ofstream(utFolder / "System" / ini) << "[Engine.Input]\r\n";
-	std::vector<std::string> utEntries;
-	NativeFunctions::SetRegistrationObserver([&](const NameString& cls, const NameString& function, int32_t index) {
-		if (cls.ToString() == "FlagBase")
-			utEntries.push_back(function.ToString() + " " + std::to_string(index));
-	});
-	{
-		PackageManager ut(enginetest::UT469dLaunch(utFolder.Path()));
-	}
-	NativeFunctions::SetRegistrationObserver({});
+	std::vector<std::string> utEntries = enginetest::NativesAnotherGameRegisters({ "FlagBase" });
 	EXPECT_TRUE(utEntries.empty()) << utEntries.front();
 }
 

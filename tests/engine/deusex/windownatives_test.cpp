@@ -76,21 +76,7 @@ TEST_F(WindowNatives, Census)
 	EXPECT_TRUE(error.starts_with("Attempted to assign native index 1497 to Window.AddActorRef")) << error;
 
 	// Another game binds none of them.
-	qetest::ScratchFolder utFolder;
-	std::filesystem::create_directories(utFolder / "System");
-	for (const char* ini : { "UnrealTournament.ini", "Default.ini" })
-		std::ofstream(utFolder / "System" / ini) << "[Engine.Engine]\r\n";
-	for (const char* ini : { "User.ini", "DefUser.ini" })
-		std::ofstream(utFolder / "System" / ini) << "[Engine.Input]\r\n";
-	std::vector<std::string> utEntries;
-	NativeFunctions::SetRegistrationObserver([&](const NameString& cls, const NameString& function, int32_t index) {
-		if (cls.ToString() == "Window" || cls.ToString() == "GC")
-			utEntries.push_back(cls.ToString() + "." + function.ToString() + " " + std::to_string(index));
-	});
-	{
-		PackageManager ut(enginetest::UT469dLaunch(utFolder.Path()));
-	}
-	NativeFunctions::SetRegistrationObserver({});
+	std::vector<std::string> utEntries = enginetest::NativesAnotherGameRegisters({ "Window", "GC" });
 	EXPECT_TRUE(utEntries.empty()) << utEntries.front();
 }
 

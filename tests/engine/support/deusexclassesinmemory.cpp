@@ -9,6 +9,8 @@
 #include "package/properties.h"
 #include "package/propertyoffset.h"
 #include "package/ufield.h"
+#include "scratch.h"
+#include "vm/nativefunctions.h"
 
 #include <algorithm>
 #include <cstring>
@@ -129,5 +131,31 @@ namespace enginetest
 		deusEx.Classes = LayOutDeusExClasses(*deusEx.Manager);
 		BindDeusExTables(deusEx.Classes);
 		return deusEx;
+	}
+
+	std::vector<std::string> NativesAnotherGameRegisters(const std::set<std::string>& classNames)
+	{
+		qetest::ScratchFolder utFolder;
+		std::filesystem::create_directories(utFolder / "System");
+		for (const char* ini : { "UnrealTournament.ini", "Default.ini" })
+			std::ofstream(utFolder / "System" / ini) << "[Engine.Engine]\r\n";
+		for (const char* ini : { "User.ini", "DefUser.ini" })
+			std::ofstream(utFolder / "System" / ini) << "[Engine.Input]\r\n";
+		std::vector<std::string> entries;
+		NativeFunctions::SetRegistrationObserver([&](const NameString& cls, const NameString& function, int32_t index) {
+			if (classNames.count(cls.ToString()))
+				entries.push_back(cls.ToString() + "." + function.ToString() + " " + std::to_string(index));
+		});
+		try
+		{
+			PackageManager ut(UT469dLaunch(utFolder.Path()));
+		}
+		catch (...)
+		{
+			NativeFunctions::SetRegistrationObserver({});
+			throw;
+		}
+		NativeFunctions::SetRegistrationObserver({});
+		return entries;
 	}
 }

@@ -5,7 +5,9 @@
 #include <filesystem>
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
+#include <vector>
 
 class PackageManager;
 class UClass;
@@ -34,4 +36,9 @@ namespace enginetest
 		std::map<std::string, UClass*> Classes;
 	};
 	InMemoryDeusEx StartInMemoryDeusEx(const std::filesystem::path& folder);
+
+	// The natives of these classes that a manager of Unreal Tournament 469d,
+	// over an empty game folder, registers, as "Class.Function index": the
+	// Deus Ex classes' natives must be none of them.
+	std::vector<std::string> NativesAnotherGameRegisters(const std::set<std::string>& classNames);
 }
