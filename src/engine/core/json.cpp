@@ -140,17 +140,6 @@ namespace
 			}
 		}
 
-		static int HexDigit(char c)
-		{
-			if (c >= '0' && c <= '9')
-				return c - '0';
-			if (c >= 'a' && c <= 'f')
-				return c - 'a' + 10;
-			if (c >= 'A' && c <= 'F')
-				return c - 'A' + 10;
-			return -1;
-		}
-
 		// The four hexadecimal digits of a \u escape, at pos.
 		uint32_t ReadHex4()
 		{
@@ -159,7 +148,7 @@ namespace
 			{
 				if (pos >= size)
 					Fail(UnexpectedEnd);
-				int digit = HexDigit(data[pos]);
+				int digit = HexDigitValue(data[pos]);
 				if (digit < 0)
 					Fail(InvalidUnicodeEscape);
 				unit = (unit << 4) | static_cast<uint32_t>(digit);

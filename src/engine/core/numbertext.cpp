@@ -38,3 +38,14 @@ int32_t LeadingInteger(const std::string& text)
 		return (int32_t)-value;
 	return value > INT32_MAX ? INT32_MAX : (int32_t)value;
 }
+
+int HexDigitValue(char c)
+{
+	if (c >= '0' && c <= '9')
+		return c - '0';
+	if (c >= 'a' && c <= 'f')
+		return c - 'a' + 10;
+	if (c >= 'A' && c <= 'F')
+		return c - 'A' + 10;
+	return -1;
+}

@@ -14,3 +14,7 @@ void AppendFixedText(std::string& out, double value);
 // leading white space, an optional sign, digits; 0 when there are no digits.
 // Out-of-range values clamp to the 32-bit limits.
 int32_t LeadingInteger(const std::string& text);
+
+// The value of one hexadecimal digit (either case), or -1 for any other
+// character.
+int HexDigitValue(char c);

@@ -3,6 +3,7 @@
 #include "core/errors.h"
 #include "core/file.h"
 #include "core/logger.h"
+#include "core/numbertext.h"
 #include "core/textencoding.h"
 #include "core/windows1252.h"
 
@@ -549,17 +550,6 @@ namespace
 	bool IsEscapedValueText(std::string_view text)
 	{
 		return text.size() >= 3 && text[0] == '\\' && text[1] == '"' && text.back() == '"';
-	}
-
-	int HexDigitValue(char c)
-	{
-		if (c >= '0' && c <= '9')
-			return c - '0';
-		if (c >= 'a' && c <= 'f')
-			return c - 'a' + 10;
-		if (c >= 'A' && c <= 'F')
-			return c - 'A' + 10;
-		return -1;
 	}
 
 	// The text of a file to write. Read back, a text that begins with UTF-8's
