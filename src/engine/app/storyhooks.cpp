@@ -68,13 +68,6 @@ void GameState::ResolveForLevel(ULevel* level)
 	(void)level;
 }
 
-float CorrectFovForAspect(float fov, int width, int height)
-{
-	(void)width;
-	(void)height;
-	return fov;
-}
-
 void HP1::EnvHooks::ApplyCameraOverride(vec3& location, Rotator& rotation)
 {
 	(void)location;

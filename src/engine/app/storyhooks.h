@@ -50,10 +50,6 @@ namespace GameState
 	void ResolveForLevel(ULevel* level);
 }
 
-// The story titles' view: the field of view for a window of the given pixel
-// size, wider than the given one for aspects above 4:3.
-float CorrectFovForAspect(float fov, int width, int height);
-
 namespace HP1::EnvHooks
 {
 	// Replaces the view location and rotation while the camera override of the

@@ -7,6 +7,7 @@
 #include "app/storyhooks.h"
 #include "deusex/consys.h"
 #include "deusex/deusexclasses.h"
+#include "harrypotter/hpviewnatives.h"
 #include "level/actor.h"
 #include "level/pawn.h"
 #include "level/scriptevents.h"

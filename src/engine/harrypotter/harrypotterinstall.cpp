@@ -4,6 +4,7 @@
 #include "harrypotter/hp1animdata.h"
 #include "harrypotter/storyactorhooks.h"
 #include "harrypotter/storyphysicshooks.h"
+#include "harrypotter/hpviewnatives.h"
 
 #include "level/storyhooks.h"
 #include "package/meshes.h"
@@ -15,4 +16,6 @@ void InstallHarryPotterSubsystem()
 	InstallStoryActorHooks(&TheStoryActorHooks());
 	HP1Anim::InstallLoader(&HP1Anim::LoadStoryAnimation);
 	NativeOverrideSets::Install(NativeOverrideSets::HP1Anim, &HP1Anim::RegisterNatives);
+	NativeOverrideSets::Install(NativeOverrideSets::HPBones, &HPBoneNatives::RegisterNatives);
+	NativeOverrideSets::Install(NativeOverrideSets::HPView, &HPViewNatives::RegisterNatives);
 }

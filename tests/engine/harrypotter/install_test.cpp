@@ -1,6 +1,6 @@
 // What the titles' install puts in place for the lower libraries: its physics
-// and actor hooks, the same objects however often it runs, and the animation
-// natives that the native overrides of the two titles register.
+// and actor hooks, the same objects however often it runs, and the animation,
+// bone and view natives that the native overrides of the two titles register.
 #include "harrypotter/harrypotterinstall.h"
 #include "harrypotter/storyactorhooks.h"
 #include "harrypotter/storyphysicshooks.h"
@@ -36,7 +36,8 @@ TEST(HarryPotterInstall, InstallsTheActorHooksAndTheAnimationNatives)
 	EXPECT_EQ(GetStoryActorHooks(), &TheStoryActorHooks());
 
 	// The first override step registers the animation natives at their
-	// indices, for both titles, and LinkSkelAnim by name.
+	// indices, for both titles, and LinkSkelAnim by name; the bone and view
+	// steps follow.
 	for (const char* game : { "HP", "Game" })
 	{
 		SCOPED_TRACE(game);
@@ -49,10 +50,12 @@ TEST(HarryPotterInstall, InstallsTheActorHooksAndTheAnimationNatives)
 		NativeFunctions::SetRegistrationObserver({});
 		const std::vector<std::string> expected = { "Actor.PlayAnim 259", "Actor.LoopAnim 260", "Actor.TweenAnim 294", "Actor.IsAnimating 282",
 			"Actor.FinishAnim 261", "Actor.CreateAnimChannel 265", "Actor.HasAnim 263", "Actor.GetAnimGroup 293", "Actor.BoneNumber 268",
-			"Actor.BoneName 269", "Actor.LinkSkelAnim 0" };
+			"Actor.BoneName 269", "Actor.LinkSkelAnim 0", "Actor.BonePos 257", "Pawn.FindStairRotation 524", "PlayerPawn.ScreenToWorld 542" };
 		EXPECT_EQ(registered, expected);
 	}
 	NativeOverrideSets::Install(NativeOverrideSets::HP1Anim, {});
+	NativeOverrideSets::Install(NativeOverrideSets::HPBones, {});
+	NativeOverrideSets::Install(NativeOverrideSets::HPView, {});
 	HP1Anim::InstallLoader({});
 	InstallStoryActorHooks(before);
 	InstallStoryPhysicsHooks(physicsBefore);

@@ -5,6 +5,7 @@
 // auto-jump over a gap, the floor search, the slide down a slippery slope and
 // the final velocity along the floor. Falling is watched by a spy.
 #include "harrypotter/storyphysics.h"
+#include "level/modelcollider.h"
 
 #include "storyclasses.h"
 #include "storyroom.h"
