@@ -8,9 +8,15 @@
 #include "level/actor.h"
 #include "level/collisionhash.h"
 #include "level/pawn.h"
+#include "level/scriptevents.h"
+#include "package/objectproperties.h"
+#include "package/properties.h"
 #include "package/meshes.h"
+#include "package/package.h"
+#include "render/nativefonts.h"
 #include "render/renderhost.h"
 #include "vm/nativebinding.h"
+#include "vm/functionlookup.h"
 #include "vm/nativefunctions.h"
 #include "widgets/core/widget.h"
 
@@ -75,6 +81,35 @@ namespace
 		return 0;
 	}
 
+	// The player's camera: its location and rotation, as the class's script
+	// PlayerCalcView leaves them when it has one. The view actor the event
+	// gives back is not used.
+	void PlayerCamera(UPlayerPawn* player, vec3& location, Rotator& rotation)
+	{
+		location = player->Location();
+		rotation = player->Rotation();
+		const NameString event("PlayerCalcView");
+		UFunction* calcView = FindVirtualFunction(player, event);
+		if (!calcView || calcView->Properties.Count < 3)
+			return;
+		auto* locationParameter = UObject::TryCast<UStructProperty>(calcView->Properties[1]);
+		auto* rotationParameter = UObject::TryCast<UStructProperty>(calcView->Properties[2]);
+		if (!locationParameter || !rotationParameter)
+			return;
+		// Properties whose whole block is the variable each reference points at.
+		static UObjectProperty* actorReference = GC::New<UObjectProperty>(NameString(), nullptr, 0);
+		static UStructProperty* locationReference = GC::New<UStructProperty>(NameString(), nullptr, 0);
+		static UStructProperty* rotationReference = GC::New<UStructProperty>(NameString(), nullptr, 0);
+		locationReference->Struct = locationParameter->Struct;
+		rotationReference->Struct = rotationParameter->Struct;
+		UObject* viewActor = player;
+		Array<ExpressionValue> args;
+		args.Add(ExpressionValue::PropertyRefAs(&viewActor, actorReference, ExpressionValueType::Object));
+		args.Add(ExpressionValue::PropertyRefAs(&location, locationReference, ExpressionValueType::Vector));
+		args.Add(ExpressionValue::PropertyRefAs(&rotation, rotationReference, ExpressionValueType::Rotator));
+		CallEventByName(player, event, std::move(args));
+	}
+
 	void BonePosNative(UObject* self, NameString bone, vec3& result)
 	{
 		result = HPViewNatives::BonePos(UObject::Cast<UActor>(self), bone);
@@ -92,6 +127,14 @@ namespace
 		const int width = window ? window->GetPixelWidth() : 0;
 		const int height = window ? window->GetPixelHeight() : 0;
 		result = HPViewNatives::ScreenToWorld(player, screen, width, height);
+	}
+
+	// The name may be a string, a name or None (empty), the height an int, a
+	// byte, a float or None (0): the parameters' conversions take them.
+	void CreateNativeFontNative(UObject* self, std::string name, int32_t height, UObject*& result)
+	{
+		PackageManager* packages = self->Package ? self->Package->GetPackageManager() : nullptr;
+		result = packages ? CreateNativeFont(*packages, name, height) : nullptr;
 	}
 }
 
@@ -133,8 +176,10 @@ vec3 HPViewNatives::ScreenToWorld(UPlayerPawn* player, const vec3& screen, int w
 	const float fov = CorrectFovForAspect(player->FovAngle(), width, height);
 	const float f = width > 0 ? std::tan(fov * std::numbers::pi_v<float> / 360.0f) * screen.z / float(width) : 0.0f;
 	const vec3 v((2.0f * screen.x - float(width)) * f, (2.0f * screen.y - float(height)) * f, screen.z);
-	const vec3 location = player->Location();
-	const Coords c = Coords::FromRotator(player->Rotation());
+	vec3 location;
+	Rotator rotation;
+	PlayerCamera(player, location, rotation);
+	const Coords c = Coords::FromRotator(rotation);
 	return location + vec3(dot(c.XAxis, v), dot(c.YAxis, v), dot(c.ZAxis, v));
 }
 
@@ -152,6 +197,7 @@ void HPViewNatives::RegisterNatives()
 {
 	NativeFunctions::ReplaceNative(524, [] { RegisterVMNativeFunc_2("Pawn", "FindStairRotation", &FindStairRotationNative, 524); });
 	NativeFunctions::ReplaceNative(542, [] { RegisterVMNativeFunc_2("PlayerPawn", "ScreenToWorld", &ScreenToWorldNative, 542); });
+	RegisterVMNativeFunc_3("Console", "CreateNativeFont", &CreateNativeFontNative, 0);
 }
 
 void HPBoneNatives::RegisterNatives()

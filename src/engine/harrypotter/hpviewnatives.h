@@ -21,10 +21,12 @@ namespace HPViewNatives
 	// only brought into -32768..32767. More than 0.33 s gives the pitch unchanged.
 	int32_t FindStairRotation(UPawn* pawn, float seconds);
 	// The world point under the screen position (x, y in pixels of a game
-	// window of the given size, z the depth) for the player's camera.
+	// window of the given size, z the depth) for the player's camera (its
+	// location and rotation, as the script's PlayerCalcView leaves them).
 	vec3 ScreenToWorld(UPlayerPawn* player, const vec3& screen, int width, int height);
 
-	// Replaces the placeholders FindStairRotation and ScreenToWorld.
+	// Replaces the placeholders FindStairRotation and ScreenToWorld, and
+	// registers the console's CreateNativeFont (a font made from a system font).
 	void RegisterNatives();
 }
 

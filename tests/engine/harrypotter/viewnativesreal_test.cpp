@@ -154,12 +154,19 @@ TEST_F(ViewNativesReal, TheStairTargetIsZeroOverFetidsFloors)
 
 TEST_F(ViewNativesReal, ScreenToWorldTurnsTheScreenRayByTheCamera)
 {
+	// Engine.u's PlayerCalcView places the camera at the eye (Location raised
+	// by EyeHeight, plus WalkBob) with the ViewRotation; Rotation is not used.
 	auto* player = world->Spawn<UPlayerPawn>(world->Class("PlayerPawn"), vec3(100.0f, -50.0f, 20.0f));
 	player->FovAngle() = 90.0f;
+	player->ViewTarget() = nullptr;
+	player->bBehindView() = false;
+	player->WalkBob() = vec3(0.0f);
+	player->Rotation() = Rotator(4000, 8000, 0);
 	struct Case
 	{
 		const char* what;
-		Rotator rotation;
+		Rotator view;
+		float eyeHeight;
 		vec3 screen;
 		int width;
 		int height;
@@ -168,17 +175,19 @@ TEST_F(ViewNativesReal, ScreenToWorldTurnsTheScreenRayByTheCamera)
 	// The result dots the camera's axes with the ray: yaw 16384 gives X (0, 1, 0)
 	// and Y (-1, 0, 0), so a ray (x, y, z) adds (y, -x, z).
 	const Case cases[] = {
-		{ "no window: the depth along the camera's axes", Rotator(0, 0, 0), vec3(300.0f, 200.0f, 10.0f), 0, 0, vec3(100.0f, -50.0f, 30.0f) },
-		{ "no window, turned", Rotator(0, 16384, 0), vec3(300.0f, 200.0f, 10.0f), 0, 0, vec3(100.0f, -50.0f, 30.0f) },
-		{ "no width, a height", Rotator(0, 0, 0), vec3(3.0f, 2.0f, 10.0f), 0, 768, vec3(100.0f, -50.0f, 30.0f) },
-		{ "the centre of 4:3", Rotator(0, 0, 0), vec3(512.0f, 384.0f, 100.0f), 1024, 768, vec3(100.0f, -50.0f, 120.0f) },
-		{ "the corner of 4:3", Rotator(0, 0, 0), vec3(0.0f, 0.0f, 100.0f), 1024, 768, vec3(0.0f, -125.0f, 120.0f) },
-		{ "the corner of 4:3, turned", Rotator(0, 16384, 0), vec3(0.0f, 0.0f, 100.0f), 1024, 768, vec3(25.0f, 50.0f, 120.0f) },
+		{ "no window: the depth along the camera's axes", Rotator(0, 0, 0), 0.0f, vec3(300.0f, 200.0f, 10.0f), 0, 0, vec3(100.0f, -50.0f, 30.0f) },
+		{ "no window, turned", Rotator(0, 16384, 0), 0.0f, vec3(300.0f, 200.0f, 10.0f), 0, 0, vec3(100.0f, -50.0f, 30.0f) },
+		{ "no width, a height", Rotator(0, 0, 0), 0.0f, vec3(3.0f, 2.0f, 10.0f), 0, 768, vec3(100.0f, -50.0f, 30.0f) },
+		{ "the centre of 4:3", Rotator(0, 0, 0), 0.0f, vec3(512.0f, 384.0f, 100.0f), 1024, 768, vec3(100.0f, -50.0f, 120.0f) },
+		{ "the corner of 4:3", Rotator(0, 0, 0), 0.0f, vec3(0.0f, 0.0f, 100.0f), 1024, 768, vec3(0.0f, -125.0f, 120.0f) },
+		{ "the corner of 4:3, turned", Rotator(0, 16384, 0), 0.0f, vec3(0.0f, 0.0f, 100.0f), 1024, 768, vec3(25.0f, 50.0f, 120.0f) },
+		{ "from the eye", Rotator(0, 0, 0), 10.0f, vec3(512.0f, 384.0f, 100.0f), 1024, 768, vec3(100.0f, -50.0f, 130.0f) },
 	};
 	for (const Case& c : cases)
 	{
 		SCOPED_TRACE(c.what);
-		player->Rotation() = c.rotation;
+		player->ViewRotation() = c.view;
+		player->EyeHeight() = c.eyeHeight;
 		const vec3 result = HPViewNatives::ScreenToWorld(player, c.screen, c.width, c.height);
 		EXPECT_TRUE(std::isfinite(result.x) && std::isfinite(result.y) && std::isfinite(result.z));
 		EXPECT_NEAR(result.x, c.expected.x, 1e-3f);
