@@ -3,9 +3,11 @@
 #include "harrypotter/hpviewnatives.h"
 
 #include "harrypotter/hp1pose.h"
+#include "harrypotter/titleproperty.h"
 
 #include "core/coords.h"
 #include "level/actor.h"
+#include "level/axesrotation.h"
 #include "level/collisionhash.h"
 #include "level/pawn.h"
 #include "level/scriptevents.h"
@@ -148,6 +150,35 @@ vec3 HPViewNatives::BonePos(UActor* actor, const NameString& bone)
 			return origin;
 	}
 	return actor->Location();
+}
+
+bool HPViewNatives::UpdateWeaponTransform(UPawn* pawn, mat4& out)
+{
+	auto* mesh = UObject::TryCast<USkeletalMesh>(pawn->Mesh());
+	vec3 origin;
+	vec3 axes[3];
+	if (!mesh || !HP1Anim::GetWeaponCoords(pawn, mesh, origin, axes))
+		return false;
+	// Looked up together; a class without them raises on the write.
+	static TitleProperty weaponLoc("WeaponLoc");
+	static TitleProperty weaponRot("WeaponRot");
+	const PropertyOffset& locOffset = weaponLoc.In(pawn);
+	const PropertyOffset& rotOffset = weaponRot.In(pawn);
+	PropertyRef<vec3>(pawn, locOffset) = origin;
+	PropertyRef<Rotator>(pawn, rotOffset) = RotatorFromDirectionAndUp(axes[0], axes[1], axes[2]);
+	out = mat4::Identity();
+	for (int column = 0; column < 3; column++)
+	{
+		out(0, column) = axes[column].x;
+		out(1, column) = axes[column].y;
+		out(2, column) = axes[column].z;
+		out(3, column) = 0.0f;
+	}
+	out(0, 3) = origin.x;
+	out(1, 3) = origin.y;
+	out(2, 3) = origin.z;
+	out(3, 3) = 1.0f;
+	return true;
 }
 
 int32_t HPViewNatives::FindStairRotation(UPawn* pawn, float seconds)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/mat.h"
 #include "core/vec.h"
 
 #include <cstdint>
@@ -24,6 +25,12 @@ namespace HPViewNatives
 	// window of the given size, z the depth) for the player's camera (its
 	// location and rotation, as the script's PlayerCalcView leaves them).
 	vec3 ScreenToWorld(UPlayerPawn* player, const vec3& screen, int width, int height);
+
+	// The weapon frame of a story pawn's skeletal mesh as a matrix (columns the
+	// weapon's X, Y and Z axes and its origin), also stored in the title's
+	// WeaponLoc and WeaponRot; false without a skeletal mesh or a weapon
+	// frame, where the drawing places the weapon the standard way.
+	bool UpdateWeaponTransform(UPawn* pawn, mat4& out);
 
 	// Replaces the placeholders FindStairRotation and ScreenToWorld, and
 	// registers the console's CreateNativeFont (a font made from a system font).

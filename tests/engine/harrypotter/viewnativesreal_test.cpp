@@ -3,8 +3,11 @@
 // kept for long steps, brought into range, eased toward its target and aimed
 // at 0 over DM-Fetid's level floors; the world point under a screen position
 // with and without a game window; a bone's position without a skeletal mesh;
-// and the field of view widened for wide windows.
+// the weapon frame without one; the rotator of a frame's axes; and the field
+// of view widened for wide windows.
 #include "harrypotter/hpviewnatives.h"
+#include "core/coords.h"
+#include "level/axesrotation.h"
 #include "level/modelcollider.h"
 #include "level/pawn.h"
 
@@ -202,4 +205,35 @@ TEST_F(ViewNativesReal, BonePosWithoutASkeletalMeshIsTheLocation)
 	pawn->Mesh() = nullptr;
 	const vec3 result = HPViewNatives::BonePos(pawn, NameString("Bip01 Head"));
 	EXPECT_EQ(result, vec3(12.0f, 34.0f, 56.0f));
+}
+
+TEST_F(ViewNativesReal, NoWeaponFrameWithoutASkeletalMesh)
+{
+	UPawn* pawn = StandingPawn(vec3(1.0f, 2.0f, 3.0f));
+	pawn->Mesh() = nullptr;
+	mat4 out = mat4::Scale(2.0f, 2.0f, 2.0f);
+	EXPECT_FALSE(HPViewNatives::UpdateWeaponTransform(pawn, out));
+	EXPECT_EQ(out(0, 0), 2.0f);
+}
+
+TEST(ViewNatives, AxesGiveBackTheRotatorTheyCameFrom)
+{
+	// The axes of a rotator (Coords::FromRotator) give it back, to within the
+	// truncation to whole units, for pitches short of straight up or down.
+	const Rotator rotators[] = { Rotator(0, 0, 0), Rotator(0, 16384, 0), Rotator(0, -16384, 0), Rotator(2000, 9000, 0), Rotator(-3000, 30000, 0),
+		Rotator(0, 0, 16384), Rotator(0, 0, -8000), Rotator(1500, -20000, 7000), Rotator(-12000, 4000, -25000) };
+	for (const Rotator& r : rotators)
+	{
+		SCOPED_TRACE(std::to_string(r.Pitch) + " " + std::to_string(r.Yaw) + " " + std::to_string(r.Roll));
+		const Coords c = Coords::FromRotator(r);
+		const Rotator back = RotatorFromDirectionAndUp(c.XAxis, c.YAxis, c.ZAxis);
+		EXPECT_NEAR(back.Pitch, r.Pitch, 2);
+		EXPECT_NEAR(back.Yaw, r.Yaw, 2);
+		EXPECT_NEAR(back.Roll, r.Roll, 2);
+	}
+	// Straight along Y, upside down: yaw 16384, roll half a turn.
+	const Rotator flipped = RotatorFromDirectionAndUp(vec3(0.0f, 1.0f, 0.0f), vec3(1.0f, 0.0f, 0.0f), vec3(0.0f, 0.0f, -1.0f));
+	EXPECT_NEAR(flipped.Yaw, 16384, 1);
+	EXPECT_EQ(flipped.Pitch, 0);
+	EXPECT_NEAR(std::abs(flipped.Roll), 32768, 1);
 }
