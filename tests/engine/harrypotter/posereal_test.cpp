@@ -11,6 +11,7 @@
 #include "harrypotter/hp1animation.h"
 #include "harrypotter/hp1animdata.h"
 #include "harrypotter/hp1pose.h"
+#include "harrypotter/hpviewnatives.h"
 #include "level/hp1actorproperties.h"
 #include "package/meshes.h"
 #include "package/objectstream.h"
@@ -515,6 +516,8 @@ namespace
 		// Its x axis turned three quarters: -y → (1, 0, 0)·R: x → -y → -x → y;
 		// mirrored: -y.
 		ExpectVec(axes[0], vec3(0, -1, 0), 1e-5f, "x axis of bone 7");
+		// The script's BonePos asks by name.
+		ExpectVec(HPViewNatives::BonePos(actor, NameString("Bone7")), vec3(105, 7, 0), 1e-4f, "BonePos of bone 7");
 		EXPECT_FALSE(HP1Anim::GetBoneCoords(actor, GC::New<USkeletalMesh>(NameString("QeBoneless"), nullptr, ObjectFlags(0)), 0, origin, axes));
 	}
 }
