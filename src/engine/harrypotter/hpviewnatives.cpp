@@ -1,5 +1,6 @@
 // The story titles' view and skeleton natives, in place of the standard
-// placeholders at the same indices, and the titles' field-of-view correction.
+// placeholders at the same indices, the console's native fonts, a pawn's
+// weapon frame and the titles' field-of-view correction.
 #include "harrypotter/hpviewnatives.h"
 
 #include "harrypotter/hp1pose.h"
@@ -11,14 +12,14 @@
 #include "level/collisionhash.h"
 #include "level/pawn.h"
 #include "level/scriptevents.h"
-#include "package/objectproperties.h"
-#include "package/properties.h"
 #include "package/meshes.h"
+#include "package/objectproperties.h"
 #include "package/package.h"
+#include "package/properties.h"
 #include "render/nativefonts.h"
 #include "render/renderhost.h"
-#include "vm/nativebinding.h"
 #include "vm/functionlookup.h"
+#include "vm/nativebinding.h"
 #include "vm/nativefunctions.h"
 #include "widgets/core/widget.h"
 
@@ -46,7 +47,7 @@ namespace
 	}
 
 	// The pitch the view tends to: 5400 up a rising floor ahead, -5000 down a
-	// falling one, else 0.
+	// falling one, the pitch itself where it already leans that way, else 0.
 	int32_t StairTarget(UPawn* pawn, int32_t pitch)
 	{
 		CollisionHash* hash = pawn->GetCollisionHash();
