@@ -755,10 +755,15 @@ public:
 	// coordinates: the grabbed window, else the window under the pointer.
 	UWindow* GetMouseTarget(float& x, float& y);
 
-	// The pointer moves to the point (root coordinates), kept inside the
-	// root's area; the windows it leaves and enters hear of it, then the
-	// window under it gets MouseMoved.
-	void MoveCursor(float x, float y);
+	// The pointer moves to the point (root coordinates), kept on the
+	// screen, which may reach left and right of the root (MouseX then goes
+	// below 0 or past the root's width); the root is placed again first.
+	// The windows it leaves and enters hear of it, then the window under it
+	// gets MouseMoved.
+	void MoveMouse(float x, float y);
+	void MoveCursor(float x, float y) { MoveMouse(x, y); }
+	// Centres the pointer on the root, then the script's WindowReady.
+	void WindowReady() override;
 	BitfieldBool bCursorVisible() { return PropertyBool(this, PropOffsets_RootWindow.bCursorVisible); }
 	// Whether a direct child is a modal window and bCursorVisible is set.
 	bool IsCursorShown();
