@@ -778,6 +778,30 @@ public:
 	float& prevMouseX() { return PropertyRef<float>(this, PropOffsets_RootWindow.prevMouseX); }
 	float& prevMouseY() { return PropertyRef<float>(this, PropOffsets_RootWindow.prevMouseY); }
 
+	// The 3D view area in root coordinates, drawn into while
+	// RenderViewportSet holds. The reset keeps the four values.
+	void SetRenderViewport(float x, float y, float width, float height);
+	void ResetRenderViewport() { RenderViewportSet = false; }
+
+	// Settings the game's scripts keep on the root; native code only stores
+	// them. An absent texture or colour leaves its property as it is, an
+	// absent switch counts as true; textures must be textures.
+	void SetDefaultEditCursor(std::optional<UObject*> cursor);
+	void SetDefaultMovementCursors(std::optional<UObject*> move, std::optional<UObject*> horizontal = {}, std::optional<UObject*> vertical = {},
+		std::optional<UObject*> topLeft = {}, std::optional<UObject*> topRight = {});
+	void EnableRendering(std::optional<bool> enable = {});
+	bool IsRenderingEnabled();
+	void SetRawBackground(std::optional<UObject*> texture, std::optional<Color> color = {});
+	void SetRawBackgroundSize(float width, float height);
+	void StretchRawBackground(std::optional<bool> stretch = {});
+	void EnablePositionalSound(std::optional<bool> enable = {});
+	bool IsPositionalSoundEnabled();
+	void ShowCursor(std::optional<bool> show = {});
+	// Not offered: each logs its notice once and does nothing else.
+	void LockMouse(std::optional<bool> button = {}, std::optional<bool> move = {});
+	void SetSnapshotSize();
+	UObject* GenerateSnapshot(std::optional<bool> filtered = {});
+
 	// Whether a direct child is a modal window, visible or not.
 	bool HasModalWindow();
 	// Without a focus window: the topmost visible modal child's preferred
