@@ -1,9 +1,12 @@
 // Points between windows, world locations in windows, the window under a point, the mouse grab, and the
 // root's routing of mouse buttons and wheel steps, recorded by name.
+#include "core/logger.h"
 #include "core/mat.h"
+#include "package/textures.h"
 #include "render/renderhost.h"
 #include "render/rendersubsystem.h"
 
+#include "nativecalls.h"
 #include "windowfixture.h"
 
 namespace
@@ -380,4 +383,84 @@ TEST_F(WidePointer, MotionBetweenWindows)
 	// A last mouse window that is not a window fails the cast.
 	root->lastMouseWindow() = manager->GetPackage(NameString("Transient"))->NewObject(NameString("notAWindow"), classes.at("GC"), ObjectFlags(0), true);
 	EXPECT_ANY_THROW(root->MoveMouse(50, 50));
+}
+
+// The settings the scripts keep on the root: an absent texture or colour
+// leaves its property, an absent switch is true, only textures are taken,
+// and the snapshot and mouse-lock operations only log their notice once.
+TEST_F(WindowPointer, RootSettings)
+{
+	const PropertyOffsets_RootWindow& p = PropOffsets_RootWindow;
+	UTexture* edit = GC::New<UTexture>(NameString("edit"), nullptr, ObjectFlags(0));
+	UTexture* move = GC::New<UTexture>(NameString("move"), nullptr, ObjectFlags(0));
+	UTexture* corner = GC::New<UTexture>(NameString("corner"), nullptr, ObjectFlags(0));
+	auto texture = [&](PropertyOffset offset) { return PropertyRef<UObject*>(root, offset); };
+
+	root->SetDefaultEditCursor(edit);
+	root->SetDefaultEditCursor(std::nullopt);
+	EXPECT_EQ(texture(p.defaultEditCursor), edit);
+	root->SetDefaultMovementCursors(move, std::nullopt, move, std::nullopt, corner);
+	root->SetDefaultMovementCursors(std::nullopt, corner);
+	EXPECT_EQ(texture(p.DefaultMoveCursor), move);
+	EXPECT_EQ(texture(p.defaultHorizontalMoveCursor), corner);
+	EXPECT_EQ(texture(p.defaultVerticalMoveCursor), move);
+	EXPECT_EQ(texture(p.defaultTopLeftMoveCursor), nullptr);
+	EXPECT_EQ(texture(p.defaultTopRightMoveCursor), corner);
+	// None clears; a window is no texture.
+	root->SetDefaultEditCursor(nullptr);
+	EXPECT_EQ(texture(p.defaultEditCursor), nullptr);
+	UWindow* window = Child(root, "window");
+	EXPECT_ANY_THROW(root->SetDefaultMovementCursors(std::nullopt, std::nullopt, std::nullopt, window));
+	EXPECT_ANY_THROW(root->SetRawBackground(window));
+
+	root->SetRawBackground(edit, Color(1, 2, 3, 4));
+	root->SetRawBackground(std::nullopt);
+	root->SetRawBackground(std::nullopt, Color(5, 6, 7, 8));
+	EXPECT_EQ(texture(p.rawBackground), edit);
+	const Color raw = PropertyRef<Color>(root, p.rawColor);
+	EXPECT_EQ(std::vector<int>({ raw.R, raw.G, raw.B, raw.A }), std::vector<int>({ 5, 6, 7, 8 }));
+	root->SetRawBackgroundSize(320, 240);
+	EXPECT_EQ(PropertyRef<float>(root, p.rawBackgroundWidth), 320.0f);
+	EXPECT_EQ(PropertyRef<float>(root, p.rawBackgroundHeight), 240.0f);
+
+	// The switches: off when given false, on when given true or nothing.
+	struct Switch
+	{
+		const char* name;
+		std::function<void(std::optional<bool>)> set;
+		std::function<bool()> read;
+	};
+	const Switch switches[] = {
+		{ "rendering", [&](std::optional<bool> on) { root->EnableRendering(on); }, [&] { return root->IsRenderingEnabled(); } },
+		{ "positional sound", [&](std::optional<bool> on) { root->EnablePositionalSound(on); }, [&] { return root->IsPositionalSoundEnabled(); } },
+		{ "stretched background", [&](std::optional<bool> on) { root->StretchRawBackground(on); }, [&] { return bool(PropertyBool(root, p.bStretchRawBackground)); } },
+		{ "cursor", [&](std::optional<bool> on) { root->ShowCursor(on); }, [&] { return bool(root->bCursorVisible()); } },
+	};
+	for (const Switch& sw : switches)
+	{
+		SCOPED_TRACE(sw.name);
+		sw.set(false);
+		EXPECT_FALSE(sw.read());
+		sw.set(std::nullopt);
+		EXPECT_TRUE(sw.read());
+		sw.set(false);
+		sw.set(true);
+		EXPECT_TRUE(sw.read());
+	}
+	// Each switch is its own bit.
+	root->EnableRendering(false);
+	EXPECT_TRUE(root->IsPositionalSoundEnabled());
+	EXPECT_TRUE(root->bCursorVisible());
+
+	for (const char* name : { "RootWindow.LockMouse", "RootWindow.SetSnapshotSize", "RootWindow.GenerateSnapshot" })
+		Logger::Instance().ReportedUnimplemented.erase(name);
+	nativetest::LoggedLines logged;
+	for (int i = 0; i < 2; i++)
+	{
+		root->LockMouse(true, false);
+		root->SetSnapshotSize();
+		EXPECT_EQ(root->GenerateSnapshot(), nullptr);
+	}
+	EXPECT_EQ(logged.Texts(),
+		(std::vector<std::string>{ "Unimplemented: RootWindow.LockMouse", "Unimplemented: RootWindow.SetSnapshotSize", "Unimplemented: RootWindow.GenerateSnapshot" }));
 }
