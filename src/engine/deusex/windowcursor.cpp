@@ -58,6 +58,14 @@ void URootWindow::MoveMouse(float x, float y)
 		under->MouseMoved(relX, relY);
 }
 
+void URootWindow::InitWindow()
+{
+	bIsVisible() = true;
+	bIsSensitive() = true;
+	bCursorVisible() = true;
+	UModalWindow::InitWindow();
+}
+
 void URootWindow::WindowReady()
 {
 	const WindowUnits units = CurrentWindowUnits();

@@ -762,6 +762,9 @@ public:
 	// gets MouseMoved.
 	void MoveMouse(float x, float y);
 	void MoveCursor(float x, float y) { MoveMouse(x, y); }
+	// Makes the root visible and sensitive and the cursor visible, then the
+	// base's colours and the script's InitWindow.
+	void InitWindow() override;
 	// Centres the pointer on the root, then the script's WindowReady.
 	void WindowReady() override;
 	BitfieldBool bCursorVisible() { return PropertyBool(this, PropOffsets_RootWindow.bCursorVisible); }

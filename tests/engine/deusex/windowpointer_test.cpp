@@ -296,6 +296,21 @@ TEST_F(WidePointer, WindowReadyCentresThePointer)
 	EXPECT_EQ(Events(), Lines{});
 }
 
+// A new root is visible and sensitive and shows the cursor before its
+// script hears InitWindow.
+TEST_F(WidePointer, InitWindowShowsTheRootAndTheCursor)
+{
+	root->bIsVisible() = false;
+	root->bIsSensitive() = false;
+	root->bCursorVisible() = false;
+	Events();
+	root->InitWindow();
+	EXPECT_TRUE(root->bIsVisible());
+	EXPECT_TRUE(root->bIsSensitive());
+	EXPECT_TRUE(root->bCursorVisible());
+	EXPECT_EQ(Events(), Lines{ "root.InitWindow()" });
+}
+
 // Relative motion: only while a modal window is open and the cursor is
 // shown; the pointer is kept on the screen, which reaches 120 units left
 // and right of the root.
