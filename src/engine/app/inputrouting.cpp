@@ -112,14 +112,15 @@ namespace
 
 	// The Deus Ex root window's share of the window events: it sees them
 	// before the console and may take them. The pointer position comes from
-	// the root's own MouseX and MouseY; its relative motion is not taken yet.
+	// the root's own MouseX and MouseY, which relative motion moves while a
+	// modal window is open.
 	namespace RootWindowInput
 	{
 		bool CapturesMouse(URootWindow* root) { return root->CapturesMouse(); }
 		bool MouseButtonDown(URootWindow* root, const Point&, InputKey key) { return root->OnMouseButtonDown(uint8_t(key)); }
 		bool MouseButtonUp(URootWindow* root, const Point&, InputKey key) { return root->OnMouseButtonUp(uint8_t(key)); }
 		bool MouseWheel(URootWindow* root, const Point&, InputKey key) { return root->OnMouseWheel(uint8_t(key)); }
-		bool RawMouseMove(URootWindow*, int32_t, int32_t) { return false; }
+		bool RawMouseMove(URootWindow* root, int32_t dx, int32_t dy) { return root->OnRawMouseMove(dx, dy); }
 		bool KeyChar(URootWindow* root, const std::string& text) { return root->OnKeyChar(text); }
 		bool KeyDown(URootWindow* root, InputKey key) { return root->OnKeyDown(uint8_t(key)); }
 		bool KeyUp(URootWindow* root, InputKey key) { return root->OnKeyUp(uint8_t(key)); }

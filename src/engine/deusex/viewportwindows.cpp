@@ -32,20 +32,14 @@ namespace
 
 		void SetRenderViewport(UObject* root, float x, float y, float width, float height) override
 		{
-			URootWindow* window = UObject::TryCast<URootWindow>(root);
-			if (!window)
-				return;
-			PropertyRef<float>(window, PropOffsets_RootWindow.renderX) = x;
-			PropertyRef<float>(window, PropOffsets_RootWindow.renderY) = y;
-			PropertyRef<float>(window, PropOffsets_RootWindow.renderWidth) = width;
-			PropertyRef<float>(window, PropOffsets_RootWindow.renderHeight) = height;
-			window->RenderViewportSet = true;
+			if (URootWindow* window = UObject::TryCast<URootWindow>(root))
+				window->SetRenderViewport(x, y, width, height);
 		}
 
 		void ClearRenderViewport(UObject* root) override
 		{
 			if (URootWindow* window = UObject::TryCast<URootWindow>(root))
-				window->RenderViewportSet = false;
+				window->ResetRenderViewport();
 		}
 
 		vec2 ToRootCoordinates(UObject* window, UObject* root, const vec2& point) override

@@ -16,32 +16,39 @@ void UWindow::SetCursorPos(float x, float y)
 	if (!root)
 		return;
 	vec2 point = ConvertCoordinates(this, vec2(x, y), root);
-	root->MoveCursor(point.x, point.y);
+	root->MoveMouse(point.x, point.y);
 }
 
-void URootWindow::MoveCursor(float x, float y)
+void URootWindow::MoveMouse(float x, float y)
 {
-	prevMouseX() = MouseX();
-	prevMouseY() = MouseY();
+	// The root is placed again first, so that its own offset is current:
+	// the pointer may go over the whole screen, left and right of the root.
+	ApplyAlignment();
 	RenderHost& host = RenderHost::Get();
 	const float scale = GetWindowScale();
 	const float areaWidth = std::ceil(float(host.ViewportWidth()) / scale);
 	const float areaHeight = std::ceil(float(host.ViewportHeight()) / scale);
-	MouseX() = std::clamp(x, 0.0f, std::max(0.0f, areaWidth));
-	MouseY() = std::clamp(y, 0.0f, std::max(0.0f, areaHeight));
+	prevMouseX() = MouseX();
+	prevMouseY() = MouseY();
+	MouseX() = std::min(areaWidth, std::max(0.0f, AlignOffsetX + x)) - AlignOffsetX;
+	MouseY() = std::min(areaHeight, std::max(0.0f, AlignOffsetY + y)) - AlignOffsetY;
 
 	float relX = 0.0f;
 	float relY = 0.0f;
-	UWindow* under = FindWindow(MouseX(), MouseY(), relX, relY);
-	UWindow* old = UObject::TryCast<UWindow>(lastMouseWindow());
+	UWindow* under = GetMouseTarget(relX, relY);
+	UWindow* old = UObject::Cast<UWindow>(lastMouseWindow());
 	if (under != old)
 	{
-		UWindow* common = FindCommonAncestor(old, under);
-		WindowWalk walk;
-		for (UWindow* w = old; w && w != common; w = w->GetParent())
+		// A window taken out of the tree shares no ancestor with the one
+		// under the pointer and hears nothing.
+		if (UWindow* common = old ? FindCommonAncestor(old, under) : nullptr)
 		{
-			walk.Step();
-			w->MouseLeftWindow();
+			WindowWalk walk;
+			for (UWindow* w = old; w && w != common; w = w->GetParent())
+			{
+				walk.Step();
+				w->MouseLeftWindow();
+			}
 		}
 		lastMouseWindow() = under;
 		if (under)
@@ -49,6 +56,21 @@ void URootWindow::MoveCursor(float x, float y)
 	}
 	if (under)
 		under->MouseMoved(relX, relY);
+}
+
+void URootWindow::InitWindow()
+{
+	bIsVisible() = true;
+	bIsSensitive() = true;
+	bCursorVisible() = true;
+	UModalWindow::InitWindow();
+}
+
+void URootWindow::WindowReady()
+{
+	const WindowUnits units = CurrentWindowUnits();
+	MoveMouse(units.VirtualWidth * 0.5f, units.VirtualHeight * 0.5f);
+	UModalWindow::WindowReady();
 }
 
 bool URootWindow::IsCursorShown()
@@ -68,7 +90,7 @@ bool URootWindow::OnRawMouseMove(int32_t dx, int32_t dy)
 	if (IsCursorShown())
 	{
 		const float s = GetWindowScale();
-		MoveCursor(MouseX() + float(dx) * (1.0f / s), MouseY() + float(dy) * (1.0f / s));
+		MoveMouse(MouseX() + float(dx) * (1.0f / s), MouseY() + float(dy) * (1.0f / s));
 	}
 	return HasModalWindow();
 }

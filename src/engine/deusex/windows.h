@@ -755,10 +755,18 @@ public:
 	// coordinates: the grabbed window, else the window under the pointer.
 	UWindow* GetMouseTarget(float& x, float& y);
 
-	// The pointer moves to the point (root coordinates), kept inside the
-	// root's area; the windows it leaves and enters hear of it, then the
-	// window under it gets MouseMoved.
-	void MoveCursor(float x, float y);
+	// The pointer moves to the point (root coordinates), kept on the
+	// screen, which may reach left and right of the root (MouseX then goes
+	// below 0 or past the root's width); the root is placed again first.
+	// The windows it leaves and enters hear of it, then the window under it
+	// gets MouseMoved.
+	void MoveMouse(float x, float y);
+	void MoveCursor(float x, float y) { MoveMouse(x, y); }
+	// Makes the root visible and sensitive and the cursor visible, then the
+	// base's colours and the script's InitWindow.
+	void InitWindow() override;
+	// Centres the pointer on the root, then the script's WindowReady.
+	void WindowReady() override;
 	BitfieldBool bCursorVisible() { return PropertyBool(this, PropOffsets_RootWindow.bCursorVisible); }
 	// Whether a direct child is a modal window and bCursorVisible is set.
 	bool IsCursorShown();
@@ -772,6 +780,30 @@ public:
 	void PostDrawWindow(UObject* gc) override;
 	float& prevMouseX() { return PropertyRef<float>(this, PropOffsets_RootWindow.prevMouseX); }
 	float& prevMouseY() { return PropertyRef<float>(this, PropOffsets_RootWindow.prevMouseY); }
+
+	// The 3D view area in root coordinates, drawn into while
+	// RenderViewportSet holds. The reset keeps the four values.
+	void SetRenderViewport(float x, float y, float width, float height);
+	void ResetRenderViewport() { RenderViewportSet = false; }
+
+	// Settings the game's scripts keep on the root; native code only stores
+	// them. An absent texture or colour leaves its property as it is, an
+	// absent switch counts as true; textures must be textures.
+	void SetDefaultEditCursor(std::optional<UObject*> cursor);
+	void SetDefaultMovementCursors(std::optional<UObject*> move, std::optional<UObject*> horizontal = {}, std::optional<UObject*> vertical = {},
+		std::optional<UObject*> topLeft = {}, std::optional<UObject*> topRight = {});
+	void EnableRendering(std::optional<bool> enable = {});
+	bool IsRenderingEnabled();
+	void SetRawBackground(std::optional<UObject*> texture, std::optional<Color> color = {});
+	void SetRawBackgroundSize(float width, float height);
+	void StretchRawBackground(std::optional<bool> stretch = {});
+	void EnablePositionalSound(std::optional<bool> enable = {});
+	bool IsPositionalSoundEnabled();
+	void ShowCursor(std::optional<bool> show = {});
+	// Not offered: each logs its notice once and does nothing else.
+	void LockMouse(std::optional<bool> button = {}, std::optional<bool> move = {});
+	void SetSnapshotSize();
+	UObject* GenerateSnapshot(std::optional<bool> filtered = {});
 
 	// Whether a direct child is a modal window, visible or not.
 	bool HasModalWindow();

@@ -665,6 +665,10 @@ TEST(Input, TheRootWindowTakesKeysWhileAModalWindowIsOpen)
 	EXPECT_FALSE(engine.IsButtonKeyHeld(KeyN));
 	engine.OnWindowKeyUp(InputKey(KeyN));
 	EXPECT_EQ(heard, (std::vector<std::string>{ "Focus 78 1", "Modal 78 1", "Root 78 1", "Focus 78 3", "Modal 78 3", "Root 78 3" }));
+	// Relative motion is the window system's while the modal window is open.
+	const int32_t deltaX = engine.RawMouseDeltaX;
+	engine.OnWindowRawMouseMove(4, 2);
+	EXPECT_EQ(engine.RawMouseDeltaX, deltaX);
 
 	// No modal window: the focus chain hears the key, then the binding runs.
 	heard.clear();
@@ -675,6 +679,8 @@ TEST(Input, TheRootWindowTakesKeysWhileAModalWindowIsOpen)
 	EXPECT_TRUE(game.Bool("bBehindView"));
 	EXPECT_EQ(heard, (std::vector<std::string>{ "Focus 78 1", "Root 78 1" }));
 	engine.OnWindowKeyUp(InputKey(KeyN));
+	engine.OnWindowRawMouseMove(4, 2);
+	EXPECT_EQ(engine.RawMouseDeltaX, deltaX + 4);
 
 	// No map to travel to: the frames run on without a level.
 	engine.PendingTravelURL.Map.clear();

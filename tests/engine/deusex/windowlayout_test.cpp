@@ -2,7 +2,9 @@
 // layout pass over a tree under the Engine's root, and the size protocol
 // between parents and children, each step's events recorded by name.
 #include "deusex/windowunits.h"
+#include "core/mat.h"
 #include "render/renderhost.h"
+#include "render/sceneview.h"
 #include "render/viewportwindows.h"
 
 #include "windowfixture.h"
@@ -120,6 +122,43 @@ TEST_F(WindowLayout, RenderViewportStartsAtTheRootOffset)
 	child->SetPos(10, 20);
 	root->ApplyAlignment();
 	EXPECT_EQ(ViewportWindows::Get().ToRootCoordinates(child, root, vec2(1, 2)), vec2(11 - 120, 22));
+}
+
+// The root's render viewport as the scene's frame sees it at 1920x1080:
+// scaled by 2 and carried 120 units right with the root; a reset lets the
+// scene fill the viewport and keeps the rectangle.
+TEST_F(WindowLayout, RenderViewportPlacesTheSceneFrame)
+{
+	render.width = 1920;
+	render.height = 1080;
+	root->ApplyAlignment();
+	ASSERT_EQ(root->AlignOffsetX, 120.0f);
+	auto frame = [] {
+		SceneView view;
+		view.SetupFrame(mat4::Identity());
+		return std::vector<int32_t>{ view.Frame.X, view.Frame.Y, view.Frame.Width, view.Frame.Height };
+	};
+	root->SetRenderViewport(100, 50, 200, 150);
+	EXPECT_TRUE(root->RenderViewportSet);
+	EXPECT_EQ(frame(), (std::vector<int32_t>{ 440, 100, 400, 300 }));
+	root->ResetRenderViewport();
+	EXPECT_FALSE(root->RenderViewportSet);
+	EXPECT_EQ(frame(), (std::vector<int32_t>{ 0, 0, 1920, 1080 }));
+	const PropertyOffsets_RootWindow& p = PropOffsets_RootWindow;
+	EXPECT_EQ(PropertyRef<float>(root, p.renderX), 100.0f);
+	EXPECT_EQ(PropertyRef<float>(root, p.renderY), 50.0f);
+	EXPECT_EQ(PropertyRef<float>(root, p.renderWidth), 200.0f);
+	EXPECT_EQ(PropertyRef<float>(root, p.renderHeight), 150.0f);
+
+	// The renderer's calls reach the same operations; the whole root from
+	// 0 takes the full width and height.
+	ViewportWindows::Get().SetRenderViewport(root, 0, 0, 720, 540);
+	EXPECT_EQ(frame(), (std::vector<int32_t>{ 0, 0, 1920, 1080 }));
+	ViewportWindows::Get().SetRenderViewport(root, -120, 10, 960, 100);
+	EXPECT_EQ(frame(), (std::vector<int32_t>{ 0, 20, 1920, 200 }));
+	ViewportWindows::Get().ClearRenderViewport(root);
+	EXPECT_FALSE(root->RenderViewportSet);
+	EXPECT_EQ(PropertyRef<float>(root, p.renderX), -120.0f);
 }
 
 // The size protocol: preferred sizes asked with the hard-coded side given,

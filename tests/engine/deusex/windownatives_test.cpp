@@ -141,13 +141,11 @@ TEST_F(WindowNatives, WindowBodies)
 	EXPECT_FALSE(b->Timers[0].Loop);
 
 	// SetCursorPos: from the window's coordinates to the root's, kept in
-	// the root's area; the window under the pointer becomes the mouse window.
-	b->AlignOffsetX = 10.0f;
-	b->AlignOffsetY = 20.0f;
-	b->Width() = 50.0f;
-	b->Height() = 50.0f;
-	root->Width() = 800.0f;
-	root->Height() = 600.0f;
+	// the screen; the window under the pointer becomes the mouse window. The
+	// move lays the root out again first, so b keeps its place through the
+	// layout's own values.
+	b->SetConfiguration(10.0f, 20.0f, 50.0f, 50.0f);
+	root->ApplyAlignment();
 	CallNative(1453, b, EV::FromFloat(5.0f), EV::FromFloat(6.0f));
 	EXPECT_EQ(root->MouseX(), 15.0f);
 	EXPECT_EQ(root->MouseY(), 26.0f);

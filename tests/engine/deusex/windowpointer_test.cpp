@@ -1,9 +1,12 @@
 // Points between windows, world locations in windows, the window under a point, the mouse grab, and the
 // root's routing of mouse buttons and wheel steps, recorded by name.
+#include "core/logger.h"
 #include "core/mat.h"
+#include "package/textures.h"
 #include "render/renderhost.h"
 #include "render/rendersubsystem.h"
 
+#include "nativecalls.h"
 #include "windowfixture.h"
 
 namespace
@@ -231,4 +234,248 @@ TEST_F(WindowPointer, WorldLocationsInWindows)
 	EXPECT_FALSE(window->ConvertVectorToCoordinates(vec3(0, 0, 2), x, y));
 	EXPECT_EQ(vec2(x, y), vec2(-7, -7));
 	RenderHost::Install(nullptr);
+}
+
+namespace
+{
+	// A 1920x1080 screen: window scale 2, the 720x540 root placed 120 units
+	// in from the left of the 960-unit-wide screen.
+	struct WideScreen : RenderHost
+	{
+		int32_t ViewportWidth() override { return 1920; }
+		int32_t ViewportHeight() override { return 1080; }
+		UObject* RootWindow() override { return root; }
+		UObject* root = nullptr;
+	};
+
+	class WidePointer : public dxtest::WindowFixture
+	{
+	protected:
+		void SetUp() override
+		{
+			WindowFixture::SetUp();
+			screen.root = root;
+			RenderHost::Install(&screen);
+			UClass* window = classes.at("Window");
+			Handle(window, "MouseMoved", { { "X", "FloatProperty" }, { "Y", "FloatProperty" } });
+			Handle(window, "MouseEnteredWindow", {});
+			Handle(window, "MouseLeftWindow", {});
+		}
+
+		void TearDown() override
+		{
+			RenderHost::Install(nullptr);
+			WindowFixture::TearDown();
+		}
+
+		// A child that the layout keeps at (x, y) with that size.
+		UWindow* Configured(UWindow* parent, const std::string& label, float x, float y, float width, float height)
+		{
+			UWindow* window = Child(parent, label);
+			window->SetConfiguration(x, y, width, height);
+			return window;
+		}
+
+		WideScreen screen;
+	};
+}
+
+// The root's first layout pass centres the pointer on the root before the
+// script hears WindowReady.
+TEST_F(WidePointer, WindowReadyCentresThePointer)
+{
+	Handle(classes.at("Window"), "WindowReady", {});
+	Events();
+	root->ApplyAlignment();
+	EXPECT_EQ(root->AlignOffsetX, 120.0f);
+	EXPECT_EQ(vec2(root->MouseX(), root->MouseY()), vec2(360, 270));
+	EXPECT_EQ(root->lastMouseWindow(), root);
+	EXPECT_EQ(Events(), (Lines{ "root.MouseEnteredWindow()", "root.MouseMoved(360,270)", "root.WindowReady()" }));
+	// Only the first pass.
+	root->ApplyAlignment();
+	EXPECT_EQ(Events(), Lines{});
+}
+
+// A new root is visible and sensitive and shows the cursor before its
+// script hears InitWindow.
+TEST_F(WidePointer, InitWindowShowsTheRootAndTheCursor)
+{
+	root->bIsVisible() = false;
+	root->bIsSensitive() = false;
+	root->bCursorVisible() = false;
+	Events();
+	root->InitWindow();
+	EXPECT_TRUE(root->bIsVisible());
+	EXPECT_TRUE(root->bIsSensitive());
+	EXPECT_TRUE(root->bCursorVisible());
+	EXPECT_EQ(Events(), Lines{ "root.InitWindow()" });
+}
+
+// Relative motion: only while a modal window is open and the cursor is
+// shown; the pointer is kept on the screen, which reaches 120 units left
+// and right of the root.
+TEST_F(WidePointer, RelativeMotionIsKeptOnTheScreen)
+{
+	root->ApplyAlignment();
+	UWindow* modal = root->NewChild(classes.at("ModalWindow"));
+	struct Case
+	{
+		const char* label;
+		std::function<void()> setup;
+		int32_t dx;
+		int32_t dy;
+		bool taken;
+		float x;
+		float y;
+	};
+	const Case cases[] = {
+		{ "no modal window: the Engine keeps the motion", [&] { modal->DetachFromParent(); }, -400, 0, false, 360, 270 },
+		{ "a modal window: half the pixels", [&] { root->bCursorVisible() = true; modal = root->NewChild(classes.at("ModalWindow")); }, -400, 20, true, 160, 280 },
+		{ "past the left edge: minus the root's offset", [] {}, -10000, 0, true, -120, 280 },
+		{ "past the right and the bottom edge", [] {}, 100000, 100000, true, 840, 540 },
+		{ "cursor hidden: still taken, no move", [&] { root->ShowCursor(false); }, -400, -400, true, 840, 540 },
+		{ "shown again", [&] { root->ShowCursor(); }, -400, -400, true, 640, 340 },
+		{ "past the top edge", [] {}, 0, -10000, true, 640, 0 },
+	};
+	for (const Case& c : cases)
+	{
+		SCOPED_TRACE(c.label);
+		c.setup();
+		EXPECT_EQ(root->OnRawMouseMove(c.dx, c.dy), c.taken);
+		EXPECT_EQ(vec2(root->MouseX(), root->MouseY()), vec2(c.x, c.y));
+	}
+	EXPECT_EQ(vec2(root->prevMouseX(), root->prevMouseY()), vec2(640, 340));
+}
+
+// The windows the pointer leaves and enters, and the one it moves over.
+TEST_F(WidePointer, MotionBetweenWindows)
+{
+	// The root's children are placed on the whole screen: root coordinates
+	// are 120 units less.
+	UWindow* parent = Configured(root, "parent", 220, 100, 200, 200);
+	UWindow* child = Configured(parent, "child", 10, 10, 50, 50);
+	UWindow* other = Configured(root, "other", 520, 100, 50, 50);
+	root->ApplyAlignment();
+	ASSERT_EQ(parent->AlignOffsetX, 100.0f);
+	Events();
+	struct Case
+	{
+		const char* label;
+		std::function<void()> setup;
+		float x;
+		float y;
+		Lines events;
+	};
+	const Case cases[] = {
+		{ "over the root", [] {}, 50, 50, { "root.MouseMoved(50,50)" } },
+		{ "root into the parent", [] {}, 150, 250, { "parent.MouseEnteredWindow()", "parent.MouseMoved(50,150)" } },
+		{ "parent into its child: nothing left", [] {}, 115, 115, { "child.MouseEnteredWindow()", "child.MouseMoved(5,5)" } },
+		{ "child into its parent", [] {}, 105, 105, { "child.MouseLeftWindow()", "parent.MouseEnteredWindow()", "parent.MouseMoved(5,5)" } },
+		{ "back into the child", [] {}, 120, 130, { "child.MouseEnteredWindow()", "child.MouseMoved(10,20)" } },
+		{ "child to a window beside its parent: each window up to the common one", [] {}, 410, 120,
+			{ "child.MouseLeftWindow()", "parent.MouseLeftWindow()", "other.MouseEnteredWindow()", "other.MouseMoved(10,20)" } },
+		{ "left of the root", [] {}, -500, 20, { "other.MouseLeftWindow()", "root.MouseEnteredWindow()", "root.MouseMoved(-120,20)" } },
+		// A grabbed window gets the motion wherever the pointer is.
+		{ "grabbed", [&] { parent->GrabMouse(); }, 50, 60, { "parent.MouseEnteredWindow()", "parent.MouseMoved(-50,-40)" } },
+		// The last window taken out of the tree hears nothing.
+		{ "the last window taken out", [&] { root->UngrabMouse(); root->MoveMouse(115, 115); Events(); child->DetachFromParent(); }, 150, 250,
+			{ "parent.MouseEnteredWindow()", "parent.MouseMoved(50,150)" } },
+	};
+	for (const Case& c : cases)
+	{
+		SCOPED_TRACE(c.label);
+		c.setup();
+		root->MoveMouse(c.x, c.y);
+		EXPECT_EQ(Events(), c.events);
+	}
+	EXPECT_EQ(root->lastMouseWindow(), parent);
+
+	// The SetCursorPos native's body: from the window's coordinates.
+	other->SetCursorPos(1, 2);
+	EXPECT_EQ(vec2(root->MouseX(), root->MouseY()), vec2(401, 102));
+	EXPECT_EQ(Events(), (Lines{ "parent.MouseLeftWindow()", "other.MouseEnteredWindow()", "other.MouseMoved(1,2)" }));
+
+	// A last mouse window that is not a window fails the cast.
+	root->lastMouseWindow() = manager->GetPackage(NameString("Transient"))->NewObject(NameString("notAWindow"), classes.at("GC"), ObjectFlags(0), true);
+	EXPECT_ANY_THROW(root->MoveMouse(50, 50));
+}
+
+// The settings the scripts keep on the root: an absent texture or colour
+// leaves its property, an absent switch is true, only textures are taken,
+// and the snapshot and mouse-lock operations only log their notice once.
+TEST_F(WindowPointer, RootSettings)
+{
+	const PropertyOffsets_RootWindow& p = PropOffsets_RootWindow;
+	UTexture* edit = GC::New<UTexture>(NameString("edit"), nullptr, ObjectFlags(0));
+	UTexture* move = GC::New<UTexture>(NameString("move"), nullptr, ObjectFlags(0));
+	UTexture* corner = GC::New<UTexture>(NameString("corner"), nullptr, ObjectFlags(0));
+	auto texture = [&](PropertyOffset offset) { return PropertyRef<UObject*>(root, offset); };
+
+	root->SetDefaultEditCursor(edit);
+	root->SetDefaultEditCursor(std::nullopt);
+	EXPECT_EQ(texture(p.defaultEditCursor), edit);
+	root->SetDefaultMovementCursors(move, std::nullopt, move, std::nullopt, corner);
+	root->SetDefaultMovementCursors(std::nullopt, corner);
+	EXPECT_EQ(texture(p.DefaultMoveCursor), move);
+	EXPECT_EQ(texture(p.defaultHorizontalMoveCursor), corner);
+	EXPECT_EQ(texture(p.defaultVerticalMoveCursor), move);
+	EXPECT_EQ(texture(p.defaultTopLeftMoveCursor), nullptr);
+	EXPECT_EQ(texture(p.defaultTopRightMoveCursor), corner);
+	// None clears; a window is no texture.
+	root->SetDefaultEditCursor(nullptr);
+	EXPECT_EQ(texture(p.defaultEditCursor), nullptr);
+	UWindow* window = Child(root, "window");
+	EXPECT_ANY_THROW(root->SetDefaultMovementCursors(std::nullopt, std::nullopt, std::nullopt, window));
+	EXPECT_ANY_THROW(root->SetRawBackground(window));
+
+	root->SetRawBackground(edit, Color(1, 2, 3, 4));
+	root->SetRawBackground(std::nullopt);
+	root->SetRawBackground(std::nullopt, Color(5, 6, 7, 8));
+	EXPECT_EQ(texture(p.rawBackground), edit);
+	const Color raw = PropertyRef<Color>(root, p.rawColor);
+	EXPECT_EQ(std::vector<int>({ raw.R, raw.G, raw.B, raw.A }), std::vector<int>({ 5, 6, 7, 8 }));
+	root->SetRawBackgroundSize(320, 240);
+	EXPECT_EQ(PropertyRef<float>(root, p.rawBackgroundWidth), 320.0f);
+	EXPECT_EQ(PropertyRef<float>(root, p.rawBackgroundHeight), 240.0f);
+
+	// The switches: off when given false, on when given true or nothing.
+	struct Switch
+	{
+		const char* name;
+		std::function<void(std::optional<bool>)> set;
+		std::function<bool()> read;
+	};
+	const Switch switches[] = {
+		{ "rendering", [&](std::optional<bool> on) { root->EnableRendering(on); }, [&] { return root->IsRenderingEnabled(); } },
+		{ "positional sound", [&](std::optional<bool> on) { root->EnablePositionalSound(on); }, [&] { return root->IsPositionalSoundEnabled(); } },
+		{ "stretched background", [&](std::optional<bool> on) { root->StretchRawBackground(on); }, [&] { return bool(PropertyBool(root, p.bStretchRawBackground)); } },
+		{ "cursor", [&](std::optional<bool> on) { root->ShowCursor(on); }, [&] { return bool(root->bCursorVisible()); } },
+	};
+	for (const Switch& sw : switches)
+	{
+		SCOPED_TRACE(sw.name);
+		sw.set(false);
+		EXPECT_FALSE(sw.read());
+		sw.set(std::nullopt);
+		EXPECT_TRUE(sw.read());
+		sw.set(false);
+		sw.set(true);
+		EXPECT_TRUE(sw.read());
+	}
+	// Each switch is its own bit.
+	root->EnableRendering(false);
+	EXPECT_TRUE(root->IsPositionalSoundEnabled());
+	EXPECT_TRUE(root->bCursorVisible());
+
+	for (const char* name : { "RootWindow.LockMouse", "RootWindow.SetSnapshotSize", "RootWindow.GenerateSnapshot" })
+		Logger::Instance().ReportedUnimplemented.erase(name);
+	nativetest::LoggedLines logged;
+	for (int i = 0; i < 2; i++)
+	{
+		root->LockMouse(true, false);
+		root->SetSnapshotSize();
+		EXPECT_EQ(root->GenerateSnapshot(), nullptr);
+	}
+	EXPECT_EQ(logged.Texts(),
+		(std::vector<std::string>{ "Unimplemented: RootWindow.LockMouse", "Unimplemented: RootWindow.SetSnapshotSize", "Unimplemented: RootWindow.GenerateSnapshot" }));
 }
