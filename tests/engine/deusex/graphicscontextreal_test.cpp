@@ -33,6 +33,8 @@ namespace
 
 	std::unique_ptr<enginetest::RealGame> GcrGame;
 	UFont* GcrFont = nullptr;
+	// Engine.u's SmallFont, the canvas's small font in a running game.
+	UFont* GcrSmallFont = nullptr;
 	std::vector<UTexture*> GcrTextures;
 
 	class GraphicsContextReal : public dxtest::DrawFixture
@@ -58,6 +60,7 @@ namespace
 						break;
 					}
 				}
+				GcrSmallFont = UObject::TryCast<UFont>(manager.GetPackage(NameString("Engine"))->GetUObject(NameString("Font"), NameString("SmallFont")));
 				Package* textures = manager.GetPackage(NameString("GenFX"));
 				textures->LoadAllObjects();
 				for (UObject* object : textures->objects)
@@ -76,6 +79,7 @@ namespace
 		{
 			DrawFixture::TearDownTestSuite();
 			GcrFont = nullptr;
+			GcrSmallFont = nullptr;
 			GcrTextures.clear();
 			GcrGame.reset();
 		}
@@ -592,11 +596,31 @@ TEST_F(GraphicsContextReal, TextWindowTakesTheCanvasSmallFont)
 	canvas->SmallFont() = GcrFont;
 	hosts.canvas = canvas;
 	UWindow* text = root->NewChild(classes.at("TextWindow"));
-	hosts.canvas = nullptr;
-	PropOffsets_Canvas.SmallFont = savedSmallFont;
 	EXPECT_EQ(text->normalFont(), GcrFont);
 	EXPECT_EQ(text->boldFont(), GcrFont);
 	EXPECT_EQ(Events(), (Lines{ "TextWindow.InitWindow()", "root.ChildAdded(TextWindow)" }));
+
+	// In a running game the canvas's small font is Engine.u's SmallFont: a
+	// text window takes it and measures its text in it, one line of the
+	// space glyph's height and the glyphs' widths plus one.
+	ASSERT_TRUE(GcrSmallFont);
+	canvas->SmallFont() = GcrSmallFont;
+	UTextWindow* small = UObject::Cast<UTextWindow>(root->NewChild(classes.at("TextWindow")));
+	hosts.canvas = nullptr;
+	PropOffsets_Canvas.SmallFont = savedSmallFont;
+	EXPECT_EQ(small->normalFont(), GcrSmallFont);
+	EXPECT_EQ(small->boldFont(), GcrSmallFont);
+	small->Text() = "Small";
+	float width = -1.0f;
+	float height = -1.0f;
+	small->ParentRequestedPreferredSize(false, &width, false, &height);
+	float glyphs = 0.0f;
+	for (unsigned char c : std::string("Small"))
+		glyphs += float(GcrSmallFont->GetGlyph(c).USize);
+	EXPECT_GT(glyphs, 0.0f);
+	EXPECT_EQ(width, glyphs + 1.0f);
+	EXPECT_EQ(height, float(GcrSmallFont->GetGlyph(' ').VSize));
+	Events();
 }
 
 TEST_F(GraphicsContextReal, TextLogSizeAndLines)
