@@ -761,7 +761,6 @@ public:
 	// The windows it leaves and enters hear of it, then the window under it
 	// gets MouseMoved.
 	void MoveMouse(float x, float y);
-	void MoveCursor(float x, float y) { MoveMouse(x, y); }
 	// Makes the root visible and sensitive and the cursor visible, then the
 	// base's colours and the script's InitWindow.
 	void InitWindow() override;
