@@ -67,3 +67,7 @@ QE_DECLARE_NATIVE_CLASS(UConSpeech, UConObject)
 QE_DECLARE_NATIVE_CLASS(UConversation, UConObject)
 QE_DECLARE_NATIVE_CLASS(UConversationList, UConObject)
 QE_DECLARE_NATIVE_CLASS(UConversationMissionList, UConObject)
+
+// Rebuilds the chain of conversation list items of an actor (a player, a
+// scripted pawn or a decoration) from the conversations bound to it.
+void BuildConListItems(UActor* actor);

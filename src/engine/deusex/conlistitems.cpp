@@ -1,0 +1,6 @@
+#include "deusex/consys.h"
+
+void BuildConListItems(UActor* actor)
+{
+	(void)actor;
+}
