@@ -6,6 +6,7 @@
 #include "app/mods/modregistry.h"
 #include "audio/audioclasses.h"
 #include "deusex/windows.h"
+#include "harrypotter/storyrenderhooks.h"
 #include "render/renderhooks.h"
 #include "render/rendersubsystem.h"
 #include "level/actor.h"
@@ -24,7 +25,7 @@ namespace
 	}
 
 	// The renderer's seam for the first title's fix overlays.
-	struct ModOverlayHooks : RenderStoryHooks
+	struct ModOverlayHooks : StoryRenderHooks
 	{
 		void DrawModOverlays(UCanvas* canvas) override { HP1::Mods::DrawOverlays(canvas); }
 	};
