@@ -14,6 +14,7 @@
 #include <ctime>
 #include <functional>
 #include <map>
+#include <vector>
 #include <memory>
 #include <set>
 #include <string>
@@ -123,6 +124,9 @@ public:
 	ULevel* EntryLevel = nullptr;
 	ULevelInfo* EntryLevelInfo = nullptr;
 	UGameInfo* EntryGameInfo = nullptr;
+	// The packages of maps left whose level objects were still reached
+	// from outside when they were left.
+	std::vector<Package*> LeftLevelPackages;
 	// The current map.
 	Package* LevelPackage = nullptr;
 	ULevel* Level = nullptr;

@@ -14,11 +14,13 @@
 #include "level/actor.h"
 #include "level/actors.h"
 #include "level/level.h"
+#include "level/model.h"
 #include "level/scriptevents.h"
 #include "package/package.h"
 #include "package/packagemanager.h"
 #include "package/properties.h"
 #include "package/textures.h"
+#include "package/ufield.h"
 
 #include <set>
 
@@ -183,13 +185,35 @@ UActor* Engine::GetZoneInfo(int32_t zoneNumber)
 	return LevelInfo;
 }
 
+namespace
+{
+	// What a level's package holds that lives only with the level: its
+	// actors, the level, its models and texts. The rest (classes, textures,
+	// sounds, music, meshes) may be held elsewhere by address, so it stays.
+	bool IsLevelContent(UObject* object)
+	{
+		return dynamic_cast<UActor*>(object) || dynamic_cast<ULevelBase*>(object) || dynamic_cast<UModel*>(object) || dynamic_cast<UPolys*>(object) ||
+			dynamic_cast<ULevelSummary*>(object) || dynamic_cast<UTextBuffer*>(object) || dynamic_cast<UVectors*>(object) ||
+			dynamic_cast<UBspNodes*>(object) || dynamic_cast<UBspSurfs*>(object) || dynamic_cast<UVerts*>(object);
+	}
+}
+
 void Engine::UnloadLevel()
 {
 	if (LaunchInfo.IsHP1())
 		HP1::Mods::OnLevelChange();
-	if (LevelPackage && LevelPackage != EntryPackage)
-		Packages->UnloadPackage(LevelPackage);
+	Package* left = LevelPackage != EntryPackage ? LevelPackage : nullptr;
+	if (left)
+		Packages->UnloadPackage(left);
 	ClearCurrentLevel();
+	// The level's objects go when nothing reaches them any more; a level
+	// left and entered again is loaded anew. Those still reached (by an
+	// object that outlives the level) are tried again at the next change.
+	if (left)
+	{
+		LeftLevelPackages.push_back(left);
+		Packages->ReclaimUnreferenced(LeftLevelPackages, IsLevelContent);
+	}
 }
 
 void Engine::ClearCurrentLevel()
@@ -200,6 +224,7 @@ void Engine::ClearCurrentLevel()
 	GameInfo = nullptr;
 	DeusExLevelInfo = nullptr;
 	RootWindow = nullptr;
+	ViewActor = nullptr;
 	if (Viewport)
 		Viewport->Actor() = nullptr;
 }
@@ -251,8 +276,10 @@ void Engine::SetUpLevelActors()
 
 void Engine::LoadMap(const URL& url, const std::map<std::string, std::string>& travelInfo)
 {
-	// The url may be the pending travel itself: keep a copy before it is cleared.
+	// The url may be the pending travel itself, and the travel information
+	// the level's that is left: keep copies before they are cleared.
 	URL mapURL = url;
+	std::map<std::string, std::string> travel = travelInfo;
 	PendingTravelURL.Clear();
 
 	if (LaunchInfo.IsHP1OrHP2() && !mapURL.HasOption("entry"))
@@ -273,8 +300,7 @@ void Engine::LoadMap(const URL& url, const std::map<std::string, std::string>& t
 
 	FindLevel();
 
-	if (&travelInfo != &Level->TravelInfo)
-		Level->TravelInfo = travelInfo;
+	Level->TravelInfo = std::move(travel);
 
 	SetUpLevelActors();
 	if (LaunchInfo.IsHP2() && !CaseInsensitiveEquals(MapFileStem(mapURL.Map), "Entry"))

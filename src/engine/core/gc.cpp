@@ -64,6 +64,16 @@ namespace
 		return chunk;
 	}
 
+	// The blocks of the last Reclaim: their objects are gone, but their
+	// memory joins the blocks given back only at the next reclaim, so that
+	// what is made right after one (the next level after the last) never
+	// takes an address that a table may still hold from before it.
+	std::vector<GCBlock*>& Resting()
+	{
+		static auto* blocks = new std::vector<GCBlock*>();
+		return *blocks;
+	}
+
 	uint8_t* ChunkOf(const void* memory)
 	{
 		return reinterpret_cast<uint8_t*>(reinterpret_cast<uintptr_t>(memory) & ~uintptr_t(ChunkSize - 1));
@@ -180,6 +190,8 @@ GCMark GC::TakeMark()
 
 void GC::ReclaimSince(const GCMark& mark)
 {
+	GiveBackResting();
+
 	std::vector<GCBlock*> blocks;
 	GCBlock* block = Heap.LiveHead;
 	for (; block && block != mark.Newest; block = block->LiveNext)
@@ -252,6 +264,67 @@ void GC::ReclaimSince(const GCMark& mark)
 	Chunks().resize(mark.ChunkCount);
 	Heap.ChunkNext = mark.ChunkNext;
 	Heap.ChunkEnd = mark.ChunkEnd;
+}
+
+void GC::GiveBackResting()
+{
+	for (GCBlock* block : Resting())
+	{
+		size_t blockSize = size_t(block->Header >> 1);
+		if (!UseChunks || blockSize > LargestChunkBlock)
+		{
+			std::free(block);
+			continue;
+		}
+		try
+		{
+			FreeBlocks()[RoundedBlockSize(blockSize)].push_back(block);
+			Heap.FreeBlockCount++;
+		}
+		catch (const std::bad_alloc&)
+		{
+			// No room to note it: the block stays unused.
+		}
+	}
+	Resting().clear();
+}
+
+void GC::Reclaim(std::vector<GCBlock*> blocks)
+{
+	std::sort(blocks.begin(), blocks.end());
+	blocks.erase(std::unique(blocks.begin(), blocks.end()), blocks.end());
+
+	std::vector<GCBlock*> taken;
+	taken.reserve(blocks.size());
+	for (GCBlock** link = &Heap.LiveHead; *link;)
+	{
+		GCBlock* block = *link;
+		if (std::binary_search(blocks.begin(), blocks.end(), block))
+		{
+			*link = block->LiveNext;
+			taken.push_back(block);
+		}
+		else
+		{
+			link = &block->LiveNext;
+		}
+	}
+	if (taken.empty())
+		return;
+
+	Heap.Reclaims++;
+	for (GCBlock* block : taken)
+		block->Object()->ReleaseValues();
+	for (GCBlock* block : taken)
+		block->Object()->~GCObject();
+	for (GCBlock* block : taken)
+	{
+		size_t blockSize = size_t(block->Header >> 1);
+		Heap.Stats.ObjectCount--;
+		Heap.Stats.ByteTotal -= blockSize;
+	}
+	GiveBackResting();
+	Resting() = std::move(taken);
 }
 
 GCBlock* GC::Mark(GCBlock* head, const GCObject* object)

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <new>
 #include <utility>
+#include <vector>
 
 class GCObject;
 
@@ -104,6 +105,14 @@ public:
 	// Nothing may refer to those objects afterwards. Does nothing when the
 	// mark's block is not on the live list.
 	static void ReclaimSince(const GCMark& mark);
+	// Destroys the objects of the given blocks and gives the blocks back, as
+	// ReclaimSince does with those made after a mark: first every object's
+	// values, then the objects, then the memory (kept for later blocks of
+	// the size). The memory is used again only after the next reclaim, so
+	// the objects made right after this one never take those addresses.
+	// Blocks that are not on the live list are left alone. Nothing may
+	// refer to those objects afterwards.
+	static void Reclaim(std::vector<GCBlock*> blocks);
 	// The number of reclaims so far: tables kept by an object's address
 	// drop what they hold when it changes, as another object may come to
 	// live at the same address.
@@ -167,6 +176,8 @@ private:
 	static HeapState Heap;
 
 	static GCBlock* AllocSlow(size_t objectSize);
+	// The blocks of the last Reclaim join those given back.
+	static void GiveBackResting();
 };
 
 // For a table kept by objects' addresses: says once after each reclaim that

@@ -5,6 +5,7 @@
 #include "harrypotter/hp1animdata.h"
 
 #include "core/coords.h"
+#include "core/gc.h"
 #include "core/runninggame.h"
 #include "level/actor.h"
 #include "level/hp1actorproperties.h"
@@ -18,9 +19,14 @@
 
 namespace
 {
+	// Kept by the actor's address: emptied when objects were given back,
+	// as another actor may come to live at the same address.
 	std::unordered_map<UActor*, HP1PoseState>& PoseStates()
 	{
 		static std::unordered_map<UActor*, HP1PoseState> states;
+		static GCReclaimWatch reclaims;
+		if (reclaims.ObjectsWereGivenBack())
+			states.clear();
 		return states;
 	}
 

@@ -109,6 +109,18 @@ namespace
 	}
 }
 
+GCBlock* UModel::MarkReferences(GCBlock* head)
+{
+	head = UPrimitive::MarkReferences(head);
+	head = GC::Mark(head, Polys);
+	for (UObject* object : { static_cast<UObject*>(VectorsObject), static_cast<UObject*>(PointsObject), static_cast<UObject*>(NodesObject),
+			 static_cast<UObject*>(SurfacesObject), static_cast<UObject*>(VertsObject), LegacyObjects[0], LegacyObjects[1] })
+		head = GC::Mark(head, object);
+	for (UActor* light : Lights)
+		head = GC::Mark(head, light);
+	return head;
+}
+
 void UModel::Load(ObjectStream* stream)
 {
 	UPrimitive::Load(stream);

@@ -252,3 +252,12 @@ void ULevel::TickActor(float deltaTime, UActor* actor)
 		}
 	}
 }
+
+GCBlock* ULevel::MarkReferences(GCBlock* head)
+{
+	head = ULevelBase::MarkReferences(head);
+	head = GC::Mark(head, Model);
+	for (UObject* block : TextBlocks)
+		head = GC::Mark(head, block);
+	return head;
+}

@@ -64,6 +64,8 @@ class ULevel : public ULevelBase
 {
 	QE_NATIVE_CLASS(ULevel)
 public:
+	// Its model and text blocks, besides what the base holds.
+	GCBlock* MarkReferences(GCBlock* head) override;
 	using ULevelBase::ULevelBase;
 
 	// After the actors and the URL: the model (a reference, loaded at once),

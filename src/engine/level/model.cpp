@@ -283,6 +283,14 @@ void UPolys::Save(ObjectStreamWriter* stream)
 /////////////////////////////////////////////////////////////////////////////
 // ULevelBase
 
+GCBlock* ULevelBase::MarkReferences(GCBlock* head)
+{
+	head = UObject::MarkReferences(head);
+	for (UActor* actor : Actors)
+		head = GC::Mark(head, actor);
+	return head;
+}
+
 void ULevelBase::Load(ObjectStream* stream)
 {
 	UObject::Load(stream);

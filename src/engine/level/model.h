@@ -197,6 +197,8 @@ class UModel : public UPrimitive
 {
 	QE_NATIVE_CLASS(UModel)
 public:
+	// Its polygons, the container objects of an older package and its lights.
+	GCBlock* MarkReferences(GCBlock* head) override;
 	using UPrimitive::UPrimitive;
 
 	void Load(ObjectStream* stream) override;
@@ -249,6 +251,8 @@ class ULevelBase : public UObject
 {
 	QE_NATIVE_CLASS(ULevelBase)
 public:
+	// Its actors, besides its values.
+	GCBlock* MarkReferences(GCBlock* head) override;
 	using UObject::UObject;
 
 	void Load(ObjectStream* stream) override;

@@ -994,7 +994,25 @@ GCBlock* Package::MarkReferences(GCBlock* head)
 		if (object)
 			head = GC::Mark(head, object);
 	}
+	for (UObject* object : importObjects)
+	{
+		if (object)
+			head = GC::Mark(head, object);
+	}
 	return head;
+}
+
+void Package::ForgetObjects(const std::vector<UObject*>& sorted)
+{
+	auto forget = [&](std::vector<UObject*>& table) {
+		for (UObject*& object : table)
+		{
+			if (object && std::binary_search(sorted.begin(), sorted.end(), object))
+				object = nullptr;
+		}
+	};
+	forget(objects);
+	forget(importObjects);
 }
 
 Package* NewPackage(PackageManager* manager, const NameString& name, const std::string& path)

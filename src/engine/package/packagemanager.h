@@ -11,6 +11,7 @@
 #include <array>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <list>
 #include <map>
 #include <memory>
@@ -171,6 +172,16 @@ public:
 	void CloseAllPackageStreams();
 	// Drops the package's file from the stream cache; the package stays loaded.
 	void UnloadPackage(Package* package);
+	// Gives back the objects of packages let go (levels that were left)
+	// that `freeable` allows and that nothing else refers to: no other live
+	// object through its class or its property values (a struct also
+	// through its script text), and no other package through its export or
+	// import tables. A package goes with its objects when none of them
+	// stays and the manager does not hold it by name; otherwise its tables
+	// forget the objects given back. `left` then holds the packages whose
+	// freeable objects are still reached, to be tried again later. Returns
+	// the number of objects given back.
+	size_t ReclaimUnreferenced(std::vector<Package*>& left, const std::function<bool(UObject*)>& freeable);
 
 	// Lists the folders that [Core.System] Paths (and LangPaths, where the game
 	// has them) name, once, while the manager is constructed: fills

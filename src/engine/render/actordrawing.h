@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/gc.h"
 #include "render/renderdevice.h"
 #include "render/sceneview.h"
 
@@ -71,6 +72,8 @@ public:
 	bool HasLastCoronaTime = false;
 	int64_t LastCoronaTime = 0;
 	ULevel* LastCoronaLevel = nullptr;
+	// A level given back may be followed by another at its address.
+	GCReclaimWatch CoronaReclaims;
 
 	// The frame the coronas are drawn in: the view's with identity object and
 	// world matrices. Kept here so that it outlives the pass for the device.

@@ -72,7 +72,7 @@ void ActorDrawSteps::DrawStoryCoronas(SceneView& view)
 
 	RenderHost& host = RenderHost::Get();
 	ULevel* level = host.CurrentLevel();
-	if (level != LastCoronaLevel)
+	if (level != LastCoronaLevel || CoronaReclaims.ObjectsWereGivenBack())
 	{
 		CoronaFades.fill(CoronaFade());
 		LastCoronaLevel = level;

@@ -99,7 +99,7 @@ void StoryLightingState::BeginFrame(UActor* actor)
 	ULevel* current = RenderHost::Get().CurrentLevel();
 	if (!current)
 		current = actor->GetLevel();
-	if (current != Level)
+	if (current != Level || Reclaims.ObjectsWereGivenBack())
 	{
 		Level = current;
 		Time = -1.0f;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/array.h"
+#include "core/gc.h"
 #include "core/vec.h"
 
 #include <cstdint>
@@ -59,6 +60,8 @@ public:
 
 	// The level the state belongs to.
 	ULevel* Level = nullptr;
+	// A level given back may be followed by another at its address.
+	GCReclaimWatch Reclaims;
 	// The level's TimeSeconds at the last frame; -1 before the first.
 	float Time = -1.0f;
 	// Frames seen, one per new level time.

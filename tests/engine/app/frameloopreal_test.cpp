@@ -26,6 +26,8 @@
 
 #include <algorithm>
 #include <functional>
+#include <map>
+#include <string>
 
 namespace
 {
@@ -154,13 +156,15 @@ TEST(FrameLoop, ARestartReloadsTheMapWithItsOwnTravelInformation)
 	Engine& engine = *game.engine;
 	game.engine->LoginPlayer();
 	ULevel* first = engine.Level;
-	first->TravelInfo = { { "Bob", "Botpack.TMale1#Player:Health=42?" } };
+	const std::map<std::string, std::string> travel = { { "Bob", "Botpack.TMale1#Player:Health=42?" } };
+	first->TravelInfo = travel;
 	engine.LevelInfo->NextURL() = "?restart";
 	engine.LevelInfo->NextSwitchCountdown() = 0.0f;
 	game.Frame(0);
+	// The level left is given back: only its copy of the texts is compared.
 	ASSERT_NE(engine.Level, first);
 	EXPECT_EQ(engine.PendingTravelType, 2);
-	EXPECT_EQ(engine.Level->TravelInfo, first->TravelInfo);
+	EXPECT_EQ(engine.Level->TravelInfo, travel);
 	EXPECT_EQ(engine.LevelInfo->LevelURL.Map, "Entry");
 }
 
