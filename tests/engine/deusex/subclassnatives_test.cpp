@@ -15,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <map>
 #include <set>
 #include <string>
@@ -164,9 +165,64 @@ TEST_F(SubclassNatives, Census)
 		EXPECT_EQ(found->first, name);
 	}
 
+	// The values each reads: its parameters, the result last.
+	const std::map<int32_t, uint32_t> valueCounts = { { 1570, 2 }, { 1571, 0 }, { 1572, 1 }, { 1573, 1 }, { 1550, 1 }, { 1551, 1 }, { 1552, 1 },
+		{ 1553, 1 }, { 1554, 4 }, { 1555, 1 }, { 1556, 2 }, { 1557, 2 }, { 1558, 2 }, { 1559, 1 }, { 1560, 1 }, { 1561, 0 }, { 1562, 1 }, { 1563, 0 },
+		{ 1564, 1 }, { 1610, 0 }, { 1611, 1 }, { 1612, 1 }, { 1613, 2 }, { 1530, 9 }, { 1531, 4 }, { 1532, 1 }, { 1533, 1 }, { 1534, 5 }, { 1590, 1 },
+		{ 1591, 1 }, { 1592, 6 }, { 1593, 6 }, { 1594, 6 }, { 1595, 3 }, { 1596, 1 }, { 1597, 2 }, { 1598, 1 }, { 1840, 4 }, { 1841, 1 }, { 1842, 1 },
+		{ 1843, 1 }, { 1844, 1 }, { 1820, 1 }, { 1500, 1 }, { 1501, 1 }, { 1880, 2 }, { 1881, 2 }, { 1882, 1 }, { 1883, 2 }, { 1884, 2 }, { 1885, 1 },
+		{ 1886, 1 }, { 1887, 1 }, { 1888, 1 }, { 1889, 1 }, { 1890, 0 }, { 1891, 1 }, { 1892, 1 }, { 1895, 1 }, { 1896, 1 }, { 1900, 4 }, { 1901, 2 },
+		{ 1902, 2 }, { 1905, 2 }, { 1906, 3 }, { 1907, 2 }, { 1908, 1 }, { 1909, 3 }, { 1910, 0 }, { 1911, 0 }, { 1912, 0 }, { 1915, 0 }, { 1916, 0 },
+		{ 1917, 0 }, { 1920, 4 }, { 1921, 3 }, { 1970, 6 }, { 1971, 2 }, { 1972, 2 }, { 1973, 4 }, { 1974, 1 }, { 1975, 1 }, { 1976, 1 }, { 1977, 3 },
+		{ 1978, 1 }, { 1979, 1 }, { 1980, 1 }, { 1981, 1 }, { 1982, 1 }, { 1983, 1 }, { 1984, 1 }, { 1985, 0 }, { 1986, 1 }, { 1987, 2 }, { 1988, 0 },
+		{ 1989, 4 }, { 1990, 2 }, { 1991, 7 }, { 1992, 1 }, { 1993, 2 }, { 1994, 1 }, { 1995, 1 }, { 1996, 0 }, { 1997, 1 }, { 1998, 1 }, { 1999, 1 },
+		{ 2000, 0 }, { 2001, 1 }, { 2002, 1 } };
+	EXPECT_EQ(valueCounts.size(), indices.size());
+	for (const auto& [index, count] : valueCounts)
+	{
+		const NativeThunk* thunk = NativeFunctions::FindThunk(index);
+		ASSERT_NE(thunk, nullptr) << index;
+		EXPECT_EQ(thunk->ValueCount, count) << index;
+	}
+
 	std::vector<std::string> utEntries = enginetest::NativesAnotherGameRegisters({ "TextLogWindow", "TextWindow", "ToggleWindow", "BorderWindow", "ButtonWindow",
 		"CheckboxWindow", "RadioBoxWindow", "ModalWindow", "EditWindow", "ComputerWindow", "TimeDemo", "WebRequest", "WebResponse" });
 	EXPECT_TRUE(utEntries.empty()) << utEntries.front();
+}
+
+TEST_F(SubclassNatives, OmittedSwitchesTurnOn)
+{
+	struct Case
+	{
+		const char* Class;
+		int32_t Index;
+		std::function<bool(UWindow*)> Read;
+	};
+	const PropertyOffsets_BorderWindow& border = PropOffsets_BorderWindow;
+	const Case cases[] = {
+		{ "BorderWindow", 1532, [&](UWindow* w) { return bool(PropertyBool(w, border.bMarginsFromBorder)); } },
+		{ "BorderWindow", 1533, [&](UWindow* w) { return bool(PropertyBool(w, border.bResizeable)); } },
+		{ "ButtonWindow", 1596, [](UWindow* w) { return bool(UObject::Cast<UButtonWindow>(w)->bEnableRightMouseClick()); } },
+		{ "CheckboxWindow", 1842, [](UWindow* w) { return bool(UObject::Cast<UCheckboxWindow>(w)->bRightSide()); } },
+		{ "EditWindow", 1885, [](UWindow* w) { return bool(UObject::Cast<UEditWindow>(w)->bEditable()); } },
+		{ "EditWindow", 1887, [](UWindow* w) { return bool(UObject::Cast<UEditWindow>(w)->bSingleLine()); } },
+		{ "EditWindow", 1889, [](UWindow* w) { return bool(UObject::Cast<UEditWindow>(w)->bUppercaseOnly()); } },
+		{ "EditWindow", 1891, [](UWindow* w) { return UObject::Cast<UEditWindow>(w)->HasTextChanged(); } },
+		{ "ComputerWindow", 1980, [](UWindow* w) { return bool(UObject::Cast<UComputerWindow>(w)->bShowCursor()); } },
+	};
+	for (const Case& c : cases)
+	{
+		SCOPED_TRACE(c.Index);
+		UWindow* window = Make<UWindow>(c.Class, c.Class);
+		CallNative(c.Index, window, EV::FromBool(false));
+		EXPECT_FALSE(c.Read(window));
+		CallNative(c.Index, window);
+		EXPECT_TRUE(c.Read(window));
+		EXPECT_EQ(qetest::ErrorMessage([&] { CallNative(c.Index, window, EV::FromInt(0)); }), "Not a bool value");
+		EXPECT_TRUE(c.Read(window));
+		CallNative(c.Index, window, EV::FromBool(false));
+		EXPECT_FALSE(c.Read(window));
+	}
 }
 
 TEST_F(SubclassNatives, TextLogAndToggle)
