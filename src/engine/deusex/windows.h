@@ -466,7 +466,7 @@ public:
 	void SetTextColors(const std::optional<Color> (&colors)[6]);
 	void EnableAutoRepeat(std::optional<bool> enable, std::optional<float> delay, std::optional<float> rate);
 	void EnableRightMouseClick(std::optional<bool> enable) { bEnableRightMouseClick() = enable.value_or(true); }
-	// Each given sound must be a sound; it is stored as it comes in order.
+	// Each given one must be a sound; the press sound is stored first.
 	void SetButtonSounds(std::optional<UObject*> press, std::optional<UObject*> click);
 
 	// Filled by SetButtonColors, SetTextColors and SetButtonTextures in
@@ -490,7 +490,7 @@ public:
 	// changes nothing.
 	void SetToggle(bool state);
 	void ChangeToggle() { SetToggle(!ToggleState); }
-	// Each given sound must be a sound; the engine does not play them.
+	// Each given one must be a sound; the engine does not play them.
 	void SetToggleSounds(std::optional<UObject*> enable, std::optional<UObject*> disable);
 
 	bool ToggleState = false;
