@@ -4,6 +4,7 @@
 #include "deusex/graphicscontext.h"
 #include "deusex/windows.h"
 
+#include "package/sounds.h"
 #include "package/textures.h"
 
 #include <algorithm>
@@ -146,9 +147,9 @@ void UButtonWindow::EnableAutoRepeat(std::optional<bool> enable, std::optional<f
 void UButtonWindow::SetButtonSounds(std::optional<UObject*> press, std::optional<UObject*> click)
 {
 	if (press)
-		pressSound() = *press;
+		pressSound() = UObject::Cast<USound>(*press);
 	if (click)
-		clickSound() = *click;
+		clickSound() = UObject::Cast<USound>(*click);
 }
 
 void UToggleWindow::SetToggle(bool state)
@@ -171,9 +172,9 @@ void UToggleWindow::AnnounceToggle(bool state)
 void UToggleWindow::SetToggleSounds(std::optional<UObject*> enable, std::optional<UObject*> disable)
 {
 	if (enable)
-		enableSound() = *enable;
+		enableSound() = UObject::Cast<USound>(*enable);
 	if (disable)
-		disableSound() = *disable;
+		disableSound() = UObject::Cast<USound>(*disable);
 }
 
 bool UCheckboxWindow::MouseButtonPressed(float /*x*/, float /*y*/, uint8_t /*key*/, int32_t /*count*/)
@@ -254,9 +255,9 @@ void UCheckboxWindow::ParentRequestedPreferredSize(bool widthGiven, float* width
 void UCheckboxWindow::SetCheckboxTextures(std::optional<UObject*> off, std::optional<UObject*> on, std::optional<float> width, std::optional<float> height)
 {
 	if (off)
-		toggleOff() = *off;
+		toggleOff() = UObject::Cast<UTexture>(*off);
 	if (on)
-		toggleOn() = *on;
+		toggleOn() = UObject::Cast<UTexture>(*on);
 	if (width)
 		textureWidth() = *width;
 	if (height)

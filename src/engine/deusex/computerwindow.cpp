@@ -68,8 +68,8 @@ bool UComputerWindow::IsPaused()
 	return false;
 }
 
-int32_t UComputerWindow::GetThrottle()
+float UComputerWindow::GetThrottle()
 {
 	LogUnprovided("GetThrottle");
-	return 0;
+	return 0.0f;
 }

@@ -3,27 +3,7 @@
 // The classes whose natives are not made yet: each registrar enters nothing.
 // Window and GC have theirs in windownatives.cpp and gcnatives.cpp.
 
-void RegisterBorderWindowNatives()
-{
-}
-
-void RegisterButtonWindowNatives()
-{
-}
-
-void RegisterCheckboxWindowNatives()
-{
-}
-
 void RegisterClipWindowNatives()
-{
-}
-
-void RegisterComputerWindowNatives()
-{
-}
-
-void RegisterEditWindowNatives()
 {
 }
 
@@ -32,14 +12,6 @@ void RegisterLargeTextWindowNatives()
 }
 
 void RegisterListWindowNatives()
-{
-}
-
-void RegisterModalWindowNatives()
-{
-}
-
-void RegisterRadioBoxWindowNatives()
 {
 }
 
@@ -59,35 +31,11 @@ void RegisterScrollAreaWindowNatives()
 {
 }
 
-void RegisterTextLogWindowNatives()
-{
-}
-
-void RegisterTextWindowNatives()
-{
-}
-
 void RegisterTileWindowNatives()
 {
 }
 
-void RegisterTimeDemoNatives()
-{
-}
-
-void RegisterToggleWindowNatives()
-{
-}
-
 void RegisterViewportWindowNatives()
-{
-}
-
-void RegisterWebRequestNatives()
-{
-}
-
-void RegisterWebResponseNatives()
 {
 }
 

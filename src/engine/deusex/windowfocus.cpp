@@ -153,6 +153,21 @@ bool URootWindow::HasModalWindow()
 	return false;
 }
 
+bool UModalWindow::IsCurrentModal()
+{
+	URootWindow* root = GetRootWindow();
+	if (!root)
+		return false;
+	WindowWalk walk;
+	for (UWindow* child = AsWindow(root->lastChild()); child; child = AsWindow(child->prevSibling()))
+	{
+		walk.Step();
+		if (child->bIsVisible() && UObject::TryCast<UModalWindow>(child))
+			return child == this;
+	}
+	return false;
+}
+
 void URootWindow::EnsureFocus()
 {
 	if (FocusWindow())

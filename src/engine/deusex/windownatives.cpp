@@ -21,13 +21,7 @@ void RegisterBoolNative(const char* className, const char* function, void (*body
 
 namespace
 {
-	UWindow* Self(UObject* self)
-	{
-		UWindow* window = UObject::Cast<UWindow>(self);
-		if (!window)
-			RaiseScriptError("Accessed None");
-		return window;
-	}
+	UWindow* Self(UObject* self) { return NativeSelf<UWindow>(self); }
 
 	UWindow* WindowArgument(UObject* object)
 	{

@@ -466,6 +466,7 @@ public:
 	void SetTextColors(const std::optional<Color> (&colors)[6]);
 	void EnableAutoRepeat(std::optional<bool> enable, std::optional<float> delay, std::optional<float> rate);
 	void EnableRightMouseClick(std::optional<bool> enable) { bEnableRightMouseClick() = enable.value_or(true); }
+	// Each given one must be a sound; the press sound is stored first.
 	void SetButtonSounds(std::optional<UObject*> press, std::optional<UObject*> click);
 
 	// Filled by SetButtonColors, SetTextColors and SetButtonTextures in
@@ -489,6 +490,7 @@ public:
 	// changes nothing.
 	void SetToggle(bool state);
 	void ChangeToggle() { SetToggle(!ToggleState); }
+	// Each given one must be a sound; the engine does not play them.
 	void SetToggleSounds(std::optional<UObject*> enable, std::optional<UObject*> disable);
 
 	bool ToggleState = false;
@@ -525,6 +527,7 @@ public:
 	// the box and its spacing and at least the box's height.
 	void ParentRequestedPreferredSize(bool widthGiven, float* width, bool heightGiven, float* height) override;
 
+	// What is given, in order; the two box pictures must be textures.
 	void SetCheckboxTextures(std::optional<UObject*> off, std::optional<UObject*> on, std::optional<float> width, std::optional<float> height);
 	void SetCheckboxSpacing(float spacing) { checkboxSpacing() = spacing; }
 	void ShowCheckboxOnRightSide(std::optional<bool> right) { bRightSide() = right.value_or(true); }
@@ -722,6 +725,14 @@ public:
 
 	UObject*& preferredFocus() { return PropertyRef<UObject*>(this, PropOffsets_ModalWindow.preferredFocus); }
 	BitfieldBool bDirtyAccelerators() { return PropertyBool(this, PropOffsets_ModalWindow.bDirtyAccelerators); }
+	uint8_t& focusMode() { return PropertyRef<uint8_t>(this, PropOffsets_ModalWindow.focusMode); }
+
+	// Stored for the scripts; native code does not read it.
+	void SetFocusMode(uint8_t mode) { focusMode() = mode; }
+	// Whether this window is the topmost visible modal child of its root:
+	// the root's children from the top, passing over hidden ones and those
+	// that are no modal windows. False without a root.
+	bool IsCurrentModal();
 };
 
 class URootWindow : public UModalWindow
@@ -915,7 +926,7 @@ public:
 	void LogUnprovided(const char* name);
 	bool IsBufferFlushed();
 	bool IsPaused();
-	int32_t GetThrottle();
+	float GetThrottle();
 
 	// The terminal text the window draws: everything printed since the
 	// last ClearScreen.

@@ -3,6 +3,8 @@
 // accelerator text.
 #include "deusex/windows.h"
 #include "natives/objectservices.h"
+#include "package/nativeclass.h"
+#include "package/sounds.h"
 
 #include "nativecalls.h"
 #include "windowfixture.h"
@@ -396,9 +398,12 @@ TEST_F(Buttons, ToggleAnnouncesOnlyAChange)
 	EXPECT_EQ(Only(Events(), "ToggleChanged"), (Lines{ "toggle.ToggleChanged(toggle,false)", "parent.ToggleChanged(toggle,false)" }))
 		<< "the parent's true stops the walk";
 
-	toggle->SetToggleSounds({}, toggle);
+	USound* sound = AllocNativeObject<USound>(NameString("QeClick"), nullptr, ObjectFlags(0));
+	toggle->SetToggleSounds({}, sound);
 	EXPECT_EQ(toggle->enableSound(), nullptr);
-	EXPECT_EQ(toggle->disableSound(), toggle);
+	EXPECT_EQ(toggle->disableSound(), sound);
+	EXPECT_NE(ErrorMessage([&] { toggle->SetToggleSounds(toggle, {}); }), "(no error)") << "a window is no sound";
+	EXPECT_EQ(toggle->enableSound(), nullptr);
 }
 
 TEST_F(Buttons, CheckboxClickFlipsAndAnnouncesTwice)
@@ -434,7 +439,7 @@ TEST_F(TextLog, ComputerWindowPrintsIntoItsBuffer)
 	computer->LogUnprovided("PrintLn");
 	EXPECT_FALSE(computer->IsPaused());
 	EXPECT_FALSE(computer->IsBufferFlushed());
-	EXPECT_EQ(computer->GetThrottle(), 0);
+	EXPECT_EQ(computer->GetThrottle(), 0.0f);
 	EXPECT_EQ(computer->Text, "");
 	std::vector<std::string> lines = logged.Texts();
 	EXPECT_EQ(std::count(lines.begin(), lines.end(), "Unimplemented: ComputerWindow.PrintLn"), 1);
