@@ -15,23 +15,11 @@ void RegisterCheckboxWindowNatives()
 {
 }
 
-void RegisterClipWindowNatives()
-{
-}
-
 void RegisterComputerWindowNatives()
 {
 }
 
 void RegisterEditWindowNatives()
-{
-}
-
-void RegisterLargeTextWindowNatives()
-{
-}
-
-void RegisterListWindowNatives()
 {
 }
 
@@ -43,22 +31,6 @@ void RegisterRadioBoxWindowNatives()
 {
 }
 
-void RegisterRootWindowNatives()
-{
-}
-
-void RegisterScaleManagerWindowNatives()
-{
-}
-
-void RegisterScaleWindowNatives()
-{
-}
-
-void RegisterScrollAreaWindowNatives()
-{
-}
-
 void RegisterTextLogWindowNatives()
 {
 }
@@ -67,19 +39,11 @@ void RegisterTextWindowNatives()
 {
 }
 
-void RegisterTileWindowNatives()
-{
-}
-
 void RegisterTimeDemoNatives()
 {
 }
 
 void RegisterToggleWindowNatives()
-{
-}
-
-void RegisterViewportWindowNatives()
 {
 }
 
