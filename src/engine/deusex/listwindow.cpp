@@ -6,6 +6,7 @@
 #include "deusex/windows.h"
 #include "deusex/windowwalk.h"
 
+#include "core/gc.h"
 #include "core/logger.h"
 #include "package/sounds.h"
 #include "package/textures.h"
@@ -57,6 +58,16 @@ std::vector<std::string> UListWindow::SplitFields(const std::string& text)
 	if (start < text.size())
 		fields.emplace_back(text, start);
 	return fields;
+}
+
+GCBlock* UListWindow::MarkReferences(GCBlock* head)
+{
+	head = UWindow::MarkReferences(head);
+	for (const ListRow& row : Rows)
+		head = GC::Mark(head, row.clientObject);
+	for (const ListColumn& column : Columns)
+		head = GC::Mark(head, column.font);
+	return head;
 }
 
 ListRow* UListWindow::FindRow(int32_t id)

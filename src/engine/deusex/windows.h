@@ -1347,6 +1347,9 @@ public:
 	// window's normal font by the Engine's graphics context.
 	void MeasureColumns();
 
+	// The rows' client objects and the columns' fonts as well.
+	GCBlock* MarkReferences(GCBlock* head) override;
+
 private:
 	ListRow* FindRow(int32_t id);
 	ListColumn* FindColumn(int32_t column);
