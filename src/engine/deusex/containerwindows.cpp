@@ -340,7 +340,7 @@ void UClipWindow::SetChildPosition(int32_t x, int32_t y)
 
 void UClipWindow::GetChildPosition(int32_t& x, int32_t& y)
 {
-	if (!firstChild())
+	if (!UObject::TryCast<UWindow>(firstChild()))
 	{
 		x = 0;
 		y = 0;

@@ -296,10 +296,11 @@ void UScaleWindow::DrawSpanThumb(UGC* gc)
 	gc->SetStyle(thumbStyle());
 	float s = 0.0f;
 	float e = 1.0f;
-	if (toValue() > fromValue())
+	const float span = float(spanRange());
+	const float d = toValue() - fromValue() + span;
+	// A negative span as long as the range would divide by zero.
+	if (toValue() > fromValue() && d != 0.0f)
 	{
-		const float span = float(spanRange());
-		const float d = toValue() - fromValue() + span;
 		s = (currentValue - fromValue()) / d;
 		e = s + span / d;
 	}
