@@ -987,7 +987,6 @@ private:
 
 class UScaleWindow;
 class UScaleManagerWindow;
-class UButtonWindow;
 
 // A child of a clip window with a scroll bar beside it on the right and
 // one below, each a scale manager with a scale between two arrow buttons.
