@@ -87,9 +87,8 @@ void UBorderWindow::DrawWindow(UObject* gc)
 	UGC* context = UObject::TryCast<UGC>(gc);
 	if (context)
 	{
-		// The left edge goes where the bottom-right corner is asked for, and
-		// the corner where the left edge is: the game's frames are made for
-		// that order.
+		// The border hands its left edge over in the context's place of the
+		// bottom-right corner, and that corner in the left edge's.
 		UObject* const pieces[9] = { borderTopLeft(), borderTopRight(), borderBottomLeft(), borderLeft(), borderBottomRight(), borderRight(), borderTop(),
 			borderBottom(), center() };
 		context->DrawBorders(0.0f, 0.0f, Width(), Height(), childLeftMargin(), childRightMargin(), childTopMargin(), childBottomMargin(), pieces);

@@ -1092,3 +1092,28 @@ TEST_F(GraphicsContextReal, ScaleSpanThumbBetweenItsCaps)
 	EXPECT_NEAR(tiles[1].Numbers[1], 7.0f, 0.01f);
 	EXPECT_NEAR(tiles.back().Numbers[0], 120.0f, 0.01f) << "the post cap starts where the span ends";
 }
+
+TEST_F(GraphicsContextReal, BorderWindowFramesWithItsPieces)
+{
+	UBorderWindow* border = UObject::Cast<UBorderWindow>(root->NewChild(classes.at("BorderWindow")));
+	border->Width() = 1500.0f;
+	border->Height() = 1200.0f;
+	gc->SetClipRect({ 0.0f, 0.0f, 4000.0f, 4000.0f });
+	UObject** slots[9] = { &border->borderTopLeft(), &border->borderTopRight(), &border->borderBottomLeft(), &border->borderBottomRight(),
+		&border->borderLeft(), &border->borderRight(), &border->borderTop(), &border->borderBottom(), &border->center() };
+	for (int i = 0; i < 9; i++)
+		*slots[i] = GcrTextures[i];
+	device.Clear();
+	border->DrawWindow(gc);
+	std::vector<qetest::RecordedRenderCall> tiles = Calls("DrawTile");
+	ASSERT_EQ(tiles.size(), 9u);
+	// The context draws the centre, the four corners and the four edges;
+	// the border hands the left edge over as the bottom-right corner and
+	// that corner as the left edge.
+	const int order[9] = { 8, 0, 1, 2, 4, 3, 5, 6, 7 };
+	for (int i = 0; i < 9; i++)
+		EXPECT_EQ(tiles[i].Texture->Info.Texture, GcrTextures[order[i]]) << i;
+	EXPECT_EQ(tiles[4].Numbers[0], 1500.0f - float(GcrTextures[4]->USize())) << "the left edge in the bottom-right corner";
+	EXPECT_EQ(Calls("Draw2DLine").size(), 4u) << "the outline last";
+	EXPECT_EQ(device.Log.back().Name, "Draw2DLine");
+}
