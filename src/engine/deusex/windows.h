@@ -371,7 +371,8 @@ public:
 	BitfieldBool bUseEyeHeight() { return PropertyBool(this, PropOffsets_ViewportWindow.bUseEyeHeight); }
 	BitfieldBool bWatchEyeHeight() { return PropertyBool(this, PropOffsets_ViewportWindow.bWatchEyeHeight); }
 
-	// Clears the depth buffer before each scene, then the base's.
+	// Sets the switch that clears the depth buffer before each scene, then
+	// the base's.
 	void InitWindow() override;
 	// While enabled, the renderer draws the scene into the window's
 	// rectangle first; then the base drawing.
