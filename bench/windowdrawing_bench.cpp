@@ -7,7 +7,11 @@
 // looping timer (target 1 ms); the text windows: the preferred size of a
 // text window holding 2,000 bytes (target 100 us), InsertText into a
 // 10,000-byte edit text (target 20 us), and a 500-line text log ticked and
-// drawn into the recording device (target 1.5 ms).
+// drawn into the recording device (target 1.5 ms); the list window: 5,000
+// rows of three fields drawn into the recording device through the clip
+// rectangle of the view around them (target 5 ms), the auto-expanded
+// columns of those rows measured (target 10 ms), and 10,000 AddRow calls
+// (target 10 ms).
 
 #include "deusex/deusexinstall.h"
 #include "deusex/graphicscontext.h"
@@ -294,4 +298,80 @@ namespace
 		state.counters["lines"] = double(log->Lines.Count);
 	}
 	BENCHMARK(BM_TextLogTickAndDraw)->Unit(benchmark::kMicrosecond);
+
+	// A list of 5,000 rows of three fields, the second of them numbers, in
+	// columns wide enough for them.
+	UListWindow* BenchList()
+	{
+		Windows& w = Windows::Get();
+		static UListWindow* list = nullptr;
+		if (!list)
+		{
+			list = UObject::Cast<UListWindow>(w.root->NewChild(w.classes.at("ListWindow"), false));
+			list->SetNormalFont(w.font);
+			list->Width() = 400.0f;
+			list->colMargin() = 3.0f;
+			list->SetNumColumns(3);
+			for (int32_t c = 0; c < 3; c++)
+				list->SetColumnWidth(c, 130.0f);
+			for (int i = 0; i < 5000; i++)
+				list->AddRow(BenchWords(size_t(8 + i % 12)) + ";" + std::to_string(i * 37) + ";" + BenchWords(size_t(10 + i % 20)), std::nullopt);
+			list->focusLine() = 3;
+			list->Rows[5].bSelected = true;
+		}
+		return list;
+	}
+
+	void BM_ListDraw(benchmark::State& state)
+	{
+		Windows& w = Windows::Get();
+		UListWindow* list = BenchList();
+		list->bAutoExpandColumns() = false;
+		w.hosts.renderer = w.renderer.get();
+		w.gc->SetClipRect({ 0.0f, 0.0f, 400.0f, 300.0f });
+		size_t recorded = 0;
+		for (auto _ : state)
+		{
+			w.device.Log.clear();
+			// The context as the drawing pass hands it to the window.
+			ResetGCForWindow(w.gc, list, 0.0f, 0.0f);
+			list->DrawWindow(w.gc);
+			recorded = w.device.Log.size();
+		}
+		state.counters["rows"] = double(list->Rows.size());
+		state.counters["recorded_calls"] = double(recorded);
+	}
+	BENCHMARK(BM_ListDraw)->Unit(benchmark::kMicrosecond);
+
+	void BM_ListMeasureColumns(benchmark::State& state)
+	{
+		UListWindow* list = BenchList();
+		for (auto _ : state)
+		{
+			list->ColumnsNeedSizing = true;
+			list->MeasureColumns();
+		}
+		state.counters["rows"] = double(list->Rows.size());
+		state.counters["widest"] = double(list->Columns[2].width);
+	}
+	BENCHMARK(BM_ListMeasureColumns)->Unit(benchmark::kMicrosecond);
+
+	void BM_ListAddRow(benchmark::State& state)
+	{
+		Windows& w = Windows::Get();
+		static UListWindow* list = nullptr;
+		if (!list)
+			list = UObject::Cast<UListWindow>(w.root->NewChild(w.classes.at("ListWindow"), false));
+		const std::string row = "Name of the row;12345;" + BenchWords(20);
+		for (auto _ : state)
+		{
+			state.PauseTiming();
+			list->DeleteAllRows();
+			state.ResumeTiming();
+			for (int i = 0; i < 10000; i++)
+				benchmark::DoNotOptimize(list->AddRow(row, i));
+		}
+		state.counters["rows"] = double(list->Rows.size());
+	}
+	BENCHMARK(BM_ListAddRow)->Unit(benchmark::kMicrosecond);
 }

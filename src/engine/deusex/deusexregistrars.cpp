@@ -1,43 +1,7 @@
 #include "deusex/deusexregistrars.h"
 
 // The classes whose natives are not made yet: each registrar enters nothing.
-// Window and GC have theirs in windownatives.cpp and gcnatives.cpp.
-
-void RegisterClipWindowNatives()
-{
-}
-
-void RegisterLargeTextWindowNatives()
-{
-}
-
-void RegisterListWindowNatives()
-{
-}
-
-void RegisterRootWindowNatives()
-{
-}
-
-void RegisterScaleManagerWindowNatives()
-{
-}
-
-void RegisterScaleWindowNatives()
-{
-}
-
-void RegisterScrollAreaWindowNatives()
-{
-}
-
-void RegisterTileWindowNatives()
-{
-}
-
-void RegisterViewportWindowNatives()
-{
-}
+// The window classes and GC have theirs in their own files.
 
 void RegisterConEventNatives()
 {

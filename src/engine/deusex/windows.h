@@ -2,6 +2,7 @@
 
 #include "core/array.h"
 #include "core/color.h"
+#include "core/rotator.h"
 #include "core/vec.h"
 #include "deusex/extension.h"
 #include "deusex/propertyoffsets_deusex.h"
@@ -12,6 +13,7 @@
 #include <string>
 #include <vector>
 
+class UFont;
 class UGC;
 class UTexture;
 class URootWindow;
@@ -345,7 +347,52 @@ public:
 	float underlineHeight = 0.0f;
 };
 
-QE_DECLARE_NATIVE_CLASS(UViewportWindow, UWindow)
+// A window showing the 3D scene from an actor or a location inside its
+// rectangle.
+class UViewportWindow : public UWindow
+{
+	QE_NATIVE_CLASS(UViewportWindow)
+public:
+	using UWindow::UWindow;
+
+	UObject*& originActor() { return PropertyRef<UObject*>(this, PropOffsets_ViewportWindow.originActor); }
+	UObject*& watchActor() { return PropertyRef<UObject*>(this, PropOffsets_ViewportWindow.watchActor); }
+	vec3& Location() { return PropertyRef<vec3>(this, PropOffsets_ViewportWindow.Location); }
+	Rotator& Rotation() { return PropertyRef<Rotator>(this, PropOffsets_ViewportWindow.Rotation); }
+	vec3& relLocation() { return PropertyRef<vec3>(this, PropOffsets_ViewportWindow.relLocation); }
+	Rotator& relRotation() { return PropertyRef<Rotator>(this, PropOffsets_ViewportWindow.relRotation); }
+	float& FOV() { return PropertyRef<float>(this, PropOffsets_ViewportWindow.FOV); }
+	UObject*& DefaultTexture() { return PropertyRef<UObject*>(this, PropOffsets_ViewportWindow.DefaultTexture); }
+	Color& DefaultColor() { return PropertyRef<Color>(this, PropOffsets_ViewportWindow.DefaultColor); }
+	BitfieldBool bEnableViewport() { return PropertyBool(this, PropOffsets_ViewportWindow.bEnableViewport); }
+	BitfieldBool bClearZ() { return PropertyBool(this, PropOffsets_ViewportWindow.bClearZ); }
+	BitfieldBool bShowActor() { return PropertyBool(this, PropOffsets_ViewportWindow.bShowActor); }
+	BitfieldBool bShowWeapons() { return PropertyBool(this, PropOffsets_ViewportWindow.bShowWeapons); }
+	BitfieldBool bUseEyeHeight() { return PropertyBool(this, PropOffsets_ViewportWindow.bUseEyeHeight); }
+	BitfieldBool bWatchEyeHeight() { return PropertyBool(this, PropOffsets_ViewportWindow.bWatchEyeHeight); }
+
+	// Sets the switch that clears the depth buffer before each scene, then
+	// the base's.
+	void InitWindow() override;
+	// While enabled, the renderer draws the scene into the window's
+	// rectangle first; then the base drawing.
+	void DrawWindow(UObject* gc) override;
+
+	// Each value only when given; actors and textures are cast, None stays
+	// None. An absent switch counts as true.
+	void SetViewportActor(std::optional<UObject*> actor, std::optional<bool> eyeHeight, std::optional<bool> enable);
+	void SetViewportLocation(const vec3& location, std::optional<bool> enable);
+	void SetWatchActor(std::optional<UObject*> actor, std::optional<bool> eyeHeight);
+	void SetRotation(std::optional<Rotator> rotation);
+	void EnableViewport(std::optional<bool> enable) { bEnableViewport() = enable.value_or(true); }
+	void SetFOVAngle(std::optional<float> fov);
+	void ShowViewportActor(std::optional<bool> show) { bShowActor() = show.value_or(true); }
+	void ShowWeapons(std::optional<bool> show) { bShowWeapons() = show.value_or(true); }
+	void SetRelativeLocation(std::optional<vec3> location);
+	void SetRelativeRotation(std::optional<Rotator> rotation);
+	void SetDefaultTexture(std::optional<UObject*> texture, std::optional<Color> color);
+	void ClearZBuffer(std::optional<bool> clear) { bClearZ() = clear.value_or(true); }
+};
 
 // A window showing one text inside its margins, asking its parent for a
 // size that fits the text. Lengths and positions count bytes.
@@ -537,7 +584,55 @@ public:
 	// The box texture of the current state, or null.
 	UTexture* BoxTexture();
 };
-QE_DECLARE_NATIVE_CLASS(UTileWindow, UWindow)
+// A window lining its visible children up in one line along x or y, each
+// at its preferred length and stretched across the line inside the margins.
+class UTileWindow : public UWindow
+{
+	QE_NATIVE_CLASS(UTileWindow)
+public:
+	using UWindow::UWindow;
+
+	uint8_t& orientation() { return PropertyRef<uint8_t>(this, PropOffsets_TileWindow.orientation); }
+	uint8_t& hDirection() { return PropertyRef<uint8_t>(this, PropOffsets_TileWindow.hDirection); }
+	uint8_t& vDirection() { return PropertyRef<uint8_t>(this, PropOffsets_TileWindow.vDirection); }
+	float& hMargin() { return PropertyRef<float>(this, PropOffsets_TileWindow.hMargin); }
+	float& vMargin() { return PropertyRef<float>(this, PropOffsets_TileWindow.vMargin); }
+	float& minorSpacing() { return PropertyRef<float>(this, PropOffsets_TileWindow.minorSpacing); }
+	float& majorSpacing() { return PropertyRef<float>(this, PropOffsets_TileWindow.majorSpacing); }
+	BitfieldBool bWrap() { return PropertyBool(this, PropOffsets_TileWindow.bWrap); }
+	BitfieldBool bFillParent() { return PropertyBool(this, PropOffsets_TileWindow.bFillParent); }
+	BitfieldBool bEqualWidth() { return PropertyBool(this, PropOffsets_TileWindow.bEqualWidth); }
+	BitfieldBool bEqualHeight() { return PropertyBool(this, PropOffsets_TileWindow.bEqualHeight); }
+	uint8_t& hChildAlign() { return PropertyRef<uint8_t>(this, PropOffsets_TileWindow.hChildAlign); }
+	uint8_t& vChildAlign() { return PropertyRef<uint8_t>(this, PropOffsets_TileWindow.vChildAlign); }
+
+	// The line's length from the children's preferred lengths; margins only
+	// on an axis not given. The script does not hear of it.
+	void ParentRequestedPreferredSize(bool widthGiven, float* width, bool heightGiven, float* height) override;
+	// Asks its own parent first, then the base's.
+	bool ChildRequestedReconfiguration(UWindow* child) override;
+	// Places the visible children, then the base's.
+	void ConfigurationChanged() override;
+	// A child added or removed makes the parent size the tile again; the
+	// script does not hear of it.
+	void ChildAdded(UWindow* child) override;
+	void ChildRemoved(UWindow* child) override;
+
+	// Plain writes: the next layout of the tile shows them.
+	void SetMargins(float horizontal, float vertical);
+	void SetOrientation(uint8_t value) { orientation() = value; }
+	void SetDirections(uint8_t horizontal, uint8_t vertical);
+	// Orientation, directions and wrapping by the order code (codes past 11
+	// only wrap), then a new layout.
+	void SetOrder(uint8_t order);
+	void SetMinorSpacing(float spacing) { minorSpacing() = spacing; }
+	void SetMajorSpacing(float spacing) { majorSpacing() = spacing; }
+	void SetChildAlignments(uint8_t horizontal, uint8_t vertical);
+	void EnableWrapping(bool wrap) { bWrap() = wrap; }
+	void FillParent(bool fill) { bFillParent() = fill; }
+	void MakeWidthsEqual(bool equal) { bEqualWidth() = equal; }
+	void MakeHeightsEqual(bool equal) { bEqualHeight() = equal; }
+};
 
 // One line of a text log window, its colour and when it expires.
 struct TextLogLine
@@ -833,44 +928,322 @@ vec2 ConvertCoordinates(UWindow* from, vec2 point, UWindow* to);
 // when they are in different trees or either is None.
 UWindow* FindCommonAncestor(UWindow* a, UWindow* b);
 
-QE_DECLARE_NATIVE_CLASS(URadioBoxWindow, UTabGroupWindow)
+// A tab group lining its children up side by side.
+class URadioBoxWindow : public UTabGroupWindow
+{
+	QE_NATIVE_CLASS(URadioBoxWindow)
+public:
+	using UTabGroupWindow::UTabGroupWindow;
 
+	BitfieldBool bSizeChildrenToParent() { return PropertyBool(this, PropOffsets_TabGroupWindow.bSizeChildrenToParent); }
+	BitfieldBool bSizeParentToChildren() { return PropertyBool(this, PropOffsets_TabGroupWindow.bSizeParentToChildren); }
+
+	// The children's preferred widths summed, the tallest height; the script
+	// does not hear of it.
+	void ParentRequestedPreferredSize(bool widthGiven, float* width, bool heightGiven, float* height) override;
+	// Sized to the box, the visible children share its width (without one,
+	// nothing happens at all); else, unless the box follows its children,
+	// each child at its preferred size after the one before. Then the
+	// base's.
+	void ConfigurationChanged() override;
+};
+
+// A view onto its first child, which it places at a position of its own
+// (negative values scroll it up or left) and sizes to the view or to the
+// child's preferred size; the drawing pass clips the child to the view.
 class UClipWindow : public UTabGroupWindow
 {
 	QE_NATIVE_CLASS(UClipWindow)
 public:
 	using UTabGroupWindow::UTabGroupWindow;
 
+	BitfieldBool bForceChildWidth() { return PropertyBool(this, PropOffsets_ClipWindow.bForceChildWidth); }
+	BitfieldBool bForceChildHeight() { return PropertyBool(this, PropOffsets_ClipWindow.bForceChildHeight); }
+
 	// The position of the clipped child.
 	float ChildX = 0.0f;
 	float ChildY = 0.0f;
+
+	// The first child as a window (another class raises the cast error);
+	// None without one.
+	UWindow* GetChild();
+	// The largest preferred width and height among all the children, then
+	// the script's answer.
+	void ParentRequestedPreferredSize(bool widthGiven, float* width, bool heightGiven, float* height) override;
+	// Sizes and places the first child, then the base's.
+	void ConfigurationChanged() override;
+	// The focus goes to the first child (cleared without one); the click is
+	// always taken and the script does not hear of it.
+	bool MouseButtonPressed(float x, float y, uint8_t key, int32_t count) override;
+	// The first child's cursor, its colour, shadow and hot spot; without a
+	// child, or through a chain of clip windows that comes back to one, the
+	// plain window's answers.
+	UObject* GetCursor() override;
+	Color GetCursorColor() override;
+	UObject* GetCursorShadow() override;
+	float GetCursorHotX() override;
+	float GetCursorHotY() override;
+
+	// Stored only: the child moves at the next layout.
+	void SetChildPosition(int32_t x, int32_t y);
+	// The position rounded, halves away from zero; 0, 0 without a child.
+	void GetChildPosition(int32_t& x, int32_t& y);
+	// Each switch only when given.
+	void ForceChildSize(std::optional<bool> width, std::optional<bool> height);
+
+private:
+	// The window whose cursor the clip window shows: down the first
+	// children through clip windows; None for the plain window's answers.
+	UWindow* CursorSource();
 };
 
-QE_DECLARE_NATIVE_CLASS(UScrollAreaWindow, UWindow)
+class UScaleWindow;
+class UScaleManagerWindow;
 
+// A child of a clip window with a scroll bar beside it on the right and
+// one below, each a scale manager with a scale between two arrow buttons.
+class UScrollAreaWindow : public UWindow
+{
+	QE_NATIVE_CLASS(UScrollAreaWindow)
+public:
+	using UWindow::UWindow;
+
+	UObject*& ClipWindow() { return PropertyRef<UObject*>(this, PropOffsets_ScrollAreaWindow.ClipWindow); }
+	UObject*& hScaleMgr() { return PropertyRef<UObject*>(this, PropOffsets_ScrollAreaWindow.hScaleMgr); }
+	UObject*& vScaleMgr() { return PropertyRef<UObject*>(this, PropOffsets_ScrollAreaWindow.vScaleMgr); }
+	UObject*& hScale() { return PropertyRef<UObject*>(this, PropOffsets_ScrollAreaWindow.hScale); }
+	UObject*& vScale() { return PropertyRef<UObject*>(this, PropOffsets_ScrollAreaWindow.vScale); }
+	UObject*& LeftButton() { return PropertyRef<UObject*>(this, PropOffsets_ScrollAreaWindow.LeftButton); }
+	UObject*& RightButton() { return PropertyRef<UObject*>(this, PropOffsets_ScrollAreaWindow.RightButton); }
+	UObject*& UpButton() { return PropertyRef<UObject*>(this, PropOffsets_ScrollAreaWindow.UpButton); }
+	UObject*& DownButton() { return PropertyRef<UObject*>(this, PropOffsets_ScrollAreaWindow.DownButton); }
+	BitfieldBool bHideScrollbars() { return PropertyBool(this, PropOffsets_ScrollAreaWindow.bHideScrollbars); }
+	float& marginWidth() { return PropertyRef<float>(this, PropOffsets_ScrollAreaWindow.marginWidth); }
+	float& marginHeight() { return PropertyRef<float>(this, PropOffsets_ScrollAreaWindow.marginHeight); }
+	float& scrollbarDistance() { return PropertyRef<float>(this, PropOffsets_ScrollAreaWindow.scrollbarDistance); }
+
+	// Makes the seven parts (the clip window, the two managers with their
+	// scales, the down, left, right and up buttons), then the base's.
+	void InitWindow() override;
+	// The clip window's preferred size with room for both bars; the script
+	// does not hear of it.
+	void ParentRequestedPreferredSize(bool widthGiven, float* width, bool heightGiven, float* height) override;
+	// Places the parts of the shown bars and the clip window beside them,
+	// then the base's.
+	void ConfigurationChanged() override;
+	// Brings both scales in line with the clipped child's size and
+	// position, then the base's.
+	void DrawWindow(UObject* gc) override;
+
+	// Shows or hides the given bars; the clip window forces the child's
+	// size along a hidden bar. Then a new layout.
+	void EnableScrolling(std::optional<bool> horizontal, std::optional<bool> vertical);
+	void SetScrollbarDistance(float distance) { scrollbarDistance() = distance; }
+	void SetAreaMargins(float width, float height);
+	void AutoHideScrollbars(std::optional<bool> hide);
+
+	// The parts as their classes; None for a part a script set to None.
+	// A part of another class raises the cast error.
+	UClipWindow* ClipPart();
+	UScaleManagerWindow* ScaleManagerPart(bool vertical);
+	UScaleWindow* ScalePart(bool vertical);
+	UButtonWindow* ButtonPart(UObject* part);
+};
+
+// A slider: a value between fromValue and toValue in a number of positions,
+// each with an optional label, drawn as a thumb at a point or over a span.
 class UScaleWindow : public UWindow
 {
 	QE_NATIVE_CLASS(UScaleWindow)
 public:
 	using UWindow::UWindow;
 
-	// The labels of the enumerated values.
+	// One label per position ("" when none was set): its count is the
+	// number of positions.
 	Array<std::string> EnumLabels;
+	float currentValue = 0.0f;
+
+	uint8_t& orientation() { return PropertyRef<uint8_t>(this, PropOffsets_ScaleWindow.orientation); }
+	float& fromValue() { return PropertyRef<float>(this, PropOffsets_ScaleWindow.fromValue); }
+	float& toValue() { return PropertyRef<float>(this, PropOffsets_ScaleWindow.toValue); }
+	BitfieldBool bSpanThumb() { return PropertyBool(this, PropOffsets_ScaleWindow.bSpanThumb); }
+	int32_t& spanRange() { return PropertyRef<int32_t>(this, PropOffsets_ScaleWindow.spanRange); }
+	UObject*& scaleTexture() { return PropertyRef<UObject*>(this, PropOffsets_ScaleWindow.scaleTexture); }
+	Color& scaleColor() { return PropertyRef<Color>(this, PropOffsets_ScaleWindow.scaleColor); }
+	uint8_t& scaleStyle() { return PropertyRef<uint8_t>(this, PropOffsets_ScaleWindow.scaleStyle); }
+	UObject*& thumbTexture() { return PropertyRef<UObject*>(this, PropOffsets_ScaleWindow.thumbTexture); }
+	Color& thumbColor() { return PropertyRef<Color>(this, PropOffsets_ScaleWindow.thumbColor); }
+	uint8_t& thumbStyle() { return PropertyRef<uint8_t>(this, PropOffsets_ScaleWindow.thumbStyle); }
+	float& ThumbWidth() { return PropertyRef<float>(this, PropOffsets_ScaleWindow.ThumbWidth); }
+	float& ThumbHeight() { return PropertyRef<float>(this, PropOffsets_ScaleWindow.ThumbHeight); }
+	UObject*& preCapTexture() { return PropertyRef<UObject*>(this, PropOffsets_ScaleWindow.preCapTexture); }
+	float& preCapWidth() { return PropertyRef<float>(this, PropOffsets_ScaleWindow.preCapWidth); }
+	float& preCapHeight() { return PropertyRef<float>(this, PropOffsets_ScaleWindow.preCapHeight); }
+	UObject*& postCapTexture() { return PropertyRef<UObject*>(this, PropOffsets_ScaleWindow.postCapTexture); }
+	float& postCapWidth() { return PropertyRef<float>(this, PropOffsets_ScaleWindow.postCapWidth); }
+	float& postCapHeight() { return PropertyRef<float>(this, PropOffsets_ScaleWindow.postCapHeight); }
+	float& startOffset() { return PropertyRef<float>(this, PropOffsets_ScaleWindow.startOffset); }
+	float& endOffset() { return PropertyRef<float>(this, PropOffsets_ScaleWindow.endOffset); }
+	UObject*& tickTexture() { return PropertyRef<UObject*>(this, PropOffsets_ScaleWindow.tickTexture); }
+	Color& tickColor() { return PropertyRef<Color>(this, PropOffsets_ScaleWindow.tickColor); }
+	uint8_t& tickStyle() { return PropertyRef<uint8_t>(this, PropOffsets_ScaleWindow.tickStyle); }
+	float& tickWidth() { return PropertyRef<float>(this, PropOffsets_ScaleWindow.tickWidth); }
+	float& tickHeight() { return PropertyRef<float>(this, PropOffsets_ScaleWindow.tickHeight); }
+	BitfieldBool bDrawEndTicks() { return PropertyBool(this, PropOffsets_ScaleWindow.bDrawEndTicks); }
+	float& scaleWidth() { return PropertyRef<float>(this, PropOffsets_ScaleWindow.scaleWidth); }
+	float& scaleHeight() { return PropertyRef<float>(this, PropOffsets_ScaleWindow.scaleHeight); }
+	float& scaleBorderSize() { return PropertyRef<float>(this, PropOffsets_ScaleWindow.scaleBorderSize); }
+	Color& scaleBorderColor() { return PropertyRef<Color>(this, PropOffsets_ScaleWindow.scaleBorderColor); }
+	float& thumbBorderSize() { return PropertyRef<float>(this, PropOffsets_ScaleWindow.thumbBorderSize); }
+	Color& thumbBorderColor() { return PropertyRef<Color>(this, PropOffsets_ScaleWindow.thumbBorderColor); }
+	UObject*& borderPattern() { return PropertyRef<UObject*>(this, PropOffsets_ScaleWindow.borderPattern); }
+	float& marginWidth() { return PropertyRef<float>(this, PropOffsets_ScaleWindow.marginWidth); }
+	float& marginHeight() { return PropertyRef<float>(this, PropOffsets_ScaleWindow.marginHeight); }
+	BitfieldBool bStretchScale() { return PropertyBool(this, PropOffsets_ScaleWindow.bStretchScale); }
+	int32_t& thumbStep() { return PropertyRef<int32_t>(this, PropOffsets_ScaleWindow.thumbStep); }
+	std::string& valueFmt() { return PropertyRef<std::string>(this, PropOffsets_ScaleWindow.valueFmt); }
+	UObject*& setSound() { return PropertyRef<UObject*>(this, PropOffsets_ScaleWindow.setSound); }
+	UObject*& clickSound() { return PropertyRef<UObject*>(this, PropOffsets_ScaleWindow.clickSound); }
+	UObject*& dragSound() { return PropertyRef<UObject*>(this, PropOffsets_ScaleWindow.dragSound); }
+
+	// Span mode with style 2 for scale, ticks and thumb, then the base's.
+	void InitWindow() override;
+	// Takes the focus; the click is always taken, whatever the script says.
+	bool MouseButtonPressed(float x, float y, uint8_t key, int32_t count) override;
+	bool MouseButtonReleased(float x, float y, uint8_t key, int32_t count) override;
+	// The base drawing, then the scale's texture and its thumb.
+	void DrawWindow(UObject* gc) override;
+
+	int32_t GetNumTicks() { return int32_t(EnumLabels.Size()); }
+	// Resizes the positions (new labels ""); a negative count, or one the
+	// memory cannot hold, is a script error and changes nothing.
+	void SetNumTicks(int32_t count);
+	// The position of the value, rounded, halves away from zero; 0 without
+	// positions, with one, or with an empty range.
+	int32_t GetTickPosition();
+	// The value clamped into the range and announced.
+	void SetValue(float value);
+	// The value of the position (fromValue with fewer than two positions),
+	// clamped and announced.
+	void SetTickPosition(int32_t position);
+	// 0 and 6 to the first position, 1 and 7 to the last, 2 and 4 one back,
+	// 3 and 5 one on; other codes do nothing.
+	void MoveThumb(uint8_t move);
+	// Labels a position, adding positions up to it; a negative one is
+	// logged and changes nothing.
+	void SetEnumeration(int32_t position, const std::string& text);
+	void ClearAllEnumerations() { EnumLabels.Clear(); }
+	// The label of the value's position; "" outside the positions.
+	std::string GetValueString();
+	float GetValue() { return currentValue; }
+	void GetValues(float& from, float& to);
+	// Neither clamps nor announces the value.
+	void SetValueRange(float from, float to);
+	// When given: the span and span mode for a span of 1 or more.
+	void SetThumbSpan(std::optional<int32_t> span);
+	int32_t GetSpanRange() { return spanRange(); }
+
+	// Property setters: each optional value only when given; textures and
+	// sounds are cast.
+	void SetOrientation(uint8_t value) { orientation() = value; }
+	void SetScaleTexture(UObject* texture, std::optional<float> width, std::optional<float> height, std::optional<float> start, std::optional<float> end);
+	void SetThumbTexture(UObject* texture, std::optional<float> width, std::optional<float> height);
+	void SetTickTexture(UObject* texture, std::optional<bool> drawEnds, std::optional<float> width, std::optional<float> height);
+	void SetThumbCaps(UObject* pre, UObject* post, std::optional<float> preWidth, std::optional<float> preHeight, std::optional<float> postWidth,
+		std::optional<float> postHeight);
+	void EnableStretchedScale(std::optional<bool> stretch) { bStretchScale() = stretch.value_or(true); }
+	void SetBorderPattern(UObject* texture);
+	void SetScaleBorder(std::optional<float> size, std::optional<Color> color);
+	void SetThumbBorder(std::optional<float> size, std::optional<Color> color);
+	void SetScaleStyle(uint8_t style) { scaleStyle() = style; }
+	void SetThumbStyle(uint8_t style) { thumbStyle() = style; }
+	void SetTickStyle(uint8_t style) { tickStyle() = style; }
+	void SetScaleColor(const Color& color) { scaleColor() = color; }
+	void SetThumbColor(const Color& color) { thumbColor() = color; }
+	void SetTickColor(const Color& color) { tickColor() = color; }
+	void SetScaleMargins(std::optional<float> width, std::optional<float> height);
+	void SetThumbStep(int32_t step) { thumbStep() = step; }
+	void SetValueFormat(const std::string& format) { valueFmt() = format; }
+	void SetScaleSounds(std::optional<UObject*> set, std::optional<UObject*> click, std::optional<UObject*> drag);
+
+private:
+	// ScalePositionChanged up from the scale until a window answers true.
+	void Announce();
+	// The value clamped into the range and stored.
+	void StoreClamped(float value);
+	void DrawSpanThumb(UGC* gc);
+	void DrawTickThumb(UGC* gc);
 };
 
-QE_DECLARE_NATIVE_CLASS(UScaleManagerWindow, UWindow)
+// The frame of a scale with its buttons and value field; it makes the
+// scale fill it.
+class UScaleManagerWindow : public UWindow
+{
+	QE_NATIVE_CLASS(UScaleManagerWindow)
+public:
+	using UWindow::UWindow;
 
+	UObject*& Scale() { return PropertyRef<UObject*>(this, PropOffsets_ScaleManagerWindow.Scale); }
+	UObject*& valueField() { return PropertyRef<UObject*>(this, PropOffsets_ScaleManagerWindow.valueField); }
+	UObject*& decButton() { return PropertyRef<UObject*>(this, PropOffsets_ScaleManagerWindow.decButton); }
+	UObject*& incButton() { return PropertyRef<UObject*>(this, PropOffsets_ScaleManagerWindow.incButton); }
+	uint8_t& orientation() { return PropertyRef<uint8_t>(this, PropOffsets_ScaleManagerWindow.orientation); }
+	uint8_t& childHAlign() { return PropertyRef<uint8_t>(this, PropOffsets_ScaleManagerWindow.childHAlign); }
+	uint8_t& childVAlign() { return PropertyRef<uint8_t>(this, PropOffsets_ScaleManagerWindow.childVAlign); }
+	float& marginWidth() { return PropertyRef<float>(this, PropOffsets_ScaleManagerWindow.marginWidth); }
+	float& marginHeight() { return PropertyRef<float>(this, PropOffsets_ScaleManagerWindow.marginHeight); }
+	float& Spacing() { return PropertyRef<float>(this, PropOffsets_ScaleManagerWindow.Spacing); }
+	BitfieldBool bStretchScaleField() { return PropertyBool(this, PropOffsets_ScaleManagerWindow.bStretchScaleField); }
+	BitfieldBool bStretchValueField() { return PropertyBool(this, PropOffsets_ScaleManagerWindow.bStretchValueField); }
+
+	// The scale's preferred size, then the script's answer.
+	void ParentRequestedPreferredSize(bool widthGiven, float* width, bool heightGiven, float* height) override;
+	// The scale fixed to the manager's whole area, then the base's.
+	void ConfigurationChanged() override;
+
+	// Each button only when not None.
+	void SetScaleButtons(UObject* decrement, UObject* increment);
+	void SetValueField(UObject* field);
+	void SetScale(UObject* scale);
+	void SetOrientation(uint8_t value) { orientation() = value; }
+	void StretchScaleField(std::optional<bool> stretch) { bStretchScaleField() = stretch.value_or(true); }
+	void StretchValueField(std::optional<bool> stretch) { bStretchValueField() = stretch.value_or(true); }
+	void SetManagerMargins(std::optional<float> width, std::optional<float> height);
+	void SetSpacing(std::optional<float> spacing);
+	void SetManagerAlignments(uint8_t horizontal, uint8_t vertical);
+
+	// Scale as a scale window (another class raises); None without one.
+	UScaleWindow* ScaleOf();
+};
+
+// A column of a list window.
 struct ListColumn
 {
-	std::string Title;
-	std::optional<std::string> Second;
+	uint8_t alignment = 0;
+	// Stored and returned only.
+	Color color{ 0, 0, 0, 0 };
+	// None: the window's normalFont.
+	UFont* font = nullptr;
+	std::string title;
+	uint8_t type = 0;
+	std::optional<std::string> format;
+	float width = 0.0f;
+	bool bHidden = false;
 };
 
+// A row of a list window: its fields, one per column position.
 struct ListRow
 {
-	std::vector<std::string> Cells;
+	int32_t id = 0;
+	std::vector<std::string> fields;
+	int32_t clientInt = 0;
+	// Not owned.
+	UObject* clientObject = nullptr;
+	bool bSelected = false;
 };
 
+// A list of text rows in columns, with a focus row and selected rows,
+// picked by a click.
 class UListWindow : public UWindow
 {
 	QE_NATIVE_CLASS(UListWindow)
@@ -879,9 +1252,118 @@ public:
 
 	std::vector<ListColumn> Columns;
 	std::vector<ListRow> Rows;
-	// The next draw sizes the columns when their widths are automatic.
+	// The id the next added row gets.
+	int32_t nextRowId = 1;
+	// The next drawing measures the columns when their widths follow the
+	// texts.
 	bool ColumnsNeedSizing = true;
 	Color HighlightTextColor{ 255, 255, 255, 255 };
+
+	int32_t& focusLine() { return PropertyRef<int32_t>(this, PropOffsets_ListWindow.focusLine); }
+	int32_t& anchorLine() { return PropertyRef<int32_t>(this, PropOffsets_ListWindow.anchorLine); }
+	int32_t& lastIndex() { return PropertyRef<int32_t>(this, PropOffsets_ListWindow.lastIndex); }
+	float& lineSize() { return PropertyRef<float>(this, PropOffsets_ListWindow.lineSize); }
+	float& colMargin() { return PropertyRef<float>(this, PropOffsets_ListWindow.colMargin); }
+	float& rowMargin() { return PropertyRef<float>(this, PropOffsets_ListWindow.rowMargin); }
+	BitfieldBool bAutoExpandColumns() { return PropertyBool(this, PropOffsets_ListWindow.bAutoExpandColumns); }
+	Color& focusColor() { return PropertyRef<Color>(this, PropOffsets_ListWindow.focusColor); }
+	UObject*& focusTexture() { return PropertyRef<UObject*>(this, PropOffsets_ListWindow.focusTexture); }
+	float& focusThickness() { return PropertyRef<float>(this, PropOffsets_ListWindow.focusThickness); }
+	Color& highlightColor() { return PropertyRef<Color>(this, PropOffsets_ListWindow.highlightColor); }
+	UObject*& highlightTexture() { return PropertyRef<UObject*>(this, PropOffsets_ListWindow.highlightTexture); }
+	BitfieldBool bMultiSelect() { return PropertyBool(this, PropOffsets_ListWindow.bMultiSelect); }
+	BitfieldBool bAutoSort() { return PropertyBool(this, PropOffsets_ListWindow.bAutoSort); }
+	BitfieldBool bHotKeys() { return PropertyBool(this, PropOffsets_ListWindow.bHotKeys); }
+	int32_t& hotKeyCol() { return PropertyRef<int32_t>(this, PropOffsets_ListWindow.hotKeyCol); }
+	UObject*& ActivateSound() { return PropertyRef<UObject*>(this, PropOffsets_ListWindow.ActivateSound); }
+	UObject*& moveSound() { return PropertyRef<UObject*>(this, PropOffsets_ListWindow.moveSound); }
+	std::string& Delimiter() { return PropertyRef<std::string>(this, PropOffsets_ListWindow.Delimiter); }
+
+	// Selectable, no focus, anchor or last index, multiple selection, a
+	// focus frame of 1, then the base's.
+	void InitWindow() override;
+	// The columns' widths summed and a line per row, then the script's
+	// answer.
+	void ParentRequestedPreferredSize(bool widthGiven, float* width, bool heightGiven, float* height) override;
+	// Takes the focus; unless the script takes the click, a click on a row
+	// selects it alone, focuses it and announces the selection. Always
+	// taken.
+	bool MouseButtonPressed(float x, float y, uint8_t key, int32_t count) override;
+	// The rows, measuring the columns first where they follow the texts;
+	// neither the background nor the script's drawing.
+	void DrawWindow(UObject* gc) override;
+
+	// The fields of a row text: cut at each ";", a last empty piece left out.
+	static std::vector<std::string> SplitFields(const std::string& text);
+
+	// Rows, by id (a linear search) or by index; an unknown id or index
+	// changes nothing and reads the empty answer.
+	int32_t AddRow(const std::string& text, std::optional<int32_t> clientInt);
+	void DeleteRow(int32_t id);
+	void ModifyRow(int32_t id, const std::string& text);
+	void DeleteAllRows();
+	void SetField(int32_t id, int32_t column, const std::string& text);
+	std::string GetField(int32_t id, int32_t column);
+	void SetFieldValue(int32_t id, int32_t column, float value);
+	float GetFieldValue(int32_t id, int32_t column);
+	int32_t GetNumRows() { return int32_t(Rows.size()); }
+	int32_t IndexToRowId(int32_t index);
+	int32_t RowIdToIndex(int32_t id);
+	void SetRowClientInt(int32_t id, int32_t value);
+	int32_t GetRowClientInt(int32_t id);
+	void SetRowClientObject(int32_t id, UObject* object);
+	UObject* GetRowClientObject(int32_t id);
+
+	// Selection and focus; none raises an event.
+	void SelectRow(int32_t id, std::optional<bool> select);
+	void SelectAllRows(std::optional<bool> select);
+	void ToggleRowSelection(int32_t id);
+	bool IsRowSelected(int32_t id);
+	int32_t GetSelectedRow();
+	int32_t GetNumSelectedRows();
+	void SetRow(int32_t id, std::optional<bool> select, std::optional<bool> clearOthers);
+	void SetFocusRow(int32_t id);
+	int32_t GetFocusRow();
+
+	// Columns; a setter given no column changes nothing, a getter answers
+	// the default. A negative count, or one the memory cannot hold, is a
+	// script error and changes nothing.
+	void SetNumColumns(int32_t count);
+	int32_t GetNumColumns() { return int32_t(Columns.size()); }
+	void SetColumnTitle(int32_t column, const std::string& title);
+	std::string GetColumnTitle(int32_t column);
+	void SetColumnWidth(int32_t column, float width);
+	float GetColumnWidth(int32_t column);
+	void SetColumnAlignment(int32_t column, uint8_t alignment);
+	uint8_t GetColumnAlignment(int32_t column);
+	void SetColumnColor(int32_t column, const Color& color);
+	Color GetColumnColor(int32_t column);
+	// The font is cast only for a column that exists.
+	void SetColumnFont(int32_t column, UObject* font);
+	UObject* GetColumnFont(int32_t column);
+	void SetColumnType(int32_t column, uint8_t type, std::optional<std::string> format);
+	uint8_t GetColumnType(int32_t column);
+	void HideColumn(int32_t column, std::optional<bool> hide);
+	bool IsColumnHidden(int32_t column);
+
+	// Settings; textures and sounds are cast.
+	void SetFieldMargins(float column, float row);
+	void SetHighlightTexture(UObject* texture);
+	void SetFocusTexture(UObject* texture);
+	void SetListSounds(std::optional<UObject*> activate, std::optional<UObject*> move);
+	// Stores the switch; sorting is not provided and says so once a run.
+	void EnableAutoSort(std::optional<bool> sort);
+
+	// Each column's width from the widest of its fields, measured in the
+	// window's normal font by the Engine's graphics context.
+	void MeasureColumns();
+
+	// The rows' client objects and the columns' fonts as well.
+	GCBlock* MarkReferences(GCBlock* head) override;
+
+private:
+	ListRow* FindRow(int32_t id);
+	ListColumn* FindColumn(int32_t column);
 };
 
 class UComputerWindow : public UWindow
@@ -933,4 +1415,33 @@ public:
 	std::string Text;
 };
 
-QE_DECLARE_NATIVE_CLASS(UBorderWindow, UWindow)
+// A window framing its children with nine texture pieces and stacking them
+// inside its margins.
+class UBorderWindow : public UWindow
+{
+	QE_NATIVE_CLASS(UBorderWindow)
+public:
+	using UWindow::UWindow;
+
+	UObject*& borderTopLeft() { return PropertyRef<UObject*>(this, PropOffsets_BorderWindow.borderTopLeft); }
+	UObject*& borderTopRight() { return PropertyRef<UObject*>(this, PropOffsets_BorderWindow.borderTopRight); }
+	UObject*& borderBottomLeft() { return PropertyRef<UObject*>(this, PropOffsets_BorderWindow.borderBottomLeft); }
+	UObject*& borderBottomRight() { return PropertyRef<UObject*>(this, PropOffsets_BorderWindow.borderBottomRight); }
+	UObject*& borderLeft() { return PropertyRef<UObject*>(this, PropOffsets_BorderWindow.borderLeft); }
+	UObject*& borderRight() { return PropertyRef<UObject*>(this, PropOffsets_BorderWindow.borderRight); }
+	UObject*& borderTop() { return PropertyRef<UObject*>(this, PropOffsets_BorderWindow.borderTop); }
+	UObject*& borderBottom() { return PropertyRef<UObject*>(this, PropOffsets_BorderWindow.borderBottom); }
+	UObject*& center() { return PropertyRef<UObject*>(this, PropOffsets_BorderWindow.center); }
+	float& childLeftMargin() { return PropertyRef<float>(this, PropOffsets_BorderWindow.childLeftMargin); }
+	float& childRightMargin() { return PropertyRef<float>(this, PropOffsets_BorderWindow.childRightMargin); }
+	float& childTopMargin() { return PropertyRef<float>(this, PropOffsets_BorderWindow.childTopMargin); }
+	float& childBottomMargin() { return PropertyRef<float>(this, PropOffsets_BorderWindow.childBottomMargin); }
+
+	// The widest child and the children's heights summed, with the margins;
+	// then the script's answer.
+	void ParentRequestedPreferredSize(bool widthGiven, float* width, bool heightGiven, float* height) override;
+	// Stacks every child from the top margin down, then the base's.
+	void ConfigurationChanged() override;
+	// The border pieces, the base drawing, then the outline.
+	void DrawWindow(UObject* gc) override;
+};

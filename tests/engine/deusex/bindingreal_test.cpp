@@ -9,7 +9,9 @@
 #include "native/propertybinding.h"
 
 #include "deusex/propertyoffsets_deusex.h"
+#include "deusex/windows.h"
 #include "level/levelinstall.h"
+#include "level/scriptevents.h"
 #include "level/propertyoffsets_actor.h"
 #include "native/nativeclasses.h"
 #include "native/nativeinstall.h"
@@ -33,6 +35,7 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <vector>
 
 namespace
 {
@@ -194,5 +197,57 @@ TEST(DeusExBindingReal, TheStandInPackagesBindEveryNameAndALeftOutClassFillsItsT
 	// The window properties come after Deus Ex's 56 bytes of Object.
 	EXPECT_EQ(PropOffsets_Object.Outer.DataOffset, 24u);
 	EXPECT_GE(PropOffsets_Window.parentOwner.DataOffset, 56u);
+	UnbindAllTables();
+}
+
+// A scroll area of the stand-in packages builds its parts from the classes
+// the package manager finds by path: the clip window, the two managers with
+// their scales, and the down, left, right and up buttons, in that order.
+TEST(DeusExBindingReal, AScrollAreaBuildsItsPartsFromTheExtensionClasses)
+{
+	QE_REQUIRE_GAMEDATA(game);
+	InstallTheBindingPass();
+	InstallLevelScriptRuntime();
+	qetest::ScratchGameFolder scratch(game);
+	enginetest::WriteDeusExStandIns(scratch.GameFolder());
+	enginetest::WriteDeusExCore(scratch.GameFolder());
+	UnbindAllTables();
+	PackageManager manager(enginetest::DeusEx1112fmLaunch(scratch.GameFolder()));
+	Package* extension = manager.GetPackage(NameString("Extension"));
+	Package* transient = manager.GetPackage(NameString("Transient"));
+	UWindow* parent = UObject::Cast<UWindow>(transient->NewObject(NameString("Parent"), extension->GetUClass(NameString("Window")), ObjectFlags(0), true));
+	UScrollAreaWindow* area = UObject::Cast<UScrollAreaWindow>(parent->NewChild(extension->GetUClass(NameString("ScrollAreaWindow"))));
+	ASSERT_TRUE(area);
+
+	std::vector<std::string> children;
+	for (UWindow* child = UObject::TryCast<UWindow>(area->firstChild()); child; child = UObject::TryCast<UWindow>(child->nextSibling()))
+	{
+		children.push_back(child->Class->Name.ToString());
+		EXPECT_TRUE(child->bIsVisible());
+	}
+	EXPECT_EQ(children, (std::vector<std::string>{ "ClipWindow", "ScaleManagerWindow", "ScaleManagerWindow", "ButtonWindow", "ButtonWindow", "ButtonWindow",
+		"ButtonWindow" }));
+	UWindow* first = UObject::TryCast<UWindow>(area->firstChild());
+	EXPECT_EQ(area->ClipWindow(), first);
+	std::vector<UObject*> parts;
+	for (UObject* child = area->ClipWindow(); child; child = UObject::Cast<UWindow>(child)->nextSibling())
+		parts.push_back(child);
+	ASSERT_EQ(parts.size(), 7u);
+	EXPECT_EQ(parts[1], area->hScaleMgr());
+	EXPECT_EQ(parts[2], area->vScaleMgr());
+	EXPECT_EQ(parts[3], area->DownButton());
+	EXPECT_EQ(parts[4], area->LeftButton());
+	EXPECT_EQ(parts[5], area->RightButton());
+	EXPECT_EQ(parts[6], area->UpButton());
+	UScaleManagerWindow* horizontal = area->ScaleManagerPart(false);
+	UScaleManagerWindow* vertical = area->ScaleManagerPart(true);
+	ASSERT_TRUE(horizontal && vertical);
+	EXPECT_EQ(horizontal->Scale(), area->hScale());
+	EXPECT_EQ(vertical->Scale(), area->vScale());
+	EXPECT_EQ(horizontal->firstChild(), area->hScale());
+	EXPECT_EQ(area->ScalePart(false)->orientation(), 0);
+	EXPECT_EQ(area->ScalePart(true)->orientation(), 1);
+	EXPECT_FALSE(area->ClipPart()->bForceChildWidth());
+	EXPECT_FALSE(area->ClipPart()->bForceChildHeight());
 	UnbindAllTables();
 }

@@ -954,3 +954,166 @@ TEST_F(GraphicsContextReal, RootDrawsTheCursorOfTheWindowUnderThePointer)
 	EXPECT_FALSE(root->OnRawMouseMove(10, 10));
 	EXPECT_EQ(root->MouseX(), 160.0f);
 }
+
+TEST_F(GraphicsContextReal, ListColumnsFollowTheirWidestText)
+{
+	// A text of one letter repeated that the font lays out 40 wide (the
+	// extent is the glyphs' widths and one).
+	std::string forty;
+	for (unsigned char c = 'a'; c <= 'z' && forty.empty(); c++)
+	{
+		for (int count = 1; count <= 40; count++)
+		{
+			float width = 0.0f;
+			float height = 0.0f;
+			gc->GetTextExtent(100000.0f, width, height, std::string(size_t(count), char(c)));
+			if (width == 40.0f)
+			{
+				forty = std::string(size_t(count), char(c));
+				break;
+			}
+		}
+	}
+	ASSERT_FALSE(forty.empty()) << "no letter of the font makes a text 40 wide";
+
+	UListWindow* list = UObject::Cast<UListWindow>(root->NewChild(classes.at("ListWindow")));
+	list->SetNormalFont(GcrFont);
+	list->Width() = 300.0f;
+	list->SetNumColumns(4);
+	list->colMargin() = 3.0f;
+	list->bAutoExpandColumns() = true;
+	list->HideColumn(1, std::nullopt);
+	list->AddRow("ab;" + forty + ";x", std::nullopt);
+	list->AddRow(forty + ";y", std::nullopt);
+	list->AddRow("abc", std::nullopt);
+	float x = 0.0f;
+	float height = 0.0f;
+	gc->GetTextExtent(100000.0f, x, height, "x");
+
+	device.Clear();
+	list->DrawWindow(gc);
+	EXPECT_EQ(list->GetColumnWidth(0), 6.0f + 40.0f);
+	EXPECT_EQ(list->GetColumnWidth(1), 46.0f) << "hidden columns are measured too";
+	EXPECT_EQ(list->GetColumnWidth(2), 6.0f + x);
+	EXPECT_EQ(list->GetColumnWidth(3), 6.0f) << "no row has a field there";
+	EXPECT_FALSE(list->ColumnsNeedSizing);
+	const float line = float(GcrFont->GetGlyph('X').VSize) + 2.0f;
+	EXPECT_EQ(list->lineSize(), line);
+
+	// The visible fields, each row a line lower, the hidden column skipped
+	// but its room kept out: the third column starts after the first.
+	std::vector<std::pair<float, float>> expected;
+	auto add = [&](const std::string& text, float left, float top) {
+		float w = 0.0f;
+		float h = 0.0f;
+		gc->GetTextExtent(100000.0f, w, h, text);
+		const float y = top + std::floor((line - h) / 2.0f);
+		for (const auto& position : ExpectedPositions(text, left, y))
+			expected.push_back(position);
+	};
+	add("ab", 3.0f, 0.0f);
+	add("x", 3.0f + 46.0f, 0.0f);
+	add(forty, 3.0f, line);
+	add("abc", 3.0f, 2.0f * line);
+	EXPECT_EQ(TilePositions(), expected);
+
+	// A width set by the script stays until a change of the rows and a
+	// drawing; a column at most twice the margin draws no text.
+	list->SetColumnWidth(0, 6.0f);
+	device.Clear();
+	list->DrawWindow(gc);
+	EXPECT_EQ(list->GetColumnWidth(0), 6.0f);
+	for (const auto& position : TilePositions())
+		EXPECT_GE(position.first, 9.0f) << "nothing of the first column";
+	list->AddRow("z", std::nullopt);
+	list->DrawWindow(gc);
+	EXPECT_EQ(list->GetColumnWidth(0), 46.0f);
+
+	// The preferred size: the columns' widths and a line per row.
+	float w = 0.0f;
+	float h = 0.0f;
+	list->QueryPreferredSize(w, h);
+	EXPECT_EQ(w, 46.0f + 46.0f + 6.0f + x + 6.0f);
+	EXPECT_EQ(h, 4.0f * line);
+}
+
+TEST_F(GraphicsContextReal, ListFocusAndSelectionBackgrounds)
+{
+	UListWindow* list = UObject::Cast<UListWindow>(root->NewChild(classes.at("ListWindow")));
+	list->SetNormalFont(GcrFont);
+	list->Width() = 200.0f;
+	list->colMargin() = 3.0f;
+	list->SetNumColumns(1);
+	list->SetColumnWidth(0, 100.0f);
+	for (int i = 0; i < 3; i++)
+		list->AddRow("r", std::nullopt);
+	list->SetFocusTexture(GcrTextures[0]);
+	list->SetHighlightTexture(GcrTextures[1]);
+	list->focusThickness() = 2.0f;
+	list->focusLine() = 1;
+	list->SelectRow(list->IndexToRowId(1), std::nullopt);
+	device.Clear();
+	list->DrawWindow(gc);
+	const float line = list->lineSize();
+	std::vector<qetest::RecordedRenderCall> tiles = Calls("DrawTile");
+	ASSERT_GE(tiles.size(), 2u);
+	// The focus row's pattern from the line's corner, then the highlight
+	// inside the focus frame; no other row has either.
+	int focus = 0;
+	int highlight = 0;
+	for (const qetest::RecordedRenderCall& tile : tiles)
+	{
+		focus += tile.Numbers[0] == 0.0f && tile.Numbers[1] == line;
+		highlight += tile.Numbers[0] == 2.0f && tile.Numbers[1] == line + 2.0f;
+		EXPECT_TRUE(tile.Numbers[0] > 0.0f || tile.Numbers[1] == line) << tile.Numbers[0] << ", " << tile.Numbers[1];
+	}
+	EXPECT_EQ(focus, 1);
+	EXPECT_EQ(highlight, 1);
+}
+
+TEST_F(GraphicsContextReal, ScaleSpanThumbBetweenItsCaps)
+{
+	UScaleWindow* scale = UObject::Cast<UScaleWindow>(root->NewChild(classes.at("ScaleWindow")));
+	scale->Width() = 240.0f;
+	scale->Height() = 20.0f;
+	scale->SetValueRange(0.0f, 100.0f);
+	scale->SetThumbSpan(10);
+	scale->SetValue(45.0f);
+	scale->SetThumbTexture(GcrTextures[0], std::nullopt, 6.0f);
+	scale->SetThumbCaps(GcrTextures[1], GcrTextures[2], 10.0f, 8.0f, 10.0f, 8.0f);
+	device.Clear();
+	scale->DrawWindow(gc);
+	std::vector<qetest::RecordedRenderCall> tiles = Calls("DrawTile");
+	ASSERT_GE(tiles.size(), 3u);
+	// 220 units between the caps: the span covers 45/110 to 55/110 of them.
+	EXPECT_NEAR(tiles.front().Numbers[0], 90.0f, 0.01f) << "the pre cap ends where the span starts";
+	EXPECT_NEAR(tiles.front().Numbers[1], 6.0f, 0.01f);
+	EXPECT_NEAR(tiles[1].Numbers[0], 100.0f, 0.01f);
+	EXPECT_NEAR(tiles[1].Numbers[1], 7.0f, 0.01f);
+	EXPECT_NEAR(tiles.back().Numbers[0], 120.0f, 0.01f) << "the post cap starts where the span ends";
+}
+
+TEST_F(GraphicsContextReal, BorderWindowFramesWithItsPieces)
+{
+	UBorderWindow* border = UObject::Cast<UBorderWindow>(root->NewChild(classes.at("BorderWindow")));
+	border->Width() = 1500.0f;
+	border->Height() = 1200.0f;
+	gc->SetClipRect({ 0.0f, 0.0f, 4000.0f, 4000.0f });
+	UObject** slots[9] = { &border->borderTopLeft(), &border->borderTopRight(), &border->borderBottomLeft(), &border->borderBottomRight(),
+		&border->borderLeft(), &border->borderRight(), &border->borderTop(), &border->borderBottom(), &border->center() };
+	for (int i = 0; i < 9; i++)
+		*slots[i] = GcrTextures[i];
+	device.Clear();
+	border->DrawWindow(gc);
+	std::vector<qetest::RecordedRenderCall> tiles = Calls("DrawTile");
+	ASSERT_EQ(tiles.size(), 9u);
+	// The context draws the centre, the four corners and the four edges;
+	// the border hands the left edge over as the bottom-right corner and
+	// that corner as the left edge.
+	const int order[9] = { 8, 0, 1, 2, 4, 3, 5, 6, 7 };
+	for (int i = 0; i < 9; i++)
+		EXPECT_EQ(tiles[i].Texture->Info.Texture, GcrTextures[order[i]]) << i;
+	EXPECT_EQ(tiles[4].Numbers[0], 1500.0f - float(GcrTextures[4]->USize())) << "the left edge in the bottom-right corner";
+	EXPECT_EQ(Calls("Draw2DLine").size(), 4u) << "the outline last";
+	EXPECT_EQ(device.Log.back().Name, "Draw2DLine");
+}

@@ -80,6 +80,151 @@ TEST_F(WindowNatives, Census)
 	EXPECT_TRUE(utEntries.empty()) << utEntries.front();
 }
 
+// The container windows', the root's and the list's registrars: each
+// class's count and indices, the viewport's unused indices left free.
+TEST_F(WindowNatives, ContainerAndListCensus)
+{
+	std::map<std::string, std::set<int32_t>> byClass;
+	NativeFunctions::SetRegistrationObserver([&](const NameString& cls, const NameString& /*function*/, int32_t index) {
+		byClass[cls.ToString()].insert(index);
+	});
+	NativeFunctions::ClearNativeTables();
+	for (void (*registrar)() : { RegisterScrollAreaWindowNatives, RegisterTileWindowNatives, RegisterViewportWindowNatives, RegisterRootWindowNatives,
+			 RegisterScaleManagerWindowNatives, RegisterScaleWindowNatives, RegisterListWindowNatives, RegisterLargeTextWindowNatives, RegisterClipWindowNatives })
+		registrar();
+	NativeFunctions::SetRegistrationObserver({});
+
+	auto range = [](int32_t first, int32_t last) {
+		std::set<int32_t> indices;
+		for (int32_t i = first; i <= last; i++)
+			indices.insert(i);
+		return indices;
+	};
+	std::set<int32_t> viewport = range(1940, 1956);
+	for (int32_t free : { 1944, 1949, 1952, 1953, 1954 })
+		viewport.erase(free);
+	std::set<int32_t> list = range(1720, 1725);
+	for (const std::set<int32_t>& part : { range(1730, 1737), range(1740, 1747), range(1750, 1751), range(1755, 1756), range(1760, 1762), range(1765, 1778),
+			 range(1780, 1786), range(1790, 1795), range(1800, 1812) })
+		list.insert(part.begin(), part.end());
+	const std::map<std::string, std::set<int32_t>> expected = { { "ScrollAreaWindow", range(1700, 1703) }, { "TileWindow", range(1535, 1545) },
+		{ "ViewportWindow", viewport }, { "RootWindow", range(1510, 1524) }, { "ScaleManagerWindow", range(1660, 1668) }, { "ScaleWindow", range(1620, 1653) },
+		{ "ListWindow", list }, { "LargeTextWindow", { 1860 } }, { "ClipWindow", range(1680, 1691) } };
+	const std::map<std::string, size_t> counts = { { "ScrollAreaWindow", 4 }, { "TileWindow", 11 }, { "ViewportWindow", 12 }, { "RootWindow", 15 },
+		{ "ScaleManagerWindow", 9 }, { "ScaleWindow", 34 }, { "ListWindow", 69 }, { "LargeTextWindow", 1 }, { "ClipWindow", 12 } };
+	EXPECT_EQ(byClass, expected);
+	for (const auto& [cls, count] : counts)
+		EXPECT_EQ(byClass[cls].size(), count) << cls;
+
+	std::vector<std::string> utEntries = enginetest::NativesAnotherGameRegisters(
+		{ "ScrollAreaWindow", "TileWindow", "ViewportWindow", "RootWindow", "ScaleManagerWindow", "ScaleWindow", "ListWindow", "LargeTextWindow", "ClipWindow" });
+	EXPECT_TRUE(utEntries.empty()) << utEntries.front();
+}
+
+// The edge cases of the root's, the scale's and the clip window's natives.
+TEST_F(WindowNatives, RootScaleAndClipBodies)
+{
+	const PropertyOffsets_RootWindow& p = PropOffsets_RootWindow;
+	PropertyBool(root, p.bRender) = false;
+	CallNative(1512, root);
+	EXPECT_TRUE(CallNative(1513, root, EV::FromBool(false))[0].ToBool());
+	CallNative(1512, root, EV::FromBool(false));
+	EXPECT_FALSE(PropertyBool(root, p.bRender));
+	Values snapshot = CallNative(1524, root, EV(), EV::FromObject(root));
+	EXPECT_EQ(snapshot[1].ToObject(), nullptr);
+
+	UScaleManagerWindow* manager = UObject::Cast<UScaleManagerWindow>(root->NewChild(classes.at("ScaleManagerWindow")));
+	UButtonWindow* dec = UObject::Cast<UButtonWindow>(manager->NewChild(classes.at("ButtonWindow")));
+	UButtonWindow* inc = UObject::Cast<UButtonWindow>(manager->NewChild(classes.at("ButtonWindow")));
+	CallNative(1660, manager, EV::FromObject(dec), EV::FromObject(inc));
+	CallNative(1660, manager, EV::FromObject(nullptr), EV::FromObject(dec));
+	EXPECT_EQ(manager->decButton(), dec);
+	EXPECT_EQ(manager->incButton(), dec);
+	EXPECT_TRUE(Contains(qetest::ErrorMessage([&] { CallNative(1662, manager, EV::FromObject(dec)); }), "Could not cast object"));
+
+	// Counts the positions cannot take are script errors that change nothing;
+	// a colour must be a colour.
+	UScaleWindow* scale = UObject::Cast<UScaleWindow>(manager->NewChild(classes.at("ScaleWindow")));
+	CallNative(1636, scale, EV::FromInt(3));
+	for (int32_t count : { -1, 2147483647 })
+	{
+		std::string error = qetest::ErrorText([&] { CallNative(1636, scale, EV::FromInt(count)); });
+		EXPECT_TRUE(Contains(error, "ScaleWindow.SetNumTicks")) << count << ": " << error;
+		EXPECT_EQ(CallNative(1637, scale, EV::FromInt(0))[0].ToInt(), 3) << count;
+	}
+	EXPECT_TRUE(Contains(qetest::ErrorText([&] { CallNative(1648, scale, EV::FromInt(2147483647), EV::FromString("x")); }), "ScaleWindow.SetEnumeration"));
+	EXPECT_EQ(scale->GetNumTicks(), 3);
+	scale->scaleColor() = Color(1, 2, 3, 4);
+	EXPECT_TRUE(Contains(qetest::ErrorMessage([&] { CallNative(1632, scale, EV::FromInt(7)); }), "Not a color value"));
+	EXPECT_EQ(scale->scaleColor(), Color(1, 2, 3, 4));
+	// SetThumbSpan without a value changes nothing; 0 is tick mode.
+	scale->spanRange() = 6;
+	CallNative(1638, scale);
+	EXPECT_EQ(CallNative(1639, scale, EV::FromInt(0))[0].ToInt(), 6);
+	CallNative(1638, scale, EV::FromInt(0));
+	EXPECT_FALSE(scale->bSpanThumb());
+
+	// The clip window's child position: rounded halves away from zero; 0, 0
+	// without a child.
+	UClipWindow* clip = UObject::Cast<UClipWindow>(root->NewChild(classes.at("ClipWindow")));
+	CallNative(1680, clip, EV::FromInt(5), EV::FromInt(5));
+	Values none = CallNative(1681, clip, EV::FromInt(9), EV::FromInt(9));
+	EXPECT_EQ(none[0].ToInt(), 0);
+	EXPECT_EQ(none[1].ToInt(), 0);
+	EXPECT_EQ(CallNative(1691, clip, EV::FromObject(root))[0].ToObject(), nullptr);
+	UWindow* child = Child(clip, "child");
+	struct Position
+	{
+		float x, y;
+		int32_t rx, ry;
+	};
+	for (const Position& c : { Position{ -3.0f, 7.0f, -3, 7 }, Position{ 2.5f, -2.5f, 3, -3 }, Position{ 1.49f, -0.5f, 1, -1 } })
+	{
+		clip->ChildX = c.x;
+		clip->ChildY = c.y;
+		Values position = CallNative(1681, clip, EV::FromInt(0), EV::FromInt(0));
+		EXPECT_EQ(position[0].ToInt(), c.rx) << c.x;
+		EXPECT_EQ(position[1].ToInt(), c.ry) << c.y;
+	}
+	CallNative(1680, clip, EV::FromInt(-3), EV::FromInt(7));
+	Values roundTrip = CallNative(1681, clip, EV::FromInt(0), EV::FromInt(0));
+	EXPECT_EQ(roundTrip[0].ToInt(), -3);
+	EXPECT_EQ(roundTrip[1].ToInt(), 7);
+	EXPECT_EQ(CallNative(1691, clip, EV::FromObject(nullptr))[0].ToObject(), child);
+
+	clip->bForceChildHeight() = false;
+	CallNative(1689, clip, EV::FromBool(true));
+	EXPECT_TRUE(clip->bForceChildWidth());
+	EXPECT_FALSE(clip->bForceChildHeight());
+	CallNative(1689, clip);
+	EXPECT_TRUE(clip->bForceChildWidth());
+
+	nativetest::LoggedLines logged;
+	Values units(4, EV::FromInt(11));
+	for (int i = 0; i < 2; i++)
+		nativetest::CallNative(1688, clip, units);
+	EXPECT_EQ(units[0].ToInt(), 11);
+	int reports = 0;
+	for (const std::string& line : logged.Texts())
+		reports += line == "Unimplemented: ClipWindow.GetUnitSize";
+	EXPECT_EQ(reports, 1);
+
+	// The viewport's setters with nothing given change nothing.
+	UViewportWindow* viewport = UObject::Cast<UViewportWindow>(root->NewChild(classes.at("ViewportWindow")));
+	viewport->originActor() = gc;
+	viewport->bUseEyeHeight() = true;
+	viewport->bEnableViewport() = false;
+	CallNative(1940, viewport);
+	EXPECT_EQ(viewport->originActor(), gc);
+	EXPECT_TRUE(viewport->bUseEyeHeight());
+	EXPECT_FALSE(viewport->bEnableViewport());
+	CallNative(1941, viewport, EV::FromVector(vec3(1.0f, 2.0f, 3.0f)));
+	EXPECT_EQ(viewport->Location().y, 2.0f);
+	EXPECT_FALSE(viewport->bEnableViewport());
+	CallNative(1956, viewport, EV::FromBool(false));
+	EXPECT_FALSE(viewport->bClearZ());
+}
+
 TEST_F(WindowNatives, WindowBodies)
 {
 	UWindow* a = Child(root, "A");
