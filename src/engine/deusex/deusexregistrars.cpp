@@ -123,14 +123,6 @@ void RegisterDumpLocationNatives()
 {
 }
 
-void RegisterExtensionObjectNatives()
-{
-}
-
-void RegisterExtStringNatives()
-{
-}
-
 void RegisterGameDirectoryNatives()
 {
 }
