@@ -115,15 +115,7 @@ void RegisterDeusExPlayerNatives()
 {
 }
 
-void RegisterDeusExSaveInfoNatives()
-{
-}
-
 void RegisterDumpLocationNatives()
-{
-}
-
-void RegisterGameDirectoryNatives()
 {
 }
 
