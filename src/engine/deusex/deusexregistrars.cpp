@@ -126,7 +126,3 @@ void RegisterParticleIteratorNatives()
 void RegisterPlayerPawnExtNatives()
 {
 }
-
-void RegisterScriptedPawnNatives()
-{
-}
