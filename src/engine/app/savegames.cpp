@@ -3,13 +3,13 @@
 // viewport.
 
 #include "app/engine.h"
-#include "app/savefolders.h"
 
 #include "app/engineclasses.h"
 #include "app/storyhooks.h"
 #include "core/errors.h"
 #include "core/logger.h"
 #include "deusex/deusexclasses.h"
+#include "deusex/savefolders.h"
 #include "level/actor.h"
 #include "level/actors.h"
 #include "level/level.h"
@@ -114,14 +114,6 @@ namespace
 	}
 }
 
-std::string DeusExSaveFolderName(int32_t slot)
-{
-	std::string number = std::to_string(slot);
-	if (number.size() < 4)
-		number.insert(0, 4 - number.size(), '0');
-	return "Save" + number;
-}
-
 void Engine::SaveGame(int32_t slot, const std::string& description)
 {
 	const bool deusEx = LaunchInfo.IsDeusEx();
@@ -139,7 +131,8 @@ void Engine::SaveGame(int32_t slot, const std::string& description)
 	{
 		if (!DXSaveInfo)
 			ThrowError("There is no save information to write");
-		const fs::path slotFolder = saveFolder / DeusExSaveFolderName(slot);
+		const std::string slotName = DeusExSaveFolderName(slot);
+		const fs::path slotFolder = saveFolder / slotName;
 		EnsureSaveFolder(slotFolder);
 		LevelPackage->Save(Level, (slotFolder / (SaveFileStem(mapName, LevelPackage) + extension)).string());
 
@@ -154,6 +147,8 @@ void Engine::SaveGame(int32_t slot, const std::string& description)
 
 		UObject* written = SaveInfoForFile(*Packages, DXSaveInfo);
 		written->Package->Save(written, (slotFolder / ("SaveInfo" + extension)).string());
+		// The game's menus list the save at once.
+		Packages->RefreshSaveInfo(slotName);
 		return;
 	}
 

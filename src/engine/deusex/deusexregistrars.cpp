@@ -27,23 +27,7 @@ void RegisterDeusExPlayerNatives()
 {
 }
 
-void RegisterDeusExSaveInfoNatives()
-{
-}
-
 void RegisterDumpLocationNatives()
-{
-}
-
-void RegisterExtensionObjectNatives()
-{
-}
-
-void RegisterExtStringNatives()
-{
-}
-
-void RegisterGameDirectoryNatives()
 {
 }
 
@@ -52,9 +36,5 @@ void RegisterParticleIteratorNatives()
 }
 
 void RegisterPlayerPawnExtNatives()
-{
-}
-
-void RegisterScriptedPawnNatives()
 {
 }

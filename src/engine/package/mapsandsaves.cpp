@@ -161,3 +161,27 @@ Package* PackageManager::FindSaveInfoPackage(const NameString& saveFolderName) c
 	auto it = saveInfoPackages.find(saveFolderName);
 	return it != saveInfoPackages.end() ? it->second : nullptr;
 }
+
+void PackageManager::RefreshSaveInfo(const std::string& saveFolderName)
+{
+	const NameString key(saveFolderName);
+	if (auto it = saveInfoPackages.find(key); it != saveInfoPackages.end())
+	{
+		UnloadPackage(it->second);
+		saveInfoPackages.erase(it);
+	}
+
+	const fs::path folder = Directory::ResolvePathCase(saveFolder / saveFolderName);
+	const fs::path candidate = Directory::ResolvePathCase(folder / ("SaveInfo" + DottedExtension(SaveExt)));
+	std::error_code statusError;
+	if (fs::symlink_status(candidate, statusError).type() != fs::file_type::regular)
+		return;
+	try
+	{
+		saveInfoPackages[key] = NewPackageFromPath(this, folder.filename().string(), candidate.string());
+	}
+	catch (const std::exception& e)
+	{
+		LogMessage("Skipped the save information " + candidate.string() + ": " + FirstLine(ErrorMessageOf(e)));
+	}
+}

@@ -215,6 +215,12 @@ public:
 	void ScanSaveInfos();
 	// The save-information package of a save folder by its name (any case), or null.
 	Package* FindSaveInfoPackage(const NameString& saveFolderName) const;
+	// Deus Ex: enters the save information of one save folder again, as
+	// ScanSaveInfos did at start-up, once a save has written it there. The
+	// package read before for that folder is dropped with its file, so that
+	// the next look-up reads what was written; a file that can't be read as
+	// a package is logged and left out.
+	void RefreshSaveInfo(const std::string& saveFolderName);
 
 	void LoadPendingObjects();
 	void DecrementLoadDepth() { loadDepth--; }
@@ -234,7 +240,8 @@ public:
 	int32_t loadDepth = 0;
 	std::map<NameString, std::string> packageFiles;
 	std::map<NameString, std::unique_ptr<GCRoot>> packages;
-	// Deus Ex save-information packages by save folder name, filled once at start-up.
+	// Deus Ex save-information packages by save folder name, filled at start-up
+	// and refreshed by each save.
 	std::map<NameString, Package*> saveInfoPackages;
 	std::map<NameString, std::string> movieFiles;
 	Array<std::string> mapFolders;

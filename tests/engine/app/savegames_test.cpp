@@ -1,8 +1,8 @@
 // Saved games without game data: Deus Ex's slot folder names and the time
 // stamp of its save information on a fixture object.
 
-#include "app/savefolders.h"
 #include "deusex/deusexclasses.h"
+#include "deusex/savefolders.h"
 #include "package/properties.h"
 #include "package/ufield.h"
 

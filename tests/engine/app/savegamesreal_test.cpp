@@ -338,6 +338,32 @@ TEST(SaveGames, DeusExWritesTheLevelAndTheSaveInformationIntoTheSlotFolder)
 	for (const NameTableEntry& name : written->names)
 		hasDescription = hasDescription || name.Name.ToString() == "Description";
 	EXPECT_TRUE(hasDescription);
+
+	// The game's menus list each slot at once: the save-package table holds
+	// the slot's file, read anew after a later save into the slot. (The
+	// fixture's class is not one that a package can import, so the
+	// description is looked for in the file's bytes.)
+	auto listed = [&](const char* folder) -> std::string {
+		Package* package = engine.Packages->FindSaveInfoPackage(NameString(folder));
+		if (!package)
+			return "not listed";
+		EXPECT_TRUE(fs::equivalent(package->GetPath(), engine.Packages->saveFolder / folder / "SaveInfo.usa")) << package->GetPath();
+		const std::string bytes = qetest::ReadFileBytes(package->GetPath());
+		for (const char* description : { "Quick save again", "Quick save", "Liberty Island" })
+		{
+			if (bytes.find(description) != std::string::npos)
+				return description;
+		}
+		return "no description";
+	};
+	EXPECT_EQ(listed("Save00-1"), "Quick save");
+	Package* first = engine.Packages->FindSaveInfoPackage(NameString("Save00-1"));
+	EXPECT_EQ(listed("Save0003"), "not listed");
+	engine.SaveGame(3, "Liberty Island");
+	engine.SaveGame(-1, "Quick save again");
+	EXPECT_EQ(listed("Save0003"), "Liberty Island");
+	EXPECT_EQ(listed("Save00-1"), "Quick save again");
+	EXPECT_NE(engine.Packages->FindSaveInfoPackage(NameString("Save00-1")), first) << "the package read before is dropped";
 }
 
 // The map name kept in the user ini for a slot is a display text: loaded with

@@ -1,5 +1,6 @@
 // Deus Ex's extended string: its seven operations with their log lines, and
 // its package data, built byte by byte and written by its own Save.
+#include "deusex/deusexregistrars.h"
 #include "deusex/extension.h"
 
 #include "core/file.h"
@@ -223,4 +224,59 @@ TEST_F(ExtString, SavedStringLoadsBack)
 		EXPECT_EQ(loaded->speechPage(), 4);
 		EXPECT_TRUE(logged.Texts().empty()) << "the saved list leaves Text out: the string after it holds it";
 	}
+}
+
+// The natives of ExtString and ExtensionObject through the native table.
+TEST_F(ExtString, NativesCallTheOperations)
+{
+	using nativetest::CallNative;
+	using EV = ExpressionValue;
+	NativeFunctions::ClearNativeTables();
+	RegisterExtStringNatives();
+	RegisterExtensionObjectNatives();
+	UDXExtString* text = NewString();
+	LoggedLines logged;
+	CallNative(1140, text, EV::FromString("abc"));
+	CallNative(1141, text, EV::FromString("de"));
+	EXPECT_EQ(CallNative(1142, text, EV::FromString(""))[0].ToString(), "abcde");
+	EXPECT_EQ(CallNative(1143, text, EV::FromInt(0))[0].ToInt(), 5);
+	EXPECT_EQ(logged.Texts(), (std::vector<std::string>{ "Usage check: ExtString.SetText", "Usage check: ExtString.AppendText",
+								  "Usage check: ExtString.GetText", "Usage check: ExtString.GetTextLength" }));
+
+	const struct
+	{
+		int32_t Start, Count;
+		const char* Part;
+	} parts[] = { { 1, 3, "bcd" }, { 3, 10, "de" }, { 5, 1, "" }, { 0, -1, "abcde" } };
+	for (const auto& c : parts)
+	{
+		nativetest::Values values = CallNative(1144, text, EV::FromInt(c.Start), EV::FromInt(c.Count), EV::FromString("old"), EV::FromInt(-9));
+		EXPECT_EQ(values[2].ToString(), c.Part) << c.Start << " " << c.Count;
+		EXPECT_EQ(values[3].ToInt(), int32_t(std::strlen(c.Part))) << c.Start << " " << c.Count;
+	}
+	// A start past the end raises, and neither result is written.
+	nativetest::Values values = { EV::FromInt(6), EV::FromInt(1), EV::FromString("old"), EV::FromInt(-9) };
+	EXPECT_EQ(ErrorMessage([&] { nativetest::CallNative(1144, text, values); }), "invalid string position");
+	EXPECT_EQ(values[2].ToString(), "old");
+	EXPECT_EQ(values[3].ToInt(), -9);
+
+	text->speechPage() = 3;
+	values = CallNative(1145, text, EV::FromString("old"), EV::FromInt(-9));
+	EXPECT_EQ(values[0].ToString(), "abcd");
+	EXPECT_EQ(values[1].ToInt(), 0);
+	EXPECT_EQ(text->speechPage(), 0);
+	values = CallNative(1146, text, EV::FromString("old"), EV::FromInt(-9));
+	EXPECT_EQ(values[0].ToString(), "");
+	EXPECT_EQ(values[1].ToInt(), 0);
+
+	// Another class is no ExtString.
+	UObject* other = texts->NewObject(NameString("NotAString"), classes.at("DeusExTextParser"), ObjectFlags(0), true);
+	EXPECT_TRUE(ErrorMessage([&] { CallNative(1142, other, EV::FromString("")); }).starts_with("Could not cast object NotAString")) << "cast";
+
+	// StringToName, whatever object it is asked of.
+	auto toName = [&](UObject* self, const char* value) { return CallNative(1024, self, EV::FromString(value), EV::FromName(NameString("Old")))[1].ToName(); };
+	EXPECT_TRUE(toName(text, "").IsNone());
+	EXPECT_EQ(toName(text, "Foo"), toName(other, "foo"));
+	EXPECT_EQ(toName(other, "Foo").ToString(), "Foo");
+	EXPECT_NE(toName(text, "Foo"), toName(text, "Food"));
 }

@@ -112,7 +112,9 @@ TEST(DeusExStandInPackagesReal, ClassesAndPropertiesReadBack)
 				// A name the real base already has keeps the base's property.
 				if (FindByName(cls->SuperClass(), own.Name))
 					continue;
-				EXPECT_EQ(property->Class->Name.ToString(), own.Type);
+				// The alliance structs and the dynamic array are written as ints.
+				const bool asInt = own.Type == "StructProperty" || own.Type == "ArrayProperty";
+				EXPECT_EQ(property->Class->Name.ToString(), asInt ? std::string("IntProperty") : own.Type);
 				EXPECT_EQ(property->ArrayDimension, own.ArrayDimension);
 				EXPECT_LT(property->DataOffset, cls->StructSize);
 				properties++;

@@ -5,6 +5,7 @@
 #include "deusex/deusexregistrars.h"
 #include "deusex/propertyoffsets_deusex.h"
 #include "deusex/textparser.h"
+#include "package/gamenatives.h"
 #include "vm/nativefunctions.h"
 
 #include "nativecalls.h"
@@ -204,6 +205,13 @@ namespace
 	class TextParserNatives : public dxtest::WindowFixture
 	{
 	protected:
+		// The manager enters the natives of every Deus Ex class.
+		static void SetUpTestSuite()
+		{
+			dxtest::WindowFixture::SetUpTestSuite();
+			InstallGameNatives();
+		}
+
 		void SetUp() override
 		{
 			dxtest::WindowFixture::SetUp();
@@ -242,24 +250,54 @@ namespace
 	};
 }
 
+// The natives of the game classes that a Deus Ex manager enters while it
+// starts, by class, index and function.
 TEST_F(TextParserNatives, Census)
 {
-	const std::map<int32_t, std::string> expected = { { 2210, "OpenText" }, { 2211, "CloseText" }, { 2212, "ProcessText" }, { 2213, "IsEOF" },
-		{ 2214, "GetText" }, { 2215, "GotoLabel" }, { 2216, "GetTag" }, { 2217, "GetName" }, { 2218, "GetColor" }, { 2219, "GetEmailInfo" },
-		{ 2220, "GetFileInfo" }, { 2221, "SetPlayerName" } };
-	std::map<int32_t, std::string> entered;
+	const std::map<std::string, std::map<int32_t, std::string>> expected = {
+		{ "DeusExTextParser",
+			{ { 2210, "OpenText" }, { 2211, "CloseText" }, { 2212, "ProcessText" }, { 2213, "IsEOF" }, { 2214, "GetText" }, { 2215, "GotoLabel" },
+				{ 2216, "GetTag" }, { 2217, "GetName" }, { 2218, "GetColor" }, { 2219, "GetEmailInfo" }, { 2220, "GetFileInfo" }, { 2221, "SetPlayerName" } } },
+		{ "ExtString",
+			{ { 1140, "SetText" }, { 1141, "AppendText" }, { 1142, "GetText" }, { 1143, "GetTextLength" }, { 1144, "GetTextPart" }, { 1145, "GetFirstTextPart" },
+				{ 1146, "GetNextTextPart" } } },
+		{ "ExtensionObject", { { 1024, "StringToName" } } },
+		{ "DeusExSaveInfo", { { 3075, "UpdateTimeStamp" } } },
+		{ "GameDirectory",
+			{ { 3080, "GetGameDirectory" }, { 3081, "GetNewSaveFileIndex" }, { 3082, "GenerateSaveFilename" }, { 3083, "GenerateNewSaveFilename" },
+				{ 3084, "GetDirCount" }, { 3085, "GetDirFilename" }, { 3086, "SetDirType" }, { 3087, "SetDirFilter" }, { 3088, "GetSaveInfo" },
+				{ 3089, "GetSaveInfoFromDirectoryIndex" }, { 3090, "GetTempSaveInfo" }, { 3091, "DeleteSaveInfo" }, { 3092, "PurgeAllSaveInfo" },
+				{ 3093, "GetSaveFreeSpace" }, { 3094, "GetSaveDirectorySize" } } },
+		{ "ScriptedPawn",
+			{ { 2102, "ConBindEvents" }, { 2105, "IsValidEnemy" }, { 2106, "GetAllianceType" }, { 2107, "GetPawnAllianceType" }, { 2108, "HaveSeenCarcass" },
+				{ 2109, "AddCarcass" } } },
+	};
+	std::map<std::string, std::map<int32_t, std::string>> entered;
 	NativeFunctions::SetRegistrationObserver([&](const NameString& cls, const NameString& function, int32_t index) {
-		if (cls.ToString() == "DeusExTextParser")
-			entered[index] = function.ToString();
+		if (expected.count(cls.ToString()))
+			entered[cls.ToString()][index] = function.ToString();
 	});
-	NativeFunctions::ClearNativeTables();
-	RegisterDeusExTextParserNatives();
+	InstallGameNatives();
+	{
+		qetest::ScratchFolder game;
+		enginetest::InMemoryDeusEx deusEx = enginetest::StartInMemoryDeusEx(game.Path());
+	}
 	NativeFunctions::SetRegistrationObserver({});
 	EXPECT_EQ(entered, expected);
+	std::map<std::string, size_t> counts;
+	for (const auto& [cls, natives] : entered)
+		counts[cls] = natives.size();
+	const std::map<std::string, size_t> expectedCounts = { { "DeusExTextParser", 12 }, { "ExtString", 7 }, { "ExtensionObject", 1 }, { "DeusExSaveInfo", 1 },
+		{ "GameDirectory", 15 }, { "ScriptedPawn", 6 } };
+	EXPECT_EQ(counts, expectedCounts);
 
 	// Another game binds none of them.
-	std::vector<std::string> utEntries = enginetest::NativesAnotherGameRegisters({ "DeusExTextParser" });
+	std::vector<std::string> utEntries =
+		enginetest::NativesAnotherGameRegisters({ "DeusExTextParser", "ExtString", "ExtensionObject", "DeusExSaveInfo", "GameDirectory", "ScriptedPawn" });
 	EXPECT_TRUE(utEntries.empty()) << utEntries.front();
+	// The natives of the fixture's game again, for the tests after this one.
+	enginetest::BindDeusExTables(classes);
+	manager->RegisterGameNatives();
 }
 
 TEST_F(TextParserNatives, PiecesThroughTheNatives)

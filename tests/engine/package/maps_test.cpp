@@ -293,6 +293,40 @@ namespace
 			EXPECT_EQ(manager->FindSaveInfoPackage(name), nullptr) << name;
 	}
 
+	// A save made during the run enters its folder again: the package read
+	// before is replaced by one of the file written, a folder in another
+	// letter case is found, and a folder without the file leaves the table.
+	TEST_F(DeusExSaves, ASaveRefreshesItsFolderInTheTable)
+	{
+		WritePackage(SaveFolder() / "Save0003" / "SaveInfo.DXS", SaveInfoPackage());
+		std::unique_ptr<PackageManager> manager = Start();
+		Package* before = manager->FindSaveInfoPackage("Save0003");
+		ASSERT_NE(before, nullptr);
+
+		manager->RefreshSaveInfo("Save0003");
+		Package* after = manager->FindSaveInfoPackage("Save0003");
+		ASSERT_NE(after, nullptr);
+		EXPECT_NE(after, before);
+		EXPECT_EQ(after->GetPath(), (SaveFolder() / "Save0003" / "SaveInfo.DXS").string());
+
+		WritePackage(SaveFolder() / "save0009" / "saveinfo.dxs", SaveInfoPackage());
+		EXPECT_EQ(manager->FindSaveInfoPackage("Save0009"), nullptr);
+		manager->RefreshSaveInfo("Save0009");
+		ASSERT_NE(manager->FindSaveInfoPackage("Save0009"), nullptr);
+		EXPECT_EQ(manager->FindSaveInfoPackage("Save0009")->GetPath(), (SaveFolder() / "save0009" / "saveinfo.dxs").string());
+		EXPECT_EQ(ExportName(manager->FindSaveInfoPackage("Save0009"), 0), "MyDeusExSaveInfo");
+
+		fs::remove(SaveFolder() / "Save0003" / "SaveInfo.DXS");
+		manager->RefreshSaveInfo("Save0003");
+		EXPECT_EQ(manager->FindSaveInfoPackage("Save0003"), nullptr);
+		WritePackage(SaveFolder() / "Save0004" / "SaveInfo.DXS", Bytes{ 'n', 'o', 't' });
+		LogSince log;
+		manager->RefreshSaveInfo("Save0004");
+		EXPECT_EQ(manager->FindSaveInfoPackage("Save0004"), nullptr);
+		EXPECT_FALSE(log.Lines().empty());
+		EXPECT_EQ(manager->saveInfoPackages.size(), 1u);
+	}
+
 	TEST_F(DeusExSaves, AMissingSaveFolderGivesNoSaves)
 	{
 		fs::remove_all(SaveFolder());

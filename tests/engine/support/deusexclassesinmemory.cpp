@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <cstring>
 #include <fstream>
+#include <initializer_list>
 #include <stdexcept>
 
 namespace enginetest
@@ -40,6 +41,33 @@ namespace enginetest
 				property = GC::New<UStrProperty>(name, nullptr, ObjectFlags(0));
 			else if (t == "ObjectProperty")
 				property = GC::New<UObjectProperty>(name, nullptr, ObjectFlags(0));
+			else if (t == "ArrayProperty")
+			{
+				auto* array = GC::New<UArrayProperty>(name, nullptr, ObjectFlags(0));
+				array->Inner = GC::New<UObjectProperty>(NameString(declared.Name + "Element"), nullptr, ObjectFlags(0));
+				property = array;
+			}
+			else if (t == "StructProperty")
+			{
+				// The alliance table's entry: a name, the level, the agitation
+				// and a bool, 20 bytes.
+				UStruct* entry = GC::New<UStruct>(NameString("AllianceInfoEx"), nullptr, ObjectFlags(0));
+				uint64_t offset = 0;
+				for (UProperty* member : std::initializer_list<UProperty*>{ GC::New<UNameProperty>(NameString("AllianceName"), nullptr, ObjectFlags(0)),
+						 GC::New<UFloatProperty>(NameString("AllianceLevel"), nullptr, ObjectFlags(0)),
+						 GC::New<UFloatProperty>(NameString("AgitationLevel"), nullptr, ObjectFlags(0)),
+						 GC::New<UBoolProperty>(NameString("bPermanent"), nullptr, ObjectFlags(0)) })
+				{
+					member->DataOffset = offset;
+					offset += member->ElementSize();
+					entry->Properties.Add(member);
+				}
+				entry->StructSize = offset;
+				entry->Alignment = 4;
+				auto* structProperty = GC::New<UStructProperty>(name, nullptr, ObjectFlags(0));
+				structProperty->Struct = entry;
+				property = structProperty;
+			}
 			else
 				throw std::runtime_error("no stand-in properties of type " + t);
 			property->ArrayDimension = declared.ArrayDimension;

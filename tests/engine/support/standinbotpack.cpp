@@ -52,6 +52,13 @@ namespace enginetest
 				object->PropertyClass = core->GetUClass(NameString("Object"));
 				property = object;
 			}
+			else if (t == "StructProperty" || t == "ArrayProperty")
+			{
+				// Written as ints: the packages' readers look at these
+				// properties' names only, and the tests that read their
+				// values lay the classes out in memory.
+				property = GC::New<UIntProperty>(name, core->GetUClass(NameString("IntProperty")), CompiledFlags);
+			}
 			else
 				ThrowError("The stand-in classes have no properties of type " + t);
 			property->ArrayDimension = declared.ArrayDimension;
