@@ -15,6 +15,7 @@
 #include "harrypotter/hp1skeletaldrawing.h"
 #include "harrypotter/storyrenderhooks.h"
 #include "core/coords.h"
+#include "level/axesrotation.h"
 #include "level/hp1actorproperties.h"
 #include "package/meshes.h"
 #include "package/package.h"
@@ -1213,5 +1214,81 @@ namespace
 		ASSERT_EQ(passes.Opaque.size(), 1u);
 		ExpectVec(passes.Opaque[0].Points[1].Point, vec3(210, -10, 0), 1e-4f, "the last face");
 		EXPECT_TRUE(passes.Translucent.empty());
+	}
+}
+
+namespace
+{
+	void ExpectRotator(const Rotator& r, const Rotator& expected, const std::string& label)
+	{
+		EXPECT_EQ(r.Pitch, expected.Pitch) << label;
+		EXPECT_EQ(r.Yaw, expected.Yaw) << label;
+		EXPECT_EQ(r.Roll, expected.Roll) << label;
+	}
+
+	// Trailers follow their owner through the level's trailer step, which
+	// hands the titles' actors to their own.
+	TEST_F(PoseReal, TrailersFollowTheirOwner)
+	{
+		leveltest::BspBuilder(world->Model).AddRoom(vec3(-1000.0f), vec3(1000.0f), true);
+		UActor* owner = Posed(nullptr, WalkName, 0.0f, vec3(100.0f, 50.0f, 20.0f));
+		owner->Rotation() = Rotator(0, 16384, 0);
+		owner->SetCollision(false, false, false);
+
+		// A sprite with both trailer flags clear sits at its owner and keeps
+		// its rotation; bTrailerSameRotation trails it Mass units behind.
+		UActor* sprite = Posed(nullptr, WalkName, 0.0f, vec3(0.0f));
+		sprite->SetCollision(false, false, false);
+		sprite->Owner() = owner;
+		sprite->DrawType() = 1;
+		sprite->Physics() = 11;
+		sprite->Rotation() = Rotator(100, 200, 300);
+		sprite->PhysTrailer(0.1f);
+		ExpectVec(sprite->Location(), vec3(100, 50, 20), 1e-4f, "sprite");
+		ExpectRotator(sprite->Rotation(), Rotator(100, 200, 300), "the sprite keeps its own");
+		sprite->bTrailerSameRotation() = true;
+		sprite->Mass() = 30.0f;
+		sprite->PhysTrailer(0.1f);
+		ExpectVec(sprite->Location(), vec3(100, 20, 20), 1e-3f, "trailing behind the facing +y");
+
+		// A mesh trailer of a standing owner points straight up; of a moving
+		// one, against its velocity.
+		UActor* trailer = Posed(nullptr, WalkName, 0.0f, vec3(0.0f));
+		trailer->SetCollision(false, false, false);
+		trailer->Owner() = owner;
+		trailer->DrawType() = 2;
+		trailer->PhysTrailer(0.1f);
+		ExpectVec(trailer->Location(), vec3(100, 50, 20), 1e-4f, "mesh trailer");
+		ExpectRotator(trailer->Rotation(), Rotator(16384, 0, 0), "straight up");
+		owner->Velocity() = vec3(30.0f, 40.0f, 20.0f);
+		trailer->PhysTrailer(0.1f);
+		// atan2(-20, 50) and atan2(-40, -30) in units, toward zero.
+		ExpectRotator(trailer->Rotation(), Rotator(-3968, -23095, 0), "against the motion");
+		owner->Velocity() = vec3(0.0f);
+
+		// AnimBone 1 is bone 0 of the owner's skeletal mesh, which rests at
+		// (3, 4, 5): placed by the owner turned a quarter, mirrored y.
+		Mesh->Bones[0].BoneFloats[4] = 3.0f;
+		Mesh->Bones[0].BoneFloats[5] = 4.0f;
+		Mesh->Bones[0].BoneFloats[6] = 5.0f;
+		AnimBone(trailer) = 1;
+		trailer->PhysTrailer(0.1f);
+		ExpectVec(trailer->Location(), vec3(104, 53, 25), 1e-3f, "on bone 0");
+		vec3 origin, axes[3];
+		ASSERT_TRUE(HP1Anim::GetBoneCoords(owner, Mesh, 0, origin, axes));
+		ExpectRotator(trailer->Rotation(), RotatorFromDirectionAndUp(axes[0], axes[1], axes[2]), "the bone's");
+		// An owner without a skeletal mesh: its location and rotation.
+		owner->Mesh() = GC::New<UMesh>(NameString("QeTrailerPlainMesh"), nullptr, ObjectFlags(0));
+		trailer->PhysTrailer(0.1f);
+		ExpectVec(trailer->Location(), vec3(100, 50, 20), 1e-4f, "plain mesh");
+		ExpectRotator(trailer->Rotation(), Rotator(0, 16384, 0), "the owner's");
+
+		// The second title, its physics on: a colliding trailer is placed at
+		// the owner, then moved 0.01 along x.
+		qetest::AlteredGameScope second{ "Game" };
+		AnimBone(trailer) = 0;
+		trailer->bCollideWorld() = true;
+		trailer->PhysTrailer(0.1f);
+		ExpectVec(trailer->Location(), vec3(100.01f, 50, 20), 1e-4f, "the second title's tiny move");
 	}
 }
