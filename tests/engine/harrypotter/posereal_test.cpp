@@ -1196,6 +1196,25 @@ namespace
 		}
 	}
 
+	// A weapon drawn on its pawn's bone is placed by the frame the hooks
+	// attach it with (and its draw scale), until they let it go.
+	TEST_F(PoseReal, AnAttachedActorIsDrawnInTheAttachedFrame)
+	{
+		PrepareDrawing();
+		if (HasFatalFailure())
+			return;
+		Quad(0);
+		UActor* weapon = Drawn();
+		Hooks.SetAttachedTransform(weapon, mat4::Translate(210.0f, 0.0f, 0.0f), 2.0f);
+		Passes attached = DrawBoth(weapon);
+		Hooks.ClearAttachedTransform();
+		ASSERT_EQ(attached.Opaque.size(), 2u);
+		ExpectVec(attached.Opaque[0].Points[1].Point, vec3(230, 0, 0), 1e-4f, "corner 1 in the attached frame, twice as large");
+		Passes free = DrawBoth(weapon);
+		ASSERT_EQ(free.Opaque.size(), 2u);
+		ExpectVec(free.Opaque[0].Points[1].Point, vec3(210, 0, 0), 1e-4f, "corner 1 at the actor again");
+	}
+
 	// Faulty indices leave a face out and the draw goes on: a wedge past the
 	// wedges, a wedge of a vertex past the vertices, a material past the
 	// materials; the face after them is drawn.
