@@ -851,6 +851,14 @@ namespace
 		std::vector<std::string> lines = qetest::LoggedDuring([&] { Call(259, actor, { Name(TripName) }); });
 		EXPECT_NE(std::find(lines.begin(), lines.end(), "PlayAnim: Sequence 'Trip' not found in Mesh '" + Mesh->Name.ToString() + "'"), lines.end());
 		EXPECT_EQ(actor->AnimSequence(), NameString("Hop"));
+
+		// The level's entry, which the game fixes call, plays through the
+		// same body.
+		actor->PlayAnimHP(NameString("Run"), true, 1.0f, 0.2f, 0.0f, 0, NameString());
+		EXPECT_EQ(actor->AnimSequence(), NameString("Run"));
+		EXPECT_TRUE(actor->bAnimLoop());
+		EXPECT_FLOAT_EQ(actor->AnimRate(), 2.0f);
+		EXPECT_FLOAT_EQ(actor->TweenRate(), 5.0f);
 		actor->Mesh() = nullptr;
 		lines = qetest::LoggedDuring([&] { Call(259, actor, { Name(RunName) }); });
 		EXPECT_NE(std::find(lines.begin(), lines.end(), "PlayAnim: No mesh"), lines.end());
