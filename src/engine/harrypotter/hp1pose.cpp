@@ -581,7 +581,8 @@ bool HP1Anim::GetWeaponCoords(UActor* actor, USkeletalMesh* mesh, vec3& origin, 
 			posed = owner;
 	}
 	EvaluatePose(mesh, posed, nullptr, false);
-	Array<HP1BoneTransform> bones;
+	// Asked for every pawn drawn: the frames go to a list that keeps its room.
+	static Array<HP1BoneTransform> bones;
 	ComputeBoneTransforms(posed, mesh, bones);
 	HP1BoneTransform world = TransformByMatrix(GetMeshToWorld(actor, mesh), bones[uint64_t(weaponBone)]);
 	HP1BoneTransform adjustment;

@@ -174,6 +174,15 @@ namespace HPPhysics
 	// A free place for a box (radius, radius, height) near the location in
 	// the actor's level, trying the location itself first.
 	bool FindSpot(UActor* actor, float radius, float height, vec3& location);
+
+	// Trailers (storytrailer.cpp). PhysTrailer: the actor follows its Owner:
+	// a sprite by its position alone (at the owner, at its PrePivot from it,
+	// or Mass behind it), anything else also turned: on the bone AnimBone - 1
+	// of the owner's skeletal mesh, as the owner, or facing against its
+	// velocity (straight up while it stands). PlaceTrailer: put there without
+	// a check for room while the titles' physics runs, else SetLocation.
+	void PhysTrailer(UActor* actor);
+	void PlaceTrailer(UActor* actor, const vec3& location);
 }
 
 // The vector divided by its length; zero when its squared length is 0.

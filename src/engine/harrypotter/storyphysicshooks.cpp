@@ -24,6 +24,11 @@ void HarryPotterPhysicsHooks::TickInterpolation(UActor* manager, float deltaTime
 	(void)deltaTime;
 }
 
+void HarryPotterPhysicsHooks::PlaceTrailer(UActor* trailer)
+{
+	HPPhysics::PhysTrailer(trailer);
+}
+
 HarryPotterPhysicsHooks& TheStoryPhysicsHooks()
 {
 	static HarryPotterPhysicsHooks hooks;

@@ -12,6 +12,8 @@ public:
 	void Tick(UActor* actor, float deltaTime) override;
 	bool FindSpot(UActor* actor, float radius, float height, vec3& location) override;
 	void TickInterpolation(UActor* manager, float deltaTime) override;
+	// The trailer step (HPPhysics::PhysTrailer).
+	void PlaceTrailer(UActor* trailer) override;
 };
 
 // The one instance that InstallHarryPotterSubsystem installs.

@@ -7,4 +7,10 @@
 class StoryRenderHooks : public RenderStoryHooks
 {
 public:
+	// The skinned meshes and the weapon attached to a bone
+	// (hp1skeletaldrawing.cpp).
+	bool DrawSkeletalMesh(SceneView& view, UActor* actor, UActor* lightActor, USkeletalMesh* mesh, int pass) override;
+	bool UpdateWeaponTransform(UPawn* pawn, mat4& out) override;
+	void SetAttachedTransform(UActor* weapon, const mat4& matrix, float drawScale) override;
+	void ClearAttachedTransform() override;
 };

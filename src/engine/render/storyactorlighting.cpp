@@ -133,7 +133,16 @@ void StoryLightEnvironment::Build(StoryLightEnvironment& environment, UActor* ac
 		}
 		candidates.push_back({ light, StoryActorPriority(std::sqrt(distanceSquared), radius, light->LightBrightness()), level });
 	}
-	std::stable_sort(candidates.begin(), candidates.end(), [](const StoryActorCandidate& a, const StoryActorCandidate& b) { return a.Priority > b.Priority; });
+	// Strongest first, equal ones in list order: an insertion sort, which
+	// needs no buffer (a mesh is lit on every draw).
+	for (size_t i = 1; i < candidates.size(); i++)
+	{
+		const StoryActorCandidate candidate = candidates[i];
+		size_t j = i;
+		for (; j > 0 && candidates[j - 1].Priority < candidate.Priority; j--)
+			candidates[j] = candidates[j - 1];
+		candidates[j] = candidate;
+	}
 
 	entry.Lights.Clear();
 	int32_t threshold = -1;
@@ -257,7 +266,19 @@ void StoryLightEnvironment::CollectFogVolumes(StoryLightEnvironment& environment
 		volume.Uniform = PropertyRef<uint8_t>(light, HP1ActorProperties::Get(light).LightSource) == 2;
 	}
 
-	std::stable_partition(environment.FogVolumes, environment.FogVolumes + environment.FogCount, [](const StoryFogVolume& volume) { return !volume.Uniform; });
+	// The uniform ones last, each group in its order, without a buffer from
+	// the heap.
+	StoryFogVolume ordered[MaxFogVolumes];
+	int32_t count = 0;
+	for (int pass = 0; pass < 2; pass++)
+	{
+		for (int32_t i = 0; i < environment.FogCount; i++)
+		{
+			if (environment.FogVolumes[i].Uniform == (pass == 1))
+				ordered[count++] = environment.FogVolumes[i];
+		}
+	}
+	std::copy(ordered, ordered + count, environment.FogVolumes);
 }
 
 vec3 StoryLightEnvironment::ShadeVertex(const StoryLightEnvironment& environment, const vec3& position, const vec3& normal)

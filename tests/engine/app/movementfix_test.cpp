@@ -4,6 +4,7 @@
 // and the rotation step that the titles' turning shares.
 
 #include "app/mods/movement.h"
+#include "level/storyhooks.h"
 #include "package/meshes.h"
 #include "package/scriptarray.h"
 #include "vm/functionlookup.h"
@@ -29,6 +30,25 @@ namespace
 	}
 
 	Code VectorConst(float x, float y, float z) { return Code{ 35 } + F32(x) + F32(y) + F32(z); }
+
+	// What reaches the titles' PlayAnim (UActor::PlayAnimHP) through the
+	// installed actor hooks, one line a call.
+	struct PlayAnimSpy : StoryActorHooks
+	{
+		std::vector<std::string> Calls;
+
+		void TickParticles(UActor*, float) override {}
+		void InitSpawned(UActor*) override {}
+		void ForgetActor(UActor*) override {}
+		void UpdatePose(UActor*) override {}
+		void PlayAnim(UActor* actor, const NameString& sequence, bool loop, float rate, float tweenTime, float minRate, uint8_t mode,
+			const NameString& bone) override
+		{
+			(void)minRate;
+			Calls.push_back(actor->Name.ToString() + " " + sequence.ToString() + (loop ? " loop" : "") + " rate " + std::to_string(rate).substr(0, 3) +
+				" tween " + std::to_string(tweenTime).substr(0, 3) + " mode " + std::to_string(mode) + (bone.IsNone() ? "" : " " + bone.ToString()));
+		}
+	};
 
 	class ImprovedMovement : public ::testing::Test, public MovementFixture
 	{
@@ -382,29 +402,32 @@ namespace
 		EXPECT_EQ(HP1::Mods::FindBoneChannel(walker, NameString("Harry R Thigh")), right);
 		EXPECT_EQ(HP1::Mods::FindBoneChannel(walker, NameString("Harry Head")), nullptr);
 
-		// The engine's own PlayAnim: a bone's request plays on the channel
-		// that is there, a request without one on the body after the other
-		// channels stopped.
-		left->AnimFrame() = 0.5f;
-		left->bAnimFinished() = true;
+		// The engine's own PlayAnim: the titles' UActor::PlayAnimHP, mode 1
+		// when the other channels keep playing, 0 when they stop first.
+		PlayAnimSpy spy;
+		StoryActorHooks* savedHooks = GetStoryActorHooks();
+		InstallStoryActorHooks(&spy);
 		HP1::Mods::PlayLegAnims(walker, NameString("run"));
-		EXPECT_EQ(left->AnimSequence(), NameString("run"));
-		EXPECT_EQ(right->AnimSequence(), NameString("run"));
-		EXPECT_FALSE(left->bAnimFinished());
+		EXPECT_EQ(spy.Calls, (std::vector<std::string>{ "Harry2 run loop rate 1.0 tween 0.2 mode 1 Harry L Thigh",
+									"Harry2 run loop rate 1.0 tween 0.2 mode 1 Harry R Thigh" }));
+		spy.Calls.clear();
 		HP1::Mods::StopLegAnims(walker);
-		EXPECT_TRUE(left->AnimSequence().IsNone());
-		EXPECT_TRUE(right->AnimSequence().IsNone());
-		stale->AnimSequence() = NameString("wave");
+		EXPECT_EQ(spy.Calls, (std::vector<std::string>{ "Harry2 None rate 1.0 tween 0.0 mode 1 Harry L Thigh",
+									"Harry2 None rate 1.0 tween 0.0 mode 1 Harry R Thigh" }));
 		walker->AnimSequence() = NameString("cast");
 		walker->Physics() = 1;
 		walker->Acceleration() = vec3(0.0f);
 		EnterState(walker, aiming);
+		spy.Calls.clear();
 		Call(walker, "PlayerMove", { ExpressionValue::FromFloat(0.1f) });
-		EXPECT_EQ(walker->AnimSequence(), NameString("cast")) << "a cast plays on";
+		EXPECT_EQ(spy.Calls, (std::vector<std::string>{ "Harry2 None rate 1.0 tween 0.0 mode 1 Harry L Thigh",
+									"Harry2 None rate 1.0 tween 0.0 mode 1 Harry R Thigh" }))
+			<< "a cast standing still plays on and stops the legs";
 		walker->AnimSequence() = NameString("run");
+		spy.Calls.clear();
 		Call(walker, "PlayerMove", { ExpressionValue::FromFloat(0.1f) });
-		EXPECT_EQ(walker->AnimSequence(), NameString("wave"));
-		EXPECT_TRUE(stale->AnimSequence().IsNone()) << "the body's wave stops the other channels";
+		EXPECT_EQ(spy.Calls, (std::vector<std::string>{ "Harry2 wave loop rate 1.0 tween 0.2 mode 0" })) << "the body's wave stops the other channels";
+		InstallStoryActorHooks(savedHooks);
 
 		std::vector<std::string> requests;
 		HP1::Mods::SetAnimationChannels(

@@ -12,8 +12,18 @@
 #include "harrypotter/hp1animdata.h"
 #include "harrypotter/hp1pose.h"
 #include "harrypotter/hpviewnatives.h"
+#include "harrypotter/hp1skeletaldrawing.h"
+#include "harrypotter/storyrenderhooks.h"
+#include "core/coords.h"
+#include "level/axesrotation.h"
 #include "level/hp1actorproperties.h"
 #include "package/meshes.h"
+#include "package/package.h"
+#include "package/textures.h"
+#include "render/meshdrawing.h"
+#include "render/renderdevice.h"
+#include "render/rendersubsystem.h"
+#include "render/sceneview.h"
 #include "package/objectstream.h"
 #include "package/properties.h"
 #include "package/scriptarray.h"
@@ -22,6 +32,7 @@
 #include "vm/nativefunctions.h"
 
 #include "logcapture.h"
+#include "recordingrenderdevice.h"
 #include "storyanimbytes.h"
 #include "storyworld.h"
 
@@ -160,7 +171,19 @@ namespace
 					p->BitMask = 1u << i;
 					c->Properties.Add(p);
 				}
-				c->StructSize = rest + 16;
+				// What the drawing reads: the lighting's specular terms and
+				// the opacity.
+				auto* width = GC::New<UByteProperty>(NameString("SpecularWidth"), nullptr, ObjectFlags(0));
+				width->DataOffset = rest + 16;
+				c->Properties.Add(width);
+				const char* drawn[] = { "SpecularGlow", "Opacity" };
+				for (int i = 0; i < 2; i++)
+				{
+					auto* p = GC::New<UFloatProperty>(NameString(drawn[i]), nullptr, ObjectFlags(0));
+					p->DataOffset = rest + 20 + 4 * uint64_t(i);
+					c->Properties.Add(p);
+				}
+				c->StructSize = rest + 32;
 			});
 			// Every probe event reaches the handlers; unlike Actor, the class
 			// is not abstract (channels of it are spawned).
@@ -196,6 +219,7 @@ namespace
 
 		void TearDown() override
 		{
+			RenderStoryHooks::Install(nullptr);
 			InstallStoryActorHooks(nullptr);
 			HP1Anim::InstallLoader({});
 			HP1Anim::ClearAttachedTransform();
@@ -232,12 +256,14 @@ namespace
 			actor->Role() = 4;
 			Wideness(actor) = 128;
 			TweenAlpha(actor) = 1.0f;
+			Opacity(actor) = 1.0f;
 			return actor;
 		}
 
 		uint8_t& Wideness(UActor* actor) { return PropertyRef<uint8_t>(actor, Story->Wideness); }
 		uint8_t& AnimBone(UActor* actor) { return PropertyRef<uint8_t>(actor, Story->AnimBone); }
 		float& TweenAlpha(UActor* actor) { return PropertyRef<float>(actor, Story->TweenAlpha); }
+		float& Opacity(UActor* actor) { return PropertyRef<float>(actor, Story->Opacity); }
 		BitfieldBool AnimMove(UActor* actor) { return PropertyBool(actor, Story->bAnimMove); }
 		BitfieldBool AnimTransient(UActor* actor) { return PropertyBool(actor, Story->bAnimTransient); }
 		BitfieldBool AlignBottom(UActor* actor) { return PropertyBool(actor, Story->bAlignBottom); }
@@ -259,6 +285,118 @@ namespace
 
 		void Evaluate(UActor* actor, bool rootOnly = false) { HP1Anim::EvaluatePose(Mesh, actor, nullptr, rootOnly); }
 
+		// The skinned drawing: meshes of the fixture's skeleton with
+		// vertices, wedges, faces and materials, drawn on the recording
+		// device in a view that looks up from below (the faces of the quad
+		// below face down, -z, once the mesh's mirrored y is placed), through
+		// the renderer's hooks of the titles' own.
+		void PrepareDrawing()
+		{
+			Package* engine = world->Manager().GetPackage(NameString("Engine"));
+			ASSERT_NE(engine, nullptr);
+			engine->LoadAllObjects();
+			for (UObject* object : engine->objects)
+			{
+				UTexture* texture = UObject::TryCast<UTexture>(object);
+				if (texture && !texture->Mipmaps.IsEmpty() && texture->Mipmaps[0].Width >= 32)
+				{
+					Texture = texture;
+					break;
+				}
+			}
+			ASSERT_NE(Texture, nullptr) << "Engine.u has no texture to draw with";
+			TextureWidth = float(Texture->Mipmaps[0].Width);
+			TextureHeight = float(Texture->Mipmaps[0].Height);
+			Renderer.View.Device = &Device;
+			LookFrom(vec3(205.0f, -5.0f, -300.0f), Rotator(16384, 0, 0));
+		}
+
+		void LookFrom(const vec3& eye, const Rotator& rotation)
+		{
+			Eye = eye;
+			ViewRotation = rotation;
+			Renderer.View.Frame.WorldToView = ViewMatrixFromRotation(eye, rotation);
+		}
+
+		// Gives the fixture's mesh these vertices (local points of the
+		// influences of one range: every vertex follows bone 0), one wedge
+		// per vertex with the byte coordinates (8i, 4i), the faces and the
+		// materials; its one texture slot holds the fixture's texture.
+		void Shape(const std::vector<vec3>& points, const std::vector<LodFace>& faces, const std::vector<LodMaterial>& materials)
+		{
+			for (uint16_t i = 0; i < points.size(); i++)
+			{
+				Mesh->SkeletalPoints.Add(points[i]);
+				Mesh->SecondPoints.Add(points[i]);
+				Mesh->WeightRecordsB.Add(WeightRecordB{ { int16_t(i), 0 } });
+				Mesh->Wedges.Add(LodWedge{ i, uint8_t(8 * i), uint8_t(4 * i) });
+			}
+			Mesh->WeightRecordsA.Add(WeightRecordA{ { 0, int16_t(points.size()), 0, 0 } });
+			for (const LodFace& face : faces)
+				Mesh->Faces.Add(face);
+			for (const LodMaterial& material : materials)
+				Mesh->Materials.Add(material);
+			Mesh->Textures.Add(Texture);
+		}
+
+		// The quad (0..10, 0..10) at z = 0 in two faces, of materials 0 and 1.
+		void Quad(int32_t secondMaterialFlags)
+		{
+			Shape({ vec3(0, 0, 0), vec3(10, 0, 0), vec3(0, 10, 0), vec3(10, 10, 0) }, { LodFace{ 0, 1, 2, 0 }, LodFace{ 1, 3, 2, 1 } },
+				{ LodMaterial{ 0, 0 }, LodMaterial{ secondMaterialFlags, 0 } });
+		}
+
+		// An actor at (200, 0, 0) without animation (the reference pose),
+		// lit by its glow alone (0.4).
+		UActor* Drawn()
+		{
+			UActor* actor = Posed(nullptr, WalkName, 0.0f, vec3(200.0f, 0.0f, 0.0f));
+			actor->AmbientGlow() = 102;
+			actor->ScaleGlow() = 1.0f;
+			return actor;
+		}
+
+		// Both passes through the renderer's mesh path and the hooks: the
+		// opaque pass's answer and the polygons of each pass.
+		struct Passes
+		{
+			bool SkippedTranslucent = false;
+			std::vector<qetest::RecordedRenderCall> Opaque;
+			std::vector<qetest::RecordedRenderCall> Translucent;
+		};
+
+		Passes DrawBoth(UActor* actor)
+		{
+			RenderStoryHooks::Install(&Hooks);
+			Passes passes;
+			SpecialVertexList specials;
+			passes.SkippedTranslucent = Renderer.View.DrawMeshGeometry(specials, actor, actor, Mesh, mat4::Identity(), mat3::Identity(), 1.0f, 0);
+			passes.Opaque = TakePolygons();
+			Renderer.View.DrawMeshGeometry(specials, actor, actor, Mesh, mat4::Identity(), mat3::Identity(), 1.0f, 1);
+			passes.Translucent = TakePolygons();
+			return passes;
+		}
+
+		std::vector<qetest::RecordedRenderCall> TakePolygons()
+		{
+			std::vector<qetest::RecordedRenderCall> polygons;
+			for (const qetest::RecordedRenderCall& call : Device.Log)
+			{
+				if (call.Name == "DrawShadedPolygon")
+					polygons.push_back(call);
+			}
+			Device.Clear();
+			return polygons;
+		}
+
+		qetest::RecordingRenderDevice Device;
+		RenderSubsystem Renderer{ &Device };
+		StoryRenderHooks Hooks;
+		UTexture* Texture = nullptr;
+		float TextureWidth = 0.0f;
+		float TextureHeight = 0.0f;
+		vec3 Eye;
+		Rotator ViewRotation;
 		UClass* ActorClass = nullptr;
 		const HP1ActorProperties* Story = nullptr;
 		Package* package = nullptr;
@@ -713,6 +851,14 @@ namespace
 		std::vector<std::string> lines = qetest::LoggedDuring([&] { Call(259, actor, { Name(TripName) }); });
 		EXPECT_NE(std::find(lines.begin(), lines.end(), "PlayAnim: Sequence 'Trip' not found in Mesh '" + Mesh->Name.ToString() + "'"), lines.end());
 		EXPECT_EQ(actor->AnimSequence(), NameString("Hop"));
+
+		// The level's entry, which the game fixes call, plays through the
+		// same body.
+		actor->PlayAnimHP(NameString("Run"), true, 1.0f, 0.2f, 0.0f, 0, NameString());
+		EXPECT_EQ(actor->AnimSequence(), NameString("Run"));
+		EXPECT_TRUE(actor->bAnimLoop());
+		EXPECT_FLOAT_EQ(actor->AnimRate(), 2.0f);
+		EXPECT_FLOAT_EQ(actor->TweenRate(), 5.0f);
 		actor->Mesh() = nullptr;
 		lines = qetest::LoggedDuring([&] { Call(259, actor, { Name(RunName) }); });
 		EXPECT_NE(std::find(lines.begin(), lines.end(), "PlayAnim: No mesh"), lines.end());
@@ -895,5 +1041,281 @@ namespace
 		EXPECT_EQ(ChannelAt(owner, 1), first);
 		// An unknown bone makes no channel.
 		EXPECT_EQ(HP1Anim::FindOrSpawnChannel(owner, ActorClass, 0, NameString("Tail"), true, false), nullptr);
+	}
+}
+
+namespace
+{
+	// One influence range: every vertex follows bone 0 alone whatever the
+	// weights. More ranges: each influence adds its local point carried by
+	// its bone times weight / 65535 (65535, stored as the 16-bit -1, counts
+	// as 1); an influence of a vertex past the vertices ends its bone's
+	// range. No ranges: nothing is skinned.
+	TEST_F(PoseReal, SkinningByTheBonesAndTheirWeights)
+	{
+		PrepareDrawing();
+		if (HasFatalFailure())
+			return;
+		Mesh->Bones[0].BoneFloats[4] = 5.0f; // bone 0 rests at (5, 0, 0); bone 1 at (5, 1, 0)
+		Shape({ vec3(1, 2, 3), vec3(0, 0, 7), vec3(4, 0, 0) }, {}, {});
+		Mesh->WeightRecordsB[1].Values[1] = 1000;
+		UActor* actor = Posed(nullptr, WalkName, 0.0f, vec3(100.0f, 0.0f, 0.0f));
+		Array<vec3> skinned;
+		ASSERT_TRUE(HP1Anim::SkinVertices(actor, Mesh, skinned));
+		ASSERT_EQ(skinned.Count, 3u);
+		// Mesh space p + (5, 0, 0), placed: y mirrored, then moved.
+		ExpectVec(skinned[0], vec3(106, -2, 3), 1e-4f, "one range, vertex 0");
+		ExpectVec(skinned[1], vec3(105, 0, 7), 1e-4f, "one range, weight 1000 ignored");
+		ExpectVec(skinned[2], vec3(109, 0, 0), 1e-4f, "one range, vertex 2");
+
+		// Bone 0's range: influence 0 on vertex 0 at full weight (-1 is
+		// 65535). Bone 1's: influences 1 and 2 on vertex 1 at 32768 and
+		// 32767 (together 1), influence 3 on vertex 9 (past the three),
+		// which ends the range before influence 4 on vertex 2.
+		Mesh->SecondPoints = Array<vec3>();
+		for (const vec3& p : { vec3(1000, 0, 0), vec3(0, 0, 2), vec3(0, 0, 2), vec3(0, 0, 0), vec3(3, 0, 0) })
+			Mesh->SecondPoints.Add(p);
+		Mesh->WeightRecordsB = Array<WeightRecordB>();
+		for (const WeightRecordB& w : { WeightRecordB{ { 0, -1 } }, WeightRecordB{ { 1, -32768 } }, WeightRecordB{ { 1, 32767 } },
+				 WeightRecordB{ { 9, -1 } }, WeightRecordB{ { 2, -1 } } })
+			Mesh->WeightRecordsB.Add(w);
+		Mesh->WeightRecordsA = Array<WeightRecordA>();
+		Mesh->WeightRecordsA.Add(WeightRecordA{ { 0, 1, 0, 0 } });
+		Mesh->WeightRecordsA.Add(WeightRecordA{ { 1, 4, 0, 0 } });
+		ASSERT_TRUE(HP1Anim::SkinVertices(actor, Mesh, skinned));
+		ASSERT_EQ(skinned.Count, 3u);
+		ExpectVec(skinned[0], vec3(1105, 0, 0), 1e-3f, "weight 65535 is 1");
+		ExpectVec(skinned[1], vec3(105, -1, 2), 1e-3f, "two halves on bone 1");
+		ExpectVec(skinned[2], vec3(100, 0, 0), 1e-4f, "the range ended before it");
+
+		Mesh->WeightRecordsA = Array<WeightRecordA>();
+		EXPECT_FALSE(HP1Anim::SkinVertices(actor, Mesh, skinned));
+	}
+
+	// The passes: an opaque actor with one translucent material draws the
+	// rest first and that material second; Style 3 draws everything in the
+	// second pass; Opacity 0.5 alpha-blends everything in the second pass
+	// with its light halved once and no fog.
+	TEST_F(PoseReal, TrianglesGoToThePassOfTheirTranslucency)
+	{
+		PrepareDrawing();
+		if (HasFatalFailure())
+			return;
+		Quad(0x4);
+		UActor* actor = Drawn();
+		Passes mixed = DrawBoth(actor);
+		EXPECT_TRUE(mixed.SkippedTranslucent);
+		ASSERT_EQ(mixed.Opaque.size(), 1u);
+		ASSERT_EQ(mixed.Translucent.size(), 1u);
+		EXPECT_EQ(mixed.Opaque[0].Flags, 0x40000000u);
+		EXPECT_EQ(mixed.Translucent[0].Flags, 0x40000004u);
+		// Corner 0 of face 0 is vertex 0 at the actor; texture bytes (8i, 4i)
+		// of the texture's size; the glow's light.
+		const qetest::RecordedRenderCall& opaque = mixed.Opaque[0];
+		ASSERT_EQ(opaque.Points.size(), 3u);
+		ExpectVec(opaque.Points[0].Point, vec3(200, 0, 0), 1e-4f, "corner 0");
+		ExpectVec(opaque.Points[1].Point, vec3(210, 0, 0), 1e-4f, "corner 1");
+		ExpectVec(opaque.Points[2].Point, vec3(200, -10, 0), 1e-4f, "corner 2");
+		EXPECT_NEAR(opaque.Points[1].U, 8.0f * TextureWidth / 255.0f, 1e-4f);
+		EXPECT_NEAR(opaque.Points[2].V, 8.0f * TextureHeight / 255.0f, 1e-4f);
+		ExpectVec(opaque.Points[0].Light, vec3(0.4f), 1e-5f, "the glow");
+		EXPECT_EQ(opaque.Points[0].LightAlpha, 1.0f);
+		ASSERT_TRUE(opaque.Texture);
+		EXPECT_EQ(opaque.Texture->Info.Texture, Texture);
+
+		actor->Style() = 3;
+		Passes translucent = DrawBoth(actor);
+		EXPECT_TRUE(translucent.SkippedTranslucent);
+		EXPECT_TRUE(translucent.Opaque.empty());
+		ASSERT_EQ(translucent.Translucent.size(), 2u);
+		for (const qetest::RecordedRenderCall& polygon : translucent.Translucent)
+			EXPECT_EQ(polygon.Flags, 0x40000004u);
+
+		actor->Style() = 1;
+		Opacity(actor) = 0.5f;
+		Passes faded = DrawBoth(actor);
+		EXPECT_TRUE(faded.Opaque.empty());
+		ASSERT_EQ(faded.Translucent.size(), 2u);
+		for (const qetest::RecordedRenderCall& polygon : faded.Translucent)
+		{
+			EXPECT_EQ(polygon.Flags, 0x50000000u) << "alpha-blended, not translucent";
+			for (const ShadedVertex& corner : polygon.Points)
+			{
+				ExpectVec(corner.Light, vec3(0.2f), 1e-5f, "halved once");
+				ExpectVec(corner.Fog.xyz(), vec3(0.0f), 0.0f, "no fog");
+				EXPECT_EQ(corner.Fog.w, 0.0f);
+				EXPECT_EQ(corner.LightAlpha, 0.5f);
+			}
+		}
+	}
+
+	// A face seen from behind is left out unless its material is two-sided
+	// (flag 0x100).
+	TEST_F(PoseReal, TwoSidedMaterialsShowBothSides)
+	{
+		PrepareDrawing();
+		if (HasFatalFailure())
+			return;
+		Quad(0x100);
+		UActor* actor = Drawn();
+		Passes below = DrawBoth(actor);
+		EXPECT_FALSE(below.SkippedTranslucent);
+		EXPECT_EQ(below.Opaque.size(), 2u);
+		LookFrom(vec3(205.0f, -5.0f, 300.0f), Rotator(-16384, 0, 0));
+		Passes above = DrawBoth(actor);
+		ASSERT_EQ(above.Opaque.size(), 1u);
+		EXPECT_EQ(above.Opaque[0].Flags, 0x40000100u);
+	}
+
+	// Environment mapping: the direction from the eye to each corner
+	// reflected about the corner's normal, in view axes (x along the view's
+	// Y axis, y down its Z axis), spans the map from -1 to 1.
+	TEST_F(PoseReal, EnvironmentCoordinatesReflectTheViewAboutTheNormal)
+	{
+		PrepareDrawing();
+		if (HasFatalFailure())
+			return;
+		// One face tilted toward +x: its normal, placed, is (s, 0, -c)-ish.
+		Shape({ vec3(0, 0, 0), vec3(10, 0, 3), vec3(0, 10, 0) }, { LodFace{ 0, 1, 2, 0 } }, { LodMaterial{ 0, 0 } });
+		UActor* actor = Drawn();
+		actor->bMeshEnviroMap() = true;
+		// The actor's Texture is its environment map.
+		actor->Texture() = Texture;
+		LookFrom(vec3(180.0f, 30.0f, -250.0f), Rotator(14000, 3000, 0));
+		Passes passes = DrawBoth(actor);
+		ASSERT_EQ(passes.Opaque.size(), 1u);
+		const qetest::RecordedRenderCall& polygon = passes.Opaque[0];
+		EXPECT_EQ(polygon.Flags, 0x40000010u);
+		ASSERT_EQ(polygon.Points.size(), 3u);
+
+		const vec3 p0(200, 0, 0), p1(210, 0, 3), p2(200, -10, 0);
+		const vec3 face = cross(p1 - p0, p2 - p0);
+		const vec3 n = face / std::sqrt(dot(face, face));
+		const Coords axes = Coords::FromRotator(ViewRotation);
+		for (int k = 0; k < 3; k++)
+		{
+			const vec3 p = polygon.Points[uint64_t(k)].Point;
+			const vec3 d = (p - Eye) / std::sqrt(dot(p - Eye, p - Eye));
+			const vec3 r = d - n * (2.0f * dot(d, n));
+			const float u = (dot(r, axes.YAxis) + 1.0f) * 128.0f * TextureWidth / 255.0f;
+			const float v = (-dot(r, axes.ZAxis) + 1.0f) * 128.0f * TextureHeight / 255.0f;
+			EXPECT_NEAR(polygon.Points[uint64_t(k)].U, u, 1e-2f) << k;
+			EXPECT_NEAR(polygon.Points[uint64_t(k)].V, v, 1e-2f) << k;
+		}
+	}
+
+	// A weapon drawn on its pawn's bone is placed by the frame the hooks
+	// attach it with (and its draw scale), until they let it go.
+	TEST_F(PoseReal, AnAttachedActorIsDrawnInTheAttachedFrame)
+	{
+		PrepareDrawing();
+		if (HasFatalFailure())
+			return;
+		Quad(0);
+		UActor* weapon = Drawn();
+		Hooks.SetAttachedTransform(weapon, mat4::Translate(210.0f, 0.0f, 0.0f), 2.0f);
+		Passes attached = DrawBoth(weapon);
+		Hooks.ClearAttachedTransform();
+		ASSERT_EQ(attached.Opaque.size(), 2u);
+		ExpectVec(attached.Opaque[0].Points[1].Point, vec3(230, 0, 0), 1e-4f, "corner 1 in the attached frame, twice as large");
+		Passes free = DrawBoth(weapon);
+		ASSERT_EQ(free.Opaque.size(), 2u);
+		ExpectVec(free.Opaque[0].Points[1].Point, vec3(210, 0, 0), 1e-4f, "corner 1 at the actor again");
+	}
+
+	// Faulty indices leave a face out and the draw goes on: a wedge past the
+	// wedges, a wedge of a vertex past the vertices, a material past the
+	// materials; the face after them is drawn.
+	TEST_F(PoseReal, OutOfRangeIndicesEndATriangleNotTheDraw)
+	{
+		PrepareDrawing();
+		if (HasFatalFailure())
+			return;
+		Quad(0);
+		Mesh->Wedges.Add(LodWedge{ 40, 0, 0 }); // wedge 4: vertex 40
+		Mesh->Faces = Array<LodFace>();
+		for (const LodFace& face : { LodFace{ 0, 9, 2, 0 }, LodFace{ 0, 1, 4, 0 }, LodFace{ 0, 1, 2, 7 }, LodFace{ 1, 3, 2, 1 } })
+			Mesh->Faces.Add(face);
+		UActor* actor = Drawn();
+		Passes passes = DrawBoth(actor);
+		ASSERT_EQ(passes.Opaque.size(), 1u);
+		ExpectVec(passes.Opaque[0].Points[1].Point, vec3(210, -10, 0), 1e-4f, "the last face");
+		EXPECT_TRUE(passes.Translucent.empty());
+	}
+}
+
+namespace
+{
+	void ExpectRotator(const Rotator& r, const Rotator& expected, const std::string& label)
+	{
+		EXPECT_EQ(r.Pitch, expected.Pitch) << label;
+		EXPECT_EQ(r.Yaw, expected.Yaw) << label;
+		EXPECT_EQ(r.Roll, expected.Roll) << label;
+	}
+
+	// Trailers follow their owner through the level's trailer step, which
+	// hands the titles' actors to their own.
+	TEST_F(PoseReal, TrailersFollowTheirOwner)
+	{
+		leveltest::BspBuilder(world->Model).AddRoom(vec3(-1000.0f), vec3(1000.0f), true);
+		UActor* owner = Posed(nullptr, WalkName, 0.0f, vec3(100.0f, 50.0f, 20.0f));
+		owner->Rotation() = Rotator(0, 16384, 0);
+		owner->SetCollision(false, false, false);
+
+		// A sprite with both trailer flags clear sits at its owner and keeps
+		// its rotation; bTrailerSameRotation trails it Mass units behind.
+		UActor* sprite = Posed(nullptr, WalkName, 0.0f, vec3(0.0f));
+		sprite->SetCollision(false, false, false);
+		sprite->Owner() = owner;
+		sprite->DrawType() = 1;
+		sprite->Physics() = 11;
+		sprite->Rotation() = Rotator(100, 200, 300);
+		sprite->PhysTrailer(0.1f);
+		ExpectVec(sprite->Location(), vec3(100, 50, 20), 1e-4f, "sprite");
+		ExpectRotator(sprite->Rotation(), Rotator(100, 200, 300), "the sprite keeps its own");
+		sprite->bTrailerSameRotation() = true;
+		sprite->Mass() = 30.0f;
+		sprite->PhysTrailer(0.1f);
+		ExpectVec(sprite->Location(), vec3(100, 20, 20), 1e-3f, "trailing behind the facing +y");
+
+		// A mesh trailer of a standing owner points straight up; of a moving
+		// one, against its velocity.
+		UActor* trailer = Posed(nullptr, WalkName, 0.0f, vec3(0.0f));
+		trailer->SetCollision(false, false, false);
+		trailer->Owner() = owner;
+		trailer->DrawType() = 2;
+		trailer->PhysTrailer(0.1f);
+		ExpectVec(trailer->Location(), vec3(100, 50, 20), 1e-4f, "mesh trailer");
+		ExpectRotator(trailer->Rotation(), Rotator(16384, 0, 0), "straight up");
+		owner->Velocity() = vec3(30.0f, 40.0f, 20.0f);
+		trailer->PhysTrailer(0.1f);
+		// atan2(-20, 50) and atan2(-40, -30) in units, toward zero.
+		ExpectRotator(trailer->Rotation(), Rotator(-3968, -23095, 0), "against the motion");
+		owner->Velocity() = vec3(0.0f);
+
+		// AnimBone 1 is bone 0 of the owner's skeletal mesh, which rests at
+		// (3, 4, 5): placed by the owner turned a quarter, mirrored y.
+		Mesh->Bones[0].BoneFloats[4] = 3.0f;
+		Mesh->Bones[0].BoneFloats[5] = 4.0f;
+		Mesh->Bones[0].BoneFloats[6] = 5.0f;
+		AnimBone(trailer) = 1;
+		trailer->PhysTrailer(0.1f);
+		ExpectVec(trailer->Location(), vec3(104, 53, 25), 1e-3f, "on bone 0");
+		vec3 origin, axes[3];
+		ASSERT_TRUE(HP1Anim::GetBoneCoords(owner, Mesh, 0, origin, axes));
+		ExpectRotator(trailer->Rotation(), RotatorFromDirectionAndUp(axes[0], axes[1], axes[2]), "the bone's");
+		// An owner without a skeletal mesh: its location and rotation.
+		owner->Mesh() = GC::New<UMesh>(NameString("QeTrailerPlainMesh"), nullptr, ObjectFlags(0));
+		trailer->PhysTrailer(0.1f);
+		ExpectVec(trailer->Location(), vec3(100, 50, 20), 1e-4f, "plain mesh");
+		ExpectRotator(trailer->Rotation(), Rotator(0, 16384, 0), "the owner's");
+
+		// The second title, its physics on: a colliding trailer is placed at
+		// the owner, then moved 0.01 along x.
+		qetest::AlteredGameScope second{ "Game" };
+		AnimBone(trailer) = 0;
+		trailer->bCollideWorld() = true;
+		trailer->PhysTrailer(0.1f);
+		ExpectVec(trailer->Location(), vec3(100.01f, 50, 20), 1e-4f, "the second title's tiny move");
 	}
 }

@@ -69,16 +69,6 @@ namespace HP1::Mods
 		constexpr uint8_t PhysWalking = 1;
 		constexpr uint8_t PhysFalling = 2;
 
-		// The sequence starts from its first frame on the actor; None stops it.
-		void StartSequence(UActor* actor, const NameString& sequence)
-		{
-			actor->AnimSequence() = sequence;
-			actor->AnimFrame() = 0.0f;
-			actor->bAnimFinished() = false;
-			if (sequence.IsNone())
-				actor->AnimRate() = 0.0f;
-		}
-
 		// The channel actors of the actor's AuxAnims (a dynamic array of actor
 		// references), null entries left out; none without the property.
 		std::vector<UActor*> ChannelsOf(UActor* actor)
@@ -100,41 +90,20 @@ namespace HP1::Mods
 			return result;
 		}
 
-		// The actor's PlayAnim with animation channels: true when the request
-		// was played. Until the titles' own animation code exists a stand-in
-		// plays on what is there: a bone's request on the channel that already
-		// plays that bone (no channel is made, and without one nothing plays),
-		// any other on the actor itself after its channels stopped (unless
-		// keepChannels).
-		bool PlayAnimHP(UActor* actor, const NameString& sequence, bool loop, float rate, float tween, float minRate, bool keepChannels,
+		// The actor's PlayAnim with animation channels (the titles' own,
+		// UActor::PlayAnimHP): keepChannels leaves the actor's other channels
+		// playing (mode 1), otherwise they stop first (mode 0); with a bone
+		// the request plays on that bone's channel, made when missing.
+		void PlayAnimHP(UActor* actor, const NameString& sequence, bool loop, float rate, float tween, float minRate, bool keepChannels,
 			const NameString& bone = NameString())
 		{
 			MovementState& s = State();
 			if (s.playAnim)
 			{
 				s.playAnim(actor, sequence, loop, rate, tween, minRate, keepChannels, bone);
-				return true;
+				return;
 			}
-			// The stand-in keeps no rates, loop or tween of its own.
-			(void)loop;
-			(void)rate;
-			(void)tween;
-			(void)minRate;
-			if (!bone.IsNone())
-			{
-				UActor* channel = FindBoneChannel(actor, bone);
-				if (!channel)
-					return false;
-				StartSequence(channel, sequence);
-				return true;
-			}
-			if (!keepChannels)
-			{
-				for (UActor* channel : ChannelsOf(actor))
-					StartSequence(channel, NameString());
-			}
-			StartSequence(actor, sequence);
-			return true;
+			actor->PlayAnimHP(sequence, loop, rate, tween, minRate, keepChannels ? 1 : 0, bone);
 		}
 
 		// The strafe of this PlayerMove, with the right axis of the player's

@@ -30,11 +30,10 @@ namespace HP1::Mods
 		bool keepChannels, const NameString& bone)>;
 	// The channel actor that plays on the bone of the player's mesh, or null.
 	using FindBoneChannelFunc = std::function<UActor*(UActor* player, const NameString& bone)>;
-	// The actor's PlayAnim with channels is not built yet: until it is, a
-	// stand-in plays on the channels that exist (see PlayAnimHP in
-	// movement.cpp). The bone channel is found among the actor's AuxAnims (a
-	// dynamic array of actor references) by the index of the bone in its
-	// skeletal mesh. Tests replace either; an empty function puts the
+	// The requests go to the actor's PlayAnim with channels
+	// (UActor::PlayAnimHP); the bone channel is found among the actor's
+	// AuxAnims (a dynamic array of actor references) by the index of the bone
+	// in its skeletal mesh. Tests replace either; an empty function puts the
 	// engine's own back.
 	void SetAnimationChannels(PlayAnimHPFunc playAnim, FindBoneChannelFunc findChannel);
 
