@@ -7,4 +7,9 @@
 class StoryRenderHooks : public RenderStoryHooks
 {
 public:
+	// The screen flash, the pillarbox and the UI scale (storyviewport.cpp).
+	void GetStoryScreenFlash(UActor* player, vec3& flashScale, vec3& flashFog) override;
+	void ComputeStoryViewport(SceneFrame& frame, float uiScale, bool pillarbox) override;
+	float StoryUiScale(int32_t viewportHeight) override;
+	float StoryCentredPosition(float centreX, float width) override;
 };
