@@ -174,165 +174,185 @@ namespace
 	{
 		UObject::Cast<UActor>(self);
 		result = nullptr;
-		PackageManager& packages = RequireManager(self);
-		fs::path path = (packages.systemFolder / GamePath(file)).lexically_normal();
-		const fs::file_status status = EntryStatus(path);
-		if (!IsPlainFile(status))
-			path = ResolvePathNoCase(path);
-		if (path.empty())
-			return;
-
-		Array<uint8_t> bytes = File::ReadAllBytes(path.string());
-		int32_t width = 0;
-		int32_t height = 0;
-		std::vector<uint8_t> pixels;
-		if (!DecodeBmp(std::span<const uint8_t>(bytes.Data, bytes.Count), width, height, pixels))
-		{
-			LogMessage("CreateTextureFromBMP: can't read " + path.string());
-			return;
-		}
-
-		UClass* cls = packages.FindClass(NameString("Engine.Texture"));
-		if (!cls)
-			ThrowError("Could not find the class Engine.Texture");
-		UObject* object = packages.GetPackage("Transient")->NewObject(NameString(name), cls, TransientObjectFlags, true);
-		UTexture* texture = UObject::Cast<UTexture>(object);
-		texture->UBitmap::Format() = TextureFormatBGRA8;
-		texture->USize() = width;
-		texture->UClamp() = width;
-		texture->VSize() = height;
-		texture->VClamp() = height;
-		texture->UBits() = uint8_t(HighestBit(width));
-		texture->VBits() = uint8_t(HighestBit(height));
-		texture->Palette() = nullptr;
-
-		MipLevel mip;
-		mip.Width = width;
-		mip.Height = height;
-		mip.UBits = HighestBit(width);
-		mip.VBits = HighestBit(height);
-		Array<uint8_t> data;
-		data.ResizeForOverwrite(pixels.size());
-		std::memcpy(data.Data, pixels.data(), pixels.size());
-		mip.Data = data;
-		texture->Mips.Add(mip);
-		texture->Format = TextureFormatBGRA8;
-		texture->Mipmaps = texture->Mips;
-		texture->TextureChanged = true;
-		result = texture;
+		result = StorySave::CreateTextureFromBMP(RequireManager(self), name, file);
 	}
 
 	void SaveGameSaveInfoNative(UObject* self, std::string file, UObject* source, BitfieldBool& result)
 	{
 		UObject::Cast<UActor>(self);
 		result = false;
-		if (!source)
-			return;
-		StorySaveInfo info;
-		info.NumBeans = source->GetIntPropertyByName(NameString("numBeans"));
-		info.NumStars = source->GetIntPropertyByName(NameString("numStars"));
-		info.NumPoints = source->GetIntPropertyByName(NameString("numPoints"));
-		info.SavePointID = source->GetIntPropertyByName(NameString("savePointID"));
-		if (auto* text = static_cast<std::string*>(source->PropertyValueRefByName(NameString("currentLevelString"))))
-			info.CurrentLevel = *text;
-		const std::vector<uint8_t> bytes = SaveInfoFile::Write(info);
-
-		const fs::path name = GamePath(file);
-		if (!IsSaveFolderName(name))
-		{
-			LogMessage("SaveGameSaveInfo: refused the file name " + file + ": it leaves the save folder");
-			return;
-		}
-		try
-		{
-			PackageManager& packages = RequireManager(self);
-			const fs::path folder = packages.saveFolder;
-			std::error_code ec;
-			const bool exists = fs::exists(folder, ec);
-			if (ec && !IsNotFound(ec))
-				throw fs::filesystem_error("exists", folder, ec);
-			if (!exists)
-			{
-				fs::create_directories(folder, ec);
-				if (ec)
-					throw fs::filesystem_error("create_directories", folder, ec);
-			}
-			File::WriteAllBytes((folder / name).string(), bytes.data(), bytes.size());
-			result = true;
-		}
-		catch (const std::exception& e)
-		{
-			LogMessage(std::string("SaveGameSaveInfo: ") + e.what());
-		}
+		result = StorySave::SaveGameSaveInfo(RequireManager(self), file, source);
 	}
 
 	void LoadGameSaveInfoNative(UObject* self, std::string file, UObject* target, BitfieldBool& result)
 	{
 		UObject::Cast<UActor>(self);
 		result = false;
-		if (!target)
-			return;
-		const fs::path name = GamePath(file);
-		if (!IsSaveFolderName(name))
-		{
-			LogMessage("LoadGameSaveInfo: refused the file name " + file + ": it leaves the save folder");
-			return;
-		}
-		PackageManager& packages = RequireManager(self);
-		fs::path path = packages.saveFolder / name;
-		if (!fs::exists(EntryStatus(path)))
-			path = ResolvePathNoCase(path);
-		if (path.empty() || !IsPlainFile(EntryStatus(path)))
-			return;
-
-		Array<uint8_t> bytes;
-		try
-		{
-			bytes = File::ReadAllBytes(path.string());
-		}
-		catch (const std::exception&)
-		{
-			return;
-		}
-		StorySaveInfo info;
-		if (!SaveInfoFile::Read(std::span<const uint8_t>(bytes.Data, bytes.Count), info))
-			return;
-		target->SetIntPropertyByName(NameString("numBeans"), info.NumBeans);
-		target->SetIntPropertyByName(NameString("numStars"), info.NumStars);
-		target->SetIntPropertyByName(NameString("numPoints"), info.NumPoints);
-		target->SetIntPropertyByName(NameString("savePointID"), info.SavePointID);
-		target->SetStringPropertyByName(NameString("currentLevelString"), info.CurrentLevel);
-		result = true;
+		result = StorySave::LoadGameSaveInfo(RequireManager(self), file, target);
 	}
 
 	void SaveGameExistsNative(UObject* self, BitfieldBool& result)
 	{
 		UObject::Cast<UActor>(self);
-		result = false;
 		PackageManager* packages = ManagerOf(self);
-		if (!packages)
-			return;
-		try
-		{
-			fs::path path = packages->saveFolder / "Save9.usa";
-			fs::file_status status = EntryStatus(path);
-			if (!fs::exists(status))
-			{
-				path = ResolvePathNoCase(path);
-				if (path.empty())
-					return;
-				status = EntryStatus(path);
-			}
-			if (!IsPlainFile(status))
-				return;
-			std::error_code ec;
-			const uintmax_t size = fs::file_size(path, ec);
-			result = ec || size != 0;
-		}
-		catch (const std::exception&)
-		{
-		}
+		result = packages && StorySave::SaveGameExists(*packages);
 	}
+}
+
+UTexture* StorySave::CreateTextureFromBMP(PackageManager& packages, const std::string& name, const std::string& file)
+{
+	fs::path path = (packages.systemFolder / GamePath(file)).lexically_normal();
+	const fs::file_status status = EntryStatus(path);
+	if (!IsPlainFile(status))
+		path = ResolvePathNoCase(path);
+	if (path.empty())
+		return nullptr;
+
+	Array<uint8_t> bytes = File::ReadAllBytes(path.string());
+	int32_t width = 0;
+	int32_t height = 0;
+	std::vector<uint8_t> pixels;
+	if (!DecodeBmp(std::span<const uint8_t>(bytes.Data, bytes.Count), width, height, pixels))
+	{
+		LogMessage("CreateTextureFromBMP: can't read " + path.string());
+		return nullptr;
+	}
+
+	UClass* cls = packages.FindClass(NameString("Engine.Texture"));
+	if (!cls)
+		ThrowError("Could not find the class Engine.Texture");
+	UObject* object = packages.GetPackage("Transient")->NewObject(NameString(name), cls, TransientObjectFlags, true);
+	UTexture* texture = UObject::Cast<UTexture>(object);
+	texture->UBitmap::Format() = TextureFormatBGRA8;
+	texture->USize() = width;
+	texture->UClamp() = width;
+	texture->VSize() = height;
+	texture->VClamp() = height;
+	texture->UBits() = uint8_t(HighestBit(width));
+	texture->VBits() = uint8_t(HighestBit(height));
+	texture->Palette() = nullptr;
+
+	MipLevel mip;
+	mip.Width = width;
+	mip.Height = height;
+	mip.UBits = HighestBit(width);
+	mip.VBits = HighestBit(height);
+	Array<uint8_t> data;
+	data.ResizeForOverwrite(pixels.size());
+	std::memcpy(data.Data, pixels.data(), pixels.size());
+	mip.Data = data;
+	texture->Mips.Add(mip);
+	texture->Format = TextureFormatBGRA8;
+	texture->Mipmaps = texture->Mips;
+	texture->TextureChanged = true;
+	return texture;
+}
+
+bool StorySave::SaveGameSaveInfo(PackageManager& packages, const std::string& file, UObject* source)
+{
+	if (!source)
+		return false;
+	const fs::path name = GamePath(file);
+	if (!IsSaveFolderName(name))
+	{
+		LogMessage("SaveGameSaveInfo: refused the file name " + file + ": it leaves the save folder");
+		return false;
+	}
+	StorySaveInfo info;
+	info.NumBeans = source->GetIntPropertyByName(NameString("numBeans"));
+	info.NumStars = source->GetIntPropertyByName(NameString("numStars"));
+	info.NumPoints = source->GetIntPropertyByName(NameString("numPoints"));
+	info.SavePointID = source->GetIntPropertyByName(NameString("savePointID"));
+	if (auto* text = static_cast<std::string*>(source->PropertyValueRefByName(NameString("currentLevelString"))))
+		info.CurrentLevel = *text;
+	const std::vector<uint8_t> bytes = SaveInfoFile::Write(info);
+
+	try
+	{
+		const fs::path folder = packages.saveFolder;
+		std::error_code ec;
+		const bool exists = fs::exists(folder, ec);
+		if (ec && !IsNotFound(ec))
+			throw fs::filesystem_error("exists", folder, ec);
+		if (!exists)
+		{
+			fs::create_directories(folder, ec);
+			if (ec)
+				throw fs::filesystem_error("create_directories", folder, ec);
+		}
+		File::WriteAllBytes((folder / name).string(), bytes.data(), bytes.size());
+		return true;
+	}
+	catch (const std::exception& e)
+	{
+		LogMessage(std::string("SaveGameSaveInfo: ") + e.what());
+		return false;
+	}
+}
+
+bool StorySave::LoadGameSaveInfo(PackageManager& packages, const std::string& file, UObject* target)
+{
+	if (!target)
+		return false;
+	const fs::path name = GamePath(file);
+	if (!IsSaveFolderName(name))
+	{
+		LogMessage("LoadGameSaveInfo: refused the file name " + file + ": it leaves the save folder");
+		return false;
+	}
+	fs::path path = packages.saveFolder / name;
+	if (!fs::exists(EntryStatus(path)))
+		path = ResolvePathNoCase(path);
+	if (path.empty() || !IsPlainFile(EntryStatus(path)))
+		return false;
+
+	Array<uint8_t> bytes;
+	try
+	{
+		bytes = File::ReadAllBytes(path.string());
+	}
+	catch (const std::exception&)
+	{
+		return false;
+	}
+	StorySaveInfo info;
+	if (!SaveInfoFile::Read(std::span<const uint8_t>(bytes.Data, bytes.Count), info))
+		return false;
+	target->SetIntPropertyByName(NameString("numBeans"), info.NumBeans);
+	target->SetIntPropertyByName(NameString("numStars"), info.NumStars);
+	target->SetIntPropertyByName(NameString("numPoints"), info.NumPoints);
+	target->SetIntPropertyByName(NameString("savePointID"), info.SavePointID);
+	target->SetStringPropertyByName(NameString("currentLevelString"), info.CurrentLevel);
+	return true;
+}
+
+bool StorySave::SaveGameExists(PackageManager& packages)
+{
+	try
+	{
+		fs::path path = packages.saveFolder / "Save9.usa";
+		fs::file_status status = EntryStatus(path);
+		if (!fs::exists(status))
+		{
+			path = ResolvePathNoCase(path);
+			if (path.empty())
+				return false;
+			status = EntryStatus(path);
+		}
+		if (!IsPlainFile(status))
+			return false;
+		std::error_code ec;
+		const uintmax_t size = fs::file_size(path, ec);
+		return ec || size != 0;
+	}
+	catch (const std::exception&)
+	{
+		return false;
+	}
+}
+
+namespace
+{
 
 	// The current LevelInfo and the player the viewport looks through.
 	ULevelInfo* CurrentLevelInfo()

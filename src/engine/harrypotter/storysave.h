@@ -41,8 +41,28 @@ namespace SaveInfoFile
 // order; empty when there is none or the folder can't be opened.
 std::filesystem::path ResolvePathNoCase(const std::filesystem::path& path);
 
+class PackageManager;
+class UObject;
+class UTexture;
+
 namespace StorySave
 {
+	// The natives' work, on the running game's folders. A texture of the
+	// name in "Transient" from the BMP file of the System folder (found in any
+	// letter case); null when there is no such file, and with "can't read"
+	// logged when it is no bitmap this reads.
+	UTexture* CreateTextureFromBMP(PackageManager& packages, const std::string& name, const std::string& file);
+	// Writes the source's numBeans, numStars, numPoints, savePointID and
+	// currentLevelString into the side file of the save folder (created when
+	// missing); false, logged, when it can't. A name that is absolute or
+	// holds ".." is refused.
+	bool SaveGameSaveInfo(PackageManager& packages, const std::string& file, UObject* source);
+	// Sets those properties of the target from the side file; false, with
+	// the target unchanged, for a missing, short or unreadable file.
+	bool LoadGameSaveInfo(PackageManager& packages, const std::string& file, UObject* target);
+	// Whether the save folder holds a non-empty "Save9.usa".
+	bool SaveGameExists(PackageManager& packages);
+
 	// Replaces the placeholders 321, 325 and 326 and adds 3972 (the save
 	// natives), then binds the latent polls 384 and 385 to the latent actions
 	// of Sleep and FinishAnim.

@@ -1,0 +1,168 @@
+// ctest-labels: gamedata
+// The second title's game-state tokens on actors of the real Engine.u with
+// the titles' game-state properties declared: which actors are present for
+// the player's token, the errors an invalid token logs, "--gamestate", and
+// the hub level's starting token of a story start.
+#include "harrypotter/gamestate.h"
+#include "harrypotter/storystart.h"
+
+#include "core/commandline.h"
+#include "level/pawn.h"
+
+#include "logcapture.h"
+#include "runninggamescope.h"
+#include "storyroom.h"
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace
+{
+	class GameStateReal : public storytest::StoryRoomTest
+	{
+	protected:
+		void SetUp() override
+		{
+			StoryRoomTest::SetUp();
+			if (IsSkipped() || HasFatalFailure())
+				return;
+			second.emplace("Game");
+			player = Add<UPlayerPawn>("PlayerPawn", vec3(0.0f, 0.0f, 0.0f));
+			player->bIsPlayer() = true;
+			player->SetStringPropertyByName(NameString("CurrentGameState"), "GSTATE020");
+			player->SetStringPropertyByName(NameString("GameStateMasterList"), "GSTATE010,GSTATE020");
+			player->SetIntPropertyByName(NameString("GameStateTokenLen"), 9);
+			previousLine = CommandLine::Get();
+		}
+
+		void TearDown() override
+		{
+			CommandLine::Set(previousLine);
+			StoryStart::ResetForTests();
+			second.reset();
+			StoryRoomTest::TearDown();
+		}
+
+		UActor* Placed(const char* group, const char* excluded = "", bool present = false)
+		{
+			UActor* actor = Add<UActor>("Actor", vec3(200.0f * float(++placed), 300.0f, 0.0f), 10.0f, 10.0f);
+			actor->Group() = NameString(group);
+			actor->SetStringPropertyByName(NameString("ExcludeGameStates"), excluded);
+			actor->SetBoolPropertyByName(NameString("bInCurrentGameState"), present);
+			return actor;
+		}
+
+		static bool Present(UActor* actor) { return actor->GetBoolPropertyByName(NameString("bInCurrentGameState")); }
+
+		UPlayerPawn* player = nullptr;
+		const CommandLine* previousLine = nullptr;
+		int placed = 0;
+		// The second title, once the room started as the first.
+		std::optional<qetest::AlteredGameScope> second;
+	};
+}
+
+TEST_F(GameStateReal, ActorsArePresentForThePlayersToken)
+{
+	UActor* listed = Placed("gstate010,gstate020");
+	UActor* other = Placed("GSTATE010");
+	UActor* plain = Placed("Decoration", "", true);
+	UActor* excluded = Placed("GSTATE020", "GSTATE020");
+	UActor* wrongLength = Placed("GSTATE01,GSTATE020");
+	UActor* unknown = Placed("GSTATE030", "", true);
+	auto log = std::make_shared<enginetest::EventLog>();
+	auto handler = enginetest::HandleStoryEvent(world->Class("Actor"), "OnResolveGameState", log);
+
+	std::vector<std::string> lines = qetest::LoggedDuring([&] { GameState::ResolveForLevel(world->Level); });
+	EXPECT_TRUE(Present(listed));
+	EXPECT_FALSE(Present(other));
+	EXPECT_TRUE(Present(plain)) << "no token: the actor keeps its value";
+	EXPECT_FALSE(Present(excluded)) << "the exclusion wins";
+	EXPECT_TRUE(Present(wrongLength)) << "the next token is still read";
+	EXPECT_FALSE(Present(unknown));
+	const std::vector<std::string> expected = {
+		"*** GameState ERROR Actor: " + wrongLength->Name.ToString() + " has an invalid GameState Token: GSTATE01",
+		"*** GameState ERROR Actor: " + unknown->Name.ToString() + " has an invalid GameState Token: GSTATE030",
+	};
+	EXPECT_EQ(lines, expected);
+	// Every actor of the level hears of it, decided or not.
+	size_t heard = 0;
+	for (const enginetest::HandledEvent& event : *log)
+	{
+		for (UActor* actor : { listed, other, plain, excluded, wrongLength, unknown })
+			heard += event.Object == actor ? 1 : 0;
+	}
+	EXPECT_EQ(heard, 6u);
+
+	// A token the master list lacks: the caution line, and nothing changes.
+	player->SetStringPropertyByName(NameString("CurrentGameState"), "gstate030");
+	log->clear();
+	lines = qetest::LoggedDuring([&] { GameState::ResolveForLevel(world->Level); });
+	EXPECT_EQ(lines, (std::vector<std::string>{ "**** Caution: The player pawn has an Invalid CurrentGameState for the GameStateMasterList: GSTATE030" }));
+	EXPECT_TRUE(Present(listed));
+	EXPECT_TRUE(log->empty());
+
+	// "None" in any case turns the evaluation off, "--gamestate" included.
+	CommandLine line(Array<std::string>{ "--gamestate=GSTATE010" });
+	CommandLine::Set(&line);
+	player->SetStringPropertyByName(NameString("CurrentGameState"), "none");
+	lines = qetest::LoggedDuring([&] { GameState::ResolveForLevel(world->Level); });
+	EXPECT_TRUE(lines.empty());
+	EXPECT_TRUE(log->empty());
+	EXPECT_EQ(GetStringPropertyOrEmpty(player, "CurrentGameState"), "none");
+
+	// "--gamestate" as typed, when the master list holds it, becomes the token.
+	player->SetStringPropertyByName(NameString("CurrentGameState"), "GSTATE020");
+	GameState::ResolveForLevel(world->Level);
+	EXPECT_EQ(GetStringPropertyOrEmpty(player, "CurrentGameState"), "GSTATE010");
+	EXPECT_TRUE(Present(other));
+	// In lower case it matches nothing and leaves the token alone.
+	CommandLine lower(Array<std::string>{ "--gamestate=gstate020" });
+	CommandLine::Set(&lower);
+	GameState::ResolveForLevel(world->Level);
+	EXPECT_EQ(GetStringPropertyOrEmpty(player, "CurrentGameState"), "GSTATE010");
+
+	// An empty token: any exclusion excludes.
+	CommandLine::Set(nullptr);
+	player->SetStringPropertyByName(NameString("CurrentGameState"), "");
+	UActor* anyExclusion = Placed("GSTATE010", "X", true);
+	GameState::ResolveForLevel(world->Level);
+	EXPECT_FALSE(Present(anyExclusion));
+}
+
+TEST_F(GameStateReal, AStoryStartGivesTheHubItsFirstToken)
+{
+	// Without "--level" nothing happens.
+	CommandLine none(Array<std::string>{});
+	CommandLine::Set(&none);
+	player->SetStringPropertyByName(NameString("CurrentGameState"), "NONE");
+	std::vector<std::string> lines = qetest::LoggedDuring([&] { StoryStart::AddLessonSpells(player, "Grounds_hub"); });
+	EXPECT_TRUE(lines.empty());
+
+	CommandLine line(Array<std::string>{ "--level=grounds_hub.unr" });
+	CommandLine::Set(&line);
+	lines = qetest::LoggedDuring([&] { StoryStart::AddLessonSpells(player, "Grounds_hub"); });
+	EXPECT_EQ(GetStringPropertyOrEmpty(player, "CurrentGameState"), "GSTATE010");
+	// This game has none of the spell classes: none is given.
+	EXPECT_EQ(lines, (std::vector<std::string>{ "--level Grounds_hub: GSTATE010, spells learned in the lessons: none" }));
+	// Once per process.
+	lines = qetest::LoggedDuring([&] { StoryStart::AddLessonSpells(player, "Grounds_hub"); });
+	EXPECT_TRUE(lines.empty());
+
+	// A map in neither table, with no usable state: no story state.
+	StoryStart::ResetForTests();
+	CommandLine other(Array<std::string>{ "--level=Nowhere" });
+	CommandLine::Set(&other);
+	player->SetStringPropertyByName(NameString("CurrentGameState"), "NONE");
+	lines = qetest::LoggedDuring([&] { StoryStart::AddLessonSpells(player, "Nowhere"); });
+	EXPECT_EQ(lines, (std::vector<std::string>{ "--level Nowhere: no story state, spells learned in the lessons: none" }));
+	EXPECT_EQ(GetStringPropertyOrEmpty(player, "CurrentGameState"), "NONE");
+
+	// Ch3Diffindo from the story table.
+	StoryStart::ResetForTests();
+	CommandLine diffindo(Array<std::string>{ "--level=Ch3Diffindo" });
+	CommandLine::Set(&diffindo);
+	lines = qetest::LoggedDuring([&] { StoryStart::AddLessonSpells(player, "Ch3Diffindo"); });
+	EXPECT_EQ(lines, (std::vector<std::string>{ "--level Ch3Diffindo: GSTATE090, spells learned in the lessons: none" }));
+}
