@@ -25,6 +25,7 @@
 #include "gamedata.h"
 #include "gamelaunch.h"
 #include "harrypotter/storygame.h"
+#include "harrypotter/storysave.h"
 #include "runninggamescope.h"
 #include "logcapture.h"
 #include "scratchgame.h"
@@ -649,5 +650,53 @@ TEST_F(ConsoleCommands, StoryWordsOnlyInTheStoryTitles)
 
 	// "getres" lists at least the smallest resolution.
 	EXPECT_EQ(Run("getres").substr(0, 7), "640x480");
+	engine->LaunchInfo.GameExecutableName = game;
+}
+
+TEST_F(ConsoleCommands, SecondTitlesSaveKeepsItsPersistentActorsAndThumbnail)
+{
+	std::string game = engine->LaunchInfo.GameExecutableName;
+	engine->LaunchInfo.GameExecutableName = "Game";
+	qetest::AlteredGameScope second("Game");
+	engine->LoadMap(URL("Entry?game=Engine.GameInfo"), {});
+	ASSERT_NE(engine->LevelInfo, nullptr);
+	const fs::path saves = engine->Packages->saveFolder;
+	const fs::path thumbnails = engine->Packages->systemFolder / "Thumbnails";
+	fs::create_directories(saves / "cache");
+	fs::create_directories(thumbnails);
+	qetest::WriteFileBytes(thumbnails / "lev2_hogfront.BMP", "hogfront");
+	qetest::WriteFileBytes(thumbnails / "Default.bmp", "default");
+	// The committed set of the last save goes; the working set comes.
+	qetest::WriteFileBytes(saves / "Old_pa.usa", "old");
+	qetest::WriteFileBytes(saves / "notes_PA.txt", "old notes");
+	qetest::WriteFileBytes(saves / "Keep.usa", "kept");
+	qetest::WriteFileBytes(saves / "cache" / "PrivetDr_pa.usa", "privet");
+	qetest::WriteFileBytes(saves / "cache" / "Other.usa", "not a working file");
+
+	engine->LevelInfo->LevelEnterText() = "Maps\\Lev2_HogFront.unr";
+	Run("savegame 2");
+	EXPECT_TRUE(fs::exists(saves / "Save2.usa"));
+	EXPECT_EQ(qetest::ReadFileBytes(saves / "Save0.bmp"), "hogfront") << "slot 0's thumbnail, whatever the slot";
+	EXPECT_FALSE(fs::exists(saves / "Old_pa.usa"));
+	EXPECT_FALSE(fs::exists(saves / "notes_PA.txt"));
+	EXPECT_EQ(qetest::ReadFileBytes(saves / "PrivetDr_pa.usa"), "privet");
+	EXPECT_EQ(qetest::ReadFileBytes(saves / "Keep.usa"), "kept");
+	EXPECT_FALSE(fs::exists(saves / "Other.usa"));
+	EXPECT_EQ(engine->LevelInfo->LevelAction(), 0);
+
+	// A '/' ends a folder too; a level text without its own picture takes
+	// Default.bmp.
+	engine->LevelInfo->LevelEnterText() = "Nowhere";
+	EXPECT_TRUE(StorySave::CopySaveThumbnail());
+	EXPECT_EQ(qetest::ReadFileBytes(saves / "Save0.bmp"), "default");
+	engine->LevelInfo->LevelEnterText() = "Maps/Lev2_HogFront.unr";
+	EXPECT_TRUE(StorySave::CopySaveThumbnail());
+	EXPECT_EQ(qetest::ReadFileBytes(saves / "Save0.bmp"), "hogfront");
+	engine->LevelInfo->LevelEnterText() = "Maps/Nowhere";
+	EXPECT_TRUE(StorySave::CopySaveThumbnail());
+	EXPECT_EQ(qetest::ReadFileBytes(saves / "Save0.bmp"), "default");
+	fs::remove(thumbnails / "Default.bmp");
+	EXPECT_FALSE(StorySave::CopySaveThumbnail());
+	EXPECT_EQ(qetest::ReadFileBytes(saves / "Save0.bmp"), "default");
 	engine->LaunchInfo.GameExecutableName = game;
 }
