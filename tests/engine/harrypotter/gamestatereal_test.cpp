@@ -166,3 +166,52 @@ TEST_F(GameStateReal, AStoryStartGivesTheHubItsFirstToken)
 	lines = qetest::LoggedDuring([&] { StoryStart::AddLessonSpells(player, "Ch3Diffindo"); });
 	EXPECT_EQ(lines, (std::vector<std::string>{ "--level Ch3Diffindo: GSTATE090, spells learned in the lessons: none" }));
 }
+
+TEST_F(GameStateReal, TheFirstTitlesStoryStartFromTheCommandLine)
+{
+	// The title's addcard takes the card's number.
+	UFunction* signature = GC::New<UFunction>(NameString("addcard"), nullptr, ObjectFlags(0));
+	UProperty* number = GC::New<UIntProperty>(NameString("Number"), nullptr, ObjectFlags(0));
+	number->PropertyFlags = PropertyFlag::Parm;
+	signature->Properties.Add(number);
+	auto log = std::make_shared<enginetest::EventLog>();
+	enginetest::RecordingHandler handler(world->Class("PlayerPawn"), "addcard", signature, log);
+
+	// A map other than "--level" uses the step up, and it is never retried.
+	CommandLine line(Array<std::string>{ "--level=lev2_fire1.unr", "--slot=9" });
+	CommandLine::Set(&line);
+	std::vector<std::string> lines = qetest::LoggedDuring([&] { StoryStart::ApplyCommandLineLevel(player, "Entry"); });
+	EXPECT_TRUE(lines.empty());
+	lines = qetest::LoggedDuring([&] { StoryStart::ApplyCommandLineLevel(player, "Lev2_Fire1"); });
+	EXPECT_TRUE(lines.empty());
+	EXPECT_EQ(StoryStart::PendingSlot(), -1);
+
+	StoryStart::ResetForTests();
+	lines = qetest::LoggedDuring([&] { StoryStart::ApplyCommandLineLevel(player, "Lev2_Fire1"); });
+	EXPECT_EQ(lines, (std::vector<std::string>{ "--level Lev2_Fire1: in the story flow, save slot 5, 13 wizard cards, 176 beans, 240 house points" }));
+	ASSERT_EQ(log->size(), 13u);
+	EXPECT_EQ((*log)[0].Object, static_cast<UObject*>(player));
+	std::vector<int32_t> cards;
+	for (const enginetest::HandledEvent& event : *log)
+		cards.push_back(event.Args.empty() ? -1 : event.Args[0].ToInt());
+	EXPECT_EQ(cards, (std::vector<int32_t>{ 101, 1, 28, 10, 18, 24, 8, 41, 2, 19, 47, 35, 11 }));
+	EXPECT_EQ(StoryStart::PendingSlot(), 5);
+	// Without a console's menu book the slot waits.
+	StoryStart::SelectSlotInMenu();
+	EXPECT_EQ(StoryStart::PendingSlot(), 5);
+
+	// A map the table does not know is loaded as it is.
+	StoryStart::ResetForTests();
+	CommandLine league(Array<std::string>{ "--level=Quidditch_League", "--slot=-2" });
+	CommandLine::Set(&league);
+	lines = qetest::LoggedDuring([&] { StoryStart::ApplyCommandLineLevel(player, "Quidditch_League"); });
+	EXPECT_EQ(lines, (std::vector<std::string>{ "--level Quidditch_League: not a story level (a Quidditch League match?), loaded as --url" }));
+	EXPECT_EQ(StoryStart::PendingSlot(), -1);
+
+	// The first level: nothing earned, slot 0.
+	StoryStart::ResetForTests();
+	CommandLine first(Array<std::string>{ "--level=Lev_Tut1" });
+	CommandLine::Set(&first);
+	lines = qetest::LoggedDuring([&] { StoryStart::ApplyCommandLineLevel(player, "Lev_Tut1.unr"); });
+	EXPECT_EQ(lines, (std::vector<std::string>{ "--level Lev_Tut1.unr: in the story flow, save slot 0, 0 wizard cards, 0 beans, 0 house points" }));
+}
