@@ -11,6 +11,7 @@
 
 #include "logcapture.h"
 #include "runninggamescope.h"
+#include "standinbotpack.h"
 #include "storyroom.h"
 
 #include <optional>
@@ -22,6 +23,15 @@ namespace
 	class GameStateReal : public storytest::StoryRoomTest
 	{
 	protected:
+		// The second title's lesson spells, as bare classes of a stand-in HGame.
+		static void SetUpTestSuite()
+		{
+			storytest::StartStoryGame([](enginetest::RealGame& game) {
+				enginetest::WriteStandInPackage(game.GameFolder(), "HGame",
+					{ { "spellRictusempra", "Actor" }, { "spellSkurge", "Actor" }, { "spellDiffindo", "Actor" }, { "spellSpongify", "Actor" } });
+			});
+		}
+
 		void SetUp() override
 		{
 			StoryRoomTest::SetUp();
@@ -142,10 +152,25 @@ TEST_F(GameStateReal, AStoryStartGivesTheHubItsFirstToken)
 
 	CommandLine line(Array<std::string>{ "--level=grounds_hub.unr" });
 	CommandLine::Set(&line);
+	auto log = std::make_shared<enginetest::EventLog>();
+	UFunction* signature = GC::New<UFunction>(NameString("AddToSpellBook"), nullptr, ObjectFlags(0));
+	UProperty* spellClass = GC::New<UObjectProperty>(NameString("SpellClass"), nullptr, ObjectFlags(0));
+	spellClass->PropertyFlags = PropertyFlag::Parm;
+	signature->Properties.Add(spellClass);
+	enginetest::RecordingHandler handler(world->Class("PlayerPawn"), "AddToSpellBook", signature, log);
+	auto spells = [&] {
+		std::vector<std::string> names;
+		for (const enginetest::HandledEvent& event : *log)
+			names.push_back(event.Args.empty() || !event.Args[0].ToObject() ? "?" : event.Args[0].ToObject()->Name.ToString());
+		log->clear();
+		return names;
+	};
+
 	lines = qetest::LoggedDuring([&] { StoryStart::AddLessonSpells(player, "Grounds_hub"); });
 	EXPECT_EQ(GetStringPropertyOrEmpty(player, "CurrentGameState"), "GSTATE010");
-	// This game has none of the spell classes: none is given.
+	// State 10: before every lesson.
 	EXPECT_EQ(lines, (std::vector<std::string>{ "--level Grounds_hub: GSTATE010, spells learned in the lessons: none" }));
+	EXPECT_TRUE(spells().empty());
 	// Once per process.
 	lines = qetest::LoggedDuring([&] { StoryStart::AddLessonSpells(player, "Grounds_hub"); });
 	EXPECT_TRUE(lines.empty());
@@ -156,7 +181,8 @@ TEST_F(GameStateReal, AStoryStartGivesTheHubItsFirstToken)
 	CommandLine::Set(&other);
 	player->SetStringPropertyByName(NameString("CurrentGameState"), "NONE");
 	lines = qetest::LoggedDuring([&] { StoryStart::AddLessonSpells(player, "Nowhere"); });
-	EXPECT_EQ(lines, (std::vector<std::string>{ "--level Nowhere: no story state, spells learned in the lessons: none" }));
+	EXPECT_EQ(lines, (std::vector<std::string>{ "--level Nowhere: no story state, spells learned in the lessons: Rictusempra, Skurge, Diffindo, Spongify" }));
+	EXPECT_EQ(spells(), (std::vector<std::string>{ "spellRictusempra", "spellSkurge", "spellDiffindo", "spellSpongify" }));
 	EXPECT_EQ(GetStringPropertyOrEmpty(player, "CurrentGameState"), "NONE");
 
 	// Ch3Diffindo from the story table.
@@ -164,7 +190,15 @@ TEST_F(GameStateReal, AStoryStartGivesTheHubItsFirstToken)
 	CommandLine diffindo(Array<std::string>{ "--level=Ch3Diffindo" });
 	CommandLine::Set(&diffindo);
 	lines = qetest::LoggedDuring([&] { StoryStart::AddLessonSpells(player, "Ch3Diffindo"); });
-	EXPECT_EQ(lines, (std::vector<std::string>{ "--level Ch3Diffindo: GSTATE090, spells learned in the lessons: none" }));
+	EXPECT_EQ(lines, (std::vector<std::string>{ "--level Ch3Diffindo: GSTATE090, spells learned in the lessons: Rictusempra, Skurge, Diffindo" }));
+	EXPECT_EQ(spells(), (std::vector<std::string>{ "spellRictusempra", "spellSkurge", "spellDiffindo" }));
+
+	// "--gamestate" comes before the table.
+	StoryStart::ResetForTests();
+	CommandLine forced(Array<std::string>{ "--level=Ch3Diffindo", "--gamestate=GSTATE060" });
+	CommandLine::Set(&forced);
+	lines = qetest::LoggedDuring([&] { StoryStart::AddLessonSpells(player, "ch3diffindo.unr"); });
+	EXPECT_EQ(lines, (std::vector<std::string>{ "--level ch3diffindo.unr: GSTATE060, spells learned in the lessons: Rictusempra, Skurge" }));
 }
 
 TEST_F(GameStateReal, TheFirstTitlesStoryStartFromTheCommandLine)

@@ -9,6 +9,7 @@
 
 #include "logcapture.h"
 #include "scratch.h"
+#include "standinbotpack.h"
 #include "storyroom.h"
 #include "textfixtures.h"
 
@@ -52,6 +53,16 @@ namespace
 	class SaveNativesReal : public storytest::StoryRoomTest
 	{
 	protected:
+		// The titles' holder of a save's summary, as a class of a stand-in HGame.
+		static void SetUpTestSuite()
+		{
+			storytest::StartStoryGame([](enginetest::RealGame& game) {
+				enginetest::WriteStandInPackage(game.GameFolder(), "HGame",
+					{ { "SaveSummary", "Actor",
+						{ { "numBeans" }, { "numStars" }, { "numPoints" }, { "savePointID" }, { "currentLevelString", "StrProperty" } } } });
+			});
+		}
+
 		void SetUp() override
 		{
 			StoryRoomTest::SetUp();
@@ -160,4 +171,43 @@ TEST_F(SaveNativesReal, SideFileAndSlotNine)
 		EXPECT_EQ(lines, (std::vector<std::string>{ "SaveGameSaveInfo: refused the file name " + file + ": it leaves the save folder" }));
 	}
 	EXPECT_EQ(qetest::ReadFileBytes(scratch / "Outside.sav"), std::string(40, '\0'));
+}
+
+TEST_F(SaveNativesReal, SideFileCarriesTheSummaryThereAndBack)
+{
+	PackageManager& packages = world->Manager();
+	UClass* summary = packages.FindClass(NameString("HGame.SaveSummary"));
+	ASSERT_NE(summary, nullptr);
+	UActor* source = world->Spawn(summary, vec3(0.0f));
+	source->SetIntPropertyByName(NameString("numBeans"), 176);
+	source->SetIntPropertyByName(NameString("numStars"), 3);
+	source->SetIntPropertyByName(NameString("numPoints"), -240);
+	source->SetIntPropertyByName(NameString("savePointID"), 7);
+	source->SetStringPropertyByName(NameString("currentLevelString"), "abc");
+
+	// The save folder is made when missing.
+	ASSERT_FALSE(fs::exists(packages.saveFolder));
+	ASSERT_TRUE(StorySave::SaveGameSaveInfo(packages, "SaveInfo1.sav", source));
+	const std::string bytes = qetest::ReadFileBytes(packages.saveFolder / "SaveInfo1.sav");
+	EXPECT_EQ(bytes, std::string("\xB0\0\0\0\x03\0\0\0\x10\xFF\xFF\xFF\x07\0\0\0\x04" "abc", 20) + std::string(1, '\0'));
+
+	UActor* target = world->Spawn(summary, vec3(0.0f));
+	target->SetStringPropertyByName(NameString("currentLevelString"), "before");
+	source->SetStringPropertyByName(NameString("currentLevelString"), "Lev2_HogFront \xe2\x80\x94 \xc3\xa9");
+	ASSERT_TRUE(StorySave::SaveGameSaveInfo(packages, "SaveInfo2.sav", source));
+	// The name is found in any letter case.
+	ASSERT_TRUE(StorySave::LoadGameSaveInfo(packages, "SAVEINFO2.SAV", target));
+	EXPECT_EQ(target->GetIntPropertyByName(NameString("numBeans")), 176);
+	EXPECT_EQ(target->GetIntPropertyByName(NameString("numStars")), 3);
+	EXPECT_EQ(target->GetIntPropertyByName(NameString("numPoints")), -240);
+	EXPECT_EQ(target->GetIntPropertyByName(NameString("savePointID")), 7);
+	EXPECT_EQ(*static_cast<std::string*>(target->PropertyValueRefByName(NameString("currentLevelString"))), "Lev2_HogFront \xe2\x80\x94 \xc3\xa9");
+
+	// A save folder that can't be made: logged, false.
+	packages.saveFolder = scratch / "Blocked" / "Save";
+	qetest::WriteFileBytes(scratch / "Blocked", "a file where the folder would go");
+	std::vector<std::string> lines = qetest::LoggedDuring([&] { EXPECT_FALSE(StorySave::SaveGameSaveInfo(packages, "SaveInfo3.sav", source)); });
+	ASSERT_EQ(lines.size(), 1u);
+	EXPECT_EQ(lines[0].rfind("SaveGameSaveInfo: ", 0), 0u) << lines[0];
+	EXPECT_NE(lines[0].find("create_directories"), std::string::npos) << lines[0];
 }
