@@ -4,6 +4,10 @@
 // BMP file found in any letter case, the side file's refusals, and the slot-9
 // test.
 #include "harrypotter/storysave.h"
+#include "harrypotter/storyenginehost.h"
+#include "harrypotter/storygame.h"
+#include "level/scriptevents.h"
+#include "runninggamescope.h"
 
 #include "package/textures.h"
 
@@ -59,7 +63,8 @@ namespace
 			storytest::StartStoryGame([](enginetest::RealGame& game) {
 				enginetest::WriteStandInPackage(game.GameFolder(), "HGame",
 					{ { "SaveSummary", "Actor",
-						{ { "numBeans" }, { "numStars" }, { "numPoints" }, { "savePointID" }, { "currentLevelString", "StrProperty" } } } });
+						{ { "numBeans" }, { "numStars" }, { "numPoints" }, { "savePointID" }, { "currentLevelString", "StrProperty" } } },
+						{ "FESoundVideoPage", "Actor" } });
 			});
 		}
 
@@ -210,4 +215,48 @@ TEST_F(SaveNativesReal, SideFileCarriesTheSummaryThereAndBack)
 	ASSERT_EQ(lines.size(), 1u);
 	EXPECT_EQ(lines[0].rfind("SaveGameSaveInfo: ", 0), 0u) << lines[0];
 	EXPECT_NE(lines[0].find("create_directories"), std::string::npos) << lines[0];
+}
+
+TEST_F(SaveNativesReal, TheOptionsPageAsksTheEngineWhichResolutionsItTakes)
+{
+	qetest::AlteredGameScope second("Game");
+	PackageManager& packages = world->Manager();
+	UClass* page = packages.FindClass(NameString("HGame.FESoundVideoPage"));
+	ASSERT_NE(page, nullptr);
+	// The page's script function: a text in, a bool out.
+	UFunction* function = GC::New<UFunction>(NameString("IsSupportedResolution"), nullptr, ObjectFlags(0));
+	UProperty* text = GC::New<UStrProperty>(NameString("Res"), nullptr, ObjectFlags(0));
+	UProperty* answer = GC::New<UBoolProperty>(NameString("ReturnValue"), nullptr, ObjectFlags(0));
+	text->PropertyFlags = PropertyFlag::Parm;
+	answer->PropertyFlags = PropertyFlag::Parm | PropertyFlag::OutParm | PropertyFlag::ReturnParm;
+	function->Properties.Add(text);
+	function->Properties.Add(answer);
+	function->NumParams = 2;
+	page->ClassFunctions[function->Name] = function;
+
+	struct PackagesOfTheTest : StoryEngineHost
+	{
+		PackageManager* packages = nullptr;
+		PackageManager* Packages() override { return packages; }
+	} host;
+	host.packages = &packages;
+	StoryEngineHost::Install(&host);
+	StoryGame::RegisterResolutionNative();
+	StoryEngineHost::Install(nullptr);
+	UFunction* replacement = page->ClassFunctions[function->Name];
+	ASSERT_NE(replacement, function);
+	EXPECT_NE(replacement->FunctionFlags & FunctionFlag::Native, 0u);
+
+	UActor* object = world->Spawn(page, vec3(0.0f));
+	const std::vector<std::pair<std::string, bool>> cases = { { "800x600", true }, { "639x480", false }, { "800 x 600", false }, { "1920x1080", true } };
+	for (const auto& [resolution, supported] : cases)
+	{
+		Array<ExpressionValue> args;
+		args.Add(ExpressionValue::FromString(std::string(resolution)));
+		ExpressionValue result = CallEventByName(object, function->Name, std::move(args));
+		EXPECT_EQ(result.ToBool(), supported) << resolution;
+	}
+	// Once done it is not done again.
+	StoryGame::RegisterResolutionNative();
+	EXPECT_EQ(page->ClassFunctions[function->Name], replacement);
 }
