@@ -683,6 +683,12 @@ TEST_F(ConsoleCommands, SecondTitlesSaveKeepsItsPersistentActorsAndThumbnail)
 	EXPECT_EQ(qetest::ReadFileBytes(saves / "Keep.usa"), "kept");
 	EXPECT_FALSE(fs::exists(saves / "Other.usa"));
 	EXPECT_EQ(engine->LevelInfo->LevelAction(), 0);
+	// Without a cache folder the committed files go and none come.
+	fs::remove_all(saves / "cache");
+	Run("savegame 2");
+	EXPECT_FALSE(fs::exists(saves / "PrivetDr_pa.usa"));
+	EXPECT_FALSE(fs::exists(saves / "cache"));
+	EXPECT_EQ(qetest::ReadFileBytes(saves / "Keep.usa"), "kept");
 
 	// A '/' ends a folder too; a level text without its own picture takes
 	// Default.bmp.
