@@ -170,6 +170,8 @@ namespace
 		return true;
 	}
 
+	// Each native clears its result first: an error raised after it leaves
+	// None or false there.
 	void CreateTextureFromBMPNative(UObject* self, std::string name, std::string file, UObject*& result)
 	{
 		UObject::Cast<UActor>(self);
