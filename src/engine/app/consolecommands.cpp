@@ -13,6 +13,8 @@
 #include "core/errors.h"
 #include "core/logger.h"
 #include "core/namestring.h"
+#include "harrypotter/storygame.h"
+#include "harrypotter/storysave.h"
 #include "level/actors.h"
 #include "level/level.h"
 #include "package/packagemanager.h"
@@ -261,6 +263,40 @@ std::string Engine::ConsoleCommand(UObject* caller, const std::string& command, 
 	std::string word = AsciiLower(words[0]);
 	const size_t count = words.Count;
 	handled = true;
+
+	// The story titles' words: "snap" and "mlod" say nothing, "savegame"
+	// saves at once, "getres" lists the resolutions the options page offers,
+	// and "open" and "start" also take a save slot file's name.
+	if (LaunchInfo.IsHP1OrHP2())
+	{
+		if (StoryGame::IsSnapOrMlodCommand(words))
+			return {};
+		if (word == "savegame" && (count == 2 || count == 3))
+		{
+			int32_t slot = 0;
+			if (ReadDecimal(words[1], slot))
+				StorySave::SaveGame(slot, count == 3 ? words[2] : std::string());
+			return {};
+		}
+		if (word == "getres")
+			return StoryGame::GetResolutionList();
+		if ((word == "open" || word == "start") && count == 2)
+		{
+			URL url(words[1]);
+			bool isMap = false;
+			for (const std::string& file : Packages->mapFiles)
+				isMap = isMap || EqualsIgnoreAsciiCase(FileStem(file), url.Map);
+			if (!isMap)
+			{
+				const std::string load = StorySave::SaveNameToLoadUrl(url.Map);
+				if (!load.empty())
+				{
+					ClientTravel(load, 0, false);
+					return {};
+				}
+			}
+		}
+	}
 
 	if (word == "exit" || word == "quit")
 	{

@@ -217,6 +217,31 @@ bool Engine::Hosts::WindowDebug()
 	return engine->DxWindowDebug;
 }
 
+bool Engine::Hosts::HasViewport()
+{
+	return engine->Viewport != nullptr;
+}
+
+PackageManager* Engine::Hosts::Packages()
+{
+	return engine->Packages.get();
+}
+
+void Engine::Hosts::SaveGame(int32_t slot, const std::string& description)
+{
+	engine->SaveGame(slot, description);
+}
+
+void Engine::Hosts::UpdateView()
+{
+	engine->UpdateView();
+}
+
+void Engine::Hosts::ClientTravel(const std::string& url)
+{
+	engine->ClientTravel(url, 0, false);
+}
+
 void Engine::InstallHosts()
 {
 	InstalledHosts = std::make_unique<Hosts>(this);
@@ -225,6 +250,7 @@ void Engine::InstallHosts()
 	LevelHost::Install(InstalledHosts.get());
 	RenderHost::Install(InstalledHosts.get());
 	InstallWindowHost(InstalledHosts.get());
+	StoryEngineHost::Install(InstalledHosts.get());
 	UWaveTexture::LevelTimeSeconds = &CurrentLevelTimeSeconds;
 	RenderStoryHooks::Install(&ModOverlays());
 	PlayerTickHooks::InstallSuppressFilter(&HP1::Mods::SuppressPlayerTick);
@@ -237,6 +263,7 @@ void Engine::RemoveHosts()
 	UWaveTexture::LevelTimeSeconds = nullptr;
 	PlayerTickHooks::InstallSuppressFilter(nullptr);
 	RenderStoryHooks::Install(nullptr);
+	StoryEngineHost::Install(nullptr);
 	InstallWindowHost(nullptr);
 	RenderHost::Install(nullptr);
 	LevelHost::Install(nullptr);

@@ -3,15 +3,16 @@
 #include "app/engine.h"
 #include "audio/audiodevice.h"
 #include "deusex/windowhost.h"
+#include "harrypotter/storyenginehost.h"
 #include "level/level.h"
 #include "natives/objectservices.h"
 #include "render/renderhost.h"
 
 // The engine's answers to the lower libraries: the clock and current level
 // for the Object natives, the view actor for audio, the current map for the
-// level code, what the renderer draws from, and the extension windows' float
-// property.
-struct Engine::Hosts : public ObjectNativesHost, public AudioViewHost, public LevelHost, public RenderHost, public WindowHost
+// level code, what the renderer draws from, the extension windows' float
+// property, and the story titles' saves and options.
+struct Engine::Hosts : public ObjectNativesHost, public AudioViewHost, public LevelHost, public RenderHost, public WindowHost, public StoryEngineHost
 {
 	explicit Hosts(Engine* engine) : engine(engine) {}
 
@@ -65,6 +66,13 @@ struct Engine::Hosts : public ObjectNativesHost, public AudioViewHost, public Le
 	UObject* GraphicsContext() override;
 	// The "dxwindowdebug" switch.
 	bool WindowDebug() override;
+
+	// The story titles' saves, level change and options.
+	bool HasViewport() override;
+	PackageManager* Packages() override;
+	void SaveGame(int32_t slot, const std::string& description) override;
+	void UpdateView() override;
+	void ClientTravel(const std::string& url) override;
 
 	Engine* engine;
 };

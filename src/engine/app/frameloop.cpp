@@ -337,7 +337,7 @@ void Engine::ServeFrameRequests(float frameLevelTime)
 		if (LoadSavedMap(load))
 		{
 			if (story)
-				StoryGame::RefreshActorZones();
+				StoryGame::RefreshActorRegionLeaves();
 			LoadGame();
 		}
 	}

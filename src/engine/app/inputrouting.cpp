@@ -6,10 +6,13 @@
 #include "app/commandtext.h"
 
 #include "app/engineclasses.h"
-#include "app/storyinputhooks.h"
+#include "app/keynames.h"
+#include "app/mods/modframe.h"
 #include "core/errors.h"
 #include "core/logger.h"
 #include "deusex/windows.h"
+#include "harrypotter/storygame.h"
+#include "harrypotter/storyviewport.h"
 #include "level/scriptevents.h"
 #include "package/packagemanager.h"
 #include "package/uproperty.h"
@@ -206,7 +209,7 @@ void Engine::OnWindowMouseMove(const Point& pos)
 	float x = float(pos.x * scale);
 	float y = float(pos.y * scale);
 	if (LaunchInfo.IsHP1OrHP2())
-		StoryGame::MapMouseToStoryViewport(x, y);
+		MapMouseToStoryViewport(x, y);
 	Viewport->WindowsMouseX() = x;
 	Viewport->WindowsMouseY() = y;
 }
@@ -342,7 +345,7 @@ void Engine::InputEvent(int32_t key, InputAction action, int32_t delta)
 	if ((ScriptDebuggerHalted && ScriptDebuggerHalted()) || PlayingMovie)
 		return;
 	if (LaunchInfo.IsHP2())
-		StoryGame::ApplyDebugMode(key, action);
+		StoryGame::ToggleDebugPause(key, int32_t(action));
 
 	Array<ExpressionValue> args;
 	args.Add(ExpressionValue::FromByte(uint8_t(key & 255)));

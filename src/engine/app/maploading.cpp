@@ -283,7 +283,7 @@ void Engine::LoadMap(const URL& url, const std::map<std::string, std::string>& t
 	PendingTravelURL.Clear();
 
 	if (LaunchInfo.IsHP1OrHP2() && !mapURL.HasOption("entry"))
-		FadeOutMusicForLevelChange();
+		FadeOutScreenForLevelChange();
 	TellConsoleOfLevelChange();
 	LeaveCurrentLevel();
 

@@ -179,7 +179,7 @@ bool Engine::LoadSavedMap(URL url)
 	}
 
 	if (LaunchInfo.IsHP1OrHP2())
-		FadeOutMusicForLevelChange();
+		FadeOutScreenForLevelChange();
 	LeaveCurrentLevel();
 	LevelPackage = save;
 	FindLevelInfo();

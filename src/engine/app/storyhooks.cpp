@@ -1,9 +1,5 @@
 #include "app/storyhooks.h"
 
-#include "app/engine.h"
-#include "level/actors.h"
-#include "render/rendersubsystem.h"
-
 #include <cmath>
 #include <utility>
 
@@ -27,47 +23,6 @@ void StoryStandIns::SetCallNote(std::function<void(const std::string& call)> not
 	CallNote() = std::move(note);
 }
 
-void FadeOutMusicForLevelChange()
-{
-}
-
-void DrawStoryLoadingScreen(ULevelInfo* levelInfo)
-{
-	// The level's enter text as the console draws loading messages; the
-	// titles' own bookkeeping of the loading screen comes with their code.
-	Engine* engine = Engine::Instance;
-	if (!engine || !engine->Renderer || !levelInfo)
-		return;
-	engine->Renderer->DrawLevelInfo(levelInfo->LevelEnterText());
-}
-
-void StoryGame::DefaultLevelEnterText(ULevelInfo* levelInfo, const std::string& mapName)
-{
-	(void)levelInfo;
-	(void)mapName;
-}
-
-void StoryGame::RefreshActorZones()
-{
-}
-
-void StoryStart::ApplyCommandLineLevel(UPlayerPawn* pawn, const std::string& mapName)
-{
-	(void)pawn;
-	(void)mapName;
-}
-
-void StoryStart::AddLessonSpells(UPlayerPawn* pawn, const std::string& mapName)
-{
-	(void)pawn;
-	(void)mapName;
-}
-
-void GameState::ResolveForLevel(ULevel* level)
-{
-	(void)level;
-}
-
 void HP1::EnvHooks::ApplyCameraOverride(vec3& location, Rotator& rotation)
 {
 	(void)location;
@@ -77,17 +32,6 @@ void HP1::EnvHooks::ApplyCameraOverride(vec3& location, Rotator& rotation)
 bool StorySave::PerformQueuedSave()
 {
 	return false;
-}
-
-float TakeLoadingScreenAge()
-{
-	NoteCall("TakeLoadingScreenAge");
-	return -1.0f;
-}
-
-void StoryStart::SelectSlotInMenu()
-{
-	NoteCall("StoryStart::SelectSlotInMenu");
 }
 
 void HP1::EnvHooks::NoteFlyToggleKey(int32_t key)

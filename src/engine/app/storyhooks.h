@@ -1,8 +1,9 @@
 #pragma once
 
 // What the engine asks of the two Harry Potter titles' front ends, saves and
-// game state, and of their fixes, at a level change and at login. The titles'
-// own code comes later; until then each of these does nothing.
+// game state, and of their fixes, at a level change and at login: the
+// titles' own steps (harrypotter), and stand-ins for those still to come,
+// each of which does nothing.
 
 #include "core/rotator.h"
 #include "core/vec.h"
@@ -12,43 +13,11 @@
 #include <string>
 
 #include "app/mods/modframe.h"
-
-class ULevel;
-class ULevelInfo;
-class UPlayerPawn;
-
-// Fades the music out over the old level's FadeoutTime while that level keeps ticking.
-void FadeOutMusicForLevelChange();
-// Draws the loading screen of the new level (its LevelInfo, which may be
-// null) after a level change and marks when it was drawn.
-void DrawStoryLoadingScreen(ULevelInfo* levelInfo);
-// The seconds since the loading screen was last drawn, or a negative value
-// when none was drawn since the previous call (the call takes the mark).
-float TakeLoadingScreenAge();
-
-namespace StoryGame
-{
-	// Fills an empty LevelEnterText from the map name.
-	void DefaultLevelEnterText(ULevelInfo* levelInfo, const std::string& mapName);
-	// Recomputes every actor's zone after a load.
-	void RefreshActorZones();
-}
-
-namespace StoryStart
-{
-	// The first title's story start from "--level" and "--slot".
-	void ApplyCommandLineLevel(UPlayerPawn* pawn, const std::string& mapName);
-	// The second title's spells for "--level" and "--gamestate".
-	void AddLessonSpells(UPlayerPawn* pawn, const std::string& mapName);
-	// The first title's menu: selects the "--slot" save slot once the menu shows it.
-	void SelectSlotInMenu();
-}
-
-namespace GameState
-{
-	// Resolves the second title's game-state tokens for the level.
-	void ResolveForLevel(ULevel* level);
-}
+#include "harrypotter/gamestate.h"
+#include "harrypotter/storygame.h"
+#include "harrypotter/storylevelchange.h"
+#include "harrypotter/storysave.h"
+#include "harrypotter/storystart.h"
 
 namespace HP1::EnvHooks
 {
@@ -74,8 +43,8 @@ namespace StorySave
 namespace StoryStandIns
 {
 	// While set, the stand-ins that the fixes call each frame (the
-	// loading-screen age, the slot selection, the rich-presence tick and the
-	// fly key) tell it of every call: the name, for the tick with the
-	// milliseconds of its time, for the key with its code. Tests only.
+	// rich-presence tick and the fly key) tell it of every call: the name,
+	// for the tick with the milliseconds of its time, for the key with its
+	// code. Tests only.
 	void SetCallNote(std::function<void(const std::string& call)> note);
 }

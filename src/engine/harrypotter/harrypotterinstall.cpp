@@ -4,6 +4,7 @@
 #include "harrypotter/hp1animdata.h"
 #include "harrypotter/storyactorhooks.h"
 #include "harrypotter/storyphysicshooks.h"
+#include "harrypotter/storysave.h"
 #include "harrypotter/hpviewnatives.h"
 
 #include "level/storyhooks.h"
@@ -17,5 +18,6 @@ void InstallHarryPotterSubsystem()
 	HP1Anim::InstallLoader(&HP1Anim::LoadStoryAnimation);
 	NativeOverrideSets::Install(NativeOverrideSets::HP1Anim, &HP1Anim::RegisterNatives);
 	NativeOverrideSets::Install(NativeOverrideSets::HPBones, &HPBoneNatives::RegisterNatives);
+	NativeOverrideSets::Install(NativeOverrideSets::StorySave, &StorySave::RegisterNatives);
 	NativeOverrideSets::Install(NativeOverrideSets::HPView, &HPViewNatives::RegisterNatives);
 }

@@ -5,5 +5,5 @@
 // Installs what the titles' code offers the lower libraries: the level's
 // story physics and actor hooks (level/storyhooks.h), the packages' loader
 // of the titles' animation data (package/meshes.h) and the replacement sets of
-// the animation, bone and view natives (vm/nativeoverrides.h).
+// the animation, bone, save and view natives (vm/nativeoverrides.h).
 void InstallHarryPotterSubsystem();

@@ -13,4 +13,9 @@ public:
 	bool UpdateWeaponTransform(UPawn* pawn, mat4& out) override;
 	void SetAttachedTransform(UActor* weapon, const mat4& matrix, float drawScale) override;
 	void ClearAttachedTransform() override;
+	// The screen flash, the pillarbox and the UI scale (storyviewport.cpp).
+	void GetStoryScreenFlash(UActor* player, vec3& flashScale, vec3& flashFog) override;
+	void ComputeStoryViewport(SceneFrame& frame, float uiScale, bool pillarbox) override;
+	float StoryUiScale(int32_t viewportHeight) override;
+	float StoryCentredPosition(float centreX, float width) override;
 };

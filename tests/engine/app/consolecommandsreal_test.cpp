@@ -24,6 +24,9 @@
 #include "engineonscratchgame.h"
 #include "gamedata.h"
 #include "gamelaunch.h"
+#include "harrypotter/storygame.h"
+#include "harrypotter/storysave.h"
+#include "runninggamescope.h"
 #include "logcapture.h"
 #include "scratchgame.h"
 #include "standinbotpack.h"
@@ -571,4 +574,135 @@ TEST_F(ConsoleCommands, DeusExWordsOnlyInDeusEx)
 	std::vector<std::string> lines = qetest::LoggedDuring([&] { Run("set inputext F9 Jump"); });
 	EXPECT_TRUE(Contains(lines, "Could not find class 'inputext': set inputext F9 Jump"));
 	EXPECT_EQ(engine->KeyBindings.count("F9"), 0u);
+}
+
+TEST_F(ConsoleCommands, StoryWordsOnlyInTheStoryTitles)
+{
+	// Other games log "snap" and "mlod" as unknown.
+	std::vector<std::string> lines = qetest::LoggedDuring([&] { Run("SNAP"); });
+	EXPECT_TRUE(Contains(lines, "Unknown command: SNAP"));
+
+	std::string game = engine->LaunchInfo.GameExecutableName;
+	engine->LaunchInfo.GameExecutableName = "HP";
+	qetest::AlteredGameScope story("HP");
+	const fs::path saves = engine->Packages->saveFolder;
+	fs::create_directories(saves);
+	qetest::WriteFileBytes(saves / "Save3.usa", "x");
+	qetest::WriteFileBytes(saves / "Save12.usa", "x");
+
+	bool handled = false;
+	lines = qetest::LoggedDuring([&] {
+		EXPECT_EQ(Run("SNAP", &handled), "");
+		EXPECT_TRUE(handled);
+		EXPECT_EQ(Run("mlod 1", &handled), "");
+		EXPECT_TRUE(handled);
+	});
+	EXPECT_TRUE(lines.empty());
+
+	// "open" and "start" take a save slot file's name.
+	struct LoadCase
+	{
+		const char* command;
+		const char* slot;
+	};
+	const LoadCase loads[] = {
+		{ "open save3", "3" },
+		{ "open Save3.usa", "3" },
+		{ "start SAVE3.USA", "3" },
+		{ "open ..\\Save\\SAVE12.USA", "12" },
+		{ "open save3.usb", nullptr },
+		{ "open sav3", nullptr },
+		{ "open save", nullptr },
+		{ "open save4", nullptr },
+		{ "open save3x", nullptr },
+	};
+	for (const LoadCase& c : loads)
+	{
+		engine->PendingTravelURL.Clear();
+		lines = qetest::LoggedDuring([&] { EXPECT_EQ(Run(c.command), "") << c.command; });
+		if (c.slot)
+		{
+			EXPECT_EQ(engine->PendingTravelURL.GetOption("load"), c.slot) << c.command;
+			EXPECT_TRUE(engine->PendingTravelURL.Map.empty()) << c.command;
+		}
+		else
+		{
+			EXPECT_FALSE(engine->PendingTravelURL.HasOption("load")) << c.command;
+			EXPECT_EQ(lines.size(), 1u) << c.command << ": Couldn't find map";
+		}
+	}
+	// A map still travels by its name.
+	engine->PendingTravelURL.Clear();
+	Run("open dm-fetid");
+	EXPECT_EQ(NameString(engine->PendingTravelURL.Map), NameString("DM-Fetid"));
+
+	// "savegame" saves at once: a slot the engine refuses is logged, and the
+	// level's action is back to 0.
+	engine->LoadMap(URL("Entry?game=Engine.GameInfo"), {});
+	ASSERT_NE(engine->LevelInfo, nullptr);
+	engine->LevelInfo->LevelAction() = 5;
+	lines = qetest::LoggedDuring([&] { Run("savegame -1"); });
+	EXPECT_TRUE(Contains(lines, "Could not save the game in " + saves.string() + ": Invalid save slot: -1"));
+	EXPECT_EQ(engine->LevelInfo->LevelAction(), 0);
+	EXPECT_EQ(engine->PendingSaveSlot, -2);
+	Run("savegame 5 Desc");
+	EXPECT_TRUE(fs::exists(saves / "Save5.usa"));
+
+	// "getres" lists at least the smallest resolution.
+	EXPECT_EQ(Run("getres").substr(0, 7), "640x480");
+	engine->LaunchInfo.GameExecutableName = game;
+}
+
+TEST_F(ConsoleCommands, SecondTitlesSaveKeepsItsPersistentActorsAndThumbnail)
+{
+	std::string game = engine->LaunchInfo.GameExecutableName;
+	engine->LaunchInfo.GameExecutableName = "Game";
+	qetest::AlteredGameScope second("Game");
+	engine->LoadMap(URL("Entry?game=Engine.GameInfo"), {});
+	ASSERT_NE(engine->LevelInfo, nullptr);
+	const fs::path saves = engine->Packages->saveFolder;
+	const fs::path thumbnails = engine->Packages->systemFolder / "Thumbnails";
+	fs::create_directories(saves / "cache");
+	fs::create_directories(thumbnails);
+	qetest::WriteFileBytes(thumbnails / "lev2_hogfront.BMP", "hogfront");
+	qetest::WriteFileBytes(thumbnails / "Default.bmp", "default");
+	// The committed set of the last save goes; the working set comes.
+	qetest::WriteFileBytes(saves / "Old_pa.usa", "old");
+	qetest::WriteFileBytes(saves / "notes_PA.txt", "old notes");
+	qetest::WriteFileBytes(saves / "Keep.usa", "kept");
+	qetest::WriteFileBytes(saves / "cache" / "PrivetDr_pa.usa", "privet");
+	qetest::WriteFileBytes(saves / "cache" / "Other.usa", "not a working file");
+
+	engine->LevelInfo->LevelEnterText() = "Maps\\Lev2_HogFront.unr";
+	Run("savegame 2");
+	EXPECT_TRUE(fs::exists(saves / "Save2.usa"));
+	EXPECT_EQ(qetest::ReadFileBytes(saves / "Save0.bmp"), "hogfront") << "slot 0's thumbnail, whatever the slot";
+	EXPECT_FALSE(fs::exists(saves / "Old_pa.usa"));
+	EXPECT_FALSE(fs::exists(saves / "notes_PA.txt"));
+	EXPECT_EQ(qetest::ReadFileBytes(saves / "PrivetDr_pa.usa"), "privet");
+	EXPECT_EQ(qetest::ReadFileBytes(saves / "Keep.usa"), "kept");
+	EXPECT_FALSE(fs::exists(saves / "Other.usa"));
+	EXPECT_EQ(engine->LevelInfo->LevelAction(), 0);
+	// Without a cache folder the committed files go and none come.
+	fs::remove_all(saves / "cache");
+	Run("savegame 2");
+	EXPECT_FALSE(fs::exists(saves / "PrivetDr_pa.usa"));
+	EXPECT_FALSE(fs::exists(saves / "cache"));
+	EXPECT_EQ(qetest::ReadFileBytes(saves / "Keep.usa"), "kept");
+
+	// A '/' ends a folder too; a level text without its own picture takes
+	// Default.bmp.
+	engine->LevelInfo->LevelEnterText() = "Nowhere";
+	EXPECT_TRUE(StorySave::CopySaveThumbnail());
+	EXPECT_EQ(qetest::ReadFileBytes(saves / "Save0.bmp"), "default");
+	engine->LevelInfo->LevelEnterText() = "Maps/Lev2_HogFront.unr";
+	EXPECT_TRUE(StorySave::CopySaveThumbnail());
+	EXPECT_EQ(qetest::ReadFileBytes(saves / "Save0.bmp"), "hogfront");
+	engine->LevelInfo->LevelEnterText() = "Maps/Nowhere";
+	EXPECT_TRUE(StorySave::CopySaveThumbnail());
+	EXPECT_EQ(qetest::ReadFileBytes(saves / "Save0.bmp"), "default");
+	fs::remove(thumbnails / "Default.bmp");
+	EXPECT_FALSE(StorySave::CopySaveThumbnail());
+	EXPECT_EQ(qetest::ReadFileBytes(saves / "Save0.bmp"), "default");
+	engine->LaunchInfo.GameExecutableName = game;
 }

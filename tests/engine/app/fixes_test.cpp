@@ -152,37 +152,6 @@ TEST(Fixes, StatesAreFixedByTheFirstQuestion)
 	EXPECT_EQ(lines, (std::vector<std::string>{ "Mods::IsOn: no mod named 'fastforward'", "Mods::IsOn: no mod named 'fastforward'" }));
 }
 
-TEST(StoryLevels, TableOfTheFirstTitlesStoryLevels)
-{
-	auto levels = HP1StoryLevels();
-	ASSERT_EQ(levels.size(), 30u);
-	EXPECT_STREQ(levels.front().map, "Lev_Tut1");
-	EXPECT_STREQ(levels.back().map, "Snapes_Office");
-
-	// Spending: one batch of 25 in rows 0, 5, 14 and 16; 25 single beans in Lev4_Sneak2.
-	std::vector<size_t> batches;
-	int32_t beans = 0, housePoints = 0, cards = 0;
-	for (size_t i = 0; i < levels.size(); i++)
-	{
-		if (levels[i].beanBatches)
-			batches.push_back(i);
-		beans += levels[i].beans;
-		housePoints += levels[i].housePoints;
-		cards += (int32_t)levels[i].cards.size();
-		EXPECT_EQ(levels[i].beansSpent, std::string(levels[i].map) == "Lev4_Sneak2" ? 25 : 0) << levels[i].map;
-	}
-	EXPECT_EQ(batches, (std::vector<size_t>{ 0, 5, 14, 16 }));
-	EXPECT_EQ(beans, 578);
-	EXPECT_EQ(housePoints, 300);
-	EXPECT_EQ(cards, 24);
-
-	ASSERT_EQ(levels[17].flags.size(), 3u);
-	EXPECT_STREQ(levels[17].flags[1], "bHasMoly");
-	ASSERT_EQ(levels[12].flags.size(), 1u);
-	EXPECT_STREQ(levels[12].flags[0], "bHasFlute");
-	EXPECT_EQ(levels[4].cards, (std::vector<int32_t>{ 18, 24, 8 }));
-}
-
 TEST(StoryLevels, FixedValues)
 {
 	EXPECT_EQ(OpaqueWhite, (std::array<float, 4>{ 1.0f, 1.0f, 1.0f, 1.0f }));

@@ -7,6 +7,8 @@
 
 #include "app/gamewindow.h"
 #include "app/gamewindowhost.h"
+#include "harrypotter/storyenginehost.h"
+#include "harrypotter/storygame.h"
 #include "launcher/launchersettings.h"
 #include "launcher/resourceloaderpk3.h"
 #include "render/renderdevice.h"
@@ -270,6 +272,27 @@ TEST_F(GameWindowTest, TheWindowsCanvasDrawsThroughItsDevice)
 		EXPECT_EQ(canvas->GetFrame().Owner, window.get());
 		EXPECT_EQ(window->GetCanvas(), canvas);
 	}
+}
+
+// The story titles' "getres" on the virtual 1920 x 1080 screen with a
+// window of 1280 x 720: the standard sizes up to the screen, the window's
+// size among them.
+TEST_F(GameWindowTest, StoryResolutionListOfTheScreenAndTheWindow)
+{
+	auto window = Create(RenderDeviceType::Vulkan);
+	window->SetFrameGeometry(100, 100, 1280, 720);
+	window->ShowNormal();
+	ASSERT_TRUE(enginetest::PumpWindowEventsUntil([&] { return window->GetPixelWidth() == 1280 && window->GetPixelHeight() == 720; }));
+	struct WindowOfTheTest : StoryEngineHost
+	{
+		GameWindow* window = nullptr;
+		double WindowDpiScale() override { return window->GetDpiScale(); }
+		std::pair<int32_t, int32_t> WindowPixelSize() override { return { int32_t(window->GetPixelWidth()), int32_t(window->GetPixelHeight()) }; }
+	} host;
+	host.window = window.get();
+	StoryEngineHost::Install(&host);
+	EXPECT_EQ(StoryGame::GetResolutionList(), "640x480 800x600 1024x768 1280x720 1280x960 1366x768 1600x900 1920x1080");
+	StoryEngineHost::Install(nullptr);
 }
 
 TEST_F(GameWindowTest, ResolutionTextsOfTheConsole)

@@ -9,6 +9,7 @@
 #include "core/eventnames.h"
 #include "deusex/windows.h"
 #include "level/actors.h"
+#include "level/level.h"
 #include "level/pawn.h"
 #include "native/propertybinding.h"
 #include "natives/objectservices.h"
@@ -611,6 +612,29 @@ TEST(Input, GameSpecificRoutes)
 	engine.OnWindowRawMouseMove(3, 0);
 	engine.TickInput(0.01f);
 	EXPECT_FLOAT_EQ(game.Float("aMouseX"), 3.0f * 16.0f * 6.0f / (0.01f * 80.0f));
+
+	// The second title's debug pause: Delete pressed holds the current level
+	// and pressed again lets it go, while the console is in debug mode.
+	ULevel* level = GC::New<ULevel>(NameString("InputPauseLevel"), nullptr, ObjectFlags(0));
+	ULevel* levelBefore = engine.Level;
+	engine.Level = level;
+	engine.LaunchInfo.GameExecutableName = "Game";
+	engine.InputEvent(46, InputAction::Press, 0);
+	EXPECT_EQ(SpecialPauseLevel(), nullptr) << "without bDebugMode";
+	engine.Packages->SetIniValue(NameString("System"), NameString("HGame.baseConsole"), NameString("bDebugMode"), "true");
+	engine.InputEvent(46, InputAction::Release, 0);
+	engine.InputEvent(45, InputAction::Press, 0);
+	EXPECT_EQ(SpecialPauseLevel(), nullptr);
+	engine.InputEvent(46, InputAction::Press, 0);
+	EXPECT_EQ(SpecialPauseLevel(), level);
+	engine.InputEvent(46, InputAction::Press, 0);
+	EXPECT_EQ(SpecialPauseLevel(), nullptr);
+	// Only the second title has it.
+	engine.LaunchInfo.GameExecutableName = "HP";
+	engine.InputEvent(46, InputAction::Press, 0);
+	EXPECT_EQ(SpecialPauseLevel(), nullptr);
+	engine.Packages->SetIniValue(NameString("System"), NameString("HGame.baseConsole"), NameString("bDebugMode"), "False");
+	engine.Level = levelBefore;
 }
 
 namespace

@@ -36,7 +36,9 @@ TEST(LoadingScreen, StoryLoadingScreenShowsTheEnterTextThroughTheConsole)
 
 	// Without a renderer (no window yet) there is nothing to draw on.
 	engine.Renderer.reset();
+	EXPECT_EQ(TakeLoadingScreenAge(), -1.0f);
 	DrawStoryLoadingScreen(engine.LevelInfo);
+	EXPECT_EQ(TakeLoadingScreenAge(), -1.0f) << "no level change made one due";
 
 	qetest::RecordingRenderDevice device;
 	engine.Renderer = std::make_unique<RenderSubsystem>(&device);
@@ -55,11 +57,22 @@ TEST(LoadingScreen, StoryLoadingScreenShowsTheEnterTextThroughTheConsole)
 	auto log = std::make_shared<enginetest::EventLog>();
 	{
 		enginetest::RecordingHandler handler(engine.Console->Class, "DrawLevelInfo", signature, log);
-		// A level change that found no LevelInfo draws nothing.
+		// The level change makes the screen due (the viewport has no player
+		// here, so nothing fades); a LevelInfo missing draws nothing and
+		// keeps it due.
+		engine.LevelInfo->LevelAction() = 2;
+		FadeOutScreenForLevelChange();
+		EXPECT_EQ(engine.LevelInfo->LevelAction(), 0);
 		DrawStoryLoadingScreen(nullptr);
 		EXPECT_TRUE(device.Names().empty());
 		DrawStoryLoadingScreen(engine.LevelInfo);
+		// Shown once.
+		DrawStoryLoadingScreen(engine.LevelInfo);
 	}
+	const float age = TakeLoadingScreenAge();
+	EXPECT_GE(age, 0.0f);
+	EXPECT_LT(age, 5.0f);
+	EXPECT_EQ(TakeLoadingScreenAge(), -1.0f);
 	engine.Renderer.reset();
 
 	EXPECT_EQ(device.Names(), (std::vector<std::string>{ "Lock", "SetSceneFrame", "Unlock" }));

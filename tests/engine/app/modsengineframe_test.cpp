@@ -243,7 +243,7 @@ TEST(ModsEngineFrame, TheLimiterKeepsTheCadenceAndShiftComesFromTheGameWindow)
 	{
 		StandInCalls standIns;
 		game.Frame(16000);
-		EXPECT_EQ(standIns.Calls, (std::vector<std::string>{ "TakeLoadingScreenAge", "StoryStart::SelectSlotInMenu", "DiscordPresence::Tick 16" }));
+		EXPECT_EQ(standIns.Calls, (std::vector<std::string>{ "DiscordPresence::Tick 16" }));
 	}
 	const int64_t period = 16666666;
 	const int64_t start = modstest::FakeClock::now;

@@ -50,9 +50,14 @@ TEST(HarryPotterInstall, InstallsTheActorHooksAndTheAnimationNatives)
 		NativeFunctions::SetRegistrationObserver({});
 		const std::vector<std::string> expected = { "Actor.PlayAnim 259", "Actor.LoopAnim 260", "Actor.TweenAnim 294", "Actor.IsAnimating 282",
 			"Actor.FinishAnim 261", "Actor.CreateAnimChannel 265", "Actor.HasAnim 263", "Actor.GetAnimGroup 293", "Actor.BoneNumber 268",
-			"Actor.BoneName 269", "Actor.LinkSkelAnim 0", "Actor.BonePos 257", "Pawn.FindStairRotation 524", "PlayerPawn.ScreenToWorld 542",
+			"Actor.BoneName 269", "Actor.LinkSkelAnim 0", "Actor.BonePos 257", "Actor.CreateTextureFromBMP 321",
+			"Actor.SaveGameSaveInfo 325", "Actor.LoadGameSaveInfo 326", "Actor.SaveGameExists 3972", "Pawn.FindStairRotation 524", "PlayerPawn.ScreenToWorld 542",
 			"Console.CreateNativeFont 0" };
 		EXPECT_EQ(registered, expected);
+		// The save step binds the latent polls of Sleep and FinishAnim.
+		ASSERT_GT(NativeFunctions::LatentActionTable().Count, 385u);
+		EXPECT_EQ(NativeFunctions::LatentActionTable()[384], 2);
+		EXPECT_EQ(NativeFunctions::LatentActionTable()[385], 3);
 	}
 	NativeOverrideSets::Install(NativeOverrideSets::HP1Anim, {});
 	NativeOverrideSets::Install(NativeOverrideSets::HPBones, {});

@@ -34,18 +34,19 @@ TEST_F(StoryGameReal, DeclaresWhatTheRealEngineLacks)
 {
 	for (const char* cls : { "Actor", "Pawn", "PlayerPawn", "Carcass" })
 		world->Class(cls);
-	// Of the 32 title-only properties this game's Engine.u has four: Actor's
+	// Of the 37 title-only properties this game's Engine.u has four: Actor's
 	// VisibilityRadius and VisibilityHeight, Pawn's Visibility and Carcass's
 	// bSlidingCarcass.
 	const std::vector<std::string> lacking = {
 		"Actor.AuxAnims", "Actor.AnimBone", "Actor.TweenAlpha", "Actor.bAnimTransient", "Actor.bAnimNotReplaceable", "Actor.bAnimMove",
 		"Actor.Wideness", "Actor.CollideType", "Actor.bAlignBottom", "Actor.CollisionWidth", "Actor.SpecularGlow", "Actor.SpecularWidth",
 		"Actor.LightRadiusInner", "Actor.LightSource", "Actor.bDarkLight", "Actor.Shadow", "Actor.Opacity", "Actor.TransientSoundPitch",
-		"Actor.SavedPrePivotZ", "Actor.bPersistent", "Pawn.MaxMountHeight", "Pawn.bNoZoneFriction", "Pawn.WeaponLoc", "Pawn.WeaponRot",
+		"Actor.SavedPrePivotZ", "Actor.bPersistent", "Actor.ExcludeGameStates", "Actor.bInCurrentGameState", "Pawn.MaxMountHeight", "Pawn.bNoZoneFriction", "Pawn.WeaponLoc", "Pawn.WeaponRot",
 		"Pawn.StepHeight", "Pawn.StepWidth", "PlayerPawn.bAutoJump", "PlayerPawn.bQueuedToSaveGame",
+		"PlayerPawn.CurrentGameState", "PlayerPawn.GameStateMasterList", "PlayerPawn.GameStateTokenLen",
 	};
 	std::vector<std::string> declared = enginetest::StoryGame::Declared();
-	ASSERT_EQ(declared.size(), 28u);
+	ASSERT_EQ(declared.size(), 33u);
 	std::sort(declared.begin(), declared.end());
 	std::vector<std::string> expected = lacking;
 	std::sort(expected.begin(), expected.end());
@@ -80,9 +81,9 @@ TEST_F(StoryGameReal, DeclaresWhatTheRealEngineLacks)
 	UClass* pawn = world->Class("Pawn");
 	ASSERT_GT(pawn->Properties.Count, actor->Properties.Count);
 	EXPECT_GE(pawn->Properties[actor->Properties.Count]->DataOffset, actor->StructSize);
-	EXPECT_GE(FindPropertyOffset(pawn, "AvgPhysicsTime").DataOffset, EndOfProperty(actor, "bPersistent"));
+	EXPECT_GE(FindPropertyOffset(pawn, "AvgPhysicsTime").DataOffset, EndOfProperty(actor, "bInCurrentGameState"));
 	EXPECT_GE(FindPropertyOffset(player, "bAutoJump").DataOffset, EndOfProperty(pawn, "StepWidth"));
-	EXPECT_LE(EndOfProperty(actor, "bPersistent"), actor->StructSize);
+	EXPECT_LE(EndOfProperty(actor, "bInCurrentGameState"), actor->StructSize);
 
 	// The Actor table of the titles binds every entry.
 	const HP1ActorProperties& table = HP1ActorProperties::Get(world->Manager());

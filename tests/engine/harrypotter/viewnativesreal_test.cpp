@@ -6,6 +6,8 @@
 // the weapon frame without one; the rotator of a frame's axes; and the field
 // of view widened for wide windows.
 #include "harrypotter/hpviewnatives.h"
+#include "harrypotter/storygame.h"
+#include "render/renderhost.h"
 #include "core/coords.h"
 #include "level/axesrotation.h"
 #include "level/modelcollider.h"
@@ -236,4 +238,60 @@ TEST(ViewNatives, AxesGiveBackTheRotatorTheyCameFrom)
 	EXPECT_NEAR(flipped.Yaw, 16384, 1);
 	EXPECT_EQ(flipped.Pitch, 0);
 	EXPECT_NEAR(std::abs(flipped.Roll), 32768, 1);
+}
+
+namespace
+{
+	// The level the story steps work on.
+	struct LevelOfTheTest : RenderHost
+	{
+		explicit LevelOfTheTest(ULevel* level) : level(level) { RenderHost::Install(this); }
+		~LevelOfTheTest() override { RenderHost::Install(nullptr); }
+		ULevel* CurrentLevel() override { return level; }
+		ULevel* level;
+	};
+}
+
+TEST_F(ViewNativesReal, RegionLeavesComeBackAsTheModelFindsThem)
+{
+	ASSERT_NE(Fetid->Level, nullptr);
+	storytest::ModelInWorld inWorld(*world, Fetid->Level);
+	std::vector<std::pair<UActor*, int32_t>> expected;
+	for (UActor* start : Fetid->Starts)
+	{
+		for (const vec3& offset : { vec3(0.0f), vec3(40.0f, 0.0f, 0.0f), vec3(0.0f, -60.0f, 20.0f) })
+		{
+			UPawn* pawn = StandingPawn(start->Location() + offset);
+			PointRegion& region = pawn->Region<PointRegion>();
+			const PointRegion kept = region;
+			region.iLeaf = 123456;
+			expected.emplace_back(pawn, Fetid->Level->FindRegion(pawn->Location()).iLeaf);
+			EXPECT_EQ(region.Zone, kept.Zone);
+		}
+	}
+	ASSERT_EQ(expected.size(), 3 * Fetid->Starts.size());
+	ASSERT_GE(expected.size(), 24u);
+	// One outside every level keeps what it has.
+	UPawn* loose = StandingPawn(vec3(0.0f));
+	loose->XLevel() = nullptr;
+	loose->Region<PointRegion>().iLeaf = 77;
+	std::vector<UZoneInfo*> zones;
+	for (const auto& entry : expected)
+		zones.push_back(entry.first->Region<PointRegion>().Zone);
+
+	{
+		LevelOfTheTest level(world->Level);
+		StoryGame::RefreshActorRegionLeaves();
+	}
+	size_t inLeaves = 0;
+	for (size_t i = 0; i < expected.size(); i++)
+	{
+		EXPECT_EQ(expected[i].first->Region<PointRegion>().iLeaf, expected[i].second);
+		EXPECT_EQ(expected[i].first->Region<PointRegion>().Zone, zones[i]) << "the zone stays";
+		inLeaves += expected[i].second >= 0 ? 1 : 0;
+	}
+	EXPECT_GE(inLeaves, expected.size() / 2);
+	EXPECT_EQ(loose->Region<PointRegion>().iLeaf, 77);
+	// Without a level nothing happens.
+	StoryGame::RefreshActorRegionLeaves();
 }

@@ -38,6 +38,8 @@ namespace enginetest
 			{ "Actor", "TransientSoundPitch", "FloatProperty" },
 			{ "Actor", "SavedPrePivotZ", "FloatProperty" },
 			{ "Actor", "bPersistent", "BoolProperty" },
+			{ "Actor", "ExcludeGameStates", "StrProperty" },
+			{ "Actor", "bInCurrentGameState", "BoolProperty" },
 			{ "Pawn", "MaxMountHeight", "FloatProperty" },
 			{ "Pawn", "bNoZoneFriction", "BoolProperty" },
 			{ "Pawn", "Visibility", "ByteProperty" },
@@ -47,6 +49,9 @@ namespace enginetest
 			{ "Pawn", "StepWidth", "FloatProperty" },
 			{ "PlayerPawn", "bAutoJump", "BoolProperty" },
 			{ "PlayerPawn", "bQueuedToSaveGame", "BoolProperty" },
+			{ "PlayerPawn", "CurrentGameState", "StrProperty" },
+			{ "PlayerPawn", "GameStateMasterList", "StrProperty" },
+			{ "PlayerPawn", "GameStateTokenLen", "IntProperty" },
 			{ "Carcass", "bSlidingCarcass", "BoolProperty" },
 		};
 		return properties;
@@ -107,6 +112,10 @@ namespace enginetest
 				property = GC::New<UByteProperty>(name, type("ByteProperty"), DeclaredFlags);
 			else if (t == "BoolProperty")
 				property = GC::New<UBoolProperty>(name, type("BoolProperty"), DeclaredFlags);
+			else if (t == "IntProperty")
+				property = GC::New<UIntProperty>(name, type("IntProperty"), DeclaredFlags);
+			else if (t == "StrProperty")
+				property = GC::New<UStrProperty>(name, type("StrProperty"), DeclaredFlags);
 			else if (t == "ObjectProperty" || t == "ArrayProperty")
 			{
 				auto* object = GC::New<UObjectProperty>(t == "ObjectProperty" ? name : NameString(std::string(declared.Name) + "Element"),

@@ -22,8 +22,9 @@ namespace enginetest
 {
 	// A property that only the titles' Engine.u declares: the Engine class
 	// that declares it, its name and the Core class of its type
-	// ("FloatProperty", "ByteProperty", "BoolProperty", "ObjectProperty",
-	// "ArrayProperty" of actors, "Vector" or "Rotator" for a struct).
+	// ("FloatProperty", "ByteProperty", "BoolProperty", "IntProperty",
+	// "StrProperty", "ObjectProperty", "ArrayProperty" of actors, "Vector" or
+	// "Rotator" for a struct).
 	struct TitleOnlyProperty
 	{
 		const char* Class;
@@ -32,10 +33,12 @@ namespace enginetest
 	};
 
 	// The titles' properties in the order each class declares them: on
-	// Actor the 21 of HP1ActorProperties and bPersistent; on Pawn
-	// MaxMountHeight, bNoZoneFriction, Visibility, WeaponLoc, WeaponRot,
-	// StepHeight and StepWidth; on PlayerPawn bAutoJump and
-	// bQueuedToSaveGame; on Carcass bSlidingCarcass.
+	// Actor the 21 of HP1ActorProperties, bPersistent, ExcludeGameStates and
+	// bInCurrentGameState; on Pawn MaxMountHeight, bNoZoneFriction,
+	// Visibility, WeaponLoc, WeaponRot, StepHeight and StepWidth; on
+	// PlayerPawn bAutoJump, bQueuedToSaveGame and the game state's
+	// CurrentGameState, GameStateMasterList and GameStateTokenLen; on Carcass
+	// bSlidingCarcass.
 	const std::vector<TitleOnlyProperty>& TitleOnlyProperties();
 
 	// Whether the class (with its bases) has a property of that name.

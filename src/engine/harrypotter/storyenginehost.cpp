@@ -1,0 +1,54 @@
+#include "harrypotter/storyenginehost.h"
+
+#include "core/errors.h"
+#include "render/renderhost.h"
+#include "render/rendersubsystem.h"
+#include "widgets/core/widget.h"
+
+#include <exception>
+
+void StoryEngineHost::SaveGame(int32_t slot, const std::string& description)
+{
+	(void)description;
+	ThrowError("There is no engine to save slot " + std::to_string(slot));
+}
+
+void StoryEngineHost::DrawGame(float deltaTime)
+{
+	if (RenderSubsystem* renderer = RenderHost::Get().Renderer())
+		renderer->DrawGame(deltaTime);
+}
+
+void StoryEngineHost::DrawLevelInfo(const std::string& text)
+{
+	if (RenderSubsystem* renderer = RenderHost::Get().Renderer())
+		renderer->DrawLevelInfo(text);
+}
+
+double StoryEngineHost::WindowDpiScale()
+{
+	Widget* window = RenderHost::Get().GameWindowWidget();
+	return window ? window->GetDpiScale() : 1.0;
+}
+
+std::pair<int32_t, int32_t> StoryEngineHost::WindowPixelSize()
+{
+	Widget* window = RenderHost::Get().GameWindowWidget();
+	if (!window)
+		return { 0, 0 };
+	return { int32_t(window->GetPixelWidth()), int32_t(window->GetPixelHeight()) };
+}
+
+std::pair<double, double> StoryEngineHost::ScreenSize()
+{
+	// Without a display (no backend started) there is no screen to list.
+	try
+	{
+		Size size = Widget::GetScreenSize();
+		return { size.width, size.height };
+	}
+	catch (const std::exception&)
+	{
+		return { 0.0, 0.0 };
+	}
+}

@@ -1,0 +1,50 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <utility>
+
+class PackageManager;
+
+// What the story titles' saves, level change and options ask of the engine
+// that runs them, beyond the renderer's and the level's hosts: the engine
+// installs its answers while it exists; without them the base answers that no
+// game runs (no viewport, no package manager) and draws through the
+// renderer's host.
+class StoryEngineHost
+{
+public:
+	virtual ~StoryEngineHost() = default;
+
+	// Whether the engine has a viewport.
+	virtual bool HasViewport() { return false; }
+	// The running game's package manager; null without one.
+	virtual PackageManager* Packages() { return nullptr; }
+	// The engine's save of the current level into the slot (raises on failure).
+	virtual void SaveGame(int32_t slot, const std::string& description);
+	// The engine's view update of this frame (PlayerCalcView and the view record).
+	virtual void UpdateView() {}
+	// Travels to the URL at the next frame (absolute, without items).
+	virtual void ClientTravel(const std::string& /*url*/) {}
+	// One frame drawn with the time step, and the loading screen's frame with
+	// the text: through the renderer's host by default.
+	virtual void DrawGame(float deltaTime);
+	virtual void DrawLevelInfo(const std::string& text);
+	// The game window's DPI scale and its size in pixels (0 x 0 without a
+	// window); the display's screen size in logical units.
+	virtual double WindowDpiScale();
+	virtual std::pair<int32_t, int32_t> WindowPixelSize();
+	virtual std::pair<double, double> ScreenSize();
+
+	// The installed host, or the base one when none is installed.
+	static StoryEngineHost& Get()
+	{
+		static StoryEngineHost none;
+		return installed ? *installed : none;
+	}
+	// Installs a host (kept by pointer; null removes it).
+	static void Install(StoryEngineHost* host) { installed = host; }
+
+private:
+	static inline StoryEngineHost* installed = nullptr;
+};

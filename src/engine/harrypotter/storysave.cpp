@@ -1,0 +1,598 @@
+// The story titles' save natives, the save-information side file, the
+// console's save and the load by save name.
+
+#include "harrypotter/storysave.h"
+
+#include "harrypotter/bmpdecode.h"
+#include "harrypotter/storyenginehost.h"
+
+#include "core/errors.h"
+#include "core/file.h"
+#include "core/logger.h"
+#include "core/runninggame.h"
+#include "core/textencoding.h"
+#include "level/actor.h"
+#include "level/actors.h"
+#include "level/level.h"
+#include "level/pawn.h"
+#include "level/persistentactors.h"
+#include "level/scriptevents.h"
+#include "package/package.h"
+#include "package/packagemanager.h"
+#include "package/textures.h"
+#include "render/renderhost.h"
+#include "vm/nativebinding.h"
+#include "vm/nativefunctions.h"
+#include "vm/scripthooks.h"
+
+#include <cerrno>
+#include <cstring>
+#include <exception>
+#include <system_error>
+
+namespace
+{
+	namespace fs = std::filesystem;
+
+	// The texture formats' code of 32-bit colour in blue, green, red, alpha order.
+	constexpr uint8_t TextureFormatBGRA8 = 5;
+	constexpr uint32_t TransientObjectFlags = 0x4000;
+
+	// The errors that mean "there is nothing at that path".
+	bool IsNotFound(const std::error_code& ec)
+	{
+		if (ec.category() != std::generic_category() && ec.category() != std::system_category())
+			return false;
+		const int code = ec.value();
+		return code == ENOENT || code == ENOTDIR || code == ENAMETOOLONG || code == EINVAL;
+	}
+
+	// The status of the path (not following a link); a "not found" error is
+	// a missing entry, any other raises the file-system error "status".
+	fs::file_status EntryStatus(const fs::path& path)
+	{
+		std::error_code ec;
+		fs::file_status status = fs::symlink_status(path, ec);
+		if (ec)
+		{
+			if (IsNotFound(ec))
+				return fs::file_status(fs::file_type::not_found);
+			throw fs::filesystem_error("status", path, ec);
+		}
+		return status;
+	}
+
+	bool IsPlainFile(const fs::file_status& status)
+	{
+		return fs::exists(status) && !fs::is_directory(status) && !fs::is_symlink(status);
+	}
+
+	// A game path as this file system reads it: '\\' separates folders too.
+	fs::path GamePath(std::string text)
+	{
+		for (char& c : text)
+		{
+			if (c == '\\')
+				c = '/';
+		}
+		return fs::path(text);
+	}
+
+	PackageManager* ManagerOf(UObject* object)
+	{
+		if (object && object->Package && object->Package->GetPackageManager())
+			return object->Package->GetPackageManager();
+		return StoryEngineHost::Get().Packages();
+	}
+
+	PackageManager& RequireManager(UObject* object)
+	{
+		PackageManager* packages = ManagerOf(object);
+		if (!packages)
+			ThrowError("There is no game running");
+		return *packages;
+	}
+
+	// A side-file name that stays inside the save folder: relative, without "..".
+	bool IsSaveFolderName(const fs::path& name)
+	{
+		if (name.empty() || name.is_absolute() || name.has_root_name() || name.has_root_directory())
+			return false;
+		for (const fs::path& part : name)
+		{
+			if (part == "..")
+				return false;
+		}
+		return true;
+	}
+
+	int32_t HighestBit(int32_t value)
+	{
+		int32_t bits = 0;
+		while (bits < 31 && (int64_t(1) << (bits + 1)) <= value)
+			bits++;
+		return bits;
+	}
+
+	void AppendInt32(std::vector<uint8_t>& bytes, int32_t value)
+	{
+		const uint32_t v = uint32_t(value);
+		for (int i = 0; i < 4; i++)
+			bytes.push_back(uint8_t(v >> (8 * i)));
+	}
+
+	int32_t ReadInt32(std::span<const uint8_t> bytes, size_t offset)
+	{
+		return int32_t(uint32_t(bytes[offset]) | uint32_t(bytes[offset + 1]) << 8 | uint32_t(bytes[offset + 2]) << 16 | uint32_t(bytes[offset + 3]) << 24);
+	}
+
+	void AppendCompactIndex(std::vector<uint8_t>& bytes, int64_t value)
+	{
+		uint64_t magnitude = value < 0 ? uint64_t(-value) : uint64_t(value);
+		uint8_t first = uint8_t(magnitude & 0x3F);
+		if (value < 0)
+			first |= 0x80;
+		magnitude >>= 6;
+		if (magnitude)
+			first |= 0x40;
+		bytes.push_back(first);
+		while (magnitude)
+		{
+			uint8_t next = uint8_t(magnitude & 0x7F);
+			magnitude >>= 7;
+			if (magnitude)
+				next |= 0x80;
+			bytes.push_back(next);
+		}
+	}
+
+	// At most four continuation bytes; a magnitude beyond 32 bits is refused.
+	bool ReadCompactIndex(std::span<const uint8_t> bytes, size_t& offset, int64_t& value)
+	{
+		if (offset >= bytes.size())
+			return false;
+		const uint8_t first = bytes[offset++];
+		uint64_t magnitude = first & 0x3F;
+		bool more = (first & 0x40) != 0;
+		int shift = 6;
+		for (int count = 0; more; count++)
+		{
+			if (count == 4 || offset >= bytes.size())
+				return false;
+			const uint8_t next = bytes[offset++];
+			magnitude |= uint64_t(next & 0x7F) << shift;
+			shift += 7;
+			more = (next & 0x80) != 0;
+		}
+		if (magnitude > uint64_t(INT32_MAX))
+			return false;
+		value = (first & 0x80) ? -int64_t(magnitude) : int64_t(magnitude);
+		return true;
+	}
+
+	// Each native clears its result first: an error raised after it leaves
+	// None or false there.
+	void CreateTextureFromBMPNative(UObject* self, std::string name, std::string file, UObject*& result)
+	{
+		UObject::Cast<UActor>(self);
+		result = nullptr;
+		result = StorySave::CreateTextureFromBMP(RequireManager(self), name, file);
+	}
+
+	void SaveGameSaveInfoNative(UObject* self, std::string file, UObject* source, BitfieldBool& result)
+	{
+		UObject::Cast<UActor>(self);
+		result = false;
+		result = StorySave::SaveGameSaveInfo(RequireManager(self), file, source);
+	}
+
+	void LoadGameSaveInfoNative(UObject* self, std::string file, UObject* target, BitfieldBool& result)
+	{
+		UObject::Cast<UActor>(self);
+		result = false;
+		result = StorySave::LoadGameSaveInfo(RequireManager(self), file, target);
+	}
+
+	void SaveGameExistsNative(UObject* self, BitfieldBool& result)
+	{
+		UObject::Cast<UActor>(self);
+		PackageManager* packages = ManagerOf(self);
+		result = packages && StorySave::SaveGameExists(*packages);
+	}
+}
+
+UTexture* StorySave::CreateTextureFromBMP(PackageManager& packages, const std::string& name, const std::string& file)
+{
+	fs::path path = (packages.systemFolder / GamePath(file)).lexically_normal();
+	const fs::file_status status = EntryStatus(path);
+	if (!IsPlainFile(status))
+		path = ResolvePathNoCase(path);
+	if (path.empty())
+		return nullptr;
+
+	Array<uint8_t> bytes = File::ReadAllBytes(path.string());
+	int32_t width = 0;
+	int32_t height = 0;
+	std::vector<uint8_t> pixels;
+	if (!DecodeBmp(std::span<const uint8_t>(bytes.Data, bytes.Count), width, height, pixels))
+	{
+		LogMessage("CreateTextureFromBMP: can't read " + path.string());
+		return nullptr;
+	}
+
+	UClass* cls = packages.FindClass(NameString("Engine.Texture"));
+	if (!cls)
+		ThrowError("Could not find the class Engine.Texture");
+	UObject* object = packages.GetPackage("Transient")->NewObject(NameString(name), cls, TransientObjectFlags, true);
+	UTexture* texture = UObject::Cast<UTexture>(object);
+	texture->UBitmap::Format() = TextureFormatBGRA8;
+	texture->USize() = width;
+	texture->UClamp() = width;
+	texture->VSize() = height;
+	texture->VClamp() = height;
+	texture->UBits() = uint8_t(HighestBit(width));
+	texture->VBits() = uint8_t(HighestBit(height));
+	texture->Palette() = nullptr;
+
+	MipLevel mip;
+	mip.Width = width;
+	mip.Height = height;
+	mip.UBits = HighestBit(width);
+	mip.VBits = HighestBit(height);
+	Array<uint8_t> data;
+	data.ResizeForOverwrite(pixels.size());
+	std::memcpy(data.Data, pixels.data(), pixels.size());
+	mip.Data = data;
+	texture->Mips.Add(mip);
+	texture->Format = TextureFormatBGRA8;
+	texture->Mipmaps = texture->Mips;
+	texture->TextureChanged = true;
+	return texture;
+}
+
+bool StorySave::SaveGameSaveInfo(PackageManager& packages, const std::string& file, UObject* source)
+{
+	if (!source)
+		return false;
+	const fs::path name = GamePath(file);
+	if (!IsSaveFolderName(name))
+	{
+		LogMessage("SaveGameSaveInfo: refused the file name " + file + ": it leaves the save folder");
+		return false;
+	}
+	StorySaveInfo info;
+	info.NumBeans = source->GetIntPropertyByName(NameString("numBeans"));
+	info.NumStars = source->GetIntPropertyByName(NameString("numStars"));
+	info.NumPoints = source->GetIntPropertyByName(NameString("numPoints"));
+	info.SavePointID = source->GetIntPropertyByName(NameString("savePointID"));
+	if (auto* text = static_cast<std::string*>(source->PropertyValueRefByName(NameString("currentLevelString"))))
+		info.CurrentLevel = *text;
+	const std::vector<uint8_t> bytes = SaveInfoFile::Write(info);
+
+	try
+	{
+		const fs::path folder = packages.saveFolder;
+		std::error_code ec;
+		const bool exists = fs::exists(folder, ec);
+		if (ec && !IsNotFound(ec))
+			throw fs::filesystem_error("exists", folder, ec);
+		if (!exists)
+		{
+			fs::create_directories(folder, ec);
+			if (ec)
+				throw fs::filesystem_error("create_directories", folder, ec);
+		}
+		File::WriteAllBytes((folder / name).string(), bytes.data(), bytes.size());
+		return true;
+	}
+	catch (const std::exception& e)
+	{
+		LogMessage(std::string("SaveGameSaveInfo: ") + e.what());
+		return false;
+	}
+}
+
+bool StorySave::LoadGameSaveInfo(PackageManager& packages, const std::string& file, UObject* target)
+{
+	if (!target)
+		return false;
+	const fs::path name = GamePath(file);
+	if (!IsSaveFolderName(name))
+	{
+		LogMessage("LoadGameSaveInfo: refused the file name " + file + ": it leaves the save folder");
+		return false;
+	}
+	fs::path path = packages.saveFolder / name;
+	if (!fs::exists(EntryStatus(path)))
+		path = ResolvePathNoCase(path);
+	if (path.empty() || !IsPlainFile(EntryStatus(path)))
+		return false;
+
+	Array<uint8_t> bytes;
+	try
+	{
+		bytes = File::ReadAllBytes(path.string());
+	}
+	catch (const std::exception&)
+	{
+		return false;
+	}
+	StorySaveInfo info;
+	if (!SaveInfoFile::Read(std::span<const uint8_t>(bytes.Data, bytes.Count), info))
+		return false;
+	target->SetIntPropertyByName(NameString("numBeans"), info.NumBeans);
+	target->SetIntPropertyByName(NameString("numStars"), info.NumStars);
+	target->SetIntPropertyByName(NameString("numPoints"), info.NumPoints);
+	target->SetIntPropertyByName(NameString("savePointID"), info.SavePointID);
+	target->SetStringPropertyByName(NameString("currentLevelString"), info.CurrentLevel);
+	return true;
+}
+
+bool StorySave::SaveGameExists(PackageManager& packages)
+{
+	try
+	{
+		fs::path path = packages.saveFolder / "Save9.usa";
+		fs::file_status status = EntryStatus(path);
+		if (!fs::exists(status))
+		{
+			path = ResolvePathNoCase(path);
+			if (path.empty())
+				return false;
+			status = EntryStatus(path);
+		}
+		if (!IsPlainFile(status))
+			return false;
+		std::error_code ec;
+		const uintmax_t size = fs::file_size(path, ec);
+		return ec || size != 0;
+	}
+	catch (const std::exception&)
+	{
+		return false;
+	}
+}
+
+namespace
+{
+
+	// The current LevelInfo and the player the viewport looks through.
+	ULevelInfo* CurrentLevelInfo()
+	{
+		return LevelHost::Get().CurrentLevelInfo();
+	}
+
+	std::string AsciiLower(std::string text)
+	{
+		for (char& c : text)
+		{
+			if (c >= 'A' && c <= 'Z')
+				c = char(c - 'A' + 'a');
+		}
+		return text;
+	}
+
+	bool IsDigits(const std::string& text)
+	{
+		for (char c : text)
+		{
+			if (c < '0' || c > '9')
+				return false;
+		}
+		return true;
+	}
+
+	std::string DottedSaveExtension(const std::string& extension)
+	{
+		return !extension.empty() && extension[0] == '.' ? extension : "." + extension;
+	}
+}
+
+std::vector<uint8_t> SaveInfoFile::Write(const StorySaveInfo& info)
+{
+	std::vector<uint8_t> bytes;
+	AppendInt32(bytes, info.NumBeans);
+	AppendInt32(bytes, info.NumStars);
+	AppendInt32(bytes, info.NumPoints);
+	AppendInt32(bytes, info.SavePointID);
+	if (info.CurrentLevel.empty())
+	{
+		bytes.push_back(0);
+		return bytes;
+	}
+	const std::u16string units = ToUtf16(info.CurrentLevel);
+	bool wide = false;
+	for (char16_t unit : units)
+		wide = wide || unit > 0xFF;
+	const int64_t length = int64_t(units.size()) + 1;
+	AppendCompactIndex(bytes, wide ? -length : length);
+	for (char16_t unit : units)
+	{
+		bytes.push_back(uint8_t(unit & 0xFF));
+		if (wide)
+			bytes.push_back(uint8_t(unit >> 8));
+	}
+	bytes.push_back(0);
+	if (wide)
+		bytes.push_back(0);
+	return bytes;
+}
+
+bool SaveInfoFile::Read(std::span<const uint8_t> bytes, StorySaveInfo& info)
+{
+	if (bytes.size() < 16)
+		return false;
+	size_t offset = 16;
+	int64_t length = 0;
+	if (!ReadCompactIndex(bytes, offset, length))
+		return false;
+	const bool wide = length < 0;
+	const uint64_t count = uint64_t(wide ? -length : length);
+	const uint64_t left = bytes.size() - offset;
+	if (count > (wide ? left / 2 : left))
+		return false;
+	std::u16string units;
+	units.reserve(size_t(count));
+	for (uint64_t i = 0; i < count; i++)
+	{
+		if (wide)
+			units.push_back(char16_t(bytes[offset + 2 * i] | bytes[offset + 2 * i + 1] << 8));
+		else
+			units.push_back(char16_t(bytes[offset + i]));
+	}
+	if (!units.empty() && units.back() == 0)
+		units.pop_back();
+
+	info.NumBeans = ReadInt32(bytes, 0);
+	info.NumStars = ReadInt32(bytes, 4);
+	info.NumPoints = ReadInt32(bytes, 8);
+	info.SavePointID = ReadInt32(bytes, 12);
+	info.CurrentLevel = ToUtf8(units);
+	return true;
+}
+
+fs::path ResolvePathNoCase(const fs::path& path)
+{
+	const std::string wanted = AsciiLower(path.filename().string());
+	std::error_code ec;
+	fs::directory_iterator it(path.parent_path().empty() ? fs::path(".") : path.parent_path(), ec);
+	if (ec)
+		return {};
+	for (; it != fs::directory_iterator(); )
+	{
+		std::error_code statusError;
+		if (it->is_regular_file(statusError) && AsciiLower(it->path().filename().string()) == wanted)
+			return it->path();
+		it.increment(ec);
+		if (ec)
+			throw fs::filesystem_error("directory_iterator::operator++", path.parent_path(), ec);
+	}
+	return {};
+}
+
+void StorySave::RegisterNatives()
+{
+	NativeFunctions::ReplaceNative(321, [] { RegisterVMNativeFunc_3("Actor", "CreateTextureFromBMP", &CreateTextureFromBMPNative, 321); });
+	NativeFunctions::ReplaceNative(325, [] { RegisterVMNativeFunc_3("Actor", "SaveGameSaveInfo", &SaveGameSaveInfoNative, 325); });
+	NativeFunctions::ReplaceNative(326, [] { RegisterVMNativeFunc_3("Actor", "LoadGameSaveInfo", &LoadGameSaveInfoNative, 326); });
+	NativeFunctions::ReplaceNative(3972, [] { RegisterVMNativeFunc_1("Actor", "SaveGameExists", &SaveGameExistsNative, 3972); });
+	NativeFunctions::RegisterLatentAction(384, 2);
+	NativeFunctions::RegisterLatentAction(385, 3);
+}
+
+void StoryGame::BroadcastEvent(const std::string& event)
+{
+	ULevel* level = RenderHost::Get().CurrentLevel();
+	if (!level)
+		return;
+	const Array<UActor*> actors = level->Actors;
+	const NameString name(event);
+	for (UActor* actor : actors)
+	{
+		if (actor && !actor->bDeleteMe())
+			CallEventByName(actor, name);
+	}
+}
+
+void StorySave::SaveGame(int32_t slot, const std::string& description)
+{
+	StoryEngineHost& host = StoryEngineHost::Get();
+	const bool hp2 = RunningGame().IsHP2();
+	ULevelInfo* levelInfo = CurrentLevelInfo();
+	if (levelInfo)
+		levelInfo->LevelAction() = 2;
+	if (hp2)
+		StoryGame::BroadcastEvent("PreSaveGame");
+
+	// A frame of feedback: the screen flashes blue for it.
+	UActor* viewActor = RenderHost::Get().ViewportActor();
+	const bool feedback = !(hp2 && GetBoolPropertyByName(viewActor, NameString("bShowLoadingScreen")));
+	if (feedback && host.HasViewport())
+	{
+		if (auto* player = UObject::TryCast<UPlayerPawn>(viewActor))
+		{
+			float* fog = &player->FlashFog().x;
+			float kept[4];
+			std::memcpy(kept, fog, sizeof(kept));
+			const float flash[4] = { 0.0f, 0.1f, 0.25f, 0.2f };
+			std::memcpy(fog, flash, sizeof(flash));
+			host.UpdateView();
+			host.DrawGame(0.0f);
+			std::memcpy(&player->FlashFog().x, kept, sizeof(kept));
+		}
+	}
+
+	try
+	{
+		host.SaveGame(slot, description);
+	}
+	catch (const std::exception& e)
+	{
+		PackageManager* packages = host.Packages();
+		const std::string folder = packages ? packages->saveFolder.string() : std::string();
+		LogMessage("Could not save the game in " + folder + ": " + e.what());
+	}
+
+	if (levelInfo)
+		levelInfo->LevelAction() = 0;
+	if (hp2)
+	{
+		if (PackageManager* packages = host.Packages())
+			PersistentActors::CommitWorkingFiles(*packages);
+		CopySaveThumbnail();
+		StoryGame::BroadcastEvent("PostSaveGame");
+	}
+}
+
+bool StorySave::CopySaveThumbnail()
+{
+	ULevelInfo* levelInfo = CurrentLevelInfo();
+	PackageManager* packages = StoryEngineHost::Get().Packages();
+	if (!levelInfo || !packages)
+		return false;
+	std::string name = levelInfo->LevelEnterText();
+	// Folders end at either slash.
+	const size_t separator = name.find_last_of("\\/");
+	if (separator != std::string::npos)
+		name = name.substr(separator + 1);
+	const size_t dot = name.find('.');
+	if (dot != std::string::npos)
+		name = name.substr(0, dot);
+
+	const fs::path folder = packages->systemFolder / "Thumbnails";
+	fs::path source = name.empty() ? fs::path() : ResolvePathNoCase(folder / (name + ".bmp"));
+	if (source.empty())
+		source = ResolvePathNoCase(folder / "Default.bmp");
+	if (source.empty())
+		return false;
+	std::error_code ec;
+	return fs::copy_file(source, packages->saveFolder / "Save0.bmp", fs::copy_options::overwrite_existing, ec) && !ec;
+}
+
+std::string StorySave::SaveNameToLoadUrl(const std::string& text)
+{
+	PackageManager* packages = StoryEngineHost::Get().Packages();
+	if (!packages)
+		return {};
+	const std::string fileName = GamePath(text).filename().string();
+	std::string stem = fileName;
+	std::string extension;
+	const size_t dot = fileName.rfind('.');
+	if (dot != std::string::npos && dot != 0)
+	{
+		stem = fileName.substr(0, dot);
+		extension = fileName.substr(dot);
+	}
+	if (stem.size() <= 4 || AsciiLower(stem.substr(0, 4)) != "save")
+		return {};
+	const std::string saveExtension = DottedSaveExtension(packages->SaveExt);
+	if (!extension.empty() && AsciiLower(extension) != AsciiLower(saveExtension))
+		return {};
+	const std::string digits = stem.substr(4);
+	if (!IsDigits(digits))
+		return {};
+	const fs::path slotFile = packages->saveFolder / ("Save" + digits + saveExtension);
+	if (!fs::exists(EntryStatus(slotFile)) && ResolvePathNoCase(slotFile).empty())
+		return {};
+	return "?load=" + digits;
+}
