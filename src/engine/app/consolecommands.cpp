@@ -13,6 +13,7 @@
 #include "core/errors.h"
 #include "core/logger.h"
 #include "core/namestring.h"
+#include "harrypotter/storyaudiocommands.h"
 #include "level/actors.h"
 #include "level/level.h"
 #include "package/packagemanager.h"
@@ -435,6 +436,11 @@ std::string Engine::ConsoleCommand(UObject* caller, const std::string& command, 
 			ConsoleWindow.FlushRenderDevice();
 		return {};
 	}
+
+	// The second story title's sound commands: muting the sounds, setting
+	// the volumes, pausing and restarting the sounds.
+	if (LaunchInfo.IsHP2() && StoryAudio::ExecSoundCommand(words))
+		return {};
 
 	if (ExecCommand(words))
 		return {};

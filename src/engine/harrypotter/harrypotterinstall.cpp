@@ -5,6 +5,8 @@
 #include "harrypotter/storyactorhooks.h"
 #include "harrypotter/storyphysicshooks.h"
 #include "harrypotter/hpviewnatives.h"
+#include "harrypotter/hp2music.h"
+#include "harrypotter/storysoundnatives.h"
 
 #include "level/storyhooks.h"
 #include "package/meshes.h"
@@ -18,4 +20,8 @@ void InstallHarryPotterSubsystem()
 	NativeOverrideSets::Install(NativeOverrideSets::HP1Anim, &HP1Anim::RegisterNatives);
 	NativeOverrideSets::Install(NativeOverrideSets::HPBones, &HPBoneNatives::RegisterNatives);
 	NativeOverrideSets::Install(NativeOverrideSets::HPView, &HPViewNatives::RegisterNatives);
+	NativeOverrideSets::Install(NativeOverrideSets::OwnedSound, &RegisterOwnedSoundNatives);
+	// The second title's own sound set ends with its music natives.
+	NativeOverrideSets::Install(NativeOverrideSets::HP2Sound, &HP2Music::RegisterNatives);
+	HP2Music::InstallMixer();
 }
