@@ -265,8 +265,10 @@ public:
 		// Where the entry was found, which settles equal priorities.
 		uint32_t Order = 0;
 	};
-	// Kept between reviews so that the review does not allocate once grown.
+	// Kept between reviews so that the review does not allocate once grown:
+	// its entries and the ids the channels hold.
 	std::vector<StoryAmbientEntry> StoryAmbientEntries;
+	std::vector<uint32_t> StoryAmbientIds;
 
 	// ---- end of sound channels
 

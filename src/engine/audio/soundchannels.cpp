@@ -581,6 +581,19 @@ namespace
 	{
 		return channel.Id != 0 && UQuorvelAudioDevice::SoundSlotOfId(channel.Id) == AmbientSlot && channel.Actor;
 	}
+
+	// The priority of a sound of the second story title heard at the
+	// listener's location (none: no listener).
+	float StoryPriority(const vec3* listener, const vec3& location, float volume, float radius, uint32_t flags)
+	{
+		float factor = 1.0f;
+		if (radius != 0.0f && listener)
+		{
+			const float reach = radius * StoryRadiusUnit;
+			factor = std::clamp(1.0f - DistanceSquared(location, *listener) / (reach * reach), 0.01f, 1.0f);
+		}
+		return StoryPriorityBonus(flags) + factor * volume;
+	}
 }
 
 void UQuorvelAudioDevice::UpdateStoryAudio()
@@ -638,14 +651,9 @@ uint32_t UQuorvelAudioDevice::MakeStorySoundFlags(USound* sound, uint32_t soundI
 
 float UQuorvelAudioDevice::ComputeStorySoundPriority(const vec3& location, float volume, float radius, uint32_t flags)
 {
-	float factor = 1.0f;
 	UActor* listener = GetListenerActor();
-	if (radius != 0.0f && listener)
-	{
-		const float reach = radius * StoryRadiusUnit;
-		factor = std::clamp(1.0f - DistanceSquared(location, listener->Location()) / (reach * reach), 0.01f, 1.0f);
-	}
-	return StoryPriorityBonus(flags) + factor * volume;
+	const vec3 listenerLocation = listener ? listener->Location() : vec3(0.0f);
+	return StoryPriority(listener ? &listenerLocation : nullptr, location, volume, radius, flags);
 }
 
 int32_t UQuorvelAudioDevice::FindStoryChannel(uint32_t soundId, float& priority)
@@ -698,16 +706,20 @@ void UQuorvelAudioDevice::UpdateStoryAmbientSounds(bool ambientOn, const vec3& v
 	{
 		std::vector<StoryAmbientEntry>& entries = StoryAmbientEntries;
 		entries.clear();
+		const vec3 listenerLocation = listener->Location();
+		// The ids of the channels, sorted, for the look-up of every actor.
+		std::vector<uint32_t>& heldIds = StoryAmbientIds;
+		heldIds.clear();
+		for (const SoundChannel& channel : SoundChannels)
+			heldIds.push_back(channel.Id);
+		std::sort(heldIds.begin(), heldIds.end());
 		for (uint64_t c = 0; c < level->Actors.Count; c++)
 		{
 			UActor* actor = level->Actors[c];
 			if (!actor || !actor->AmbientSound() || actor->bDeleteMe())
 				continue;
 			const uint32_t ambientId = uint32_t(c) * 16u + uint32_t(AmbientSlot * 2);
-			bool playing = false;
-			for (uint64_t i = 0; i < SoundChannels.Count && !playing; i++)
-				playing = SoundChannels[i].Id == ambientId;
-			if (playing)
+			if (std::binary_search(heldIds.begin(), heldIds.end(), ambientId))
 				continue;
 			const float radius = float(actor->SoundRadius());
 			uint32_t flags = StoryAmbientFlag | StoryLoopFlag;
@@ -729,7 +741,7 @@ void UQuorvelAudioDevice::UpdateStoryAmbientSounds(bool ambientOn, const vec3& v
 			StoryAmbientEntry entry;
 			entry.Actor = actor;
 			entry.Sound = actor->AmbientSound();
-			entry.Priority = ComputeStorySoundPriority(actor->Location(), volume, radius, flags);
+			entry.Priority = StoryPriority(&listenerLocation, actor->Location(), volume, radius, flags);
 			entry.Flags = flags;
 			entry.Id = ambientId;
 			entries.push_back(entry);
