@@ -258,6 +258,26 @@ HP2Music::MusicStreams& HP2Music::Streams()
 	return *streams;
 }
 
+int32_t HP2Music::PlayMusic(const std::string& name, float fadeIn)
+{
+	return Streams().PlayMusic(RunningGame().GameFolder, name, fadeIn);
+}
+
+void HP2Music::StopMusic(int32_t id, float fadeOut)
+{
+	Streams().StopMusic(id, fadeOut);
+}
+
+void HP2Music::StopAllMusic(float fadeOut)
+{
+	Streams().StopAllMusic(fadeOut);
+}
+
+float HP2Music::Update(AudioDevice* device, uint8_t musicVolume)
+{
+	return Streams().Update(device, musicVolume);
+}
+
 namespace
 {
 	const char* const ActorClass = "Actor";
@@ -265,23 +285,23 @@ namespace
 	void PlayMusicNative(UObject* /*self*/, const std::string& name, float fadeIn, int32_t& result)
 	{
 		result = 0;
-		result = HP2Music::Streams().PlayMusic(RunningGame().GameFolder, name, fadeIn);
+		result = HP2Music::PlayMusic(name, fadeIn);
 	}
 
 	void StopMusicNative(UObject* /*self*/, int32_t id, float fadeOut)
 	{
-		HP2Music::Streams().StopMusic(id, fadeOut);
+		HP2Music::StopMusic(id, fadeOut);
 	}
 
 	void StopAllMusicNative(UObject* /*self*/, float fadeOut)
 	{
-		HP2Music::Streams().StopAllMusic(fadeOut);
+		HP2Music::StopAllMusic(fadeOut);
 	}
 
 	class StreamsMixer : public StoryMusicMixer
 	{
 	public:
-		float UpdateMixer(AudioDevice* device, uint8_t musicVolume) override { return HP2Music::Streams().Update(device, musicVolume); }
+		float UpdateMixer(AudioDevice* device, uint8_t musicVolume) override { return HP2Music::Update(device, musicVolume); }
 	};
 }
 

@@ -78,8 +78,14 @@ namespace HP2Music
 		std::chrono::nanoseconds lastClock{ 0 };
 	};
 
-	// The process's tracks.
+	// The process's tracks, and its operations on them: PlayMusic looks in
+	// the running game's folder; Update is the audio update's frame of the
+	// second title (through the installed mixer).
 	MusicStreams& Streams();
+	int32_t PlayMusic(const std::string& name, float fadeIn);
+	void StopMusic(int32_t id, float fadeOut);
+	void StopAllMusic(float fadeOut);
+	float Update(AudioDevice* device, uint8_t musicVolume);
 
 	// The script natives of class Actor, by name: PlayMusic (name, fade-in
 	// seconds) gives the track's id, StopMusic (id, fade-out seconds),
