@@ -1277,3 +1277,51 @@ TEST_F(SoundChannels, TheMouthMovesAtMost20TimesASecondAndWaitsWhilePaused)
 	EXPECT_EQ(channel.MouthChannel, nullptr);
 	EXPECT_DOUBLE_EQ(channel.LipStartTime, -1.0);
 }
+
+TEST_F(SoundChannels, TheSecondStoryTitlesFrameTakesVolumeLightAndVelocityFromTheActor)
+{
+	GameAs game("Game");
+	struct Case
+	{
+		const char* what;
+		uint32_t slot;
+		uint8_t lightType;
+		vec3 velocity;
+		bool follows;
+		float expectedVolume;
+		bool velocitySent;
+	};
+	const float stored = 0.5f;
+	const Case cases[] = {
+		{ "a plain sound sends the actor's velocity", 1, 0, vec3(100.0f, 0.0f, 0.0f), false, stored, true },
+		{ "a lit actor dims it by its brightness", 1, 1, vec3(0.0f), false, stored * 51.0f / 255.0f, true },
+		{ "300 m/s and more is not sent", 1, 0, vec3(30000.0f, 0.0f, 0.0f), false, stored, false },
+		{ "a sound at the listener sends none", 1, 0, vec3(100.0f, 0.0f, 0.0f), true, stored, false },
+		{ "the ambient slot takes the actor's volume times the setting", 4, 0, vec3(0.0f), false, 102.0f / 255.0f * 200.0f / 255.0f, true },
+	};
+	for (const Case& c : cases)
+	{
+		SCOPED_TRACE(c.what);
+		UActor* actor = NewActor(vec3(10.0f, 0.0f, 0.0f));
+		actor->LightType() = c.lightType;
+		actor->LightBrightness() = 51;
+		actor->Velocity() = c.velocity;
+		actor->SoundVolume() = 102;
+		actor->SoundPitch() = 32;
+		device->Calls.clear();
+		const uint32_t id = (actor->SoundKey.Value() << 4) | (c.slot << 1);
+		ASSERT_TRUE(audio->PlaySound(actor, id, NewSound("Hum"), actor->Location(), StoredAs(stored), 10.0f, 1.0f, c.follows, false));
+		audio->UpdateChannels();
+		std::vector<DeviceCall> played = device->Of("PlaySound");
+		ASSERT_EQ(played.size(), 1u);
+		EXPECT_NEAR(played[0].Volume, c.expectedVolume, 1e-5f);
+		std::vector<DeviceCall> velocities = device->Of("SetChannelVelocity");
+		// The start sets a zero velocity after the frame's own.
+		ASSERT_EQ(velocities.size(), c.velocitySent ? 2u : 1u);
+		if (c.velocitySent)
+		{
+			EXPECT_EQ(velocities[0].Location, c.velocity);
+		}
+		audio->StopChannel(ChannelOf(id));
+	}
+}
