@@ -244,12 +244,12 @@ public:
 	// rule for one of them: within the range / 1.3, less behind the level's
 	// walls (and then at 0.35 of the volume) unless it is the second title's
 	// speech. StopSoundWithFade stops (or, in the second title, fades out)
-	// the actor's sound of the slot. GetTransientSoundPitch: the titles'
-	// TransientSoundPitch / 64.
+	// the actor's sound of the slot, true when one matched.
+	// GetTransientSoundPitch: the titles' TransientSoundPitch / 64.
 	uint32_t StorySoundId(int32_t slot, bool noOverride);
 	void BroadcastSound(USound* sound, int32_t slot, float volume, bool noOverride, float radius, float pitch, bool followListener, bool loop);
 	void SendSoundToListener(UPawn* listener, uint32_t soundId, USound* sound, const vec3& parameters, float rangeSquared, bool followListener, bool loop);
-	void StopSoundWithFade(USound* sound, int32_t slot, float fadeTime);
+	bool StopSoundWithFade(USound* sound, int32_t slot, float fadeTime);
 	float GetTransientSoundPitch();
 	bool Move(const vec3& delta);
 	bool MoveSmooth(const vec3& delta);

@@ -85,14 +85,13 @@ void UActor::SendSoundToListener(UPawn* listener, uint32_t soundId, USound* soun
 	listener->HearSound(this, soundId, sound, Location(), heard, followListener, loop);
 }
 
-void UActor::StopSoundWithFade(USound* sound, int32_t slot, float fadeTime)
+bool UActor::StopSoundWithFade(USound* sound, int32_t slot, float fadeTime)
 {
 	ActorAudioHost& audio = ActorAudioHost::Get();
 	const uint32_t soundId = StorySoundId(slot, false);
 	if (RunningGame().IsHP2())
-		audio.StopSoundFading(this, soundId, sound, fadeTime);
-	else
-		audio.StopSoundBySlot(soundId, sound);
+		return audio.StopSoundFading(this, soundId, sound, fadeTime);
+	return audio.StopSoundBySlot(soundId, sound);
 }
 
 bool UPawn::HearSound(UActor* source, uint32_t soundId, USound* sound, const vec3& location, const vec3& parameters, bool followListener, bool loop)

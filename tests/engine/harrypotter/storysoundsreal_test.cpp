@@ -293,7 +293,7 @@ TEST_F(StorySoundsReal, SoundIdsTakeTheLow24BitsOfTheKeyAndTheNativesStopBySlot)
 	{
 		qetest::AlteredGameScope story{ "Game" };
 		StorySoundNatives::StopSound(actor, NewSound(), 1);
-		actor->StopSoundWithFade(nullptr, 1, 2.0f);
+		EXPECT_TRUE(actor->StopSoundWithFade(nullptr, 1, 2.0f));
 	}
 	const std::vector<std::string> expected = { "StopSoundBySlot " + std::to_string(slot1), "StopSoundBySlot " + std::to_string(slot1),
 		"ModifyChannel " + std::to_string(slot1) + " 1 500.000000", "StopSoundFading " + std::to_string(slot1) + " sound 0.000000",
