@@ -237,6 +237,20 @@ TEST_F(StoryMusic, TheMixerRampsEachBlockClampsAndFillsWithSilence)
 	EXPECT_GT(clamped, 100u);
 	// A request of one value takes the volume at once.
 	EXPECT_EQ(mixer->ReadSamples(out.data(), 1), 1);
+
+	// The 22.05 kHz track comes through the resampler at 44.1 kHz: its 440 Hz
+	// tone crosses zero about 41 times in 2048 frames (twice as often if its
+	// samples were taken as they are).
+	streams.StopAllMusic(0.0f);
+	Play("slow");
+	Frame(10ms);
+	mixer->ReadSamples(out.data(), count);
+	ASSERT_EQ(mixer->ReadSamples(out.data(), count), count);
+	int crossings = 0;
+	for (int64_t j = 2; j < count; j += 2)
+		crossings += (out[size_t(j - 2)] < 0.0f) != (out[size_t(j)] < 0.0f) ? 1 : 0;
+	EXPECT_GE(crossings, 38);
+	EXPECT_LE(crossings, 44);
 }
 
 TEST(StorySoundCommands, SetVolumesAndMuteTheSounds)
