@@ -1325,3 +1325,44 @@ TEST_F(SoundChannels, TheSecondStoryTitlesFrameTakesVolumeLightAndVelocityFromTh
 		audio->StopChannel(ChannelOf(id));
 	}
 }
+
+TEST_F(SoundChannels, AStorySoundReachesTheDeviceThroughTheHearingRule)
+{
+	// The level's hearing rule hands the sound to the running audio object
+	// through the installed host; the device sees the channel radius of the
+	// title for a radius of 0.
+	InstallActorAudio();
+	UQuorvelAudioDevice::SetRunning(audio);
+	auto* local = UObject::Cast<UPlayerPawn>(player);
+	local->bIsPlayer() = true;
+	// The engine's viewport class is the program's: a class of that name stands in.
+	UClass* viewportClass = Find("Engine.Viewport");
+	if (!viewportClass)
+		viewportClass = enginetest::NewDerivedClass(Find("Engine.Player"), "Viewport");
+	local->Player() = enginetest::NewTransientObject(Manager(), viewportClass, "Viewport" + std::to_string(++objectCount));
+	info->PawnList() = local;
+	struct Case
+	{
+		const char* game;
+		float radius;
+	};
+	const Case cases[] = { { "HP", 1600.0f }, { "Game", 450.0f } };
+	for (const Case& c : cases)
+	{
+		SCOPED_TRACE(c.game);
+		GameAs game(c.game);
+		UActor* source = NewActor(vec3(300.0f, 0.0f, 0.0f));
+		device->Calls.clear();
+		source->BroadcastSound(NewSound("Bark"), 2, 1.0f, false, 0.0f, 1.0f, false, false);
+		audio->UpdateChannels();
+		std::vector<DeviceCall> played = device->Of("PlaySound");
+		ASSERT_EQ(played.size(), 1u);
+		EXPECT_FLOAT_EQ(played[0].Radius, c.radius);
+		EXPECT_EQ(played[0].Location, vec3(300.0f, 0.0f, 0.0f));
+		EXPECT_EQ(audio->SoundChannels[uint64_t(played[0].Channel)].Id, source->StorySoundId(2, false));
+		// StopSound of the slot stops it: at once in both titles.
+		EXPECT_TRUE(source->StopSoundWithFade(nullptr, 2, 0.0f));
+		EXPECT_EQ(device->Of("StopSound").size(), 1u);
+	}
+	info->PawnList() = nullptr;
+}
