@@ -1,10 +1,12 @@
 // The sound channels of the audio subsystem object on a device that plays
 // nothing: one frame's channel work (the ambient sounds started and refreshed,
 // then the pass over the channels) with 32 channels playing among 200 ambient
-// actors of the real Engine.u, and one request among 32 busy channels.
+// actors of the real Engine.u, one request among 32 busy channels, and the
+// second story title's ambient review over 5,000 ambient actors.
 
 #include "audio/audioclasses.h"
 #include "core/gc.h"
+#include "core/runninggame.h"
 #include "level/actors.h"
 #include "level/level.h"
 #include "package/packagemanager.h"
@@ -19,6 +21,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace
 {
@@ -148,4 +151,68 @@ namespace
 		AudioViewHost::Install(nullptr);
 	}
 	BENCHMARK(BM_PlaySound_32Busy)->Unit(benchmark::kNanosecond);
+}
+
+namespace
+{
+	// The second story title's review of 5,000 ambient actors in reach, 50
+	// sounds among them, with every channel already taken: the candidates
+	// gathered and sorted, the groups weighed, the channels checked.
+	void BM_StoryAmbientReview_5000Actors(benchmark::State& state)
+	{
+		enginetest::RealGame* game = levelbench::StartedGame();
+		if (!game)
+		{
+			state.SkipWithError(("the real game could not be started: " + qetest::GameDataMissingReason()).c_str());
+			return;
+		}
+		GameLaunchInfo story = RunningGame();
+		story.GameExecutableName = "Game";
+		const GameLaunchInfo* previous = &RunningGame();
+		SetRunningGame(&story);
+
+		PackageManager& manager = game->Manager();
+		const std::string prefix = "StoryReview";
+		auto scene = std::make_unique<ChannelScene>();
+		levelbench::Level bench = levelbench::NewLevel(manager, prefix);
+		bench.Add(bench.Info);
+		scene->Player = UObject::Cast<UActor>(enginetest::NewTransientObject(manager, manager.FindClass(NameString("Engine.PlayerPawn")), prefix + "Player"));
+		bench.Add(scene->Player);
+		std::vector<USound*> sounds;
+		for (int i = 0; i < 50; i++)
+			sounds.push_back(NewSound(prefix + "Hum" + std::to_string(i)));
+		UClass* actorClass = manager.FindClass(NameString("Engine.Actor"));
+		for (int i = 0; i < 5000; i++)
+		{
+			auto* actor = UObject::Cast<UActor>(enginetest::NewTransientObject(manager, actorClass, prefix + "Ambient" + std::to_string(i)));
+			actor->Location() = vec3(float(i % 100) * 20.0f, float(i / 100) * 20.0f, 0.0f);
+			actor->AmbientSound() = sounds[size_t(i % 50)];
+			actor->SoundRadius() = 40;
+			actor->SoundVolume() = uint8_t(64 + i % 128);
+			actor->SoundPitch() = 64;
+			bench.Add(actor);
+		}
+		scene->Host.Info = bench.Info;
+		scene->Host.Player = scene->Player;
+		LevelHost::Install(&scene->Host);
+		AudioViewHost::Install(&scene->Host);
+		scene->Audio = GC::New<UQuorvelAudioDevice>(NameString(prefix + "Audio"), nullptr, ObjectFlags(0));
+		scene->Audio->Device = std::make_unique<BusyDevice>();
+		scene->Audio->SoundChannels.Resize(32);
+		scene->Audio->Viewport = reinterpret_cast<UViewport*>(&scene->Viewport);
+
+		// The first review fills the channels.
+		scene->Audio->UpdateStoryAmbientSounds(true, vec3(0.0f));
+		int64_t playing = 0;
+		for (const SoundChannel& channel : scene->Audio->SoundChannels)
+			playing += channel.Id != 0 ? 1 : 0;
+		for (auto _ : state)
+			scene->Audio->UpdateStoryAmbientSounds(true, vec3(0.0f));
+		state.counters["playing"] = double(playing);
+		state.counters["actors"] = 5000.0;
+		LevelHost::Install(nullptr);
+		AudioViewHost::Install(nullptr);
+		SetRunningGame(previous);
+	}
+	BENCHMARK(BM_StoryAmbientReview_5000Actors)->Unit(benchmark::kMicrosecond);
 }

@@ -13,6 +13,7 @@
 #include "core/errors.h"
 #include "core/logger.h"
 #include "core/namestring.h"
+#include "harrypotter/storyaudiocommands.h"
 #include "harrypotter/storygame.h"
 #include "harrypotter/storysave.h"
 #include "level/actors.h"
@@ -471,6 +472,11 @@ std::string Engine::ConsoleCommand(UObject* caller, const std::string& command, 
 			ConsoleWindow.FlushRenderDevice();
 		return {};
 	}
+
+	// The second story title's sound commands: muting the sounds, setting
+	// the volumes, pausing and restarting the sounds.
+	if (LaunchInfo.IsHP2() && StoryAudio::ExecSoundCommand(words))
+		return {};
 
 	if (ExecCommand(words))
 		return {};

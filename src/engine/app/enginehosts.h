@@ -48,6 +48,7 @@ struct Engine::Hosts : public ObjectNativesHost, public AudioViewHost, public Le
 	void SetConsoleFrame(float frameX, float frameY) override;
 	float ClientBrightness() override;
 	ULevel* CurrentLevel() override;
+	// Where the frame's view was taken from, for the renderer and audio.
 	vec3 ViewLocation() override;
 	Rotator ViewRotation() override;
 	float ViewFOV() override;

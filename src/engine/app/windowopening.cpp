@@ -8,6 +8,7 @@
 #include "audio/audioclasses.h"
 #include "audio/storyaudio.h"
 #include "core/logger.h"
+#include "core/namestring.h"
 #include "package/packagemanager.h"
 #include "render/renderclasses.h"
 #include "render/renderdevice.h"
@@ -60,9 +61,10 @@ void Engine::LoadEngineSettings()
 		RenderDev->LoadSettings(NameString());
 	}
 	WindowSystem = Packages->GetIniValue("System", "Engine.QuorvelWindowSystem", "WindowSystem", "Win32");
-	// Sound switched off for the whole game; any other text leaves it on.
+	// Sound switched off for the whole game ("False" in any letter case, or
+	// 0); any other text leaves it on.
 	std::string useSound = Packages->GetIniValue("System", "Engine.GameEngine", "UseSound", "True");
-	SetSoundSwitchedOff(useSound == "False" || useSound == "false" || useSound == "0");
+	SetSoundSwitchedOff(CaseInsensitiveEquals(useSound, "False") || useSound == "0");
 }
 
 void Engine::LogSystemFileHashes()

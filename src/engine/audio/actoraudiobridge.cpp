@@ -37,6 +37,24 @@ namespace
 				device->StopAmbientSound(actor);
 		}
 
+		bool StopSoundBySlot(uint32_t soundId, USound* sound) override
+		{
+			UQuorvelAudioDevice* device = UQuorvelAudioDevice::Running();
+			return device && device->StopSoundBySlot(soundId, sound);
+		}
+
+		bool StopSoundFading(UActor* actor, uint32_t soundId, USound* sound, float fadeTime) override
+		{
+			UQuorvelAudioDevice* device = UQuorvelAudioDevice::Running();
+			return device && device->StopSoundFading(actor, soundId, sound, fadeTime);
+		}
+
+		bool ModifyChannel(uint32_t soundId, USound* sound, int32_t mode, float value) override
+		{
+			UQuorvelAudioDevice* device = UQuorvelAudioDevice::Running();
+			return device && device->ModifyChannel(soundId, sound, mode, value);
+		}
+
 		void SetMusicVolume(uint8_t volume) override
 		{
 			if (UQuorvelAudioDevice* device = UQuorvelAudioDevice::Running())

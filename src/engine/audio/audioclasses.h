@@ -53,8 +53,16 @@ struct SoundChannel
 	bool Paused = false;
 
 	// Whether the pass over the channels leaves this paused record alone this
-	// frame (the second story title).
-	bool HoldWhilePaused();
+	// frame (the second story title); a paused record's mouth clock moves on
+	// by the frame time, so the mouth waits with the sound.
+	bool HoldWhilePaused(float frameTime);
+	// The second story title's mouth animation of a speaking actor: begun on
+	// the first frame of a sound with a lip envelope (on the actor's channel
+	// of the bone "mouth_root"), then set from the envelope at most 20 times
+	// a second, now being the clock in seconds; StopMouth brings the mouth to
+	// rest.
+	void UpdateMouth(double now);
+	void StopMouth();
 };
 
 // The engine's audio subsystem object ("audiodev"): its settings, read and
@@ -174,7 +182,7 @@ public:
 	// a channel matched.
 	bool ModifyChannel(uint32_t soundId, USound* sound, int32_t mode, float value);
 	// The actor is going: its ambient channels stop, its other sounds play on
-	// where they are.
+	// where they are, and a record whose mouth it was forgets it.
 	void StopAmbientSound(UActor* actor);
 	void PauseAllChannels(bool paused);
 	// The frame's pass over the channels: follows their actors, fades, starts
@@ -191,19 +199,76 @@ public:
 	// The player pawn of the viewport, or what it views through; null without.
 	UActor* GetListenerActor();
 
-	// The second story title's own channel rules and the speech animation
-	// hooks; they do nothing until those titles' rules are in.
+	// The second story title's own channel rules (its radii count in units of
+	// 100 world units). UpdateStoryAudio is the first step of its frame: the
+	// frame time, the pause following, the ambient review five times a second
+	// and the listener's velocity.
 	void UpdateStoryAudio();
+	// The sound's lip flags or'ed with 2 for a loop, 16 for a sound at the
+	// listener and 32 for the ambient slot.
 	uint32_t MakeStorySoundFlags(USound* sound, uint32_t soundId, bool loop, bool followListener);
+	// The flags' bonus (1 at the listener, 2 for bit 3, 4 with a lip
+	// envelope) plus the volume scaled down with the distance to the listener.
 	float ComputeStorySoundPriority(const vec3& location, float volume, float radius, uint32_t flags);
+	// The channel of a request: the one of the same id (none when the request
+	// may not replace it), else the one of lowest priority below the
+	// request's, the earlier of equals; -1 when none is lower. Speech (slot 5)
+	// asks at priority 100.
 	int32_t FindStoryChannel(uint32_t soundId, float& priority);
+	// One record's frame: pitch and volume of ambient sounds from their
+	// actor, dimmed by the actor's light, and the actor's velocity on the
+	// device. Returns the volume for this frame.
 	float RefreshStoryChannel(int32_t index, SoundChannel& channel, float volume);
+	// The ambient review: at most three copies of one ambient sound play, the
+	// loudest; then, always, those out of their radius or whose actor changed
+	// its sound stop.
+	void UpdateStoryAmbientSounds(bool ambientOn, const vec3& viewLocation);
+	// Stops (fadeTime 0 or below) or fades out every record of the actor of
+	// the id (flag ignored, or both in slot 0) and the sound when given. True
+	// when any matched.
+	bool StopSoundFading(UActor* actor, uint32_t soundId, USound* sound, float fadeTime);
+
+	// The speech hooks, run for every used record each frame and when a
+	// record stops: Deus Ex's speaking pawns take their phoneme letters, the
+	// second story title's speakers move their mouths.
 	void OnChannelStopped(SoundChannel& channel);
 	void OnChannelFrame(SoundChannel& channel);
+	// The mouth opening (0 to 0.63) of a sound t seconds in, from its lip
+	// envelope (one byte per 0.02 s).
+	static float GetMouthOpening(USound* sound, float t);
 
-	// The steady clock of the fades, in seconds; tests put their own here.
+	// The steady clock of the fades, the second story title's frames and its
+	// mouths, in seconds; tests put their own here.
 	static double SteadyClockSeconds();
 	std::function<double()> FadeClock = &UQuorvelAudioDevice::SteadyClockSeconds;
+
+	// The second story title's frame state: the clock at the last frame (-1:
+	// none yet), the frame time, the time since the last ambient review, the
+	// viewport's focus and the level's pause as last seen, and the view
+	// location of the last frame.
+	double StoryLastClock = -1.0;
+	float StoryFrameTime = 0.0f;
+	float StoryAmbientTime = 0.0f;
+	bool StoryWasActive = false;
+	bool StoryWasPaused = false;
+	vec3 StoryLastViewLocation = vec3(0.0f);
+
+	// One ambient sound of the review: a candidate (Channel -1) or one that plays.
+	struct StoryAmbientEntry
+	{
+		UActor* Actor = nullptr;
+		UObject* Sound = nullptr;
+		float Priority = 0.0f;
+		uint32_t Flags = 0;
+		uint32_t Id = 0;
+		int32_t Channel = -1;
+		// Where the entry was found, which settles equal priorities.
+		uint32_t Order = 0;
+	};
+	// Kept between reviews so that the review does not allocate once grown:
+	// its entries and the ids the channels hold.
+	std::vector<StoryAmbientEntry> StoryAmbientEntries;
+	std::vector<uint32_t> StoryAmbientIds;
 
 	// ---- end of sound channels
 

@@ -72,6 +72,12 @@ public:
 	// Whether the first story title is skipping a cut-scene (its speech and
 	// cut-scene sounds are not started then).
 	virtual bool IsCutsceneSkipRunning() { return false; }
+	// Whether the viewport has the game's focus (the second story title
+	// pauses its sounds while it has not); true while attached by default.
+	virtual bool IsViewportActive(UViewport* /*viewport*/) { return true; }
+	// Where this frame's view was taken from; the view actor's location by
+	// default (the origin without one).
+	virtual vec3 ViewLocation();
 
 	// The installed host, or the base one when none is installed.
 	static AudioViewHost& Get()

@@ -11,12 +11,15 @@
 #include "level/actors.h"
 #include "level/level.h"
 #include "level/pawn.h"
+#include "level/storyhooks.h"
+#include "package/lazypropertytable.h"
 #include "package/sounds.h"
 
 #include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdint>
+#include <limits>
 
 namespace
 {
@@ -307,6 +310,10 @@ void UQuorvelAudioDevice::StopAmbientSound(UActor* actor)
 	for (uint64_t i = 0; i < SoundChannels.Count; i++)
 	{
 		SoundChannel& channel = SoundChannels[i];
+		// A speaker's mouth that goes is forgotten: the record must not
+		// reach it once it is gone.
+		if (channel.MouthChannel == actor)
+			channel.MouthChannel = nullptr;
 		if (channel.Id == 0 || channel.Actor != actor)
 			continue;
 		if (SoundSlotOfId(channel.Id) == AmbientSlot)
@@ -345,7 +352,7 @@ void UQuorvelAudioDevice::UpdateChannels()
 		SoundChannel& channel = SoundChannels[i];
 		if (channel.Id == 0)
 			continue;
-		if (game.IsHP2() && channel.HoldWhilePaused())
+		if (game.IsHP2() && channel.HoldWhilePaused(StoryFrameTime))
 			continue;
 
 		// Sounds follow their actors; one whose actor went stays where it was.
@@ -518,56 +525,445 @@ UActor* UQuorvelAudioDevice::GetListenerActor()
 	return actor;
 }
 
-// The second story title's channel rules and the speech animation come with
-// those titles' sound code; until then they leave everything as it is.
+vec3 AudioViewHost::ViewLocation()
+{
+	UActor* actor = ViewActor();
+	return actor ? actor->Location() : vec3(0.0f);
+}
+
+namespace
+{
+	// The second story title's flag bits of a record.
+	constexpr uint32_t StoryLoopFlag = 2;
+	constexpr uint32_t StoryBonusFlag = 8;
+	constexpr uint32_t StoryFollowFlag = 16;
+	constexpr uint32_t StoryAmbientFlag = 32;
+	constexpr uint32_t StoryLipFlag = 0x80;
+
+	// The priority of speech at the moment it is asked for.
+	constexpr float StorySpeechPriority = 100.0f;
+	// That title's radii count in units of 100 world units.
+	constexpr float StoryRadiusUnit = 100.0f;
+	// The frame times it counts with, in seconds.
+	constexpr float StoryShortestFrame = 0.0001f;
+	constexpr float StoryLongestFrame = 1.0f;
+	// Seconds of frames between two ambient reviews.
+	constexpr float StoryAmbientInterval = 0.2f;
+	// Copies of one ambient sound that play at once.
+	constexpr size_t StoryAmbientCopies = 3;
+	// Meters per world unit, and the velocities (meters per second) above
+	// which the device keeps the velocity it had.
+	constexpr float MetersPerUnit = 0.0127f;
+	constexpr float ListenerVelocityLimit = 50.0f;
+	constexpr float ChannelVelocityLimit = 300.0f;
+
+	// The lip envelope's step in seconds (a float's 0.02, so that a time a
+	// float holds falls on the steps), and the widest mouth opening per unit
+	// of envelope.
+	constexpr double LipStep = double(0.02f);
+	constexpr double MouthScale = 0.9 * 0.7;
+	// Seconds between two mouth updates.
+	constexpr float MouthInterval = 0.05f;
+
+	float StoryPriorityBonus(uint32_t flags)
+	{
+		float bonus = 0.0f;
+		if (flags & StoryFollowFlag)
+			bonus += 1.0f;
+		if (flags & StoryBonusFlag)
+			bonus += 2.0f;
+		if (flags & StoryLipFlag)
+			bonus += 4.0f;
+		return bonus;
+	}
+
+	bool IsPlayingAmbient(const SoundChannel& channel)
+	{
+		return channel.Id != 0 && UQuorvelAudioDevice::SoundSlotOfId(channel.Id) == AmbientSlot && channel.Actor;
+	}
+
+	// The priority of a sound of the second story title heard at the
+	// listener's location (none: no listener).
+	float StoryPriority(const vec3* listener, const vec3& location, float volume, float radius, uint32_t flags)
+	{
+		float factor = 1.0f;
+		if (radius != 0.0f && listener)
+		{
+			const float reach = radius * StoryRadiusUnit;
+			factor = std::clamp(1.0f - DistanceSquared(location, *listener) / (reach * reach), 0.01f, 1.0f);
+		}
+		return StoryPriorityBonus(flags) + factor * volume;
+	}
+}
 
 void UQuorvelAudioDevice::UpdateStoryAudio()
 {
+	const double now = FadeClock();
+	if (StoryLastClock < 0.0)
+		StoryFrameTime = StoryShortestFrame;
+	else
+		StoryFrameTime = std::clamp(float(now - StoryLastClock), StoryShortestFrame, StoryLongestFrame);
+	StoryLastClock = now;
+
+	UActor* pawn = ViewportPawn();
+	if (!Viewport || !pawn)
+		return;
+
+	const bool active = AudioViewHost::Get().IsViewportActive(Viewport);
+	const bool paused = IsLevelPaused(pawn);
+	if ((!active && StoryWasActive) || (paused && !StoryWasPaused))
+	{
+		PauseAllChannels(true);
+	}
+	else if ((active && !StoryWasActive) || (!paused && StoryWasPaused) || RestartSoundsRequested)
+	{
+		PauseAllChannels(false);
+		RestartSoundsRequested = false;
+	}
+	StoryWasActive = active;
+	StoryWasPaused = paused;
+
+	const vec3 viewLocation = AudioViewHost::Get().ViewLocation();
+	StoryAmbientTime += StoryFrameTime;
+	if (StoryAmbientTime > StoryAmbientInterval)
+	{
+		StoryAmbientTime = 0.0f;
+		UpdateStoryAmbientSounds(active && !paused, viewLocation);
+	}
+
+	const vec3 velocity = (viewLocation - StoryLastViewLocation) / StoryFrameTime;
+	StoryLastViewLocation = viewLocation;
+	if (Device && length(velocity) * MetersPerUnit < ListenerVelocityLimit)
+		Device->SetListenerVelocity(velocity);
 }
 
 uint32_t UQuorvelAudioDevice::MakeStorySoundFlags(USound* sound, uint32_t soundId, bool loop, bool followListener)
 {
-	(void)sound;
-	(void)soundId;
-	(void)loop;
-	(void)followListener;
-	return 0;
+	uint32_t flags = sound ? uint32_t(sound->LipFlags()) : 0u;
+	if (loop)
+		flags |= StoryLoopFlag;
+	if (followListener)
+		flags |= StoryFollowFlag;
+	if (SoundSlotOfId(soundId) == AmbientSlot)
+		flags |= StoryAmbientFlag;
+	return flags;
 }
 
 float UQuorvelAudioDevice::ComputeStorySoundPriority(const vec3& location, float volume, float radius, uint32_t flags)
 {
-	(void)location;
-	(void)volume;
-	(void)radius;
-	(void)flags;
-	return 0.0f;
+	UActor* listener = GetListenerActor();
+	const vec3 listenerLocation = listener ? listener->Location() : vec3(0.0f);
+	return StoryPriority(listener ? &listenerLocation : nullptr, location, volume, radius, flags);
 }
 
 int32_t UQuorvelAudioDevice::FindStoryChannel(uint32_t soundId, float& priority)
 {
-	(void)soundId;
-	(void)priority;
-	return -1;
+	if (SoundSlotOfId(soundId) == SpeechSlot)
+		priority = StorySpeechPriority;
+	float best = priority;
+	int32_t chosen = -1;
+	for (uint64_t i = 0; i < SoundChannels.Count; i++)
+	{
+		const SoundChannel& channel = SoundChannels[i];
+		if (channel.Id != 0 && (channel.Id & ~NoOverrideFlag) == (soundId & ~NoOverrideFlag))
+			return (soundId & NoOverrideFlag) ? -1 : int32_t(i);
+		if (channel.Priority < best)
+		{
+			best = channel.Priority;
+			chosen = int32_t(i);
+		}
+	}
+	return chosen;
 }
 
 float UQuorvelAudioDevice::RefreshStoryChannel(int32_t index, SoundChannel& channel, float volume)
 {
-	(void)index;
-	(void)channel;
+	UActor* actor = channel.Actor;
+	if (!actor)
+		return volume;
+	if (channel.StoryFlags & StoryAmbientFlag)
+		channel.Pitch = float(actor->SoundPitch()) / 64.0f;
+	if (SoundSlotOfId(channel.Id) == AmbientSlot)
+	{
+		channel.Volume = float(actor->SoundVolume()) / 255.0f * float(SoundVolume) / 255.0f;
+		volume = channel.Volume;
+	}
+	if (actor->LightType() != 0)
+		volume *= float(actor->LightBrightness()) / 255.0f;
+	if (channel.StoryFlags & StoryFollowFlag)
+		return volume;
+	const vec3 velocity = actor->Velocity();
+	if (Device && length(velocity) * MetersPerUnit < ChannelVelocityLimit)
+		Device->SetChannelVelocity(index, velocity);
 	return volume;
+}
+
+void UQuorvelAudioDevice::UpdateStoryAmbientSounds(bool ambientOn, const vec3& viewLocation)
+{
+	UActor* listener = GetListenerActor();
+	ULevel* level = listener ? UObject::TryCast<ULevel>(listener->XLevel()) : nullptr;
+	if (ambientOn && listener && level)
+	{
+		std::vector<StoryAmbientEntry>& entries = StoryAmbientEntries;
+		entries.clear();
+		const vec3 listenerLocation = listener->Location();
+		// The ids of the channels, sorted, for the look-up of every actor.
+		std::vector<uint32_t>& heldIds = StoryAmbientIds;
+		heldIds.clear();
+		for (const SoundChannel& channel : SoundChannels)
+			heldIds.push_back(channel.Id);
+		std::sort(heldIds.begin(), heldIds.end());
+		for (uint64_t c = 0; c < level->Actors.Count; c++)
+		{
+			UActor* actor = level->Actors[c];
+			if (!actor || !actor->AmbientSound() || actor->bDeleteMe())
+				continue;
+			const uint32_t ambientId = uint32_t(c) * 16u + uint32_t(AmbientSlot * 2);
+			if (std::binary_search(heldIds.begin(), heldIds.end(), ambientId))
+				continue;
+			const float radius = float(actor->SoundRadius());
+			uint32_t flags = StoryAmbientFlag | StoryLoopFlag;
+			if (UActor::IsOwnedBy(actor, listener))
+			{
+				flags |= StoryFollowFlag;
+			}
+			else
+			{
+				const float reach = radius * StoryRadiusUnit;
+				if (DistanceSquared(actor->Location(), viewLocation) > reach * reach)
+					continue;
+			}
+			// The candidate is weighed at the volume its record would hold,
+			// as the sounds that play are: with the sound volume below full,
+			// a candidate weighed at its bare volume would outrank every
+			// copy that plays, and the copies would take turns each review.
+			const float volume = std::clamp(float(SoundVolume) * float(actor->SoundVolume()) / 255.0f / 255.0f, 0.01f, 1.0f);
+			StoryAmbientEntry entry;
+			entry.Actor = actor;
+			entry.Sound = actor->AmbientSound();
+			entry.Priority = StoryPriority(&listenerLocation, actor->Location(), volume, radius, flags);
+			entry.Flags = flags;
+			entry.Id = ambientId;
+			entries.push_back(entry);
+		}
+		for (uint64_t i = 0; i < SoundChannels.Count; i++)
+		{
+			const SoundChannel& channel = SoundChannels[i];
+			if (!IsPlayingAmbient(channel))
+				continue;
+			StoryAmbientEntry entry;
+			entry.Actor = channel.Actor;
+			entry.Sound = channel.Actor->AmbientSound();
+			entry.Priority = channel.Priority;
+			entry.Flags = channel.StoryFlags;
+			entry.Id = channel.Id;
+			entry.Channel = int32_t(i);
+			entries.push_back(entry);
+		}
+
+		// One group per sound, the loudest first; equals keep the order they
+		// were found in.
+		for (size_t i = 0; i < entries.size(); i++)
+			entries[i].Order = uint32_t(i);
+		std::sort(entries.begin(), entries.end(), [](const StoryAmbientEntry& a, const StoryAmbientEntry& b) {
+			if (a.Sound != b.Sound)
+				return std::less<UObject*>()(a.Sound, b.Sound);
+			if (a.Priority != b.Priority)
+				return a.Priority > b.Priority;
+			return a.Order < b.Order;
+		});
+
+		for (size_t first = 0; first < entries.size();)
+		{
+			size_t end = first;
+			while (end < entries.size() && entries[end].Sound == entries[first].Sound)
+				end++;
+			// A channel stopped or taken since the entry was made holds
+			// another sound by now: only the entry's own is stopped.
+			for (size_t k = first + StoryAmbientCopies; k < end; k++)
+			{
+				const StoryAmbientEntry& entry = entries[k];
+				if (entry.Channel >= 0 && SoundChannels[uint64_t(entry.Channel)].Id == entry.Id)
+					StopChannel(entry.Channel);
+			}
+			USound* sound = UObject::TryCast<USound>(entries[first].Sound);
+			for (size_t k = first; k < end && k < first + StoryAmbientCopies; k++)
+			{
+				const StoryAmbientEntry& entry = entries[k];
+				if (entry.Channel >= 0)
+					continue;
+				UActor* actor = entry.Actor;
+				const bool played = PlaySound(actor, entry.Id, sound, actor->Location(), float(actor->SoundVolume()) / 255.0f, float(actor->SoundRadius()),
+					float(actor->SoundPitch()) / 64.0f, (entry.Flags & StoryFollowFlag) != 0, true);
+				if (!played)
+					break;
+			}
+			first = end;
+		}
+	}
+
+	for (uint64_t i = 0; i < SoundChannels.Count; i++)
+	{
+		const SoundChannel& channel = SoundChannels[i];
+		if (!IsPlayingAmbient(channel))
+			continue;
+		const float reach = channel.Radius * StoryRadiusUnit;
+		if (DistanceSquared(channel.Actor->Location(), viewLocation) > reach * reach || channel.Actor->AmbientSound() != channel.Sound)
+			StopChannel(int32_t(i));
+	}
+}
+
+bool UQuorvelAudioDevice::StopSoundFading(UActor* actor, uint32_t soundId, USound* sound, float fadeTime)
+{
+	bool matched = false;
+	for (uint64_t i = 0; i < SoundChannels.Count; i++)
+	{
+		SoundChannel& channel = SoundChannels[i];
+		if (channel.Id == 0 || channel.Actor != actor)
+			continue;
+		const bool sameId = (channel.Id & ~NoOverrideFlag) == (soundId & ~NoOverrideFlag);
+		const bool bothOneShots = SoundSlotOfId(channel.Id) == OneShotSlot && SoundSlotOfId(soundId) == OneShotSlot;
+		if (!sameId && !bothOneShots)
+			continue;
+		if (sound && channel.Sound != sound)
+			continue;
+		matched = true;
+		// A fade that is not a number would never end.
+		if (!(fadeTime > 0.0f) || !std::isfinite(fadeTime))
+		{
+			StopChannel(int32_t(i));
+			continue;
+		}
+		channel.FadeDuration = fadeTime;
+		channel.FadeElapsed = 0.0f;
+		channel.FadeLastClock = FadeClock();
+	}
+	return matched;
 }
 
 void UQuorvelAudioDevice::OnChannelStopped(SoundChannel& channel)
 {
-	(void)channel;
+	const GameLaunchInfo& game = RunningGame();
+	if (game.IsHP2())
+	{
+		channel.StopMouth();
+	}
+	else if (game.IsDeusEx() && channel.Actor && SoundSlotOfId(channel.Id) == SpeechSlot)
+	{
+		if (UPawn* pawn = UObject::TryCast<UPawn>(channel.Actor))
+		{
+			pawn->bIsSpeaking() = false;
+			pawn->nextPhoneme<std::string>() = "X";
+		}
+	}
 }
 
 void UQuorvelAudioDevice::OnChannelFrame(SoundChannel& channel)
 {
-	(void)channel;
+	const GameLaunchInfo& game = RunningGame();
+	if (game.IsHP2())
+	{
+		channel.UpdateMouth(FadeClock());
+	}
+	else if (game.IsDeusEx() && channel.Actor && channel.Sound && SoundSlotOfId(channel.Id) == SpeechSlot)
+	{
+		ULevelInfo* levelInfo = AudioViewHost::Get().CurrentLevelInfo();
+		UPawn* pawn = UObject::TryCast<UPawn>(channel.Actor);
+		if (!levelInfo || !pawn)
+			return;
+		// The letter of the nearest tenth of a second.
+		const float t = std::round((levelInfo->TimeSeconds() - channel.StartTime) * 10.0f) / 10.0f;
+		AudioDevice* device = Device.get();
+		const uint8_t letter = device ? GetSoundPhonemeAt(channel.Sound, t, [device](USound* decoded) { device->UploadSound(decoded); })
+			: GetSoundPhonemeAt(channel.Sound, t);
+		if (letter == 0)
+			return;
+		pawn->bIsSpeaking() = true;
+		pawn->nextPhoneme<std::string>() = std::string(1, char(letter));
+	}
 }
 
-bool SoundChannel::HoldWhilePaused()
+float UQuorvelAudioDevice::GetMouthOpening(USound* sound, float t)
 {
-	return false;
+	if (!sound)
+		return 0.0f;
+	const Array<uint8_t>& envelope = sound->ExtraData;
+	const int64_t n = int64_t(envelope.Count);
+	if (n == 0)
+		return 0.0f;
+	uint8_t peak = 0;
+	for (uint8_t value : envelope)
+		peak = std::max(peak, value);
+	if (peak == 0)
+		return 0.0f;
+
+	// The time is held to the envelope (and a little past it, where every
+	// index falls outside) before it is rounded to an index: a duration or a
+	// time that is not a number, or a huge one, stays in range.
+	const double duration = double(sound->LipDuration());
+	double time = t > 0.0f ? std::min(duration, double(t)) : 0.0;
+	if (!(time >= 0.0))
+		time = 0.0;
+	time = std::min(time, double(n) * LipStep + 2.0 * LipStep);
+
+	int64_t value;
+	if (duration >= time + LipStep)
+	{
+		const int64_t i0 = int64_t(std::nearbyint(time / LipStep - 0.5));
+		const int64_t i1 = int64_t(std::nearbyint((time + LipStep) / LipStep - 0.5));
+		const double f = std::fmod(time, LipStep);
+		if (i0 < 0 || i1 >= n)
+			return 0.0f;
+		value = int64_t((double(envelope[uint64_t(i0)]) * (LipStep - f) + double(envelope[uint64_t(i1)]) * f) / LipStep) & 0xFF;
+	}
+	else
+	{
+		const int64_t i = std::clamp<int64_t>(int64_t(std::nearbyint(time / LipStep - 0.5)), 0, n - 1);
+		value = envelope[uint64_t(i)];
+	}
+	return float(double(value) / double(peak) * MouthScale);
+}
+
+bool SoundChannel::HoldWhilePaused(float frameTime)
+{
+	if (!Paused)
+		return false;
+	if (LipStartTime >= 0.0)
+		LipStartTime += frameTime;
+	return true;
+}
+
+void SoundChannel::UpdateMouth(double now)
+{
+	if (!Actor || !Sound || !Sound->HasLipEnvelope())
+		return;
+	if (LipStartTime < 0.0)
+	{
+		LipStartTime = now;
+		LipLastUpdate = 0.0f;
+		UClass* channelClass = FindClassFor(Actor, "Engine.AnimChannel");
+		UActor* mouth = channelClass ? HP1Anim::GetOrCreateChannel(Actor, channelClass, 0, NameString("mouth_root"), false, true) : nullptr;
+		MouthChannel = mouth;
+		if (mouth)
+			mouth->PlayAnimHP(NameString("mouth_anim"), false, 0.0f, -1.0f, 0.0f, 0, NameString());
+		return;
+	}
+	UActor* mouth = UObject::TryCast<UActor>(MouthChannel);
+	if (!mouth || mouth->bDeleteMe())
+		return;
+	const float elapsed = float(now - LipStartTime);
+	if (elapsed - LipLastUpdate >= MouthInterval)
+	{
+		LipLastUpdate = elapsed;
+		mouth->AnimFrame() = UQuorvelAudioDevice::GetMouthOpening(Sound, elapsed);
+	}
+}
+
+void SoundChannel::StopMouth()
+{
+	UActor* mouth = UObject::TryCast<UActor>(MouthChannel);
+	if (Actor && mouth && !mouth->bDeleteMe())
+		mouth->PlayAnimHP(NameString("mouth_rest"), false, 1.0f, 1.0f, 1.0f, 0, NameString());
+	MouthChannel = nullptr;
+	LipStartTime = -1.0;
 }

@@ -44,3 +44,8 @@ void SetSoundSwitchedOff(bool off)
 {
 	soundSwitchedOff = off;
 }
+
+bool IsSoundSwitchedOff()
+{
+	return soundSwitchedOff;
+}

@@ -22,6 +22,8 @@ uint8_t ParseVolumeByte(const std::string& text, uint8_t defaultValue);
 bool AreSoundsMuted();
 void SetSoundsMuted(bool muted);
 void SetSoundSwitchedOff(bool off);
+// Sound switched off in the System ini alone (it silences the music too).
+bool IsSoundSwitchedOff();
 
 // The second story title's music mixer, advanced once per frame in place of
 // the song update. The base plays nothing and gives the volume byte / 255.

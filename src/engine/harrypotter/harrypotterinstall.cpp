@@ -6,6 +6,8 @@
 #include "harrypotter/storyphysicshooks.h"
 #include "harrypotter/storysave.h"
 #include "harrypotter/hpviewnatives.h"
+#include "harrypotter/hp2music.h"
+#include "harrypotter/storysoundnatives.h"
 
 #include "level/storyhooks.h"
 #include "package/meshes.h"
@@ -20,4 +22,8 @@ void InstallHarryPotterSubsystem()
 	NativeOverrideSets::Install(NativeOverrideSets::HPBones, &HPBoneNatives::RegisterNatives);
 	NativeOverrideSets::Install(NativeOverrideSets::StorySave, &StorySave::RegisterNatives);
 	NativeOverrideSets::Install(NativeOverrideSets::HPView, &HPViewNatives::RegisterNatives);
+	NativeOverrideSets::Install(NativeOverrideSets::OwnedSound, &RegisterOwnedSoundNatives);
+	// The second title's own sound set ends with its music natives.
+	NativeOverrideSets::Install(NativeOverrideSets::HP2Sound, &HP2Music::RegisterNatives);
+	HP2Music::InstallMixer();
 }

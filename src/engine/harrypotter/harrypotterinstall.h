@@ -4,6 +4,7 @@
 
 // Installs what the titles' code offers the lower libraries: the level's
 // story physics and actor hooks (level/storyhooks.h), the packages' loader
-// of the titles' animation data (package/meshes.h) and the replacement sets of
-// the animation, bone, save and view natives (vm/nativeoverrides.h).
+// of the titles' animation data (package/meshes.h), the replacement sets of
+// the animation, bone, save, view and sound natives (vm/nativeoverrides.h)
+// and the second title's music mixer (audio/storyaudio.h).
 void InstallHarryPotterSubsystem();

@@ -22,6 +22,7 @@ struct mat4;
 struct TraceHit;
 class CollisionHash;
 class UPawn;
+class USound;
 
 // The native side of every actor: the engine-side state that the level, the
 // collision hash and the renderers keep per actor beside its script
@@ -235,6 +236,21 @@ public:
 	// slide of nothing, head-on into a wall, is no move).
 	void MakeNoise(float loudness);
 	bool PlayerCanSeeMe();
+	// The Harry Potter titles' sounds (storysounds.cpp). StorySoundId: the
+	// id of the actor's sound in a slot, from the low 24 bits of its sound
+	// key, the slot (0 to 7) and the no-override flag in bit 0.
+	// BroadcastSound offers a sound to every player pawn of the level (a
+	// radius of 0 reaches 1600 units); SendSoundToListener is the hearing
+	// rule for one of them: within the range / 1.3, less behind the level's
+	// walls (and then at 0.35 of the volume) unless it is the second title's
+	// speech. StopSoundWithFade stops (or, in the second title, fades out)
+	// the actor's sound of the slot, true when one matched.
+	// GetTransientSoundPitch: the titles' TransientSoundPitch / 64.
+	uint32_t StorySoundId(int32_t slot, bool noOverride);
+	void BroadcastSound(USound* sound, int32_t slot, float volume, bool noOverride, float radius, float pitch, bool followListener, bool loop);
+	void SendSoundToListener(UPawn* listener, uint32_t soundId, USound* sound, const vec3& parameters, float rangeSquared, bool followListener, bool loop);
+	bool StopSoundWithFade(USound* sound, int32_t slot, float fadeTime);
+	float GetTransientSoundPitch();
 	bool Move(const vec3& delta);
 	bool MoveSmooth(const vec3& delta);
 

@@ -48,6 +48,34 @@ public:
 	}
 	// The actor is being destroyed: its ambient sound stops.
 	virtual void StopAmbientSound(UActor* actor) { (void)actor; }
+	// The story titles' stop and change of an actor's sound by its id (the
+	// no-override flag ignored) and, when given, its sound: StopSoundBySlot
+	// stops the first match, StopSoundFading stops or fades out (fadeTime
+	// above 0) every one; ModifyChannel sets the first match's volume (mode
+	// 0), radius (1) or pitch (2). Each is true when a sound matched; false
+	// from the idle host.
+	virtual bool StopSoundBySlot(uint32_t soundId, USound* sound)
+	{
+		(void)soundId;
+		(void)sound;
+		return false;
+	}
+	virtual bool StopSoundFading(UActor* actor, uint32_t soundId, USound* sound, float fadeTime)
+	{
+		(void)actor;
+		(void)soundId;
+		(void)sound;
+		(void)fadeTime;
+		return false;
+	}
+	virtual bool ModifyChannel(uint32_t soundId, USound* sound, int32_t mode, float value)
+	{
+		(void)soundId;
+		(void)sound;
+		(void)mode;
+		(void)value;
+		return false;
+	}
 	// The volumes, 0 to 255, applied at once.
 	virtual void SetMusicVolume(uint8_t volume) { (void)volume; }
 	virtual void SetSoundVolume(uint8_t volume) { (void)volume; }

@@ -217,6 +217,12 @@ public:
 	// units a team mate hears it, another pawn when its Stimulus (set here)
 	// reaches its HearingThreshold; and the world must not block the line.
 	bool CanHearNoise(UActor* noiseMaker, float loudness);
+	// A sound reaches the pawn (storysounds.cpp): only the local player
+	// (a player pawn whose Player is a viewport) hears it, through the
+	// audio host. In the second story title a sound of the pawn or of what
+	// it owns stays at the listener, loops stay and a radius of 0 reaches
+	// 450 units; elsewhere 1600. True when the sound was taken.
+	bool HearSound(UActor* source, uint32_t soundId, USound* sound, const vec3& location, const vec3& parameters, bool followListener, bool loop);
 
 	// Script properties, through the offsets bound at start-up (PropOffsets_Pawn).
 	float& AccelRate() { return PropertyRef<float>(this, PropOffsets_Pawn.AccelRate); }

@@ -2,13 +2,14 @@
 // Console commands on an Engine over a scratch copy of the real game: the
 // fixed command words, "get" and "set" of settings and key bindings (the
 // user ini on disk), map travel by name, the level switch, queued saves, the
-// actor look-up by name and class, and exec functions of the console object
-// called by the first word.
+// actor look-up by name and class, exec functions of the console object
+// called by the first word, and the second story title's sound words.
 
 #include "app/engine.h"
 #include "app/engineclasses.h"
 #include "app/netclasses.h"
 #include "audio/audioclasses.h"
+#include "audio/storyaudio.h"
 #include "level/actors.h"
 #include "level/level.h"
 #include "native/propertybinding.h"
@@ -704,5 +705,31 @@ TEST_F(ConsoleCommands, SecondTitlesSaveKeepsItsPersistentActorsAndThumbnail)
 	fs::remove(thumbnails / "Default.bmp");
 	EXPECT_FALSE(StorySave::CopySaveThumbnail());
 	EXPECT_EQ(qetest::ReadFileBytes(saves / "Save0.bmp"), "default");
+	engine->LaunchInfo.GameExecutableName = game;
+}
+
+TEST_F(ConsoleCommands, SoundWordsOnlyInTheSecondStoryTitle)
+{
+	bool handled = true;
+	std::vector<std::string> lines = qetest::LoggedDuring([&] { Run("mutesounds", &handled); });
+	EXPECT_FALSE(handled);
+	EXPECT_TRUE(Contains(lines, "Unknown command: mutesounds"));
+	EXPECT_FALSE(AreSoundsMuted());
+
+	std::string game = engine->LaunchInfo.GameExecutableName;
+	engine->LaunchInfo.GameExecutableName = "Game";
+	Run("MuteSounds", &handled);
+	EXPECT_TRUE(handled);
+	EXPECT_TRUE(AreSoundsMuted());
+	Run("unmutesounds");
+	EXPECT_FALSE(AreSoundsMuted());
+	UQuorvelAudioDevice* audio = UQuorvelAudioDevice::Running();
+	ASSERT_NE(audio, nullptr);
+	Run("setvolumes sound=0.5 music=2", &handled);
+	EXPECT_TRUE(handled);
+	EXPECT_EQ(audio->SoundVolume, 128);
+	EXPECT_EQ(audio->MusicVolume, 255);
+	Run("setvolumes sound=x");
+	EXPECT_EQ(audio->SoundVolume, 128);
 	engine->LaunchInfo.GameExecutableName = game;
 }

@@ -3,8 +3,9 @@
 // The sound channels of the audio subsystem object over actors of the real
 // Engine.u classes and a recording device: sound ids and actor keys, the
 // channel a request wins, the per-game volume rules, what the frame's pass
-// sends to the device, fades, the ambient sounds near the listener, and that
-// none of the frame's work allocates once the channels are sized.
+// sends to the device, fades, the ambient sounds near the listener, the
+// second story title's channel rules, the speech hooks, and that none of the
+// frame's work allocates once the channels are sized.
 
 #include "audio/audioclasses.h"
 #include "audio/audioinstall.h"
@@ -19,6 +20,7 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
 #include <functional>
 #include <limits>
@@ -71,6 +73,8 @@ namespace
 		void PauseChannel(int channel, bool pause) override { Record({ "PauseChannel", channel, nullptr, vec3(0.0f), 0, 0, 0, pause }); }
 		void SetChannelRolloffMode(bool flat, float gainLimit) override { Record({ "SetChannelRolloffMode", -1, nullptr, vec3(0.0f), gainLimit, 0, 0, flat }); }
 		void SetChannelLooping(int channel, bool loop) override { Record({ "SetChannelLooping", channel, nullptr, vec3(0.0f), 0, 0, 0, loop }); }
+		void SetChannelVelocity(int channel, const vec3& velocity) override { Record({ "SetChannelVelocity", channel, nullptr, velocity }); }
+		void SetListenerVelocity(const vec3& velocity) override { Record({ "SetListenerVelocity", -1, nullptr, velocity }); }
 
 		// The device finished the sound on its own.
 		void Finish(int channel) { playing[size_t(channel)] = false; }
@@ -861,4 +865,504 @@ TEST_F(SoundChannels, TheFramesWorkAllocatesNothing)
 		device->Calls.clear();
 	}
 	EXPECT_EQ(AllocationCount() - before, 0u);
+}
+
+namespace
+{
+	// The second story title's id of a slot for a key, flag clear.
+	uint32_t StoryId(uint32_t key, uint32_t slot)
+	{
+		return (key << 4) | (slot << 1);
+	}
+
+	// A request of the second story title that its rules store at the volume
+	// given (at the default SoundVolume of 200) with a radius of 0, so that
+	// its priority is that volume.
+	float StoredAs(float volume)
+	{
+		return volume * 255.0f / 200.0f;
+	}
+}
+
+TEST_F(SoundChannels, TheSecondStoryTitleGivesChannelsByPriorityAndSpeechAt100)
+{
+	GameAs game("Game");
+	struct Case
+	{
+		const char* what;
+		std::vector<float> priorities;
+		uint32_t id;
+		float volume;
+		int expected;
+		float storedPriority;
+	};
+	const Case cases[] = {
+		{ "as loud as every record: refused", { 0.5f, 0.5f, 0.75f, 0.5f }, StoryId(0x40, 1), 0.5f, -1, 0.0f },
+		{ "one free record takes it", { 0.5f, 0.0f, 0.75f, 0.5f }, StoryId(0x40, 1), 0.5f, 1, 0.5f },
+		{ "the lowest record, the earlier of equals", { 0.5f, 0.25f, 0.75f, 0.25f }, StoryId(0x40, 1), 0.5f, 1, 0.5f },
+		{ "speech asks at 100", { 5.0f, 3.0f, 7.0f, 2.0f }, StoryId(0x40, 5), 0.5f, 3, 100.0f },
+		{ "speech against records of 100", { 100.0f, 100.0f, 100.0f, 100.0f }, StoryId(0x40, 5), 0.5f, -1, 0.0f },
+	};
+	for (const Case& c : cases)
+	{
+		SCOPED_TRACE(c.what);
+		Occupy(c.priorities);
+		const bool played = audio->PlaySound(nullptr, c.id, NewSound("Voice"), vec3(500.0f, 0.0f, 0.0f), StoredAs(c.volume), 0.0f, 1.0f, false, false);
+		EXPECT_EQ(played, c.expected >= 0);
+		EXPECT_EQ(ChannelOf(c.id), c.expected);
+		if (c.expected >= 0)
+		{
+			EXPECT_FLOAT_EQ(audio->SoundChannels[uint64_t(c.expected)].Priority, c.storedPriority);
+		}
+	}
+
+	// A free record has priority 0: a request of 0 (below what the volume
+	// clamp lets through) finds none.
+	Occupy({ 0.0f, 0.0f });
+	float zero = 0.0f;
+	EXPECT_EQ(audio->FindStoryChannel(StoryId(0x40, 1), zero), -1);
+
+	// The same id takes its own channel, whatever its priority, unless the
+	// request may not replace it.
+	Occupy({ 0.1f, 9.0f, 0.1f, 0.1f });
+	audio->SoundChannels[1].Id = StoryId(0x55, 2);
+	EXPECT_FALSE(audio->PlaySound(nullptr, StoryId(0x55, 2) | 1u, NewSound("Again"), vec3(0.0f), 1.0f, 0.0f, 1.0f, false, false));
+	EXPECT_TRUE(audio->PlaySound(nullptr, StoryId(0x55, 2), NewSound("Again"), vec3(0.0f), 1.0f, 0.0f, 1.0f, false, false));
+	EXPECT_EQ(ChannelOf(StoryId(0x55, 2)), 1);
+}
+
+TEST_F(SoundChannels, TheSecondStoryTitlesPriorityCountsItsFlagsAndRadiiOf100Units)
+{
+	GameAs game("Game");
+	USound* plain = NewSound("Plain");
+	USound* lips = NewSound("Lips");
+	lips->HeaderValues[0] = 0x80;
+	EXPECT_EQ(audio->MakeStorySoundFlags(lips, StoryId(3, 4), true, true), 0x80u | 32u | 16u | 2u);
+	EXPECT_EQ(audio->MakeStorySoundFlags(nullptr, StoryId(3, 1), false, false), 0u);
+
+	struct Case
+	{
+		const char* what;
+		float distance;
+		float radius;
+		uint32_t flags;
+		float expected;
+	};
+	const Case cases[] = {
+		{ "radius 0: full volume anywhere", 5000.0f, 0.0f, 0, 0.8f },
+		{ "radius 10 reaches 1000 units: at 500, 1 - 0.25", 500.0f, 10.0f, 0, 0.8f * 0.75f },
+		{ "beyond the radius: a hundredth", 2000.0f, 10.0f, 0, 0.8f * 0.01f },
+		{ "at the listener +1, bit 3 +2, a lip envelope +4", 500.0f, 10.0f, 16u | 8u | 0x80u, 7.0f + 0.8f * 0.75f },
+		{ "loop and ambient bits give nothing", 0.0f, 10.0f, 2u | 32u, 0.8f },
+	};
+	for (const Case& c : cases)
+	{
+		SCOPED_TRACE(c.what);
+		EXPECT_NEAR(audio->ComputeStorySoundPriority(vec3(c.distance, 0.0f, 0.0f), 0.8f, c.radius, c.flags), c.expected, 1e-5f);
+	}
+	// A lip envelope gives a request the bonus over an equal one.
+	Occupy({ 4.25f, 4.25f, 4.25f, 4.25f });
+	EXPECT_FALSE(audio->PlaySound(nullptr, StoryId(0x41, 1), plain, vec3(0.0f), StoredAs(0.5f), 0.0f, 1.0f, false, false));
+	EXPECT_TRUE(audio->PlaySound(nullptr, StoryId(0x41, 1), lips, vec3(0.0f), StoredAs(0.5f), 0.0f, 1.0f, false, false));
+}
+
+TEST_F(SoundChannels, AtMostThreeCopiesOfAnAmbientSoundPlayTheLoudest)
+{
+	GameAs game("Game");
+	audio->SoundChannels.Resize(8);
+	USound* hum = NewSound("Hum");
+	std::vector<UActor*> actors;
+	for (int i = 0; i < 4; i++)
+	{
+		UActor* actor = NewAmbient(vec3(100.0f * float(i + 1), 0.0f, 0.0f), 23);
+		actor->AmbientSound() = hum;
+		actors.push_back(actor);
+	}
+	auto playing = [&](UActor* actor) {
+		for (const SoundChannel& channel : audio->SoundChannels)
+		{
+			if (channel.Id != 0 && channel.Actor == actor && UQuorvelAudioDevice::SoundSlotOfId(channel.Id) == 4)
+				return true;
+		}
+		return false;
+	};
+
+	audio->UpdateStoryAmbientSounds(true, vec3(0.0f));
+	EXPECT_TRUE(playing(actors[0]));
+	EXPECT_TRUE(playing(actors[1]));
+	EXPECT_TRUE(playing(actors[2]));
+	EXPECT_FALSE(playing(actors[3]));
+	for (const SoundChannel& channel : audio->SoundChannels)
+	{
+		if (channel.Id != 0)
+		{
+			EXPECT_EQ(channel.StoryFlags, 34u);
+			EXPECT_TRUE(channel.Loop);
+			EXPECT_FLOAT_EQ(channel.Radius, 23.0f);
+		}
+	}
+
+	// At the sound volume below full the fourth does not outrank the three
+	// that play: the next review changes nothing.
+	audio->UpdateStoryAmbientSounds(true, vec3(0.0f));
+	EXPECT_TRUE(playing(actors[0]) && playing(actors[1]) && playing(actors[2]));
+	EXPECT_FALSE(playing(actors[3]));
+	EXPECT_TRUE(device->Of("StopSound").empty());
+
+	// The nearest moves out of reach (2300 units): it stops at this review,
+	// and the fourth starts at the next one.
+	actors[0]->Location() = vec3(2400.0f, 0.0f, 0.0f);
+	audio->UpdateStoryAmbientSounds(true, vec3(0.0f));
+	EXPECT_FALSE(playing(actors[0]));
+	EXPECT_FALSE(playing(actors[3]));
+	audio->UpdateStoryAmbientSounds(true, vec3(0.0f));
+	EXPECT_TRUE(playing(actors[3]));
+
+	// A review with the ambient sounds off starts nothing, but still stops a
+	// sound its actor no longer has.
+	actors[1]->AmbientSound() = NewSound("Other");
+	audio->UpdateStoryAmbientSounds(false, vec3(0.0f));
+	EXPECT_FALSE(playing(actors[1]));
+	EXPECT_FALSE(playing(actors[0]));
+
+	// An ambient actor the player owns plays at the listener.
+	UActor* owned = NewAmbient(vec3(50.0f, 0.0f, 0.0f), 1);
+	owned->SetOwner(player);
+	audio->UpdateStoryAmbientSounds(true, vec3(0.0f));
+	ASSERT_TRUE(playing(owned));
+	for (const SoundChannel& channel : audio->SoundChannels)
+	{
+		if (channel.Actor == owned)
+		{
+			EXPECT_EQ(channel.StoryFlags, 50u);
+			EXPECT_TRUE(channel.FollowListener);
+		}
+	}
+}
+
+TEST_F(SoundChannels, TheSecondStoryTitleFollowsThePauseAndTheViewsVelocity)
+{
+	GameAs game("Game");
+	Occupy({ 1.0f, 1.0f, 0.0f, 0.0f });
+	auto pauses = [&](bool paused) {
+		size_t n = 0;
+		for (const DeviceCall& call : device->Of("PauseChannel"))
+			n += call.Flag == paused ? 1 : 0;
+		return n;
+	};
+	for (SoundChannel& channel : audio->SoundChannels)
+		channel.Playing = channel.Id != 0;
+
+	// The first frame counts 0.0001 s and finds the viewport turned active.
+	audio->UpdateStoryAudio();
+	EXPECT_FLOAT_EQ(audio->StoryFrameTime, 0.0001f);
+	info->Pauser() = "Someone";
+	clock += 3.0;
+	audio->UpdateStoryAudio();
+	EXPECT_FLOAT_EQ(audio->StoryFrameTime, 1.0f);
+	EXPECT_EQ(pauses(true), 4u);
+	EXPECT_TRUE(audio->SoundChannels[0].Paused);
+
+	// "RESTARTSOUNDS" resumes them while the level stays paused; they are
+	// paused again only at the next change.
+	UQuorvelAudioDevice::RestartSoundsRequested = true;
+	clock += 0.01;
+	audio->UpdateStoryAudio();
+	EXPECT_FALSE(audio->SoundChannels[0].Paused);
+	EXPECT_FALSE(UQuorvelAudioDevice::RestartSoundsRequested);
+	clock += 0.01;
+	audio->UpdateStoryAudio();
+	EXPECT_FALSE(audio->SoundChannels[0].Paused);
+	info->Pauser() = "";
+	clock += 0.01;
+	audio->UpdateStoryAudio();
+	EXPECT_FALSE(audio->SoundChannels[0].Paused);
+
+	// The listener moves 0.5 units in 0.01 s: 50 units a second is sent;
+	// 5000 units a second (63.5 m/s) is not.
+	hosts.View = player;
+	device->Calls.clear();
+	player->Location() = vec3(0.0f);
+	clock += 0.01;
+	audio->UpdateStoryAudio();
+	device->Calls.clear();
+	player->Location() = vec3(0.5f, 0.0f, 0.0f);
+	clock += 0.01;
+	audio->UpdateStoryAudio();
+	player->Location() = vec3(50.5f, 0.0f, 0.0f);
+	clock += 0.01;
+	audio->UpdateStoryAudio();
+	std::vector<DeviceCall> sent = device->Of("SetListenerVelocity");
+	ASSERT_EQ(sent.size(), 1u);
+	EXPECT_NEAR(sent[0].Location.x, 50.0f, 0.01f);
+	hosts.View = nullptr;
+}
+
+TEST_F(SoundChannels, StopSoundFadingHandlesEveryMatchOfTheActor)
+{
+	GameAs game("Game");
+	UActor* speaker = NewActor(vec3(0.0f));
+	UActor* other = NewActor(vec3(0.0f));
+	USound* a = NewSound("A");
+	USound* b = NewSound("B");
+	audio->SoundChannels.Resize(6);
+	const uint32_t key = speaker->SoundKey.Value() & 0xFFFFFF;
+	auto put = [&](size_t i, UActor* actor, uint32_t id, USound* sound) {
+		SoundChannel& channel = audio->SoundChannels[i];
+		channel = SoundChannel();
+		channel.Id = id;
+		channel.Actor = actor;
+		channel.Sound = sound;
+	};
+	auto fill = [&] {
+		put(0, speaker, 0x100u << 4, a);
+		put(1, speaker, 0x200u << 4, b);
+		put(2, other, 0x300u << 4, a);
+		put(3, speaker, StoryId(key, 2), a);
+		put(4, speaker, StoryId(key, 2) | 1u, b);
+		put(5, speaker, StoryId(key, 3), a);
+	};
+
+	fill();
+	EXPECT_TRUE(audio->StopSoundFading(speaker, StoryId(key, 0), nullptr, 0.0f));
+	EXPECT_EQ(audio->SoundChannels[0].Id, 0u);
+	EXPECT_EQ(audio->SoundChannels[1].Id, 0u);
+	EXPECT_NE(audio->SoundChannels[2].Id, 0u);
+	EXPECT_NE(audio->SoundChannels[3].Id, 0u);
+
+	fill();
+	EXPECT_TRUE(audio->StopSoundFading(speaker, StoryId(key, 2), nullptr, 2.0f));
+	EXPECT_FLOAT_EQ(audio->SoundChannels[3].FadeDuration, 2.0f);
+	EXPECT_FLOAT_EQ(audio->SoundChannels[4].FadeDuration, 2.0f);
+	EXPECT_DOUBLE_EQ(audio->SoundChannels[3].FadeLastClock, clock);
+	EXPECT_FLOAT_EQ(audio->SoundChannels[5].FadeDuration, 0.0f);
+
+	fill();
+	EXPECT_TRUE(audio->StopSoundFading(speaker, StoryId(key, 2), b, 0.0f));
+	EXPECT_NE(audio->SoundChannels[3].Id, 0u);
+	EXPECT_EQ(audio->SoundChannels[4].Id, 0u);
+	// A fade that is not a number stops at once.
+	EXPECT_TRUE(audio->StopSoundFading(speaker, StoryId(key, 2), nullptr, std::numeric_limits<float>::quiet_NaN()));
+	EXPECT_EQ(audio->SoundChannels[3].Id, 0u);
+	EXPECT_FALSE(audio->StopSoundFading(speaker, StoryId(key, 6), nullptr, 0.0f));
+}
+
+TEST_F(SoundChannels, DeusExSpeechSetsThePhonemeOfTheNearestTenthAndEndsWithX)
+{
+	GameAs game("DeusEx");
+	UPawn* speaker = UObject::Cast<UPawn>(NewActor(vec3(0.0f), "Engine.Pawn"));
+	// The two properties are Deus Ex's: here they take the place of two of
+	// the Engine.u pawn's own of the same kinds.
+	const PropertyOffsets_Pawn saved = PropOffsets_Pawn;
+	PropOffsets_Pawn.nextPhoneme = PropOffsets_Pawn.VoiceType;
+	PropOffsets_Pawn.bIsSpeaking = PropOffsets_Pawn.bIsFemale;
+	struct Restore
+	{
+		const PropertyOffsets_Pawn& saved;
+		~Restore() { PropOffsets_Pawn = saved; }
+	} restore{ saved };
+	USound* speech = NewSound("Speech");
+	// One letter per 0.1 s: 'A' at 0, 'B' at 0.1 s, ...
+	speech->SampleRate = 20480;
+	for (int i = 0; i < 20; i++)
+		speech->Spectrum.Add(uint8_t('A' + i));
+	speaker->nextPhoneme<std::string>() = "";
+	speaker->bIsSpeaking() = false;
+
+	info->TimeSeconds() = 10.0f;
+	ASSERT_TRUE(audio->PlaySound(speaker, (speaker->SoundKey.Value() << 4) | 10u, speech, vec3(0.0f), 1.0f, 1000.0f, 1.0f, false, false));
+	const int channel = ChannelOf((speaker->SoundKey.Value() << 4) | 10u);
+	ASSERT_GE(channel, 0);
+	info->TimeSeconds() = 11.26f;
+	audio->UpdateChannels();
+	EXPECT_TRUE(speaker->bIsSpeaking());
+	EXPECT_EQ(speaker->nextPhoneme<std::string>(), "N");
+
+	device->Finish(channel);
+	audio->UpdateChannels();
+	EXPECT_FALSE(speaker->bIsSpeaking());
+	EXPECT_EQ(speaker->nextPhoneme<std::string>(), "X");
+
+	// Another slot leaves the pawn alone.
+	speaker->nextPhoneme<std::string>() = "";
+	ASSERT_TRUE(audio->PlaySound(speaker, (speaker->SoundKey.Value() << 4) | 2u, speech, vec3(0.0f), 1.0f, 1000.0f, 1.0f, false, false));
+	audio->UpdateChannels();
+	EXPECT_EQ(speaker->nextPhoneme<std::string>(), "");
+}
+
+TEST(StoryMouths, TheMouthOpeningFollowsTheLipEnvelope)
+{
+	USound sound(NameString("Lips"), nullptr, ObjectFlags(0));
+	const uint8_t envelope[] = { 0, 100, 200 };
+	for (uint8_t value : envelope)
+		sound.ExtraData.Add(value);
+	auto setDuration = [&](float duration) { sound.HeaderValues[1] = std::bit_cast<int32_t>(duration); };
+	const float nan = std::numeric_limits<float>::quiet_NaN();
+	const float inf = std::numeric_limits<float>::infinity();
+	struct Case
+	{
+		const char* what;
+		float duration;
+		float t;
+		float expected;
+	};
+	const Case cases[] = {
+		{ "between the first two values: 50 of 200", 0.06f, 0.01f, 0.1575f },
+		{ "before the start: the first value", 0.06f, -1.0f, 0.0f },
+		{ "the last step of the duration: its value", 0.06f, 0.05f, 0.63f },
+		{ "past the duration: held at its end", 0.06f, 5.0f, 0.63f },
+		{ "a time that is not a number counts as 0", 0.06f, nan, 0.0f },
+		{ "an endless time is held at the duration", 0.06f, inf, 0.63f },
+		{ "a huge time and duration fall past the envelope", 1e30f, 1e30f, 0.0f },
+		{ "a duration that is not a number", nan, 0.03f, 0.0f },
+		{ "an endless duration", inf, inf, 0.0f },
+	};
+	for (const Case& c : cases)
+	{
+		SCOPED_TRACE(c.what);
+		setDuration(c.duration);
+		EXPECT_NEAR(UQuorvelAudioDevice::GetMouthOpening(&sound, c.t), c.expected, 1e-5f);
+	}
+	sound.ExtraData.Clear();
+	EXPECT_EQ(UQuorvelAudioDevice::GetMouthOpening(&sound, 0.01f), 0.0f);
+	sound.ExtraData.Add(0);
+	EXPECT_EQ(UQuorvelAudioDevice::GetMouthOpening(&sound, 0.01f), 0.0f);
+}
+
+TEST_F(SoundChannels, TheMouthMovesAtMost20TimesASecondAndWaitsWhilePaused)
+{
+	GameAs game("Game");
+	UActor* speaker = NewActor(vec3(0.0f));
+	UActor* mouth = NewActor(vec3(0.0f));
+	USound* speech = NewSound("Speech");
+	speech->HeaderValues[0] = 0x80;
+	speech->HeaderValues[1] = std::bit_cast<int32_t>(1.0f);
+	for (int i = 0; i < 50; i++)
+		speech->ExtraData.Add(uint8_t(i * 5));
+	SoundChannel channel;
+	channel.Actor = speaker;
+	channel.Sound = speech;
+	channel.MouthChannel = mouth;
+	channel.LipStartTime = 0.5;
+	mouth->AnimFrame() = -1.0f;
+
+	channel.UpdateMouth(0.54);
+	EXPECT_FLOAT_EQ(mouth->AnimFrame(), -1.0f);
+	channel.UpdateMouth(0.55);
+	EXPECT_NEAR(mouth->AnimFrame(), UQuorvelAudioDevice::GetMouthOpening(speech, 0.05f), 1e-6f);
+	EXPECT_NEAR(channel.LipLastUpdate, 0.05f, 1e-6f);
+
+	// Paused for 0.3 s: the mouth's clock start moves with it.
+	channel.Paused = true;
+	EXPECT_TRUE(channel.HoldWhilePaused(0.25f));
+	EXPECT_DOUBLE_EQ(channel.LipStartTime, 0.75);
+	channel.Paused = false;
+	EXPECT_FALSE(channel.HoldWhilePaused(0.25f));
+	EXPECT_DOUBLE_EQ(channel.LipStartTime, 0.75);
+
+	// A mouth that is destroyed is forgotten by the records.
+	audio->SoundChannels[0] = channel;
+	audio->SoundChannels[0].Id = 0x102;
+	audio->StopAmbientSound(mouth);
+	EXPECT_EQ(audio->SoundChannels[0].MouthChannel, nullptr);
+	audio->SoundChannels[0] = SoundChannel();
+
+	// Without a lip envelope nothing begins; the stop clears the mouth.
+	SoundChannel plain;
+	plain.Actor = speaker;
+	plain.Sound = NewSound("Plain");
+	plain.UpdateMouth(1.0);
+	EXPECT_DOUBLE_EQ(plain.LipStartTime, -1.0);
+	channel.StopMouth();
+	EXPECT_EQ(channel.MouthChannel, nullptr);
+	EXPECT_DOUBLE_EQ(channel.LipStartTime, -1.0);
+}
+
+TEST_F(SoundChannels, TheSecondStoryTitlesFrameTakesVolumeLightAndVelocityFromTheActor)
+{
+	GameAs game("Game");
+	struct Case
+	{
+		const char* what;
+		uint32_t slot;
+		uint8_t lightType;
+		vec3 velocity;
+		bool follows;
+		float expectedVolume;
+		bool velocitySent;
+	};
+	const float stored = 0.5f;
+	const Case cases[] = {
+		{ "a plain sound sends the actor's velocity", 1, 0, vec3(100.0f, 0.0f, 0.0f), false, stored, true },
+		{ "a lit actor dims it by its brightness", 1, 1, vec3(0.0f), false, stored * 51.0f / 255.0f, true },
+		{ "300 m/s and more is not sent", 1, 0, vec3(30000.0f, 0.0f, 0.0f), false, stored, false },
+		{ "a sound at the listener sends none", 1, 0, vec3(100.0f, 0.0f, 0.0f), true, stored, false },
+		{ "the ambient slot takes the actor's volume times the setting", 4, 0, vec3(0.0f), false, 102.0f / 255.0f * 200.0f / 255.0f, true },
+	};
+	for (const Case& c : cases)
+	{
+		SCOPED_TRACE(c.what);
+		UActor* actor = NewActor(vec3(10.0f, 0.0f, 0.0f));
+		actor->LightType() = c.lightType;
+		actor->LightBrightness() = 51;
+		actor->Velocity() = c.velocity;
+		actor->SoundVolume() = 102;
+		actor->SoundPitch() = 32;
+		device->Calls.clear();
+		const uint32_t id = (actor->SoundKey.Value() << 4) | (c.slot << 1);
+		ASSERT_TRUE(audio->PlaySound(actor, id, NewSound("Hum"), actor->Location(), StoredAs(stored), 10.0f, 1.0f, c.follows, false));
+		audio->UpdateChannels();
+		std::vector<DeviceCall> played = device->Of("PlaySound");
+		ASSERT_EQ(played.size(), 1u);
+		EXPECT_NEAR(played[0].Volume, c.expectedVolume, 1e-5f);
+		std::vector<DeviceCall> velocities = device->Of("SetChannelVelocity");
+		// The start sets a zero velocity after the frame's own.
+		ASSERT_EQ(velocities.size(), c.velocitySent ? 2u : 1u);
+		if (c.velocitySent)
+		{
+			EXPECT_EQ(velocities[0].Location, c.velocity);
+		}
+		audio->StopChannel(ChannelOf(id));
+	}
+}
+
+TEST_F(SoundChannels, AStorySoundReachesTheDeviceThroughTheHearingRule)
+{
+	// The level's hearing rule hands the sound to the running audio object
+	// through the installed host; the device sees the channel radius of the
+	// title for a radius of 0.
+	InstallActorAudio();
+	UQuorvelAudioDevice::SetRunning(audio);
+	auto* local = UObject::Cast<UPlayerPawn>(player);
+	local->bIsPlayer() = true;
+	// The engine's viewport class is the program's: a class of that name stands in.
+	UClass* viewportClass = Find("Engine.Viewport");
+	if (!viewportClass)
+		viewportClass = enginetest::NewDerivedClass(Find("Engine.Player"), "Viewport");
+	local->Player() = enginetest::NewTransientObject(Manager(), viewportClass, "Viewport" + std::to_string(++objectCount));
+	info->PawnList() = local;
+	struct Case
+	{
+		const char* game;
+		float radius;
+	};
+	const Case cases[] = { { "HP", 1600.0f }, { "Game", 450.0f } };
+	for (const Case& c : cases)
+	{
+		SCOPED_TRACE(c.game);
+		GameAs game(c.game);
+		UActor* source = NewActor(vec3(300.0f, 0.0f, 0.0f));
+		device->Calls.clear();
+		source->BroadcastSound(NewSound("Bark"), 2, 1.0f, false, 0.0f, 1.0f, false, false);
+		audio->UpdateChannels();
+		std::vector<DeviceCall> played = device->Of("PlaySound");
+		ASSERT_EQ(played.size(), 1u);
+		EXPECT_FLOAT_EQ(played[0].Radius, c.radius);
+		EXPECT_EQ(played[0].Location, vec3(300.0f, 0.0f, 0.0f));
+		EXPECT_EQ(audio->SoundChannels[uint64_t(played[0].Channel)].Id, source->StorySoundId(2, false));
+		// StopSound of the slot stops it: at once in both titles.
+		EXPECT_TRUE(source->StopSoundWithFade(nullptr, 2, 0.0f));
+		EXPECT_EQ(device->Of("StopSound").size(), 1u);
+	}
+	info->PawnList() = nullptr;
 }

@@ -1,6 +1,7 @@
 // What the titles' install puts in place for the lower libraries: its physics
 // and actor hooks, the same objects however often it runs, and the animation,
-// bone and view natives that the native overrides of the two titles register.
+// sound, bone, view and music natives that the native overrides of the two
+// titles register.
 #include "harrypotter/harrypotterinstall.h"
 #include "harrypotter/storyactorhooks.h"
 #include "harrypotter/storyphysicshooks.h"
@@ -48,11 +49,15 @@ TEST(HarryPotterInstall, InstallsTheActorHooksAndTheAnimationNatives)
 		});
 		NativeFunctions::RegisterOverrides();
 		NativeFunctions::SetRegistrationObserver({});
-		const std::vector<std::string> expected = { "Actor.PlayAnim 259", "Actor.LoopAnim 260", "Actor.TweenAnim 294", "Actor.IsAnimating 282",
+		std::vector<std::string> expected = { "Actor.PlayAnim 259", "Actor.LoopAnim 260", "Actor.TweenAnim 294", "Actor.IsAnimating 282",
 			"Actor.FinishAnim 261", "Actor.CreateAnimChannel 265", "Actor.HasAnim 263", "Actor.GetAnimGroup 293", "Actor.BoneNumber 268",
-			"Actor.BoneName 269", "Actor.LinkSkelAnim 0", "Actor.BonePos 257", "Actor.CreateTextureFromBMP 321",
+			"Actor.BoneName 269", "Actor.LinkSkelAnim 0", "Actor.PlaySound 264", "Actor.PlayOwnedSound 0", "Pawn.ClientHearSound 0",
+			"Actor.ModifySound 567", "Actor.StopSound 568", "Actor.BonePos 257", "Actor.CreateTextureFromBMP 321",
 			"Actor.SaveGameSaveInfo 325", "Actor.LoadGameSaveInfo 326", "Actor.SaveGameExists 3972", "Pawn.FindStairRotation 524", "PlayerPawn.ScreenToWorld 542",
 			"Console.CreateNativeFont 0" };
+		// The second title's music natives come last.
+		if (std::string(game) == "Game")
+			expected.insert(expected.end(), { "Actor.PlayMusic 0", "Actor.StopMusic 0", "Actor.StopAllMusic 0" });
 		EXPECT_EQ(registered, expected);
 		// The save step binds the latent polls of Sleep and FinishAnim.
 		ASSERT_GT(NativeFunctions::LatentActionTable().Count, 385u);
@@ -62,6 +67,8 @@ TEST(HarryPotterInstall, InstallsTheActorHooksAndTheAnimationNatives)
 	NativeOverrideSets::Install(NativeOverrideSets::HP1Anim, {});
 	NativeOverrideSets::Install(NativeOverrideSets::HPBones, {});
 	NativeOverrideSets::Install(NativeOverrideSets::HPView, {});
+	NativeOverrideSets::Install(NativeOverrideSets::OwnedSound, {});
+	NativeOverrideSets::Install(NativeOverrideSets::HP2Sound, {});
 	HP1Anim::InstallLoader({});
 	InstallStoryActorHooks(before);
 	InstallStoryPhysicsHooks(physicsBefore);
