@@ -3,10 +3,12 @@
 #include "harrypotter/hp1animation.h"
 #include "harrypotter/hp1animdata.h"
 #include "harrypotter/storyactorhooks.h"
+#include "harrypotter/storypawnmoves.h"
 #include "harrypotter/storyphysicshooks.h"
 #include "harrypotter/hpviewnatives.h"
 
 #include "level/storyhooks.h"
+#include "level/storypawnhooks.h"
 #include "package/meshes.h"
 #include "vm/nativeoverrides.h"
 
@@ -14,6 +16,7 @@ void InstallHarryPotterSubsystem()
 {
 	InstallStoryPhysicsHooks(&TheStoryPhysicsHooks());
 	InstallStoryActorHooks(&TheStoryActorHooks());
+	InstallStoryPawnHooks(&TheStoryPawnHooks());
 	HP1Anim::InstallLoader(&HP1Anim::LoadStoryAnimation);
 	NativeOverrideSets::Install(NativeOverrideSets::HP1Anim, &HP1Anim::RegisterNatives);
 	NativeOverrideSets::Install(NativeOverrideSets::HPBones, &HPBoneNatives::RegisterNatives);

@@ -1,5 +1,6 @@
 #include "harrypotter/storyphysicshooks.h"
 
+#include "harrypotter/storypawnmoves.h"
 #include "harrypotter/storyphysics.h"
 
 void HarryPotterPhysicsHooks::StoryBeginTouch(UActor* actor, UActor* other)
@@ -22,6 +23,16 @@ void HarryPotterPhysicsHooks::TickInterpolation(UActor* manager, float deltaTime
 {
 	(void)manager;
 	(void)deltaTime;
+}
+
+bool HarryPotterPhysicsHooks::TryMount(UPawn* pawn, const vec3& up, CollisionHit& hit)
+{
+	return HPPhysics::ClimbLedge(pawn, up, hit);
+}
+
+bool HarryPotterPhysicsHooks::KeepsToLedge(UPawn* pawn)
+{
+	return HPPhysics::TryAutoJump(pawn);
 }
 
 HarryPotterPhysicsHooks& TheStoryPhysicsHooks()
