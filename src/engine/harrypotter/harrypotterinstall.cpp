@@ -2,6 +2,7 @@
 
 #include "harrypotter/hp1animation.h"
 #include "harrypotter/hp1animdata.h"
+#include "harrypotter/hpcollisionnatives.h"
 #include "harrypotter/storyactorhooks.h"
 #include "harrypotter/storypawnmoves.h"
 #include "harrypotter/storyphysicshooks.h"
@@ -19,6 +20,9 @@ void InstallHarryPotterSubsystem()
 	InstallStoryPawnHooks(&TheStoryPawnHooks());
 	HP1Anim::InstallLoader(&HP1Anim::LoadStoryAnimation);
 	NativeOverrideSets::Install(NativeOverrideSets::HP1Anim, &HP1Anim::RegisterNatives);
+	NativeOverrideSets::Install(NativeOverrideSets::HPPhysics, &HPPhysics::RegisterNatives);
+	NativeOverrideSets::Install(NativeOverrideSets::HPCollision, &HPCollisionNatives::RegisterNatives);
+	NativeOverrideSets::Install(NativeOverrideSets::HPPath, &HPPathNatives::RegisterNatives);
 	NativeOverrideSets::Install(NativeOverrideSets::HPBones, &HPBoneNatives::RegisterNatives);
 	NativeOverrideSets::Install(NativeOverrideSets::HPView, &HPViewNatives::RegisterNatives);
 }

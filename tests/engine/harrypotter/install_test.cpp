@@ -1,11 +1,15 @@
-// What the titles' install puts in place for the lower libraries: its physics
-// and actor hooks, the same objects however often it runs, and the animation,
-// bone and view natives that the native overrides of the two titles register.
+// What the titles' install puts in place for the lower libraries: its physics,
+// pawn and actor hooks, the same objects however often it runs, and the
+// animation, collision, path, bone and view natives that the native overrides
+// of the two titles register.
 #include "harrypotter/harrypotterinstall.h"
 #include "harrypotter/storyactorhooks.h"
+#include "harrypotter/storypawnmoves.h"
 #include "harrypotter/storyphysicshooks.h"
 
+#include "level/hpphysics.h"
 #include "level/storyhooks.h"
+#include "level/storypawnhooks.h"
 #include "package/meshes.h"
 #include "vm/nativefunctions.h"
 #include "vm/nativeoverrides.h"
@@ -20,24 +24,30 @@
 TEST(HarryPotterInstall, InstallsTheStoryPhysicsHooks)
 {
 	StoryPhysicsHooks* before = GetStoryPhysicsHooks();
+	StoryPawnHooks* pawnBefore = GetStoryPawnHooks();
 	InstallHarryPotterSubsystem();
 	StoryPhysicsHooks* installed = GetStoryPhysicsHooks();
 	EXPECT_EQ(installed, &TheStoryPhysicsHooks());
+	EXPECT_EQ(GetStoryPawnHooks(), &TheStoryPawnHooks());
 	InstallHarryPotterSubsystem();
 	EXPECT_EQ(GetStoryPhysicsHooks(), installed);
+	EXPECT_EQ(GetStoryPawnHooks(), &TheStoryPawnHooks());
 	InstallStoryPhysicsHooks(before);
+	InstallStoryPawnHooks(pawnBefore);
 }
 
 TEST(HarryPotterInstall, InstallsTheActorHooksAndTheAnimationNatives)
 {
 	StoryActorHooks* before = GetStoryActorHooks();
 	StoryPhysicsHooks* physicsBefore = GetStoryPhysicsHooks();
+	StoryPawnHooks* pawnBefore = GetStoryPawnHooks();
 	InstallHarryPotterSubsystem();
 	EXPECT_EQ(GetStoryActorHooks(), &TheStoryActorHooks());
 
 	// The first override step registers the animation natives at their
-	// indices, for both titles, and LinkSkelAnim by name; the bone and view
-	// steps follow.
+	// indices, for both titles, and LinkSkelAnim by name; the collision
+	// steps (the movement rows while the titles' physics runs, SetPhysics
+	// twice then), the path, bone and view steps follow.
 	for (const char* game : { "HP", "Game" })
 	{
 		SCOPED_TRACE(game);
@@ -50,14 +60,23 @@ TEST(HarryPotterInstall, InstallsTheActorHooksAndTheAnimationNatives)
 		NativeFunctions::SetRegistrationObserver({});
 		const std::vector<std::string> expected = { "Actor.PlayAnim 259", "Actor.LoopAnim 260", "Actor.TweenAnim 294", "Actor.IsAnimating 282",
 			"Actor.FinishAnim 261", "Actor.CreateAnimChannel 265", "Actor.HasAnim 263", "Actor.GetAnimGroup 293", "Actor.BoneNumber 268",
-			"Actor.BoneName 269", "Actor.LinkSkelAnim 0", "Actor.BonePos 257", "Pawn.FindStairRotation 524", "PlayerPawn.ScreenToWorld 542",
+			"Actor.BoneName 269", "Actor.LinkSkelAnim 0", "Actor.SetCollisionSize 283", "Actor.GetWorldCollisionBox 286",
+			"Actor.GetRenderExtent 274", "Actor.SetPhysics 3970", "Actor.TraceActors 309", "Pawn.LineOfSightTo 514", "Pawn.CanSee 533",
+			"Actor.Move 266", "Actor.MoveSmooth 3969", "Actor.SetLocation 267", "Actor.SetRotation 299", "Actor.Trace 277", "Actor.FastTrace 548",
+			"Actor.AutonomousPhysics 3971", "Actor.SetBase 298", "Actor.IsOverlapping 718", "Actor.SetPhysics 3970", "Pawn.FindPath 553",
+			"Actor.BonePos 257", "Pawn.FindStairRotation 524", "PlayerPawn.ScreenToWorld 542",
 			"Console.CreateNativeFont 0" };
+		ASSERT_TRUE(HPPhysics::IsEnabled());
 		EXPECT_EQ(registered, expected);
 	}
 	NativeOverrideSets::Install(NativeOverrideSets::HP1Anim, {});
+	NativeOverrideSets::Install(NativeOverrideSets::HPPhysics, {});
+	NativeOverrideSets::Install(NativeOverrideSets::HPCollision, {});
+	NativeOverrideSets::Install(NativeOverrideSets::HPPath, {});
 	NativeOverrideSets::Install(NativeOverrideSets::HPBones, {});
 	NativeOverrideSets::Install(NativeOverrideSets::HPView, {});
 	HP1Anim::InstallLoader({});
 	InstallStoryActorHooks(before);
 	InstallStoryPhysicsHooks(physicsBefore);
+	InstallStoryPawnHooks(pawnBefore);
 }

@@ -6,6 +6,7 @@
 // the water, a flyer's step up and flying out of the world.
 #include "harrypotter/harrypotterinstall.h"
 #include "harrypotter/storyphysics.h"
+#include "level/modelcollider.h"
 
 #include "core/logger.h"
 
