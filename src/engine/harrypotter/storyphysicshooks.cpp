@@ -3,12 +3,6 @@
 #include "harrypotter/storypawnmoves.h"
 #include "harrypotter/storyphysics.h"
 
-void HarryPotterPhysicsHooks::StoryBeginTouch(UActor* actor, UActor* other)
-{
-	(void)actor;
-	(void)other;
-}
-
 void HarryPotterPhysicsHooks::Tick(UActor* actor, float deltaTime)
 {
 	HPPhysics::Tick(actor, deltaTime);

@@ -4,13 +4,11 @@
 
 // What the titles' physics answers the level: the per-actor physics tick
 // and the search for a free place, and the ledge rules of the standard modes
-// (climbing onto a ledge, the player's auto-jump). The titles' touch
-// registration and the first title's interpolation manager are not built
-// yet: they do nothing.
+// (climbing onto a ledge, the player's auto-jump). The first title's
+// interpolation manager is not built yet: it does nothing.
 class HarryPotterPhysicsHooks : public StoryPhysicsHooks
 {
 public:
-	void StoryBeginTouch(UActor* actor, UActor* other) override;
 	void Tick(UActor* actor, float deltaTime) override;
 	bool FindSpot(UActor* actor, float radius, float height, vec3& location) override;
 	void TickInterpolation(UActor* manager, float deltaTime) override;

@@ -368,7 +368,6 @@ TEST_F(WalkingReal, TheStoryTitlesPhysicsAnswersMountingAndPlacesTrailers)
 {
 	struct Hooks : StoryPhysicsHooks
 	{
-		void StoryBeginTouch(UActor*, UActor*) override {}
 		void Tick(UActor*, float) override {}
 		bool FindSpot(UActor*, float, float, vec3&) override { return true; }
 		void TickInterpolation(UActor*, float) override {}
