@@ -13,12 +13,6 @@ bool HarryPotterPhysicsHooks::FindSpot(UActor* actor, float radius, float height
 	return HPPhysics::FindSpot(actor, radius, height, location);
 }
 
-void HarryPotterPhysicsHooks::TickInterpolation(UActor* manager, float deltaTime)
-{
-	(void)manager;
-	(void)deltaTime;
-}
-
 bool HarryPotterPhysicsHooks::TryMount(UPawn* pawn, const vec3& up, CollisionHit& hit)
 {
 	return HPPhysics::ClimbLedge(pawn, up, hit);

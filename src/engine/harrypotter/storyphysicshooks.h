@@ -4,14 +4,12 @@
 
 // What the titles' physics answers the level: the per-actor physics tick
 // and the search for a free place, and the ledge rules of the standard modes
-// (climbing onto a ledge, the player's auto-jump). The first title's
-// interpolation manager is not built yet: it does nothing.
+// (climbing onto a ledge, the player's auto-jump).
 class HarryPotterPhysicsHooks : public StoryPhysicsHooks
 {
 public:
 	void Tick(UActor* actor, float deltaTime) override;
 	bool FindSpot(UActor* actor, float radius, float height, vec3& location) override;
-	void TickInterpolation(UActor* manager, float deltaTime) override;
 	bool TryMount(UPawn* pawn, const vec3& up, CollisionHit& hit) override;
 	bool KeepsToLedge(UPawn* pawn) override;
 };

@@ -42,10 +42,14 @@ TEST_F(StoryGameReal, DeclaresWhatTheRealEngineLacks)
 		"Actor.Wideness", "Actor.CollideType", "Actor.bAlignBottom", "Actor.CollisionWidth", "Actor.SpecularGlow", "Actor.SpecularWidth",
 		"Actor.LightRadiusInner", "Actor.LightSource", "Actor.bDarkLight", "Actor.Shadow", "Actor.Opacity", "Actor.TransientSoundPitch",
 		"Actor.SavedPrePivotZ", "Actor.bPersistent", "Pawn.MaxMountHeight", "Pawn.bNoZoneFriction", "Pawn.WeaponLoc", "Pawn.WeaponRot",
-		"Pawn.StepHeight", "Pawn.StepWidth", "PlayerPawn.bAutoJump", "PlayerPawn.bQueuedToSaveGame",
+		"Pawn.StepHeight", "Pawn.StepWidth", "PlayerPawn.bAutoJump", "PlayerPawn.bQueuedToSaveGame", "Actor.IPSpeed",
+		"Actor.bInterpolating_IgnoreRot", "InterpolationPoint.bInstantNextPath", "InterpolationPoint.bFaceMoveDirection",
+		"InterpolationPoint.bConstantSpeed", "InterpolationPoint.bTurnChange", "InterpolationPoint.bNewRotationSmoothing", "InterpolationPoint.Pause",
+		"InterpolationPoint.ViewTargetTag", "InterpolationPoint.ViewTarget", "InterpolationPoint.StartControlPoint",
+		"InterpolationPoint.EndControlPoint", "InterpolationPoint.Smoothing", "InterpolationPoint.DesiredSpeed", "InterpolationPoint.PathDist",
 	};
 	std::vector<std::string> declared = enginetest::StoryGame::Declared();
-	ASSERT_EQ(declared.size(), 28u);
+	ASSERT_EQ(declared.size(), 43u);
 	std::sort(declared.begin(), declared.end());
 	std::vector<std::string> expected = lacking;
 	std::sort(expected.begin(), expected.end());
@@ -58,7 +62,7 @@ TEST_F(StoryGameReal, DeclaresWhatTheRealEngineLacks)
 	{
 		SCOPED_TRACE(std::string(p.Class) + "." + p.Name);
 		EXPECT_TRUE(enginetest::ClassHasProperty(world->Class(p.Class), p.Name));
-		if (std::string(p.Class) == "Carcass")
+		if (std::string(p.Class) == "Carcass" || std::string(p.Class) == "InterpolationPoint")
 			continue;
 		const PropertyOffset offset = FindPropertyOffset(player, p.Name);
 		ASSERT_NE(offset.DataOffset, ~uint64_t(0));

@@ -45,7 +45,6 @@ namespace
 	public:
 		void Tick(UActor*, float) override { Ticks++; }
 		bool FindSpot(UActor*, float, float, vec3&) override { return true; }
-		void TickInterpolation(UActor*, float) override {}
 		int Ticks = 0;
 	};
 }

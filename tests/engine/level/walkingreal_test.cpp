@@ -370,7 +370,6 @@ TEST_F(WalkingReal, TheStoryTitlesPhysicsAnswersMountingAndPlacesTrailers)
 	{
 		void Tick(UActor*, float) override {}
 		bool FindSpot(UActor*, float, float, vec3&) override { return true; }
-		void TickInterpolation(UActor*, float) override {}
 		bool TryMount(UPawn* pawn, const vec3& up, CollisionHit& hit) override
 		{
 			Mounts.push_back({ pawn, up, hit.Normal });

@@ -48,6 +48,21 @@ namespace enginetest
 			{ "PlayerPawn", "bAutoJump", "BoolProperty" },
 			{ "PlayerPawn", "bQueuedToSaveGame", "BoolProperty" },
 			{ "Carcass", "bSlidingCarcass", "BoolProperty" },
+			{ "Actor", "IPSpeed", "FloatProperty" },
+			{ "Actor", "bInterpolating_IgnoreRot", "BoolProperty" },
+			{ "InterpolationPoint", "bInstantNextPath", "BoolProperty" },
+			{ "InterpolationPoint", "bFaceMoveDirection", "BoolProperty" },
+			{ "InterpolationPoint", "bConstantSpeed", "BoolProperty" },
+			{ "InterpolationPoint", "bTurnChange", "BoolProperty" },
+			{ "InterpolationPoint", "bNewRotationSmoothing", "BoolProperty" },
+			{ "InterpolationPoint", "Pause", "FloatProperty", 8 },
+			{ "InterpolationPoint", "ViewTargetTag", "NameProperty", 8 },
+			{ "InterpolationPoint", "ViewTarget", "ObjectProperty", 8 },
+			{ "InterpolationPoint", "StartControlPoint", "Vector" },
+			{ "InterpolationPoint", "EndControlPoint", "Vector" },
+			{ "InterpolationPoint", "Smoothing", "FloatProperty" },
+			{ "InterpolationPoint", "DesiredSpeed", "FloatProperty" },
+			{ "InterpolationPoint", "PathDist", "FloatProperty" },
 		};
 		return properties;
 	}
@@ -107,6 +122,8 @@ namespace enginetest
 				property = GC::New<UByteProperty>(name, type("ByteProperty"), DeclaredFlags);
 			else if (t == "BoolProperty")
 				property = GC::New<UBoolProperty>(name, type("BoolProperty"), DeclaredFlags);
+			else if (t == "NameProperty")
+				property = GC::New<UNameProperty>(name, type("NameProperty"), DeclaredFlags);
 			else if (t == "ObjectProperty" || t == "ArrayProperty")
 			{
 				auto* object = GC::New<UObjectProperty>(t == "ObjectProperty" ? name : NameString(std::string(declared.Name) + "Element"),
@@ -134,6 +151,7 @@ namespace enginetest
 			else
 				ThrowError("The story fixture declares no properties of type " + t);
 			property->Package = engine;
+			property->ArrayDimension = declared.ArrayDim;
 			return property;
 		}
 
