@@ -210,11 +210,13 @@ namespace
 			uint64_t slots = 0;
 			for (const char* base : bases)
 				slots = std::max(slots, (world.Class(base)->StructSize + 7) & ~uint64_t(7));
+			static int made = 0;
 			for (int i = 0; i < 3; i++)
 			{
-				classes[i] = world.Derived(bases[i], (std::string("StoryToucher") + bases[i]).c_str());
-				classes[i]->StructSize = slots + 4 * sizeof(UObject*);
-				classes[i]->PropertyData.Init(classes[i]);
+				// The size set before the defaults are laid out.
+				const std::string name = std::string("StoryToucher") + bases[i] + std::to_string(++made);
+				classes[i] = enginetest::NewDerivedClass(world.Class(bases[i]), name.c_str(), [&](UClass* c) { c->StructSize = slots + 4 * sizeof(UObject*); });
+				classes[i]->ProbeEventMask = ~uint64_t(0);
 				world.Handle(classes[i], "Touch");
 				world.Handle(classes[i], "UnTouch");
 			}
