@@ -1,7 +1,7 @@
 // The Harry Potter titles' rules that the standard physics modes follow when
 // the titles run them: falling off, leaving a ledge, mounting and trailers.
-// The titles' own physics answers mounting and places trailers through the
-// installed hooks.
+// The titles' own physics answers mounting and the player's auto-jump at a
+// ledge, and places trailers, through the installed hooks.
 #include "level/actor.h"
 #include "level/hpphysics.h"
 #include "level/pawn.h"

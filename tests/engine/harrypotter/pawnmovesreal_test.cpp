@@ -2,7 +2,7 @@
 // The titles' pawn movement with pawns of the real Engine.u in the walled
 // room of the physics tests (floor at z = -1000): when the steering step
 // reports arrival in each title, the turn's facing test, the roll's easing,
-// the start of a fall and the stop at an edge.
+// the start of a fall, the stop at an edge and the player's auto-jump.
 #include "harrypotter/storypawnmoves.h"
 #include "level/hpphysics.h"
 
@@ -238,4 +238,54 @@ TEST_F(StoryPawnMovesReal, AFallStartsLevelAndAnEdgeStopGivesUpTheMove)
 	EXPECT_EQ(walker->Acceleration(), vec3(0.0f));
 	EXPECT_FLOAT_EQ(walker->MoveTimer(), -1.0f);
 	EXPECT_EQ(walker->Physics(), 1);
+}
+
+TEST_F(StoryPawnMovesReal, APlayerAutoJumpsAGapOnlyWhenTheJumpLandsHigher)
+{
+	// Two ledges 100 high with a gap from x = 0 to 100 between them; the
+	// player has just walked off the first, running at 300 toward the
+	// second: the jump lands on it, the fall in the gap.
+	AddBlock(vec3(-500.0f, -500.0f, -1000.0f), vec3(0.0f, 500.0f, -900.0f));
+	AddBlock(vec3(100.0f, -500.0f, -1000.0f), vec3(500.0f, 500.0f, -900.0f));
+	UClass* cls = Derived("PlayerPawn");
+	world->Handle(cls, "DoJump", [](UObject* self, UObject*) {
+		UObject::Cast<UActor>(self)->Physics() = 2;
+		return ExpressionValue();
+	});
+	struct Case
+	{
+		const char* what;
+		bool autoJump;
+		vec3 acceleration;
+		float jumpZ;
+		bool jumps;
+	};
+	const Case cases[] = {
+		{ "across the gap", true, vec3(2000.0f, 0.0f, 0.0f), 325.0f, true },
+		{ "without bAutoJump", false, vec3(2000.0f, 0.0f, 0.0f), 325.0f, false },
+		{ "without horizontal acceleration", true, vec3(0.0f, 0.0f, 100.0f), 325.0f, false },
+		{ "a jump too weak to land higher", true, vec3(2000.0f, 0.0f, 0.0f), 10.0f, false },
+	};
+	for (const Case& c : cases)
+	{
+		SCOPED_TRACE(c.what);
+		world->Log->clear();
+		auto* player = Add<UPawn>(cls, vec3(5.0f, 0.0f, -900.0f + 39.0f + 2.0f));
+		player->Physics() = 1;
+		player->Rotation() = Rotator(0, 0, 0);
+		player->Velocity() = vec3(300.0f, 0.0f, 0.0f);
+		player->Acceleration() = c.acceleration;
+		player->JumpZ() = c.jumpZ;
+		storytest::MaxMountHeight(player) = 0.0f;
+		storytest::AutoJump(player) = c.autoJump;
+		EXPECT_EQ(HPPhysics::TryAutoJump(player), c.jumps);
+		EXPECT_EQ(Count("DoJump"), c.jumps ? 1u : 0u);
+		if (c.jumps)
+		{
+			// Taken to the take-off point beyond the edge: 1.5 radii out
+			// from where the trace met the face (a unit off it).
+			EXPECT_NEAR(player->Location().x, 1.0f + 25.5f, 0.05f);
+		}
+		player->Destroy();
+	}
 }
