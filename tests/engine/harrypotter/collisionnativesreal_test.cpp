@@ -193,13 +193,28 @@ TEST_F(StoryCollisionNativesReal, TraceTakesActorsOnlyWhenTheTracerCollidesOrIsA
 		return nativetest::CallNative(277, self, EV::FromVector(vec3()), EV::FromVector(vec3()), EV::FromVector(vec3(2000.0f, 0.0f, -500.0f)), EV(), traceActors, EV(),
 			EV::FromObject(nullptr));
 	};
-	nativetest::Values world = trace(tracer, EV());
-	EXPECT_EQ(world[6].ToObject(), this->world->Info);
-	EXPECT_NEAR(world[0].ToVector().x, 1000.0f, 1.0f);
-	EXPECT_NEAR(world[1].ToVector().x, -1.0f, 1e-4f);
+	nativetest::Values wall = trace(tracer, EV());
+	EXPECT_EQ(wall[6].ToObject(), world->Info);
+	EXPECT_NEAR(wall[0].ToVector().x, 1000.0f, 1.0f);
+	EXPECT_NEAR(wall[1].ToVector().x, -1.0f, 1e-4f);
 	nativetest::Values asked = trace(tracer, EV::FromBool(true));
 	EXPECT_EQ(asked[6].ToObject(), pawn);
 	EXPECT_NEAR(asked[0].ToVector().x, 400.0f - 17.0f, 2.0f);
+	// A mover in the way counts with the world.
+	UModel* block = leveltest::NewModel("QeStoryTraceBlock");
+	leveltest::BspBuilder(block).AddBlock(vec3(-32.0f), vec3(32.0f));
+	block->RootOutside = 1;
+	block->PrimitiveBox = Box{ vec3(-32.0f), vec3(32.0f), true };
+	auto* mover = world->Spawn<UMover>(world->Class("Mover"), vec3(700.0f, 0.0f, -500.0f), 10.0f, 10.0f);
+	world->Level->Collision.RemoveActor(mover);
+	mover->Brush() = block;
+	mover->bCollideWorld() = true;
+	mover->bBlockActors() = true;
+	mover->bBlockPlayers() = true;
+	world->Level->Collision.AddActor(mover);
+	nativetest::Values throughMover = trace(tracer, EV());
+	EXPECT_EQ(throughMover[6].ToObject(), mover);
+	EXPECT_NEAR(throughMover[0].ToVector().x, 700.0f - 32.0f, 2.0f);
 	// A tracer that collides takes actors by default.
 	tracer->bCollideActors() = true;
 	EXPECT_EQ(trace(tracer, EV())[6].ToObject(), pawn);
