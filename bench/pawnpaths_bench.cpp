@@ -4,11 +4,16 @@
 // real Engine.u (the game data's Engine.u; skipped without it). Targets:
 // SearchPath between opposite corners within 200 us, actorReachable of a
 // point about 1000 units away within 150 us, AIPickRandomDestination and
-// FindRandomDest over the whole network within 5 ms.
+// FindRandomDest over the whole network within 5 ms; and the story titles'
+// FindPath across the network within 5 ms and 10,000 of their sight tests
+// within 10 ms.
+#include "harrypotter/hpcollisionnatives.h"
+
 #include "realworld.h"
 
 #include <benchmark/benchmark.h>
 
+#include <cmath>
 #include <vector>
 
 namespace
@@ -201,7 +206,60 @@ namespace
 	}
 }
 
+namespace
+{
+	// The depth-first search from one corner for the name of the opposite
+	// one: the whole network is walked.
+	void StoryFindPathAcross(benchmark::State& state)
+	{
+		if (!Ready(state))
+			return;
+		Network network;
+		UPawn* pawn = network.Walker(network.At(0, 0)->Location() + vec3(20.0f, 20.0f, 0.0f));
+		const NameString goal = network.At(Rows - 1, Columns - 1)->Name;
+		UNavigationPoint* found = nullptr;
+		for (auto _ : state)
+		{
+			found = HPCollisionNatives::FindPath(pawn, network.At(0, 0), goal);
+			benchmark::DoNotOptimize(found);
+		}
+		state.counters["found"] = found ? 1.0 : 0.0;
+	}
+
+	// 10,000 sight tests of a creature toward 100 pawns around it, near and
+	// far, CanSee and LineOfSightTo taken in turn.
+	void StoryCheckSight10000(benchmark::State& state)
+	{
+		if (!Ready(state))
+			return;
+		Network network;
+		UPawn* seer = network.Walker(vec3(0.0f, 0.0f, Standing));
+		seer->SightRadius() = 5000.0f;
+		seer->PeripheralVision() = -1.0f;
+		std::vector<UPawn*> others;
+		for (int i = 0; i < 100; i++)
+		{
+			const float angle = float(i) * 0.0628f;
+			const float distance = 200.0f + 30.0f * float(i);
+			UPawn* other = network.Walker(vec3(std::cos(angle) * distance, std::sin(angle) * distance * 0.5f, Standing));
+			other->Visibility() = 128;
+			others.push_back(other);
+		}
+		int seen = 0;
+		for (auto _ : state)
+		{
+			seen = 0;
+			for (int i = 0; i < 10000; i++)
+				seen += HPCollisionNatives::CheckSight(seer, others[size_t(i % 100)], (i & 1) != 0) ? 1 : 0;
+			benchmark::DoNotOptimize(seen);
+		}
+		state.counters["seen"] = double(seen);
+	}
+}
+
 BENCHMARK(SearchPathAcross)->Unit(benchmark::kMicrosecond);
+BENCHMARK(StoryFindPathAcross)->Unit(benchmark::kMicrosecond);
+BENCHMARK(StoryCheckSight10000)->Unit(benchmark::kMillisecond);
 BENCHMARK(ActorReachableFar)->Unit(benchmark::kMicrosecond);
 BENCHMARK(AIPickRandomDestinationAll)->Unit(benchmark::kMicrosecond);
 BENCHMARK(FindRandomDestAll)->Unit(benchmark::kMicrosecond);

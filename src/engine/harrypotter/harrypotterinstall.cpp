@@ -2,7 +2,9 @@
 
 #include "harrypotter/hp1animation.h"
 #include "harrypotter/hp1animdata.h"
+#include "harrypotter/hpcollisionnatives.h"
 #include "harrypotter/storyactorhooks.h"
+#include "harrypotter/storypawnmoves.h"
 #include "harrypotter/storyphysicshooks.h"
 #include "harrypotter/storysave.h"
 #include "harrypotter/hpviewnatives.h"
@@ -10,6 +12,7 @@
 #include "harrypotter/storysoundnatives.h"
 
 #include "level/storyhooks.h"
+#include "level/storypawnhooks.h"
 #include "package/meshes.h"
 #include "vm/nativeoverrides.h"
 
@@ -17,8 +20,12 @@ void InstallHarryPotterSubsystem()
 {
 	InstallStoryPhysicsHooks(&TheStoryPhysicsHooks());
 	InstallStoryActorHooks(&TheStoryActorHooks());
+	InstallStoryPawnHooks(&TheStoryPawnHooks());
 	HP1Anim::InstallLoader(&HP1Anim::LoadStoryAnimation);
 	NativeOverrideSets::Install(NativeOverrideSets::HP1Anim, &HP1Anim::RegisterNatives);
+	NativeOverrideSets::Install(NativeOverrideSets::HPPhysics, &HPPhysics::RegisterNatives);
+	NativeOverrideSets::Install(NativeOverrideSets::HPCollision, &HPCollisionNatives::RegisterNatives);
+	NativeOverrideSets::Install(NativeOverrideSets::HPPath, &HPPathNatives::RegisterNatives);
 	NativeOverrideSets::Install(NativeOverrideSets::HPBones, &HPBoneNatives::RegisterNatives);
 	NativeOverrideSets::Install(NativeOverrideSets::StorySave, &StorySave::RegisterNatives);
 	NativeOverrideSets::Install(NativeOverrideSets::HPView, &HPViewNatives::RegisterNatives);

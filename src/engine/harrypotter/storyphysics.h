@@ -21,9 +21,9 @@ namespace HPPhysics
 	void Tick(UActor* actor, float deltaTime);
 	// One step of that length: the mode step of the actor's Physics, then
 	// (unless it was destroyed) the rotation step and a pawn's MoveTimer and
-	// AvgPhysicsTime, then one link of its PendingTouch chain. The
-	// interpolation manager is left alone. A time that is not above 0 (or
-	// not finite) does nothing.
+	// AvgPhysicsTime, then one link of its PendingTouch chain. An
+	// interpolation manager runs only its interpolation (with Physics 8). A
+	// time that is not above 0 (or not finite) does nothing.
 	void Dispatch(UActor* actor, float deltaTime);
 
 	// The mode steps the dispatcher runs, by Physics. Tests replace them to

@@ -1,12 +1,7 @@
 #include "harrypotter/storyphysicshooks.h"
 
+#include "harrypotter/storypawnmoves.h"
 #include "harrypotter/storyphysics.h"
-
-void HarryPotterPhysicsHooks::StoryBeginTouch(UActor* actor, UActor* other)
-{
-	(void)actor;
-	(void)other;
-}
 
 void HarryPotterPhysicsHooks::Tick(UActor* actor, float deltaTime)
 {
@@ -18,10 +13,14 @@ bool HarryPotterPhysicsHooks::FindSpot(UActor* actor, float radius, float height
 	return HPPhysics::FindSpot(actor, radius, height, location);
 }
 
-void HarryPotterPhysicsHooks::TickInterpolation(UActor* manager, float deltaTime)
+bool HarryPotterPhysicsHooks::TryMount(UPawn* pawn, const vec3& up, CollisionHit& hit)
 {
-	(void)manager;
-	(void)deltaTime;
+	return HPPhysics::ClimbLedge(pawn, up, hit);
+}
+
+bool HarryPotterPhysicsHooks::KeepsToLedge(UPawn* pawn)
+{
+	return HPPhysics::TryAutoJump(pawn);
 }
 
 void HarryPotterPhysicsHooks::PlaceTrailer(UActor* trailer)

@@ -6,6 +6,7 @@
 #include "level/actors.h"
 #include "level/pawn.h"
 #include "level/scriptevents.h"
+#include "level/storyinterpolation.h"
 
 #include "core/namestring.h"
 #include "core/runninggame.h"
@@ -122,9 +123,14 @@ void HPPhysics::Dispatch(UActor* actor, float deltaTime)
 	// AutonomousPhysics comes here without the tick's checks.
 	if (!(deltaTime > 0.0f) || !std::isfinite(deltaTime))
 		return;
+	// A manager runs only its interpolation, with Physics 8.
 	static const NameString interpolationManager("InterpolationManager");
 	if (actor->IsA(interpolationManager))
+	{
+		if (actor->Physics() == 8)
+			PhysInterpolationManager(actor, deltaTime);
 		return;
+	}
 
 	const ModeSteps& modes = Modes();
 	auto* pawn = UObject::TryCast<UPawn>(actor);

@@ -156,6 +156,17 @@ public:
 	void SetTouchSlotNotified(uint64_t index, bool notified);
 	// Records that the two actors touch and raises Touch on each once.
 	void BeginTouch(UActor* other);
+	// The story titles' touch: this actor records other and hears of it
+	// first, then the other records this one (unless this one's Touch handler
+	// undid the touch); an actor destroyed meanwhile leaves the other's list
+	// silently. StoryAddTouch: other into the free slot with the highest
+	// index; a full list first releases its resting occupants, else a pawn
+	// displaces the first occupant that is no pawn, a player the first pawn
+	// that is no player; otherwise the touch is not recorded. Then Touch on
+	// this actor; whether other still holds its slot afterwards (true when
+	// it was there already or not recorded).
+	void StoryBeginTouch(UActor* other);
+	bool StoryAddTouch(UActor* other);
 	// Clears every slot of either actor that holds the other, with UnTouch
 	// for each slot whose Touch had been raised.
 	void EndTouch(UActor* other);

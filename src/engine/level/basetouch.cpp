@@ -312,8 +312,7 @@ void UActor::BeginTouch(UActor* other)
 		return;
 	if (RunningGame().IsHarryPotter())
 	{
-		if (StoryPhysicsHooks* hooks = GetStoryPhysicsHooks())
-			hooks->StoryBeginTouch(this, other);
+		StoryBeginTouch(other);
 		return;
 	}
 
@@ -344,6 +343,106 @@ void UActor::BeginTouch(UActor* other)
 			other->SetTouchSlotNotified(i, true);
 			CallEvent(other, EventName::Touch, ObjectArgument(this));
 			break;
+		}
+	}
+}
+
+namespace
+{
+	bool IsPawnActor(UActor* actor)
+	{
+		static const NameString pawn("Pawn");
+		return actor->IsA(pawn);
+	}
+
+	bool IsPlayerActor(UActor* actor)
+	{
+		static const NameString isPlayer("bIsPlayer");
+		return actor->GetBoolPropertyByName(isPlayer);
+	}
+}
+
+bool UActor::StoryAddTouch(UActor* other)
+{
+	const uint64_t count = TouchSlotCount();
+	for (uint64_t i = 0; i < count; i++)
+	{
+		if (TouchSlot(i) == other)
+			return true;
+	}
+	// The free slot with the highest index.
+	uint64_t slot = count;
+	for (uint64_t i = count; i-- > 0;)
+	{
+		if (!TouchSlot(i))
+		{
+			slot = i;
+			break;
+		}
+	}
+	// A full list: every resting occupant gives way.
+	if (slot == count)
+	{
+		for (uint64_t i = 0; i < count; i++)
+		{
+			auto* occupant = TryCast<UActor>(TouchSlot(i));
+			if (occupant && occupant->Physics() == 0)
+			{
+				EndTouch(occupant);
+				slot = i;
+			}
+		}
+	}
+	if (slot == count)
+	{
+		// Only a pawn displaces a moving occupant: the first that is no pawn,
+		// else, for a player, the first pawn that is no player.
+		if (!IsPawnActor(other))
+			return true;
+		for (uint64_t i = 0; i < count && slot == count; i++)
+		{
+			auto* occupant = TryCast<UActor>(TouchSlot(i));
+			if (occupant && !IsPawnActor(occupant))
+				slot = i;
+		}
+		if (slot == count)
+		{
+			if (!IsPlayerActor(other))
+				return true;
+			for (uint64_t i = 0; i < count && slot == count; i++)
+			{
+				auto* occupant = TryCast<UActor>(TouchSlot(i));
+				if (occupant && !IsPlayerActor(occupant))
+					slot = i;
+			}
+			if (slot == count)
+				return true;
+		}
+		if (auto* occupant = TryCast<UActor>(TouchSlot(slot)))
+			EndTouch(occupant);
+	}
+	TouchSlot(slot) = other;
+	SetTouchSlotNotified(slot, true);
+	CallEvent(this, EventName::Touch, ObjectArgument(other));
+	return TouchSlot(slot) == other;
+}
+
+void UActor::StoryBeginTouch(UActor* other)
+{
+	if (!StoryAddTouch(other))
+		return;
+	other->StoryAddTouch(this);
+	// An actor destroyed by a Touch handler leaves the other's list without
+	// a word.
+	if (bDeleteMe())
+	{
+		for (uint64_t i = 0; i < other->TouchSlotCount(); i++)
+		{
+			if (other->TouchSlot(i) == this)
+			{
+				other->TouchSlot(i) = nullptr;
+				other->SetTouchSlotNotified(i, false);
+			}
 		}
 	}
 }

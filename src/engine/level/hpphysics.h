@@ -15,14 +15,14 @@ namespace HPPhysics
 	bool IsEnabled();
 
 	// The titles' rules inside the standard modes.
-	// Raises Falling and, unless the script changed Physics, makes the actor
-	// fall; whether it now falls.
+	// Raises Falling (a walker's vertical speed zeroed first) and, unless the
+	// script changed Physics, makes the actor fall; whether it now falls.
 	bool StartFalling(UActor* actor);
 	// Whether the pawn climbed onto a ledge (the titles' physics decides).
 	bool TryMount(UPawn* pawn, const vec3& up, CollisionHit& hit);
 	// A walking pawn that lost its floor: true ends the walking step. With
 	// bCanJump it may fall (MayFall first; false when it falls), otherwise
-	// it stops where it was.
+	// it goes back where it was and gives up its move (MoveTimer -1).
 	bool WalkOffLedge(UPawn* pawn);
 	// The titles' trailer placement.
 	void Trailer(UActor* actor);

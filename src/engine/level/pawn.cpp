@@ -4,6 +4,7 @@
 #include "core/runninggame.h"
 #include "level/playertickhooks.h"
 #include "level/scriptevents.h"
+#include "level/storypawnhooks.h"
 #include "package/inifile.h"
 #include "package/package.h"
 #include "package/packagemanager.h"
@@ -162,5 +163,11 @@ void UPlayerPawn::Tick(float deltaTime)
 
 void UPlayerPawn::UpdateRotation(float deltaTime)
 {
-	(void)deltaTime;
+	// The titles turn their player like their other pawns; elsewhere the
+	// player's own input turns it.
+	if (RunningGame().IsHarryPotter())
+	{
+		if (StoryPawnHooks* hooks = GetStoryPawnHooks())
+			hooks->PawnRotation(this, deltaTime);
+	}
 }

@@ -8,6 +8,7 @@
 #include "level/pawn.h"
 #include "level/scriptevents.h"
 #include "level/storyhooks.h"
+#include "level/storyinterpolation.h"
 
 #include "core/runninggame.h"
 
@@ -148,10 +149,11 @@ void UActor::TickPhysics(float deltaTime)
 				hooks->Tick(this, deltaTime);
 			return;
 		}
-		if (Physics() == 8 && IsA(NameString("InterpolationManager")))
+		static const NameString interpolationManager("InterpolationManager");
+		if (Physics() == 8 && IsA(interpolationManager))
 		{
-			if (hooks)
-				hooks->TickInterpolation(this, deltaTime);
+			// The whole time at once, not in sub-steps.
+			PhysInterpolationManager(this, deltaTime);
 			ProcessPendingTouch();
 			return;
 		}

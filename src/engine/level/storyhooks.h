@@ -13,22 +13,17 @@ struct Box;
 // What the level's movement asks of the Harry Potter titles' own physics and
 // game code, which live in higher libraries: they install an implementation
 // when they start. Until then none is installed and the level does without
-// (the titles' touch registration, physics tick, spot search and
-// interpolation manager do nothing). Main thread only.
+// (the titles' physics tick and spot search do nothing). Main thread only.
 class StoryPhysicsHooks
 {
 public:
 	virtual ~StoryPhysicsHooks() = default;
 
-	// The titles' touch registration in place of the standard one.
-	virtual void StoryBeginTouch(UActor* actor, UActor* other) = 0;
 	// The titles' physics for one actor and tick.
 	virtual void Tick(UActor* actor, float deltaTime) = 0;
 	// The titles' search for a free place for the actor; true when one was
 	// found.
 	virtual bool FindSpot(UActor* actor, float radius, float height, vec3& location) = 0;
-	// The first title's interpolation manager, once per tick.
-	virtual void TickInterpolation(UActor* manager, float deltaTime) = 0;
 
 	// The titles' movement rules that the standard modes ask for when the
 	// titles run them; until the titles' physics answers, nothing happens.

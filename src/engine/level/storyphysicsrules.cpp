@@ -1,7 +1,7 @@
 // The Harry Potter titles' rules that the standard physics modes follow when
 // the titles run them: falling off, leaving a ledge, mounting and trailers.
-// The titles' own physics answers mounting and places trailers through the
-// installed hooks.
+// The titles' own physics answers mounting and the player's auto-jump at a
+// ledge, and places trailers, through the installed hooks.
 #include "level/actor.h"
 #include "level/hpphysics.h"
 #include "level/pawn.h"
@@ -11,6 +11,8 @@
 bool HPPhysics::StartFalling(UActor* actor)
 {
 	const uint8_t before = actor->Physics();
+	if (before == 1)
+		actor->Velocity().z = 0.0f;
 	CallEvent(actor, EventName::Falling);
 	if (actor->bDeleteMe())
 		return false;
@@ -29,7 +31,7 @@ bool HPPhysics::WalkOffLedge(UPawn* pawn)
 {
 	if (StoryPhysicsHooks* hooks = GetStoryPhysicsHooks(); hooks && hooks->KeepsToLedge(pawn))
 		return true;
-	if (pawn->bCanJump())
+	if (pawn->bCanJump() && pawn->IsEventEnabled(static_cast<int32_t>(EventName::MayFall)))
 		CallEvent(pawn, EventName::MayFall);
 	if (pawn->PhysicsChanged(1))
 		return true;
@@ -41,7 +43,8 @@ bool HPPhysics::WalkOffLedge(UPawn* pawn)
 	}
 	pawn->Velocity() = vec3(0.0f);
 	pawn->Acceleration() = vec3(0.0f);
-	pawn->PlaceAt(pawn->OldLocation(), false, false);
+	pawn->SetLocation(pawn->OldLocation());
+	pawn->MoveTimer() = -1.0f;
 	return true;
 }
 

@@ -3,12 +3,16 @@
 // each of its player starts: AI pawns and walking and running players sent
 // into walls, up stairs and over ledges for 5 s at 60 Hz never end a frame
 // inside the world's geometry, and end with their Velocity along the floor;
-// a decoration dropped onto its floors lands where the closed form says.
+// a decoration dropped onto its floors lands where the closed form says;
+// a latent MoveTo started through the script natives walks to its point and
+// ends.
 #include "harrypotter/harrypotterinstall.h"
 #include "level/hpphysics.h"
 #include "level/storyhooks.h"
+#include "vm/frame.h"
 
 #include "fetidworld.h"
+#include "nativecalls.h"
 #include "runninggamescope.h"
 #include "storyphysicsscope.h"
 #include "storyclasses.h"
@@ -124,4 +128,77 @@ TEST_F(FetidWalkingReal, ADropOntoItsFloorsLandsWhereTheClosedFormSays)
 	}
 	EXPECT_GE(drops, int(leveltest::FetidMap::PlayerStarts) / 2);
 	EXPECT_GE(checked, drops * 23);
+}
+
+TEST_F(FetidWalkingReal, ALatentMoveToArrivesAndEnds)
+{
+	ASSERT_NE(Fetid->Level, nullptr);
+	storytest::ModelInWorld inWorld(*world, Fetid->Level);
+	world->Info->ZoneGravity() = vec3(0.0f, 0.0f, -950.0f);
+	world->Info->ZoneVelocity() = vec3(0.0f);
+	world->Info->ZoneTerminalVelocity() = 2500.0f;
+	world->Info->bWaterZone() = false;
+	const vec3 extent(17.0f, 17.0f, 39.0f);
+	constexpr float dt = 1.0f / 60.0f;
+	int moves = 0;
+	int classes = 0;
+	for (UActor* start : Fetid->Starts)
+	{
+		SCOPED_TRACE(moves);
+		UClass* cls = storytest::StoryPawnClass(world->Class("Pawn"), "QeFetidMover" + std::to_string(++classes));
+		cls->ProbeEventMask = 0;
+		auto* pawn = world->Spawn<UPawn>(cls, start->Location(), 17.0f, 39.0f, false);
+		pawn->Region<PointRegion>() = Fetid->Level->FindRegion(start->Location(), world->Info);
+		pawn->bCollideWorld() = true;
+		pawn->Physics() = 2;
+		pawn->Role() = 4;
+		pawn->GroundSpeed() = 400.0f;
+		pawn->AccelRate() = 2048.0f;
+		pawn->MaxDesiredSpeed() = 1.0f;
+		pawn->MaxStepHeight() = 25.0f;
+		pawn->bCanJump() = false;
+		pawn->bAvoidLedges() = false;
+		pawn->Velocity() = vec3(0.0f);
+		pawn->Acceleration() = vec3(0.0f);
+		for (int frame = 0; frame < 120 && pawn->Physics() == 2; frame++)
+			pawn->TickPhysics(dt);
+		if (pawn->Physics() != 1)
+			continue;
+		// Open floor 150 units ahead in one of sixteen headings.
+		const vec3 at = pawn->Location();
+		std::optional<vec3> destination;
+		for (int heading = 0; heading < 16 && !destination; heading++)
+		{
+			const float angle = float(heading) * 0.3926991f;
+			const vec3 to = at + vec3(std::cos(angle), std::sin(angle), 0.0f) * 150.0f;
+			TraceHit hit;
+			if (HPPhysics::Trace(pawn, hit, at, to, TraceFlags::LevelGeometry, extent))
+				continue;
+			if (!HPPhysics::Trace(pawn, hit, to, to - vec3(0.0f, 0.0f, 20.0f), TraceFlags::LevelGeometry, extent) || hit.Normal.z < 0.7f)
+				continue;
+			destination = to;
+		}
+		if (!destination)
+			continue;
+
+		pawn->GotoState(NameString("Moving"), NameString());
+		ASSERT_NE(pawn->StateFrame, nullptr);
+		nativetest::CallNative(500, pawn, ExpressionValue::FromVector(*destination));
+		ASSERT_EQ(pawn->StateFrame->LatentAction, 5);
+		int frames = 0;
+		while (pawn->StateFrame->LatentAction == 5 && frames < 300)
+		{
+			pawn->TickPhysics(dt);
+			pawn->PollLatentMovement(dt);
+			frames++;
+		}
+		EXPECT_EQ(pawn->StateFrame->LatentAction, 0);
+		const vec3 left = *destination - pawn->Location();
+		EXPECT_LT(left.x * left.x + left.y * left.y, 256.0f);
+		EXPECT_EQ(pawn->Physics(), 1);
+		// 150 units at up to 400 units/s: under half a second, not the timer.
+		EXPECT_LT(frames, 90);
+		moves++;
+	}
+	EXPECT_GE(moves, int(leveltest::FetidMap::PlayerStarts) / 2);
 }

@@ -4,7 +4,9 @@
 // (floor at z = -1000) before a wall marked mountable: when a pawn climbs,
 // when it does not, which surfaces carry the mark, and the fall prediction's
 // ten steps.
+#include "harrypotter/storypawnmoves.h"
 #include "harrypotter/storyphysics.h"
+#include "level/hpphysics.h"
 #include "level/model.h"
 #include "level/modelcollider.h"
 
@@ -178,6 +180,10 @@ TEST_F(StoryMountingReal, AFallPredictionStopsAfterTenSteps)
 	const vec3 end = HPPhysics::SimulateFall(pawn, point, velocity, HPPhysics::CollisionExtent(pawn), 100.0f);
 	EXPECT_NEAR(end.x, -500.0f + 10 * 0.2f * 100.0f, 1e-3f);
 	EXPECT_EQ(point, end);
+	// The pawn movement's own prediction too.
+	point = pawn->Location();
+	velocity = vec3(100.0f, 0.0f, 0.0f);
+	EXPECT_NEAR(HPPhysics::PredictFall(pawn, point, velocity, 100.0f).x, -500.0f + 10 * 0.2f * 100.0f, 1e-3f);
 
 	// Under gravity it lands on the floor and stops there.
 	Zone().ZoneGravity() = vec3(0.0f, 0.0f, -950.0f);
@@ -185,4 +191,48 @@ TEST_F(StoryMountingReal, AFallPredictionStopsAfterTenSteps)
 	velocity = vec3(0.0f);
 	const vec3 landed = HPPhysics::SimulateFall(pawn, point, velocity, HPPhysics::CollisionExtent(pawn), 2.0f);
 	EXPECT_NEAR(landed.z, -1000.0f + 39.0f, 2.0f);
+	point = pawn->Location();
+	velocity = vec3(0.0f);
+	EXPECT_NEAR(HPPhysics::PredictFall(pawn, point, velocity, 2.0f).z, -1000.0f + 39.0f, 2.0f);
+}
+
+TEST_F(StoryMountingReal, TheStandardModesMountThroughTheTitlesHook)
+{
+	struct Case
+	{
+		const char* what;
+		uint32_t flags;
+		float maxMountHeight;
+		int32_t yaw;
+		uint8_t physics;
+		bool mounts;
+	};
+	const Case cases[] = {
+		{ "a walker facing a marked wall", Mountable, 150.0f, 0, 1, true },
+		{ "a faller too", Mountable, 150.0f, 0, 2, true },
+		{ "an unmarked wall", 0, 150.0f, 0, 1, false },
+		{ "MaxMountHeight 0", Mountable, 0.0f, 0, 1, false },
+		{ "facing away", Mountable, 150.0f, 32768, 1, false },
+		{ "a ledge out of reach", Mountable, 50.0f, 0, 1, false },
+	};
+	for (const Case& c : cases)
+	{
+		SCOPED_TRACE(c.what);
+		SetUp();
+		AddLedge(c.flags);
+		auto* pawn = Add<UPawn>(Climber, vec3(80.0f, 0.0f, -1000.0f + 39.0f + 2.0f));
+		pawn->Physics() = c.physics;
+		pawn->MaxStepHeight() = 25.0f;
+		pawn->Rotation() = Rotator(0, c.yaw, 0);
+		storytest::MaxMountHeight(pawn) = c.maxMountHeight;
+		CollisionHit hit = pawn->TryMove(vec3(50.0f, 0.0f, 0.0f), false, false);
+		ASSERT_LT(hit.Time, 1.0f);
+		EXPECT_EQ(HPPhysics::TryMount(pawn, vec3(0.0f, 0.0f, 1.0f), hit), c.mounts);
+		EXPECT_EQ(Count("Mount"), c.mounts ? 1u : 0u);
+		if (c.mounts)
+		{
+			EXPECT_EQ(pawn->Base(), world->Info);
+		}
+		TearDown();
+	}
 }

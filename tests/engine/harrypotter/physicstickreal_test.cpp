@@ -114,7 +114,9 @@ TEST_F(PhysicsTickReal, EachPhysicsRunsItsModeThenTheRotation)
 		}
 	}
 
-	// The interpolation manager is left alone in every Physics.
+	// The interpolation manager runs no mode step in any Physics; with 8 it
+	// runs its interpolation, where a manager without an Owner destroys
+	// itself.
 	UClass* manager = enginetest::NewDerivedClass(world->Class("Actor"), "InterpolationManager");
 	for (uint8_t physics : { 1, 2, 8, 9 })
 	{
@@ -123,6 +125,7 @@ TEST_F(PhysicsTickReal, EachPhysicsRunsItsModeThenTheRotation)
 		Calls().clear();
 		actor->TickPhysics(0.05f);
 		EXPECT_TRUE(Calls().empty()) << int(physics);
+		EXPECT_EQ(bool(actor->bDeleteMe()), physics == 8) << int(physics);
 	}
 
 	// An actor whose rate is zero in the low 16 bits does not turn.

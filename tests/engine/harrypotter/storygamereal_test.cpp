@@ -43,10 +43,14 @@ TEST_F(StoryGameReal, DeclaresWhatTheRealEngineLacks)
 		"Actor.LightRadiusInner", "Actor.LightSource", "Actor.bDarkLight", "Actor.Shadow", "Actor.Opacity", "Actor.TransientSoundPitch",
 		"Actor.SavedPrePivotZ", "Actor.bPersistent", "Actor.ExcludeGameStates", "Actor.bInCurrentGameState", "Pawn.MaxMountHeight", "Pawn.bNoZoneFriction", "Pawn.WeaponLoc", "Pawn.WeaponRot",
 		"Pawn.StepHeight", "Pawn.StepWidth", "PlayerPawn.bAutoJump", "PlayerPawn.bQueuedToSaveGame",
-		"PlayerPawn.CurrentGameState", "PlayerPawn.GameStateMasterList", "PlayerPawn.GameStateTokenLen",
+		"PlayerPawn.CurrentGameState", "PlayerPawn.GameStateMasterList", "PlayerPawn.GameStateTokenLen", "Actor.IPSpeed",
+		"Actor.bInterpolating_IgnoreRot", "InterpolationPoint.bInstantNextPath", "InterpolationPoint.bFaceMoveDirection",
+		"InterpolationPoint.bConstantSpeed", "InterpolationPoint.bTurnChange", "InterpolationPoint.bNewRotationSmoothing", "InterpolationPoint.Pause",
+		"InterpolationPoint.ViewTargetTag", "InterpolationPoint.ViewTarget", "InterpolationPoint.StartControlPoint",
+		"InterpolationPoint.EndControlPoint", "InterpolationPoint.Smoothing", "InterpolationPoint.DesiredSpeed", "InterpolationPoint.PathDist",
 	};
 	std::vector<std::string> declared = enginetest::StoryGame::Declared();
-	ASSERT_EQ(declared.size(), 33u);
+	ASSERT_EQ(declared.size(), 48u);
 	std::sort(declared.begin(), declared.end());
 	std::vector<std::string> expected = lacking;
 	std::sort(expected.begin(), expected.end());
@@ -59,7 +63,7 @@ TEST_F(StoryGameReal, DeclaresWhatTheRealEngineLacks)
 	{
 		SCOPED_TRACE(std::string(p.Class) + "." + p.Name);
 		EXPECT_TRUE(enginetest::ClassHasProperty(world->Class(p.Class), p.Name));
-		if (std::string(p.Class) == "Carcass")
+		if (std::string(p.Class) == "Carcass" || std::string(p.Class) == "InterpolationPoint")
 			continue;
 		const PropertyOffset offset = FindPropertyOffset(player, p.Name);
 		ASSERT_NE(offset.DataOffset, ~uint64_t(0));

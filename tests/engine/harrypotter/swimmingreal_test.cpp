@@ -6,6 +6,7 @@
 // the water, a flyer's step up and flying out of the world.
 #include "harrypotter/harrypotterinstall.h"
 #include "harrypotter/storyphysics.h"
+#include "level/modelcollider.h"
 
 #include "core/logger.h"
 
@@ -520,5 +521,50 @@ TEST_F(StorySwimmingReal, NoTimeKeepsTheVelocity)
 		}
 		EXPECT_NEAR(pawn->Velocity().x, 50.0f, 1e-3f);
 		EXPECT_NEAR(pawn->Velocity().z, -200.0f, 1e-3f);
+	}
+}
+
+TEST_F(StorySwimmingReal, ASwimmersWallSlideScalesTheTimeLeftByWhatItGaveBack)
+{
+	// Down and into the wall at x = 1000 (no step-up while sinking this
+	// steeply): the slide down the wall stays in the water. The time left is
+	// scaled by (1 - the slide's hit time) x the part the slide gave back, so
+	// a slide that stays in the water leaves no time at all, blocked or not.
+	struct Case
+	{
+		const char* what;
+		float z;
+		vec3 delta;
+		bool blocked;
+	};
+	const Case cases[] = {
+		{ "a free slide in the water", -500.0f, vec3(30.0f, 0.0f, -60.0f), false },
+		{ "a slide onto the floor", -1000.0f + 39.0f + 15.0f, vec3(30.0f, 0.0f, -20.0f), true },
+	};
+	float lane = -600.0f;
+	for (const Case& c : cases)
+	{
+		SCOPED_TRACE(c.what);
+		lane += 300.0f;
+		UPawn* pawn = Swimmer(world->Class("Pawn"), vec3(1000.0f - 17.0f - 20.0f, lane, c.z), c.delta * 10.0f);
+		TraceHit hit;
+		HPPhysics::MoveActor(pawn, c.delta, hit);
+		ASSERT_LT(hit.Time, 1.0f);
+		ASSERT_NEAR(hit.Normal.x, -1.0f, 1e-4f);
+		const float z = pawn->Location().z;
+		const float slide = c.delta.z * (1.0f - hit.Time);
+		float timeLeft = 0.3f;
+		HPPhysics::SwimmingHitWall(pawn, c.delta, hit, timeLeft);
+		EXPECT_EQ(timeLeft, 0.0f);
+		if (c.blocked)
+		{
+			EXPECT_GT(pawn->Location().z - z, slide + 0.5f);
+			EXPECT_GE(pawn->Location().z, -1000.0f + 39.0f);
+		}
+		else
+		{
+			EXPECT_NEAR(pawn->Location().z - z, slide, 1e-2f);
+		}
+		EXPECT_EQ(pawn->Physics(), 3);
 	}
 }

@@ -2,10 +2,16 @@
 // Bases, zones and touching on actors of the real Engine.u: base changes with
 // their events and the refusal of cycles, the standing count, the touch slots
 // (four fixed ones, or the dynamic array of Unreal Tournament 469) with Touch
-// raised once per side, and the zone events of a pawn stepping into water.
+// raised once per side, the story titles' own slot rules, and the zone events
+// of a pawn stepping into water.
 #include "realworld.h"
+#include "runninggamescope.h"
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
 
 using leveltest::RealWorld;
 
@@ -187,6 +193,206 @@ TEST_F(BaseTouchReal, AFifthOverlapInAFourSlotGameGetsNothing)
 
 	PropOffsets_Actor.Touching = savedTouching;
 	SetRunningGame(saved);
+}
+
+namespace
+{
+	// The story titles' four fixed Touching slots on classes of the test's
+	// own under Actor, Pawn and PlayerPawn: the slots lie at one offset
+	// behind the properties of all three, and the running game is the first
+	// title while the scope lasts.
+	class StoryTouch
+	{
+	public:
+		explicit StoryTouch(RealWorld& world) : world(world), savedTouching(PropOffsets_Actor.Touching)
+		{
+			const char* bases[] = { "Actor", "Pawn", "PlayerPawn" };
+			uint64_t slots = 0;
+			for (const char* base : bases)
+				slots = std::max(slots, (world.Class(base)->StructSize + 7) & ~uint64_t(7));
+			static int made = 0;
+			for (int i = 0; i < 3; i++)
+			{
+				// The size set before the defaults are laid out.
+				const std::string name = std::string("StoryToucher") + bases[i] + std::to_string(++made);
+				classes[i] = enginetest::NewDerivedClass(world.Class(bases[i]), name.c_str(), [&](UClass* c) { c->StructSize = slots + 4 * sizeof(UObject*); });
+				classes[i]->ProbeEventMask = ~uint64_t(0);
+				world.Handle(classes[i], "Touch");
+				world.Handle(classes[i], "UnTouch");
+			}
+			PropOffsets_Actor.Touching = { slots, 1 };
+		}
+		~StoryTouch() { PropOffsets_Actor.Touching = savedTouching; }
+		StoryTouch(const StoryTouch&) = delete;
+		StoryTouch& operator=(const StoryTouch&) = delete;
+
+		UActor* Actor(uint8_t physics = 0) { return Spawn(classes[0], physics); }
+		UPawn* Pawn(bool player, uint8_t physics = 1)
+		{
+			auto* pawn = UObject::Cast<UPawn>(Spawn(classes[player ? 2 : 1], physics));
+			pawn->bIsPlayer() = player;
+			return pawn;
+		}
+
+		// "Object.Event" for each logged call, Object the index in the
+		// spawned actors.
+		std::vector<std::string> Calls() const
+		{
+			std::vector<std::string> calls;
+			for (const leveltest::EventCall& call : *world.Log)
+			{
+				const auto at = std::find(spawned.begin(), spawned.end(), call.Object);
+				calls.push_back(std::to_string(at - spawned.begin()) + "." + call.Handler.substr(call.Handler.find('.') + 1));
+			}
+			return calls;
+		}
+
+		std::vector<UActor*> spawned;
+
+	private:
+		UActor* Spawn(UClass* cls, uint8_t physics)
+		{
+			UActor* actor = world.Spawn(cls, vec3(float(spawned.size()), 0.0f, 0.0f));
+			actor->Physics() = physics;
+			spawned.push_back(actor);
+			return actor;
+		}
+
+		RealWorld& world;
+		PropertyOffset savedTouching;
+		UClass* classes[3] = {};
+		qetest::AlteredGameScope story{ "HP" };
+	};
+
+	std::vector<UObject*> Slots(UActor* actor)
+	{
+		std::vector<UObject*> slots;
+		for (uint64_t i = 0; i < actor->TouchSlotCount(); i++)
+			slots.push_back(actor->TouchSlot(i));
+		return slots;
+	}
+}
+
+TEST_F(BaseTouchReal, StoryTouchesFillTheSlotsFromTheTop)
+{
+	StoryTouch touch(*world);
+	UActor* a = touch.Actor();
+	UActor* b = touch.Actor();
+	UActor* c = touch.Actor();
+	a->BeginTouch(b);
+	a->BeginTouch(c);
+	EXPECT_EQ(a->TouchSlotCount(), 4u);
+	EXPECT_EQ(Slots(a), (std::vector<UObject*>{ nullptr, nullptr, c, b }));
+	EXPECT_EQ(Slots(b), (std::vector<UObject*>{ nullptr, nullptr, nullptr, a }));
+	// This actor hears first, then the other.
+	EXPECT_EQ(touch.Calls(), (std::vector<std::string>{ "0.Touch", "1.Touch", "0.Touch", "2.Touch" }));
+	// Again: nothing.
+	world->Log->clear();
+	b->BeginTouch(a);
+	EXPECT_TRUE(world->Log->empty());
+}
+
+TEST_F(BaseTouchReal, AFullStoryListGivesWayByItsRules)
+{
+	struct Case
+	{
+		const char* what;
+		// The occupants of slots 0 to 3: 'a' an actor, 'p' a pawn, 'P' a
+		// player; upper case among actors is not used. Resting (Physics 0)
+		// or moving.
+		const char* occupants;
+		bool resting;
+		// The newcomer: 'a', 'p' or 'P'.
+		char newcomer;
+		// The slot it takes (-1: not recorded).
+		int slot;
+		// The occupants released, by slot.
+		std::vector<int> released;
+	};
+	const Case cases[] = {
+		{ "four resting actors all give way, the newcomer takes slot 3", "aaaa", true, 'a', 3, { 0, 1, 2, 3 } },
+		{ "an actor meeting four moving ones is not recorded", "aaaa", false, 'a', -1, {} },
+		{ "a pawn displaces the first that is no pawn", "papa", false, 'p', 1, { 1 } },
+		{ "a creature displaces no pawn", "pPpP", false, 'p', -1, {} },
+		{ "a player displaces the first creature", "PpPp", false, 'P', 1, { 1 } },
+		{ "nor any player", "PPPP", false, 'P', -1, {} },
+	};
+	for (const Case& c : cases)
+	{
+		SCOPED_TRACE(c.what);
+		world->Log->clear();
+		StoryTouch touch(*world);
+		auto make = [&](char kind, bool resting) -> UActor* {
+			const uint8_t physics = resting ? 0 : 2;
+			return kind == 'a' ? touch.Actor(physics) : touch.Pawn(kind == 'P', physics);
+		};
+		UActor* center = touch.Actor();
+		std::vector<UActor*> occupants;
+		for (int i = 0; i < 4; i++)
+		{
+			occupants.push_back(make(c.occupants[i], c.resting));
+			center->TouchSlot(uint64_t(i)) = occupants.back();
+			center->SetTouchSlotNotified(uint64_t(i), true);
+			occupants.back()->TouchSlot(3) = center;
+			occupants.back()->SetTouchSlotNotified(3, true);
+		}
+		UActor* newcomer = make(c.newcomer, false);
+		EXPECT_TRUE(center->StoryAddTouch(newcomer));
+
+		std::vector<std::string> expected;
+		for (int slot : c.released)
+		{
+			// UnTouch on the center, then on the occupant (spawned second on).
+			expected.push_back("0.UnTouch");
+			expected.push_back(std::to_string(slot + 1) + ".UnTouch");
+			EXPECT_EQ(occupants[size_t(slot)]->TouchSlot(3), nullptr);
+		}
+		if (c.slot >= 0)
+		{
+			expected.push_back("0.Touch");
+			EXPECT_EQ(center->TouchSlot(uint64_t(c.slot)), newcomer);
+			EXPECT_TRUE(center->TouchSlotNotified(uint64_t(c.slot)));
+		}
+		else
+		{
+			for (int i = 0; i < 4; i++)
+				EXPECT_EQ(center->TouchSlot(uint64_t(i)), occupants[size_t(i)]);
+		}
+		EXPECT_EQ(touch.Calls(), expected);
+	}
+}
+
+TEST_F(BaseTouchReal, AStoryTouchUndoneOrDestroyedInItsHandlerLeavesTheOtherUntold)
+{
+	StoryTouch touch(*world);
+	UActor* a = touch.Pawn(false);
+	UActor* b = touch.Actor();
+	// A's Touch handler ends the touch at once: B never hears of it.
+	world->Handle(a->Class, "Touch", [](UObject* self, UObject* other) {
+		UObject::Cast<UActor>(self)->EndTouch(UObject::Cast<UActor>(other));
+		return ExpressionValue();
+	});
+	a->BeginTouch(b);
+	EXPECT_EQ(touch.Calls(), (std::vector<std::string>{ "0.Touch", "0.UnTouch" }));
+	EXPECT_EQ(Slots(a), std::vector<UObject*>(4, nullptr));
+	EXPECT_EQ(Slots(b), std::vector<UObject*>(4, nullptr));
+
+	// A player that destroys itself in its Touch handler leaves B's list
+	// without an UnTouch on B.
+	world->Log->clear();
+	UActor* c = touch.Pawn(true);
+	world->Handle(c->Class, "Touch", [](UObject* self, UObject*) {
+		UObject::Cast<UActor>(self)->Destroy();
+		return ExpressionValue();
+	});
+	c->BeginTouch(b);
+	EXPECT_TRUE(c->bDeleteMe());
+	EXPECT_FALSE(b->bDeleteMe());
+	EXPECT_EQ(Slots(b), std::vector<UObject*>(4, nullptr));
+	const std::vector<std::string> calls = touch.Calls();
+	ASSERT_FALSE(calls.empty());
+	EXPECT_EQ(calls[0], "2.Touch");
+	EXPECT_EQ(std::count(calls.begin(), calls.end(), "1.UnTouch"), 0);
 }
 
 // A pawn stepping down into water: the Location's zone first (ActorLeaving on

@@ -43,10 +43,8 @@ namespace
 	class RecordingStoryHooks : public StoryPhysicsHooks
 	{
 	public:
-		void StoryBeginTouch(UActor*, UActor*) override {}
 		void Tick(UActor*, float) override { Ticks++; }
 		bool FindSpot(UActor*, float, float, vec3&) override { return true; }
-		void TickInterpolation(UActor*, float) override {}
 		int Ticks = 0;
 	};
 }

@@ -368,10 +368,8 @@ TEST_F(WalkingReal, TheStoryTitlesPhysicsAnswersMountingAndPlacesTrailers)
 {
 	struct Hooks : StoryPhysicsHooks
 	{
-		void StoryBeginTouch(UActor*, UActor*) override {}
 		void Tick(UActor*, float) override {}
 		bool FindSpot(UActor*, float, float, vec3&) override { return true; }
-		void TickInterpolation(UActor*, float) override {}
 		bool TryMount(UPawn* pawn, const vec3& up, CollisionHit& hit) override
 		{
 			Mounts.push_back({ pawn, up, hit.Normal });

@@ -53,6 +53,21 @@ namespace enginetest
 			{ "PlayerPawn", "GameStateMasterList", "StrProperty" },
 			{ "PlayerPawn", "GameStateTokenLen", "IntProperty" },
 			{ "Carcass", "bSlidingCarcass", "BoolProperty" },
+			{ "Actor", "IPSpeed", "FloatProperty" },
+			{ "Actor", "bInterpolating_IgnoreRot", "BoolProperty" },
+			{ "InterpolationPoint", "bInstantNextPath", "BoolProperty" },
+			{ "InterpolationPoint", "bFaceMoveDirection", "BoolProperty" },
+			{ "InterpolationPoint", "bConstantSpeed", "BoolProperty" },
+			{ "InterpolationPoint", "bTurnChange", "BoolProperty" },
+			{ "InterpolationPoint", "bNewRotationSmoothing", "BoolProperty" },
+			{ "InterpolationPoint", "Pause", "FloatProperty", 8 },
+			{ "InterpolationPoint", "ViewTargetTag", "NameProperty", 8 },
+			{ "InterpolationPoint", "ViewTarget", "ObjectProperty", 8 },
+			{ "InterpolationPoint", "StartControlPoint", "Vector" },
+			{ "InterpolationPoint", "EndControlPoint", "Vector" },
+			{ "InterpolationPoint", "Smoothing", "FloatProperty" },
+			{ "InterpolationPoint", "DesiredSpeed", "FloatProperty" },
+			{ "InterpolationPoint", "PathDist", "FloatProperty" },
 		};
 		return properties;
 	}
@@ -116,6 +131,8 @@ namespace enginetest
 				property = GC::New<UIntProperty>(name, type("IntProperty"), DeclaredFlags);
 			else if (t == "StrProperty")
 				property = GC::New<UStrProperty>(name, type("StrProperty"), DeclaredFlags);
+			else if (t == "NameProperty")
+				property = GC::New<UNameProperty>(name, type("NameProperty"), DeclaredFlags);
 			else if (t == "ObjectProperty" || t == "ArrayProperty")
 			{
 				auto* object = GC::New<UObjectProperty>(t == "ObjectProperty" ? name : NameString(std::string(declared.Name) + "Element"),
@@ -143,6 +160,7 @@ namespace enginetest
 			else
 				ThrowError("The story fixture declares no properties of type " + t);
 			property->Package = engine;
+			property->ArrayDimension = declared.ArrayDim;
 			return property;
 		}
 

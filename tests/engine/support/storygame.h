@@ -23,13 +23,16 @@ namespace enginetest
 	// A property that only the titles' Engine.u declares: the Engine class
 	// that declares it, its name and the Core class of its type
 	// ("FloatProperty", "ByteProperty", "BoolProperty", "IntProperty",
-	// "StrProperty", "ObjectProperty", "ArrayProperty" of actors, "Vector" or
-	// "Rotator" for a struct).
+	// "NameProperty", "StrProperty", "ObjectProperty", "ArrayProperty" of
+	// actors, "Vector" or "Rotator" for a struct), and the length of a static
+	// array.
 	struct TitleOnlyProperty
 	{
 		const char* Class;
 		const char* Name;
 		const char* Type;
+		// A static array's length.
+		int ArrayDim = 1;
 	};
 
 	// The titles' properties in the order each class declares them: on
@@ -38,7 +41,10 @@ namespace enginetest
 	// Visibility, WeaponLoc, WeaponRot, StepHeight and StepWidth; on
 	// PlayerPawn bAutoJump, bQueuedToSaveGame and the game state's
 	// CurrentGameState, GameStateMasterList and GameStateTokenLen; on Carcass
-	// bSlidingCarcass.
+	// bSlidingCarcass; the interpolation's IPSpeed and
+	// bInterpolating_IgnoreRot on Actor and its 13 on InterpolationPoint
+	// (flags, eight pauses with view tags and targets, control points,
+	// smoothing, speed and path length).
 	const std::vector<TitleOnlyProperty>& TitleOnlyProperties();
 
 	// Whether the class (with its bases) has a property of that name.
