@@ -217,6 +217,22 @@ bool Engine::Hosts::WindowDebug()
 	return engine->DxWindowDebug;
 }
 
+UObject* Engine::Hosts::FindMissionConversations()
+{
+	return engine->FindMissionConversations();
+}
+
+void Engine::Hosts::SetRootWindow(URootWindow* root)
+{
+	engine->RootWindow = root;
+}
+
+void Engine::Hosts::RequestSave(int32_t slot, const std::string& description)
+{
+	engine->PendingSaveSlot = slot;
+	engine->PendingSaveDescription = description;
+}
+
 void Engine::InstallHosts()
 {
 	InstalledHosts = std::make_unique<Hosts>(this);
@@ -225,6 +241,7 @@ void Engine::InstallHosts()
 	LevelHost::Install(InstalledHosts.get());
 	RenderHost::Install(InstalledHosts.get());
 	InstallWindowHost(InstalledHosts.get());
+	DeusExGameHost::Install(InstalledHosts.get());
 	UWaveTexture::LevelTimeSeconds = &CurrentLevelTimeSeconds;
 	RenderStoryHooks::Install(&ModOverlays());
 	PlayerTickHooks::InstallSuppressFilter(&HP1::Mods::SuppressPlayerTick);
@@ -237,6 +254,7 @@ void Engine::RemoveHosts()
 	UWaveTexture::LevelTimeSeconds = nullptr;
 	PlayerTickHooks::InstallSuppressFilter(nullptr);
 	RenderStoryHooks::Install(nullptr);
+	DeusExGameHost::Install(nullptr);
 	InstallWindowHost(nullptr);
 	RenderHost::Install(nullptr);
 	LevelHost::Install(nullptr);

@@ -2,6 +2,7 @@
 
 #include "app/engine.h"
 #include "audio/audiodevice.h"
+#include "deusex/gamehost.h"
 #include "deusex/windowhost.h"
 #include "level/level.h"
 #include "natives/objectservices.h"
@@ -10,8 +11,8 @@
 // The engine's answers to the lower libraries: the clock and current level
 // for the Object natives, the view actor for audio, the current map for the
 // level code, what the renderer draws from, and the extension windows' float
-// property.
-struct Engine::Hosts : public ObjectNativesHost, public AudioViewHost, public LevelHost, public RenderHost, public WindowHost
+// property, and what the Deus Ex game classes ask.
+struct Engine::Hosts : public ObjectNativesHost, public AudioViewHost, public LevelHost, public RenderHost, public WindowHost, public DeusExGameHost
 {
 	explicit Hosts(Engine* engine) : engine(engine) {}
 
@@ -65,6 +66,12 @@ struct Engine::Hosts : public ObjectNativesHost, public AudioViewHost, public Le
 	UObject* GraphicsContext() override;
 	// The "dxwindowdebug" switch.
 	bool WindowDebug() override;
+
+	// The Deus Ex game classes' view: the mission's conversations, the root
+	// window, and the save that the frame serves after drawing.
+	UObject* FindMissionConversations() override;
+	void SetRootWindow(URootWindow* root) override;
+	void RequestSave(int32_t slot, const std::string& description) override;
 
 	Engine* engine;
 };

@@ -91,35 +91,7 @@ void RegisterWebResponseNatives()
 {
 }
 
-void RegisterConEventNatives()
-{
-}
-
-void RegisterConEventRandomLabelNatives()
-{
-}
-
-void RegisterConversationNatives()
-{
-}
-
-void RegisterDebugInfoNatives()
-{
-}
-
-void RegisterDeusExDecorationNatives()
-{
-}
-
-void RegisterDeusExPlayerNatives()
-{
-}
-
 void RegisterDeusExSaveInfoNatives()
-{
-}
-
-void RegisterDumpLocationNatives()
 {
 }
 
@@ -132,14 +104,6 @@ void RegisterExtStringNatives()
 }
 
 void RegisterGameDirectoryNatives()
-{
-}
-
-void RegisterParticleIteratorNatives()
-{
-}
-
-void RegisterPlayerPawnExtNatives()
 {
 }
 
