@@ -6,6 +6,9 @@
 #include "app/engine.h"
 #include "app/engineclasses.h"
 #include "deusex/deusexclasses.h"
+#include "deusex/gamehost.h"
+#include "deusex/windows.h"
+#include "render/renderhost.h"
 #include "level/actor.h"
 #include "level/actors.h"
 #include "level/level.h"
@@ -411,4 +414,51 @@ TEST(SaveGames, AMapNameFromTheUserIniWritesInsideTheSaveFolderOnly)
 		// The map name stays the save's display text.
 		EXPECT_EQ(*static_cast<std::string*>(saveInfo->PropertyValueRefByName("MapName")), engine.LevelInfo->LevelURL.Map);
 	}
+}
+
+// The Deus Ex player's SaveGame only asks (through the host the Engine
+// installs): the last request of a frame is served once, after the frame,
+// and an unloaded level takes the root window with it.
+TEST(SaveGames, DeusExPlayersRequestIsSavedOnceAfterTheFrame)
+{
+	QE_REQUIRE_GAMEDATA(realFolder);
+	SavesGame game(realFolder);
+	Engine& engine = *game.engine;
+	UDXSaveInfo* saveInfo = PlayDeusExWithSaveInfoFixture(engine);
+	ASSERT_NE(saveInfo, nullptr);
+	const fs::path saveFolder = engine.Packages->saveFolder;
+	auto description = [&] { return *static_cast<std::string*>(saveInfo->PropertyValueRefByName("Description")); };
+
+	DeusExGameHost::Get().RequestSave(3, "A");
+	DeusExGameHost::Get().RequestSave(4, "B");
+	EXPECT_EQ(engine.PendingSaveSlot, 4);
+	engine.RunFrame();
+	EXPECT_FALSE(fs::exists(saveFolder / "Save0003"));
+	EXPECT_TRUE(fs::is_regular_file(saveFolder / "Save0004" / "SaveInfo.usa"));
+	EXPECT_EQ(saveInfo->GetIntPropertyByName("DirectoryIndex"), 4);
+	EXPECT_EQ(description(), "B");
+	EXPECT_EQ(engine.PendingSaveSlot, -2);
+	EXPECT_EQ(engine.PendingSaveDescription, "");
+
+	// Served once: the next frame writes nothing again.
+	fs::remove_all(saveFolder / "Save0004");
+	engine.RunFrame();
+	EXPECT_FALSE(fs::exists(saveFolder / "Save0004"));
+
+	DeusExGameHost::Get().RequestSave(3, "");
+	engine.RunFrame();
+	EXPECT_TRUE(fs::is_regular_file(saveFolder / "Save0003" / "SaveInfo.usa"));
+	EXPECT_EQ(saveInfo->GetIntPropertyByName("DirectoryIndex"), 3);
+	EXPECT_EQ(description(), "");
+
+	// The root window the player makes is the Engine's until the level goes.
+	UClass* objectClass = engine.Packages->FindClass(NameString("Core.Object"));
+	ASSERT_NE(objectClass, nullptr);
+	UClass* rootClass = enginetest::NewDerivedClass(objectClass, "RootWindowFixture");
+	engine.Packages->RegisterNativeClass<URootWindow>(NameString("Core"), NameString("RootWindowFixture"), NameString("Object"));
+	auto* root = UObject::Cast<URootWindow>(engine.Packages->GetPackage("Transient")->NewObject(NameString("dxRootWindow"), rootClass, 0x4000, true));
+	DeusExGameHost::Get().SetRootWindow(root);
+	EXPECT_EQ(RenderHost::Get().RootWindow(), root);
+	engine.UnloadLevel();
+	EXPECT_EQ(RenderHost::Get().RootWindow(), nullptr);
 }

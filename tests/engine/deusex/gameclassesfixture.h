@@ -5,8 +5,8 @@
 // classes (so that FindClass finds them by path), a map package with a level
 // whose actor list the test fills, and hosts that give the natives that
 // level, that package and the mission's conversations and keep the root
-// window and the save the natives hand to the Engine. The conversation,
-// player and decoration natives are the only ones registered.
+// window and the save the natives hand to the Engine. The manager entered
+// the Deus Ex natives.
 #include "deusex/consys.h"
 #include "deusex/deusexclasses.h"
 #include "deusex/deusexregistrars.h"
@@ -63,16 +63,6 @@ namespace dxtest
 			LevelHost::Install(&gameHosts);
 			DeusExGameHost::Install(&gameHosts);
 
-			NativeFunctions::ClearNativeTables();
-			RegisterConEventNatives();
-			RegisterConEventRandomLabelNatives();
-			RegisterConversationNatives();
-			RegisterPlayerPawnExtNatives();
-			RegisterDeusExPlayerNatives();
-			RegisterDeusExDecorationNatives();
-			RegisterDumpLocationNatives();
-			RegisterDebugInfoNatives();
-			RegisterParticleIteratorNatives();
 			// The actors of these tests are scripted pawns.
 			ActorNamesOf("ScriptedPawn");
 		}
