@@ -462,3 +462,57 @@ TEST(SaveGames, DeusExPlayersRequestIsSavedOnceAfterTheFrame)
 	engine.UnloadLevel();
 	EXPECT_EQ(RenderHost::Get().RootWindow(), nullptr);
 }
+
+// A Deus Ex save carries the objects of "Transient" that its level's objects
+// reach through their saved properties (the story state: the flag store, the
+// history, the logs), as exports of the file that load with it; the
+// Engine's own objects and what nothing reaches stay out. Lists of the real
+// UWindow package stand in for the story objects.
+TEST(SaveGames, DeusExCarriesTheTransientObjectsItsLevelReaches)
+{
+	QE_REQUIRE_GAMEDATA(realFolder);
+	SavesGame game(realFolder);
+	Engine& engine = *game.engine;
+	UDXSaveInfo* saveInfo = PlayDeusExWithSaveInfoFixture(engine);
+	ASSERT_NE(saveInfo, nullptr);
+	UClass* listClass = engine.Packages->FindClass(NameString("UWindow.UWindowList"));
+	ASSERT_NE(listClass, nullptr);
+	Package* transient = engine.Packages->GetTransientPackage();
+	UObject* first = transient->NewObject(NameString("StoryFirst"), listClass, 0x4000, true);
+	UObject* second = transient->NewObject(NameString("StorySecond"), listClass, 0x4000, true);
+	transient->NewObject(NameString("StoryLoose"), listClass, 0x4000, true);
+	first->SetObjectPropertyByName(NameString("Next"), second);
+	second->SetObjectPropertyByName(NameString("Prev"), first);
+	second->SetObjectPropertyByName(NameString("Sentinel"), saveInfo);
+	UActor* holder = enginetest::FirstActorOfClass(engine, "SpectatorCam");
+	ASSERT_NE(holder, nullptr);
+	holder->Target() = first;
+	engine.LevelInfo->Target() = saveInfo;
+
+	engine.SaveGame(6, "Story");
+	const fs::path file = engine.Packages->saveFolder / "Save0006" / "Entry.usa";
+	ASSERT_TRUE(fs::is_regular_file(file));
+	Package* written = NewPackageFromPath(engine.Packages.get(), "Save0006Carried", file.string());
+	std::vector<std::string> exports;
+	for (const ExportTableEntry& entry : written->exports)
+		exports.push_back(written->GetName(entry.ObjectName).ToString());
+	auto has = [&](const char* name) { return std::find(exports.begin(), exports.end(), name) != exports.end(); };
+	EXPECT_TRUE(has("StoryFirst"));
+	EXPECT_TRUE(has("StorySecond"));
+	EXPECT_FALSE(has("StoryLoose")) << "nothing reaches it";
+	EXPECT_FALSE(has("DeusExSaveInfo")) << "the Engine's own";
+
+	UObject* restoredFirst = written->GetUObject(NameString("UWindowList"), NameString("StoryFirst"));
+	ASSERT_NE(restoredFirst, nullptr);
+	EXPECT_NE(restoredFirst, first);
+	EXPECT_EQ(restoredFirst->Package, written);
+	UObject* restoredSecond = restoredFirst->GetObjectPropertyByName(NameString("Next"));
+	ASSERT_NE(restoredSecond, nullptr);
+	EXPECT_EQ(restoredSecond->Name.ToString(), "StorySecond");
+	EXPECT_EQ(restoredSecond->Package, written);
+	EXPECT_EQ(restoredSecond->GetObjectPropertyByName(NameString("Prev")), restoredFirst);
+	EXPECT_EQ(restoredSecond->GetObjectPropertyByName(NameString("Sentinel")), nullptr);
+	auto* restoredHolder = UObject::Cast<UActor>(written->GetUObject(NameString("SpectatorCam"), holder->Name));
+	ASSERT_NE(restoredHolder, nullptr);
+	EXPECT_EQ(restoredHolder->Target(), restoredFirst);
+}
