@@ -132,6 +132,17 @@ TEST_F(ConversationNatives, Census)
 	EXPECT_EQ(entered[1052], "PlayerPawnExt.InitRootWindow");
 	EXPECT_EQ(entered[3011], "DeusExPlayer.SaveGame");
 
+	// A Deus Ex manager enters the same when it starts.
+	std::map<int32_t, std::string> started;
+	NativeFunctions::SetRegistrationObserver([&](const NameString& cls, const NameString& function, int32_t index) {
+		if (byClass.count(cls.ToString()) || cls.ToString() == "ConEvent")
+			started[index] = cls.ToString() + "." + function.ToString();
+	});
+	qetest::ScratchFolder another;
+	enginetest::InMemoryDeusEx deusEx = enginetest::StartInMemoryDeusEx(another.Path());
+	NativeFunctions::SetRegistrationObserver({});
+	EXPECT_EQ(started, entered);
+
 	std::vector<std::string> utEntries = enginetest::NativesAnotherGameRegisters(
 		{ "Conversation", "ConEvent", "ConEventRandomLabel", "PlayerPawnExt", "DeusExPlayer", "DeusExDecoration", "DumpLocation", "DebugInfo", "ParticleIterator" });
 	EXPECT_TRUE(utEntries.empty()) << utEntries.front();
