@@ -207,7 +207,7 @@ TEST_F(ConversationNatives, BindActorEventsMatchesNamesExactlyByTheKindsRules)
 TEST_F(ConversationNatives, BindEventsIgnoresCaseTakesTheLaterActorAndTheInvokerWins)
 {
 	const PropertyOffsets_ConEventSpeech& speech = PropOffsets_ConEventSpeech;
-	UActor* first = Actor("Paul");
+	Actor("Paul");
 	UActor* later = Actor("PAUL", "Jock");
 	Actor("", "Tong");
 	UActor* camera = Actor("Cam");
@@ -235,7 +235,6 @@ TEST_F(ConversationNatives, BindEventsIgnoresCaseTakesTheLaterActorAndTheInvoker
 	EXPECT_EQ(Ref(give, PropOffsets_ConEventTransferObject.toActor), nullptr) << "an empty name binds no one";
 	EXPECT_EQ(Ref(look, PropOffsets_ConEventMoveCamera.cameraActor), camera);
 	EXPECT_EQ(Ref(trade, PropOffsets_ConEventTrade.eventOwner), nullptr) << "a name no actor carries clears the reference";
-	(void)first;
 
 	UActor* invoker = UObject::Cast<UActor>(New("ScriptedPawn"));
 	invoker->BindName<std::string>() = "Paul";

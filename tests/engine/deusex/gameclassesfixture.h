@@ -166,8 +166,8 @@ namespace dxtest
 			return conversation;
 		}
 
-		// An event of that class and kind; the names go into its name
-		// properties in the order of the class's table.
+		// An event of that class and kind (its names and actors are set by
+		// the test).
 		UObject* Event(const char* className, uint8_t kind)
 		{
 			UConEvent* event = UObject::Cast<UConEvent>(New(className));
