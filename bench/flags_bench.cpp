@@ -1,11 +1,16 @@
 // Deus Ex's flag store over the stand-in classes laid out in memory, holding
 // 5,000 int and bool flags: GetBool through the native table (target median
-// 150 ns) and a walk of an iteration over every flag (target 1 ms).
+// 150 ns) and a walk of an iteration over every flag (target 1 ms). And a
+// conversation of 50 events bound to a level of 2,000 actors through
+// BindEvents (target 1 ms).
 
+#include "deusex/consys.h"
 #include "deusex/deusexinstall.h"
 #include "deusex/deusexregistrars.h"
 #include "deusex/flags.h"
+#include "level/level.h"
 #include "level/levelinstall.h"
+#include "natives/objectservices.h"
 #include "level/scriptevents.h"
 #include "native/nativeclasses.h"
 #include "native/nativeinstall.h"
@@ -127,4 +132,97 @@ namespace
 		}
 	}
 	BENCHMARK(BM_FlagIterateAll)->Unit(benchmark::kMicrosecond);
+
+	// The level the conversation natives bind from.
+	struct LevelOnly : ObjectNativesHost
+	{
+		ULevelBase* level = nullptr;
+		ULevelBase* CurrentLevel() override { return level; }
+	};
+
+	// 2,000 scripted pawns of 500 names (four of each, in other letter
+	// cases), and a conversation of 50 events of the five kinds that bind,
+	// naming them and some no one carries.
+	struct Conversations
+	{
+		Conversations()
+		{
+			Flags& flags = Flags::Get();
+			Package* map = NewPackageFromStrings(flags.manager.get(), "ConMap", "");
+			auto root = std::make_unique<GCRoot>();
+			root->Link();
+			root->Object = map;
+			flags.manager->packages[NameString("ConMap")] = std::move(root);
+			UClass* pawn = flags.classes.at("ScriptedPawn");
+			PropOffsets_Actor.BindName = FindPropertyOffset(pawn, "BindName");
+			PropOffsets_Actor.BarkBindName = FindPropertyOffset(pawn, "BarkBindName");
+			level = GC::New<ULevel>(NameString("MyLevel"), nullptr, ObjectFlags(0));
+			level->Package = map;
+			for (int i = 0; i < 2000; i++)
+			{
+				UActor* actor = UObject::Cast<UActor>(map->NewObject(NameString(), pawn, ObjectFlags(0), true));
+				std::string name = "Person" + std::to_string(i % 500);
+				if (i >= 1000)
+					name[0] = 'p';
+				actor->BindName<std::string>() = name;
+				level->Actors.Add(actor);
+			}
+			host.level = level;
+
+			conversation = UObject::Cast<UConversation>(map->NewObject(NameString("Con"), flags.classes.at("Conversation"), ObjectFlags(0), true));
+			struct Kind
+			{
+				const char* Class;
+				uint8_t Code;
+				std::vector<PropertyOffset> Names;
+			};
+			const std::vector<Kind> kinds = {
+				{ "ConEventSpeech", 0, { PropOffsets_ConEventSpeech.speakerName, PropOffsets_ConEventSpeech.speakingToName } },
+				{ "ConEventTransferObject", 5, { PropOffsets_ConEventTransferObject.fromName, PropOffsets_ConEventTransferObject.toName } },
+				{ "ConEventMoveCamera", 6, { PropOffsets_ConEventMoveCamera.cameraActorName } },
+				{ "ConEventAnimation", 7, { PropOffsets_ConEventAnimation.eventOwnerName } },
+				{ "ConEventTrade", 8, { PropOffsets_ConEventTrade.eventOwnerName } },
+			};
+			UObject* next = nullptr;
+			for (int i = 0; i < 50; i++)
+			{
+				const Kind& kind = kinds[size_t(i) % kinds.size()];
+				auto* event = UObject::Cast<UConEvent>(map->NewObject(NameString(), flags.classes.at(kind.Class), ObjectFlags(0), true));
+				event->eventType() = kind.Code;
+				event->nextEvent() = next;
+				int n = 0;
+				for (const PropertyOffset& offset : kind.Names)
+					PropertyRef<std::string>(event, offset) = i % 10 == 0 ? "Nobody" : "PERSON" + std::to_string((i * 7 + n++) % 500);
+				next = event;
+			}
+			conversation->eventList() = next;
+		}
+
+		static Conversations& Get()
+		{
+			static Conversations conversations;
+			return conversations;
+		}
+
+		ULevel* level = nullptr;
+		UConversation* conversation = nullptr;
+		LevelOnly host;
+	};
+
+	void BM_ConversationBindEvents(benchmark::State& state)
+	{
+		Conversations& conversations = Conversations::Get();
+		ObjectNativesHost::Install(&conversations.host);
+		UObject* headOwner = nullptr;
+		for (auto _ : state)
+		{
+			conversations.conversation->BindEvents(nullptr);
+			headOwner = PropertyRef<UObject*>(conversations.conversation->eventList(), PropOffsets_ConEventTrade.eventOwner);
+			benchmark::DoNotOptimize(headOwner);
+		}
+		ObjectNativesHost::Install(nullptr);
+		if (!headOwner)
+			state.SkipWithError("the conversation bound no one");
+	}
+	BENCHMARK(BM_ConversationBindEvents)->Unit(benchmark::kMicrosecond);
 }

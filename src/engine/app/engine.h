@@ -144,7 +144,8 @@ public:
 	uint8_t PendingTravelType = 0;
 	bool PendingTravelItems = false;
 	bool ReturnToEntry = false;
-	// The slot of a save asked for by a console command; -2: none.
+	// The slot of a save asked for by a console command or by the Deus Ex
+	// player's SaveGame; -2: none.
 	int32_t PendingSaveSlot = -2;
 	std::string PendingSaveDescription;
 

@@ -242,6 +242,22 @@ void Engine::Hosts::ClientTravel(const std::string& url)
 	engine->ClientTravel(url, 0, false);
 }
 
+UObject* Engine::Hosts::FindMissionConversations()
+{
+	return engine->FindMissionConversations();
+}
+
+void Engine::Hosts::SetRootWindow(URootWindow* root)
+{
+	engine->RootWindow = root;
+}
+
+void Engine::Hosts::RequestSave(int32_t slot, const std::string& description)
+{
+	engine->PendingSaveSlot = slot;
+	engine->PendingSaveDescription = description;
+}
+
 void Engine::InstallHosts()
 {
 	InstalledHosts = std::make_unique<Hosts>(this);
@@ -251,6 +267,7 @@ void Engine::InstallHosts()
 	RenderHost::Install(InstalledHosts.get());
 	InstallWindowHost(InstalledHosts.get());
 	StoryEngineHost::Install(InstalledHosts.get());
+	DeusExGameHost::Install(InstalledHosts.get());
 	UWaveTexture::LevelTimeSeconds = &CurrentLevelTimeSeconds;
 	RenderStoryHooks::Install(&ModOverlays());
 	PlayerTickHooks::InstallSuppressFilter(&HP1::Mods::SuppressPlayerTick);
@@ -264,6 +281,7 @@ void Engine::RemoveHosts()
 	PlayerTickHooks::InstallSuppressFilter(nullptr);
 	RenderStoryHooks::Install(nullptr);
 	StoryEngineHost::Install(nullptr);
+	DeusExGameHost::Install(nullptr);
 	InstallWindowHost(nullptr);
 	RenderHost::Install(nullptr);
 	LevelHost::Install(nullptr);

@@ -2,6 +2,7 @@
 
 #include "app/engine.h"
 #include "audio/audiodevice.h"
+#include "deusex/gamehost.h"
 #include "deusex/windowhost.h"
 #include "harrypotter/storyenginehost.h"
 #include "level/level.h"
@@ -11,8 +12,10 @@
 // The engine's answers to the lower libraries: the clock and current level
 // for the Object natives, the view actor for audio, the current map for the
 // level code, what the renderer draws from, the extension windows' float
-// property, and the story titles' saves and options.
-struct Engine::Hosts : public ObjectNativesHost, public AudioViewHost, public LevelHost, public RenderHost, public WindowHost, public StoryEngineHost
+// property, the story titles' saves and options, and what the Deus Ex game
+// classes ask.
+struct Engine::Hosts : public ObjectNativesHost, public AudioViewHost, public LevelHost, public RenderHost, public WindowHost, public StoryEngineHost,
+					   public DeusExGameHost
 {
 	explicit Hosts(Engine* engine) : engine(engine) {}
 
@@ -74,6 +77,12 @@ struct Engine::Hosts : public ObjectNativesHost, public AudioViewHost, public Le
 	void SaveGame(int32_t slot, const std::string& description) override;
 	void UpdateView() override;
 	void ClientTravel(const std::string& url) override;
+
+	// The Deus Ex game classes' view: the mission's conversations, the root
+	// window, and the save that the frame serves after drawing.
+	UObject* FindMissionConversations() override;
+	void SetRootWindow(URootWindow* root) override;
+	void RequestSave(int32_t slot, const std::string& description) override;
 
 	Engine* engine;
 };

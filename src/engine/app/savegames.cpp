@@ -5,11 +5,16 @@
 #include "app/engine.h"
 
 #include "app/engineclasses.h"
+#include "app/netclasses.h"
 #include "app/storyhooks.h"
 #include "core/errors.h"
+#include "audio/audioclasses.h"
 #include "core/logger.h"
+#include "deusex/consys.h"
 #include "deusex/deusexclasses.h"
 #include "deusex/savefolders.h"
+#include "deusex/graphicscontext.h"
+#include "deusex/windows.h"
 #include "level/actor.h"
 #include "level/actors.h"
 #include "level/level.h"
@@ -20,11 +25,14 @@
 #include "package/plainfilename.h"
 #include "package/ufield.h"
 #include "package/uproperty.h"
+#include "render/renderclasses.h"
 #include "render/rendersubsystem.h"
 
 #include <charconv>
 #include <filesystem>
 #include <system_error>
+#include <unordered_set>
+#include <vector>
 
 namespace
 {
@@ -114,6 +122,60 @@ namespace
 	}
 }
 
+namespace
+{
+	// The objects of "Transient" that the level's saved objects reach through
+	// their saved object properties, and those reach in turn: Deus Ex's story
+	// state (the flag store and its flags, the conversation history, the logs
+	// and the notes), which the save carries with the level. The Engine's own
+	// objects and the window tree stay out.
+	std::vector<UObject*> GatherCarriedObjects(Engine& engine)
+	{
+		Package* transient = engine.Packages->GetTransientPackage();
+		const std::unordered_set<UObject*> engineOwn = { engine.GameEngine, engine.RenderDev, engine.AudioDev, engine.NetDev, engine.Client, engine.Viewport,
+			engine.ScriptCanvas, engine.GraphicsContext, engine.DXSaveInfo, engine.ConMissionList, engine.Console, engine.RootWindow };
+		std::unordered_set<UObject*> seen;
+		std::vector<UObject*> pending;
+		std::vector<UObject*> carried;
+		auto reach = [&](UObject* object) {
+			if (!object || !seen.insert(object).second)
+				return;
+			if (object->Package == engine.LevelPackage)
+			{
+				pending.push_back(object);
+				return;
+			}
+			if (object->Package != transient || engineOwn.count(object) || object->AsField() || UObject::TryCast<UWindow>(object) || UObject::TryCast<UGC>(object))
+				return;
+			carried.push_back(object);
+			pending.push_back(object);
+		};
+
+		reach(engine.Level);
+		for (UActor* actor : engine.Level->Actors)
+			reach(actor);
+		constexpr uint32_t NotSaved = PropertyFlag::Transient | PropertyFlag::Native;
+		while (!pending.empty())
+		{
+			UObject* object = pending.back();
+			pending.pop_back();
+			UStruct* layout = object->PropertyData.Struct;
+			if (!layout || !object->PropertyData.Data)
+				continue;
+			for (UProperty* property : layout->Properties)
+			{
+				if (property->ValueKind != ValueKind::Object || (property->PropertyFlags & NotSaved))
+					continue;
+				auto* values = static_cast<uint8_t*>(object->PropertyValueRef(property));
+				const size_t stride = property->GetElementStride();
+				for (int32_t i = 0; i < property->ArrayDimension; i++)
+					reach(*reinterpret_cast<UObject**>(values + size_t(i) * stride));
+			}
+		}
+		return carried;
+	}
+}
+
 void Engine::SaveGame(int32_t slot, const std::string& description)
 {
 	const bool deusEx = LaunchInfo.IsDeusEx();
@@ -134,7 +196,7 @@ void Engine::SaveGame(int32_t slot, const std::string& description)
 		const std::string slotName = DeusExSaveFolderName(slot);
 		const fs::path slotFolder = saveFolder / slotName;
 		EnsureSaveFolder(slotFolder);
-		LevelPackage->Save(Level, (slotFolder / (SaveFileStem(mapName, LevelPackage) + extension)).string());
+		LevelPackage->Save(Level, (slotFolder / (SaveFileStem(mapName, LevelPackage) + extension)).string(), GatherCarriedObjects(*this));
 
 		DXSaveInfo->SetIntPropertyByName(NameString("DirectoryIndex"), slot);
 		DXSaveInfo->SetStringPropertyByName(NameString("Description"), description);

@@ -63,6 +63,20 @@ public:
 	// 1900 and Month from 0.
 	void SetTimeStamp(const std::tm& time);
 };
-QE_DECLARE_NATIVE_CLASS(UDeusExPlayer, UPlayerPawnExt)
+// The script class DeusExPlayer.
+class UDeusExPlayer : public UPlayerPawnExt
+{
+	QE_NATIVE_CLASS(UDeusExPlayer)
+public:
+	using UPlayerPawnExt::UPlayerPawnExt;
+
+	// The player's one game directory: made on the first request, kept for
+	// the player's life.
+	UDXGameDirectory* CreateGameDirectoryObject();
+	// The directory lives in memory only: no script property, never saved.
+	GCBlock* MarkReferences(GCBlock* head) override;
+
+	UDXGameDirectory* GameDirectory = nullptr;
+};
 QE_DECLARE_NATIVE_CLASS(UScriptedPawn, UPawn)
 QE_DECLARE_NATIVE_CLASS(UDeusExDecoration, UDecoration)

@@ -26,6 +26,17 @@ public:
 	using ActorRefList = ExtensionActorRef[32];
 	ActorRefList& actorList();
 	int32_t& actorCount();
+
+	// Makes the root window of the class that [Engine.Engine] Root of the
+	// System ini names, "dxRootWindow" in "Transient", the Engine's and this
+	// player's, with this player its parentPawn, and raises its InitWindow.
+	// Without such a class nothing happens.
+	void InitRootWindow();
+	// The two window passes of the frame over the Engine's root window: its
+	// focus and layout, then its drawing. Nothing without a root window or
+	// a renderer.
+	void PreRenderWindows();
+	void PostRenderWindows();
 };
 QE_DECLARE_NATIVE_CLASS(UExtensionObject, UObject)
 // The flag store and the seven typed flag classes.

@@ -75,6 +75,14 @@ namespace
 		uint32_t limit = 2;
 	};
 
+	// The flag as its typed class: a compare of dynamic types for a flag of
+	// exactly that class, the checked cast for any other.
+	template<typename T>
+	T* AsTyped(UFlag* flag)
+	{
+		return typeid(*flag) == typeid(T) ? static_cast<T*>(flag) : UObject::Cast<T>(flag);
+	}
+
 	bool Matches(UFlag* flag, const NameString& name, uint8_t type)
 	{
 		return flag->FlagName() == name && flag->flagType() == type;
@@ -96,6 +104,12 @@ GCBlock* UFlagBase::MarkReferences(GCBlock* head)
 	{
 		head = GC::Mark(head, iterator.Current);
 		head = GC::Mark(head, iterator.Mark);
+	}
+	for (const BucketIndex& bucket : index)
+	{
+		head = GC::Mark(head, bucket.Head);
+		for (const auto& [key, flag] : bucket.Flags)
+			head = GC::Mark(head, flag);
 	}
 	return head;
 }
@@ -155,16 +169,33 @@ UFlag* UFlagBase::AsFlag(UObject* object)
 	return flag;
 }
 
+UFlagBase::BucketIndex& UFlagBase::IndexedBucket(UObject** table, int32_t bucket)
+{
+	BucketIndex& indexed = index[bucket];
+	if (indexed.Built && indexed.Head == table[bucket])
+		return indexed;
+	// The whole chain is walked (and checked) once; a name's first flag of
+	// a type is the one a walk from the head would find.
+	indexed.Built = false;
+	indexed.Flags.clear();
+	ChainWalk walk(this, bucket);
+	for (UFlag* flag = walk.Arrive(table[bucket]); flag; flag = walk.Arrive(flag->nextFlag()))
+	{
+		const NameString& name = flag->FlagName();
+		if (BucketOf(name) == bucket)
+			indexed.Flags.try_emplace(IndexKey(name, flag->flagType()), flag);
+	}
+	indexed.Head = table[bucket];
+	indexed.Built = true;
+	return indexed;
+}
+
 UFlag* UFlagBase::FindFlag(const NameString& name, uint8_t type)
 {
 	const int32_t bucket = BucketOf(name);
-	ChainWalk walk(this, bucket);
-	for (UFlag* flag = walk.Arrive(hashTable()[bucket]); flag; flag = walk.Arrive(flag->nextFlag()))
-	{
-		if (Matches(flag, name, type))
-			return flag;
-	}
-	return nullptr;
+	BucketIndex& indexed = IndexedBucket(hashTable(), bucket);
+	auto found = indexed.Flags.find(IndexKey(name, type));
+	return found != indexed.Flags.end() ? found->second : nullptr;
 }
 
 UClass* UFlagBase::FlagClass(uint8_t type, const char* classPath)
@@ -187,7 +218,7 @@ T* UFlagBase::CreateFlag(const NameString& name, std::optional<bool> addIfMissin
 	const int32_t useExpiration = expiration ? *expiration : defaultFlagExpiration();
 	if (UFlag* found = FindFlag(name, T::Type))
 	{
-		T* flag = UObject::Cast<T>(found);
+		T* flag = AsTyped<T>(found);
 		flag->expiration() = useExpiration;
 		return flag;
 	}
@@ -204,8 +235,19 @@ T* UFlagBase::CreateFlag(const NameString& name, std::optional<bool> addIfMissin
 	flag->FlagName() = name;
 	flag->flagHash() = bucket;
 	flag->expiration() = useExpiration;
-	flag->nextFlag() = table[bucket];
+	UObject* oldHead = table[bucket];
+	flag->nextFlag() = oldHead;
 	table[bucket] = flag;
+	BucketIndex& indexed = index[bucket];
+	if (indexed.Built && indexed.Head == oldHead)
+	{
+		indexed.Flags.insert_or_assign(IndexKey(name, T::Type), flag);
+		indexed.Head = flag;
+	}
+	else
+	{
+		indexed.Built = false;
+	}
 	return flag;
 }
 
@@ -225,7 +267,7 @@ typename T::ValueType UFlagBase::GetFlag(const NameString& name)
 	UFlag* found = FindFlag(name, T::Type);
 	if (!found)
 		return typename T::ValueType{};
-	return UObject::Cast<T>(found)->Value();
+	return AsTyped<T>(found)->Value();
 }
 
 #define QE_FLAG_TYPE(T) \
@@ -252,6 +294,7 @@ bool UFlagBase::DeleteFlag(const NameString& name, uint8_t type)
 	if (Matches(head, name, type))
 	{
 		table[bucket] = head->nextFlag();
+		index[bucket].Built = false;
 		return true;
 	}
 	UFlag* previous = head;
@@ -260,6 +303,7 @@ bool UFlagBase::DeleteFlag(const NameString& name, uint8_t type)
 		if (Matches(flag, name, type))
 		{
 			previous->nextFlag() = flag->nextFlag();
+			index[bucket].Built = false;
 			return true;
 		}
 		previous = flag;
@@ -284,6 +328,7 @@ void UFlagBase::DeleteExpiredFlags(int32_t criterion)
 	UObject** table = hashTable();
 	for (int32_t bucket = 0; bucket < BucketCount; bucket++)
 	{
+		index[bucket].Built = false;
 		ChainWalk walk(this, bucket);
 		UFlag* head = walk.Arrive(table[bucket]);
 		while (head && head->expiration() == criterion)
@@ -308,7 +353,10 @@ void UFlagBase::DeleteAllFlags()
 {
 	UObject** table = hashTable();
 	for (int32_t bucket = 0; bucket < BucketCount; bucket++)
+	{
 		table[bucket] = nullptr;
+		index[bucket].Built = false;
+	}
 }
 
 int32_t UFlagBase::CreateIterator(std::optional<uint8_t> typeFilter)

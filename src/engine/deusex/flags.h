@@ -148,7 +148,8 @@ public:
 	~UFlagBase() override;
 
 	// The iterations hold flags that may be unlinked meanwhile: they stay
-	// alive while an iteration can still return them.
+	// alive while an iteration can still return them; so do the flags of the
+	// look-up index.
 	GCBlock* MarkReferences(GCBlock* head) override;
 
 	static constexpr int32_t BucketCount = 64;
@@ -203,6 +204,20 @@ public:
 	UFlag* AsFlag(UObject* object);
 
 private:
+	// The flags of one bucket by name and type, as a walk of its chain from
+	// Head finds them (the first of a name and type in chain order). The
+	// store's own operations keep it in step with the chain; a bucket whose
+	// head is no longer Head is walked again.
+	struct BucketIndex
+	{
+		UObject* Head = nullptr;
+		bool Built = false;
+		std::unordered_map<uint64_t, UFlag*> Flags;
+	};
+	static uint64_t IndexKey(const NameString& name, uint8_t type) { return (uint64_t(uint32_t(name.FoldedIndex)) << 8) | type; }
+	BucketIndex& IndexedBucket(UObject** table, int32_t bucket);
+	BucketIndex index[BucketCount];
+
 	UClass* FlagClass(uint8_t type, const char* classPath);
 	const std::type_info* flagTypes[8] = {};
 	// The layout whose hashTable was found to be an array of 64 references.

@@ -979,11 +979,12 @@ ObjectStream Package::ExportStream(int32_t exportIndex, const NameString& object
 	return ObjectStream(this, bytes, data, serialOffset, serialSize, objectName, cls, exportIndex, stream.Size());
 }
 
-void Package::Save(UObject* root, const std::string& savePath)
+void Package::Save(UObject* root, const std::string& savePath, const std::vector<UObject*>& carried)
 {
 	if (root && root->Package != this)
 		ThrowError("Object does not belong to this package");
 	PackageWriter writer(this);
+	writer.carried.insert(carried.begin(), carried.end());
 	writer.Save(root, savePath);
 }
 

@@ -67,8 +67,10 @@ public:
 	// Writes the package file (package/packagewriter.h): the root object and
 	// what it reaches, or, without a root, every object of the package with flag
 	// 0x00080000. An empty path is the package's own file. A root of another
-	// package raises "Object does not belong to this package".
-	void Save(UObject* root, const std::string& savePath = {});
+	// package raises "Object does not belong to this package". The carried
+	// objects, of whatever package ("Transient" included), are written into
+	// the file as its own where the saved objects refer to them.
+	void Save(UObject* root, const std::string& savePath = {}, const std::vector<UObject*>& carried = {});
 
 	PackageManager* GetPackageManager() const { return manager; }
 	const std::string& GetPath() const { return path; }

@@ -90,8 +90,10 @@ namespace
 
 		if (!object)
 			return 0;
-		// An object outside every package cannot be referenced from a file either.
-		if (!object->Package || object->Package->GetPackageName() == transient || (object->Flags & NotSavedFlags) == NotSavedFlags)
+		const bool carried = writer.carried.count(object) != 0;
+		// An object outside every package cannot be referenced from a file
+		// either; nor can one of "Transient", unless it is carried.
+		if (!carried && (!object->Package || object->Package->GetPackageName() == transient || (object->Flags & NotSavedFlags) == NotSavedFlags))
 			return 0;
 
 		if (depth >= MaxReferenceDepth)
@@ -105,7 +107,7 @@ namespace
 		if (known != writer.objectMap.end())
 			return known->second;
 
-		int32_t ref = object->Package == writer.package ? NewExport(writer, object, depth) : NewImport(writer, object, depth);
+		int32_t ref = object->Package == writer.package || carried ? NewExport(writer, object, depth) : NewImport(writer, object, depth);
 		writer.objectMap[object] = ref;
 		return ref;
 	}

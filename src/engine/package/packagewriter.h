@@ -9,6 +9,7 @@
 #include <map>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 
 class Package;
 class UObject;
@@ -48,6 +49,10 @@ public:
 	int32_t importTableOffset = 0;
 	NameIndexMap nameMap;
 	std::unordered_map<UObject*, int32_t> objectMap;
+	// Objects of other packages ("Transient" included) that are written as
+	// exports of this file where the saved objects refer to them, and load
+	// with it: a game's state that lives outside its level.
+	std::unordered_set<UObject*> carried;
 	std::map<NameString, int32_t> packageImportMap;
 
 private:

@@ -6,6 +6,9 @@
 #include "app/engine.h"
 #include "app/engineclasses.h"
 #include "deusex/deusexclasses.h"
+#include "deusex/gamehost.h"
+#include "deusex/windows.h"
+#include "render/renderhost.h"
 #include "level/actor.h"
 #include "level/actors.h"
 #include "level/level.h"
@@ -437,4 +440,105 @@ TEST(SaveGames, AMapNameFromTheUserIniWritesInsideTheSaveFolderOnly)
 		// The map name stays the save's display text.
 		EXPECT_EQ(*static_cast<std::string*>(saveInfo->PropertyValueRefByName("MapName")), engine.LevelInfo->LevelURL.Map);
 	}
+}
+
+// The Deus Ex player's SaveGame only asks (through the host the Engine
+// installs): the last request of a frame is served once, after the frame,
+// and an unloaded level takes the root window with it.
+TEST(SaveGames, DeusExPlayersRequestIsSavedOnceAfterTheFrame)
+{
+	QE_REQUIRE_GAMEDATA(realFolder);
+	SavesGame game(realFolder);
+	Engine& engine = *game.engine;
+	UDXSaveInfo* saveInfo = PlayDeusExWithSaveInfoFixture(engine);
+	ASSERT_NE(saveInfo, nullptr);
+	const fs::path saveFolder = engine.Packages->saveFolder;
+	auto description = [&] { return *static_cast<std::string*>(saveInfo->PropertyValueRefByName("Description")); };
+
+	DeusExGameHost::Get().RequestSave(3, "A");
+	DeusExGameHost::Get().RequestSave(4, "B");
+	EXPECT_EQ(engine.PendingSaveSlot, 4);
+	engine.RunFrame();
+	EXPECT_FALSE(fs::exists(saveFolder / "Save0003"));
+	EXPECT_TRUE(fs::is_regular_file(saveFolder / "Save0004" / "SaveInfo.usa"));
+	EXPECT_EQ(saveInfo->GetIntPropertyByName("DirectoryIndex"), 4);
+	EXPECT_EQ(description(), "B");
+	EXPECT_EQ(engine.PendingSaveSlot, -2);
+	EXPECT_EQ(engine.PendingSaveDescription, "");
+
+	// Served once: the next frame writes nothing again.
+	fs::remove_all(saveFolder / "Save0004");
+	engine.RunFrame();
+	EXPECT_FALSE(fs::exists(saveFolder / "Save0004"));
+
+	DeusExGameHost::Get().RequestSave(3, "");
+	engine.RunFrame();
+	EXPECT_TRUE(fs::is_regular_file(saveFolder / "Save0003" / "SaveInfo.usa"));
+	EXPECT_EQ(saveInfo->GetIntPropertyByName("DirectoryIndex"), 3);
+	EXPECT_EQ(description(), "");
+
+	// The root window the player makes is the Engine's until the level goes.
+	UClass* objectClass = engine.Packages->FindClass(NameString("Core.Object"));
+	ASSERT_NE(objectClass, nullptr);
+	UClass* rootClass = enginetest::NewDerivedClass(objectClass, "RootWindowFixture");
+	engine.Packages->RegisterNativeClass<URootWindow>(NameString("Core"), NameString("RootWindowFixture"), NameString("Object"));
+	auto* root = UObject::Cast<URootWindow>(engine.Packages->GetPackage("Transient")->NewObject(NameString("dxRootWindow"), rootClass, 0x4000, true));
+	DeusExGameHost::Get().SetRootWindow(root);
+	EXPECT_EQ(RenderHost::Get().RootWindow(), root);
+	engine.UnloadLevel();
+	EXPECT_EQ(RenderHost::Get().RootWindow(), nullptr);
+}
+
+// A Deus Ex save carries the objects of "Transient" that its level's objects
+// reach through their saved properties (the story state: the flag store, the
+// history, the logs), as exports of the file that load with it; the
+// Engine's own objects and what nothing reaches stay out. Lists of the real
+// UWindow package stand in for the story objects.
+TEST(SaveGames, DeusExCarriesTheTransientObjectsItsLevelReaches)
+{
+	QE_REQUIRE_GAMEDATA(realFolder);
+	SavesGame game(realFolder);
+	Engine& engine = *game.engine;
+	UDXSaveInfo* saveInfo = PlayDeusExWithSaveInfoFixture(engine);
+	ASSERT_NE(saveInfo, nullptr);
+	UClass* listClass = engine.Packages->FindClass(NameString("UWindow.UWindowList"));
+	ASSERT_NE(listClass, nullptr);
+	Package* transient = engine.Packages->GetTransientPackage();
+	UObject* first = transient->NewObject(NameString("StoryFirst"), listClass, 0x4000, true);
+	UObject* second = transient->NewObject(NameString("StorySecond"), listClass, 0x4000, true);
+	transient->NewObject(NameString("StoryLoose"), listClass, 0x4000, true);
+	first->SetObjectPropertyByName(NameString("Next"), second);
+	second->SetObjectPropertyByName(NameString("Prev"), first);
+	second->SetObjectPropertyByName(NameString("Sentinel"), saveInfo);
+	UActor* holder = enginetest::FirstActorOfClass(engine, "SpectatorCam");
+	ASSERT_NE(holder, nullptr);
+	holder->Target() = first;
+	engine.LevelInfo->Target() = saveInfo;
+
+	engine.SaveGame(6, "Story");
+	const fs::path file = engine.Packages->saveFolder / "Save0006" / "Entry.usa";
+	ASSERT_TRUE(fs::is_regular_file(file));
+	Package* written = NewPackageFromPath(engine.Packages.get(), "Save0006Carried", file.string());
+	std::vector<std::string> exports;
+	for (const ExportTableEntry& entry : written->exports)
+		exports.push_back(written->GetName(entry.ObjectName).ToString());
+	auto has = [&](const char* name) { return std::find(exports.begin(), exports.end(), name) != exports.end(); };
+	EXPECT_TRUE(has("StoryFirst"));
+	EXPECT_TRUE(has("StorySecond"));
+	EXPECT_FALSE(has("StoryLoose")) << "nothing reaches it";
+	EXPECT_FALSE(has("DeusExSaveInfo")) << "the Engine's own";
+
+	UObject* restoredFirst = written->GetUObject(NameString("UWindowList"), NameString("StoryFirst"));
+	ASSERT_NE(restoredFirst, nullptr);
+	EXPECT_NE(restoredFirst, first);
+	EXPECT_EQ(restoredFirst->Package, written);
+	UObject* restoredSecond = restoredFirst->GetObjectPropertyByName(NameString("Next"));
+	ASSERT_NE(restoredSecond, nullptr);
+	EXPECT_EQ(restoredSecond->Name.ToString(), "StorySecond");
+	EXPECT_EQ(restoredSecond->Package, written);
+	EXPECT_EQ(restoredSecond->GetObjectPropertyByName(NameString("Prev")), restoredFirst);
+	EXPECT_EQ(restoredSecond->GetObjectPropertyByName(NameString("Sentinel")), nullptr);
+	auto* restoredHolder = UObject::Cast<UActor>(written->GetUObject(NameString("SpectatorCam"), holder->Name));
+	ASSERT_NE(restoredHolder, nullptr);
+	EXPECT_EQ(restoredHolder->Target(), restoredFirst);
 }

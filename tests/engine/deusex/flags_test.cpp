@@ -324,6 +324,9 @@ TEST_F(FlagStore, CollidingNamesAndExpiration)
 	for (UObject* at = store->hashTable()[bucket]; at; at = UObject::Cast<UFlag>(at)->nextFlag())
 		left.push_back(UObject::Cast<UFlag>(at)->FlagName().ToString());
 	EXPECT_EQ(left, (std::vector<std::string>{ names[12], names[11], names[10], names[9], names[7], names[3] }));
+	EXPECT_FALSE(Check(names[0], 2)) << "the look-ups follow the chain";
+	EXPECT_FALSE(Check(names[8], 2));
+	EXPECT_TRUE(Check(names[7], 2));
 
 	// A run at the head.
 	CallNative(1124, store, EV::FromInt(3));
@@ -438,21 +441,32 @@ TEST_F(FlagStore, MissingFlagClassIsLookedUpAgain)
 TEST_F(FlagStore, DamagedChainsAndTables)
 {
 	// A chain that runs in a circle raises in every walk instead of hanging.
+	// The store walks a bucket for its look-ups when it first looks there
+	// (a store loaded from a save) and when the bucket's head is not the one
+	// it knows; deletions, expiration and iterations walk every time.
 	std::vector<std::string> names = NamesOfBucket(9, 3, "LOOP");
 	SetInt(names[0], 1, 0);
 	SetInt(names[1], 1, 0);
 	UFlag* oldest = store->FindFlag(NameString(names[0]), 2);
 	oldest->nextFlag() = store->hashTable()[9];
+	UFlagBase* loaded = NewStore();
+	for (int32_t bucket = 0; bucket < UFlagBase::BucketCount; bucket++)
+		loaded->hashTable()[bucket] = store->hashTable()[bucket];
 	const std::string circle = "The flag chain of bucket 9 runs in a circle";
-	EXPECT_EQ(qetest::ErrorMessage([&] { Check(names[2], 2); }), circle);
+	EXPECT_EQ(qetest::ErrorMessage([&] { CallNative(1120, loaded, EV::FromName(NameString(names[2])), EV::FromByte(2), EV::FromBool(false)); }), circle);
 	EXPECT_EQ(qetest::ErrorMessage([&] { CallNative(1121, store, EV::FromName(NameString(names[2])), EV::FromByte(2), EV::FromBool(false)); }), circle);
 	EXPECT_EQ(qetest::ErrorMessage([&] { CallNative(1124, store, EV::FromInt(5)); }), circle);
 	int32_t handle = Iterate(4);
 	EXPECT_EQ(qetest::ErrorMessage([&] { Next(handle); }), circle);
+	UObject* head = store->hashTable()[9];
+	store->hashTable()[9] = oldest;
+	EXPECT_EQ(qetest::ErrorMessage([&] { Check(names[2], 2); }), circle) << "a head changed behind the store's back";
+	store->hashTable()[9] = head;
 
 	// A chain through an object that is no flag raises the cast error.
 	oldest->nextFlag() = store;
-	EXPECT_TRUE(qetest::ErrorMessage([&] { Check(names[2], 2); }).starts_with("Could not cast object FlagBase")) << qetest::ErrorMessage([&] { Check(names[2], 2); });
+	std::string notFlag = qetest::ErrorMessage([&] { CallNative(1120, loaded, EV::FromName(NameString(names[2])), EV::FromByte(2), EV::FromBool(false)); });
+	EXPECT_TRUE(notFlag.starts_with("Could not cast object FlagBase")) << notFlag;
 
 	// A hashTable of fewer than 64 elements is not indexed past its end.
 	UProperty* table = nullptr;

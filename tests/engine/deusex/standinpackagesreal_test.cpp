@@ -140,7 +140,7 @@ TEST(DeusExStandInPackagesReal, ClassesAndPropertiesReadBack)
 	ASSERT_TRUE(pawnExt);
 	EXPECT_EQ(FindByName(pawnExt, "actorList")->ArrayDimension, 512);
 	EXPECT_TRUE(FindByName(pawnExt, "Player"));
-	EXPECT_EQ(FindByName(pawnExt, "BindName")->ValueKind, ValueKind::Name);
+	EXPECT_EQ(FindByName(pawnExt, "BindName")->ValueKind, ValueKind::String);
 
 	// The byte-built DeusExText in place of the written one reads back the
 	// same way: the class with every name of its table, the bool a bool.
