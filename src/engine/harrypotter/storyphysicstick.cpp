@@ -21,7 +21,7 @@ namespace
 		actor->PhysMovingBrush(deltaTime);
 	}
 
-	void Trailer(UActor* actor, float deltaTime)
+	void TrailerStep(UActor* actor, float deltaTime)
 	{
 		actor->PhysTrailer(deltaTime);
 	}
@@ -96,7 +96,7 @@ const HPPhysics::ModeSteps& HPPhysics::OwnModes()
 		PhysProjectile,
 		PhysRolling,
 		MovingBrush,
-		Trailer,
+		TrailerStep,
 		PawnPhysicsRotation,
 		ActorRotation,
 	};
