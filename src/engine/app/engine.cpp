@@ -19,6 +19,8 @@
 #include "package/packagemanager.h"
 #include "package/textures.h"
 #include "render/renderclasses.h"
+#include "vm/backgroundparse.h"
+#include "vm/expressionarena.h"
 
 #include <ctime>
 
@@ -46,7 +48,9 @@ ConsoleClassPath SplitConsoleClassPath(const std::string& value)
 	return { value.substr(0, dot), value.substr(dot + 1) };
 }
 
-Engine::Engine(GameLaunchInfo launchInfo) : LaunchInfo(std::move(launchInfo)), HeapMark(GC::TakeMark())
+Engine::Engine(GameLaunchInfo launchInfo)
+	: LaunchInfo(std::move(launchInfo)), HeapMark(GC::TakeMark()), ScriptNodeMark(ExpressionArena::Get().TakeMark()),
+	  BackgroundScriptNodeMark(BackgroundParse::TakeArenaMark())
 {
 	Instance = this;
 	try
@@ -66,7 +70,7 @@ Engine::Engine(GameLaunchInfo launchInfo) : LaunchInfo(std::move(launchInfo)), H
 		Instance = nullptr;
 		UQuorvelAudioDevice::SetRunning(nullptr);
 		Packages.reset();
-		GC::ReclaimSince(HeapMark);
+		GiveBackSinceStart();
 		throw;
 	}
 }
@@ -144,5 +148,14 @@ Engine::~Engine()
 	Renderer.reset();
 	Window.reset();
 	Packages.reset();
+	GiveBackSinceStart();
+}
+
+void Engine::GiveBackSinceStart()
+{
+	// The objects first: their scripts' nodes are gone with them, and then
+	// the room of the nodes is used again.
 	GC::ReclaimSince(HeapMark);
+	BackgroundParse::RewindArena(BackgroundScriptNodeMark);
+	ExpressionArena::Get().RewindTo(ScriptNodeMark);
 }

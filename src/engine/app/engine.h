@@ -9,6 +9,7 @@
 #include "core/rotator.h"
 #include "core/url.h"
 #include "core/vec.h"
+#include "vm/expressionarena.h"
 
 #include <cstdint>
 #include <ctime>
@@ -16,6 +17,7 @@
 #include <map>
 #include <vector>
 #include <memory>
+#include <optional>
 #include <set>
 #include <string>
 
@@ -153,6 +155,12 @@ public:
 	// The object heap's place when the engine began: every object made since
 	// is this engine's, and goes with it.
 	GCMark HeapMark;
+	// The script nodes' arenas then (the program's and the background
+	// parse's): the nodes parsed since go with the engine too.
+	ExpressionArena::Mark ScriptNodeMark;
+	std::optional<ExpressionArena::Mark> BackgroundScriptNodeMark;
+	// Gives back the objects and script nodes made since the engine began.
+	void GiveBackSinceStart();
 	std::unique_ptr<PackageManager> Packages;
 	// The game window, which owns the render device; null until OpenWindow.
 	std::unique_ptr<GameWindow> Window;

@@ -22,8 +22,20 @@ namespace
 	// ring that it wrote to would have to come back to the main thread's core
 	// before the main thread could put the next job there. The owner keeps
 	// the Bytecode alive: a struct loaded again or destroyed waits first.
+	// What a job of the ring asks: a parse, or the arena's place noted or
+	// gone back to (done by the parsing thread, in turn with the parses).
+	enum class LaneWork : uint8_t
+	{
+		Parse,
+		TakeArenaMark,
+		RewindArena,
+		RewindArenaToStart,
+	};
+
 	struct ParseJob
 	{
+		LaneWork Work = LaneWork::Parse;
+		ExpressionArena::Mark* ArenaMark = nullptr;
 		Bytecode* Code = nullptr;
 		UStruct* Owner = nullptr;
 		Package* FromPackage = nullptr;
@@ -89,6 +101,8 @@ namespace
 	// Set when the program ends: no script is handed over after that, and
 	// none is waited for.
 	bool parseLaneGone = false;
+	// Set once the parsing thread is started.
+	bool parseLaneMade = false;
 
 	// The parsing thread, its arena and the jobs handed to it: a ring that
 	// the main thread fills and the parsing thread empties, each counting
@@ -99,6 +113,7 @@ namespace
 		ParseLane()
 		{
 			worker = std::thread([this] { Run(); });
+			parseLaneMade = true;
 		}
 
 		~ParseLane()
@@ -213,6 +228,19 @@ namespace
 				for (; next != available; next++)
 				{
 					const ParseJob job = ring[next % ParseRingSize];
+					if (job.Work != LaneWork::Parse)
+					{
+						if (job.Work == LaneWork::TakeArenaMark)
+							*job.ArenaMark = arena.TakeMark();
+						else if (job.Work == LaneWork::RewindArena)
+							arena.RewindTo(*job.ArenaMark);
+						else
+							arena.RewindTo(arena.StartMark());
+						finished.store(next + 1, std::memory_order_seq_cst);
+						if (mainWaiting.load(std::memory_order_seq_cst))
+							finished.notify_one();
+						continue;
+					}
 					try
 					{
 						if (!job.Code->ParseWithOperands(job.Data, job.Size, job.FromPackage, job.Rules, job.Operands, job.Count))
@@ -421,4 +449,38 @@ uint64_t BackgroundParse::ArenaBytesUsed()
 {
 	WaitQuietly();
 	return TheParseLane().ArenaBytesUsed();
+}
+
+namespace
+{
+	// Hands the arena work to the parsing thread after every script handed
+	// over, and waits for it.
+	void RunArenaWork(LaneWork work, ExpressionArena::Mark& mark)
+	{
+		BackgroundParse::WaitQuietly();
+		ParseJob job;
+		job.Work = work;
+		job.ArenaMark = &mark;
+		ParseLane& lane = TheParseLane();
+		lane.Submit(job);
+		lane.Drain();
+	}
+}
+
+std::optional<ExpressionArena::Mark> BackgroundParse::TakeArenaMark()
+{
+	// Before the thread is started its arena is empty: the start is the place.
+	if (!parseLaneMade || parseLaneGone)
+		return std::nullopt;
+	ExpressionArena::Mark mark;
+	RunArenaWork(LaneWork::TakeArenaMark, mark);
+	return mark;
+}
+
+void BackgroundParse::RewindArena(const std::optional<ExpressionArena::Mark>& mark)
+{
+	if (!parseLaneMade || parseLaneGone)
+		return;
+	ExpressionArena::Mark place = mark.value_or(ExpressionArena::Mark{});
+	RunArenaWork(mark ? LaneWork::RewindArena : LaneWork::RewindArenaToStart, place);
 }

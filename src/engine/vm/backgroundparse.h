@@ -1,9 +1,11 @@
 #pragma once
 
 #include "core/scriptruntime.h"
+#include "vm/expressionarena.h"
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 
 class Bytecode;
 class Package;
@@ -66,6 +68,13 @@ namespace BackgroundParse
 	{
 		return Enabled() && MainThreadParses == 0;
 	}
+
+	// The background parse's arena: its place now (none before the parsing
+	// thread is started, which stands for its start), and the nodes made
+	// since a place destroyed and their room used again. Both wait for every
+	// script handed over first.
+	std::optional<ExpressionArena::Mark> TakeArenaMark();
+	void RewindArena(const std::optional<ExpressionArena::Mark>& mark);
 
 	// The bytes the background parse took for nodes so far, and the scripts
 	// handed over so far.

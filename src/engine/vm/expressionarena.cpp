@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <mutex>
 
 
@@ -139,4 +140,40 @@ void ExpressionArena::PrepareNextBlock()
 uint64_t ExpressionArena::BytesUsed() const
 {
 	return usedBefore + uint64_t(cursor - current);
+}
+
+void ExpressionArena::RewindTo(const Mark& mark)
+{
+	if (mark.Block > currentBlock || mark.Block >= blocks.Count)
+		return;
+	uint8_t* const markBlock = blocks[mark.Block];
+	if (mark.Cursor < markBlock || mark.Cursor > markBlock + BlockSize || (mark.Block == currentBlock && mark.Cursor > cursor))
+		return;
+	// The mark's finalisers must be among the arena's own.
+	Finalizer* record = finalizers;
+	while (record && record != mark.Finalizers)
+		record = record->Next;
+	if (record != mark.Finalizers)
+		return;
+
+	while (finalizers != mark.Finalizers)
+	{
+		Finalizer* newest = finalizers;
+		finalizers = newest->Next;
+		newest->Destroy(newest);
+	}
+	// The room handed out since: the rest of the mark's block and all of
+	// the later blocks used.
+	for (uint64_t i = mark.Block; i <= currentBlock; i++)
+	{
+		uint8_t* from = i == mark.Block ? mark.Cursor : blocks[i];
+		uint8_t* to = i == currentBlock ? cursor : blocks[i] + BlockSize;
+		if (to > from)
+			std::memset(from, 0, size_t(to - from));
+	}
+	currentBlock = mark.Block;
+	current = markBlock;
+	cursor = mark.Cursor;
+	limit = current + BlockSize;
+	usedBefore = mark.UsedBefore;
 }

@@ -20,6 +20,7 @@ class ExpressionArena
 {
 public:
 	static constexpr size_t BlockSize = 1024 * 1024;
+	struct Finalizer;
 
 	// Takes one block of BlockSize bytes from the block source; raises
 	// std::bad_alloc when it has none. Unless a source is given (for tests),
@@ -124,6 +125,24 @@ public:
 	// block may wait for the system for milliseconds. Raises std::bad_alloc
 	// when no block can be had, and changes nothing then.
 	void PrepareNextBlock();
+
+	// A place in the arena's history (TakeMark): the nodes made after it are
+	// those RewindTo destroys.
+	struct Mark
+	{
+		uint64_t Block = 0;
+		uint8_t* Cursor = nullptr;
+		uint64_t UsedBefore = 0;
+		Finalizer* Finalizers = nullptr;
+	};
+	Mark TakeMark() const { return Mark{ currentBlock, cursor, usedBefore, finalizers }; }
+	// The place before the first node.
+	Mark StartMark() const { return Mark{ 0, blocks.Count ? blocks[0] : nullptr, 0, nullptr }; }
+	// Destroys the nodes made after the mark (their finalisers run, newest
+	// first) and hands their room out again, zeroed as a fresh block is; the
+	// blocks stay. Nothing may use those nodes afterwards. Does nothing when
+	// the mark is not one of this arena's past places.
+	void RewindTo(const Mark& mark);
 
 	// Bytes handed out so far, alignment gaps included, over all blocks.
 	uint64_t BytesUsed() const;

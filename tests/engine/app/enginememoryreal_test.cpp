@@ -1,12 +1,15 @@
 // ctest-labels: gamedata
 // What an Engine over a scratch copy of the real game (with the stand-in
 // Botpack) gives back: made, with Entry loaded, and destroyed again and
-// again, the object heap ends where it began each time, and the general heap
-// keeps no more than the process's own tables take on.
+// again, the object heap and the script nodes' arenas end where they began
+// each time, and the general heap keeps no more than the process's own
+// tables take on.
 
 #include "app/engine.h"
 #include "core/gc.h"
 #include "core/logger.h"
+#include "vm/backgroundparse.h"
+#include "vm/expressionarena.h"
 
 #include "engineonscratchgame.h"
 #include "gamedata.h"
@@ -56,6 +59,9 @@ TEST(EngineMemory, AnEngineGivesBackEverythingItMade)
 	enginetest::EngineOnScratchGame game(realFolder, options);
 
 	const GCStats before = GC::GetStats();
+	const uint64_t nodesBefore = ExpressionArena::Get().BytesUsed();
+	const uint64_t backgroundNodesBefore = BackgroundParse::ArenaBytesUsed();
+	uint64_t nodesLoaded = 0;
 	GCStats loaded;
 	uint64_t heapAfterSecond = 0;
 	constexpr int Rounds = 20;
@@ -65,16 +71,23 @@ TEST(EngineMemory, AnEngineGivesBackEverythingItMade)
 		game.engine->LoadMap(URL("Entry?game=Engine.GameInfo"), {});
 		ASSERT_NE(game.engine->GameInfo, nullptr);
 		loaded = GC::GetStats();
+		nodesLoaded = ExpressionArena::Get().BytesUsed() + BackgroundParse::ArenaBytesUsed();
 		game.engine.reset();
 
 		const GCStats after = GC::GetStats();
 		ASSERT_EQ(after.ObjectCount, before.ObjectCount) << "round " << round;
 		ASSERT_EQ(after.ByteTotal, before.ByteTotal) << "round " << round;
+		// The scripts parsed for the engine, on this thread and in the
+		// background, leave no nodes behind.
+		ASSERT_EQ(ExpressionArena::Get().BytesUsed(), nodesBefore) << "round " << round;
+		ASSERT_EQ(BackgroundParse::ArenaBytesUsed(), backgroundNodesBefore) << "round " << round;
 		if (round == 2)
 			heapAfterSecond = LiveHeapBytes();
 	}
 	// The rounds made the whole engine each time: thousands of objects.
 	EXPECT_GT(loaded.ObjectCount - before.ObjectCount, 5000u);
+	// And parsed scripts: hundreds of kilobytes of nodes.
+	EXPECT_GT(nodesLoaded, nodesBefore + backgroundNodesBefore + 100000);
 	const uint64_t heapAfterLast = LiveHeapBytes();
 	std::printf("live heap after round 2: %llu bytes, after round %d: %llu bytes\n", (unsigned long long)heapAfterSecond, Rounds, (unsigned long long)heapAfterLast);
 	EXPECT_LE(heapAfterLast, heapAfterSecond + (Rounds - 2) * KeptPerRound);
