@@ -5,7 +5,6 @@
 #include "core/errors.h"
 #include "package/lazypropertytable.h"
 #include "package/objectproperties.h"
-#include "package/packagemanager.h"
 #include "package/propertyoffset.h"
 #include "package/scriptarray.h"
 #include "package/ufield.h"
@@ -74,16 +73,16 @@ namespace
 	}
 
 	// The cost of a point beyond the tolerance: the integer part of the
-	// distance over the scale, plus the bonus, up to the cap; the cap itself
-	// when there is no positive tolerance or the quotient leaves the int range.
-	int Penalty(float distance, float scale, float tolerance, int bonus, int cap)
+	// distance over the scale, plus extra, up to the cap; the cap itself when
+	// there is no positive tolerance or the quotient leaves the int range.
+	int Penalty(float distance, float scale, float tolerance, int extra, int cap)
 	{
 		if (!(tolerance > 0.0f))
 			return cap;
 		const float quotient = distance / scale;
 		if (!(quotient >= 0.0f && quotient < 2147483648.0f))
 			return cap;
-		return int(std::min<int64_t>(cap, int64_t(quotient) + bonus));
+		return int(std::min<int64_t>(cap, int64_t(quotient) + extra));
 	}
 
 	void CompareGestureNative(UObject* self, ScriptArray& stroke, float tolerance, float& result)
