@@ -140,6 +140,7 @@ TEST(Gestures, StrokesScoreByTheirDistanceFromTheShape)
 {
 	const std::vector<vec3> twoPoints = { vec3(0.0f, 0.0f, 0.0f), vec3(0.8f, 0.0f, 0.0f) };
 	const std::vector<vec3> threePoints = { vec3(0.0f, 0.0f, 0.0f), vec3(0.8f, 0.0f, 0.0f), vec3(0.8f, 0.8f, 0.0f) };
+	const std::vector<vec3> longer = { vec3(0.0f, 0.0f, 0.0f), vec3(1.6f, 0.0f, 0.0f) };
 	const float nan = std::numeric_limits<float>::quiet_NaN();
 	std::vector<vec3> exact;
 	for (const vec2& p : Gesture::BuildTemplate(threePoints))
@@ -162,6 +163,9 @@ TEST(Gestures, StrokesScoreByTheirDistanceFromTheShape)
 		{ "a stroke of pauses only is empty", Line(12, 0.8f, 0.0f, -1.0f), threePoints, 0.1f, 0.0f },
 		// 10 stray points 0.25 away cost int(2.5) = 2 each: 1 - 20 / (18 + 20).
 		{ "half the points astray", Joined(Line(10, 0.8f), Line(10, 0.8f, 0.25f)), twoPoints, 0.1f, float(1.0 - 20.0 / 38.0) },
+		// Template points missed cost int(d / 0.5) + 1, at most 2: 0.13 and
+		// 0.33 away 1, 0.53 to 1 away 2 (five of them): 1 - 12 / (4 + 12).
+		{ "the shape's far end missed", Line(10, 0.27f), longer, 0.1f, 0.25f },
 		// Stray points far off cost 3, template points missed 2.
 		{ "a stroke far off", Line(10, 0.8f, 0.9f), twoPoints, 0.1f, 0.0f },
 		{ "only the first 1024 stroke points count", Joined(Line(1024, 0.8f), Line(50, 0.8f, 0.9f)), twoPoints, 0.1f, 1.0f },
