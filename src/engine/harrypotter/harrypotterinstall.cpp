@@ -1,5 +1,6 @@
 #include "harrypotter/harrypotterinstall.h"
 
+#include "harrypotter/gesture.h"
 #include "harrypotter/hp1animation.h"
 #include "harrypotter/hp1animdata.h"
 #include "harrypotter/hpcollisionnatives.h"
@@ -9,6 +10,8 @@
 #include "harrypotter/storysave.h"
 #include "harrypotter/hpviewnatives.h"
 #include "harrypotter/hp2music.h"
+#include "harrypotter/hp2sound.h"
+#include "harrypotter/hptracetexture.h"
 #include "harrypotter/storysoundnatives.h"
 
 #include "level/storyhooks.h"
@@ -23,6 +26,8 @@ void InstallHarryPotterSubsystem()
 	InstallStoryPawnHooks(&TheStoryPawnHooks());
 	HP1Anim::InstallLoader(&HP1Anim::LoadStoryAnimation);
 	NativeOverrideSets::Install(NativeOverrideSets::HP1Anim, &HP1Anim::RegisterNatives);
+	NativeOverrideSets::Install(NativeOverrideSets::HPTraceTexture, &HPTraceTextureNatives::RegisterNatives);
+	NativeOverrideSets::Install(NativeOverrideSets::Gesture, &Gesture::RegisterNatives);
 	NativeOverrideSets::Install(NativeOverrideSets::HPPhysics, &HPPhysics::RegisterNatives);
 	NativeOverrideSets::Install(NativeOverrideSets::HPCollision, &HPCollisionNatives::RegisterNatives);
 	NativeOverrideSets::Install(NativeOverrideSets::HPPath, &HPPathNatives::RegisterNatives);
@@ -30,7 +35,7 @@ void InstallHarryPotterSubsystem()
 	NativeOverrideSets::Install(NativeOverrideSets::StorySave, &StorySave::RegisterNatives);
 	NativeOverrideSets::Install(NativeOverrideSets::HPView, &HPViewNatives::RegisterNatives);
 	NativeOverrideSets::Install(NativeOverrideSets::OwnedSound, &RegisterOwnedSoundNatives);
-	// The second title's own sound set ends with its music natives.
-	NativeOverrideSets::Install(NativeOverrideSets::HP2Sound, &HP2Music::RegisterNatives);
+	// The second title's own set ends with its music natives.
+	NativeOverrideSets::Install(NativeOverrideSets::HP2Sound, &HP2Sound::RegisterNatives);
 	HP2Music::InstallMixer();
 }

@@ -1,7 +1,8 @@
 // What the titles' install puts in place for the lower libraries: its physics,
 // pawn and actor hooks, the same objects however often it runs, and the
-// animation, collision, path, sound, bone, save, view and music natives that
-// the native overrides of the two titles register.
+// animation, texture trace, gesture, collision, path, sound, bone, save,
+// view, second-title and music natives that the native overrides of the two
+// titles register.
 #include "harrypotter/harrypotterinstall.h"
 #include "harrypotter/storyactorhooks.h"
 #include "harrypotter/storypawnmoves.h"
@@ -60,7 +61,8 @@ TEST(HarryPotterInstall, InstallsTheActorHooksAndTheAnimationNatives)
 		NativeFunctions::SetRegistrationObserver({});
 		std::vector<std::string> expected = { "Actor.PlayAnim 259", "Actor.LoopAnim 260", "Actor.TweenAnim 294", "Actor.IsAnimating 282",
 			"Actor.FinishAnim 261", "Actor.CreateAnimChannel 265", "Actor.HasAnim 263", "Actor.GetAnimGroup 293", "Actor.BoneNumber 268",
-			"Actor.BoneName 269", "Actor.LinkSkelAnim 0", "Actor.SetCollisionSize 283", "Actor.GetWorldCollisionBox 286",
+			"Actor.BoneName 269", "Actor.LinkSkelAnim 0", "Actor.TraceTexture 285", "Gesture.CompareGesture 426",
+			"Gesture.CompareGesturePoint 427", "Actor.SetCollisionSize 283", "Actor.GetWorldCollisionBox 286",
 			"Actor.GetRenderExtent 274", "Actor.SetPhysics 3970", "Actor.TraceActors 309", "Pawn.LineOfSightTo 514", "Pawn.CanSee 533",
 			"Actor.Move 266", "Actor.MoveSmooth 3969", "Actor.SetLocation 267", "Actor.SetRotation 299", "Actor.Trace 277", "Actor.FastTrace 548",
 			"Actor.AutonomousPhysics 3971", "Actor.SetBase 298", "Actor.IsOverlapping 718", "Actor.SetPhysics 3970", "Pawn.FindPath 553",
@@ -68,9 +70,11 @@ TEST(HarryPotterInstall, InstallsTheActorHooksAndTheAnimationNatives)
 			"Actor.ModifySound 567", "Actor.StopSound 568", "Actor.BonePos 257", "Actor.CreateTextureFromBMP 321",
 			"Actor.SaveGameSaveInfo 325", "Actor.LoadGameSaveInfo 326", "Actor.SaveGameExists 3972", "Pawn.FindStairRotation 524", "PlayerPawn.ScreenToWorld 542",
 			"Console.CreateNativeFont 0" };
-		// The second title's music natives come last.
+		// The second title's own natives come last, its music natives at the end.
 		if (std::string(game) == "Game")
-			expected.insert(expected.end(), { "Actor.PlayMusic 0", "Actor.StopMusic 0", "Actor.StopAllMusic 0" });
+			expected.insert(expected.end(), { "Actor.BoneRot 328", "Actor.IsSoftwareRendering 329", "Actor.GetCurrentKeyState 330",
+				"Actor.CreateAnimChannel 265", "Actor.StopSound 568", "Actor.PlaySound 264", "Actor.PlayOwnedSound 0", "Canvas.DrawText 465",
+				"Actor.PlayMusic 0", "Actor.StopMusic 0", "Actor.StopAllMusic 0" });
 		ASSERT_TRUE(HPPhysics::IsEnabled());
 		EXPECT_EQ(registered, expected);
 		// The save step binds the latent polls of Sleep and FinishAnim.
@@ -79,6 +83,8 @@ TEST(HarryPotterInstall, InstallsTheActorHooksAndTheAnimationNatives)
 		EXPECT_EQ(NativeFunctions::LatentActionTable()[385], 3);
 	}
 	NativeOverrideSets::Install(NativeOverrideSets::HP1Anim, {});
+	NativeOverrideSets::Install(NativeOverrideSets::HPTraceTexture, {});
+	NativeOverrideSets::Install(NativeOverrideSets::Gesture, {});
 	NativeOverrideSets::Install(NativeOverrideSets::HPPhysics, {});
 	NativeOverrideSets::Install(NativeOverrideSets::HPCollision, {});
 	NativeOverrideSets::Install(NativeOverrideSets::HPPath, {});
