@@ -4,16 +4,21 @@
 // dumps over real BSP data, the actor trace and dump, and the height map.
 
 #include "app/engine.h"
+#include "app/engineclasses.h"
 #include "app/mods/envgeometry.h"
 #include "app/mods/envhooks.h"
 #include "app/mods/modframe.h"
 #include "level/actors.h"
 #include "level/level.h"
 #include "level/model.h"
+#include "package/package.h"
+#include "package/ufield.h"
 #include "package/packagemanager.h"
 #include "package/textures.h"
 
 #include "engineonscratchgame.h"
+#include "packagefixture.h"
+#include "realmap.h"
 #include "gamedata.h"
 #include "logcapture.h"
 
@@ -22,6 +27,7 @@
 #include <cstdio>
 #include <initializer_list>
 #include <cstdlib>
+#include <filesystem>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -67,13 +73,57 @@ namespace
 	protected:
 		static void SetUpTestSuite()
 		{
-			if (const auto folder = qetest::UnrealTournamentFolder())
-				Game = std::make_unique<enginetest::EngineOnScratchGame>(*folder, enginetest::EntryGameOptions(true));
+			const auto folder = qetest::UnrealTournamentFolder();
+			if (!folder)
+				return;
+			enginetest::ScratchGameOptions options = enginetest::EntryGameOptions();
+			options.makeEngine = false;
+			Game = std::make_unique<enginetest::EngineOnScratchGame>(*folder, options);
+			WriteEmptyStandIns(Game->scratch.GameFolder());
+			Game->MakeEngine();
+			Game->LoadEntry();
+			OpenFetid(*Game->engine);
+		}
+
+		// The packages that DM-Fetid imports from and the data lacks: empty
+		// stand-ins let those references resolve to none.
+		static void WriteEmptyStandIns(const std::filesystem::path& gameFolder)
+		{
+			pkgtest::Fixture empty;
+			empty.Names = { "None" };
+			for (const char* name : { "UTtech1", "UTtech2", "DecayedS", "XbpFX", "Starship", "Nether", "Skybox", "firebr", "genfluid", "XFX" })
+			{
+				const std::filesystem::path path = gameFolder / "Textures" / (std::string(name) + ".utx");
+				if (!std::filesystem::exists(path))
+					pkgtest::WriteFile(path, empty.Build());
+			}
+		}
+
+		// DM-Fetid's models alone, its level model in a level of its own with
+		// a LevelInfo for the hits of its geometry.
+		static void OpenFetid(Engine& engine)
+		{
+			Package* map = engine.Packages->FindMapPackage("DM-Fetid");
+			FetidModels = leveltest::LoadModels(map);
+			FetidStarts = leveltest::LoadEngineActors(map, "PlayerStart");
+			engine.Packages->pendingLoads.Clear();
+			UModel* model = leveltest::LevelModel(FetidModels);
+			UClass* levelInfoClass = engine.Packages->FindClass(NameString("Engine.LevelInfo"));
+			if (!model || !levelInfoClass)
+				return;
+			FetidLevelInfo = UObject::TryCast<UActor>(engine.Packages->GetTransientPackage()->NewObject(NameString("QeExecFetidLevelInfo"), levelInfoClass, ObjectFlags(0), true));
+			Fetid = GC::New<ULevel>(NameString("QeExecFetid"), nullptr, ObjectFlags(0));
+			Fetid->Model = model;
+			Fetid->Collision.Init(FetidLevelInfo, Fetid, model);
 		}
 
 		static void TearDownTestSuite()
 		{
 			HP1::Mods::SetModWorldOverride({});
+			Fetid = nullptr;
+			FetidLevelInfo = nullptr;
+			FetidModels.clear();
+			FetidStarts.clear();
 			Game.reset();
 		}
 
@@ -90,8 +140,8 @@ namespace
 				world.console = engine.Console;
 				world.player = Player;
 				world.hasViewport = Player != nullptr;
-				world.levelInfo = engine.LevelInfo;
-				world.level = engine.Level;
+				world.levelInfo = InFetid ? FetidLevelInfo : engine.LevelInfo;
+				world.level = InFetid ? Fetid : engine.Level;
 				world.packages = engine.Packages.get();
 				return world;
 			});
@@ -101,8 +151,22 @@ namespace
 
 		ULevel* Level() { return Game->engine->Level; }
 
+		// Makes DM-Fetid's level the current one, with no player.
+		void EnterFetid()
+		{
+			ASSERT_NE(Fetid, nullptr) << "DM-Fetid has no level model";
+			ASSERT_FALSE(FetidStarts.empty());
+			InFetid = true;
+			Player = nullptr;
+		}
+
 		static inline std::unique_ptr<enginetest::EngineOnScratchGame> Game;
+		static inline std::vector<UModel*> FetidModels;
+		static inline std::vector<UActor*> FetidStarts;
+		static inline ULevel* Fetid = nullptr;
+		static inline UActor* FetidLevelInfo = nullptr;
 		UActor* Player = nullptr;
+		bool InFetid = false;
 	};
 }
 
@@ -155,6 +219,12 @@ TEST_F(EnvHooksOnEntry, MalformedTimesRaiseTheStandardConversionErrors)
 		EXPECT_THROW(HP1::EnvHooks::RunExecScript(1.0f), std::invalid_argument);
 	}
 	{
+		// Nothing on the way from the frame's fixes catches it: it reaches the
+		// application body's fatal-error path.
+		HookVariables vars { { "HP1_EXEC", "99999999999999999999999999999999999999999:say hello" } };
+		EXPECT_THROW(HP1::Mods::TickFrameFor(false, 0.0f), std::out_of_range);
+	}
+	{
 		HookVariables vars { { "HP1_DUMP", "1e999" } };
 		EXPECT_THROW(HP1::EnvHooks::DumpActors(1.0f), std::out_of_range);
 	}
@@ -183,7 +253,7 @@ TEST_F(EnvHooksOnEntry, ParsesPropertyValues)
 
 	ExpressionValue actorClass = ParsePropertyValue("Class'Engine.Actor'");
 	EXPECT_EQ(actorClass.GetType(), ExpressionValueType::Object);
-	EXPECT_EQ(actorClass.ToObject(), Game->engine->Packages->FindClass(NameString("Engine.Actor")));
+	EXPECT_EQ(actorClass.ToObject(), static_cast<UObject*>(Game->engine->Packages->FindClass(NameString("Engine.Actor"))));
 	EXPECT_NE(actorClass.ToObject(), nullptr);
 	EXPECT_EQ(ParsePropertyValue("Class'Engine.NoSuchClass'").ToObject(), nullptr);
 	EXPECT_EQ(ParsePropertyValue("Class").GetType(), ExpressionValueType::String);
@@ -391,4 +461,82 @@ TEST_F(EnvHooksOnEntry, HeightMapsWithoutAStepOrWithTooManyCellsDrawNothing)
 	const std::vector<std::string> lines = qetest::LoggedDuring([] { HP1::EnvHooks::PrintHeightmapOf(100000.0f, 100000.0f, 100100.0f, 100100.0f, 0.0001f, 0.0f); });
 	ASSERT_EQ(lines.size(), 2u);
 	EXPECT_NE(lines[1].find("not drawn"), std::string::npos) << lines[1];
+}
+
+TEST_F(EnvHooksOnEntry, SweepsThroughTheFloorOfDMFetid)
+{
+	EnterFetid();
+	const vec3 start = FetidStarts[0]->Location();
+	char command[256];
+	std::snprintf(command, sizeof(command), "@sweep %f %f %f %f %f %f 17 17 39", double(start.x), double(start.y), double(start.z), double(start.x), double(start.y),
+		double(start.z - 2000.0f));
+	const std::vector<std::string> lines = qetest::LoggedDuring([&] { HP1::EnvHooks::RunExecCommand(command); });
+	const std::vector<std::string> line = WithPrefix(lines, "HP1 sweep line: ");
+	ASSERT_EQ(line.size(), 1u);
+	ASSERT_EQ(line[0].rfind("HP1 sweep line: hit ", 0), 0u) << line[0];
+	float nx = 0.0f, ny = 0.0f, nz = 0.0f;
+	ASSERT_EQ(std::sscanf(line[0].c_str() + line[0].find("normal="), "normal=(%f,%f,%f)", &nx, &ny, &nz), 3);
+	EXPECT_GT(nz, 0.7f);
+	const std::vector<std::string> nodes = WithPrefix(lines, "HP1 sweep node ");
+	EXPECT_FALSE(nodes.empty());
+	const std::vector<std::string> points = WithPrefix(lines, "HP1 sweep point ");
+	ASSERT_EQ(points.size(), 2u);
+	EXPECT_NE(points[0].find(": free "), std::string::npos) << points[0];
+	EXPECT_NE(points[1].find(": blocked "), std::string::npos) << points[1];
+	EXPECT_EQ(WithPrefix(lines, "HP1 sweep actor QeExecFetidLevelInfo time=").size(), 1u);
+}
+
+TEST_F(EnvHooksOnEntry, DumpsTheHullOfADMFetidBrush)
+{
+	UModel* brushModel = nullptr;
+	for (UModel* model : FetidModels)
+	{
+		if (model != Fetid->Model && model->Nodes.Size() > 0 && (!brushModel || model->Nodes.Size() > brushModel->Nodes.Size()))
+			brushModel = model;
+	}
+	ASSERT_NE(brushModel, nullptr);
+	UObject* own = Player->Brush();
+	Player->Brush() = brushModel;
+	const std::string name = Player->Name.ToString();
+	const std::vector<std::string> lines = qetest::LoggedDuring([&] { HP1::EnvHooks::RunExecCommand("@hull " + name); });
+	Player->Brush() = own;
+	EXPECT_EQ(WithPrefix(lines, "HP1 hull " + name + " RootOutside=").size(), 1u);
+	EXPECT_EQ(WithPrefix(lines, "HP1 hull " + name + " bsp node=").size(), brushModel->Nodes.Size());
+	size_t bounded = 0;
+	for (const BspNode& node : brushModel->Nodes)
+		bounded += node.CollisionBound != -1 ? 1 : 0;
+	EXPECT_EQ(WithPrefix(lines, "HP1 hull " + name + " node=").size() > 0, bounded > 0);
+	for (const std::string& text : lines)
+		EXPECT_EQ(text.find("out of range"), std::string::npos) << text;
+}
+
+TEST_F(EnvHooksOnEntry, HeightMapPathsAgreeOverADMFetidRoom)
+{
+	EnterFetid();
+	const vec3 at = FetidStarts[0]->Location();
+	const float x0 = at.x - 256.0f, y0 = at.y - 256.0f;
+	const std::vector<std::string> lines = qetest::LoggedDuring([&] { HP1::EnvHooks::PrintHeightmapOf(x0, y0, x0 + 512.0f, y0 + 512.0f, 64.0f, at.z); });
+	// Nine rows of nine columns, two lines each, after the header.
+	ASSERT_EQ(lines.size(), 1u + 2u * 9u);
+	size_t both = 0, agree = 0;
+	for (size_t row = 0; row < 9; row++)
+	{
+		const std::string& hash = lines[1 + 2 * row];
+		const std::string& model = lines[2 + 2 * row];
+		const std::string hashCells = hash.substr(hash.find(':') + 1);
+		const std::string modelCells = model.substr(model.find(':') + 1);
+		ASSERT_EQ(hashCells.size(), 54u) << hash;
+		ASSERT_EQ(modelCells.size(), 54u) << model;
+		for (size_t column = 0; column < 9; column++)
+		{
+			const std::string a = hashCells.substr(column * 6, 6);
+			const std::string b = modelCells.substr(column * 6, 6);
+			if (a == "      " || b == "      ")
+				continue;
+			both++;
+			agree += std::abs(std::atoi(a.c_str()) - std::atoi(b.c_str())) <= 2 ? 1 : 0;
+		}
+	}
+	ASSERT_GT(both, 40u) << "most columns stand over the room's floor";
+	EXPECT_GE(agree * 10, both * 9) << agree << " of " << both;
 }
