@@ -13,6 +13,7 @@
 #include "level/model.h"
 #include "package/package.h"
 #include "package/ufield.h"
+#include "package/uproperty.h"
 #include "package/packagemanager.h"
 #include "package/textures.h"
 
@@ -300,6 +301,14 @@ TEST_F(EnvHooksOnEntry, ConsoleCommandsFindTheirTarget)
 	}
 	// A function the console lacks is raised and dropped: nothing is logged.
 	EXPECT_TRUE(qetest::LoggedDuring([] { RunExecCommand("@console SetValue 5 abc"); }).empty());
+	// "abc" is no number: the whole argument text goes as one String.
+	UObject* console = Game->engine->Console;
+	RunExecCommand("@console AddString 5 abc");
+	bool found = false;
+	UProperty* messages = console->GetProperty(NameString("MsgText"));
+	for (int32_t i = 0; i < messages->ArrayDimension; i++)
+		found = found || messages->ValueToString(static_cast<uint8_t*>(console->PropertyValueRef(messages)) + messages->GetElementStride() * size_t(i)) == "\"5 abc\"";
+	EXPECT_TRUE(found);
 }
 
 TEST_F(EnvHooksOnEntry, DumpsTheSurfacesOfATexture)
