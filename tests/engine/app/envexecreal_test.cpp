@@ -466,6 +466,15 @@ TEST_F(EnvHooksOnEntry, HeightMapsWithoutAStepOrWithTooManyCellsDrawNothing)
 		HookVariables vars { { "HP1_HEIGHTMAP", "0:0,0,100,100,0,0" } };
 		EXPECT_TRUE(qetest::LoggedDuring([] { HP1::EnvHooks::PrintHeightmap(5.0f); }).empty());
 	}
+	// Values the float scan accepts but no cell can be drawn for.
+	for (const char* value : { "0:nan,0,100,100,50,0", "0:-inf,0,inf,100,50,0", "0:0,0,100,100,inf,0" })
+	{
+		SCOPED_TRACE(value);
+		HookVariables vars { { "HP1_HEIGHTMAP", value } };
+		const std::vector<std::string> lines = qetest::LoggedDuring([] { HP1::EnvHooks::PrintHeightmap(5.0f); });
+		ASSERT_FALSE(lines.empty());
+		EXPECT_LE(lines.size(), 7u);
+	}
 	// A step below float precision at the coordinates ends at the cap.
 	const std::vector<std::string> lines = qetest::LoggedDuring([] { HP1::EnvHooks::PrintHeightmapOf(100000.0f, 100000.0f, 100100.0f, 100100.0f, 0.0001f, 0.0f); });
 	ASSERT_EQ(lines.size(), 2u);

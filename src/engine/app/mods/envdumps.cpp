@@ -13,7 +13,9 @@
 #include "vm/frame.h"
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <sstream>
@@ -127,9 +129,30 @@ namespace HP1::EnvHooks
 			LogMessage(line);
 		}
 
-		std::string Integer(float value)
+		// The integer part of a value; the tester's variables may hold "nan"
+		// or "inf", and a cast of those would be undefined.
+		int64_t IntegerPart(double value)
 		{
-			return std::to_string(int64_t(value));
+			if (std::isnan(value))
+				return 0;
+			if (value >= 9.2e18)
+				return INT64_MAX;
+			if (value <= -9.2e18)
+				return INT64_MIN;
+			return int64_t(value);
+		}
+
+		std::string Integer(double value)
+		{
+			return std::to_string(IntegerPart(value));
+		}
+
+		// One height cell: " %5d" of the integer part.
+		std::string HeightCell(double value)
+		{
+			char cell[32];
+			std::snprintf(cell, sizeof(cell), " %5lld", static_cast<long long>(IntegerPart(value)));
+			return cell;
 		}
 	}
 
@@ -243,7 +266,7 @@ namespace HP1::EnvHooks
 		const double columns = x1 >= x0 ? std::floor((double(x1) - double(x0)) / double(step)) + 1.0 : 0.0;
 		if (!(rows * columns <= double(MaxHeightmapCells)))
 		{
-			LogMessage("HP1 heightmap: " + Integer(float(rows)) + " x " + Integer(float(columns)) + " cells are more than " + std::to_string(MaxHeightmapCells) +
+			LogMessage("HP1 heightmap: " + Integer(rows) + " x " + Integer(columns) + " cells are more than " + std::to_string(MaxHeightmapCells) +
 				", not drawn");
 			return;
 		}
@@ -262,29 +285,17 @@ namespace HP1::EnvHooks
 				const float x = float(double(x0) + double(j) * double(step));
 				const vec3 top(x, y, z);
 				const vec3 bottom(x, y, z - 2000.0f);
-				char cell[32];
-
 				const CollisionHit hit = level->Collision.TraceFirstHit(top, bottom, player, extent, filter);
 				if (hit.Time < 1.0f)
-				{
-					std::snprintf(cell, sizeof(cell), " %5d", int(z - 2000.0f * hit.Time));
-					hashLine += cell;
-				}
+					hashLine += HeightCell(double(z - 2000.0f * hit.Time));
 				else
-				{
 					hashLine += "      ";
-				}
 
 				TraceHit modelHit;
 				if (level->Model && !ModelCollider::Trace(modelHit, collider, bottom, top, extent))
-				{
-					std::snprintf(cell, sizeof(cell), " %5d", int(modelHit.Location.z));
-					modelLine += cell;
-				}
+					modelLine += HeightCell(double(modelHit.Location.z));
 				else
-				{
 					modelLine += "      ";
-				}
 			}
 			LogMessage(hashLine);
 			LogMessage(modelLine);
