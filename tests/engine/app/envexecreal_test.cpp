@@ -178,22 +178,27 @@ TEST_F(EnvHooksOnEntry, RunsOneDueCommandPerFrameAfterItsTimeLine)
 
 	EXPECT_TRUE(qetest::LoggedDuring([] { RunExecScript(1.5f); }).empty()) << "nothing before 2 s";
 
+	const vec3 home = Player->Location();
 	const std::vector<std::string> first = qetest::LoggedDuring([] { RunExecScript(2.0f); });
+	const vec3 moved = Player->Location();
+	Player->SetLocation(home);
 	ASSERT_EQ(first.size(), 2u);
 	EXPECT_EQ(first[0], "HP1 exec t=2.000000: @teleport 0 0 100");
-	EXPECT_TRUE(first[1] == "HP1 exec: teleport ok" || first[1] == "HP1 exec: teleport blocked") << first[1];
+	if (first[1] == "HP1 exec: teleport ok")
+		EXPECT_TRUE(moved.x == 0.0f && moved.y == 0.0f && moved.z == 100.0f);
+	else
+		EXPECT_EQ(first[1], "HP1 exec: teleport blocked");
 
 	// The item without ':' was dropped; the second entry due at 2 s runs on
 	// the next frame and goes to the console.
 	const std::vector<std::string> second = qetest::LoggedDuring([] { RunExecScript(2.25f); });
 	ASSERT_FALSE(second.empty());
 	EXPECT_EQ(second[0], "HP1 exec t=2.250000: say hello");
+	EXPECT_TRUE(WithPrefix(second, "HP1 exec: ").empty());
 
 	// "@statePlayer" is no state command: the console gets it.
 	const std::vector<std::string> third = qetest::LoggedDuring([] { RunExecScript(3.0f); });
-	ASSERT_FALSE(third.empty());
-	EXPECT_EQ(third[0], "HP1 exec t=3.000000: @statePlayer Foo");
-	EXPECT_TRUE(WithPrefix(third, "HP1 exec: ").empty());
+	EXPECT_EQ(third, (std::vector<std::string> { "HP1 exec t=3.000000: @statePlayer Foo", "Unknown command: @statePlayer Foo" }));
 
 	// "@state" without a state name does nothing beyond its time line.
 	const std::vector<std::string> fourth = qetest::LoggedDuring([] { RunExecScript(4.0f); });
@@ -526,6 +531,27 @@ TEST_F(EnvHooksOnEntry, DumpsTheHullOfADMFetidBrush)
 	EXPECT_EQ(WithPrefix(lines, "HP1 hull " + name + " node=").size() > 0, bounded > 0);
 	for (const std::string& text : lines)
 		EXPECT_EQ(text.find("out of range"), std::string::npos) << text;
+}
+
+TEST_F(EnvHooksOnEntry, DumpsTheBrushPolygons)
+{
+	// The taken-apart map leaves its brushes' polygons unloaded: a list of
+	// the test's own.
+	UModel* brushModel = GC::New<UModel>(NameString("QeExecPolyBrush"), nullptr, ObjectFlags(0));
+	brushModel->Polys = GC::New<UPolys>(NameString("QeExecPolys"), nullptr, ObjectFlags(0));
+	Poly floor;
+	floor.Normal = vec3(0.0f, 0.0f, 1.0f);
+	floor.PolyFlags = 0x20;
+	floor.Vertices = { vec3(0.0f, 0.0f, 0.0f), vec3(64.0f, 0.0f, 0.0f), vec3(64.0f, 64.0f, 0.0f) };
+	brushModel->Polys->Polys.Add(floor);
+	brushModel->Polys->Polys.Add(floor);
+	UObject* own = Player->Brush();
+	Player->Brush() = brushModel;
+	const std::string name = Player->Name.ToString();
+	const std::vector<std::string> lines = qetest::LoggedDuring([&] { HP1::EnvHooks::RunExecCommand("@polys " + name.substr(0, 3)); });
+	Player->Brush() = own;
+	ASSERT_EQ(lines.size(), 2u);
+	EXPECT_EQ(lines[1], "HP1 polys " + name + " 1: normal=(0.00,0.00,1.00) flags=0x00000020 tex=None verts (brush space): (0.0,0.0,0.0) (64.0,0.0,0.0) (64.0,64.0,0.0)");
 }
 
 TEST_F(EnvHooksOnEntry, HeightMapPathsAgreeOverADMFetidRoom)
