@@ -584,3 +584,79 @@ TEST_F(EnvHooksOnEntry, HeightMapPathsAgreeOverADMFetidRoom)
 	ASSERT_GT(both, 40u) << "most columns stand over the room's floor";
 	EXPECT_GE(agree * 10, both * 9) << agree << " of " << both;
 }
+
+TEST_F(EnvHooksOnEntry, BadMapIndicesEndTheSweepDump)
+{
+	EnterFetid();
+	UModel* model = Fetid->Model;
+	const vec3 start = FetidStarts[0]->Location();
+	char command[256];
+	std::snprintf(command, sizeof(command), "@sweep %f %f %f %f %f %f 17 17 39", double(start.x), double(start.y), double(start.z), double(start.x), double(start.y),
+		double(start.z - 2000.0f));
+	const std::vector<std::string> clean = WithPrefix(qetest::LoggedDuring([&] { HP1::EnvHooks::RunExecCommand(command); }), "HP1 sweep line: hit ");
+	ASSERT_EQ(clean.size(), 1u);
+	const int32_t item = std::atoi(clean[0].c_str() + clean[0].find("item=") + 5);
+	ASSERT_GE(item, 0);
+	BspNode& node = model->Nodes[uint64_t(item)];
+	ASSERT_GT(node.VertexCount, 0);
+	ASSERT_GE(node.Surface, 0);
+	VertexRef& vertex = model->Verts[uint64_t(node.VertexPool)];
+
+	struct Case
+	{
+		const char* what;
+		int32_t* field;
+		int32_t bad;
+	};
+	for (const Case& c : { Case { "vertex pool", &node.VertexPool, int32_t(model->Verts.Size()) }, Case { "point", &vertex.Vertex, -2 },
+			 Case { "surface", &node.Surface, int32_t(model->Surfaces.Size()) + 7 } })
+	{
+		SCOPED_TRACE(c.what);
+		const int32_t good = *c.field;
+		*c.field = c.bad;
+		const std::vector<std::string> lines = qetest::LoggedDuring([&] { HP1::EnvHooks::RunExecCommand(command); });
+		*c.field = good;
+		ASSERT_FALSE(lines.empty());
+		EXPECT_NE(lines.back().find(std::string(c.what) + " index " + std::to_string(c.bad) + " out of range"), std::string::npos) << lines.back();
+		EXPECT_TRUE(WithPrefix(lines, "HP1 sweep point ").empty()) << "the dump ended";
+	}
+}
+
+TEST_F(EnvHooksOnEntry, ListsTheLightsOfASurfaceAndEndsAtABadLightList)
+{
+	// Entry is unlit: one surface is given a light map whose list holds the
+	// player's stand-in, then the list's end.
+	UModel* model = Level()->Model;
+	uint64_t textured = 0;
+	while (textured < model->Surfaces.Size() && !model->Surfaces[textured].Texture)
+		textured++;
+	ASSERT_LT(textured, model->Surfaces.Size());
+	BspSurface& surface = model->Surfaces[textured];
+	const std::string command = "@surfs " + surface.Texture->Name.ToString();
+	const uint64_t lightMaps = model->LightMaps.Size();
+	const uint64_t lights = model->Lights.Size();
+	const int32_t ownLightMap = surface.LightMap;
+	LightMapEntry entry;
+	entry.LightActors = int32_t(lights);
+	model->LightMaps.Add(entry);
+	model->Lights.Add(Player);
+	model->Lights.Add(nullptr);
+	model->Lights.Add(Player);
+	surface.LightMap = int32_t(lightMaps);
+
+	std::vector<std::string> lines;
+	lines.push_back(WithPrefix(qetest::LoggedDuring([&] { HP1::EnvHooks::RunExecCommand(command); }), "HP1 surfs ").at(0));
+	model->LightMaps[lightMaps].LightActors = int32_t(lights) + 3;
+	lines.push_back(qetest::LoggedDuring([&] { HP1::EnvHooks::RunExecCommand(command); }).back());
+	surface.LightMap = int32_t(lightMaps) + 1;
+	lines.push_back(qetest::LoggedDuring([&] { HP1::EnvHooks::RunExecCommand(command); }).back());
+
+	surface.LightMap = ownLightMap;
+	model->LightMaps.Resize(lightMaps);
+	model->Lights.Resize(lights);
+	const std::string suffix = " lights: " + Player->Name.ToString();
+	ASSERT_GE(lines[0].size(), suffix.size());
+	EXPECT_EQ(lines[0].substr(lines[0].size() - suffix.size()), suffix) << lines[0];
+	EXPECT_NE(lines[1].find("light list index " + std::to_string(lights + 3) + " out of range"), std::string::npos) << lines[1];
+	EXPECT_NE(lines[2].find("light map index " + std::to_string(lightMaps + 1) + " out of range"), std::string::npos) << lines[2];
+}
