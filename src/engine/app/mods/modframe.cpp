@@ -1,4 +1,5 @@
 #include "app/mods/modframe.h"
+#include "app/mods/envhooks.h"
 #include "app/mods/modprops.h"
 #include "app/mods/modregistry.h"
 #include "app/mods/movementfixes.h"
@@ -9,6 +10,7 @@
 #include "app/storyhooks.h"
 #include "core/gamelaunchinfo.h"
 #include "core/runninggame.h"
+#include "level/actors.h"
 #include "render/canvasnatives.h"
 #include "render/renderclasses.h"
 
@@ -89,6 +91,8 @@ namespace HP1::Mods
 		if (!CurrentModWorld().console)
 			return;
 		const FrameSteps& steps = CurrentFrameSteps();
+		// The exec script and the diagnostic dumps of both titles.
+		HP1::EnvHooks::TickExecAndDumps(HP1::EnvHooks::ExecHookClock());
 		if (secondTitle)
 		{
 			steps.installFireCrabHook();
