@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <exception>
+#include <typeinfo>
 #include <vector>
 
 namespace
@@ -17,13 +18,26 @@ namespace
 		return std::binary_search(sorted.begin(), sorted.end(), block);
 	}
 
+	// The heap holds packages and script objects only: the object of a
+	// block, or null for a package.
+	UObject* ObjectOf(GCBlock* block)
+	{
+		GCObject* object = block->Object();
+		if (typeid(*object) == typeid(Package))
+			return nullptr;
+		return static_cast<UObject*>(object);
+	}
+
 	// The references an object holds that keep another alive: its class and
 	// property values (the object's own marking) and a struct's script text.
-	GCBlock* MarkHeld(GCBlock* head, GCObject* object)
+	GCBlock* MarkHeld(GCBlock* head, GCBlock* block)
 	{
-		head = object->MarkReferences(head);
-		if (auto* structure = dynamic_cast<UStruct*>(object))
-			head = GC::Mark(head, structure->ScriptText);
+		head = block->Object()->MarkReferences(head);
+		if (UObject* object = ObjectOf(block))
+		{
+			if (auto* structure = UObject::TryCast<UStruct>(object))
+				head = GC::Mark(head, structure->ScriptText);
+		}
 		return head;
 	}
 
@@ -53,7 +67,7 @@ size_t PackageManager::ReclaimUnreferenced(std::vector<Package*>& left, const st
 	std::vector<Package*> keepingObjects;
 	for (GCBlock* block = GC::FirstBlock(); block; block = block->LiveNext)
 	{
-		auto* object = dynamic_cast<UObject*>(block->Object());
+		UObject* object = ObjectOf(block);
 		if (!object || !isLeft(object->Package))
 			continue;
 		if (freeable(object))
@@ -77,14 +91,14 @@ size_t PackageManager::ReclaimUnreferenced(std::vector<Package*>& left, const st
 		for (GCBlock* block = GC::FirstBlock(); block; block = block->LiveNext)
 		{
 			if (!Contains(candidates, block) && !isPackageBlock(block))
-				head = MarkHeld(head, block->Object());
+				head = MarkHeld(head, block);
 		}
 		while (head)
 		{
 			GCBlock* block = head;
 			head = block->MarkNext;
 			if (Contains(candidates, block))
-				head = MarkHeld(head, block->Object());
+				head = MarkHeld(head, block);
 		}
 	}
 	catch (const std::exception&)
