@@ -36,6 +36,9 @@ public:
 	// struct's properties). Called on every block of a reclaim before any
 	// of them is destroyed.
 	virtual void ReleaseValues() {}
+	// Whether the object is a package (the heap's other objects are script
+	// objects).
+	virtual bool IsPackage() const { return false; }
 };
 
 // A place in the heap's history (GC::TakeMark): the blocks made after it are

@@ -30,6 +30,7 @@ public:
 	Package(PackageManager* manager, const NameString& name, const std::string& path);
 
 	GCBlock* MarkReferences(GCBlock* head) override;
+	bool IsPackage() const override { return true; }
 	// Its export and import tables let go of these objects (sorted by
 	// address), which are given back: a later look-up loads an export again.
 	void ForgetObjects(const std::vector<UObject*>& sorted);

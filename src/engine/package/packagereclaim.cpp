@@ -8,7 +8,6 @@
 
 #include <algorithm>
 #include <exception>
-#include <typeinfo>
 #include <vector>
 
 namespace
@@ -23,9 +22,7 @@ namespace
 	UObject* ObjectOf(GCBlock* block)
 	{
 		GCObject* object = block->Object();
-		if (typeid(*object) == typeid(Package))
-			return nullptr;
-		return static_cast<UObject*>(object);
+		return object->IsPackage() ? nullptr : static_cast<UObject*>(object);
 	}
 
 	// The references an object holds that keep another alive: its class and
