@@ -2,16 +2,16 @@
 // classes laid out in memory: DrawRootWindow over 200 windows whose
 // DrawWindow events make 300 DrawText calls of 30 to 60 characters in a font
 // made in memory, into the recording device (target: 1 ms a frame; the
-// allocations a frame are counted, the layout of each text's tokens and the
-// device's log making them), and the tick of 2,000 windows each holding a
-// looping timer (target 1 ms); the text windows: the preferred size of a
-// text window holding 2,000 bytes (target 100 us), InsertText into a
-// 10,000-byte edit text (target 20 us), and a 500-line text log ticked and
-// drawn into the recording device (target 1.5 ms); the list window: 5,000
-// rows of three fields drawn into the recording device through the clip
-// rectangle of the view around them (target 5 ms), the auto-expanded
-// columns of those rows measured (target 10 ms), and 10,000 AddRow calls
-// (target 10 ms).
+// allocations a frame are counted: the device's log makes them, the layout
+// of the texts none once its buffers have grown), and the tick of 2,000
+// windows each holding a looping timer (target 1 ms); the text windows: the
+// preferred size of a text window holding 2,000 bytes (target 100 us),
+// InsertText into a 10,000-byte edit text (target 20 us), and a 500-line
+// text log ticked and drawn into the recording device (target 1.5 ms); the
+// list window: 5,000 rows of three fields drawn into the recording device
+// through the clip rectangle of the view around them (target 5 ms), the
+// auto-expanded columns of those rows measured (target 10 ms), and 10,000
+// AddRow calls (target 10 ms).
 
 #include "deusex/deusexinstall.h"
 #include "deusex/graphicscontext.h"

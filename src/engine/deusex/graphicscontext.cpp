@@ -10,6 +10,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
+#include <string_view>
 
 namespace
 {
@@ -36,14 +38,6 @@ namespace
 	UFont* FontOf(UObject* font)
 	{
 		return UObject::Cast<UFont>(font);
-	}
-
-	float GlyphWidth(UFont* font, const std::string& text)
-	{
-		float width = 0.0f;
-		for (unsigned char c : text)
-			width += float(font->GetGlyph(c).USize);
-		return width;
 	}
 
 	UGC::ClipRectangle Scaled(float left, float top, float right, float bottom)
@@ -186,7 +180,14 @@ void UGC::DrawClippedTile(UTexture* texture, TextureInfo* described, ClipRectang
 {
 	if (dest.Left >= dest.Right || dest.Top >= dest.Bottom)
 		return;
-	RenderSubsystem* renderer = RenderHost::Get().Renderer();
+	DrawClippedTile(RenderHost::Get().Renderer(), texture, described, dest, source, color, polyFlags);
+}
+
+void UGC::DrawClippedTile(RenderSubsystem* renderer, UTexture* texture, TextureInfo* described, ClipRectangle dest, ClipRectangle source, const Color& color,
+	uint32_t polyFlags)
+{
+	if (dest.Left >= dest.Right || dest.Top >= dest.Bottom)
+		return;
 	if (!renderer)
 		return;
 
@@ -348,78 +349,148 @@ void UGC::ClearZ()
 	}
 }
 
-std::vector<UGC::TextToken> UGC::SplitText(const std::string& original, Color color)
+UGC::GlyphScope::GlyphScope(UGC* gc) : Context(gc)
+{
+	// The tables of before the outermost scope may be of fonts changed
+	// since.
+	if (Context->GlyphScopes++ == 0)
+	{
+		for (GlyphTable& table : Context->GlyphTables)
+			table.Font = nullptr;
+	}
+}
+
+UGC::GlyphScope::~GlyphScope()
+{
+	Context->GlyphScopes--;
+}
+
+void UGC::BeginText(UFont* font)
+{
+	if (GlyphScopes > 0)
+	{
+		for (GlyphTable& table : GlyphTables)
+		{
+			if (table.Font == font)
+			{
+				CurrentGlyphs = size_t(&table - GlyphTables);
+				return;
+			}
+		}
+		CurrentGlyphs = NextGlyphTable;
+		NextGlyphTable = (NextGlyphTable + 1) % std::size(GlyphTables);
+	}
+	GlyphTable& table = GlyphTables[CurrentGlyphs];
+	table.Font = font;
+	for (uint64_t& known : table.Known)
+		known = 0;
+}
+
+const UGC::CachedGlyph& UGC::LookUpGlyph(unsigned char c)
+{
+	GlyphTable& table = GlyphTables[CurrentGlyphs];
+	const FontGlyph glyph = table.Font->GetGlyph(c);
+	table.Glyphs[c] = { glyph.Texture, glyph.StartU, glyph.StartV, glyph.USize, glyph.VSize };
+	table.Known[c >> 6] |= uint64_t(1) << (c & 63);
+	return table.Glyphs[c];
+}
+
+inline const UGC::CachedGlyph& UGC::Glyph(unsigned char c)
+{
+	const GlyphTable& table = GlyphTables[CurrentGlyphs];
+	if (table.Known[c >> 6] & (uint64_t(1) << (c & 63)))
+		return table.Glyphs[c];
+	return LookUpGlyph(c);
+}
+
+void UGC::SplitText(const std::string& original, Color color)
 {
 	// Every "|n" is a line feed.
-	std::string text;
-	text.reserve(original.size());
-	for (size_t i = 0; i < original.size(); i++)
+	std::string& text = ExpandedText;
+	text.clear();
+	size_t from = 0;
+	for (size_t mark = original.find("|n"); mark != std::string::npos; mark = original.find("|n", from))
 	{
-		if (original[i] == '|' && i + 1 < original.size() && original[i + 1] == 'n')
-		{
-			text += '\n';
-			i++;
-		}
-		else
-		{
-			text += original[i];
-		}
+		text.append(original, from, mark - from);
+		text += '\n';
+		from = mark + 2;
 	}
+	text.append(original, from);
 
-	std::vector<TextToken> tokens;
+	Tokens.clear();
+	TokenBytes.clear();
+	// A token of the bytes of first and then those of second.
+	auto add = [&](std::string_view first, std::string_view second, Color tokenColor, bool lineFeed) {
+		TextToken token;
+		token.Start = TokenBytes.size();
+		token.Length = first.size() + second.size();
+		token.TokenColor = tokenColor;
+		token.LineFeed = lineFeed;
+		TokenBytes.append(first);
+		TokenBytes.append(second);
+		for (size_t b = token.Start; b < TokenBytes.size(); b++)
+		{
+			const CachedGlyph& glyph = Glyph(static_cast<unsigned char>(TokenBytes[b]));
+			token.Width += float(glyph.USize);
+			token.Height = std::max(token.Height, float(glyph.VSize));
+		}
+		Tokens.push_back(token);
+	};
+	const std::string_view all(text);
 	size_t i = 0;
-	while (i < text.size())
+	while (i < all.size())
 	{
-		char c = text[i];
+		char c = all[i];
 		if (c == '\r' || c == '\n')
 		{
-			tokens.push_back({ std::string(1, c), White, c == '\n' });
+			add(all.substr(i, 1), {}, White, c == '\n');
 			i++;
 		}
 		else if (c == ' ')
 		{
-			size_t end = text.find_first_not_of(' ', i);
-			if (end == std::string::npos)
-				end = text.size();
-			tokens.push_back({ text.substr(i, end - i), color, false });
+			size_t end = all.find_first_not_of(' ', i);
+			if (end == std::string_view::npos)
+				end = all.size();
+			add(all.substr(i, end - i), {}, color, false);
 			i = end;
 		}
 		else
 		{
-			size_t end = text.find_first_of(" \n", i);
-			if (end == std::string::npos)
-				end = text.size();
-			TextToken word{ text.substr(i, end - i), color, false };
-			if (word.Text.starts_with("|p"))
+			size_t end = all.find_first_of(" \n", i);
+			if (end == std::string_view::npos)
+				end = all.size();
+			std::string_view word = all.substr(i, end - i);
+			Color wordColor = color;
+			if (word.starts_with("|p"))
 			{
-				if (word.Text.size() > 2 && word.Text[2] >= '0' && word.Text[2] <= '9')
+				if (word.size() > 2 && word[2] >= '0' && word[2] <= '9')
 				{
-					word.TokenColor = SpecialTextPalette[word.Text[2] - '0'];
-					word.Text.erase(0, 3);
+					wordColor = SpecialTextPalette[word[2] - '0'];
+					word.remove_prefix(3);
 				}
 				else
 				{
-					word.Text.erase(0, 2);
+					word.remove_prefix(2);
 				}
 			}
-			size_t marker = word.Text.find("|&");
-			if (marker != std::string::npos)
-				word.Text.erase(marker, 2);
-			tokens.push_back(std::move(word));
+			// The first "|&" goes.
+			const size_t marker = word.find("|&");
+			if (marker == std::string_view::npos)
+				add(word, {}, wordColor, false);
+			else
+				add(word.substr(0, marker), word.substr(marker + 2), wordColor, false);
 			i = end;
 		}
 	}
-	return tokens;
 }
 
-void UGC::LayoutText(UFont* font, float x, float y, float boxWidth, const std::string& text, Color color, uint32_t polyFlags, bool measureOnly,
-	float& width, float& height)
+void UGC::LayoutText(float x, float y, float boxWidth, uint32_t polyFlags, bool measureOnly, float& width, float& height)
 {
 	const float wrapWidth = bWordWrap() ? boxWidth : UnwrappedWidth;
 	const uint8_t align = HAlign();
-	color.A = 255;
-	const std::vector<TextToken> tokens = SplitText(text, color);
-	const float lineHeight = std::max(0.0f, float(font->GetGlyph(' ').VSize));
+	const float lineHeight = std::max(0.0f, float(Glyph(' ').VSize));
+	RenderSubsystem* renderer = measureOnly ? nullptr : RenderHost::Get().Renderer();
+	const float scale = renderer ? GetWindowScale() : 1.0f;
 
 	size_t lineStart = 0;
 	float lineWidth = 0.0f;
@@ -427,21 +498,21 @@ void UGC::LayoutText(UFont* font, float x, float y, float boxWidth, const std::s
 	float maxWidth = 0.0f;
 	float totalHeight = 0.0f;
 	auto finishLine = [&](size_t end) {
-		if (end > lineStart && !measureOnly)
+		if (end > lineStart && renderer)
 		{
 			float offset = 0.0f;
 			if (align == 1 || align == 3)
 				offset = std::round((boxWidth - lineWidth) * 0.5f);
 			else if (align == 2)
 				offset = boxWidth - lineWidth;
-			DrawTextRun(font, tokens.data() + lineStart, end - lineStart, x + offset, y + lineY, polyFlags);
+			DrawTextRun(renderer, Tokens.data() + lineStart, end - lineStart, x + offset, y + lineY, scale, polyFlags);
 		}
 		maxWidth = std::max(maxWidth, lineWidth);
 	};
 
-	for (size_t i = 0; i < tokens.size(); i++)
+	for (size_t i = 0; i < Tokens.size(); i++)
 	{
-		const TextToken& token = tokens[i];
+		const TextToken& token = Tokens[i];
 		if (token.LineFeed)
 		{
 			if (i > lineStart)
@@ -452,13 +523,13 @@ void UGC::LayoutText(UFont* font, float x, float y, float boxWidth, const std::s
 			totalHeight += lineHeight;
 			continue;
 		}
-		const float tokenWidth = GlyphWidth(font, token.Text);
+		const float tokenWidth = token.Width;
 		if (lineWidth + tokenWidth > wrapWidth)
 		{
 			finishLine(i);
 			lineY += lineHeight;
 			totalHeight += lineHeight;
-			if (token.Text.starts_with(' '))
+			if (token.Length > 0 && TokenBytes[token.Start] == ' ')
 			{
 				lineStart = i + 1;
 				lineWidth = 0.0f;
@@ -474,30 +545,36 @@ void UGC::LayoutText(UFont* font, float x, float y, float boxWidth, const std::s
 			lineWidth += tokenWidth;
 		}
 	}
-	if (tokens.size() > lineStart)
+	if (Tokens.size() > lineStart)
 	{
-		finishLine(tokens.size());
+		finishLine(Tokens.size());
 		totalHeight += lineHeight;
 	}
 	width = maxWidth + 1.0f;
 	height = totalHeight;
 }
 
-void UGC::DrawTextRun(UFont* font, const TextToken* tokens, size_t count, float x, float y, uint32_t polyFlags)
+void UGC::DrawTextRun(RenderSubsystem* renderer, const TextToken* tokens, size_t count, float x, float y, float s, uint32_t polyFlags)
 {
-	RenderSubsystem* renderer = RenderHost::Get().Renderer();
-	if (!renderer)
+	// Every glyph's top is at y * s and none reaches below its token's
+	// tallest: a line wholly below or above the clip rectangle leaves
+	// nothing of any glyph.
+	float tallest = 0.0f;
+	for (size_t i = 0; i < count; i++)
+		tallest = std::max(tallest, tokens[i].Height);
+	if (y * s >= ClipRect.Bottom || (y + tallest) * s <= ClipRect.Top)
 		return;
-	const float s = GetWindowScale();
+
 	// The glyphs of a line mostly share one page: it is described once.
 	TextureInfo info;
 	UTexture* described = nullptr;
 	float pen = x;
 	for (size_t i = 0; i < count; i++)
 	{
-		for (unsigned char c : tokens[i].Text)
+		const size_t end = tokens[i].Start + tokens[i].Length;
+		for (size_t b = tokens[i].Start; b < end; b++)
 		{
-			const FontGlyph glyph = font->GetGlyph(c);
+			const CachedGlyph& glyph = Glyph(static_cast<unsigned char>(TokenBytes[b]));
 			if (!glyph.Texture)
 				continue;
 			if (glyph.Texture != described)
@@ -510,7 +587,8 @@ void UGC::DrawTextRun(UFont* font, const TextToken* tokens, size_t count, float 
 			const float v = float(glyph.StartV);
 			const float w = float(glyph.USize);
 			const float h = float(glyph.VSize);
-			DrawClippedTile(glyph.Texture, &info, { pen * s, y * s, (pen + w) * s, (y + h) * s }, { u, v, u + w, v + h }, tokens[i].TokenColor, polyFlags);
+			DrawClippedTile(renderer, glyph.Texture, &info, { pen * s, y * s, (pen + w) * s, (y + h) * s }, { u, v, u + w, v + h }, tokens[i].TokenColor,
+				polyFlags);
 			pen += w;
 		}
 	}
@@ -527,16 +605,21 @@ void UGC::DrawText(float x, float y, float width, float height, const std::strin
 	const uint8_t vertical = VAlign();
 	if (vertical > 3)
 		return;
+	// The text is cut once for measuring and drawing.
+	Color color = TextColor();
+	color.A = 255;
+	BeginText(font);
+	SplitText(text, color);
 	if (vertical != 0)
 	{
 		float textWidth = 0.0f;
 		float textHeight = 0.0f;
-		LayoutText(font, X, Y, width, text, TextColor(), polyFlags, true, textWidth, textHeight);
+		LayoutText(X, Y, width, polyFlags, true, textWidth, textHeight);
 		Y += vertical == 2 ? height - textHeight : (height - textHeight) * 0.5f;
 	}
 	float laidWidth = 0.0f;
 	float laidHeight = 0.0f;
-	LayoutText(font, X, Y, width, text, TextColor(), polyFlags, false, laidWidth, laidHeight);
+	LayoutText(X, Y, width, polyFlags, false, laidWidth, laidHeight);
 }
 
 void UGC::GetTextExtent(float wrapWidth, float& width, float& height, const std::string& text)
@@ -548,7 +631,11 @@ void UGC::GetTextExtent(float wrapWidth, float& width, float& height, const std:
 		height = 0.0f;
 		return;
 	}
-	LayoutText(font, 0.0f, 0.0f, wrapWidth > 0.0f ? wrapWidth : UnlimitedExtentWidth, text, TextColor(), 0, true, width, height);
+	Color color = TextColor();
+	color.A = 255;
+	BeginText(font);
+	SplitText(text, color);
+	LayoutText(0.0f, 0.0f, wrapWidth > 0.0f ? wrapWidth : UnlimitedExtentWidth, 0, true, width, height);
 }
 
 float UGC::GetFontHeight()

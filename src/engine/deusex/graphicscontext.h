@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+class RenderSubsystem;
 struct TextureInfo;
 class UFont;
 class UTexture;
@@ -103,6 +104,23 @@ public:
 	// Clears the render device's depth buffer.
 	void ClearZ();
 
+	// While a GlyphScope lasts, the glyphs looked up for a font are kept from
+	// one text to the next (for the last four fonts); otherwise each text
+	// looks its glyphs up afresh. For native code that draws or measures
+	// many texts while nothing can change a font: no script runs and nothing
+	// loads in between. Scopes may nest.
+	class GlyphScope
+	{
+	public:
+		explicit GlyphScope(UGC* gc);
+		~GlyphScope();
+		GlyphScope(const GlyphScope&) = delete;
+		GlyphScope& operator=(const GlyphScope&) = delete;
+
+	private:
+		UGC* Context;
+	};
+
 	// The poly flags of textures: PolyFlags with the blending switches.
 	uint32_t GetTilePolyFlags();
 	// The poly flags of text: masked and unsmoothed, translucent or
@@ -145,23 +163,65 @@ public:
 	UObject*& underlineTexture() { return PropertyRef<UObject*>(this, PropOffsets_GC.underlineTexture); }
 
 private:
-	// One piece of a text: its bytes and colour; a line feed is a piece of
-	// its own.
+	// One piece of a text: its bytes (a range of TokenBytes) and colour, the
+	// sum of its glyphs' widths and the height of its tallest glyph (0 at
+	// least); a line feed is a piece of its own.
 	struct TextToken
 	{
-		std::string Text;
+		size_t Start = 0;
+		size_t Length = 0;
 		Color TokenColor;
 		bool LineFeed = false;
+		float Width = 0.0f;
+		float Height = 0.0f;
+	};
+	// A glyph as the font gives it, without the defaults of its record: the
+	// tables below are filled as they are read.
+	struct CachedGlyph
+	{
+		UTexture* Texture;
+		int32_t StartU;
+		int32_t StartV;
+		int32_t USize;
+		int32_t VSize;
+	};
+	// The glyphs of one font by byte, each looked up at most once while the
+	// table serves that font.
+	struct GlyphTable
+	{
+		UFont* Font = nullptr;
+		uint64_t Known[4] = {};
+		CachedGlyph Glyphs[256];
 	};
 
-	std::vector<TextToken> SplitText(const std::string& text, Color color);
-	// x and y include the origin (window units); the laid-out width + 1 and
-	// height.
-	void LayoutText(UFont* font, float x, float y, float boxWidth, const std::string& text, Color color, uint32_t polyFlags, bool measureOnly,
-		float& width, float& height);
-	void DrawTextRun(UFont* font, const TextToken* tokens, size_t count, float x, float y, uint32_t polyFlags);
+	// Makes the font the one of the text about to be laid out: outside a
+	// GlyphScope its glyphs are looked up again.
+	void BeginText(UFont* font);
+	const CachedGlyph& Glyph(unsigned char c);
+	const CachedGlyph& LookUpGlyph(unsigned char c);
+	// Cuts the text into Tokens, with the glyphs of the current font.
+	void SplitText(const std::string& text, Color color);
+	// Lays out Tokens; x and y include the origin (window units). The
+	// laid-out width + 1 and height.
+	void LayoutText(float x, float y, float boxWidth, uint32_t polyFlags, bool measureOnly, float& width, float& height);
+	// A line from (x, y) at the window scale s.
+	void DrawTextRun(RenderSubsystem* renderer, const TextToken* tokens, size_t count, float x, float y, float s, uint32_t polyFlags);
 	// DrawClippedTile with the texture's description already made (null: made
 	// here).
 	void DrawClippedTile(UTexture* texture, TextureInfo* described, ClipRectangle dest, ClipRectangle source, const Color& color, uint32_t polyFlags);
+	void DrawClippedTile(RenderSubsystem* renderer, UTexture* texture, TextureInfo* described, ClipRectangle dest, ClipRectangle source, const Color& color,
+		uint32_t polyFlags);
 	void DrawWholeTexture(UTexture* texture, float left, float top, float right, float bottom);
+
+	// The scratch of the text layout, kept from text to text so that laying
+	// out a text allocates nothing once it has grown: the text with its
+	// line breaks made, the tokens and their bytes one after another, and
+	// the glyph tables, the one of the text's font current.
+	std::string ExpandedText;
+	std::vector<TextToken> Tokens;
+	std::string TokenBytes;
+	GlyphTable GlyphTables[4];
+	size_t CurrentGlyphs = 0;
+	size_t NextGlyphTable = 0;
+	int32_t GlyphScopes = 0;
 };

@@ -456,6 +456,7 @@ void UListWindow::MeasureColumns()
 		return;
 	gc->SetFonts(normalFont(), normalFont());
 	ColumnsNeedSizing = false;
+	UGC::GlyphScope glyphs(gc);
 	for (size_t c = 0; c < Columns.size(); c++)
 	{
 		float widest = 0.0f;
@@ -485,6 +486,7 @@ void UListWindow::DrawWindow(UObject* gc)
 	if (!context)
 		return;
 	context->bWordWrap() = false;
+	UGC::GlyphScope glyphs(context);
 
 	const float margin = colMargin();
 	const float width = Width();

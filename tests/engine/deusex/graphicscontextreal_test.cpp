@@ -21,6 +21,8 @@
 
 #include <cstdlib>
 #include <memory>
+#include <optional>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -254,6 +256,205 @@ TEST_F(GraphicsContextReal, WrappingAndAlignment)
 	EXPECT_EQ(tiles[0].Numbers[0], 12.0f);
 	EXPECT_EQ(tiles[0].Numbers[1], 16.0f);
 	EXPECT_EQ(tiles[0].Numbers[2], 2.0f * float(GcrFont->GetGlyph('A').USize));
+}
+
+namespace
+{
+	// A tile as the device got it: its numbers, colours, flags and texture.
+	struct Tile
+	{
+		std::vector<float> Numbers;
+		std::vector<vec4> Colors;
+		uint32_t Flags = 0;
+		UTexture* Texture = nullptr;
+
+		bool operator==(const Tile&) const = default;
+	};
+
+	std::ostream& operator<<(std::ostream& out, const Tile& tile)
+	{
+		for (float n : tile.Numbers)
+			out << n << " ";
+		return out << "flags " << tile.Flags;
+	}
+
+	// The tile cut to the clip rectangle: the edges outside move to it and
+	// the texels shrink in proportion; nothing when no room is left.
+	std::optional<Tile> Cut(Tile tile, const Clip& clip)
+	{
+		std::vector<float>& n = tile.Numbers;
+		float left = n[0];
+		float top = n[1];
+		float right = n[0] + n[2];
+		float bottom = n[1] + n[3];
+		float sLeft = n[4];
+		float sTop = n[5];
+		float sRight = n[4] + n[6];
+		float sBottom = n[5] + n[7];
+		if (left < clip.Left || top < clip.Top || right > clip.Right || bottom > clip.Bottom)
+		{
+			const float su = (sRight - sLeft) / (right - left);
+			const float sv = (sBottom - sTop) / (bottom - top);
+			if (left < clip.Left)
+			{
+				sLeft += (clip.Left - left) * su;
+				left = clip.Left;
+			}
+			if (right > clip.Right)
+			{
+				sRight += (clip.Right - right) * su;
+				right = clip.Right;
+			}
+			if (top < clip.Top)
+			{
+				sTop += (clip.Top - top) * sv;
+				top = clip.Top;
+			}
+			if (bottom > clip.Bottom)
+			{
+				sBottom += (clip.Bottom - bottom) * sv;
+				bottom = clip.Bottom;
+			}
+			if (left >= right || top >= bottom)
+				return std::nullopt;
+		}
+		n = { left, top, right - left, bottom - top, sLeft, sTop, sRight - sLeft, sBottom - sTop, n[8] };
+		return tile;
+	}
+}
+
+// Texts and a list drawn through a clip rectangle give exactly the tiles
+// they give without one, each cut to the rectangle: lines above, below,
+// across and beside it, at window scales 1 and 2.
+TEST_F(GraphicsContextReal, ClippedTextIsTheWholeTextCut)
+{
+	UListWindow* list = UObject::Cast<UListWindow>(root->NewChild(classes.at("ListWindow")));
+	list->SetNormalFont(GcrFont);
+	list->Width() = 300.0f;
+	list->colMargin() = 3.0f;
+	list->SetNumColumns(3);
+	list->SetColumnWidth(0, 120.0f);
+	list->SetColumnWidth(1, 60.0f);
+	list->SetColumnWidth(2, 100.0f);
+	list->SetColumnFont(2, GcrSmallFont ? GcrSmallFont : GcrFont);
+	list->SetColumnAlignment(1, 2);
+	for (int i = 0; i < 40; i++)
+		list->AddRow("Row " + std::to_string(i) + ";" + std::to_string(i * 37) + ";|p4Third field " + std::to_string(i), std::nullopt);
+	list->SetFocusTexture(GcrTextures[0]);
+	list->focusLine() = 12;
+	list->SelectRow(list->IndexToRowId(14), std::nullopt);
+
+	auto draw = [&] {
+		ResetGCForWindow(gc, root, 0.0f, 0.0f);
+		gc->SetFont(GcrFont);
+		gc->SetTextColor(Color(10, 20, 30, 40));
+		gc->bWordWrap() = true;
+		gc->SetAlignments(0, 0);
+		gc->DrawText(0.0f, -5.0f, 200.0f, 40.0f, "Above|nand across the top edge");
+		gc->SetAlignments(1, 1);
+		gc->DrawText(10.0f, 20.0f, 150.0f, 33.0f, "|p4Centred words that wrap in a narrow box of text");
+		gc->SetAlignments(2, 2);
+		gc->DrawText(300.0f, 50.0f, 120.0f, 50.0f, "Right\n\nand low    with spaces");
+		gc->bWordWrap() = false;
+		gc->SetAlignments(0, 3);
+		gc->DrawText(5.0f, 90.0f, 100.0f, 21.0f, "Can|&cel beyond the width of the box\rand on");
+		gc->SetAlignments(0, 0);
+		gc->DrawText(-30.0f, 130.0f, 100.0f, 20.0f, "Left of everything");
+		ResetGCForWindow(gc, list, 0.0f, 160.0f);
+		list->DrawWindow(gc);
+	};
+	const float line = float(GcrFont->GetGlyph('X').VSize) + 2.0f;
+	const Clip clips[] = {
+		{ 0.0f, 0.0f, 800.0f, 600.0f },
+		{ 0.0f, 12.0f, 800.0f, 31.0f },
+		{ 40.0f, 0.0f, 90.0f, 600.0f },
+		{ 0.0f, 160.0f + 10.0f * line + 3.0f, 250.0f, 160.0f + 20.0f * line - 4.0f },
+		{ 0.0f, 500.0f, 800.0f, 1200.0f },
+		{ 0.0f, 25.0f, 800.0f, 25.0f },
+		{ -50.0f, -50.0f, 1700.0f, 1300.0f },
+	};
+	size_t compared = 0;
+	size_t cutAway = 0;
+	for (int32_t height : { 600, 1200 })
+	{
+		hosts.height = height;
+		hosts.width = height * 4 / 3;
+		std::vector<Tile> whole;
+		device.Clear();
+		gc->SetClipRect({ -1.0e6f, -1.0e6f, 1.0e6f, 1.0e6f });
+		draw();
+		for (const qetest::RecordedRenderCall& call : Calls("DrawTile"))
+			whole.push_back({ call.Numbers, call.Colors, call.Flags, call.Texture ? call.Texture->Info.Texture : nullptr });
+		ASSERT_GT(whole.size(), 200u);
+		for (const Clip& clip : clips)
+		{
+			SCOPED_TRACE(std::to_string(height) + " high, clip " + std::to_string(clip.Left) + ", " + std::to_string(clip.Top) + ", " +
+				std::to_string(clip.Right) + ", " + std::to_string(clip.Bottom));
+			std::vector<Tile> expected;
+			for (const Tile& tile : whole)
+			{
+				if (std::optional<Tile> cut = Cut(tile, clip))
+					expected.push_back(*cut);
+			}
+			device.Clear();
+			gc->SetClipRect(clip);
+			draw();
+			std::vector<Tile> drawn;
+			for (const qetest::RecordedRenderCall& call : Calls("DrawTile"))
+				drawn.push_back({ call.Numbers, call.Colors, call.Flags, call.Texture ? call.Texture->Info.Texture : nullptr });
+			EXPECT_EQ(drawn, expected);
+			compared += expected.size();
+			cutAway += whole.size() - expected.size();
+		}
+	}
+	EXPECT_GT(compared, 500u);
+	EXPECT_GT(cutAway, 500u);
+}
+
+// A text looks its glyphs up afresh; within a glyph scope they are kept
+// from text to text, and a new scope looks them up again.
+TEST_F(GraphicsContextReal, GlyphsAreKeptOnlyWithinAScope)
+{
+	ASSERT_FALSE(GcrFont->RemapEnabled);
+	FontCharacter* a = nullptr;
+	uint64_t index = 'A';
+	for (FontPage& page : GcrFont->Pages)
+	{
+		if (index < page.Characters.Count)
+		{
+			a = &page.Characters[index];
+			break;
+		}
+		index -= page.Characters.Count;
+	}
+	ASSERT_TRUE(a);
+	const int32_t usize = a->USize;
+	ASSERT_GT(usize, 0);
+	struct Restore
+	{
+		FontCharacter* Character;
+		int32_t USize;
+		~Restore() { Character->USize = USize; }
+	} restore{ a, usize };
+
+	auto extent = [&] {
+		float width = 0.0f;
+		float height = 0.0f;
+		gc->GetTextExtent(0.0f, width, height, "AA");
+		return width;
+	};
+	EXPECT_EQ(extent(), float(2 * usize + 1));
+	a->USize = usize + 5;
+	EXPECT_EQ(extent(), float(2 * usize + 11));
+	{
+		UGC::GlyphScope outer(gc);
+		EXPECT_EQ(extent(), float(2 * usize + 11));
+		a->USize = usize;
+		UGC::GlyphScope inner(gc);
+		EXPECT_EQ(extent(), float(2 * usize + 11)) << "kept while the outer scope lasts";
+	}
+	UGC::GlyphScope again(gc);
+	EXPECT_EQ(extent(), float(2 * usize + 1));
 }
 
 TEST_F(GraphicsContextReal, TexturesAndClipping)
