@@ -15,7 +15,9 @@
 #include "level/level.h"
 #include "package/packagemanager.h"
 #include "render/renderclasses.h"
+#include "widgets/core/canvasfont.h"
 #include "widgets/core/displaywindow.h"
+#include "widgets/core/truetypefontsource.h"
 #include "widgets/core/resourceloader.h"
 
 #include "gamedata.h"
@@ -339,6 +341,54 @@ TEST(EngineRun, ALaterRunKeepsTheSettingsOnDiskAndAQuitBeforeTheFirstFrameEndsAt
 // hears it and then the binding runs. Every frame ticks the root once, with
 // the frame's level time. (The window classes are the stand-ins laid out in
 // memory: the root is set once the run's maps are loaded.)
+TEST(EngineRun, TheSecondTitlesFrontEndComesFirstAndItsQuitStartsNothing)
+{
+	QE_REQUIRE_GAMEDATA(realFolder);
+	enginetest::UseOneDisplayBackend();
+	InstallTrueTypeFontSource();
+	RunScratchGame game(realFolder);
+	GameLaunchInfo launch = game.Launch();
+	launch.Url.clear();
+	Engine engine(launch);
+	// Run as the second title, whose run starts with its front end when no
+	// map is given.
+	engine.LaunchInfo.GameExecutableName = "Game";
+	FrameCounter counter(engine, 1);
+
+	bool frontEndSeen = false;
+	bool gameWindowBefore = true;
+	void* timer = DisplayWindow::StartTimer(20, [&]() {
+		for (Uint32 id = 1; id < 256 && !frontEndSeen; id++)
+		{
+			SDL_Window* window = SDL_GetWindowFromID(id);
+			if (!window || std::string(SDL_GetWindowTitle(window)) != "Main Menu")
+				continue;
+			frontEndSeen = true;
+			gameWindowBefore = engine.Window != nullptr;
+			SDL_Event close = {};
+			close.type = SDL_WINDOWEVENT;
+			close.window.windowID = id;
+			close.window.event = SDL_WINDOWEVENT_CLOSE;
+			SDL_PushEvent(&close);
+		}
+	});
+	std::vector<std::string> lines = qetest::LoggedDuring([&] { engine.Run(); });
+	DisplayWindow::StopTimer(timer);
+	CanvasFontSource::Set(nullptr);
+
+	EXPECT_TRUE(frontEndSeen);
+	EXPECT_FALSE(gameWindowBefore);
+	EXPECT_TRUE(RunLogHas(lines, "HP2 front end: Quit"));
+	// Nothing else of the game started, and no configuration was written.
+	EXPECT_EQ(counter.frames, 0);
+	EXPECT_EQ(engine.Window, nullptr);
+	EXPECT_EQ(engine.Renderer.get(), nullptr);
+	EXPECT_EQ(engine.Level, nullptr);
+	EXPECT_FALSE(RunLogHas(lines, "Saving configurations..."));
+	EXPECT_FALSE(fs::exists(EngineSystemIni(engine)));
+	EXPECT_FALSE(fs::exists(engine.Packages->saveFolder / "cache")) << "the working files are prepared only for a game that starts";
+}
+
 TEST(EngineRun, PushedKeysReachTheRootWindowBeforeTheBindings)
 {
 	QE_REQUIRE_GAMEDATA(realFolder);
