@@ -9,6 +9,7 @@
 #include "app/engineclasses.h"
 #include "app/gamewindow.h"
 #include "audio/audioclasses.h"
+#include "core/commandline.h"
 #include "core/eventnames.h"
 #include "deusex/windows.h"
 #include "launcher/resourceloaderpk3.h"
@@ -387,6 +388,39 @@ TEST(EngineRun, TheSecondTitlesFrontEndComesFirstAndItsQuitStartsNothing)
 	EXPECT_FALSE(RunLogHas(lines, "Saving configurations..."));
 	EXPECT_FALSE(fs::exists(EngineSystemIni(engine)));
 	EXPECT_FALSE(fs::exists(engine.Packages->saveFolder / "cache")) << "the working files are prepared only for a game that starts";
+}
+
+TEST(EngineRun, TheSecondTitleWithAStartMapLoadsTheSaveThatLoadgameNames)
+{
+	QE_REQUIRE_GAMEDATA(realFolder);
+	enginetest::UseOneDisplayBackend();
+	RunScratchGame game(realFolder);
+	Engine engine(game.Launch());
+	engine.LaunchInfo.GameExecutableName = "Game";
+	Array<std::string> args;
+	args.Add("--loadgame=2");
+	CommandLine commandLine(args);
+	CommandLine::Set(&commandLine);
+	// A working file of the last save, copied into the cache at the start.
+	fs::create_directories(engine.Packages->saveFolder);
+	qetest::WriteFileBytes(engine.Packages->saveFolder / "Entry_pa.usa", "actors");
+
+	FrameCounter counter(engine, 3);
+	std::string loadOption;
+	counter.onFrame = [&](int frame) {
+		if (frame == 1)
+			loadOption = engine.PendingTravelURL.GetOption("load");
+	};
+	std::vector<std::string> lines = qetest::LoggedDuring([&] { engine.Run(); });
+	CommandLine::Set(nullptr);
+
+	// No front end with a start map; the save of "--loadgame" was asked for
+	// after the login and looked for at the end of the first frame.
+	EXPECT_FALSE(RunLogHas(lines, "HP2 front end: Quit"));
+	EXPECT_EQ(loadOption, "2");
+	EXPECT_TRUE(RunLogHas(lines, "No saved game in slot 2"));
+	EXPECT_EQ(counter.frames, 3);
+	EXPECT_EQ(qetest::ReadFileBytes(engine.Packages->saveFolder / "cache" / "Entry_pa.usa"), "actors");
 }
 
 TEST(EngineRun, PushedKeysReachTheRootWindowBeforeTheBindings)
