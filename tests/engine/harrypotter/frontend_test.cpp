@@ -920,3 +920,45 @@ TEST_F(FrontEnd, SoundsPlayOneAtATimeOnTheFrontEndsOwnDevice)
 	silent.PlayButton(false);
 	EXPECT_EQ(silent.GetBusyUntil(), 0);
 }
+
+TEST_F(FrontEnd, WithoutAHelpFolderTheWindowStillHasItsPagesAndButtons)
+{
+	fs::rename(Help(), Help().parent_path() / "help.gone");
+	std::vector<std::string> lines;
+	std::unique_ptr<HP2::FrontEndWindow> window;
+	lines = qetest::LoggedDuring([&]() { window = std::make_unique<HP2::FrontEndWindow>(); });
+	fs::rename(Help().parent_path() / "help.gone", Help());
+	// Missing pictures are no error.
+	EXPECT_TRUE(lines.empty()) << ::testing::PrintToString(lines);
+
+	// The main menu alone: no back button, "Leave" on the accept button, and
+	// going back changes nothing.
+	ASSERT_EQ(window->GetPages().size(), 1u);
+	EXPECT_EQ(window->GetWindowTitle(), "Front End");
+	EXPECT_EQ(window->GetItem(0), nullptr);
+	ASSERT_NE(window->GetItem(1), nullptr);
+	EXPECT_EQ(window->GetPages().back().AcceptText, "Leave");
+	EXPECT_EQ(window->GetPages().back().Items[0].Text, "Start Anew");
+	EXPECT_EQ(window->GetPages().back().Items[1].Text, "Load Game");
+	window->PopPage();
+	EXPECT_EQ(window->GetPages().size(), 1u);
+
+	// A second page brings the back button, its text the default; the
+	// Joystick button is disabled and no hit finds it.
+	window->PushPage(window->OptionsPage());
+	EXPECT_EQ(window->GetWindowTitle(), "Options");
+	ASSERT_NE(window->GetItem(0), nullptr);
+	EXPECT_EQ(window->GetItem(0)->Text, "Back");
+	EXPECT_EQ(window->GetItem(0)->Picture, nullptr);
+	EXPECT_EQ(window->GetItem(1), nullptr);
+	const HP2::PageItem& joystick = window->GetPages().back().Items[2];
+	EXPECT_EQ(joystick.Text, "Joystick");
+	EXPECT_FALSE(joystick.Enabled);
+	int index = 99;
+	EXPECT_EQ(window->HitTest(Point(joystick.X + 5.0, joystick.Y + 5.0), index), nullptr);
+	EXPECT_EQ(index, -1);
+	EXPECT_EQ(window->HitTest(Point(100.0, 420.0), index), window->GetItem(0));
+	EXPECT_EQ(index, 0);
+	window->PopPage();
+	EXPECT_EQ(window->GetWindowTitle(), "Front End");
+}
