@@ -372,8 +372,10 @@ public:
 	bool IsButtonKeyHeld(uint8_t key) const;
 	// Fills KeyBindings and Aliases from [Engine.Input] of the user ini.
 	void LoadKeyBindings();
-	// The run (frameloop.cpp). StartRun: settings, window, audio, renderer,
-	// the entry and first maps and the player's login. RunFrame: one frame
+	// The run (frameloop.cpp). StartRun: settings, the second story title's
+	// front end (false when the player quit there: nothing else starts),
+	// window, audio, renderer, the entry and first maps and the player's
+	// login. RunFrame: one frame
 	// (time, input, level ticks, view, audio, drawing), then the requests
 	// queued during it, in a fixed order. ShutdownRun: the configuration is
 	// saved and the window closed.
@@ -395,7 +397,7 @@ public:
 		std::function<void(TextureInfo* frame, TextureInfo* overlay)> DrawFrame;
 	};
 	MovieCalls Movies;
-	void StartRun();
+	bool StartRun();
 	void RunFrame();
 	void ShutdownRun();
 	// Seconds since the previous call, clamped to [0, 1]; 0 on the first.

@@ -242,6 +242,38 @@ void Engine::Hosts::ClientTravel(const std::string& url)
 	engine->ClientTravel(url, 0, false);
 }
 
+StoryVideoSettings Engine::Hosts::VideoSettings()
+{
+	StoryVideoSettings settings;
+	if (UQuorvelClient* client = engine->Client)
+	{
+		settings.StartupFullscreen = client->StartupFullscreen;
+		settings.WindowedViewportX = client->WindowedViewportX;
+		settings.WindowedViewportY = client->WindowedViewportY;
+		settings.FullscreenViewportX = client->FullscreenViewportX;
+		settings.FullscreenViewportY = client->FullscreenViewportY;
+	}
+	return settings;
+}
+
+void Engine::Hosts::SaveVideoSettings(const StoryVideoSettings& settings)
+{
+	UQuorvelClient* client = engine->Client;
+	if (!client)
+		return;
+	client->StartupFullscreen = settings.StartupFullscreen;
+	client->WindowedViewportX = settings.WindowedViewportX;
+	client->WindowedViewportY = settings.WindowedViewportY;
+	client->FullscreenViewportX = settings.FullscreenViewportX;
+	client->FullscreenViewportY = settings.FullscreenViewportY;
+	client->SaveConfig();
+}
+
+void Engine::Hosts::SetStartUrl(const std::string& url)
+{
+	engine->LaunchInfo.Url = url;
+}
+
 UObject* Engine::Hosts::FindMissionConversations()
 {
 	return engine->FindMissionConversations();

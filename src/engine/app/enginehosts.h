@@ -77,6 +77,11 @@ struct Engine::Hosts : public ObjectNativesHost, public AudioViewHost, public Le
 	void SaveGame(int32_t slot, const std::string& description) override;
 	void UpdateView() override;
 	void ClientTravel(const std::string& url) override;
+	// The client's window settings, and the launch record's start URL, for
+	// the second title's front end.
+	StoryVideoSettings VideoSettings() override;
+	void SaveVideoSettings(const StoryVideoSettings& settings) override;
+	void SetStartUrl(const std::string& url) override;
 
 	// The Deus Ex game classes' view: the mission's conversations, the root
 	// window, and the save that the frame serves after drawing.

@@ -8,6 +8,8 @@
 #include "app/storyhooks.h"
 #include "audio/audioclasses.h"
 #include "core/logger.h"
+#include "harrypotter/hp2frontend.h"
+#include "level/persistentactors.h"
 #include "level/actors.h"
 #include "level/level.h"
 #include "level/pawn.h"
@@ -49,7 +51,8 @@ void Engine::Run()
 {
 	try
 	{
-		StartRun();
+		if (!StartRun())
+			return;
 		while (!QuitRequested)
 			RunFrame();
 		ShutdownRun();
@@ -73,7 +76,7 @@ void Engine::Run()
 	}
 }
 
-void Engine::StartRun()
+bool Engine::StartRun()
 {
 	LogMessage("Tarnwick 1.11");
 	LogMessage("Game: " + LaunchInfo.GameName + " (Version: " + LaunchInfo.VersionText + ")");
@@ -82,6 +85,15 @@ void Engine::StartRun()
 	LoadKeyBindings();
 	LogMessage("Loaded key bindings");
 	LogSystemFileHashes();
+
+	// The second title's own front end chooses the save slot and the start
+	// map; its working files of the persistent actors come from that slot.
+	if (LaunchInfo.IsHP2())
+	{
+		if (LaunchInfo.Url.empty() && !HP2::RunFrontEnd())
+			return false;
+		PersistentActors::ResetWorkingFiles(*Packages);
+	}
 
 	OpenWindow();
 	if (AudioDev)
@@ -108,6 +120,14 @@ void Engine::StartRun()
 	else
 		LoadMap(URL::MakeRelative(localMap, URL(LaunchInfo.Url)), {});
 	LoginPlayer();
+	if (LaunchInfo.IsHP2())
+	{
+		// A continued slot, or "--loadgame": the save comes in at the next frame.
+		const int32_t loadSlot = StorySave::GetLoadGameSlot();
+		if (loadSlot >= 0)
+			ClientTravel("?load=" + std::to_string(loadSlot), 0, false);
+	}
+	return true;
 }
 
 float Engine::CalcElapsedSeconds()

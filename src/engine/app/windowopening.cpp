@@ -1,7 +1,7 @@
 #include "app/engine.h"
 
 #include "app/engineclasses.h"
-#include "app/gameicons.h"
+#include "launcher/gameicons.h"
 #include "app/gamewindow.h"
 #include "app/gamewindowhost.h"
 #include "app/sha1.h"

@@ -6,6 +6,17 @@
 
 class PackageManager;
 
+// The client's window settings that the second title's front end shows and
+// stores.
+struct StoryVideoSettings
+{
+	bool StartupFullscreen = false;
+	int32_t WindowedViewportX = 0;
+	int32_t WindowedViewportY = 0;
+	int32_t FullscreenViewportX = 0;
+	int32_t FullscreenViewportY = 0;
+};
+
 // What the story titles' saves, level change and options ask of the engine
 // that runs them, beyond the renderer's and the level's hosts: the engine
 // installs its answers while it exists; without them the base answers that no
@@ -35,6 +46,12 @@ public:
 	virtual double WindowDpiScale();
 	virtual std::pair<int32_t, int32_t> WindowPixelSize();
 	virtual std::pair<double, double> ScreenSize();
+	// The client's window settings; SaveVideoSettings stores them in the
+	// client and saves its settings.
+	virtual StoryVideoSettings VideoSettings() { return {}; }
+	virtual void SaveVideoSettings(const StoryVideoSettings& /*settings*/) {}
+	// Replaces the start URL of the launch record (the map the run starts on).
+	virtual void SetStartUrl(const std::string& /*url*/) {}
 
 	// The installed host, or the base one when none is installed.
 	static StoryEngineHost& Get()

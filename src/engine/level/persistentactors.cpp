@@ -53,6 +53,17 @@ void PersistentActors::CommitWorkingFiles(const PackageManager& packages)
 		fs::copy_file(file, packages.saveFolder / file.filename(), fs::copy_options::overwrite_existing, ec);
 }
 
+void PersistentActors::ResetWorkingFiles(const PackageManager& packages)
+{
+	std::error_code ec;
+	const fs::path cache = CacheFolder(packages);
+	for (const fs::path& file : ListWorkingFiles(cache))
+		fs::remove(file, ec);
+	fs::create_directories(cache, ec);
+	for (const fs::path& file : ListWorkingFiles(packages.saveFolder))
+		fs::copy_file(file, cache / file.filename(), fs::copy_options::overwrite_existing, ec);
+}
+
 void ULevelBase::LoadPersistentActors(const std::string& mapName)
 {
 	(void)mapName;

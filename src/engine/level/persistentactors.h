@@ -21,4 +21,8 @@ namespace PersistentActors
 	// replacing files of the same name. Errors are ignored; a missing cache
 	// folder copies nothing.
 	void CommitWorkingFiles(const PackageManager& packages);
+	// Makes the working set a copy of the committed set: deletes the cache
+	// folder's files of the set, creates the folder and copies the save
+	// folder's into it, replacing files of the same name. Errors are ignored.
+	void ResetWorkingFiles(const PackageManager& packages);
 }

@@ -9,13 +9,16 @@
 #include "app/engineclasses.h"
 #include "app/gamewindow.h"
 #include "audio/audioclasses.h"
+#include "core/commandline.h"
 #include "core/eventnames.h"
 #include "deusex/windows.h"
 #include "launcher/resourceloaderpk3.h"
 #include "level/level.h"
 #include "package/packagemanager.h"
 #include "render/renderclasses.h"
+#include "widgets/core/canvasfont.h"
 #include "widgets/core/displaywindow.h"
+#include "widgets/core/truetypefontsource.h"
 #include "widgets/core/resourceloader.h"
 
 #include "gamedata.h"
@@ -339,6 +342,87 @@ TEST(EngineRun, ALaterRunKeepsTheSettingsOnDiskAndAQuitBeforeTheFirstFrameEndsAt
 // hears it and then the binding runs. Every frame ticks the root once, with
 // the frame's level time. (The window classes are the stand-ins laid out in
 // memory: the root is set once the run's maps are loaded.)
+TEST(EngineRun, TheSecondTitlesFrontEndComesFirstAndItsQuitStartsNothing)
+{
+	QE_REQUIRE_GAMEDATA(realFolder);
+	enginetest::UseOneDisplayBackend();
+	InstallTrueTypeFontSource();
+	RunScratchGame game(realFolder);
+	GameLaunchInfo launch = game.Launch();
+	launch.Url.clear();
+	Engine engine(launch);
+	// Run as the second title, whose run starts with its front end when no
+	// map is given.
+	engine.LaunchInfo.GameExecutableName = "Game";
+	FrameCounter counter(engine, 1);
+
+	bool frontEndSeen = false;
+	bool gameWindowBefore = true;
+	void* timer = DisplayWindow::StartTimer(20, [&]() {
+		for (Uint32 id = 1; id < 256 && !frontEndSeen; id++)
+		{
+			SDL_Window* window = SDL_GetWindowFromID(id);
+			if (!window || std::string(SDL_GetWindowTitle(window)) != "Main Menu")
+				continue;
+			frontEndSeen = true;
+			gameWindowBefore = engine.Window != nullptr;
+			SDL_Event close = {};
+			close.type = SDL_WINDOWEVENT;
+			close.window.windowID = id;
+			close.window.event = SDL_WINDOWEVENT_CLOSE;
+			SDL_PushEvent(&close);
+		}
+	});
+	std::vector<std::string> lines = qetest::LoggedDuring([&] { engine.Run(); });
+	DisplayWindow::StopTimer(timer);
+	CanvasFontSource::Set(nullptr);
+
+	EXPECT_TRUE(frontEndSeen);
+	EXPECT_FALSE(gameWindowBefore);
+	EXPECT_TRUE(RunLogHas(lines, "HP2 front end: Quit"));
+	// Nothing else of the game started, and no configuration was written.
+	EXPECT_EQ(counter.frames, 0);
+	EXPECT_EQ(engine.Window, nullptr);
+	EXPECT_EQ(engine.Renderer.get(), nullptr);
+	EXPECT_EQ(engine.Level, nullptr);
+	EXPECT_FALSE(RunLogHas(lines, "Saving configurations..."));
+	EXPECT_FALSE(fs::exists(EngineSystemIni(engine)));
+	EXPECT_FALSE(fs::exists(engine.Packages->saveFolder / "cache")) << "the working files are prepared only for a game that starts";
+}
+
+TEST(EngineRun, TheSecondTitleWithAStartMapLoadsTheSaveThatLoadgameNames)
+{
+	QE_REQUIRE_GAMEDATA(realFolder);
+	enginetest::UseOneDisplayBackend();
+	RunScratchGame game(realFolder);
+	Engine engine(game.Launch());
+	engine.LaunchInfo.GameExecutableName = "Game";
+	Array<std::string> args;
+	args.Add("--loadgame=2");
+	CommandLine commandLine(args);
+	CommandLine::Set(&commandLine);
+	// A working file of the last save, copied into the cache at the start.
+	fs::create_directories(engine.Packages->saveFolder);
+	qetest::WriteFileBytes(engine.Packages->saveFolder / "Entry_pa.usa", "actors");
+
+	FrameCounter counter(engine, 3);
+	std::string loadOption;
+	counter.onFrame = [&](int frame) {
+		if (frame == 1)
+			loadOption = engine.PendingTravelURL.GetOption("load");
+	};
+	std::vector<std::string> lines = qetest::LoggedDuring([&] { engine.Run(); });
+	CommandLine::Set(nullptr);
+
+	// No front end with a start map; the save of "--loadgame" was asked for
+	// after the login and looked for at the end of the first frame.
+	EXPECT_FALSE(RunLogHas(lines, "HP2 front end: Quit"));
+	EXPECT_EQ(loadOption, "2");
+	EXPECT_TRUE(RunLogHas(lines, "No saved game in slot 2"));
+	EXPECT_EQ(counter.frames, 3);
+	EXPECT_EQ(qetest::ReadFileBytes(engine.Packages->saveFolder / "cache" / "Entry_pa.usa"), "actors");
+}
+
 TEST(EngineRun, PushedKeysReachTheRootWindowBeforeTheBindings)
 {
 	QE_REQUIRE_GAMEDATA(realFolder);

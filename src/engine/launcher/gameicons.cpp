@@ -1,4 +1,4 @@
-#include "app/gameicons.h"
+#include "launcher/gameicons.h"
 
 #include "core/file.h"
 #include "widgets/core/image.h"

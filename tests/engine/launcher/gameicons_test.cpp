@@ -4,7 +4,7 @@
 // that are skipped, and truncated or hostile files; and the file lookup that
 // ignores the letter case of the games' file names.
 
-#include "app/gameicons.h"
+#include "launcher/gameicons.h"
 #include "widgets/core/image.h"
 
 #include "scratch.h"
