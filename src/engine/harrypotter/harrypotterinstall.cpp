@@ -3,6 +3,8 @@
 #include "harrypotter/hp1animation.h"
 #include "harrypotter/hp1animdata.h"
 #include "harrypotter/hpcollisionnatives.h"
+#include "harrypotter/particlefx.h"
+#include "harrypotter/wind.h"
 #include "harrypotter/storyactorhooks.h"
 #include "harrypotter/storypawnmoves.h"
 #include "harrypotter/storyphysicshooks.h"
@@ -23,6 +25,8 @@ void InstallHarryPotterSubsystem()
 	InstallStoryPawnHooks(&TheStoryPawnHooks());
 	HP1Anim::InstallLoader(&HP1Anim::LoadStoryAnimation);
 	NativeOverrideSets::Install(NativeOverrideSets::HP1Anim, &HP1Anim::RegisterNatives);
+	NativeOverrideSets::Install(NativeOverrideSets::ParticleFX, &ParticleFX::RegisterNatives);
+	NativeOverrideSets::Install(NativeOverrideSets::Wind, &Wind::RegisterNatives);
 	NativeOverrideSets::Install(NativeOverrideSets::HPPhysics, &HPPhysics::RegisterNatives);
 	NativeOverrideSets::Install(NativeOverrideSets::HPCollision, &HPCollisionNatives::RegisterNatives);
 	NativeOverrideSets::Install(NativeOverrideSets::HPPath, &HPPathNatives::RegisterNatives);
