@@ -122,6 +122,10 @@ namespace
 			return result;
 		static UClass* cachedClass = nullptr;
 		static PropertyOffset points;
+		// Kept by the class's address, which a reclaim may give to another.
+		static GCReclaimWatch reclaims;
+		if (reclaims.ObjectsWereGivenBack())
+			cachedClass = nullptr;
 		if (cachedClass != pattern->Class)
 		{
 			points = FindPropertyOffset(pattern->Class, "Points");

@@ -262,6 +262,11 @@ TEST_F(ParticlesReal, TheCatchUpIsLazyAndBounded)
 		world->Place(effect, vec3(1000.0f, 0.0f, 0.0f));
 		Frame(effect, 0.1f);
 		EXPECT_EQ(Value<int32_t>(effect, Fx().ParticlesEmitted), 2);
+		SCOPED_TRACE("a spacing near 0 makes at most 65,536 particles at once");
+		Range(effect, Fx().ParticlesPerSec) = { 1e-4f, 0.0f };
+		world->Place(effect, vec3(2000.0f, 0.0f, 0.0f));
+		Frame(effect, 0.1f);
+		EXPECT_EQ(Value<int32_t>(effect, Fx().ParticlesEmitted), 2 + 65536);
 	}
 	{
 		SCOPED_TRACE("a steady effect ticked before level time 1 s is full at its first drawing");
