@@ -337,7 +337,29 @@ TEST_F(ParticlesReal, ParticlesMoveAsTheFormulasSay)
 			ASSERT_TRUE(ParticleFX::StepParticle(effect, p, vec3(0.0f), 1.0f, vec3(0.0f), 0.1f));
 			EXPECT_NEAR(p.Location.z, floor.Location.z, 1.5f);
 			EXPECT_NEAR(p.Velocity.z, 100.0f, 1e-3f);
-			bounced++;
+			if (bounced++ > 0)
+				continue;
+
+			// A mover lying on the floor stops a particle that reaches it
+			// first dead.
+			UModel* block = leveltest::NewModel("QeParticleMoverBlock");
+			leveltest::BspBuilder(block).AddBlock(vec3(-32.0f), vec3(32.0f));
+			block->RootOutside = 1;
+			block->PrimitiveBox = Box{ vec3(-32.0f), vec3(32.0f), true };
+			auto* mover = world->Spawn<UMover>(world->Class("Mover"), floor.Location + vec3(0.0f, 0.0f, 20.0f), 10.0f, 10.0f);
+			world->Level->Collision.RemoveActor(mover);
+			mover->Brush() = block;
+			mover->bCollideWorld() = true;
+			mover->bBlockActors() = true;
+			mover->bBlockPlayers() = true;
+			world->Level->Collision.AddActor(mover);
+			Particle q;
+			q.Location = floor.Location + vec3(0.0f, 0.0f, 100.0f);
+			q.Velocity = vec3(0.0f, 0.0f, -1100.0f);
+			ASSERT_TRUE(ParticleFX::StepParticle(effect, q, vec3(0.0f), 1.0f, vec3(0.0f), 0.1f));
+			ExpectVec(q.Location, floor.Location + vec3(0.0f, 0.0f, 100.0f), 0.0f);
+			ExpectVec(q.Velocity, vec3(0.0f), 0.0f);
+			world->Level->Collision.RemoveActor(mover);
 		}
 		EXPECT_GE(bounced, 4);
 	}
