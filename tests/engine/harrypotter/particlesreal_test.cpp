@@ -618,3 +618,18 @@ TEST_F(ParticlesReal, TheParticleFXNativesThroughTheScriptMachine)
 	ExpectVec(nativetest::CallNative(425, wind, EV::FromVector(vec3(16.0f, 0.0f, 0.0f)), EV::FromVector(vec3(0.0f)))[1].ToVector(), vec3(9.375f, 0.0f, 0.0f), 1e-4f);
 	ExpectVec(nativetest::CallNative(425, plain, EV::FromVector(vec3(16.0f, 0.0f, 0.0f)), EV::FromVector(vec3(1.0f)))[1].ToVector(), vec3(0.0f), 0.0f);
 }
+
+TEST_F(ParticlesReal, TheStatesAreForgottenWhenObjectsAreGivenBack)
+{
+	// Kept by the effect's address, which a reclaim may give to another.
+	UActor* effect = Effect();
+	Frame(effect, 0.1f);
+	ASSERT_GT(Count(effect), 0u);
+	ASSERT_GE(ParticleFX::StateCount(), 1u);
+	const GCMark mark = GC::TakeMark();
+	GC::New<UStruct>(NameString("QeParticleThrowaway"), nullptr, ObjectFlags(0));
+	GC::ReclaimSince(mark);
+	EXPECT_EQ(ParticleFX::StateCount(), 0u);
+	// The live effect starts again from an empty list.
+	EXPECT_EQ(Count(effect), 0u);
+}
