@@ -24,6 +24,16 @@ float RandomRange(float a, float b)
 	return a + RandomFloat() * (b - a);
 }
 
+int RandomInt(int a, int b)
+{
+	return std::uniform_int_distribution<int>(a, b)(ScriptGenerator());
+}
+
+void RestartRandomGenerator()
+{
+	ScriptGenerator().seed(5489u);
+}
+
 int RuntimeRand()
 {
 	RuntimeState = RuntimeState * 214013u + 2531011u;

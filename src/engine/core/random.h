@@ -16,6 +16,16 @@ float RandomFloat();
 // a + RandomFloat() x (b - a), one draw. With a > b the result lies in (b, a].
 float RandomRange(float a, float b);
 
+// A uniform integer in [a, b], a <= b: the standard uniform integer
+// distribution over the generator's own 32-bit outputs (one output for most
+// ranges, more when a draw falls into the part that would favour some
+// values).
+int RandomInt(int a, int b);
+
+// Starts the generator again from its default seed, so that a test sees the
+// same sequence whatever ran before it in the process.
+void RestartRandomGenerator();
+
 // The C runtime generator that some of the games' code paths expect, with
 // the Windows range and seeding rule on every platform:
 // state = state x 214013 + 2531011, result (state >> 16) & 0x7fff. The state

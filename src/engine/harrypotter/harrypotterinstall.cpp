@@ -4,6 +4,8 @@
 #include "harrypotter/hp1animation.h"
 #include "harrypotter/hp1animdata.h"
 #include "harrypotter/hpcollisionnatives.h"
+#include "harrypotter/particlefx.h"
+#include "harrypotter/wind.h"
 #include "harrypotter/storyactorhooks.h"
 #include "harrypotter/storypawnmoves.h"
 #include "harrypotter/storyphysicshooks.h"
@@ -28,6 +30,8 @@ void InstallHarryPotterSubsystem()
 	NativeOverrideSets::Install(NativeOverrideSets::HP1Anim, &HP1Anim::RegisterNatives);
 	NativeOverrideSets::Install(NativeOverrideSets::HPTraceTexture, &HPTraceTextureNatives::RegisterNatives);
 	NativeOverrideSets::Install(NativeOverrideSets::Gesture, &Gesture::RegisterNatives);
+	NativeOverrideSets::Install(NativeOverrideSets::ParticleFX, &ParticleFX::RegisterNatives);
+	NativeOverrideSets::Install(NativeOverrideSets::Wind, &Wind::RegisterNatives);
 	NativeOverrideSets::Install(NativeOverrideSets::HPPhysics, &HPPhysics::RegisterNatives);
 	NativeOverrideSets::Install(NativeOverrideSets::HPCollision, &HPCollisionNatives::RegisterNatives);
 	NativeOverrideSets::Install(NativeOverrideSets::HPPath, &HPPathNatives::RegisterNatives);

@@ -2,23 +2,23 @@
 
 #include "harrypotter/hp1animation.h"
 #include "harrypotter/hp1pose.h"
+#include "harrypotter/particlefx.h"
 
 #include "package/meshes.h"
 
 void HarryPotterActorHooks::TickParticles(UActor* actor, float deltaTime)
 {
-	(void)actor;
-	(void)deltaTime;
+	ParticleFX::TickActor(actor, deltaTime);
 }
 
 void HarryPotterActorHooks::InitSpawned(UActor* actor)
 {
-	(void)actor;
+	ParticleFX::OnSpawned(actor);
 }
 
 void HarryPotterActorHooks::ForgetActor(UActor* actor)
 {
-	(void)actor;
+	ParticleFX::ReleaseState(actor);
 }
 
 void HarryPotterActorHooks::UpdatePose(UActor* actor)
@@ -51,6 +51,11 @@ bool HarryPotterActorHooks::GetMeshWorldBox(UActor* actor, USkeletalMesh* mesh, 
 
 bool HarryPotterActorHooks::GetRenderBox(UActor* actor, USkeletalMesh* mesh, Box& box)
 {
+	if (!mesh)
+	{
+		box = ParticleFX::GetBoundingBox(actor);
+		return true;
+	}
 	box = HP1Anim::GetRenderBox(actor, mesh);
 	return true;
 }

@@ -4,8 +4,8 @@
 
 // What the titles' animation answers the level's actor tick and boxes: the
 // animation update, PlayAnim and the channels of bones, the per-tick root
-// motion, the posed render box and the mesh's world box. The titles' particle effects are not built yet: their
-// steps do nothing.
+// motion, the posed render box and the mesh's world box; the particle
+// effects' tick, spawn, release and render box.
 class HarryPotterActorHooks : public StoryActorHooks
 {
 public:

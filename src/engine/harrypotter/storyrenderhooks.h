@@ -18,4 +18,7 @@ public:
 	void ComputeStoryViewport(SceneFrame& frame, float uiScale, bool pillarbox) override;
 	float StoryUiScale(int32_t viewportHeight) override;
 	float StoryCentredPosition(float centreX, float width) override;
+	// The particle effects, simulated as they are drawn (particlefx.cpp).
+	bool RenderUpdate(UActor* effect, float dt) override;
+	ParticleSystemState* FindState(UActor* actor) override;
 };

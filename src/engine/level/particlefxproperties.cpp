@@ -121,3 +121,8 @@ bool ParticleFXProperties::IsParticleFX(UObject* object)
 {
 	return IsOfClass(object, Table().BoundClass);
 }
+
+bool ParticleFXProperties::IsBound()
+{
+	return Table().BoundClass != nullptr;
+}

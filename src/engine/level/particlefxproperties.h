@@ -84,6 +84,8 @@ struct ParticleFXProperties
 	// Whether the object is a ParticleFX of the class the table is bound
 	// from (false before the table is bound).
 	static bool IsParticleFX(UObject* object);
+	// Whether the table has been bound to a class.
+	static bool IsBound();
 
 	// The class the table was bound from; null before the first use.
 	UClass* BoundClass = nullptr;

@@ -24,6 +24,7 @@ namespace
 		DrawMesh = 2,
 		DrawBrush = 3,
 		DrawSpriteAnimOnce = 7,
+		DrawParticleSystem = 8,
 	};
 
 	mat4 Translation(const vec3& v)
@@ -76,6 +77,17 @@ namespace
 		return mesh->PrimitiveBox.TransformBy(m);
 	}
 
+	// The story titles box their particle effects around the source and
+	// the live particles; elsewhere the effect is a point at the origin.
+	Box ParticleSystemBox(UActor* actor)
+	{
+		Box box;
+		StoryActorHooks* hooks = RunningGame().IsHarryPotter() ? GetStoryActorHooks() : nullptr;
+		if (hooks && hooks->GetRenderBox(actor, nullptr, box))
+			return box;
+		return PointAtOrigin();
+	}
+
 	Box BrushBox(UActor* actor)
 	{
 		auto* mover = UObject::TryCast<UMover>(actor);
@@ -101,6 +113,8 @@ namespace
 			return MeshBox(actor);
 		case DrawBrush:
 			return BrushBox(actor);
+		case DrawParticleSystem:
+			return ParticleSystemBox(actor);
 		default:
 			return PointAtOrigin();
 		}

@@ -65,9 +65,10 @@ public:
 	// The titles' animation update of the actor for the tick (in place of
 	// the standard one, which the titles never run).
 	virtual void TickAnimation(UActor* actor, float deltaTime) { (void)actor; (void)deltaTime; }
-	// The render box of an actor drawn with a skeletal mesh, posed: false
-	// while the titles' skeletal code cannot tell (the mesh is then boxed as
-	// a vertex mesh).
+	// The render box of an actor drawn with a skeletal mesh, posed, or with
+	// a null mesh the box of a particle effect (draw type 8): false while the
+	// titles' code cannot tell (the mesh is then boxed as a vertex mesh, the
+	// effect as a point at the origin).
 	virtual bool GetRenderBox(UActor* actor, USkeletalMesh* mesh, Box& box) { (void)actor; (void)mesh; (void)box; return false; }
 	// The titles' PlayAnim (UActor::PlayAnimHP) and their channel of an
 	// owner's bone, made when missing (HP1Anim::GetOrCreateChannel); null

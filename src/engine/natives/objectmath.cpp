@@ -22,7 +22,6 @@
 #include <cmath>
 #include <cstdint>
 #include <optional>
-#include <random>
 
 namespace
 {
@@ -33,25 +32,6 @@ namespace
 
 	// Rotator units per radian for rotators computed from directions.
 	constexpr float UnitsPerRadian = 10430.378f;
-
-	// The global script generator seen as a source of 24-bit integers: each
-	// call is one draw of it (the top 24 bits of its 32-bit output, which is
-	// all RandomFloat gives out). The standard uniform distribution over it
-	// keeps every integer of a range equally likely and draws again as needed.
-	struct ScriptGeneratorBits
-	{
-		using result_type = uint32_t;
-		static constexpr result_type min() { return 0; }
-		static constexpr result_type max() { return 0xffffff; }
-		result_type operator()() { return static_cast<result_type>(RandomFloat() * 16777216.0f); }
-	};
-
-	// A uniform integer in [low, high], low <= high.
-	int32_t RandomIntRange(int32_t low, int32_t high)
-	{
-		ScriptGeneratorBits bits;
-		return std::uniform_int_distribution<int32_t>(low, high)(bits);
-	}
 
 	vec3 NormalOf(const vec3& v)
 	{
@@ -170,14 +150,14 @@ namespace
 	void Rand(int32_t n, int32_t& result)
 	{
 		int64_t high = std::clamp<int64_t>(int64_t(n) - 1, 0, 32767);
-		result = RandomIntRange(0, int32_t(high));
+		result = RandomInt(0, int32_t(high));
 	}
 
 	// [Min, Max - 1], or Min when that range is empty.
 	void RandIntRange(UObject*, int32_t low, int32_t high, int32_t& result)
 	{
 		int64_t last = int64_t(high) - 1;
-		result = RandomIntRange(low, last < low ? low : int32_t(last));
+		result = RandomInt(low, last < low ? low : int32_t(last));
 	}
 
 	// Vectors.

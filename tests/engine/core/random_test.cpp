@@ -102,3 +102,23 @@ TEST(RuntimeRand, ReproducesTheWindowsSequenceAndRange)
 	}
 	EXPECT_EQ(highest, RuntimeRandMax);
 }
+
+TEST(RandomInt, IsTheStandardDistributionOverTheGeneratorsOwnOutputs)
+{
+	RestartRandomGenerator();
+	std::mt19937 reference(5489u);
+	const int ranges[][2] = { { 0, 255 }, { -5, 5 }, { 7, 7 }, { 0, 2147483647 }, { -2147483647 - 1, 2147483647 } };
+	for (int round = 0; round < 200; round++)
+	{
+		for (const auto& r : ranges)
+		{
+			const int expected = std::uniform_int_distribution<int>(r[0], r[1])(reference);
+			const int drawn = RandomInt(r[0], r[1]);
+			ASSERT_EQ(drawn, expected);
+			ASSERT_GE(drawn, r[0]);
+			ASSERT_LE(drawn, r[1]);
+		}
+	}
+	// The float draws go on from the same generator.
+	EXPECT_EQ(RandomFloat(), float(reference() >> 8) * 0x1p-24f);
+}

@@ -46,9 +46,10 @@ TEST(HarryPotterInstall, InstallsTheActorHooksAndTheAnimationNatives)
 	EXPECT_EQ(GetStoryActorHooks(), &TheStoryActorHooks());
 
 	// The first override step registers the animation natives at their
-	// indices, for both titles, and LinkSkelAnim by name; the collision
-	// steps (the movement rows while the titles' physics runs, SetPhysics
-	// twice then), the path, bone and view steps follow.
+	// indices, for both titles, and LinkSkelAnim by name; the particle and
+	// wind natives follow at theirs; the collision steps (the movement rows
+	// while the titles' physics runs, SetPhysics twice then), the path, bone
+	// and view steps follow.
 	for (const char* game : { "HP", "Game" })
 	{
 		SCOPED_TRACE(game);
@@ -62,7 +63,10 @@ TEST(HarryPotterInstall, InstallsTheActorHooksAndTheAnimationNatives)
 		std::vector<std::string> expected = { "Actor.PlayAnim 259", "Actor.LoopAnim 260", "Actor.TweenAnim 294", "Actor.IsAnimating 282",
 			"Actor.FinishAnim 261", "Actor.CreateAnimChannel 265", "Actor.HasAnim 263", "Actor.GetAnimGroup 293", "Actor.BoneNumber 268",
 			"Actor.BoneName 269", "Actor.LinkSkelAnim 0", "Actor.TraceTexture 285", "Gesture.CompareGesture 426",
-			"Gesture.CompareGesturePoint 427", "Actor.SetCollisionSize 283", "Actor.GetWorldCollisionBox 286",
+			"Gesture.CompareGesturePoint 427",
+			"ParticleFX.NumParticles 431", "ParticleFX.AddParticle 432", "ParticleFX.GetParticleParams 433", "ParticleFX.SetParticleParams 434",
+			"ParticleFX.RecomputeDeltas 435", "Wind.GetWind 425",
+			"Actor.SetCollisionSize 283", "Actor.GetWorldCollisionBox 286",
 			"Actor.GetRenderExtent 274", "Actor.SetPhysics 3970", "Actor.TraceActors 309", "Pawn.LineOfSightTo 514", "Pawn.CanSee 533",
 			"Actor.Move 266", "Actor.MoveSmooth 3969", "Actor.SetLocation 267", "Actor.SetRotation 299", "Actor.Trace 277", "Actor.FastTrace 548",
 			"Actor.AutonomousPhysics 3971", "Actor.SetBase 298", "Actor.IsOverlapping 718", "Actor.SetPhysics 3970", "Pawn.FindPath 553",
@@ -85,6 +89,8 @@ TEST(HarryPotterInstall, InstallsTheActorHooksAndTheAnimationNatives)
 	NativeOverrideSets::Install(NativeOverrideSets::HP1Anim, {});
 	NativeOverrideSets::Install(NativeOverrideSets::HPTraceTexture, {});
 	NativeOverrideSets::Install(NativeOverrideSets::Gesture, {});
+	NativeOverrideSets::Install(NativeOverrideSets::ParticleFX, {});
+	NativeOverrideSets::Install(NativeOverrideSets::Wind, {});
 	NativeOverrideSets::Install(NativeOverrideSets::HPPhysics, {});
 	NativeOverrideSets::Install(NativeOverrideSets::HPCollision, {});
 	NativeOverrideSets::Install(NativeOverrideSets::HPPath, {});
