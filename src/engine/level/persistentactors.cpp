@@ -129,10 +129,16 @@ namespace
 
 	bool ReadWholeFile(const fs::path& path, std::vector<uint8_t>& bytes)
 	{
-		std::ifstream file(path, std::ios::binary);
+		std::ifstream file(path, std::ios::binary | std::ios::ate);
 		if (!file)
 			return false;
-		bytes.assign(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+		const std::streamoff size = file.tellg();
+		if (size < 0)
+			return false;
+		bytes.resize(size_t(size));
+		file.seekg(0);
+		file.read(reinterpret_cast<char*>(bytes.data()), size);
+		bytes.resize(size_t(std::max<std::streamsize>(file.gcount(), 0)));
 		return !file.bad();
 	}
 
@@ -303,25 +309,39 @@ bool PersistentActors::IsPersistent(UActor* actor)
 
 int32_t PersistentActors::TagTypeOf(UProperty* property)
 {
-	if (UObject::TryCast<UBoolProperty>(property))
-		return 3;
-	if (UObject::TryCast<UByteProperty>(property))
-		return 1;
-	if (UObject::TryCast<UIntProperty>(property))
-		return 2;
-	if (UObject::TryCast<UFloatProperty>(property))
-		return 4;
-	if (UObject::TryCast<UObjectProperty>(property))
-		return 5;
-	if (UObject::TryCast<UNameProperty>(property))
-		return 6;
-	if (UObject::TryCast<UStrProperty>(property))
-		return 13;
-	if (UObject::TryCast<UArrayProperty>(property))
-		return 9;
-	if (UObject::TryCast<UStructProperty>(property))
-		return 10;
-	return 0;
+	// The value kind names the class of every property but the two string
+	// classes; one cast confirms it (a class of another library may share a
+	// kind).
+	if (!property)
+		return 0;
+	switch (property->ValueKind)
+	{
+	case ValueKind::Bool:
+		return UObject::TryCast<UBoolProperty>(property) ? 3 : 0;
+	case ValueKind::Byte:
+		return UObject::TryCast<UByteProperty>(property) ? 1 : 0;
+	case ValueKind::Int:
+		return UObject::TryCast<UIntProperty>(property) ? 2 : 0;
+	case ValueKind::Float:
+		return UObject::TryCast<UFloatProperty>(property) ? 4 : 0;
+	case ValueKind::Object:
+		return UObject::TryCast<UObjectProperty>(property) ? 5 : 0;
+	case ValueKind::Name:
+		return UObject::TryCast<UNameProperty>(property) ? 6 : 0;
+	case ValueKind::String:
+		return UObject::TryCast<UStrProperty>(property) ? 13 : 0;
+	case ValueKind::Array:
+		return UObject::TryCast<UArrayProperty>(property) ? 9 : 0;
+	case ValueKind::Vector:
+	case ValueKind::Rotator:
+	case ValueKind::Color:
+	case ValueKind::Struct:
+	case ValueKind::Coords:
+	case ValueKind::Quaternion:
+		return UObject::TryCast<UStructProperty>(property) ? 10 : 0;
+	default:
+		return 0;
+	}
 }
 
 UClass* PersistentActors::FindActorClass(PackageManager& packages, const std::string& className)
@@ -449,6 +469,23 @@ void PersistentActorWriter::WriteCompactIndex(int32_t value)
 
 void PersistentActorWriter::WriteString(const std::string& text)
 {
+	bool ascii = true;
+	for (char c : text)
+		ascii = ascii && static_cast<unsigned char>(c) < 0x80;
+	if (ascii)
+	{
+		WriteInt32(int32_t(text.size() * 2 + 2));
+		if (Measuring)
+		{
+			Measured += text.size() * 2 + 2;
+			return;
+		}
+		const size_t at = Bytes.size();
+		Bytes.resize(at + text.size() * 2 + 2, 0);
+		for (size_t i = 0; i < text.size(); i++)
+			Bytes[at + 2 * i] = uint8_t(text[i]);
+		return;
+	}
 	const std::u16string units = ToUtf16(text);
 	WriteInt32(int32_t(units.size() * 2 + 2));
 	if (Measuring)
@@ -543,7 +580,12 @@ void PersistentActorWriter::WriteTag(const PersistentPropertyTag& tag)
 
 void PersistentActorWriter::WriteValue(UProperty* property, const void* element)
 {
-	switch (PersistentActors::TagTypeOf(property))
+	WriteTypedValue(PersistentActors::TagTypeOf(property), property, element);
+}
+
+void PersistentActorWriter::WriteTypedValue(int32_t type, UProperty* property, const void* element)
+{
+	switch (type)
 	{
 	case 1:
 		WriteByte(*static_cast<const uint8_t*>(element));
@@ -611,7 +653,7 @@ void PersistentActorWriter::WriteProperties(UObject* object)
 					continue;
 				}
 				PersistentActorWriter measure(true);
-				measure.WriteValue(property, element);
+				measure.WriteTypedValue(type, property, element);
 				tag.Size = int32_t(measure.Measured);
 				tag.Bit7 = i != 0;
 				if (type == 10)
@@ -620,7 +662,7 @@ void PersistentActorWriter::WriteProperties(UObject* object)
 					tag.StructName = structure ? structure->Name.ToString() : std::string("None");
 				}
 				WriteTag(tag);
-				WriteValue(property, element);
+				WriteTypedValue(type, property, element);
 			}
 		}
 	}
@@ -717,15 +759,26 @@ std::string PersistentActorReader::ReadString()
 		Error = true;
 		return {};
 	}
+	// Most texts are ASCII: taken as they are.
+	std::string text;
+	int32_t i = 0;
+	for (; i + 1 < length; i += 2)
+	{
+		if (at[i + 1] != 0 || at[i] >= 0x80 || at[i] == 0)
+			break;
+		text.push_back(char(at[i]));
+	}
+	if (i + 1 >= length || (at[i] == 0 && at[i + 1] == 0))
+		return text;
 	std::u16string units;
-	for (int32_t i = 0; i + 1 < length; i += 2)
+	for (i = 0; i + 1 < length; i += 2)
 	{
 		const char16_t u = char16_t(at[i] | at[i + 1] << 8);
 		if (u == 0)
 			break;
 		units.push_back(u);
 	}
-	std::string text;
+	text.clear();
 	if (!UnitsToUtf8(units, text))
 	{
 		Error = true;

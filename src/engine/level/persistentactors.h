@@ -114,6 +114,8 @@ public:
 	void WriteTag(const PersistentPropertyTag& tag);
 	// The payload of one element of the property.
 	void WriteValue(UProperty* property, const void* element);
+	// The same for a property of a tag type known already.
+	void WriteTypedValue(int32_t type, UProperty* property, const void* element);
 	// The object's property block, closed by "None".
 	void WriteProperties(UObject* object);
 
