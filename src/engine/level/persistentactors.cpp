@@ -100,7 +100,10 @@ namespace
 		case 10:
 		{
 			uint64_t total = 0;
-			for (UProperty* field : static_cast<UStructProperty*>(property)->Struct->Properties)
+			UStruct* structure = static_cast<UStructProperty*>(property)->Struct;
+			if (!structure)
+				return 0;
+			for (UProperty* field : structure->Properties)
 			{
 				if (!(field->PropertyFlags & NativeOrTransient))
 					total += MinimumPayload(field) * uint64_t(std::max(field->ArrayDimension, 0));

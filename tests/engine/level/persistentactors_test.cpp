@@ -50,7 +50,7 @@ namespace
 	//   @16 Target object, @24 Label name, @32 Title string,
 	//   @64 Items array of bytes, @96 Spot Vector struct, @108 Marks int[2],
 	//   @116 Hidden int (transient), @120 Raw pointer, @128 the identity
-	//   (native).
+	//   (native), @152 Spots array of Vector structs.
 	class KeeperClass : public objtest::PackageFixture
 	{
 	public:
@@ -87,7 +87,11 @@ namespace
 			AddProperty<UPointerProperty>(keeper, "Class", 128, PropertyFlag::Native);
 			AddProperty<UNameProperty>(keeper, "Name", 136, PropertyFlag::Native);
 			AddProperty<UIntProperty>(keeper, "ObjectFlags", 144, PropertyFlag::Native);
-			keeper->StructSize = 152;
+			auto* spots = AddProperty<UArrayProperty>(keeper, "Spots", 152);
+			auto* inner = GC::New<UStructProperty>(NameString("Spots"), nullptr, ObjectFlags(0));
+			inner->Struct = vector;
+			spots->Inner = inner;
+			keeper->StructSize = 184;
 			keeper->Alignment = 8;
 			keeper->PropertyData.Init(keeper);
 			ExportTo(pkg, keeper);
@@ -125,6 +129,10 @@ namespace
 			At<int32_t>(object, 108) = 10;
 			At<int32_t>(object, 112) = 20;
 			At<int32_t>(object, 116) = 99;
+			ScriptArray& spots = At<ScriptArray>(object, 152);
+			spots.SetSize(2);
+			for (int i = 0; i < 6; i++)
+				static_cast<float*>(spots.Element(uint64_t(i / 3)))[i % 3] = float(4 + i);
 		}
 
 		static Bytes Block(UObject* object)
@@ -174,6 +182,10 @@ namespace
 		AppendString(b, "Marks");
 		objtest::Append(b, { 0xA2, 1 });
 		objtest::AppendRaw<int32_t>(b, 20);
+		AppendString(b, "Spots");
+		objtest::Append(b, { 0x59, 25, 2 });
+		for (int i = 0; i < 6; i++)
+			objtest::AppendRaw<float>(b, float(4 + i));
 		AppendString(b, "None");
 		return b;
 	}
@@ -217,6 +229,9 @@ TEST(PersistentActorFile, WritesTheBlockByteForByteAndReadsItBack)
 	EXPECT_EQ(KeeperClass::At<float>(target, 104), 3.0f);
 	EXPECT_EQ(KeeperClass::At<int32_t>(target, 112), 20);
 	EXPECT_EQ(KeeperClass::At<int32_t>(target, 116), 5);
+	const ScriptArray& spots = KeeperClass::At<ScriptArray>(target, 152);
+	ASSERT_EQ(spots.Count, 2u);
+	EXPECT_EQ(static_cast<float*>(spots.Element(1))[2], 9.0f);
 
 	// A text beyond Latin-1 (and beyond the 16-bit plane) goes as UTF-16 units.
 	KeeperClass::At<std::string>(source, 32) = "\xE2\x82\xAC\xF0\x9F\x98\x80";
