@@ -5,6 +5,7 @@
 // load skips "Entry") saved by "savepactors" and loaded again, with the
 // reader's failures on the running level.
 #include "app/engine.h"
+#include "app/engineclasses.h"
 #include "level/actor.h"
 #include "level/actors.h"
 #include "level/level.h"
@@ -358,4 +359,40 @@ TEST_F(PersistentActorsReal, EntrySavedAndLoadedAgain)
 	const std::string elsewhereFile = qetest::ReadFileBytes(engine->Packages->saveFolder / "cache" / "Elsewhere_pa.usa");
 	ASSERT_GT(elsewhereFile.size(), 8u + 32u + 12u);
 	EXPECT_EQ(elsewhereFile.substr(8 + 32, 12), std::string("\xFF\xFF\xFF\xFF\0\0\0\0\0\0\0\0", 12));
+}
+
+TEST_F(PersistentActorsReal, AQueuedSaveTakesTheRestOfItsFrame)
+{
+	// The engine runs the second title's frame; its actors tick by this
+	// game's own rules (this Engine.u lacks the titles' tick links).
+	second.reset();
+	int64_t now = 5000000;
+	engine->SteadyMicroseconds = [&] { return now; };
+	engine->LoadMap(URL("Entry?game=Engine.GameInfo"), {});
+	engine->LoginPlayer();
+	ASSERT_NE(engine->Viewport, nullptr);
+	UObject* player = engine->Viewport->Actor();
+	ASSERT_NE(player, nullptr);
+	const fs::path save0 = engine->Packages->saveFolder / "Save0.usa";
+
+	// Nothing queued: frames run to their end (the engine's own pending save
+	// is served there).
+	engine->PendingSaveSlot = -7;
+	now += 10000;
+	engine->RunFrame();
+	EXPECT_EQ(engine->PendingSaveSlot, -2);
+
+	// The frame that saves ends after it: the pending save waits for the next.
+	player->SetBoolPropertyByName(NameString("bQueuedToSaveGame"), true);
+	engine->PendingSaveSlot = -7;
+	now += 10000;
+	std::vector<std::string> lines = qetest::LoggedDuring([&] { engine->RunFrame(); });
+	EXPECT_TRUE(Contains(lines, "Saving game...(before call) Filename: " + save0.string()));
+	EXPECT_FALSE(player->GetBoolPropertyByName(NameString("bQueuedToSaveGame")));
+	EXPECT_TRUE(fs::is_regular_file(save0));
+	EXPECT_EQ(engine->PendingSaveSlot, -7);
+	now += 10000;
+	lines = qetest::LoggedDuring([&] { engine->RunFrame(); });
+	EXPECT_EQ(engine->PendingSaveSlot, -2);
+	EXPECT_FALSE(Contains(lines, "Saving game...(before call) Filename: " + save0.string()));
 }
