@@ -5,7 +5,6 @@
 #include "level/persistentactors.h"
 
 #include "core/directory.h"
-#include "core/file.h"
 #include "core/logger.h"
 #include "core/namestring.h"
 #include "core/textencoding.h"
@@ -20,6 +19,7 @@
 #include "package/scriptarray.h"
 #include "vm/scripthooks.h"
 
+#include <algorithm>
 #include <cctype>
 #include <chrono>
 #include <cstring>
