@@ -477,6 +477,9 @@ std::string Engine::ConsoleCommand(UObject* caller, const std::string& command, 
 	// the volumes, pausing and restarting the sounds.
 	if (LaunchInfo.IsHP2() && StoryAudio::ExecSoundCommand(words))
 		return {};
+	// Its persistent actors and the load of a save slot.
+	if (LaunchInfo.IsHP2() && StorySave::ExecSaveCommand(words))
+		return {};
 
 	if (ExecCommand(words))
 		return {};

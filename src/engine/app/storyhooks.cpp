@@ -29,11 +29,6 @@ void HP1::EnvHooks::ApplyCameraOverride(vec3& location, Rotator& rotation)
 	(void)rotation;
 }
 
-bool StorySave::PerformQueuedSave()
-{
-	return false;
-}
-
 void HP1::EnvHooks::NoteFlyToggleKey(int32_t key)
 {
 	if (CallNote())

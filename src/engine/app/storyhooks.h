@@ -34,12 +34,6 @@ namespace DiscordPresence
 	void Tick(float elapsed);
 }
 
-namespace StorySave
-{
-	// True when it performed a save that a script queued this frame.
-	bool PerformQueuedSave();
-}
-
 namespace StoryStandIns
 {
 	// While set, the stand-ins that the fixes call each frame (the

@@ -80,6 +80,18 @@ namespace StorySave
 	// "?load=" + digits when the text names a save slot file of the save
 	// folder ("save3", "Save3.usa", "..\Save\SAVE12.USA"), else empty.
 	std::string SaveNameToLoadUrl(const std::string& text);
+
+	// The second title's console words, the first compared ignoring case:
+	// "savepactors" writes the current map's persistent actors (named by the
+	// LevelInfo's LevelEnterText), "loadgame N" logs the slot's save file,
+	// makes the working files the committed ones and travels to "?load=N"
+	// (N the word's leading digits; a word without them does nothing). True
+	// when the command was theirs; "loadgame" alone is not.
+	bool ExecSaveCommand(const Array<std::string>& words);
+	// The save a script queued by setting the player's bQueuedToSaveGame:
+	// the flag cleared, slot 0 saved, the sounds restarted. True when it
+	// saved (the rest of the frame is then skipped).
+	bool PerformQueuedSave();
 }
 
 namespace StoryGame

@@ -261,8 +261,10 @@ public:
 	// Null entries are kept; each actor's LevelIndex is its position here.
 	Array<UActor*> Actors;
 	// The second Harry Potter title: applies the working file of the map's
-	// persistent actors to this level (the title's own saves come later; until
-	// then there is nothing to apply).
+	// persistent actors to this level: stored values over the actors still
+	// here, the missing ones spawned, the ones the file doesn't list
+	// destroyed. A level without persistent actors leaves the file unread;
+	// failures are logged (level/persistentactors.h).
 	void LoadPersistentActors(const std::string& mapName);
 	std::string URLStrings[4];
 	int32_t URLNumbers[2] = {};

@@ -1,22 +1,266 @@
 // The second Harry Potter title's persistent actors, kept per map while the
-// player is elsewhere, and their files: the working set that the game writes
-// while it runs and the committed set that a save makes of it. Reading them
-// back into a level comes later; until then a level has nothing to read back.
+// player is elsewhere: the file of one map (written by "savepactors", read
+// back by the map load), and the working and committed sets of those files.
 
 #include "level/persistentactors.h"
 
+#include "core/directory.h"
+#include "core/logger.h"
+#include "core/namestring.h"
+#include "core/textencoding.h"
+#include "level/actor.h"
+#include "level/actors.h"
+#include "level/level.h"
 #include "level/model.h"
+#include "package/objectproperties.h"
+#include "package/package.h"
 #include "package/packagemanager.h"
+#include "package/properties.h"
+#include "package/scriptarray.h"
+#include "vm/scripthooks.h"
 
+#include <algorithm>
 #include <cctype>
-#include <string>
+#include <chrono>
+#include <cstring>
+#include <fstream>
+#include <map>
+#include <memory>
 #include <system_error>
 
 namespace fs = std::filesystem;
 
+namespace
+{
+	constexpr uint32_t NativeOrTransient = PropertyFlag::Native | PropertyFlag::Transient;
+	constexpr int64_t MaxArrayCount = 0x100000;
+	constexpr uint8_t Magic[8] = { 0x50, 0x00, 0x41, 0x00, 0x30, 0x00, 0x00, 0x00 };
+	const char* const LoadError = "ULevelBase::LoadPersistentActors ERROR: ";
+
+	std::string StringToLower(std::string text)
+	{
+		for (char& c : text)
+			c = char(std::tolower(static_cast<unsigned char>(c)));
+		return text;
+	}
+
+	// UTF-16 units to UTF-8; false for a lone surrogate, which has no text.
+	bool UnitsToUtf8(const std::u16string& units, std::string& text)
+	{
+		for (size_t i = 0; i < units.size(); i++)
+		{
+			const char16_t u = units[i];
+			if (u >= 0xD800 && u <= 0xDBFF)
+			{
+				if (i + 1 >= units.size() || units[i + 1] < 0xDC00 || units[i + 1] > 0xDFFF)
+					return false;
+				i++;
+			}
+			else if (u >= 0xDC00 && u <= 0xDFFF)
+			{
+				return false;
+			}
+		}
+		text = ToUtf8(units);
+		return true;
+	}
+
+	uint8_t SizeCode(int32_t size)
+	{
+		switch (size)
+		{
+		case 1: return 0;
+		case 2: return 1;
+		case 4: return 2;
+		case 12: return 3;
+		case 16: return 4;
+		default: break;
+		}
+		if (size >= 0 && size <= 255)
+			return 5;
+		if (size >= 0 && size <= 65535)
+			return 6;
+		return 7;
+	}
+
+	// The fewest bytes one element's payload takes; 0 when it may take none.
+	uint64_t MinimumPayload(UProperty* property)
+	{
+		switch (PersistentActors::TagTypeOf(property))
+		{
+		case 1:
+		case 3:
+		case 9:
+		case 13:
+			return 1;
+		case 2:
+		case 4:
+		case 6:
+			return 4;
+		case 10:
+		{
+			uint64_t total = 0;
+			UStruct* structure = static_cast<UStructProperty*>(property)->Struct;
+			if (!structure)
+				return 0;
+			for (UProperty* field : structure->Properties)
+			{
+				if (!(field->PropertyFlags & NativeOrTransient))
+					total += MinimumPayload(field) * uint64_t(std::max(field->ArrayDimension, 0));
+			}
+			return total;
+		}
+		default:
+			return 0;
+		}
+	}
+
+	template<typename Visit>
+	void ForEachStructField(UStructProperty* property, Visit&& visit)
+	{
+		if (!property->Struct)
+			return;
+		for (UProperty* field : property->Struct->Properties)
+		{
+			if (field->PropertyFlags & NativeOrTransient)
+				continue;
+			const size_t stride = field->GetElementStride();
+			for (int32_t i = 0; i < field->ArrayDimension; i++)
+				visit(field, field->DataOffset + uint64_t(i) * stride);
+		}
+	}
+
+	bool ReadWholeFile(const fs::path& path, std::vector<uint8_t>& bytes)
+	{
+		std::ifstream file(path, std::ios::binary | std::ios::ate);
+		if (!file)
+			return false;
+		const std::streamoff size = file.tellg();
+		if (size < 0)
+			return false;
+		bytes.resize(size_t(size));
+		file.seekg(0);
+		file.read(reinterpret_cast<char*>(bytes.data()), size);
+		bytes.resize(size_t(std::max<std::streamsize>(file.gcount(), 0)));
+		return !file.bad();
+	}
+
+	// The file beside the target first, then renamed over it: a failure
+	// leaves the old file in place.
+	bool WriteWholeFile(const fs::path& path, const std::vector<uint8_t>& bytes)
+	{
+		const fs::path temp = fs::path(path.string() + ".tmp");
+		{
+			std::ofstream file(temp, std::ios::binary | std::ios::trunc);
+			if (!file)
+				return false;
+			file.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+			file.close();
+			if (!file)
+			{
+				std::error_code ec;
+				fs::remove(temp, ec);
+				return false;
+			}
+		}
+		std::error_code ec;
+		fs::rename(temp, path, ec);
+		if (ec)
+		{
+			fs::remove(temp, ec);
+			return false;
+		}
+		return true;
+	}
+
+	ULevelInfo* LevelInfoOf(ULevel* level)
+	{
+		return UObject::TryCast<ULevelInfo>(level->Collision.WorldActor);
+	}
+
+	PackageManager* ManagerOf(UObject* object)
+	{
+		return object && object->Package ? object->Package->GetPackageManager() : nullptr;
+	}
+}
+
 fs::path PersistentActors::CacheFolder(const PackageManager& packages)
 {
 	return packages.saveFolder / "cache";
+}
+
+std::string PersistentActors::MapFileName(const PackageManager& packages, const std::string& mapName)
+{
+	std::string name = mapName;
+	const size_t separator = name.find_last_of("\\/");
+	if (separator != std::string::npos)
+		name = name.substr(separator + 1);
+	if (StringToLower(name).find(StringToLower(packages.MapExt)) == std::string::npos)
+		name += "." + packages.MapExt;
+	return name;
+}
+
+fs::path PersistentActors::WorkingFilePath(const PackageManager& packages, const std::string& mapFileName)
+{
+	std::string base = mapFileName;
+	const std::string extension = StringToLower(packages.MapExt);
+	if (!extension.empty())
+	{
+		const size_t at = StringToLower(mapFileName).find(extension);
+		if (at != std::string::npos && at > 0)
+			base = mapFileName.substr(0, at - 1);
+	}
+	return CacheFolder(packages) / (base + "_pa." + packages.SaveExt);
+}
+
+fs::path PersistentActors::FindMapFile(PackageManager& packages, const std::string& mapFileName)
+{
+	const std::string pattern = "*." + packages.MapExt;
+	const Array<std::string> values = packages.GetIniValues(NameString("System"), NameString("Core.System"), NameString("Paths"));
+	for (const std::string& value : values)
+	{
+		std::string path = value;
+		for (char& c : path)
+		{
+			if (c == '/')
+				c = '\\';
+		}
+		const size_t last = path.find_last_of('\\');
+		const std::string component = last == std::string::npos ? path : path.substr(last + 1);
+		if (!CaseInsensitiveEquals(component, pattern))
+			continue;
+		for (char& c : path)
+		{
+			if (c == '\\')
+				c = '/';
+		}
+		const fs::path folder = (packages.systemFolder / fs::path(path)).lexically_normal().parent_path();
+		const fs::path file = Directory::ResolvePathCase(folder / mapFileName);
+		std::error_code ec;
+		if (fs::exists(file, ec) && !fs::is_directory(file, ec))
+			return file;
+	}
+	return {};
+}
+
+PersistentActors::MapFileStats PersistentActors::GetMapFileStats(PackageManager& packages, const std::string& mapFileName)
+{
+	MapFileStats stats;
+	const fs::path file = FindMapFile(packages, mapFileName);
+	if (file.empty())
+		return stats;
+	std::error_code ec;
+	const uintmax_t size = fs::file_size(file, ec);
+	if (ec)
+		return stats;
+	stats.Size = int32_t(uint32_t(size & 0xFFFFFFFFu));
+	const fs::file_time_type time = fs::last_write_time(file, ec);
+	if (!ec)
+	{
+		const auto system = std::chrono::file_clock::to_sys(time);
+		stats.Time = std::chrono::duration_cast<std::chrono::seconds>(system.time_since_epoch()).count();
+	}
+	return stats;
 }
 
 std::vector<fs::path> PersistentActors::ListWorkingFiles(const fs::path& folder)
@@ -31,10 +275,7 @@ std::vector<fs::path> PersistentActors::ListWorkingFiles(const fs::path& folder)
 		std::error_code statusError;
 		if (it->is_regular_file(statusError))
 		{
-			std::string name = it->path().filename().string();
-			for (char& c : name)
-				c = char(std::tolower(static_cast<unsigned char>(c)));
-			if (name.find("_pa.") != std::string::npos)
+			if (StringToLower(it->path().filename().string()).find("_pa.") != std::string::npos)
 				files.push_back(it->path());
 		}
 		it.increment(ec);
@@ -42,6 +283,17 @@ std::vector<fs::path> PersistentActors::ListWorkingFiles(const fs::path& folder)
 			throw fs::filesystem_error("directory_iterator::operator++", folder, ec);
 	}
 	return files;
+}
+
+void PersistentActors::ResetWorkingFiles(const PackageManager& packages)
+{
+	const fs::path cache = CacheFolder(packages);
+	std::error_code ec;
+	for (const fs::path& file : ListWorkingFiles(cache))
+		fs::remove(file, ec);
+	fs::create_directories(cache, ec);
+	for (const fs::path& file : ListWorkingFiles(packages.saveFolder))
+		fs::copy_file(file, cache / file.filename(), fs::copy_options::overwrite_existing, ec);
 }
 
 void PersistentActors::CommitWorkingFiles(const PackageManager& packages)
@@ -53,18 +305,909 @@ void PersistentActors::CommitWorkingFiles(const PackageManager& packages)
 		fs::copy_file(file, packages.saveFolder / file.filename(), fs::copy_options::overwrite_existing, ec);
 }
 
-void PersistentActors::ResetWorkingFiles(const PackageManager& packages)
+bool PersistentActors::IsPersistent(UActor* actor)
 {
+	return actor && !actor->bDeleteMe() && GetBoolPropertyByName(actor, NameString("bPersistent"));
+}
+
+int32_t PersistentActors::TagTypeOf(UProperty* property)
+{
+	// The value kind names the class of every property but the two string
+	// classes; one cast confirms it (a class of another library may share a
+	// kind).
+	if (!property)
+		return 0;
+	switch (property->ValueKind)
+	{
+	case ValueKind::Bool:
+		return UObject::TryCast<UBoolProperty>(property) ? 3 : 0;
+	case ValueKind::Byte:
+		return UObject::TryCast<UByteProperty>(property) ? 1 : 0;
+	case ValueKind::Int:
+		return UObject::TryCast<UIntProperty>(property) ? 2 : 0;
+	case ValueKind::Float:
+		return UObject::TryCast<UFloatProperty>(property) ? 4 : 0;
+	case ValueKind::Object:
+		return UObject::TryCast<UObjectProperty>(property) ? 5 : 0;
+	case ValueKind::Name:
+		return UObject::TryCast<UNameProperty>(property) ? 6 : 0;
+	case ValueKind::String:
+		return UObject::TryCast<UStrProperty>(property) ? 13 : 0;
+	case ValueKind::Array:
+		return UObject::TryCast<UArrayProperty>(property) ? 9 : 0;
+	case ValueKind::Vector:
+	case ValueKind::Rotator:
+	case ValueKind::Color:
+	case ValueKind::Struct:
+	case ValueKind::Coords:
+	case ValueKind::Quaternion:
+		return UObject::TryCast<UStructProperty>(property) ? 10 : 0;
+	default:
+		return 0;
+	}
+}
+
+UClass* PersistentActors::FindActorClass(PackageManager& packages, const std::string& className)
+{
+	for (int i = 0; i < 64; i++)
+	{
+		const std::string package = packages.GetIniValue(NameString("System"), NameString("Editor.EditorEngine"), NameString("EditPackages"), {}, i);
+		if (package.empty())
+			return nullptr;
+		if (UClass* cls = packages.FindClass(NameString(package + "." + className)))
+			return cls;
+	}
+	return nullptr;
+}
+
+void PersistentActors::SavePersistentActors(ULevel* level, const std::string& mapName)
+{
+	if (!level)
+		return;
+	PackageManager* packages = ManagerOf(level);
+	if (!packages)
+		return;
+	std::vector<UActor*> actors;
+	for (UActor* actor : level->Actors)
+	{
+		if (IsPersistent(actor))
+			actors.push_back(actor);
+	}
+	if (actors.empty())
+		return;
+
+	const std::string fileName = MapFileName(*packages, mapName);
+	const fs::path path = WorkingFilePath(*packages, fileName);
+	const MapFileStats stats = GetMapFileStats(*packages, fileName);
+	LogMessage("*** Starting to Save Persistent Actors for map " + fileName);
+
+	PersistentActorWriter writer;
+	writer.WriteRaw(Magic, sizeof(Magic));
+	writer.WriteString(fileName);
+	writer.WriteInt32(stats.Size);
+	writer.WriteInt64(stats.Time);
+	writer.WriteInt32(int32_t(actors.size()));
+	for (UActor* actor : actors)
+	{
+		writer.WriteString(actor->Name.ToString());
+		writer.WriteString(actor->Class ? actor->Class->Name.ToString() : std::string("None"));
+		const size_t sizeAt = writer.Position();
+		writer.WriteInt32(0);
+		writer.WriteProperties(actor);
+		writer.PatchInt32(sizeAt, int32_t(writer.Position() - sizeAt - 4));
+	}
+	writer.WriteString("EOF");
+
 	std::error_code ec;
-	const fs::path cache = CacheFolder(packages);
-	for (const fs::path& file : ListWorkingFiles(cache))
-		fs::remove(file, ec);
-	fs::create_directories(cache, ec);
-	for (const fs::path& file : ListWorkingFiles(packages.saveFolder))
-		fs::copy_file(file, cache / file.filename(), fs::copy_options::overwrite_existing, ec);
+	fs::create_directories(path.parent_path(), ec);
+	if (WriteWholeFile(path, writer.Bytes))
+		LogMessage("*** Finished Saving Persistent Actors for map " + fileName);
+	else
+		LogMessage("*** Could not Save Persistent Actor file " + path.string() + ", CreateFileWriter had an error!!!!.");
+}
+
+void PersistentActorWriter::WriteByte(uint8_t value)
+{
+	WriteRaw(&value, 1);
+}
+
+void PersistentActorWriter::WriteInt32(int32_t value)
+{
+	const uint32_t v = uint32_t(value);
+	const uint8_t bytes[4] = { uint8_t(v), uint8_t(v >> 8), uint8_t(v >> 16), uint8_t(v >> 24) };
+	WriteRaw(bytes, 4);
+}
+
+void PersistentActorWriter::WriteInt64(int64_t value)
+{
+	const uint64_t v = uint64_t(value);
+	uint8_t bytes[8];
+	for (int i = 0; i < 8; i++)
+		bytes[i] = uint8_t(v >> (8 * i));
+	WriteRaw(bytes, 8);
+}
+
+void PersistentActorWriter::WriteRaw(const void* data, size_t size)
+{
+	if (Measuring)
+	{
+		Measured += size;
+		return;
+	}
+	const uint8_t* bytes = static_cast<const uint8_t*>(data);
+	Bytes.insert(Bytes.end(), bytes, bytes + size);
+}
+
+void PersistentActorWriter::PatchInt32(size_t position, int32_t value)
+{
+	if (Measuring || position + 4 > Bytes.size())
+		return;
+	const uint32_t v = uint32_t(value);
+	for (int i = 0; i < 4; i++)
+		Bytes[position + i] = uint8_t(v >> (8 * i));
+}
+
+void PersistentActorWriter::WriteCompactIndex(int32_t value)
+{
+	uint8_t bytes[5];
+	size_t count = 0;
+	uint32_t magnitude = value < 0 ? 0u - uint32_t(value) : uint32_t(value);
+	uint8_t first = uint8_t(magnitude & 0x3F);
+	if (value < 0)
+		first |= 0x80;
+	magnitude >>= 6;
+	if (magnitude)
+		first |= 0x40;
+	bytes[count++] = first;
+	while (magnitude)
+	{
+		uint8_t next = uint8_t(magnitude & 0x7F);
+		magnitude >>= 7;
+		if (magnitude)
+			next |= 0x80;
+		bytes[count++] = next;
+	}
+	WriteRaw(bytes, count);
+}
+
+void PersistentActorWriter::WriteString(const std::string& text)
+{
+	bool ascii = true;
+	for (char c : text)
+		ascii = ascii && static_cast<unsigned char>(c) < 0x80;
+	if (ascii)
+	{
+		WriteInt32(int32_t(text.size() * 2 + 2));
+		if (Measuring)
+		{
+			Measured += text.size() * 2 + 2;
+			return;
+		}
+		const size_t at = Bytes.size();
+		Bytes.resize(at + text.size() * 2 + 2, 0);
+		for (size_t i = 0; i < text.size(); i++)
+			Bytes[at + 2 * i] = uint8_t(text[i]);
+		return;
+	}
+	const std::u16string units = ToUtf16(text);
+	WriteInt32(int32_t(units.size() * 2 + 2));
+	if (Measuring)
+	{
+		Measured += units.size() * 2 + 2;
+		return;
+	}
+	for (char16_t u : units)
+	{
+		Bytes.push_back(uint8_t(u));
+		Bytes.push_back(uint8_t(u >> 8));
+	}
+	Bytes.push_back(0);
+	Bytes.push_back(0);
+}
+
+void PersistentActorWriter::WriteCompactString(const std::string& text)
+{
+	if (text.empty())
+	{
+		WriteCompactIndex(0);
+		return;
+	}
+	const std::u16string units = ToUtf16(text);
+	bool narrow = true;
+	for (char16_t u : units)
+		narrow = narrow && u < 256;
+	const int32_t count = int32_t(units.size() + 1);
+	if (narrow)
+	{
+		WriteCompactIndex(count);
+		if (Measuring)
+		{
+			Measured += units.size() + 1;
+			return;
+		}
+		for (char16_t u : units)
+			Bytes.push_back(uint8_t(u));
+		Bytes.push_back(0);
+		return;
+	}
+	WriteCompactIndex(-count);
+	if (Measuring)
+	{
+		Measured += (units.size() + 1) * 2;
+		return;
+	}
+	for (char16_t u : units)
+	{
+		Bytes.push_back(uint8_t(u));
+		Bytes.push_back(uint8_t(u >> 8));
+	}
+	Bytes.push_back(0);
+	Bytes.push_back(0);
+}
+
+void PersistentActorWriter::WriteTag(const PersistentPropertyTag& tag)
+{
+	WriteString(tag.Name);
+	const uint8_t code = SizeCode(tag.Size);
+	WriteByte(uint8_t((tag.Type & 0x0F) | (code << 4) | (tag.Bit7 ? 0x80 : 0)));
+	if (tag.Type == 10)
+		WriteString(tag.StructName);
+	if (code == 5)
+		WriteByte(uint8_t(tag.Size));
+	else if (code == 6)
+	{
+		WriteByte(uint8_t(tag.Size));
+		WriteByte(uint8_t(tag.Size >> 8));
+	}
+	else if (code == 7)
+		WriteInt32(tag.Size);
+	if (tag.Bit7 && tag.Type != 3)
+	{
+		const uint32_t index = uint32_t(tag.ElementIndex);
+		if (index < 128)
+			WriteByte(uint8_t(index));
+		else if (index < 16384)
+		{
+			WriteByte(uint8_t(0x80 | (index >> 8)));
+			WriteByte(uint8_t(index));
+		}
+		else
+		{
+			WriteByte(uint8_t(0xC0 | ((index >> 24) & 0x3F)));
+			WriteByte(uint8_t(index >> 16));
+			WriteByte(uint8_t(index >> 8));
+			WriteByte(uint8_t(index));
+		}
+	}
+}
+
+void PersistentActorWriter::WriteValue(UProperty* property, const void* element)
+{
+	WriteTypedValue(PersistentActors::TagTypeOf(property), property, element);
+}
+
+void PersistentActorWriter::WriteTypedValue(int32_t type, UProperty* property, const void* element)
+{
+	switch (type)
+	{
+	case 1:
+		WriteByte(*static_cast<const uint8_t*>(element));
+		break;
+	case 2:
+		WriteInt32(*static_cast<const int32_t*>(element));
+		break;
+	case 3:
+		WriteByte(static_cast<UBoolProperty*>(property)->GetBool(element) ? 1 : 0);
+		break;
+	case 4:
+		WriteRaw(element, 4);
+		break;
+	case 6:
+		WriteString(static_cast<const NameString*>(element)->ToString());
+		break;
+	case 9:
+	{
+		const ScriptArray& array = *static_cast<const ScriptArray*>(element);
+		UProperty* inner = static_cast<UArrayProperty*>(property)->Inner;
+		WriteCompactIndex(int32_t(array.Count));
+		for (uint64_t i = 0; i < array.Count; i++)
+			WriteValue(inner, array.Element(i));
+		break;
+	}
+	case 10:
+		ForEachStructField(static_cast<UStructProperty*>(property), [&](UProperty* field, uint64_t offset) {
+			WriteValue(field, static_cast<const uint8_t*>(element) + offset);
+		});
+		break;
+	case 13:
+		WriteCompactString(*static_cast<const std::string*>(element));
+		break;
+	default:
+		break;
+	}
+}
+
+void PersistentActorWriter::WriteProperties(UObject* object)
+{
+	static const NameString auxAnims("AuxAnims");
+	UStruct* layout = object->PropertyData.Struct;
+	if (layout)
+	{
+		for (UProperty* property : layout->Properties)
+		{
+			if (property->PropertyFlags & NativeOrTransient)
+				continue;
+			const int32_t type = PersistentActors::TagTypeOf(property);
+			if (type == 0 || property->Name == auxAnims)
+				continue;
+			uint8_t* value = static_cast<uint8_t*>(object->PropertyValueRef(property));
+			const size_t stride = property->GetElementStride();
+			for (int32_t i = 0; i < property->ArrayDimension; i++)
+			{
+				const void* element = value + uint64_t(i) * stride;
+				PersistentPropertyTag tag;
+				tag.Name = property->Name.ToString();
+				tag.Type = type;
+				tag.ElementIndex = i;
+				if (type == 3)
+				{
+					tag.Bit7 = static_cast<UBoolProperty*>(property)->GetBool(element);
+					WriteTag(tag);
+					continue;
+				}
+				PersistentActorWriter measure(true);
+				measure.WriteTypedValue(type, property, element);
+				tag.Size = int32_t(measure.Measured);
+				tag.Bit7 = i != 0;
+				if (type == 10)
+				{
+					UStruct* structure = static_cast<UStructProperty*>(property)->Struct;
+					tag.StructName = structure ? structure->Name.ToString() : std::string("None");
+				}
+				WriteTag(tag);
+				WriteTypedValue(type, property, element);
+			}
+		}
+	}
+	WriteString("None");
+}
+
+bool PersistentActorReader::Take(size_t n, const uint8_t*& at)
+{
+	if (Error || n > Data.size() - Pos)
+	{
+		Error = true;
+		return false;
+	}
+	at = Data.data() + Pos;
+	Pos += n;
+	return true;
+}
+
+uint8_t PersistentActorReader::ReadByte()
+{
+	const uint8_t* at = nullptr;
+	return Take(1, at) ? *at : 0;
+}
+
+int32_t PersistentActorReader::ReadInt32()
+{
+	const uint8_t* at = nullptr;
+	if (!Take(4, at))
+		return 0;
+	return int32_t(uint32_t(at[0]) | uint32_t(at[1]) << 8 | uint32_t(at[2]) << 16 | uint32_t(at[3]) << 24);
+}
+
+int64_t PersistentActorReader::ReadInt64()
+{
+	const uint8_t* at = nullptr;
+	if (!Take(8, at))
+		return 0;
+	uint64_t v = 0;
+	for (int i = 0; i < 8; i++)
+		v |= uint64_t(at[i]) << (8 * i);
+	return int64_t(v);
+}
+
+float PersistentActorReader::ReadFloat()
+{
+	const uint8_t* at = nullptr;
+	float value = 0.0f;
+	if (Take(4, at))
+		std::memcpy(&value, at, 4);
+	return value;
+}
+
+void PersistentActorReader::Skip(int64_t n)
+{
+	const uint8_t* at = nullptr;
+	if (n < 0)
+		Error = true;
+	else
+		Take(size_t(n), at);
+}
+
+int32_t PersistentActorReader::ReadCompactIndex()
+{
+	const uint8_t first = ReadByte();
+	if (Error)
+		return 0;
+	uint64_t magnitude = first & 0x3F;
+	if (first & 0x40)
+	{
+		int shift = 6;
+		for (int i = 0; i < 4; i++)
+		{
+			const uint8_t next = ReadByte();
+			if (Error)
+				return 0;
+			magnitude |= uint64_t(next & 0x7F) << shift;
+			shift += 7;
+			if (!(next & 0x80))
+				break;
+		}
+	}
+	const uint32_t bits = uint32_t(magnitude);
+	return (first & 0x80) ? int32_t(0u - bits) : int32_t(bits);
+}
+
+std::string PersistentActorReader::ReadString()
+{
+	const int32_t length = ReadInt32();
+	if (Error)
+		return {};
+	const uint8_t* at = nullptr;
+	if (length < 0 || !Take(size_t(length), at))
+	{
+		Error = true;
+		return {};
+	}
+	// Most texts are ASCII: taken as they are.
+	std::string text;
+	int32_t i = 0;
+	for (; i + 1 < length; i += 2)
+	{
+		if (at[i + 1] != 0 || at[i] >= 0x80 || at[i] == 0)
+			break;
+		text.push_back(char(at[i]));
+	}
+	if (i + 1 >= length || (at[i] == 0 && at[i + 1] == 0))
+		return text;
+	std::u16string units;
+	for (i = 0; i + 1 < length; i += 2)
+	{
+		const char16_t u = char16_t(at[i] | at[i + 1] << 8);
+		if (u == 0)
+			break;
+		units.push_back(u);
+	}
+	text.clear();
+	if (!UnitsToUtf8(units, text))
+	{
+		Error = true;
+		return {};
+	}
+	return text;
+}
+
+std::string PersistentActorReader::ReadCompactString()
+{
+	const int32_t count = ReadCompactIndex();
+	if (Error || count == 0)
+		return {};
+	const uint64_t magnitude = count < 0 ? uint64_t(-int64_t(count)) : uint64_t(count);
+	const uint64_t bytes = count < 0 ? magnitude * 2 : magnitude;
+	const uint8_t* at = nullptr;
+	if (bytes > Remaining() || !Take(size_t(bytes), at))
+	{
+		Error = true;
+		return {};
+	}
+	std::u16string units;
+	units.reserve(size_t(magnitude));
+	for (uint64_t i = 0; i < magnitude; i++)
+	{
+		const char16_t u = count < 0 ? char16_t(at[2 * i] | at[2 * i + 1] << 8) : char16_t(at[i]);
+		if (u != 0)
+			units.push_back(u);
+	}
+	std::string text;
+	if (!UnitsToUtf8(units, text))
+	{
+		Error = true;
+		return {};
+	}
+	return text;
+}
+
+bool PersistentActorReader::ReadTag(PersistentPropertyTag& tag)
+{
+	tag = PersistentPropertyTag();
+	std::string name = ReadString();
+	if (Error || name.empty() || CaseInsensitiveEquals(name, "None"))
+		return false;
+	tag.Name = std::move(name);
+	const uint8_t info = ReadByte();
+	tag.Type = info & 0x0F;
+	tag.Bit7 = (info & 0x80) != 0;
+	const int code = (info >> 4) & 7;
+	if (tag.Type == 10)
+		tag.StructName = ReadString();
+	static const int32_t fixedSizes[5] = { 1, 2, 4, 12, 16 };
+	if (code < 5)
+		tag.Size = fixedSizes[code];
+	else if (code == 5)
+		tag.Size = ReadByte();
+	else if (code == 6)
+	{
+		const uint8_t low = ReadByte();
+		tag.Size = int32_t(low | ReadByte() << 8);
+	}
+	else
+		tag.Size = ReadInt32();
+	if (tag.Bit7 && tag.Type != 3)
+	{
+		const uint8_t d = ReadByte();
+		if (d < 0x80)
+			tag.ElementIndex = d;
+		else if (d < 0xC0)
+			tag.ElementIndex = int32_t(uint32_t(d & 0x3F) << 8 | ReadByte());
+		else
+		{
+			uint32_t index = uint32_t(d & 0x3F) << 24;
+			index |= uint32_t(ReadByte()) << 16;
+			index |= uint32_t(ReadByte()) << 8;
+			index |= ReadByte();
+			tag.ElementIndex = int32_t(index);
+		}
+	}
+	return !Error;
+}
+
+void PersistentActorReader::ReadValue(UProperty* property, void* element)
+{
+	switch (PersistentActors::TagTypeOf(property))
+	{
+	case 1:
+	{
+		const uint8_t value = ReadByte();
+		if (!Error)
+			*static_cast<uint8_t*>(element) = value;
+		break;
+	}
+	case 2:
+	{
+		const int32_t value = ReadInt32();
+		if (!Error)
+			*static_cast<int32_t*>(element) = value;
+		break;
+	}
+	case 3:
+	{
+		const uint8_t value = ReadByte();
+		if (!Error)
+			static_cast<UBoolProperty*>(property)->SetBool(element, value != 0);
+		break;
+	}
+	case 4:
+	{
+		const float value = ReadFloat();
+		if (!Error)
+			*static_cast<float*>(element) = value;
+		break;
+	}
+	case 6:
+	{
+		const std::string text = ReadString();
+		if (!Error)
+			*static_cast<NameString*>(element) = NameString(text);
+		break;
+	}
+	case 9:
+	{
+		const int32_t count = ReadCompactIndex();
+		if (Error)
+			break;
+		UProperty* inner = static_cast<UArrayProperty*>(property)->Inner;
+		if (count < 0 || count > MaxArrayCount || !inner)
+		{
+			Error = true;
+			break;
+		}
+		// Refused before anything is allocated when the elements can't fit.
+		const uint64_t least = MinimumPayload(inner);
+		if (least > 0 && uint64_t(count) * least > Remaining())
+		{
+			Error = true;
+			break;
+		}
+		ScriptArray& array = *static_cast<ScriptArray*>(element);
+		array.SetSize(count);
+		for (int32_t i = 0; i < count && !Error; i++)
+			ReadValue(inner, array.Element(uint64_t(i)));
+		break;
+	}
+	case 10:
+		ForEachStructField(static_cast<UStructProperty*>(property), [&](UProperty* field, uint64_t offset) {
+			if (!Error)
+				ReadValue(field, static_cast<uint8_t*>(element) + offset);
+		});
+		break;
+	case 13:
+	{
+		std::string text = ReadCompactString();
+		if (!Error)
+			*static_cast<std::string*>(element) = std::move(text);
+		break;
+	}
+	default:
+		break;
+	}
+}
+
+void PersistentActorReader::SkipPayload(const PersistentPropertyTag& tag)
+{
+	if (tag.Type != 3)
+		Skip(tag.Size);
+}
+
+namespace
+{
+	UProperty* FindNamedProperty(PersistentActorReader::PropertyIndex& index, const UStruct* layout, const NameString& name)
+	{
+		auto [entry, made] = index.try_emplace(layout);
+		if (made)
+		{
+			for (UProperty* property : layout->Properties)
+				entry->second.try_emplace(property->Name.FoldedIndex, property);
+		}
+		auto found = entry->second.find(name.FoldedIndex);
+		return found == entry->second.end() ? nullptr : found->second;
+	}
+}
+
+bool PersistentActorReader::ReadProperties(UObject* object)
+{
+	UStruct* layout = object->PropertyData.Struct;
+	PropertyIndex ownIndex;
+	PropertyIndex& index = Index ? *Index : ownIndex;
+	const std::string className = object->Class ? object->Class->Name.ToString() : std::string("None");
+	static const NameString xLevel("XLevel");
+	while (true)
+	{
+		PersistentPropertyTag tag;
+		if (!ReadTag(tag))
+			return !Error;
+		const NameString name(tag.Name);
+		UProperty* property = layout ? FindNamedProperty(index, layout, name) : nullptr;
+		if (!property)
+		{
+			LogMessage("Property " + tag.Name + " of " + className + " not found");
+			SkipPayload(tag);
+		}
+		else if (tag.Type == 7 && UObject::TryCast<UStrProperty>(property))
+		{
+			const size_t most = tag.Size == 0 ? 254 : size_t(std::max(tag.Size, 0));
+			std::string text;
+			while (text.size() < most)
+			{
+				const uint8_t c = ReadByte();
+				if (Error || c == 0)
+					break;
+				text.push_back(char(c));
+			}
+			if (Error)
+				return false;
+			if (tag.ElementIndex >= 0 && tag.ElementIndex < property->ArrayDimension)
+			{
+				uint8_t* value = static_cast<uint8_t*>(object->PropertyValueRef(property));
+				*reinterpret_cast<std::string*>(value + uint64_t(tag.ElementIndex) * property->GetElementStride()) = text;
+			}
+			continue;
+		}
+		else if (tag.Type != PersistentActors::TagTypeOf(property))
+		{
+			LogMessage("Type mismatch in " + tag.Name + " of " + className);
+			SkipPayload(tag);
+		}
+		else if (tag.ElementIndex < 0 || tag.ElementIndex >= property->ArrayDimension)
+		{
+			LogMessage("Array bounds in " + tag.Name + " of " + className);
+			SkipPayload(tag);
+		}
+		else if (tag.Type == 10 && !(static_cast<UStructProperty*>(property)->Struct &&
+			static_cast<UStructProperty*>(property)->Struct->Name == NameString(tag.StructName)))
+		{
+			LogMessage("Property " + tag.Name + " of " + className + " struct type mismatch");
+			SkipPayload(tag);
+		}
+		else if (property->PropertyFlags & NativeOrTransient)
+		{
+			if (!(property->Name == xLevel))
+				LogMessage("Property " + tag.Name + " of " + className + " is native or transient");
+			SkipPayload(tag);
+		}
+		else
+		{
+			uint8_t* value = static_cast<uint8_t*>(object->PropertyValueRef(property));
+			void* element = value + uint64_t(tag.ElementIndex) * property->GetElementStride();
+			if (tag.Type == 3)
+				static_cast<UBoolProperty*>(property)->SetBool(element, tag.Bit7);
+			else
+				ReadValue(property, element);
+		}
+		if (Error)
+			return false;
+	}
+}
+
+bool PersistentActorReader::FindLocation(UStruct* cls, vec3& location) const
+{
+	PersistentActorReader reader = *this;
+	PropertyIndex ownIndex;
+	PropertyIndex& index = Index ? *Index : ownIndex;
+	static const NameString locationName("Location");
+	while (true)
+	{
+		PersistentPropertyTag tag;
+		if (!reader.ReadTag(tag))
+			return false;
+		if (tag.Type == 3)
+			continue;
+		UProperty* property = cls ? FindNamedProperty(index, cls, NameString(tag.Name)) : nullptr;
+		if (!property || PersistentActors::TagTypeOf(property) != tag.Type || (property->PropertyFlags & NativeOrTransient) || tag.Type == 7)
+		{
+			reader.Skip(tag.Size);
+		}
+		else if (property->Name == locationName && tag.Type == 10 && tag.Size == 12)
+		{
+			vec3 found;
+			found.x = reader.ReadFloat();
+			found.y = reader.ReadFloat();
+			found.z = reader.ReadFloat();
+			if (reader.Error)
+				return false;
+			location = found;
+			return true;
+		}
+		else
+		{
+			const size_t size = property->ElementSize();
+			const size_t align = std::max<size_t>(property->Alignment(), alignof(std::max_align_t));
+			std::unique_ptr<uint8_t[]> buffer(new uint8_t[size + align]);
+			void* value = buffer.get();
+			size_t room = size + align;
+			value = std::align(align, size, value, room);
+			property->Construct(value);
+			reader.ReadValue(property, value);
+			property->Destroy(value);
+		}
+		if (reader.Error)
+			return false;
+	}
 }
 
 void ULevelBase::LoadPersistentActors(const std::string& mapName)
 {
-	(void)mapName;
+	auto* level = UObject::TryCast<ULevel>(this);
+	PackageManager* packages = ManagerOf(this);
+	if (!level || !packages)
+		return;
+	const std::string fileName = PersistentActors::MapFileName(*packages, mapName);
+	const fs::path path = PersistentActors::WorkingFilePath(*packages, fileName);
+
+	std::vector<uint8_t> bytes;
+	if (!ReadWholeFile(path, bytes) || bytes.empty())
+	{
+		LogMessage("*** Could not load Persistent Actor file " + path.string() + " (file is probably missing).");
+		return;
+	}
+	LogMessage("*** Starting to Load Persistent Actors for map " + fileName);
+
+	std::map<NameString, UActor*> present;
+	for (UActor* actor : level->Actors)
+	{
+		if (PersistentActors::IsPersistent(actor))
+			present[actor->Name] = actor;
+	}
+	if (present.empty())
+		return;
+
+	PersistentActorReader::PropertyIndex index;
+	PersistentActorReader reader(bytes, 0);
+	reader.Index = &index;
+	reader.Skip(8);
+
+	const std::string storedName = reader.ReadString();
+	if (reader.Failed())
+	{
+		LogMessage(std::string(LoadError) + "Loading the map name!");
+		return;
+	}
+	if (!CaseInsensitiveEquals(storedName, fileName))
+	{
+		LogMessage(std::string(LoadError) + "FinalMapName != Saved map name!");
+		return;
+	}
+	const PersistentActors::MapFileStats stats = PersistentActors::GetMapFileStats(*packages, fileName);
+	if (reader.ReadInt32() != stats.Size)
+	{
+		LogMessage(std::string(LoadError) + "Loading map FileSize that this PA file is for!");
+		return;
+	}
+	if (reader.ReadInt64() != stats.Time)
+	{
+		LogMessage(std::string(LoadError) + "Saving map FileTime that this PA file is for!");
+		return;
+	}
+	const int32_t count = reader.ReadInt32();
+	if (reader.Failed())
+		return;
+
+	ULevelInfo* levelInfo = LevelInfoOf(level);
+	for (int32_t i = 0; i < count; i++)
+	{
+		const std::string actorName = reader.ReadString();
+		const std::string className = reader.ReadString();
+		const int32_t blockSize = reader.ReadInt32();
+		if (reader.Failed())
+		{
+			LogMessage(std::string(LoadError) + "Loading an actor's header!");
+			return;
+		}
+		const NameString name(actorName);
+		UActor* actor = nullptr;
+		auto found = present.find(name);
+		if (found != present.end())
+		{
+			actor = found->second;
+			present.erase(found);
+		}
+		else
+		{
+			LogMessage("*** Actor is NOT in level " + fileName + " but is in pa file " + path.string() + "! ");
+			UClass* cls = PersistentActors::FindActorClass(*packages, className);
+			if (!cls)
+			{
+				reader.Skip(blockSize);
+				continue;
+			}
+			vec3 location(0.0f);
+			if (!reader.FindLocation(cls, location) && levelInfo)
+				location = levelInfo->Location();
+			const Rotator rotation(0, 0, 0);
+			actor = levelInfo ? levelInfo->Spawn(cls, nullptr, nullptr, &location, &rotation) : nullptr;
+			if (!actor)
+			{
+				LogMessage(std::string(LoadError) + "Spawning the the actor!");
+				return;
+			}
+			actor->Name = name;
+			actor->SetNamePropertyByName(NameString("Name"), name);
+		}
+
+		level->Collision.RemoveActor(actor);
+		const bool read = reader.ReadProperties(actor);
+		level->Collision.AddActor(actor);
+		if (!read)
+		{
+			LogMessage(std::string(LoadError) + "Loading the actor's properties!");
+			return;
+		}
+	}
+
+	const std::string token = reader.ReadString();
+	if (reader.Failed())
+	{
+		LogMessage(std::string(LoadError) + "Loading the EOF token!");
+		return;
+	}
+	if (token != "EOF")
+	{
+		LogMessage("The EOF token is corrupt in the persistent actor file!!!!!");
+		return;
+	}
+	for (auto& [actorName, actor] : present)
+		actor->Destroy();
+	LogMessage("*** Finished Loading Persistent Actors for map " + fileName);
 }

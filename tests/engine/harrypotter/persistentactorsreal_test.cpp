@@ -1,0 +1,398 @@
+// ctest-labels: gamedata
+// The second story title's persistent actors on an Engine over a scratch
+// copy of the real game: the map file's size and time through the real
+// System ini's Paths, and Entry.unr (linked in under another name, since the
+// load skips "Entry") saved by "savepactors" and loaded again, with the
+// reader's failures on the running level.
+#include "app/engine.h"
+#include "app/engineclasses.h"
+#include "level/actor.h"
+#include "level/actors.h"
+#include "level/level.h"
+#include "level/persistentactors.h"
+#include "package/packagemanager.h"
+#include "package/uproperty.h"
+
+#include "engineonscratchgame.h"
+#include "gamedata.h"
+#include "logcapture.h"
+#include "runninggamescope.h"
+#include "standinbotpack.h"
+#include "storygame.h"
+#include "textfixtures.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+#include <cstdio>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace
+{
+	namespace fs = std::filesystem;
+
+	constexpr uint32_t ClassAbstract = 0x1;
+
+	bool Contains(const std::vector<std::string>& lines, const std::string& line)
+	{
+		return std::find(lines.begin(), lines.end(), line) != lines.end();
+	}
+
+	std::string Stat(const fs::path& path)
+	{
+		const std::string command = "stat -L -c '%s %Y' '" + path.string() + "'";
+		std::string out;
+		if (FILE* pipe = popen(command.c_str(), "r"))
+		{
+			std::array<char, 128> buffer{};
+			while (fgets(buffer.data(), int(buffer.size()), pipe))
+				out += buffer.data();
+			pclose(pipe);
+		}
+		while (!out.empty() && (out.back() == '\n' || out.back() == '\r'))
+			out.pop_back();
+		return out;
+	}
+
+	UActor* ActorNamed(Engine& engine, const char* name)
+	{
+		for (UActor* actor : engine.Level->Actors)
+		{
+			if (actor && !actor->bDeleteMe() && actor->Name == NameString(name))
+				return actor;
+		}
+		return nullptr;
+	}
+
+	int CountOfClass(Engine& engine, const char* className)
+	{
+		int count = 0;
+		for (UActor* actor : engine.Level->Actors)
+		{
+			if (actor && !actor->bDeleteMe() && actor->GetClassName() == NameString(className))
+				count++;
+		}
+		return count;
+	}
+
+	template<typename T>
+	T& Value(UObject* object, const char* name)
+	{
+		return *static_cast<T*>(object->PropertyValueRefByName(NameString(name)));
+	}
+
+	// An Engine over a scratch copy with the stand-in Botpack, Entry.unr
+	// linked in as PaEntry.unr, the titles' properties declared as the
+	// packages load, and the game run as the second title.
+	class PersistentActorsReal : public ::testing::Test
+	{
+	protected:
+		void SetUp() override
+		{
+			auto folder = qetest::UnrealTournamentFolder();
+			if (!folder)
+				QE_GAMEDATA_UNAVAILABLE();
+			declarations = std::make_unique<enginetest::StoryGame>();
+			enginetest::ScratchGameOptions options = enginetest::EntryGameOptions();
+			options.makeEngine = false;
+			options.botpack.reset();
+			game = std::make_unique<enginetest::EngineOnScratchGame>(*folder, options);
+			// The stand-in Botpack (an EditPackages package) with the entry
+			// map's classes and one of the test's own with an int and a string.
+			std::vector<enginetest::StandInClass> classes;
+			for (const auto& [name, base] : enginetest::EntryMapBotpackClasses())
+				classes.emplace_back(name, base);
+			classes.emplace_back("QePaThing", "Info", std::vector<enginetest::StandInProperty>{ { "Score", "IntProperty" }, { "Motto", "StrProperty" } });
+			enginetest::WriteStandInPackage(game->scratch.GameFolder(), "Botpack", classes);
+			const fs::path maps = game->scratch.GameFolder() / "Maps";
+			fs::create_symlink(fs::read_symlink(maps / "Entry.unr"), maps / "PaEntry.unr");
+			game->MakeEngine();
+			engine = game->engine.get();
+			engine->LaunchInfo.GameExecutableName = "Game";
+			second = std::make_unique<qetest::AlteredGameScope>("Game");
+		}
+
+		void TearDown() override
+		{
+			if (game)
+				game->engine.reset();
+			second.reset();
+			game.reset();
+			declarations.reset();
+		}
+
+		void Run(const std::string& command)
+		{
+			uint32_t word = 0;
+			engine->ConsoleCommand(nullptr, command, BitfieldBool(&word, 1));
+		}
+
+		fs::path WorkingFile() const { return engine->Packages->saveFolder / "cache" / "PaEntry_pa.usa"; }
+
+		std::unique_ptr<enginetest::StoryGame> declarations;
+		std::unique_ptr<enginetest::EngineOnScratchGame> game;
+		std::unique_ptr<qetest::AlteredGameScope> second;
+		Engine* engine = nullptr;
+	};
+}
+
+TEST_F(PersistentActorsReal, MapFileStatsThroughTheRealPaths)
+{
+	PackageManager& packages = *engine->Packages;
+	const Array<std::string> paths = packages.GetIniValues(NameString("System"), NameString("Core.System"), NameString("Paths"));
+	EXPECT_NE(std::find(paths.begin(), paths.end(), std::string("../Maps/*.unr")), paths.end());
+
+	const fs::path fetid = PersistentActors::FindMapFile(packages, "dm-fetid.UNR");
+	ASSERT_FALSE(fetid.empty());
+	EXPECT_EQ(fetid, game->scratch.GameFolder() / "Maps" / "DM-Fetid.unr");
+	const PersistentActors::MapFileStats stats = PersistentActors::GetMapFileStats(packages, "DM-Fetid.unr");
+	EXPECT_GT(stats.Size, 0);
+	EXPECT_EQ(std::to_string(stats.Size) + " " + std::to_string(stats.Time), Stat(fetid));
+
+	const PersistentActors::MapFileStats missing = PersistentActors::GetMapFileStats(packages, "Nowhere.unr");
+	EXPECT_EQ(missing.Size, -1);
+	EXPECT_EQ(missing.Time, 0);
+	EXPECT_EQ(PersistentActors::MapFileName(packages, "Maps/PrivetDr"), "PrivetDr.unr");
+}
+
+TEST_F(PersistentActorsReal, EntrySavedAndLoadedAgain)
+{
+	PackageManager& packages = *engine->Packages;
+	UClass* thing = packages.FindClass(NameString("Botpack.QePaThing"));
+	ASSERT_NE(thing, nullptr);
+	thing->ClassFlags &= ~ClassAbstract;
+	thing->SetBoolPropertyByName(NameString("bPersistent"), true);
+	// Entry's own camera is persistent too.
+	UClass* cameraClass = packages.FindClass(NameString("Botpack.SpectatorCam"));
+	ASSERT_NE(cameraClass, nullptr);
+	cameraClass->SetBoolPropertyByName(NameString("bPersistent"), true);
+
+	std::vector<std::string> lines = qetest::LoggedDuring([&] { engine->LoadMap(URL("PaEntry?game=Engine.GameInfo"), {}); });
+	ASSERT_NE(engine->LevelInfo, nullptr);
+	EXPECT_TRUE(Contains(lines, "*** Could not load Persistent Actor file " + WorkingFile().string() + " (file is probably missing)."));
+	EXPECT_EQ(engine->LevelInfo->LevelEnterText(), "PaEntry");
+
+	// Four actors of the test's class beside the camera, each kind of value
+	// changed on them.
+	ULevelInfo* levelInfo = engine->LevelInfo;
+	std::map<std::string, vec3> placed;
+	for (int i = 0; i < 4; i++)
+	{
+		const vec3 at(100.0f * float(i + 1), -50.0f, 64.0f);
+		const Rotator turn(0, 0, 0);
+		UActor* actor = levelInfo->Spawn(thing, nullptr, nullptr, &at, &turn);
+		ASSERT_NE(actor, nullptr);
+		placed[actor->Name.ToString()] = actor->Location();
+		Value<uint8_t>(actor, "Style") = uint8_t(2 + i % 2);
+		Value<float>(actor, "DrawScale") = 2.5f + float(i);
+		Value<NameString>(actor, "Tag") = NameString("Kept" + std::to_string(i));
+		actor->SetBoolPropertyByName(NameString("bHidden"), i % 2 == 0);
+		Value<Rotator>(actor, "Rotation") = Rotator(0, 1000 * (i + 1), 0);
+		Value<int32_t>(actor, "Score") = -7 * (i + 1);
+		Value<std::string>(actor, "Motto") = i % 2 ? "Zo\xC3\xAB" : "\xE2\x82\xAC \xF0\x9F\x98\x80";
+	}
+	ASSERT_EQ(placed.size(), 4u);
+	UActor* camera = ActorNamed(*engine, "SpectatorCam1");
+	ASSERT_NE(camera, nullptr);
+	ASSERT_TRUE(PersistentActors::IsPersistent(camera));
+	Value<float>(camera, "DrawScale") = 0.25f;
+	Value<vec3>(camera, "Location") = vec3(12.0f, 34.0f, 56.0f);
+
+	lines = qetest::LoggedDuring([&] { Run("savepactors"); });
+	EXPECT_EQ(lines, (std::vector<std::string>{ "*** Starting to Save Persistent Actors for map PaEntry.unr", "*** Finished Saving Persistent Actors for map PaEntry.unr" }));
+	ASSERT_TRUE(fs::is_regular_file(WorkingFile()));
+	EXPECT_FALSE(fs::exists(WorkingFile().string() + ".tmp"));
+	const std::string saved = qetest::ReadFileBytes(WorkingFile());
+	EXPECT_EQ(saved.substr(0, 8), std::string("P\0A\0" "0\0\0\0", 8));
+
+	// Loaded again: the LevelInfo takes its values back, and the four actors
+	// (gone with the old level) come back under their names where they were.
+	lines = qetest::LoggedDuring([&] { engine->LoadMap(URL("PaEntry?game=Engine.GameInfo"), {}); });
+	levelInfo = engine->LevelInfo;
+	std::vector<std::string> star;
+	for (const std::string& line : lines)
+	{
+		if (line.rfind("*** ", 0) == 0)
+			star.push_back(line);
+	}
+	const std::string notInLevel = "*** Actor is NOT in level PaEntry.unr but is in pa file " + WorkingFile().string() + "! ";
+	EXPECT_EQ(star, (std::vector<std::string>{ "*** Starting to Load Persistent Actors for map PaEntry.unr", notInLevel, notInLevel, notInLevel, notInLevel,
+		"*** Finished Loading Persistent Actors for map PaEntry.unr" }));
+	camera = ActorNamed(*engine, "SpectatorCam1");
+	ASSERT_NE(camera, nullptr);
+	EXPECT_EQ(Value<float>(camera, "DrawScale"), 0.25f);
+	EXPECT_EQ(Value<vec3>(camera, "Location").y, 34.0f);
+	EXPECT_EQ(static_cast<UObject*>(levelInfo->Game()), static_cast<UObject*>(engine->GameInfo)) << "references are the level's own";
+	int i = 0;
+	for (const auto& [name, location] : placed)
+	{
+		SCOPED_TRACE(name);
+		UActor* actor = ActorNamed(*engine, name.c_str());
+		ASSERT_NE(actor, nullptr);
+		EXPECT_EQ(actor->Name.ToString(), name);
+		EXPECT_EQ(Value<NameString>(actor, "Name").ToString(), name);
+		EXPECT_EQ(actor->Location().x, location.x);
+		EXPECT_EQ(actor->Location().y, location.y);
+		EXPECT_EQ(Value<uint8_t>(actor, "Style"), uint8_t(2 + i % 2));
+		EXPECT_EQ(Value<float>(actor, "DrawScale"), 2.5f + float(i));
+		EXPECT_EQ(Value<NameString>(actor, "Tag").ToString(), "Kept" + std::to_string(i));
+		EXPECT_EQ(actor->GetBoolPropertyByName(NameString("bHidden")), i % 2 == 0);
+		EXPECT_EQ(Value<Rotator>(actor, "Rotation").Yaw, 1000 * (i + 1));
+		EXPECT_EQ(Value<int32_t>(actor, "Score"), -7 * (i + 1));
+		EXPECT_EQ(Value<std::string>(actor, "Motto"), i % 2 ? "Zo\xC3\xAB" : "\xE2\x82\xAC \xF0\x9F\x98\x80");
+		i++;
+	}
+	EXPECT_EQ(CountOfClass(*engine, "QePaThing"), 4);
+
+	// On the running level: one destroyed comes back, one the file doesn't
+	// list goes. Destroying asks for the titles' own tick links, which this
+	// game's Engine.u lacks: the rest runs under the game's own rules.
+	qetest::AlteredGameScope plain("UnrealTournament");
+	UActor* first = ActorNamed(*engine, placed.begin()->first.c_str());
+	ASSERT_TRUE(first->Destroy());
+	const vec3 elsewhere(0.0f, 0.0f, 0.0f);
+	UActor* extra = levelInfo->Spawn(thing, nullptr, nullptr, &elsewhere, nullptr);
+	ASSERT_NE(extra, nullptr);
+	const std::string extraName = extra->Name.ToString();
+	lines = qetest::LoggedDuring([&] { engine->Level->LoadPersistentActors("PaEntry"); });
+	EXPECT_TRUE(Contains(lines, "*** Finished Loading Persistent Actors for map PaEntry.unr"));
+	EXPECT_TRUE(extra->bDeleteMe());
+	UActor* back = ActorNamed(*engine, placed.begin()->first.c_str());
+	ASSERT_NE(back, nullptr);
+	EXPECT_EQ(back->Location().x, placed.begin()->second.x);
+	EXPECT_EQ(CountOfClass(*engine, "QePaThing"), 4);
+
+	// The failures, each on a copy of the saved file.
+	struct Failure
+	{
+		const char* what;
+		std::string bytes;
+		const char* line;
+	};
+	const std::string nameField = saved.substr(8, 4 + 2 * 11 + 2); // "PaEntry.unr"
+	std::string otherName = saved;
+	otherName[12] = 'Q';
+	std::string otherSize = saved;
+	otherSize[8 + nameField.size()] ^= 1;
+	std::string otherTime = saved;
+	otherTime[8 + nameField.size() + 4] ^= 1;
+	std::string lowerEof = saved;
+	lowerEof.replace(lowerEof.size() - 8, 6, std::string("e\0o\0f\0", 6));
+	const Failure failures[] = {
+		{ "short", saved.substr(0, 7), "ULevelBase::LoadPersistentActors ERROR: Loading the map name!" },
+		{ "other map", otherName, "ULevelBase::LoadPersistentActors ERROR: FinalMapName != Saved map name!" },
+		{ "other size", otherSize, "ULevelBase::LoadPersistentActors ERROR: Loading map FileSize that this PA file is for!" },
+		{ "other time", otherTime, "ULevelBase::LoadPersistentActors ERROR: Saving map FileTime that this PA file is for!" },
+		{ "eof", lowerEof, "The EOF token is corrupt in the persistent actor file!!!!!" },
+	};
+	for (const Failure& f : failures)
+	{
+		SCOPED_TRACE(f.what);
+		extra = levelInfo->Spawn(thing, nullptr, nullptr, &elsewhere, nullptr);
+		ASSERT_NE(extra, nullptr);
+		Value<float>(back, "DrawScale") = 9.0f;
+		qetest::WriteFileBytes(WorkingFile(), f.bytes);
+		lines = qetest::LoggedDuring([&] { engine->Level->LoadPersistentActors("PaEntry"); });
+		EXPECT_TRUE(Contains(lines, f.line));
+		EXPECT_FALSE(Contains(lines, "*** Finished Loading Persistent Actors for map PaEntry.unr"));
+		EXPECT_FALSE(extra->bDeleteMe()) << "unlisted actors stay";
+		// Only a file read to its end token has applied its values.
+		EXPECT_EQ(Value<float>(back, "DrawScale"), std::string(f.what) == "eof" ? 2.5f : 9.0f);
+		extra->Destroy();
+	}
+
+	// A stored class in no EditPackages package is skipped by its block
+	// size; the next record reads.
+	{
+		PersistentActorWriter writer;
+		const std::string head = saved.substr(0, 8 + nameField.size() + 12);
+		writer.WriteRaw(head.data(), head.size());
+		writer.WriteInt32(2);
+		writer.WriteString("Ghost0");
+		writer.WriteString("NoSuchClass");
+		writer.WriteInt32(3);
+		writer.WriteRaw("abc", 3);
+		writer.WriteString(back->Name.ToString());
+		writer.WriteString("QePaThing");
+		const size_t sizeAt = writer.Position();
+		writer.WriteInt32(0);
+		Value<float>(back, "DrawScale") = 7.0f;
+		writer.WriteProperties(back);
+		writer.PatchInt32(sizeAt, int32_t(writer.Position() - sizeAt - 4));
+		writer.WriteString("EOF");
+		Value<float>(back, "DrawScale") = 1.0f;
+		qetest::WriteFileBytes(WorkingFile(), std::string(writer.Bytes.begin(), writer.Bytes.end()));
+		lines = qetest::LoggedDuring([&] { engine->Level->LoadPersistentActors("PaEntry"); });
+		EXPECT_TRUE(Contains(lines, notInLevel));
+		EXPECT_TRUE(Contains(lines, "*** Finished Loading Persistent Actors for map PaEntry.unr"));
+		EXPECT_EQ(Value<float>(back, "DrawScale"), 7.0f);
+		EXPECT_EQ(ActorNamed(*engine, "Ghost0"), nullptr);
+		// The three other fixture actors were not listed: gone.
+		EXPECT_EQ(CountOfClass(*engine, "QePaThing"), 1);
+	}
+
+	// A level without persistent actors leaves its file unread.
+	for (UActor* actor : engine->Level->Actors)
+	{
+		if (actor)
+			actor->SetBoolPropertyByName(NameString("bPersistent"), false);
+	}
+	qetest::WriteFileBytes(WorkingFile(), saved);
+	lines = qetest::LoggedDuring([&] { engine->Level->LoadPersistentActors("PaEntry"); });
+	EXPECT_EQ(lines, std::vector<std::string>{ "*** Starting to Load Persistent Actors for map PaEntry.unr" });
+	EXPECT_EQ(CountOfClass(*engine, "QePaThing"), 1);
+
+	// A map not found at save and at load: size -1 and time 0 match.
+	back->SetBoolPropertyByName(NameString("bPersistent"), true);
+	Value<float>(back, "DrawScale") = 3.0f;
+	lines = qetest::LoggedDuring([&] {
+		PersistentActors::SavePersistentActors(engine->Level, "Elsewhere");
+		Value<float>(back, "DrawScale") = 1.0f;
+		engine->Level->LoadPersistentActors("Elsewhere");
+	});
+	EXPECT_TRUE(Contains(lines, "*** Finished Loading Persistent Actors for map Elsewhere.unr"));
+	EXPECT_EQ(Value<float>(back, "DrawScale"), 3.0f);
+	const std::string elsewhereFile = qetest::ReadFileBytes(engine->Packages->saveFolder / "cache" / "Elsewhere_pa.usa");
+	ASSERT_GT(elsewhereFile.size(), 8u + 32u + 12u);
+	EXPECT_EQ(elsewhereFile.substr(8 + 32, 12), std::string("\xFF\xFF\xFF\xFF\0\0\0\0\0\0\0\0", 12));
+}
+
+TEST_F(PersistentActorsReal, AQueuedSaveTakesTheRestOfItsFrame)
+{
+	// The engine runs the second title's frame; its actors tick by this
+	// game's own rules (this Engine.u lacks the titles' tick links).
+	second.reset();
+	int64_t now = 5000000;
+	engine->SteadyMicroseconds = [&] { return now; };
+	engine->LoadMap(URL("Entry?game=Engine.GameInfo"), {});
+	engine->LoginPlayer();
+	ASSERT_NE(engine->Viewport, nullptr);
+	UObject* player = engine->Viewport->Actor();
+	ASSERT_NE(player, nullptr);
+	const fs::path save0 = engine->Packages->saveFolder / "Save0.usa";
+
+	// Nothing queued: frames run to their end (the engine's own pending save
+	// is served there).
+	engine->PendingSaveSlot = -7;
+	now += 10000;
+	engine->RunFrame();
+	EXPECT_EQ(engine->PendingSaveSlot, -2);
+
+	// The frame that saves ends after it: the pending save waits for the next.
+	player->SetBoolPropertyByName(NameString("bQueuedToSaveGame"), true);
+	engine->PendingSaveSlot = -7;
+	now += 10000;
+	std::vector<std::string> lines = qetest::LoggedDuring([&] { engine->RunFrame(); });
+	EXPECT_TRUE(Contains(lines, "Saving game...(before call) Filename: " + save0.string()));
+	EXPECT_FALSE(player->GetBoolPropertyByName(NameString("bQueuedToSaveGame")));
+	EXPECT_TRUE(fs::is_regular_file(save0));
+	EXPECT_EQ(engine->PendingSaveSlot, -7);
+	now += 10000;
+	lines = qetest::LoggedDuring([&] { engine->RunFrame(); });
+	EXPECT_EQ(engine->PendingSaveSlot, -2);
+	EXPECT_FALSE(Contains(lines, "Saving game...(before call) Filename: " + save0.string()));
+}

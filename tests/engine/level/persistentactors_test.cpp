@@ -1,0 +1,501 @@
+// The second story title's persistent-actor files on a class laid out by
+// hand: the property block byte for byte, its size codes and element
+// indices, the reader's refusals, the file names of a map, and the working
+// and committed sets on a scratch save folder.
+
+#include "level/persistentactors.h"
+#include "level/actor.h"
+#include "package/objectproperties.h"
+#include "package/scriptarray.h"
+
+#include "logcapture.h"
+#include "objectfixture.h"
+#include "scratch.h"
+#include "textfixtures.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace
+{
+	namespace fs = std::filesystem;
+	using objtest::Bytes;
+
+	template<typename P>
+	P* AddProperty(UStruct* layout, const char* name, uint64_t offset, uint32_t flags = 0, int dimension = 1)
+	{
+		P* property = GC::New<P>(NameString(name), nullptr, ObjectFlags(0));
+		property->DataOffset = offset;
+		property->PropertyFlags = flags;
+		property->ArrayDimension = dimension;
+		layout->Properties.Add(property);
+		return property;
+	}
+
+	// The file's String: byte length, UTF-16LE units, a zero unit (ASCII here).
+	void AppendString(Bytes& bytes, const std::string& text)
+	{
+		objtest::AppendRaw<int32_t>(bytes, int32_t(text.size() * 2 + 2));
+		for (char c : text)
+			objtest::Append(bytes, { static_cast<uint8_t>(c), 0 });
+		objtest::Append(bytes, { 0, 0 });
+	}
+
+	// Pkg.Keeper: one property per tag type and the ones never written.
+	//   @0 bLit bool, @4 Shade byte, @8 Count int, @12 Speed float,
+	//   @16 Target object, @24 Label name, @32 Title string,
+	//   @64 Items array of bytes, @96 Spot Vector struct, @108 Marks int[2],
+	//   @116 Hidden int (transient), @120 Raw pointer, @128 the identity
+	//   (native), @152 Spots array of Vector structs.
+	class KeeperClass : public objtest::PackageFixture
+	{
+	public:
+		KeeperClass()
+		{
+			pkg = OpenPackage("Pkg");
+			manager.RegisterNativeClass<UObject>(NameString("Core"), NameString("Object"), NameString());
+			UClass* base = GC::New<UClass>(NameString("Object"), nullptr, ObjectFlags(0));
+			base->StructSize = 0;
+			base->Alignment = 8;
+
+			vector = GC::New<UStruct>(NameString("Vector"), nullptr, ObjectFlags(0));
+			AddProperty<UFloatProperty>(vector, "X", 0);
+			AddProperty<UFloatProperty>(vector, "Y", 4);
+			AddProperty<UFloatProperty>(vector, "Z", 8);
+			vector->StructSize = 12;
+			vector->Alignment = 4;
+
+			keeper = GC::New<UClass>(NameString("Keeper"), base, ObjectFlags(0));
+			AddProperty<UBoolProperty>(keeper, "bLit", 0);
+			AddProperty<UByteProperty>(keeper, "Shade", 4);
+			AddProperty<UIntProperty>(keeper, "Count", 8);
+			AddProperty<UFloatProperty>(keeper, "Speed", 12);
+			AddProperty<UObjectProperty>(keeper, "Target", 16);
+			AddProperty<UNameProperty>(keeper, "Label", 24);
+			AddProperty<UStrProperty>(keeper, "Title", 32);
+			auto* items = AddProperty<UArrayProperty>(keeper, "Items", 64);
+			items->Inner = GC::New<UByteProperty>(NameString("Items"), nullptr, ObjectFlags(0));
+			auto* spot = AddProperty<UStructProperty>(keeper, "Spot", 96);
+			spot->Struct = vector;
+			AddProperty<UIntProperty>(keeper, "Marks", 108, 0, 2);
+			AddProperty<UIntProperty>(keeper, "Hidden", 116, PropertyFlag::Transient);
+			AddProperty<UPointerProperty>(keeper, "Raw", 120);
+			AddProperty<UPointerProperty>(keeper, "Class", 128, PropertyFlag::Native);
+			AddProperty<UNameProperty>(keeper, "Name", 136, PropertyFlag::Native);
+			AddProperty<UIntProperty>(keeper, "ObjectFlags", 144, PropertyFlag::Native);
+			auto* spots = AddProperty<UArrayProperty>(keeper, "Spots", 152);
+			auto* inner = GC::New<UStructProperty>(NameString("Spots"), nullptr, ObjectFlags(0));
+			inner->Struct = vector;
+			spots->Inner = inner;
+			keeper->StructSize = 184;
+			keeper->Alignment = 8;
+			keeper->PropertyData.Init(keeper);
+			ExportTo(pkg, keeper);
+		}
+
+		UActor* NewKeeper(const char* name)
+		{
+			UActor* object = GC::New<UActor>(NameString(name), keeper, ObjectFlags(0));
+			object->PropertyData.Init(keeper);
+			object->Package = pkg;
+			return object;
+		}
+
+		template<typename T>
+		static T& At(UObject* object, uint64_t offset)
+		{
+			return *reinterpret_cast<T*>(static_cast<uint8_t*>(object->PropertyData.Data) + offset);
+		}
+
+		static void Fill(UObject* object)
+		{
+			object->SetBoolPropertyByName(NameString("bLit"), true);
+			At<uint8_t>(object, 4) = 7;
+			At<int32_t>(object, 8) = -2;
+			At<float>(object, 12) = 1.5f;
+			At<NameString>(object, 24) = NameString("Gate");
+			At<std::string>(object, 32) = "H\xC3\xA9llo";
+			ScriptArray& items = At<ScriptArray>(object, 64);
+			items.SetSize(2);
+			*static_cast<uint8_t*>(items.Element(0)) = 5;
+			*static_cast<uint8_t*>(items.Element(1)) = 6;
+			At<float>(object, 96) = 1.0f;
+			At<float>(object, 100) = 2.0f;
+			At<float>(object, 104) = 3.0f;
+			At<int32_t>(object, 108) = 10;
+			At<int32_t>(object, 112) = 20;
+			At<int32_t>(object, 116) = 99;
+			ScriptArray& spots = At<ScriptArray>(object, 152);
+			spots.SetSize(2);
+			for (int i = 0; i < 6; i++)
+				static_cast<float*>(spots.Element(uint64_t(i / 3)))[i % 3] = float(4 + i);
+		}
+
+		static Bytes Block(UObject* object)
+		{
+			PersistentActorWriter writer;
+			writer.WriteProperties(object);
+			return writer.Bytes;
+		}
+
+		Package* pkg = nullptr;
+		UStruct* vector = nullptr;
+		UClass* keeper = nullptr;
+	};
+
+	// The block of a filled Keeper, built from the file's tables.
+	Bytes FilledBlock()
+	{
+		Bytes b;
+		AppendString(b, "bLit");
+		objtest::Append(b, { 0x83 | 0x50, 0 }); // bool true, size code 5, size 0
+		AppendString(b, "Shade");
+		objtest::Append(b, { 0x01, 7 });
+		AppendString(b, "Count");
+		objtest::Append(b, { 0x22 });
+		objtest::AppendRaw<int32_t>(b, -2);
+		AppendString(b, "Speed");
+		objtest::Append(b, { 0x24 });
+		objtest::AppendRaw<float>(b, 1.5f);
+		AppendString(b, "Target");
+		objtest::Append(b, { 0x55, 0 });
+		AppendString(b, "Label");
+		objtest::Append(b, { 0x56, 14 });
+		AppendString(b, "Gate");
+		AppendString(b, "Title");
+		objtest::Append(b, { 0x5D, 7, 6, 'H', 0xE9, 'l', 'l', 'o', 0 });
+		AppendString(b, "Items");
+		objtest::Append(b, { 0x59, 3, 2, 5, 6 });
+		AppendString(b, "Spot");
+		objtest::Append(b, { 0x3A });
+		AppendString(b, "Vector");
+		objtest::AppendRaw<float>(b, 1.0f);
+		objtest::AppendRaw<float>(b, 2.0f);
+		objtest::AppendRaw<float>(b, 3.0f);
+		AppendString(b, "Marks");
+		objtest::Append(b, { 0x22 });
+		objtest::AppendRaw<int32_t>(b, 10);
+		AppendString(b, "Marks");
+		objtest::Append(b, { 0xA2, 1 });
+		objtest::AppendRaw<int32_t>(b, 20);
+		AppendString(b, "Spots");
+		objtest::Append(b, { 0x59, 25, 2 });
+		for (int i = 0; i < 6; i++)
+			objtest::AppendRaw<float>(b, float(4 + i));
+		AppendString(b, "None");
+		return b;
+	}
+
+	bool Holds(const Bytes& bytes, const Bytes& part)
+	{
+		return std::search(bytes.begin(), bytes.end(), part.begin(), part.end()) != bytes.end();
+	}
+
+	bool ReadBlock(const Bytes& bytes, UObject* object)
+	{
+		PersistentActorReader reader(bytes, 0);
+		return reader.ReadProperties(object);
+	}
+}
+
+TEST(PersistentActorFile, WritesTheBlockByteForByteAndReadsItBack)
+{
+	KeeperClass classes;
+	UActor* source = classes.NewKeeper("Keeper0");
+	KeeperClass::Fill(source);
+	const Bytes block = KeeperClass::Block(source);
+	EXPECT_EQ(block, FilledBlock());
+
+	// Every stored value comes back; the reference and the transient value
+	// are left as they were.
+	UActor* target = classes.NewKeeper("Keeper1");
+	KeeperClass::At<UObject*>(target, 16) = target;
+	KeeperClass::At<int32_t>(target, 116) = 5;
+	ASSERT_TRUE(ReadBlock(block, target));
+	EXPECT_TRUE(target->GetBoolPropertyByName(NameString("bLit")));
+	EXPECT_EQ(KeeperClass::At<uint8_t>(target, 4), 7);
+	EXPECT_EQ(KeeperClass::At<int32_t>(target, 8), -2);
+	EXPECT_EQ(KeeperClass::At<float>(target, 12), 1.5f);
+	EXPECT_EQ(KeeperClass::At<UObject*>(target, 16), target);
+	EXPECT_EQ(KeeperClass::At<NameString>(target, 24).ToString(), "Gate");
+	EXPECT_EQ(KeeperClass::At<std::string>(target, 32), "H\xC3\xA9llo");
+	const ScriptArray& items = KeeperClass::At<ScriptArray>(target, 64);
+	ASSERT_EQ(items.Count, 2u);
+	EXPECT_EQ(*static_cast<uint8_t*>(items.Element(1)), 6);
+	EXPECT_EQ(KeeperClass::At<float>(target, 104), 3.0f);
+	EXPECT_EQ(KeeperClass::At<int32_t>(target, 112), 20);
+	EXPECT_EQ(KeeperClass::At<int32_t>(target, 116), 5);
+	const ScriptArray& spots = KeeperClass::At<ScriptArray>(target, 152);
+	ASSERT_EQ(spots.Count, 2u);
+	EXPECT_EQ(static_cast<float*>(spots.Element(1))[2], 9.0f);
+
+	// A text beyond Latin-1 (and beyond the 16-bit plane) goes as UTF-16 units.
+	KeeperClass::At<std::string>(source, 32) = "\xE2\x82\xAC\xF0\x9F\x98\x80";
+	const Bytes wide = KeeperClass::Block(source);
+	Bytes title;
+	AppendString(title, "Title");
+	objtest::Append(title, { 0x5D, 9, 0x84, 0xAC, 0x20, 0x3D, 0xD8, 0x00, 0xDE, 0, 0 });
+	EXPECT_TRUE(Holds(wide, title));
+	ASSERT_TRUE(ReadBlock(wide, target));
+	EXPECT_EQ(KeeperClass::At<std::string>(target, 32), "\xE2\x82\xAC\xF0\x9F\x98\x80");
+}
+
+TEST(PersistentActorFile, SizeCodesAndElementIndices)
+{
+	KeeperClass classes;
+	UActor* keeper = classes.NewKeeper("Keeper0");
+	struct SizeCase
+	{
+		const char* property;
+		size_t textLength; // Title's length, or Items' count
+		int32_t size;
+		Bytes field; // info byte and size field
+	};
+	const SizeCase cases[] = {
+		{ "Title", 0, 1, { 0x0D } },
+		{ "Items", 1, 2, { 0x19 } },
+		{ "Title", 2, 4, { 0x2D } },
+		{ "Title", 10, 12, { 0x3D } },
+		{ "Title", 14, 16, { 0x4D } },
+		{ "Target", 0, 0, { 0x55, 0 } },
+		{ "Title", 252, 255, { 0x5D, 0xFF } },
+		{ "Title", 253, 256, { 0x6D, 0x00, 0x01 } },
+		{ "Title", 65531, 65535, { 0x6D, 0xFF, 0xFF } },
+		{ "Title", 65532, 65536, { 0x7D, 0x00, 0x00, 0x01, 0x00 } },
+	};
+	for (const SizeCase& c : cases)
+	{
+		SCOPED_TRACE(std::string(c.property) + " " + std::to_string(c.size));
+		KeeperClass::At<std::string>(keeper, 32) = std::string(std::string(c.property) == "Title" ? c.textLength : 3, 'q');
+		KeeperClass::At<ScriptArray>(keeper, 64).SetSize(std::string(c.property) == "Items" ? int64_t(c.textLength) : 0);
+		Bytes tag;
+		AppendString(tag, c.property);
+		objtest::Append(tag, c.field);
+		const Bytes block = KeeperClass::Block(keeper);
+		const auto at = std::search(block.begin(), block.end(), tag.begin(), tag.end());
+		ASSERT_NE(at, block.end());
+		// The size counts the payload up to the next tag's name.
+		PersistentActorReader reader(block, size_t(at - block.begin()));
+		PersistentPropertyTag read;
+		ASSERT_TRUE(reader.ReadTag(read));
+		EXPECT_EQ(read.Size, c.size);
+		reader.Skip(read.Size);
+		PersistentPropertyTag next;
+		reader.ReadTag(next);
+		EXPECT_FALSE(reader.Failed());
+		EXPECT_TRUE(next.Name.empty() || next.Name == "Items" || next.Name == "Spot" || next.Name == "Label") << next.Name;
+	}
+
+	struct IndexCase
+	{
+		int32_t index;
+		Bytes bytes;
+	};
+	const IndexCase indices[] = {
+		{ 127, { 0x7F } },
+		{ 128, { 0x80, 0x80 } },
+		{ 16383, { 0xBF, 0xFF } },
+		{ 16384, { 0xC0, 0x00, 0x40, 0x00 } },
+	};
+	for (const IndexCase& c : indices)
+	{
+		PersistentActorWriter writer;
+		PersistentPropertyTag tag;
+		tag.Name = "Marks";
+		tag.Type = 2;
+		tag.Size = 4;
+		tag.Bit7 = true;
+		tag.ElementIndex = c.index;
+		writer.WriteTag(tag);
+		Bytes expected;
+		AppendString(expected, "Marks");
+		objtest::Append(expected, { 0xA2 });
+		objtest::Append(expected, c.bytes);
+		EXPECT_EQ(writer.Bytes, expected) << c.index;
+		PersistentActorReader reader(writer.Bytes, 0);
+		PersistentPropertyTag read;
+		ASSERT_TRUE(reader.ReadTag(read));
+		EXPECT_EQ(read.ElementIndex, c.index);
+		EXPECT_EQ(reader.Remaining(), 0u);
+	}
+}
+
+TEST(PersistentActorFile, ReaderRefusals)
+{
+	KeeperClass classes;
+	UActor* keeper = classes.NewKeeper("Keeper0");
+
+	// Tags it can't apply are logged and stepped over; the next tag reads.
+	Bytes b;
+	AppendString(b, "Missing");
+	objtest::Append(b, { 0x56, 14 });
+	AppendString(b, "Gone");
+	AppendString(b, "Count");
+	objtest::Append(b, { 0x24 });
+	objtest::AppendRaw<float>(b, 2.0f);
+	AppendString(b, "Marks");
+	objtest::Append(b, { 0xA2, 2 });
+	objtest::AppendRaw<int32_t>(b, 1);
+	AppendString(b, "Hidden");
+	objtest::Append(b, { 0x22 });
+	objtest::AppendRaw<int32_t>(b, 1);
+	AppendString(b, "Spot");
+	objtest::Append(b, { 0x3A });
+	AppendString(b, "Rotator");
+	objtest::AppendRaw<float>(b, 1.0f);
+	objtest::AppendRaw<float>(b, 2.0f);
+	objtest::AppendRaw<float>(b, 3.0f);
+	AppendString(b, "Shade");
+	objtest::Append(b, { 0x01, 9 });
+	AppendString(b, "None");
+	bool read = false;
+	const std::vector<std::string> lines = qetest::LoggedDuring([&] { read = ReadBlock(b, keeper); });
+	EXPECT_TRUE(read);
+	EXPECT_EQ(lines, (std::vector<std::string>{ "Property Missing of Keeper not found", "Type mismatch in Count of Keeper", "Array bounds in Marks of Keeper",
+		"Property Hidden of Keeper is native or transient", "Property Spot of Keeper struct type mismatch" }));
+	EXPECT_EQ(KeeperClass::At<uint8_t>(keeper, 4), 9);
+	EXPECT_EQ(KeeperClass::At<int32_t>(keeper, 8), 0);
+
+	struct Refusal
+	{
+		const char* what;
+		Bytes payload; // after the Items tag (code 7, size 0x7FFFFFFF)
+	};
+	Bytes tooMany;
+	objtest::AppendIndex(tooMany, 1048577);
+	Bytes unfit;
+	objtest::AppendIndex(unfit, 1000);
+	objtest::Append(unfit, { 1, 2, 3 });
+	Bytes negative;
+	objtest::AppendIndex(negative, -1);
+	const Refusal refusals[] = { { "a count above 1,048,576", tooMany }, { "elements that can't fit", unfit }, { "a negative count", negative } };
+	for (const Refusal& r : refusals)
+	{
+		Bytes block;
+		AppendString(block, "Items");
+		objtest::Append(block, { 0x79 });
+		objtest::AppendRaw<int32_t>(block, int32_t(r.payload.size()));
+		objtest::Append(block, r.payload);
+		AppendString(block, "None");
+		EXPECT_FALSE(ReadBlock(block, keeper)) << r.what;
+		EXPECT_EQ(KeeperClass::At<ScriptArray>(keeper, 64).Count, 0u) << r.what << ": nothing allocated";
+	}
+
+	// A lone surrogate is no text: the read fails instead of storing one.
+	Bytes lone;
+	AppendString(lone, "Title");
+	objtest::Append(lone, { 0x5D, 5 });
+	objtest::AppendIndex(lone, -2);
+	objtest::Append(lone, { 0x00, 0xD8, 0, 0 });
+	AppendString(lone, "None");
+	KeeperClass::At<std::string>(keeper, 32) = "kept";
+	EXPECT_FALSE(ReadBlock(lone, keeper));
+	EXPECT_EQ(KeeperClass::At<std::string>(keeper, 32), "kept");
+
+	// A block cut short fails; reads past the end stay failed.
+	Bytes cut = FilledBlock();
+	cut.resize(cut.size() - 6);
+	EXPECT_FALSE(ReadBlock(cut, keeper));
+	PersistentActorReader reader(cut, cut.size() - 2);
+	EXPECT_EQ(reader.ReadInt32(), 0);
+	EXPECT_TRUE(reader.Failed());
+	EXPECT_EQ(reader.ReadByte(), 0);
+	EXPECT_EQ(reader.Position(), cut.size() - 2);
+}
+
+TEST(PersistentActorFile, FindsTheStoredLocationOnACopy)
+{
+	KeeperClass classes;
+	// The class's Spot stands in for Location: rename it for this test.
+	UProperty* spot = classes.keeper->Properties[8];
+	ASSERT_EQ(spot->Name, NameString("Spot"));
+	spot->Name = NameString("Location");
+	UActor* keeper = classes.NewKeeper("Keeper0");
+	KeeperClass::Fill(keeper);
+	const Bytes block = KeeperClass::Block(keeper);
+	PersistentActorReader reader(block, 0);
+	vec3 location;
+	ASSERT_TRUE(reader.FindLocation(classes.keeper, location));
+	EXPECT_EQ(location.x, 1.0f);
+	EXPECT_EQ(location.z, 3.0f);
+	EXPECT_EQ(reader.Position(), 0u);
+	spot->Name = NameString("Spot");
+	EXPECT_FALSE(reader.FindLocation(classes.keeper, location));
+}
+
+TEST(PersistentActorFiles, NamesOfAMapsFiles)
+{
+	objtest::PackageFixture fixture;
+	PackageManager& packages = fixture.manager;
+	packages.MapExt = "unr";
+	packages.SaveExt = "usa";
+	packages.saveFolder = "/saves";
+	struct NameCase
+	{
+		const char* map;
+		const char* fileName;
+		const char* working;
+	};
+	const NameCase cases[] = {
+		{ "Maps/PrivetDr", "PrivetDr.unr", "PrivetDr_pa.usa" },
+		{ "..\\Maps\\PrivetDr", "PrivetDr.unr", "PrivetDr_pa.usa" },
+		{ "PRIVETDR.UNR", "PRIVETDR.UNR", "PRIVETDR_pa.usa" },
+		{ "Sunrise", "Sunrise", "_pa.usa" },
+		{ "Lev_Unreal.unr", "Lev_Unreal.unr", "Lev_pa.usa" },
+	};
+	for (const NameCase& c : cases)
+	{
+		const std::string fileName = PersistentActors::MapFileName(packages, c.map);
+		EXPECT_EQ(fileName, c.fileName) << c.map;
+		EXPECT_EQ(PersistentActors::WorkingFilePath(packages, fileName), fs::path("/saves/cache") / c.working) << c.map;
+	}
+}
+
+TEST(PersistentActorFiles, WorkingAndCommittedSets)
+{
+	objtest::PackageFixture fixture;
+	PackageManager& packages = fixture.manager;
+	qetest::ScratchFolder scratch("qe-pa-sets");
+	packages.saveFolder = scratch.Path() / "Slot3";
+	const fs::path saves = packages.saveFolder;
+	const fs::path cache = saves / "cache";
+	fs::create_directories(saves / "Sub_pa.usa");
+	qetest::WriteFileBytes(saves / "PrivetDr_pa.usa", "privet");
+	qetest::WriteFileBytes(saves / "notes_pa.txt", "notes");
+	qetest::WriteFileBytes(saves / "X_PA.usa", "x");
+	qetest::WriteFileBytes(saves / "Save0.usa", "save");
+
+	// The reset makes the cache folder and copies the set into it.
+	PersistentActors::ResetWorkingFiles(packages);
+	EXPECT_EQ(qetest::ReadFileBytes(cache / "PrivetDr_pa.usa"), "privet");
+	EXPECT_EQ(qetest::ReadFileBytes(cache / "notes_pa.txt"), "notes");
+	EXPECT_EQ(qetest::ReadFileBytes(cache / "X_PA.usa"), "x");
+	EXPECT_FALSE(fs::exists(cache / "Save0.usa"));
+	EXPECT_FALSE(fs::exists(cache / "Sub_pa.usa"));
+
+	// A commit replaces the committed set by the working set.
+	fs::remove(cache / "X_PA.usa");
+	qetest::WriteFileBytes(cache / "Hog_pa.usa", "hog");
+	PersistentActors::CommitWorkingFiles(packages);
+	EXPECT_FALSE(fs::exists(saves / "X_PA.usa"));
+	EXPECT_EQ(qetest::ReadFileBytes(saves / "Hog_pa.usa"), "hog");
+	EXPECT_EQ(qetest::ReadFileBytes(saves / "Save0.usa"), "save");
+
+	// A reset from an empty committed set empties the working set.
+	for (const fs::path& file : PersistentActors::ListWorkingFiles(saves))
+		fs::remove(file);
+	PersistentActors::ResetWorkingFiles(packages);
+	EXPECT_TRUE(PersistentActors::ListWorkingFiles(cache).empty());
+	EXPECT_TRUE(fs::is_directory(cache));
+
+	// A commit without a cache folder empties the committed set.
+	qetest::WriteFileBytes(saves / "Old_pa.usa", "old");
+	fs::remove_all(cache);
+	PersistentActors::CommitWorkingFiles(packages);
+	EXPECT_TRUE(PersistentActors::ListWorkingFiles(saves).empty());
+	EXPECT_FALSE(fs::exists(cache));
+}
