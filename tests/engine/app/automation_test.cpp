@@ -1,13 +1,14 @@
 // The story titles' automation hooks on a spy window host, a hook clock of
 // the test's and a player made by hand: timed keys and mouse moves, the
-// camera override, the waypoint walk, the fly toggle, and the conversion
-// errors that end a run.
+// camera override, the waypoint walk, the cut-scene skip, full life
+// potions, the fly toggle's key, and the conversion errors that end a run.
 
 #include "app/gamewindowhost.h"
 #include "app/mods/envautomation.h"
 #include "app/mods/modframe.h"
 
 #include "logcapture.h"
+#include "modsfixture.h"
 #include "movementfixture.h"
 
 #include <gtest/gtest.h>
@@ -180,10 +181,22 @@ TEST_F(Automation, MalformedNumbersRaiseTheStandardConversionErrors)
 			unsetenv(name);
 		HP1::EnvHooks::ResetAutomationState();
 		setenv(c.variable, c.value, 1);
-		if (c.outOfRange)
-			EXPECT_THROW(FramesAt({ 0.0f }), std::out_of_range) << c.variable << "=" << c.value;
-		else
-			EXPECT_THROW(FramesAt({ 0.0f }), std::invalid_argument) << c.variable << "=" << c.value;
+		SCOPED_TRACE(std::string(c.variable) + "=" + c.value);
+		try
+		{
+			FramesAt({ 0.0f });
+			ADD_FAILURE() << "no error";
+		}
+		catch (const std::out_of_range& e)
+		{
+			EXPECT_TRUE(c.outOfRange);
+			EXPECT_STREQ(e.what(), "stof argument out of range");
+		}
+		catch (const std::invalid_argument& e)
+		{
+			EXPECT_FALSE(c.outOfRange);
+			EXPECT_STREQ(e.what(), "invalid stof argument");
+		}
 	}
 
 	for (const char* name : Variables)
@@ -244,4 +257,40 @@ TEST_F(Automation, TheFlyKeyIsNotedOnlyForF)
 	HP1::EnvHooks::NoteFlyToggleKey(70);
 	FramesAt({ 0.0f });
 	EXPECT_FALSE(HP1::EnvHooks::TakeNotedFlyKey());
+}
+
+TEST_F(Automation, CutScenesAreSkippedWithSpaceAndLifePotionsKeptFull)
+{
+	UClass* playerPawn = NewActorClass("PlayerPawn");
+	UClass* harry = NewActorClass("Harry", playerPawn);
+	UObjectProperty* hudProperty = Declare<UObjectProperty>(harry, "myHUD");
+	UIntProperty* most = Declare<UIntProperty>(harry, "MaxLifePotions");
+	UIntProperty* potions = Declare<UIntProperty>(harry, "lifePotions");
+	player = Spawn<UPawn>(harry, "Harry0");
+	UObject* hud = modstest::NewScriptObject("HPBase.BaseHUD", "BaseHUD0", { { modstest::Kind::Bool, "bCutSceneMode" }, { modstest::Kind::Object, "curCutScene" } });
+	UObject* scene = modstest::NewScriptObject("HPBase.CutScene", "Cutscene7", {});
+	objtest::ValueIn<UObject*>(player, hudProperty) = hud;
+	objtest::ValueIn<int32_t>(player, most) = 5;
+	objtest::ValueIn<int32_t>(player, potions) = 2;
+	modstest::SetBool(hud, "bCutSceneMode", true);
+	modstest::Prop<UObject*>(hud, "curCutScene") = scene;
+
+	// Switched off, nothing happens.
+	FramesAt({ 0.0f });
+	EXPECT_TRUE(host.Events.empty());
+	EXPECT_EQ(objtest::ValueIn<int32_t>(player, potions), 2);
+
+	HP1::EnvHooks::ResetAutomationState();
+	setenv("HP1_SKIPCUTS", "1", 1);
+	setenv("HP1_GOD", "yes", 1);
+	std::vector<std::string> lines = FramesAt({ 1.0f, 1.05f, 1.1f, 1.5f, 2.0f });
+	EXPECT_EQ(host.Events, (std::vector<std::string>{ "down 32 at 1.00", "up 32 at 1.10", "down 32 at 2.00" }));
+	EXPECT_EQ(lines, (std::vector<std::string>{ "HP1 skipcuts: Space during Cutscene7", "HP1 skipcuts: Space during Cutscene7" }));
+	EXPECT_EQ(objtest::ValueIn<int32_t>(player, potions), 5);
+
+	// No scene in the HUD: only the pending release.
+	modstest::Prop<UObject*>(hud, "curCutScene") = nullptr;
+	FramesAt({ 3.5f, 4.0f });
+	EXPECT_EQ(host.Events.back(), "up 32 at 3.50");
+	EXPECT_EQ(host.Events.size(), 4u);
 }

@@ -52,6 +52,12 @@ namespace HP1::EnvHooks
 	// returns true; the caller then shows nothing itself.
 	bool ShowWindowInBackground(GameWindow* window, int32_t width, int32_t height);
 
+	// A number of a variable: the standard string-to-float conversion
+	// (leading spaces skipped, text after the number ignored), raising
+	// std::invalid_argument "invalid stof argument" or std::out_of_range
+	// "stof argument out of range".
+	float HookFloat(const std::string& text);
+
 	// The key code of a key text of "HP1_KEYS": a name of the fixed table
 	// ("Space", "Up", ...), one letter or digit upper-cased, else its number;
 	// 0 when none of them.

@@ -16,6 +16,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <sstream>
+#include <stdexcept>
 
 // The hooks that play input into the game: timed keys and mouse moves, the
 // waypoint walk, the cut-scene skip's Space, the fly toggle, full life
@@ -162,9 +163,9 @@ namespace HP1::EnvHooks
 				entry.key = KeyCodeOfText(fields[1]);
 				if (entry.key < 1 || entry.key > 255)
 					continue;
-				entry.time = std::stof(fields[0]);
+				entry.time = HookFloat(fields[0]);
 				if (fields.size() > 2 && !fields[2].empty())
-					entry.duration = std::stof(fields[2]);
+					entry.duration = HookFloat(fields[2]);
 				state.keys.push_back(entry);
 			}
 		}
@@ -189,7 +190,7 @@ namespace HP1::EnvHooks
 				if (colon == std::string::npos)
 					continue;
 				WaypointGroup group;
-				group.start = std::stof(item.substr(0, colon));
+				group.start = HookFloat(item.substr(0, colon));
 				for (const std::string& pointText : SplitItems(item.substr(colon + 1), ';'))
 				{
 					Waypoint point;
@@ -201,7 +202,7 @@ namespace HP1::EnvHooks
 					{
 						point.action = action[0];
 						if (action[1] != '\0')
-							point.number = std::stof(std::string(action + 1));
+							point.number = HookFloat(std::string(action + 1));
 					}
 					group.points.push_back(point);
 				}
@@ -221,7 +222,7 @@ namespace HP1::EnvHooks
 			{
 				if (values.size() == 5)
 					break;
-				values.push_back(std::stof(item));
+				values.push_back(HookFloat(item));
 			}
 			if (values.size() != 5)
 				return;
@@ -251,6 +252,22 @@ namespace HP1::EnvHooks
 	void SetInputHostOverride(GameWindowHost* host)
 	{
 		State().hostOverride = host;
+	}
+
+	float HookFloat(const std::string& text)
+	{
+		try
+		{
+			return std::stof(text);
+		}
+		catch (const std::out_of_range&)
+		{
+			throw std::out_of_range("stof argument out of range");
+		}
+		catch (const std::invalid_argument&)
+		{
+			throw std::invalid_argument("invalid stof argument");
+		}
 	}
 
 	int32_t KeyCodeOfText(const std::string& text)

@@ -51,7 +51,7 @@ namespace HP1::EnvHooks
 			while (std::getline(stream, item, ','))
 			{
 				if (!item.empty())
-					state.times.push_back(std::stof(item));
+					state.times.push_back(HookFloat(item));
 			}
 		}
 
