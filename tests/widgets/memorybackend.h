@@ -43,6 +43,11 @@ namespace widgettest
 		void ShowMaximized() override {}
 		void ShowMinimized() override {}
 		void ShowNormal() override { Log("normal"); }
+		std::string ShowInBackground(int, int, int, int) override
+		{
+			Log("background");
+			return "no window stack in memory";
+		}
 		void SetResizable(bool) override {}
 		void SetMinimumClientSize(int, int) override {}
 		void SetMaximumClientSize(int, int) override {}

@@ -99,9 +99,9 @@ namespace renderprobe
 		inner->PopHitRecord(count, force);
 	}
 
-	void TimingRenderDevice::ReadPixels(uint32_t* pixels)
+	void TimingRenderDevice::ReadPixels(uint32_t* pixels, int width, int height)
 	{
-		inner->ReadPixels(pixels);
+		inner->ReadPixels(pixels, width, height);
 	}
 
 	void TimingRenderDevice::DrawFlashOverlay()
@@ -289,7 +289,7 @@ namespace renderprobe
 	std::vector<uint32_t> VulkanProbe::ReadPixels()
 	{
 		std::vector<uint32_t> pixels(size_t(Width()) * size_t(Height()), 0u);
-		device->ReadPixels(pixels.data());
+		device->ReadPixels(pixels.data(), Width(), Height());
 		return pixels;
 	}
 

@@ -64,7 +64,7 @@ namespace renderprobe
 		void ClearZ(const SceneFrame* frame) override;
 		void PushHitRecord(const uint8_t* data, int count) override;
 		void PopHitRecord(int count, bool force) override;
-		void ReadPixels(uint32_t* pixels) override;
+		void ReadPixels(uint32_t* pixels, int width, int height) override;
 		void DrawFlashOverlay() override;
 		void SetSceneFrame(SceneFrame* frame) override;
 		void CacheTexture(TextureInfo* texture, uint32_t polyFlags) override;

@@ -2,6 +2,7 @@
 
 #include "app/engineclasses.h"
 #include "app/gamewindow.h"
+#include "app/mods/envautomation.h"
 #include "app/mods/modframe.h"
 #include "app/mods/modregistry.h"
 #include "audio/audioclasses.h"
@@ -28,6 +29,7 @@ namespace
 	struct ModOverlayHooks : StoryRenderHooks
 	{
 		void DrawModOverlays(UCanvas* canvas) override { HP1::Mods::DrawOverlays(canvas); }
+		void TakeScheduledShots(RenderDevice* device) override { HP1::EnvHooks::RunFrameHooks(device); }
 	};
 
 	ModOverlayHooks& ModOverlays()

@@ -1,6 +1,7 @@
 #include "app/engine.h"
 
 #include "app/engineclasses.h"
+#include "app/mods/envautomation.h"
 #include "launcher/gameicons.h"
 #include "app/gamewindow.h"
 #include "app/gamewindowhost.h"
@@ -111,8 +112,11 @@ void Engine::OpenWindow()
 	}
 
 	// Inside the display, at the settings' size where it fits; the settings
-	// keep their size either way.
-	Size placed = Window->PlaceWindow(fullscreen, Size(double(width), double(height)));
+	// keep their size either way. An unattended run of a story title may ask
+	// for the window in the background, at the settings' size.
+	Size placed { double(width), double(height) };
+	if (!LaunchInfo.IsHP1OrHP2() || !HP1::EnvHooks::ShowWindowInBackground(Window.get(), width, height))
+		placed = Window->PlaceWindow(fullscreen, Size(double(width), double(height)));
 
 	Viewport->X = 0;
 	Viewport->Y = 0;

@@ -188,8 +188,11 @@ public:
 	virtual void ClearZ(const SceneFrame* frame) = 0;
 	virtual void PushHitRecord(const uint8_t* data, int count) = 0;
 	virtual void PopHitRecord(int count, bool force) = 0;
-	// Copies the last frame into Width x Height 32-bit pixels of the window.
-	virtual void ReadPixels(uint32_t* pixels) = 0;
+	// Copies the last frame, at the window's size, into the caller's width x
+	// height 32-bit pixels (rows from the top): the part both share, so a
+	// window resized since the last frame reads no further than the buffer;
+	// the rest of the buffer stays as it is.
+	virtual void ReadPixels(uint32_t* pixels, int width, int height) = 0;
 	virtual void DrawFlashOverlay() = 0;
 	// Makes a frame current; the device keeps the pointer.
 	virtual void SetSceneFrame(SceneFrame* frame) = 0;
@@ -272,7 +275,7 @@ public:
 	void ClearZ(const SceneFrame*) override {}
 	void PushHitRecord(const uint8_t*, int) override {}
 	void PopHitRecord(int, bool) override {}
-	void ReadPixels(uint32_t*) override {}
+	void ReadPixels(uint32_t*, int, int) override {}
 	void DrawFlashOverlay() override {}
 	void SetSceneFrame(SceneFrame*) override {}
 	void CacheTexture(TextureInfo*, uint32_t) override {}

@@ -62,6 +62,11 @@ public:
 	virtual void ShowMinimized() = 0;
 	// Leaves full screen and restores a normal window.
 	virtual void ShowNormal() = 0;
+	// Shows the window with its client area at (x, y) and of the size, in
+	// pixels, below every other window and without taking the keyboard
+	// focus. Returns why it could not be put below the others; empty when it
+	// was.
+	virtual std::string ShowInBackground(int x, int y, int width, int height) = 0;
 	virtual void SetResizable(bool resizable) = 0;
 	// Limits for user resizing, in pixels.
 	virtual void SetMinimumClientSize(int width, int height) = 0;

@@ -212,6 +212,15 @@ void Widget::ShowNormal()
 	}
 }
 
+std::string Widget::ShowInBackground(int width, int height)
+{
+	if (Type == WidgetType::Child)
+		return {};
+	double s = GetDpiScale();
+	SetFrameGeometry(Rect::xywh(0.0, 0.0, width / s, height / s));
+	return DispWindow->ShowInBackground(0, 0, width, height);
+}
+
 bool Widget::IsFullscreen() const
 {
 	return Type != WidgetType::Child && DispWindow->IsWindowFullscreen();

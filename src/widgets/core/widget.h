@@ -70,6 +70,11 @@ public:
 	void Hide();
 	void ShowFullscreen();
 	void ShowNormal();
+	// A top-level window at the screen's origin with a client area of the
+	// size in pixels, shown below every other window without the keyboard
+	// focus; the text tells why it could not be put below the others (empty
+	// when it was, and for a child).
+	std::string ShowInBackground(int width, int height);
 	bool IsFullscreen() const;
 	// Asks the window for a repaint later.
 	void Update();

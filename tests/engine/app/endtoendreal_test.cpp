@@ -207,7 +207,7 @@ TEST(EndToEnd, TheEntryMapRunsThroughTheFrameLoopOnVulkan)
 		if (width <= 0 || height <= 0)
 			return;
 		pixels.assign(size_t(width) * size_t(height), 0u);
-		device->ReadPixels(pixels.data());
+		device->ReadPixels(pixels.data(), width, height);
 		shotWidth = width;
 		KeepScreenshot(pixels, width, height, name);
 	};

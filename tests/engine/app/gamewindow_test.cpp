@@ -1,18 +1,20 @@
 // ctest-labels: display
 // The game window on a virtual X server: the render device of each launcher
 // setting, the program's icons and the focus, SDL events passed on to the
-// host with the toolkit's codes, the resolution changes of the console, and
-// the window's place on smaller screens (X servers of the test's own) as the
-// X server has it.
+// host with the toolkit's codes, the resolution changes of the console, the
+// window's place on smaller screens (X servers of the test's own) as the
+// X server has it, and the story titles' screenshots and background window.
 
 #include "app/gamewindow.h"
 #include "app/gamewindowhost.h"
+#include "app/mods/envautomation.h"
 #include "harrypotter/storyenginehost.h"
 #include "harrypotter/storygame.h"
 #include "launcher/launchersettings.h"
 #include "launcher/resourceloaderpk3.h"
 #include "render/renderdevice.h"
 #include "render/renderdevicecanvas.h"
+#include "render/vulkan/vulkaninstall.h"
 #include "widgets/core/displaywindow.h"
 #include "widgets/core/image.h"
 #include "widgets/core/resourceloader.h"
@@ -22,7 +24,9 @@
 
 #include "environment.h"
 #include "gamewindowtesting.h"
+#include "lavapipedriver.h"
 #include "ownxserver.h"
+#include "x11stacking.h"
 
 #include <gtest/gtest.h>
 
@@ -30,9 +34,12 @@
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <functional>
 #include <stdexcept>
 #include <thread>
+
+#include <unistd.h>
 
 #include <SDL.h>
 
@@ -429,4 +436,128 @@ TEST_F(GameWindowTest, FitsSmallScreensAndCoversThemInFullScreen)
 		// The test program's own display again for what follows.
 		useDisplay(display);
 	}
+}
+
+// "HP1_SHOTS" on the window's Vulkan device (Mesa's lavapipe): each due time
+// writes one 24-bit BMP a frame, named after its time, that SDL decodes to
+// the pixels ReadPixels gives.
+TEST_F(GameWindowTest, ScheduledScreenshotsHoldTheDevicesPixels)
+{
+	ASSERT_TRUE(qetest::PointVulkanAtLavapipe()) << "Mesa's lavapipe driver is not installed";
+	InstallVulkanRenderDevice();
+	const std::filesystem::path folder = std::filesystem::temp_directory_path() / ("qe-shots-" + std::to_string(getpid()));
+	std::filesystem::create_directories(folder);
+	float now = 0.0f;
+	setenv("HP1_SHOTS", "5,2,,9", 1);
+	setenv("HP1_SHOT_DIR", folder.c_str(), 1);
+	HP1::EnvHooks::ResetAutomationState();
+	HP1::EnvHooks::SetHookClockOverride([&] { return now; });
+	{
+		auto window = Create(RenderDeviceType::Vulkan);
+		RenderDevice* device = window->GetRenderDevice();
+		ASSERT_NE(device, nullptr);
+		ASSERT_EQ(device->API, RenderAPI::Vulkan);
+		// An odd width: every BMP row ends in padding.
+		window->SetFrameGeometry(0, 0, 63, 41);
+		window->ShowNormal();
+		ASSERT_TRUE(enginetest::PumpWindowEventsUntil([&] { return window->GetPixelWidth() == 63 && window->GetPixelHeight() == 41; }));
+		auto canvas = dynamic_cast<RenderDeviceCanvas*>(window->GetCanvas());
+		ASSERT_NE(canvas, nullptr);
+		canvas->Begin(Colorf(0.2f, 0.4f, 0.6f, 1.0f));
+		canvas->FillTile(5.0f, 3.0f, 20.0f, 10.0f, Colorf(1.0f, 0.0f, 0.0f, 1.0f));
+		canvas->FillTile(40.0f, 30.0f, 10.0f, 8.0f, Colorf(0.0f, 1.0f, 0.0f, 1.0f));
+		canvas->End();
+		std::vector<uint32_t> pixels(63 * 41, 0);
+		device->ReadPixels(pixels.data(), 63, 41);
+
+		std::vector<std::string> lines = qetest::LoggedDuring([&] {
+			for (float t : { 4.9f, 5.0f, 5.1f, 5.2f })
+			{
+				now = t;
+				HP1::EnvHooks::RunFrameHooks(device);
+			}
+		});
+		const std::string first = folder.string() + "/hp1shot_005.0.bmp";
+		const std::string second = folder.string() + "/hp1shot_002.0.bmp";
+		EXPECT_EQ(lines, (std::vector<std::string>{ "HP1 screenshot " + first, "HP1 screenshot " + second }));
+		EXPECT_FALSE(std::filesystem::exists(folder / "hp1shot_009.0.bmp"));
+
+		for (const std::string& path : { first, second })
+		{
+			SCOPED_TRACE(path);
+			const size_t rowSize = (3 * 63 + 3) / 4 * 4;
+			EXPECT_EQ(std::filesystem::file_size(path), 54 + rowSize * 41);
+			SDL_Surface* loaded = SDL_LoadBMP(path.c_str());
+			ASSERT_NE(loaded, nullptr) << SDL_GetError();
+			SDL_Surface* decoded = SDL_ConvertSurfaceFormat(loaded, SDL_PIXELFORMAT_ARGB8888, 0);
+			SDL_FreeSurface(loaded);
+			ASSERT_NE(decoded, nullptr);
+			ASSERT_EQ(decoded->w, 63);
+			ASSERT_EQ(decoded->h, 41);
+			int differing = 0;
+			for (int y = 0; y < 41; y++)
+			{
+				const uint32_t* row = reinterpret_cast<const uint32_t*>(static_cast<const uint8_t*>(decoded->pixels) + size_t(y) * size_t(decoded->pitch));
+				for (int x = 0; x < 63; x++)
+					differing += (row[x] & 0xFFFFFF) != (pixels[size_t(y) * 63 + size_t(x)] & 0xFFFFFF);
+			}
+			SDL_FreeSurface(decoded);
+			EXPECT_EQ(differing, 0);
+		}
+		// The picture is what was drawn: red at the top left, green lower right.
+		EXPECT_EQ(pixels[size_t(5) * 63 + 10] & 0xFFFFFF, 0xFF0000u);
+		EXPECT_EQ(pixels[size_t(33) * 63 + 44] & 0xFFFFFF, 0x00FF00u);
+	}
+
+	// A folder that cannot hold the file: the failure is logged, not the shot.
+	HP1::EnvHooks::ResetAutomationState();
+	setenv("HP1_SHOTS", "1", 1);
+	setenv("HP1_SHOT_DIR", (folder / "missing").c_str(), 1);
+	now = 1.0f;
+	std::vector<std::string> lines = qetest::LoggedDuring([] { HP1::EnvHooks::RunFrameHooks(nullptr); });
+	EXPECT_EQ(lines, (std::vector<std::string>{ "HP1 screenshot failed: " + (folder / "missing").string() + "/hp1shot_001.0.bmp" }));
+
+	unsetenv("HP1_SHOTS");
+	unsetenv("HP1_SHOT_DIR");
+	HP1::EnvHooks::SetHookClockOverride({});
+	HP1::EnvHooks::ResetAutomationState();
+	RenderDevice::InstallFactory(RenderAPI::Vulkan, {});
+	std::error_code ignored;
+	std::filesystem::remove_all(folder, ignored);
+}
+
+// "HP1_BACKGROUND": the game window comes up below a window that was there
+// first, without the input focus, at the origin at its size.
+TEST_F(GameWindowTest, TheBackgroundWindowGoesBelowTheOthersWithoutFocus)
+{
+	auto other = Create(RenderDeviceType::Vulkan);
+	other->SetFrameGeometry(50, 50, 200, 150);
+	other->ShowNormal();
+	ASSERT_TRUE(enginetest::PumpWindowEventsUntil([&] { return other->GetPixelWidth() == 200; }));
+	const uint64_t otherId = apptest::X11WindowOfNative(other->GetNativeHandle());
+	ASSERT_NE(otherId, 0u);
+
+	auto window = Create(RenderDeviceType::Vulkan);
+	unsetenv("HP1_BACKGROUND");
+	EXPECT_FALSE(HP1::EnvHooks::ShowWindowInBackground(window.get(), 320, 240));
+	setenv("HP1_BACKGROUND", "0", 1);
+	EXPECT_FALSE(HP1::EnvHooks::ShowWindowInBackground(window.get(), 320, 240));
+
+	setenv("HP1_BACKGROUND", "1", 1);
+	bool shown = false;
+	std::vector<std::string> lines = qetest::LoggedDuring([&] { shown = HP1::EnvHooks::ShowWindowInBackground(window.get(), 320, 240); });
+	unsetenv("HP1_BACKGROUND");
+	EXPECT_TRUE(shown);
+	EXPECT_EQ(lines, (std::vector<std::string>{ "HP1_BACKGROUND: window shown without activation" }));
+	ASSERT_TRUE(enginetest::PumpWindowEventsUntil([&] { return window->GetPixelWidth() == 320 && window->GetPixelHeight() == 240; }));
+	const uint64_t gameId = apptest::X11WindowOfNative(window->GetNativeHandle());
+	ASSERT_NE(gameId, 0u);
+
+	std::vector<uint64_t> stack = apptest::RootChildrenBottomFirst();
+	auto game = std::find(stack.begin(), stack.end(), gameId);
+	auto first = std::find(stack.begin(), stack.end(), otherId);
+	ASSERT_NE(game, stack.end());
+	ASSERT_NE(first, stack.end());
+	EXPECT_LT(game - stack.begin(), first - stack.begin()) << "the game window lies below the other";
+	EXPECT_NE(apptest::InputFocusWindow(), gameId);
 }

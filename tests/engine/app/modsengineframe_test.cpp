@@ -91,19 +91,6 @@ namespace
 		StepsScope& operator=(const StepsScope&) = delete;
 	};
 
-	// The calls of the titles' stand-ins for a scope.
-	struct StandInCalls
-	{
-		StandInCalls()
-		{
-			StoryStandIns::SetCallNote([this](const std::string& call) { Calls.push_back(call); });
-		}
-		~StandInCalls() { StoryStandIns::SetCallNote({}); }
-		StandInCalls(const StandInCalls&) = delete;
-		StandInCalls& operator=(const StandInCalls&) = delete;
-
-		std::vector<std::string> Calls;
-	};
 
 	// An Engine on the entry map in its game window with the player logged
 	// in, its clock moved by the test, running as "HP" from here on.
@@ -235,15 +222,17 @@ TEST(ModsEngineFrame, TheLimiterKeepsTheCadenceAndShiftComesFromTheGameWindow)
 	ASSERT_NE(engine.LevelInfo, nullptr);
 	engine.LevelInfo->TimeDilation() = 1.0f;
 
-	// The engine's own steps with a clock of the test's: the titles'
-	// stand-ins in the order of their steps, the tick with the frame's time.
+	// The engine's own steps with a clock of the test's: the rich-presence
+	// tick with the frame's time.
 	modstest::FakeClock clock;
 	ResetFrameLimiter();
 	ASSERT_EQ(GetFrameLimit(), 60);
 	{
-		StandInCalls standIns;
+		FrameSteps steps = EngineFrameSteps();
+		steps.discordTick = [](float elapsed) { StepLog().push_back("discord " + std::to_string(int(elapsed * 1000.0f + 0.5f))); };
+		StepsScope scope(steps);
 		game.Frame(16000);
-		EXPECT_EQ(standIns.Calls, (std::vector<std::string>{ "DiscordPresence::Tick 16" }));
+		EXPECT_EQ(StepLog(), (std::vector<std::string>{ "discord 16" }));
 	}
 	const int64_t period = 16666666;
 	const int64_t start = modstest::FakeClock::now;
@@ -389,21 +378,15 @@ TEST(ModsEngineFrame, ASkipHoldsThePlayerTickAndALevelChangeRevealsIt)
 	};
 	EXPECT_EQ(eventsOfFrame(16000), "PlayerInput PlayerTick");
 
-	// Space through the game window starts the skip; Shift held changes no time then.
+	// Space through the game window starts the skip; Shift held changes no
+	// time then. F, pressed before, goes on to the fly key's note.
+	HP1::EnvHooks::TakeNotedFlyKey();
+	game.PushKey(SDL_SCANCODE_F, SDLK_f, true);
+	game.PushKey(SDL_SCANCODE_F, SDLK_f, false);
 	game.PushKey(SDL_SCANCODE_SPACE, SDLK_SPACE, true);
 	game.PushKey(SDL_SCANCODE_LSHIFT, SDLK_LSHIFT, true);
-	std::vector<std::string> lines;
-	{
-		StandInCalls keys;
-		lines = qetest::LoggedDuring([&] { EXPECT_EQ(eventsOfFrame(16000), "PlayerInput PlayerTick") << "a scene in the HUD plays on"; });
-		// Space went to the skip and no further; Shift on to the fly key's note.
-		ASSERT_FALSE(keys.Calls.empty());
-		for (const std::string& call : keys.Calls)
-		{
-			EXPECT_EQ(call.rfind("HP1::EnvHooks::NoteFlyToggleKey ", 0), 0u) << call;
-			EXPECT_NE(call, "HP1::EnvHooks::NoteFlyToggleKey 32");
-		}
-	}
+	std::vector<std::string> lines = qetest::LoggedDuring([&] { EXPECT_EQ(eventsOfFrame(16000), "PlayerInput PlayerTick") << "a scene in the HUD plays on"; });
+	EXPECT_TRUE(HP1::EnvHooks::TakeNotedFlyKey());
 	EXPECT_NE(std::find(lines.begin(), lines.end(), "Cutscene skip: fade out Cutscene7"), lines.end());
 	ASSERT_EQ(GetCutsceneSkipState(), CutsceneSkipState::FadeOut);
 	EXPECT_NEAR(game.LevelSecondsOfFrame(100000), 0.1f, 1e-4f);

@@ -381,9 +381,9 @@ namespace scenereal
 		inner->PopHitRecord(count, force);
 	}
 
-	void SurfaceTallyDevice::ReadPixels(uint32_t* pixels)
+	void SurfaceTallyDevice::ReadPixels(uint32_t* pixels, int width, int height)
 	{
-		inner->ReadPixels(pixels);
+		inner->ReadPixels(pixels, width, height);
 	}
 
 	void SurfaceTallyDevice::DrawFlashOverlay()

@@ -354,20 +354,6 @@ namespace HP1::EnvHooks
 		return actors;
 	}
 
-	float ExecHookClock()
-	{
-		static const int64_t start = Mods::CurrentModClock().Now();
-		return float(double(Mods::CurrentModClock().Now() - start) / 1e9);
-	}
-
-	void TickExecAndDumps(float t)
-	{
-		TraceNamedActors(t);
-		DumpActors(t);
-		PrintHeightmap(t);
-		RunExecScript(t);
-	}
-
 	void RunExecScript(float t)
 	{
 		ExecScript& script = Script();

@@ -22,14 +22,8 @@ class UProperty;
 
 namespace HP1::EnvHooks
 {
-	// The exec script and the dumps of one drawn frame, in the order of the
-	// frame hooks: TraceNamedActors, DumpActors, PrintHeightmap, then
-	// RunExecScript.
-	void TickExecAndDumps(float t);
-
-	// Seconds on the steady clock of HP1::Mods::CurrentModClock since the
-	// first call, as a 32-bit float.
-	float ExecHookClock();
+	// The frame hooks (RunFrameHooks, envautomation.h) run the dumps after
+	// the mouse script and the exec script after the waypoint walk.
 
 	// "HP1_EXEC": at most one due command per frame, once a player exists.
 	void RunExecScript(float t);

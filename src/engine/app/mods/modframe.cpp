@@ -1,5 +1,4 @@
 #include "app/mods/modframe.h"
-#include "app/mods/envhooks.h"
 #include "app/mods/modprops.h"
 #include "app/mods/modregistry.h"
 #include "app/mods/movementfixes.h"
@@ -91,8 +90,6 @@ namespace HP1::Mods
 		if (!CurrentModWorld().console)
 			return;
 		const FrameSteps& steps = CurrentFrameSteps();
-		// The exec script and the diagnostic dumps of both titles.
-		HP1::EnvHooks::TickExecAndDumps(HP1::EnvHooks::ExecHookClock());
 		if (secondTitle)
 		{
 			steps.installFireCrabHook();

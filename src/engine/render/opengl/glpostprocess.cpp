@@ -382,9 +382,9 @@ void GLRenderDevice::RunBloomPass()
 	ApplyBlendState(PresentPass.BlendState, nullptr);
 }
 
-void GLRenderDevice::ReadPixels(uint32_t* pixels)
+void GLRenderDevice::ReadPixels(uint32_t* pixels, int bufferWidth, int bufferHeight)
 {
-	if (!pixels || !SceneBuffers.PPFramebuffer[0] || !ScenePass.VertexBuffer)
+	if (!pixels || bufferWidth <= 0 || bufferHeight <= 0 || !SceneBuffers.PPFramebuffer[0] || !ScenePass.VertexBuffer)
 		return;
 	UnmapBuffers();
 
@@ -400,12 +400,10 @@ void GLRenderDevice::ReadPixels(uint32_t* pixels)
 		image = 1;
 	}
 
-	// The caller's buffer holds the window's pixels; the targets are of the
-	// window's size when it was last locked.
-	const int windowWidth = Window ? Window->GetPixelWidth() : width;
-	const int windowHeight = Window ? Window->GetPixelHeight() : height;
-	const int copyWidth = std::min(width, windowWidth);
-	const int copyHeight = std::min(height, windowHeight);
+	// The targets are of the window's size when it was last locked, which
+	// the caller's buffer may no longer have.
+	const int copyWidth = std::min(width, bufferWidth);
+	const int copyHeight = std::min(height, bufferHeight);
 	if (copyWidth > 0 && copyHeight > 0)
 	{
 		std::vector<uint32_t> rows(static_cast<size_t>(width) * copyHeight);
@@ -419,7 +417,7 @@ void GLRenderDevice::ReadPixels(uint32_t* pixels)
 		for (int y = 0; y < copyHeight; y++)
 		{
 			const int source = image == 0 ? y : copyHeight - 1 - y;
-			std::memcpy(pixels + static_cast<size_t>(y) * windowWidth, rows.data() + static_cast<size_t>(source) * width, sizeof(uint32_t) * copyWidth);
+			std::memcpy(pixels + static_cast<size_t>(y) * bufferWidth, rows.data() + static_cast<size_t>(source) * width, sizeof(uint32_t) * copyWidth);
 		}
 	}
 

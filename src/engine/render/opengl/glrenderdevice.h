@@ -106,7 +106,7 @@ public:
 	void SetSceneFrame(SceneFrame* frame) override;
 
 	// Screenshots (glpostprocess.cpp).
-	void ReadPixels(uint32_t* pixels) override;
+	void ReadPixels(uint32_t* pixels, int width, int height) override;
 
 	// Textures (gltextures.cpp).
 	void CacheTexture(TextureInfo* texture, uint32_t polyFlags) override;

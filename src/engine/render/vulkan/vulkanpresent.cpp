@@ -298,13 +298,13 @@ void VulkanRenderDevice::RecordPresentPass(int width, int height)
 	DrawPresentTexture(width, height);
 }
 
-void VulkanRenderDevice::ReadPixels(uint32_t* pixels)
+void VulkanRenderDevice::ReadPixels(uint32_t* pixels, int bufferWidth, int bufferHeight)
 {
 	VulkanSceneBuffers* buffers = Textures->SceneBuffers.get();
 	const int width = Window ? Window->GetPixelWidth() : 0;
 	const int height = Window ? Window->GetPixelHeight() : 0;
 	// Nothing was drawn into a window without pixels, or before the first frame.
-	if (!pixels || !buffers || width <= 0 || height <= 0)
+	if (!pixels || !buffers || width <= 0 || height <= 0 || bufferWidth <= 0 || bufferHeight <= 0)
 		return;
 
 	VulkanCommandBuffer* commands = Commands->GetDrawCommands();
@@ -377,9 +377,14 @@ void VulkanRenderDevice::ReadPixels(uint32_t* pixels)
 	SceneVertexPos = 0;
 	SceneIndexPos = 0;
 
+	// The window may have changed its size since the caller sized its buffer.
 	if (void* mapped = staging->Map(0, size))
 	{
-		std::memcpy(pixels, mapped, size);
+		const int copyWidth = std::min(width, bufferWidth);
+		const int copyHeight = std::min(height, bufferHeight);
+		const uint32_t* rows = static_cast<const uint32_t*>(mapped);
+		for (int y = 0; y < copyHeight; y++)
+			std::memcpy(pixels + static_cast<size_t>(y) * bufferWidth, rows + static_cast<size_t>(y) * width, sizeof(uint32_t) * copyWidth);
 		staging->Unmap();
 	}
 }

@@ -53,7 +53,7 @@ public:
 	// operations (vulkanpresent.cpp).
 	void PushHitRecord(const uint8_t* data, int count) override;
 	void PopHitRecord(int count, bool force) override;
-	void ReadPixels(uint32_t* pixels) override;
+	void ReadPixels(uint32_t* pixels, int width, int height) override;
 	void DrawFlashOverlay() override;
 	void CacheTexture(TextureInfo* texture, uint32_t polyFlags) override;
 	bool IsTextureFormatSupported(int format) override;

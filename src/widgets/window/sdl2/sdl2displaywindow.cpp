@@ -167,6 +167,28 @@ void SDL2DisplayWindow::ShowNormal()
 	SDL_RestoreWindow(window);
 }
 
+std::string SDL2DisplayWindow::ShowInBackground(int x, int y, int width, int height)
+{
+	if (gone)
+		return "the window is gone";
+	if (fullscreen)
+	{
+		SDL_SetWindowFullscreen(window, 0);
+		fullscreen = false;
+	}
+	SDL_SetWindowPosition(window, x, y);
+	SDL_SetWindowSize(window, std::max(width, 1), std::max(height, 1));
+	// Where no window manager runs, the focus goes to each window mapped,
+	// whatever SDL asks for; it goes back at once.
+	const uint64_t focused = X11InputFocus(window);
+	SDL_SetHint(SDL_HINT_WINDOW_NO_ACTIVATION_WHEN_SHOWN, "1");
+	SDL_ShowWindow(window);
+	SDL_SetHint(SDL_HINT_WINDOW_NO_ACTIVATION_WHEN_SHOWN, "0");
+	std::string notLowered = LowerX11Window(window, x, y, width, height);
+	ReturnX11InputFocus(window, focused);
+	return notLowered;
+}
+
 void SDL2DisplayWindow::SetResizable(bool resizable)
 {
 	SDL_SetWindowResizable(window, resizable ? SDL_TRUE : SDL_FALSE);

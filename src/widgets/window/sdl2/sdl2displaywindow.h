@@ -33,6 +33,7 @@ public:
 	void ShowMaximized() override;
 	void ShowMinimized() override;
 	void ShowNormal() override;
+	std::string ShowInBackground(int x, int y, int width, int height) override;
 	void SetResizable(bool resizable) override;
 	void SetMinimumClientSize(int width, int height) override;
 	void SetMaximumClientSize(int width, int height) override;

@@ -2,6 +2,7 @@
 
 #include <SDL_syswm.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstring>
 
@@ -104,4 +105,50 @@ void DestroyGoneX11Window(SDL_Window* window)
 	SDL_DestroyWindow(window);
 	if (display)
 		XSync(display, False);
+}
+
+std::string LowerX11Window(SDL_Window* window, int x, int y, int width, int height)
+{
+	if (!OnX11())
+		return "the video driver is not X11";
+	SDL_SysWMinfo info;
+	SDL_VERSION(&info.version);
+	if (!SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11)
+		return std::string("no X11 window information: ") + SDL_GetError();
+	Display* display = info.info.x11.display;
+	::Window id = info.info.x11.window;
+	XMoveResizeWindow(display, id, x, y, unsigned(std::max(width, 1)), unsigned(std::max(height, 1)));
+	XLowerWindow(display, id);
+	XSync(display, False);
+	return {};
+}
+
+uint64_t X11InputFocus(SDL_Window* window)
+{
+	SDL_SysWMinfo info;
+	SDL_VERSION(&info.version);
+	if (!OnX11() || !SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11)
+		return 0;
+	::Window focus = 0;
+	int revert = 0;
+	XGetInputFocus(info.info.x11.display, &focus, &revert);
+	return uint64_t(focus);
+}
+
+void ReturnX11InputFocus(SDL_Window* window, uint64_t previous)
+{
+	SDL_SysWMinfo info;
+	SDL_VERSION(&info.version);
+	if (!OnX11() || !SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11)
+		return;
+	Display* display = info.info.x11.display;
+	XSync(display, False);
+	::Window focus = 0;
+	int revert = 0;
+	XGetInputFocus(display, &focus, &revert);
+	if (focus != info.info.x11.window)
+		return;
+	::Window target = previous > 1 && previous != uint64_t(info.info.x11.window) ? ::Window(previous) : PointerRoot;
+	XSetInputFocus(display, target, RevertToPointerRoot, CurrentTime);
+	XSync(display, False);
 }

@@ -3,6 +3,7 @@
 #include <SDL.h>
 
 #include <cstdint>
+#include <string>
 
 // What the SDL2 backend does on X11 beside SDL: it keeps an eye on its
 // windows, which another client may destroy under it. Kept apart from the
@@ -24,6 +25,20 @@ uint64_t RememberX11Window(SDL_Window* window);
 // The X window that a system event of SDL reports destroyed, remembered as
 // gone; 0 for any other event.
 uint64_t X11WindowDestroyedBy(const SDL_SysWMmsg* message);
+
+// Moves the SDL window's X window to (x, y) at the size, in pixels, and puts
+// it below its siblings. Returns why it could not (not on X11, no window
+// information); empty when it was done.
+std::string LowerX11Window(SDL_Window* window, int x, int y, int width, int height);
+
+// The window that has the X input focus (0 for none or off X11, 1 for
+// PointerRoot), asked through the SDL window's connection.
+uint64_t X11InputFocus(SDL_Window* window);
+
+// When the SDL window has the X input focus, gives it back to the window
+// that had it before (PointerRoot for none); a server without a window
+// manager hands the focus to each window mapped.
+void ReturnX11InputFocus(SDL_Window* window, uint64_t previous);
 
 // Destroys an SDL window that another client destroyed, then waits for the
 // X server's answers to SDL's requests about it, so that their errors come

@@ -68,7 +68,7 @@ TEST(GLEntryRun, EntryDrawsThroughTheOpenGLDeviceForItsFrames)
 		{
 			screenshotWidth = device->Window->GetPixelWidth();
 			screenshot.assign(static_cast<size_t>(screenshotWidth) * device->Window->GetPixelHeight(), 0);
-			device->ReadPixels(screenshot.data());
+			device->ReadPixels(screenshot.data(), screenshotWidth, device->Window->GetPixelHeight());
 		}
 		if (frames == ClosingFrame && engine.Window)
 			enginetest::PushWindowClose(*engine.Window);

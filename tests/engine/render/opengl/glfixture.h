@@ -132,7 +132,7 @@ namespace opengltest
 		std::vector<uint32_t> Pixels()
 		{
 			std::vector<uint32_t> pixels(static_cast<size_t>(Window->GetPixelWidth()) * Window->GetPixelHeight(), 0xDEADBEEF);
-			Renderer->ReadPixels(pixels.data());
+			Renderer->ReadPixels(pixels.data(), Window->GetPixelWidth(), Window->GetPixelHeight());
 			return pixels;
 		}
 

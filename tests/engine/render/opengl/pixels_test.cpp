@@ -348,7 +348,7 @@ namespace
 			Renderer->Flush(true);
 			Renderer->DrawFlashOverlay();
 			Renderer->Unlock(true);
-			Renderer->ReadPixels(std::vector<uint32_t>(320 * 240).data());
+			Renderer->ReadPixels(std::vector<uint32_t>(320 * 240).data(), 320, 240);
 			if (round == 0)
 			{
 				Window->SetFrameGeometry(Rect::xywh(0, 0, 256, 200));

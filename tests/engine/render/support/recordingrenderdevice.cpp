@@ -207,12 +207,12 @@ namespace qetest
 		call.Switch = force;
 	}
 
-	void RecordingRenderDevice::ReadPixels(uint32_t* pixels)
+	void RecordingRenderDevice::ReadPixels(uint32_t* pixels, int width, int height)
 	{
 		Add("ReadPixels");
-		if (!pixels || !Window)
+		if (!pixels || width <= 0 || height <= 0)
 			return;
-		const int64_t count = int64_t(Window->GetPixelWidth()) * int64_t(Window->GetPixelHeight());
+		const int64_t count = int64_t(width) * int64_t(height);
 		for (int64_t i = 0; i < count; i++)
 			pixels[i] = ReadPixelsValue;
 	}

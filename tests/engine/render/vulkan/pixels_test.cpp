@@ -197,8 +197,54 @@ TEST_F(VulkanPixelsTest, CanvasFillTileCoversWhiteInFullColour)
 	canvas.FillTile(40.0f, 30.0f, 100.0f, 50.0f, Colorf(1.0f, 0.0f, 0.0f, 0.5f));
 	canvas.End();
 	std::vector<uint32_t> pixels(static_cast<size_t>(Window->GetPixelWidth()) * Window->GetPixelHeight(), 0xDEADBEEF);
-	Renderer->ReadPixels(pixels.data());
+	Renderer->ReadPixels(pixels.data(), Window->GetPixelWidth(), Window->GetPixelHeight());
 	EXPECT_PIXEL_NEAR(At(pixels, 90, 55), 255, 0, 0);
 	EXPECT_PIXEL_NEAR(At(pixels, 200, 150), 255, 255, 255);
+	canvas.Detach();
+}
+
+// The caller's buffer may be of another size than the window (a resize the
+// device has not seen yet): the part both share is copied, nothing beyond the
+// buffer is written, and the rest of a larger buffer stays as it was.
+TEST_F(VulkanPixelsTest, ReadPixelsCopiesThePartTheBufferAndTheWindowShare)
+{
+	RenderDeviceCanvas canvas(Renderer.get());
+	canvas.Attach(Window->GetDisplayWindow());
+	canvas.Begin(Colorf(0.0f, 0.0f, 1.0f, 1.0f));
+	canvas.FillTile(10.0f, 5.0f, 30.0f, 20.0f, Colorf(1.0f, 0.0f, 0.0f, 1.0f));
+	canvas.End();
+	const int width = Window->GetPixelWidth();
+	const int height = Window->GetPixelHeight();
+	std::vector<uint32_t> full(static_cast<size_t>(width) * height, 0xDEADBEEF);
+	Renderer->ReadPixels(full.data(), width, height);
+
+	std::vector<uint32_t> small(static_cast<size_t>(25) * 12, 0xDEADBEEF);
+	Renderer->ReadPixels(small.data(), 25, 12);
+	for (int y = 0; y < 12; y++)
+	{
+		for (int x = 0; x < 25; x++)
+			ASSERT_EQ(small[static_cast<size_t>(y) * 25 + x], full[static_cast<size_t>(y) * width + x]) << x << "," << y;
+	}
+
+	const int largeWidth = width + 7;
+	const int largeHeight = height + 3;
+	std::vector<uint32_t> large(static_cast<size_t>(largeWidth) * largeHeight, 0xDEADBEEF);
+	Renderer->ReadPixels(large.data(), largeWidth, largeHeight);
+	int copied = 0;
+	int untouched = 0;
+	for (int y = 0; y < largeHeight; y++)
+	{
+		for (int x = 0; x < largeWidth; x++)
+		{
+			const uint32_t pixel = large[static_cast<size_t>(y) * largeWidth + x];
+			if (x < width && y < height)
+				copied += pixel == full[static_cast<size_t>(y) * width + x];
+			else
+				untouched += pixel == 0xDEADBEEF;
+		}
+	}
+	EXPECT_EQ(copied, width * height);
+	EXPECT_EQ(untouched, largeWidth * largeHeight - width * height);
+	EXPECT_PIXEL_NEAR(At(full, 20, 10), 255, 0, 0);
 	canvas.Detach();
 }
