@@ -5,6 +5,7 @@
 
 #include "app/engine.h"
 #include "app/engineclasses.h"
+#include "app/mods/envautomation.h"
 #include "app/mods/envgeometry.h"
 #include "app/mods/envhooks.h"
 #include "app/mods/modframe.h"
@@ -225,10 +226,10 @@ TEST_F(EnvHooksOnEntry, MalformedTimesRaiseTheStandardConversionErrors)
 		EXPECT_THROW(HP1::EnvHooks::RunExecScript(1.0f), std::invalid_argument);
 	}
 	{
-		// Nothing on the way from the frame's fixes catches it: it reaches the
+		// Nothing on the way from the frame hooks catches it: it reaches the
 		// application body's fatal-error path.
 		HookVariables vars { { "HP1_EXEC", "99999999999999999999999999999999999999999:say hello" } };
-		EXPECT_THROW(HP1::Mods::TickFrameFor(false, 0.0f), std::out_of_range);
+		EXPECT_THROW(HP1::EnvHooks::RunFrameHooks(nullptr), std::out_of_range);
 	}
 	{
 		HookVariables vars { { "HP1_DUMP", "1e999" } };
