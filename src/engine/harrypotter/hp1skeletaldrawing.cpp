@@ -59,23 +59,6 @@ namespace
 		return bone.Row0 * p.x + bone.Row1 * p.y + bone.Row2 * p.z + bone.Origin;
 	}
 
-	// The poly flags of the actor's style and flags.
-	uint32_t ActorPolyFlags(UActor* actor)
-	{
-		uint32_t flags = RenderSubsystem::StylePolyFlags(actor->Style());
-		if (actor->bNoSmooth())
-			flags |= PolyFlags::NoSmooth;
-		if (actor->bSelected())
-			flags |= PolyFlags::Selected;
-		if (actor->bMeshEnviroMap())
-			flags |= PolyFlags::Environment;
-		if (actor->bMeshCurvy())
-			flags |= PolyFlags::Curvy;
-		if (actor->bUnlit())
-			flags |= PolyFlags::Unlit;
-		return flags;
-	}
-
 	// The wedges of the mesh: the extended ones (float coordinates) when it
 	// has any, else the level-of-detail ones (byte coordinates, 255 the far
 	// edge).
@@ -242,7 +225,7 @@ bool HP1Anim::DrawSkeletalMesh(SceneView& view, UActor* actor, UActor* lightActo
 	for (vec3& n : normals)
 		n = n / std::sqrt(dot(n, n) + 0.001f);
 
-	const uint32_t actorFlags = ActorPolyFlags(actor);
+	const uint32_t actorFlags = RenderSubsystem::MeshActorPolyFlags(actor);
 	StoryLightEnvironment environment;
 	UActor* zone = RenderHost::Get().GetZoneInfo(actor->Region<PointRegion>().ZoneNumber);
 	StoryLightEnvironment::Build(environment, actor, lightActor ? lightActor : actor, zone);

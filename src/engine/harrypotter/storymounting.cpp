@@ -26,12 +26,15 @@ namespace
 {
 	constexpr uint32_t MountWorld = TraceFlags::Movers | TraceFlags::LevelGeometry;
 	constexpr uint32_t MountMark = 0x1000;
+}
 
-	vec3 PlaneNormal(const BspNode& node)
-	{
-		return vec3(node.Plane[0], node.Plane[1], node.Plane[2]);
-	}
+vec3 HPPhysics::NodePlaneNormal(const BspNode& node)
+{
+	return vec3(node.Plane[0], node.Plane[1], node.Plane[2]);
+}
 
+namespace
+{
 	vec3 NodeVertex(const UModel* model, const BspNode& node, int index)
 	{
 		const uint64_t vert = uint64_t(node.VertexPool) + uint64_t(index);
@@ -42,31 +45,29 @@ namespace
 			return vec3(0.0f);
 		return model->Points[uint64_t(point)];
 	}
+}
 
-	// Whether p lies inside the node's polygon, within the tolerance.
-	bool PolygonHolds(const UModel* model, const BspNode& node, const vec3& p, float tolerance)
+bool HPPhysics::NodePolygonHolds(const UModel* model, const BspNode& node, const vec3& p, float tolerance)
+{
+	const vec3 normal = NodePlaneNormal(node);
+	const int count = node.VertexCount;
+	float sign = 1.0f;
+	for (int i = 0; i < count; i++)
 	{
-		const vec3 normal = PlaneNormal(node);
-		const int count = node.VertexCount;
-		float sign = 1.0f;
-		for (int i = 0; i < count; i++)
+		const vec3 current = NodeVertex(model, node, i);
+		const vec3 previous = NodeVertex(model, node, i == 0 ? count - 1 : i - 1);
+		vec3 e = cross(normal, current - previous);
+		const float squared = dot(e, e);
+		if (squared >= 1e-8f)
+			e = e / std::sqrt(squared);
+		if (sign * dot(e, p - current) < -tolerance)
 		{
-			const vec3 current = NodeVertex(model, node, i);
-			const vec3 previous = NodeVertex(model, node, i == 0 ? count - 1 : i - 1);
-			vec3 e = cross(normal, current - previous);
-			const float squared = dot(e, e);
-			if (squared >= 1e-8f)
-				e = e / std::sqrt(squared);
-			const float d = dot(e, p - current);
-			if (sign * d < -tolerance)
-			{
-				if (i != 0)
-					return false;
-				sign = -1.0f;
-			}
+			if (i != 0)
+				return false;
+			sign = -1.0f;
 		}
-		return true;
 	}
+	return true;
 }
 
 float HPPhysics::GetMaxMountHeight(UPawn* pawn)
@@ -100,10 +101,10 @@ const BspNode* HPPhysics::FindHitNode(const TraceHit& hit, float tolerance)
 	for (uint64_t steps = 0; index >= 0 && uint64_t(index) < nodeCount && steps <= nodeCount; steps++)
 	{
 		const BspNode& node = model->Nodes[uint64_t(index)];
-		if (node.VertexCount > 0 && dot(PlaneNormal(node), m) >= 0.99f)
+		if (node.VertexCount > 0 && dot(NodePlaneNormal(node), m) >= 0.99f)
 		{
 			candidate = &node;
-			if (PolygonHolds(model, node, p, tolerance))
+			if (NodePolygonHolds(model, node, p, tolerance))
 				return &node;
 		}
 		if (node.Coplanar == -1 || node.Coplanar == index)

@@ -92,47 +92,6 @@ namespace
 		return mover ? UObject::TryCast<UModel>(mover->Brush()) : nullptr;
 	}
 
-	vec3 PlaneNormal(const BspNode& node)
-	{
-		return vec3(node.Plane[0], node.Plane[1], node.Plane[2]);
-	}
-
-	vec3 NodeVertex(const UModel* model, const BspNode& node, int index)
-	{
-		const uint64_t vert = uint64_t(node.VertexPool) + uint64_t(index);
-		if (node.VertexPool < 0 || vert >= model->Verts.Size())
-			return vec3(0.0f);
-		const int32_t point = model->Verts[vert].Vertex;
-		if (point < 0 || uint64_t(point) >= model->Points.Size())
-			return vec3(0.0f);
-		return model->Points[uint64_t(point)];
-	}
-
-	// Whether every edge of the node's polygon keeps p inside within probe;
-	// the first edge may flip the winding.
-	bool EdgesHold(const UModel* model, const BspNode& node, const vec3& p, float probe)
-	{
-		const vec3 normal = PlaneNormal(node);
-		const int count = node.VertexCount;
-		float sign = 1.0f;
-		for (int i = 0; i < count; i++)
-		{
-			const vec3 current = NodeVertex(model, node, i);
-			const vec3 previous = NodeVertex(model, node, i == 0 ? count - 1 : i - 1);
-			vec3 e = cross(normal, current - previous);
-			const float squared = dot(e, e);
-			if (squared >= 1e-8f)
-				e = e / std::sqrt(squared);
-			if (dot(e, p - current) * sign < -probe)
-			{
-				if (i != 0)
-					return false;
-				sign = -1.0f;
-			}
-		}
-		return true;
-	}
-
 	// The surface of a node of the model, or none.
 	HPPhysics::HitSurface SurfaceOf(UModel* model, const BspNode& node)
 	{
@@ -493,7 +452,7 @@ HPPhysics::HitSurface HPPhysics::FindHitSurface(UActor* actor, const CollisionHi
 			return {};
 		return SurfaceOf(brush, *start);
 	}
-	if (dot(PlaneNormal(*start), hit.Normal) < 0.99f)
+	if (dot(HPPhysics::NodePlaneNormal(*start), hit.Normal) < 0.99f)
 	{
 		// Another plane gave the hit: probe the world behind the point.
 		CollisionHash* hash = actor->GetCollisionHash();
@@ -520,7 +479,7 @@ HPPhysics::HitSurface HPPhysics::FindHitSurface(UActor* actor, const CollisionHi
 	for (uint64_t steps = 0; index >= 0 && uint64_t(index) < count && steps <= count; steps++)
 	{
 		const BspNode& node = model->Nodes[uint64_t(index)];
-		if (node.VertexCount > 0 && dot(PlaneNormal(node), hit.Normal) >= 0.99f && EdgesHold(model, node, point, probe))
+		if (node.VertexCount > 0 && dot(HPPhysics::NodePlaneNormal(node), hit.Normal) >= 0.99f && HPPhysics::NodePolygonHolds(model, node, point, probe))
 			return SurfaceOf(model, node);
 		if (node.Coplanar < 0 || node.Coplanar == index)
 			break;

@@ -6,6 +6,7 @@
 
 class UActor;
 class UPawn;
+class UModel;
 struct BspNode;
 struct TraceHit;
 
@@ -96,6 +97,10 @@ namespace HPPhysics
 	// location (within the tolerance); with tolerance 0 the last node of the
 	// hit's plane.
 	const BspNode* FindHitNode(const TraceHit& hit, float tolerance);
+	// A BSP node's plane normal, and whether p lies inside the node's
+	// polygon within the tolerance (the first edge may flip the winding).
+	vec3 NodePlaneNormal(const BspNode& node);
+	bool NodePolygonHolds(const UModel* model, const BspNode& node, const vec3& p, float tolerance);
 	// Where a fall from the point with the velocity ends (both updated), in
 	// steps of at most 0.2 s (at most ten) over the duration, sliding along
 	// what it meets, stopping on a floor or where the pawn would mount.

@@ -51,16 +51,8 @@ namespace
 	// mesh in zone 0 (outside the level) is drawn unlit.
 	uint32_t MeshFaceActorFlags(UActor* actor)
 	{
-		uint32_t flags = RenderSubsystem::StylePolyFlags(actor->Style());
-		if (actor->bNoSmooth())
-			flags |= PolyFlags::NoSmooth;
-		if (actor->bSelected())
-			flags |= PolyFlags::Selected;
-		if (actor->bMeshEnviroMap())
-			flags |= PolyFlags::Environment;
-		if (actor->bMeshCurvy())
-			flags |= PolyFlags::Curvy;
-		if (actor->bUnlit() || actor->Region<PointRegion>().ZoneNumber == 0)
+		uint32_t flags = RenderSubsystem::MeshActorPolyFlags(actor);
+		if (actor->Region<PointRegion>().ZoneNumber == 0)
 			flags |= PolyFlags::Unlit;
 		return flags;
 	}

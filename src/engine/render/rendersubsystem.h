@@ -91,6 +91,9 @@ public:
 	// The poly flags of an actor's Style: Masked for 2, Translucent for 3,
 	// Modulated for 4, none otherwise.
 	static uint32_t StylePolyFlags(uint8_t style);
+	// The poly flags a mesh takes from its actor: the Style's, and NoSmooth,
+	// Selected, Environment, Curvy and Unlit from its switches.
+	static uint32_t MeshActorPolyFlags(UActor* actor);
 
 	// The steps of a frame, also used by the stand-alone frames.
 	void PrepareCanvas();

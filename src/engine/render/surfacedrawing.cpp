@@ -244,6 +244,22 @@ uint32_t RenderSubsystem::StylePolyFlags(uint8_t style)
 	}
 }
 
+uint32_t RenderSubsystem::MeshActorPolyFlags(UActor* actor)
+{
+	uint32_t flags = StylePolyFlags(actor->Style());
+	if (actor->bNoSmooth())
+		flags |= PolyFlags::NoSmooth;
+	if (actor->bSelected())
+		flags |= PolyFlags::Selected;
+	if (actor->bMeshEnviroMap())
+		flags |= PolyFlags::Environment;
+	if (actor->bMeshCurvy())
+		flags |= PolyFlags::Curvy;
+	if (actor->bUnlit())
+		flags |= PolyFlags::Unlit;
+	return flags;
+}
+
 UTexture* RenderSubsystem::GetAnimFrame(UTexture* texture)
 {
 	texture = LoadedTexture(texture);
