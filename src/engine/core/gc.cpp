@@ -150,22 +150,7 @@ void GC::Release(GCBlock* block)
 	Heap.Stats.ObjectCount--;
 	size_t blockSize = size_t(block->Header >> 1);
 	Heap.Stats.ByteTotal -= blockSize;
-	if (UseChunks && blockSize <= LargestChunkBlock)
-	{
-		try
-		{
-			FreeBlocks()[RoundedBlockSize(blockSize)].push_back(block);
-			Heap.FreeBlockCount++;
-		}
-		catch (const std::bad_alloc&)
-		{
-			// No room to note it: the block stays unused.
-		}
-	}
-	else
-	{
-		std::free(block);
-	}
+	GiveBackBlock(block);
 }
 
 GCBlock* GC::FirstBlock()
@@ -223,23 +208,11 @@ void GC::ReclaimSince(const GCMark& mark)
 		size_t blockSize = size_t(newer->Header >> 1);
 		Heap.Stats.ObjectCount--;
 		Heap.Stats.ByteTotal -= blockSize;
-		if (!UseChunks || blockSize > LargestChunkBlock)
-		{
-			std::free(newer);
-		}
-		else if (!cutSinceMark(newer))
-		{
-			// A block given back before the mark and taken again since.
-			try
-			{
-				FreeBlocks()[RoundedBlockSize(blockSize)].push_back(newer);
-				Heap.FreeBlockCount++;
-			}
-			catch (const std::bad_alloc&)
-			{
-				// No room to note it: the block stays unused.
-			}
-		}
+		// Chunk space cut since the mark is used again from the mark on; a
+		// block given back before the mark and taken again since goes back
+		// to the blocks given back.
+		if (!UseChunks || blockSize > LargestChunkBlock || !cutSinceMark(newer))
+			GiveBackBlock(newer);
 	}
 
 	if (!UseChunks)
@@ -266,26 +239,29 @@ void GC::ReclaimSince(const GCMark& mark)
 	Heap.ChunkEnd = mark.ChunkEnd;
 }
 
+void GC::GiveBackBlock(GCBlock* block)
+{
+	const size_t blockSize = size_t(block->Header >> 1);
+	if (!UseChunks || blockSize > LargestChunkBlock)
+	{
+		std::free(block);
+		return;
+	}
+	try
+	{
+		FreeBlocks()[RoundedBlockSize(blockSize)].push_back(block);
+		Heap.FreeBlockCount++;
+	}
+	catch (const std::bad_alloc&)
+	{
+		// No room to note it: the block stays unused.
+	}
+}
+
 void GC::GiveBackResting()
 {
 	for (GCBlock* block : Resting())
-	{
-		size_t blockSize = size_t(block->Header >> 1);
-		if (!UseChunks || blockSize > LargestChunkBlock)
-		{
-			std::free(block);
-			continue;
-		}
-		try
-		{
-			FreeBlocks()[RoundedBlockSize(blockSize)].push_back(block);
-			Heap.FreeBlockCount++;
-		}
-		catch (const std::bad_alloc&)
-		{
-			// No room to note it: the block stays unused.
-		}
-	}
+		GiveBackBlock(block);
 	Resting().clear();
 }
 

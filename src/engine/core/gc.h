@@ -179,6 +179,9 @@ private:
 	static HeapState Heap;
 
 	static GCBlock* AllocSlow(size_t objectSize);
+	// A block whose object is gone: a chunk block joins those given back
+	// for reuse, a large one goes back to the general allocator.
+	static void GiveBackBlock(GCBlock* block);
 	// The blocks of the last Reclaim join those given back.
 	static void GiveBackResting();
 };
