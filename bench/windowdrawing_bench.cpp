@@ -1,17 +1,20 @@
 // The extension windows' drawing pass and tick over the stand-in window
 // classes laid out in memory: DrawRootWindow over 200 windows whose
 // DrawWindow events make 300 DrawText calls of 30 to 60 characters in a font
-// made in memory, into the recording device (target: 1 ms a frame; the
-// allocations a frame are counted: the device's log makes them, the layout
-// of the texts none once its buffers have grown), and the tick of 2,000
-// windows each holding a looping timer (target 1 ms); the text windows: the
-// preferred size of a text window holding 2,000 bytes (target 100 us),
-// InsertText into a 10,000-byte edit text (target 20 us), and a 500-line
-// text log ticked and drawn into the recording device (target 1.5 ms); the
-// list window: 5,000 rows of three fields drawn into the recording device
-// through the clip rectangle of the view around them (target 5 ms), the
-// auto-expanded columns of those rows measured (target 10 ms), and 10,000
-// AddRow calls (target 10 ms).
+// made in memory, into the recording device (target: 1 ms a frame, and no
+// allocation a frame once the text layout and the device's log have grown
+// in a first frame), and the tick of 2,000 windows each holding a looping
+// timer (target 1 ms); the text windows: the preferred size of a text window
+// holding 2,000 bytes (target 100 us), InsertText into a 10,000-byte edit
+// text (target 20 us), and a 500-line text log ticked and drawn into the
+// recording device (target 1.5 ms); the list window: 5,000 rows of three
+// fields drawn into the recording device through the clip rectangle of the
+// view around them (target 5 ms), the auto-expanded columns of those rows
+// measured (target 10 ms), and 10,000 AddRow calls (target 10 ms).
+//
+// Every case builds its own windows under a root of its own, whatever ran
+// before it, reports how much work it did, and fails the program when that
+// is not what it built (timings never fail it).
 
 #include "deusex/deusexinstall.h"
 #include "deusex/graphicscontext.h"
@@ -39,8 +42,8 @@
 
 #include <benchmark/benchmark.h>
 
-#include <cstdlib>
-#include <fstream>
+#include <algorithm>
+#include <cstdio>
 #include <map>
 #include <memory>
 #include <optional>
@@ -50,6 +53,17 @@
 namespace
 {
 	using benchfont::MakeBenchFont;
+
+	// A case that did not do the work it set up: the case stops with the
+	// message, and the program ends with a failure once all have run.
+	bool AnyCaseFailed = false;
+
+	void Fail(benchmark::State& state, const std::string& message)
+	{
+		AnyCaseFailed = true;
+		std::fprintf(stderr, "windowdrawing_bench: %s\n", message.c_str());
+		state.SkipWithError(message.c_str());
+	}
 
 	struct Hosts : RenderHost, WindowHost
 	{
@@ -65,8 +79,9 @@ namespace
 		UObject* gc = nullptr;
 	};
 
-	// A Deus Ex manager over an empty folder, the classes in memory, a root
-	// and the graphics context: made once for the program.
+	// A Deus Ex manager over an empty folder, the classes in memory, the
+	// graphics context, the devices and the font: made once for the program.
+	// The windows are each case's own (NewRoot).
 	struct Windows
 	{
 		Windows()
@@ -80,15 +95,11 @@ namespace
 			enginetest::InMemoryDeusEx deusEx = enginetest::StartInMemoryDeusEx(folder.Path());
 			manager = std::move(deusEx.Manager);
 			classes = std::move(deusEx.Classes);
-			Package* transient = manager->GetPackage(NameString("Transient"));
-			root = UObject::Cast<URootWindow>(transient->NewObject(NameString("Root"), classes.at("RootWindow"), ObjectFlags(0), true));
-			root->bIsVisible() = true;
-			root->bIsSensitive() = true;
+			transient = manager->GetPackage(NameString("Transient"));
 			gc = UObject::Cast<UGC>(transient->NewObject(NameString("gc"), classes.at("GC"), ObjectFlags(0x4000), true));
 			renderer = std::make_unique<RenderSubsystem>(&device);
 			nullRenderer = std::make_unique<RenderSubsystem>(&nullDevice);
 			hosts.renderer = renderer.get();
-			hosts.root = root;
 			hosts.gc = gc;
 			RenderHost::Install(&hosts);
 			InstallWindowHost(&hosts);
@@ -101,10 +112,23 @@ namespace
 			return windows;
 		}
 
+		// A new root window, the Engine's from now on, drawing into the
+		// recording device.
+		URootWindow* NewRoot()
+		{
+			auto* root = UObject::Cast<URootWindow>(transient->NewObject(NameString("Root"), classes.at("RootWindow"), ObjectFlags(0), true));
+			root->bIsVisible() = true;
+			root->bIsSensitive() = true;
+			hosts.root = root;
+			hosts.renderer = renderer.get();
+			device.Clear();
+			return root;
+		}
+
 		qetest::ScratchFolder folder;
 		std::unique_ptr<PackageManager> manager;
 		std::map<std::string, UClass*> classes;
-		URootWindow* root = nullptr;
+		Package* transient = nullptr;
 		UGC* gc = nullptr;
 		qetest::RecordingRenderDevice device;
 		std::unique_ptr<RenderSubsystem> renderer;
@@ -136,39 +160,41 @@ namespace
 	void BM_DrawRootWindow(benchmark::State& state)
 	{
 		Windows& w = Windows::Get();
-		RenderSubsystem* renderer = state.range(0) ? w.renderer.get() : w.nullRenderer.get();
+		URootWindow* root = w.NewRoot();
+		const bool recording = state.range(0) != 0;
+		RenderSubsystem* renderer = recording ? w.renderer.get() : w.nullRenderer.get();
 		w.hosts.renderer = renderer;
-		// 10 panels of 19 items: 200 windows with the root, 300 texts a frame.
-		if (!w.root->firstChild())
+		// 10 panels of 19 items: 200 windows under the root, 300 texts a frame.
+		for (int p = 0; p < 10; p++)
 		{
-			for (int p = 0; p < 10; p++)
+			UWindow* panel = root->NewChild(w.classes.at("Window"));
+			panel->AlignOffsetX = float(p % 2) * 400.0f;
+			panel->AlignOffsetY = float(p / 2) * 110.0f;
+			panel->Width() = 390.0f;
+			panel->Height() = 100.0f;
+			panel->normalFont() = w.font;
+			for (int i = 0; i < 19; i++)
 			{
-				UWindow* panels = w.root->NewChild(w.classes.at("Window"));
-				panels->AlignOffsetX = float(p % 2) * 400.0f;
-				panels->AlignOffsetY = float(p / 2) * 110.0f;
-				panels->Width() = 390.0f;
-				panels->Height() = 100.0f;
-				panels->normalFont() = w.font;
-				for (int i = 0; i < 19; i++)
-				{
-					UWindow* item = panels->NewChild(w.classes.at("Window"));
-					item->AlignOffsetX = 0.0f;
-					item->AlignOffsetY = float(i) * 5.0f;
-					item->Width() = 390.0f;
-					item->Height() = 14.0f;
-					item->normalFont() = w.font;
-				}
+				UWindow* item = panel->NewChild(w.classes.at("Window"));
+				item->AlignOffsetX = 0.0f;
+				item->AlignOffsetY = float(i) * 5.0f;
+				item->Width() = 390.0f;
+				item->Height() = 14.0f;
+				item->normalFont() = w.font;
 			}
 		}
 		const std::vector<std::string> texts = BenchTexts();
 		size_t drawn = 0;
+		size_t windows = 0;
 		size_t item = 0;
-		auto log = std::make_shared<enginetest::EventLog>();
-		log->reserve(1024);
-		enginetest::RecordingHandler draw(w.classes.at("Window"), "DrawWindow", enginetest::NewEventSignature("DrawWindow", { { "gc", "ObjectProperty" } }), log,
+		// No log: the handler itself makes no allocation.
+		enginetest::RecordingHandler draw(w.classes.at("Window"), "DrawWindow", enginetest::NewEventSignature("DrawWindow", { { "gc", "ObjectProperty" } }), nullptr,
 			[&](UObject* object, ExpressionValue*) {
 				UWindow* window = static_cast<UWindow*>(object);
-				if (window->parentOwner() == w.root || window == w.root)
+				if (window == root)
+					return;
+				windows++;
+				if (window->parentOwner() == root)
 					return;
 				// 110 items draw two texts, the other 80 one.
 				const int count = item++ < 110 ? 2 : 1;
@@ -178,47 +204,73 @@ namespace
 					drawn++;
 				}
 			});
-		w.device.Log.reserve(20000);
+		auto frame = [&] {
+			drawn = 0;
+			windows = 0;
+			item = 0;
+			w.device.Clear();
+			DrawRootWindow(*renderer);
+		};
+		// The first frame grows the text layout's buffers and the device's
+		// log, the second the log the device fills while it keeps the first.
+		frame();
+		frame();
 		uint64_t allocations = 0;
-		size_t tiles = 0;
 		for (auto _ : state)
 		{
-			drawn = 0;
-			item = 0;
-			log->clear();
-			w.device.Log.clear();
 			const uint64_t before = AllocationCount();
-			DrawRootWindow(*renderer);
-			allocations = AllocationCount() - before;
-			tiles = w.device.Log.size();
+			frame();
+			allocations = std::max(allocations, AllocationCount() - before);
 		}
+		const size_t recorded = w.device.Log.size();
+		state.counters["windows"] = double(windows);
 		state.counters["texts"] = double(drawn);
-		state.counters["recorded_calls"] = double(tiles);
+		state.counters["recorded_calls"] = double(recorded);
 		state.counters["allocations"] = double(allocations);
+		if (windows != 200 || drawn != 300)
+			Fail(state, "drew " + std::to_string(windows) + " windows and " + std::to_string(drawn) + " texts, not 200 and 300");
+		else if (recording && recorded < 300)
+			Fail(state, "the recording device holds " + std::to_string(recorded) + " calls for 300 texts");
+		else if (!recording && recorded != 0)
+			Fail(state, "the recording device was drawn into");
+		else if (allocations != 0)
+			Fail(state, "a frame made " + std::to_string(allocations) + " allocations");
 	}
 	BENCHMARK(BM_DrawRootWindow)->Arg(1)->Arg(0)->Unit(benchmark::kMicrosecond);
 
 	void BM_Tick(benchmark::State& state)
 	{
 		Windows& w = Windows::Get();
-		static UWindow* top = nullptr;
-		if (!top)
+		UWindow* top = w.NewRoot()->NewChild(w.classes.at("Window"), false);
+		for (int i = 0; i < 40; i++)
 		{
-			top = w.root->NewChild(w.classes.at("Window"), false);
-			for (int i = 0; i < 40; i++)
+			UWindow* row = top->NewChild(w.classes.at("Window"));
+			row->AddTimer(1.0f + float(i) * 0.01f, true, i, NameString("Ping"));
+			for (int j = 0; j < 49; j++)
 			{
-				UWindow* row = top->NewChild(w.classes.at("Window"));
-				row->AddTimer(1.0f + float(i) * 0.01f, true, i, NameString("Ping"));
-				for (int j = 0; j < 49; j++)
-				{
-					UWindow* cell = row->NewChild(w.classes.at("Window"));
-					cell->AddTimer(0.5f + float(j) * 0.01f, true, j, NameString("Ping"));
-				}
+				UWindow* cell = row->NewChild(w.classes.at("Window"));
+				cell->AddTimer(0.5f + float(j) * 0.01f, true, j, NameString("Ping"));
 			}
 		}
 		for (auto _ : state)
 			top->Tick(1.0f / 60.0f);
-		state.counters["windows"] = 2001;
+		// What the tick walked: the windows under top and their timers.
+		size_t windows = 0;
+		size_t timers = 0;
+		std::vector<UWindow*> open{ top };
+		while (!open.empty())
+		{
+			UWindow* window = open.back();
+			open.pop_back();
+			windows++;
+			timers += window->Timers.size();
+			for (UWindow* child = UObject::TryCast<UWindow>(window->firstChild()); child; child = UObject::TryCast<UWindow>(child->nextSibling()))
+				open.push_back(child);
+		}
+		state.counters["windows"] = double(windows);
+		state.counters["timers"] = double(timers);
+		if (windows != 2001 || timers != 2000)
+			Fail(state, "ticked " + std::to_string(windows) + " windows holding " + std::to_string(timers) + " timers, not 2001 and 2000");
 	}
 	BENCHMARK(BM_Tick)->Unit(benchmark::kMicrosecond);
 
@@ -235,29 +287,29 @@ namespace
 	void BM_TextWindowPreferredSize(benchmark::State& state)
 	{
 		Windows& w = Windows::Get();
-		static UTextWindow* text = nullptr;
-		if (!text)
-		{
-			text = UObject::Cast<UTextWindow>(w.root->NewChild(w.classes.at("TextWindow"), false));
-			text->SetFonts(w.font, w.font);
-			text->Text() = BenchWords(2000);
-		}
+		auto* text = UObject::Cast<UTextWindow>(w.NewRoot()->NewChild(w.classes.at("TextWindow"), false));
+		text->SetFonts(w.font, w.font);
+		text->Text() = BenchWords(2000);
+		float height = 0.0f;
 		for (auto _ : state)
 		{
 			float width = 400.0f;
-			float height = 0.0f;
+			height = 0.0f;
 			text->ParentRequestedPreferredSize(true, &width, false, &height);
 			benchmark::DoNotOptimize(height);
 		}
+		state.counters["bytes"] = double(text->Text().size());
+		state.counters["height"] = double(height);
+		// 2,000 bytes in 400 units of 10-unit letters take dozens of lines.
+		if (height < 12.0f * 20.0f)
+			Fail(state, "the text measured " + std::to_string(height) + " high");
 	}
 	BENCHMARK(BM_TextWindowPreferredSize)->Unit(benchmark::kMicrosecond);
 
 	void BM_EditInsertText(benchmark::State& state)
 	{
 		Windows& w = Windows::Get();
-		static UEditWindow* edit = nullptr;
-		if (!edit)
-			edit = UObject::Cast<UEditWindow>(w.root->NewChild(w.classes.at("EditWindow"), false));
+		auto* edit = UObject::Cast<UEditWindow>(w.NewRoot()->NewChild(w.classes.at("EditWindow"), false));
 		const std::string start = BenchWords(10000);
 		const std::optional<std::string> typed(std::string("x"));
 		for (auto _ : state)
@@ -270,55 +322,56 @@ namespace
 			state.ResumeTiming();
 			edit->InsertText(typed);
 		}
+		const std::string& text = edit->Text();
+		state.counters["bytes"] = double(text.size());
+		if (text.size() != 10001 || text[5000] != 'x')
+			Fail(state, "the edit text holds " + std::to_string(text.size()) + " bytes without the typed one in the middle");
 	}
 	BENCHMARK(BM_EditInsertText)->Unit(benchmark::kMicrosecond);
 
 	void BM_TextLogTickAndDraw(benchmark::State& state)
 	{
 		Windows& w = Windows::Get();
-		static UTextLogWindow* log = nullptr;
-		if (!log)
-		{
-			log = UObject::Cast<UTextLogWindow>(w.root->NewChild(w.classes.at("TextLogWindow"), false));
-			log->SetFonts(w.font, w.font);
-			log->Width() = 400.0f;
-			log->Height() = 300.0f;
-			log->SetTextTimeout(1.0e9f);
-			for (int i = 0; i < 500; i++)
-				log->AddLog(BenchWords(size_t(30 + i % 30)), Color(255, 255, 255, 255));
-		}
+		auto* log = UObject::Cast<UTextLogWindow>(w.NewRoot()->NewChild(w.classes.at("TextLogWindow"), false));
+		log->SetFonts(w.font, w.font);
+		log->Width() = 400.0f;
+		log->Height() = 300.0f;
+		log->SetTextTimeout(1.0e9f);
+		for (int i = 0; i < 500; i++)
+			log->AddLog(BenchWords(size_t(30 + i % 30)), Color(255, 255, 255, 255));
+		ResetGCForWindow(w.gc, log, 0.0f, 0.0f);
 		w.gc->SetFonts(w.font, w.font);
 		w.gc->SetClipRect({ 0.0f, 0.0f, 400.0f, 300.0f });
 		for (auto _ : state)
 		{
-			w.device.Log.clear();
+			w.device.Clear();
 			log->Tick(1.0f / 60.0f);
 			log->DrawWindow(w.gc);
 		}
+		const size_t recorded = w.device.Log.size();
 		state.counters["lines"] = double(log->Lines.Count);
+		state.counters["recorded_calls"] = double(recorded);
+		if (log->Lines.Count != 500 || recorded == 0)
+			Fail(state, "the log holds " + std::to_string(log->Lines.Count) + " lines and drew " + std::to_string(recorded) + " calls");
 	}
 	BENCHMARK(BM_TextLogTickAndDraw)->Unit(benchmark::kMicrosecond);
 
 	// A list of 5,000 rows of three fields, the second of them numbers, in
-	// columns wide enough for them.
+	// columns wide enough for them, under a new root.
 	UListWindow* BenchList()
 	{
 		Windows& w = Windows::Get();
-		static UListWindow* list = nullptr;
-		if (!list)
-		{
-			list = UObject::Cast<UListWindow>(w.root->NewChild(w.classes.at("ListWindow"), false));
-			list->SetNormalFont(w.font);
-			list->Width() = 400.0f;
-			list->colMargin() = 3.0f;
-			list->SetNumColumns(3);
-			for (int32_t c = 0; c < 3; c++)
-				list->SetColumnWidth(c, 130.0f);
-			for (int i = 0; i < 5000; i++)
-				list->AddRow(BenchWords(size_t(8 + i % 12)) + ";" + std::to_string(i * 37) + ";" + BenchWords(size_t(10 + i % 20)), std::nullopt);
-			list->focusLine() = 3;
-			list->Rows[5].bSelected = true;
-		}
+		auto* list = UObject::Cast<UListWindow>(w.NewRoot()->NewChild(w.classes.at("ListWindow"), false));
+		list->SetNormalFont(w.font);
+		list->Width() = 400.0f;
+		list->colMargin() = 3.0f;
+		list->SetNumColumns(3);
+		for (int32_t c = 0; c < 3; c++)
+			list->SetColumnWidth(c, 130.0f);
+		for (int i = 0; i < 5000; i++)
+			list->AddRow(BenchWords(size_t(8 + i % 12)) + ";" + std::to_string(i * 37) + ";" + BenchWords(size_t(10 + i % 20)), std::nullopt);
+		list->focusLine() = 3;
+		list->Rows[5].bSelected = true;
 		return list;
 	}
 
@@ -327,19 +380,19 @@ namespace
 		Windows& w = Windows::Get();
 		UListWindow* list = BenchList();
 		list->bAutoExpandColumns() = false;
-		w.hosts.renderer = w.renderer.get();
 		w.gc->SetClipRect({ 0.0f, 0.0f, 400.0f, 300.0f });
-		size_t recorded = 0;
 		for (auto _ : state)
 		{
-			w.device.Log.clear();
+			w.device.Clear();
 			// The context as the drawing pass hands it to the window.
 			ResetGCForWindow(w.gc, list, 0.0f, 0.0f);
 			list->DrawWindow(w.gc);
-			recorded = w.device.Log.size();
 		}
+		const size_t recorded = w.device.Log.size();
 		state.counters["rows"] = double(list->Rows.size());
 		state.counters["recorded_calls"] = double(recorded);
+		if (list->Rows.size() != 5000 || recorded == 0)
+			Fail(state, "the list holds " + std::to_string(list->Rows.size()) + " rows and drew " + std::to_string(recorded) + " calls");
 	}
 	BENCHMARK(BM_ListDraw)->Unit(benchmark::kMicrosecond);
 
@@ -353,15 +406,16 @@ namespace
 		}
 		state.counters["rows"] = double(list->Rows.size());
 		state.counters["widest"] = double(list->Columns[2].width);
+		// The third fields are up to 29 letters and spaces of 5 and 10 units.
+		if (list->Rows.size() != 5000 || list->Columns[2].width < 200.0f)
+			Fail(state, "the widest third field measured " + std::to_string(list->Columns[2].width));
 	}
 	BENCHMARK(BM_ListMeasureColumns)->Unit(benchmark::kMicrosecond);
 
 	void BM_ListAddRow(benchmark::State& state)
 	{
 		Windows& w = Windows::Get();
-		static UListWindow* list = nullptr;
-		if (!list)
-			list = UObject::Cast<UListWindow>(w.root->NewChild(w.classes.at("ListWindow"), false));
+		auto* list = UObject::Cast<UListWindow>(w.NewRoot()->NewChild(w.classes.at("ListWindow"), false));
 		const std::string row = "Name of the row;12345;" + BenchWords(20);
 		for (auto _ : state)
 		{
@@ -372,6 +426,18 @@ namespace
 				benchmark::DoNotOptimize(list->AddRow(row, i));
 		}
 		state.counters["rows"] = double(list->Rows.size());
+		if (list->Rows.size() != 10000)
+			Fail(state, "the list holds " + std::to_string(list->Rows.size()) + " rows, not 10000");
 	}
 	BENCHMARK(BM_ListAddRow)->Unit(benchmark::kMicrosecond);
+}
+
+int main(int argc, char** argv)
+{
+	benchmark::Initialize(&argc, argv);
+	if (benchmark::ReportUnrecognizedArguments(argc, argv))
+		return 1;
+	benchmark::RunSpecifiedBenchmarks();
+	benchmark::Shutdown();
+	return AnyCaseFailed ? 1 : 0;
 }

@@ -4,8 +4,6 @@
 #include "deusex/windows.h"
 #include "vm/nativebinding.h"
 
-#include <algorithm>
-#include <cstddef>
 #include <optional>
 #include <string>
 
@@ -17,15 +15,7 @@ namespace
 {
 	UComputerWindow* Computer(UObject* self) { return NativeSelf<UComputerWindow>(self); }
 
-	// A function name as a template argument.
-	template<size_t N>
-	struct FunctionName
-	{
-		constexpr FunctionName(const char (&text)[N]) { std::copy_n(text, N, chars); }
-		char chars[N];
-	};
-
-	template<FunctionName Name, typename... Args>
+	template<NativeText Name, typename... Args>
 	void Unprovided(UObject* self, Args... /*ignored*/)
 	{
 		Computer(self)->LogUnprovided(Name.chars);

@@ -2,13 +2,13 @@
 // TileWindow, ViewportWindow, ScaleWindow, ScaleManagerWindow) and of
 // RootWindow: each casts Self to its class, takes its arguments as its
 // binding converts them (all of them before the body runs) and calls the
-// window's operation. The natives the windows do not provide log their
-// name once and change nothing.
+// window's operation. The natives the windows do not provide still cast Self
+// and convert their arguments, then log their name once and change nothing.
 
 #include "deusex/deusexregistrars.h"
 
 #include "deusex/windows.h"
-#include "natives/objectnatives.h"
+#include "deusex/nativeregistration.h"
 #include "vm/nativebinding.h"
 #include "vm/scripterrors.h"
 
@@ -46,6 +46,13 @@ namespace
 
 	void ForceChildSize(UObject* self, OptBool width, OptBool height) { Clip(self)->ForceChildSize(width, height); }
 	void GetChild(UObject* self, UObject*& result) { result = Clip(self)->firstChild(); }
+
+	// The unit grid the clip window does not provide.
+	template<NativeText Text, typename... Args>
+	void ClipUnprovided(UObject* self, Args... args)
+	{
+		UnprovidedNative<UClipWindow, Text, Args...>(self, args...);
+	}
 
 	// ScrollAreaWindow.
 	UScrollAreaWindow* ScrollArea(UObject* self) { return As<UScrollAreaWindow>(self); }
@@ -102,6 +109,9 @@ namespace
 	void EnablePositionalSound(UObject* self, OptBool enable) { Root(self)->EnablePositionalSound(enable); }
 	void IsPositionalSoundEnabled(UObject* self, BitfieldBool& result) { result = Root(self)->IsPositionalSoundEnabled(); }
 	void ShowCursor(UObject* self, OptBool show) { Root(self)->ShowCursor(show); }
+	void LockMouse(UObject* self, OptBool button, OptBool move) { Root(self)->LockMouse(button, move); }
+	void SetSnapshotSize(UObject* self, float /*width*/, float /*height*/) { Root(self)->SetSnapshotSize(); }
+	void GenerateSnapshot(UObject* self, OptBool filtered, UObject*& result) { result = Root(self)->GenerateSnapshot(filtered); }
 
 	// ScaleManagerWindow.
 	UScaleManagerWindow* Manager(UObject* self) { return As<UScaleManagerWindow>(self); }
@@ -183,18 +193,18 @@ namespace
 void RegisterClipWindowNatives()
 {
 	const char* const C = "ClipWindow";
-	RegisterObjectStub(C, "EnableSnapToUnits", 1690, "ClipWindow.EnableSnapToUnits");
+	RegisterVMNativeFunc_1(C, "EnableSnapToUnits", &ClipUnprovided<"ClipWindow.EnableSnapToUnits", OptBool>, 1690);
 	RegisterVMNativeFunc_2(C, "ForceChildSize", &ForceChildSize, 1689);
 	RegisterVMNativeFunc_1(C, "GetChild", &GetChild, 1691);
 	RegisterVMNativeFunc_2(C, "GetChildPosition", &GetChildPosition, 1681);
-	RegisterObjectStub(C, "GetUnitSize", 1688, "ClipWindow.GetUnitSize");
-	RegisterObjectStub(C, "ResetUnitHeight", 1687, "ClipWindow.ResetUnitHeight");
-	RegisterObjectStub(C, "ResetUnitSize", 1685, "ClipWindow.ResetUnitSize");
-	RegisterObjectStub(C, "ResetUnitWidth", 1686, "ClipWindow.ResetUnitWidth");
+	RegisterVMNativeFunc_4(C, "GetUnitSize", &ClipUnprovided<"ClipWindow.GetUnitSize", int32_t&, int32_t&, int32_t&, int32_t&>, 1688);
+	RegisterVMNativeFunc_0(C, "ResetUnitHeight", &ClipUnprovided<"ClipWindow.ResetUnitHeight">, 1687);
+	RegisterVMNativeFunc_0(C, "ResetUnitSize", &ClipUnprovided<"ClipWindow.ResetUnitSize">, 1685);
+	RegisterVMNativeFunc_0(C, "ResetUnitWidth", &ClipUnprovided<"ClipWindow.ResetUnitWidth">, 1686);
 	RegisterVMNativeFunc_2(C, "SetChildPosition", &SetChildPosition, 1680);
-	RegisterObjectStub(C, "SetUnitHeight", 1684, "ClipWindow.SetUnitHeight");
-	RegisterObjectStub(C, "SetUnitSize", 1682, "ClipWindow.SetUnitSize");
-	RegisterObjectStub(C, "SetUnitWidth", 1683, "ClipWindow.SetUnitWidth");
+	RegisterVMNativeFunc_1(C, "SetUnitHeight", &ClipUnprovided<"ClipWindow.SetUnitHeight", int32_t>, 1684);
+	RegisterVMNativeFunc_2(C, "SetUnitSize", &ClipUnprovided<"ClipWindow.SetUnitSize", int32_t, int32_t>, 1682);
+	RegisterVMNativeFunc_1(C, "SetUnitWidth", &ClipUnprovided<"ClipWindow.SetUnitWidth", int32_t>, 1683);
 }
 
 void RegisterScrollAreaWindowNatives()
@@ -244,17 +254,17 @@ void RegisterRootWindowNatives()
 	const char* const R = "RootWindow";
 	RegisterVMNativeFunc_1(R, "EnablePositionalSound", &EnablePositionalSound, 1519);
 	RegisterVMNativeFunc_1(R, "EnableRendering", &EnableRendering, 1512);
-	RegisterObjectStub(R, "GenerateSnapshot", 1524, "RootWindow.GenerateSnapshot", StubResult::At(1, ExpressionValue::FromObject(nullptr)));
+	RegisterVMNativeFunc_2(R, "GenerateSnapshot", &GenerateSnapshot, 1524);
 	RegisterVMNativeFunc_1(R, "IsPositionalSoundEnabled", &IsPositionalSoundEnabled, 1520);
 	RegisterVMNativeFunc_1(R, "IsRenderingEnabled", &IsRenderingEnabled, 1513);
-	RegisterObjectStub(R, "LockMouse", 1521, "RootWindow.LockMouse");
+	RegisterVMNativeFunc_2(R, "LockMouse", &LockMouse, 1521);
 	RegisterVMNativeFunc_0(R, "ResetRenderViewport", &ResetRenderViewport, 1515);
 	RegisterVMNativeFunc_1(R, "SetDefaultEditCursor", &SetDefaultEditCursor, 1510);
 	RegisterVMNativeFunc_5(R, "SetDefaultMovementCursors", &SetDefaultMovementCursors, 1511);
 	RegisterVMNativeFunc_2(R, "SetRawBackground", &SetRawBackground, 1516);
 	RegisterVMNativeFunc_2(R, "SetRawBackgroundSize", &SetRawBackgroundSize, 1517);
 	RegisterVMNativeFunc_4(R, "SetRenderViewport", &SetRenderViewport, 1514);
-	RegisterObjectStub(R, "SetSnapshotSize", 1523, "RootWindow.SetSnapshotSize");
+	RegisterVMNativeFunc_2(R, "SetSnapshotSize", &SetSnapshotSize, 1523);
 	RegisterVMNativeFunc_1(R, "ShowCursor", &ShowCursor, 1522);
 	RegisterVMNativeFunc_1(R, "StretchRawBackground", &StretchRawBackground, 1518);
 }

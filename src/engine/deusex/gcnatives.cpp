@@ -2,7 +2,6 @@
 
 #include "deusex/graphicscontext.h"
 #include "deusex/nativeregistration.h"
-#include "natives/objectnatives.h"
 #include "package/objectproperties.h"
 #include "vm/frame.h"
 #include "vm/nativebinding.h"
@@ -109,6 +108,23 @@ namespace
 
 	void ClearZ(UObject* self) { Self(self)->ClearZ(); }
 
+	// The five the context does not provide: each casts Self and converts
+	// its arguments like the others, then reports itself once a run.
+	template<NativeText Text, typename... Args>
+	void Unprovided(UObject* self, Args... args)
+	{
+		UnprovidedNative<UGC, Text, Args...>(self, args...);
+	}
+
+	void PushGC(UObject* self, int32_t& result)
+	{
+		Unprovided<"GC.PushGC">(self);
+		result = 0;
+	}
+
+	using OptBool = std::optional<bool>;
+	using OptFloat = std::optional<float>;
+
 	// The element of a fixed object array that the reference points at: the
 	// array must lie in the locals or the object of a running frame, so that
 	// its start is known. -1 when it does not.
@@ -175,8 +191,8 @@ void RegisterGCNatives()
 {
 	const char* const G = "GC";
 	RegisterVMNativeFunc_0(G, "ClearZ", &ClearZ, 1295);
-	RegisterObjectStub(G, "CopyGC", 1270, "GC.CopyGC");
-	RegisterObjectStub(G, "DrawActor", 1288, "GC.DrawActor");
+	RegisterVMNativeFunc_1(G, "CopyGC", &Unprovided<"GC.CopyGC", UObject*>, 1270);
+	RegisterVMNativeFunc_7(G, "DrawActor", &Unprovided<"GC.DrawActor", UObject*, OptBool, OptBool, OptBool, OptFloat, OptFloat, std::optional<UObject*>>, 1288);
 	NativeBinding::Register(G, "DrawBorders", NativeFunc(&DrawBorders), NativeBinding::MakeBodyThunk(&DrawBorders), 1289);
 	RegisterVMNativeFunc_8(G, "DrawBox", &DrawBox, 1286);
 	RegisterVMNativeFunc_3(G, "DrawIcon", &DrawIcon, 1283);
@@ -202,7 +218,7 @@ void RegisterGCNatives()
 	RegisterVMNativeFunc_1(G, "GetTextVSpacing", &GetTextVSpacing, 1251);
 	RegisterVMNativeFunc_1(G, "GetTileColor", &GetTileColor, 1231);
 	RegisterVMNativeFunc_1(G, "GetVerticalAlignment", &GetVerticalAlignment, 1255);
-	RegisterObjectStub(G, "Intersect", 1200, "GC.Intersect");
+	RegisterVMNativeFunc_4(G, "Intersect", &Unprovided<"GC.Intersect", float, float, float, float>, 1200);
 	RegisterVMNativeFunc_1(G, "IsDrawingEnabled", &IsDrawingEnabled, 1215);
 	RegisterVMNativeFunc_1(G, "IsMaskingEnabled", &IsMaskingEnabled, 1217);
 	RegisterVMNativeFunc_1(G, "IsModulationEnabled", &IsModulationEnabled, 1221);
@@ -211,8 +227,8 @@ void RegisterGCNatives()
 	RegisterVMNativeFunc_1(G, "IsTranslucencyEnabled", &IsTranslucencyEnabled, 1219);
 	RegisterVMNativeFunc_1(G, "IsTranslucentTextEnabled", &IsTranslucentTextEnabled, 1248);
 	RegisterVMNativeFunc_1(G, "IsWordWrapEnabled", &IsWordWrapEnabled, 1259);
-	RegisterObjectStub(G, "PopGC", 1272, "GC.PopGC");
-	RegisterObjectStub(G, "PushGC", 1271, "GC.PushGC", StubResult::At(0, ExpressionValue::FromInt(0)));
+	RegisterVMNativeFunc_1(G, "PopGC", &Unprovided<"GC.PopGC", std::optional<int32_t>>, 1272);
+	RegisterVMNativeFunc_1(G, "PushGC", &PushGC, 1271);
 	RegisterVMNativeFunc_2(G, "SetAlignments", &SetAlignments, 1256);
 	RegisterVMNativeFunc_2(G, "SetBaselineData", &SetBaselineData, 1262);
 	RegisterVMNativeFunc_1(G, "SetBoldFont", &SetBoldFont, 1244);

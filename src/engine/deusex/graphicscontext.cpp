@@ -180,10 +180,10 @@ void UGC::DrawClippedTile(UTexture* texture, TextureInfo* described, ClipRectang
 {
 	if (dest.Left >= dest.Right || dest.Top >= dest.Bottom)
 		return;
-	DrawClippedTile(RenderHost::Get().Renderer(), texture, described, dest, source, color, polyFlags);
+	DrawClippedTile(RenderHost::Get().Renderer(), texture, described, dest, source, TintOf(color), polyFlags);
 }
 
-void UGC::DrawClippedTile(RenderSubsystem* renderer, UTexture* texture, TextureInfo* described, ClipRectangle dest, ClipRectangle source, const Color& color,
+void UGC::DrawClippedTile(RenderSubsystem* renderer, UTexture* texture, TextureInfo* described, ClipRectangle dest, ClipRectangle source, const vec4& tint,
 	uint32_t polyFlags)
 {
 	if (dest.Left >= dest.Right || dest.Top >= dest.Bottom)
@@ -229,7 +229,6 @@ void UGC::DrawClippedTile(RenderSubsystem* renderer, UTexture* texture, TextureI
 		renderer->GetUnscaledTextureInfo(own, texture, false);
 		described = &own;
 	}
-	const vec4 tint(color.R / 255.0f, color.G / 255.0f, color.B / 255.0f, 1.0f);
 	const vec4 fog(0.0f, 0.0f, 0.0f, 0.0f);
 	renderer->DrawDeviceTile(described, dest.Left, dest.Top, dest.Right - dest.Left, dest.Bottom - dest.Top, source.Left, source.Top, source.Right - source.Left,
 		source.Bottom - source.Top, 1.0f, tint, fog, polyFlags);
@@ -572,6 +571,7 @@ void UGC::DrawTextRun(RenderSubsystem* renderer, const TextToken* tokens, size_t
 	for (size_t i = 0; i < count; i++)
 	{
 		const size_t end = tokens[i].Start + tokens[i].Length;
+		const vec4 tint = TintOf(tokens[i].TokenColor);
 		for (size_t b = tokens[i].Start; b < end; b++)
 		{
 			const CachedGlyph& glyph = Glyph(static_cast<unsigned char>(TokenBytes[b]));
@@ -587,7 +587,7 @@ void UGC::DrawTextRun(RenderSubsystem* renderer, const TextToken* tokens, size_t
 			const float v = float(glyph.StartV);
 			const float w = float(glyph.USize);
 			const float h = float(glyph.VSize);
-			DrawClippedTile(renderer, glyph.Texture, &info, { pen * s, y * s, (pen + w) * s, (y + h) * s }, { u, v, u + w, v + h }, tokens[i].TokenColor,
+			DrawClippedTile(renderer, glyph.Texture, &info, { pen * s, y * s, (pen + w) * s, (y + h) * s }, { u, v, u + w, v + h }, tint,
 				polyFlags);
 			pen += w;
 		}

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/color.h"
+#include "core/vec.h"
 #include "deusex/propertyoffsets_deusex.h"
 #include "package/nativeclassdecl.h"
 
@@ -209,8 +210,10 @@ private:
 	// DrawClippedTile with the texture's description already made (null: made
 	// here).
 	void DrawClippedTile(UTexture* texture, TextureInfo* described, ClipRectangle dest, ClipRectangle source, const Color& color, uint32_t polyFlags);
-	void DrawClippedTile(RenderSubsystem* renderer, UTexture* texture, TextureInfo* described, ClipRectangle dest, ClipRectangle source, const Color& color,
+	// The same into the renderer with the colour as the device's tint.
+	void DrawClippedTile(RenderSubsystem* renderer, UTexture* texture, TextureInfo* described, ClipRectangle dest, ClipRectangle source, const vec4& tint,
 		uint32_t polyFlags);
+	static vec4 TintOf(const Color& color) { return vec4(color.R / 255.0f, color.G / 255.0f, color.B / 255.0f, 1.0f); }
 	void DrawWholeTexture(UTexture* texture, float left, float top, float right, float bottom);
 
 	// The scratch of the text layout, kept from text to text so that laying

@@ -2,12 +2,13 @@
 // Self to its class, takes its arguments as its binding converts them (all
 // of them before the body runs) and calls the window's operation. Sorting,
 // row moves, range selection, page size, column resizing and list sounds
-// are not provided: those natives log their name once and change nothing.
+// are not provided: those natives cast Self and convert their arguments
+// like the others, then log their name once and change nothing.
 
 #include "deusex/deusexregistrars.h"
 
 #include "deusex/windows.h"
-#include "natives/objectnatives.h"
+#include "deusex/nativeregistration.h"
 #include "vm/nativebinding.h"
 #include "vm/scripterrors.h"
 
@@ -97,6 +98,19 @@ namespace
 
 	void SetListSounds(UObject* self, std::optional<UObject*> activate, std::optional<UObject*> move) { List(self)->SetListSounds(activate, move); }
 
+	// The sorting, moving and paging the list does not provide.
+	template<NativeText Text, typename... Args>
+	void ListUnprovided(UObject* self, Args... args)
+	{
+		UnprovidedNative<UListWindow, Text, Args...>(self, args...);
+	}
+
+	void GetPageSize(UObject* self, int32_t& result)
+	{
+		ListUnprovided<"ListWindow.GetPageSize">(self);
+		result = 0;
+	}
+
 	void SetVerticalSpacing(UObject* self, std::optional<float> /*spacing*/)
 	{
 		ULargeTextWindow* window = UObject::Cast<ULargeTextWindow>(self);
@@ -110,7 +124,7 @@ void RegisterListWindowNatives()
 {
 	const char* const L = "ListWindow";
 	RegisterVMNativeFunc_3(L, "AddRow", &AddRow, 1730);
-	RegisterObjectStub(L, "AddSortColumn", 1781, "ListWindow.AddSortColumn");
+	RegisterVMNativeFunc_3(L, "AddSortColumn", &ListUnprovided<"ListWindow.AddSortColumn", int32_t, OptBool, OptBool>, 1781);
 	RegisterVMNativeFunc_0(L, "DeleteAllRows", &DeleteAllRows, 1733);
 	RegisterVMNativeFunc_1(L, "DeleteRow", &DeleteRow, 1731);
 	RegisterVMNativeFunc_1(L, "EnableAutoExpandColumns", &EnableAutoExpandColumns, 1792);
@@ -124,13 +138,13 @@ void RegisterListWindowNatives()
 	RegisterVMNativeFunc_2(L, "GetColumnType", &GetColumnType, 1776);
 	RegisterVMNativeFunc_2(L, "GetColumnWidth", &GetColumnWidth, 1768);
 	RegisterVMNativeFunc_3(L, "GetField", &GetField, 1735);
-	RegisterObjectStub(L, "GetFieldMargins", 1801, "ListWindow.GetFieldMargins");
+	RegisterVMNativeFunc_2(L, "GetFieldMargins", &ListUnprovided<"ListWindow.GetFieldMargins", float&, float&>, 1801);
 	RegisterVMNativeFunc_3(L, "GetFieldValue", &GetFieldValue, 1737);
 	RegisterVMNativeFunc_1(L, "GetFocusRow", &GetFocusRow, 1756);
 	RegisterVMNativeFunc_1(L, "GetNumColumns", &GetNumColumns, 1761);
 	RegisterVMNativeFunc_1(L, "GetNumRows", &GetNumRows, 1740);
 	RegisterVMNativeFunc_1(L, "GetNumSelectedRows", &GetNumSelectedRows, 1741);
-	RegisterObjectStub(L, "GetPageSize", 1802, "ListWindow.GetPageSize", StubResult::At(0, ExpressionValue::FromInt(0)));
+	RegisterVMNativeFunc_1(L, "GetPageSize", &GetPageSize, 1802);
 	RegisterVMNativeFunc_2(L, "GetRowClientInt", &GetRowClientInt, 1723);
 	RegisterVMNativeFunc_2(L, "GetRowClientObject", &GetRowClientObject, 1725);
 	RegisterVMNativeFunc_1(L, "GetSelectedRow", &GetSelectedRow, 1747);
@@ -142,15 +156,15 @@ void RegisterListWindowNatives()
 	RegisterVMNativeFunc_1(L, "IsMultiSelectEnabled", &IsMultiSelectEnabled, 1795);
 	RegisterVMNativeFunc_2(L, "IsRowSelected", &IsRowSelected, 1746);
 	RegisterVMNativeFunc_2(L, "ModifyRow", &ModifyRow, 1732);
-	RegisterObjectStub(L, "MoveRow", 1750, "ListWindow.MoveRow");
-	RegisterObjectStub(L, "PlayListSound", 1812, "ListWindow.PlayListSound");
-	RegisterObjectStub(L, "RemoveSortColumn", 1782, "ListWindow.RemoveSortColumn");
-	RegisterObjectStub(L, "ResetSortColumns", 1783, "ListWindow.ResetSortColumns");
-	RegisterObjectStub(L, "ResizeColumns", 1762, "ListWindow.ResizeColumns");
+	RegisterVMNativeFunc_4(L, "MoveRow", &ListUnprovided<"ListWindow.MoveRow", uint8_t, OptBool, OptBool, OptBool>, 1750);
+	RegisterVMNativeFunc_3(L, "PlayListSound", &ListUnprovided<"ListWindow.PlayListSound", UObject*, std::optional<float>, std::optional<float>>, 1812);
+	RegisterVMNativeFunc_1(L, "RemoveSortColumn", &ListUnprovided<"ListWindow.RemoveSortColumn", int32_t>, 1782);
+	RegisterVMNativeFunc_1(L, "ResetSortColumns", &ListUnprovided<"ListWindow.ResetSortColumns", OptBool>, 1783);
+	RegisterVMNativeFunc_1(L, "ResizeColumns", &ListUnprovided<"ListWindow.ResizeColumns", OptBool>, 1762);
 	RegisterVMNativeFunc_2(L, "RowIdToIndex", &RowIdToIndex, 1721);
 	RegisterVMNativeFunc_1(L, "SelectAllRows", &SelectAllRows, 1743);
 	RegisterVMNativeFunc_2(L, "SelectRow", &SelectRow, 1742);
-	RegisterObjectStub(L, "SelectToRow", 1744, "ListWindow.SelectToRow");
+	RegisterVMNativeFunc_4(L, "SelectToRow", &ListUnprovided<"ListWindow.SelectToRow", int32_t, OptBool, OptBool, OptBool>, 1744);
 	RegisterVMNativeFunc_2(L, "SetColumnAlignment", &SetColumnAlignment, 1769);
 	RegisterVMNativeFunc_2(L, "SetColumnColor", &SetColumnColor, 1771);
 	RegisterVMNativeFunc_2(L, "SetColumnFont", &SetColumnFont, 1773);
@@ -174,9 +188,9 @@ void RegisterListWindowNatives()
 	RegisterVMNativeFunc_4(L, "SetRow", &SetRow, 1751);
 	RegisterVMNativeFunc_2(L, "SetRowClientInt", &SetRowClientInt, 1722);
 	RegisterVMNativeFunc_2(L, "SetRowClientObject", &SetRowClientObject, 1724);
-	RegisterObjectStub(L, "SetSortColumn", 1780, "ListWindow.SetSortColumn");
-	RegisterObjectStub(L, "ShowFocusRow", 1810, "ListWindow.ShowFocusRow");
-	RegisterObjectStub(L, "Sort", 1784, "ListWindow.Sort");
+	RegisterVMNativeFunc_3(L, "SetSortColumn", &ListUnprovided<"ListWindow.SetSortColumn", int32_t, OptBool, OptBool>, 1780);
+	RegisterVMNativeFunc_0(L, "ShowFocusRow", &ListUnprovided<"ListWindow.ShowFocusRow">, 1810);
+	RegisterVMNativeFunc_0(L, "Sort", &ListUnprovided<"ListWindow.Sort">, 1784);
 	RegisterVMNativeFunc_1(L, "ToggleRowSelection", &ToggleRowSelection, 1745);
 }
 

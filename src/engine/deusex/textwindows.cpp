@@ -131,52 +131,52 @@ int32_t UTextWindow::GetTextPart(int32_t start, int32_t count, std::string& part
 
 void UTextWindow::SetWordWrap(bool wrap)
 {
-	if (bWordWrap() != wrap)
-		bWordWrap() = wrap;
+	if (bool(bWordWrap()) == wrap)
+		return;
+	bWordWrap() = wrap;
 	AskParentForReconfigure();
 }
 
 void UTextWindow::SetTextAlignments(uint8_t horizontal, uint8_t vertical)
 {
-	if (HAlign() != horizontal || VAlign() != vertical)
-	{
-		HAlign() = horizontal;
-		VAlign() = vertical;
-	}
+	if (HAlign() == horizontal && VAlign() == vertical)
+		return;
+	HAlign() = horizontal;
+	VAlign() = vertical;
 	AskParentForReconfigure();
 }
 
 void UTextWindow::SetTextMargins(float horizontal, float vertical)
 {
-	if (hMargin() != horizontal || vMargin() != vertical)
-	{
-		hMargin() = horizontal;
-		vMargin() = vertical;
-	}
+	if (hMargin() == horizontal && vMargin() == vertical)
+		return;
+	hMargin() = horizontal;
+	vMargin() = vertical;
 	AskParentForReconfigure();
 }
 
 void UTextWindow::SetLines(int32_t minimum, int32_t maximum)
 {
-	if (minLines() != minimum || MaxLines() != maximum)
-	{
-		minLines() = minimum;
-		MaxLines() = maximum;
-	}
+	if (minLines() == minimum && MaxLines() == maximum)
+		return;
+	minLines() = minimum;
+	MaxLines() = maximum;
 	AskParentForReconfigure();
 }
 
 void UTextWindow::SetMinLines(int32_t minimum)
 {
-	if (minLines() != minimum)
-		minLines() = minimum;
+	if (minLines() == minimum)
+		return;
+	minLines() = minimum;
 	AskParentForReconfigure();
 }
 
 void UTextWindow::SetMaxLines(int32_t maximum)
 {
-	if (MaxLines() != maximum)
-		MaxLines() = maximum;
+	if (MaxLines() == maximum)
+		return;
+	MaxLines() = maximum;
 	AskParentForReconfigure();
 }
 
@@ -187,8 +187,9 @@ void UTextWindow::ResetLines()
 
 void UTextWindow::SetMinWidth(float width)
 {
-	if (MinWidth() != width)
-		MinWidth() = width;
+	if (MinWidth() == width)
+		return;
+	MinWidth() = width;
 	AskParentForReconfigure();
 }
 

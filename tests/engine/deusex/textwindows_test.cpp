@@ -130,6 +130,53 @@ TEST_F(TextWindows, SettersStoreAndAskForANewLayout)
 	EXPECT_EQ(text->minLines(), 2);
 }
 
+// Every setter given the values the window holds writes nothing and asks
+// no new layout; one value changed, even the second of a pair, is stored
+// and asks once.
+TEST_F(TextWindows, SettersGivenTheCurrentValuesAskForNothing)
+{
+	struct Case
+	{
+		const char* setter;
+		std::function<void()> same;
+		std::function<void()> changed;
+		std::function<bool()> stored;
+	};
+	const Case cases[] = {
+		{ "SetText", [&] { text->SetText("held"); }, [&] { text->SetText("held!"); }, [&] { return text->Text() == "held!"; } },
+		{ "SetWordWrap", [&] { text->SetWordWrap(true); }, [&] { text->SetWordWrap(false); }, [&] { return !text->bWordWrap(); } },
+		{ "SetTextAlignments", [&] { text->SetTextAlignments(2, 1); }, [&] { text->SetTextAlignments(2, 3); },
+			[&] { return text->HAlign() == 2 && text->VAlign() == 3; } },
+		{ "SetTextMargins", [&] { text->SetTextMargins(3.0f, 4.5f); }, [&] { text->SetTextMargins(3.0f, 5.0f); },
+			[&] { return text->hMargin() == 3.0f && text->vMargin() == 5.0f; } },
+		{ "SetLines", [&] { text->SetLines(2, 6); }, [&] { text->SetLines(1, 6); }, [&] { return text->minLines() == 1 && text->MaxLines() == 6; } },
+		{ "SetMinLines", [&] { text->SetMinLines(2); }, [&] { text->SetMinLines(3); }, [&] { return text->minLines() == 3; } },
+		{ "SetMaxLines", [&] { text->SetMaxLines(6); }, [&] { text->SetMaxLines(0); }, [&] { return text->MaxLines() == 0; } },
+		{ "SetMinWidth", [&] { text->SetMinWidth(40.0f); }, [&] { text->SetMinWidth(-1.0f); }, [&] { return text->MinWidth() == -1.0f; } },
+	};
+	for (const Case& c : cases)
+	{
+		SCOPED_TRACE(c.setter);
+		text->Text() = "held";
+		text->bWordWrap() = true;
+		text->HAlign() = 2;
+		text->VAlign() = 1;
+		text->hMargin() = 3.0f;
+		text->vMargin() = 4.5f;
+		text->minLines() = 2;
+		text->MaxLines() = 6;
+		text->MinWidth() = 40.0f;
+		text->Assigned = 0;
+		c.same();
+		c.same();
+		EXPECT_EQ(Events(), Lines{});
+		EXPECT_EQ(text->Assigned, 0);
+		c.changed();
+		EXPECT_TRUE(c.stored());
+		EXPECT_EQ(Events(), Lines{ "parent.ChildRequestedReconfiguration(text)" });
+	}
+}
+
 TEST_F(TextWindows, TextAsAcceleratorTakesTheKeyAtTheCall)
 {
 	text->Text() = "Load or |&Save";

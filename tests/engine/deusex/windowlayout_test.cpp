@@ -285,3 +285,48 @@ TEST_F(WindowLayout, ViewportWindowCamera)
 	// Not an actor: no origin.
 	EXPECT_EQ(camera.OriginActor, nullptr);
 }
+
+// A window whose ConfigurationChanged sets its text child's margins to the
+// values the child holds: the tree is laid out once, and the passes after it
+// find nothing to do. Margins that do change lay it out once more, then it
+// settles.
+TEST_F(WindowLayout, ConfigurationChangedSettingTheSameMarginsSettles)
+{
+	UWindow* panel = Child(root, "panel");
+	auto* text = UObject::Cast<UTextWindow>(panel->NewChild(classes.at("TextWindow")));
+	labels[text] = "text";
+	float margin = 2.0f;
+	text->hMargin() = margin;
+	text->vMargin() = 3.0f;
+	Handle(classes.at("Window"), "ConfigurationChanged", {}, [&](UObject* window, ExpressionValue*) {
+		if (window == panel)
+			text->SetTextMargins(margin, 3.0f);
+	});
+	Events();
+	auto configured = [&] {
+		int count = 0;
+		for (const std::string& line : Events())
+			count += line.ends_with(".ConfigurationChanged()");
+		return count;
+	};
+	root->ApplyAlignment();
+	EXPECT_EQ(configured(), 3) << "root, panel and text, once";
+	for (int frame = 0; frame < 4; frame++)
+	{
+		root->ApplyAlignment();
+		EXPECT_EQ(configured(), 0) << "frame " << frame;
+	}
+
+	margin = 5.0f;
+	panel->AskParentForReconfigure();
+	root->ApplyAlignment();
+	EXPECT_EQ(text->hMargin(), 5.0f);
+	EXPECT_GT(configured(), 0);
+	root->ApplyAlignment();
+	EXPECT_GT(configured(), 0) << "the new margins lay the tree out once more";
+	for (int frame = 0; frame < 4; frame++)
+	{
+		root->ApplyAlignment();
+		EXPECT_EQ(configured(), 0) << "frame " << frame;
+	}
+}

@@ -2,6 +2,7 @@
 // native table with script values: the census of both registrars, the
 // bodies' defaults and out values, their errors, and the stubs.
 #include "deusex/deusexregistrars.h"
+#include "core/logger.h"
 #include "vm/nativefunctions.h"
 
 #include "drawfixture.h"
@@ -9,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 #include <set>
 #include <string>
@@ -359,4 +361,110 @@ TEST_F(WindowNatives, GCBodies)
 	borders[10] = EV();
 	std::string bordersError = qetest::ErrorText([&] { CallNative(1289, gc, borders); });
 	EXPECT_TRUE(Contains(bordersError, "DrawBorders needs")) << bordersError;
+}
+
+// The natives the windows and the context do not provide follow the call
+// model of the others: Self of another class raises the cast error, a value
+// of the wrong kind the conversion error, both before anything is logged;
+// given what they expect, they report themselves once and write only the
+// result their table gives (an out variable keeps its value).
+TEST_F(WindowNatives, UnprovidedNativesCastSelfAndConvertTheirArguments)
+{
+	UObject* clip = root->NewChild(classes.at("ClipWindow"));
+	UObject* list = root->NewChild(classes.at("ListWindow"));
+	const EV none;
+	const EV word = EV::FromString("x");
+	const EV one = EV::FromInt(1);
+	const EV yes = EV::FromBool(true);
+	const EV half = EV::FromFloat(0.5f);
+	const EV thing = EV::FromObject(root);
+	struct Case
+	{
+		int32_t index;
+		const char* text;
+		UObject* self;
+		UObject* wrongSelf;
+		Values given;
+		// The given values with one of the wrong kind, and the error it
+		// raises; none for a native without arguments.
+		Values wrong;
+		const char* conversionError;
+	};
+	const Case cases[] = {
+		{ 1200, "GC.Intersect", gc, root, { half, half, half, half }, { half, word, half, half }, "Not a float compatible value" },
+		{ 1270, "GC.CopyGC", gc, root, { thing }, { one }, "Not an object value" },
+		{ 1271, "GC.PushGC", gc, root, { EV::FromInt(7) }, {}, nullptr },
+		{ 1272, "GC.PopGC", gc, root, { one }, { word }, "Not an int compatible value" },
+		{ 1288, "GC.DrawActor", gc, root, { thing, yes, none, yes, half, none, thing }, { thing, one }, "Not a bool value" },
+		{ 1521, "RootWindow.LockMouse", root, gc, { yes, none }, { none, half }, "Not a bool value" },
+		{ 1523, "RootWindow.SetSnapshotSize", root, gc, { half, half }, { half, thing }, "Not a float compatible value" },
+		{ 1524, "RootWindow.GenerateSnapshot", root, gc, { yes, thing }, { one, thing }, "Not a bool value" },
+		{ 1682, "ClipWindow.SetUnitSize", clip, gc, { one, one }, { one, word }, "Not an int compatible value" },
+		{ 1683, "ClipWindow.SetUnitWidth", clip, gc, { one }, { word }, "Not an int compatible value" },
+		{ 1684, "ClipWindow.SetUnitHeight", clip, gc, { one }, { word }, "Not an int compatible value" },
+		{ 1685, "ClipWindow.ResetUnitSize", clip, gc, {}, {}, nullptr },
+		{ 1686, "ClipWindow.ResetUnitWidth", clip, gc, {}, {}, nullptr },
+		{ 1687, "ClipWindow.ResetUnitHeight", clip, gc, {}, {}, nullptr },
+		{ 1688, "ClipWindow.GetUnitSize", clip, gc, { EV::FromInt(11), EV::FromInt(12), EV::FromInt(13), EV::FromInt(14) }, { one, one, one, none }, "Accessed None" },
+		{ 1690, "ClipWindow.EnableSnapToUnits", clip, gc, { yes }, { one }, "Not a bool value" },
+		{ 1744, "ListWindow.SelectToRow", list, gc, { one, yes, none, yes }, { one, yes, word }, "Not a bool value" },
+		{ 1750, "ListWindow.MoveRow", list, gc, { EV::FromByte(2), none, none, none }, { word }, "Not a byte compatible value" },
+		{ 1762, "ListWindow.ResizeColumns", list, gc, { yes }, { half }, "Not a bool value" },
+		{ 1780, "ListWindow.SetSortColumn", list, gc, { one, yes, yes }, { one, one }, "Not a bool value" },
+		{ 1781, "ListWindow.AddSortColumn", list, gc, { one, none, yes }, { thing }, "Not an int compatible value" },
+		{ 1782, "ListWindow.RemoveSortColumn", list, gc, { one }, { word }, "Not an int compatible value" },
+		{ 1783, "ListWindow.ResetSortColumns", list, gc, { none }, { word }, "Not a bool value" },
+		{ 1784, "ListWindow.Sort", list, gc, {}, {}, nullptr },
+		{ 1801, "ListWindow.GetFieldMargins", list, gc, { EV::FromFloat(5.0f), EV::FromFloat(6.0f) }, { half, none }, "Accessed None" },
+		{ 1802, "ListWindow.GetPageSize", list, gc, { EV::FromInt(9) }, {}, nullptr },
+		{ 1810, "ListWindow.ShowFocusRow", list, gc, {}, {}, nullptr },
+		{ 1812, "ListWindow.PlayListSound", list, gc, { thing, none, half }, { thing, word }, "Not a float compatible value" },
+	};
+	const std::string report = "Unimplemented: ";
+	auto reports = [&](const nativetest::LoggedLines& logged, const std::string& text) {
+		const std::vector<std::string> lines = logged.Texts();
+		return std::count(lines.begin(), lines.end(), report + text);
+	};
+	for (const Case& c : cases)
+	{
+		SCOPED_TRACE(c.text);
+		const NativeThunk* thunk = NativeFunctions::FindThunk(c.index);
+		ASSERT_NE(thunk, nullptr) << "registered through the typed binding";
+		Logger::Instance().ReportedUnimplemented.erase(c.text);
+		nativetest::LoggedLines logged;
+
+		Values values = c.given;
+		values.resize(std::max<size_t>(values.size(), thunk->ValueCount));
+		const std::string cast = qetest::ErrorMessage([&] { nativetest::CallNative(c.index, c.wrongSelf, values); });
+		EXPECT_TRUE(cast.starts_with("Could not cast object " + c.wrongSelf->Name.ToString() + " (class ")) << cast;
+		if (c.conversionError)
+		{
+			Values wrong = c.wrong;
+			wrong.resize(std::max<size_t>(wrong.size(), thunk->ValueCount));
+			EXPECT_EQ(qetest::ErrorMessage([&] { nativetest::CallNative(c.index, c.self, wrong); }), c.conversionError);
+		}
+		EXPECT_EQ(reports(logged, c.text), 0) << "nothing reported before the body runs";
+
+		for (int call = 0; call < 2; call++)
+		{
+			values = c.given;
+			values.resize(std::max<size_t>(values.size(), thunk->ValueCount));
+			EXPECT_EQ(qetest::ErrorMessage([&] { nativetest::CallNative(c.index, c.self, values); }), "(no error)");
+		}
+		EXPECT_EQ(reports(logged, c.text), 1);
+		// Out variables that the table leaves alone keep their values; a
+		// result is written as the table gives it.
+		for (size_t i = 0; i < c.given.size(); i++)
+		{
+			const EV& before = c.given[i];
+			if (c.index == 1271 || c.index == 1802)
+				EXPECT_EQ(values[i].ToInt(), 0);
+			else if (c.index == 1524 && i == 1)
+				EXPECT_EQ(values[i].ToObject(), nullptr);
+			else if (before.GetType() == ExpressionValueType::Int)
+				EXPECT_EQ(values[i].ToInt(), before.ToInt()) << i;
+			else if (before.GetType() == ExpressionValueType::Float)
+				EXPECT_EQ(values[i].ToFloat(), before.ToFloat()) << i;
+		}
+	}
 }

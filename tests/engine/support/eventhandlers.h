@@ -35,7 +35,7 @@ namespace enginetest
 
 	// For as long as it lives, a class or a state of a class handles an event
 	// through a native found by name (index 0, filed under the event's name and
-	// the owner's name) that appends each call to the log. The handler takes
+	// the owner's name) that appends each call to the log (when one is given). The handler takes
 	// the parameters of the signature (a function loaded from a real package,
 	// whose parameter list it shares), or none. The owner's earlier function
 	// of that name comes back when the binding ends.
@@ -67,10 +67,13 @@ namespace enginetest
 			}
 			std::string label = owner->Name.ToString() + "." + name.ToString();
 			NativeFunctions::RegisterNativeFunc(owner->Name, name, 0, [log, label, parameters, action](UObject* object, ExpressionValue* values) {
-				HandledEvent call{ object, label, {} };
-				for (size_t i = 0; i < parameters; i++)
-					call.Args.push_back(values[i]);
-				log->push_back(std::move(call));
+				if (log)
+				{
+					HandledEvent call{ object, label, {} };
+					for (size_t i = 0; i < parameters; i++)
+						call.Args.push_back(values[i]);
+					log->push_back(std::move(call));
+				}
 				if (action)
 					action(object, values);
 			});

@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <limits>
 
 namespace qetest
@@ -33,23 +34,66 @@ namespace qetest
 		}
 	}
 
-	std::optional<RecordedTexture> RecordTexture(const TextureInfo* info)
+	namespace
+	{
+		RecordedTexture CopyTexture(const TextureInfo& info)
+		{
+			RecordedTexture copy;
+			copy.Info = info;
+			if (info.Mips)
+			{
+				for (int32_t i = 0; i < info.NumMips; i++)
+					copy.MipSizes.emplace_back(info.Mips[i].Width, info.Mips[i].Height);
+			}
+			if (info.Palette)
+				copy.Palette.assign(info.Palette, info.Palette + 256);
+			// The copy points at nothing the caller owns.
+			copy.Info.Mips = nullptr;
+			copy.Info.Palette = nullptr;
+			return copy;
+		}
+
+		template<typename T>
+		bool SameBytes(const T& a, const T& b)
+		{
+			return std::memcmp(&a, &b, sizeof(T)) == 0;
+		}
+
+		// Whether the copy is what a copy of the description would be now.
+		bool Copies(const RecordedTexture& copy, const TextureInfo& info)
+		{
+			const TextureInfo& held = copy.Info;
+			if (held.CacheKey != info.CacheKey || held.bRealtimeChanged != info.bRealtimeChanged || held.Texture != info.Texture ||
+				!SameBytes(held.UScale, info.UScale) || !SameBytes(held.VScale, info.VScale) || !SameBytes(held.Pan, info.Pan) || held.Format != info.Format ||
+				held.USize != info.USize || held.VSize != info.VSize || held.NumMips != info.NumMips)
+				return false;
+			const size_t mips = info.Mips && info.NumMips > 0 ? size_t(info.NumMips) : 0;
+			if (copy.MipSizes.size() != mips)
+				return false;
+			for (size_t i = 0; i < mips; i++)
+			{
+				if (copy.MipSizes[i].first != info.Mips[i].Width || copy.MipSizes[i].second != info.Mips[i].Height)
+					return false;
+			}
+			if (!info.Palette)
+				return copy.Palette.empty();
+			return copy.Palette.size() == 256 && std::memcmp(copy.Palette.data(), info.Palette, 256 * sizeof(uint32_t)) == 0;
+		}
+
+		bool SameFrame(const SceneFrame& a, const SceneFrame& b)
+		{
+			return a.X == b.X && a.Y == b.Y && a.Width == b.Width && a.Height == b.Height && SameBytes(a.FX, b.FX) && SameBytes(a.FY, b.FY) &&
+				SameBytes(a.FX2, b.FX2) && SameBytes(a.FY2, b.FY2) && a.Owner == b.Owner && SameBytes(a.FovAngle, b.FovAngle) &&
+				SameBytes(a.ObjectToView, b.ObjectToView) && SameBytes(a.WorldToView, b.WorldToView) && SameBytes(a.Projection, b.Projection) &&
+				SameBytes(a.NearClip, b.NearClip);
+		}
+	}
+
+	RecordedShared<RecordedTexture> RecordTexture(const TextureInfo* info)
 	{
 		if (!info)
 			return std::nullopt;
-		RecordedTexture copy;
-		copy.Info = *info;
-		if (info->Mips)
-		{
-			for (int32_t i = 0; i < info->NumMips; i++)
-				copy.MipSizes.emplace_back(info->Mips[i].Width, info->Mips[i].Height);
-		}
-		if (info->Palette)
-			copy.Palette.assign(info->Palette, info->Palette + 256);
-		// The copy points at nothing the caller owns.
-		copy.Info.Mips = nullptr;
-		copy.Info.Palette = nullptr;
-		return copy;
+		return RecordedShared<RecordedTexture>(CopyTexture(*info));
 	}
 
 	std::string RecordedRenderCall::Describe() const
@@ -96,13 +140,65 @@ namespace qetest
 		return text;
 	}
 
-	RecordedRenderCall& RecordingRenderDevice::Add(const char* name, const SceneFrame* frame)
+	void RecordingRenderDevice::Clear()
+	{
+		// The colours and numbers that nearly every call has keep their
+		// storage for the calls that follow.
+		auto keep = [](auto& list, auto& spare) {
+			if (list.capacity() != 0)
+			{
+				list.clear();
+				spare.push_back(std::move(list));
+			}
+		};
+		spareColors.reserve(spareColors.size() + Log.size());
+		spareNumbers.reserve(spareNumbers.size() + Log.size());
+		for (RecordedRenderCall& call : Log)
+		{
+			keep(call.Colors, spareColors);
+			keep(call.Numbers, spareNumbers);
+		}
+		const size_t count = Log.size();
+		Log.clear();
+		Log.reserve(count);
+	}
+
+	RecordedRenderCall& RecordingRenderDevice::Add(std::string_view name, const SceneFrame* frame)
 	{
 		RecordedRenderCall& call = Log.emplace_back();
+		if (!spareColors.empty())
+		{
+			call.Colors = std::move(spareColors.back());
+			spareColors.pop_back();
+		}
+		if (!spareNumbers.empty())
+		{
+			call.Numbers = std::move(spareNumbers.back());
+			spareNumbers.pop_back();
+		}
 		call.Name = name;
 		if (frame)
-			call.Frame = *frame;
+		{
+			if (!lastFrame || !SameFrame(*lastFrame, *frame))
+				lastFrame = RecordedShared<SceneFrame>(*frame);
+			call.Frame = lastFrame;
+		}
 		return call;
+	}
+
+	RecordedShared<RecordedTexture> RecordingRenderDevice::Texture(const TextureInfo* info)
+	{
+		if (!info)
+			return std::nullopt;
+		for (const RecordedShared<RecordedTexture>& held : lastTextures)
+		{
+			if (held && Copies(*held, *info))
+				return held;
+		}
+		RecordedShared<RecordedTexture>& slot = lastTextures[nextTexture];
+		nextTexture = (nextTexture + 1) % lastTextures.size();
+		slot = RecordTexture(info);
+		return slot;
 	}
 
 	void RecordingRenderDevice::Flush(bool allowPrecache) { Add("Flush").Switch = allowPrecache; }
@@ -127,25 +223,27 @@ namespace qetest
 		RecordedRenderCall& call = Add("DrawSurface", frame);
 		if (surface)
 		{
-			call.Surface = *surface;
-			call.SurfaceTextures = { RecordTexture(surface->Texture), RecordTexture(surface->LightMap), RecordTexture(surface->MacroTexture),
-				RecordTexture(surface->DetailTexture), RecordTexture(surface->FogMap) };
-			call.Surface->Texture = call.Surface->LightMap = call.Surface->MacroTexture = call.Surface->DetailTexture = call.Surface->FogMap = nullptr;
+			SurfaceInfo copy = *surface;
+			call.SurfaceTextures = { Texture(surface->Texture), Texture(surface->LightMap), Texture(surface->MacroTexture), Texture(surface->DetailTexture),
+				Texture(surface->FogMap) };
+			copy.Texture = copy.LightMap = copy.MacroTexture = copy.DetailTexture = copy.FogMap = nullptr;
+			call.Surface = RecordedShared<SurfaceInfo>(copy);
 			call.Flags = surface->PolyFlags;
 		}
 		if (facet)
 		{
-			call.Facet = *facet;
+			SurfaceFacet copy = *facet;
 			if (facet->Vertices)
 				call.Vertices.assign(facet->Vertices, facet->Vertices + facet->NumVertices);
-			call.Facet->Vertices = nullptr;
+			copy.Vertices = nullptr;
+			call.Facet = RecordedShared<SurfaceFacet>(copy);
 		}
 	}
 
 	void RecordingRenderDevice::DrawShadedPolygon(const SceneFrame* frame, TextureInfo* texture, const ShadedVertex* points, int numPoints, uint32_t polyFlags)
 	{
 		RecordedRenderCall& call = Add("DrawShadedPolygon", frame);
-		call.Texture = RecordTexture(texture);
+		call.Texture = Texture(texture);
 		if (points && numPoints > 0)
 			call.Points.assign(points, points + numPoints);
 		call.Numbers = { static_cast<float>(numPoints) };
@@ -156,10 +254,15 @@ namespace qetest
 		float vl, float z, vec4* color, vec4* fog, uint32_t polyFlags)
 	{
 		RecordedRenderCall& call = Add("DrawTile", frame);
-		call.Texture = RecordTexture(texture);
+		call.Texture = Texture(texture);
 		const vec4 absent(std::numeric_limits<float>::quiet_NaN());
-		call.Colors = { color ? *color : absent, fog ? *fog : absent };
-		call.Numbers = { x, y, xl, yl, u, v, ul, vl, z };
+		// Stored one by one into the kept storage: no call to copy a few bytes.
+		call.Colors.reserve(2);
+		call.Colors.push_back(color ? *color : absent);
+		call.Colors.push_back(fog ? *fog : absent);
+		call.Numbers.reserve(9);
+		for (float number : { x, y, xl, yl, u, v, ul, vl, z })
+			call.Numbers.push_back(number);
 		call.Flags = polyFlags;
 		// The glyph mode's contract on the caller's colour.
 		if (polyFlags == PolyFlags::Glyph && color)
@@ -224,7 +327,7 @@ namespace qetest
 	void RecordingRenderDevice::CacheTexture(TextureInfo* texture, uint32_t polyFlags)
 	{
 		RecordedRenderCall& call = Add("CacheTexture");
-		call.Texture = RecordTexture(texture);
+		call.Texture = Texture(texture);
 		call.Flags = polyFlags;
 	}
 
@@ -237,7 +340,7 @@ namespace qetest
 	void RecordingRenderDevice::UpdateTextureRegion(TextureInfo* texture, int x, int y, int width, int height)
 	{
 		RecordedRenderCall& call = Add("UpdateTextureRegion");
-		call.Texture = RecordTexture(texture);
+		call.Texture = Texture(texture);
 		call.Numbers = { static_cast<float>(x), static_cast<float>(y), static_cast<float>(width), static_cast<float>(height) };
 	}
 }

@@ -6,10 +6,86 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 namespace qetest
 {
+	// A recorded value that calls with the same argument share: read like a
+	// std::optional (has_value, bool, *, ->, value), never changed once made.
+	// The count of holders is not atomic: a log is read on the thread that
+	// recorded it.
+	template<typename T>
+	class RecordedShared
+	{
+	public:
+		RecordedShared() = default;
+		RecordedShared(std::nullopt_t) {}
+		explicit RecordedShared(T value) : node(new Node{ std::move(value), 1 }) {}
+		RecordedShared(const RecordedShared& other) : node(other.node)
+		{
+			if (node)
+				node->refs++;
+		}
+		RecordedShared(RecordedShared&& other) noexcept : node(std::exchange(other.node, nullptr)) {}
+		~RecordedShared() { reset(); }
+
+		RecordedShared& operator=(const RecordedShared& other)
+		{
+			if (other.node)
+				other.node->refs++;
+			reset();
+			node = other.node;
+			return *this;
+		}
+
+		RecordedShared& operator=(RecordedShared&& other) noexcept
+		{
+			if (this != &other)
+			{
+				reset();
+				node = std::exchange(other.node, nullptr);
+			}
+			return *this;
+		}
+
+		RecordedShared& operator=(std::nullopt_t)
+		{
+			reset();
+			return *this;
+		}
+
+		void reset()
+		{
+			if (node && --node->refs == 0)
+				delete node;
+			node = nullptr;
+		}
+
+		bool has_value() const { return node != nullptr; }
+		explicit operator bool() const { return node != nullptr; }
+		const T& operator*() const { return node->value; }
+		const T* operator->() const { return &node->value; }
+
+		const T& value() const
+		{
+			if (!node)
+				throw std::bad_optional_access();
+			return node->value;
+		}
+
+		friend bool operator==(const RecordedShared& shared, std::nullopt_t) { return !shared.node; }
+
+	private:
+		struct Node
+		{
+			T value;
+			uint32_t refs;
+		};
+		Node* node = nullptr;
+	};
+
 	// A texture description as the device was given it. The mip records are
 	// kept as their sizes, the palette as its 256 colours; texel bytes are not
 	// copied.
@@ -20,19 +96,20 @@ namespace qetest
 		std::vector<uint32_t> Palette;
 	};
 
-	// One call on the device, with copies of everything its arguments pointed at.
+	// One call on the device, with copies of everything its arguments pointed
+	// at. Calls given equal frames or equal textures share one copy of them.
 	struct RecordedRenderCall
 	{
 		std::string Name;
 		// The frame passed with the call, or made current by SetSceneFrame.
-		std::optional<SceneFrame> Frame;
+		RecordedShared<SceneFrame> Frame;
 		// The texture of a shaded polygon, a tile, CacheTexture or UpdateTextureRegion.
-		std::optional<RecordedTexture> Texture;
+		RecordedShared<RecordedTexture> Texture;
 		// DrawSurface: the surface, its five layers (Texture, LightMap,
 		// MacroTexture, DetailTexture, FogMap) and its facet with its vertices.
-		std::optional<SurfaceInfo> Surface;
-		std::array<std::optional<RecordedTexture>, 5> SurfaceTextures;
-		std::optional<SurfaceFacet> Facet;
+		RecordedShared<SurfaceInfo> Surface;
+		std::array<RecordedShared<RecordedTexture>, 5> SurfaceTextures;
+		RecordedShared<SurfaceFacet> Facet;
 		std::vector<vec3> Vertices;
 		// DrawShadedPolygon's points.
 		std::vector<ShadedVertex> Points;
@@ -62,7 +139,9 @@ namespace qetest
 	// A device that draws nothing and logs every call. DrawTile applies the
 	// glyph mode to the caller's colour as every device does; Exec answers
 	// false; IsTextureFormatSupported answers for the codes that have a Vulkan
-	// uploader; ReadPixels fills the pixels with ReadPixelsValue.
+	// uploader; ReadPixels fills the pixels with ReadPixelsValue. Clear()
+	// empties the log and keeps the storage of its calls for the calls that
+	// follow, so that a log of the same calls again makes no allocation.
 	class RecordingRenderDevice : public RenderDevice
 	{
 	public:
@@ -76,7 +155,7 @@ namespace qetest
 		std::vector<std::string> Names() const;
 		// The logged calls described, one a line.
 		std::string Describe() const;
-		void Clear() { Log.clear(); }
+		void Clear();
 
 		void Flush(bool allowPrecache) override;
 		bool Exec(std::string text) override;
@@ -100,14 +179,25 @@ namespace qetest
 		void UpdateTextureRegion(TextureInfo* texture, int x, int y, int width, int height) override;
 
 	private:
-		RecordedRenderCall& Add(const char* name, const SceneFrame* frame = nullptr);
+		RecordedRenderCall& Add(std::string_view name, const SceneFrame* frame = nullptr);
+		RecordedShared<RecordedTexture> Texture(const TextureInfo* info);
+
+		// The storage of the lists of the calls before the last Clear(), for
+		// the calls that follow to take over.
+		std::vector<std::vector<vec4>> spareColors;
+		std::vector<std::vector<float>> spareNumbers;
+		// The last frame and the last textures recorded, shared with the
+		// calls given the same again.
+		RecordedShared<SceneFrame> lastFrame;
+		std::array<RecordedShared<RecordedTexture>, 4> lastTextures;
+		size_t nextTexture = 0;
 	};
 
 	// The device that draws nothing, as the factory gives it with no library installed.
 	using NullRenderDevice = ::NullRenderDevice;
 
-	// A copy of a texture description; nullopt for null.
-	std::optional<RecordedTexture> RecordTexture(const TextureInfo* info);
+	// A copy of a texture description; none for null.
+	RecordedShared<RecordedTexture> RecordTexture(const TextureInfo* info);
 
 	// The recording device as the factory of both drawing APIs, for as long
 	// as it lives; Made holds the devices it made, in order.
