@@ -113,7 +113,8 @@ namespace
 		}
 
 		// A new root window, the Engine's from now on, drawing into the
-		// recording device.
+		// recording device, and the graphics context as the drawing pass
+		// hands it to the root, whatever the case before left in it.
 		URootWindow* NewRoot()
 		{
 			auto* root = UObject::Cast<URootWindow>(transient->NewObject(NameString("Root"), classes.at("RootWindow"), ObjectFlags(0), true));
@@ -122,6 +123,8 @@ namespace
 			hosts.root = root;
 			hosts.renderer = renderer.get();
 			device.Clear();
+			ResetGCForWindow(gc, root, 0.0f, 0.0f);
+			gc->SetClipRect({ 0.0f, 0.0f, 1600.0f, 1200.0f });
 			return root;
 		}
 

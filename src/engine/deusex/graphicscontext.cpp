@@ -221,17 +221,21 @@ void UGC::DrawClippedTile(RenderSubsystem* renderer, UTexture* texture, TextureI
 			return;
 	}
 
+	const vec4 fog(0.0f, 0.0f, 0.0f, 0.0f);
+	auto draw = [&](TextureInfo* info) {
+		renderer->DrawDeviceTile(info, dest.Left, dest.Top, dest.Right - dest.Left, dest.Bottom - dest.Top, source.Left, source.Top, source.Right - source.Left,
+			source.Bottom - source.Top, 1.0f, tint, fog, polyFlags);
+	};
+	if (described)
+	{
+		draw(described);
+		return;
+	}
 	// The texture as it is now: no animation frame is chosen and nothing is
 	// updated.
 	TextureInfo own;
-	if (!described)
-	{
-		renderer->GetUnscaledTextureInfo(own, texture, false);
-		described = &own;
-	}
-	const vec4 fog(0.0f, 0.0f, 0.0f, 0.0f);
-	renderer->DrawDeviceTile(described, dest.Left, dest.Top, dest.Right - dest.Left, dest.Bottom - dest.Top, source.Left, source.Top, source.Right - source.Left,
-		source.Bottom - source.Top, 1.0f, tint, fog, polyFlags);
+	renderer->GetUnscaledTextureInfo(own, texture, false);
+	draw(&own);
 }
 
 void UGC::DrawWholeTexture(UTexture* texture, float left, float top, float right, float bottom)

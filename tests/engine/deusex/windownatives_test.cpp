@@ -458,13 +458,21 @@ TEST_F(WindowNatives, UnprovidedNativesCastSelfAndConvertTheirArguments)
 		{
 			const EV& before = c.given[i];
 			if (c.index == 1271 || c.index == 1802)
+			{
 				EXPECT_EQ(values[i].ToInt(), 0);
+			}
 			else if (c.index == 1524 && i == 1)
+			{
 				EXPECT_EQ(values[i].ToObject(), nullptr);
+			}
 			else if (before.GetType() == ExpressionValueType::Int)
+			{
 				EXPECT_EQ(values[i].ToInt(), before.ToInt()) << i;
+			}
 			else if (before.GetType() == ExpressionValueType::Float)
+			{
 				EXPECT_EQ(values[i].ToFloat(), before.ToFloat()) << i;
+			}
 		}
 	}
 }

@@ -95,6 +95,67 @@ TEST(RecordingRenderDevice, LogsEveryCallWithCopiesOfItsArguments)
 	EXPECT_EQ(device.Log.back().Text, "stat fps");
 }
 
+// Calls given equal frames and textures share one copy, but a frame or a
+// texture changed in place between two calls (the palette's content, a level's
+// size, the frame's size) is copied again; a log emptied by Clear() records
+// the next calls afresh in the storage it kept.
+TEST(RecordingRenderDevice, SharedCopiesFollowEveryChange)
+{
+	qetest::RecordingRenderDevice device;
+	MipLevel mip;
+	mip.Width = 16;
+	mip.Height = 8;
+	std::vector<uint32_t> palette(256, 0xFF00FF00u);
+	TextureInfo texture;
+	texture.CacheKey = &texture;
+	texture.USize = 16;
+	texture.VSize = 8;
+	texture.NumMips = 1;
+	texture.Mips = &mip;
+	texture.Palette = palette.data();
+	SceneFrame frame;
+	frame.Width = 640;
+
+	auto tile = [&](float x) {
+		vec4 color(1.0f);
+		device.DrawTile(&frame, &texture, x, 0, 1, 1, 0, 0, 1, 1, 1.0f, &color, nullptr, 0);
+	};
+	for (int round = 0; round < 2; round++)
+	{
+		SCOPED_TRACE(round);
+		palette[255] = 0xFF00FF00u;
+		mip.Width = 16;
+		frame.Width = 640;
+		tile(0);
+		tile(1);
+		palette[255] = 0x12345678u;
+		tile(2);
+		mip.Width = 32;
+		tile(3);
+		frame.Width = 800;
+		tile(4);
+
+		ASSERT_EQ(device.Log.size(), 5u);
+		const auto& log = device.Log;
+		EXPECT_EQ(&*log[0].Texture, &*log[1].Texture) << "the same texture, one copy";
+		EXPECT_EQ(&*log[0].Frame, &*log[3].Frame) << "the same frame, one copy";
+		EXPECT_EQ(log[1].Texture->Palette[255], 0xFF00FF00u);
+		EXPECT_EQ(log[2].Texture->Palette[255], 0x12345678u);
+		EXPECT_EQ(log[2].Texture->MipSizes[0].first, 16);
+		EXPECT_EQ(log[3].Texture->MipSizes[0].first, 32);
+		EXPECT_EQ(log[3].Frame->Width, 640);
+		EXPECT_EQ(log[4].Frame->Width, 800);
+		for (size_t i = 0; i < log.size(); i++)
+		{
+			EXPECT_EQ(log[i].Name, "DrawTile");
+			EXPECT_EQ(log[i].Numbers, (std::vector<float>{ float(i), 0, 1, 1, 0, 0, 1, 1, 1 }));
+			EXPECT_EQ(log[i].Colors.size(), 2u);
+		}
+		device.Clear();
+		EXPECT_TRUE(device.Log.empty());
+	}
+}
+
 TEST(RecordingRenderDevice, TheNullDeviceTakesEveryCall)
 {
 	qetest::NullRenderDevice device;

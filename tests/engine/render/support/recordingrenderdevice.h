@@ -100,6 +100,10 @@ namespace qetest
 	// at. Calls given equal frames or equal textures share one copy of them.
 	struct RecordedRenderCall
 	{
+		// Provided, so that a new call is made from the members' own
+		// defaults without first zeroing all of it.
+		RecordedRenderCall() {}
+
 		std::string Name;
 		// The frame passed with the call, or made current by SetSceneFrame.
 		RecordedShared<SceneFrame> Frame;
