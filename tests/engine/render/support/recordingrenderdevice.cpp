@@ -153,14 +153,14 @@ namespace qetest
 		};
 		spareColors.reserve(spareColors.size() + Log.size());
 		spareNumbers.reserve(spareNumbers.size() + Log.size());
-		for (RecordedRenderCall& call : Log)
+		// Each call is emptied and destroyed while it is at hand.
+		while (!Log.empty())
 		{
+			RecordedRenderCall& call = Log.back();
 			keep(call.Colors, spareColors);
 			keep(call.Numbers, spareNumbers);
+			Log.pop_back();
 		}
-		const size_t count = Log.size();
-		Log.clear();
-		Log.reserve(count);
 	}
 
 	RecordedRenderCall& RecordingRenderDevice::Add(std::string_view name, const SceneFrame* frame)
