@@ -144,8 +144,9 @@ namespace qetest
 	// glyph mode to the caller's colour as every device does; Exec answers
 	// false; IsTextureFormatSupported answers for the codes that have a Vulkan
 	// uploader; ReadPixels fills the pixels with ReadPixelsValue. Clear()
-	// empties the log and keeps the storage of its calls for the calls that
-	// follow, so that a log of the same calls again makes no allocation.
+	// empties the log and keeps its storage and that of its calls' colours
+	// and numbers for the calls that follow, so that a log of the same tiles
+	// and rectangles again makes no allocation.
 	class RecordingRenderDevice : public RenderDevice
 	{
 	public:
