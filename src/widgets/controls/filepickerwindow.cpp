@@ -33,7 +33,7 @@ namespace
 }
 
 FilePickerWindow::FilePickerWindow(const FileChooserRequest& request, DisplayWindow* owner)
-	: Dialog(nullptr), Model(FilePickerChooser::ModelFor(request))
+	: Dialog(OwnerDisplayWindow{ owner }), Model(FilePickerChooser::ModelFor(request))
 {
 	const FileChooserMode mode = Model.Mode();
 	SetWindowTitle(request.title.empty() ? DefaultTitle(mode) : request.title);
@@ -45,6 +45,8 @@ FilePickerWindow::FilePickerWindow(const FileChooserRequest& request, DisplayWin
 	UpButton->OnClick = [this]() { GoUp(); };
 
 	List = new ListView(this);
+	// Several files are chosen with Ctrl and Shift, as in any list.
+	List->SetMultiSelect(mode == FileChooserMode::OpenFile && request.multiSelect);
 	List->OnChanged = [this](int row) { RowSelected(row); };
 	List->OnActivated = [this]() { ActivateRow(List->GetSelectedItem()); };
 
@@ -185,6 +187,18 @@ void FilePickerWindow::Refill()
 	for (const FilePickerEntry& entry : Rows)
 		List->AddItem(entry.isFolder ? entry.name + "/" : entry.name);
 	List->ScrollToItem(0);
+	// A highlighted row is what the accept button takes: the row the name
+	// field names, or none.
+	List->ClearSelection();
+	for (size_t i = 0; i < Rows.size(); i++)
+	{
+		if (Rows[i].name == Model.Name())
+		{
+			List->SetSelectedItem((int)i, false);
+			List->ScrollToItem((int)i);
+			break;
+		}
+	}
 	Refilling = false;
 
 	PathLabel->SetText(Model.Folder());
@@ -207,12 +221,32 @@ void FilePickerWindow::RowSelected(int row)
 {
 	if (Refilling || row < 0 || row >= (int)Rows.size())
 		return;
+	if (List->IsMultiSelect())
+	{
+		NameSelectedFiles();
+		return;
+	}
 	const FilePickerEntry& entry = Rows[(size_t)row];
 	// A folder names the choice only when a folder is picked; otherwise the
 	// name typed so far stays.
 	if (entry.isFolder && Model.Mode() != FileChooserMode::OpenFolder)
 		return;
 	Model.Select({ entry.name });
+	NameEdit->SetText(Model.Name());
+}
+
+void FilePickerWindow::NameSelectedFiles()
+{
+	// The files among the selected rows; folders name nothing here.
+	std::vector<std::string> names;
+	for (int row : List->GetSelectedItems())
+	{
+		if (!Rows[(size_t)row].isFolder)
+			names.push_back(Rows[(size_t)row].name);
+	}
+	if (names.empty())
+		return;
+	Model.Select(names);
 	NameEdit->SetText(Model.Name());
 }
 
@@ -223,8 +257,16 @@ void FilePickerWindow::ActivateRow(int row)
 	const FilePickerEntry entry = Rows[(size_t)row];
 	if (!entry.isFolder)
 	{
-		Model.Select({ entry.name });
-		NameEdit->SetText(Model.Name());
+		// A file among several selected takes them all.
+		if (List->IsMultiSelect() && List->IsItemSelected(row))
+		{
+			NameSelectedFiles();
+		}
+		else
+		{
+			Model.Select({ entry.name });
+			NameEdit->SetText(Model.Name());
+		}
 		AcceptName();
 		return;
 	}
