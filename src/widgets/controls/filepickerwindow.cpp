@@ -55,6 +55,11 @@ FilePickerWindow::FilePickerWindow(const FileChooserRequest& request, DisplayWin
 	NameEdit = new LineEdit(this);
 	NameEdit->SetStretching(true);
 	NameEdit->OnEnter = [this]() { AcceptName(); };
+	// A name typed over the highlighted row's takes the highlight away.
+	NameEdit->OnAfterKey = [this]() {
+		if (NameEdit->GetText() != HighlightedName && !List->GetSelectedItems().empty())
+			List->ClearSelection();
+	};
 
 	if (!Model.Filters().empty())
 	{
@@ -190,12 +195,14 @@ void FilePickerWindow::Refill()
 	// A highlighted row is what the accept button takes: the row the name
 	// field names, or none.
 	List->ClearSelection();
+	HighlightedName.clear();
 	for (size_t i = 0; i < Rows.size(); i++)
 	{
-		if (Rows[i].name == Model.Name())
+		if (!Model.Name().empty() && Rows[i].name == Model.Name())
 		{
 			List->SetSelectedItem((int)i, false);
 			List->ScrollToItem((int)i);
+			HighlightedName = Model.Name();
 			break;
 		}
 	}
@@ -233,6 +240,7 @@ void FilePickerWindow::RowSelected(int row)
 		return;
 	Model.Select({ entry.name });
 	NameEdit->SetText(Model.Name());
+	HighlightedName = NameEdit->GetText();
 }
 
 void FilePickerWindow::NameSelectedFiles()
@@ -248,6 +256,7 @@ void FilePickerWindow::NameSelectedFiles()
 		return;
 	Model.Select(names);
 	NameEdit->SetText(Model.Name());
+	HighlightedName = NameEdit->GetText();
 }
 
 void FilePickerWindow::ActivateRow(int row)

@@ -90,6 +90,8 @@ private:
 	std::vector<FilePickerEntry> Rows;
 	std::optional<std::vector<std::string>> Chosen;
 	bool Refilling = false;
+	// What the name field held when the highlighted rows named it.
+	std::string HighlightedName;
 	// Ends the loop with the accept button's value.
 	std::function<void()> EndWithChoice;
 
