@@ -420,6 +420,10 @@ TEST_F(FilePickerTest, MultiSelectChoosesSeveralFilesWithCtrlAndShift)
 			 clickWith(picker, "DM-Deck16.unr", { InputKey::Ctrl });
 			 clickWith(picker, "AS-Frigate.unr", { InputKey::Ctrl });
 			 EXPECT_EQ(picker.GetNameEdit()->GetText(), "DM-Deck16.unr");
+			 // The last one away empties the field.
+			 clickWith(picker, "DM-Deck16.unr", { InputKey::Ctrl });
+			 EXPECT_EQ(picker.GetNameEdit()->GetText(), "");
+			 clickWith(picker, "DM-Deck16.unr", { InputKey::Ctrl });
 			 Click(picker, picker.GetAcceptButton());
 		 },
 			{ "DM-Deck16.unr" } },

@@ -253,7 +253,17 @@ void FilePickerWindow::NameSelectedFiles()
 			names.push_back(Rows[(size_t)row].name);
 	}
 	if (names.empty())
+	{
+		// The last file taken away takes its name from the field, unless
+		// the user typed it.
+		if (!HighlightedName.empty() && NameEdit->GetText() == HighlightedName)
+		{
+			Model.SetName("");
+			NameEdit->SetText("");
+		}
+		HighlightedName.clear();
 		return;
+	}
 	Model.Select(names);
 	NameEdit->SetText(Model.Name());
 	HighlightedName = NameEdit->GetText();
