@@ -275,6 +275,7 @@ TEST_F(ModalPickerTest, TheOwnerTakesNoInputAndCtrlClicksChooseTwoFiles)
 	EXPECT_EQ(Owner->Input, std::vector<std::string>{});
 
 	// Once the picker is gone the owner hears its clicks again.
+	Drain();
 	int sx, sy;
 	ScreenPoint(Owner.get(), Owner.get(), Point(20, 20), sx, sy);
 	ClickAt(sx, sy);
