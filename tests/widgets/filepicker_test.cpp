@@ -33,6 +33,7 @@
 #include <functional>
 #include <memory>
 #include <ostream>
+#include <set>
 #include <sstream>
 #include <stdexcept>
 #include <string>
@@ -372,6 +373,132 @@ TEST_F(FilePickerTest, FolderModeReturnsTheCurrentOrTheSelectedFolder)
 		});
 		ASSERT_TRUE(dialog->Show()) << c.name;
 		EXPECT_EQ(dialog->GetSelectedPath(), *c.expected ? At(c.expected) : root.string()) << c.name;
+	}
+}
+
+// Ctrl and Shift with clicks choose several files when the dialog allows
+// it; folders among the rows name nothing.
+TEST_F(FilePickerTest, MultiSelectChoosesSeveralFilesWithCtrlAndShift)
+{
+	for (const char* file : { "Maps/AS-Frigate.unr", "Maps/DM-Morpheus.unr" })
+		Touch(root / file);
+	struct Case
+	{
+		const char* name;
+		Script script;
+		std::vector<std::string> expected; // relative to Maps
+	};
+	auto clickWith = [](FilePickerWindow& picker, const std::string& row, std::set<InputKey> keys) {
+		auto* window = dynamic_cast<MemoryWindow*>(picker.GetDisplayWindow());
+		window->KeysDown = keys;
+		ClickRow(picker, row);
+		window->KeysDown.clear();
+	};
+	const Case cases[] = {
+		{ "Ctrl-click two files, then Open", [&](FilePickerWindow& picker) {
+			 clickWith(picker, "CTF-Face.unr", {});
+			 clickWith(picker, "DM-Morpheus.unr", { InputKey::Ctrl });
+			 EXPECT_EQ(picker.GetNameEdit()->GetText(), "\"CTF-Face.unr\" \"DM-Morpheus.unr\"");
+			 Click(picker, picker.GetAcceptButton());
+		 },
+			{ "CTF-Face.unr", "DM-Morpheus.unr" } },
+		{ "Shift-click a range, a folder with Ctrl, then Enter on the list", [&](FilePickerWindow& picker) {
+			 clickWith(picker, "AS-Frigate.unr", {});
+			 clickWith(picker, "DM-Deck16.unr", { InputKey::Shift });
+			 clickWith(picker, "Old/", { InputKey::Ctrl });
+			 Key(picker, InputKey::Enter);
+			 // Enter on a folder opens it: back up, and take the files.
+			 EXPECT_EQ(picker.GetPathLabel()->GetText(), At("Maps/Old"));
+			 Click(picker, picker.GetUpButton());
+			 clickWith(picker, "AS-Frigate.unr", {});
+			 clickWith(picker, "DM-Deck16.unr", { InputKey::Shift });
+			 Key(picker, InputKey::Enter);
+		 },
+			{ "AS-Frigate.unr", "CTF-Face.unr", "DM-Deck16.unr" } },
+		{ "Ctrl takes one away again", [&](FilePickerWindow& picker) {
+			 clickWith(picker, "AS-Frigate.unr", {});
+			 clickWith(picker, "DM-Deck16.unr", { InputKey::Ctrl });
+			 clickWith(picker, "AS-Frigate.unr", { InputKey::Ctrl });
+			 EXPECT_EQ(picker.GetNameEdit()->GetText(), "DM-Deck16.unr");
+			 // The last one away empties the field.
+			 clickWith(picker, "DM-Deck16.unr", { InputKey::Ctrl });
+			 EXPECT_EQ(picker.GetNameEdit()->GetText(), "");
+			 clickWith(picker, "DM-Deck16.unr", { InputKey::Ctrl });
+			 Click(picker, picker.GetAcceptButton());
+		 },
+			{ "DM-Deck16.unr" } },
+	};
+	for (const Case& c : cases)
+	{
+		std::unique_ptr<OpenFileDialog> dialog = CreateChooserOpenFileDialog(std::make_unique<FilePickerChooser>(nullptr));
+		dialog->SetInitialDirectory(At("Maps"));
+		dialog->SetMultiSelect(true);
+		OnNextShow([&](FilePickerWindow& picker) {
+			// Nothing is highlighted before the user picks a row.
+			EXPECT_TRUE(picker.GetList()->GetSelectedItems().empty()) << c.name;
+			c.script(picker);
+		});
+		ASSERT_TRUE(dialog->Show()) << c.name;
+		std::vector<std::string> expected;
+		for (const std::string& name : c.expected)
+			expected.push_back(At("Maps/" + name));
+		EXPECT_EQ(dialog->GetFilenames(), expected) << c.name;
+	}
+
+	// Without multi-select Ctrl changes nothing: one file.
+	std::unique_ptr<OpenFileDialog> dialog = CreateChooserOpenFileDialog(std::make_unique<FilePickerChooser>(nullptr));
+	dialog->SetInitialDirectory(At("Maps"));
+	OnNextShow([&](FilePickerWindow& picker) {
+		clickWith(picker, "CTF-Face.unr", {});
+		clickWith(picker, "DM-Deck16.unr", { InputKey::Ctrl });
+		EXPECT_EQ(picker.GetList()->GetSelectedItems().size(), 1u);
+		Click(picker, picker.GetAcceptButton());
+	});
+	ASSERT_TRUE(dialog->Show());
+	EXPECT_EQ(dialog->GetFilenames(), (std::vector<std::string>{ At("Maps/DM-Deck16.unr") }));
+}
+
+// The row that shows highlighted is what Select Folder takes, also when it
+// is the only one and the first the list would select anyway.
+TEST_F(FilePickerTest, FolderModeTakesTheHighlightedOnlyEntry)
+{
+	struct Case
+	{
+		const char* name;
+		Script script;
+		const char* expected; // relative to Music, "" for itself
+	};
+	const Case cases[] = {
+		{ "clicked", [](FilePickerWindow& picker) { ClickRow(picker, "Live/"); }, "Live" },
+		{ "reached with the Down key", [](FilePickerWindow& picker) { Key(picker, InputKey::Down); }, "Live" },
+		{ "nothing highlighted", [](FilePickerWindow&) {}, "" },
+		// The highlight goes with the name it stood for.
+		{ "clicked, then the name cleared", [](FilePickerWindow& picker) {
+			 ClickRow(picker, "Live/");
+			 TypeName(picker, "");
+			 Key(picker, InputKey::Delete);
+			 EXPECT_EQ(picker.GetNameEdit()->GetText(), "");
+			 EXPECT_TRUE(picker.GetList()->GetSelectedItems().empty());
+		 },
+			"" },
+	};
+	for (const Case& c : cases)
+	{
+		std::unique_ptr<OpenFolderDialog> dialog = CreateChooserOpenFolderDialog(std::make_unique<FilePickerChooser>(nullptr));
+		dialog->SetInitialDirectory(At("Music"));
+		OnNextShow([&](FilePickerWindow& picker) {
+			ASSERT_EQ(Rows(picker), (std::vector<std::string>{ "Live/" })) << c.name;
+			EXPECT_EQ(picker.GetList()->GetSelectedItem(), -1) << c.name;
+			c.script(picker);
+			if (*c.expected)
+			{
+				EXPECT_EQ(picker.GetList()->GetSelectedItems(), (std::vector<int>{ 0 })) << c.name;
+				EXPECT_EQ(picker.GetNameEdit()->GetText(), c.expected) << c.name;
+			}
+			Click(picker, picker.GetAcceptButton());
+		});
+		ASSERT_TRUE(dialog->Show()) << c.name;
+		EXPECT_EQ(dialog->GetSelectedPath(), *c.expected ? At(std::string("Music/") + c.expected) : At("Music")) << c.name;
 	}
 }
 

@@ -268,6 +268,149 @@ namespace
 		EXPECT_TRUE(Changes.empty());
 	}
 
+	// Clicks with Ctrl and Shift on a multi-select list, each case from a
+	// fresh list of eight rows.
+	TEST_F(ListViewTest, MultiSelectTakesCtrlAndShiftClicks)
+	{
+		struct Click
+		{
+			int row;
+			bool ctrl = false;
+			bool shift = false;
+		};
+		struct Case
+		{
+			const char* name;
+			std::vector<Click> clicks;
+			std::vector<int> selected;
+			int current;
+			size_t notifications;
+		};
+		const Case cases[] = {
+			{ "a click selects its row alone", { { 1 }, { 3 } }, { 3 }, 3, 2 },
+			{ "Ctrl adds rows", { { 1 }, { 3, true }, { 6, true } }, { 1, 3, 6 }, 6, 3 },
+			{ "Ctrl takes a selected row away", { { 1 }, { 3, true }, { 1, true } }, { 3 }, 1, 3 },
+			{ "Shift selects from the anchor", { { 2 }, { 5, false, true } }, { 2, 3, 4, 5 }, 5, 2 },
+			{ "Shift upwards, then Shift again from the same anchor", { { 4 }, { 1, false, true }, { 6, false, true } }, { 4, 5, 6 }, 6, 3 },
+			{ "Ctrl moves the anchor; Ctrl and Shift add a range", { { 0 }, { 4, true }, { 6, true, true } }, { 0, 4, 5, 6 }, 6, 3 },
+			{ "a click on the only selected row changes nothing", { { 2 }, { 2 } }, { 2 }, 2, 1 },
+		};
+		// Every row shows: no click scrolls.
+		List->SetFrameGeometry(Rect::xywh(0, 0, 200, 200));
+		auto* window = dynamic_cast<MemoryWindow*>(Window->GetDisplayWindow());
+		ASSERT_NE(window, nullptr);
+		for (const Case& c : cases)
+		{
+			SCOPED_TRACE(c.name);
+			while (List->GetItemCount() > 0)
+				List->RemoveItem(-1);
+			List->SetMultiSelect(false);
+			AddRows(8);
+			List->SetMultiSelect(true);
+			List->ClearSelection();
+			Changes.clear();
+			for (const Click& click : c.clicks)
+			{
+				window->KeysDown.clear();
+				if (click.ctrl)
+					window->KeysDown.insert(InputKey::Ctrl);
+				if (click.shift)
+					window->KeysDown.insert(InputKey::Shift);
+				Point p(50, click.row * 20 + 10);
+				Window->OnWindowMouseDown(p, InputKey::LeftMouse);
+				Window->OnWindowMouseUp(p, InputKey::LeftMouse);
+			}
+			window->KeysDown.clear();
+			EXPECT_EQ(List->GetSelectedItems(), c.selected);
+			EXPECT_EQ(List->GetSelectedItem(), c.current);
+			EXPECT_EQ(Changes.size(), c.notifications);
+			EXPECT_EQ(Activations, 0);
+		}
+
+		// Quick clicks on two rows, or with Ctrl held, are no double click;
+		// one on the row just pressed is.
+		List->ClearSelection();
+		Window->OnWindowMouseDown(Point(50, 10), InputKey::LeftMouse);
+		Window->OnWindowMouseDoubleclick(Point(50, 30), InputKey::LeftMouse);
+		EXPECT_EQ(List->GetSelectedItems(), (std::vector<int>{ 1 }));
+		window->KeysDown.insert(InputKey::Ctrl);
+		Window->OnWindowMouseDoubleclick(Point(50, 50), InputKey::LeftMouse);
+		window->KeysDown.clear();
+		EXPECT_EQ(List->GetSelectedItems(), (std::vector<int>{ 1, 2 }));
+		EXPECT_EQ(Activations, 0);
+		Window->OnWindowMouseDown(Point(50, 70), InputKey::LeftMouse);
+		Window->OnWindowMouseDoubleclick(Point(50, 75), InputKey::LeftMouse);
+		EXPECT_EQ(Activations, 1);
+		EXPECT_EQ(List->GetSelectedItems(), (std::vector<int>{ 3 }));
+
+		// Shift with a key extends from the anchor; a key alone selects its
+		// row alone.
+		window->KeysDown.insert(InputKey::Shift);
+		List->OnKeyDown(InputKey::Down);
+		List->OnKeyDown(InputKey::Down);
+		window->KeysDown.clear();
+		EXPECT_EQ(List->GetSelectedItems(), (std::vector<int>{ 3, 4, 5 }));
+		List->OnKeyDown(InputKey::Up);
+		EXPECT_EQ(List->GetSelectedItems(), (std::vector<int>{ 4 }));
+
+		// Marks move with their rows.
+		List->SetSelectedItem(1, false);
+		window->KeysDown.insert(InputKey::Ctrl);
+		Window->OnWindowMouseDown(Point(50, 70), InputKey::LeftMouse);
+		window->KeysDown.clear();
+		List->AddItem("new", 0);
+		List->RemoveItem(3);
+		EXPECT_EQ(List->GetSelectedItems(), (std::vector<int>{ 2, 3 }));
+		EXPECT_EQ(List->GetItem(2).at(0), "row1");
+		EXPECT_EQ(List->GetItem(3).at(0), "row3");
+	}
+
+	// Without multi-select, Ctrl and Shift change nothing about a click, and
+	// a list with no row selected starts from the first row.
+	TEST_F(ListViewTest, SingleSelectIgnoresModifiersAndStartsFromNoSelection)
+	{
+		AddRows(5);
+		auto* window = dynamic_cast<MemoryWindow*>(Window->GetDisplayWindow());
+		ASSERT_NE(window, nullptr);
+		window->KeysDown = { InputKey::Ctrl, InputKey::Shift };
+		Window->OnWindowMouseDown(Point(50, 10), InputKey::LeftMouse);
+		Window->OnWindowMouseDown(Point(50, 50), InputKey::LeftMouse);
+		EXPECT_EQ(List->GetSelectedItems(), (std::vector<int>{ 2 }));
+		window->KeysDown.clear();
+
+		struct Case
+		{
+			InputKey key;
+			int selected;
+		};
+		const Case cases[] = {
+			{ InputKey::Down, 0 },
+			{ InputKey::Up, -1 },
+			{ InputKey::Home, 0 },
+			{ InputKey::End, 4 },
+			{ InputKey::PageDown, 4 },
+			{ InputKey::PageUp, 0 },
+		};
+		for (const Case& c : cases)
+		{
+			List->ClearSelection();
+			EXPECT_TRUE(List->GetSelectedItems().empty());
+			Changes.clear();
+			List->OnKeyDown(c.key);
+			EXPECT_EQ(List->GetSelectedItem(), c.selected) << (int)c.key;
+			EXPECT_EQ(Changes, c.selected < 0 ? std::vector<int>{} : std::vector<int>{ c.selected }) << (int)c.key;
+		}
+
+		// Rows going leave no selection as none.
+		List->ClearSelection();
+		List->RemoveItem(0);
+		List->AddItem("top", 0);
+		EXPECT_EQ(List->GetSelectedItem(), -1);
+		Changes.clear();
+		List->OnKeyDown(InputKey::Enter);
+		EXPECT_EQ(Activations, 1);
+	}
+
 	TEST_F(ListViewTest, WheelScrollsTwentyUnitsWithinTheRange)
 	{
 		AddRows(10);

@@ -5,6 +5,10 @@ Dialog::Dialog(Widget* owner) : Widget(owner, WidgetType::Dialog)
 {
 }
 
+Dialog::Dialog(OwnerDisplayWindow owner) : Widget(owner, WidgetType::Dialog)
+{
+}
+
 int Dialog::Exec()
 {
 	Show();

@@ -23,11 +23,15 @@ enum class DialogButton : int
 // A top-level window with a modal loop of its own: Exec shows it, runs the
 // display backend's message loop until one of its buttons (or the window's
 // close request) ends it, hides it and returns the result. The caller owns
-// the dialog (usually a local object) and may run it again.
+// the dialog (usually a local object) and may run it again. A dialog with an
+// owner is modal to the owner's window: while it shows, that window takes no
+// input and the dialog stays above it (the display backend sees to both).
 class Dialog : public Widget
 {
 public:
 	explicit Dialog(Widget* owner);
+	// A dialog over a native window, with no owner widget.
+	explicit Dialog(OwnerDisplayWindow owner);
 
 	int Exec();
 	// 0 until a button ends the loop; 0 again after a close request.

@@ -33,7 +33,7 @@ namespace
 }
 
 FilePickerWindow::FilePickerWindow(const FileChooserRequest& request, DisplayWindow* owner)
-	: Dialog(nullptr), Model(FilePickerChooser::ModelFor(request))
+	: Dialog(OwnerDisplayWindow{ owner }), Model(FilePickerChooser::ModelFor(request))
 {
 	const FileChooserMode mode = Model.Mode();
 	SetWindowTitle(request.title.empty() ? DefaultTitle(mode) : request.title);
@@ -45,6 +45,8 @@ FilePickerWindow::FilePickerWindow(const FileChooserRequest& request, DisplayWin
 	UpButton->OnClick = [this]() { GoUp(); };
 
 	List = new ListView(this);
+	// Several files are chosen with Ctrl and Shift, as in any list.
+	List->SetMultiSelect(mode == FileChooserMode::OpenFile && request.multiSelect);
 	List->OnChanged = [this](int row) { RowSelected(row); };
 	List->OnActivated = [this]() { ActivateRow(List->GetSelectedItem()); };
 
@@ -53,6 +55,11 @@ FilePickerWindow::FilePickerWindow(const FileChooserRequest& request, DisplayWin
 	NameEdit = new LineEdit(this);
 	NameEdit->SetStretching(true);
 	NameEdit->OnEnter = [this]() { AcceptName(); };
+	// A name typed over the highlighted row's takes the highlight away.
+	NameEdit->OnAfterKey = [this]() {
+		if (NameEdit->GetText() != HighlightedName && !List->GetSelectedItems().empty())
+			List->ClearSelection();
+	};
 
 	if (!Model.Filters().empty())
 	{
@@ -185,6 +192,20 @@ void FilePickerWindow::Refill()
 	for (const FilePickerEntry& entry : Rows)
 		List->AddItem(entry.isFolder ? entry.name + "/" : entry.name);
 	List->ScrollToItem(0);
+	// A highlighted row is what the accept button takes: the row the name
+	// field names, or none.
+	List->ClearSelection();
+	HighlightedName.clear();
+	for (size_t i = 0; i < Rows.size(); i++)
+	{
+		if (!Model.Name().empty() && Rows[i].name == Model.Name())
+		{
+			List->SetSelectedItem((int)i, false);
+			List->ScrollToItem((int)i);
+			HighlightedName = Model.Name();
+			break;
+		}
+	}
 	Refilling = false;
 
 	PathLabel->SetText(Model.Folder());
@@ -207,6 +228,11 @@ void FilePickerWindow::RowSelected(int row)
 {
 	if (Refilling || row < 0 || row >= (int)Rows.size())
 		return;
+	if (List->IsMultiSelect())
+	{
+		NameSelectedFiles();
+		return;
+	}
 	const FilePickerEntry& entry = Rows[(size_t)row];
 	// A folder names the choice only when a folder is picked; otherwise the
 	// name typed so far stays.
@@ -214,6 +240,33 @@ void FilePickerWindow::RowSelected(int row)
 		return;
 	Model.Select({ entry.name });
 	NameEdit->SetText(Model.Name());
+	HighlightedName = NameEdit->GetText();
+}
+
+void FilePickerWindow::NameSelectedFiles()
+{
+	// The files among the selected rows; folders name nothing here.
+	std::vector<std::string> names;
+	for (int row : List->GetSelectedItems())
+	{
+		if (!Rows[(size_t)row].isFolder)
+			names.push_back(Rows[(size_t)row].name);
+	}
+	if (names.empty())
+	{
+		// The last file taken away takes its name from the field, unless
+		// the user typed it.
+		if (!HighlightedName.empty() && NameEdit->GetText() == HighlightedName)
+		{
+			Model.SetName("");
+			NameEdit->SetText("");
+		}
+		HighlightedName.clear();
+		return;
+	}
+	Model.Select(names);
+	NameEdit->SetText(Model.Name());
+	HighlightedName = NameEdit->GetText();
 }
 
 void FilePickerWindow::ActivateRow(int row)
@@ -223,8 +276,16 @@ void FilePickerWindow::ActivateRow(int row)
 	const FilePickerEntry entry = Rows[(size_t)row];
 	if (!entry.isFolder)
 	{
-		Model.Select({ entry.name });
-		NameEdit->SetText(Model.Name());
+		// A file among several selected takes them all.
+		if (List->IsMultiSelect() && List->IsItemSelected(row))
+		{
+			NameSelectedFiles();
+		}
+		else
+		{
+			Model.Select({ entry.name });
+			NameEdit->SetText(Model.Name());
+		}
 		AcceptName();
 		return;
 	}

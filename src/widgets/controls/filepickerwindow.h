@@ -23,7 +23,11 @@ class TextLabel;
 // was refused, and the accept and "Cancel" buttons.
 //
 // A double click or Enter on a row opens a folder or takes a file; clicking
-// a file (or, when picking a folder, a folder) puts its name in the field.
+// a file (or, when picking a folder, a folder) puts its name in the field,
+// so a highlighted row is always what the accept button takes: a listing
+// shown anew highlights only the row the field names. When several files
+// may be opened, Ctrl and Shift with a click select several rows, and the
+// field names their files quoted ("a.umx" "b.umx").
 // The accept button ("Open", "Save" or "Select Folder") and Enter in the
 // name field hand the field to FilePickerModel::Accept: a chosen result ends
 // the dialog, a folder moves the listing, a refusal shows its reason and the
@@ -32,13 +36,15 @@ class TextLabel;
 class FilePickerWindow : public Dialog
 {
 public:
-	// Centred over the owner window's frame, or on the screen without one.
+	// Centred over the owner window's frame, or on the screen without one;
+	// modal to the owner window.
 	FilePickerWindow(const FileChooserRequest& request, DisplayWindow* owner);
 	~FilePickerWindow() override;
 
-	// Runs the dialog's modal loop (the backend's loop, so every other
-	// window keeps being served) and returns the chosen absolute paths, or
-	// nothing when the user cancelled or the loop ended without a choice.
+	// Runs the dialog's modal loop (the backend's loop: every other window
+	// keeps painting and its timers run, but the owner takes no input) and
+	// returns the chosen absolute paths, or nothing when the user cancelled
+	// or the loop ended without a choice.
 	std::optional<std::vector<std::string>> Run();
 
 	// What the controls do, callable as the user would.
@@ -74,6 +80,8 @@ private:
 	// Shows the model's folder, listing and name.
 	void Refill();
 	void RowSelected(int row);
+	// The field names the files of the selected rows, when there are any.
+	void NameSelectedFiles();
 	void ShowError(const std::string& message);
 	void Place(DisplayWindow* owner);
 
@@ -82,6 +90,8 @@ private:
 	std::vector<FilePickerEntry> Rows;
 	std::optional<std::vector<std::string>> Chosen;
 	bool Refilling = false;
+	// What the name field held when the highlighted rows named it.
+	std::string HighlightedName;
 	// Ends the loop with the accept button's value.
 	std::function<void()> EndWithChoice;
 

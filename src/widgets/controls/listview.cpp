@@ -62,7 +62,7 @@ void ListViewBody::OnPaint(Canvas* canvas)
 		if (y + ListView::RowHeight < 0.0)
 			continue;
 
-		bool selected = (int)i == View->Selected;
+		bool selected = View->IsItemSelected((int)i);
 		if (selected)
 		{
 			Rect box = Rect::xywh(0.0, y, w, ListView::RowHeight);
@@ -92,10 +92,15 @@ bool ListViewBody::OnMouseDown(const Point& pos, InputKey key)
 	if (key != InputKey::LeftMouse)
 		return true;
 
-	double row = std::floor((View->ScrollbarObj->GetPosition() + pos.y) / ListView::RowHeight);
-	if (row >= 0.0 && row < (double)View->Rows.size())
+	int index = View->RowAt(pos);
+	View->PressedRow = index;
+	if (index >= 0 && View->MultiSelect)
 	{
-		int index = (int)row;
+		View->ScrollToItem(index);
+		View->ChooseRows(index, GetKeyState(InputKey::Ctrl), GetKeyState(InputKey::Shift));
+	}
+	else if (index >= 0)
+	{
 		View->ScrollToItem(index);
 		if (index != View->Selected)
 		{
@@ -110,7 +115,13 @@ bool ListViewBody::OnMouseDown(const Point& pos, InputKey key)
 
 bool ListViewBody::OnMouseDoubleclick(const Point& pos, InputKey key)
 {
-	(void)pos;
+	// Quick clicks that choose rows one by one are no activation.
+	if (View->MultiSelect && key == InputKey::LeftMouse)
+	{
+		int row = View->RowAt(pos);
+		if (row != View->PressedRow || GetKeyState(InputKey::Ctrl) || GetKeyState(InputKey::Shift))
+			return OnMouseDown(pos, key);
+	}
 	if (key == InputKey::LeftMouse && View->OnActivated)
 		View->OnActivated();
 	return true;
@@ -165,13 +176,17 @@ void ListView::AddItem(const std::vector<std::string>& cells, int index)
 	if (index < 0 || index >= (int)Rows.size())
 	{
 		Rows.push_back(cells);
+		Marked.push_back(0);
 	}
 	else
 	{
 		Rows.insert(Rows.begin() + index, cells);
+		Marked.insert(Marked.begin() + index, 0);
 		// The selected row moved down one place: keep naming it.
 		if (index <= Selected)
 			Selected++;
+		if (index <= Anchor)
+			Anchor++;
 	}
 	RefreshScrollRange();
 	Update();
@@ -185,12 +200,26 @@ void ListView::RemoveItem(int index)
 		index = (int)Rows.size() - 1;
 
 	Rows.erase(Rows.begin() + index);
+	Marked.erase(Marked.begin() + index);
+	if (index == Anchor)
+		Anchor = -1;
+	else if (index < Anchor)
+		Anchor--;
 
-	if (index == Selected)
+	if (Selected < 0)
+	{
+		// Nothing was selected, and nothing is.
+	}
+	else if (index == Selected)
 	{
 		// The selected row is gone: row 0 takes its place, and the owner
 		// hears of it unless no row is left to name.
 		Selected = 0;
+		if (MultiSelect && !Rows.empty())
+		{
+			std::fill(Marked.begin(), Marked.end(), 0);
+			Marked[0] = 1;
+		}
 		Update();
 		if (!Rows.empty() && OnChanged)
 			OnChanged(0);
@@ -200,7 +229,8 @@ void ListView::RemoveItem(int index)
 		// The selected row moved up one place: keep naming it.
 		Selected--;
 	}
-	Selected = std::clamp(Selected, 0, std::max(0, (int)Rows.size() - 1));
+	if (Selected >= 0)
+		Selected = std::clamp(Selected, 0, std::max(0, (int)Rows.size() - 1));
 
 	RefreshScrollRange();
 	Update();
@@ -231,16 +261,113 @@ void ListView::ShowHeader(bool value)
 
 void ListView::SetSelectedItem(int index, bool notify)
 {
-	if (index == Selected || index < 0 || index >= (int)Rows.size())
+	if (index < 0 || index >= (int)Rows.size())
 		return;
+	if (MultiSelect)
+	{
+		// The row alone: a change of the rows selected counts too.
+		std::vector<int> before = GetSelectedItems();
+		if (index == Selected && before.size() == 1 && before[0] == index)
+			return;
+		std::fill(Marked.begin(), Marked.end(), 0);
+		Marked[(size_t)index] = 1;
+		Anchor = index;
+	}
+	else if (index == Selected)
+	{
+		return;
+	}
 	Selected = index;
 	Update();
 	if (notify && OnChanged)
 		OnChanged(index);
 }
 
+void ListView::ClearSelection()
+{
+	Selected = -1;
+	Anchor = -1;
+	std::fill(Marked.begin(), Marked.end(), 0);
+	Update();
+}
+
+void ListView::SetMultiSelect(bool enable)
+{
+	if (enable == MultiSelect)
+		return;
+	MultiSelect = enable;
+	std::fill(Marked.begin(), Marked.end(), 0);
+	Anchor = -1;
+	if (Selected >= 0 && Selected < (int)Rows.size())
+	{
+		Marked[(size_t)Selected] = 1;
+		Anchor = Selected;
+	}
+	Update();
+}
+
+std::vector<int> ListView::GetSelectedItems() const
+{
+	std::vector<int> rows;
+	for (int i = 0; i < (int)Rows.size(); i++)
+	{
+		if (IsItemSelected(i))
+			rows.push_back(i);
+	}
+	return rows;
+}
+
+bool ListView::IsItemSelected(int index) const
+{
+	if (index < 0 || index >= (int)Rows.size())
+		return false;
+	return MultiSelect ? Marked[(size_t)index] != 0 : index == Selected;
+}
+
+void ListView::ChooseRows(int index, bool toggle, bool range)
+{
+	const std::vector<char> before = Marked;
+	const int previous = Selected;
+	if (range)
+	{
+		int from = Anchor >= 0 && Anchor < (int)Rows.size() ? Anchor : (Selected >= 0 && Selected < (int)Rows.size() ? Selected : index);
+		if (!toggle)
+			std::fill(Marked.begin(), Marked.end(), 0);
+		for (int i = std::min(from, index); i <= std::max(from, index); i++)
+			Marked[(size_t)i] = 1;
+		Anchor = from;
+	}
+	else if (toggle)
+	{
+		Marked[(size_t)index] = Marked[(size_t)index] ? 0 : 1;
+		Anchor = index;
+	}
+	else
+	{
+		std::fill(Marked.begin(), Marked.end(), 0);
+		Marked[(size_t)index] = 1;
+		Anchor = index;
+	}
+	Selected = index;
+	if (Marked == before && Selected == previous)
+		return;
+	Update();
+	if (OnChanged)
+		OnChanged(index);
+}
+
+int ListView::RowAt(const Point& pos) const
+{
+	double row = std::floor((ScrollbarObj->GetPosition() + pos.y) / RowHeight);
+	if (row >= 0.0 && row < (double)Rows.size())
+		return (int)row;
+	return -1;
+}
+
 void ListView::ScrollToItem(int index)
 {
+	if (index < 0)
+		return;
 	double y = index * RowHeight;
 	double position = ScrollbarObj->GetPosition();
 	// The rows show in the body, below the header when it is shown.
@@ -253,6 +380,12 @@ void ListView::ScrollToItem(int index)
 
 void ListView::SelectByUser(int index)
 {
+	if (MultiSelect)
+	{
+		ChooseRows(index, false, GetKeyState(InputKey::Shift));
+		ScrollToItem(index);
+		return;
+	}
 	Selected = index;
 	Update();
 	if (OnChanged)
@@ -310,7 +443,7 @@ void ListView::OnKeyDown(InputKey key)
 			ScrollToItem(Selected);
 		break;
 	case InputKey::Home:
-		if (Selected > 0 && count > 0)
+		if (Selected != 0 && count > 0)
 			SelectByUser(0);
 		else
 			ScrollToItem(Selected);
@@ -330,7 +463,12 @@ void ListView::OnKeyDown(InputKey key)
 		int step = std::max(1, (int)std::lround(h / RowHeight));
 		int n = key == InputKey::PageUp ? std::max(0, Selected - step) : std::min(count - 1, Selected + step);
 		if (n != Selected)
-			SetSelectedItem(n, true);
+		{
+			if (MultiSelect)
+				ChooseRows(n, false, GetKeyState(InputKey::Shift));
+			else
+				SetSelectedItem(n, true);
+		}
 		ScrollToItem(Selected);
 		break;
 	}

@@ -56,7 +56,17 @@ private:
 //
 // The selection is a row index, 0 while there are no rows. Removing rows
 // keeps the selection on the row it named; removing the selected row itself
-// selects row 0.
+// selects row 0. ClearSelection leaves no row selected (index -1) until the
+// user or SetSelectedItem picks one.
+//
+// With multi-select on, several rows can be selected: a click selects its
+// row alone, Ctrl with a click adds the row or takes it away, Shift with a
+// click (or with a key that moves the selection) selects every row from the
+// anchor (the row last clicked without Shift) to this one, Ctrl and Shift
+// together add that range. The selected item is then the row the user moved
+// to last, and OnChanged hears of it whenever the rows selected change. A
+// double click with Ctrl or Shift held, or on another row than the press
+// before it, counts as one more click.
 class ListView : public Widget
 {
 public:
@@ -74,10 +84,22 @@ public:
 	// Grows the header to index + 1 columns when needed.
 	void SetColumn(int index, const std::string& text, double width);
 	void ShowHeader(bool value);
-	// Nothing for the current selection or an index outside the rows.
+	// Nothing for the current selection or an index outside the rows. With
+	// multi-select on the row becomes the only one selected.
 	void SetSelectedItem(int index, bool notify);
+	// No row selected; the owner hears nothing of it.
+	void ClearSelection();
 	void ScrollToItem(int index);
 
+	// Off at first. Turning it either way leaves the selected item selected
+	// alone.
+	void SetMultiSelect(bool enable);
+	bool IsMultiSelect() const { return MultiSelect; }
+	// The selected rows in ascending order.
+	std::vector<int> GetSelectedItems() const;
+	bool IsItemSelected(int index) const;
+
+	// -1 when no row is selected.
 	int GetSelectedItem() const { return Selected; }
 	int GetItemCount() const { return (int)Rows.size(); }
 	const std::vector<std::string>& GetItem(int index) const { return Rows.at(index); }
@@ -103,13 +125,27 @@ protected:
 private:
 	void RefreshScrollRange();
 	// Selects a row for the user: notification, then the row scrolls into view.
+	// With multi-select on, Shift held extends the selection from the anchor.
 	void SelectByUser(int index);
+	// A multi-select choice of the user: the row alone, toggled (Ctrl) or the
+	// range from the anchor (Shift), added to the rest when both are held.
+	// Notifies when anything changed.
+	void ChooseRows(int index, bool toggle, bool range);
+	// The row under a point of the body, or -1.
+	int RowAt(const Point& pos) const;
 
 	ListViewHeader* Header = nullptr;
 	ListViewBody* Body = nullptr;
 	Scrollbar* ScrollbarObj = nullptr;
 	std::vector<std::vector<std::string>> Rows;
 	int Selected = 0;
+	bool MultiSelect = false;
+	// With multi-select on: a mark for each row, and the anchor of Shift's
+	// ranges (-1 for none).
+	std::vector<char> Marked;
+	int Anchor = -1;
+	// The row the last press in the body landed on.
+	int PressedRow = -1;
 
 	friend class ListViewBody;
 };

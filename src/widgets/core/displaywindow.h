@@ -166,6 +166,9 @@ public:
 	virtual bool IsSDL3() { return false; }
 
 	// A new hidden window of that type, owned by the owner window when given.
+	// An owned window that is no popup is modal to its owner: while it shows,
+	// the owner takes no mouse, keyboard or close input and the owned window
+	// stays above it.
 	virtual std::unique_ptr<DisplayWindow> Create(DisplayWindowHost* windowHost, WidgetType type, DisplayWindow* owner, RenderAPI renderAPI) = 0;
 	// Dispatches what is waiting and returns without blocking.
 	virtual void ProcessEvents() = 0;

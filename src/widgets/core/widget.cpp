@@ -12,33 +12,42 @@ Widget::Widget(Widget* parent, WidgetType type, RenderAPI renderAPI) : Type(type
 	if (Type != WidgetType::Child)
 	{
 		Widget* ownerWidget = parent ? parent->Window() : nullptr;
-		DisplayWindow* owner = ownerWidget ? ownerWidget->DispWindow.get() : nullptr;
-		DispWindow = DisplayWindow::Create(this, Type, owner, renderAPI);
-		if ((int)renderAPI < 2)
-		{
-			DispCanvas = BitmapCanvas::Create();
-			DispCanvas->Attach(DispWindow.get());
-		}
-
-		// The window's own client area until it reports a change.
-		Size client = DispWindow->GetClientSize();
-		FrameGeometry = Rect::xywh(0.0, 0.0, client.width, client.height);
-		ComputeContentGeometry(FrameGeometry);
-
-		SetStyleState("root");
-		SetWindowBackground(GetStyleColor("window-background"));
-		Colorf border = GetStyleColor("window-border");
-		if (border.a > 0.0f)
-			SetWindowBorderColor(border);
-		Colorf caption = GetStyleColor("window-caption-color");
-		if (caption.a > 0.0f)
-			SetWindowCaptionColor(caption);
-		Colorf captionText = GetStyleColor("window-caption-text-color");
-		if (captionText.a > 0.0f)
-			SetWindowCaptionTextColor(captionText);
+		CreateDisplayWindow(ownerWidget ? ownerWidget->DispWindow.get() : nullptr, renderAPI);
 	}
 
 	SetParent(parent);
+}
+
+Widget::Widget(OwnerDisplayWindow owner, WidgetType type, RenderAPI renderAPI) : Type(type)
+{
+	CreateDisplayWindow(owner.window, renderAPI);
+}
+
+void Widget::CreateDisplayWindow(DisplayWindow* owner, RenderAPI renderAPI)
+{
+	DispWindow = DisplayWindow::Create(this, Type, owner, renderAPI);
+	if ((int)renderAPI < 2)
+	{
+		DispCanvas = BitmapCanvas::Create();
+		DispCanvas->Attach(DispWindow.get());
+	}
+
+	// The window's own client area until it reports a change.
+	Size client = DispWindow->GetClientSize();
+	FrameGeometry = Rect::xywh(0.0, 0.0, client.width, client.height);
+	ComputeContentGeometry(FrameGeometry);
+
+	SetStyleState("root");
+	SetWindowBackground(GetStyleColor("window-background"));
+	Colorf border = GetStyleColor("window-border");
+	if (border.a > 0.0f)
+		SetWindowBorderColor(border);
+	Colorf caption = GetStyleColor("window-caption-color");
+	if (caption.a > 0.0f)
+		SetWindowCaptionColor(caption);
+	Colorf captionText = GetStyleColor("window-caption-text-color");
+	if (captionText.a > 0.0f)
+		SetWindowCaptionTextColor(captionText);
 }
 
 Widget::~Widget()

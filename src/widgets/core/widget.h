@@ -21,6 +21,14 @@ class Image;
 class Layout;
 class Timer;
 
+// The native window that owns a top-level widget which has no parent
+// widget: a window shown over another that it knows only natively (the file
+// picker over its owner's window).
+struct OwnerDisplayWindow
+{
+	DisplayWindow* window = nullptr;
+};
+
 // The node of the user-interface tree. A Child widget lives in its parent and
 // draws into its window's canvas; a widget of any other type is a top-level
 // window that owns its DisplayWindow and (when the toolkit paints it) a
@@ -39,6 +47,9 @@ class Widget : public DisplayWindowHost, public StyleSource
 {
 public:
 	explicit Widget(Widget* parent = nullptr, WidgetType type = WidgetType::Child, RenderAPI renderAPI = RenderAPI::Unspecified);
+	// A top-level widget without a parent whose window the given native
+	// window owns (none when it is null).
+	Widget(OwnerDisplayWindow owner, WidgetType type, RenderAPI renderAPI = RenderAPI::Unspecified);
 	~Widget() override;
 
 	Widget(const Widget&) = delete;
@@ -237,6 +248,8 @@ private:
 		Wheel
 	};
 
+	// Makes the native window of a top-level widget, owned by the owner.
+	void CreateDisplayWindow(DisplayWindow* owner, RenderAPI renderAPI);
 	void DetachFromParent();
 	void ComputeContentGeometry(const Rect& frame);
 	void Paint(Canvas* canvas);

@@ -262,6 +262,41 @@ SDL2DisplayWindow* SDL2DisplayBackend::FindWindow(Uint32 windowID) const
 	return it != windows.end() ? it->second : nullptr;
 }
 
+SDL2DisplayWindow* SDL2DisplayBackend::FindModalBlocker(Uint32 windowID) const
+{
+	SDL2DisplayWindow* blocker = nullptr;
+	// Each step goes to a window made later than the one before (an owner
+	// exists before the windows it owns), so this ends.
+	for (Uint32 id = windowID; id != 0;)
+	{
+		Uint32 next = 0;
+		for (const auto& [otherID, window] : windows)
+		{
+			if (window->GetModalOwnerID() == id && window->IsShownModal())
+			{
+				blocker = window;
+				next = otherID;
+				break;
+			}
+		}
+		id = next;
+	}
+	return blocker;
+}
+
+SDL2DisplayWindow* SDL2DisplayBackend::FindInputWindow(Uint32 windowID, bool press) const
+{
+	SDL2DisplayWindow* window = FindWindow(windowID);
+	if (!window)
+		return nullptr;
+	SDL2DisplayWindow* blocker = FindModalBlocker(windowID);
+	if (!blocker)
+		return window;
+	if (press)
+		blocker->Raise();
+	return nullptr;
+}
+
 void SDL2DisplayBackend::ProcessEvents()
 {
 	if (videoOpen)
@@ -457,6 +492,12 @@ void SDL2DisplayBackend::DispatchEvent(const SDL_Event& event)
 	switch (event.type)
 	{
 	case SDL_WINDOWEVENT:
+		// A window that a modal window blocks cannot be closed meanwhile.
+		if (event.window.event == SDL_WINDOWEVENT_CLOSE && FindModalBlocker(event.window.windowID))
+		{
+			FindInputWindow(event.window.windowID, true);
+			break;
+		}
 		if (SDL2DisplayWindow* window = FindWindow(event.window.windowID))
 			window->OnWindowEvent(event.window);
 		break;
@@ -487,7 +528,7 @@ void SDL2DisplayBackend::DispatchEvent(const SDL_Event& event)
 			size_t end = pos;
 			while (end < pos + length && event.text.text[end] != 0)
 				end++;
-			SDL2DisplayWindow* window = FindWindow(event.text.windowID);
+			SDL2DisplayWindow* window = FindInputWindow(event.text.windowID, false);
 			if (!window)
 				break;
 			window->Host()->OnWindowKeyChar(std::string(event.text.text + pos, end - pos));
@@ -495,9 +536,9 @@ void SDL2DisplayBackend::DispatchEvent(const SDL_Event& event)
 		}
 		break;
 	case SDL_MOUSEMOTION:
-		if (SDL2DisplayWindow* window = FindWindow(event.motion.windowID); window && window->IsCursorLocked())
+		if (SDL2DisplayWindow* window = FindInputWindow(event.motion.windowID, false); window && window->IsCursorLocked())
 			window->Host()->OnWindowRawMouseMove(event.motion.xrel, event.motion.yrel);
-		if (SDL2DisplayWindow* window = FindWindow(event.motion.windowID))
+		if (SDL2DisplayWindow* window = FindInputWindow(event.motion.windowID, false))
 			window->OnMouseMotion(event.motion);
 		break;
 	case SDL_MOUSEBUTTONDOWN:
@@ -505,7 +546,7 @@ void SDL2DisplayBackend::DispatchEvent(const SDL_Event& event)
 		DispatchMouseButton(event.button);
 		break;
 	case SDL_MOUSEWHEEL:
-		if (SDL2DisplayWindow* window = FindWindow(event.wheel.windowID))
+		if (SDL2DisplayWindow* window = FindInputWindow(event.wheel.windowID, false))
 			window->OnMouseWheel(event.wheel);
 		break;
 	default:
@@ -534,8 +575,10 @@ void SDL2DisplayBackend::DispatchKey(const SDL_KeyboardEvent& event)
 	keysDown[static_cast<int>(InputKey::Ctrl)] = IsKeyDown(InputKey::LControl) || IsKeyDown(InputKey::RControl);
 	keysDown[static_cast<int>(InputKey::Alt)] = IsKeyDown(InputKey::LAlt) || IsKeyDown(InputKey::RAlt);
 
+	// A window that a modal window blocks hears no key; the key state above
+	// still follows.
 	Uint32 id = event.windowID;
-	if (SDL2DisplayWindow* window = FindWindow(id); window && window->IsKeyboardLocked())
+	if (SDL2DisplayWindow* window = FindInputWindow(id, false); window && window->IsKeyboardLocked())
 	{
 		if (int scancode = ScanCodeKeyFromSDL(keysym.scancode))
 			window->Host()->OnWindowRawKeyboard(scancode, down);
@@ -543,7 +586,7 @@ void SDL2DisplayBackend::DispatchKey(const SDL_KeyboardEvent& event)
 
 	if (virtualKey == 0 || IsSystemKey(keysym))
 		return;
-	SDL2DisplayWindow* window = FindWindow(id);
+	SDL2DisplayWindow* window = FindInputWindow(id, false);
 	if (!window)
 		return;
 	if (!down)
@@ -556,7 +599,7 @@ void SDL2DisplayBackend::DispatchKey(const SDL_KeyboardEvent& event)
 	// Keys that type a control character type it after their key-down.
 	if (int character = ControlCharFromSDL(keysym, virtualKey))
 	{
-		if ((window = FindWindow(id)) != nullptr)
+		if ((window = FindInputWindow(id, false)) != nullptr)
 			window->Host()->OnWindowKeyChar(std::string(1, static_cast<char>(character)));
 	}
 }
@@ -567,6 +610,7 @@ void SDL2DisplayBackend::DispatchMouseButton(const SDL_MouseButtonEvent& event)
 	if (key == InputKey::None)
 		return;
 	SetKeyDown(static_cast<int>(key), event.type == SDL_MOUSEBUTTONDOWN);
-	if (SDL2DisplayWindow* window = FindWindow(event.windowID))
+	// A click on a window that a modal window blocks brings that one up.
+	if (SDL2DisplayWindow* window = FindInputWindow(event.windowID, event.type == SDL_MOUSEBUTTONDOWN))
 		window->OnMouseButton(event, key);
 }

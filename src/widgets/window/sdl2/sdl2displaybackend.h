@@ -68,6 +68,14 @@ private:
 	void DispatchMouseButton(const SDL_MouseButtonEvent& event);
 	void SetKeyDown(int virtualKey, bool down);
 	SDL2DisplayWindow* FindWindow(Uint32 windowID) const;
+	// The window that takes the window's input from it: a modal window it
+	// owns that shows, and the one that blocks that in turn; null when
+	// nothing blocks it.
+	SDL2DisplayWindow* FindModalBlocker(Uint32 windowID) const;
+	// The window for an input event, or null when there is none or a modal
+	// window blocks it; a press on a blocked window brings its modal window
+	// to the front instead.
+	SDL2DisplayWindow* FindInputWindow(Uint32 windowID, bool press) const;
 	// Paints one window that asked for it; false when none did.
 	bool PaintOne();
 	// One event, paint or timer; waits up to waitMilliseconds (-1: no limit)

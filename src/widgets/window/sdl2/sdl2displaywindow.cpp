@@ -51,8 +51,14 @@ SDL2DisplayWindow::SDL2DisplayWindow(SDL2DisplayBackend* backend, DisplayWindowH
 	windowID = SDL_GetWindowID(window);
 	xWindow = RememberX11Window(window);
 
+	// An owned window stays above its owner (on X11 it is transient for the
+	// owner's window); the backend keeps the owner's input from it while
+	// this one shows.
 	if (owner && !popup)
+	{
 		SDL_SetWindowModalFor(window, owner->window);
+		modalOwnerID = owner->windowID;
+	}
 
 	backend->AddWindow(windowID, this);
 }
@@ -212,6 +218,19 @@ bool SDL2DisplayWindow::IsWindowFullscreen()
 void SDL2DisplayWindow::Hide()
 {
 	SDL_HideWindow(window);
+}
+
+bool SDL2DisplayWindow::IsShownModal() const
+{
+	return modalOwnerID != 0 && !gone && (SDL_GetWindowFlags(window) & SDL_WINDOW_SHOWN);
+}
+
+void SDL2DisplayWindow::Raise()
+{
+	if (gone || !(SDL_GetWindowFlags(window) & SDL_WINDOW_SHOWN))
+		return;
+	SDL_RaiseWindow(window);
+	SDL_SetWindowInputFocus(window);
 }
 
 void SDL2DisplayWindow::Activate()

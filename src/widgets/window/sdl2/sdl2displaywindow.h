@@ -87,6 +87,15 @@ public:
 	void OnDestroyedOutside();
 	// The window's X window; 0 off X11.
 	uint64_t GetX11Window() const { return xWindow; }
+	Uint32 GetWindowID() const { return windowID; }
+	// The window this one is modal to: its owner, for an owned window that is
+	// no popup; 0 for none. Kept by id, as the owner may go first.
+	Uint32 GetModalOwnerID() const { return modalOwnerID; }
+	// Shown and not destroyed from outside: a modal window that blocks its
+	// owner.
+	bool IsShownModal() const;
+	// Brings the window to the front with the keyboard focus.
+	void Raise();
 	bool IsKeyboardLocked() const { return keyboardLocked; }
 	bool IsCursorLocked() const { return cursorLocked; }
 	// A paint is due once Update or the system asked for one and the window
@@ -112,6 +121,7 @@ private:
 	bool popup = false;
 	SDL_Window* window = nullptr;
 	Uint32 windowID = 0;
+	Uint32 modalOwnerID = 0;
 	uint64_t xWindow = 0;
 	bool gone = false;
 
