@@ -1,10 +1,11 @@
 // ctest-labels: gamedata
 // Deus Ex saves as a player keeps them, on a scratch copy of the real game
-// with the stand-in Deus Ex packages and Core: a run plays Entry with a
-// PlayerPawnExt whose flag store holds the story, saves it into slot 7 and
-// ends; a new run, whose name table took other names first (so every name
-// has another index there), loads "?load=7" and is on the saved level with
-// every flag found by its name.
+// with the stand-in Deus Ex packages and Core: a run (this program started
+// again, on one disabled test of its own) plays Entry with a PlayerPawnExt
+// whose flag store holds the story, saves it into slot 7 and ends; this run,
+// whose name table took other names first (so every name has another index
+// here), loads "?load=7" and is on the saved level with every flag found by
+// its name.
 
 #include "app/engine.h"
 #include "deusex/extension.h"
@@ -27,12 +28,17 @@
 #include <gtest/gtest.h>
 
 #include <cctype>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <map>
 #include <string>
 #include <vector>
+
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace
 {
@@ -128,12 +134,11 @@ namespace
 		return misplaced;
 	}
 
-	// The first run, in a child process that is forked before any thread of
-	// the engine runs: makes the scratch game play Deus Ex on the stand-ins
-	// (with the classes Entry needs of Botpack), plays Entry with a
-	// PlayerPawnExt (health 57) whose store holds the 40 flags and saves it
-	// into slot 7. Ends the process: 0 when all went well, else 1 with the
-	// reason on the error output.
+	// The first run, in a process of its own: makes the scratch game play
+	// Deus Ex on the stand-ins (with the classes Entry needs of Botpack),
+	// plays Entry with a PlayerPawnExt (health 57) whose store holds the 40
+	// flags and saves it into slot 7. Ends the process: 0 when all went
+	// well, else 1 with the reason on the error output.
 	[[noreturn]] void SaveTheStoryAndEnd(const fs::path& gameFolder)
 	{
 		auto fail = [](const std::string& why) {
@@ -181,13 +186,46 @@ namespace
 		std::fflush(stderr);
 		std::_Exit(0);
 	}
+
+	constexpr const char* FirstRunFolder = "QE_TEST_DEUSEX_FIRST_RUN_GAME";
+
+	// Runs this program again on the first run's test, for the game folder;
+	// its exit status, or -1 when it could not run or did not exit.
+	int RunFirstRun(const fs::path& gameFolder)
+	{
+		std::string program = fs::read_symlink("/proc/self/exe").string();
+		std::string filter = "--gtest_filter=DeusExSavesReal.DISABLED_FirstRunSavesTheStory";
+		std::string disabled = "--gtest_also_run_disabled_tests";
+		char* args[] = { program.data(), filter.data(), disabled.data(), nullptr };
+		setenv(FirstRunFolder, gameFolder.c_str(), 1);
+		pid_t child = 0;
+		const int spawned = posix_spawn(&child, program.c_str(), nullptr, nullptr, args, environ);
+		unsetenv(FirstRunFolder);
+		if (spawned != 0)
+			return -1;
+		int status = 0;
+		while (waitpid(child, &status, 0) < 0)
+		{
+			if (errno != EINTR)
+				return -1;
+		}
+		return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+	}
+}
+
+// The first run of the test below, run only by it.
+TEST(DeusExSavesReal, DISABLED_FirstRunSavesTheStory)
+{
+	const char* folder = std::getenv(FirstRunFolder);
+	ASSERT_NE(folder, nullptr) << "run by DeusExSavesReal.ASavedStoryLoadsInANewRunWithEveryFlag";
+	SaveTheStoryAndEnd(folder);
 }
 
 TEST(DeusExSavesReal, ASavedStoryLoadsInANewRunWithEveryFlag)
 {
 	QE_REQUIRE_GAMEDATA(realFolder);
 	qetest::ScratchGameFolder scratch(realFolder);
-	ASSERT_EXIT(SaveTheStoryAndEnd(scratch.GameFolder()), ::testing::ExitedWithCode(0), "");
+	ASSERT_EQ(RunFirstRun(scratch.GameFolder()), 0);
 	enginetest::InstallEngineRuntime();
 	const GameLaunchInfo launch = enginetest::DeusEx1112fmLaunch(scratch.GameFolder());
 
