@@ -29,7 +29,6 @@
 #include "render/renderclasses.h"
 #include "render/rendersubsystem.h"
 
-#include <algorithm>
 #include <charconv>
 #include <filesystem>
 #include <optional>
