@@ -224,7 +224,9 @@ public:
 	void InstallHosts();
 	void RemoveHosts();
 	// Deus Ex: a PlayerPawnExt without a FlagBase gets a new one, "FlagBase"
-	// of class Extension.FlagBase in "Transient"; any other pawn is left alone.
+	// of class Extension.FlagBase in "Transient"; one that has a store (a
+	// saved game's) has its flags linked by this run's names
+	// (UFlagBase::RelinkByName); any other pawn is left alone.
 	void EnsurePlayerFlagBase(UPlayerPawn* pawn);
 	// Player login (playerlogin.cpp): the level's GameInfo admits and spawns
 	// the local player (PreLogin, Login), the spawned pawn becomes the

@@ -1,4 +1,5 @@
-// Deus Ex: the player pawn's flag base, made when a pawn arrives without one.
+// Deus Ex: the player pawn's flag base, made when a pawn arrives without one,
+// and linked by this run's names when it arrives with one (a saved game's).
 
 #include "app/engine.h"
 
@@ -10,8 +11,14 @@
 void Engine::EnsurePlayerFlagBase(UPlayerPawn* pawn)
 {
 	UPlayerPawnExt* player = UObject::TryCast<UPlayerPawnExt>(pawn);
-	if (!player || player->GetObjectPropertyByName("FlagBase"))
+	if (!player)
 		return;
+	if (UObject* existing = player->GetObjectPropertyByName("FlagBase"))
+	{
+		if (UFlagBase* store = UObject::TryCast<UFlagBase>(existing))
+			store->RelinkByName();
+		return;
+	}
 	UClass* cls = Packages->FindClass(NameString("Extension.FlagBase"));
 	if (!cls)
 		ThrowError("Could not find the class Extension.FlagBase for the player's flags");

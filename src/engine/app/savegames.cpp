@@ -7,6 +7,7 @@
 #include "app/engineclasses.h"
 #include "app/netclasses.h"
 #include "app/storyhooks.h"
+#include "core/directory.h"
 #include "core/errors.h"
 #include "audio/audioclasses.h"
 #include "core/logger.h"
@@ -30,6 +31,7 @@
 
 #include <charconv>
 #include <filesystem>
+#include <optional>
 #include <system_error>
 #include <unordered_set>
 #include <vector>
@@ -96,7 +98,7 @@ namespace
 		const std::string last = separator == std::string::npos ? mapName : mapName.substr(separator + 1);
 		if (IsPlainFileName(last))
 			return last;
-		const std::string packageName = levelPackage->GetPackageName().ToString();
+		const std::string packageName = levelPackage ? levelPackage->GetPackageName().ToString() : std::string();
 		return IsPlainFileName(packageName) ? packageName : std::string("Level");
 	}
 
@@ -119,6 +121,77 @@ namespace
 				property->CopyAssignValues(copy->PropertyValueRef(property), saveInfo->PropertyValueRef(property));
 		}
 		return copy;
+	}
+}
+
+namespace
+{
+	// A Deus Ex save: the level file in the slot's folder and the name of
+	// the map it was saved from.
+	struct DeusExSaveLevel
+	{
+		fs::path File;
+		std::string MapName;
+	};
+
+	// The map name that the slot folder's save information holds, or "" when
+	// it has none or can't be read (its class missing, the file damaged).
+	std::string SavedInfoMapName(PackageManager& packages, const std::string& slotName)
+	{
+		try
+		{
+			Package* info = packages.FindSaveInfoPackage(NameString(slotName));
+			if (!info)
+				return {};
+			UObject* saveInfo = info->GetUObject(NameString("DeusExSaveInfo"), NameString("MyDeusExSaveInfo"));
+			if (!saveInfo || !saveInfo->HasProperty(NameString("MapName")))
+				return {};
+			return *static_cast<std::string*>(saveInfo->PropertyValueRefByName(NameString("MapName")));
+		}
+		catch (const std::exception& e)
+		{
+			const std::string message = ErrorMessageOf(e);
+			LogMessage("The save information of " + slotName + " names no map: " + message.substr(0, message.find('\n')));
+			return {};
+		}
+	}
+
+	// The level that Engine::SaveGame wrote into the slot's folder ("Save" +
+	// the slot zero-filled to four characters): the file of the map that the
+	// save information names, as the save named it; without one, the one
+	// level file of the folder (the files with the save extension other than
+	// the save information). Nothing when the folder holds no level, or
+	// several and the save information names none of them.
+	std::optional<DeusExSaveLevel> FindDeusExSaveLevel(PackageManager& packages, int32_t slot, const std::string& extension)
+	{
+		const std::string slotName = DeusExSaveFolderName(slot);
+		const fs::path folder = Directory::ResolvePathCase(fs::path(packages.saveFolder) / slotName);
+		if (!Directory::IsFolder(folder))
+			return std::nullopt;
+
+		const std::string infoFile = "SaveInfo" + extension;
+		const std::string mapName = SavedInfoMapName(packages, slotName);
+		if (!mapName.empty())
+		{
+			const fs::path file = Directory::ResolvePathCase(folder / (SaveFileStem(mapName, nullptr) + extension));
+			if (Directory::IsRegularFile(file) && !CaseInsensitiveEquals(file.filename().string(), infoFile))
+				return DeusExSaveLevel{ file, mapName };
+		}
+
+		std::vector<std::string> levels;
+		for (const std::string& name : Directory::ListFileNames(folder))
+		{
+			if (CaseInsensitiveEquals(std::string(Directory::FileNameExtension(name)), extension) && !CaseInsensitiveEquals(name, infoFile))
+				levels.push_back(name);
+		}
+		if (levels.size() != 1)
+		{
+			if (levels.size() > 1)
+				LogMessage("The save folder " + slotName + " holds " + std::to_string(levels.size()) + " levels and its save information names none of them");
+			return std::nullopt;
+		}
+		const fs::path file = folder / levels[0];
+		return DeusExSaveLevel{ file, file.stem().string() };
 	}
 }
 
@@ -233,7 +306,21 @@ bool Engine::LoadSavedMap(URL url)
 		return false;
 	}
 
-	Package* save = slot >= 0 ? Packages->OpenSavePackage(uint32_t(slot)) : Packages->OpenSaveFile("Save" + std::to_string(slot));
+	Package* save = nullptr;
+	std::string mapName;
+	if (LaunchInfo.IsDeusEx())
+	{
+		// Deus Ex saves into a folder per slot.
+		if (std::optional<DeusExSaveLevel> level = FindDeusExSaveLevel(*Packages, slot, DottedSaveExtension(Packages->SaveExt)))
+		{
+			save = NewPackageFromPath(Packages.get(), level->File.stem().string(), level->File.string());
+			mapName = level->MapName;
+		}
+	}
+	else
+	{
+		save = slot >= 0 ? Packages->OpenSavePackage(uint32_t(slot)) : Packages->OpenSaveFile("Save" + std::to_string(slot));
+	}
 	if (!save)
 	{
 		LogMessage("No saved game in slot " + std::to_string(slot));
@@ -249,7 +336,8 @@ bool Engine::LoadSavedMap(URL url)
 		DrawStoryLoadingScreen(LevelInfo);
 
 	SetEngineLevelInfoValues();
-	std::string mapName = Packages->GetIniValue(NameString("User"), NameString("SaveGame"), NameString("MapName" + std::to_string(slot)));
+	if (mapName.empty())
+		mapName = Packages->GetIniValue(NameString("User"), NameString("SaveGame"), NameString("MapName" + std::to_string(slot)));
 	if (mapName.empty())
 		mapName = save->GetPackageName().ToString();
 	LevelInfo->LevelURL = URL(mapName);

@@ -142,7 +142,56 @@ UObject** UFlagBase::hashTable()
 			ThrowError("FlagBase.hashTable of " + GetPathName() + " is not an array of " + std::to_string(BucketCount) + " flags");
 		checkedLayout = layout;
 	}
+	if (!linkedByName) [[unlikely]]
+	{
+		// Once, also when a damaged chain raises below: the walks of the
+		// operations raise for it as before.
+		linkedByName = true;
+		Relink(table);
+	}
 	return table;
+}
+
+void UFlagBase::RelinkByName()
+{
+	hashTable();
+}
+
+void UFlagBase::Relink(UObject** table)
+{
+	std::vector<std::pair<int32_t, UFlag*>> flags;
+	bool misplaced = false;
+	for (int32_t bucket = 0; bucket < BucketCount; bucket++)
+	{
+		ChainWalk walk(this, bucket);
+		for (UFlag* flag = walk.Arrive(table[bucket]); flag; flag = walk.Arrive(flag->nextFlag()))
+		{
+			const int32_t wanted = BucketOf(flag->FlagName());
+			misplaced = misplaced || wanted != bucket;
+			flags.emplace_back(wanted, flag);
+		}
+	}
+	if (!misplaced)
+		return;
+
+	UObject** tails[BucketCount];
+	for (int32_t bucket = 0; bucket < BucketCount; bucket++)
+	{
+		table[bucket] = nullptr;
+		tails[bucket] = &table[bucket];
+		index[bucket].Built = false;
+	}
+	std::unordered_map<uint64_t, UFlag*> linked;
+	for (const auto& [bucket, flag] : flags)
+	{
+		if (!linked.try_emplace(IndexKey(flag->FlagName(), flag->flagType()), flag).second)
+			continue;
+		flag->flagHash() = bucket;
+		*tails[bucket] = flag;
+		tails[bucket] = &flag->nextFlag();
+	}
+	for (int32_t bucket = 0; bucket < BucketCount; bucket++)
+		*tails[bucket] = nullptr;
 }
 
 UFlag* UFlagBase::AsFlag(UObject* object)

@@ -158,7 +158,20 @@ public:
 	int32_t& defaultFlagExpiration();
 	// The heads of the bucket chains. A class whose hashTable is no array of
 	// at least 64 object references raises instead of being indexed past it.
+	// The first call on a store links its flags by this run's name indices
+	// (RelinkByName).
 	UObject** hashTable();
+
+	// Makes the chains those of this run, once per store object: a store read
+	// from a file (a saved game) holds the chains of the run that wrote it,
+	// whose name indices differ from this run's. When a flag lies in a bucket
+	// other than its name's, every flag is linked again into its name's
+	// bucket: the flags that come together in a bucket keep the order in which
+	// a walk of the old buckets 0 to 63 met them, the first flag of a name and
+	// type met stays and later ones are left out (a walk would never reach
+	// them), and flagHash takes the new bucket. A store whose flags all lie
+	// where their names belong stays as it is.
+	void RelinkByName();
 
 	// The flag of that name and type, or null.
 	UFlag* FindFlag(const NameString& name, uint8_t type);
@@ -222,4 +235,7 @@ private:
 	const std::type_info* flagTypes[8] = {};
 	// The layout whose hashTable was found to be an array of 64 references.
 	const void* checkedLayout = nullptr;
+	// RelinkByName has run on this store.
+	bool linkedByName = false;
+	void Relink(UObject** table);
 };

@@ -7,6 +7,7 @@
 #include "deusex/deusexregistrars.h"
 
 #include "core/errors.h"
+#include "core/gc.h"
 #include "deusex/consys.h"
 #include "deusex/deusexclasses.h"
 #include "deusex/propertyoffsets_deusex.h"
@@ -63,8 +64,22 @@ namespace
 	};
 
 	// The layouts found, by the struct that lays out the objects' blocks
-	// (each class of pawns has its own).
-	using ArrayLayouts = std::unordered_map<const UStruct*, ArrayLayout>;
+	// (each class of pawns has its own). Emptied whenever objects are given
+	// back (a level left, an Engine gone): a class made later may live at the
+	// address of one given back, with other counts and strides.
+	struct ArrayLayouts
+	{
+		ArrayLayout& operator[](const UStruct* layout)
+		{
+			if (reclaims.ObjectsWereGivenBack())
+				known.clear();
+			return known[layout];
+		}
+
+	private:
+		std::unordered_map<const UStruct*, ArrayLayout> known;
+		GCReclaimWatch reclaims;
+	};
 
 	struct FixedArray
 	{

@@ -2,6 +2,7 @@
 // shape, and one point's distance from it.
 #include "harrypotter/gesture.h"
 
+#include "core/gc.h"
 #include "core/errors.h"
 #include "package/lazypropertytable.h"
 #include "package/objectproperties.h"
@@ -35,9 +36,14 @@ namespace
 		PropertyOffset Offset;
 	};
 
+	// Kept by the class's address: emptied when objects are given back, as
+	// another class may come to live there.
 	PointsBinding& Binding()
 	{
 		static PointsBinding binding;
+		static GCReclaimWatch reclaims;
+		if (reclaims.ObjectsWereGivenBack())
+			binding = PointsBinding();
 		return binding;
 	}
 

@@ -4,6 +4,7 @@
 // title's springy arrival.
 #include "level/moverphysics.h"
 
+#include "core/gc.h"
 #include "level/actor.h"
 #include "level/actors.h"
 #include "level/modelcollider.h"
@@ -90,6 +91,10 @@ const MoverStoryPropertyTable& MoverStoryProperties(UActor* mover)
 		}
 	};
 	static std::map<Key, MoverStoryPropertyTable> tables;
+	// Another class may come to live at the address of one given back.
+	static GCReclaimWatch reclaims;
+	if (reclaims.ObjectsWereGivenBack())
+		tables.clear();
 	UClass* cls = MoverClassOf(mover);
 	const Key key{ cls, cls ? cls->Properties.Count : 0, IsGameIdGame() };
 	auto it = tables.find(key);

@@ -2,6 +2,7 @@
 // the points' pause slots, the path frames and the manager's tick.
 #include "level/storyinterpolation.h"
 
+#include "core/gc.h"
 #include "level/actor.h"
 #include "level/axesrotation.h"
 #include "level/hpphysics.h"
@@ -26,9 +27,15 @@ namespace
 	constexpr int Slots = 8;
 	const std::string Prefix = "HP1: ";
 
+	// Bound to the classes found last: emptied when objects are given back
+	// (a level left, an Engine ended), as other classes may come to live at
+	// their addresses; the next look-up binds again.
 	InterpolationProperties& Table()
 	{
 		static InterpolationProperties table;
+		static GCReclaimWatch reclaims;
+		if (reclaims.ObjectsWereGivenBack())
+			table = InterpolationProperties();
 		return table;
 	}
 

@@ -349,12 +349,23 @@ namespace
 		RegisterStub("AIClearEvent", 716);
 	}
 
-	// Unreal Tournament 469's package-map natives: the engine keeps no
-	// package map, so each logs itself and answers false.
+	// Unreal Tournament 469's package-map natives. The map lists the
+	// packages a server sends its clients; a game without a network has
+	// none: nothing is added and no package is in it.
+	void AddToPackageMap(UObject*, std::optional<std::string>, BitfieldBool& result)
+	{
+		result = false;
+	}
+
+	void IsInPackageMap(UObject*, std::optional<std::string>, std::optional<bool>, BitfieldBool& result)
+	{
+		result = false;
+	}
+
 	void RegisterUnrealTournament469Stubs()
 	{
-		RegisterObjectStub(ActorClass, "AddToPackageMap", 1718, "Actor.AddToPackageMap() [469]");
-		RegisterObjectStub(ActorClass, "IsInPackageMap", 1719, "Actor.IsInPackageMap() [469]");
+		RegisterVMNativeFunc_2(ActorClass, "AddToPackageMap", &AddToPackageMap, 1718);
+		RegisterVMNativeFunc_3(ActorClass, "IsInPackageMap", &IsInPackageMap, 1719);
 	}
 
 	// The story titles' placeholders until their own natives replace them.

@@ -19,6 +19,7 @@
 #include <cstring>
 #include <optional>
 #include <string>
+#include <unordered_set>
 
 namespace
 {
@@ -35,13 +36,26 @@ namespace
 		result = std::string("0");
 	}
 
-	// The 469 releases build the server's list of mutators natively; the
-	// engine has no list to give: the rules then name no mutators.
+	// The 469 releases build the server rules' list of mutators natively:
+	// the mutators chained after the game's own base mutator, each by its
+	// class's name, joined with ", " (empty without any). A chain that comes
+	// back to a mutator met before ends there.
 	void GetMutatorList(UObject* self, std::string& result)
 	{
-		(void)self;
-		LogUnimplemented("GameInfo.GetMutatorList() [469]");
 		result.clear();
+		static const NameString baseMutator("BaseMutator");
+		static const NameString nextMutator("NextMutator");
+		if (!self || !self->HasProperty(baseMutator))
+			return;
+		UObject* base = self->GetObjectPropertyByName(baseMutator);
+		std::unordered_set<UObject*> seen{ base };
+		for (UObject* mutator = base && base->HasProperty(nextMutator) ? base->GetObjectPropertyByName(nextMutator) : nullptr; mutator && seen.insert(mutator).second;
+			mutator = mutator->HasProperty(nextMutator) ? mutator->GetObjectPropertyByName(nextMutator) : nullptr)
+		{
+			if (!result.empty())
+				result += ", ";
+			result += mutator->GetClassName().ToString();
+		}
 	}
 
 	void ParseKillMessage(const std::string& killer, const std::string& victim, const std::string& weapon, const std::string& message, std::string& result)

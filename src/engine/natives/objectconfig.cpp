@@ -9,6 +9,7 @@
 #include "core/runninggame.h"
 #include "package/uobject.h"
 #include "natives/objectservices.h"
+#include "package/classconfignatives.h"
 #include "package/packagemanager.h"
 #include "package/plainfilename.h"
 #include "vm/nativebinding.h"
@@ -38,6 +39,16 @@ namespace
 	void StaticSaveConfig(UObject* self)
 	{
 		ObjectStaticSaveConfig(self);
+	}
+
+	void ClearConfig(UObject* self, std::optional<std::string> propertyName)
+	{
+		ObjectClearConfig(self, propertyName.value_or(std::string()));
+	}
+
+	void GetDefaultValue(std::string& value, UObject* object, std::string propertyName, std::optional<int32_t> index, BitfieldBool& result)
+	{
+		result = ObjectGetDefaultValue(object, propertyName, index.value_or(0), value);
 	}
 
 	void ResetConfig()
@@ -168,12 +179,12 @@ void RegisterObjectConfigNatives(ObjectNativeBlock block)
 		break;
 	case ObjectNativeBlock::UnrealTournament:
 		// What the 469 releases add: clearing configuration and reading a
-		// default ini value are not implemented; script tracing is never on.
+		// property's default value; script tracing is never on.
 		if (RunningGame().MajorPatch >= 469)
 		{
-			RegisterObjectStub("ClearConfig", 537, "Object.ClearConfig() [469]");
-			RegisterObjectStub("StaticClearConfig", 0, "Object.StaticClearConfig() [469]");
-			RegisterObjectStub("GetDefaultValue", 0, "Object.GetDefaultValue() [469]");
+			RegisterVMNativeFunc_1(ObjectClass, "ClearConfig", &ClearConfig, 537);
+			RegisterVMNativeFunc_1(ObjectClass, "StaticClearConfig", &ClearConfig, 0);
+			RegisterVMNativeFunc_5(ObjectClass, "GetDefaultValue", &GetDefaultValue, 0);
 			RegisterVMNativeFunc_1(ObjectClass, "SetUTracing", &SetUTracing, 0);
 			RegisterVMNativeFunc_1(ObjectClass, "IsUTracing", &IsUTracing, 0);
 		}

@@ -3,6 +3,7 @@
 // files and its localised properties from the localisation files. Saving the
 // configuration of an object (or of a class's own defaults) writes the values
 // back through the PackageManager and refreshes every loaded class they reach.
+#include "core/directory.h"
 #include "core/gc.h"
 #include "core/logger.h"
 #include "core/numbertext.h"
@@ -16,6 +17,7 @@
 #include "package/package.h"
 #include "package/packagemanager.h"
 #include "package/scriptarray.h"
+#include "package/classconfignatives.h"
 
 #include <algorithm>
 #include <cfloat>
@@ -25,8 +27,10 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <limits>
 #include <map>
+#include <optional>
 #include <set>
 #include <string>
 #include <string_view>
@@ -790,4 +794,137 @@ void ObjectStaticSaveConfig(UObject* self)
 {
 	if (self)
 		self->SaveConfig();
+}
+
+namespace
+{
+	// The class whose configuration a call names: the class itself for a
+	// class object (a static call), else the object's class.
+	UClass* ConfigClassOf(UObject* object)
+	{
+		if (!object)
+			return nullptr;
+		if (UClass* cls = UObject::TryCast<UClass>(object))
+			return cls;
+		return object->Class;
+	}
+
+	// The ini and section a configuration property of the class is kept
+	// under (a global one under the class that declares it); false when
+	// the property is no configuration property or has no such place.
+	bool ConfigPlaceOf(UClass* cls, UProperty* property, NameString& ini, NameString& section)
+	{
+		const uint32_t flags = property->PropertyFlags;
+		if (!(flags & (PropertyFlag::Config | PropertyFlag::GlobalConfig)))
+			return false;
+		UClass* owner = cls;
+		if (flags & PropertyFlag::GlobalConfig)
+		{
+			owner = DeclaringClass(property);
+			if (!owner || !owner->Package)
+				return false;
+		}
+		ini = IniOf(owner);
+		section = SectionOf(owner);
+		return true;
+	}
+
+	UProperty* PropertyNamed(UClass* cls, const NameString& name)
+	{
+		for (UProperty* property : cls->Properties)
+		{
+			if (property && property->Name == name)
+				return property;
+		}
+		return nullptr;
+	}
+}
+
+void ObjectClearConfig(UObject* self, const std::string& propertyName)
+{
+	UClass* cls = ConfigClassOf(self);
+	if (!cls || !(cls->ClassFlags & ClassFlag::Config))
+		return;
+	PackageManager* manager = ManagerOf(cls);
+	if (!manager)
+		return;
+	const std::optional<NameString> only = propertyName.empty() ? std::nullopt : std::optional<NameString>(NameString(propertyName));
+	for (UProperty* property : cls->Properties)
+	{
+		NameString ini, section;
+		if (!property || (only && property->Name != *only) || !ConfigPlaceOf(cls, property, ini, section))
+			continue;
+		IniFile& file = manager->GetIniFile(ini);
+		for (uint64_t i = 0; i < ElementCount(property); i++)
+		{
+			const NameString key = KeyOf(property, i);
+			// Only keys that are there: no empty section is made.
+			if (file.FindKey(section, key))
+				manager->SetIniValues(ini, section, key, {});
+		}
+	}
+}
+
+bool ObjectGetDefaultValue(UObject* object, const std::string& propertyName, int32_t index, std::string& value)
+{
+	value.clear();
+	UClass* cls = ConfigClassOf(object);
+	if (!cls || index < 0)
+		return false;
+	UProperty* property = PropertyNamed(cls, NameString(propertyName));
+	if (!property)
+		return false;
+	const bool dynamicArray = UObject::TryCast<UArrayProperty>(property) != nullptr;
+	if (!dynamicArray && uint64_t(index) >= ElementCount(property))
+		return false;
+
+	// A configuration property: its value in the game's default ini.
+	NameString ini, section;
+	PackageManager* manager = ManagerOf(cls);
+	if (manager && (cls->ClassFlags & ClassFlag::Config) && ConfigPlaceOf(cls, property, ini, section))
+	{
+		const char* defaultFile = nullptr;
+		IniFile& file = manager->GetIniFile(ini);
+		if (&file == &manager->GetSystemIni())
+			defaultFile = "Default.ini";
+		else if (ini == "user" && &file == &manager->GetUserIni())
+			defaultFile = "DefUser.ini";
+		if (defaultFile)
+		{
+			const std::filesystem::path path = Directory::ResolvePathCase(manager->systemFolder / defaultFile);
+			if (Directory::IsRegularFile(path))
+			{
+				const IniFile defaults(path.string());
+				const NameString key = dynamicArray ? property->Name : KeyOf(property, uint64_t(index));
+				const int valueIndex = dynamicArray ? index : 0;
+				std::string text = defaults.GetValue(section, key, std::string(), valueIndex);
+				if (!text.empty())
+				{
+					value = std::move(text);
+					return true;
+				}
+			}
+		}
+	}
+
+	// Otherwise the class's default value of that element.
+	const PropertyDataBlock& defaults = cls->PropertyData;
+	if (!defaults.Data || defaults.Struct != cls)
+		return false;
+	const uint64_t offset = property->DataOffset + (dynamicArray ? 0 : uint64_t(index) * property->GetElementStride());
+	const void* data = defaults.ValueRef(offset, property->Size());
+	if (dynamicArray)
+	{
+		Array<std::string> texts;
+		if (!ArrayValueTexts(data, texts) || uint64_t(index) >= texts.Count)
+			return false;
+		value = texts[uint64_t(index)];
+		return true;
+	}
+	if (ValueText(property, data, value))
+		return true;
+	if (index != 0)
+		return false;
+	value = cls->GetPropertyAsString(property->Name);
+	return true;
 }

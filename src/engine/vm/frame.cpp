@@ -1,5 +1,6 @@
 #include "vm/frame.h"
 
+#include "core/gc.h"
 #include "core/errors.h"
 #include "core/runninggame.h"
 #include "package/ufield.h"
@@ -123,6 +124,12 @@ namespace
 	PlainLocals& PlainLocalsSlot(UStruct* layout)
 	{
 		static PlainLocals cache[256];
+		// A layout made after objects were given back may live at the
+		// address of one that was, with its properties' list where that
+		// one's was.
+		static GCReclaimWatch reclaims;
+		if (reclaims.ObjectsWereGivenBack()) [[unlikely]]
+			std::fill(std::begin(cache), std::end(cache), PlainLocals());
 		return cache[(reinterpret_cast<uintptr_t>(layout) >> 6) & 255];
 	}
 

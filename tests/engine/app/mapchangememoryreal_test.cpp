@@ -4,6 +4,8 @@
 // the object heap and the general heap where the first rounds left them.
 
 #include "app/engine.h"
+#include "app/engineclasses.h"
+#include "level/actors.h"
 #include "core/gc.h"
 #include "package/package.h"
 #include "package/uobject.h"

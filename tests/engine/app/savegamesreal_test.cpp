@@ -542,3 +542,50 @@ TEST(SaveGames, DeusExCarriesTheTransientObjectsItsLevelReaches)
 	ASSERT_NE(restoredHolder, nullptr);
 	EXPECT_EQ(restoredHolder->Target(), restoredFirst);
 }
+
+// Deus Ex loads slot N from its folder ("Save" + N zero-filled to four
+// characters), in any letter case: the one level there when the save
+// information can't name it (the fixture's class is none a package can
+// import). A folder of several levels that the save information names none
+// of, or no folder, loads nothing and leaves the level current.
+TEST(SaveGames, DeusExLoadsTheLevelOfTheSlotFolder)
+{
+	QE_REQUIRE_GAMEDATA(realFolder);
+	SavesGame game(realFolder);
+	Engine& engine = *game.engine;
+	ASSERT_NE(PlayDeusExWithSaveInfoFixture(engine), nullptr);
+	const fs::path saveFolder = engine.Packages->saveFolder;
+	engine.SaveGame(3, "Three");
+	Package* entry = engine.LevelPackage;
+
+	ASSERT_TRUE(engine.LoadSavedMap(URL("?load=3")));
+	EXPECT_NE(engine.LevelPackage, entry);
+	EXPECT_TRUE(fs::equivalent(engine.LevelPackage->GetPath(), saveFolder / "Save0003" / "Entry.usa"));
+	EXPECT_EQ(engine.LevelInfo->LevelURL.Map, "Entry");
+	ASSERT_NE(engine.GameInfo, nullptr);
+
+	fs::rename(saveFolder / "Save0003", saveFolder / "save0003");
+	ASSERT_TRUE(engine.LoadSavedMap(URL("?load=3")));
+	EXPECT_TRUE(fs::equivalent(engine.LevelPackage->GetPath(), saveFolder / "save0003" / "Entry.usa"));
+
+	Package* current = engine.LevelPackage;
+	fs::copy_file(saveFolder / "save0003" / "Entry.usa", saveFolder / "save0003" / "Other.usa");
+	struct Case
+	{
+		const char* url;
+		std::vector<std::string> logged;
+	};
+	const Case cases[] = {
+		{ "?load=3", { "The save folder Save0003 holds 2 levels and its save information names none of them", "No saved game in slot 3" } },
+		{ "?load=5", { "No saved game in slot 5" } },
+	};
+	for (const Case& c : cases)
+	{
+		bool loaded = true;
+		std::vector<std::string> lines = qetest::LoggedDuring([&] { loaded = engine.LoadSavedMap(URL(c.url)); });
+		EXPECT_FALSE(loaded) << c.url;
+		EXPECT_EQ(engine.LevelPackage, current) << c.url;
+		for (const std::string& line : c.logged)
+			EXPECT_NE(std::find(lines.begin(), lines.end(), line), lines.end()) << c.url << ": " << line;
+	}
+}

@@ -485,3 +485,47 @@ TEST_F(FlagStore, DamagedChainsAndTables)
 	// Self of another class.
 	EXPECT_TRUE(qetest::ErrorMessage([&] { CallNative(1130, oldest); }).starts_with("Could not cast object")) << qetest::ErrorMessage([&] { CallNative(1130, oldest); });
 }
+
+// A store read from a file holds the chains of the run that wrote it, by
+// that run's name indices. Its first use links every flag into the bucket
+// of its name in this run: the flags that meet in a bucket keep the order
+// of the old buckets, a second flag of a name and type is left out, and
+// setting a flag changes it.
+TEST_F(FlagStore, AStoreOfAnotherRunIsLinkedByThisRunsNames)
+{
+	std::vector<std::string> same = NamesOfBucket(5, 3, "RUN");
+	std::vector<std::string> other = NamesOfBucket(9, 1, "RUNOTHER");
+	for (int i = 0; i < 3; i++)
+		ASSERT_TRUE(SetInt(same[i], 10 + i, 0));
+	ASSERT_TRUE(store->SetFlag<UFlagByte>(NameString(other[0]), 4, std::nullopt, 0));
+	UFlagBase* spare = NewStore();
+	ASSERT_TRUE(spare->SetFlag<UFlagInt>(NameString(same[0]), 99, std::nullopt, 0));
+	auto flag = [](UFlagBase* owner, const std::string& name, uint8_t type) { return owner->FindFlag(NameString(name), type); };
+	UFlag* second = flag(spare, same[0], FlagType::Int);
+
+	// Buckets 40: same 2, other 0; 41: same 0, same 1; 42: the second flag of same 0.
+	UFlagBase* loaded = NewStore();
+	auto* raw = static_cast<UObject**>(loaded->PropertyValueRefByName(NameString("hashTable")));
+	raw[40] = flag(store, same[2], FlagType::Int);
+	flag(store, same[2], FlagType::Int)->nextFlag() = flag(store, other[0], FlagType::Byte);
+	flag(store, other[0], FlagType::Byte)->nextFlag() = nullptr;
+	raw[41] = flag(store, same[0], FlagType::Int);
+	flag(store, same[0], FlagType::Int)->nextFlag() = flag(store, same[1], FlagType::Int);
+	flag(store, same[1], FlagType::Int)->nextFlag() = nullptr;
+	raw[42] = second;
+	second->nextFlag() = nullptr;
+
+	store = loaded;
+	EXPECT_EQ(CallNative(1112, store, Name(same[0].c_str()), EV::FromInt(0))[1].ToInt(), 10);
+	EXPECT_EQ(Drain(Iterate()), (std::vector<std::string>{ same[2], same[0], same[1], other[0] }));
+	for (int32_t bucket : { 40, 41, 42 })
+		EXPECT_EQ(raw[bucket], nullptr) << bucket;
+	EXPECT_EQ(raw[5], flag(store, same[2], FlagType::Int));
+	EXPECT_EQ(flag(store, same[2], FlagType::Int)->flagHash(), 5);
+	EXPECT_EQ(flag(store, other[0], FlagType::Byte)->flagHash(), 9);
+	EXPECT_EQ(CallNative(1111, store, Name(other[0].c_str()), EV::FromByte(0))[1].ToByte(), 4);
+
+	ASSERT_TRUE(SetInt(same[1], 77, 0));
+	EXPECT_EQ(CallNative(1112, store, Name(same[1].c_str()), EV::FromInt(0))[1].ToInt(), 77);
+	EXPECT_EQ(Drain(Iterate()).size(), 4u);
+}

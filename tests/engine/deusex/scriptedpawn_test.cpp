@@ -3,6 +3,7 @@
 // view of another pawn, the enemy test, and the carcasses remembered, with
 // counts and tables that scripts or a class's layout make short.
 #include "deusex/deusexclasses.h"
+#include "core/gc.h"
 #include "deusex/propertyoffsets_deusex.h"
 #include "level/propertyoffsets_actor.h"
 #include "package/gamenatives.h"
@@ -292,4 +293,54 @@ TEST_F(ScriptedPawnNatives, ShortArraysAreWalkedWithinTheirDimension)
 	// Without the carcass properties at all.
 	error = ErrorMessage([&] { HaveSeen(narrowPawn, "Body1"); });
 	EXPECT_TRUE(error.starts_with("Property offset out of bounds!")) << error;
+}
+
+// The layouts the natives find are kept by class only until objects are
+// given back (a level left, an Engine ended): a class made afterwards may
+// live at the address of one given back (the object heap hands the space
+// out again from the mark on) and have other counts.
+TEST_F(ScriptedPawnNatives, ALayoutFoundGoesWithItsClass)
+{
+	UClass* full = classes.at("ScriptedPawn");
+	UClass* root = full;
+	while (root->SuperField)
+		root = static_cast<UClass*>(root->SuperField);
+	// A pawn class whose carcass list holds that many names.
+	auto pawnClass = [&](int32_t carcasses) {
+		UClass* cls = GC::New<UClass>(NameString("ScriptedPawn"), nullptr, ObjectFlags(0));
+		cls->Package = transient;
+		cls->SuperField = root;
+		cls->BaseStruct = root;
+		cls->Properties = root->Properties;
+		uint64_t offset = (root->StructSize + 7) / 8 * 8;
+		auto add = [&](UProperty* property, int32_t dimension) {
+			property->ArrayDimension = dimension;
+			property->DataOffset = offset;
+			property->BitMask = 1;
+			offset += uint64_t(dimension) * property->GetElementStride();
+			cls->Properties.Add(property);
+		};
+		add(GC::New<UIntProperty>(NameString("NumCarcasses"), nullptr, ObjectFlags(0)), 1);
+		add(GC::New<UNameProperty>(NameString("Carcasses"), nullptr, ObjectFlags(0)), carcasses);
+		cls->StructSize = offset;
+		cls->Alignment = 8;
+		cls->PropertyData.Init(cls);
+		enginetest::BindDeusExTables({ { "ScriptedPawn", cls } });
+		return cls;
+	};
+	auto remembered = [&](UClass* cls) {
+		UScriptedPawn* pawn = NewPawn("Witness", "", cls);
+		for (const char* carcass : { "Body1", "Body2", "Body3" })
+			AddCarcass(pawn, carcass);
+		return NumCarcasses(pawn);
+	};
+
+	const GCMark mark = GC::TakeMark();
+	UClass* first = pawnClass(2);
+	const uintptr_t firstAddress = reinterpret_cast<uintptr_t>(first);
+	EXPECT_EQ(remembered(first), 2);
+	GC::ReclaimSince(mark);
+	UClass* second = pawnClass(4);
+	const bool sameAddress = reinterpret_cast<uintptr_t>(second) == firstAddress;
+	EXPECT_EQ(remembered(second), 3) << (sameAddress ? "a class at the address of one given back" : "a class at another address");
 }

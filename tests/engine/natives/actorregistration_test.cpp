@@ -115,8 +115,8 @@ namespace
 		{ "LoadGameSaveInfo", 326, When::HP, Stub },
 		{ "IsOSVer2kOrXP", 327, When::HP, 1 },
 		// Unreal Tournament 469's package map.
-		{ "AddToPackageMap", 1718, When::UT469, Stub },
-		{ "IsInPackageMap", 1719, When::UT469, Stub },
+		{ "AddToPackageMap", 1718, When::UT469, 2 },
+		{ "IsInPackageMap", 1719, When::UT469, 3 },
 		// Traces.
 		{ "Trace", 277, When::U227, 9 },
 		{ "Trace", 277, When::NotU227, 7 },

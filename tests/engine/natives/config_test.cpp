@@ -237,6 +237,78 @@ namespace
 		EXPECT_EQ(qetest::ReadFileBytes(Game() / "System" / "Default.ini").find("TestPkg"), std::string::npos);
 	}
 
+	// The 469 releases' ClearConfig and StaticClearConfig take the class's
+	// configuration keys (or the one named) out of the ini; GetDefaultValue
+	// reads a property's value in the game's default ini, else the class's
+	// default value.
+	TEST_F(ObjectConfig, ClearConfigAndDefaultValuesOf469)
+	{
+		Start("[TestPkg.Settings]\nCount=5\nFlags[0]=True\nFlags[1]=True\nTag=Red\n[TestPkg.Other]\nCount=1\n");
+		{
+			// The natives of Unreal Tournament 469, without Unreal 227's.
+			qetest::RunningGameScope game("UnrealTournament", 469);
+			NativeFunctions::ClearNativeTables();
+			RegisterObjectConfigNatives(ObjectNativeBlock::EveryGame);
+			RegisterObjectConfigNatives(ObjectNativeBlock::UnrealTournament);
+		}
+		auto clear = [&](UObject* self, const char* name, EV property) {
+			Values values{ property };
+			ASSERT_TRUE(CallNative(name == std::string("ClearConfig") ? 537 : 0, "Object", name, self, values)) << name;
+		};
+		// A class without configuration changes nothing.
+		clear(NewObject(quiet, "Quiet0"), "ClearConfig", EV());
+		EXPECT_EQ(Ini("TestPkg.Settings", "Count"), "5");
+
+		objtest::ValueIn<int32_t>(object, count) = 6;
+		clear(object, "ClearConfig", EV::FromString("count"));
+		EXPECT_EQ(Ini("TestPkg.Settings", "Count"), "");
+		EXPECT_EQ(Ini("TestPkg.Settings", "Tag"), "Red");
+		EXPECT_EQ(Ini("TestPkg.Other", "Count"), "1");
+		// The values in memory stay.
+		EXPECT_EQ(objtest::ValueIn<int32_t>(object, count), 6);
+		clear(object, "ClearConfig", EV::FromString("Title"));
+		clear(settings, "StaticClearConfig", EV());
+		for (const char* key : { "Flags[0]", "Flags[1]", "Tag" })
+			EXPECT_EQ(Ini("TestPkg.Settings", key), "") << key;
+		EXPECT_EQ(Ini("TestPkg.Other", "Count"), "1");
+		manager->SaveIniFiles();
+		const std::string written = qetest::ReadFileBytes(Game() / "System" / "QE-UnrealTournament.ini");
+		EXPECT_EQ(written.find("Tag=Red"), std::string::npos) << written;
+		EXPECT_EQ(written.find("[TestPkg.Quiet]"), std::string::npos) << written;
+		EXPECT_NE(written.find("[TestPkg.Other]\nCount=1"), std::string::npos) << written;
+
+		// The default ini holds what the game shipped, whatever the ini in use says now.
+		manager->SetIniValue("system", "TestPkg.Settings", "Count", "9");
+		objtest::ValueIn<std::string>(settings, title) = "Hello";
+		objtest::ValueIn<int32_t>(settings, count) = 9;
+		struct Case
+		{
+			UObject* Object;
+			const char* Property;
+			EV Index;
+			bool Found;
+			const char* Value;
+		};
+		const Case cases[] = {
+			{ object, "Count", EV(), true, "5" },
+			{ settings, "count", EV(), true, "5" },
+			{ object, "Flags", EV::FromInt(1), true, "True" },
+			{ object, "Title", EV(), true, "Hello" },
+			{ NewObject(quiet, "Quiet1"), "Count", EV(), true, "0" },
+			{ object, "Flags", EV::FromInt(2), false, "" },
+			{ object, "Count", EV::FromInt(-1), false, "" },
+			{ object, "Missing", EV(), false, "" },
+			{ nullptr, "Count", EV(), false, "" },
+		};
+		for (const Case& c : cases)
+		{
+			Values values{ EV::FromString("stale"), EV::FromObject(c.Object), EV::FromString(c.Property), c.Index, EV::FromBool(!c.Found) };
+			ASSERT_TRUE(CallNative(0, "Object", "GetDefaultValue", object, values)) << c.Property;
+			EXPECT_EQ(values.back().ToBool(), c.Found) << c.Property;
+			EXPECT_EQ(values[0].ToString(), c.Value) << c.Property;
+		}
+	}
+
 	TEST_F(ObjectConfig, SaveConfigRefusesAnIniNameThatIsAPath)
 	{
 		Start();

@@ -11,11 +11,13 @@
 #include "level/propertyoffsets_actor.h"
 #include "natives/nativeregistrars.h"
 #include "package/ufield.h"
+#include "package/uproperty.h"
 #include "vm/expressionvalue.h"
 #include "vm/frame.h"
 #include "vm/nativefunctions.h"
 
 #include "errorcapture.h"
+#include "objectfixture.h"
 #include "nativecalls.h"
 #include "registrationfixture.h"
 
@@ -324,11 +326,12 @@ TEST_F(GameInfoTables, ColorCodes)
 }
 
 // GetNetworkNumber answers "0" outside Unreal 227 and "" in it; 469's
-// GetMutatorList names no mutator; the travel
-// inventory is never loaded and no object is allocated; each logs its text.
+// GetMutatorList names no mutator of an object without any (silently); the
+// travel inventory is never loaded and no object is allocated; each logs its
+// text.
 TEST_F(GameInfoTables, StubsByGame)
 {
-	const char* texts[] = { "GetNetworkNumber", "GameInfo.GetMutatorList() [469]", "GameInfo.GetNetworkNumber() [U227]", "GameInfo.LoadTravelInventory() [U227]",
+	const char* texts[] = { "GetNetworkNumber", "GameInfo.GetNetworkNumber() [U227]", "GameInfo.LoadTravelInventory() [U227]",
 		"LevelInfo.AllocateObj() [U227]", "LevelInfo.FreeObject() [U227]", "LevelInfo.InitEventManager" };
 	for (const char* text : texts)
 		Logger::Instance().ReportedUnimplemented.erase(text);
@@ -361,6 +364,7 @@ TEST_F(GameInfoTables, StubsByGame)
 	std::vector<std::string> lines = log.Texts();
 	for (const char* text : texts)
 		EXPECT_EQ(std::count(lines.begin(), lines.end(), std::string("Unimplemented: ") + text), 1) << text;
+	EXPECT_EQ(std::count(lines.begin(), lines.end(), "Unimplemented: GameInfo.GetMutatorList() [469]"), 0);
 }
 
 // The URL of the loaded map: host and port (the default port included), and
@@ -480,4 +484,32 @@ TEST_F(GameInfoTables, AbsentRowsAreUnknownNatives)
 		Frame::CallNative(function, New<UObject>("Caller"), nullptr, 0);
 		EXPECT_TRUE(nativetest::AnyContains(log.Texts(), std::string("Unknown native function ") + c.Class + "." + c.Function));
 	}
+}
+
+// 469's GetMutatorList: the mutators chained after the base mutator, by
+// their classes' names; a chain that comes back ends there.
+TEST_F(GameInfoTables, MutatorListFollowsTheChainAfterTheBase)
+{
+	Register(FindRecord("Unreal Tournament 469d"));
+	UProperty* base = objtest::NewProperty<UObjectProperty>("BaseMutator", 0);
+	UProperty* next = objtest::NewProperty<UObjectProperty>("NextMutator", 8);
+	auto object = [&](const char* className, const char* name) { return objtest::NewObjectOf(objtest::NewClass(className, { base, next }, 16), name); };
+	UObject* game = object("DeathMatchFixture", "Game");
+	UObject* own = object("DMMutator", "Base");
+	UObject* instagib = object("InstaGibDM", "First");
+	UObject* gravity = object("LowGrav", "Second");
+	auto link = [&](UObject* from, const char* property, UObject* to) { from->SetObjectPropertyByName(NameString(property), to); };
+	auto list = [&] {
+		Values values = { EV::FromString("stale") };
+		Call("GameInfo", "GetMutatorList", 0, game, values);
+		return values[0].ToString();
+	};
+	EXPECT_EQ(list(), "");
+	link(game, "BaseMutator", own);
+	EXPECT_EQ(list(), "");
+	link(own, "NextMutator", instagib);
+	link(instagib, "NextMutator", gravity);
+	EXPECT_EQ(list(), "InstaGibDM, LowGrav");
+	link(gravity, "NextMutator", instagib);
+	EXPECT_EQ(list(), "InstaGibDM, LowGrav");
 }
