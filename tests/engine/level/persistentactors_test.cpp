@@ -536,6 +536,9 @@ TEST(PersistentActorFile, ArraysOfElementsWithoutBytesAreBoundedByTheFile)
 	PersistentActorReader reader(fair, 0);
 	EXPECT_TRUE(reader.ReadProperties(holder));
 	EXPECT_FALSE(reader.ArraysTooLarge());
+	// Their memory is what the reader counted against the file's allowance.
+	const uint64_t allowance = PersistentActorReader::ArrayBytesPerFileByte * fair.size() + PersistentActorReader::ArrayBytesBase;
+	EXPECT_EQ(allowance - reader.ArrayBytesLeft(), 5000u * 8 + 300u * 16 + 3u * sizeof(ScriptArray) + (0u + 2 + 7) * 8);
 	EXPECT_EQ(KeeperClass::At<ScriptArray>(holder, 0).Count, 5000u);
 	EXPECT_EQ(KeeperClass::At<ScriptArray>(holder, 64).Count, 300u);
 	const ScriptArray& outer = KeeperClass::At<ScriptArray>(holder, 32);
