@@ -487,29 +487,34 @@ TEST(PersistentActorFile, ArraysOfElementsWithoutBytesAreBoundedByTheFile)
 		const char* what;
 		const char* property;
 		Bytes block;
+		// The array memory counted before the refusal; -1 when tags under
+		// the allowance use it up first.
+		int64_t counted;
+		// CPU seconds: a generous guard over the counted work.
+		double most;
 	};
 	std::vector<Crafted> crafted;
 	// About 2.4 KB of tags, each claiming 1,048,576 object references.
 	Bytes refs;
 	for (int i = 0; i < 110; i++)
 		AppendArrayTag(refs, "Refs", { 0x100000 });
-	crafted.push_back({ "tags of a million references", "Refs", refs });
+	crafted.push_back({ "tags of a million references", "Refs", refs, 0, 0.01 });
 	// Tags each under the file's allowance, adding up past it.
 	Bytes many;
 	for (int i = 0; i < 110; i++)
 		AppendArrayTag(many, "Refs", { 20000 });
-	crafted.push_back({ "tags that add up", "Refs", many });
+	crafted.push_back({ "tags that add up", "Refs", many, -1, 0.2 });
 	// Inner arrays take one byte each for their count, and then claim a
 	// million elements that take none.
 	std::vector<int32_t> counts = { 400 };
 	counts.insert(counts.end(), 400, 0x100000);
 	Bytes nested;
 	AppendArrayTag(nested, "Nested", counts);
-	crafted.push_back({ "arrays of arrays", "Nested", nested });
+	crafted.push_back({ "arrays of arrays", "Nested", nested, int64_t(400 * sizeof(ScriptArray)), 0.01 });
 	Bytes pairs;
 	for (int i = 0; i < 110; i++)
 		AppendArrayTag(pairs, "Pairs", { 0x100000 });
-	crafted.push_back({ "structs of references", "Pairs", pairs });
+	crafted.push_back({ "structs of references", "Pairs", pairs, 0, 0.01 });
 
 	for (Crafted& c : crafted)
 	{
@@ -521,7 +526,15 @@ TEST(PersistentActorFile, ArraysOfElementsWithoutBytesAreBoundedByTheFile)
 		const double seconds = ThreadCpuSeconds() - start;
 		EXPECT_FALSE(read) << c.what;
 		EXPECT_TRUE(reader.ArraysTooLarge()) << c.what;
-		EXPECT_LE(seconds, 0.01) << c.what << ": the read did work the file's bytes don't pay for";
+		EXPECT_LE(seconds, c.most) << c.what << ": the read did work the file's bytes don't pay for";
+		// The memory counted before the refusal: none for a claim past the
+		// allowance, the outer array for arrays of arrays, nearly the whole
+		// allowance for tags under it.
+		const uint64_t allowance = PersistentActorReader::ArrayBytesPerFileByte * c.block.size() + PersistentActorReader::ArrayBytesBase;
+		if (c.counted >= 0)
+			EXPECT_EQ(allowance - reader.ArrayBytesLeft(), uint64_t(c.counted)) << c.what;
+		else
+			EXPECT_LT(reader.ArrayBytesLeft(), 20000u * 8) << c.what;
 		ASSERT_FALSE(lines.empty()) << c.what;
 		EXPECT_EQ(lines.back(), std::string("Property ") + c.property + " of Holder claims more array elements than its file can hold") << c.what;
 	}
