@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <functional>
 
 namespace
 {
@@ -73,7 +74,7 @@ void FadeOutScreenForLevelChange()
 	FadeStrengthToBlack(StoryFlashFog(player)[3], ConsoleFadeoutTime(render.Console()), render.ConsoleNoDrawWorld());
 }
 
-void FadeStrengthToBlack(float& strength, float fadeTime, bool noDrawWorld)
+void FadeStrengthToBlack(float& strength, float fadeTime, bool noDrawWorld, const std::function<std::chrono::steady_clock::time_point()>& now)
 {
 	StoryEngineHost& host = StoryEngineHost::Get();
 	// A strength or a time that is no number would never end the fade.
@@ -82,14 +83,16 @@ void FadeStrengthToBlack(float& strength, float fadeTime, bool noDrawWorld)
 		strength = std::clamp(strength, 0.0f, 2.0f);
 		if (fadeTime > 0.0f && !noDrawWorld && strength > 0.0f)
 		{
-			Clock::time_point last = Clock::now();
+			// The strength follows the whole time since the fade began: steps
+			// taken off frame by frame would round away when frames cost
+			// almost nothing, and the fade would never end.
+			const float start = strength;
+			const Clock::time_point begun = now();
 			do
 			{
 				host.DrawGame(0.0f);
-				const Clock::time_point now = Clock::now();
-				const double elapsed = double(std::chrono::duration_cast<std::chrono::nanoseconds>(now - last).count()) / 1e9;
-				last = now;
-				strength -= float(elapsed / fadeTime);
+				const double elapsed = double(std::chrono::duration_cast<std::chrono::nanoseconds>(now() - begun).count()) / 1e9;
+				strength = float(double(start) - elapsed / double(fadeTime));
 			} while (strength > 0.0f);
 		}
 	}

@@ -7,6 +7,8 @@
 #include "core/vec.h"
 
 #include <array>
+#include <chrono>
+#include <functional>
 
 class ULevelInfo;
 class UPlayerPawn;
@@ -19,11 +21,14 @@ class UPlayerPawn;
 // fade; the strength is taken in [0, 2].
 void FadeOutScreenForLevelChange();
 // The fade itself: frames drawn (StoryEngineHost::DrawGame, time step 0)
-// while the strength falls by the real seconds passed over the fade time,
-// when the fade time and the strength are above 0 and the world is drawn;
-// then the strength is 0 and one more frame is drawn. A strength or time
-// that is no finite number skips to that last frame.
-void FadeStrengthToBlack(float& strength, float fadeTime, bool noDrawWorld);
+// while the strength is its first value less the seconds since the fade
+// began over the fade time, when the fade time and the strength are above 0
+// and the world is drawn; then the strength is 0 and one more frame is drawn.
+// A strength of S ends after S fade times at any frame rate. A strength or
+// time that is no finite number skips to that last frame. The clock is the
+// steady clock unless one is given.
+void FadeStrengthToBlack(float& strength, float fadeTime, bool noDrawWorld,
+	const std::function<std::chrono::steady_clock::time_point()>& now = std::chrono::steady_clock::now);
 // Draws the loading screen of the new level (its LevelEnterText) when one is
 // due and there is a LevelInfo, a console and a viewport; marks when.
 void DrawStoryLoadingScreen(ULevelInfo* levelInfo);

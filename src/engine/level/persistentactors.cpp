@@ -914,13 +914,22 @@ void PersistentActorReader::ReadValue(UProperty* property, void* element)
 			Error = true;
 			break;
 		}
-		// Refused before anything is allocated when the elements can't fit.
+		// Refused before anything is allocated when the elements can't fit,
+		// or when their memory passes what the file's size allows.
 		const uint64_t least = MinimumPayload(inner);
 		if (least > 0 && uint64_t(count) * least > Remaining())
 		{
 			Error = true;
 			break;
 		}
+		const uint64_t memory = uint64_t(count) * std::max<uint64_t>(inner->GetElementStride(), 1);
+		if (memory > ArrayBudget)
+		{
+			Error = true;
+			TooLarge = true;
+			break;
+		}
+		ArrayBudget -= memory;
 		ScriptArray& array = *static_cast<ScriptArray*>(element);
 		array.SetSize(count);
 		for (int32_t i = 0; i < count && !Error; i++)
@@ -1035,6 +1044,8 @@ bool PersistentActorReader::ReadProperties(UObject* object)
 				static_cast<UBoolProperty*>(property)->SetBool(element, tag.Bit7);
 			else
 				ReadValue(property, element);
+			if (TooLarge)
+				LogMessage("Property " + tag.Name + " of " + className + " claims more array elements than its file can hold");
 		}
 		if (Error)
 			return false;

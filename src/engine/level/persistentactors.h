@@ -135,11 +135,20 @@ public:
 class PersistentActorReader
 {
 public:
-	PersistentActorReader(std::span<const uint8_t> bytes, size_t position) : Data(bytes), Pos(position)
+	PersistentActorReader(std::span<const uint8_t> bytes, size_t position)
+		: Data(bytes), Pos(position), ArrayBudget(ArrayBytesPerFileByte * uint64_t(bytes.size()) + ArrayBytesBase)
 	{
 		if (position > bytes.size())
 			Error = true;
 	}
+
+	// The dynamic arrays a reader sets up may take, all together, this many
+	// bytes of memory per byte of its file plus the base: elements that take
+	// no bytes in the file (object references, structs of them) would
+	// otherwise let a few bytes claim millions of elements per tag. A file
+	// that claims more is refused.
+	static constexpr uint64_t ArrayBytesPerFileByte = 64;
+	static constexpr uint64_t ArrayBytesBase = uint64_t(1) << 20;
 
 	uint8_t ReadByte();
 	int32_t ReadInt32();
@@ -164,6 +173,10 @@ public:
 	size_t Position() const { return Pos; }
 	size_t Remaining() const { return Data.size() - Pos; }
 	bool Failed() const { return Error; }
+	// Whether the read failed on arrays that claim more than the file may
+	// hold (see ArrayBytesPerFileByte); the bytes of array memory still free.
+	bool ArraysTooLarge() const { return TooLarge; }
+	uint64_t ArrayBytesLeft() const { return ArrayBudget; }
 
 	// The properties of each struct by folded name (the first of a name),
 	// shared by the copies of a reader; made on first use.
@@ -177,4 +190,6 @@ private:
 	std::span<const uint8_t> Data;
 	size_t Pos = 0;
 	bool Error = false;
+	uint64_t ArrayBudget = 0;
+	bool TooLarge = false;
 };

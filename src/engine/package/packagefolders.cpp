@@ -140,7 +140,19 @@ void PackageManager::ScanFolder(const std::string& folder, const std::string& pa
 		NameString name(Directory::FileNameStem(file));
 		if (!plainFiles.count(name) && !languageFiles.count(name))
 			order.push_back(name);
-		(plain ? plainFiles : languageFiles)[name] = Directory::JoinFileName(folder, file);
+		// Names differing only in letter case (SkyBox.utx and Skybox.utx)
+		// stand for one package: the last in byte order is used, whatever
+		// order the folder lists them in, and the choice is said.
+		std::map<NameString, std::string>& files = plain ? plainFiles : languageFiles;
+		std::string path = Directory::JoinFileName(folder, file);
+		auto earlier = files.find(name);
+		if (earlier != files.end())
+		{
+			LogMessage("Warning: two files in " + folder + " stand for one package: " + std::filesystem::path(earlier->second).filename().string() + " and " + file + "; using " + file);
+			earlier->second = std::move(path);
+		}
+		else
+			files.emplace(name, std::move(path));
 	}
 
 	// The two Harry Potter titles keep their English files plain.

@@ -35,7 +35,7 @@ namespace
 		return text;
 	}
 
-	uint32_t ReadU32(const std::vector<uint8_t>& bytes, size_t offset)
+	uint32_t ReadU32(std::span<const uint8_t> bytes, size_t offset)
 	{
 		return uint32_t(bytes[offset]) | (uint32_t(bytes[offset + 1]) << 8) | (uint32_t(bytes[offset + 2]) << 16) | (uint32_t(bytes[offset + 3]) << 24);
 	}
@@ -123,8 +123,13 @@ std::string GetTextureOverrideKey(UTexture* texture)
 
 bool LoadDDSMips(const std::string& path, TextureFormat& format, Array<TextureMip>& mips)
 {
-	constexpr size_t HeaderSize = 128;
 	const std::vector<uint8_t> bytes = ReadWholeFile(path);
+	return ReadDDSMips(bytes, format, mips);
+}
+
+bool ReadDDSMips(std::span<const uint8_t> bytes, TextureFormat& format, Array<TextureMip>& mips)
+{
+	constexpr size_t HeaderSize = 128;
 	if (bytes.size() < HeaderSize || std::memcmp(bytes.data(), "DDS ", 4) != 0 || ReadU32(bytes, 4) != 124)
 		return false;
 

@@ -4,6 +4,8 @@
 #include "render/textureformat.h"
 #include "render/textureinfo.h"
 
+#include <cstdint>
+#include <span>
 #include <string>
 #include <unordered_map>
 
@@ -27,6 +29,8 @@ std::string GetTextureOverrideKey(UTexture* texture);
 
 // Reads a DXT1, DXT3 or DXT5 ".dds" file; true when at least one level was read.
 bool LoadDDSMips(const std::string& path, TextureFormat& format, Array<TextureMip>& mips);
+// The same over the file's bytes in memory.
+bool ReadDDSMips(std::span<const uint8_t> bytes, TextureFormat& format, Array<TextureMip>& mips);
 
 // Forgets the index so that the next call builds it again (tests only).
 void ResetTextureOverrideIndex();

@@ -22,6 +22,7 @@
 #include "packagefixture.h"
 #include "realmap.h"
 #include "gamedata.h"
+#include "standinbotpack.h"
 #include "logcapture.h"
 
 #include <gtest/gtest.h>
@@ -96,7 +97,7 @@ namespace
 			for (const char* name : { "UTtech1", "UTtech2", "DecayedS", "XbpFX", "Starship", "Nether", "Skybox", "firebr", "genfluid", "XFX" })
 			{
 				const std::filesystem::path path = gameFolder / "Textures" / (std::string(name) + ".utx");
-				if (!std::filesystem::exists(path))
+				if (!enginetest::HasPackageFile(path.parent_path(), path.filename().string()))
 					pkgtest::WriteFile(path, empty.Build());
 			}
 		}

@@ -14,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdint>
@@ -207,57 +208,110 @@ TEST(StoryViewport, PillarboxAndMouseMapping)
 
 namespace
 {
-	// Counts the frames the fade draws.
+	using Clock = std::chrono::steady_clock;
+
+	// Counts the frames the fade draws; each frame moves a clock of its own
+	// on: by Fast for the first FastFrames frames (a frame that costs almost
+	// nothing), by Slow after them.
 	struct FrameCountingHost : StoryEngineHost
 	{
-		int frames = 0;
+		int64_t frames = 0;
+		Clock::duration fast{ 0 };
+		int64_t fastFrames = 0;
+		Clock::duration slow{ 0 };
+		Clock::time_point clock{};
 		void DrawGame(float deltaTime) override
 		{
 			EXPECT_EQ(deltaTime, 0.0f);
+			clock += frames < fastFrames ? fast : slow;
 			frames++;
 		}
 		FrameCountingHost() { StoryEngineHost::Install(this); }
 		~FrameCountingHost() override { StoryEngineHost::Install(nullptr); }
 	};
 
-	double SecondsOfFade(float strength, float fadeTime, int& frames)
+	double Seconds(Clock::duration d)
 	{
-		FrameCountingHost host;
-		const auto start = std::chrono::steady_clock::now();
-		FadeStrengthToBlack(strength, fadeTime, false);
-		frames = host.frames;
-		EXPECT_EQ(strength, 0.0f);
-		return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+		return std::chrono::duration<double>(d).count();
 	}
 }
 
-TEST(StoryLevelChange, FadeIsPacedByRealTimeAndEndsBlack)
+TEST(StoryLevelChange, FadeEndsOnTimeAtAnyFrameRate)
 {
-	int frames = 0;
-	const double half = SecondsOfFade(0.5f, 1.0f, frames);
-	EXPECT_GE(half, 0.4);
-	EXPECT_LE(half, 0.7);
-	EXPECT_GT(frames, 2);
+	using namespace std::chrono_literals;
+	struct FadeCase
+	{
+		float strength;
+		float fadeTime;
+		Clock::duration fast;
+		int64_t fastFrames;
+		Clock::duration slow;
+	};
+	// A strength of S fades in S fade times. Frames of 50 ns take a step too
+	// small for the strength's float off it each frame: the fade must follow
+	// the time since it began, not add up those steps.
+	const FadeCase cases[] = {
+		{ 2.0f, 1.0f, 50ns, 1000000, 1ms },
+		{ 2.0f, 5.0f, 50ns, 1000000, 1ms },
+		{ 1.0f, 5.0f, 50ns, 1000000, 1ms },
+		{ 0.5f, 1.0f, 0ns, 0, 16ms },
+		{ 1000.0f, 0.1f, 0ns, 0, 1ms }, // taken as 2
+	};
+	for (const FadeCase& c : cases)
+	{
+		FrameCountingHost host;
+		host.fast = c.fast;
+		host.fastFrames = c.fastFrames;
+		host.slow = c.slow;
+		const Clock::time_point start = host.clock;
+		float strength = c.strength;
+		FadeStrengthToBlack(strength, c.fadeTime, false, [&] { return host.clock; });
+		EXPECT_EQ(strength, 0.0f);
+		const double expected = std::min(c.strength, 2.0f) * c.fadeTime;
+		// The fade's frames end within one frame after the expected time; the
+		// black frame is the one more.
+		const double faded = Seconds(host.clock - start) - Seconds(c.slow);
+		EXPECT_GE(faded, expected - 1e-6) << c.strength << " over " << c.fadeTime;
+		EXPECT_LE(faded, expected + Seconds(c.slow) + 1e-6) << c.strength << " over " << c.fadeTime;
+	}
 
 	// Nothing to fade: only the black frame. Values that are no number, which
 	// would never end, skip the fade.
 	const float nan = std::numeric_limits<float>::quiet_NaN();
 	const float inf = std::numeric_limits<float>::infinity();
 	const std::vector<std::pair<float, float>> skipped = { { 0.0f, 1.0f }, { -3.0f, 1.0f }, { 1.0f, 0.0f }, { nan, 1.0f }, { inf, 1.0f }, { 1.0f, nan }, { 1.0f, -inf } };
-	for (const auto& [strength, fadeTime] : skipped)
+	for (const auto& [s, fadeTime] : skipped)
 	{
-		EXPECT_LT(SecondsOfFade(strength, fadeTime, frames), 0.1) << strength << " " << fadeTime;
-		EXPECT_EQ(frames, 1);
+		FrameCountingHost host;
+		float strength = s;
+		FadeStrengthToBlack(strength, fadeTime, false, [&] { return host.clock; });
+		EXPECT_EQ(strength, 0.0f);
+		EXPECT_EQ(host.frames, 1) << s << " " << fadeTime;
 	}
-	// A strength of 1000 is taken as 2: two fade times.
-	const double clamped = SecondsOfFade(1000.0f, 0.1f, frames);
-	EXPECT_GE(clamped, 0.18);
-	EXPECT_LE(clamped, 0.5);
 	// With the world not drawn, only the black frame.
 	FrameCountingHost host;
 	float strength = 1.0f;
 	FadeStrengthToBlack(strength, 1.0f, true);
 	EXPECT_EQ(host.frames, 1);
+}
+
+TEST(StoryLevelChange, FadeWithoutADeviceEndsOnTheRealClock)
+{
+	// No host installed and no renderer: the frames draw nothing, as on an
+	// engine without a render device, and cost almost nothing. On the steady
+	// clock the fade ends after the strength times the fade time; the upper
+	// bound leaves room for a loaded machine.
+	const float strengths[] = { 2.0f, 0.5f };
+	for (float s : strengths)
+	{
+		float strength = s;
+		const Clock::time_point start = Clock::now();
+		FadeStrengthToBlack(strength, 0.1f, false);
+		const double seconds = Seconds(Clock::now() - start);
+		EXPECT_EQ(strength, 0.0f);
+		EXPECT_GE(seconds, s * 0.1 - 1e-3) << s;
+		EXPECT_LE(seconds, s * 0.1 + 1.0) << s;
+	}
 }
 
 TEST(StoryLevelChange, FlashAndFieldOfView)

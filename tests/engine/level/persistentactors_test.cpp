@@ -16,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <ctime>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -405,6 +406,158 @@ TEST(PersistentActorFile, ReaderRefusals)
 	EXPECT_TRUE(reader.Failed());
 	EXPECT_EQ(reader.ReadByte(), 0);
 	EXPECT_EQ(reader.Position(), cut.size() - 2);
+}
+
+namespace
+{
+	// Pkg.Holder: dynamic arrays whose elements take no bytes in the file.
+	//   @0 Refs array of objects, @32 Nested array of arrays of objects,
+	//   @64 Pairs array of Pair structs (two objects).
+	class HolderClass : public objtest::PackageFixture
+	{
+	public:
+		HolderClass()
+		{
+			pkg = OpenPackage("Pkg");
+			manager.RegisterNativeClass<UObject>(NameString("Core"), NameString("Object"), NameString());
+			UClass* base = GC::New<UClass>(NameString("Object"), nullptr, ObjectFlags(0));
+			base->StructSize = 0;
+			base->Alignment = 8;
+			UStruct* pair = GC::New<UStruct>(NameString("Pair"), nullptr, ObjectFlags(0));
+			AddProperty<UObjectProperty>(pair, "A", 0);
+			AddProperty<UObjectProperty>(pair, "B", 8);
+			pair->StructSize = 16;
+			pair->Alignment = 8;
+
+			holder = GC::New<UClass>(NameString("Holder"), base, ObjectFlags(0));
+			auto* refs = AddProperty<UArrayProperty>(holder, "Refs", 0);
+			refs->Inner = GC::New<UObjectProperty>(NameString("Refs"), nullptr, ObjectFlags(0));
+			auto* nested = AddProperty<UArrayProperty>(holder, "Nested", 32);
+			auto* inner = GC::New<UArrayProperty>(NameString("Nested"), nullptr, ObjectFlags(0));
+			inner->Inner = GC::New<UObjectProperty>(NameString("Nested"), nullptr, ObjectFlags(0));
+			nested->Inner = inner;
+			auto* pairs = AddProperty<UArrayProperty>(holder, "Pairs", 64);
+			auto* pairProperty = GC::New<UStructProperty>(NameString("Pairs"), nullptr, ObjectFlags(0));
+			pairProperty->Struct = pair;
+			pairs->Inner = pairProperty;
+			holder->StructSize = 96;
+			holder->Alignment = 8;
+			holder->PropertyData.Init(holder);
+			ExportTo(pkg, holder);
+		}
+
+		UActor* NewHolder()
+		{
+			UActor* object = GC::New<UActor>(NameString("Holder0"), holder, ObjectFlags(0));
+			object->PropertyData.Init(holder);
+			object->Package = pkg;
+			return object;
+		}
+
+		Package* pkg = nullptr;
+		UClass* holder = nullptr;
+	};
+
+	// A tag of the array property (size code 7) with the counts as its payload.
+	void AppendArrayTag(Bytes& bytes, const char* name, const std::vector<int32_t>& counts)
+	{
+		Bytes payload;
+		for (int32_t count : counts)
+			objtest::AppendIndex(payload, count);
+		AppendString(bytes, name);
+		objtest::Append(bytes, { 0x79 });
+		objtest::AppendRaw<int32_t>(bytes, int32_t(payload.size()));
+		objtest::Append(bytes, payload);
+	}
+
+	double ThreadCpuSeconds()
+	{
+		timespec now {};
+		clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+		return double(now.tv_sec) + double(now.tv_nsec) / 1e9;
+	}
+}
+
+TEST(PersistentActorFile, ArraysOfElementsWithoutBytesAreBoundedByTheFile)
+{
+	HolderClass classes;
+	UActor* holder = classes.NewHolder();
+	struct Crafted
+	{
+		const char* what;
+		const char* property;
+		Bytes block;
+		// The array memory counted before the refusal; -1 when tags under
+		// the allowance use it up first.
+		int64_t counted;
+		// CPU seconds: a generous guard over the counted work.
+		double most;
+	};
+	std::vector<Crafted> crafted;
+	// About 2.4 KB of tags, each claiming 1,048,576 object references.
+	Bytes refs;
+	for (int i = 0; i < 110; i++)
+		AppendArrayTag(refs, "Refs", { 0x100000 });
+	crafted.push_back({ "tags of a million references", "Refs", refs, 0, 0.01 });
+	// Tags each under the file's allowance, adding up past it.
+	Bytes many;
+	for (int i = 0; i < 110; i++)
+		AppendArrayTag(many, "Refs", { 20000 });
+	crafted.push_back({ "tags that add up", "Refs", many, -1, 0.2 });
+	// Inner arrays take one byte each for their count, and then claim a
+	// million elements that take none.
+	std::vector<int32_t> counts = { 400 };
+	counts.insert(counts.end(), 400, 0x100000);
+	Bytes nested;
+	AppendArrayTag(nested, "Nested", counts);
+	crafted.push_back({ "arrays of arrays", "Nested", nested, int64_t(400 * sizeof(ScriptArray)), 0.01 });
+	Bytes pairs;
+	for (int i = 0; i < 110; i++)
+		AppendArrayTag(pairs, "Pairs", { 0x100000 });
+	crafted.push_back({ "structs of references", "Pairs", pairs, 0, 0.01 });
+
+	for (Crafted& c : crafted)
+	{
+		AppendString(c.block, "None");
+		const double start = ThreadCpuSeconds();
+		PersistentActorReader reader(c.block, 0);
+		bool read = true;
+		const std::vector<std::string> lines = qetest::LoggedDuring([&] { read = reader.ReadProperties(holder); });
+		const double seconds = ThreadCpuSeconds() - start;
+		EXPECT_FALSE(read) << c.what;
+		EXPECT_TRUE(reader.ArraysTooLarge()) << c.what;
+		EXPECT_LE(seconds, c.most) << c.what << ": the read did work the file's bytes don't pay for";
+		// The memory counted before the refusal: none for a claim past the
+		// allowance, the outer array for arrays of arrays, nearly the whole
+		// allowance for tags under it.
+		const uint64_t allowance = PersistentActorReader::ArrayBytesPerFileByte * c.block.size() + PersistentActorReader::ArrayBytesBase;
+		if (c.counted >= 0)
+			EXPECT_EQ(allowance - reader.ArrayBytesLeft(), uint64_t(c.counted)) << c.what;
+		else
+			EXPECT_LT(reader.ArrayBytesLeft(), 20000u * 8) << c.what;
+		ASSERT_FALSE(lines.empty()) << c.what;
+		EXPECT_EQ(lines.back(), std::string("Property ") + c.property + " of Holder claims more array elements than its file can hold") << c.what;
+	}
+
+	// Arrays of references as a real file holds them read whole: the count
+	// is kept, with no bytes per element.
+	Bytes fair;
+	AppendArrayTag(fair, "Refs", { 5000 });
+	AppendArrayTag(fair, "Pairs", { 300 });
+	AppendArrayTag(fair, "Nested", { 3, 0, 2, 7 });
+	AppendString(fair, "None");
+	PersistentActorReader reader(fair, 0);
+	EXPECT_TRUE(reader.ReadProperties(holder));
+	EXPECT_FALSE(reader.ArraysTooLarge());
+	// Their memory is what the reader counted against the file's allowance.
+	const uint64_t allowance = PersistentActorReader::ArrayBytesPerFileByte * fair.size() + PersistentActorReader::ArrayBytesBase;
+	EXPECT_EQ(allowance - reader.ArrayBytesLeft(), 5000u * 8 + 300u * 16 + 3u * sizeof(ScriptArray) + (0u + 2 + 7) * 8);
+	EXPECT_EQ(KeeperClass::At<ScriptArray>(holder, 0).Count, 5000u);
+	EXPECT_EQ(KeeperClass::At<ScriptArray>(holder, 64).Count, 300u);
+	const ScriptArray& outer = KeeperClass::At<ScriptArray>(holder, 32);
+	ASSERT_EQ(outer.Count, 3u);
+	EXPECT_EQ(static_cast<ScriptArray*>(outer.Element(1))->Count, 2u);
+	EXPECT_EQ(static_cast<ScriptArray*>(outer.Element(2))->Count, 7u);
 }
 
 TEST(PersistentActorFile, FindsTheStoredLocationOnACopy)

@@ -284,6 +284,48 @@ namespace
 		EXPECT_EQ(package->GetPath(), game.Path("First/ENGINE.U"));
 	}
 
+	// Two spellings of one name in a folder stand for one package: the last
+	// in byte order, whichever order the files were made (and so listed) in,
+	// with one warning naming both. A language variant of another spelling
+	// is no clash.
+	TEST(PackageFolders, TwoSpellingsOfANameInAFolderPickOneAndWarn)
+	{
+		struct SpellingCase
+		{
+			std::vector<const char*> Files; // in the order they are made
+			const char* Used;
+			std::vector<std::string> Warnings;
+		};
+		const SpellingCase cases[] = {
+			{ { "SkyBox.utx", "Skybox.utx" }, "Skybox.utx", { "SkyBox.utx and Skybox.utx; using Skybox.utx" } },
+			{ { "Skybox.utx", "SkyBox.utx" }, "Skybox.utx", { "SkyBox.utx and Skybox.utx; using Skybox.utx" } },
+			{ { "skybox.UTX", "SKYBOX.utx", "SkyBox.utx" }, "skybox.UTX",
+				{ "SKYBOX.utx and SkyBox.utx; using SkyBox.utx", "SkyBox.utx and skybox.UTX; using skybox.UTX" } },
+			{ { "SkyBox.utx", "Skybox.int_utx" }, "Skybox.int_utx", {} },
+		};
+		for (const SpellingCase& c : cases)
+		{
+			SCOPED_TRACE(c.Files.front());
+			GameFolder game;
+			game.WriteIni("UnrealTournament", "[Core.System]\nPaths=../Textures/*.utx\n");
+			for (const char* file : c.Files)
+				game.WritePackage(std::string("Textures/") + file);
+			LogCapture log;
+			PackageManager manager(Launch("UnrealTournament", 436, 436, 0, game.Game()));
+
+			EXPECT_EQ(FileOf(manager, "SKYBOX"), game.Path(std::string("Textures/") + c.Used));
+			std::vector<std::string> warnings;
+			for (const std::string& line : log.Lines())
+			{
+				if (line.find("Warning: two files") != std::string::npos)
+					warnings.push_back(line);
+			}
+			ASSERT_EQ(warnings.size(), c.Warnings.size());
+			for (size_t i = 0; i < warnings.size(); i++)
+				EXPECT_EQ(warnings[i], "Warning: two files in " + game.Path("Textures") + " stand for one package: " + c.Warnings[i]);
+		}
+	}
+
 	// An entry names the System folder joined with it and made lexically
 	// normal, however it is spelled: dot and dot-dot components, doubled
 	// separators, backslashes, a way out of the game folder and back.

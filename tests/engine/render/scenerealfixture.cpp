@@ -111,13 +111,13 @@ namespace scenereal
 			pkgtest::Fixture empty;
 			empty.Names = { "None" };
 			auto standIn = [&](const std::filesystem::path& path) {
-				if (!std::filesystem::exists(path))
+				if (!enginetest::HasPackageFile(path.parent_path(), path.filename().string()))
 					pkgtest::WriteFile(path, empty.Build());
 			};
 			for (const char* name : { "UTtech1", "UTtech2", "DecayedS", "XbpFX", "Starship", "Nether", "Skybox", "firebr", "genfluid", "XFX" })
 				standIn(gameFolder / "Textures" / (std::string(name) + ".utx"));
 			standIn(gameFolder / "System" / "UnrealI.u");
-			if (!std::filesystem::exists(gameFolder / "System" / "UnrealShare.u"))
+			if (!enginetest::HasPackageFile(gameFolder / "System", "UnrealShare.u"))
 				enginetest::WriteStandInPackage(gameFolder, "UnrealShare", { { "Fan2", "Decoration" } });
 		}
 

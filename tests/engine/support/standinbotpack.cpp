@@ -1,6 +1,8 @@
 #include "standinbotpack.h"
 
+#include "core/directory.h"
 #include "core/logger.h"
+#include "core/namestring.h"
 #include "gamelaunch.h"
 #include "package/package.h"
 #include "package/packagemanager.h"
@@ -13,6 +15,20 @@
 
 namespace enginetest
 {
+	bool HasPackageFile(const std::filesystem::path& folder, const std::string& fileName)
+	{
+		if (!Directory::IsFolder(folder))
+			return false;
+		const std::string_view stem = Directory::FileNameStem(fileName);
+		const std::string_view extension = Directory::FileNameExtension(fileName);
+		for (const std::string& file : Directory::ListFileNames(folder))
+		{
+			if (CaseInsensitiveEquals(Directory::FileNameStem(file), stem) && CaseInsensitiveEquals(Directory::FileNameExtension(file), extension))
+				return true;
+		}
+		return false;
+	}
+
 	void WriteStandInBotpack(const std::filesystem::path& gameFolder, const std::vector<std::pair<std::string, std::string>>& classes)
 	{
 		std::vector<StandInClass> standIns;

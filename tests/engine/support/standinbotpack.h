@@ -55,6 +55,12 @@ namespace enginetest
 	void WriteStandInPackage(const std::filesystem::path& gameFolder, const std::string& packageName, const std::vector<StandInClass>& classes,
 		const std::vector<StandInObject>& objects = {});
 
+	// Whether the folder holds a file that the engine's folder scan takes for
+	// the package file of this name: stem and extension compared ignoring
+	// letter case, as the engine looks packages up (a stand-in written beside
+	// SkyBox.utx as Skybox.utx would be a second file for one package).
+	bool HasPackageFile(const std::filesystem::path& folder, const std::string& fileName);
+
 	// The classes the entry map and the [URL] Class name of the real game
 	// need: SpectatorCam, UTIntro (a GameInfo) and TMale1 (a PlayerPawn).
 	std::vector<std::pair<std::string, std::string>> EntryMapBotpackClasses();

@@ -1,0 +1,205 @@
+// libFuzzer entry point over a persistent-actor file of the second story
+// title, read as the map load reads it: the header (magic, map name, map size
+// and time, actor count), then each record's names and block size and its
+// property block, the stored Location looked up first on a copy of the
+// reader, and last the end token. A record of the class "Thing" (any letter
+// case) is read into an object of a class built in memory with a property of
+// every kind the file stores (bools, a byte, ints with a fixed dimension,
+// a float, object and class references, a name, strings, dynamic arrays of
+// bytes, references, arrays and structs, a Location struct, a struct holding
+// a nested struct and an array) and the kinds it never stores or must skip
+// (a transient, a native XLevel, a pointer, the second string class); other
+// records are skipped by their block size, as a class the game lacks is.
+// Reading must succeed or fail by the reader's flag, its work bounded by the
+// input. A block that reads whole is written again and read back into a new
+// object, which must write the same bytes. Built and run by tools/fuzz.
+
+#include "fuzzsupport.h"
+
+#include "core/namestring.h"
+#include "level/persistentactors.h"
+#include "package/objectproperties.h"
+#include "package/properties.h"
+#include "package/ufield.h"
+#include "package/uobject.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdlib>
+#include <initializer_list>
+#include <span>
+#include <string>
+#include <vector>
+
+namespace
+{
+	template<typename T>
+	T* NewProperty(const char* name, int32_t arrayDimension = 1, uint32_t flags = 0)
+	{
+		T* property = GC::New<T>(NameString(name), nullptr, ObjectFlags(0));
+		property->ArrayDimension = arrayDimension;
+		property->PropertyFlags = flags;
+		return property;
+	}
+
+	// The properties one after the other, each at its alignment; bools next
+	// to each other share a word.
+	template<typename S>
+	S* Laid(S* target, std::initializer_list<UProperty*> properties)
+	{
+		UField* last = nullptr;
+		uint64_t size = 0;
+		uint64_t alignment = 1;
+		UBoolProperty* lastBool = nullptr;
+		for (UProperty* property : properties)
+		{
+			if (last)
+				last->Next = property;
+			else
+				target->Children = property;
+			last = property;
+			target->Properties.Add(property);
+
+			UBoolProperty* boolean = UObject::TryCast<UBoolProperty>(property);
+			if (boolean && lastBool && lastBool->BitMask < 0x80000000u)
+			{
+				boolean->DataOffset = lastBool->DataOffset;
+				boolean->BitMask = lastBool->BitMask << 1;
+				lastBool = boolean;
+				continue;
+			}
+			lastBool = boolean;
+			uint64_t align = property->Alignment();
+			property->DataOffset = (size + align - 1) / align * align;
+			size = property->DataOffset + property->GetElementStride() * uint64_t(property->ArrayDimension);
+			alignment = std::max<uint64_t>(alignment, align);
+		}
+		target->StructSize = (size + alignment - 1) / alignment * alignment;
+		target->Alignment = alignment;
+		return target;
+	}
+
+	UStructProperty* StructOf(const char* name, UStruct* type, int32_t arrayDimension = 1)
+	{
+		UStructProperty* property = NewProperty<UStructProperty>(name, arrayDimension);
+		property->Struct = type;
+		return property;
+	}
+
+	UArrayProperty* ArrayOf(const char* name, UProperty* inner)
+	{
+		UArrayProperty* property = NewProperty<UArrayProperty>(name);
+		property->Inner = inner;
+		return property;
+	}
+
+	struct World
+	{
+		UClass* cls = nullptr;
+
+		World()
+		{
+			UStruct* vector = Laid(GC::New<UStruct>(NameString("Vector"), nullptr, ObjectFlags(0)),
+				{ NewProperty<UFloatProperty>("X"), NewProperty<UFloatProperty>("Y"), NewProperty<UFloatProperty>("Z") });
+			UStruct* pair = Laid(GC::New<UStruct>(NameString("Pair"), nullptr, ObjectFlags(0)),
+				{ NewProperty<UObjectProperty>("A"), NewProperty<UObjectProperty>("B") });
+			UStruct* span = Laid(GC::New<UStruct>(NameString("Span"), nullptr, ObjectFlags(0)),
+				{ NewProperty<UStrProperty>("Label"), ArrayOf("Values", NewProperty<UIntProperty>("Values")), StructOf("Origin", vector),
+					NewProperty<UNameProperty>("Tag"), NewProperty<UBoolProperty>("bOn"), NewProperty<UIntProperty>("Steps", 3),
+					NewProperty<UIntProperty>("Cached", 1, PropertyFlag::Transient) });
+
+			cls = GC::New<UClass>(NameString("Thing"), nullptr, ObjectFlags(0));
+			UObjectProperty* target = NewProperty<UObjectProperty>("Target");
+			target->PropertyClass = cls;
+			UClassProperty* kind = NewProperty<UClassProperty>("Kind");
+			kind->MetaClass = cls;
+			Laid(cls, { NewProperty<UObjectProperty>("Class", 1, PropertyFlag::Native), NewProperty<UNameProperty>("Name", 1, PropertyFlag::Native),
+				NewProperty<UObjectProperty>("XLevel", 1, PropertyFlag::Native), NewProperty<UBoolProperty>("bLit"), NewProperty<UBoolProperty>("bHidden"),
+				NewProperty<UByteProperty>("Shade"), NewProperty<UIntProperty>("Count", 4), NewProperty<UFloatProperty>("Speed"),
+				NewProperty<UNameProperty>("Label"), NewProperty<UStrProperty>("Title"), NewProperty<UStrProperty>("Lines", 2), target, kind,
+				StructOf("Location", vector), StructOf("Rotation", vector), StructOf("Spans", span, 2),
+				ArrayOf("Items", NewProperty<UByteProperty>("Items")), ArrayOf("Refs", NewProperty<UObjectProperty>("Refs")),
+				ArrayOf("Pairs", StructOf("Pairs", pair)), ArrayOf("Nested", ArrayOf("Nested", NewProperty<UIntProperty>("Nested"))),
+				ArrayOf("Words", NewProperty<UStrProperty>("Words")), ArrayOf("Points", StructOf("Points", vector)),
+				NewProperty<UIntProperty>("Hidden", 1, PropertyFlag::Transient), NewProperty<UPointerProperty>("Handle"),
+				NewProperty<UStringProperty>("Fixed") });
+			cls->PropertyData.Init(cls);
+		}
+
+		UObject* NewThing(const char* name) const
+		{
+			UObject* object = GC::New<UObject>(NameString(name), cls, ObjectFlags(0));
+			object->PropertyData.Init(cls);
+			return object;
+		}
+	};
+
+	std::vector<uint8_t> Written(UObject* object)
+	{
+		PersistentActorWriter writer;
+		writer.WriteProperties(object);
+		return writer.Bytes;
+	}
+
+	// A block read whole writes what it read; read again, it writes the
+	// same. Only arrays of references past what the shorter block may claim
+	// are refused then.
+	void CheckRoundTrip(const World& world, UObject* object)
+	{
+		const std::vector<uint8_t> first = Written(object);
+		UObject* again = world.NewThing("Again");
+		PersistentActorReader reader(first, 0);
+		const bool read = reader.ReadProperties(again);
+		if (read && (reader.Remaining() != 0 || Written(again) != first))
+			std::abort();
+		if (!read && !reader.ArraysTooLarge())
+			std::abort();
+		again->PropertyData.DestroyValuesAndFree();
+	}
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+	static World* world = new World;
+	fuzz::LogScope log;
+	fuzz::HeapScope heap;
+	// Exactly the input's bytes, so that a read past them shows.
+	const std::vector<uint8_t> bytes(data, data + size);
+	PersistentActorReader::PropertyIndex index;
+	PersistentActorReader reader(bytes, 0);
+	reader.Index = &index;
+	reader.Skip(8);
+	reader.ReadString();
+	reader.ReadInt32();
+	reader.ReadInt64();
+	const int32_t count = reader.ReadInt32();
+	if (reader.Failed())
+		return 0;
+
+	for (int32_t i = 0; i < count; i++)
+	{
+		reader.ReadString();
+		const std::string className = reader.ReadString();
+		const int32_t blockSize = reader.ReadInt32();
+		if (reader.Failed())
+			return 0;
+		if (!CaseInsensitiveEquals(className, "Thing"))
+		{
+			reader.Skip(blockSize);
+			continue;
+		}
+		vec3 location(0.0f);
+		reader.FindLocation(world->cls, location);
+		UObject* object = world->NewThing("Thing0");
+		const bool read = reader.ReadProperties(object);
+		if (read != !reader.Failed())
+			std::abort();
+		if (read)
+			CheckRoundTrip(*world, object);
+		object->PropertyData.DestroyValuesAndFree();
+		if (!read)
+			return 0;
+	}
+	reader.ReadString();
+	return 0;
+}
