@@ -90,6 +90,8 @@ bool CheckCrashReporter(const CommandLine& commandLine, const CrashReportSteps& 
 			folder = FallbackCrashReportFolder();
 			std::string reason = e.what();
 			reason = reason.substr(0, reason.find('\n'));
+			if (!reason.empty() && reason.back() != '.')
+				reason += '.';
 			LogMessage("Crash reports can't be kept in the data folder: " + reason +
 				(folder.empty() ? std::string(" No crash report is written in this run.") : " This run's go to " + folder + "."));
 			if (folder.empty())

@@ -137,7 +137,9 @@ TEST_F(StartupTest, HelpListsEveryOptionTheProgramReads)
 		for (const char* option : { mod.onSwitch, mod.offSwitch })
 		{
 			if (option)
+			{
 				EXPECT_EQ(listed.count(option), 1u) << option;
+			}
 		}
 	}
 }
@@ -162,7 +164,15 @@ TEST_F(StartupTest, AnUnknownOptionIsNamedBeforeTheLauncher)
 		SCOPED_TRACE(c.args);
 		qetest::CommandResult result = RunProgram(c.args);
 		EXPECT_EQ(result.status, 1);
-		EXPECT_EQ(Errors(), c.named + "FATAL: The launcher needs a display. No display to show windows on: neither DISPLAY nor WAYLAND_DISPLAY is set\n");
+		// Then the launcher's error, and the log of the run, which has the
+		// same lines.
+		const std::string expected = c.named + "FATAL: The launcher needs a display. No display to show windows on: neither DISPLAY nor WAYLAND_DISPLAY is set\n";
+		std::string text = Errors();
+		EXPECT_EQ(text.substr(0, expected.size()), expected) << text;
+		if (c.named.empty())
+		{
+			EXPECT_EQ(text, expected);
+		}
 	}
 	// "--help" alone answers.
 	qetest::CommandResult help = RunProgram("--help --version");

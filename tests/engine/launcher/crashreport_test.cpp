@@ -213,7 +213,7 @@ namespace
 		const Case cases[] = {
 			{ Folder / "file" / "data", "The data folder " + (Folder / "file" / "data").string() + " can't be made: Not a directory" + advice },
 			// The data folder is there, the report folder in it can't be made.
-			{ Folder / "data2", "Could not create directory for path " + (Folder / "data2" / "QuorvelEngine" / "CrashReports").string() + ": Not a directory" },
+			{ Folder / "data2", "Could not create directory for path " + (Folder / "data2" / "QuorvelEngine" / "CrashReports").string() + ": Not a directory." },
 		};
 		for (const Case& c : cases)
 		{
