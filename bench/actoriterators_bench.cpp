@@ -1,3 +1,4 @@
+// ctest-labels: gamedata
 // A foreach AllActors loop over a level of 4000 actors of the real Engine.u
 // (Lights, with every tenth a Pawn): the native's call as the script machine
 // makes it, the hand-over of its iterator and every step of the loop.

@@ -1,3 +1,4 @@
+// ctest-labels: gamedata
 // The Trace native of class Actor called through the script machine (the real
 // Engine.u function, the engine's registrars run by the manager's start-up)
 // on DM-Fetid's level model: a trace straight down from each player start,

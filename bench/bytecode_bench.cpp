@@ -1,3 +1,4 @@
+// ctest-labels: gamedata
 // Parsing the script code of every real script package into expression trees
 // (with the arena bytes that takes), and printing every statement.
 #include "package/ufield.h"

@@ -1,3 +1,4 @@
+// ctest-labels: gamedata
 // The collision hash: traces among 1000 actors (alone, and with DM-Fetid's
 // level model as the world, taken from the map as the level tests take it),
 // and sphere queries among 5000 actors against testing every actor.

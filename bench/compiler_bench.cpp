@@ -1,3 +1,4 @@
+// ctest-labels: gamedata
 // The script compiler over the games' own script texts: the largest class of
 // Engine.u, and every class of every script package of the game data, each
 // compiled to its line tables the way a call stack asks for them.

@@ -1,3 +1,4 @@
+// ctest-labels: gamedata
 // Decals laid on DM-Fetid's floors, the level model taken from the map as the
 // level tests take it: a 64 x 64 decal 8 units above the floor below each
 // player start, attached (trace, quad, clip to every coplanar node) and taken

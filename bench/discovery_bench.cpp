@@ -1,3 +1,4 @@
+// ctest-labels: gamedata
 #include "core/commandline.h"
 #include "app/gamediscovery.h"
 

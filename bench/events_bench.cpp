@@ -1,3 +1,4 @@
+// ctest-labels: gamedata
 // The cost of raising a script event that is not delivered, on actors of the
 // real Engine.u: the mask test (an actor without a Tick, a state that ignores
 // the event), the begun-play rule, and the handler look-up that finds none.

@@ -1,3 +1,4 @@
+// ctest-labels: gamedata
 // The region of a point in DM-Fetid's level model, the model loaded alone as
 // the level tests load it (empty stand-ins for the packages the data lacks,
 // no actors): a fixed set of points drawn evenly from the box that holds the

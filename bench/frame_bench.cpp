@@ -1,3 +1,4 @@
+// ctest-labels: gamedata
 // The frame's own cost on the real entry map (a scratch copy of the game with
 // a stand-in Botpack, the player logged in): RunFrame without a window, so
 // nothing is drawn and no window events are handled; the clock moves 16 ms a

@@ -1,3 +1,4 @@
+// ctest-labels: gamedata
 // Ini parsing speed in MB/s of file bytes: a large generated file in each of
 // the encodings a file may come in, the game's own DefUser.ini and Default.ini
 // when the game data is there, and a merge back into a large file.

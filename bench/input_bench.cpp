@@ -1,3 +1,4 @@
+// ctest-labels: gamedata
 // Input events through the Engine on a scratch copy of the real game: each
 // key press and release goes to the real Engine.Console's KeyEvent and then
 // to the key's binding of the user ini (an axis, a button, an alias), held in

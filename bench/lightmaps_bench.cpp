@@ -1,3 +1,4 @@
+// ctest-labels: gamedata
 // Light maps on real maps, at the scene checks' view points: each player
 // start of Entry (loaded by the engine with a stand-in Botpack) and points 4
 // units in front of every 16th node polygon of DM-Fetid's level model, seen

@@ -1,3 +1,4 @@
+// ctest-labels: gamedata
 // Loading whole packages: the real Core and Engine packages through the
 // engine's native classes, and a package of 50,000 small objects that refer to
 // each other, drained from the pending-load stack.

@@ -1,3 +1,4 @@
+// ctest-labels: gamedata
 // The package manager over the real game folder (a scratch copy of it): the
 // whole construction (ini files, localisation files, the folder scan), and
 // the look-ups by name that follow, which are map searches and must not touch

@@ -1,3 +1,4 @@
+// ctest-labels: gamedata
 // Loading the real entry map through the Engine (a scratch copy of the game
 // with a stand-in Botpack): warm, with the engine's packages open and the map
 // loaded before, and cold, the first load of a freshly made engine.

@@ -1,3 +1,4 @@
+// ctest-labels: gamedata
 // A frame of 200 mesh actors as the scene draws them: the player meshes of
 // the game data's custom model package (about 500 triangles each), each
 // actor placed, animated between two frames, lit and handed triangle by

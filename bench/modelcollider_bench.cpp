@@ -1,3 +1,4 @@
+// ctest-labels: gamedata
 // Collision against DM-Fetid's level model through its collider, the model
 // taken from the map as the level tests take it: lines of 2000 units and a
 // player-sized box swept 500 units from the player starts, and box checks at

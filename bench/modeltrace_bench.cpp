@@ -1,3 +1,4 @@
+// ctest-labels: gamedata
 // Traces through DM-Fetid's level model, taken from the map as the level
 // tests take it: lines of 2000 units (whether blocked, and every hit), a
 // player-sized box swept 500 units, and the region of a point.

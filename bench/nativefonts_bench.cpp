@@ -1,3 +1,4 @@
+// ctest-labels: gamedata
 // CreateNativeFont on DejaVu Sans over the real Engine classes: the font file
 // found and read, the character set rendered, packed and drawn into its page,
 // and the page and font objects made. Targets: within 10 ms at 16 pixels and

@@ -1,3 +1,4 @@
+// ctest-labels: gamedata display
 // The OpenGL device on Mesa's software driver (llvmpipe):
 // - DrawTile calls of one texture and one state, as one batch wherever the
 //   buffers' room allows; only the draw calls are timed (Lock, SetSceneFrame

@@ -1,3 +1,4 @@
+// ctest-labels: gamedata
 #include "package/objectstream.h"
 #include "package/package.h"
 #include "package/packageformat.h"

@@ -1,3 +1,4 @@
+// ctest-labels: gamedata
 // The pawn's route search and destination choice on a path network of 200
 // navigation points (a 20 x 10 grid 350 units apart, each point joined to its
 // neighbours both ways) in a walled room of the tests' fixtures, all of the

@@ -1,3 +1,4 @@
+// ctest-labels: gamedata
 // The second story title's persistent actors on the real entry map (a
 // scratch copy of the game with a stand-in Botpack, the titles' properties
 // declared as the packages load): "savepactors" of 500 persistent actors,

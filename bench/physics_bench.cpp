@@ -1,3 +1,4 @@
+// ctest-labels: gamedata
 // The physics of one 60 fps frame: 64 pawns walking about and 16 projectiles
 // flying across a walled room of the tests' fixtures, all of the real
 // Engine.u (the game data's Engine.u; skipped without it). Target: 2 ms per

@@ -1,3 +1,4 @@
+// ctest-labels: gamedata
 // One drawn frame of the game's logo fire (Logo.utx) as the renderer takes
 // it: the texture advanced for the frame, then described for the device.
 // Target: 0.5 ms a frame.

@@ -1,3 +1,4 @@
+// ctest-labels: gamedata
 // Saving a whole package: the largest texture package of the game data,
 // loaded once through the engine's native classes and saved again and again
 // into a folder in memory (/dev/shm), so that the writer's own work is timed

@@ -1,3 +1,4 @@
+// ctest-labels: gamedata
 // One view of the scene on real maps: the set-up (the walk of the level's BSP
 // against the coverage buffer) and the drawing of what it gathered, on the
 // device that draws nothing, 1024 x 768 with a field of view of 90 degrees.

@@ -1,3 +1,4 @@
+// ctest-labels: gamedata
 // DrawText of 64 glyphs of a real UWindowFonts font into a 256 x 256
 // ScriptedTexture, through the native as the script machine calls it.
 // Target: within 50 microseconds.

@@ -1,3 +1,4 @@
+// ctest-labels: gamedata
 // One skeletal actor of the story titles as the scene draws it: 60 bones,
 // 4,000 vertices (a torus, each vertex on two bones) and 8,000 triangles, its
 // animation built in the first title's layout and played at a new frame each

@@ -1,3 +1,4 @@
+// ctest-labels: gamedata
 // The sound channels of the audio subsystem object on a device that plays
 // nothing: one frame's channel work (the ambient sounds started and refreshed,
 // then the pass over the channels) with 32 channels playing among 200 ambient

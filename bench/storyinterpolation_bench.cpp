@@ -1,3 +1,4 @@
+// ctest-labels: gamedata
 // The story titles' interpolation managers on the story fixture (the game
 // data's Engine.u started as the first title, its InterpolationPoint given
 // the titles' properties; skipped without the data): 100 managers, each

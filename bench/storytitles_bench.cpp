@@ -1,3 +1,4 @@
+// ctest-labels: gamedata
 // The story titles' work at a load and a level start: a 1920 x 1080 24-bit
 // BMP decoded (target: 10 ms), and the second title's game-state tokens
 // resolved over 5,000 actors of the real Engine.u (target: 5 ms; skipped

@@ -1,3 +1,4 @@
+// ctest-labels: gamedata
 // Loading real texture packages whole (textures, palettes, fonts), one by one
 // and all of the game's Textures folder, in MB of package file a second, and
 // the glyph look-up of text drawing.

@@ -1,3 +1,4 @@
+// ctest-labels: gamedata
 // The level's tick pass over 5000 idle actors of the real Engine.u (Lights:
 // no Tick event, no timer, no life span), the frame's whole cost for a level
 // of that size: the ticked test, the actor's tick and the list's compaction.

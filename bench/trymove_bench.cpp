@@ -1,3 +1,4 @@
+// ctest-labels: gamedata
 // The swept move: a pawn of player size walking to and fro in a walled room
 // among 200 actors of the real Engine.u (the game data's Engine.u; skipped
 // without it), with and without actors in its way.

@@ -1,3 +1,4 @@
+// ctest-labels: gamedata
 // The script machine's speed: simple statements per second on an
 // x = x + i loop run through Frame::Call, the cost of one native call with
 // two ints through the typed binding, of one script-to-script call, and calls

@@ -1,3 +1,4 @@
+// ctest-labels: display
 // The Vulkan object layer on Mesa's software driver (no window): creating and
 // destroying images, the allocator's sub-allocations alone, and an empty
 // submission with its fence wait.

@@ -1,3 +1,4 @@
+// ctest-labels: display
 // The Vulkan device's draw calls on Mesa's software driver: one frame of
 // 20,000 tiles and 5,000 four-sided surfaces over 500 palette textures that
 // are already cached. The time counted is the CPU time inside the draw calls

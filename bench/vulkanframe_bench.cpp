@@ -1,3 +1,4 @@
+// ctest-labels: gamedata display
 // One frame of a real map at 640 x 480 through the Vulkan device on Mesa's
 // software driver: Entry (loaded by the engine with a stand-in Botpack) and
 // DM-Fetid's level model alone, each from its player starts. The frame's CPU

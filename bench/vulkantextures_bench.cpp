@@ -1,3 +1,4 @@
+// ctest-labels: display
 // The Vulkan device's texture uploads on Mesa's software driver: after the
 // caches were emptied as a flush empties them, 500 palette textures of
 // 256 x 256 with their eight smaller levels are converted, uploaded and

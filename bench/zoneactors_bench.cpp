@@ -1,3 +1,4 @@
+// ctest-labels: gamedata
 // A foreach ZoneActors loop over a level of 2000 actors of the real Engine.u
 // in two zones (every other actor in the looped one, every tenth a Pawn):
 // the native's call as the script machine makes it, the hand-over of its

@@ -5,6 +5,7 @@
 #include "app/mods/modregistry.h"
 
 #include "core/commandline.h"
+#include "launcher/launchersettings.h"
 #include "core/logger.h"
 #include "core/namestring.h"
 #include "package/packagemanager.h"
@@ -20,9 +21,6 @@
 
 namespace
 {
-	// The program's own Discord application; public, as every client's is.
-	constexpr const char* BuiltInApplicationId = "1318712045310640239";
-
 	constexpr uint32_t OpHandshake = 0;
 	constexpr uint32_t OpFrame = 1;
 	constexpr int64_t Second = 1000000000;
@@ -136,11 +134,11 @@ int64_t DiscordPresence::Now() const
 	return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch()).count();
 }
 
-DiscordPresence* DiscordPresence::Start(bool fixOn, const CommandLine* commandLine)
+DiscordPresence* DiscordPresence::Start(bool fixOn, const CommandLine* commandLine, const std::string& configuredId)
 {
 	if (!fixOn)
 		return nullptr;
-	std::string id = commandLine ? commandLine->GetArg("", "--discord-app", BuiltInApplicationId) : std::string(BuiltInApplicationId);
+	std::string id = commandLine ? commandLine->GetArg("", "--discord-app", configuredId) : configuredId;
 	if (id.empty())
 	{
 		LogMessage("Discord presence: no Discord application id (--discord-app=<id>), off");
@@ -159,7 +157,7 @@ void DiscordPresence::Tick(float elapsed)
 	if (!state.started)
 	{
 		state.started = true;
-		state.presence = Start(HP1::Mods::IsOn("discord"), CommandLine::Get());
+		state.presence = Start(HP1::Mods::IsOn("discord"), CommandLine::Get(), LauncherSettings::Get().Discord.ApplicationId);
 		state.activityClock = 1.0f;
 	}
 	if (!state.presence)

@@ -8,6 +8,8 @@
 // touches the game or the log; its messages ("Discord presence: ...") are
 // logged by the game thread.
 
+#include "launcher/launchersettings.h"
+
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
@@ -67,8 +69,10 @@ public:
 	// an empty "--discord-app".
 	static void Tick(float elapsed);
 	// The first call's decision: a running presence with its worker started,
-	// or null (the off line logged for an empty application id).
-	static DiscordPresence* Start(bool fixOn, const CommandLine* commandLine);
+	// or null (the off line logged for an empty application id). The id is
+	// "--discord-app" when given, else the configured one (the launcher
+	// settings' "Discord" "ApplicationId").
+	static DiscordPresence* Start(bool fixOn, const CommandLine* commandLine, const std::string& configuredId = DefaultDiscordApplicationId);
 	// The activity JSON of the current game state.
 	static std::string BuildActivity(int64_t startTime);
 

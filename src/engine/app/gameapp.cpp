@@ -1,21 +1,19 @@
 #include "app/gameapp.h"
 
 #include "core/commandline.h"
+#include "app/commandoptions.h"
 #include "app/engine.h"
 #include "app/gamediscovery.h"
 #include "app/mods/modregistry.h"
 #include "app/startupwindows.h"
+#include "core/directory.h"
 #include "core/logger.h"
 #include "launcher/widgettoolkit.h"
 
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <iostream>
-
-const char* const UsageText =
-	"QuorvelEngine [--url=<mapname>] [--level=<mapname> [--slot=<n>]] [--engineversion=X] [--autolaunch] "
-	"[--logfile=<path>] [--skip-splash] [--skip-intro] [--vanilla] [--mod=<id,...>] [--no-mod=<id,...>] "
-	"[--list-mods] [Path to game folder]\n";
 
 std::runtime_error MakeNoGameFoundError(const std::string& prefix)
 {
@@ -51,6 +49,26 @@ namespace
 		PublishedScope(const PublishedScope&) = delete;
 		PublishedScope& operator=(const PublishedScope&) = delete;
 	};
+
+	// The run's log as the Engine leaves it at its end, with the line that
+	// ended the run after it; nothing when the data folder can't be written.
+	void SaveLastRunLogWithFatalLine(const std::string& line)
+	{
+		try
+		{
+			std::filesystem::path folder = Directory::LocalAppDataFolder() / "QuorvelEngine";
+			Directory::CreateRecursive(folder.string());
+			std::string path = (folder / "QE-Log-LastRun.txt").string();
+			Logger::Instance().SaveText(path);
+			char time[32];
+			std::snprintf(time, sizeof(time), "[%f] ", (double)Logger::Instance().GetTime());
+			std::ofstream(path, std::ios::app) << time << "<Quorvel Engine>: " << line << "\n";
+		}
+		catch (const std::exception&)
+		{
+			// The message is on standard error and in the window.
+		}
+	}
 
 	// Runs the chosen game: the launch record with its overrides, the Engine.
 	void RunGame(int32_t gameIndex, const CommandLine& commandLine)
@@ -90,9 +108,16 @@ int GameApp::main(Array<std::string> args)
 
 		if (commandLine.HasArg("-h", "--help"))
 		{
-			std::fputs(UsageText, stdout);
+			std::fputs(UsageText().c_str(), stdout);
 			std::fflush(stdout);
 			return 0;
+		}
+		// An option the program does not read is named, and the run goes on.
+		for (const std::string& option : UnknownOptions(commandLine))
+		{
+			std::string warning = "Unknown option " + option + " ignored (QuorvelEngine --help lists the options)";
+			std::cerr << warning << std::endl;
+			LogMessage(warning);
 		}
 		if (commandLine.HasArg({}, "--list-mods"))
 		{
@@ -135,6 +160,7 @@ int GameApp::main(Array<std::string> args)
 		if (logFile.is_open())
 			logFile << line << std::endl;
 		std::cerr << line << std::endl;
+		SaveLastRunLogWithFatalLine(line);
 		if (!autolaunch)
 			ShowFatalError(e);
 		ShutdownWidgetToolkit();

@@ -34,6 +34,3 @@ std::runtime_error MakeNoGameFoundError(const std::string& prefix);
 // One log line as the "--logfile" file has it: "[" time "] " source ": " text
 // (": " only after a source), flushed.
 void WriteLogFileLine(std::ostream& out, const LogMessageLine& line);
-
-// The usage text of "--help".
-extern const char* const UsageText;

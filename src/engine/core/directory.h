@@ -17,9 +17,10 @@ public:
 	static std::string ExeFolder();
 
 	// The user's data folder: $XDG_DATA_HOME when it is an absolute path, else
-	// ~/.local/share; created when missing. Raises std::runtime_error
-	// "SHGetKnownFolderPath(FOLDERID_LocalAppData) failed: " with the folder,
-	// the reason and the advice to set XDG_DATA_HOME (without call stacks).
+	// ~/.local/share; created when missing. Raises std::runtime_error that
+	// names the folder, the reason and the advice to set XDG_DATA_HOME
+	// (without call stacks): "The data folder <path> can't be made:
+	// Permission denied. Set XDG_DATA_HOME to ...".
 	static std::filesystem::path LocalAppDataFolder();
 
 	// The path with the letter case of each component taken from the disk, when

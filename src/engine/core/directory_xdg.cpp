@@ -12,11 +12,11 @@
 
 namespace
 {
-	// The error names what failed and why, and what the player can do about it.
+	// The error names the folder, why it can't be had, and what the player
+	// can do about it; nothing else.
 	[[noreturn]] void ThrowDataFolderError(const std::string& reason)
 	{
-		throw std::runtime_error("SHGetKnownFolderPath(FOLDERID_LocalAppData) failed: " + reason +
-			". Set XDG_DATA_HOME to a folder you can write to keep saves, settings and logs there.");
+		throw std::runtime_error(reason + ". Set XDG_DATA_HOME to a folder you can write to keep saves, settings and logs there.");
 	}
 
 	std::string SystemReason(int error)
@@ -78,7 +78,7 @@ std::filesystem::path Directory::LocalAppDataFolder()
 	{
 		std::string home = HomeFolder();
 		if (home.empty())
-			ThrowDataFolderError("there is no home folder (HOME is not set, and the user has none in the password database)");
+			ThrowDataFolderError("There is no data folder: HOME is not set, and the user has no home folder in the password database");
 		if (home.back() != '/')
 			home += '/';
 		folder = home + ".local/share";
@@ -87,28 +87,24 @@ std::filesystem::path Directory::LocalAppDataFolder()
 	struct stat st;
 	if (stat(folder.c_str(), &st) != 0)
 	{
-		try
-		{
-			std::string parent = std::filesystem::path(folder).parent_path().string();
-			if (!parent.empty())
-				CreateRecursive(parent);
-		}
-		catch (const std::exception& e)
-		{
-			ThrowDataFolderError("the data folder " + folder + " can't be made (" + e.what() + ")");
-		}
+		std::filesystem::path parent = std::filesystem::path(folder).parent_path();
+		std::error_code ec;
+		if (!parent.empty())
+			std::filesystem::create_directories(parent, ec);
+		if (ec)
+			ThrowDataFolderError("The data folder " + folder + " can't be made: " + SystemReason(ec.value()));
 		if (mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST)
 		{
 			int error = errno;
-			ThrowDataFolderError("the data folder " + folder + " can't be made: " + SystemReason(error));
+			ThrowDataFolderError("The data folder " + folder + " can't be made: " + SystemReason(error));
 		}
 		if (stat(folder.c_str(), &st) != 0)
 		{
 			int error = errno;
-			ThrowDataFolderError("the data folder " + folder + " can't be read: " + SystemReason(error));
+			ThrowDataFolderError("The data folder " + folder + " can't be read: " + SystemReason(error));
 		}
 	}
 	if (!S_ISDIR(st.st_mode))
-		ThrowDataFolderError("the data folder " + folder + " is a file, not a folder");
+		ThrowDataFolderError("The data folder " + folder + " is a file, not a folder");
 	return folder;
 }

@@ -8,9 +8,13 @@
 #include "core/file.h"
 #include "widgets/core/displaywindow.h"
 
+#include <cstdlib>
 #include <exception>
+#include <filesystem>
 #include <iostream>
 #include <stdexcept>
+#include <system_error>
+#include <vector>
 
 CrashReportSteps CrashReportSteps::Standard()
 {
@@ -40,6 +44,18 @@ std::string CrashReportFolder()
 	return (Directory::LocalAppDataFolder() / "QuorvelEngine" / "CrashReports").string();
 }
 
+std::string FallbackCrashReportFolder()
+{
+	std::error_code ec;
+	std::filesystem::path temporary = std::filesystem::temp_directory_path(ec);
+	if (ec)
+		return {};
+	std::string pattern = (temporary / "QuorvelEngine-CrashReports-XXXXXX").string();
+	std::vector<char> name(pattern.begin(), pattern.end());
+	name.push_back('\0');
+	return mkdtemp(name.data()) ? std::string(name.data()) : std::string();
+}
+
 std::list<LogMessageLine> CrashReporterLines(const MinidumpSummary& summary)
 {
 	std::list<LogMessageLine> lines;
@@ -61,15 +77,25 @@ bool CheckCrashReporter(const CommandLine& commandLine, const CrashReportSteps& 
 {
 	if (!commandLine.HasArg("", "--showcrashreport") || commandLine.PositionalArgs.Size() != 2)
 	{
-		std::string folder = CrashReportFolder();
+		std::string folder;
 		try
 		{
+			folder = CrashReportFolder();
 			Directory::CreateRecursive(folder);
 		}
-		catch (const std::runtime_error& e)
+		catch (const std::exception& e)
 		{
-			// The folder lies in the player's data folder, which the player can move.
-			throw std::runtime_error(std::string(e.what()) + ". Set XDG_DATA_HOME to a folder you can write to keep saves, settings and logs there.");
+			// The game can still run: reports of this run go to a private
+			// folder of the temporary folder.
+			folder = FallbackCrashReportFolder();
+			std::string reason = e.what();
+			reason = reason.substr(0, reason.find('\n'));
+			if (!reason.empty() && reason.back() != '.')
+				reason += '.';
+			LogMessage("Crash reports can't be kept in the data folder: " + reason +
+				(folder.empty() ? std::string(" No crash report is written in this run.") : " This run's go to " + folder + "."));
+			if (folder.empty())
+				return false;
 		}
 		steps.Install(folder, [](const std::string& path) { Logger::Instance().SaveJson(path); });
 		return false;

@@ -37,12 +37,19 @@ struct CrashReportSteps
 };
 
 // True when a crash report was to be shown (the program then ends with exit
-// code 0), false when the crash handler was installed. Errors while the
-// report folder is made pass on; errors while a report is shown do not.
+// code 0), false otherwise. A report folder that can't be made in the data
+// folder (a home that can't be written) is logged, and the handler writes
+// into FallbackCrashReportFolder instead; errors while a report is shown end
+// the check quietly.
 bool CheckCrashReporter(const CommandLine& commandLine, const CrashReportSteps& steps);
 
 // The crash-report folder: the user's data folder + "QuorvelEngine/CrashReports".
 std::string CrashReportFolder();
+
+// A new folder of the temporary folder that only this user can enter
+// ("QuorvelEngine-CrashReports-" and six random characters); empty when
+// none can be made.
+std::string FallbackCrashReportFolder();
 
 // The lines the viewer shows after the crashed run's log: the exception
 // text, then one line per line of the call stack, each at time 0 from

@@ -99,6 +99,7 @@ LauncherSettings::LauncherSettings()
 	catch (const std::exception& e)
 	{
 		LogMessage("Launcher settings: the defaults are used: " + FirstLine(e.what()));
+		LoadProblem = "The launcher's settings can't be kept in this run. " + FirstLine(e.what());
 		return;
 	}
 	Load();
@@ -128,6 +129,7 @@ void LauncherSettings::Load()
 	catch (const std::exception& e)
 	{
 		LogMessage("Launcher settings: " + path + " can't be read, the defaults are used: " + FirstLine(e.what()));
+		LoadProblem = "The launcher's settings could not be read from " + path + ": " + FirstLine(e.what()) + ". The defaults are used.";
 		return;
 	}
 
@@ -148,9 +150,16 @@ void LauncherSettings::Load()
 		std::string aside = path + ".bad";
 		std::filesystem::rename(path, aside, ec);
 		if (ec)
+		{
 			LogMessage("Launcher settings: " + path + " can't be read, the defaults are used: " + fault + "; it could not be moved to " + aside + ": " + ec.message());
+			LoadProblem = "The launcher's settings could not be read from " + path + " (" + fault + "). The defaults are used. The file could not be kept aside as " +
+				aside + " (" + ec.message() + "): leaving the launcher replaces it.";
+		}
 		else
+		{
 			LogMessage("Launcher settings: " + path + " can't be read, the defaults are used: " + fault + "; the file is kept as " + aside);
+			LoadProblem = "The launcher's settings could not be read (" + fault + "). The defaults are used; the old file is kept as " + aside + ".";
+		}
 		return;
 	}
 
@@ -168,6 +177,12 @@ void LauncherSettings::Load()
 		ReadInt(*device, "HdrScale", RenderDevice.HdrScale);
 		ReadInt(*device, "BloomAmount", RenderDevice.BloomAmount);
 	}
+	if (const JsonValue* discord = Member(root, "Discord"))
+	{
+		const JsonValue* id = Member(*discord, "ApplicationId");
+		if (id && id->Type() == JsonString)
+			Discord.ApplicationId = id->String();
+	}
 	if (const JsonValue* games = Member(root, "Games"))
 	{
 		ReadInt(*games, "LastSelected", Games.LastSelected);
@@ -178,6 +193,13 @@ void LauncherSettings::Load()
 				Games.SearchList.Add(item.Type() == JsonString ? item.String() : std::string());
 		}
 	}
+}
+
+std::string LauncherSettings::TakeLoadProblem()
+{
+	std::string problem = std::move(LoadProblem);
+	LoadProblem.clear();
+	return problem;
 }
 
 void LauncherSettings::Save()
@@ -199,9 +221,13 @@ void LauncherSettings::Save()
 	games["SearchList"] = JsonValue(Games.SearchList);
 	games["LastSelected"] = JsonValue::MakeNumber(Games.LastSelected);
 
+	JsonValue discord = JsonValue::MakeObject();
+	discord["ApplicationId"] = JsonValue::MakeString(Discord.ApplicationId);
+
 	JsonValue root = JsonValue::MakeObject();
 	root["RenderDevice"] = std::move(device);
 	root["Games"] = std::move(games);
+	root["Discord"] = std::move(discord);
 
 	if (path.empty())
 		path = GetLauncherSettingsPath();

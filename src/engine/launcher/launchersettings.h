@@ -33,6 +33,13 @@ enum class GammaMode : int32_t
 	XOpenGL = 1
 };
 
+// The Discord application id that rich presence names when neither the
+// settings nor "--discord-app" give one. It is a made-up number in the form
+// of an id (19 digits): no Discord application is registered under it, so
+// Discord shows the presence only once the player gives the id of an
+// application registered with Discord.
+inline constexpr const char* DefaultDiscordApplicationId = "1318712045310640239";
+
 // The launcher's settings that outlive a run, kept in the JSON file
 // "QuorvelEngine/Settings.json" in the user's data folder.
 class LauncherSettings
@@ -77,12 +84,27 @@ public:
 		int32_t LastSelected = -1;
 	} Games;
 
+	struct DiscordSettings
+	{
+		// The application id of rich presence ("--discord-app" wins over
+		// it); empty turns rich presence off.
+		std::string ApplicationId = DefaultDiscordApplicationId;
+	} Discord;
+
 	// The file this instance reads and writes; empty when the data folder could
 	// not be had (Save then raises its error).
 	const std::string& Path() const { return path; }
 
+	// What the player is to be told of the reading, once (the launcher shows
+	// it when it opens): the settings could not be read, the defaults are
+	// used and where the old file was kept, or why none can be kept in this
+	// run. Empty when the file was read or did not exist; taking it empties it.
+	std::string TakeLoadProblem();
+
 private:
 	void Load();
+
+	std::string LoadProblem;
 
 	std::string path;
 };

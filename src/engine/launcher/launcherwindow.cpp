@@ -1,5 +1,6 @@
 #include "launcher/launcherwindow.h"
 
+#include "core/logger.h"
 #include "launcher/launchersettings.h"
 #include "launcher/gamefolderspage.h"
 #include "launcher/launcherbanner.h"
@@ -13,8 +14,10 @@
 #include "widgets/core/layout.h"
 
 #include <algorithm>
+#include <exception>
 #include <memory>
 #include <optional>
+#include <string>
 #include <vector>
 
 namespace
@@ -38,6 +41,14 @@ int LauncherWindow::ExecModal()
 	auto window = std::make_unique<LauncherWindow>();
 	window->PlaceOnScreen();
 	window->Show();
+	// Settings that could not be read, or can't be kept, are told once, over
+	// the launcher, before the player uses it.
+	std::string problem = LauncherSettings::Get().TakeLoadProblem();
+	if (!problem.empty())
+	{
+		MessageBox box(window.get(), SettingsProblemTitle, problem, 3, (int)DialogButton::Ok);
+		box.Exec();
+	}
 	DisplayWindow::RunLoop();
 	return window->GetResult();
 }
@@ -84,7 +95,24 @@ void LauncherWindow::SaveSettings()
 {
 	PlayGame->Save();
 	VideoSettings->Save();
-	LauncherSettings::Get().Save();
+	LauncherSettings& settings = LauncherSettings::Get();
+	try
+	{
+		settings.Save();
+	}
+	catch (const std::exception& e)
+	{
+		// Not keeping the settings is no reason to stop the game. Without a
+		// settings file the player was told when the launcher opened.
+		std::string reason = e.what();
+		reason = reason.substr(0, reason.find('\n'));
+		LogMessage("Launcher settings: not saved: " + reason);
+		if (!settings.Path().empty())
+		{
+			MessageBox box(this, SettingsProblemTitle, "The launcher's settings could not be saved: " + reason, 3, (int)DialogButton::Ok);
+			box.Exec();
+		}
+	}
 }
 
 std::string LauncherWindow::NoGameText()
@@ -103,6 +131,7 @@ void LauncherWindow::Start()
 		box.Exec();
 		return;
 	}
+	PlayGame->PickSelectedGame();
 	SaveSettings();
 	Result = PlayGame->GetSelectedGame();
 	DisplayWindow::ExitLoop();

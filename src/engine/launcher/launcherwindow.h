@@ -18,9 +18,11 @@ class VideoSettingsPage;
 class LauncherWindow : public Widget
 {
 public:
-	// Opens the launcher centred on the screen (PlaceOnScreen), runs the
-	// message loop until the player leaves and returns the index of the
-	// chosen game in the found-games list, or -1 when no game is to run.
+	// Opens the launcher centred on the screen (PlaceOnScreen), tells in a
+	// message box over it what went wrong reading the settings (once per
+	// run, LauncherSettings::TakeLoadProblem), runs the message loop until
+	// the player leaves and returns the index of the chosen game in the
+	// found-games list, or -1 when no game is to run.
 	// Errors raised while the window is built or shown destroy it and pass on
 	// to the caller; without a display that is DisplayUnavailableError.
 	static int ExecModal();
@@ -30,6 +32,8 @@ public:
 	void PlaceOnScreen();
 
 	static constexpr double MinBannerHeight = 40.0;
+	// The title of the message boxes that tell of the settings file.
+	static constexpr const char* SettingsProblemTitle = "Launcher settings";
 
 	// Loads the window icons and the banner through the installed resource
 	// loader; a missing one raises the loader's error.
@@ -42,7 +46,9 @@ public:
 	// launcher stays open.
 	void Start();
 	// Exit (also closing the window): saves the settings, the result is -1,
-	// and the loop ends.
+	// and the loop ends. Both ways out go on when the settings can't be
+	// saved: the reason is logged, and told in a message box unless there is
+	// no settings file to save to (told when the launcher opened).
 	void Exit();
 	// Searches the games again and refills the Games page.
 	void UpdatePlayGamePage();

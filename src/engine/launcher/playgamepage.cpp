@@ -35,6 +35,11 @@ PlayGamePage::PlayGamePage(LauncherWindow* launcher, Widget* parent) : Widget(pa
 		GamesList->ScrollToItem(lastSelected);
 	}
 
+	// From here on a change of the selection is the player's pick.
+	GamesList->OnChanged = [this](int row) {
+		if (!Refilling)
+			PickedRow = row;
+	};
 	GamesList->OnActivated = [this]() { Launcher->Start(); };
 
 	auto* layout = new VBoxLayout();
@@ -50,11 +55,14 @@ void PlayGamePage::UpdateList()
 {
 	const Array<GameLaunchInfo>& games = SearchLauncherGames();
 
+	Refilling = true;
 	for (int i = GamesList->GetItemCount() - 1; i >= 0; i--)
 		GamesList->RemoveItem(i);
 
 	for (const GameLaunchInfo& game : games)
 		GamesList->AddItem({ game.GameName, game.VersionText, game.GameFolder });
+	Refilling = false;
+	PickedRow = -1;
 
 	SelectLabel->SetText(games.IsEmpty() ? NoGamePrompt : SelectPrompt);
 }
@@ -66,11 +74,15 @@ int PlayGamePage::GetSelectedGame() const
 	return selected >= 0 && selected < GamesList->GetItemCount() ? selected : -1;
 }
 
+void PlayGamePage::PickSelectedGame()
+{
+	PickedRow = GetSelectedGame();
+}
+
 void PlayGamePage::Save()
 {
-	int selected = GetSelectedGame();
-	if (selected >= 0)
-		LauncherSettings::Get().Games.LastSelected = selected;
+	if (PickedRow >= 0 && PickedRow < GamesList->GetItemCount())
+		LauncherSettings::Get().Games.LastSelected = PickedRow;
 }
 
 void PlayGamePage::OnSetFocus()

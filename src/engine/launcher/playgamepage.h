@@ -18,12 +18,17 @@ public:
 	~PlayGamePage() override;
 
 	// Searches the games again and refills the list. The prompt above it
-	// asks to select a game, or, with none found, says where to add one.
+	// asks to select a game, or, with none found, says where to add one. A
+	// row picked before no longer counts as picked: the rows changed.
 	void UpdateList();
 	// The selected row, or -1 when no row is selected (an empty list).
 	int GetSelectedGame() const;
-	// Remembers the selected row as the last selected game; without one the
-	// setting keeps its value.
+	// Takes the selected row as picked (Play takes the game it runs).
+	void PickSelectedGame();
+	// Remembers the row the player picked (a click or key that selected it,
+	// or Play) as the last selected game. Without a pick the setting keeps
+	// its value, also when the list shows row 0 selected in place of a
+	// stored row that no longer exists.
 	void Save();
 
 	ListView* GetGameList() const { return GamesList; }
@@ -37,4 +42,8 @@ private:
 	TextLabel* WelcomeLabel = nullptr;
 	TextLabel* SelectLabel = nullptr;
 	ListView* GamesList = nullptr;
+	// The row the player picked in this launcher, -1 for none.
+	int PickedRow = -1;
+	// True while the list is refilled: the selection moves without a pick.
+	bool Refilling = false;
 };

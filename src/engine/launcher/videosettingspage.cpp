@@ -69,8 +69,6 @@ VideoSettingsPage::VideoSettingsPage(Widget* parent) : Widget(parent), DeviceGro
 	DeviceLabel = MakeLabel(this, "Render device:");
 	VulkanButton = new RadioButtonLabel(DeviceGroup.get(), this);
 	VulkanButton->SetText("Vulkan");
-	D3D11Button = new RadioButtonLabel(DeviceGroup.get(), this);
-	D3D11Button->SetText("Direct3D 11");
 	OpenGLButton = new RadioButtonLabel(DeviceGroup.get(), this);
 	OpenGLButton->SetText("OpenGL");
 	SettingsLabel = MakeLabel(this, "Render settings:");
@@ -92,10 +90,10 @@ VideoSettingsPage::VideoSettingsPage(Widget* parent) : Widget(parent), DeviceGro
 	ResetButton = MakeControl<PushButton>(this, "Reset to defaults");
 	ResetButton->OnClick = [this]() { ResetToDefaults(); };
 
-	// A stored "D3D12" checks none of the three.
+	// Only the devices this build has are offered: a stored "D3D11" or
+	// "D3D12" checks neither button and stays as it is (it starts Vulkan).
 	const LauncherSettings::RenderDeviceSettings& settings = LauncherSettings::Get().RenderDevice;
 	VulkanButton->SetChecked(settings.Type == RenderDeviceType::Vulkan);
-	D3D11Button->SetChecked(settings.Type == RenderDeviceType::D3D11);
 	OpenGLButton->SetChecked(settings.Type == RenderDeviceType::OpenGL);
 	VSyncCheckbox->SetChecked(settings.UseVSync);
 	AntialiasList->SetSelectedItem((int)settings.Antialias);
@@ -108,20 +106,31 @@ VideoSettingsPage::VideoSettingsPage(Widget* parent) : Widget(parent), DeviceGro
 	BloomAmountEdit->SetTextInt(settings.BloomAmount);
 	DebugLayerCheckbox->SetChecked(settings.UseDebugLayer);
 
+	// Two columns under the device row, so that the page fits a 640 x 480
+	// screen: the switches at the left, the choices and numbers at the right.
+	auto* switches = new VBoxLayout();
+	switches->AddWidget(VSyncCheckbox);
+	switches->AddWidget(GammaCorrectScreenshotsCheckbox);
+	switches->AddWidget(HdrCheckbox);
+	switches->AddWidget(BloomCheckbox);
+	switches->AddWidget(DebugLayerCheckbox);
+	auto* choices = new VBoxLayout();
+	choices->AddLayout(Row({ AntialiasLabel, AntialiasList }));
+	choices->AddLayout(Row({ LightLabel, LightList }));
+	choices->AddLayout(Row({ GammaLabel, GammaList }));
+	choices->AddLayout(Row({ HdrScaleLabel, HdrScaleEdit }));
+	choices->AddLayout(Row({ BloomAmountLabel, BloomAmountEdit }));
+	auto* columns = new HBoxLayout();
+	columns->SetSpacing(20.0);
+	columns->AddLayout(switches);
+	columns->AddLayout(choices);
+	columns->AddStretch();
+
 	auto* layout = new VBoxLayout();
 	layout->AddWidget(DeviceLabel);
-	layout->AddLayout(Row({ VulkanButton, D3D11Button, OpenGLButton }));
+	layout->AddLayout(Row({ VulkanButton, OpenGLButton }));
 	layout->AddWidget(SettingsLabel);
-	layout->AddWidget(VSyncCheckbox);
-	layout->AddLayout(Row({ AntialiasLabel, AntialiasList }));
-	layout->AddLayout(Row({ LightLabel, LightList }));
-	layout->AddLayout(Row({ GammaLabel, GammaList }));
-	layout->AddWidget(GammaCorrectScreenshotsCheckbox);
-	layout->AddWidget(HdrCheckbox);
-	layout->AddLayout(Row({ HdrScaleLabel, HdrScaleEdit }));
-	layout->AddWidget(BloomCheckbox);
-	layout->AddLayout(Row({ BloomAmountLabel, BloomAmountEdit }));
-	layout->AddWidget(DebugLayerCheckbox);
+	layout->AddLayout(columns);
 	layout->AddLayout(Row({ ResetButton }));
 	layout->AddStretch();
 	SetLayout(layout);
@@ -136,8 +145,6 @@ void VideoSettingsPage::Save()
 	LauncherSettings::RenderDeviceSettings& settings = LauncherSettings::Get().RenderDevice;
 	if (VulkanButton->GetChecked())
 		settings.Type = RenderDeviceType::Vulkan;
-	else if (D3D11Button->GetChecked())
-		settings.Type = RenderDeviceType::D3D11;
 	else if (OpenGLButton->GetChecked())
 		settings.Type = RenderDeviceType::OpenGL;
 
@@ -156,7 +163,6 @@ void VideoSettingsPage::Save()
 void VideoSettingsPage::ResetToDefaults()
 {
 	VulkanButton->SetChecked(true);
-	D3D11Button->SetChecked(false);
 	OpenGLButton->SetChecked(false);
 	VSyncCheckbox->SetChecked(true);
 	AntialiasList->SetSelectedItem(0);

@@ -10,7 +10,8 @@ class LineEdit;
 class PushButton;
 class TextLabel;
 
-// The "Video Settings" page: the render device and its options. The controls
+// The "Video Settings" page: the render device (Vulkan or OpenGL, the two
+// this build has) and its options. The controls
 // show the launcher settings once, when the page is built; Save writes them
 // back. "Reset to defaults" changes only the controls.
 class VideoSettingsPage : public Widget
@@ -20,7 +21,7 @@ public:
 	~VideoSettingsPage() override;
 
 	// Writes every control into the render device settings. A render device
-	// with none of the three buttons checked, or a drop-down without a
+	// with neither button checked (a stored device this build lacks), or a drop-down without a
 	// selection, leaves its setting as it was; the number fields are read
 	// like atoi, saturating at the limits of int.
 	void Save();
@@ -29,7 +30,6 @@ public:
 	void ResetToDefaults();
 
 	RadioButtonLabel* GetVulkanButton() const { return VulkanButton; }
-	RadioButtonLabel* GetD3D11Button() const { return D3D11Button; }
 	RadioButtonLabel* GetOpenGLButton() const { return OpenGLButton; }
 	CheckboxLabel* GetVSyncCheckbox() const { return VSyncCheckbox; }
 	Dropdown* GetAntialiasList() const { return AntialiasList; }
@@ -49,7 +49,6 @@ private:
 
 	TextLabel* DeviceLabel = nullptr;
 	RadioButtonLabel* VulkanButton = nullptr;
-	RadioButtonLabel* D3D11Button = nullptr;
 	RadioButtonLabel* OpenGLButton = nullptr;
 	TextLabel* SettingsLabel = nullptr;
 	CheckboxLabel* VSyncCheckbox = nullptr;

@@ -306,9 +306,21 @@ TEST_F(DiscordPresenceTest, TheFixOffOrAnEmptyApplicationIdStartsNothing)
 	std::vector<std::string> lines = qetest::LoggedDuring([] { EXPECT_EQ(DiscordPresence::Start(false, nullptr), nullptr); });
 	EXPECT_TRUE(lines.empty());
 
+	// An empty id turns it off: given on the command line, or set in the
+	// settings without "--discord-app".
+	const std::vector<std::string> off = { "Discord presence: no Discord application id (--discord-app=<id>), off" };
 	CommandLine empty = modstest::Parse({ "--discord-app=" });
 	lines = qetest::LoggedDuring([&] { EXPECT_EQ(DiscordPresence::Start(true, &empty), nullptr); });
-	EXPECT_EQ(lines, (std::vector<std::string>{ "Discord presence: no Discord application id (--discord-app=<id>), off" }));
+	EXPECT_EQ(lines, off);
+	CommandLine none = modstest::Parse({});
+	lines = qetest::LoggedDuring([&] { EXPECT_EQ(DiscordPresence::Start(true, &none, ""), nullptr); });
+	EXPECT_EQ(lines, off);
+	lines = qetest::LoggedDuring([&] { EXPECT_EQ(DiscordPresence::Start(true, nullptr, ""), nullptr); });
+	EXPECT_EQ(lines, off);
+	// "--discord-app" wins over an empty setting.
+	CommandLine given = modstest::Parse({ "--discord-app=" });
+	lines = qetest::LoggedDuring([&] { EXPECT_EQ(DiscordPresence::Start(true, &given, DefaultDiscordApplicationId), nullptr); });
+	EXPECT_EQ(lines, off);
 }
 
 TEST(DiscordActivity, TheActivityTellsWhatThePlayerIsDoing)

@@ -1,3 +1,4 @@
+// ctest-labels: gamedata
 // The story titles' exec script and diagnostic dumps on the real Entry map
 // (a scratch copy of the game with the stand-in Botpack): the script's timing
 // and commands, the property values of its words, the surface, sweep and hull

@@ -1,12 +1,20 @@
-// Runs of the program itself: the usage text, the fix listing, a run with no
-// game, runs without a display, and the toolkit set-up without its archive.
+// Runs of the program itself: the usage text and the options it lists, an
+// unknown option, the fix listing, a run with no game, runs without a
+// display, a home that can't be written, and the toolkit set-up without its
+// archive.
+
+#include "app/commandoptions.h"
+#include "app/mods/modregistry.h"
 
 #include "scratch.h"
 #include "textfixtures.h"
+#include "unprivileged.h"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <set>
+#include <sstream>
 #include <string>
 #include <unistd.h>
 
@@ -14,10 +22,7 @@ namespace
 {
 	namespace fs = std::filesystem;
 
-	const std::string Usage =
-		"QuorvelEngine [--url=<mapname>] [--level=<mapname> [--slot=<n>]] [--engineversion=X] [--autolaunch] "
-		"[--logfile=<path>] [--skip-splash] [--skip-intro] [--vanilla] [--mod=<id,...>] [--no-mod=<id,...>] "
-		"[--list-mods] [Path to game folder]\n";
+	const std::string Usage = UsageText();
 
 	// The program and its archive are built beside the tests.
 	fs::path ProgramFolder()
@@ -45,7 +50,9 @@ namespace
 		static qetest::ScratchFolder dataHome("qe-startup-data");
 		std::string guard = guardSeconds > 0 ? "timeout -s KILL " + std::to_string(guardSeconds) + " " : "";
 		fs::path data = dataFolder.empty() ? dataHome.Path() : dataFolder;
-		std::string command = guard + "env " + environment + " XDG_DATA_HOME=" + Quote(data) +
+		// Crash reports that can't go to the data folder go to the temporary
+		// folder: the test's own.
+		std::string command = guard + "env " + environment + " XDG_DATA_HOME=" + Quote(data) + " TMPDIR=" + Quote(errors.parent_path()) +
 			" LSAN_OPTIONS=\"${LSAN_OPTIONS:+$LSAN_OPTIONS:}print_suppressions=0\" " + Quote(program) + " " + args + " 2>" + Quote(errors);
 		return qetest::RunCommand(command, "");
 	}
@@ -90,6 +97,118 @@ TEST_F(StartupTest, HelpPrintsTheUsageTextAlone)
 	}
 }
 
+// "--help" names every option the program reads, each once, and nothing
+// else; the fixes' own switches are among them.
+TEST_F(StartupTest, HelpListsEveryOptionTheProgramReads)
+{
+	qetest::CommandResult result = RunProgram("--help");
+	ASSERT_EQ(result.status, 0);
+	EXPECT_EQ(result.output.rfind("QuorvelEngine [--url=<mapname>] ", 0), 0u) << result.output;
+
+	// The lines after "Options:", each "  [-x, ]--name[=<value>]  what it does".
+	std::multiset<std::string> listed;
+	std::istringstream lines(result.output.substr(result.output.find("\nOptions:\n") + 10));
+	std::string line;
+	while (std::getline(lines, line))
+	{
+		ASSERT_EQ(line.rfind("  ", 0), 0u) << line;
+		std::istringstream words(line);
+		std::string word;
+		while (words >> word && word[0] == '-')
+		{
+			if (word.back() == ',')
+				word.pop_back();
+			listed.insert(word.substr(0, word.find('=')));
+		}
+		EXPECT_FALSE(word.empty() || word[0] == '-') << "no description: " << line;
+	}
+	std::multiset<std::string> accepted;
+	for (const CommandOption& option : CommandOptions())
+	{
+		accepted.insert(option.LongName);
+		if (option.ShortName[0])
+			accepted.insert(option.ShortName);
+	}
+	EXPECT_EQ(listed, accepted);
+	for (const char* option : { "--game", "-g", "--noentrymap", "-n", "--fps", "--showcrashreport", "--discord-app", "--loadgame", "--gamestate", "--slot" })
+		EXPECT_EQ(listed.count(option), 1u) << option;
+	for (const HP1::Mods::ModInfo& mod : HP1::Mods::GetModTable())
+	{
+		for (const char* option : { mod.onSwitch, mod.offSwitch })
+		{
+			if (option)
+			{
+				EXPECT_EQ(listed.count(option), 1u) << option;
+			}
+		}
+	}
+}
+
+// An option the program does not read is named on standard error before
+// the launcher opens (here it can't: no display), and the run goes on.
+TEST_F(StartupTest, AnUnknownOptionIsNamedBeforeTheLauncher)
+{
+	struct Case
+	{
+		const char* args;
+		std::string named;
+	};
+	const Case cases[] = {
+		{ "--version", "Unknown option --version ignored (QuorvelEngine --help lists the options)\n" },
+		{ "--fps=30 -x=1 --version", "Unknown option --version ignored (QuorvelEngine --help lists the options)\n"
+			"Unknown option -x ignored (QuorvelEngine --help lists the options)\n" },
+		{ "--fps=30 --game=X -n", "" },
+	};
+	for (const Case& c : cases)
+	{
+		SCOPED_TRACE(c.args);
+		qetest::CommandResult result = RunProgram(c.args);
+		EXPECT_EQ(result.status, 1);
+		// Then the launcher's error, and the log of the run, which has the
+		// same lines.
+		const std::string expected = c.named + "FATAL: The launcher needs a display. No display to show windows on: neither DISPLAY nor WAYLAND_DISPLAY is set\n";
+		std::string text = Errors();
+		EXPECT_EQ(text.substr(0, expected.size()), expected) << text;
+		if (c.named.empty())
+		{
+			EXPECT_EQ(text, expected);
+		}
+	}
+	// "--help" alone answers.
+	qetest::CommandResult help = RunProgram("--help --version");
+	EXPECT_EQ(help.status, 0);
+	EXPECT_EQ(help.output, Usage);
+	EXPECT_EQ(Errors(), "");
+}
+
+// A home the player can't write and no XDG_DATA_HOME: the start reaches the
+// launcher (which can't open here, without a display) instead of stopping
+// at the data folder; the log of the run says why nothing is kept.
+TEST_F(StartupTest, AReadOnlyHomeStillReachesTheLauncher)
+{
+	const fs::path program = ProgramFolder() / "QuorvelEngine";
+	qetest::RunUnprivileged([&program] {
+		qetest::ScratchFolder scratch("qe-startup-readonly-home");
+		const fs::path home = scratch / "home";
+		fs::create_directories(home);
+		fs::permissions(home, fs::perms::owner_read | fs::perms::owner_exec);
+		const fs::path errors = scratch / "stderr.txt";
+		std::string command = "env -u DISPLAY -u WAYLAND_DISPLAY -u XDG_DATA_HOME HOME=" + Quote(home) + " TMPDIR=" + Quote(scratch.Path()) +
+			" LSAN_OPTIONS=\"${LSAN_OPTIONS:+$LSAN_OPTIONS:}print_suppressions=0\" " + Quote(program) + " 2>" + Quote(errors);
+		qetest::CommandResult result = qetest::RunCommand(command, "");
+		EXPECT_EQ(result.status, 1);
+		std::string text = qetest::ReadFileBytes(errors);
+		const std::string start = "FATAL: The launcher needs a display. ";
+		EXPECT_EQ(text.substr(0, start.size()), start) << text;
+		const std::string why = "The data folder " + (home / ".local" / "share").string() +
+			" can't be made: Permission denied. Set XDG_DATA_HOME to a folder you can write to keep saves, settings and logs there.";
+		EXPECT_NE(text.find("Launcher settings: the defaults are used: " + why), std::string::npos) << text;
+		EXPECT_NE(text.find("Crash reports can't be kept in the data folder: " + why), std::string::npos) << text;
+		EXPECT_EQ(text.find("SHGetKnownFolderPath"), std::string::npos) << text;
+		fs::permissions(home, fs::perms::owner_all);
+	});
+}
+
 TEST_F(StartupTest, ListModsShowsEveryFixWithItsResolvedState)
 {
 	qetest::CommandResult plain = RunProgram("--list-mods");
@@ -119,7 +238,10 @@ TEST_F(StartupTest, ListModsShowsEveryFixWithItsResolvedState)
 TEST_F(StartupTest, AutolaunchWithoutAGameFailsWithTheRejectedFolders)
 {
 	fs::path logFile = scratch / "run.log";
-	qetest::CommandResult result = RunProgram("--autolaunch /nonexistent --logfile=" + Quote(logFile));
+	fs::path data = scratch / "data";
+	fs::create_directories(data);
+	qetest::CommandResult result = RunAt(ProgramFolder() / "QuorvelEngine", "--autolaunch /nonexistent --logfile=" + Quote(logFile), errors,
+		"-u DISPLAY -u WAYLAND_DISPLAY", 0, data);
 	EXPECT_EQ(result.status, 1);
 	EXPECT_EQ(result.output, "");
 	std::string errorText = Errors();
@@ -128,6 +250,9 @@ TEST_F(StartupTest, AutolaunchWithoutAGameFailsWithTheRejectedFolders)
 	// The log file ends with the same line.
 	std::string logText = qetest::ReadFileBytes(logFile);
 	EXPECT_NE(logText.find(errorText), std::string::npos) << logText;
+	// So does the last run's log.
+	std::string lastRun = qetest::ReadFileBytes(data / "QuorvelEngine" / "QE-Log-LastRun.txt");
+	EXPECT_NE(lastRun.find("<Quorvel Engine>: " + errorText), std::string::npos) << lastRun;
 }
 
 TEST_F(StartupTest, WithoutADisplayTheErrorGoesToStandardErrorAndNothingWaits)
@@ -156,18 +281,15 @@ TEST_F(StartupTest, WithoutADisplayTheErrorGoesToStandardErrorAndNothingWaits)
 		SCOPED_TRACE(c.environment);
 		const std::string noDisplay = "No display to show windows on: " + c.reason + "\n";
 
-		// A fatal error before the launcher (the user's data folder is a
-		// file): its text, then why no window shows it.
+		// A data folder that is a file stops nothing before the launcher: the
+		// launcher's error, then the log of the run, which says why.
 		qetest::CommandResult fatal = RunAt(program, "", errors, c.environment, HangGuardSeconds, errors);
 		EXPECT_EQ(fatal.status, 1) << (fatal.status == 137 ? "still running after the guard's time" : "");
 		EXPECT_EQ(fatal.output, "");
 		std::string text = Errors();
-		const std::string start = "FATAL: ";
-		const std::string end = "No window can show this error. " + noDisplay;
+		const std::string start = "FATAL: The launcher needs a display. " + noDisplay + "The log of the run:\n";
 		EXPECT_EQ(text.substr(0, start.size()), start) << text;
-		EXPECT_NE(text.find("LocalAppData"), std::string::npos) << text;
-		ASSERT_GE(text.size(), end.size()) << text;
-		EXPECT_EQ(text.substr(text.size() - end.size()), end) << text;
+		EXPECT_NE(text.find(" is a file, not a folder. Set XDG_DATA_HOME"), std::string::npos) << text;
 
 		// The launcher cannot open: one line says why. A folder on the command
 		// line that holds no game goes to the launcher as well, whose Play says

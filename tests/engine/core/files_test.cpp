@@ -386,7 +386,7 @@ TEST(Files, LocalAppDataFolder)
 		}
 		catch (const std::runtime_error& e)
 		{
-			EXPECT_EQ(std::string(e.what()), "SHGetKnownFolderPath(FOLDERID_LocalAppData) failed: the data folder " + (folder / "notafolder").string() +
+			EXPECT_EQ(std::string(e.what()), "The data folder " + (folder / "notafolder").string() +
 				" is a file, not a folder. Set XDG_DATA_HOME to a folder you can write to keep saves, settings and logs there.");
 		}
 	}
@@ -400,9 +400,8 @@ TEST(Files, LocalAppDataFolder)
 		EnvGuard xdg("XDG_DATA_HOME", nullptr);
 		EnvGuard homeVariable("HOME", home.c_str());
 		EXPECT_EQ(qetest::ErrorText([]() { Directory::LocalAppDataFolder(); }),
-			"SHGetKnownFolderPath(FOLDERID_LocalAppData) failed: the data folder " + (home / ".local" / "share").string() +
-			" can't be made (Could not create directory for path " + (home / ".local").string() +
-			": Permission denied). Set XDG_DATA_HOME to a folder you can write to keep saves, settings and logs there.");
+			"The data folder " + (home / ".local" / "share").string() +
+			" can't be made: Permission denied. Set XDG_DATA_HOME to a folder you can write to keep saves, settings and logs there.");
 		fs::permissions(home, fs::perms::owner_all);
 	});
 }

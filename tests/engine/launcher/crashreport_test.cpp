@@ -17,6 +17,8 @@
 
 #include "environment.h"
 
+#include "logcapture.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -192,24 +194,42 @@ namespace
 		EXPECT_EQ(lines.back().Text, "crash report test marker");
 	}
 
-	TEST_F(CrashReportTest, AFolderThatCannotBeMadeIsAnError)
+	// A data folder that can't be had (a home the player can't write) does not
+	// stop the start: the log says why, and this run's reports go to a
+	// private folder of the temporary folder.
+	TEST_F(CrashReportTest, AFolderThatCannotBeMadeFallsBackToAPrivateTemporaryFolder)
 	{
+		qetest::ScopedEnvironment temporary("TMPDIR", (Folder / "tmp").string());
+		std::filesystem::create_directories(Folder / "tmp");
 		File::WriteAllText((Folder / "file").string(), "x");
-		setenv("XDG_DATA_HOME", (Folder / "file" / "data").c_str(), 1);
-		// The error names the folder, the system's reason and what the player can do.
-		const std::string advice = ". Set XDG_DATA_HOME to a folder you can write to keep saves, settings and logs there.";
-		std::string text = qetest::ErrorText([&]() { CheckCrashReporter(MakeCommandLine({}), Steps); });
-		EXPECT_EQ(text, "SHGetKnownFolderPath(FOLDERID_LocalAppData) failed: the data folder " + (Folder / "file" / "data").string() +
-			" can't be made: Not a directory" + advice);
-
-		// The data folder is there, the report folder in it can't be made.
 		std::filesystem::create_directories(Folder / "data2");
 		File::WriteAllText((Folder / "data2" / "QuorvelEngine").string(), "x");
-		setenv("XDG_DATA_HOME", (Folder / "data2").c_str(), 1);
-		text = qetest::ErrorText([&]() { CheckCrashReporter(MakeCommandLine({}), Steps); });
-		EXPECT_EQ(text, "Could not create directory for path " + (Folder / "data2" / "QuorvelEngine" / "CrashReports").string() +
-			": Not a directory" + advice);
-		EXPECT_TRUE(InstalledFolders.empty());
+		const std::string advice = ". Set XDG_DATA_HOME to a folder you can write to keep saves, settings and logs there.";
+		struct Case
+		{
+			std::filesystem::path dataHome;
+			std::string reason;
+		};
+		const Case cases[] = {
+			{ Folder / "file" / "data", "The data folder " + (Folder / "file" / "data").string() + " can't be made: Not a directory" + advice },
+			// The data folder is there, the report folder in it can't be made.
+			{ Folder / "data2", "Could not create directory for path " + (Folder / "data2" / "QuorvelEngine" / "CrashReports").string() + ": Not a directory." },
+		};
+		for (const Case& c : cases)
+		{
+			SCOPED_TRACE(c.dataHome.string());
+			qetest::ScopedDataHome home(c.dataHome);
+			InstalledFolders.clear();
+			std::vector<std::string> logged = qetest::LoggedDuring([&] { EXPECT_FALSE(CheckCrashReporter(MakeCommandLine({}), Steps)); });
+			ASSERT_EQ(InstalledFolders.size(), 1u);
+			const std::filesystem::path installed = InstalledFolders[0];
+			EXPECT_EQ(installed.parent_path(), Folder / "tmp");
+			EXPECT_EQ(installed.filename().string().rfind("QuorvelEngine-CrashReports-", 0), 0u) << installed;
+			EXPECT_TRUE(std::filesystem::is_directory(installed));
+			EXPECT_EQ(std::filesystem::status(installed).permissions() & std::filesystem::perms::all, std::filesystem::perms::owner_all);
+			ASSERT_EQ(logged.size(), 1u);
+			EXPECT_EQ(logged[0], "Crash reports can't be kept in the data folder: " + c.reason + " This run's go to " + installed.string() + ".");
+		}
 	}
 
 	TEST_F(CrashReportTest, AReportThatCannotBeReadEndsQuietly)

@@ -23,6 +23,7 @@
 
 #include "launcherfixture.h"
 #include "logcapture.h"
+#include "unprivileged.h"
 #include "memorybackend.h"
 
 #include "geometryprint.h"
@@ -31,12 +32,16 @@
 
 #include <algorithm>
 #include <climits>
+#include <cstdlib>
 #include <deque>
+#include <filesystem>
 #include <functional>
 #include <fstream>
 #include <iterator>
 #include <memory>
+#include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 using namespace launchertest;
@@ -86,7 +91,17 @@ namespace
 		{
 			Loops++;
 			Depth++;
-			if (Depth == 1 && Script)
+			if (Depth == 1 && OpeningBox)
+			{
+				// The first loop is the message box over the launcher, the
+				// window made last.
+				auto opening = std::move(OpeningBox);
+				OpeningBox = nullptr;
+				auto* box = dynamic_cast<MessageBox*>(Hosts.back());
+				ASSERT_NE(box, nullptr) << "no message box before the launcher's loop";
+				opening(*box);
+			}
+			else if (Depth == 1 && Script)
 				Script();
 			else if (Depth > 1 && NestedLoop)
 				NestedLoop();
@@ -110,6 +125,9 @@ namespace
 		}
 
 		std::function<void()> Script;
+		// Runs in place of the loop of a message box shown before the
+		// launcher's own loop, once.
+		std::function<void(MessageBox&)> OpeningBox;
 		// Runs in place of a loop inside the launcher's (a message box's).
 		std::function<void()> NestedLoop;
 		int Depth = 0;
@@ -475,32 +493,148 @@ TEST_F(LauncherTest, AFolderWithACharacterBeyondTheBasicPlaneStaysListed)
 }
 
 // A settings file that is no JSON is kept aside as Settings.json.bad, with
-// its bytes, and the launcher opens with the defaults and says why.
-TEST_F(LauncherTest, ACorruptSettingsFileIsKeptAsideAndTheLauncherOpensWithTheDefaults)
+// its bytes, and the launcher opens with the defaults: the log has the
+// reason, and the player is told once, over the launcher, where the old file
+// was kept.
+TEST_F(LauncherTest, ACorruptSettingsFileIsKeptAsideAndThePlayerIsToldOnce)
 {
 	const std::string corrupt = "{ \"RenderDevice\": { \"Type\": \"OpenGL\", }, \"Games\": {";
 	std::vector<std::string> logged;
 	std::unique_ptr<ScratchSettings> settings;
 	logged = qetest::LoggedDuring([&] { settings = std::make_unique<ScratchSettings>(corrupt); });
 	const std::string aside = settings->File() + ".bad";
+	const std::string fault = "Unexpected character in JSON data at offset 38";
 	ASSERT_EQ(logged.size(), 1u);
-	EXPECT_EQ(logged[0], "Launcher settings: " + settings->File() + " can't be read, the defaults are used: Unexpected character in JSON data at offset 38; the file is kept as " + aside);
+	EXPECT_EQ(logged[0], "Launcher settings: " + settings->File() + " can't be read, the defaults are used: " + fault + "; the file is kept as " + aside);
 	EXPECT_FALSE(settings->Exists());
 	std::ifstream file(aside, std::ios::binary);
 	EXPECT_EQ(std::string((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>()), corrupt);
 
 	EXPECT_EQ(LauncherSettings::Get().RenderDevice.Type, RenderDeviceType::Vulkan);
+	std::vector<std::pair<std::string, std::string>> told;
+	bool launcherShown = false;
+	Backend->OpeningBox = [&](MessageBox& box) {
+		told.push_back({ box.GetWindowTitle(), box.GetTextLabel()->GetText() });
+		launcherShown = Backend->Launcher() && Backend->Launcher()->IsVisible();
+	};
 	int result = Run([&](LauncherWindow& window) {
 		EXPECT_TRUE(window.GetVideoSettingsPage()->GetVulkanButton()->GetChecked());
 		EXPECT_EQ(window.GetPlayGamePage()->GetGameList()->GetItemCount(), 0);
 		window.Exit();
 	});
 	EXPECT_EQ(result, -1);
+	ASSERT_EQ(told.size(), 1u);
+	EXPECT_EQ(told[0].first, "Launcher settings");
+	EXPECT_EQ(told[0].second, "The launcher's settings could not be read (" + fault + "). The defaults are used; the old file is kept as " + aside + ".");
+	EXPECT_TRUE(launcherShown);
+	EXPECT_EQ(Backend->Loops, 2);
+
 	// The launcher saved its defaults in the file's place; the old bytes stay aside.
 	EXPECT_TRUE(settings->Exists());
 	EXPECT_EQ(settings->Saved().RenderDevice.Type, RenderDeviceType::Vulkan);
 	std::ifstream again(aside, std::ios::binary);
 	EXPECT_EQ(std::string((std::istreambuf_iterator<char>(again)), std::istreambuf_iterator<char>()), corrupt);
+
+	// Told once: the launcher opened again in this run has no box before its
+	// own loop.
+	Backend->Loops = 0;
+	bool ran = false;
+	Run([&](LauncherWindow& window) {
+		ran = true;
+		window.Exit();
+	});
+	EXPECT_TRUE(ran);
+	EXPECT_EQ(Backend->Loops, 1);
+}
+
+// A home the player can't write, with no XDG_DATA_HOME: the launcher still
+// opens, tells why no settings are kept in words that name the folder, the
+// reason and the remedy, and both ways out go on without a settings file.
+TEST_F(LauncherTest, AReadOnlyHomeOpensTheLauncherAndSaysWhySettingsAreNotKept)
+{
+	qetest::RunUnprivileged([this] {
+		qetest::ScratchFolder scratch("qe-launcher-readonly-home");
+		const std::filesystem::path home = scratch / "home";
+		std::filesystem::create_directories(home);
+		std::filesystem::permissions(home, std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec);
+		qetest::ScopedEnvironment homeVariable("HOME", home.string());
+		std::optional<std::string> dataHome;
+		if (const char* value = std::getenv("XDG_DATA_HOME"))
+			dataHome = value;
+		unsetenv("XDG_DATA_HOME");
+		InstallLauncherGameDiscovery();
+		LauncherSettings::Get() = LauncherSettings();
+
+		for (int way = 0; way < 2; way++)
+		{
+			SCOPED_TRACE(way == 0 ? "Exit" : "Play");
+			GameInstalls games;
+			std::string folder = games.Add("Game");
+			if (way == 1)
+				LauncherSettings::Get() = LauncherSettings();
+			LauncherSettings::Get().Games.SearchList.Add(folder);
+			std::vector<std::string> told;
+			Backend->OpeningBox = [&](MessageBox& box) { told.push_back(box.GetTextLabel()->GetText()); };
+			std::vector<std::string> logged;
+			int result = -2;
+			logged = qetest::LoggedDuring([&] {
+				result = Run([&](LauncherWindow& window) {
+					ASSERT_EQ(window.GetPlayGamePage()->GetGameList()->GetItemCount(), 1);
+					if (way == 0)
+						Click(window, ExitButton(window));
+					else
+						Click(window, Play(window));
+				});
+			});
+			EXPECT_EQ(result, way == 0 ? -1 : 0);
+			ASSERT_EQ(told.size(), 1u);
+			EXPECT_EQ(told[0], "The launcher's settings can't be kept in this run. The data folder " + (home / ".local" / "share").string() +
+				" can't be made: Permission denied. Set XDG_DATA_HOME to a folder you can write to keep saves, settings and logs there.");
+			EXPECT_NE(std::find_if(logged.begin(), logged.end(), [](const std::string& line) { return line.rfind("Launcher settings: not saved: The data folder ", 0) == 0; }),
+				logged.end());
+			EXPECT_FALSE(std::filesystem::exists(home / ".local"));
+			FoundGames.Clear();
+		}
+		Backend->OpeningBox = nullptr;
+		LauncherSettings::Get() = LauncherSettings(std::string());
+		if (dataHome)
+			setenv("XDG_DATA_HOME", dataHome->c_str(), 1);
+		std::filesystem::permissions(home, std::filesystem::perms::owner_all);
+	});
+}
+
+// "LastSelected" changes only when the player picks a row (or plays one):
+// a stored row past the end shows row 0 selected but keeps its value.
+TEST_F(LauncherTest, OnlyAPickWritesLastSelected)
+{
+	struct Case
+	{
+		const char* name;
+		int lastSelected;
+		std::function<void(LauncherWindow&, ListView*)> act;
+		int saved;
+	};
+	const Case cases[] = {
+		{ "Exit without a pick", 7, [](LauncherWindow& w, ListView*) { Click(w, ExitButton(w)); }, 7 },
+		{ "closing without a pick", 7, [](LauncherWindow& w, ListView*) { w.OnWindowClose(); }, 7 },
+		{ "a click on row 1, then Exit", 7, [](LauncherWindow& w, ListView* list) { ClickRow(w, list, 1); Click(w, ExitButton(w)); }, 1 },
+		{ "Down to row 1, then Exit", 7, [](LauncherWindow& w, ListView*) { w.OnWindowKeyDown(InputKey::Down); Click(w, ExitButton(w)); }, 1 },
+		{ "Play without a pick runs row 0", 7, [](LauncherWindow& w, ListView*) { Click(w, Play(w)); }, 0 },
+		{ "the stored row, Exit", 1, [](LauncherWindow& w, ListView*) { Click(w, ExitButton(w)); }, 1 },
+		{ "-1 stays without a pick", -1, [](LauncherWindow& w, ListView*) { Click(w, ExitButton(w)); }, -1 },
+	};
+	for (const Case& c : cases)
+	{
+		SCOPED_TRACE(c.name);
+		GameInstalls games;
+		ScratchSettings settings(SettingsWithFolders({ games.Add("First"), games.Add("Second") }, c.lastSelected));
+		Run([&](LauncherWindow& window) {
+			ListView* list = window.GetPlayGamePage()->GetGameList();
+			ASSERT_EQ(list->GetItemCount(), 2);
+			c.act(window, list);
+		});
+		EXPECT_EQ(settings.Saved().Games.LastSelected, c.saved);
+	}
 }
 
 TEST_F(LauncherTest, NumberFieldsReadTheLeadingIntegerAndSaturate)
@@ -542,7 +676,6 @@ TEST_F(LauncherTest, TheVideoPageShowsTheFileAndResetRestoresTheDefaults)
 	Run([&](LauncherWindow& window) {
 		VideoSettingsPage* page = window.GetVideoSettingsPage();
 		EXPECT_FALSE(page->GetVulkanButton()->GetChecked());
-		EXPECT_FALSE(page->GetD3D11Button()->GetChecked());
 		EXPECT_TRUE(page->GetOpenGLButton()->GetChecked());
 		EXPECT_FALSE(page->GetVSyncCheckbox()->GetChecked());
 		EXPECT_EQ(page->GetAntialiasList()->GetText(), "MSAA 2x");
@@ -577,33 +710,47 @@ TEST_F(LauncherTest, TheVideoPageShowsTheFileAndResetRestoresTheDefaults)
 	EXPECT_FALSE(saved.RenderDevice.UseDebugLayer);
 }
 
-TEST_F(LauncherTest, RenderDeviceButtonsCheckOneAtATimeAndAStoredD3D12Stays)
+// Only the devices this build has are offered; a stored device it lacks
+// checks neither button and stays in the file (a stored "D3D11" starts
+// Vulkan).
+TEST_F(LauncherTest, RenderDeviceButtonsOfferOnlyThisBuildsDevicesAndAStoredOtherStays)
 {
+	for (auto [text, type] : { std::pair{ "D3D12", RenderDeviceType::D3D12 }, { "D3D11", RenderDeviceType::D3D11 } })
 	{
-		ScratchSettings settings(SettingsWithFolders({}, -1, R"({ "Type": "D3D12" })"));
+		SCOPED_TRACE(text);
+		ScratchSettings settings(SettingsWithFolders({}, -1, std::string(R"({ "Type": ")") + text + "\" }"));
 		Run([&](LauncherWindow& window) {
 			VideoSettingsPage* page = window.GetVideoSettingsPage();
 			EXPECT_FALSE(page->GetVulkanButton()->GetChecked());
-			EXPECT_FALSE(page->GetD3D11Button()->GetChecked());
 			EXPECT_FALSE(page->GetOpenGLButton()->GetChecked());
 			window.Exit();
 		});
-		EXPECT_EQ(settings.Saved().RenderDevice.Type, RenderDeviceType::D3D12);
+		EXPECT_EQ(settings.Saved().RenderDevice.Type, type);
 	}
 	{
 		ScratchSettings settings;
 		Run([&](LauncherWindow& window) {
 			VideoSettingsPage* page = window.GetVideoSettingsPage();
 			ShowTab(window, page);
+			// The device buttons: Vulkan and OpenGL, and no other.
+			std::vector<std::string> devices;
+			std::function<void(Widget*)> collect = [&](Widget* widget) {
+				if (auto* button = dynamic_cast<RadioButtonLabel*>(widget))
+					devices.push_back(button->GetText());
+				for (Widget* inner = widget->FirstChild(); inner; inner = inner->NextSibling())
+					collect(inner);
+			};
+			collect(page);
+			EXPECT_EQ(devices, (std::vector<std::string>{ "Vulkan", "OpenGL" }));
 			EXPECT_TRUE(page->GetVulkanButton()->GetChecked());
-			Click(window, page->GetD3D11Button());
+			Click(window, page->GetOpenGLButton());
 			EXPECT_FALSE(page->GetVulkanButton()->GetChecked());
-			EXPECT_TRUE(page->GetD3D11Button()->GetChecked());
+			EXPECT_TRUE(page->GetOpenGLButton()->GetChecked());
 			// A drop-down's choice goes in by its item.
 			page->GetLightList()->SetSelectedItem(2);
 			window.Exit();
 		});
-		EXPECT_EQ(settings.Saved().RenderDevice.Type, RenderDeviceType::D3D11);
+		EXPECT_EQ(settings.Saved().RenderDevice.Type, RenderDeviceType::OpenGL);
 		EXPECT_EQ(settings.Saved().RenderDevice.Light, LightMode::BrighterActors);
 	}
 }
@@ -728,8 +875,9 @@ TEST_F(LauncherTest, OnASmallerScreenTheWindowShrinksAndEveryControlStaysInside)
 		// Room is kept for a title bar above (36) and borders around (4).
 		{ "1280 x 720", Rect::xywh(0, 0, 1280, 720), Rect::xywh(128, 36, 1024, 675), true },
 		{ "1024 x 768 under a panel", Rect::xywh(0, 24, 1024, 744), Rect::xywh(4, 60, 1016, 675), true },
+		{ "800 x 600", Rect::xywh(0, 0, 800, 600), Rect::xywh(4, 36, 792, 560), true },
 		// Too short for every page: the banner gives up height.
-		{ "800 x 600", Rect::xywh(0, 0, 800, 600), Rect::xywh(4, 36, 792, 560), false },
+		{ "640 x 480", Rect::xywh(0, 0, 640, 480), Rect::xywh(4, 36, 632, 440), false },
 	};
 	for (const Case& c : cases)
 	{

@@ -18,6 +18,7 @@
 
 #include "launcherfixture.h"
 #include "textfixtures.h"
+#include "unprivileged.h"
 
 #include <gtest/gtest.h>
 
@@ -211,6 +212,37 @@ TEST_F(LauncherWindowTest, AFolderWithoutAGameInTheSettingsStillOpensTheLauncher
 		"echo $seen\n";
 	qetest::CommandResult run = qetest::RunCommand("sh -c " + Quote(script), "");
 	EXPECT_EQ(run.output, "launcher\n") << qetest::ReadFileBytes(errors);
+}
+
+TEST_F(LauncherWindowTest, AReadOnlyHomeOpensTheLauncherWithWhySettingsAreNotKept)
+{
+	// The program as a player runs it, with a home that can't be written
+	// and no XDG_DATA_HOME: the launcher opens, and over it the box that
+	// says why no settings are kept (its words: the launcher tests).
+	const std::string program = (std::filesystem::read_symlink("/proc/self/exe").parent_path() / "QuorvelEngine").string();
+	qetest::RunUnprivileged([&program] {
+		qetest::ScratchFolder scratch("qe-launcher-readonly-home");
+		const std::filesystem::path home = scratch / "home";
+		std::filesystem::create_directories(home);
+		std::filesystem::permissions(home, std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec);
+		const std::string errors = (scratch / "stderr.txt").string();
+		const std::string script =
+			"env -u XDG_DATA_HOME HOME=" + Quote(home.string()) + " TMPDIR=" + Quote(scratch.Path().string()) + " " + Quote(program) + " 2>" + Quote(errors) +
+			" & pid=$!\n"
+			"seen=nothing\n"
+			"for i in $(seq 1 300); do\n"
+			"  if xwininfo -name 'Fatal Error - Quorvel Engine' >/dev/null 2>&1; then seen=fatal; break; fi\n"
+			"  if xwininfo -name 'Quorvel Engine' 2>/dev/null | grep -q IsViewable && xwininfo -name 'Launcher settings' 2>/dev/null | grep -q IsViewable; then seen=launcher; break; fi\n"
+			"  if ! kill -0 $pid 2>/dev/null; then seen=ended; break; fi\n"
+			"  sleep 0.1\n"
+			"done\n"
+			"kill $pid 2>/dev/null; wait $pid 2>/dev/null\n"
+			"echo $seen\n";
+		qetest::CommandResult run = qetest::RunCommand("sh -c " + Quote(script), "");
+		EXPECT_EQ(run.output, "launcher\n") << qetest::ReadFileBytes(errors);
+		EXPECT_FALSE(std::filesystem::exists(home / ".local"));
+		std::filesystem::permissions(home, std::filesystem::perms::owner_all);
+	});
 }
 
 TEST_F(LauncherWindowTest, TheFoldersTabSaysWhyAFolderHoldsNoGameAndPlaySaysThereIsNone)

@@ -50,6 +50,7 @@ namespace
 		EXPECT_FALSE(s.RenderDevice.UseDebugLayer);
 		EXPECT_TRUE(s.Games.SearchList.IsEmpty());
 		EXPECT_EQ(s.Games.LastSelected, -1);
+		EXPECT_EQ(s.Discord.ApplicationId, DefaultDiscordApplicationId);
 	}
 
 	void ExpectEqual(const LauncherSettings& a, const LauncherSettings& b)
@@ -68,6 +69,7 @@ namespace
 		EXPECT_EQ(std::vector<std::string>(a.Games.SearchList.begin(), a.Games.SearchList.end()),
 			std::vector<std::string>(b.Games.SearchList.begin(), b.Games.SearchList.end()));
 		EXPECT_EQ(a.Games.LastSelected, b.Games.LastSelected);
+		EXPECT_EQ(a.Discord.ApplicationId, b.Discord.ApplicationId);
 	}
 
 	// Every member away from its default.
@@ -86,6 +88,7 @@ namespace
 		s.RenderDevice.UseDebugLayer = true;
 		s.Games.SearchList = { "/games/ut", "/games/with \"quotes\" and \\ back", "/spiele/Übung ✓", "" };
 		s.Games.LastSelected = 3;
+		s.Discord.ApplicationId = "1234567890123456789";
 	}
 
 	TEST(LauncherSettingsFile, NoFileGivesTheDefaultsSilently)
@@ -121,7 +124,8 @@ namespace
 		}
 
 		std::string text = ReadText(data / "QuorvelEngine" / "Settings.json");
-		for (const char* key : { "\"RenderDevice\"", "\"Games\"", "\"Type\"", "\"OpenGL\"", "\"BrighterActors\"", "\"XOpenGL\"", "\"SearchList\"", "\"LastSelected\"" })
+		for (const char* key : { "\"RenderDevice\"", "\"Games\"", "\"Type\"", "\"OpenGL\"", "\"BrighterActors\"", "\"XOpenGL\"", "\"SearchList\"", "\"LastSelected\"",
+				 "\"Discord\"", "\"ApplicationId\"", "\"1234567890123456789\"" })
 			EXPECT_NE(text.find(key), std::string::npos) << key;
 		// Members are ordered by key.
 		EXPECT_LT(text.find("\"Games\""), text.find("\"RenderDevice\""));
@@ -214,6 +218,16 @@ namespace
 		EXPECT_EQ(logged.size(), 1u);
 		EXPECT_TRUE(fs::is_directory(file));
 		EXPECT_FALSE(fs::exists(aside));
+		// The player is to be told, once.
+		LauncherSettings unreadable(file.string());
+		std::string problem = unreadable.TakeLoadProblem();
+		EXPECT_EQ(problem.rfind("The launcher's settings could not be read from " + file.string() + ": ", 0), 0u) << problem;
+		const std::string end = ". The defaults are used.";
+		ASSERT_GE(problem.size(), end.size());
+		EXPECT_EQ(problem.substr(problem.size() - end.size()), end) << problem;
+		EXPECT_EQ(unreadable.TakeLoadProblem(), "");
+		fs::remove(file);
+		EXPECT_EQ(LauncherSettings(file.string()).TakeLoadProblem(), "");
 	}
 
 	// A folder path with a character beyond U+FFFF is written as a surrogate

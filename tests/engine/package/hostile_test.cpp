@@ -1,3 +1,4 @@
+// ctest-labels: gamedata
 // ctest-program: own (it sets the address sanitizer's options for the whole program)
 // Damaged package files: every way of opening and streaming them must end in
 // an error raised through ThrowError (a std::runtime_error), never in a crash,

@@ -64,6 +64,14 @@ bool GLRenderDevice::Initialize(int width, int height, bool fullscreen)
 		const std::string missing = FindMissingGLEntryPoint();
 		if (!missing.empty())
 			throw std::runtime_error("OpenGL entry point missing: " + missing);
+		// The device in use, as the Vulkan device names its own.
+		auto text = [](GLenum name) {
+			const GLubyte* value = gl.GetString ? gl.GetString(name) : nullptr;
+			return value ? std::string(reinterpret_cast<const char*>(value)) : std::string("unknown");
+		};
+		LogMessage("OpenGL device: " + text(GL_RENDERER));
+		LogMessage("OpenGL vendor: " + text(GL_VENDOR));
+		LogMessage("OpenGL version: " + text(GL_VERSION));
 
 		CreateScenePass();
 		CreatePresentPass();

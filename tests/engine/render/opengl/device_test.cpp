@@ -5,9 +5,12 @@
 #include "glfixture.h"
 
 #include "core/errors.h"
+#include "core/logger.h"
 #include "render/opengl/glinstall.h"
 
+#include <algorithm>
 #include <cstring>
+#include <utility>
 
 using namespace opengltest;
 
@@ -34,6 +37,21 @@ namespace
 		// No targets until the first Lock.
 		EXPECT_EQ(Renderer->SceneBuffers.ColorBuffer, nullptr);
 		EXPECT_FALSE(Renderer->IsLocked);
+	}
+
+	// The log names the device in use as the driver reports it.
+	TEST_F(GLDevice, TheLogNamesTheDeviceInUse)
+	{
+		std::vector<std::string> logged;
+		for (const LogMessageLine& line : Logger::Instance().GetLines())
+			logged.push_back(line.Text);
+		for (auto [key, name] : { std::pair{ "OpenGL device: ", GL_RENDERER }, { "OpenGL vendor: ", GL_VENDOR }, { "OpenGL version: ", GL_VERSION } })
+		{
+			const char* reported = reinterpret_cast<const char*>(gl.GetString(name));
+			ASSERT_NE(reported, nullptr) << key;
+			EXPECT_NE(std::string(reported), "") << key;
+			EXPECT_NE(std::find(logged.begin(), logged.end(), key + std::string(reported)), logged.end()) << key << reported;
+		}
 	}
 
 	TEST_F(GLDevice, ClearedFramePresentsAndReadsBackTopRowFirstInBlueGreenRedAlpha)
