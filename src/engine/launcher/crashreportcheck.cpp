@@ -71,7 +71,7 @@ bool CheckCrashReporter(const CommandLine& commandLine, const CrashReportSteps& 
 			// The folder lies in the player's data folder, which the player can move.
 			throw std::runtime_error(std::string(e.what()) + ". Set XDG_DATA_HOME to a folder you can write to keep saves, settings and logs there.");
 		}
-		steps.Install(folder, [](const std::string& path) { Logger::Instance().SaveJson(path); });
+		steps.Install(folder, [](const std::string& path, const CrashWriteProgress& progress) { Logger::Instance().SaveJson(path, progress); });
 		return false;
 	}
 
