@@ -9,10 +9,10 @@
 // The size of the alternate signal stack every engine thread gets. A fatal
 // signal runs the crash road on it (describing the fault and unwinding the
 // thread's stack with libunwind), so running off the end of the thread's own
-// stack still reaches the road. The road uses about 20 KiB of it in the
-// normal build and 40 KiB in the sanitizer build (measured by the crash
-// road's tests, which hold it under half of this); the pages it never touches
-// cost address space only.
+// stack still reaches the road. The road touches 12 KiB of it in the normal
+// and the sanitizer build alike (measured by the crash road's tests, which
+// hold it under half of this); the pages it never touches cost address space
+// only.
 constexpr size_t ThreadSignalStackSize = 256 * 1024;
 
 // An alternate signal stack for the calling thread while the object lives:

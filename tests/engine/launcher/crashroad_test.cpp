@@ -342,9 +342,16 @@ TEST(CrashRoadWriter, StuckOrFaultingLogWriterStillEnds)
 // cut-off.
 TEST(CrashRoadWriter, SlowButMovingWriterOfALargeLogIsWaitedFor)
 {
+	// Five million lines; the sanitizer build, whose helper logs and writes
+	// them ten times slower, takes one million with longer pauses.
+#if defined(__SANITIZE_ADDRESS__)
+	constexpr long Lines = 1000000;
+	constexpr long PauseMicroseconds = 25000;
+#else
 	constexpr long Lines = 5000000;
-	constexpr int CutOffMilliseconds = 3000;
 	constexpr long PauseMicroseconds = 4000;
+#endif
+	constexpr int CutOffMilliseconds = 3000;
 	qetest::ScratchFolder scratch("qe-crashlargelog");
 	fs::path folder = scratch / "reports";
 	fs::create_directories(folder);
