@@ -8,6 +8,7 @@
 #include "launcher/launchersettings.h"
 #include "core/logger.h"
 #include "core/namestring.h"
+#include "core/threadstart.h"
 #include "package/packagemanager.h"
 
 #include <cctype>
@@ -147,7 +148,7 @@ DiscordPresence* DiscordPresence::Start(bool fixOn, const CommandLine* commandLi
 	// Lives until the process ends, as its worker does; a worker that cannot
 	// start raises its error here.
 	auto presence = std::make_unique<DiscordPresence>(id, int64_t(std::time(nullptr)));
-	std::thread(&DiscordPresence::WorkerMain, presence.get()).detach();
+	StartThread(&DiscordPresence::WorkerMain, presence.get()).detach();
 	return presence.release();
 }
 

@@ -4,6 +4,7 @@
 #include "audio/openalfunctions.h"
 #include "core/errors.h"
 #include "core/logger.h"
+#include "core/threadstart.h"
 
 #include <AL/alext.h>
 
@@ -72,7 +73,7 @@ void MusicStream::DeleteALObjects()
 void MusicStream::Start(PassFunction pass)
 {
 	everyPass = std::move(pass);
-	thread = std::thread([this] { Run(); });
+	thread = StartThread([this] { Run(); });
 }
 
 void MusicStream::Stop()

@@ -1,9 +1,11 @@
 #include "core/file.h"
 #include "core/errors.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <chrono>
+#include <cstring>
 #include <cstdio>
 #include <fcntl.h>
 #include <filesystem>
@@ -16,16 +18,21 @@ namespace
 	// Claims a new, empty file beside the target ("<target>.qe<hex>.tmp"),
 	// created exclusively so that no other file is ever overwritten. Returns
 	// its path, or an empty text with errno set.
-	std::string ClaimTemporaryBeside(const std::string& target, mode_t mode = 0666, int* openFd = nullptr)
+	std::string TemporaryNameBeside(const std::string& target)
 	{
 		static std::atomic<uint64_t> counter{0};
+		uint64_t ticks = (uint64_t)std::chrono::steady_clock::now().time_since_epoch().count();
+		uint64_t value = ticks ^ ((uint64_t)getpid() << 32) ^ (counter.fetch_add(1) * 0x9E3779B97F4A7C15ull);
+		char suffix[32];
+		std::snprintf(suffix, sizeof(suffix), ".qe%016llx.tmp", (unsigned long long)value);
+		return target + suffix;
+	}
+
+	std::string ClaimTemporaryBeside(const std::string& target, mode_t mode = 0666, int* openFd = nullptr)
+	{
 		for (int attempt = 0; attempt < 100; attempt++)
 		{
-			uint64_t ticks = (uint64_t)std::chrono::steady_clock::now().time_since_epoch().count();
-			uint64_t value = ticks ^ ((uint64_t)getpid() << 32) ^ (counter.fetch_add(1) * 0x9E3779B97F4A7C15ull);
-			char suffix[32];
-			std::snprintf(suffix, sizeof(suffix), ".qe%016llx.tmp", (unsigned long long)value);
-			std::string temp = target + suffix;
+			std::string temp = TemporaryNameBeside(target);
 
 			int fd;
 			do
@@ -54,6 +61,23 @@ namespace
 		if (stat(target.c_str(), &st) == 0 && S_ISREG(st.st_mode))
 			chmod(temp.c_str(), st.st_mode & 07777);
 	}
+
+	bool WriteWhole(int fd, const uint8_t* data, size_t size)
+	{
+		while (size > 0)
+		{
+			ssize_t result = write(fd, data, size);
+			if (result < 0 && errno == EINTR)
+				continue;
+			if (result <= 0)
+				return false;
+			data += result;
+			size -= (size_t)result;
+		}
+		return true;
+	}
+
+	constexpr size_t StagedBufferSize = 64 * 1024;
 
 	[[noreturn]] void ThrowRenameError(const std::string& from, const std::string& to, int error)
 	{
@@ -197,4 +221,106 @@ void File::Rename(const std::string& from, const std::string& to)
 bool File::Delete(const std::string& path)
 {
 	return unlink(path.c_str()) == 0;
+}
+
+StagedFileWriter::StagedFileWriter(const std::string& path) : path(path)
+{
+	// A file without a name needs the folder's file system to make one and
+	// /proc to name it at the end.
+	std::string folder = std::filesystem::path(path).parent_path().string();
+	if (folder.empty())
+		folder = ".";
+	if (access("/proc/self/fd", X_OK) == 0)
+	{
+		do
+		{
+			fd = open(folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
+		} while (fd < 0 && errno == EINTR);
+	}
+	if (fd < 0)
+	{
+		namedTemp = ClaimTemporaryBeside(path, 0666, &fd);
+		if (namedTemp.empty())
+			ThrowError("Could not create " + path);
+	}
+	buffer.reset(new uint8_t[StagedBufferSize]);
+}
+
+StagedFileWriter::~StagedFileWriter()
+{
+	if (fd >= 0)
+		close(fd);
+	if (!namedTemp.empty())
+		unlink(namedTemp.c_str());
+}
+
+void StagedFileWriter::Write(const void* data, size_t size)
+{
+	const uint8_t* bytes = static_cast<const uint8_t*>(data);
+	while (size > 0)
+	{
+		if (bufferUsed == 0 && size >= StagedBufferSize)
+		{
+			if (fd < 0 || !WriteWhole(fd, bytes, size))
+				ThrowError("WriteFile failed");
+			written += size;
+			return;
+		}
+		size_t piece = std::min(size, StagedBufferSize - bufferUsed);
+		std::memcpy(buffer.get() + bufferUsed, bytes, piece);
+		bufferUsed += piece;
+		bytes += piece;
+		size -= piece;
+		if (bufferUsed == StagedBufferSize)
+			Flush();
+	}
+}
+
+void StagedFileWriter::Flush()
+{
+	if (bufferUsed == 0)
+		return;
+	if (fd < 0 || !WriteWhole(fd, buffer.get(), bufferUsed))
+		ThrowError("WriteFile failed");
+	written += bufferUsed;
+	bufferUsed = 0;
+}
+
+void StagedFileWriter::Commit()
+{
+	Flush();
+	struct stat st;
+	if (stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode))
+		fchmod(fd, st.st_mode & 07777);
+	if (namedTemp.empty())
+	{
+		// Named straight away when the target is new; else under a name of
+		// its own first, which then replaces the target.
+		std::string self = "/proc/self/fd/" + std::to_string(fd);
+		if (linkat(AT_FDCWD, self.c_str(), AT_FDCWD, path.c_str(), AT_SYMLINK_FOLLOW) != 0)
+		{
+			if (errno != EEXIST)
+				ThrowError("Could not create " + path);
+			for (int attempt = 0; attempt < 100 && namedTemp.empty(); attempt++)
+			{
+				std::string temp = TemporaryNameBeside(path);
+				if (linkat(AT_FDCWD, self.c_str(), AT_FDCWD, temp.c_str(), AT_SYMLINK_FOLLOW) == 0)
+					namedTemp = temp;
+				else if (errno != EEXIST)
+					break;
+			}
+			if (namedTemp.empty())
+				ThrowError("Could not create " + path);
+		}
+	}
+	int closing = fd;
+	fd = -1;
+	if (close(closing) != 0)
+		ThrowError("WriteFile failed");
+	if (!namedTemp.empty())
+	{
+		if (std::rename(namedTemp.c_str(), path.c_str()) != 0)
+			ThrowError("Could not create " + path);
+		namedTemp.clear();
+	}
 }

@@ -48,3 +48,37 @@ public:
 	// True when the file was deleted.
 	static bool Delete(const std::string& path);
 };
+
+// Writes a file as a stream that takes its name only once it is whole: the
+// bytes go to a file without a name in the target's folder (where the file
+// system has none, to a temporary file beside the target), and Commit gives
+// it the target's name, replacing an old file and keeping that file's
+// permission bits. Destroyed before Commit (an error, a writer that gives
+// up), it leaves nothing behind and the old file as it was; a process that
+// dies while writing leaves nothing either. Writes are buffered; errors raise
+// "Could not create " + path or "WriteFile failed".
+class StagedFileWriter
+{
+public:
+	explicit StagedFileWriter(const std::string& path);
+	~StagedFileWriter();
+
+	StagedFileWriter(const StagedFileWriter&) = delete;
+	StagedFileWriter& operator=(const StagedFileWriter&) = delete;
+
+	void Write(const void* data, size_t size);
+	void Write(const std::string& text) { Write(text.data(), text.size()); }
+	// Bytes handed to the system so far (buffered ones not yet).
+	uint64_t BytesWritten() const { return written; }
+	// Hands the buffered bytes to the system.
+	void Flush();
+	void Commit();
+
+private:
+	std::string path;
+	std::string namedTemp; // empty while the file has no name
+	int fd = -1;
+	uint64_t written = 0;
+	std::unique_ptr<uint8_t[]> buffer;
+	size_t bufferUsed = 0;
+};

@@ -1,4 +1,5 @@
 #include "core/largepages.h"
+#include "core/threadstart.h"
 
 #include <algorithm>
 #include <atomic>
@@ -218,7 +219,7 @@ namespace
 			try
 			{
 				for (; started < wanted; started++)
-					std::thread(&AreaReserve::Fill, this).detach();
+					StartThread(&AreaReserve::Fill, this).detach();
 			}
 			catch (const std::system_error&)
 			{

@@ -93,28 +93,6 @@ std::string Logger::TextForm()
 	return out;
 }
 
-std::string Logger::JsonForm()
-{
-	std::lock_guard<std::recursive_mutex> lock(mutex);
-	std::string out = "[";
-	bool first = true;
-	for (const LogMessageLine& line : Lines)
-	{
-		if (!first)
-			out.push_back(',');
-		first = false;
-		out.push_back('\n');
-
-		JsonValue item = JsonValue::MakeArray();
-		item.Items().Add(JsonValue::MakeNumber(line.Time));
-		item.Items().Add(JsonValue::MakeString(line.Source));
-		item.Items().Add(JsonValue::MakeString(line.Text));
-		out += item.ToJson(false);
-	}
-	out += "\n]\n";
-	return out;
-}
-
 // The text is built under the lock and written after it is released, so other
 // threads keep logging while the file is written.
 void Logger::SaveText(const std::string& path)
@@ -122,9 +100,39 @@ void Logger::SaveText(const std::string& path)
 	File::WriteAllText(path, TextForm());
 }
 
-void Logger::SaveJson(const std::string& path)
+void Logger::SaveJson(const std::string& path, const std::function<void(uint64_t bytesWritten)>& progress)
 {
-	File::WriteAllText(path, JsonForm());
+	StagedFileWriter out(path);
+	uint64_t reported = 0;
+	auto report = [&]
+	{
+		if (progress && out.BytesWritten() != reported)
+		{
+			reported = out.BytesWritten();
+			progress(reported);
+		}
+	};
+	{
+		std::lock_guard<std::recursive_mutex> lock(mutex);
+		out.Write("[", 1);
+		bool first = true;
+		std::string piece;
+		for (const LogMessageLine& line : Lines)
+		{
+			piece.assign(first ? "\n" : ",\n");
+			first = false;
+			JsonValue item = JsonValue::MakeArray();
+			item.Items().Add(JsonValue::MakeNumber(line.Time));
+			item.Items().Add(JsonValue::MakeString(line.Source));
+			item.Items().Add(JsonValue::MakeString(line.Text));
+			piece += item.ToJson(false);
+			out.Write(piece);
+			report();
+		}
+		out.Write("\n]\n", 3);
+	}
+	out.Commit();
+	report();
 }
 
 void LogMessage(const std::string& text)

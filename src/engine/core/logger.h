@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <list>
 #include <mutex>
@@ -29,8 +30,14 @@ public:
 
 	// Text form: "[" time "%f" "] " source-or-"<Quorvel Engine>" ": " text "\n".
 	void SaveText(const std::string& path);
-	// JSON form: an array of [time, source, text] arrays, one per line.
-	void SaveJson(const std::string& path);
+	// JSON form: an array of [time, source, text] arrays, one per line. The
+	// text is written as it is made, never held whole, into a file that takes
+	// the path's name only once it is complete (StagedFileWriter): a failure
+	// or a process that ends while writing leaves no part of it behind. When
+	// given, progress is called with the count of bytes written so far each
+	// time a piece reaches the file. Other threads wait to log while the lines
+	// are written.
+	void SaveJson(const std::string& path, const std::function<void(uint64_t bytesWritten)>& progress = {});
 
 	void SetTime(float time);
 	float GetTime();
@@ -49,7 +56,6 @@ public:
 private:
 	Logger() = default;
 	std::string TextForm();
-	std::string JsonForm();
 
 	std::recursive_mutex mutex;
 };

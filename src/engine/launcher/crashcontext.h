@@ -39,10 +39,13 @@ struct CrashContext
 //   SIGFPE: integer divide by zero 0xC0000094, integer overflow 0xC0000095 or
 //     the floating-point codes 0xC000008C to 0xC0000093.
 //   SIGILL: illegal instruction 0xC000001D, or 0xC0000096 for a privileged one.
-//   SIGABRT and anything else: noncontinuable exception 0xC0000025.
+//   SIGABRT: abort 0xE0000002 when this process raised it (abort,
+//     std::terminate, raise).
+//   Anything else: noncontinuable exception 0xC0000025.
 // A SIGSEGV, SIGBUS, SIGFPE or SIGILL that a process sent (si_code 0 or
-// below) is the signal sent, 0xE0000001, with the signal's number and the
-// sender's process id and no address.
+// below), and a SIGABRT that another process sent, is the signal sent,
+// 0xE0000001, with the signal's number and the sender's process id and no
+// address.
 // Async-signal-safe.
 void DescribeSignal(int signal, const siginfo_t* info, const ucontext_t* context, CrashContext& out);
 

@@ -4,8 +4,9 @@
 // hands the address of its CrashContext through a pipe to the writer thread
 // made at installation. The writer writes the dump and the log, starts the
 // executable again with "--showcrashreport" and ends the process with exit
-// code 255. The faulting thread waits for it at most WriterWaitSeconds: the
-// writer takes locks (the heap's, the log's) that the crashed thread may hold.
+// code 255. The faulting thread waits for it as long as it makes progress
+// (bytes written grow) and at most the cut-off without any: the writer takes
+// locks (the heap's, the log's) that the crashed thread may hold.
 
 #include "launcher/crashhandler.h"
 
@@ -24,6 +25,7 @@
 #include <unistd.h>
 
 #include "core/filemapping.h"
+#include "core/threadstart.h"
 #include "launcher/crashcontext.h"
 #include "launcher/crashdumpwriter.h"
 
@@ -32,9 +34,8 @@ extern char** environ;
 namespace
 {
 	constexpr int CrashSignals[] = { SIGSEGV, SIGFPE, SIGILL, SIGBUS, SIGABRT };
-	constexpr int WriterWaitSeconds = 10;
 	constexpr size_t PathCapacity = 1024;
-	constexpr size_t AltStackSize = 256 * 1024;
+	constexpr long WaitStepNanoseconds = 50 * 1000 * 1000;
 	constexpr size_t ScratchSize = 2 * 1024 * 1024;
 
 	struct CrashHandler
@@ -48,10 +49,29 @@ namespace
 		std::atomic<pid_t> WriterThreadId{ 0 };
 		// The crash lock: the id of the thread on the road, 0 while none is.
 		std::atomic<pid_t> LockOwner{ 0 };
+		// Bytes the writer has written of the dump and the log, for the
+		// faulting thread's wait.
+		std::atomic<uint64_t> Progress{ 0 };
 		CrashDumpScratch Scratch;
 	};
 
 	std::atomic<CrashHandler*> Installed{ nullptr };
+	std::atomic<int64_t> CutOffMilliseconds{ DefaultCrashWriterCutOff.count() };
+
+	int64_t MonotonicMilliseconds()
+	{
+		timespec now = {};
+		clock_gettime(CLOCK_MONOTONIC, &now);
+		return int64_t(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
+	}
+
+	void SleepNanoseconds(long nanoseconds)
+	{
+		timespec wait = { 0, nanoseconds };
+		while (nanosleep(&wait, &wait) != 0 && errno == EINTR)
+		{
+		}
+	}
 
 	void SleepSeconds(long seconds)
 	{
@@ -119,7 +139,10 @@ namespace
 		if (fd < 0)
 			return;
 		WriteCrashDump(fd, context, handler.Scratch);
+		off_t dumpSize = lseek(fd, 0, SEEK_END);
 		close(fd);
+		uint64_t dumpBytes = dumpSize > 0 ? uint64_t(dumpSize) : 1;
+		handler.Progress.store(dumpBytes);
 
 		char logPath[PathCapacity];
 		if (!FormatReportPath(logPath, handler, when, number, "log"))
@@ -127,11 +150,23 @@ namespace
 		try
 		{
 			if (handler.LogWriter)
-				handler.LogWriter(logPath);
+			{
+				handler.LogWriter(logPath, [&handler, dumpBytes](uint64_t bytesWritten)
+					{ handler.Progress.store(dumpBytes + bytesWritten); });
+			}
 		}
 		catch (...)
 		{
-			// The report goes on without the log: the viewer shows the dump.
+			// The report goes on with an empty log, so that the viewer still
+			// shows the dump.
+			int logFd = open(logPath, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+			if (logFd >= 0)
+			{
+				static const char empty[] = "[\n]\n";
+				ssize_t ignored = write(logFd, empty, sizeof(empty) - 1);
+				(void)ignored;
+				close(logFd);
+			}
 		}
 
 		if (restart)
@@ -214,17 +249,26 @@ namespace
 			sent += size_t(n);
 		}
 
-		// The writer ends the process; should it hang on a lock this thread
-		// holds, the process ends here.
-		timespec start = {};
-		clock_gettime(CLOCK_MONOTONIC, &start);
+		// The writer ends the process. While it writes, this thread waits; once
+		// it has written nothing for the cut-off (it may hang on a lock this
+		// thread holds), the process ends here. A log it was writing has no
+		// name yet and goes with the process.
+		uint64_t seen = handler->Progress.load();
+		int64_t lastProgress = MonotonicMilliseconds();
 		for (;;)
 		{
-			SleepSeconds(1);
-			timespec now = {};
-			clock_gettime(CLOCK_MONOTONIC, &now);
-			if (now.tv_sec - start.tv_sec >= WriterWaitSeconds)
+			SleepNanoseconds(WaitStepNanoseconds);
+			int64_t now = MonotonicMilliseconds();
+			uint64_t progress = handler->Progress.load();
+			if (progress != seen)
+			{
+				seen = progress;
+				lastProgress = now;
+			}
+			else if (now - lastProgress >= CutOffMilliseconds.load())
+			{
 				break;
+			}
 		}
 		errno = savedErrno;
 		_exit(255);
@@ -291,15 +335,9 @@ namespace
 	void InstallSignalHandlers()
 	{
 		// The installing thread gets a stack of its own for the handler, so that
-		// running off the end of its stack still reaches the road.
-		void* stack = mmap(nullptr, AltStackSize, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-		if (stack != MAP_FAILED)
-		{
-			stack_t alternate = {};
-			alternate.ss_sp = stack;
-			alternate.ss_size = AltStackSize;
-			sigaltstack(&alternate, nullptr);
-		}
+		// running off the end of its stack still reaches the road; the threads
+		// the engine starts get theirs from StartThread.
+		ThreadSignalStack::InstallForever();
 
 		struct sigaction action = {};
 		action.sa_sigaction = CrashSignalHandler;
@@ -330,4 +368,9 @@ void InstallCrashHandler(const std::string& crashFolder, CrashLogWriter logWrite
 bool IsCrashHandlerInstalled()
 {
 	return Installed.load() != nullptr;
+}
+
+void SetCrashWriterCutOff(std::chrono::milliseconds cutOff)
+{
+	CutOffMilliseconds.store(cutOff.count());
 }

@@ -97,7 +97,7 @@ bool CheckCrashReporter(const CommandLine& commandLine, const CrashReportSteps& 
 			if (folder.empty())
 				return false;
 		}
-		steps.Install(folder, [](const std::string& path) { Logger::Instance().SaveJson(path); });
+		steps.Install(folder, [](const std::string& path, const CrashWriteProgress& progress) { Logger::Instance().SaveJson(path, progress); });
 		return false;
 	}
 

@@ -5,6 +5,7 @@
 
 #define UNW_LOCAL_ONLY
 #include <libunwind.h>
+#include <unistd.h>
 
 #include "launcher/minidumpformat.h"
 
@@ -53,7 +54,8 @@ void DescribeSignal(int signal, const siginfo_t* info, const ucontext_t* context
 	// it (si_code 0 or below), and it carries the sender instead of an
 	// address.
 	bool faultSignal = signal == SIGSEGV || signal == SIGBUS || signal == SIGFPE || signal == SIGILL;
-	if (info && faultSignal && code <= 0)
+	bool sentByOther = signal == SIGABRT && code <= 0 && info && info->si_pid != getpid();
+	if (info && ((faultSignal && code <= 0) || sentByOther))
 	{
 		out.ExceptionCode = minidump::SignalSent;
 		out.ParameterCount = 2;
@@ -103,6 +105,9 @@ void DescribeSignal(int signal, const siginfo_t* info, const ucontext_t* context
 		break;
 	case SIGILL:
 		out.ExceptionCode = (code == ILL_PRVOPC || code == ILL_PRVREG) ? minidump::PrivilegedInstruction : minidump::IllegalInstruction;
+		break;
+	case SIGABRT:
+		out.ExceptionCode = minidump::Abort;
 		break;
 	default:
 		out.ExceptionCode = minidump::NoncontinuableException;

@@ -76,6 +76,9 @@ namespace minidump
 	// process sent rather than the processor raised. Its parameters are the
 	// signal's number and the sender's process id.
 	constexpr uint32_t SignalSent = 0xE0000001;
+	// Our own code: the program aborted itself (abort, std::terminate, or
+	// SIGABRT that the process sent itself). No parameters.
+	constexpr uint32_t Abort = 0xE0000002;
 
 	constexpr uint32_t ExceptionNoncontinuable = 1; // exception flag
 

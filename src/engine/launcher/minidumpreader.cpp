@@ -63,9 +63,10 @@ namespace
 		{ 0xC0000096, "Priv instruction" },
 		{ 0xC00000FD, "Stack overflow" },
 		{ 0xE0000001, "Signal sent by another process" },
+		{ 0xE0000002, "Abort" },
 	};
 
-	// The fault signals a process may send, by number.
+	// The fatal signals a process may send, by number.
 	struct SignalName
 	{
 		uint64_t Number;
@@ -77,6 +78,7 @@ namespace
 		{ SIGBUS, "SIGBUS" },
 		{ SIGFPE, "SIGFPE" },
 		{ SIGSEGV, "SIGSEGV" },
+		{ SIGABRT, "SIGABRT" },
 	};
 }
 

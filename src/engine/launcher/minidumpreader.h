@@ -43,7 +43,8 @@ void WriteMinidumpSummaryFile(const std::string& dumpPath, const MinidumpSummary
 // The text of an exception record: "Access violation reading from 0x..." or
 // "... writing to 0x..." for an access violation with its two parameters,
 // "Signal SIGSEGV sent by process <id>" for a signal sent with its number and
-// sender, else the name of the code, else "".
+// sender ("Signal SIGABRT ..." for kill -ABRT), else the name of the code
+// ("Abort" for an abort inside the program), else "".
 std::string ExceptionTextFor(uint32_t code, const std::vector<uint64_t>& parameters);
 
 // A module's file larger than this is not read: its frames show the module's

@@ -1,6 +1,7 @@
 #include "natives/internetlinks.h"
 
 #include "core/numbertext.h"
+#include "core/threadstart.h"
 #include "level/scriptevents.h"
 #include "package/objectproperties.h"
 #include "package/ufield.h"
@@ -148,7 +149,7 @@ namespace
 			if (ResolverStarter starter = InstalledStarter.load())
 				starter([&pool] { Work(pool, false); });
 			else
-				pool.Threads.emplace_back(OwnThread, std::ref(pool));
+				pool.Threads.push_back(StartThread(OwnThread, std::ref(pool)));
 		}
 		catch (...)
 		{

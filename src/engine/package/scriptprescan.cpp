@@ -1,6 +1,7 @@
 #include "package/scriptprescan.h"
 
 #include "core/errors.h"
+#include "core/threadstart.h"
 #include "package/objectflags.h"
 #include "package/objectstream.h"
 #include "package/package.h"
@@ -82,7 +83,7 @@ private:
 		process = getpid();
 		try
 		{
-			std::thread([this] { Run(); }).detach();
+			StartThread([this] { Run(); }).detach();
 		}
 		catch (const std::system_error&)
 		{

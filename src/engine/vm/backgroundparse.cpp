@@ -2,6 +2,7 @@
 
 #include "core/errors.h"
 #include "core/largepages.h"
+#include "core/threadstart.h"
 #include "package/ufield.h"
 #include "vm/bytecode.h"
 #include "vm/expressionarena.h"
@@ -112,7 +113,7 @@ namespace
 	public:
 		ParseLane()
 		{
-			worker = std::thread([this] { Run(); });
+			worker = StartThread([this] { Run(); });
 			parseLaneMade = true;
 		}
 

@@ -15,6 +15,8 @@
 #include <optional>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace fs = std::filesystem;
 
@@ -218,6 +220,111 @@ TEST(Files, FailedWriteLeavesTheOldFile)
 	EXPECT_EQ(error, "WriteFile failed");
 	EXPECT_EQ(ReadRaw(path), "old settings");
 	EXPECT_EQ(Entries(folder.Path()), std::vector<std::string>{"Settings.json"});
+}
+
+// A staged file shows no entry of its own while it is written: the folder
+// holds only the old file until Commit puts the whole new one in its place
+// (with the old one's permission bits), and a new target appears only then.
+TEST(Files, StagedWriterShowsTheFileOnlyWhole)
+{
+	qetest::ScratchFolder folder;
+	std::string path = (folder / "run.log").string();
+	WriteRaw(path, "old");
+	chmod(path.c_str(), 0640);
+	std::string expected;
+	{
+		StagedFileWriter writer(path);
+		for (int i = 0; i < 4000; i++)
+		{
+			std::string piece = "piece " + std::to_string(i) + "\n";
+			writer.Write(piece);
+			expected += piece;
+		}
+		// Larger than the buffer, in one call.
+		std::string big(200000, 'b');
+		writer.Write(big);
+		expected += big;
+		EXPECT_GT(writer.BytesWritten(), 0u);
+		EXPECT_EQ(Entries(folder.Path()), std::vector<std::string>{ "run.log" });
+		EXPECT_EQ(ReadRaw(path), "old");
+		writer.Commit();
+		EXPECT_EQ(writer.BytesWritten(), expected.size());
+	}
+	EXPECT_EQ(ReadRaw(path), expected);
+	EXPECT_EQ(fs::status(path).permissions() & fs::perms::all, fs::perms(0640));
+	EXPECT_EQ(Entries(folder.Path()), std::vector<std::string>{ "run.log" });
+
+	std::string fresh = (folder / "new.log").string();
+	{
+		StagedFileWriter writer(fresh);
+		writer.Write("new");
+		EXPECT_FALSE(fs::exists(fresh));
+		writer.Commit();
+	}
+	EXPECT_EQ(ReadRaw(fresh), "new");
+	EXPECT_EQ(Entries(folder.Path()), (std::vector<std::string>{ "new.log", "run.log" }));
+}
+
+// A staged write that fails part way (the file-size limit), one given up
+// before Commit, and one whose process is killed while it writes all leave
+// the old file as it was and nothing beside it.
+TEST(Files, StagedWriterLeavesNothingWhenItFailsOrIsCutShort)
+{
+	qetest::ScratchFolder folder;
+	std::string path = (folder / "run.log").string();
+	WriteRaw(path, "old");
+	const std::vector<std::string> onlyOld{ "run.log" };
+
+	struct rlimit old;
+	ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old), 0);
+	auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+	struct rlimit limited = old;
+	limited.rlim_cur = 100000;
+	ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limited), 0);
+	std::string error = ErrorOf([&]
+		{
+			StagedFileWriter writer(path);
+			for (int i = 0; i < 100; i++)
+				writer.Write(std::string(10000, 'n'));
+			writer.Commit();
+		});
+	setrlimit(RLIMIT_FSIZE, &old);
+	std::signal(SIGXFSZ, oldHandler);
+	EXPECT_EQ(error, "WriteFile failed");
+	EXPECT_EQ(ReadRaw(path), "old");
+	EXPECT_EQ(Entries(folder.Path()), onlyOld);
+
+	{
+		StagedFileWriter writer(path);
+		writer.Write(std::string(300000, 'g'));
+	}
+	EXPECT_EQ(ReadRaw(path), "old");
+	EXPECT_EQ(Entries(folder.Path()), onlyOld);
+
+	int ready[2];
+	ASSERT_EQ(pipe(ready), 0);
+	pid_t child = fork();
+	ASSERT_GE(child, 0);
+	if (child == 0)
+	{
+		StagedFileWriter writer(path);
+		writer.Write(std::string(300000, 'k'));
+		char byte = 1;
+		if (write(ready[1], &byte, 1) != 1)
+			_exit(1);
+		for (;;)
+			pause();
+	}
+	close(ready[1]);
+	char byte = 0;
+	EXPECT_EQ(read(ready[0], &byte, 1), 1);
+	close(ready[0]);
+	kill(child, SIGKILL);
+	int status = 0;
+	waitpid(child, &status, 0);
+	EXPECT_TRUE(WIFSIGNALED(status));
+	EXPECT_EQ(ReadRaw(path), "old");
+	EXPECT_EQ(Entries(folder.Path()), onlyOld);
 }
 
 TEST(Files, WriteOntoAFolderFailsAndLeavesIt)

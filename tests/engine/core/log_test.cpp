@@ -7,7 +7,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
+#include <filesystem>
 #include <clocale>
 #include <cmath>
 #include <cstdio>
@@ -192,6 +194,35 @@ TEST(Log, JsonFormIsByteExact)
 		"[1.500000,\"Engine.Actor\",\"say \\\"hi\\\"\"],\n"
 		"[3,\"Engine.Actor\",\"back\\\\slash\"]\n"
 		"]\n");
+}
+
+// The JSON log is written piece by piece: progress is told with growing
+// counts up to the file's size. A save that fails part way (here: progress
+// raises) leaves the log saved before and nothing beside it.
+TEST(Log, JsonSaveTellsProgressAndFailsWithoutATrace)
+{
+	qetest::ScratchFolder folder;
+	ResetLog();
+	for (int i = 0; i < 20000; i++)
+		Logger::Instance().Lines.push_back({ 0.0f, "", "line " + std::to_string(i) });
+	std::string path = (folder / "run.json").string();
+	std::vector<uint64_t> told;
+	Logger::Instance().SaveJson(path, [&](uint64_t bytesWritten) { told.push_back(bytesWritten); });
+	ASSERT_GE(told.size(), 3u);
+	EXPECT_TRUE(std::is_sorted(told.begin(), told.end()) && std::adjacent_find(told.begin(), told.end()) == told.end());
+	EXPECT_EQ(told.back(), std::filesystem::file_size(path));
+	std::string saved = qetest::ReadFileBytes(path);
+	EXPECT_EQ(ReadLogLinesJson(path).size(), 20000u);
+
+	Logger::Instance().Lines.push_back({ 0.0f, "", "more" });
+	int calls = 0;
+	EXPECT_THROW(Logger::Instance().SaveJson(path, [&](uint64_t) {
+		if (++calls == 2)
+			throw std::runtime_error("disk gone");
+	}), std::runtime_error);
+	EXPECT_EQ(qetest::ReadFileBytes(path), saved);
+	EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder.Path()), std::filesystem::directory_iterator()), 1);
+	ResetLog();
 }
 
 namespace

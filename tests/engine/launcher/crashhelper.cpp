@@ -1,5 +1,5 @@
 // A program that installs the crash handler and then crashes as asked:
-//   qe_crashhelper <write|divide|abort-thread|terminate|overflow> <crash folder>
+//   qe_crashhelper <write|divide|abort|abort-thread|terminate|overflow|overflow-thread> <crash folder>
 // or, in the mode wait-for-signal, waits for a signal another process sends
 // once it has written the file named by QE_CRASHHELPER_READY.
 // or with a log writer that fails, then writing to a low address:
@@ -12,6 +12,15 @@
 // and read its lost pages: 0 when the read found zeros and went on.
 // With QE_CRASHHELPER_TIME set, the monotonic clock's reading just before the
 // fault is written there (nanoseconds), for the crash road's benchmark.
+// The mode overflow-thread overflows the stack of a thread started with
+// StartThread. With QE_CRASHHELPER_LOG_LINES set, that many lines are logged
+// first; with QE_CRASHHELPER_SLOW_WRITER set (microseconds), the log writer
+// pauses that long each time it tells its progress: slow, but moving. The
+// mode stuck-midway-writer writes part of the log and then never returns.
+// QE_CRASHHELPER_CUTOFF_MS sets the crash writer's cut-off. The log ends with
+// the line "Signal stack: <used> of <size>": the bytes of the faulting
+// thread's signal stack that the crash road touched (pages), found by the
+// log writer while the faulting thread waits on that stack.
 
 #include <cstdio>
 #include <cstdlib>
@@ -21,10 +30,13 @@
 #include <thread>
 #include <ctime>
 #include <memory>
+#include <atomic>
+#include <sys/mman.h>
 #include <unistd.h>
 
 #include "core/logger.h"
 #include "core/filemapping.h"
+#include "core/threadstart.h"
 #include "launcher/crashhandler.h"
 
 namespace
@@ -53,6 +65,11 @@ namespace
 		worker.join();
 	}
 
+	[[gnu::noipa]] void AbortOnMainThread()
+	{
+		std::abort();
+	}
+
 	[[gnu::noipa]] void TerminateOnMainThread()
 	{
 		std::terminate();
@@ -65,6 +82,49 @@ namespace
 		if (depth >= DepthLimit)
 			return 0;
 		return Recurse(depth + 1) + block[0];
+	}
+
+	// The signal stack of the thread that faults, recorded before it does.
+	std::atomic<char*> FaultStackBottom{ nullptr };
+	std::atomic<size_t> FaultStackSize{ 0 };
+
+	void RecordSignalStack()
+	{
+		auto [bottom, size] = ThreadSignalStack::Current();
+		FaultStackSize.store(size);
+		FaultStackBottom.store(static_cast<char*>(bottom));
+	}
+
+	// The bytes of the recorded signal stack that were ever touched: its pages
+	// start untouched (not resident), and the stack grows down from the top.
+	size_t SignalStackUsed()
+	{
+		char* bottom = FaultStackBottom.load();
+		size_t size = FaultStackSize.load();
+		long page = sysconf(_SC_PAGESIZE);
+		if (!bottom || size == 0 || page <= 0)
+			return 0;
+		char* start = reinterpret_cast<char*>(uintptr_t(bottom) & ~uintptr_t(page - 1));
+		size_t span = size_t(bottom + size - start);
+		size_t pages = (span + size_t(page) - 1) / size_t(page);
+		std::unique_ptr<unsigned char[]> resident(new unsigned char[pages]);
+		if (mincore(start, span, resident.get()) != 0)
+			return 0;
+		for (size_t i = 0; i < pages; i++)
+		{
+			if (resident[i] & 1)
+				return span - i * size_t(page);
+		}
+		return 0;
+	}
+
+	[[gnu::noipa]] void OverflowOnEngineThread()
+	{
+		StartThread([]
+			{
+				RecordSignalStack();
+				Recurse(0);
+			}).join();
 	}
 
 	[[gnu::noipa]] void WaitForSignal()
@@ -142,19 +202,45 @@ int main(int argc, char** argv)
 	}
 
 	std::string mode = argv[1];
-	CrashLogWriter logWriter = [](const std::string& path) { Logger::Instance().SaveJson(path); };
+	const char* slowWriter = std::getenv("QE_CRASHHELPER_SLOW_WRITER");
+	const long pauseMicroseconds = slowWriter ? std::atol(slowWriter) : 0;
+	CrashLogWriter logWriter = [pauseMicroseconds](const std::string& path, const CrashWriteProgress& progress)
+	{
+		LogMessage("Signal stack: " + std::to_string(SignalStackUsed()) + " of " + std::to_string(FaultStackSize.load()));
+		Logger::Instance().SaveJson(path, [&](uint64_t bytesWritten)
+			{
+				progress(bytesWritten);
+				if (pauseMicroseconds > 0)
+					usleep(useconds_t(pauseMicroseconds));
+			});
+	};
 	if (mode == "stuck-writer")
 	{
-		logWriter = [](const std::string&)
+		logWriter = [](const std::string&, const CrashWriteProgress&)
 		{
 			for (;;)
 				pause();
 		};
 	}
+	else if (mode == "stuck-midway-writer")
+	{
+		// Some of the log reaches the file, then the writer hangs.
+		logWriter = [](const std::string& path, const CrashWriteProgress& progress)
+		{
+			Logger::Instance().SaveJson(path, [&](uint64_t bytesWritten)
+				{
+					progress(bytesWritten);
+					for (;;)
+						pause();
+				});
+		};
+	}
 	else if (mode == "crashing-writer")
 	{
-		logWriter = [](const std::string&) { WriteToLowAddress(1); };
+		logWriter = [](const std::string&, const CrashWriteProgress&) { WriteToLowAddress(1); };
 	}
+	if (const char* cutOff = std::getenv("QE_CRASHHELPER_CUTOFF_MS"))
+		SetCrashWriterCutOff(std::chrono::milliseconds(std::atol(cutOff)));
 	std::unique_ptr<FileMapping> mapped;
 	if (mode == "mapped-file-first" && !(mapped = MapFileIn(argv[2])))
 		return 7;
@@ -163,19 +249,30 @@ int main(int argc, char** argv)
 		return 3;
 	if (mode == "crash-handler-first" && !(mapped = MapFileIn(argv[2])))
 		return 7;
+	if (const char* count = std::getenv("QE_CRASHHELPER_LOG_LINES"))
+	{
+		long lines = std::atol(count);
+		for (long i = 0; i < lines; i++)
+			LogMessage("Line " + std::to_string(i));
+	}
 	LogMessage("Crash helper: " + mode);
+	RecordSignalStack();
 	RecordFaultTime();
 
-	if (mode == "write" || mode == "stuck-writer" || mode == "crashing-writer")
+	if (mode == "write" || mode == "stuck-writer" || mode == "stuck-midway-writer" || mode == "crashing-writer")
 		WriteToLowAddress(42);
 	else if (mode == "divide")
 		std::printf("%d\n", DivideByZero(7));
 	else if (mode == "abort-thread")
 		AbortOnWorkerThread();
+	else if (mode == "abort")
+		AbortOnMainThread();
 	else if (mode == "terminate")
 		TerminateOnMainThread();
 	else if (mode == "overflow")
 		std::printf("%d\n", Recurse(0));
+	else if (mode == "overflow-thread")
+		OverflowOnEngineThread();
 	else if (mode == "wait-for-signal")
 		WaitForSignal();
 	else if (mapped)

@@ -184,14 +184,17 @@ namespace
 		ASSERT_EQ(InstalledFolders.size(), 1u);
 		EXPECT_TRUE(std::filesystem::is_directory(ExpectedCrashFolder()));
 
-		// The writer saves the process's log as the viewer reads it back.
+		// The writer saves the process's log as the viewer reads it back, and
+		// tells the crash road how far it got, up to the whole file.
 		LogMessage("crash report test marker");
 		ASSERT_TRUE(Writer);
 		std::string saved = (Folder / "saved.log").string();
-		Writer(saved);
+		uint64_t lastProgress = 0;
+		Writer(saved, [&](uint64_t bytesWritten) { lastProgress = bytesWritten; });
 		std::list<LogMessageLine> lines = ReadLogLinesJson(saved);
 		ASSERT_FALSE(lines.empty());
 		EXPECT_EQ(lines.back().Text, "crash report test marker");
+		EXPECT_EQ(lastProgress, std::filesystem::file_size(saved));
 	}
 
 	// A data folder that can't be had (a home the player can't write) does not

@@ -7,6 +7,7 @@
 #include <cctype>
 #include <chrono>
 #include <csignal>
+#include <cstring>
 #include <ctime>
 #include <filesystem>
 #include <fstream>
@@ -18,6 +19,7 @@
 #include <unistd.h>
 
 #include "core/logger.h"
+#include "core/threadstart.h"
 #include "launcher/crashcontext.h"
 #include "launcher/minidumpformat.h"
 #include "launcher/minidumpreader.h"
@@ -50,9 +52,11 @@ namespace
 
 	// Runs the helper and waits for it; when it restarted itself, waits for
 	// the restarted process too (the test process is the subreaper of both).
-	// With sendSignal, the helper is sent SIGSEGV from this process once it
-	// has written the file named by QE_CRASHHELPER_READY.
-	HelperRun RunHelper(const std::string& mode, const fs::path& crashFolder, const fs::path& record, bool expectRestart = true, bool sendSignal = false)
+	// With a signal to send, the helper is sent it from this process once it
+	// has written the file named by QE_CRASHHELPER_READY. extraEnv adds
+	// "NAME=value" entries to the helper's environment.
+	HelperRun RunHelper(const std::string& mode, const fs::path& crashFolder, const fs::path& record, bool expectRestart = true,
+		int signalToSend = 0, std::vector<std::string> extraEnv = {})
 	{
 		prctl(PR_SET_CHILD_SUBREAPER, 1);
 		std::string recordVariable = "QE_CRASHHELPER_RECORD=" + record.string();
@@ -63,6 +67,8 @@ namespace
 		fs::path ready = record.parent_path() / "ready.txt";
 		std::string readyVariable = "QE_CRASHHELPER_READY=" + ready.string();
 		env.push_back(readyVariable.data());
+		for (std::string& entry : extraEnv)
+			env.push_back(entry.data());
 		env.push_back(nullptr);
 		std::string helper = QE_CRASHHELPER;
 		std::string folder = crashFolder.string();
@@ -72,11 +78,11 @@ namespace
 		if (posix_spawn(&run.Pid, helper.c_str(), nullptr, nullptr, argv, env.data()) != 0)
 			return run;
 		int status = 0;
-		if (sendSignal)
+		if (signalToSend != 0)
 		{
 			for (int i = 0; i < 600 && !fs::exists(ready); i++)
 				std::this_thread::sleep_for(std::chrono::milliseconds(50));
-			kill(run.Pid, SIGSEGV);
+			kill(run.Pid, signalToSend);
 		}
 		waitpid(run.Pid, &status, 0);
 		run.ExitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 1000 + WTERMSIG(status);
@@ -143,17 +149,35 @@ namespace
 		const char* ExceptionText; // followed by the test's process id when it sends the signal
 		const char* CrashingFunction; // appears in the call stack
 		bool OnWorkerThread;
-		bool SentByTest = false; // the helper waits for the test's SIGSEGV
+		int SentByTest = 0; // the signal the helper waits for from the test
+		// The faulting thread's signal stack is the engine's own (the main
+		// thread's, or one StartThread gave): not a thread of std::thread.
+		bool EngineSignalStack = true;
 	};
 
 	const CrashCase CrashCases[] = {
 		{ "write", "Access violation writing to 0x0000000000000010", "WriteToLowAddress", false },
 		{ "divide", "Integer divide by zero", "DivideByZero", false },
-		{ "abort-thread", "Noncontinuable exception", "AbortOnWorkerThread", true },
-		{ "terminate", "Noncontinuable exception", "TerminateOnMainThread", false },
+		{ "abort", "Abort", "AbortOnMainThread", false },
+		{ "abort-thread", "Abort", "AbortOnWorkerThread", true, 0, false },
+		{ "terminate", "Abort", "TerminateOnMainThread", false },
 		{ "overflow", "Stack overflow", "Recurse", false },
-		{ "wait-for-signal", "Signal SIGSEGV sent by process ", "WaitForSignal", false, true },
+		{ "overflow-thread", "Stack overflow", "Recurse", true },
+		{ "wait-for-signal", "Signal SIGSEGV sent by process ", "WaitForSignal", false, SIGSEGV },
+		{ "wait-for-signal", "Signal SIGABRT sent by process ", "WaitForSignal", false, SIGABRT },
 	};
+
+	// The log's line "Signal stack: <used> of <size>" (the helper's log
+	// writer adds it): the bytes of the faulting thread's signal stack that
+	// the crash road touched, and the stack's size.
+	std::pair<size_t, size_t> SignalStackUse(const std::string& line)
+	{
+		size_t used = 0;
+		size_t size = 0;
+		if (std::sscanf(line.c_str(), "Signal stack: %zu of %zu", &used, &size) != 2)
+			return { 0, 0 };
+		return { used, size };
+	}
 
 	class CrashRoad : public testing::TestWithParam<CrashCase>
 	{
@@ -173,6 +197,7 @@ TEST_P(CrashRoad, WritesDumpAndLogAndRestartsWithBothPaths)
 	fs::create_directories(folder);
 
 	HelperRun run = RunHelper(c.Mode, folder.string() + "/", scratch / "record.txt", true, c.SentByTest);
+
 	EXPECT_EQ(run.ExitCode, 255);
 
 	auto files = FilesIn(folder);
@@ -190,13 +215,23 @@ TEST_P(CrashRoad, WritesDumpAndLogAndRestartsWithBothPaths)
 	EXPECT_EQ(run.Record[4], log);
 	EXPECT_EQ(run.RestartExitCode, 0);
 
-	// The log is the crashed run's, as the logger saves it.
+	// The log is the crashed run's, as the logger saves it, with the line the
+	// helper's log writer adds last.
 	auto lines = ReadLogLinesJson(log);
-	ASSERT_FALSE(lines.empty());
-	EXPECT_EQ(lines.back().Text, std::string("Crash helper: ") + c.Mode);
+	ASSERT_GE(lines.size(), 2u);
+	EXPECT_EQ(std::prev(lines.end(), 2)->Text, std::string("Crash helper: ") + c.Mode);
+	// The road ran on the faulting thread's own signal stack and left at
+	// least half of it unused.
+	auto [used, size] = SignalStackUse(lines.back().Text);
+	if (c.EngineSignalStack)
+	{
+		EXPECT_EQ(size, ThreadSignalStackSize) << lines.back().Text;
+		EXPECT_GT(used, 0u) << lines.back().Text;
+		EXPECT_LE(used, size / 2) << lines.back().Text;
+	}
 
 	MinidumpSummary summary = AnalyzeMinidump(dump);
-	EXPECT_EQ(summary.ExceptionText, c.SentByTest ? c.ExceptionText + std::to_string(getpid()) : std::string(c.ExceptionText));
+	EXPECT_EQ(summary.ExceptionText, c.SentByTest != 0 ? c.ExceptionText + std::to_string(getpid()) : std::string(c.ExceptionText));
 	EXPECT_NE(summary.CallStackText.find(c.CrashingFunction), std::string::npos) << summary.CallStackText;
 	// Function names are cut to 128 characters (the worker thread's entry, a
 	// long template name, is).
@@ -222,6 +257,8 @@ INSTANTIATE_TEST_SUITE_P(Faults, CrashRoad, testing::ValuesIn(CrashCases), [](co
 	{
 		std::string name = info.param.Mode;
 		name.erase(std::remove(name.begin(), name.end(), '-'), name.end());
+		if (info.param.SentByTest != 0)
+			name += sigabbrev_np(info.param.SentByTest);
 		return name;
 	});
 
@@ -272,16 +309,23 @@ TEST(CrashRoadNames, NextFreeNumberAndNoneLeft)
 }
 
 // A log writer that never returns can't hold the process: the faulting thread
-// ends it with 255 after its wait, with the dump written and no restart. A log
-// writer that faults ends it at once the same way.
+// ends it with 255 after its wait (the default cut-off, and a shorter one set
+// for one that stops halfway), with the dump written and no restart. A log
+// writer that faults ends it at once the same way. A log cut off halfway
+// leaves no file behind, not even a temporary one.
 TEST(CrashRoadWriter, StuckOrFaultingLogWriterStillEnds)
 {
-	for (const char* mode : { "crashing-writer", "stuck-writer" })
+	const std::pair<const char*, std::vector<std::string>> cases[] = {
+		{ "crashing-writer", {} },
+		{ "stuck-writer", {} },
+		{ "stuck-midway-writer", { "QE_CRASHHELPER_CUTOFF_MS=1000", "QE_CRASHHELPER_LOG_LINES=100000" } },
+	};
+	for (const auto& [mode, env] : cases)
 	{
 		SCOPED_TRACE(mode);
 		qetest::ScratchFolder scratch("qe-crashwriter");
 		fs::create_directories(scratch / "reports");
-		HelperRun run = RunHelper(mode, scratch / "reports", scratch / "record.txt", false);
+		HelperRun run = RunHelper(mode, scratch / "reports", scratch / "record.txt", false, 0, env);
 		EXPECT_EQ(run.ExitCode, 255);
 		auto files = FilesIn(scratch / "reports");
 		ASSERT_EQ(files.size(), 1u);
@@ -289,6 +333,75 @@ TEST(CrashRoadWriter, StuckOrFaultingLogWriterStillEnds)
 		std::this_thread::sleep_for(std::chrono::milliseconds(300));
 		EXPECT_FALSE(fs::exists(scratch / "record.txt"));
 	}
+}
+
+// A worker thread that overflows its stack with a log of millions of lines,
+// written by a writer slower than the cut-off but never still for that long:
+// the faulting thread keeps waiting, and the whole log, the dump and the
+// restart all arrive. The writer's pauses alone add up to more than twice the
+// cut-off.
+TEST(CrashRoadWriter, SlowButMovingWriterOfALargeLogIsWaitedFor)
+{
+	// Five million lines; the sanitizer build, whose helper logs and writes
+	// them ten times slower, takes one million with longer pauses.
+#if defined(__SANITIZE_ADDRESS__)
+	constexpr long Lines = 1000000;
+	constexpr long PauseMicroseconds = 25000;
+#else
+	constexpr long Lines = 5000000;
+	constexpr long PauseMicroseconds = 4000;
+#endif
+	constexpr int CutOffMilliseconds = 3000;
+	qetest::ScratchFolder scratch("qe-crashlargelog");
+	fs::path folder = scratch / "reports";
+	fs::create_directories(folder);
+	HelperRun run = RunHelper("overflow-thread", folder, scratch / "record.txt", true, 0,
+		{ "QE_CRASHHELPER_LOG_LINES=" + std::to_string(Lines), "QE_CRASHHELPER_SLOW_WRITER=" + std::to_string(PauseMicroseconds),
+			"QE_CRASHHELPER_CUTOFF_MS=" + std::to_string(CutOffMilliseconds) });
+	EXPECT_EQ(run.ExitCode, 255);
+	ASSERT_EQ(run.Record.size(), 5u);
+	EXPECT_EQ(run.RestartExitCode, 0);
+	auto files = FilesIn(folder);
+	ASSERT_EQ(files.size(), 2u);
+	EXPECT_EQ(run.Record[3], (folder / files[0]).string());
+	EXPECT_EQ(run.Record[4], (folder / files[1]).string());
+
+	// Each piece of 64 KiB told its progress and paused once.
+	uint64_t logSize = fs::file_size(run.Record[4]);
+	EXPECT_GT(logSize / (64 * 1024) * PauseMicroseconds, 2u * CutOffMilliseconds * 1000u);
+
+	// Every line is there, in order, and the file ends as a whole log does
+	// (read line by line: the whole log is far too big for a test's parse).
+	std::ifstream in(run.Record[4]);
+	std::string text;
+	std::getline(in, text);
+	EXPECT_EQ(text, "[");
+	long count = 0;
+	std::string last;
+	bool closed = false;
+	for (std::string line; std::getline(in, line);)
+	{
+		if (line == "]")
+		{
+			closed = true;
+			break;
+		}
+		std::string ending = "\"Line " + std::to_string(count) + "\"],";
+		if (count < Lines && !line.ends_with(ending))
+		{
+			ADD_FAILURE() << "line " << count << ": " << line;
+			break;
+		}
+		last = line;
+		count++;
+	}
+	EXPECT_TRUE(closed);
+	EXPECT_EQ(count, Lines + 2);
+	EXPECT_NE(last.find("Signal stack: "), std::string::npos) << last;
+
+	MinidumpSummary summary = AnalyzeMinidump(run.Record[3]);
+	EXPECT_EQ(summary.ExceptionText, "Stack overflow");
+	EXPECT_NE(summary.CallStackText.find("Recurse"), std::string::npos) << summary.CallStackText;
 }
 
 // The frames of a real crash read as addr2line reads the same addresses in the
@@ -422,7 +535,12 @@ TEST(CrashSignals, MapToExceptionRecords)
 		{ SIGFPE, FPE_FLTINV, 0, 0, minidump::FloatInvalidOperation, 0, 0, "Floating point invalid operation" },
 		{ SIGILL, ILL_ILLOPN, 0, 0, minidump::IllegalInstruction, 0, 0, "Floating point illegal instruction" },
 		{ SIGILL, ILL_PRVOPC, 0, 0, minidump::PrivilegedInstruction, 0, 0, "Priv instruction" },
-		{ SIGABRT, SI_TKILL, 0, 0, minidump::NoncontinuableException, 0, 0, "Noncontinuable exception" },
+		// abort and raise send SIGABRT from this process; kill -ABRT from
+		// another names the signal and the sender.
+		{ SIGABRT, SI_TKILL, uint64_t(getpid()), 0, minidump::Abort, 0, 0, "Abort" },
+		{ SIGABRT, SI_USER, uint64_t(getpid()), 0, minidump::Abort, 0, 0, "Abort" },
+		{ SIGABRT, SI_USER, 4321, 0, minidump::SignalSent, 2, SIGABRT, "Signal SIGABRT sent by process 4321" },
+		{ SIGABRT, SI_QUEUE, 4321, 0, minidump::SignalSent, 2, SIGABRT, "Signal SIGABRT sent by process 4321" },
 		// Sent by a process (kill, sigqueue, tgkill): the signal and the
 		// sender, never the sender's id taken for an address.
 		{ SIGSEGV, SI_USER, 4321, 0x4, minidump::SignalSent, 2, SIGSEGV, "Signal SIGSEGV sent by process 4321" },
