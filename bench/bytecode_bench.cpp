@@ -1,5 +1,6 @@
 // Parsing the script code of every real script package into expression trees
 // (with the arena bytes that takes), and printing every statement.
+#include "benchcheck.h"
 #include "package/ufield.h"
 #include "package/package.h"
 #include "vm/bytecode.h"
@@ -53,7 +54,7 @@ namespace
 		const std::vector<Script>* scripts = Scripts();
 		if (!scripts)
 		{
-			state.SkipWithError("game data not available");
+			qebench::NoGameData(state, "the game data could not be loaded");
 			return;
 		}
 		uint64_t bytes = 0, before = ExpressionArena::Get().BytesUsed(), code = 0;
@@ -80,7 +81,7 @@ namespace
 		const std::vector<Script>* scripts = Scripts();
 		if (!scripts)
 		{
-			state.SkipWithError("game data not available");
+			qebench::NoGameData(state, "the game data could not be loaded");
 			return;
 		}
 		uint64_t characters = 0;

@@ -1,6 +1,7 @@
 // The collision hash: traces among 1000 actors (alone, and with DM-Fetid's
 // level model as the world, taken from the map as the level tests take it),
 // and sphere queries among 5000 actors against testing every actor.
+#include "benchcheck.h"
 #include "level/collisionhash.h"
 
 #include "level/actor.h"
@@ -132,7 +133,7 @@ namespace
 		FetidCrowd* fetid = LoadFetidCrowd();
 		if (!fetid)
 		{
-			state.SkipWithError("DM-Fetid not available (set QE_GAMEDATA)");
+			qebench::NoGameData(state, "DM-Fetid could not be opened");
 			return;
 		}
 		float extent = float(state.range(0));

@@ -1,3 +1,4 @@
+#include "benchcheck.h"
 #include "core/commandline.h"
 #include "app/gamediscovery.h"
 
@@ -16,7 +17,7 @@ namespace
 		auto folder = qetest::UnrealTournamentFolder();
 		if (!folder)
 		{
-			state.SkipWithError(("game data not available: " + qetest::GameDataMissingReason()).c_str());
+			qebench::NoGameData(state, "the game data could not be found");
 			return;
 		}
 		std::string path = folder->string();
@@ -27,6 +28,7 @@ namespace
 			benchmark::DoNotOptimize(info);
 			benchmark::DoNotOptimize(message);
 		}
+		qebench::Work(state, "folders", double(state.iterations()));
 	}
 	BENCHMARK(ExamineRealFolder)->Unit(benchmark::kMicrosecond);
 
@@ -37,7 +39,7 @@ namespace
 		auto folder = qetest::UnrealTournamentFolder();
 		if (!folder)
 		{
-			state.SkipWithError(("game data not available: " + qetest::GameDataMissingReason()).c_str());
+			qebench::NoGameData(state, "the game data could not be found");
 			return;
 		}
 		Array<std::string> args = { folder->string(), (*folder / "System").string(), (*folder / "System" / "Core.u").string() };
@@ -47,6 +49,7 @@ namespace
 			FindGames(line, {}, *folder);
 			benchmark::DoNotOptimize(GameFolderMessages.Count);
 		}
+		qebench::Work(state, "searches", double(state.iterations()));
 	}
 	BENCHMARK(FindGamesRealFolder)->Unit(benchmark::kMicrosecond);
 }

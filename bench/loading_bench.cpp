@@ -1,6 +1,7 @@
 // Loading whole packages: the real Core and Engine packages through the
 // engine's native classes, and a package of 50,000 small objects that refer to
 // each other, drained from the pending-load stack.
+#include "benchcheck.h"
 #include "package/objectstream.h"
 #include "core/file.h"
 #include "core/gc.h"
@@ -76,7 +77,7 @@ namespace
 		std::error_code ec;
 		if (!std::filesystem::exists(game / "System" / "Core.u", ec) || !std::filesystem::exists(game / "System" / "Engine.u", ec))
 		{
-			state.SkipWithError(("no game data under " + game.string() + " (set QE_GAMEDATA)").c_str());
+			qebench::NoGameData(state, "no game data under " + game.string());
 			return;
 		}
 		InstallScriptRuntime();
@@ -131,7 +132,7 @@ namespace
 		std::error_code ec;
 		if (!std::filesystem::exists(game / "System" / "Core.u", ec) || !std::filesystem::exists(game / "System" / "Engine.u", ec))
 		{
-			state.SkipWithError(("no game data under " + game.string() + " (set QE_GAMEDATA)").c_str());
+			qebench::NoGameData(state, "no game data under " + game.string());
 			return;
 		}
 		int64_t bytes = 0;
@@ -156,7 +157,7 @@ namespace
 		std::error_code ec;
 		if (!std::filesystem::exists(game / "System" / "Core.u", ec))
 		{
-			state.SkipWithError(("no game data under " + game.string() + " (set QE_GAMEDATA)").c_str());
+			qebench::NoGameData(state, "no game data under " + game.string());
 			return;
 		}
 		InstallScriptRuntime();
@@ -168,6 +169,7 @@ namespace
 			PackageManager manager(launch);
 			benchmark::DoNotOptimize(&manager);
 		}
+		qebench::Work(state, "managers", double(state.iterations()));
 	}
 	BENCHMARK(BM_NewPackageManager)->Unit(benchmark::kMicrosecond);
 

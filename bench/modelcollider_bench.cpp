@@ -2,6 +2,7 @@
 // taken from the map as the level tests take it: lines of 2000 units and a
 // player-sized box swept 500 units from the player starts, and box checks at
 // points inside the level's bounds.
+#include "benchcheck.h"
 #include "level/modelcollider.h"
 
 #include "level/actor.h"
@@ -74,7 +75,7 @@ namespace
 	{
 		Fetid* fetid = LoadFetid();
 		if (!fetid)
-			state.SkipWithError("DM-Fetid not available (set QE_GAMEDATA)");
+			qebench::NoGameData(state, "DM-Fetid could not be opened");
 		return fetid;
 	}
 

@@ -1,3 +1,4 @@
+#include "benchcheck.h"
 #include "package/objectstream.h"
 #include "package/package.h"
 #include "package/packageformat.h"
@@ -48,7 +49,7 @@ namespace
 		std::vector<std::filesystem::path> files = PackageFiles();
 		if (files.empty())
 		{
-			state.SkipWithError(("no game data: " + qetest::GameDataMissingReason()).c_str());
+			qebench::NoGameData(state, "the game data could not be found");
 			return;
 		}
 		std::vector<NameString> names;

@@ -7,6 +7,7 @@
 // FindRandomDest over the whole network within 5 ms; and the story titles'
 // FindPath across the network within 5 ms and 10,000 of their sight tests
 // within 10 ms.
+#include "benchcheck.h"
 #include "harrypotter/hpcollisionnatives.h"
 
 #include "realworld.h"
@@ -130,7 +131,7 @@ namespace
 		auto& game = leveltest::SharedGame();
 		if (!game || !game->Started())
 		{
-			state.SkipWithError("the game data's Engine.u is needed");
+			qebench::NoGameData(state, "the game data's Engine.u could not be loaded");
 			return false;
 		}
 		return true;

@@ -4,6 +4,7 @@
 // frame. And 200 AI pawns walking on DM-Fetid's floors for 60 s on the Harry
 // Potter titles' physics against the standard walking (target: at most twice
 // its cost), allocating nothing in the steady state.
+#include "benchcheck.h"
 #include "allocationcount.h"
 #include "harrypotter/harrypotterinstall.h"
 #include "level/modelcollider.h"
@@ -144,7 +145,7 @@ namespace
 		auto& game = leveltest::SharedGame();
 		if (!game || !game->Started())
 		{
-			state.SkipWithError("the game data's Engine.u is needed");
+			qebench::NoGameData(state, "the game data's Engine.u could not be loaded");
 			return;
 		}
 		Arena arena;
@@ -177,7 +178,7 @@ namespace
 		auto& game = leveltest::SharedGame();
 		if (!fetid || !game || !game->Started() || fetid->Places.size() < size_t(Pawns))
 		{
-			state.SkipWithError("DM-Fetid and the game data's Engine.u are needed (set QE_GAMEDATA)");
+			qebench::NoGameData(state, "DM-Fetid or the game data's Engine.u could not be loaded");
 			return;
 		}
 		StoryPhysicsHooks* saved = GetStoryPhysicsHooks();

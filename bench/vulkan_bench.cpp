@@ -11,6 +11,8 @@
 #include "render/renderdevice.h"
 #include "lavapipedriver.h"
 
+#include "benchcheck.h"
+
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
@@ -110,6 +112,7 @@ namespace
 		host.Commands = &commands;
 		for (auto _ : state)
 			commands.SubmitCommands(false, 0, 0);
+		qebench::Work(state, "submissions", double(state.iterations()));
 	}
 	BENCHMARK(BM_EmptySubmission)->Unit(benchmark::kMicrosecond);
 }
