@@ -90,6 +90,7 @@ namespace
 			benchmark::DoNotOptimize(list.begin());
 		}
 		state.counters["hits"] = benchmark::Counter(double(hits), benchmark::Counter::kAvgIterations);
+		qebench::Work(state, "traces", double(state.iterations()));
 	}
 	BENCHMARK(BM_TraceHits1000Actors)->Arg(0)->Arg(17)->Unit(benchmark::kMicrosecond);
 
@@ -147,6 +148,7 @@ namespace
 			benchmark::DoNotOptimize(list.begin());
 		}
 		state.counters["hits"] = benchmark::Counter(double(hits), benchmark::Counter::kAvgIterations);
+		qebench::Work(state, "traces", double(state.iterations()));
 	}
 	BENCHMARK(BM_TraceHits1000ActorsFetid)->Arg(0)->Arg(17)->Unit(benchmark::kMicrosecond);
 

@@ -98,6 +98,7 @@ namespace
 		}
 		state.counters["hit"] = benchmark::Counter(double(hits), benchmark::Counter::kAvgIterations);
 		state.counters["traces/s"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
+		qebench::Work(state, "lines", double(state.iterations()));
 	}
 	BENCHMARK(BM_ColliderLine2000);
 
@@ -120,6 +121,7 @@ namespace
 		}
 		state.counters["hit"] = benchmark::Counter(double(hits), benchmark::Counter::kAvgIterations);
 		state.counters["traces/s"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
+		qebench::Work(state, "boxes", double(state.iterations()));
 	}
 	BENCHMARK(BM_ColliderBox500);
 
@@ -139,6 +141,7 @@ namespace
 			benchmark::DoNotOptimize(hit);
 		}
 		state.counters["solid"] = benchmark::Counter(double(solid), benchmark::Counter::kAvgIterations);
+		qebench::Work(state, "boxes", double(state.iterations()));
 	}
 	BENCHMARK(BM_ColliderBoxCheck);
 
@@ -157,6 +160,7 @@ namespace
 			benchmark::DoNotOptimize(result);
 		}
 		state.counters["clear"] = benchmark::Counter(double(clear), benchmark::Counter::kAvgIterations);
+		qebench::Work(state, "lines", double(state.iterations()));
 	}
 	BENCHMARK(BM_FastLineCheck2000);
 }

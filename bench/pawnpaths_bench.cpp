@@ -210,7 +210,9 @@ namespace
 namespace
 {
 	// The depth-first search from one corner for the name of the opposite
-	// one: the whole network is walked.
+	// one: the whole network is walked. The search goes at most 100 points
+	// deep, and on this grid it ends without the goal (found 0); the walk is
+	// the work, counted as searches.
 	void StoryFindPathAcross(benchmark::State& state)
 	{
 		if (!Ready(state))
@@ -225,6 +227,7 @@ namespace
 			benchmark::DoNotOptimize(found);
 		}
 		state.counters["found"] = found ? 1.0 : 0.0;
+		qebench::Work(state, "searches", double(state.iterations()));
 	}
 
 	// 10,000 sight tests of a creature toward 100 pawns around it, near and
