@@ -4,11 +4,13 @@
 // the form the test runner's skip report reads, and the program ends with
 // status 77 when nothing failed. Times are never judged.
 #include "benchcheck.h"
+#include "benchpasses.h"
 
 #include "gamedata.h"
 #include "testmain.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -114,6 +116,12 @@ namespace qebench
 			return true;
 		Fail(state, std::string(name) + " is zero: the case did no work");
 		return false;
+	}
+
+	int64_t FixedPasses(int64_t full, int64_t asTest)
+	{
+		const char* value = std::getenv("QE_BENCH_AS_TEST");
+		return value && *value && std::string(value) != "0" ? asTest : full;
 	}
 
 	bool WorkRate(benchmark::State& state, const char* name, double total)

@@ -5,6 +5,7 @@
 // Potter titles' physics against the standard walking (target: at most twice
 // its cost), allocating nothing in the steady state.
 #include "benchcheck.h"
+#include "benchpasses.h"
 #include "allocationcount.h"
 #include "harrypotter/harrypotterinstall.h"
 #include "level/modelcollider.h"
@@ -265,6 +266,7 @@ namespace
 }
 
 // One 60 s run at 60 Hz each: the titles' walking should cost at most twice
-// the standard walking.
-BENCHMARK_CAPTURE(FetidWalking, standard, false)->Iterations(3600)->Unit(benchmark::kMicrosecond);
-BENCHMARK_CAPTURE(FetidWalking, story, true)->Iterations(3600)->Unit(benchmark::kMicrosecond);
+// the standard walking. As a test, 4 s each: the sanitizer build takes
+// minutes for the full run, and the steady state's allocations show as well.
+BENCHMARK_CAPTURE(FetidWalking, standard, false)->Iterations(qebench::FixedPasses(3600, 240))->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(FetidWalking, story, true)->Iterations(qebench::FixedPasses(3600, 240))->Unit(benchmark::kMicrosecond);
