@@ -3,6 +3,7 @@
 // (Lights, with every tenth a Pawn): the native's call as the script machine
 // makes it, the hand-over of its iterator and every step of the loop.
 
+#include "benchcheck.h"
 #include "level/actor.h"
 #include "level/actors.h"
 #include "level/level.h"
@@ -40,7 +41,7 @@ namespace
 		const NativeFunc* allActors = NativeFunctions::FindNative(304);
 		if (!game || !allActors || !*allActors)
 		{
-			state.SkipWithError(("the real game could not be started: " + qetest::GameDataMissingReason()).c_str());
+			qebench::NoGameData(state, "the real game could not be started");
 			return;
 		}
 		PackageManager& manager = game->Manager();

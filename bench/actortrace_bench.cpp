@@ -4,6 +4,7 @@
 // on DM-Fetid's level model: a trace straight down from each player start,
 // and a level trace between two of them.
 
+#include "benchcheck.h"
 #include "app/engineinstall.h"
 #include "level/actor.h"
 #include "level/actors.h"
@@ -87,7 +88,7 @@ namespace
 		FetidLevel* fetid = FetidLevel::Get();
 		if (!fetid || !fetid->trace)
 		{
-			state.SkipWithError(("DM-Fetid could not be opened: " + qetest::GameDataMissingReason()).c_str());
+			qebench::NoGameData(state, "DM-Fetid could not be opened");
 			return;
 		}
 		const size_t count = fetid->tracers.size();
@@ -110,12 +111,14 @@ namespace
 	void BM_TraceNative_DownFromPlayerStarts(benchmark::State& state)
 	{
 		RunTraces(state, true);
+		qebench::Work(state, "traces", double(state.iterations()));
 	}
 	BENCHMARK(BM_TraceNative_DownFromPlayerStarts)->Unit(benchmark::kMicrosecond);
 
 	void BM_TraceNative_BetweenPlayerStarts(benchmark::State& state)
 	{
 		RunTraces(state, false);
+		qebench::Work(state, "traces", double(state.iterations()));
 	}
 	BENCHMARK(BM_TraceNative_BetweenPlayerStarts)->Unit(benchmark::kMicrosecond);
 }

@@ -5,6 +5,8 @@
 
 #include "travelclasses.h"
 
+#include "benchcheck.h"
+
 #include <benchmark/benchmark.h>
 
 #include <string>
@@ -38,14 +40,17 @@ namespace
 	void BM_TravelCollectAndAccept(benchmark::State& state)
 	{
 		CarryingPawn world;
+		double arrived = 0;
 		for (auto _ : state)
 		{
 			std::string text = ActorTravelInfo::Collect(world.pawn, true);
 			Array<UObject*> objects = ActorTravelInfo::Accept(world.arrived, text, &world.classes.manager);
 			if (objects.Count != 51)
-				state.SkipWithError("the items did not all arrive");
+				qebench::Fail(state, "the items did not all arrive");
+			arrived += double(objects.Count);
 			benchmark::DoNotOptimize(objects.Data);
 		}
+		qebench::Work(state, "objects", arrived);
 	}
 	BENCHMARK(BM_TravelCollectAndAccept)->Unit(benchmark::kMicrosecond);
 }

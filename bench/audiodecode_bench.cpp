@@ -3,6 +3,7 @@
 // ten seconds of 44100 Hz stereo made by the ffmpeg tool in a temporary
 // folder; without the tool the file formats are skipped.
 
+#include "benchcheck.h"
 #include "audio/audiosource.h"
 #include "audio/sounddecode.h"
 #include "core/file.h"
@@ -68,6 +69,7 @@ namespace
 	void Report(benchmark::State& state, double seconds)
 	{
 		state.counters["realtime"] = benchmark::Counter(seconds, benchmark::Counter::kIsRate);
+		qebench::Work(state, "seconds_decoded", seconds);
 	}
 
 	using Factory = std::function<std::unique_ptr<AudioSource>(Array<uint8_t>)>;
@@ -77,7 +79,7 @@ namespace
 		const Array<uint8_t>* input = Input(extension);
 		if (!input)
 		{
-			state.SkipWithError("the ffmpeg tool could not make the input");
+			qebench::Skip(state, "the ffmpeg tool could not make the input");
 			return;
 		}
 		double seconds = 0;
@@ -155,6 +157,7 @@ namespace
 			seconds += Drain(source.get());
 		}
 		Report(state, seconds);
+		qebench::Work(state, "calls", double(state.iterations()));
 	}
 	BENCHMARK(BM_Resample)->Args({ 22050, 44100 })->Args({ 44100, 48000 })->Args({ 11025, 48000 })->Unit(benchmark::kMillisecond);
 
@@ -173,6 +176,7 @@ namespace
 			seconds += Drain(source.get());
 		}
 		Report(state, seconds);
+		qebench::Work(state, "calls", double(state.iterations()));
 	}
 	BENCHMARK(BM_XaToWave)->Unit(benchmark::kMillisecond);
 }

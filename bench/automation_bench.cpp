@@ -8,6 +8,8 @@
 
 #include "modsfixture.h"
 
+#include "benchcheck.h"
+
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
@@ -27,6 +29,7 @@ namespace
 		HP1::EnvHooks::RunFrameHooks(nullptr);
 		for (auto _ : state)
 			HP1::EnvHooks::RunFrameHooks(nullptr);
+		qebench::Work(state, "frames", double(state.iterations()));
 	}
 	BENCHMARK(BM_RunFrameHooksIdle);
 
@@ -38,15 +41,22 @@ namespace
 		for (size_t i = 0; i < pixels.size(); i++)
 			pixels[i] = uint32_t(i * 2654435761u);
 		const std::string path = (std::filesystem::temp_directory_path() / ("qe-bench-shot-" + std::to_string(getpid()) + ".bmp")).string();
+		double written = 0;
 		for (auto _ : state)
 		{
 			if (!HP1::EnvHooks::WriteScreenshotBmp(path, pixels, width, height))
 			{
-				state.SkipWithError("cannot write the screenshot");
+				qebench::Fail(state, "cannot write the screenshot");
 				break;
 			}
+			written += double(pixels.size());
 		}
+		std::error_code ec;
+		const double size = double(std::filesystem::file_size(path, ec));
 		std::filesystem::remove(path);
+		qebench::Work(state, "pixels", written);
+		if (!ec && size < double(pixels.size()) * 3.0)
+			qebench::Fail(state, "the screenshot file is smaller than its pixels");
 	}
 	BENCHMARK(BM_Screenshot1080p)->Unit(benchmark::kMillisecond);
 
@@ -79,6 +89,7 @@ namespace
 		});
 		for (auto _ : state)
 			benchmark::DoNotOptimize(DiscordPresence::BuildActivity(1700000000));
+		qebench::Work(state, "activities", double(state.iterations()));
 		DiscordPresence::SetLocalizer({});
 		HP1::Mods::SetModWorldOverride({});
 	}

@@ -1,6 +1,7 @@
 // ctest-labels: gamedata
 // Parsing the script code of every real script package into expression trees
 // (with the arena bytes that takes), and printing every statement.
+#include "benchcheck.h"
 #include "package/ufield.h"
 #include "package/package.h"
 #include "vm/bytecode.h"
@@ -54,7 +55,7 @@ namespace
 		const std::vector<Script>* scripts = Scripts();
 		if (!scripts)
 		{
-			state.SkipWithError("game data not available");
+			qebench::NoGameData(state, "the game data could not be loaded");
 			return;
 		}
 		uint64_t bytes = 0, before = ExpressionArena::Get().BytesUsed(), code = 0;
@@ -81,7 +82,7 @@ namespace
 		const std::vector<Script>* scripts = Scripts();
 		if (!scripts)
 		{
-			state.SkipWithError("game data not available");
+			qebench::NoGameData(state, "the game data could not be loaded");
 			return;
 		}
 		uint64_t characters = 0;

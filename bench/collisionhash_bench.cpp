@@ -2,6 +2,7 @@
 // The collision hash: traces among 1000 actors (alone, and with DM-Fetid's
 // level model as the world, taken from the map as the level tests take it),
 // and sphere queries among 5000 actors against testing every actor.
+#include "benchcheck.h"
 #include "level/collisionhash.h"
 
 #include "level/actor.h"
@@ -90,6 +91,7 @@ namespace
 			benchmark::DoNotOptimize(list.begin());
 		}
 		state.counters["hits"] = benchmark::Counter(double(hits), benchmark::Counter::kAvgIterations);
+		qebench::Work(state, "traces", double(state.iterations()));
 	}
 	BENCHMARK(BM_TraceHits1000Actors)->Arg(0)->Arg(17)->Unit(benchmark::kMicrosecond);
 
@@ -133,7 +135,7 @@ namespace
 		FetidCrowd* fetid = LoadFetidCrowd();
 		if (!fetid)
 		{
-			state.SkipWithError("DM-Fetid not available (set QE_GAMEDATA)");
+			qebench::NoGameData(state, "DM-Fetid could not be opened");
 			return;
 		}
 		float extent = float(state.range(0));
@@ -147,6 +149,7 @@ namespace
 			benchmark::DoNotOptimize(list.begin());
 		}
 		state.counters["hits"] = benchmark::Counter(double(hits), benchmark::Counter::kAvgIterations);
+		qebench::Work(state, "traces", double(state.iterations()));
 	}
 	BENCHMARK(BM_TraceHits1000ActorsFetid)->Arg(0)->Arg(17)->Unit(benchmark::kMicrosecond);
 

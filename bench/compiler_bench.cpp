@@ -10,6 +10,7 @@
 #include "package/ufield.h"
 #include "vm/compiler/scriptcompiler.h"
 
+#include "benchcheck.h"
 #include "gamepackagefiles.h"
 #include "realgame.h"
 
@@ -30,7 +31,9 @@ namespace
 
 	// The script text of every class of every script package, read from the
 	// packages' TextBuffer exports (so that packages whose imports the data
-	// lacks count too). Empty without game data.
+	// lacks count too) as a call stack reads them: the loaded buffer keeps
+	// where its text lies and reads it from the file when asked. Empty
+	// without game data.
 	const std::vector<ClassText>& Texts()
 	{
 		static std::vector<ClassText> texts = [] {
@@ -60,12 +63,20 @@ namespace
 					UTextBuffer* buffer = GC::New<UTextBuffer>(objectName, textBufferClass, ObjectFlags(0));
 					buffer->Load(package->OpenObjectStream(i, objectName, textBufferClass).get());
 					std::string className = package->GetName(package->GetExport(entry.OuterRef - 1).ObjectName).ToString();
-					result.push_back(ClassText{ name, className, buffer->Text });
+					result.push_back(ClassText{ name, className, buffer->GetText() });
 				}
 			}
 			return result;
 		}();
 		return texts;
+	}
+
+	int64_t TotalBytes()
+	{
+		int64_t bytes = 0;
+		for (const ClassText& text : Texts())
+			bytes += int64_t(text.Text.size());
+		return bytes;
 	}
 
 	bool Compiles(const ClassText& text)
@@ -87,17 +98,23 @@ namespace
 		}
 		if (!largest)
 		{
-			state.SkipWithError("no game data (set QE_GAMEDATA)");
+			qebench::NoGameData(state, "no class text of Engine.u was read, or none compiles");
 			return;
 		}
+		int64_t compiled = 0;
 		for (auto _ : state)
 		{
 			ScriptCompiler compiler;
 			compiler.AddSource(largest->Text, largest->Class);
-			benchmark::DoNotOptimize(compiler.Compile());
+			bool ok = compiler.Compile();
+			compiled += ok;
+			benchmark::DoNotOptimize(ok);
 		}
 		state.SetLabel(largest->Class);
 		state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(largest->Text.size()));
+		qebench::Work(state, "bytes", double(compiled) * double(largest->Text.size()));
+		if (compiled != int64_t(state.iterations()))
+			qebench::Fail(state, largest->Class + " compiled once and then failed to");
 	}
 	BENCHMARK(BM_CompileLargestEngineClass)->Unit(benchmark::kMillisecond);
 
@@ -107,24 +124,32 @@ namespace
 	{
 		if (Texts().empty())
 		{
-			state.SkipWithError("no game data (set QE_GAMEDATA)");
+			qebench::NoGameData(state, "no script package's class text was read");
 			return;
 		}
-		int64_t bytes = 0;
-		for (const ClassText& text : Texts())
-			bytes += int64_t(text.Text.size());
+		const int64_t bytes = TotalBytes();
+		int64_t compiled = 0;
 		for (auto _ : state)
 		{
+			compiled = 0;
 			for (const ClassText& text : Texts())
 			{
 				ScriptCompiler compiler;
 				compiler.AddSource(text.Text, text.Class);
-				benchmark::DoNotOptimize(compiler.Compile());
+				bool ok = compiler.Compile();
+				compiled += ok;
 				benchmark::DoNotOptimize(compiler.TakeDebugInfo(0));
 			}
 		}
 		state.counters["classes"] = double(Texts().size());
+		state.counters["compiled"] = double(compiled);
 		state.SetBytesProcessed(int64_t(state.iterations()) * bytes);
+		// Texts that all came back empty would "compile" in no time.
+		if (qebench::Work(state, "bytes", double(state.iterations()) * double(bytes)))
+		{
+			if (compiled == 0)
+				qebench::Fail(state, "no class text compiles");
+		}
 	}
 	BENCHMARK(BM_CompileEveryClass)->Unit(benchmark::kMillisecond);
 }

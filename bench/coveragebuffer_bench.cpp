@@ -7,6 +7,8 @@
 
 #include "allocationcount.h"
 
+#include "benchcheck.h"
+
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
@@ -59,6 +61,7 @@ namespace
 		state.counters["moved_rows"] = static_cast<double>(moved);
 		if (allocations != 0 || moved != 0)
 			state.SkipWithError("the reset allocated after the first frame");
+		qebench::Work(state, "rows", double(state.iterations()) * double(buffer.Rows.Size()));
 	}
 	BENCHMARK(BM_CoverageBufferReset)->Arg(0)->Arg(1)->ArgNames({ "portal" })->Unit(benchmark::kMicrosecond);
 }

@@ -4,6 +4,7 @@
 // player start, attached (trace, quad, clip to every coplanar node) and taken
 // off again, with a given direction and with a random one. Target: 50 us for
 // one AttachDecal.
+#include "benchcheck.h"
 #include "allocationcount.h"
 
 #include "level/actors.h"
@@ -106,7 +107,7 @@ namespace
 		FetidFloors* floors = LoadFloors();
 		if (!floors)
 		{
-			state.SkipWithError("DM-Fetid not available (set QE_GAMEDATA)");
+			qebench::NoGameData(state, "DM-Fetid could not be opened");
 			return;
 		}
 		size_t i = 0;
@@ -132,12 +133,14 @@ namespace
 	void BM_AttachDecalOnFetidFloor(benchmark::State& state)
 	{
 		RunAttach(state, false);
+		qebench::Work(state, "decals", double(state.iterations()));
 	}
 	BENCHMARK(BM_AttachDecalOnFetidFloor);
 
 	void BM_AttachDecalRandomDirection(benchmark::State& state)
 	{
 		RunAttach(state, true);
+		qebench::Work(state, "decals", double(state.iterations()));
 	}
 	BENCHMARK(BM_AttachDecalRandomDirection);
 }

@@ -1,4 +1,5 @@
 // ctest-labels: gamedata
+#include "benchcheck.h"
 #include "core/commandline.h"
 #include "app/gamediscovery.h"
 
@@ -17,7 +18,7 @@ namespace
 		auto folder = qetest::UnrealTournamentFolder();
 		if (!folder)
 		{
-			state.SkipWithError(("game data not available: " + qetest::GameDataMissingReason()).c_str());
+			qebench::NoGameData(state, "the game data could not be found");
 			return;
 		}
 		std::string path = folder->string();
@@ -28,6 +29,7 @@ namespace
 			benchmark::DoNotOptimize(info);
 			benchmark::DoNotOptimize(message);
 		}
+		qebench::Work(state, "folders", double(state.iterations()));
 	}
 	BENCHMARK(ExamineRealFolder)->Unit(benchmark::kMicrosecond);
 
@@ -38,7 +40,7 @@ namespace
 		auto folder = qetest::UnrealTournamentFolder();
 		if (!folder)
 		{
-			state.SkipWithError(("game data not available: " + qetest::GameDataMissingReason()).c_str());
+			qebench::NoGameData(state, "the game data could not be found");
 			return;
 		}
 		Array<std::string> args = { folder->string(), (*folder / "System").string(), (*folder / "System" / "Core.u").string() };
@@ -48,6 +50,7 @@ namespace
 			FindGames(line, {}, *folder);
 			benchmark::DoNotOptimize(GameFolderMessages.Count);
 		}
+		qebench::Work(state, "searches", double(state.iterations()));
 	}
 	BENCHMARK(FindGamesRealFolder)->Unit(benchmark::kMicrosecond);
 }

@@ -1,6 +1,8 @@
 #include "core/errors.h"
 #include "vm/frame.h"
 
+#include "benchcheck.h"
+
 #include <benchmark/benchmark.h>
 
 #include <atomic>
@@ -60,6 +62,7 @@ namespace
 	{
 		PlainErrorsScope plain;
 		RaiseAndCatchLoadErrors(state);
+		qebench::Work(state, "errors", double(state.iterations()));
 	}
 
 	// The cost of one raised and caught error whose text is read: the text,
@@ -78,6 +81,7 @@ namespace
 				benchmark::DoNotOptimize(error.what());
 			}
 		}
+		qebench::Work(state, "errors", double(state.iterations()));
 	}
 
 	// While a script runs: the script stack is added and only three native
@@ -87,6 +91,7 @@ namespace
 		Frame frame(nullptr, nullptr, 0, false, nullptr);
 		FrameStackEntry entry(&frame);
 		RaiseCatchAndRead(state);
+		qebench::Work(state, "errors", double(state.iterations()));
 	}
 }
 

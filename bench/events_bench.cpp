@@ -6,6 +6,7 @@
 // "allocs_per_call" counts heap allocations inside the timed loop (operator
 // new is replaced in this program) and must stay 0.
 
+#include "benchcheck.h"
 #include "allocationcount.h"
 #include "level/actors.h"
 #include "level/scriptevents.h"
@@ -75,7 +76,7 @@ namespace
 	{
 		if (game)
 			return false;
-		state.SkipWithError(("the real game could not be started: " + qetest::GameDataMissingReason()).c_str());
+		qebench::NoGameData(state, "the real game could not be started");
 		return true;
 	}
 
@@ -88,6 +89,7 @@ namespace
 			return;
 		UActor* light = game->NewActor(game->Class("Engine.Light"), true);
 		Run(state, [&] { return CallEvent(light, EventName::Tick); });
+		qebench::Work(state, "events", double(state.iterations()));
 	}
 	BENCHMARK(BM_CallEvent_ClassMaskSkip);
 
@@ -102,6 +104,7 @@ namespace
 		UState* walking = playerClass->States.at(NameString("PlayerWalking"));
 		pawn->StateFrame = ScriptRuntime::Get().NewFrame(pawn, walking, 0, true, walking);
 		Run(state, [&] { return CallEvent(pawn, EventName::Bump); });
+		qebench::Work(state, "events", double(state.iterations()));
 	}
 	BENCHMARK(BM_CallEvent_StateMaskSkip);
 
@@ -113,6 +116,7 @@ namespace
 			return;
 		UActor* pawn = game->NewActor(game->Class("Engine.PlayerPawn"), false);
 		Run(state, [&] { return CallEvent(pawn, EventName::Falling); });
+		qebench::Work(state, "events", double(state.iterations()));
 	}
 	BENCHMARK(BM_CallEvent_PlayNotBegunSkip);
 
@@ -125,6 +129,7 @@ namespace
 			return;
 		UActor* pawn = game->NewActor(game->Class("Engine.PlayerPawn"), true);
 		Run(state, [&] { return CallEvent(pawn, EventName::KeyType); });
+		qebench::Work(state, "events", double(state.iterations()));
 	}
 	BENCHMARK(BM_CallEvent_NoHandler);
 
@@ -137,6 +142,7 @@ namespace
 		UActor* pawn = game->NewActor(game->Class("Engine.PlayerPawn"), true);
 		NameString name("PostPostBeginPlay");
 		Run(state, [&] { return CallEventByName(pawn, name); });
+		qebench::Work(state, "events", double(state.iterations()));
 	}
 	BENCHMARK(BM_CallEventByName_NoHandler);
 }

@@ -4,6 +4,7 @@
 // no actors): a fixed set of points drawn evenly from the box that holds the
 // model's points, and the points just in front of node polygons from which
 // the scene checks look. Reported as points a second; target: 2 M a second.
+#include "benchcheck.h"
 #include "level/model.h"
 #include "package/packagemanager.h"
 
@@ -63,7 +64,7 @@ namespace
 		FetidModel* fetid = LoadFetidModel();
 		if (!fetid)
 		{
-			state.SkipWithError("DM-Fetid not available (set QE_GAMEDATA)");
+			qebench::NoGameData(state, "DM-Fetid could not be opened");
 			return;
 		}
 		const std::vector<vec3>& set = fetid->*points;
@@ -82,12 +83,14 @@ namespace
 	void BM_FindRegionInBounds(benchmark::State& state)
 	{
 		RunFindRegion(state, &FetidModel::InBounds);
+		qebench::Work(state, "points", double(state.iterations()));
 	}
 	BENCHMARK(BM_FindRegionInBounds);
 
 	void BM_FindRegionNearPolygons(benchmark::State& state)
 	{
 		RunFindRegion(state, &FetidModel::NearPolygons);
+		qebench::Work(state, "points", double(state.iterations()));
 	}
 	BENCHMARK(BM_FindRegionNearPolygons);
 }

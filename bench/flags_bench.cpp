@@ -25,6 +25,8 @@
 #include "gamelaunch.h"
 #include "scratch.h"
 
+#include "benchcheck.h"
+
 #include <benchmark/benchmark.h>
 
 #include <fstream>
@@ -98,7 +100,7 @@ namespace
 		const NativeFunc* body = NativeFunctions::FindNative(1110);
 		if (!body)
 		{
-			state.SkipWithError("GetBool is not registered");
+			qebench::Fail(state, "GetBool is not registered");
 			return;
 		}
 		std::vector<ExpressionValue> values(2);
@@ -111,12 +113,14 @@ namespace
 			benchmark::DoNotOptimize(values[1].ToBool());
 			next = next + 1 == flags.names.size() ? 0 : next + 1;
 		}
+		qebench::Work(state, "flags", double(state.iterations()));
 	}
 	BENCHMARK(BM_FlagGetBool);
 
 	void BM_FlagIterateAll(benchmark::State& state)
 	{
 		Flags& flags = Flags::Get();
+		double returned = 0;
 		for (auto _ : state)
 		{
 			int32_t handle = flags.store->CreateIterator(std::nullopt);
@@ -127,9 +131,11 @@ namespace
 				count++;
 			flags.store->DestroyIterator(handle);
 			if (count != 5000)
-				state.SkipWithError("the iteration did not return every flag once");
+				qebench::Fail(state, "the iteration did not return every flag once");
+			returned += count;
 			benchmark::DoNotOptimize(count);
 		}
+		qebench::Work(state, "flags", returned);
 	}
 	BENCHMARK(BM_FlagIterateAll)->Unit(benchmark::kMicrosecond);
 
@@ -222,7 +228,8 @@ namespace
 		}
 		ObjectNativesHost::Install(nullptr);
 		if (!headOwner)
-			state.SkipWithError("the conversation bound no one");
+			qebench::Fail(state, "the conversation bound no one");
+		qebench::Work(state, "conversations", double(state.iterations()));
 	}
 	BENCHMARK(BM_ConversationBindEvents)->Unit(benchmark::kMicrosecond);
 }

@@ -3,6 +3,7 @@
 // the width; and 10,000 cached glyphs drawn into a 1920 x 1080 software
 // canvas.
 
+#include "benchcheck.h"
 #include "widgets/core/bitmapcanvas.h"
 #include "widgets/core/resourceloader.h"
 #include "widgets/core/truetypefont.h"
@@ -42,6 +43,7 @@ namespace
 			TrueTypeFont font(buffer, 0);
 			benchmark::DoNotOptimize(font.GetGlyphCount());
 		}
+		qebench::Work(state, "fonts", double(state.iterations()));
 	}
 	BENCHMARK(OpenDejaVuSans);
 
@@ -69,7 +71,7 @@ namespace
 		FT_Face face = nullptr;
 		if (FT_Init_FreeType(&library) != 0 || FT_New_Memory_Face(library, FontBytes().data(), (FT_Long)FontBytes().size(), 0, &face) != 0)
 		{
-			state.SkipWithError("FreeType could not open the font");
+			qebench::Skip(state, "FreeType could not open the font");
 			return;
 		}
 		FT_Set_Char_Size(face, 0, 16 * 64, 216, 72);

@@ -3,6 +3,7 @@
 // a stand-in Botpack, the player logged in): RunFrame without a window, so
 // nothing is drawn and no window events are handled; the clock moves 16 ms a
 // frame. Target: 0.3 ms a frame.
+#include "benchcheck.h"
 #include "app/engine.h"
 #include "app/engineclasses.h"
 
@@ -31,7 +32,7 @@ namespace
 	{
 		if (!FrameGame())
 		{
-			state.SkipWithError("no game data (set QE_GAMEDATA)");
+			qebench::NoGameData(state, "the real game could not be loaded");
 			return;
 		}
 		Engine engine(enginetest::UT469dLaunch(FrameGame()->scratch.GameFolder()));
@@ -47,7 +48,8 @@ namespace
 			benchmark::DoNotOptimize(engine.RealTimeTotal);
 		}
 		if (!engine.Viewport || !engine.Viewport->Actor())
-			state.SkipWithError("the player is not logged in");
+			qebench::Fail(state, "the player is not logged in");
+		qebench::Work(state, "frames", double(state.iterations()));
 	}
 	BENCHMARK(BM_FrameOnEntryWithoutDrawing)->Unit(benchmark::kMicrosecond);
 }

@@ -4,6 +4,8 @@
 
 #include "harrypotter/gesture.h"
 
+#include "benchcheck.h"
+
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -33,6 +35,7 @@ namespace
 			const float score = Gesture::Score(Gesture::StrokePoints(stroke), Gesture::BuildTemplate(shape), 0.05f);
 			benchmark::DoNotOptimize(score);
 		}
+		qebench::Work(state, "comparisons", double(state.iterations()));
 	}
 }
 

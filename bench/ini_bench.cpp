@@ -2,6 +2,7 @@
 // Ini parsing speed in MB/s of file bytes: a large generated file in each of
 // the encodings a file may come in, the game's own DefUser.ini and Default.ini
 // when the game data is there, and a merge back into a large file.
+#include "benchcheck.h"
 #include "core/textencoding.h"
 #include "package/inifile.h"
 
@@ -99,7 +100,7 @@ namespace
 		uint64_t size = std::filesystem::file_size(path, ec);
 		if (ec)
 		{
-			state.SkipWithError(("missing " + path + " (set QE_GAMEDATA)").c_str());
+			qebench::NoGameData(state, "missing " + path);
 			return;
 		}
 		uint64_t sections = 0;
@@ -116,18 +117,21 @@ namespace
 	{
 		static std::string path = WriteGenerated("utf8.ini", GeneratedText());
 		ParseFile(state, path);
+		qebench::Work(state, "files", double(state.iterations()));
 	}
 
 	void BM_ParseGeneratedUtf16(benchmark::State& state)
 	{
 		static std::string path = WriteGenerated("utf16.ini", Utf16WithMark(GeneratedText()));
 		ParseFile(state, path);
+		qebench::Work(state, "files", double(state.iterations()));
 	}
 
 	void BM_ParseGeneratedWindows1252(benchmark::State& state)
 	{
 		static std::string path = WriteGenerated("cp1252.ini", Latin1(GeneratedText()));
 		ParseFile(state, path);
+		qebench::Work(state, "files", double(state.iterations()));
 	}
 
 	// An ini file of the game data's System folder, read where it is.
@@ -136,7 +140,7 @@ namespace
 		auto game = qetest::UnrealTournamentFolder();
 		if (!game)
 		{
-			state.SkipWithError(("no game data: " + qetest::GameDataMissingReason()).c_str());
+			qebench::NoGameData(state, "the game data could not be found");
 			return;
 		}
 		ParseFile(state, (*game / "System" / name).string());
@@ -145,11 +149,13 @@ namespace
 	void BM_ParseDefUser(benchmark::State& state)
 	{
 		ParseGameFile(state, "DefUser.ini");
+		qebench::Work(state, "files", double(state.iterations()));
 	}
 
 	void BM_ParseDefault(benchmark::State& state)
 	{
 		ParseGameFile(state, "Default.ini");
+		qebench::Work(state, "files", double(state.iterations()));
 	}
 
 	// One changed value, one new key and one new section merged into the

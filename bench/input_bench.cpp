@@ -4,6 +4,7 @@
 // to the key's binding of the user ini (an axis, a button, an alias), held in
 // a PlayerPawn; the frame's TickInput writes them. Target: 1000 events per
 // millisecond.
+#include "benchcheck.h"
 #include "app/engine.h"
 #include "app/engineclasses.h"
 #include "level/pawn.h"
@@ -38,7 +39,7 @@ namespace
 	{
 		if (!Game())
 		{
-			state.SkipWithError("no game data (set QE_GAMEDATA)");
+			qebench::NoGameData(state, "the real game could not be loaded");
 			return;
 		}
 		Engine engine(enginetest::UT469dLaunch(Game()->scratch.GameFolder()));

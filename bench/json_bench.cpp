@@ -1,5 +1,7 @@
 #include "core/json.h"
 
+#include "benchcheck.h"
+
 #include <benchmark/benchmark.h>
 
 #include <string>
@@ -56,6 +58,7 @@ namespace
 			benchmark::DoNotOptimize(type);
 		}
 		state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(text.size()));
+		qebench::Work(state, "bytes", double(state.iterations()) * double(text.size()));
 	}
 
 	void Write(benchmark::State& state, const std::string& text, bool indented)
@@ -70,6 +73,7 @@ namespace
 		}
 		state.SetBytesProcessed(bytes);
 		state.counters["document_bytes"] = static_cast<double>(text.size());
+		qebench::Work(state, "bytes", double(bytes));
 	}
 
 	void JsonParseSettings(benchmark::State& state) { Parse(state, SettingsDocument()); }

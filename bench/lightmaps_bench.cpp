@@ -20,6 +20,7 @@
 //   the colour added per texel). Target: 20 M texels a second.
 // Entry's model has no light maps. DM-Fetid's light and zone actors, which
 // its model-only load leaves unloaded, take their class defaults.
+#include "benchcheck.h"
 #include "level/actor.h"
 #include "level/level.h"
 #include "level/model.h"
@@ -113,6 +114,7 @@ namespace
 	void BM_LightMapsFirstFrame(benchmark::State& state)
 	{
 		RunLightMapFrames(state, true);
+		qebench::Work(state, "frames", double(state.iterations()));
 	}
 	// 0: Entry from its player starts; 1: DM-Fetid in front of its node polygons.
 	BENCHMARK(BM_LightMapsFirstFrame)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
@@ -120,6 +122,7 @@ namespace
 	void BM_LightMapsSteadyFrame(benchmark::State& state)
 	{
 		RunLightMapFrames(state, false);
+		qebench::Work(state, "frames", double(state.iterations()));
 	}
 	BENCHMARK(BM_LightMapsSteadyFrame)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
@@ -174,7 +177,7 @@ namespace
 		scenebench::SceneRun* scene = scenebench::SharedSceneRun();
 		if (!scene)
 		{
-			state.SkipWithError("the real maps are not available (set QE_GAMEDATA)");
+			qebench::NoGameData(state, "the real maps could not be opened");
 			return;
 		}
 		ULevel* level = scene->World->Fetid;

@@ -10,6 +10,8 @@
 #include "level/level.h"
 #include "level/propertyoffsets_actor.h"
 
+#include "benchcheck.h"
+
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
@@ -125,6 +127,7 @@ namespace
 			data.UpdateLights(scene.Level);
 			benchmark::DoNotOptimize(data.Lights.Root);
 		}
+		qebench::Work(state, "builds", double(state.iterations()));
 	}
 	BENCHMARK(BM_LightTreeBuild)->Unit(benchmark::kMicrosecond);
 
@@ -135,6 +138,7 @@ namespace
 		data.UpdateLights(scene.Level);
 		for (auto _ : state)
 			benchmark::DoNotOptimize(scene.RunQueries(data.Lights));
+		qebench::Work(state, "queries", double(state.iterations()));
 	}
 	BENCHMARK(BM_LightTreeQueries)->Unit(benchmark::kMicrosecond);
 }

@@ -9,6 +9,8 @@
 
 #include "memorybackend.h"
 
+#include "benchcheck.h"
+
 #include <benchmark/benchmark.h>
 
 #include <memory>
@@ -73,12 +75,14 @@ namespace
 	void BM_LineEditTypeAtEnd(benchmark::State& state)
 	{
 		TypeAndErase(state, 1000);
+		qebench::Work(state, "keys", double(state.iterations()));
 	}
 	BENCHMARK(BM_LineEditTypeAtEnd);
 
 	void BM_LineEditTypeInMiddle(benchmark::State& state)
 	{
 		TypeAndErase(state, 500);
+		qebench::Work(state, "keys", double(state.iterations()));
 	}
 	BENCHMARK(BM_LineEditTypeInMiddle);
 

@@ -2,6 +2,7 @@
 // Loading whole packages: the real Core and Engine packages through the
 // engine's native classes, and a package of 50,000 small objects that refer to
 // each other, drained from the pending-load stack.
+#include "benchcheck.h"
 #include "package/objectstream.h"
 #include "core/file.h"
 #include "core/gc.h"
@@ -77,7 +78,7 @@ namespace
 		std::error_code ec;
 		if (!std::filesystem::exists(game / "System" / "Core.u", ec) || !std::filesystem::exists(game / "System" / "Engine.u", ec))
 		{
-			state.SkipWithError(("no game data under " + game.string() + " (set QE_GAMEDATA)").c_str());
+			qebench::NoGameData(state, "no game data under " + game.string());
 			return;
 		}
 		InstallScriptRuntime();
@@ -132,7 +133,7 @@ namespace
 		std::error_code ec;
 		if (!std::filesystem::exists(game / "System" / "Core.u", ec) || !std::filesystem::exists(game / "System" / "Engine.u", ec))
 		{
-			state.SkipWithError(("no game data under " + game.string() + " (set QE_GAMEDATA)").c_str());
+			qebench::NoGameData(state, "no game data under " + game.string());
 			return;
 		}
 		int64_t bytes = 0;
@@ -157,7 +158,7 @@ namespace
 		std::error_code ec;
 		if (!std::filesystem::exists(game / "System" / "Core.u", ec))
 		{
-			state.SkipWithError(("no game data under " + game.string() + " (set QE_GAMEDATA)").c_str());
+			qebench::NoGameData(state, "no game data under " + game.string());
 			return;
 		}
 		InstallScriptRuntime();
@@ -169,6 +170,7 @@ namespace
 			PackageManager manager(launch);
 			benchmark::DoNotOptimize(&manager);
 		}
+		qebench::Work(state, "managers", double(state.iterations()));
 	}
 	BENCHMARK(BM_NewPackageManager)->Unit(benchmark::kMicrosecond);
 

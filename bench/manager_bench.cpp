@@ -3,6 +3,7 @@
 // whole construction (ini files, localisation files, the folder scan), and
 // the look-ups by name that follow, which are map searches and must not touch
 // the file system.
+#include "benchcheck.h"
 #include "package/package.h"
 #include "package/packagemanager.h"
 
@@ -47,7 +48,7 @@ namespace
 	{
 		if (!Scratch())
 		{
-			state.SkipWithError("no game data (set QE_GAMEDATA)");
+			qebench::NoGameData(state, "the real game could not be loaded");
 			return;
 		}
 		for (auto _ : state)
@@ -55,6 +56,7 @@ namespace
 			PackageManager manager(enginetest::UT469dLaunch(Scratch()->GameFolder()));
 			benchmark::DoNotOptimize(manager.packageFiles.size());
 		}
+		qebench::Work(state, "managers", double(state.iterations()));
 	}
 	BENCHMARK(BM_ConstructManager)->Unit(benchmark::kMillisecond);
 
@@ -63,7 +65,7 @@ namespace
 	{
 		if (!Scratch())
 		{
-			state.SkipWithError("no game data (set QE_GAMEDATA)");
+			qebench::NoGameData(state, "the real game could not be loaded");
 			return;
 		}
 		PackageManager* manager = LookupManager();
@@ -82,7 +84,7 @@ namespace
 	{
 		if (!Scratch())
 		{
-			state.SkipWithError("no game data (set QE_GAMEDATA)");
+			qebench::NoGameData(state, "the real game could not be loaded");
 			return;
 		}
 		PackageManager* manager = LookupManager();

@@ -2,6 +2,7 @@
 // Loading the real entry map through the Engine (a scratch copy of the game
 // with a stand-in Botpack): warm, with the engine's packages open and the map
 // loaded before, and cold, the first load of a freshly made engine.
+#include "benchcheck.h"
 #include "app/engine.h"
 #include "native/propertybinding.h"
 #include "package/gamenatives.h"
@@ -31,17 +32,20 @@ namespace
 	{
 		if (!Game())
 		{
-			state.SkipWithError("no game data (set QE_GAMEDATA)");
+			qebench::NoGameData(state, "the real game could not be loaded");
 			return;
 		}
 		Engine engine(enginetest::UT469dLaunch(Game()->scratch.GameFolder()));
 		URL url("Entry");
 		engine.LoadMap(url, {});
+		double loaded = 0;
 		for (auto _ : state)
 		{
 			engine.LoadMap(url, {});
+			loaded += engine.GameInfo != nullptr;
 			benchmark::DoNotOptimize(engine.GameInfo);
 		}
+		qebench::Work(state, "maps", loaded);
 	}
 	BENCHMARK(BM_LoadEntryWarm)->Unit(benchmark::kMillisecond);
 
@@ -49,21 +53,24 @@ namespace
 	{
 		if (!Game())
 		{
-			state.SkipWithError("no game data (set QE_GAMEDATA)");
+			qebench::NoGameData(state, "the real game could not be loaded");
 			return;
 		}
 		URL url("Entry");
+		double loaded = 0;
 		for (auto _ : state)
 		{
 			state.PauseTiming();
 			auto engine = std::make_unique<Engine>(enginetest::UT469dLaunch(Game()->scratch.GameFolder()));
 			state.ResumeTiming();
 			engine->LoadMap(url, {});
+			loaded += engine->GameInfo != nullptr;
 			benchmark::DoNotOptimize(engine->GameInfo);
 			state.PauseTiming();
 			engine.reset();
 			state.ResumeTiming();
 		}
+		qebench::Work(state, "maps", loaded);
 	}
 	BENCHMARK(BM_LoadEntryCold)->Unit(benchmark::kMillisecond);
 }

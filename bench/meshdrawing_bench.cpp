@@ -4,6 +4,7 @@
 // actor placed, animated between two frames, lit and handed triangle by
 // triangle to a device that draws nothing. Target: 6 ms a frame, and no
 // allocation per triangle (the allocations counter is per frame).
+#include "benchcheck.h"
 #include "level/actor.h"
 #include "level/levelinstall.h"
 #include "native/propertybinding.h"
@@ -68,7 +69,7 @@ namespace
 		Models& models = LoadModels();
 		if (models.Meshes.empty() || !models.ActorClass || !models.Skin)
 		{
-			state.SkipWithError("no game data (set QE_GAMEDATA) or no meshes in EpicCustomModels.u");
+			qebench::NoGameData(state, "no meshes in EpicCustomModels.u");
 			return;
 		}
 		NullRenderDevice device;

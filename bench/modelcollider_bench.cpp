@@ -3,6 +3,7 @@
 // taken from the map as the level tests take it: lines of 2000 units and a
 // player-sized box swept 500 units from the player starts, and box checks at
 // points inside the level's bounds.
+#include "benchcheck.h"
 #include "level/modelcollider.h"
 
 #include "level/actor.h"
@@ -75,7 +76,7 @@ namespace
 	{
 		Fetid* fetid = LoadFetid();
 		if (!fetid)
-			state.SkipWithError("DM-Fetid not available (set QE_GAMEDATA)");
+			qebench::NoGameData(state, "DM-Fetid could not be opened");
 		return fetid;
 	}
 
@@ -98,6 +99,7 @@ namespace
 		}
 		state.counters["hit"] = benchmark::Counter(double(hits), benchmark::Counter::kAvgIterations);
 		state.counters["traces/s"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
+		qebench::Work(state, "lines", double(state.iterations()));
 	}
 	BENCHMARK(BM_ColliderLine2000);
 
@@ -120,6 +122,7 @@ namespace
 		}
 		state.counters["hit"] = benchmark::Counter(double(hits), benchmark::Counter::kAvgIterations);
 		state.counters["traces/s"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
+		qebench::Work(state, "boxes", double(state.iterations()));
 	}
 	BENCHMARK(BM_ColliderBox500);
 
@@ -139,6 +142,7 @@ namespace
 			benchmark::DoNotOptimize(hit);
 		}
 		state.counters["solid"] = benchmark::Counter(double(solid), benchmark::Counter::kAvgIterations);
+		qebench::Work(state, "boxes", double(state.iterations()));
 	}
 	BENCHMARK(BM_ColliderBoxCheck);
 
@@ -157,6 +161,7 @@ namespace
 			benchmark::DoNotOptimize(result);
 		}
 		state.counters["clear"] = benchmark::Counter(double(clear), benchmark::Counter::kAvgIterations);
+		qebench::Work(state, "lines", double(state.iterations()));
 	}
 	BENCHMARK(BM_FastLineCheck2000);
 }

@@ -2,6 +2,7 @@
 // Traces through DM-Fetid's level model, taken from the map as the level
 // tests take it: lines of 2000 units (whether blocked, and every hit), a
 // player-sized box swept 500 units, and the region of a point.
+#include "benchcheck.h"
 #include "allocationcount.h"
 #include "level/modeltracer.h"
 
@@ -81,7 +82,7 @@ namespace
 	{
 		Fetid* fetid = LoadFetid();
 		if (!fetid)
-			state.SkipWithError("DM-Fetid not available (set QE_GAMEDATA)");
+			qebench::NoGameData(state, "DM-Fetid could not be opened");
 		return fetid;
 	}
 
@@ -102,6 +103,7 @@ namespace
 		}
 		state.counters["allocs"] = benchmark::Counter(double(AllocationCount() - before), benchmark::Counter::kAvgIterations);
 		state.counters["blocked"] = benchmark::Counter(double(blocked), benchmark::Counter::kAvgIterations);
+		qebench::Work(state, "lines", double(state.iterations()));
 	}
 	BENCHMARK(BM_LineBlocked2000);
 
@@ -125,6 +127,7 @@ namespace
 		state.counters["allocs"] = benchmark::Counter(double(AllocationCount() - before), benchmark::Counter::kAvgIterations);
 		state.counters["hits"] = benchmark::Counter(double(hits), benchmark::Counter::kAvgIterations);
 		state.counters["over16"] = benchmark::Counter(double(overflowing), benchmark::Counter::kAvgIterations);
+		qebench::Work(state, "lines", double(state.iterations()));
 	}
 	BENCHMARK(BM_LineTrace2000);
 
@@ -145,6 +148,7 @@ namespace
 		}
 		state.counters["allocs"] = benchmark::Counter(double(AllocationCount() - before), benchmark::Counter::kAvgIterations);
 		state.counters["hits"] = benchmark::Counter(double(hits), benchmark::Counter::kAvgIterations);
+		qebench::Work(state, "boxes", double(state.iterations()));
 	}
 	BENCHMARK(BM_BoxTrace500);
 
@@ -159,6 +163,7 @@ namespace
 			PointRegion region = fetid->Level->FindRegion(fetid->Points[i++ % fetid->Points.size()], nullptr);
 			benchmark::DoNotOptimize(region);
 		}
+		qebench::Work(state, "points", double(state.iterations()));
 	}
 	BENCHMARK(BM_FindRegion);
 }

@@ -1,5 +1,7 @@
 #include "core/namestring.h"
 
+#include "benchcheck.h"
+
 #include <benchmark/benchmark.h>
 
 #include <string>
@@ -27,6 +29,7 @@ namespace
 			benchmark::DoNotOptimize(NameString::Intern(names[i & 4095]));
 			i++;
 		}
+		qebench::Work(state, "names", double(state.iterations()));
 	}
 	BENCHMARK(InternKnownName);
 
@@ -42,6 +45,7 @@ namespace
 			benchmark::DoNotOptimize(map.find(names[i & 4095]));
 			i++;
 		}
+		qebench::Work(state, "names", double(state.iterations()));
 	}
 	BENCHMARK(UnorderedMapFind);
 }

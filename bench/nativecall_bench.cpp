@@ -4,6 +4,8 @@
 // the Int result slot). Beside it, the same function called directly.
 #include "vm/nativebinding.h"
 
+#include "benchcheck.h"
+
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
@@ -33,6 +35,7 @@ namespace
 			benchmark::DoNotOptimize(result);
 		}
 		NativeFunctions::ClearNativeTables();
+		qebench::Work(state, "calls", double(state.iterations()));
 	}
 	BENCHMARK(BM_NativeCallThroughBinding);
 
@@ -46,6 +49,7 @@ namespace
 			function(3, i++ & 7, result);
 			benchmark::DoNotOptimize(result);
 		}
+		qebench::Work(state, "calls", double(state.iterations()));
 	}
 	BENCHMARK(BM_DirectCall);
 }

@@ -4,6 +4,7 @@
 // and the page and font objects made. Targets: within 10 ms at 16 pixels and
 // 50 ms at 48.
 
+#include "benchcheck.h"
 #include "render/nativefonts.h"
 
 #include "native/propertybinding.h"
@@ -37,16 +38,20 @@ namespace
 		PackageManager* manager = Manager();
 		if (!manager)
 		{
-			state.SkipWithError("game data not available");
+			qebench::NoGameData(state, "the game data could not be loaded");
 			return;
 		}
 		const int32_t height = int32_t(state.range(0));
+		double made = 0;
 		for (auto _ : state)
 		{
 			// Every iteration makes the font anew.
 			ResetNativeFontCache();
-			benchmark::DoNotOptimize(CreateNativeFont(*manager, "DejaVu Sans", height));
+			auto font = CreateNativeFont(*manager, "DejaVu Sans", height);
+			made += font != nullptr;
+			benchmark::DoNotOptimize(font);
 		}
+		qebench::Work(state, "fonts", made);
 	}
 	BENCHMARK(BM_CreateNativeFont)->Arg(16)->Arg(48)->Unit(benchmark::kMillisecond);
 }

@@ -12,6 +12,8 @@
 #include "vm/expressionvalue.h"
 #include "vm/nativefunctions.h"
 
+#include "benchcheck.h"
+
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
@@ -72,6 +74,7 @@ namespace
 		RegisteredObjectNatives natives;
 		std::vector<ExpressionValue> values{ ExpressionValue::FromInt(2147483000), ExpressionValue::FromInt(12345), ExpressionValue::FromInt(0) };
 		RunNative(state, 146, values);
+		qebench::Work(state, "calls", double(state.iterations()));
 	}
 	BENCHMARK(BM_Add_IntInt);
 
@@ -80,6 +83,7 @@ namespace
 		RegisteredObjectNatives natives;
 		std::vector<ExpressionValue> values{ ExpressionValue::FromVector(vec3(1.5f, -2.0f, 3.25f)), ExpressionValue::FromFloat(0.75f), ExpressionValue::FromVector(vec3()) };
 		RunNative(state, 212, values);
+		qebench::Work(state, "calls", double(state.iterations()));
 	}
 	BENCHMARK(BM_Multiply_VectorFloat);
 
@@ -89,6 +93,7 @@ namespace
 		RegisteredObjectNatives natives;
 		std::vector<ExpressionValue> values{ ExpressionValue::FromString("Player joined the game: "), ExpressionValue::FromString("Somebody With A Rather Long Player Name"), ExpressionValue::FromString("") };
 		RunNative(state, 112, values);
+		qebench::Work(state, "calls", double(state.iterations()));
 	}
 	BENCHMARK(BM_Concat_StrStr);
 }

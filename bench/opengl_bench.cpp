@@ -12,6 +12,7 @@
 // A display is needed (run under Xvfb); without one, or without the game
 // data for the frames, a benchmark skips with a message.
 
+#include "benchcheck.h"
 #include "app/engine.h"
 #include "app/gamewindow.h"
 #include "launcher/launchersettings.h"
@@ -46,7 +47,7 @@ namespace
 		const char* display = std::getenv("DISPLAY");
 		if (!display || !*display)
 		{
-			state.SkipWithError("no display: the OpenGL device needs a window (run under Xvfb)");
+			qebench::Skip(state, "no display: the OpenGL device needs a window (run under Xvfb)");
 			return false;
 		}
 		static const bool backendReady = [] {
@@ -153,6 +154,7 @@ namespace
 		textures->GetTexture(&texture.Info, false);
 		for (auto _ : state)
 			benchmark::DoNotOptimize(textures->GetTexture(&texture.Info, false));
+		qebench::Work(state, "lookups", double(state.iterations()));
 	}
 	BENCHMARK(BM_OpenGLCacheMemoHit);
 
@@ -181,7 +183,7 @@ namespace
 		enginetest::EngineOnScratchGame* game = EntryGame();
 		if (!game)
 		{
-			state.SkipWithError("no game data (set QE_GAMEDATA)");
+			qebench::NoGameData(state, "the real game could not be loaded");
 			return;
 		}
 		// Audio starts too: OpenAL's null output stands in for a sound card.
@@ -213,7 +215,8 @@ namespace
 		for (auto _ : state)
 			engine.RunFrame();
 		if (!engine.Window || !engine.Window->GetRenderDevice())
-			state.SkipWithError("the game window has no render device");
+			qebench::Fail(state, "the game window has no render device");
+		qebench::Work(state, "frames", double(state.iterations()));
 		engine.ShutdownRun();
 		RenderDevice::InstallFactory(RenderAPI::Vulkan, {});
 		RenderDevice::InstallFactory(RenderAPI::OpenGL, {});

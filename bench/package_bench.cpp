@@ -1,4 +1,5 @@
 // ctest-labels: gamedata
+#include "benchcheck.h"
 #include "package/objectstream.h"
 #include "package/package.h"
 #include "package/packageformat.h"
@@ -49,7 +50,7 @@ namespace
 		std::vector<std::filesystem::path> files = PackageFiles();
 		if (files.empty())
 		{
-			state.SkipWithError(("no game data: " + qetest::GameDataMissingReason()).c_str());
+			qebench::NoGameData(state, "the game data could not be found");
 			return;
 		}
 		std::vector<NameString> names;

@@ -24,6 +24,8 @@
 #include "render/rendersubsystem.h"
 #include "render/sceneview.h"
 
+#include "benchcheck.h"
+
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -242,6 +244,7 @@ namespace
 		}
 		ParticleFX::ReleaseState(effect);
 		effect->PropertyData.FreeBuffer();
+		qebench::Work(state, "ticks", double(state.iterations()));
 	}
 	BENCHMARK(BM_UndrawnEffectTick)->Unit(benchmark::kNanosecond);
 

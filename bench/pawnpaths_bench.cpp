@@ -8,6 +8,7 @@
 // FindRandomDest over the whole network within 5 ms; and the story titles'
 // FindPath across the network within 5 ms and 10,000 of their sight tests
 // within 10 ms.
+#include "benchcheck.h"
 #include "harrypotter/hpcollisionnatives.h"
 
 #include "realworld.h"
@@ -131,7 +132,7 @@ namespace
 		auto& game = leveltest::SharedGame();
 		if (!game || !game->Started())
 		{
-			state.SkipWithError("the game data's Engine.u is needed");
+			qebench::NoGameData(state, "the game data's Engine.u could not be loaded");
 			return false;
 		}
 		return true;
@@ -210,7 +211,9 @@ namespace
 namespace
 {
 	// The depth-first search from one corner for the name of the opposite
-	// one: the whole network is walked.
+	// one: the whole network is walked. The search goes at most 100 points
+	// deep, and on this grid it ends without the goal (found 0); the walk is
+	// the work, counted as searches.
 	void StoryFindPathAcross(benchmark::State& state)
 	{
 		if (!Ready(state))
@@ -225,6 +228,7 @@ namespace
 			benchmark::DoNotOptimize(found);
 		}
 		state.counters["found"] = found ? 1.0 : 0.0;
+		qebench::Work(state, "searches", double(state.iterations()));
 	}
 
 	// 10,000 sight tests of a creature toward 100 pawns around it, near and

@@ -3,6 +3,7 @@
 // scratch copy of the game with a stand-in Botpack, the titles' properties
 // declared as the packages load): "savepactors" of 500 persistent actors,
 // one file written whole, and the load of that file onto the same actors.
+#include "benchcheck.h"
 #include "app/engine.h"
 #include "level/actor.h"
 #include "level/actors.h"
@@ -67,7 +68,7 @@ namespace
 		PersistentWorld* world = World();
 		if (!world)
 		{
-			state.SkipWithError("no game data (set QE_GAMEDATA)");
+			qebench::NoGameData(state, "the real game could not be loaded");
 			return;
 		}
 		for (auto _ : state)
@@ -82,7 +83,7 @@ namespace
 		PersistentWorld* world = World();
 		if (!world)
 		{
-			state.SkipWithError("no game data (set QE_GAMEDATA)");
+			qebench::NoGameData(state, "the real game could not be loaded");
 			return;
 		}
 		PersistentActors::SavePersistentActors(world->engine->Level, "Entry");

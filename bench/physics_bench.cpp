@@ -5,6 +5,8 @@
 // frame. And 200 AI pawns walking on DM-Fetid's floors for 60 s on the Harry
 // Potter titles' physics against the standard walking (target: at most twice
 // its cost), allocating nothing in the steady state.
+#include "benchcheck.h"
+#include "benchpasses.h"
 #include "allocationcount.h"
 #include "harrypotter/harrypotterinstall.h"
 #include "level/modelcollider.h"
@@ -145,7 +147,7 @@ namespace
 		auto& game = leveltest::SharedGame();
 		if (!game || !game->Started())
 		{
-			state.SkipWithError("the game data's Engine.u is needed");
+			qebench::NoGameData(state, "the game data's Engine.u could not be loaded");
 			return;
 		}
 		Arena arena;
@@ -178,7 +180,7 @@ namespace
 		auto& game = leveltest::SharedGame();
 		if (!fetid || !game || !game->Started() || fetid->Places.size() < size_t(Pawns))
 		{
-			state.SkipWithError("DM-Fetid and the game data's Engine.u are needed (set QE_GAMEDATA)");
+			qebench::NoGameData(state, "DM-Fetid or the game data's Engine.u could not be loaded");
 			return;
 		}
 		StoryPhysicsHooks* saved = GetStoryPhysicsHooks();
@@ -265,6 +267,7 @@ namespace
 }
 
 // One 60 s run at 60 Hz each: the titles' walking should cost at most twice
-// the standard walking.
-BENCHMARK_CAPTURE(FetidWalking, standard, false)->Iterations(3600)->Unit(benchmark::kMicrosecond);
-BENCHMARK_CAPTURE(FetidWalking, story, true)->Iterations(3600)->Unit(benchmark::kMicrosecond);
+// the standard walking. As a test, 4 s each: the sanitizer build takes
+// minutes for the full run, and the steady state's allocations show as well.
+BENCHMARK_CAPTURE(FetidWalking, standard, false)->Iterations(qebench::FixedPasses(3600, 240))->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(FetidWalking, story, true)->Iterations(qebench::FixedPasses(3600, 240))->Unit(benchmark::kMicrosecond);

@@ -2,6 +2,7 @@
 // One drawn frame of the game's logo fire (Logo.utx) as the renderer takes
 // it: the texture advanced for the frame, then described for the device.
 // Target: 0.5 ms a frame.
+#include "benchcheck.h"
 #include "native/propertybinding.h"
 #include "package/package.h"
 #include "package/packagemanager.h"
@@ -44,7 +45,7 @@ namespace
 		UFireTexture* fire = LogoFire();
 		if (!fire)
 		{
-			state.SkipWithError("no game data (set QE_GAMEDATA) or no fire texture in Logo.utx");
+			qebench::NoGameData(state, "no fire texture in Logo.utx");
 			return;
 		}
 		NullRenderDevice device;

@@ -3,6 +3,7 @@
 // loaded once through the engine's native classes and saved again and again
 // into a folder in memory (/dev/shm), so that the writer's own work is timed
 // rather than the disk.
+#include "benchcheck.h"
 #include "package/package.h"
 #include "native/nativeinstall.h"
 #include "package/packagemanager.h"
@@ -129,7 +130,7 @@ namespace
 		MemoryFolder folder;
 		if (folder.path.empty())
 		{
-			state.SkipWithError("could not make a folder under /dev/shm");
+			qebench::Skip(state, "could not make a folder under /dev/shm");
 			return;
 		}
 

@@ -4,6 +4,7 @@
 // renderer over the device that draws nothing, opened once per process, and
 // the per-view time counters.
 
+#include "benchcheck.h"
 #include "level/level.h"
 #include "render/renderdevice.h"
 #include "render/rendersubsystem.h"
@@ -75,7 +76,7 @@ namespace scenebench
 		out.Run = SharedSceneRun();
 		if (!out.Run)
 		{
-			state.SkipWithError("the real maps are not available (set QE_GAMEDATA)");
+			qebench::NoGameData(state, "the real maps could not be opened");
 			return false;
 		}
 		const bool fetid = state.range(0) != 0;

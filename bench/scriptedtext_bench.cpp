@@ -3,6 +3,7 @@
 // ScriptedTexture, through the native as the script machine calls it.
 // Target: within 50 microseconds.
 
+#include "benchcheck.h"
 #include "natives/nativesinstall.h"
 #include "package/gamenatives.h"
 #include "package/package.h"
@@ -34,7 +35,7 @@ namespace
 		const NativeFunc* drawText = NativeFunctions::FindNative(472);
 		if (!game || !drawText || !*drawText)
 		{
-			state.SkipWithError(("the real game could not be started: " + qetest::GameDataMissingReason()).c_str());
+			qebench::NoGameData(state, "the real game could not be started");
 			return;
 		}
 		PackageManager& manager = game->Manager();

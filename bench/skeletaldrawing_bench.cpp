@@ -6,6 +6,7 @@
 // and hands the triangles that face the eye to a device that draws nothing.
 // Three lights reach it. Target: 1 ms per actor, and no allocation per draw
 // after the first (the allocations counter is per draw).
+#include "benchcheck.h"
 #include "harrypotter/hp1animdata.h"
 #include "harrypotter/storyrenderhooks.h"
 #include "level/actor.h"
@@ -222,7 +223,7 @@ namespace
 		StoryScene& scene = LoadScene();
 		if (!scene.Mesh || !scene.Skin || !HP1Anim::FindAnimData(scene.Animation))
 		{
-			state.SkipWithError("no game data (set QE_GAMEDATA), or no texture in Engine.u");
+			qebench::NoGameData(state, "no texture in Engine.u");
 			return;
 		}
 		NullRenderDevice device;

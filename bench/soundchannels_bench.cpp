@@ -5,6 +5,7 @@
 // actors of the real Engine.u, one request among 32 busy channels, and the
 // second story title's ambient review over 5,000 ambient actors.
 
+#include "benchcheck.h"
 #include "audio/audioclasses.h"
 #include "core/gc.h"
 #include "core/runninggame.h"
@@ -106,7 +107,7 @@ namespace
 		enginetest::RealGame* game = levelbench::StartedGame();
 		if (!game)
 		{
-			state.SkipWithError(("the real game could not be started: " + qetest::GameDataMissingReason()).c_str());
+			qebench::NoGameData(state, "the real game could not be started");
 			return;
 		}
 		std::unique_ptr<ChannelScene> scene = NewScene(game->Manager(), "ChannelFrame");
@@ -136,7 +137,7 @@ namespace
 		enginetest::RealGame* game = levelbench::StartedGame();
 		if (!game)
 		{
-			state.SkipWithError(("the real game could not be started: " + qetest::GameDataMissingReason()).c_str());
+			qebench::NoGameData(state, "the real game could not be started");
 			return;
 		}
 		std::unique_ptr<ChannelScene> scene = NewScene(game->Manager(), "PlaySound");
@@ -150,6 +151,7 @@ namespace
 			benchmark::DoNotOptimize(scene->Audio->PlaySound(scene->Player, id, shot, vec3(0.0f), 1.0f, 1000.0f, 1.0f, false, false));
 		LevelHost::Install(nullptr);
 		AudioViewHost::Install(nullptr);
+		qebench::Work(state, "sounds", double(state.iterations()));
 	}
 	BENCHMARK(BM_PlaySound_32Busy)->Unit(benchmark::kNanosecond);
 }
@@ -164,7 +166,7 @@ namespace
 		enginetest::RealGame* game = levelbench::StartedGame();
 		if (!game)
 		{
-			state.SkipWithError(("the real game could not be started: " + qetest::GameDataMissingReason()).c_str());
+			qebench::NoGameData(state, "the real game could not be started");
 			return;
 		}
 		GameLaunchInfo story = RunningGame();

@@ -4,6 +4,7 @@
 // the titles' properties; skipped without the data): 100 managers, each
 // carrying its Owner along a curved segment with constant speed, ticked at
 // 60 Hz. Target: 1 ms a frame.
+#include "benchcheck.h"
 #include "level/storyinterpolation.h"
 
 #include "package/properties.h"
@@ -47,7 +48,7 @@ namespace
 		auto& game = leveltest::SharedGame();
 		if (!game || !game->Started())
 		{
-			state.SkipWithError("the game data's Engine.u is needed");
+			qebench::NoGameData(state, "the game data's Engine.u could not be loaded");
 			return;
 		}
 		qetest::AlteredGameScope story{ "HP" };

@@ -3,6 +3,7 @@
 // in blocks of 4096 stereo frames, in seconds of music per second of work,
 // and the allocations after the first block.
 
+#include "benchcheck.h"
 #include "harrypotter/hp2music.h"
 
 #include "allocationcount.h"
@@ -46,7 +47,7 @@ namespace
 		const std::filesystem::path folder = MakeMusicFolder();
 		if (folder.empty())
 		{
-			state.SkipWithError("ffmpeg could not make the tracks");
+			qebench::Skip(state, "ffmpeg could not make the tracks");
 			return;
 		}
 		HP2Music::MusicStreams streams;

@@ -3,6 +3,7 @@
 // BMP decoded (target: 10 ms), and the second title's game-state tokens
 // resolved over 5,000 actors of the real Engine.u (target: 5 ms; skipped
 // without the game data).
+#include "benchcheck.h"
 #include "harrypotter/bmpdecode.h"
 #include "harrypotter/gamestate.h"
 #include "level/pawn.h"
@@ -98,7 +99,7 @@ namespace
 		TokenWorld* data = LoadTokenWorld();
 		if (!data)
 		{
-			state.SkipWithError("no real game data (QE_GAMEDATA)");
+			qebench::NoGameData(state, "the real game could not be loaded");
 			return;
 		}
 		for (auto _ : state)

@@ -2,6 +2,7 @@
 // Loading real texture packages whole (textures, palettes, fonts), one by one
 // and all of the game's Textures folder, in MB of package file a second, and
 // the glyph look-up of text drawing.
+#include "benchcheck.h"
 #include "core/file.h"
 #include "package/package.h"
 #include "package/packagemanager.h"
@@ -43,7 +44,7 @@ namespace
 		PackageManager* manager = Manager();
 		if (!manager)
 		{
-			state.SkipWithError("no game data (set QE_GAMEDATA)");
+			qebench::NoGameData(state, "the real game could not be loaded");
 			return;
 		}
 		std::string path = (manager->gameFolder / "Textures" / (std::string(name) + ".utx")).string();
@@ -72,7 +73,7 @@ namespace
 		PackageManager* manager = Manager();
 		if (!manager)
 		{
-			state.SkipWithError("no game data (set QE_GAMEDATA)");
+			qebench::NoGameData(state, "the real game could not be loaded");
 			return;
 		}
 		std::string path = (manager->gameFolder / "Textures" / (std::string(name) + ".utx")).string();
@@ -148,7 +149,7 @@ namespace
 		const std::vector<std::filesystem::path>& paths = LoadableTexturePackages();
 		if (!manager || paths.empty())
 		{
-			state.SkipWithError("no texture packages in the game data (set QE_GAMEDATA)");
+			qebench::NoGameData(state, "no texture packages in the game data");
 			return;
 		}
 		uint64_t fileBytes = 0;
@@ -168,6 +169,7 @@ namespace
 		}
 		state.SetBytesProcessed(int64_t(fileBytes * uint64_t(state.iterations())));
 		state.counters["packages"] = double(paths.size());
+		qebench::Work(state, "bytes", double(fileBytes) * double(state.iterations()));
 	}
 
 	void BM_LoadAllTexturePackages(benchmark::State& state) { LoadAllTexturePackages(state, false); }
@@ -182,7 +184,7 @@ namespace
 		const std::vector<std::filesystem::path>& paths = LoadableTexturePackages();
 		if (paths.empty())
 		{
-			state.SkipWithError("no texture packages in the game data (set QE_GAMEDATA)");
+			qebench::NoGameData(state, "no texture packages in the game data");
 			return;
 		}
 		int64_t bytes = 0;

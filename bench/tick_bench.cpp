@@ -4,6 +4,7 @@
 // of that size: the ticked test, the actor's tick and the list's compaction.
 // And the animation advance of 500 looping mesh actors, one frame's worth.
 
+#include "benchcheck.h"
 #include "core/gc.h"
 #include "level/actors.h"
 #include "level/level.h"
@@ -28,7 +29,7 @@ namespace
 		enginetest::RealGame* game = levelbench::StartedGame();
 		if (!game)
 		{
-			state.SkipWithError(("the real game could not be started: " + qetest::GameDataMissingReason()).c_str());
+			qebench::NoGameData(state, "the real game could not be started");
 			return;
 		}
 		PackageManager& manager = game->Manager();
@@ -59,7 +60,7 @@ namespace
 		enginetest::RealGame* game = levelbench::StartedGame();
 		if (!game)
 		{
-			state.SkipWithError(("the real game could not be started: " + qetest::GameDataMissingReason()).c_str());
+			qebench::NoGameData(state, "the real game could not be started");
 			return;
 		}
 		PackageManager& manager = game->Manager();

@@ -2,6 +2,7 @@
 // The swept move: a pawn of player size walking to and fro in a walled room
 // among 200 actors of the real Engine.u (the game data's Engine.u; skipped
 // without it), with and without actors in its way.
+#include "benchcheck.h"
 #include "realworld.h"
 
 #include <benchmark/benchmark.h>
@@ -45,7 +46,7 @@ namespace
 		auto& game = leveltest::SharedGame();
 		if (!game || !game->Started())
 		{
-			state.SkipWithError("the game data's Engine.u is needed");
+			qebench::NoGameData(state, "the game data's Engine.u could not be loaded");
 			return;
 		}
 		Room room(state.range(0) != 0);

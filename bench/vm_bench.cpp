@@ -4,6 +4,7 @@
 // two ints through the typed binding, of one script-to-script call, and calls
 // a second of a real function of Engine.u (GameInfo.GetIntOption, which runs
 // ParseOption, GrabOption and GetKeyValue in script over the string natives).
+#include "benchcheck.h"
 #include "core/logger.h"
 #include "package/package.h"
 #include "vm/nativebinding.h"
@@ -140,6 +141,7 @@ namespace
 		ExpressionValue args[2] = { ExpressionValue::FromInt(20), ExpressionValue::FromInt(22) };
 		for (auto _ : state)
 			benchmark::DoNotOptimize(Frame::Call(script.add, script.object, args, 2).ToInt());
+		qebench::Work(state, "calls", double(state.iterations()));
 	}
 	BENCHMARK(BM_TwoIntNativeCall);
 
@@ -162,6 +164,7 @@ namespace
 	{
 		LoopScript script;
 		RunCallLoop(state, script.caller, script.object, 1);
+		qebench::Work(state, "calls", double(state.iterations()));
 	}
 	BENCHMARK(BM_ScriptCall)->Unit(benchmark::kMicrosecond);
 
@@ -172,6 +175,7 @@ namespace
 	{
 		LoopScript script;
 		RunCallLoop(state, script.nativeCaller, script.object, 1);
+		qebench::Work(state, "calls", double(state.iterations()));
 	}
 	BENCHMARK(BM_ScriptCallLoopWithNative)->Unit(benchmark::kMicrosecond);
 
@@ -181,6 +185,7 @@ namespace
 	{
 		LoopScript script;
 		RunCallLoop(state, script.unrolledCaller, script.object, LoopScript::UnrolledCalls);
+		qebench::Work(state, "calls", double(state.iterations()));
 	}
 	BENCHMARK(BM_ScriptCallUnrolled)->Unit(benchmark::kMicrosecond);
 
@@ -222,7 +227,7 @@ namespace
 		RealEngine* engine = LoadRealEngine();
 		if (!engine || !engine->GetIntOption)
 		{
-			state.SkipWithError("game data not available");
+			qebench::NoGameData(state, "the game data could not be loaded");
 			return;
 		}
 		// The tables as the loaded packages and these natives make them (the

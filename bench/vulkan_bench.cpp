@@ -12,6 +12,8 @@
 #include "render/renderdevice.h"
 #include "lavapipedriver.h"
 
+#include "benchcheck.h"
+
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
@@ -111,6 +113,7 @@ namespace
 		host.Commands = &commands;
 		for (auto _ : state)
 			commands.SubmitCommands(false, 0, 0);
+		qebench::Work(state, "submissions", double(state.iterations()));
 	}
 	BENCHMARK(BM_EmptySubmission)->Unit(benchmark::kMicrosecond);
 }

@@ -4,6 +4,7 @@
 // memory, Mesa's software driver, and a device on a window of the display
 // backend (a display is needed: run under Xvfb).
 
+#include "benchcheck.h"
 #include "render/textureinfo.h"
 #include "render/vulkan/vulkanrenderdevice.h"
 #include "widgets/core/displaywindow.h"
@@ -68,12 +69,12 @@ namespace vulkanbench
 			const char* display = std::getenv("DISPLAY");
 			if (!display || !*display)
 			{
-				state.SkipWithError("no display: the Vulkan device needs a window (run under Xvfb)");
+				qebench::Skip(state, "no display: the Vulkan device needs a window (run under Xvfb)");
 				return false;
 			}
 			if (!qetest::PointVulkanAtLavapipe())
 			{
-				state.SkipWithError("Mesa's lavapipe driver is not installed");
+				qebench::Skip(state, "Mesa's lavapipe driver is not installed");
 				return false;
 			}
 			static const bool backendReady = [] {

@@ -13,6 +13,7 @@
 // Needs a display (run under Xvfb) and the game data: without either it skips
 // with a message.
 
+#include "benchcheck.h"
 #include "level/level.h"
 
 #include "gamedata.h"
@@ -48,13 +49,13 @@ namespace
 		const char* display = std::getenv("DISPLAY");
 		if (!display || !*display)
 		{
-			state.SkipWithError("no display: the Vulkan device needs a window (run under Xvfb)");
+			qebench::Skip(state, "no display: the Vulkan device needs a window (run under Xvfb)");
 			return;
 		}
 		renderprobe::ProbeWorld* world = SharedWorld();
 		if (!world)
 		{
-			state.SkipWithError("the real maps are not available (set QE_GAMEDATA)");
+			qebench::NoGameData(state, "the real maps could not be opened");
 			return;
 		}
 		const bool fetid = state.range(0) != 0;

@@ -16,6 +16,7 @@
 // before it, reports how much work it did, and fails the program when that
 // is not what it built (timings never fail it).
 
+#include "benchcheck.h"
 #include "deusex/deusexinstall.h"
 #include "deusex/graphicscontext.h"
 #include "deusex/windowdrawingpass.h"
@@ -54,16 +55,7 @@ namespace
 {
 	using benchfont::MakeBenchFont;
 
-	// A case that did not do the work it set up: the case stops with the
-	// message, and the program ends with a failure once all have run.
-	bool AnyCaseFailed = false;
-
-	void Fail(benchmark::State& state, const std::string& message)
-	{
-		AnyCaseFailed = true;
-		std::fprintf(stderr, "windowdrawing_bench: %s\n", message.c_str());
-		state.SkipWithError(message.c_str());
-	}
+	using qebench::Fail;
 
 	struct Hosts : RenderHost, WindowHost
 	{
@@ -433,14 +425,4 @@ namespace
 			Fail(state, "the list holds " + std::to_string(list->Rows.size()) + " rows, not 10000");
 	}
 	BENCHMARK(BM_ListAddRow)->Unit(benchmark::kMicrosecond);
-}
-
-int main(int argc, char** argv)
-{
-	benchmark::Initialize(&argc, argv);
-	if (benchmark::ReportUnrecognizedArguments(argc, argv))
-		return 1;
-	benchmark::RunSpecifiedBenchmarks();
-	benchmark::Shutdown();
-	return AnyCaseFailed ? 1 : 0;
 }

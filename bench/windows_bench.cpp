@@ -19,6 +19,8 @@
 #include "gamelaunch.h"
 #include "scratch.h"
 
+#include "benchcheck.h"
+
 #include <benchmark/benchmark.h>
 
 #include <fstream>
@@ -125,6 +127,7 @@ namespace
 		for (UWindow* up = found; up && up->GetParent(); up = up->GetParent())
 			depth++;
 		state.counters["found_depth"] = depth;
+		qebench::Work(state, "searches", double(state.iterations()));
 	}
 	BENCHMARK(BM_FindWindow)->Unit(benchmark::kMicrosecond);
 

@@ -4,6 +4,7 @@
 // the native's call as the script machine makes it, the hand-over of its
 // iterator and every step of the loop. Target: within 50 microseconds.
 
+#include "benchcheck.h"
 #include "level/actor.h"
 #include "level/actors.h"
 #include "level/level.h"
@@ -39,7 +40,7 @@ namespace
 		const NativeFunc* zoneActors = NativeFunctions::FindNative(308);
 		if (!game || !zoneActors || !*zoneActors)
 		{
-			state.SkipWithError(("the real game could not be started: " + qetest::GameDataMissingReason()).c_str());
+			qebench::NoGameData(state, "the real game could not be started");
 			return;
 		}
 		PackageManager& manager = game->Manager();

@@ -14,10 +14,10 @@ struct mat3
 {
 	float Matrix[9] = {};
 
-	float& operator[](int index) { return Matrix[index]; }
-	float operator[](int index) const { return Matrix[index]; }
-	float& operator()(int row, int column) { return Matrix[column * 3 + row]; }
-	float operator()(int row, int column) const { return Matrix[column * 3 + row]; }
+	QE_VEC_INLINE float& operator[](int index) { return Matrix[index]; }
+	QE_VEC_INLINE float operator[](int index) const { return Matrix[index]; }
+	QE_VEC_INLINE float& operator()(int row, int column) { return Matrix[column * 3 + row]; }
+	QE_VEC_INLINE float operator()(int row, int column) const { return Matrix[column * 3 + row]; }
 
 	static mat3 Identity();
 
@@ -39,10 +39,10 @@ struct mat4
 {
 	float Matrix[16] = {};
 
-	float& operator[](int index) { return Matrix[index]; }
-	float operator[](int index) const { return Matrix[index]; }
-	float& operator()(int row, int column) { return Matrix[column * 4 + row]; }
-	float operator()(int row, int column) const { return Matrix[column * 4 + row]; }
+	QE_VEC_INLINE float& operator[](int index) { return Matrix[index]; }
+	QE_VEC_INLINE float operator[](int index) const { return Matrix[index]; }
+	QE_VEC_INLINE float& operator()(int row, int column) { return Matrix[column * 4 + row]; }
+	QE_VEC_INLINE float operator()(int row, int column) const { return Matrix[column * 4 + row]; }
 
 	static mat4 Identity();
 	static mat4 Multiply(const mat4& a, const mat4& b);
@@ -70,9 +70,10 @@ struct mat4
 	static mat4 Frustum(float left, float right, float bottom, float top, float nearPlane, float farPlane, bool rightHanded, int depthRange);
 };
 
-// The transforms are inline: the scene code runs them per vertex.
+// The transforms are inline wherever they are called: the scene code runs
+// them per vertex.
 
-inline vec3 mat3::Transform(const mat3& m, const vec3& v)
+QE_VEC_INLINE vec3 mat3::Transform(const mat3& m, const vec3& v)
 {
 	return vec3(
 		m(0, 0) * v.x + m(0, 1) * v.y + m(0, 2) * v.z,
@@ -80,7 +81,7 @@ inline vec3 mat3::Transform(const mat3& m, const vec3& v)
 		m(2, 0) * v.x + m(2, 1) * v.y + m(2, 2) * v.z);
 }
 
-inline vec4 mat4::Transform(const mat4& m, const vec4& v)
+QE_VEC_INLINE vec4 mat4::Transform(const mat4& m, const vec4& v)
 {
 	vec4 r;
 	for (int row = 0; row < 4; row++)
@@ -88,12 +89,12 @@ inline vec4 mat4::Transform(const mat4& m, const vec4& v)
 	return r;
 }
 
-inline vec3 mat4::TransformPoint(const mat4& m, const vec3& p)
+QE_VEC_INLINE vec3 mat4::TransformPoint(const mat4& m, const vec3& p)
 {
 	return Transform(m, vec4(p, 1.0f)).xyz();
 }
 
-inline vec3 mat4::TransformVector(const mat4& m, const vec3& v)
+QE_VEC_INLINE vec3 mat4::TransformVector(const mat4& m, const vec3& v)
 {
 	return Transform(m, vec4(v, 0.0f)).xyz();
 }

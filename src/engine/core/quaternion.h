@@ -14,13 +14,13 @@ struct quaternionT
 	T w = T(1);
 
 	quaternionT() = default;
-	quaternionT(T x, T y, T z, T w) : x(x), y(y), z(z), w(w) {}
+	[[gnu::always_inline]] quaternionT(T x, T y, T z, T w) : x(x), y(y), z(z), w(w) {}
 };
 
 // Equal when every component pair compares equal as floats; a NaN component
 // makes two quaternions different.
-template<typename T> bool operator==(const quaternionT<T>& a, const quaternionT<T>& b) { return a.x == b.x && a.y == b.y && a.z == b.z && a.w == b.w; }
-template<typename T> bool operator!=(const quaternionT<T>& a, const quaternionT<T>& b) { return !(a == b); }
+template<typename T> [[gnu::always_inline]] inline bool operator==(const quaternionT<T>& a, const quaternionT<T>& b) { return a.x == b.x && a.y == b.y && a.z == b.z && a.w == b.w; }
+template<typename T> [[gnu::always_inline]] inline bool operator!=(const quaternionT<T>& a, const quaternionT<T>& b) { return !(a == b); }
 
 using quaternion = quaternionT<float>;
 

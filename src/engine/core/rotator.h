@@ -20,7 +20,7 @@ struct Rotator
 
 	// The angle of one component in radians: its low 16 bits read unsigned
 	// (0..65535) times 2 pi / 65536, in single precision.
-	static float UnitsToRadians(int32_t units) { return static_cast<float>(static_cast<uint32_t>(units) & 0xffff) * RadiansPerUnit; }
+	[[gnu::always_inline]] static float UnitsToRadians(int32_t units) { return static_cast<float>(static_cast<uint32_t>(units) & 0xffff) * RadiansPerUnit; }
 };
 
 static_assert(sizeof(Rotator) == 12, "Rotator must match the script struct Rotator");

@@ -3,6 +3,14 @@
 #include <cmath>
 #include <cstdint>
 
+// The operations below are a few instructions each and sit on the hottest
+// paths (traces, collision, vertex transforms). They are inlined wherever
+// they are called, whichever other files a unity batch compiles with the
+// caller: left to the compiler, its inlining budget for a function depends on
+// everything else in the translation unit, and an out-of-line copy called
+// twice per polygon once doubled the time of a line trace.
+#define QE_VEC_INLINE [[gnu::always_inline]] inline
+
 // Small value vectors of two, three and four components. vec3T<float> is the
 // vector of positions and directions throughout the engine (twelve bytes,
 // x, y, z in this order, the same layout as the script struct Vector);
@@ -19,17 +27,17 @@ struct vec2T
 	T y = T(0);
 
 	vec2T() = default;
-	vec2T(T x, T y) : x(x), y(y) {}
-	explicit vec2T(T v) : x(v), y(v) {}
+	QE_VEC_INLINE vec2T(T x, T y) : x(x), y(y) {}
+	QE_VEC_INLINE explicit vec2T(T v) : x(v), y(v) {}
 
-	vec2T operator-() const { return { -x, -y }; }
-	vec2T& operator+=(const vec2T& v) { x += v.x; y += v.y; return *this; }
-	vec2T& operator-=(const vec2T& v) { x -= v.x; y -= v.y; return *this; }
-	vec2T& operator*=(T s) { x *= s; y *= s; return *this; }
-	vec2T& operator/=(T s) { x /= s; y /= s; return *this; }
+	QE_VEC_INLINE vec2T operator-() const { return { -x, -y }; }
+	QE_VEC_INLINE vec2T& operator+=(const vec2T& v) { x += v.x; y += v.y; return *this; }
+	QE_VEC_INLINE vec2T& operator-=(const vec2T& v) { x -= v.x; y -= v.y; return *this; }
+	QE_VEC_INLINE vec2T& operator*=(T s) { x *= s; y *= s; return *this; }
+	QE_VEC_INLINE vec2T& operator/=(T s) { x /= s; y /= s; return *this; }
 
-	T LengthSquared() const { return x * x + y * y; }
-	T Length() const { return std::sqrt(x * x + y * y); }
+	QE_VEC_INLINE T LengthSquared() const { return x * x + y * y; }
+	QE_VEC_INLINE T Length() const { return std::sqrt(x * x + y * y); }
 };
 
 template<typename T>
@@ -40,28 +48,28 @@ struct vec3T
 	T z = T(0);
 
 	vec3T() = default;
-	vec3T(T x, T y, T z) : x(x), y(y), z(z) {}
-	explicit vec3T(T v) : x(v), y(v), z(v) {}
-	vec3T(const vec2T<T>& xy, T z) : x(xy.x), y(xy.y), z(z) {}
+	QE_VEC_INLINE vec3T(T x, T y, T z) : x(x), y(y), z(z) {}
+	QE_VEC_INLINE explicit vec3T(T v) : x(v), y(v), z(v) {}
+	QE_VEC_INLINE vec3T(const vec2T<T>& xy, T z) : x(xy.x), y(xy.y), z(z) {}
 
-	vec2T<T> xy() const { return { x, y }; }
+	QE_VEC_INLINE vec2T<T> xy() const { return { x, y }; }
 
-	vec3T operator-() const { return { -x, -y, -z }; }
-	vec3T& operator+=(const vec3T& v) { x += v.x; y += v.y; z += v.z; return *this; }
-	vec3T& operator-=(const vec3T& v) { x -= v.x; y -= v.y; z -= v.z; return *this; }
-	vec3T& operator*=(const vec3T& v) { x *= v.x; y *= v.y; z *= v.z; return *this; }
-	vec3T& operator/=(const vec3T& v) { x /= v.x; y /= v.y; z /= v.z; return *this; }
-	vec3T& operator*=(T s) { x *= s; y *= s; z *= s; return *this; }
-	vec3T& operator/=(T s) { x /= s; y /= s; z /= s; return *this; }
+	QE_VEC_INLINE vec3T operator-() const { return { -x, -y, -z }; }
+	QE_VEC_INLINE vec3T& operator+=(const vec3T& v) { x += v.x; y += v.y; z += v.z; return *this; }
+	QE_VEC_INLINE vec3T& operator-=(const vec3T& v) { x -= v.x; y -= v.y; z -= v.z; return *this; }
+	QE_VEC_INLINE vec3T& operator*=(const vec3T& v) { x *= v.x; y *= v.y; z *= v.z; return *this; }
+	QE_VEC_INLINE vec3T& operator/=(const vec3T& v) { x /= v.x; y /= v.y; z /= v.z; return *this; }
+	QE_VEC_INLINE vec3T& operator*=(T s) { x *= s; y *= s; z *= s; return *this; }
+	QE_VEC_INLINE vec3T& operator/=(T s) { x /= s; y /= s; z /= s; return *this; }
 
-	T& operator[](int i) { return i == 0 ? x : (i == 1 ? y : z); }
-	const T& operator[](int i) const { return i == 0 ? x : (i == 1 ? y : z); }
+	QE_VEC_INLINE T& operator[](int i) { return i == 0 ? x : (i == 1 ? y : z); }
+	QE_VEC_INLINE const T& operator[](int i) const { return i == 0 ? x : (i == 1 ? y : z); }
 
-	T LengthSquared() const { return x * x + y * y + z * z; }
+	QE_VEC_INLINE T LengthSquared() const { return x * x + y * y + z * z; }
 
 	// sqrt(x * x + y * y + z * z) in the component type: for vec3T<float> every
 	// step is a float operation, so results match bit for bit across builds.
-	T Length() const { return std::sqrt(x * x + y * y + z * z); }
+	QE_VEC_INLINE T Length() const { return std::sqrt(x * x + y * y + z * z); }
 };
 
 template<typename T>
@@ -73,64 +81,64 @@ struct vec4T
 	T w = T(0);
 
 	vec4T() = default;
-	vec4T(T x, T y, T z, T w) : x(x), y(y), z(z), w(w) {}
-	explicit vec4T(T v) : x(v), y(v), z(v), w(v) {}
-	vec4T(const vec3T<T>& xyz, T w) : x(xyz.x), y(xyz.y), z(xyz.z), w(w) {}
+	QE_VEC_INLINE vec4T(T x, T y, T z, T w) : x(x), y(y), z(z), w(w) {}
+	QE_VEC_INLINE explicit vec4T(T v) : x(v), y(v), z(v), w(v) {}
+	QE_VEC_INLINE vec4T(const vec3T<T>& xyz, T w) : x(xyz.x), y(xyz.y), z(xyz.z), w(w) {}
 
-	vec3T<T> xyz() const { return { x, y, z }; }
+	QE_VEC_INLINE vec3T<T> xyz() const { return { x, y, z }; }
 
-	vec4T operator-() const { return { -x, -y, -z, -w }; }
-	vec4T& operator+=(const vec4T& v) { x += v.x; y += v.y; z += v.z; w += v.w; return *this; }
-	vec4T& operator-=(const vec4T& v) { x -= v.x; y -= v.y; z -= v.z; w -= v.w; return *this; }
-	vec4T& operator*=(T s) { x *= s; y *= s; z *= s; w *= s; return *this; }
-	vec4T& operator/=(T s) { x /= s; y /= s; z /= s; w /= s; return *this; }
+	QE_VEC_INLINE vec4T operator-() const { return { -x, -y, -z, -w }; }
+	QE_VEC_INLINE vec4T& operator+=(const vec4T& v) { x += v.x; y += v.y; z += v.z; w += v.w; return *this; }
+	QE_VEC_INLINE vec4T& operator-=(const vec4T& v) { x -= v.x; y -= v.y; z -= v.z; w -= v.w; return *this; }
+	QE_VEC_INLINE vec4T& operator*=(T s) { x *= s; y *= s; z *= s; w *= s; return *this; }
+	QE_VEC_INLINE vec4T& operator/=(T s) { x /= s; y /= s; z /= s; w /= s; return *this; }
 
-	T& operator[](int i) { return i == 0 ? x : (i == 1 ? y : (i == 2 ? z : w)); }
-	const T& operator[](int i) const { return i == 0 ? x : (i == 1 ? y : (i == 2 ? z : w)); }
+	QE_VEC_INLINE T& operator[](int i) { return i == 0 ? x : (i == 1 ? y : (i == 2 ? z : w)); }
+	QE_VEC_INLINE const T& operator[](int i) const { return i == 0 ? x : (i == 1 ? y : (i == 2 ? z : w)); }
 };
 
 // vec2T
 
-template<typename T> bool operator==(const vec2T<T>& a, const vec2T<T>& b) { return a.x == b.x && a.y == b.y; }
-template<typename T> bool operator!=(const vec2T<T>& a, const vec2T<T>& b) { return a.x != b.x || a.y != b.y; }
-template<typename T> vec2T<T> operator+(const vec2T<T>& a, const vec2T<T>& b) { return { a.x + b.x, a.y + b.y }; }
-template<typename T> vec2T<T> operator-(const vec2T<T>& a, const vec2T<T>& b) { return { a.x - b.x, a.y - b.y }; }
-template<typename T> vec2T<T> operator*(const vec2T<T>& a, const vec2T<T>& b) { return { a.x * b.x, a.y * b.y }; }
-template<typename T> vec2T<T> operator/(const vec2T<T>& a, const vec2T<T>& b) { return { a.x / b.x, a.y / b.y }; }
-template<typename T> vec2T<T> operator*(const vec2T<T>& a, T s) { return { a.x * s, a.y * s }; }
-template<typename T> vec2T<T> operator*(T s, const vec2T<T>& a) { return { s * a.x, s * a.y }; }
-template<typename T> vec2T<T> operator/(const vec2T<T>& a, T s) { return { a.x / s, a.y / s }; }
-template<typename T> T dot(const vec2T<T>& a, const vec2T<T>& b) { return a.x * b.x + a.y * b.y; }
-template<typename T> T length(const vec2T<T>& a) { return a.Length(); }
+template<typename T> QE_VEC_INLINE bool operator==(const vec2T<T>& a, const vec2T<T>& b) { return a.x == b.x && a.y == b.y; }
+template<typename T> QE_VEC_INLINE bool operator!=(const vec2T<T>& a, const vec2T<T>& b) { return a.x != b.x || a.y != b.y; }
+template<typename T> QE_VEC_INLINE vec2T<T> operator+(const vec2T<T>& a, const vec2T<T>& b) { return { a.x + b.x, a.y + b.y }; }
+template<typename T> QE_VEC_INLINE vec2T<T> operator-(const vec2T<T>& a, const vec2T<T>& b) { return { a.x - b.x, a.y - b.y }; }
+template<typename T> QE_VEC_INLINE vec2T<T> operator*(const vec2T<T>& a, const vec2T<T>& b) { return { a.x * b.x, a.y * b.y }; }
+template<typename T> QE_VEC_INLINE vec2T<T> operator/(const vec2T<T>& a, const vec2T<T>& b) { return { a.x / b.x, a.y / b.y }; }
+template<typename T> QE_VEC_INLINE vec2T<T> operator*(const vec2T<T>& a, T s) { return { a.x * s, a.y * s }; }
+template<typename T> QE_VEC_INLINE vec2T<T> operator*(T s, const vec2T<T>& a) { return { s * a.x, s * a.y }; }
+template<typename T> QE_VEC_INLINE vec2T<T> operator/(const vec2T<T>& a, T s) { return { a.x / s, a.y / s }; }
+template<typename T> QE_VEC_INLINE T dot(const vec2T<T>& a, const vec2T<T>& b) { return a.x * b.x + a.y * b.y; }
+template<typename T> QE_VEC_INLINE T length(const vec2T<T>& a) { return a.Length(); }
 
 // vec3T
 
 // Equal when every component pair compares equal as floats (-0 equals 0).
-template<typename T> bool operator==(const vec3T<T>& a, const vec3T<T>& b) { return a.x == b.x && a.y == b.y && a.z == b.z; }
+template<typename T> QE_VEC_INLINE bool operator==(const vec3T<T>& a, const vec3T<T>& b) { return a.x == b.x && a.y == b.y && a.z == b.z; }
 
 // Different when any component pair differs; a pair holding a NaN differs.
-template<typename T> bool operator!=(const vec3T<T>& a, const vec3T<T>& b) { return a.x != b.x || a.y != b.y || a.z != b.z; }
+template<typename T> QE_VEC_INLINE bool operator!=(const vec3T<T>& a, const vec3T<T>& b) { return a.x != b.x || a.y != b.y || a.z != b.z; }
 
-template<typename T> vec3T<T> operator+(const vec3T<T>& a, const vec3T<T>& b) { return { a.x + b.x, a.y + b.y, a.z + b.z }; }
-template<typename T> vec3T<T> operator-(const vec3T<T>& a, const vec3T<T>& b) { return { a.x - b.x, a.y - b.y, a.z - b.z }; }
-template<typename T> vec3T<T> operator*(const vec3T<T>& a, const vec3T<T>& b) { return { a.x * b.x, a.y * b.y, a.z * b.z }; }
-template<typename T> vec3T<T> operator/(const vec3T<T>& a, const vec3T<T>& b) { return { a.x / b.x, a.y / b.y, a.z / b.z }; }
-template<typename T> vec3T<T> operator*(const vec3T<T>& a, T s) { return { a.x * s, a.y * s, a.z * s }; }
-template<typename T> vec3T<T> operator*(T s, const vec3T<T>& a) { return { s * a.x, s * a.y, s * a.z }; }
-template<typename T> vec3T<T> operator/(const vec3T<T>& a, T s) { return { a.x / s, a.y / s, a.z / s }; }
+template<typename T> QE_VEC_INLINE vec3T<T> operator+(const vec3T<T>& a, const vec3T<T>& b) { return { a.x + b.x, a.y + b.y, a.z + b.z }; }
+template<typename T> QE_VEC_INLINE vec3T<T> operator-(const vec3T<T>& a, const vec3T<T>& b) { return { a.x - b.x, a.y - b.y, a.z - b.z }; }
+template<typename T> QE_VEC_INLINE vec3T<T> operator*(const vec3T<T>& a, const vec3T<T>& b) { return { a.x * b.x, a.y * b.y, a.z * b.z }; }
+template<typename T> QE_VEC_INLINE vec3T<T> operator/(const vec3T<T>& a, const vec3T<T>& b) { return { a.x / b.x, a.y / b.y, a.z / b.z }; }
+template<typename T> QE_VEC_INLINE vec3T<T> operator*(const vec3T<T>& a, T s) { return { a.x * s, a.y * s, a.z * s }; }
+template<typename T> QE_VEC_INLINE vec3T<T> operator*(T s, const vec3T<T>& a) { return { s * a.x, s * a.y, s * a.z }; }
+template<typename T> QE_VEC_INLINE vec3T<T> operator/(const vec3T<T>& a, T s) { return { a.x / s, a.y / s, a.z / s }; }
 
 // x * x' + y * y' + z * z', summed left to right.
-template<typename T> T dot(const vec3T<T>& a, const vec3T<T>& b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
+template<typename T> QE_VEC_INLINE T dot(const vec3T<T>& a, const vec3T<T>& b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
 
-template<typename T> vec3T<T> cross(const vec3T<T>& a, const vec3T<T>& b)
+template<typename T> QE_VEC_INLINE vec3T<T> cross(const vec3T<T>& a, const vec3T<T>& b)
 {
 	return { a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x };
 }
 
-template<typename T> T length(const vec3T<T>& a) { return a.Length(); }
+template<typename T> QE_VEC_INLINE T length(const vec3T<T>& a) { return a.Length(); }
 
 // The vector's direction, or zero for a length not above 2^-23.
-inline vec3T<float> SafeDirection(const vec3T<float>& v)
+QE_VEC_INLINE vec3T<float> SafeDirection(const vec3T<float>& v)
 {
 	const float size = v.Length();
 	return size > 1.0f / 8388608.0f ? v / size : vec3T<float>(0.0f);
@@ -138,15 +146,15 @@ inline vec3T<float> SafeDirection(const vec3T<float>& v)
 
 // vec4T
 
-template<typename T> bool operator==(const vec4T<T>& a, const vec4T<T>& b) { return a.x == b.x && a.y == b.y && a.z == b.z && a.w == b.w; }
-template<typename T> bool operator!=(const vec4T<T>& a, const vec4T<T>& b) { return a.x != b.x || a.y != b.y || a.z != b.z || a.w != b.w; }
-template<typename T> vec4T<T> operator+(const vec4T<T>& a, const vec4T<T>& b) { return { a.x + b.x, a.y + b.y, a.z + b.z, a.w + b.w }; }
-template<typename T> vec4T<T> operator-(const vec4T<T>& a, const vec4T<T>& b) { return { a.x - b.x, a.y - b.y, a.z - b.z, a.w - b.w }; }
-template<typename T> vec4T<T> operator*(const vec4T<T>& a, const vec4T<T>& b) { return { a.x * b.x, a.y * b.y, a.z * b.z, a.w * b.w }; }
-template<typename T> vec4T<T> operator*(const vec4T<T>& a, T s) { return { a.x * s, a.y * s, a.z * s, a.w * s }; }
-template<typename T> vec4T<T> operator*(T s, const vec4T<T>& a) { return { s * a.x, s * a.y, s * a.z, s * a.w }; }
-template<typename T> vec4T<T> operator/(const vec4T<T>& a, T s) { return { a.x / s, a.y / s, a.z / s, a.w / s }; }
-template<typename T> T dot(const vec4T<T>& a, const vec4T<T>& b) { return a.x * b.x + a.y * b.y + a.z * b.z + a.w * b.w; }
+template<typename T> QE_VEC_INLINE bool operator==(const vec4T<T>& a, const vec4T<T>& b) { return a.x == b.x && a.y == b.y && a.z == b.z && a.w == b.w; }
+template<typename T> QE_VEC_INLINE bool operator!=(const vec4T<T>& a, const vec4T<T>& b) { return a.x != b.x || a.y != b.y || a.z != b.z || a.w != b.w; }
+template<typename T> QE_VEC_INLINE vec4T<T> operator+(const vec4T<T>& a, const vec4T<T>& b) { return { a.x + b.x, a.y + b.y, a.z + b.z, a.w + b.w }; }
+template<typename T> QE_VEC_INLINE vec4T<T> operator-(const vec4T<T>& a, const vec4T<T>& b) { return { a.x - b.x, a.y - b.y, a.z - b.z, a.w - b.w }; }
+template<typename T> QE_VEC_INLINE vec4T<T> operator*(const vec4T<T>& a, const vec4T<T>& b) { return { a.x * b.x, a.y * b.y, a.z * b.z, a.w * b.w }; }
+template<typename T> QE_VEC_INLINE vec4T<T> operator*(const vec4T<T>& a, T s) { return { a.x * s, a.y * s, a.z * s, a.w * s }; }
+template<typename T> QE_VEC_INLINE vec4T<T> operator*(T s, const vec4T<T>& a) { return { s * a.x, s * a.y, s * a.z, s * a.w }; }
+template<typename T> QE_VEC_INLINE vec4T<T> operator/(const vec4T<T>& a, T s) { return { a.x / s, a.y / s, a.z / s, a.w / s }; }
+template<typename T> QE_VEC_INLINE T dot(const vec4T<T>& a, const vec4T<T>& b) { return a.x * b.x + a.y * b.y + a.z * b.z + a.w * b.w; }
 
 using vec2 = vec2T<float>;
 using vec3 = vec3T<float>;

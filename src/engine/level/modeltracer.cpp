@@ -44,23 +44,25 @@ namespace
 		return double(node.Plane[0]) * p.x + double(node.Plane[1]) * p.y + double(node.Plane[2]) * p.z - double(node.Plane[3]);
 	}
 
-	// The pending nodes of a walk: 64 slots inline, doubling on the heap.
+	// The pending nodes of a walk: 64 slots inline, doubling on the heap. Push
+	// and Pop run at every node of every walk and are inlined into it whatever
+	// else a unity batch compiles with this file; the rare growth is not.
 	class NodeStack
 	{
 	public:
-		bool IsEmpty() const { return Count == 0; }
+		[[gnu::always_inline]] bool IsEmpty() const { return Count == 0; }
 
-		void Push(int32_t node)
+		[[gnu::always_inline]] void Push(int32_t node)
 		{
 			if (Count == Capacity)
 				Grow();
 			Data[Count++] = node;
 		}
 
-		int32_t Pop() { return Data[--Count]; }
+		[[gnu::always_inline]] int32_t Pop() { return Data[--Count]; }
 
 	private:
-		void Grow()
+		[[gnu::noinline]] void Grow()
 		{
 			auto block = std::make_unique<int32_t[]>(Capacity * 2);
 			std::memcpy(block.get(), Data, Count * sizeof(int32_t));
