@@ -7,6 +7,7 @@
 #include "app/startupwindows.h"
 #include "core/logger.h"
 #include "launcher/widgettoolkit.h"
+#include "widgets/core/displaywindow.h"
 
 #include <cstdio>
 #include <fstream>
@@ -78,6 +79,8 @@ namespace
 int GameApp::main(Array<std::string> args)
 {
 	InitWidgetToolkit("dark");
+	// A lost display ends the process as a close would, without a display.
+	DisplayBackend::SetDisplayLostHandler(&Engine::EndRunWithoutDisplay);
 
 	std::ofstream logFile;
 	CommandLine commandLine(args);
