@@ -52,6 +52,20 @@ namespace apptest
 		XSync(static_cast<Display*>(display), False);
 	}
 
+	void OtherXClient::CloseWindow(uint64_t window)
+	{
+		Display* x = static_cast<Display*>(display);
+		XEvent event = {};
+		event.xclient.type = ClientMessage;
+		event.xclient.window = ::Window(window);
+		event.xclient.message_type = XInternAtom(x, "WM_PROTOCOLS", False);
+		event.xclient.format = 32;
+		event.xclient.data.l[0] = long(XInternAtom(x, "WM_DELETE_WINDOW", False));
+		event.xclient.data.l[1] = CurrentTime;
+		XSendEvent(x, ::Window(window), False, NoEventMask, &event);
+		XSync(x, False);
+	}
+
 	void OtherXClient::KillClientOf(uint64_t window)
 	{
 		XKillClient(static_cast<Display*>(display), XID(window));

@@ -25,6 +25,9 @@ namespace apptest
 		uint64_t FindWindowOf(pid_t pid);
 		// Destroys the window (XDestroyWindow) and waits for the server.
 		void DestroyWindow(uint64_t window);
+		// Asks the window to close as a window manager does for its close
+		// button (WM_DELETE_WINDOW) and waits for the server.
+		void CloseWindow(uint64_t window);
 		// Kills the connection of the client that made the window
 		// (XKillClient, as xkill does) and waits for the server.
 		void KillClientOf(uint64_t window);
