@@ -29,7 +29,6 @@ namespace
 	std::atomic<bool> GoneFoundByError{ false };
 
 	using ErrorHandler = int (*)(Display*, XErrorEvent*);
-	using IOErrorHandler = int (*)(Display*);
 	// The handler there was before SDL's video first opened, and SDL's own
 	// (it puts the display modes back, then hands the error to the handler
 	// it found: this one).
