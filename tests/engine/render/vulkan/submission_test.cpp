@@ -92,13 +92,18 @@ TEST_F(LavapipeSubmitTest, ASurfaceLostWithItsWindowIsNoError)
 	uint64_t window = other.FindWindowOf(getpid());
 	ASSERT_NE(window, 0u);
 	other.DestroyWindow(window);
-	for (int frame = 0; frame < 4; frame++)
-	{
-		SCOPED_TRACE("frame " + std::to_string(frame));
-		EXPECT_NO_THROW(Commands->SubmitCommands(true, 320, 240));
-	}
+	// The driver hears of the loss from the X server some frames later.
+	int frame = 0;
+	for (; frame < 200 && !Commands->GetSwapChain()->Lost(); frame++)
+		ASSERT_NO_THROW(Commands->SubmitCommands(true, 320, 240)) << "frame " << frame;
 	EXPECT_TRUE(Commands->GetSwapChain()->Lost());
-	EXPECT_EQ(Commands->GetPresentImageIndex(), -1);
+	// Frames go on without a swap chain, and without an error.
+	for (int more = 0; more < 3; more++)
+	{
+		ASSERT_NO_THROW(Commands->SubmitCommands(true, 320, 240)) << "frame " << frame + more;
+		EXPECT_TRUE(Commands->GetSwapChain()->Lost());
+		EXPECT_EQ(Commands->GetPresentImageIndex(), -1);
+	}
 	// Asked directly, the lost surface is an error.
 	EXPECT_THROW(Commands->GetSwapChain()->GetSurfaceCapabilities(), std::runtime_error);
 }
