@@ -96,6 +96,16 @@ namespace
 	constexpr int StartGuardSeconds = 90;
 #endif
 
+	// How soon the run ends once its window is gone. The sanitizer build
+	// closes several times more slowly and checks the whole heap for leaks as
+	// the process ends: there the bound only tells an end from a run that
+	// spins or waits.
+#if defined(__SANITIZE_ADDRESS__)
+	constexpr double EndSeconds = 8.0;
+#else
+	constexpr double EndSeconds = 2.0;
+#endif
+
 	// The files of that name under the folder.
 	std::vector<fs::path> FilesNamed(const fs::path& folder, const std::string& name)
 	{
@@ -216,8 +226,8 @@ TEST_P(WindowLostTest, EndsTheRunAsACloseDoes)
 	else
 		other.KillClientOf(window);
 
-	// The run must end within 2 s; a guard of 10 s tells a slow end from one
-	// that never comes.
+	// The run must end within EndSeconds; a guard of 10 s tells a slow end
+	// from one that never comes.
 	int status = 0;
 	bool ended = false;
 	while (Clock::now() - taken < std::chrono::seconds(10))
@@ -232,7 +242,7 @@ TEST_P(WindowLostTest, EndsTheRunAsACloseDoes)
 	}
 	double seconds = std::chrono::duration<double>(Clock::now() - taken).count();
 	ASSERT_TRUE(ended) << "the run did not end once its window was gone";
-	EXPECT_LT(seconds, 2.0);
+	EXPECT_LT(seconds, EndSeconds);
 	ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
 	EXPECT_EQ(WEXITSTATUS(status), 0);
 
