@@ -17,11 +17,14 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
 #include <functional>
 #include <stdexcept>
 #include <string>
 #include <thread>
 #include <vector>
+
+#include <unistd.h>
 
 // Last: Xlib's macros (None, Bool, Success) would clash with the headers above.
 #include <SDL.h>
@@ -521,6 +524,72 @@ TEST_F(DisplayTest, AWindowDestroyedByAnotherClientCloses)
 	DisplayBackend::Set(nullptr);
 	EXPECT_EQ(errors, std::vector<int>{});
 	XSetErrorHandler(before);
+}
+
+namespace
+{
+	// Where the process ended by a lost connection leaves its marks: the
+	// display-lost handler's, and an exit handler's, which must never run.
+	std::string LostMarks;
+
+	// Opens a window, has another client kill the program's connection to
+	// the X server (as xkill does) and runs the loop until the loss ends
+	// the process.
+	[[noreturn]] void LoseTheConnection(bool withHandler)
+	{
+		DisplayBackend::Set(DisplayBackend::CreateFromEnvironment());
+		if (withHandler)
+			DisplayBackend::SetDisplayLostHandler([] { std::ofstream(LostMarks + ".handler") << "ran"; });
+		std::atexit([] { std::ofstream(LostMarks + ".atexit") << "ran"; });
+		RecordingHost host;
+		std::unique_ptr<DisplayWindow> window = DisplayWindow::Create(&host, WidgetType::Window, nullptr, RenderAPI::Bitmap);
+		window->Show();
+		DisplayWindow::ProcessEvents();
+		Display* other = XOpenDisplay(nullptr);
+		XKillClient(other, XWindowOf(window.get()));
+		XSync(other, False);
+		auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+		while (std::chrono::steady_clock::now() < end)
+		{
+			DisplayWindow::ProcessEvents();
+			std::this_thread::sleep_for(std::chrono::milliseconds(1));
+		}
+		std::fprintf(stderr, "the loss went unnoticed\n");
+		std::_Exit(3);
+	}
+
+	bool Exists(const std::string& path)
+	{
+		return std::ifstream(path).good();
+	}
+}
+
+// A connection killed by another client ends the process with status 0
+// once the program's display-lost handler has run, and runs no exit handler
+// (they would talk to the dead connection); without a handler the status
+// is 1, with a word on standard error.
+TEST(DisplayLostDeathTest, AKilledConnectionEndsTheProcessAfterTheProgramsHandler)
+{
+	GTEST_FLAG_SET(death_test_style, "threadsafe");
+	// The death tests' processes run this body again: they take the path
+	// the test's own process chose.
+	if (const char* marks = std::getenv("QE_DISPLAY_LOST_MARKS"))
+		LostMarks = marks;
+	else
+	{
+		LostMarks = ::testing::TempDir() + "qe-display-lost-" + std::to_string(getpid());
+		setenv("QE_DISPLAY_LOST_MARKS", LostMarks.c_str(), 1);
+	}
+	for (const char* mark : { ".handler", ".atexit" })
+		std::remove((LostMarks + mark).c_str());
+	EXPECT_EXIT(LoseTheConnection(true), ::testing::ExitedWithCode(0), "");
+	EXPECT_TRUE(Exists(LostMarks + ".handler"));
+	EXPECT_FALSE(Exists(LostMarks + ".atexit"));
+	std::remove((LostMarks + ".handler").c_str());
+
+	EXPECT_EXIT(LoseTheConnection(false), ::testing::ExitedWithCode(1), "The connection to the display was lost");
+	EXPECT_FALSE(Exists(LostMarks + ".handler"));
+	EXPECT_FALSE(Exists(LostMarks + ".atexit"));
 }
 
 TEST_F(ScaledDisplayTest, WindowFramesMapToClientPixels)

@@ -130,6 +130,20 @@ Engine::~Engine()
 {
 	if (AudioDev)
 		AudioDev->ShutdownAudio();
+	WriteLastRunLog();
+	RemoveHosts();
+	UQuorvelAudioDevice::SetRunning(nullptr);
+	Instance = nullptr;
+	// The renderer and the window hold textures and the level; the packages
+	// hold the objects' roots. Then nothing refers to the engine's objects.
+	Renderer.reset();
+	Window.reset();
+	Packages.reset();
+	GiveBackSinceStart();
+}
+
+void Engine::WriteLastRunLog()
+{
 	try
 	{
 		std::filesystem::path folder = Directory::LocalAppDataFolder() / "QuorvelEngine";
@@ -140,15 +154,34 @@ Engine::~Engine()
 	{
 		// An unwritable log is no reason to fail a shutdown.
 	}
-	RemoveHosts();
-	UQuorvelAudioDevice::SetRunning(nullptr);
-	Instance = nullptr;
-	// The renderer and the window hold textures and the level; the packages
-	// hold the objects' roots. Then nothing refers to the engine's objects.
-	Renderer.reset();
-	Window.reset();
-	Packages.reset();
-	GiveBackSinceStart();
+}
+
+void Engine::EndRunWithoutDisplay()
+{
+	Engine* engine = Instance;
+	if (!engine)
+		return;
+	LogMessage("The connection to the display was lost");
+	try
+	{
+		if (engine->AudioDev)
+			engine->AudioDev->ShutdownAudio();
+	}
+	catch (...)
+	{
+		// The settings and the log still matter.
+	}
+	try
+	{
+		// Before the window the settings were not all read yet.
+		if (engine->Window)
+			engine->SaveConfigurations();
+	}
+	catch (const std::exception& e)
+	{
+		LogMessage(std::string("Could not save the configuration: ") + e.what());
+	}
+	engine->WriteLastRunLog();
 }
 
 void Engine::GiveBackSinceStart()

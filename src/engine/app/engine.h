@@ -75,6 +75,14 @@ public:
 	// with the sounds silenced first.
 	void Run();
 
+	// The display is lost (the display backend's handler, on the thread
+	// that found the loss; the process ends after it): the part of a close
+	// that needs no display, for the running engine if there is one. Audio
+	// is shut down first, then the configuration is saved as at the end of
+	// a run (once the run's window was open) and the run's log written.
+	// Never raises.
+	static void EndRunWithoutDisplay();
+
 	// Client travel: queues the travel to the URL for the end of the frame,
 	// filling in and remembering the player options ("?entry" only asks for
 	// the return to the entry level). Type 0 absolute, 1 partial, 2 relative.
@@ -402,6 +410,12 @@ public:
 	bool StartRun();
 	void RunFrame();
 	void ShutdownRun();
+	// The configuration objects' settings and the window system into the
+	// game's ini files, which are written.
+	void SaveConfigurations();
+	// The log so far to <data folder>/QuorvelEngine/QE-Log-LastRun.txt; a
+	// failure is dropped.
+	void WriteLastRunLog();
 	// Seconds since the previous call, clamped to [0, 1]; 0 on the first.
 	float CalcElapsedSeconds();
 	// Where a frame reads the time; null: the monotonic clock in microseconds

@@ -389,12 +389,8 @@ void Engine::ServeFrameRequests(float frameLevelTime)
 	}
 }
 
-void Engine::ShutdownRun()
+void Engine::SaveConfigurations()
 {
-	LogMessage("Shutting down...");
-	if (Window)
-		Window->UnlockCursor();
-	LogMessage("Saving configurations...");
 	if (Packages->systemIniFromGame)
 	{
 		Client->SaveConfig();
@@ -403,6 +399,15 @@ void Engine::ShutdownRun()
 	}
 	Packages->SetIniValue("System", "Engine.QuorvelWindowSystem", "WindowSystem", WindowSystem);
 	Packages->SaveIniFiles();
+}
+
+void Engine::ShutdownRun()
+{
+	LogMessage("Shutting down...");
+	if (Window)
+		Window->UnlockCursor();
+	LogMessage("Saving configurations...");
+	SaveConfigurations();
 	LogMessage("Closing window...");
 	InputWindow = {};
 	ConsoleWindow = {};

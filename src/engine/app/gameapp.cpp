@@ -9,6 +9,7 @@
 #include "core/directory.h"
 #include "core/logger.h"
 #include "launcher/widgettoolkit.h"
+#include "widgets/core/displaywindow.h"
 
 #include <cstdio>
 #include <filesystem>
@@ -96,6 +97,8 @@ namespace
 int GameApp::main(Array<std::string> args)
 {
 	InitWidgetToolkit("dark");
+	// A lost display ends the process as a close would, without a display.
+	DisplayBackend::SetDisplayLostHandler(&Engine::EndRunWithoutDisplay);
 
 	std::ofstream logFile;
 	CommandLine commandLine(args);

@@ -1,6 +1,7 @@
 #include "widgets/core/displaywindow.h"
 #include "widgets/window/sdl2/sdl2displaybackend.h"
 
+#include <atomic>
 #include <cstdlib>
 #include <stdexcept>
 
@@ -29,6 +30,21 @@ DisplayBackend* DisplayBackend::Get()
 void DisplayBackend::Set(std::unique_ptr<DisplayBackend> instance)
 {
 	BackendHolder() = std::move(instance);
+}
+
+namespace
+{
+	std::atomic<DisplayBackend::DisplayLostHandler> InstalledDisplayLostHandler{ nullptr };
+}
+
+void DisplayBackend::SetDisplayLostHandler(DisplayLostHandler handler)
+{
+	InstalledDisplayLostHandler.store(handler);
+}
+
+DisplayBackend::DisplayLostHandler DisplayBackend::GetDisplayLostHandler()
+{
+	return InstalledDisplayLostHandler.load();
 }
 
 std::unique_ptr<DisplayBackend> DisplayBackend::CreateFromEnvironment()

@@ -155,6 +155,19 @@ public:
 	// other name raises a std::runtime_error naming it. Opens no display.
 	static std::unique_ptr<DisplayBackend> CreateFromEnvironment();
 
+	// What the program does when its connection to the display is lost for
+	// good (the display server ended, or another client killed the
+	// connection): the part of a close that needs no display, such as
+	// closing audio and writing what a close writes. The backend runs it
+	// once, on the thread that found the loss, and then ends the process
+	// with status 0 without running any code that would talk to the lost
+	// connection (no exit handlers, no destructors). Without one the
+	// process ends with status 1 after a line on standard error. Null
+	// removes it. Any thread may install it.
+	using DisplayLostHandler = void (*)();
+	static void SetDisplayLostHandler(DisplayLostHandler handler);
+	static DisplayLostHandler GetDisplayLostHandler();
+
 	virtual ~DisplayBackend() = default;
 
 	// What the backend is; the SDL2 backend answers yes only to the first.

@@ -93,6 +93,10 @@ void VulkanCommandBufferManager::SubmitCommands(bool present, int presentWidth, 
 		{
 			UsedVSync = settings.UseVSync;
 			UsedHdr = settings.Hdr;
+			// A present the surface refused (lost or out of date) still waits
+			// on its semaphore in the queue: the semaphores and framebuffers
+			// go once the queue is done with them.
+			vkQueueWaitIdle(device->PresentQueue);
 			renderer->DestroySwapChainFramebuffers();
 			SwapChain->Create(presentWidth, presentHeight, UsedVSync ? 2 : 3, UsedVSync, UsedHdr);
 			renderer->CreateSwapChainFramebuffers();

@@ -8,21 +8,36 @@
 
 namespace
 {
+	// Raised inside the swap chain's code when the surface is gone: its
+	// window was destroyed, or its display connection lost.
+	struct SurfaceGone
+	{
+	};
+
+	// Returns for success; raises SurfaceGone for a lost surface and the
+	// failure text for any other result.
+	void RequireSurfaceResult(VkResult result, const char* failure)
+	{
+		if (result == VK_SUCCESS)
+			return;
+		if (result == VK_ERROR_SURFACE_LOST_KHR)
+			throw SurfaceGone();
+		VulkanError(failure);
+	}
+
 	// A list the driver fills in two calls, the count and then the items,
-	// each item starting as `blank`; raises with the failure text when
+	// each item starting as `blank`; raises as RequireSurfaceResult when
 	// either call does not succeed.
 	template<typename T, typename Query>
 	std::vector<T> QueryList(const char* failure, const T& blank, Query query)
 	{
 		std::vector<T> list;
 		uint32_t count = 0;
-		if (query(&count, nullptr) != VK_SUCCESS)
-			VulkanError(failure);
+		RequireSurfaceResult(query(&count, nullptr), failure);
 		if (count > 0)
 		{
 			list.resize(count, blank);
-			if (query(&count, list.data()) != VK_SUCCESS)
-				VulkanError(failure);
+			RequireSurfaceResult(query(&count, list.data()), failure);
 			list.resize(count, blank);
 		}
 		return list;
@@ -145,7 +160,20 @@ bool VulkanSwapChain::CreateSwapchain(int width, int height, int imageCount, boo
 {
 	lost = false;
 
-	SurfaceCapabilities caps = GetSurfaceCapabilities();
+	SurfaceCapabilities caps;
+	try
+	{
+		caps = QuerySurfaceCapabilities();
+	}
+	catch (const SurfaceGone&)
+	{
+		// The window is gone: nothing to present to until it closes.
+		if (swapchain)
+			vkDestroySwapchainKHR(device->device, swapchain, nullptr);
+		swapchain = VK_NULL_HANDLE;
+		lost = true;
+		return false;
+	}
 	if (caps.PresentModes.empty())
 		VulkanError("No surface present modes supported");
 
@@ -209,12 +237,14 @@ int VulkanSwapChain::AcquireImage(VulkanSemaphore* semaphore, VulkanFence* fence
 		return static_cast<int>(imageIndex);
 	if (result == VK_NOT_READY || result == VK_TIMEOUT)
 		return -1;
-	if (result == VK_ERROR_OUT_OF_DATE_KHR || result == VK_ERROR_FULL_SCREEN_EXCLUSIVE_MODE_LOST_EXT)
+	// A surface lost with its window is as out of date: the window closes
+	// once its destruction is read.
+	if (result == VK_ERROR_OUT_OF_DATE_KHR || result == VK_ERROR_SURFACE_LOST_KHR || result == VK_ERROR_FULL_SCREEN_EXCLUSIVE_MODE_LOST_EXT)
 	{
 		lost = true;
 		return -1;
 	}
-	VulkanError("Failed to acquire next image!");
+	VulkanError("Failed to acquire next image: " + VkResultToString(result));
 }
 
 VkResult VulkanSwapChain::QueuePresent(int imageIndex, VulkanSemaphore* semaphore)
@@ -249,6 +279,18 @@ bool VulkanSwapChain::CheckPresentResult(VkResult result)
 
 SurfaceCapabilities VulkanSwapChain::GetSurfaceCapabilities()
 {
+	try
+	{
+		return QuerySurfaceCapabilities();
+	}
+	catch (const SurfaceGone&)
+	{
+		VulkanError("The window's surface is lost");
+	}
+}
+
+SurfaceCapabilities VulkanSwapChain::QuerySurfaceCapabilities()
+{
 	SurfaceCapabilities caps;
 	VkPhysicalDevice physicalDevice = device->PhysicalDevice.Device;
 	VkSurfaceKHR surface = device->Surface->Surface;
@@ -262,16 +304,12 @@ SurfaceCapabilities VulkanSwapChain::GetSurfaceCapabilities()
 	{
 		VkSurfaceCapabilities2KHR capabilities = {};
 		capabilities.sType = VK_STRUCTURE_TYPE_SURFACE_CAPABILITIES_2_KHR;
-		VkResult result = vkGetPhysicalDeviceSurfaceCapabilities2KHR(physicalDevice, &info, &capabilities);
-		if (result != VK_SUCCESS)
-			VulkanError("vkGetPhysicalDeviceSurfaceCapabilities2KHR failed");
+		RequireSurfaceResult(vkGetPhysicalDeviceSurfaceCapabilities2KHR(physicalDevice, &info, &capabilities), "vkGetPhysicalDeviceSurfaceCapabilities2KHR failed");
 		caps.Capabilites = capabilities.surfaceCapabilities;
 	}
 	else
 	{
-		VkResult result = vkGetPhysicalDeviceSurfaceCapabilitiesKHR(physicalDevice, surface, &caps.Capabilites);
-		if (result != VK_SUCCESS)
-			VulkanError("vkGetPhysicalDeviceSurfaceCapabilitiesKHR failed");
+		RequireSurfaceResult(vkGetPhysicalDeviceSurfaceCapabilitiesKHR(physicalDevice, surface, &caps.Capabilites), "vkGetPhysicalDeviceSurfaceCapabilitiesKHR failed");
 	}
 
 	caps.PresentModes = QueryList<VkPresentModeKHR>("vkGetPhysicalDeviceSurfacePresentModesKHR failed", {}, [&](uint32_t* count, VkPresentModeKHR* modes) {

@@ -55,6 +55,8 @@ public:
 	VulkanImage* GetImage(int index) { return images[index].get(); }
 	VulkanImageView* GetImageView(int index) { return views[index].get(); }
 
+	// What the surface offers; raises when it cannot be asked, a lost
+	// surface included.
 	SurfaceCapabilities GetSurfaceCapabilities();
 
 	static VkPresentModeKHR ChoosePresentMode(const std::vector<VkPresentModeKHR>& modes, bool vsync);
@@ -67,6 +69,9 @@ public:
 	static SwapChainChoice Choose(const SurfaceCapabilities& caps, int width, int height, int imageCount, bool vsync, bool hdr, int graphicsFamily, int presentFamily);
 
 private:
+	// As GetSurfaceCapabilities, but a lost surface raises an error of the
+	// swap chain's own, which a creation takes as a lost swap chain.
+	SurfaceCapabilities QuerySurfaceCapabilities();
 	bool CreateSwapchain(int width, int height, int imageCount, bool vsync, bool hdr);
 
 	VulkanDevice* device = nullptr;

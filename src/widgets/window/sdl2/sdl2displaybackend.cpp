@@ -163,6 +163,7 @@ SDL2DisplayBackend::~SDL2DisplayBackend()
 	if (videoOpen)
 	{
 		SDL_QuitSubSystem(SDL_INIT_VIDEO);
+		ForgetSDLX11ErrorHandler();
 		if (SDL_WasInit(SDL_INIT_EVERYTHING) == 0)
 			SDL_Quit();
 	}
@@ -195,6 +196,9 @@ void SDL2DisplayBackend::InitVideo()
 		SDL_SetHint(SDL_HINT_VIDEODRIVER, candidates.c_str());
 	}
 
+	// Errors and the loss of the connection reach the program's handlers,
+	// through SDL's while its video is open.
+	PrepareX11ErrorHandlers();
 	if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0)
 	{
 		std::string reason = SDL_GetError();
@@ -305,6 +309,7 @@ void SDL2DisplayBackend::ProcessEvents()
 		SDL_Event event;
 		while (SDL_PeepEvents(&event, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 0)
 			DispatchEvent(event);
+		CloseWindowsFoundGone();
 	}
 
 	// Each window paints at most once and each timer fires at most once, so
@@ -352,6 +357,8 @@ bool SDL2DisplayBackend::PaintOne()
 
 bool SDL2DisplayBackend::DispatchNext(int waitMilliseconds)
 {
+	if (videoOpen && CloseWindowsFoundGone())
+		return true;
 	SDL_Event event;
 	if (videoOpen && SDL_PollEvent(&event))
 	{
@@ -372,6 +379,25 @@ bool SDL2DisplayBackend::DispatchNext(int waitMilliseconds)
 		return true;
 	}
 	return false;
+}
+
+bool SDL2DisplayBackend::CloseWindowsFoundGone()
+{
+	if (!TakeX11WindowsFoundGone())
+		return false;
+	std::vector<Uint32> gone;
+	for (const auto& [id, window] : windows)
+	{
+		if (!window->IsGone() && IsX11WindowGone(window->GetX11Window()))
+			gone.push_back(id);
+	}
+	// Each close may destroy windows.
+	for (Uint32 id : gone)
+	{
+		if (SDL2DisplayWindow* window = FindWindow(id))
+			window->OnDestroyedOutside();
+	}
+	return !gone.empty();
 }
 
 void SDL2DisplayBackend::RunLoop()

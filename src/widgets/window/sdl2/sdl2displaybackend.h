@@ -81,6 +81,10 @@ private:
 	// One event, paint or timer; waits up to waitMilliseconds (-1: no limit)
 	// when nothing is ready. False when nothing was dispatched.
 	bool DispatchNext(int waitMilliseconds);
+	// Closes the windows the X error handler found gone before their
+	// DestroyNotify came (as a close from the window manager); true when it
+	// closed one.
+	bool CloseWindowsFoundGone();
 
 	double forcedScale = 0.0;
 	bool videoOpen = false;

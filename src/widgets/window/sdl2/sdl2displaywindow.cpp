@@ -636,6 +636,8 @@ void SDL2DisplayWindow::OnWindowEvent(const SDL_WindowEvent& event)
 
 void SDL2DisplayWindow::OnDestroyedOutside()
 {
+	if (gone)
+		return;
 	gone = true;
 	host->OnWindowClose();
 }

@@ -83,7 +83,7 @@ public:
 	void OnMouseWheel(const SDL_MouseWheelEvent& event);
 	// Another client destroyed the window: the host hears of it as of a
 	// close, and the widget decides what goes as it does then. The window
-	// shows no more.
+	// shows no more. The host hears of it once.
 	void OnDestroyedOutside();
 	// The window's X window; 0 off X11.
 	uint64_t GetX11Window() const { return xWindow; }
@@ -96,6 +96,8 @@ public:
 	bool IsShownModal() const;
 	// Brings the window to the front with the keyboard focus.
 	void Raise();
+	// Destroyed by another client.
+	bool IsGone() const { return gone; }
 	bool IsKeyboardLocked() const { return keyboardLocked; }
 	bool IsCursorLocked() const { return cursorLocked; }
 	// A paint is due once Update or the system asked for one and the window

@@ -9,14 +9,33 @@
 // windows, which another client may destroy under it. Kept apart from the
 // rest of the backend, so that Xlib's names stay out of it.
 
+// Puts the program's X error handlers in place before SDL's video opens, so
+// that SDL, which keeps the handler it finds and puts it back as its video
+// closes, hands them what it does not take. The error handler takes the
+// errors about the program's windows that are gone quietly (below); any other
+// goes on to the handler installed before, Xlib's own ending the program. The
+// I/O error handler takes the loss of the connection: it runs the display-lost
+// handler the program installed (DisplayBackend::SetDisplayLostHandler) and
+// ends the process with status 0 at once, never returning to code that would
+// talk to the lost connection (status 1 without such a handler).
+void PrepareX11ErrorHandlers();
+
 // Where SDL's video runs on X11: SDL passes X's events on as
-// SDL_SYSWMEVENT, and an X error handler takes the errors about the
-// program's windows that are gone quietly: BadWindow and BadDrawable about
-// one of them (and about any window once one is known destroyed by another
-// client), and any error about one known destroyed. Any other error goes on to
-// the handler installed before, Xlib's own ending the program. Called each
-// time SDL's video opens; off X11 nothing happens.
+// SDL_SYSWMEVENT, and the handlers go in place again over SDL's own. The
+// error handler takes BadWindow and BadDrawable about one of the program's
+// windows (which marks it gone: TakeX11WindowsFoundGone) and about any
+// window once one is known gone, and any error about one known gone. Called
+// each time SDL's video opens; off X11 nothing happens.
 void WatchX11Windows();
+
+// SDL's video closed: its handler is no more handed errors.
+void ForgetSDLX11ErrorHandler();
+
+// True once after the error handler found windows of the program gone (an
+// error about one sent before its DestroyNotify was read); IsX11WindowGone
+// tells which.
+bool TakeX11WindowsFoundGone();
+bool IsX11WindowGone(uint64_t id);
 
 // The X window of an SDL window, remembered as one of the program's windows
 // for the error handler; 0 off X11.

@@ -1,11 +1,14 @@
 // ctest-labels: display
 // Swap chain and submission on the software driver: presenting submissions,
 // recreation on a resize and on a vsync toggle, the delete list, and
-// submissions without work.
+// submissions without work, and a window destroyed under its swap chain.
 
 #include "lavapipe.h"
+#include "x11otherclient.h"
 
 #include "render/vulkan/vulkanbuffers.h"
+
+#include <unistd.h>
 
 using LavapipeSubmitTest = vulkantest::LavapipeCommandsTest;
 
@@ -74,6 +77,35 @@ TEST_F(LavapipeSubmitTest, ResizeAndVSyncRecreateTheSwapChain)
 	EXPECT_EQ(Renderer->Recreations, 4);
 	EXPECT_EQ(static_cast<int>(Commands->GetRenderFinishedSemaphoreCount()), swapChain->ImageCount());
 	EXPECT_EQ(Renderer->PresentPasses, 5);
+}
+
+// Another X client destroys the window: its surface is lost, which the swap
+// chain takes as out of date (nothing is presented, and a new swap chain
+// cannot be made) and never as an error; the window closes as its
+// destruction is read.
+TEST_F(LavapipeSubmitTest, ASurfaceLostWithItsWindowIsNoError)
+{
+	Commands->SubmitCommands(true, 320, 240);
+	ASSERT_GE(Commands->GetPresentImageIndex(), 0);
+
+	apptest::OtherXClient other;
+	uint64_t window = other.FindWindowOf(getpid());
+	ASSERT_NE(window, 0u);
+	other.DestroyWindow(window);
+	// The driver hears of the loss from the X server some frames later.
+	int frame = 0;
+	for (; frame < 200 && !Commands->GetSwapChain()->Lost(); frame++)
+		ASSERT_NO_THROW(Commands->SubmitCommands(true, 320, 240)) << "frame " << frame;
+	EXPECT_TRUE(Commands->GetSwapChain()->Lost());
+	// Frames go on without a swap chain, and without an error.
+	for (int more = 0; more < 3; more++)
+	{
+		ASSERT_NO_THROW(Commands->SubmitCommands(true, 320, 240)) << "frame " << frame + more;
+		EXPECT_TRUE(Commands->GetSwapChain()->Lost());
+		EXPECT_EQ(Commands->GetPresentImageIndex(), -1);
+	}
+	// Asked directly, the lost surface is an error.
+	EXPECT_THROW(Commands->GetSwapChain()->GetSurfaceCapabilities(), std::runtime_error);
 }
 
 TEST_F(LavapipeSubmitTest, DeleteListLivesUntilTheFenceWait)
