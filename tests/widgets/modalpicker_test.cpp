@@ -19,6 +19,7 @@
 #include "widgets/window/sdl2/sdl2portalparent.h"
 
 #include "scratch.h"
+#include "screenshotwindow.h"
 #include "themefolder.h"
 #include "xinput.h"
 
@@ -125,19 +126,7 @@ namespace
 			unsetenv("QUORVELWIDGETS_DPI_SCALE");
 		}
 
-		// Runs the backend's events until the condition holds (or 5 seconds pass).
-		static bool PumpUntil(const std::function<bool()>& condition)
-		{
-			auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-			while (!condition())
-			{
-				if (std::chrono::steady_clock::now() > end)
-					return false;
-				DisplayWindow::ProcessEvents();
-				std::this_thread::sleep_for(std::chrono::milliseconds(2));
-			}
-			return true;
-		}
+		static bool PumpUntil(const std::function<bool()>& condition) { return widgettest::PumpUntil(condition); }
 
 		// Runs what the backend has for a tenth of a second.
 		static void Drain()

@@ -50,3 +50,27 @@ std::vector<uint32_t> widgettest::ReadWindowPixels(DisplayWindow* window, int wi
 	XDestroyImage(image);
 	return pixels;
 }
+
+Rect widgettest::FindShownTopLevel(Display* display, const std::string& title)
+{
+	::Window root = 0, parent = 0, *children = nullptr;
+	unsigned int count = 0;
+	Rect found;
+	if (!XQueryTree(display, DefaultRootWindow(display), &root, &parent, &children, &count))
+		return found;
+	for (unsigned int i = 0; i < count; i++)
+	{
+		char* name = nullptr;
+		if (XFetchName(display, children[i], &name) && name)
+		{
+			bool match = title == name;
+			XFree(name);
+			XWindowAttributes attributes;
+			if (match && XGetWindowAttributes(display, children[i], &attributes) && attributes.map_state == IsViewable)
+				found = Rect::xywh(attributes.x, attributes.y, attributes.width, attributes.height);
+		}
+	}
+	if (children)
+		XFree(children);
+	return found;
+}

@@ -67,31 +67,7 @@ namespace
 			XSync(display, False);
 		}
 
-		// The top-level window with the title, in root coordinates; empty
-		// when there is none.
-		Rect FindWindow(const std::string& title)
-		{
-			::Window root = 0, parent = 0, *children = nullptr;
-			unsigned int count = 0;
-			Rect found;
-			if (!XQueryTree(display, DefaultRootWindow(display), &root, &parent, &children, &count))
-				return found;
-			for (unsigned int i = 0; i < count; i++)
-			{
-				char* name = nullptr;
-				if (XFetchName(display, children[i], &name) && name)
-				{
-					bool match = title == name;
-					XFree(name);
-					XWindowAttributes attributes;
-					if (match && XGetWindowAttributes(display, children[i], &attributes) && attributes.map_state == IsViewable)
-						found = Rect::xywh(attributes.x, attributes.y, attributes.width, attributes.height);
-				}
-			}
-			if (children)
-				XFree(children);
-			return found;
-		}
+		Rect FindWindow(const std::string& title) { return widgettest::FindShownTopLevel(display, title); }
 
 	private:
 		Display* display;

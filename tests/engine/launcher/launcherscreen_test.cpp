@@ -27,6 +27,7 @@
 #include "ownxserver.h"
 #include "scratch.h"
 #include "screenshotwindow.h"
+#include "xreadback.h"
 
 #include <gtest/gtest.h>
 
@@ -55,32 +56,6 @@ namespace
 
 		int Paints = 0;
 	};
-
-	// Where the X server has the top-level window with the title, in root
-	// coordinates; empty when it has none that is shown.
-	Rect FindXWindow(Display* display, const std::string& title)
-	{
-		::Window root = 0, parent = 0, *children = nullptr;
-		unsigned int count = 0;
-		Rect found;
-		if (!XQueryTree(display, DefaultRootWindow(display), &root, &parent, &children, &count))
-			return found;
-		for (unsigned int i = 0; i < count; i++)
-		{
-			char* name = nullptr;
-			if (XFetchName(display, children[i], &name) && name)
-			{
-				bool match = title == name;
-				XFree(name);
-				XWindowAttributes attributes;
-				if (match && XGetWindowAttributes(display, children[i], &attributes) && attributes.map_state == IsViewable)
-					found = Rect::xywh(attributes.x, attributes.y, attributes.width, attributes.height);
-			}
-		}
-		if (children)
-			XFree(children);
-		return found;
-	}
 
 	// The text a control shows, for the controls that show one.
 	std::string TextOf(Widget* widget)
@@ -124,7 +99,7 @@ TEST(LauncherScreen, EveryPageFitsA640By480ScreenAndOffersOnlyThisBuildsDevices)
 
 		// The X server shows the whole window on the screen.
 		Rect placed;
-		ASSERT_TRUE(widgettest::PumpUntil([&] { return (placed = FindXWindow(x, "Quorvel Engine")).width > 0; }));
+		ASSERT_TRUE(widgettest::PumpUntil([&] { return (placed = widgettest::FindShownTopLevel(x, "Quorvel Engine")).width > 0; }));
 		EXPECT_EQ(placed.width, width);
 		EXPECT_EQ(placed.height, height);
 		EXPECT_GE(placed.x, 0.0) << ::testing::PrintToString(placed);
