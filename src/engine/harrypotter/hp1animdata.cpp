@@ -255,6 +255,13 @@ void HP1Anim::LoadStoryAnimation(UAnimation* animation, ObjectStream* stream)
 {
 	if (IsFirstTitle(stream))
 		ReadAnimationData(animation, stream);
+	else
+	{
+		// The table is kept by address: an animation of another game may
+		// live where one of the first title's was given back (a level left,
+		// an earlier Engine of this process), and must not find its data.
+		Registry().erase(animation);
+	}
 }
 
 const HP1AnimData* HP1Anim::FindAnimData(const UAnimation* animation)

@@ -377,6 +377,23 @@ namespace
 		}
 	}
 
+	// The data is kept by the animation's address: an animation of another
+	// game loaded where one of the first title's lived (its space given back
+	// and handed out again) finds no data of the first title's.
+	TEST_F(AnimData, AnotherGamesAnimationAtTheSameAddressFindsNoData)
+	{
+		const Bytes bytes = WalkSpec().Build();
+		UAnimation* animation = NewAnimation("QeReusedAnim");
+		ASSERT_EQ(Read(animation, bytes), "(no error)");
+		ASSERT_NE(HP1Anim::FindAnimData(animation), nullptr);
+
+		PackageManager other{ LaunchOf("Game") };
+		animation->Package = MakePackage(other);
+		LoadObjectFrom(animation, bytes);
+		EXPECT_EQ(HP1Anim::FindAnimData(animation), nullptr);
+		EXPECT_EQ(HP1Anim::GetAnimData(animation), nullptr);
+	}
+
 	struct LoopTrack
 	{
 		std::vector<quaternion> Rot;
