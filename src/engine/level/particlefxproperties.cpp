@@ -1,6 +1,7 @@
 #include "level/particlefxproperties.h"
 
 #include "core/errors.h"
+#include "core/gc.h"
 #include "core/namestring.h"
 #include "package/lazypropertytable.h"
 #include "package/packagemanager.h"
@@ -8,10 +9,38 @@
 
 namespace
 {
+	// Whether the offsets must be read again from the bound class before
+	// they are used.
+	bool RebindDue = false;
+
+	// The table. Once objects were given back (a level left, an Engine gone)
+	// the bound class may be gone and its address taken by a class with
+	// other offsets: the offsets are read again from the class at that
+	// address once an object shows it is alive (its class derives from it),
+	// or from the class the caller binds.
 	ParticleFXProperties& Table()
 	{
 		static ParticleFXProperties table;
+		static GCReclaimWatch reclaims;
+		if (reclaims.ObjectsWereGivenBack() && table.BoundClass)
+			RebindDue = true;
 		return table;
+	}
+
+	void Bind(ParticleFXProperties& t, UClass* cls);
+
+	// Whether the object derives from the bound class; its offsets read
+	// again first when that is due.
+	bool IsOfBoundClass(ParticleFXProperties& t, UObject* object)
+	{
+		if (!IsOfClass(object, t.BoundClass))
+			return false;
+		if (RebindDue)
+		{
+			Bind(t, t.BoundClass);
+			RebindDue = false;
+		}
+		return true;
 	}
 
 	void Bind(ParticleFXProperties& t, UClass* cls)
@@ -101,15 +130,16 @@ const ParticleFXProperties& ParticleFXProperties::Get(PackageManager& manager)
 const ParticleFXProperties& ParticleFXProperties::Bind(UClass* particleClass)
 {
 	ParticleFXProperties& t = Table();
-	if (t.BoundClass != particleClass)
+	if (t.BoundClass != particleClass || RebindDue)
 		::Bind(t, particleClass);
+	RebindDue = false;
 	return t;
 }
 
 const ParticleFXProperties& ParticleFXProperties::Get(UObject* object)
 {
 	ParticleFXProperties& t = Table();
-	if (IsOfClass(object, t.BoundClass))
+	if (IsOfBoundClass(t, object))
 		return t;
 	UClass* cls = FindClassFor(object, "Engine.ParticleFX");
 	if (!cls)
@@ -119,7 +149,7 @@ const ParticleFXProperties& ParticleFXProperties::Get(UObject* object)
 
 bool ParticleFXProperties::IsParticleFX(UObject* object)
 {
-	return IsOfClass(object, Table().BoundClass);
+	return IsOfBoundClass(Table(), object);
 }
 
 bool ParticleFXProperties::IsBound()

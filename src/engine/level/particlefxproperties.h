@@ -74,7 +74,8 @@ struct ParticleFXProperties
 
 	// The table of the game that the manager loads ("HP1: Engine.ParticleFX
 	// class not found" when it has no such class). Bound once; bound again
-	// only when that class is another object.
+	// when that class is another object, and after objects were given back
+	// (the class may be gone and its address taken by another).
 	static const ParticleFXProperties& Get(PackageManager& manager);
 	// The table for an object of the game: at once when its class derives
 	// from the class the table is bound from, else through the package

@@ -747,4 +747,32 @@ namespace
 		}
 		EXPECT_EQ(Renderer.ActorsDrawn, 0);
 	}
+
+	// The table is kept by its class's address: after objects were given
+	// back, a particle class made later (at that address or another) is
+	// bound from its own offsets, and an effect of it is an effect.
+	TEST_F(ParticlesTest, TheTableGoesWithItsClassWhenObjectsAreGivenBack)
+	{
+		auto fxClass = [](uint64_t shellOnlyOffset) {
+			UClass* cls = GC::New<UClass>(NameString("ParticlesTestReusedFX"), nullptr, ObjectFlags(0));
+			cls->PropertyData.Init(cls);
+			UBoolProperty* shellOnly = GC::New<UBoolProperty>(NameString("bShellOnly"), nullptr, ObjectFlags(0));
+			shellOnly->DataOffset = shellOnlyOffset;
+			shellOnly->BitMask = ShellOnlyBit;
+			cls->Properties.Add(shellOnly);
+			return cls;
+		};
+
+		const GCMark mark = GC::TakeMark();
+		UClass* first = fxClass(ShellOnlyOffset);
+		const uintptr_t firstAddress = reinterpret_cast<uintptr_t>(first);
+		ASSERT_EQ(ParticleFXProperties::Bind(first).bShellOnly.DataOffset, ShellOnlyOffset);
+		GC::ReclaimSince(mark);
+
+		UClass* second = fxClass(ShellOnlyOffset + 8);
+		const bool sameAddress = reinterpret_cast<uintptr_t>(second) == firstAddress;
+		EXPECT_EQ(ParticleFXProperties::Bind(second).bShellOnly.DataOffset, ShellOnlyOffset + 8)
+			<< (sameAddress ? "a class at the address of one given back" : "a class at another address");
+		EXPECT_TRUE(ParticleFXProperties::IsBound());
+	}
 }
