@@ -14,6 +14,7 @@
 #include "level/model.h"
 #include "package/objectproperties.h"
 #include "package/package.h"
+#include "package/packageformat.h"
 #include "package/packagemanager.h"
 #include "package/properties.h"
 #include "package/scriptarray.h"
@@ -450,24 +451,7 @@ void PersistentActorWriter::PatchInt32(size_t position, int32_t value)
 void PersistentActorWriter::WriteCompactIndex(int32_t value)
 {
 	uint8_t bytes[5];
-	size_t count = 0;
-	uint32_t magnitude = value < 0 ? 0u - uint32_t(value) : uint32_t(value);
-	uint8_t first = uint8_t(magnitude & 0x3F);
-	if (value < 0)
-		first |= 0x80;
-	magnitude >>= 6;
-	if (magnitude)
-		first |= 0x40;
-	bytes[count++] = first;
-	while (magnitude)
-	{
-		uint8_t next = uint8_t(magnitude & 0x7F);
-		magnitude >>= 7;
-		if (magnitude)
-			next |= 0x80;
-		bytes[count++] = next;
-	}
-	WriteRaw(bytes, count);
+	WriteRaw(bytes, size_t(EncodeCompactIndex(value, bytes)));
 }
 
 void PersistentActorWriter::WriteString(const std::string& text)

@@ -99,6 +99,35 @@ namespace
 			return CallNative(2105, pawn, EV::FromObject(candidate), flag, EV::FromBool(false))[2].ToBool();
 		}
 
+		// A pawn class on the root of the real ScriptedPawn's chain whose own
+		// members are these properties with their dimensions, laid out after
+		// the root's block, and the natives' tables bound to it.
+		UClass* PawnClassWith(std::initializer_list<std::pair<UProperty*, int32_t>> members)
+		{
+			UClass* root = classes.at("ScriptedPawn");
+			while (root->SuperField)
+				root = static_cast<UClass*>(root->SuperField);
+			UClass* cls = GC::New<UClass>(NameString("ScriptedPawn"), nullptr, ObjectFlags(0));
+			cls->Package = transient;
+			cls->SuperField = root;
+			cls->BaseStruct = root;
+			cls->Properties = root->Properties;
+			uint64_t offset = (root->StructSize + 7) / 8 * 8;
+			for (const auto& [property, dimension] : members)
+			{
+				property->ArrayDimension = dimension;
+				property->DataOffset = offset;
+				property->BitMask = 1;
+				offset += uint64_t(dimension) * property->GetElementStride();
+				cls->Properties.Add(property);
+			}
+			cls->StructSize = offset;
+			cls->Alignment = 8;
+			cls->PropertyData.Init(cls);
+			enginetest::BindDeusExTables({ { "ScriptedPawn", cls } });
+			return cls;
+		}
+
 		PropertyOffsets_Actor savedActor;
 		PropertyOffsets_Pawn savedPawn;
 		Package* transient = nullptr;
@@ -228,37 +257,17 @@ TEST_F(ScriptedPawnNatives, CarcassesRememberedUpToFour)
 // the sanitizer build checks.
 TEST_F(ScriptedPawnNatives, ShortArraysAreWalkedWithinTheirDimension)
 {
-	UClass* full = classes.at("ScriptedPawn");
-	UClass* root = full;
-	while (root->SuperField)
-		root = static_cast<UClass*>(root->SuperField);
-	auto* allianceProperty = dynamic_cast<UStructProperty*>(full->GetProperty(NameString("AlliancesEx")));
+	auto* allianceProperty = dynamic_cast<UStructProperty*>(classes.at("ScriptedPawn")->GetProperty(NameString("AlliancesEx")));
 	ASSERT_TRUE(allianceProperty);
-
-	UClass* cls = GC::New<UClass>(NameString("ScriptedPawn"), nullptr, ObjectFlags(0));
-	cls->Package = transient;
-	cls->SuperField = root;
-	cls->BaseStruct = root;
-	cls->Properties = root->Properties;
-	uint64_t offset = (root->StructSize + 7) / 8 * 8;
-	auto add = [&](UProperty* property, int32_t dimension) {
-		property->ArrayDimension = dimension;
-		property->DataOffset = offset;
-		property->BitMask = 1;
-		offset += uint64_t(dimension) * property->GetElementStride();
-		cls->Properties.Add(property);
-	};
 	auto* alliances = GC::New<UStructProperty>(NameString("AlliancesEx"), nullptr, ObjectFlags(0));
 	alliances->Struct = allianceProperty->Struct;
-	add(alliances, 2);
-	add(GC::New<UBoolProperty>(NameString("bLikesNeutral"), nullptr, ObjectFlags(0)), 1);
-	add(GC::New<UBoolProperty>(NameString("bReverseAlliances"), nullptr, ObjectFlags(0)), 1);
-	add(GC::New<UIntProperty>(NameString("NumCarcasses"), nullptr, ObjectFlags(0)), 1);
-	add(GC::New<UNameProperty>(NameString("Carcasses"), nullptr, ObjectFlags(0)), 2);
-	cls->StructSize = offset;
-	cls->Alignment = 8;
-	cls->PropertyData.Init(cls);
-	enginetest::BindDeusExTables({ { "ScriptedPawn", cls } });
+	UClass* cls = PawnClassWith({
+		{ alliances, 2 },
+		{ GC::New<UBoolProperty>(NameString("bLikesNeutral"), nullptr, ObjectFlags(0)), 1 },
+		{ GC::New<UBoolProperty>(NameString("bReverseAlliances"), nullptr, ObjectFlags(0)), 1 },
+		{ GC::New<UIntProperty>(NameString("NumCarcasses"), nullptr, ObjectFlags(0)), 1 },
+		{ GC::New<UNameProperty>(NameString("Carcasses"), nullptr, ObjectFlags(0)), 2 },
+	});
 
 	UScriptedPawn* pawn = NewPawn("Short", "", cls);
 	SetEntry(pawn, 1, "Player", -1.0f);
@@ -273,20 +282,11 @@ TEST_F(ScriptedPawnNatives, ShortArraysAreWalkedWithinTheirDimension)
 	EXPECT_TRUE(HaveSeen(pawn, "Body2"));
 
 	// Elements too small for an alliance raise.
-	UClass* narrow = GC::New<UClass>(NameString("ScriptedPawn"), nullptr, ObjectFlags(0));
-	narrow->Package = transient;
-	narrow->SuperField = root;
-	narrow->BaseStruct = root;
-	narrow->Properties = root->Properties;
-	offset = (root->StructSize + 7) / 8 * 8;
-	cls = narrow;
-	add(GC::New<UIntProperty>(NameString("AlliancesEx"), nullptr, ObjectFlags(0)), 16);
-	add(GC::New<UBoolProperty>(NameString("bLikesNeutral"), nullptr, ObjectFlags(0)), 1);
-	add(GC::New<UBoolProperty>(NameString("bReverseAlliances"), nullptr, ObjectFlags(0)), 1);
-	narrow->StructSize = offset;
-	narrow->Alignment = 8;
-	narrow->PropertyData.Init(narrow);
-	enginetest::BindDeusExTables({ { "ScriptedPawn", narrow } });
+	UClass* narrow = PawnClassWith({
+		{ GC::New<UIntProperty>(NameString("AlliancesEx"), nullptr, ObjectFlags(0)), 16 },
+		{ GC::New<UBoolProperty>(NameString("bLikesNeutral"), nullptr, ObjectFlags(0)), 1 },
+		{ GC::New<UBoolProperty>(NameString("bReverseAlliances"), nullptr, ObjectFlags(0)), 1 },
+	});
 	UScriptedPawn* narrowPawn = NewPawn("Narrow", "", narrow);
 	std::string error = ErrorMessage([&] { AllianceType(narrowPawn, "Player"); });
 	EXPECT_NE(error.find("AlliancesEx"), std::string::npos) << error;
@@ -301,32 +301,12 @@ TEST_F(ScriptedPawnNatives, ShortArraysAreWalkedWithinTheirDimension)
 // out again from the mark on) and have other counts.
 TEST_F(ScriptedPawnNatives, ALayoutFoundGoesWithItsClass)
 {
-	UClass* full = classes.at("ScriptedPawn");
-	UClass* root = full;
-	while (root->SuperField)
-		root = static_cast<UClass*>(root->SuperField);
 	// A pawn class whose carcass list holds that many names.
 	auto pawnClass = [&](int32_t carcasses) {
-		UClass* cls = GC::New<UClass>(NameString("ScriptedPawn"), nullptr, ObjectFlags(0));
-		cls->Package = transient;
-		cls->SuperField = root;
-		cls->BaseStruct = root;
-		cls->Properties = root->Properties;
-		uint64_t offset = (root->StructSize + 7) / 8 * 8;
-		auto add = [&](UProperty* property, int32_t dimension) {
-			property->ArrayDimension = dimension;
-			property->DataOffset = offset;
-			property->BitMask = 1;
-			offset += uint64_t(dimension) * property->GetElementStride();
-			cls->Properties.Add(property);
-		};
-		add(GC::New<UIntProperty>(NameString("NumCarcasses"), nullptr, ObjectFlags(0)), 1);
-		add(GC::New<UNameProperty>(NameString("Carcasses"), nullptr, ObjectFlags(0)), carcasses);
-		cls->StructSize = offset;
-		cls->Alignment = 8;
-		cls->PropertyData.Init(cls);
-		enginetest::BindDeusExTables({ { "ScriptedPawn", cls } });
-		return cls;
+		return PawnClassWith({
+			{ GC::New<UIntProperty>(NameString("NumCarcasses"), nullptr, ObjectFlags(0)), 1 },
+			{ GC::New<UNameProperty>(NameString("Carcasses"), nullptr, ObjectFlags(0)), carcasses },
+		});
 	};
 	auto remembered = [&](UClass* cls) {
 		UScriptedPawn* pawn = NewPawn("Witness", "", cls);

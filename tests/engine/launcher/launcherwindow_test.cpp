@@ -105,6 +105,30 @@ namespace
 		return quoted + "'";
 	}
 
+	// Starts the command line in the background and watches the X server for
+	// up to 30 seconds (the sanitizer build starts slowly): "fatal" when the
+	// fatal-error window shows, "launcher" when the launcher (and the extra
+	// window, when one is named) is viewable, "ended" when the program ends
+	// first, else "nothing". The program is ended by its process id.
+	std::string WatchProgramStart(const std::string& commandLine, const std::string& alsoViewable = "")
+	{
+		std::string launcherSeen = "xwininfo -name 'Quorvel Engine' 2>/dev/null | grep -q IsViewable";
+		if (!alsoViewable.empty())
+			launcherSeen += " && xwininfo -name " + Quote(alsoViewable) + " 2>/dev/null | grep -q IsViewable";
+		const std::string script =
+			commandLine + " & pid=$!\n"
+			"seen=nothing\n"
+			"for i in $(seq 1 300); do\n"
+			"  if xwininfo -name 'Fatal Error - Quorvel Engine' >/dev/null 2>&1; then seen=fatal; break; fi\n"
+			"  if " + launcherSeen + "; then seen=launcher; break; fi\n"
+			"  if ! kill -0 $pid 2>/dev/null; then seen=ended; break; fi\n"
+			"  sleep 0.1\n"
+			"done\n"
+			"kill $pid 2>/dev/null; wait $pid 2>/dev/null\n"
+			"echo $seen\n";
+		return qetest::RunCommand("sh -c " + Quote(script), "").output;
+	}
+
 	// The message box open over the window, or null.
 	MessageBox* OpenMessageBox(Widget& window)
 	{
@@ -197,21 +221,7 @@ TEST_F(LauncherWindowTest, AFolderWithoutAGameInTheSettingsStillOpensTheLauncher
 	ScratchSettings settings(SettingsWithFolders({ games.AddEmpty("NoGameHere") }, 0));
 	const std::string program = (std::filesystem::read_symlink("/proc/self/exe").parent_path() / "QuorvelEngine").string();
 	const std::string errors = settings.File() + ".stderr";
-	// Up to 30 seconds for a window (the sanitizer build starts slowly); the
-	// program is ended by its process id once it is seen.
-	const std::string script =
-		Quote(program) + " 2>" + Quote(errors) + " & pid=$!\n"
-		"seen=nothing\n"
-		"for i in $(seq 1 300); do\n"
-		"  if xwininfo -name 'Fatal Error - Quorvel Engine' >/dev/null 2>&1; then seen=fatal; break; fi\n"
-		"  if xwininfo -name 'Quorvel Engine' 2>/dev/null | grep -q IsViewable; then seen=launcher; break; fi\n"
-		"  if ! kill -0 $pid 2>/dev/null; then seen=ended; break; fi\n"
-		"  sleep 0.1\n"
-		"done\n"
-		"kill $pid 2>/dev/null; wait $pid 2>/dev/null\n"
-		"echo $seen\n";
-	qetest::CommandResult run = qetest::RunCommand("sh -c " + Quote(script), "");
-	EXPECT_EQ(run.output, "launcher\n") << qetest::ReadFileBytes(errors);
+	EXPECT_EQ(WatchProgramStart(Quote(program) + " 2>" + Quote(errors)), "launcher\n") << qetest::ReadFileBytes(errors);
 }
 
 TEST_F(LauncherWindowTest, AReadOnlyHomeOpensTheLauncherWithWhySettingsAreNotKept)
@@ -226,20 +236,9 @@ TEST_F(LauncherWindowTest, AReadOnlyHomeOpensTheLauncherWithWhySettingsAreNotKep
 		std::filesystem::create_directories(home);
 		std::filesystem::permissions(home, std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec);
 		const std::string errors = (scratch / "stderr.txt").string();
-		const std::string script =
-			"env -u XDG_DATA_HOME HOME=" + Quote(home.string()) + " TMPDIR=" + Quote(scratch.Path().string()) + " " + Quote(program) + " 2>" + Quote(errors) +
-			" & pid=$!\n"
-			"seen=nothing\n"
-			"for i in $(seq 1 300); do\n"
-			"  if xwininfo -name 'Fatal Error - Quorvel Engine' >/dev/null 2>&1; then seen=fatal; break; fi\n"
-			"  if xwininfo -name 'Quorvel Engine' 2>/dev/null | grep -q IsViewable && xwininfo -name 'Launcher settings' 2>/dev/null | grep -q IsViewable; then seen=launcher; break; fi\n"
-			"  if ! kill -0 $pid 2>/dev/null; then seen=ended; break; fi\n"
-			"  sleep 0.1\n"
-			"done\n"
-			"kill $pid 2>/dev/null; wait $pid 2>/dev/null\n"
-			"echo $seen\n";
-		qetest::CommandResult run = qetest::RunCommand("sh -c " + Quote(script), "");
-		EXPECT_EQ(run.output, "launcher\n") << qetest::ReadFileBytes(errors);
+		const std::string commandLine = "env -u XDG_DATA_HOME HOME=" + Quote(home.string()) + " TMPDIR=" + Quote(scratch.Path().string()) + " " + Quote(program) +
+			" 2>" + Quote(errors);
+		EXPECT_EQ(WatchProgramStart(commandLine, "Launcher settings"), "launcher\n") << qetest::ReadFileBytes(errors);
 		EXPECT_FALSE(std::filesystem::exists(home / ".local"));
 		std::filesystem::permissions(home, std::filesystem::perms::owner_all);
 	});
