@@ -227,18 +227,20 @@ TEST_F(Headless, DueTimersFireInDueOrderOncePerPass)
 {
 	DisplayBackend::Set(DisplayBackend::CreateFromEnvironment());
 	std::vector<int> fired;
-	void* slow = DisplayWindow::StartTimer(30, [&] { fired.push_back(30); });
-	void* fast = DisplayWindow::StartTimer(10, [&] { fired.push_back(10); });
-	void* middle = DisplayWindow::StartTimer(20, [&] { fired.push_back(20); });
+	// Intervals of a tenth of a second and more: the first pass below comes
+	// long before any is due, even on a busy machine.
+	void* slow = DisplayWindow::StartTimer(300, [&] { fired.push_back(300); });
+	void* fast = DisplayWindow::StartTimer(100, [&] { fired.push_back(100); });
+	void* middle = DisplayWindow::StartTimer(200, [&] { fired.push_back(200); });
 	EXPECT_NE(slow, fast);
 	EXPECT_NE(fast, middle);
 
 	DisplayWindow::ProcessEvents();
 	EXPECT_TRUE(fired.empty());
 
-	std::this_thread::sleep_for(std::chrono::milliseconds(45));
+	std::this_thread::sleep_for(std::chrono::milliseconds(450));
 	DisplayWindow::ProcessEvents();
-	EXPECT_EQ(fired, (std::vector<int>{ 10, 20, 30 }));
+	EXPECT_EQ(fired, (std::vector<int>{ 100, 200, 300 }));
 
 	// A stopped timer stays quiet; stopping twice, or an unknown id, is harmless.
 	DisplayWindow::StopTimer(fast);
@@ -246,9 +248,9 @@ TEST_F(Headless, DueTimersFireInDueOrderOncePerPass)
 	DisplayWindow::StopTimer(reinterpret_cast<void*>(uintptr_t(12345)));
 	DisplayWindow::StopTimer(middle);
 	fired.clear();
-	std::this_thread::sleep_for(std::chrono::milliseconds(45));
+	std::this_thread::sleep_for(std::chrono::milliseconds(450));
 	DisplayWindow::ProcessEvents();
-	EXPECT_EQ(fired, (std::vector<int>{ 30 }));
+	EXPECT_EQ(fired, (std::vector<int>{ 300 }));
 	DisplayWindow::StopTimer(slow);
 }
 
@@ -258,16 +260,16 @@ TEST_F(Headless, TimerCallbackMayStopAndStartTimers)
 	std::vector<std::string> fired;
 	void* self = nullptr;
 	void* started = nullptr;
-	self = DisplayWindow::StartTimer(10, [&] {
+	self = DisplayWindow::StartTimer(100, [&] {
 		fired.push_back("self");
 		DisplayWindow::StopTimer(self);
-		started = DisplayWindow::StartTimer(10, [&] { fired.push_back("started"); });
+		started = DisplayWindow::StartTimer(100, [&] { fired.push_back("started"); });
 	});
 
-	std::this_thread::sleep_for(std::chrono::milliseconds(15));
+	std::this_thread::sleep_for(std::chrono::milliseconds(150));
 	DisplayWindow::ProcessEvents();
 	EXPECT_EQ(fired, (std::vector<std::string>{ "self" }));
-	std::this_thread::sleep_for(std::chrono::milliseconds(15));
+	std::this_thread::sleep_for(std::chrono::milliseconds(150));
 	DisplayWindow::ProcessEvents();
 	EXPECT_EQ(fired, (std::vector<std::string>{ "self", "started" }));
 	DisplayWindow::StopTimer(started);

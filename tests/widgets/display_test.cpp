@@ -6,6 +6,7 @@
 
 #include "widgets/core/displaywindow.h"
 #include "displaycanvas.h"
+#include "pumpuntil.h"
 #include "widgets/core/image.h"
 
 #include <gtest/gtest.h>
@@ -100,19 +101,7 @@ namespace
 		return X11Info(window).info.x11.window;
 	}
 
-	// Runs the backend's events until the condition holds (or 5 seconds pass).
-	bool PumpUntil(const std::function<bool()>& condition)
-	{
-		auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-		while (!condition())
-		{
-			if (std::chrono::steady_clock::now() > end)
-				return false;
-			DisplayWindow::ProcessEvents();
-			std::this_thread::sleep_for(std::chrono::milliseconds(2));
-		}
-		return true;
-	}
+	using widgettest::PumpUntil;
 
 	// A fresh backend per test, with the DPI scale forced to the parameter.
 	class DisplayTest : public ::testing::Test

@@ -9,6 +9,7 @@
 #include "widgets/core/image.h"
 
 #include "errorcapture.h"
+#include "pumpuntil.h"
 #include "quiethost.h"
 
 #include <gtest/gtest.h>
@@ -122,16 +123,7 @@ namespace
 
 		bool PumpUntil(const std::function<bool()>& condition)
 		{
-			auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-			while (!condition())
-			{
-				if (std::chrono::steady_clock::now() > end)
-					return false;
-				DisplayWindow::ProcessEvents();
-				XSync(x, False);
-				std::this_thread::sleep_for(std::chrono::milliseconds(2));
-			}
-			return true;
+			return widgettest::PumpUntil(condition, [this] { XSync(x, False); });
 		}
 
 		// A shown window with the pointer over it.

@@ -9,6 +9,7 @@
 #include "widgets/core/displaywindow.h"
 
 #include "errorcapture.h"
+#include "pumpuntil.h"
 #include "quiethost.h"
 
 #include <gtest/gtest.h>
@@ -165,13 +166,7 @@ namespace
 			EXPECT_STREQ(SDL_GetCurrentVideoDriver(), "x11");
 			window->SetWindowFrame(Rect(0, 0, 16, 16));
 			window->Show();
-			auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-			while (host->Paints == 0 && std::chrono::steady_clock::now() < end)
-			{
-				DisplayWindow::ProcessEvents();
-				std::this_thread::sleep_for(std::chrono::milliseconds(2));
-			}
-			EXPECT_GT(host->Paints, 0) << "the window never showed";
+			EXPECT_TRUE(widgettest::PumpUntil([&] { return host->Paints > 0; })) << "the window never showed";
 			return window;
 		}
 

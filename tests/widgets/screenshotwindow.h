@@ -7,6 +7,7 @@
 #include "widgets/core/displaywindow.h"
 #include "widgets/core/widget.h"
 
+#include "pumpuntil.h"
 #include "xreadback.h"
 
 #include <chrono>
@@ -17,20 +18,6 @@
 
 namespace widgettest
 {
-	// Runs the backend's events until the condition holds (or 5 seconds pass).
-	inline bool PumpUntil(const std::function<bool()>& condition)
-	{
-		auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-		while (!condition())
-		{
-			if (std::chrono::steady_clock::now() > end)
-				return false;
-			DisplayWindow::ProcessEvents();
-			std::this_thread::sleep_for(std::chrono::milliseconds(2));
-		}
-		return true;
-	}
-
 	class ScreenshotWindow : public Widget
 	{
 	public:

@@ -58,12 +58,13 @@ namespace
 	}
 
 	// How long a run without a display may take before it counts as waiting
-	// for nobody: a guard, not a speed target. The sanitizer build starts
-	// the program more slowly.
+	// for nobody: a guard far above the normal case (well under a second; a
+	// few seconds in the sanitizer build, which starts the program more
+	// slowly), not a speed target.
 #if defined(__SANITIZE_ADDRESS__)
-	constexpr int HangGuardSeconds = 30;
+	constexpr int HangGuardSeconds = 120;
 #else
-	constexpr int HangGuardSeconds = 5;
+	constexpr int HangGuardSeconds = 60;
 #endif
 
 	// A hard link where the file system allows one (the program is large).

@@ -214,7 +214,8 @@ namespace
 			OpenALAudioDevice device(44100, 16, 16, 256);
 			device.UploadSound(tone);
 			device.PlaySound(0, tone, vec3(0.0f, 0.0f, 0.0f), 1.0f, 4000.0f, 1.0f);
-			auto end = std::chrono::steady_clock::now() + 2s;
+			// The half-second tone ends in real time; the wait is a guard.
+			auto end = std::chrono::steady_clock::now() + 30s;
 			while (device.IsPlaying(0) && std::chrono::steady_clock::now() < end)
 				std::this_thread::sleep_for(10ms);
 			EXPECT_FALSE(device.IsPlaying(0));

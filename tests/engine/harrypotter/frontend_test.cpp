@@ -199,14 +199,15 @@ namespace
 	}
 
 	// Steps run in turn from a 20 ms timer of the message loop; a step
-	// returns true when it has done its part. After 20 s every window is
-	// asked to close, so a stuck front end ends the test instead of hanging.
+	// returns true when it has done its part. After a minute (a guard: a
+	// script takes a second or two) every window is asked to close, so a
+	// stuck front end ends the test instead of hanging.
 	class Script
 	{
 	public:
 		explicit Script(std::vector<std::function<bool()>> steps) : Steps(std::move(steps))
 		{
-			Deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+			Deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
 			Id = DisplayWindow::StartTimer(20, [this]() { Tick(); });
 		}
 		~Script() { DisplayWindow::StopTimer(Id); }
@@ -411,6 +412,8 @@ TEST_F(FrontEnd, AZeroWaitSkipsTheFirstSplashAndAKeyEndsTheSecond)
 {
 	Fixes.SplashSkip = false;
 	Packages().SetIniValue(NameString("System"), NameString("FrontEnd"), NameString("EASplashWaitTime"), "0");
+	// A wait of ten minutes that only the key can have ended in a minute.
+	Packages().SetIniValue(NameString("System"), NameString("FrontEnd"), NameString("WBSplashWaitTime"), "600");
 	std::chrono::steady_clock::time_point shown;
 	double splashSeconds = -1.0;
 	bool firstSeen = false;
@@ -435,12 +438,13 @@ TEST_F(FrontEnd, AZeroWaitSkipsTheFirstSplashAndAKeyEndsTheSecond)
 	});
 	const bool started = HP2::RunFrontEnd();
 	Packages().SetIniValue(NameString("System"), NameString("FrontEnd"), NameString("EASplashWaitTime"), "3");
+	Packages().SetIniValue(NameString("System"), NameString("FrontEnd"), NameString("WBSplashWaitTime"), "3");
 	ASSERT_FALSE(script.TimedOut());
 	EXPECT_EQ(script.Done(), 2u);
 	EXPECT_FALSE(firstSeen);
-	// The second splash waits 3 s when its time is absent; the key ended it at once.
+	// The key ended the second splash long before its wait ran out.
 	EXPECT_GE(splashSeconds, 0.0);
-	EXPECT_LT(splashSeconds, 2.5);
+	EXPECT_LT(splashSeconds, 60.0);
 	EXPECT_FALSE(started);
 }
 

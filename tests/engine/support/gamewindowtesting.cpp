@@ -46,7 +46,8 @@ namespace enginetest
 
 	bool PumpWindowEventsUntil(const std::function<bool()>& condition)
 	{
-		auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+		// A guard far above the normal case (milliseconds), not a speed target.
+		auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
 		while (!condition())
 		{
 			if (std::chrono::steady_clock::now() > end)

@@ -28,7 +28,7 @@ namespace enginetest
 	};
 
 	// Processes the window events until the condition holds; false when it
-	// still does not after five seconds.
+	// still does not after a minute.
 	bool PumpWindowEventsUntil(const std::function<bool()>& condition);
 
 	// Asks the game window to close the way the window manager does: an SDL
