@@ -3,8 +3,9 @@
 // by real X input (the XTEST extension moves the server's pointer, presses
 // its buttons and keys): the owner takes no input while the picker is open
 // and the picker is transient for it; Ctrl with clicks chooses two files; a
-// folder picker takes its highlighted only entry. Also the parent window the
-// desktop portal is given for an owner.
+// folder picker takes its highlighted only entry. Also the desktop portal's
+// chooser over the owner, with a fake portal on a private bus: the parent
+// window it is given, and the owner taking no input until it answers.
 
 #include "widgets/controls/filepickerwindow.h"
 #include "widgets/controls/lineedit.h"
@@ -16,8 +17,11 @@
 #include "widgets/core/widget.h"
 #include "widgets/window/sdl2/sdl2displaybackend.h"
 #include "widgets/window/sdl2/sdl2displaywindow.h"
+#include "widgets/window/portal/portalfilechooser.h"
 #include "widgets/window/sdl2/sdl2portalparent.h"
 
+#include "environment.h"
+#include "fakeportal.h"
 #include "scratch.h"
 #include "screenshotwindow.h"
 #include "themefolder.h"
@@ -25,6 +29,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -304,4 +309,92 @@ TEST_F(ModalPickerTest, ThePortalIsGivenTheOwnersXWindow)
 	std::snprintf(expected, sizeof(expected), "x11:%lx", found);
 	EXPECT_EQ(PortalParentWindow(Owner->GetDisplayWindow()), expected);
 	EXPECT_EQ(PortalParentWindow(nullptr), "");
+}
+
+TEST_F(ModalPickerTest, TheOwnerTakesNoInputUntilThePortalsChooserAnswers)
+{
+	widgettest::PrivateBus bus;
+	qetest::ScopedEnvironment session("DBUS_SESSION_BUS_ADDRESS", bus.address);
+	widgettest::FakePortal portal(bus.address);
+	portal.behaviour = widgettest::Behaviour::Wait;
+	portal.uris = { "file://" + (root / "Music").string() };
+	// Else the backend would open its own picker.
+	ASSERT_TRUE(DesktopPortalAnswers());
+
+	// A window beside the owner that nothing blocks: once it hears a close
+	// sent after some input, the X server has delivered that input and the
+	// backend has handled it.
+	OwnerWindow witness;
+	witness.SetFrameGeometry(100, 850, 200, 100);
+	witness.Show();
+	const unsigned long witnessWindow = XWindowOf(witness.GetDisplayWindow());
+	ASSERT_TRUE(PumpUntil([&] { return xinput::Viewable(witnessWindow); }));
+	auto heard = [](const OwnerWindow& window, const std::string& line) {
+		return std::find(window.Input.begin(), window.Input.end(), line) != window.Input.end();
+	};
+	auto settle = [&] {
+		witness.Input.clear();
+		xinput::SendClose(witnessWindow);
+		return PumpUntil([&] { return heard(witness, "close"); });
+	};
+
+	// A click, a key and the close button on the owner. Each click goes to
+	// a place of its own, so that none makes a double click of another.
+	const unsigned long ownerWindow = XWindowOf(Owner->GetDisplayWindow());
+	auto sendToOwner = [&](const Point& clickAt) {
+		FocusOn(ownerWindow);
+		int sx, sy;
+		ScreenPoint(Owner.get(), Owner.get(), clickAt, sx, sy);
+		ClickAt(sx, sy);
+		xinput::Key("a", true);
+		xinput::Key("a", false);
+		xinput::SendClose(ownerWindow);
+	};
+
+	bool reachedEnd = false;
+	void* timer = nullptr;
+	// Runs from the events the chooser serves while it waits.
+	timer = DisplayWindow::StartTimer(0, [&] {
+		DisplayWindow::StopTimer(timer);
+		[&] {
+			ASSERT_TRUE(PumpUntil([&] { return portal.Calls().size() == 1; })) << "the portal saw no request";
+			Drain();
+			Owner->Input.clear();
+			sendToOwner(Point(20, 20));
+			ASSERT_TRUE(settle());
+			EXPECT_EQ(Owner->Input, std::vector<std::string>{});
+
+			// What comes in just before the answer goes nowhere either, also
+			// when the answer is there as the chooser next looks: no events
+			// are served until then.
+			sendToOwner(Point(120, 20));
+			portal.Answer();
+			auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+			while (portal.ResponsesSent() == 0 && std::chrono::steady_clock::now() < end)
+				std::this_thread::sleep_for(std::chrono::milliseconds(2));
+			ASSERT_EQ(portal.ResponsesSent(), 1);
+			// Time for the bus to pass it on; shorter only makes the check
+			// weaker.
+			std::this_thread::sleep_for(std::chrono::milliseconds(100));
+			reachedEnd = true;
+		}();
+		// A script that failed half-way still ends the request.
+		portal.Answer();
+	});
+	std::unique_ptr<OpenFolderDialog> dialog = OpenFolderDialog::Create(Owner.get());
+	ASSERT_TRUE(dialog->Show());
+	EXPECT_TRUE(reachedEnd);
+	EXPECT_EQ(dialog->GetSelectedPath(), (root / "Music").string());
+	ASSERT_EQ(portal.Calls().size(), 1u);
+	EXPECT_EQ(portal.Calls()[0].parentWindow, PortalParentWindow(Owner->GetDisplayWindow()));
+	ASSERT_TRUE(settle());
+	EXPECT_EQ(Owner->Input, std::vector<std::string>{});
+	// The owner's close button ended neither the program nor the request.
+	EXPECT_TRUE(portal.ClosedRequests().empty());
+
+	// With the chooser answered the owner hears all of it again.
+	sendToOwner(Point(220, 20));
+	ASSERT_TRUE(settle());
+	for (const char* line : { "down 220,20 key 1", "up 220,20 key 1", "keydown 65", "keyup 65", "close" })
+		EXPECT_TRUE(heard(*Owner, line)) << line;
 }

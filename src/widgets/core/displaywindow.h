@@ -29,6 +29,13 @@ public:
 };
 class CustomCursor;
 
+// Keeps a window from taking input while it lives (DisplayWindow::BlockInput).
+class WindowInputBlock
+{
+public:
+	virtual ~WindowInputBlock() = default;
+};
+
 // One native top-level window, owned by its widget. It reports its events to
 // its DisplayWindowHost and serves the window-level requests of widgets and
 // render devices. Lengths are device-independent units unless a name says
@@ -135,6 +142,14 @@ public:
 	virtual void SwapBuffers() = 0;
 	// An OpenGL function by name, or null.
 	virtual void* GetOpenGLProcAddress(const char* name) = 0;
+
+	// For a modal window of another program shown over this one (the
+	// desktop portal's file chooser): while the returned object lives, this
+	// window takes no mouse, keyboard or close input, as under a modal
+	// window of its own, and a press on it does nothing. Blocks nest. The
+	// object may outlive the window but not the backend. Null where the
+	// backend cannot keep input from a window.
+	virtual std::unique_ptr<WindowInputBlock> BlockInput() { return nullptr; }
 };
 
 // The process-wide platform service: native windows, the message loop,

@@ -306,6 +306,9 @@ namespace
 				if (!accepted && std::chrono::steady_clock::now() > deadline)
 					return std::nullopt;
 			}
+			// What came in while the chooser was open is served while the
+			// caller still keeps it from the owner.
+			ServeEvents();
 			return response;
 		}
 
@@ -353,7 +356,8 @@ namespace
 	};
 }
 
-PortalFileChooser::PortalFileChooser(std::string parentWindow, std::unique_ptr<FileChooser> fallback) : parentWindow(std::move(parentWindow)), fallback(std::move(fallback))
+PortalFileChooser::PortalFileChooser(DisplayWindow* owner, std::string parentWindow, std::unique_ptr<FileChooser> fallback)
+	: owner(owner), parentWindow(std::move(parentWindow)), fallback(std::move(fallback))
 {
 }
 
@@ -367,6 +371,9 @@ std::optional<std::vector<std::string>> PortalFileChooser::Choose(const FileChoo
 
 	std::optional<Response> response;
 	{
+		// The owner takes no input until the portal answers, as under the
+		// toolkit's own picker; the desktop keeps the chooser above it.
+		std::unique_ptr<WindowInputBlock> block = owner ? owner->BlockInput() : nullptr;
 		PortalRequest portalRequest(bus.get());
 		response = portalRequest.Run(request, parentWindow);
 	}
@@ -398,5 +405,5 @@ std::unique_ptr<FileChooser> CreateDesktopFileChooser(DisplayWindow* owner, cons
 	std::unique_ptr<FileChooser> picker = std::make_unique<FilePickerChooser>(owner);
 	if (!DesktopPortalAnswers())
 		return picker;
-	return std::make_unique<PortalFileChooser>(parentWindow, std::move(picker));
+	return std::make_unique<PortalFileChooser>(owner, parentWindow, std::move(picker));
 }

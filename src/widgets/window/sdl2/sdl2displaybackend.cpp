@@ -288,10 +288,22 @@ SDL2DisplayWindow* SDL2DisplayBackend::FindModalBlocker(Uint32 windowID) const
 	return blocker;
 }
 
+void SDL2DisplayBackend::BlockInput(Uint32 windowID)
+{
+	inputBlocks[windowID]++;
+}
+
+void SDL2DisplayBackend::UnblockInput(Uint32 windowID)
+{
+	auto it = inputBlocks.find(windowID);
+	if (it != inputBlocks.end() && --it->second <= 0)
+		inputBlocks.erase(it);
+}
+
 SDL2DisplayWindow* SDL2DisplayBackend::FindInputWindow(Uint32 windowID, bool press) const
 {
 	SDL2DisplayWindow* window = FindWindow(windowID);
-	if (!window)
+	if (!window || inputBlocks.count(windowID))
 		return nullptr;
 	SDL2DisplayWindow* blocker = FindModalBlocker(windowID);
 	if (!blocker)
@@ -519,11 +531,8 @@ void SDL2DisplayBackend::DispatchEvent(const SDL_Event& event)
 	{
 	case SDL_WINDOWEVENT:
 		// A window that a modal window blocks cannot be closed meanwhile.
-		if (event.window.event == SDL_WINDOWEVENT_CLOSE && FindModalBlocker(event.window.windowID))
-		{
-			FindInputWindow(event.window.windowID, true);
+		if (event.window.event == SDL_WINDOWEVENT_CLOSE && !FindInputWindow(event.window.windowID, true))
 			break;
-		}
 		if (SDL2DisplayWindow* window = FindWindow(event.window.windowID))
 			window->OnWindowEvent(event.window);
 		break;

@@ -61,6 +61,10 @@ public:
 	// frees it.
 	void ApplyCursor(SDL_Cursor* cursor);
 	void ForgetCursor(SDL_Cursor* cursor);
+	// A modal window of another program is shown over the window: it takes
+	// no input until as many unblocks.
+	void BlockInput(Uint32 windowID);
+	void UnblockInput(Uint32 windowID);
 
 private:
 	void DispatchEvent(const SDL_Event& event);
@@ -73,8 +77,9 @@ private:
 	// nothing blocks it.
 	SDL2DisplayWindow* FindModalBlocker(Uint32 windowID) const;
 	// The window for an input event, or null when there is none or a modal
-	// window blocks it; a press on a blocked window brings its modal window
-	// to the front instead.
+	// window blocks it; a press on a window that a modal window of ours
+	// blocks brings that one to the front instead (the desktop looks after
+	// another program's).
 	SDL2DisplayWindow* FindInputWindow(Uint32 windowID, bool press) const;
 	// Paints one window that asked for it; false when none did.
 	bool PaintOne();
@@ -91,6 +96,8 @@ private:
 	bool vulkanLoaded = false;
 	bool exitRequested = false;
 	std::unordered_map<Uint32, SDL2DisplayWindow*> windows;
+	// The windows under a modal window of another program, with how many.
+	std::unordered_map<Uint32, int> inputBlocks;
 	SDL2TimerQueue timers;
 	std::array<bool, 256> keysDown = {};
 	std::array<SDL_Cursor*, 13> cursors = {};

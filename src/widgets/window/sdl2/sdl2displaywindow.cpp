@@ -18,6 +18,26 @@ namespace
 	{
 		return static_cast<int>(std::lround(value));
 	}
+
+	// Kept by the window's id, so that it may outlive the window.
+	class SDL2InputBlock : public WindowInputBlock
+	{
+	public:
+		SDL2InputBlock(SDL2DisplayBackend* backend, Uint32 windowID) : backend(backend), windowID(windowID)
+		{
+			backend->BlockInput(windowID);
+		}
+		~SDL2InputBlock() override
+		{
+			backend->UnblockInput(windowID);
+		}
+		SDL2InputBlock(const SDL2InputBlock&) = delete;
+		SDL2InputBlock& operator=(const SDL2InputBlock&) = delete;
+
+	private:
+		SDL2DisplayBackend* backend;
+		Uint32 windowID;
+	};
 }
 
 SDL2DisplayWindow::SDL2DisplayWindow(SDL2DisplayBackend* backend, DisplayWindowHost* windowHost, WidgetType type, SDL2DisplayWindow* owner, RenderAPI renderAPI)
@@ -672,4 +692,9 @@ void SDL2DisplayWindow::OnMouseWheel(const SDL_MouseWheelEvent& event)
 		step = -step;
 	InputKey key = step < 0.0f ? InputKey::MouseWheelDown : InputKey::MouseWheelUp;
 	host->OnWindowMouseWheel(ToUnits(event.mouseX, event.mouseY), key);
+}
+
+std::unique_ptr<WindowInputBlock> SDL2DisplayWindow::BlockInput()
+{
+	return std::make_unique<SDL2InputBlock>(backend, windowID);
 }

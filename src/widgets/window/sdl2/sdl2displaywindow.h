@@ -73,6 +73,8 @@ public:
 	bool SetSwapInterval(int interval) override;
 	void SwapBuffers() override;
 	void* GetOpenGLProcAddress(const char* name) override;
+	// Held in the backend by the window's id.
+	std::unique_ptr<WindowInputBlock> BlockInput() override;
 
 	// Event handling, called by the backend. Each reaches the host at most
 	// once: the window may be gone when it returns.
