@@ -135,11 +135,16 @@ int64_t DiscordPresence::Now() const
 	return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch()).count();
 }
 
+std::string DiscordPresence::ChooseApplicationId(const CommandLine* commandLine, const std::string& configuredId)
+{
+	return commandLine ? commandLine->GetArg("", "--discord-app", configuredId) : configuredId;
+}
+
 DiscordPresence* DiscordPresence::Start(bool fixOn, const CommandLine* commandLine, const std::string& configuredId)
 {
 	if (!fixOn)
 		return nullptr;
-	std::string id = commandLine ? commandLine->GetArg("", "--discord-app", configuredId) : configuredId;
+	std::string id = ChooseApplicationId(commandLine, configuredId);
 	if (id.empty())
 	{
 		LogMessage("Discord presence: no Discord application id (--discord-app=<id>), off");

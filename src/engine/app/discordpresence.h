@@ -73,6 +73,9 @@ public:
 	// "--discord-app" when given, else the configured one (the launcher
 	// settings' "Discord" "ApplicationId").
 	static DiscordPresence* Start(bool fixOn, const CommandLine* commandLine, const std::string& configuredId = DefaultDiscordApplicationId);
+	// The application id of a run: "--discord-app" when given (empty
+	// included), else the configured one.
+	static std::string ChooseApplicationId(const CommandLine* commandLine, const std::string& configuredId);
 	// The activity JSON of the current game state.
 	static std::string BuildActivity(int64_t startTime);
 

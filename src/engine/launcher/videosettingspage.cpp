@@ -91,7 +91,8 @@ VideoSettingsPage::VideoSettingsPage(Widget* parent) : Widget(parent), DeviceGro
 	ResetButton->OnClick = [this]() { ResetToDefaults(); };
 
 	// Only the devices this build has are offered: a stored "D3D11" or
-	// "D3D12" checks neither button and stays as it is (it starts Vulkan).
+	// "D3D12" checks neither button and stays as it is ("D3D11" starts
+	// Vulkan; "D3D12" makes no game window).
 	const LauncherSettings::RenderDeviceSettings& settings = LauncherSettings::Get().RenderDevice;
 	VulkanButton->SetChecked(settings.Type == RenderDeviceType::Vulkan);
 	OpenGLButton->SetChecked(settings.Type == RenderDeviceType::OpenGL);

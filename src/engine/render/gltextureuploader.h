@@ -1,6 +1,7 @@
 #pragma once
 
 #include "render/textureinfo.h"
+#include "render/textureuploaderkinds.h"
 
 #include <cstdint>
 
@@ -16,6 +17,8 @@ class GLTextureUploader
 public:
 	GLTextureUploader(uint32_t internalFormat, uint32_t pixelFormat, uint32_t pixelType)
 		: InternalFormat(internalFormat), PixelFormat(pixelFormat), PixelType(pixelType) {}
+	// A compressed internal format.
+	explicit GLTextureUploader(uint32_t compressedFormat) : GLTextureUploader(compressedFormat, 0, 0) {}
 	virtual ~GLTextureUploader() = default;
 
 	virtual int32_t GetUploadSize(int32_t x, int32_t y, int32_t width, int32_t height) const = 0;
@@ -32,48 +35,10 @@ public:
 	const uint32_t PixelType;
 };
 
-class GLTextureUploader_P8 : public GLTextureUploader
-{
-public:
-	GLTextureUploader_P8();
-	int32_t GetUploadSize(int32_t x, int32_t y, int32_t width, int32_t height) const override;
-	void UploadRect(void* dst, const TextureMip* mip, int32_t x, int32_t y, int32_t width, int32_t height, const uint32_t* palette, bool masked) const override;
-};
-
-class GLTextureUploader_BGRA8_LM : public GLTextureUploader
-{
-public:
-	GLTextureUploader_BGRA8_LM();
-	int32_t GetUploadSize(int32_t x, int32_t y, int32_t width, int32_t height) const override;
-	void UploadRect(void* dst, const TextureMip* mip, int32_t x, int32_t y, int32_t width, int32_t height, const uint32_t* palette, bool masked) const override;
-};
-
+using GLTextureUploader_P8 = TextureUploaderKinds::Paletted<GLTextureUploader>;
+using GLTextureUploader_BGRA8_LM = TextureUploaderKinds::Converting<GLTextureUploader, TextureConversions::ConvertBGRA8_LM>;
 // Three-byte texels R, G, B widened to R, G, B, 255: OpenGL is given no
 // three-byte texture format.
-class GLTextureUploader_RGB8 : public GLTextureUploader
-{
-public:
-	GLTextureUploader_RGB8();
-	int32_t GetUploadSize(int32_t x, int32_t y, int32_t width, int32_t height) const override;
-	void UploadRect(void* dst, const TextureMip* mip, int32_t x, int32_t y, int32_t width, int32_t height, const uint32_t* palette, bool masked) const override;
-};
-
-class GLTextureUploader_Simple : public GLTextureUploader
-{
-public:
-	GLTextureUploader_Simple(uint32_t internalFormat, uint32_t pixelFormat, uint32_t pixelType, int32_t bytesPerTexel)
-		: GLTextureUploader(internalFormat, pixelFormat, pixelType), BytesPerTexel(bytesPerTexel) {}
-	int32_t GetUploadSize(int32_t x, int32_t y, int32_t width, int32_t height) const override;
-	void UploadRect(void* dst, const TextureMip* mip, int32_t x, int32_t y, int32_t width, int32_t height, const uint32_t* palette, bool masked) const override;
-	const int32_t BytesPerTexel;
-};
-
-class GLTextureUploader_4x4Block : public GLTextureUploader
-{
-public:
-	GLTextureUploader_4x4Block(uint32_t internalFormat, int32_t bytesPerBlock)
-		: GLTextureUploader(internalFormat, 0, 0), BytesPerBlock(bytesPerBlock) {}
-	int32_t GetUploadSize(int32_t x, int32_t y, int32_t width, int32_t height) const override;
-	void UploadRect(void* dst, const TextureMip* mip, int32_t x, int32_t y, int32_t width, int32_t height, const uint32_t* palette, bool masked) const override;
-	const int32_t BytesPerBlock;
-};
+using GLTextureUploader_RGB8 = TextureUploaderKinds::Converting<GLTextureUploader, TextureConversions::ConvertRGB8>;
+using GLTextureUploader_Simple = TextureUploaderKinds::Simple<GLTextureUploader>;
+using GLTextureUploader_4x4Block = TextureUploaderKinds::Block4x4<GLTextureUploader>;

@@ -1,30 +1,7 @@
 #include "render/textureuploader.h"
 #include "render/textureconversions.h"
 
-#include <map>
-#include <memory>
-
 using namespace TextureConversions;
-
-int32_t TextureUploader_Simple::GetUploadSize(int32_t, int32_t, int32_t width, int32_t height) const
-{
-	return width * height * BytesPerTexel;
-}
-
-void TextureUploader_Simple::UploadRect(void* dst, const TextureMip* mip, int32_t x, int32_t y, int32_t width, int32_t height, const uint32_t*, bool) const
-{
-	CopyTexelRows(static_cast<uint8_t*>(dst), mip, x, y, width, height, BytesPerTexel);
-}
-
-int32_t TextureUploader_4x4Block::GetUploadSize(int32_t x, int32_t y, int32_t width, int32_t height) const
-{
-	return BlockRectSize(x, y, width, height, 4, 4, BytesPerBlock);
-}
-
-void TextureUploader_4x4Block::UploadRect(void* dst, const TextureMip* mip, int32_t x, int32_t y, int32_t width, int32_t height, const uint32_t*, bool) const
-{
-	CopyBlockRows(static_cast<uint8_t*>(dst), mip, x, y, width, height, 4, 4, BytesPerBlock);
-}
 
 int32_t TextureUploader_2DBlock::GetUploadSize(int32_t x, int32_t y, int32_t width, int32_t height) const
 {
@@ -34,26 +11,6 @@ int32_t TextureUploader_2DBlock::GetUploadSize(int32_t x, int32_t y, int32_t wid
 void TextureUploader_2DBlock::UploadRect(void* dst, const TextureMip* mip, int32_t x, int32_t y, int32_t width, int32_t height, const uint32_t*, bool) const
 {
 	CopyBlockRows(static_cast<uint8_t*>(dst), mip, x, y, width, height, BlockWidth, BlockHeight, BytesPerBlock);
-}
-
-int32_t TextureUploader_P8::GetUploadSize(int32_t, int32_t, int32_t width, int32_t height) const
-{
-	return width * height * 4;
-}
-
-void TextureUploader_P8::UploadRect(void* dst, const TextureMip* mip, int32_t x, int32_t y, int32_t width, int32_t height, const uint32_t* palette, bool masked) const
-{
-	ConvertP8(static_cast<uint8_t*>(dst), mip, x, y, width, height, palette, masked);
-}
-
-int32_t TextureUploader_BGRA8_LM::GetUploadSize(int32_t, int32_t, int32_t width, int32_t height) const
-{
-	return width * height * 4;
-}
-
-void TextureUploader_BGRA8_LM::UploadRect(void* dst, const TextureMip* mip, int32_t x, int32_t y, int32_t width, int32_t height, const uint32_t*, bool) const
-{
-	ConvertBGRA8_LM(static_cast<uint8_t*>(dst), mip, x, y, width, height);
 }
 
 int32_t TextureUploader_RGB10A2::GetUploadSize(int32_t, int32_t, int32_t width, int32_t height) const
@@ -88,19 +45,19 @@ void TextureUploader_RGB10A2_LM::UploadRect(void* dst, const TextureMip* mip, in
 
 namespace
 {
-	using UploaderTable = std::map<int32_t, std::unique_ptr<TextureUploader>>;
+	using UploaderTable = TextureUploaderKinds::Table<TextureUploader>;
 
 	UploaderTable MakeUploaderTable()
 	{
 		UploaderTable table;
 		using F = TextureFormat;
 		auto add = [&](F format, TextureUploader* uploader) { table[static_cast<int32_t>(format)].reset(uploader); };
-		auto simple = [&](F format, int32_t bytes, VkFormat vk) { add(format, new TextureUploader_Simple(vk, bytes)); };
-		auto block = [&](F format, int32_t bytes, VkFormat vk) { add(format, new TextureUploader_4x4Block(vk, bytes)); };
+		auto simple = [&](F format, int32_t bytes, VkFormat vk) { add(format, new TextureUploader_Simple(bytes, vk)); };
+		auto block = [&](F format, int32_t bytes, VkFormat vk) { add(format, new TextureUploader_4x4Block(bytes, vk)); };
 		auto astc = [&](F format, int32_t w, int32_t h, VkFormat vk) { add(format, new TextureUploader_2DBlock(vk, w, h, 16)); };
 
-		add(F::P8, new TextureUploader_P8());
-		add(F::BGRA8_LM, new TextureUploader_BGRA8_LM());
+		add(F::P8, new TextureUploader_P8(VK_FORMAT_R8G8B8A8_UNORM));
+		add(F::BGRA8_LM, new TextureUploader_BGRA8_LM(VK_FORMAT_R8G8B8A8_UNORM));
 		simple(F::R5G6B5, 2, VK_FORMAT_R5G6B5_UNORM_PACK16);
 		block(F::BC1, 8, VK_FORMAT_BC1_RGBA_UNORM_BLOCK);
 		simple(F::RGB8, 3, VK_FORMAT_R8G8B8_UNORM);
@@ -194,8 +151,7 @@ const TextureUploader* TextureUploader::GetUploader(TextureFormat format)
 {
 	// Filled once, on the first call; lives until the process ends.
 	static const UploaderTable table = MakeUploaderTable();
-	auto it = table.find(static_cast<int32_t>(format));
-	return it != table.end() ? it->second.get() : nullptr;
+	return TextureUploaderKinds::Find(table, format);
 }
 
 const TextureUploader* TextureUploader::GetUploaderFor(const TextureInfo& info)

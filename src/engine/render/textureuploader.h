@@ -1,6 +1,7 @@
 #pragma once
 
 #include "render/textureinfo.h"
+#include "render/textureuploaderkinds.h"
 
 #include <vulkan/vulkan_core.h>
 
@@ -38,25 +39,11 @@ public:
 	const VkFormat Format;
 };
 
-// Uncompressed codes that need no conversion.
-class TextureUploader_Simple : public TextureUploader
-{
-public:
-	TextureUploader_Simple(VkFormat format, int32_t bytesPerTexel) : TextureUploader(format), BytesPerTexel(bytesPerTexel) {}
-	int32_t GetUploadSize(int32_t x, int32_t y, int32_t width, int32_t height) const override;
-	void UploadRect(void* dst, const TextureMip* mip, int32_t x, int32_t y, int32_t width, int32_t height, const uint32_t* palette, bool masked) const override;
-	const int32_t BytesPerTexel;
-};
-
-// Block codes with 4x4 blocks.
-class TextureUploader_4x4Block : public TextureUploader
-{
-public:
-	TextureUploader_4x4Block(VkFormat format, int32_t bytesPerBlock) : TextureUploader(format), BytesPerBlock(bytesPerBlock) {}
-	int32_t GetUploadSize(int32_t x, int32_t y, int32_t width, int32_t height) const override;
-	void UploadRect(void* dst, const TextureMip* mip, int32_t x, int32_t y, int32_t width, int32_t height, const uint32_t* palette, bool masked) const override;
-	const int32_t BytesPerBlock;
-};
+// The kinds shared with the other families of uploaders.
+using TextureUploader_Simple = TextureUploaderKinds::Simple<TextureUploader>;
+using TextureUploader_4x4Block = TextureUploaderKinds::Block4x4<TextureUploader>;
+using TextureUploader_P8 = TextureUploaderKinds::Paletted<TextureUploader>;
+using TextureUploader_BGRA8_LM = TextureUploaderKinds::Converting<TextureUploader, TextureConversions::ConvertBGRA8_LM>;
 
 // Block codes with blocks of any footprint (ASTC).
 class TextureUploader_2DBlock : public TextureUploader
@@ -69,22 +56,6 @@ public:
 	const int32_t BlockWidth;
 	const int32_t BlockHeight;
 	const int32_t BytesPerBlock;
-};
-
-class TextureUploader_P8 : public TextureUploader
-{
-public:
-	TextureUploader_P8() : TextureUploader(VK_FORMAT_R8G8B8A8_UNORM) {}
-	int32_t GetUploadSize(int32_t x, int32_t y, int32_t width, int32_t height) const override;
-	void UploadRect(void* dst, const TextureMip* mip, int32_t x, int32_t y, int32_t width, int32_t height, const uint32_t* palette, bool masked) const override;
-};
-
-class TextureUploader_BGRA8_LM : public TextureUploader
-{
-public:
-	TextureUploader_BGRA8_LM() : TextureUploader(VK_FORMAT_R8G8B8A8_UNORM) {}
-	int32_t GetUploadSize(int32_t x, int32_t y, int32_t width, int32_t height) const override;
-	void UploadRect(void* dst, const TextureMip* mip, int32_t x, int32_t y, int32_t width, int32_t height, const uint32_t* palette, bool masked) const override;
 };
 
 class TextureUploader_RGB10A2 : public TextureUploader

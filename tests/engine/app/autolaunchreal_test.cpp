@@ -11,6 +11,7 @@
 #include "app/gameidentification.h"
 #include "app/gamewindow.h"
 #include "app/sha1.h"
+#include "launcher/launchersettings.h"
 
 #include "gamedata.h"
 #include "scratch.h"
@@ -29,6 +30,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <utility>
 
 namespace
 {
@@ -104,6 +106,14 @@ namespace
 			return GameApp::main(std::move(list));
 		}
 
+		// A run's exit status and what it wrote to standard error.
+		std::pair<int, std::string> RunBodyCapturingErrors(const std::vector<std::string>& args)
+		{
+			testing::internal::CaptureStderr();
+			int status = RunBody(args);
+			return { status, testing::internal::GetCapturedStderr() };
+		}
+
 		fs::path realFolder;
 		qetest::ScratchFolder dataHome{ "qe-autolaunch-data" };
 		std::unique_ptr<enginetest::EngineOnScratchGame> game;
@@ -171,13 +181,29 @@ TEST_F(AutolaunchTest, AFailingRunEndsWithOneAndTheErrorInTheLogFile)
 		started = true;
 		closer = std::make_unique<WindowCloser>(engine, 60);
 	};
-	testing::internal::CaptureStderr();
-	int status = RunBody({ "--autolaunch", "--url=Nowhere", "--logfile=" + logFile.string(), scratch->GameFolder().string() });
-	std::string errors = testing::internal::GetCapturedStderr();
+	auto [status, errors] = RunBodyCapturingErrors({ "--autolaunch", "--url=Nowhere", "--logfile=" + logFile.string(), scratch->GameFolder().string() });
 	EXPECT_EQ(status, 1);
 	EXPECT_TRUE(started);
 	EXPECT_EQ(errors.rfind("FATAL: ", 0), 0u) << errors;
 	std::string log = qetest::ReadFileBytes(logFile);
 	EXPECT_NE(log.find(errors.substr(0, errors.find('\n'))), std::string::npos) << log;
 	EXPECT_NE(log.find("Tarnwick 1.11"), std::string::npos) << log;
+}
+
+// No Direct3D 12 device is built: settings that ask for one end the run with
+// the render-device factory's error, before any frame.
+TEST_F(AutolaunchTest, SettingsAskingForDirect3D12EndTheRunWithOne)
+{
+	LauncherSettings::RenderDeviceSettings& device = LauncherSettings::Get().RenderDevice;
+	const RenderDeviceType saved = device.Type;
+	device.Type = RenderDeviceType::D3D12;
+	int frames = 0;
+	GameApp::EngineStarting = [&](Engine& engine) { closer = std::make_unique<WindowCloser>(engine, 60); };
+	auto [status, errors] = RunBodyCapturingErrors({ "--autolaunch", "--url=Entry?game=Engine.GameInfo", scratch->GameFolder().string() });
+	if (closer)
+		frames = closer->frames;
+	device.Type = saved;
+	EXPECT_EQ(status, 1);
+	EXPECT_EQ(errors.substr(0, errors.find('\n')), "FATAL: Render API not available on this platform") << errors;
+	EXPECT_EQ(frames, 0);
 }

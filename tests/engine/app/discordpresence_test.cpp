@@ -291,6 +291,32 @@ TEST_F(DiscordPresenceTest, NoClientIsReportedOnceAndTriedEveryTenSeconds)
 	EXPECT_NE(std::find(lines.begin(), lines.end(), "Discord presence: connected"), lines.end());
 }
 
+// The settings' id (their "Discord" "ApplicationId") names the application,
+// unless "--discord-app" gives another, or an empty one.
+TEST(DiscordApplicationId, TheCommandLineWinsOverTheSettings)
+{
+	struct Case
+	{
+		const char* arg;
+		const char* configured;
+		const char* chosen;
+	};
+	const Case cases[] = {
+		{ "--fps=30", "1234567890123456789", "1234567890123456789" },
+		{ "--discord-app=42", "1234567890123456789", "42" },
+		{ "--discord-app=42", "", "42" },
+		{ "--discord-app=", "1234567890123456789", "" },
+		{ "--no-discord", "", "" },
+	};
+	for (const Case& c : cases)
+	{
+		SCOPED_TRACE(std::string(c.arg) + " over \"" + c.configured + "\"");
+		CommandLine commandLine = modstest::Parse({ c.arg });
+		EXPECT_EQ(DiscordPresence::ChooseApplicationId(&commandLine, c.configured), c.chosen);
+	}
+	EXPECT_EQ(DiscordPresence::ChooseApplicationId(nullptr, "77"), "77");
+}
+
 TEST_F(DiscordPresenceTest, TheFixOffOrAnEmptyApplicationIdStartsNothing)
 {
 	// "--no-discord" switches the fix off.

@@ -104,7 +104,11 @@ TEST_F(StartupTest, HelpListsEveryOptionTheProgramReads)
 {
 	qetest::CommandResult result = RunProgram("--help");
 	ASSERT_EQ(result.status, 0);
-	EXPECT_EQ(result.output.rfind("QuorvelEngine [--url=<mapname>] ", 0), 0u) << result.output;
+	// The usage line first, whole, then the option list.
+	const std::string usageLine = "QuorvelEngine [--url=<mapname>] [--level=<mapname> [--slot=<n>]] [--engineversion=X] [--autolaunch] [--logfile=<path>] "
+				      "[--skip-splash] [--skip-intro] [--vanilla] [--mod=<id,...>] [--no-mod=<id,...>] [--list-mods] [Path to game folder]\n";
+	EXPECT_EQ(result.output.substr(0, result.output.find('\n') + 1), usageLine);
+	EXPECT_EQ(result.output.find("\nOptions:\n"), usageLine.size());
 
 	// The lines after "Options:", each "  [-x, ]--name[=<value>]  what it does".
 	std::multiset<std::string> listed;

@@ -87,42 +87,12 @@ TEST(GLTextureUploaders, SelectionHoldsTheSevenCodesWithTheirOpenGLFormats)
 
 TEST(GLTextureUploaders, ThreeByteTexelsWidenToFourWithOpaqueAlpha)
 {
-	// A 3x2 level; the rectangle from x = 1 of row 1.
-	std::vector<uint8_t> bytes(18);
-	for (size_t i = 0; i < bytes.size(); i++)
-		bytes[i] = uint8_t(10 + i);
-	TextureMip mip = uploadtest::MakeMip(3, 2, bytes);
-	const GLTextureUploader* rgb8 = GLUploader(4);
-	EXPECT_EQ(rgb8->GetUploadSize(1, 1, 2, 1), 8);
-	EXPECT_EQ(uploadtest::UploadGuarded(rgb8, mip, 1, 1, 2, 1), (std::vector<uint8_t>{ 22, 23, 24, 255, 25, 26, 27, 255 }));
-	// From x = 1 of row 0: the second three-byte texel (bytes 3 to 5), then alpha.
-	std::vector<uint8_t> first = uploadtest::UploadGuarded(rgb8, mip, 1, 0, 1, 1);
-	EXPECT_EQ(first, (std::vector<uint8_t>{ 13, 14, 15, 255 }));
+	uploadtest::ExpectThreeByteTexelsWidened(GLUploader(4));
 }
 
 TEST(GLTextureUploaders, SharedConversionsGiveTheVulkanSidesBytes)
 {
-	uint32_t palette[256];
-	for (uint32_t i = 0; i < 256; i++)
-		palette[i] = 0x80000000u | i * 0x00010101u;
-	struct Case { int32_t Code; int32_t Width, Height; int32_t X, Y, W, H; };
-	const Case cases[] = {
-		{ 0, 9, 5, 0, 0, 9, 5 }, { 0, 9, 5, 2, 1, 5, 3 },
-		{ 1, 13, 3, 0, 0, 13, 3 }, { 1, 13, 3, 1, 1, 8, 2 },
-		{ 2, 6, 6, 1, 2, 4, 3 }, { 3, 12, 8, 3, 1, 6, 6 },
-		{ 5, 7, 2, 0, 0, 7, 2 }, { 53, 3, 3, 1, 1, 2, 2 },
-	};
-	for (const Case& c : cases)
-	{
-		SCOPED_TRACE(c.Code);
-		const TextureFormat format = static_cast<TextureFormat>(c.Code);
-		TextureMip mip = uploadtest::MakeMip(c.Width, c.Height, uploadtest::RandomBytes(size_t(GetTextureLevelSize(format, c.Width, c.Height)), uint32_t(c.Code)));
-		for (bool masked : { false, true })
-		{
-			EXPECT_EQ(uploadtest::UploadGuarded(GLUploader(c.Code), mip, c.X, c.Y, c.W, c.H, palette, masked),
-				uploadtest::UploadGuarded(TextureUploader::GetUploader(format), mip, c.X, c.Y, c.W, c.H, palette, masked));
-		}
-	}
+	uploadtest::ExpectTheVulkanSidesBytes([](TextureFormat format) { return GLTextureUploader::GetUploader(format); });
 }
 
 TEST(GLTextureUploaders, PalettedDescriptionWithoutPaletteGetsNoUploader)

@@ -233,18 +233,32 @@ int VulkanSwapChain::AcquireImage(VulkanSemaphore* semaphore, VulkanFence* fence
 
 	uint32_t imageIndex = 0;
 	VkResult result = vkAcquireNextImageKHR(device->device, swapchain, 1'000'000'000, semaphore ? semaphore->semaphore : VK_NULL_HANDLE, fence ? fence->fence : VK_NULL_HANDLE, &imageIndex);
-	if (result == VK_SUCCESS || result == VK_SUBOPTIMAL_KHR)
+	switch (CheckAcquireResult(result))
+	{
+	case AcquireOutcome::Image:
 		return static_cast<int>(imageIndex);
-	if (result == VK_NOT_READY || result == VK_TIMEOUT)
+	case AcquireOutcome::Lost:
+		lost = true;
 		return -1;
+	case AcquireOutcome::NoImage:
+		break;
+	}
+	return -1;
+}
+
+VulkanSwapChain::AcquireOutcome VulkanSwapChain::CheckAcquireResult(VkResult result)
+{
+	if (result == VK_SUCCESS || result == VK_SUBOPTIMAL_KHR)
+		return AcquireOutcome::Image;
+	if (result == VK_NOT_READY || result == VK_TIMEOUT)
+		return AcquireOutcome::NoImage;
 	// A surface lost with its window is as out of date: the window closes
 	// once its destruction is read.
 	if (result == VK_ERROR_OUT_OF_DATE_KHR || result == VK_ERROR_SURFACE_LOST_KHR || result == VK_ERROR_FULL_SCREEN_EXCLUSIVE_MODE_LOST_EXT)
-	{
-		lost = true;
-		return -1;
-	}
-	VulkanError("Failed to acquire next image: " + VkResultToString(result));
+		return AcquireOutcome::Lost;
+	// The error names no result: the log line before it does.
+	VulkanPrintLog("swapchain", "vkAcquireNextImageKHR failed: " + VkResultToString(result));
+	VulkanError("Failed to acquire next image!");
 }
 
 VkResult VulkanSwapChain::QueuePresent(int imageIndex, VulkanSemaphore* semaphore)

@@ -61,11 +61,15 @@ public:
 
 	static VkPresentModeKHR ChoosePresentMode(const std::vector<VkPresentModeKHR>& modes, bool vsync);
 	static VkSurfaceFormatKHR ChooseFormat(const std::vector<VkSurfaceFormatKHR>& formats, bool hdr);
-	// Every choice of a creation, from the surface's offer and the device's
-	// queue families.
+	// What an acquire's result means: an image, none this time, or none and
+	// the swap chain lost; a result that is an error is logged and raises.
+	enum class AcquireOutcome { Image, NoImage, Lost };
+	static AcquireOutcome CheckAcquireResult(VkResult result);
 	// What a present's result means: true sets lost; raises for the
 	// results that are errors.
 	static bool CheckPresentResult(VkResult result);
+	// Every choice of a creation, from the surface's offer and the device's
+	// queue families.
 	static SwapChainChoice Choose(const SurfaceCapabilities& caps, int width, int height, int imageCount, bool vsync, bool hdr, int graphicsFamily, int presentFamily);
 
 private:

@@ -159,31 +159,7 @@ namespace
 {
 	// Three-byte texels widened to four with opaque alpha, for GPUs that
 	// cannot sample a three-byte format.
-	class VulkanWidenedRGB8Uploader : public TextureUploader
-	{
-	public:
-		VulkanWidenedRGB8Uploader() : TextureUploader(VK_FORMAT_R8G8B8A8_UNORM) {}
-
-		int32_t GetUploadSize(int32_t, int32_t, int32_t width, int32_t height) const override { return width * height * 4; }
-
-		void UploadRect(void* dst, const TextureMip* mip, int32_t x, int32_t y, int32_t width, int32_t height, const uint32_t*, bool) const override
-		{
-			uint8_t* out = static_cast<uint8_t*>(dst);
-			for (int32_t row = 0; row < height; row++)
-			{
-				const uint8_t* in = mip->Data.begin() + (int64_t(y + row) * mip->Width + x) * 3;
-				for (int32_t col = 0; col < width; col++)
-				{
-					out[0] = in[0];
-					out[1] = in[1];
-					out[2] = in[2];
-					out[3] = 255;
-					out += 4;
-					in += 3;
-				}
-			}
-		}
-	};
+	using VulkanWidenedRGB8Uploader = TextureUploaderKinds::Converting<TextureUploader, TextureConversions::ConvertRGB8>;
 
 	int64_t AlignUpload(int64_t size)
 	{
@@ -255,7 +231,7 @@ const TextureUploader* VulkanUploadManager::ChooseUploader(const TextureInfo& in
 	if (info.Format == TextureFormat::RGB8)
 	{
 		// Four-byte RGBA is sampleable on every Vulkan device.
-		static const VulkanWidenedRGB8Uploader widened;
+		static const VulkanWidenedRGB8Uploader widened(VK_FORMAT_R8G8B8A8_UNORM);
 		return &widened;
 	}
 	return nullptr;

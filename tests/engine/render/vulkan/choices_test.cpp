@@ -8,9 +8,13 @@
 #include "render/vulkan/vulkanswapchain.h"
 #include "render/vulkan/shaderbuilder.h"
 
+#include "errorcapture.h"
+#include "logcapture.h"
+
 #include <gtest/gtest.h>
 
 #include <stdexcept>
+#include <string>
 #include <vector>
 
 TEST(VulkanSwapChainChoice, PresentModeFollowsVSync)
@@ -127,6 +131,40 @@ TEST(VulkanSwapChainChoice, PresentResults)
 		{
 			EXPECT_STREQ(e.what(), c.text);
 		}
+	}
+}
+
+TEST(VulkanSwapChainChoice, AcquireResults)
+{
+	using Outcome = VulkanSwapChain::AcquireOutcome;
+	struct Case
+	{
+		VkResult result;
+		Outcome outcome;
+	};
+	for (Case c : { Case{ VK_SUCCESS, Outcome::Image }, Case{ VK_SUBOPTIMAL_KHR, Outcome::Image }, Case{ VK_NOT_READY, Outcome::NoImage }, Case{ VK_TIMEOUT, Outcome::NoImage },
+		     Case{ VK_ERROR_OUT_OF_DATE_KHR, Outcome::Lost }, Case{ VK_ERROR_SURFACE_LOST_KHR, Outcome::Lost }, Case{ VK_ERROR_FULL_SCREEN_EXCLUSIVE_MODE_LOST_EXT, Outcome::Lost } })
+	{
+		SCOPED_TRACE(int(c.result));
+		std::vector<std::string> lines = qetest::LoggedDuring([&] { EXPECT_EQ(VulkanSwapChain::CheckAcquireResult(c.result), c.outcome); });
+		EXPECT_TRUE(lines.empty());
+	}
+
+	// Any other result raises the one text; the log line before it names the result.
+	struct Failure
+	{
+		VkResult result;
+		const char* logged;
+	};
+	for (Failure f : { Failure{ VK_ERROR_DEVICE_LOST, "[swapchain] vkAcquireNextImageKHR failed: device lost" },
+		     Failure{ VK_ERROR_OUT_OF_HOST_MEMORY, "[swapchain] vkAcquireNextImageKHR failed: out of host memory" },
+		     Failure{ VK_ERROR_UNKNOWN, "[swapchain] vkAcquireNextImageKHR failed: vkResult -13" } })
+	{
+		SCOPED_TRACE(f.logged);
+		std::string error;
+		std::vector<std::string> lines = qetest::LoggedDuring([&] { error = qetest::ErrorText([&] { VulkanSwapChain::CheckAcquireResult(f.result); }); });
+		EXPECT_EQ(error, "Failed to acquire next image!");
+		EXPECT_EQ(lines, std::vector<std::string>{ f.logged });
 	}
 }
 
