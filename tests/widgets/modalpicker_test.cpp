@@ -369,7 +369,7 @@ TEST_F(ModalPickerTest, TheOwnerTakesNoInputUntilThePortalsChooserAnswers)
 			// are served until then.
 			sendToOwner(Point(120, 20));
 			portal.Answer();
-			auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+			auto end = std::chrono::steady_clock::now() + widgettest::DisplayGuard;
 			while (portal.ResponsesSent() == 0 && std::chrono::steady_clock::now() < end)
 				std::this_thread::sleep_for(std::chrono::milliseconds(2));
 			ASSERT_EQ(portal.ResponsesSent(), 1);

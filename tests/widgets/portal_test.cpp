@@ -171,16 +171,20 @@ TEST_F(Portal, AnswerUnderAnotherRequestPathStillArrives)
 TEST_F(Portal, CallersWindowsAreServedWhileTheChooserIsOpen)
 {
 	FakePortal portal(bus->address);
-	portal.delay = std::chrono::milliseconds(500);
+	// The answer comes once the caller's timer ran three times; the delay is
+	// only a guard for a chooser that serves nothing while it waits.
+	portal.delay = std::chrono::seconds(60);
 	portal.uris = { "file:///x/y.umx" };
 	DisplayBackend::Set(std::make_unique<widgettest::MemoryBackend>());
 	int ticks = 0;
-	DisplayBackend::Get()->StartTimer(10, [&] { ticks++; });
+	DisplayBackend::Get()->StartTimer(10, [&] {
+		if (++ticks == 3)
+			portal.Answer();
+	});
 
 	std::unique_ptr<OpenFileDialog> dialog = CreateChooserOpenFileDialog(Chooser());
 	ASSERT_TRUE(dialog->Show());
-	// The memory backend fires its timers once per ProcessEvents; half a
-	// second of waiting in 50 ms steps serves it many times.
+	// The memory backend fires its timers once per ProcessEvents.
 	EXPECT_GE(ticks, 3);
 }
 
@@ -197,7 +201,8 @@ TEST_F(Portal, AnErrorWhileWaitingClosesTheRequest)
 
 	std::unique_ptr<OpenFileDialog> dialog = CreateChooserOpenFileDialog(Chooser());
 	EXPECT_THROW(dialog->Show(), std::runtime_error);
-	for (int i = 0; i < 100 && portal.ClosedRequests().empty(); i++)
+	// A guard of a minute for the bus to carry the close.
+	for (int i = 0; i < 6000 && portal.ClosedRequests().empty(); i++)
 		std::this_thread::sleep_for(std::chrono::milliseconds(10));
 	std::vector<std::string> closed = portal.ClosedRequests();
 	ASSERT_EQ(closed.size(), 1u);
