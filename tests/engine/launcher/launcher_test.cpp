@@ -23,6 +23,7 @@
 
 #include "launcherfixture.h"
 #include "logcapture.h"
+#include "textfixtures.h"
 #include "unprivileged.h"
 #include "memorybackend.h"
 
@@ -378,6 +379,45 @@ TEST_F(LauncherTest, TheFoldersPageSaysWhyEachFolderHoldsNoGameAndRemovesIt)
 	ASSERT_EQ(saved.Games.SearchList.Size(), 2u);
 	EXPECT_EQ(saved.Games.SearchList[0], game);
 	EXPECT_EQ(saved.Games.SearchList[1], empty);
+}
+
+// A settings file with values of the wrong type: the launcher opens with the
+// values that read, says once over itself which were reset, and after Exit
+// (which rewrote the file) says nothing at the next start.
+TEST_F(LauncherTest, SettingsThatWereResetAreToldOnceOverTheLauncher)
+{
+	GameInstalls games;
+	const std::string game = games.Add("Game");
+	const std::string text = R"({ "RenderDevice": { "Bloom": "yes", "Hdr": true, "HdrScale": 64 }, "Games": { "SearchList": [")" + game + R"(", 5], "LastSelected": 0 } })";
+	ScratchSettings settings(text);
+	std::vector<std::string> told;
+	Backend->OpeningBox = [&](MessageBox& box) { told.push_back(box.GetWindowTitle() + ": " + box.GetTextLabel()->GetText()); };
+	Run([&](LauncherWindow& window) {
+		VideoSettingsPage* video = window.GetVideoSettingsPage();
+		EXPECT_TRUE(video->GetHdrCheckbox()->GetChecked());
+		EXPECT_FALSE(video->GetBloomCheckbox()->GetChecked());
+		EXPECT_EQ(video->GetHdrScaleEdit()->GetText(), "64");
+		EXPECT_EQ(window.GetPlayGamePage()->GetGameList()->GetItemCount(), 1);
+		Click(window, ExitButton(window));
+	});
+	ASSERT_EQ(told.size(), 1u);
+	EXPECT_EQ(told[0], "Launcher settings: These launcher settings could not be read and were reset to their defaults: Bloom (\"yes\"), SearchList item 2 (5). "
+		"The other settings were kept; the old file is kept as " + settings.File() + ".bad.");
+	EXPECT_EQ(qetest::ReadFileBytes(settings.File() + ".bad"), text);
+
+	// The next start reads the file Exit wrote: no box opens.
+	Backend->OpeningBox = nullptr;
+	settings.Reload();
+	std::vector<std::string> calls;
+	widgettest::CallLog = &calls;
+	Run([&](LauncherWindow& window) {
+		EXPECT_TRUE(window.GetVideoSettingsPage()->GetHdrCheckbox()->GetChecked());
+		Click(window, ExitButton(window));
+	});
+	widgettest::CallLog = nullptr;
+	EXPECT_EQ(std::count(calls.begin(), calls.end(), std::string("title ") + LauncherWindow::SettingsProblemTitle), 0);
+	EXPECT_EQ(std::count(calls.begin(), calls.end(), "title Quorvel Engine"), 1);
+	EXPECT_EQ(settings.Saved().RenderDevice.HdrScale, 64);
 }
 
 TEST_F(LauncherTest, ClosingTheWindowIsExit)
