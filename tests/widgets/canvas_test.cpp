@@ -628,6 +628,47 @@ namespace
 		EXPECT_EQ(changed, (std::vector<std::pair<int, int>>{ { 0, 19 } }));
 	}
 
+	// 'A' is 4 pixels wide, a blank 3, 'é' 10 and "…" (which the fake font
+	// lacks) a blank's 3.
+	TEST_F(CanvasText, TextTooWideIsCutToWholeCharactersWithAnEllipsis)
+	{
+		struct Case
+		{
+			std::string text;
+			double width;
+			std::string fitted;
+		};
+		const Case cases[] = {
+			{ "AAAA", 16.0, "AAAA" },
+			{ "AAAA", 100.0, "AAAA" },
+			{ "AAAA", 15.0, "AAA\xE2\x80\xA6" },
+			{ "AAAA", 14.9, "AA\xE2\x80\xA6" },
+			{ "AAAA", 3.0, "\xE2\x80\xA6" },
+			{ "AAAA", 2.0, "" },
+			{ "AAAA", 0.0, "" },
+			{ "", 0.0, "" },
+			// No blank before the ellipsis.
+			{ "AA AA", 17.0, "AA\xE2\x80\xA6" },
+			{ "AA  \tAA", 20.0, "AA\xE2\x80\xA6" },
+			// Characters of several bytes stay whole.
+			{ "\xC3\xA9\xC3\xA9", 15.0, "\xC3\xA9\xE2\x80\xA6" },
+			{ "\xC3\xA9\xC3\xA9", 12.0, "\xE2\x80\xA6" },
+		};
+		for (const Case& c : cases)
+		{
+			SCOPED_TRACE(c.text + " in " + std::to_string(c.width));
+			CanvasFixture f(32, 32);
+			auto font = Font::Create("sans", 10.0);
+			std::string fitted = f.Canvas.FitText(font, c.text, c.width);
+			EXPECT_EQ(fitted, c.fitted);
+			EXPECT_LE(f.Canvas.MeasureText(font, fitted).width, c.width);
+		}
+
+		// In units: at scale 2 a unit is two pixels.
+		CanvasFixture f(32, 32, 2.0);
+		EXPECT_EQ(f.Canvas.FitText(Font::Create("sans", 10.0), "AAAA", 7.5), "AAA\xE2\x80\xA6");
+	}
+
 	TEST_F(CanvasText, MetricsAndAlignmentInUnits)
 	{
 		CanvasFixture f(32, 32, 2.0);

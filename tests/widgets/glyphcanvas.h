@@ -18,16 +18,29 @@ namespace widgettest
 		void Begin(const Colorf& clearColor) override
 		{
 			Glyphs.clear();
+			Pictures.clear();
 			BitmapCanvas::Begin(clearColor);
 		}
 
 		void DrawGlyph(CanvasTexture* texture, float x, float y, float width, float height, float u, float v, float uvwidth, float uvheight, const Colorf& color) override
 		{
 			Glyphs.push_back(Rect::xywh(x, y, width, height));
+			Pictures.push_back({ texture, u, v });
 			BitmapCanvas::DrawGlyph(texture, x, y, width, height, u, v, uvwidth, uvheight, color);
 		}
 
+		// Where a glyph's picture lies in the font's textures: one glyph of one
+		// font has one place, so equal places mean the same glyph.
+		struct Picture
+		{
+			CanvasTexture* texture = nullptr;
+			float u = 0.0f, v = 0.0f;
+			bool operator==(const Picture& other) const { return texture == other.texture && u == other.u && v == other.v; }
+		};
+
 		std::vector<Rect> Glyphs;
+		// One per glyph, in the order of Glyphs.
+		std::vector<Picture> Pictures;
 	};
 
 	// True when the box lies inside the area, give or take a pixel (a glyph's

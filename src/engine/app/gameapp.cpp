@@ -139,6 +139,7 @@ int GameApp::main(Array<std::string> args)
 		}
 
 		FindGames();
+		TellUnusedCommandLineFolders(autolaunch);
 
 		int32_t gameIndex = 0;
 		if (autolaunch)

@@ -5,10 +5,12 @@
 #include "launcher/launchersettings.h"
 #include "app/sha1.h"
 #include "core/directory.h"
+#include "core/logger.h"
 #include "core/namestring.h"
 #include "core/numbertext.h"
 
 #include <exception>
+#include <iostream>
 #include <map>
 #include <system_error>
 
@@ -16,6 +18,7 @@ namespace fs = std::filesystem;
 
 Array<GameLaunchInfo> FoundGames;
 Array<std::string> GameFolderMessages;
+Array<std::string> CommandLineFolderMessages;
 
 namespace
 {
@@ -248,9 +251,12 @@ void FindGames(const CommandLine& commandLine, const Array<std::string>& searchL
 {
 	FoundGames.Clear();
 	GameFolderMessages.Clear();
+	CommandLineFolderMessages.Clear();
 
 	for (const std::string& folder : commandLine.PositionalArgs)
 		Examine(folder, &GameFolderMessages);
+	for (const std::string& message : GameFolderMessages)
+		CommandLineFolderMessages.Add(message);
 
 	// Started inside a game's System folder: the game above it. The current
 	// folder itself is never a game folder.
@@ -325,5 +331,25 @@ void InstallLauncherGameDiscovery()
 	};
 	search.FolderMessages = []() -> const Array<std::string>& { return GameFolderMessages; };
 	search.CheckFolder = GetGameFolderMessage;
+	search.CommandLineFolders = []() -> const Array<std::string>& {
+		static const Array<std::string> none;
+		const CommandLine* commandLine = CommandLine::Get();
+		return commandLine ? commandLine->PositionalArgs : none;
+	};
+	search.CommandLineFolderMessages = []() -> const Array<std::string>& { return CommandLineFolderMessages; };
 	InstallLauncherGameSearch(search);
+}
+
+void TellUnusedCommandLineFolders(bool autolaunch)
+{
+	// A run of --autolaunch that finds nothing ends with an error that lists
+	// them already.
+	if (autolaunch && FoundGames.IsEmpty())
+		return;
+	for (const std::string& message : CommandLineFolderMessages)
+	{
+		std::string notice = CommandLineFolderNotice(message);
+		std::cerr << notice << std::endl;
+		LogMessage(notice);
+	}
 }

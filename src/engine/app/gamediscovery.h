@@ -13,6 +13,9 @@ class CommandLine;
 // per rejected folder, in the order examined. Main thread only.
 extern Array<GameLaunchInfo> FoundGames;
 extern Array<std::string> GameFolderMessages;
+// The first of GameFolderMessages: those of the folders named on the command
+// line.
+extern Array<std::string> CommandLineFolderMessages;
 
 struct GameFolderCheck
 {
@@ -61,5 +64,12 @@ std::string GetGameFolderMessage(const std::string& folder);
 
 // Makes the launcher's Games page search through FindGames and list
 // FoundGames, its Play say why nothing is listed with GameFolderMessages, and
-// its Folders page give each folder's GetGameFolderMessage.
+// its Folders page list the command line's folders and the search list with
+// each folder's GetGameFolderMessage.
 void InstallLauncherGameDiscovery();
+
+// Says on standard error and in the log why each folder named on the command
+// line was not used (CommandLineFolderMessages of the last FindGames), one
+// line each; nothing with --autolaunch when no game was found, since the
+// error that ends that run lists them.
+void TellUnusedCommandLineFolders(bool autolaunch);

@@ -30,6 +30,8 @@ namespace
 			return rest.substr(1);
 		return message;
 	}
+
+	const char* const CommandLineNote = "given on the command line";
 }
 
 GameFoldersPage::GameFoldersPage(LauncherWindow* launcher, Widget* parent) : Widget(parent), Launcher(launcher)
@@ -81,21 +83,22 @@ void GameFoldersPage::AddFolder()
 	std::string folder = dialog->GetSelectedPath();
 	Array<std::string>& searchList = LauncherSettings::Get().Games.SearchList;
 	searchList.Add(folder);
-	RefillList((int)searchList.Size() - 1);
+	RefillList(CommandLineRows + (int)searchList.Size() - 1);
 	Launcher->UpdatePlayGamePage();
 }
 
 void GameFoldersPage::RemoveFolder()
 {
-	int index = FolderList->GetSelectedItem();
-	if (index < 0 || index >= FolderList->GetItemCount())
+	int row = FolderList->GetSelectedItem();
+	if (row < CommandLineRows || row >= FolderList->GetItemCount())
 		return;
 
 	// The later entries move up one place.
+	uint64_t index = (uint64_t)(row - CommandLineRows);
 	Array<std::string>& searchList = LauncherSettings::Get().Games.SearchList;
-	if ((uint64_t)index < searchList.Size())
+	if (index < searchList.Size())
 	{
-		for (uint64_t i = (uint64_t)index; i + 1 < searchList.Size(); i++)
+		for (uint64_t i = index; i + 1 < searchList.Size(); i++)
 			searchList[i] = std::move(searchList[i + 1]);
 		searchList.Pop();
 	}
@@ -113,11 +116,18 @@ const std::string& GameFoldersPage::GetSelectedMessage() const
 
 void GameFoldersPage::RefillList(int selected)
 {
-	const Array<std::string>& searchList = LauncherSettings::Get().Games.SearchList;
 	Messages.clear();
 	for (int i = FolderList->GetItemCount() - 1; i >= 0; i--)
 		FolderList->RemoveItem(i);
-	for (const std::string& folder : searchList)
+	const Array<std::string>& commandLine = GetLauncherCommandLineFolders();
+	for (const std::string& folder : commandLine)
+	{
+		Messages.push_back(CheckLauncherGameFolder(folder));
+		std::string reason = WithoutFolder(Messages.back(), folder);
+		FolderList->AddItem({ folder, reason.empty() ? std::string(CommandLineNote) : std::string(CommandLineNote) + "; " + reason });
+	}
+	CommandLineRows = (int)commandLine.Size();
+	for (const std::string& folder : LauncherSettings::Get().Games.SearchList)
 	{
 		Messages.push_back(CheckLauncherGameFolder(folder));
 		FolderList->AddItem({ folder, WithoutFolder(Messages.back(), folder) });
@@ -131,5 +141,12 @@ void GameFoldersPage::RefillList(int selected)
 
 void GameFoldersPage::ShowSelectedMessage()
 {
-	MessageLabel->SetText(GetSelectedMessage());
+	std::string text = GetSelectedMessage();
+	int selected = FolderList->GetSelectedItem();
+	if (selected >= 0 && selected < CommandLineRows)
+		text += std::string(text.empty() ? "" : "\n") + "This folder was given on the command line: it is examined in this run only; it is not saved and can't be removed here.";
+	MessageLabel->SetText(text);
+	// The label takes the room its text needs now, not what the last one did.
+	if (GetLayout())
+		GetLayout()->Update();
 }

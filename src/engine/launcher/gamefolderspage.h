@@ -10,12 +10,14 @@ class ListView;
 class PushButton;
 class TextLabel;
 
-// The "Folders" page: the launcher settings' search list, one folder a row,
-// each beside why it holds no known game (the game search's message for it,
-// without the folder's own name in front), and the selected folder's whole
-// message below the list. Adding and removing change the settings' list at
-// once, examine the folders again and search the games again; nothing is
-// saved from here.
+// The "Folders" page: the folders named on the command line, then the
+// launcher settings' search list, one folder a row, each beside why it holds
+// no known game (the game search's message for it, without the folder's own
+// name in front; the command line's marked as such), and the selected
+// folder's whole message below the list. Adding and removing change the
+// settings' list at once, examine the folders again and search the games
+// again; nothing is saved from here, and the command line's folders are
+// neither saved nor removed.
 class GameFoldersPage : public Widget
 {
 public:
@@ -27,7 +29,8 @@ public:
 	// Cancelling changes nothing.
 	void AddFolder();
 	// Removes the selected folder from the list and the search list, the later
-	// ones moving up; nothing when the list is empty.
+	// ones moving up; nothing when the list is empty or the folder is one of
+	// the command line's.
 	void RemoveFolder();
 
 	// The selected folder's message; empty when it holds a game or the list
@@ -51,6 +54,8 @@ private:
 	TextLabel* MessageLabel = nullptr;
 	// One per row: why that folder holds no known game, or empty.
 	std::vector<std::string> Messages;
+	// The first rows: the folders named on the command line.
+	int CommandLineRows = 0;
 	PushButton* AddButton = nullptr;
 	PushButton* RemoveButton = nullptr;
 };

@@ -16,10 +16,33 @@ const Array<GameLaunchInfo>& SearchLauncherGames()
 	return InstalledSearch.Search ? InstalledSearch.Search() : none;
 }
 
+namespace
+{
+	const Array<std::string>& Listed(const Array<std::string>& (*list)())
+	{
+		static const Array<std::string> none;
+		return list ? list() : none;
+	}
+}
+
 const Array<std::string>& GetLauncherFolderMessages()
 {
-	static const Array<std::string> none;
-	return InstalledSearch.FolderMessages ? InstalledSearch.FolderMessages() : none;
+	return Listed(InstalledSearch.FolderMessages);
+}
+
+const Array<std::string>& GetLauncherCommandLineFolders()
+{
+	return Listed(InstalledSearch.CommandLineFolders);
+}
+
+const Array<std::string>& GetLauncherCommandLineFolderMessages()
+{
+	return Listed(InstalledSearch.CommandLineFolderMessages);
+}
+
+std::string CommandLineFolderNotice(const std::string& message)
+{
+	return "Not used from the command line: " + message;
 }
 
 std::string CheckLauncherGameFolder(const std::string& folder)

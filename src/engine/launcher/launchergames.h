@@ -17,6 +17,12 @@ struct LauncherGameSearch
 	const Array<std::string>& (*FolderMessages)() = nullptr;
 	// Why the folder holds no known game; empty when it holds one.
 	std::string (*CheckFolder)(const std::string& folder) = nullptr;
+	// The folders named on the command line, examined before the search list
+	// in every search, in order.
+	const Array<std::string>& (*CommandLineFolders)() = nullptr;
+	// The messages of the last search for those of them that hold no known
+	// game, in order.
+	const Array<std::string>& (*CommandLineFolderMessages)() = nullptr;
 };
 
 // Installs the search for every launcher window opened afterwards; an empty
@@ -32,3 +38,13 @@ const Array<std::string>& GetLauncherFolderMessages();
 // Why the folder holds no known game, by the installed search; empty when it
 // holds one or when no search is installed.
 std::string CheckLauncherGameFolder(const std::string& folder);
+
+// The installed search's folders from the command line, and the messages of
+// its last search for those that hold no game; none without a search.
+const Array<std::string>& GetLauncherCommandLineFolders();
+const Array<std::string>& GetLauncherCommandLineFolderMessages();
+
+// How a folder named on the command line that holds no game is told, on
+// standard error and in the launcher: "Not used from the command line: "
+// and the search's message for it.
+std::string CommandLineFolderNotice(const std::string& message);

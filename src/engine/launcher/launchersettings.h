@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 enum class RenderDeviceType : int32_t
 {
@@ -49,9 +50,12 @@ public:
 	static LauncherSettings& Get();
 
 	// The defaults, then what the settings file says. Reading never fails: a
-	// missing file gives the defaults; a file that can't be read or parsed gives
-	// the defaults and a log line, and one that is read but holds no JSON
-	// object is moved aside to the same name with ".bad" added.
+	// missing file gives the defaults; a file that can't be read or holds no
+	// JSON object gives the defaults, and a value of the wrong type or text
+	// its own default. Either is logged and kept for the player to be told
+	// (TakeLoadProblem), and the file is kept aside under its name with
+	// ".bad" added (".bad.2" to ".bad.9" where an earlier run left another
+	// file there) before any save can replace it.
 	LauncherSettings();
 	// The same over a file of the caller's choice (tests, tools).
 	explicit LauncherSettings(std::string path);
@@ -97,12 +101,18 @@ public:
 
 	// What the player is to be told of the reading, once (the launcher shows
 	// it when it opens): the settings could not be read, the defaults are
-	// used and where the old file was kept, or why none can be kept in this
-	// run. Empty when the file was read or did not exist; taking it empties it.
+	// used and where the old file was kept; which values were reset; or why
+	// none can be kept in this run. Empty when the file was read whole or did
+	// not exist; taking it empties it.
 	std::string TakeLoadProblem();
 
 private:
 	void Load();
+	// Tells of a file that gave no settings (the text when it was read) and
+	// moves it aside.
+	void KeepUnreadFile(const std::string* text, const std::string& fault);
+	// Tells of the values that were reset and keeps a copy of the file aside.
+	void KeepPartlyReadFile(const std::string& text, const std::vector<std::string>& reset);
 
 	std::string LoadProblem;
 

@@ -64,7 +64,14 @@ void PlayGamePage::UpdateList()
 	Refilling = false;
 	PickedRow = -1;
 
-	SelectLabel->SetText(games.IsEmpty() ? NoGamePrompt : SelectPrompt);
+	// A folder named on the command line that holds no game is said first.
+	std::string prompt;
+	for (const std::string& message : GetLauncherCommandLineFolderMessages())
+		prompt += CommandLineFolderNotice(message) + "\n";
+	SelectLabel->SetText(prompt + (games.IsEmpty() ? NoGamePrompt : SelectPrompt));
+	// The label takes the room its text needs now.
+	if (GetLayout())
+		GetLayout()->Update();
 }
 
 int PlayGamePage::GetSelectedGame() const

@@ -18,8 +18,10 @@ public:
 	~PlayGamePage() override;
 
 	// Searches the games again and refills the list. The prompt above it
-	// asks to select a game, or, with none found, says where to add one. A
-	// row picked before no longer counts as picked: the rows changed.
+	// says why each folder named on the command line that holds no game is
+	// not used, then asks to select a game, or, with none found, says where
+	// to add one. A row picked before no longer counts as picked: the rows
+	// changed.
 	void UpdateList();
 	// The selected row, or -1 when no row is selected (an empty list).
 	int GetSelectedGame() const;

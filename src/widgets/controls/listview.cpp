@@ -78,8 +78,10 @@ void ListViewBody::OnPaint(Canvas* canvas)
 		for (size_t j = 0; j < n; j++)
 		{
 			double cellWidth = j + 1 == columns.size() ? std::max(0.0, w - itemRight - x) : columns[j].width;
-			canvas->PushClip(Rect::xywh(x, y, std::max(0.0, cellWidth - 5.0), ListView::RowHeight));
-			canvas->DrawText(font, Point(x, y + 15.0), cells[j], selected ? selectionColor : color);
+			// A cell too long for its column ends in "…" where it is cut.
+			const double room = std::max(0.0, cellWidth - 5.0);
+			canvas->PushClip(Rect::xywh(x, y, room, ListView::RowHeight));
+			canvas->DrawText(font, Point(x, y + 15.0), canvas->FitText(font, cells[j], room), selected ? selectionColor : color);
 			canvas->PopClip();
 			x += cellWidth;
 		}

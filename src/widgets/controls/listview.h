@@ -52,7 +52,8 @@ private:
 // Rows of text cells in columns, 20 units high, one row selected, with a
 // vertical scrollbar, an optional column header, keyboard navigation and
 // activation (Enter or a double click). Cell j of a row belongs to column j;
-// the header's column widths place the cells even while it is hidden.
+// the header's column widths place the cells even while it is hidden. A cell
+// wider than its column is cut short with "…".
 //
 // The selection is a row index, 0 while there are no rows. Removing rows
 // keeps the selection on the row it named; removing the selected row itself

@@ -91,6 +91,10 @@ public:
 	void DrawText(const std::shared_ptr<Font>& font, const Point& pos, const std::string& text, const Colorf& color);
 	// (0, 0, width, line height) of the text.
 	Rect MeasureText(const std::shared_ptr<Font>& font, const std::string& text);
+	// The text when it is at most the width wide; otherwise its longest
+	// start (whole characters, blanks at its end dropped) that fits with "…"
+	// after it, and that ellipsis; empty when not even "…" fits.
+	std::string FitText(const std::shared_ptr<Font>& font, const std::string& text, double width);
 	FontMetrics GetFontMetrics(const std::shared_ptr<Font>& font);
 	struct VerticalTextAlign VerticalTextAlign(const std::shared_ptr<Font>& font);
 

@@ -126,6 +126,40 @@ Rect Canvas::MeasureText(const std::shared_ptr<Font>& font, const std::string& t
 	return Rect(0.0, 0.0, width / s, lineHeight);
 }
 
+std::string Canvas::FitText(const std::shared_ptr<Font>& font, const std::string& text, double width)
+{
+	static const std::string ellipsis = "\xE2\x80\xA6";
+	std::shared_ptr<CanvasFontGroup> group = GetFontGroup(font);
+	// In pixels, as MeasureText adds the advances up.
+	const double limit = width * DpiScale;
+	auto advance = [&](uint32_t cp) {
+		CanvasGlyph* glyph = group->FindGlyph(this, cp);
+		return glyph ? std::round(glyph->advance) : 0.0;
+	};
+	const double ellipsisWidth = advance(0x2026);
+
+	// The end of the longest start that leaves room for the ellipsis.
+	size_t fitting = 0;
+	double pen = 0.0;
+	size_t pos = 0;
+	while (pos < text.size())
+	{
+		size_t length = 1;
+		pen += advance(ReadCodePoint(text, pos, length));
+		pos += length;
+		if (pen + ellipsisWidth <= limit)
+			fitting = pos;
+	}
+	if (pen <= limit)
+		return text;
+	if (ellipsisWidth > limit)
+		return {};
+	// No blank before the ellipsis.
+	while (fitting > 0 && (text[fitting - 1] == ' ' || text[fitting - 1] == '\t'))
+		fitting--;
+	return text.substr(0, fitting) + ellipsis;
+}
+
 FontMetrics Canvas::GetFontMetrics(const std::shared_ptr<Font>& font)
 {
 	std::shared_ptr<CanvasFontGroup> group = GetFontGroup(font);

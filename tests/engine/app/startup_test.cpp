@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <set>
 #include <sstream>
@@ -260,6 +261,23 @@ TEST_F(StartupTest, AutolaunchWithoutAGameFailsWithTheRejectedFolders)
 	EXPECT_NE(lastRun.find("<Quorvel Engine>: " + errorText), std::string::npos) << lastRun;
 }
 
+// A folder on the command line that does not exist, and one that holds no
+// game: each is named with its reason on standard error before anything
+// else, and the run goes on to the launcher (which can't open here).
+TEST_F(StartupTest, AFolderOnTheCommandLineThatHoldsNoGameIsNamedWithItsReason)
+{
+	const fs::path empty = scratch / "NoGameHere";
+	fs::create_directories(empty / "System");
+	const std::string missing = (scratch / "Missing").string();
+	qetest::CommandResult result = RunProgram(Quote(missing) + " " + Quote(empty));
+	EXPECT_EQ(result.status, 1);
+	const std::string expected = "Not used from the command line: " + missing + ": folder does not exist\n" +
+		"Not used from the command line: " + empty.string() + ": no known game executable in its System folder";
+	std::string text = Errors();
+	EXPECT_EQ(text.substr(0, expected.size()), expected) << text;
+	EXPECT_NE(text.find("\nFATAL: The launcher needs a display. "), std::string::npos) << text;
+}
+
 TEST_F(StartupTest, WithoutADisplayTheErrorGoesToStandardErrorAndNothingWaits)
 {
 	// A display number no X server listens on.
@@ -297,14 +315,27 @@ TEST_F(StartupTest, WithoutADisplayTheErrorGoesToStandardErrorAndNothingWaits)
 		EXPECT_NE(text.find(" is a file, not a folder. Set XDG_DATA_HOME"), std::string::npos) << text;
 
 		// The launcher cannot open: one line says why. A folder on the command
-		// line that holds no game goes to the launcher as well, whose Play says
-		// why.
+		// line that holds no game goes to the launcher as well, after a line
+		// that says why it is not used (which the log of the run then has).
 		for (const char* args : { "", "/nonexistent" })
 		{
 			qetest::CommandResult launcher = RunAt(program, args, errors, c.environment, HangGuardSeconds);
 			EXPECT_EQ(launcher.status, 1) << args << (launcher.status == 137 ? ": still running after the guard's time" : "");
 			EXPECT_EQ(launcher.output, "") << args;
-			EXPECT_EQ(Errors(), "FATAL: The launcher needs a display. " + noDisplay) << args;
+			const std::string notice = *args ? "Not used from the command line: /nonexistent: folder does not exist\n" : "";
+			const std::string expected = notice + "FATAL: The launcher needs a display. " + noDisplay;
+			const std::string text = Errors();
+			EXPECT_EQ(text.substr(0, expected.size()), expected) << args;
+			const std::string rest = text.substr(std::min(text.size(), expected.size()));
+			if (*args)
+			{
+				EXPECT_EQ(rest.rfind("The log of the run:\n", 0), 0u) << rest;
+				EXPECT_NE(rest.find(notice), std::string::npos) << rest;
+			}
+			else
+			{
+				EXPECT_EQ(rest, "");
+			}
 		}
 
 		qetest::CommandResult help = RunAt(program, "--help", errors, c.environment, HangGuardSeconds);

@@ -21,8 +21,13 @@
 #include "widgets/controls/textlabel.h"
 #include "widgets/core/image.h"
 
+#include "core/commandline.h"
+#include "widgets/core/canvas.h"
+
+#include "glyphcanvas.h"
 #include "launcherfixture.h"
 #include "logcapture.h"
+#include "textfixtures.h"
 #include "unprivileged.h"
 #include "memorybackend.h"
 
@@ -378,6 +383,170 @@ TEST_F(LauncherTest, TheFoldersPageSaysWhyEachFolderHoldsNoGameAndRemovesIt)
 	ASSERT_EQ(saved.Games.SearchList.Size(), 2u);
 	EXPECT_EQ(saved.Games.SearchList[0], game);
 	EXPECT_EQ(saved.Games.SearchList[1], empty);
+}
+
+// A settings file with values of the wrong type: the launcher opens with the
+// values that read, says once over itself which were reset, and after Exit
+// (which rewrote the file) says nothing at the next start.
+TEST_F(LauncherTest, SettingsThatWereResetAreToldOnceOverTheLauncher)
+{
+	GameInstalls games;
+	const std::string game = games.Add("Game");
+	const std::string text = R"({ "RenderDevice": { "Bloom": "yes", "Hdr": true, "HdrScale": 64 }, "Games": { "SearchList": [")" + game + R"(", 5], "LastSelected": 0 } })";
+	ScratchSettings settings(text);
+	std::vector<std::string> told;
+	Backend->OpeningBox = [&](MessageBox& box) { told.push_back(box.GetWindowTitle() + ": " + box.GetTextLabel()->GetText()); };
+	Run([&](LauncherWindow& window) {
+		VideoSettingsPage* video = window.GetVideoSettingsPage();
+		EXPECT_TRUE(video->GetHdrCheckbox()->GetChecked());
+		EXPECT_FALSE(video->GetBloomCheckbox()->GetChecked());
+		EXPECT_EQ(video->GetHdrScaleEdit()->GetText(), "64");
+		EXPECT_EQ(window.GetPlayGamePage()->GetGameList()->GetItemCount(), 1);
+		Click(window, ExitButton(window));
+	});
+	ASSERT_EQ(told.size(), 1u);
+	EXPECT_EQ(told[0], "Launcher settings: These launcher settings could not be read and were reset to their defaults: Bloom (\"yes\"), SearchList item 2 (5). "
+		"The other settings were kept; the old file is kept as " + settings.File() + ".bad.");
+	EXPECT_EQ(qetest::ReadFileBytes(settings.File() + ".bad"), text);
+
+	// The next start reads the file Exit wrote: no box opens.
+	Backend->OpeningBox = nullptr;
+	settings.Reload();
+	std::vector<std::string> calls;
+	widgettest::CallLog = &calls;
+	Run([&](LauncherWindow& window) {
+		EXPECT_TRUE(window.GetVideoSettingsPage()->GetHdrCheckbox()->GetChecked());
+		Click(window, ExitButton(window));
+	});
+	widgettest::CallLog = nullptr;
+	EXPECT_EQ(std::count(calls.begin(), calls.end(), std::string("title ") + LauncherWindow::SettingsProblemTitle), 0);
+	EXPECT_EQ(std::count(calls.begin(), calls.end(), "title Quorvel Engine"), 1);
+	EXPECT_EQ(settings.Saved().RenderDevice.HdrScale, 64);
+}
+
+// Folders named on the command line that hold no game: the Games page says
+// why each is not used, above its prompt; the Folders tab lists them first,
+// marked, with their reasons. Remove leaves them, and Exit does not save
+// them.
+TEST_F(LauncherTest, FoldersFromTheCommandLineThatHoldNoGameAreToldAndListed)
+{
+	GameInstalls games;
+	const std::string game = games.Add("Game");
+	const std::string empty = games.AddEmpty("Empty");
+	const std::string missing = empty + "/Missing";
+	CommandLine commandLine(Array<std::string>{ missing, empty });
+	CommandLine::Set(&commandLine);
+	ScratchSettings settings(SettingsWithFolders({ game }, 0));
+	const std::string emptyReason = GetGameFolderMessage(empty).substr(empty.size() + 2);
+	const std::string notices = "Not used from the command line: " + missing + ": folder does not exist\n" +
+		"Not used from the command line: " + GetGameFolderMessage(empty) + "\n";
+	const std::string note = "This folder was given on the command line: it is examined in this run only; it is not saved and can't be removed here.";
+	Run([&](LauncherWindow& window) {
+		PlayGamePage* play = window.GetPlayGamePage();
+		// The search list's game is found, since no folder of the command line holds one.
+		EXPECT_EQ(play->GetGameList()->GetItemCount(), 1);
+		EXPECT_EQ(play->GetPromptLabel()->GetText(), notices + "Please select a game to play:");
+
+		GameFoldersPage* page = window.GetGameFoldersPage();
+		ListView* list = page->GetFolderList();
+		ShowTab(window, page);
+		ASSERT_EQ(list->GetItemCount(), 3);
+		EXPECT_EQ(list->GetItem(0), (std::vector<std::string>{ missing, "given on the command line; folder does not exist" }));
+		EXPECT_EQ(list->GetItem(1), (std::vector<std::string>{ empty, "given on the command line; " + emptyReason }));
+		EXPECT_EQ(list->GetItem(2), (std::vector<std::string>{ game, "" }));
+		EXPECT_EQ(page->GetMessageLabel()->GetText(), missing + ": folder does not exist\n" + note);
+
+		// Remove leaves the command line's folders.
+		for (int row : { 0, 1 })
+		{
+			ClickRow(window, list, row);
+			Click(window, page->GetRemoveButton());
+			EXPECT_EQ(list->GetItemCount(), 3) << row;
+		}
+		EXPECT_EQ(LauncherSettings::Get().Games.SearchList.Size(), 1u);
+
+		// Without the search list's game nothing is found, and the prompt
+		// still says why.
+		ClickRow(window, list, 2);
+		Click(window, page->GetRemoveButton());
+		ASSERT_EQ(list->GetItemCount(), 2);
+		EXPECT_EQ(play->GetGameList()->GetItemCount(), 0);
+		EXPECT_EQ(play->GetPromptLabel()->GetText(),
+			notices + "No known game found. Add the game's install folder (the one that contains System, Maps, Textures) on the Folders tab.");
+
+		// An added folder goes after them, into the search list.
+		Backend->FolderAnswers = { game };
+		Click(window, page->GetAddButton());
+		ASSERT_EQ(list->GetItemCount(), 3);
+		EXPECT_EQ(list->GetSelectedItem(), 2);
+		EXPECT_EQ(list->GetItem(2)[0], game);
+		EXPECT_EQ(page->GetMessageLabel()->GetText(), "");
+		Click(window, ExitButton(window));
+	});
+	CommandLine::Set(nullptr);
+	LauncherSettings saved = settings.Saved();
+	ASSERT_EQ(saved.Games.SearchList.Size(), 1u);
+	EXPECT_EQ(saved.Games.SearchList[0], game);
+}
+
+// On the Folders page a folder's reason is drawn under the list as soon as
+// the folder is added, and the reason beside it, longer than its column,
+// ends in an ellipsis inside the column.
+TEST_F(LauncherTest, TheFoldersPageDrawsANewFoldersReasonAtOnceAndCutsItWithAnEllipsis)
+{
+	GameInstalls games;
+	const std::string empty = games.AddEmpty("Empty");
+	ScratchSettings settings;
+	Backend->FolderAnswers = { empty };
+	Run([&](LauncherWindow& window) {
+		auto* canvas = new widgettest::GlyphRecordingCanvas();
+		window.SetCanvas(std::unique_ptr<Canvas>(canvas));
+		GameFoldersPage* page = window.GetGameFoldersPage();
+		ShowTab(window, page);
+		window.OnWindowPaint();
+		Click(window, page->GetAddButton());
+		window.OnWindowPaint();
+
+		// The whole message, below the list, in the room it needs.
+		TextLabel* label = page->GetMessageLabel();
+		const std::string message = GetGameFolderMessage(empty);
+		ASSERT_EQ(label->GetText(), message);
+		ASSERT_GT(message.size(), 100u);
+		Rect labelBox(label->MapTo(&window, Point(0, 0)), label->GetSize());
+		ListView* list = page->GetFolderList();
+		Rect listBox(list->MapTo(&window, Point(0, 0)), list->GetSize());
+		EXPECT_GE(labelBox.y, listBox.y + listBox.height);
+		// (Frames are snapped to whole pixels.)
+		EXPECT_GE(label->GetHeight() + 1.0, label->GetPreferredHeight(label->GetWidth()));
+		size_t inLabel = 0;
+		for (const Rect& glyph : canvas->Glyphs)
+			inLabel += widgettest::LiesWithin(glyph, labelBox) ? 1 : 0;
+		size_t inked = (size_t)std::count_if(message.begin(), message.end(), [](char c) { return c != ' '; });
+		EXPECT_GE(inLabel, inked);
+
+		// Row 0's reason: right of the folder's 400-unit column, inside the
+		// rows' area less the cell's 5-unit gap, and its last glyph is "…".
+		ListViewBody* body = list->GetBody();
+		Rect bodyBox(body->MapTo(&window, Point(0, 0)), body->GetSize());
+		const std::string reason = list->GetItem(0)[1];
+		ASSERT_GT(canvas->MeasureText(body->GetFont(), reason).width, bodyBox.width - 400.0);
+		std::vector<size_t> row;
+		for (size_t i = 0; i < canvas->Glyphs.size(); i++)
+		{
+			const Rect& glyph = canvas->Glyphs[i];
+			if (glyph.y >= bodyBox.y && glyph.y < bodyBox.y + ListView::RowHeight && glyph.x >= bodyBox.x + 400.0)
+				row.push_back(i);
+		}
+		ASSERT_GT(row.size(), 20u);
+		size_t beyond = (size_t)std::count_if(row.begin(), row.end(), [&](size_t i) {
+			return canvas->Glyphs[i].x + canvas->Glyphs[i].width > bodyBox.x + bodyBox.width - 5.0 + 1.0;
+		});
+		EXPECT_EQ(beyond, 0u) << "glyphs past the column's end, of " << row.size();
+		auto picture = canvas->Pictures[row.back()];
+		canvas->DrawText(body->GetFont(), Point(0, 100), "\xE2\x80\xA6", Colorf(1, 1, 1, 1));
+		EXPECT_EQ(picture, canvas->Pictures.back()) << "the reason does not end in an ellipsis";
+		window.Exit();
+	});
 }
 
 TEST_F(LauncherTest, ClosingTheWindowIsExit)

@@ -1,9 +1,11 @@
 // ctest-labels: display
 // The launcher as a real window on a 1920 x 1080 virtual X server: where the
 // X server puts it (as xwininfo and xprop report), its icon, that the title bar's
-// close button ends it as Exit does (result -1, settings written), and that a
+// close button ends it as Exit does (result -1, settings written), that a
 // settings file listing a folder without a game still opens it, with that
-// folder's message on the Folders tab and Play saying there is no game.
+// folder's message on the Folders tab and Play saying there is no game, and
+// that folders on the command line without a game are named on standard
+// error as the program opens it.
 
 #include "app/gamediscovery.h"
 #include "launcher/gamefolderspage.h"
@@ -222,6 +224,24 @@ TEST_F(LauncherWindowTest, AFolderWithoutAGameInTheSettingsStillOpensTheLauncher
 	const std::string program = (std::filesystem::read_symlink("/proc/self/exe").parent_path() / "QuorvelEngine").string();
 	const std::string errors = settings.File() + ".stderr";
 	EXPECT_EQ(WatchProgramStart(Quote(program) + " 2>" + Quote(errors)), "launcher\n") << qetest::ReadFileBytes(errors);
+}
+
+TEST_F(LauncherWindowTest, FoldersOnTheCommandLineWithoutAGameAreNamedAndTheLauncherOpens)
+{
+	// The program as the README suggests it, with a folder that does not
+	// exist and one that holds no game: standard error says why neither is
+	// used, and the launcher opens (whose pages say it too: the launcher
+	// tests).
+	GameInstalls games;
+	const std::string empty = games.AddEmpty("NoGameHere");
+	const std::string missing = empty + "/Missing";
+	ScratchSettings settings;
+	const std::string program = (std::filesystem::read_symlink("/proc/self/exe").parent_path() / "QuorvelEngine").string();
+	const std::string errors = settings.File() + ".stderr";
+	std::filesystem::create_directories(std::filesystem::path(errors).parent_path());
+	EXPECT_EQ(WatchProgramStart(Quote(program) + " " + Quote(missing) + " " + Quote(empty) + " 2>" + Quote(errors)), "launcher\n") << qetest::ReadFileBytes(errors);
+	const std::string expected = "Not used from the command line: " + missing + ": folder does not exist\n" + "Not used from the command line: " + GetGameFolderMessage(empty) + "\n";
+	EXPECT_EQ(qetest::ReadFileBytes(errors).substr(0, expected.size()), expected);
 }
 
 TEST_F(LauncherWindowTest, AReadOnlyHomeOpensTheLauncherWithWhySettingsAreNotKept)

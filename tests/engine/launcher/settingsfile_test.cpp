@@ -3,6 +3,7 @@
 #include "core/file.h"
 #include "logcapture.h"
 #include "scratch.h"
+#include "unprivileged.h"
 
 #include "environment.h"
 
@@ -11,6 +12,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <algorithm>
+#include <chrono>
 #include <functional>
 #include <optional>
 #include <sstream>
@@ -196,6 +198,7 @@ namespace
 		for (const std::string& text : texts)
 		{
 			SCOPED_TRACE(text);
+			fs::remove(aside);
 			WriteText(file, text);
 			std::vector<std::string> logged = qetest::LoggedDuring([&] { ExpectDefaults(LauncherSettings(file.string())); });
 			ASSERT_EQ(logged.size(), 1u);
@@ -253,6 +256,9 @@ namespace
 		EXPECT_EQ(ReadText(file), first);
 	}
 
+	// Each value reads on its own: one of the wrong type or text keeps its
+	// default, and the player is told of each such value with what the file
+	// holds; absent values keep their defaults silently.
 	TEST(LauncherSettingsFile, EachValueIsReadOnlyFromItsOwnTypeAndText)
 	{
 		qetest::ScratchFolder data("qe-settings");
@@ -261,9 +267,11 @@ namespace
 		{
 			const char* Json;
 			std::function<void(const LauncherSettings&)> Check;
+			// The values told as reset, as the message lists them.
+			std::string Reset = {};
 		};
 		const Case cases[] = {
-			{ R"({"RenderDevice":{"Type":"opengl"}})", [](const LauncherSettings& s) { EXPECT_EQ(s.RenderDevice.Type, RenderDeviceType::Vulkan); } },
+			{ R"({"RenderDevice":{"Type":"opengl"}})", [](const LauncherSettings& s) { EXPECT_EQ(s.RenderDevice.Type, RenderDeviceType::Vulkan); }, R"(Type ("opengl"))" },
 			{ R"({"RenderDevice":{"Type":"D3D12","Antialias":"MSAA2x","Light":"OneX","Gamma":"XOpenGL"}})", [](const LauncherSettings& s) {
 				EXPECT_EQ(s.RenderDevice.Type, RenderDeviceType::D3D12);
 				EXPECT_EQ(s.RenderDevice.Antialias, AntialiasMode::MSAA2x);
@@ -281,13 +289,31 @@ namespace
 			} },
 			{ R"({"Games":{"SearchList":["/a",5,null,"/b"]}})", [](const LauncherSettings& s) {
 				EXPECT_EQ(std::vector<std::string>(s.Games.SearchList.begin(), s.Games.SearchList.end()), (std::vector<std::string>{ "/a", "", "", "/b" }));
-			} },
-			{ R"({"Games":{"SearchList":"/a"}})", [](const LauncherSettings& s) { EXPECT_TRUE(s.Games.SearchList.IsEmpty()); } },
+			}, "SearchList item 2 (5), SearchList item 3 (null)" },
+			{ R"({"Games":{"SearchList":"/a"}})", [](const LauncherSettings& s) { EXPECT_TRUE(s.Games.SearchList.IsEmpty()); }, R"(SearchList ("/a"))" },
 			// Absent keys and values of the wrong type keep their defaults.
 			{ R"({})", [](const LauncherSettings& s) { ExpectDefaults(s); } },
 			{ R"({"RenderDevice":{},"Games":{}})", [](const LauncherSettings& s) { ExpectDefaults(s); } },
-			{ R"({"RenderDevice":{"UseVSync":1,"HdrScale":"64","Type":3},"Games":{"LastSelected":true}})", [](const LauncherSettings& s) { ExpectDefaults(s); } },
-			{ R"({"RenderDevice":[],"Games":7})", [](const LauncherSettings& s) { ExpectDefaults(s); } },
+			// In the order of the settings, not of the file.
+			{ R"({"RenderDevice":{"UseVSync":1,"HdrScale":"64","Type":3},"Games":{"LastSelected":true}})", [](const LauncherSettings& s) { ExpectDefaults(s); },
+				R"(Type (3), UseVSync (1), HdrScale ("64"), LastSelected (true))" },
+			{ R"({"RenderDevice":[],"Games":7,"Discord":{"ApplicationId":null}})", [](const LauncherSettings& s) { ExpectDefaults(s); },
+				"RenderDevice ([]), ApplicationId (null), Games (7)" },
+			// The issue's own: a folder where a list belongs and "yes" for a
+			// bool; the values beside them keep what the file says.
+			{ R"({"RenderDevice":{"Bloom":"yes","Hdr":true,"HdrScale":64,"Light":"OneX"},"Games":{"SearchList":"/games/ut","LastSelected":2}})",
+				[](const LauncherSettings& s) {
+					EXPECT_FALSE(s.RenderDevice.Bloom);
+					EXPECT_TRUE(s.RenderDevice.Hdr);
+					EXPECT_EQ(s.RenderDevice.HdrScale, 64);
+					EXPECT_EQ(s.RenderDevice.Light, LightMode::OneX);
+					EXPECT_TRUE(s.Games.SearchList.IsEmpty());
+					EXPECT_EQ(s.Games.LastSelected, 2);
+				},
+				R"(Bloom ("yes"), SearchList ("/games/ut"))" },
+			// A long value is shown cut, on a character's start.
+			{ R"({"RenderDevice":{"Gamma":"01234567890123456789012345678901234567\u00e9\u00e9"}})", [](const LauncherSettings& s) { ExpectDefaults(s); },
+				"Gamma (\"01234567890123456789012345678901234567\xE2\x80\xA6)" },
 			{ R"({"RenderDevice":{"UseVSync":false,"Bloom":true}})", [](const LauncherSettings& s) {
 				EXPECT_FALSE(s.RenderDevice.UseVSync);
 				EXPECT_TRUE(s.RenderDevice.Bloom);
@@ -298,8 +324,117 @@ namespace
 		{
 			SCOPED_TRACE(c.Json);
 			WriteText(file, c.Json);
-			c.Check(LauncherSettings(file.string()));
+			std::string problem;
+			std::vector<std::string> logged = qetest::LoggedDuring([&] {
+				LauncherSettings settings(file.string());
+				c.Check(settings);
+				problem = settings.TakeLoadProblem();
+			});
+			if (c.Reset.empty())
+			{
+				EXPECT_EQ(problem, "");
+				EXPECT_TRUE(logged.empty());
+				continue;
+			}
+			EXPECT_EQ(problem, "These launcher settings could not be read and were reset to their defaults: " + c.Reset +
+				". The other settings were kept; the old file is kept as " + file.string() + ".bad.");
+			ASSERT_EQ(logged.size(), 1u);
+			EXPECT_EQ(logged[0], "Launcher settings: " + file.string() + ": reset to their defaults, since they could not be read: " + c.Reset +
+				"; the file is kept as " + file.string() + ".bad");
+			EXPECT_EQ(ReadText(file.string() + ".bad"), c.Json);
+			fs::remove(file.string() + ".bad");
 		}
+	}
+
+	// A file with a value of the wrong type: the copy kept aside holds its
+	// bytes, the file itself stays until a save replaces it, and the next
+	// read of the saved file tells nothing; the values that read survive.
+	// So for a file that can't be read at all, which is moved aside.
+	TEST(LauncherSettingsFile, AFileThatDidNotReadWholeIsKeptAsideAndToldOnce)
+	{
+		struct Case
+		{
+			const char* name;
+			std::string text;
+			// What the file is made before it is read.
+			std::function<void(const fs::path&)> spoil;
+			bool stays;
+		};
+		const std::string wrongType = R"({"RenderDevice":{"Bloom":"yes","Hdr":true},"Games":{"SearchList":"/games/ut","LastSelected":1}})";
+		const Case cases[] = {
+			{ "wrong types", wrongType, [](const fs::path&) {}, true },
+			{ "no JSON", "Bloom = yes", [](const fs::path&) {}, false },
+			{ "not readable", wrongType, [](const fs::path& file) { fs::permissions(file, fs::perms::none); }, false },
+		};
+		qetest::RunUnprivileged([&] {
+			for (const Case& c : cases)
+			{
+				SCOPED_TRACE(c.name);
+				qetest::ScratchFolder data("qe-settings");
+				const fs::path file = data / "Settings.json";
+				const fs::path aside = data / "Settings.json.bad";
+				WriteText(file, c.text);
+				c.spoil(file);
+
+				LauncherSettings first(file.string());
+				std::string problem = first.TakeLoadProblem();
+				EXPECT_NE(problem.find("the old file is kept as " + aside.string() + "."), std::string::npos) << problem;
+				EXPECT_EQ(first.TakeLoadProblem(), "");
+				EXPECT_EQ(fs::exists(file), c.stays);
+				fs::permissions(aside, fs::perms::owner_read | fs::perms::owner_write);
+				EXPECT_EQ(ReadText(aside), c.text);
+				if (c.stays)
+				{
+					EXPECT_EQ(ReadText(file), c.text);
+					EXPECT_TRUE(first.RenderDevice.Hdr);
+					EXPECT_EQ(first.Games.LastSelected, 1);
+				}
+
+				// The launcher's Exit.
+				first.Save();
+				std::vector<std::string> logged = qetest::LoggedDuring([&] {
+					LauncherSettings again(file.string());
+					EXPECT_EQ(again.TakeLoadProblem(), "");
+					ExpectEqual(again, first);
+				});
+				EXPECT_TRUE(logged.empty());
+				EXPECT_EQ(ReadText(aside), c.text);
+			}
+		});
+	}
+
+	// A ".bad" file of an earlier run is not written over: the next free
+	// name takes the new one; one that holds the same bytes is used again,
+	// and with all nine names taken the oldest file goes, which is told.
+	TEST(LauncherSettingsFile, AKeptFileOfAnEarlierRunIsNotWrittenOver)
+	{
+		qetest::ScratchFolder data("qe-settings");
+		const fs::path file = data / "Settings.json";
+		const std::string bad = file.string() + ".bad";
+		auto keptAs = [&](const std::string& text) {
+			WriteText(file, text);
+			return LauncherSettings(file.string()).TakeLoadProblem();
+		};
+
+		WriteText(bad, "earlier");
+		EXPECT_NE(keptAs("first").find("kept as " + bad + ".2."), std::string::npos);
+		EXPECT_NE(keptAs(R"({"RenderDevice":{"Hdr":0}})").find("kept as " + bad + ".3."), std::string::npos);
+		// The same bytes again: the file that holds them already.
+		EXPECT_NE(keptAs(R"({"RenderDevice":{"Hdr":0}})").find("kept as " + bad + ".3."), std::string::npos);
+		EXPECT_NE(keptAs("first").find("kept as " + bad + ".2."), std::string::npos);
+		EXPECT_EQ(ReadText(bad), "earlier");
+
+		// All nine names taken, ".bad.5" the oldest.
+		for (int i = 4; i <= 9; i++)
+			WriteText(bad + "." + std::to_string(i), "run " + std::to_string(i));
+		auto now = fs::file_time_type::clock::now();
+		for (int i = 1; i <= 9; i++)
+			fs::last_write_time(i == 1 ? bad : bad + "." + std::to_string(i), now - std::chrono::hours(i == 5 ? 100 : i));
+		std::string problem = keptAs("last");
+		EXPECT_NE(problem.find("kept as " + bad + ".5 (in place of the oldest file kept there before)."), std::string::npos) << problem;
+		EXPECT_EQ(ReadText(bad + ".5"), "last");
+		EXPECT_EQ(ReadText(bad), "earlier");
+		EXPECT_EQ(ReadText(bad + ".9"), "run 9");
 	}
 
 	TEST(LauncherSettingsFile, ValuesOutsideTheEnumerationsAreWrittenAsTheFirstText)
