@@ -115,13 +115,12 @@ int GameApp::main(Array<std::string> args)
 			std::fflush(stdout);
 			return 0;
 		}
-		// An option the program does not read is named, and the run goes on.
+		// An option the program does not read, or a value it can't use, is
+		// named, and the run goes on.
 		for (const std::string& option : UnknownOptions(commandLine))
-		{
-			std::string warning = "Unknown option " + option + " ignored (QuorvelEngine --help lists the options)";
-			std::cerr << warning << std::endl;
-			LogMessage(warning);
-		}
+			ReportOptionProblem("Unknown option " + option + " ignored (QuorvelEngine --help lists the options)");
+		for (const std::string& problem : OptionValueProblems(commandLine))
+			ReportOptionProblem(problem);
 		if (commandLine.HasArg({}, "--list-mods"))
 		{
 			std::fputs(HP1::Mods::ListMods().c_str(), stdout);
