@@ -1,8 +1,11 @@
 #include "app/commandoptions.h"
 
 #include "core/commandline.h"
+#include "core/logger.h"
+#include "core/numbertext.h"
 
 #include <algorithm>
+#include <iostream>
 
 const std::vector<CommandOption>& CommandOptions()
 {
@@ -52,6 +55,49 @@ std::string UsageText()
 	for (size_t i = 0; i < names.size(); i++)
 		text += "  " + names[i] + std::string(width + 2 - names[i].size(), ' ') + CommandOptions()[i].Description + "\n";
 	return text;
+}
+
+std::string GivenOptionKey(const CommandLine& commandLine, const std::string& shortName, const std::string& longName)
+{
+	return !shortName.empty() && commandLine.HasArg(shortName, {}) ? shortName : longName;
+}
+
+std::string BadOptionValueText(const std::string& key, const std::string& what, const std::string& instead)
+{
+	return "Bad value of " + key + ": " + what + "; " + instead;
+}
+
+std::vector<std::string> OptionValueProblems(const CommandLine& commandLine)
+{
+	std::vector<std::string> problems;
+	// "no value", or the value quoted and what it is not.
+	auto wrong = [](const std::string& value, const char* isNot) { return value.empty() ? std::string("no value") : "\"" + value + "\" " + isNot; };
+
+	if (commandLine.HasArg("-e", "--engineversion"))
+	{
+		std::string value = commandLine.GetArg("-e", "--engineversion", {});
+		if (!WholeNumber(value))
+		{
+			problems.push_back(BadOptionValueText(GivenOptionKey(commandLine, "-e", "--engineversion"),
+				wrong(value, "is not a number"), "the engine version of the game found is used"));
+		}
+	}
+	if (commandLine.HasArg({}, "--fps"))
+	{
+		std::string value = commandLine.GetArg({}, "--fps", {});
+		std::optional<int32_t> fps = WholeNumber(value);
+		if (!fps || *fps < 1)
+			problems.push_back(BadOptionValueText("--fps", wrong(value, "is not a number above 0"), "the default, 60, is used"));
+	}
+	if (commandLine.HasArg("-u", "--url") && commandLine.GetArg("-u", "--url", {}).empty())
+		problems.push_back(BadOptionValueText(GivenOptionKey(commandLine, "-u", "--url"), "no value", "the game's own start map is used"));
+	return problems;
+}
+
+void ReportOptionProblem(const std::string& text)
+{
+	std::cerr << text << std::endl;
+	LogMessage(text);
 }
 
 std::vector<std::string> UnknownOptions(const CommandLine& commandLine)

@@ -185,7 +185,12 @@ public:
 	// [Engine.QuorvelWindowSystem] WindowSystem of the System ini.
 	std::string WindowSystem;
 	uint64_t TraceDebug[4] = {};
+	// The quit flag: the frame loop ends when it is set.
 	bool QuitRequested = false;
+	// The quit flag, set first when an end signal arrived (Ctrl+C, SIGTERM,
+	// SIGHUP, EndSignals): the run then ends as closing its window does.
+	// The frame loop and the movie loop ask it.
+	bool IsQuitAsked();
 	// Steady-clock microseconds of the previous frame; 0 before the first.
 	int64_t LastFrameTime = 0;
 	std::map<std::string, std::string> KeyBindings;

@@ -7,6 +7,7 @@
 #include "app/gamewindow.h"
 #include "app/storyhooks.h"
 #include "audio/audioclasses.h"
+#include "core/endsignals.h"
 #include "core/logger.h"
 #include "harrypotter/hp2frontend.h"
 #include "level/persistentactors.h"
@@ -53,7 +54,7 @@ void Engine::Run()
 	{
 		if (!StartRun())
 			return;
-		while (!QuitRequested)
+		while (!IsQuitAsked())
 			RunFrame();
 		ShutdownRun();
 	}
@@ -111,8 +112,13 @@ bool Engine::StartRun()
 		PlayMovie(intro);
 	}
 
+	// An end signal need not wait for the maps to load.
+	if (EndSignals::Pending() && IsQuitAsked())
+		return true;
 	if (!LaunchInfo.NoEntryMap)
 		LoadEntryMap();
+	if (EndSignals::Pending() && IsQuitAsked())
+		return true;
 
 	URL localMap = ParseTravelURL(Packages->GetIniValue("System", "URL", "LocalMap", ""));
 	if (LaunchInfo.Url.empty())
@@ -128,6 +134,19 @@ bool Engine::StartRun()
 			ClientTravel("?load=" + std::to_string(loadSlot), 0, false);
 	}
 	return true;
+}
+
+bool Engine::IsQuitAsked()
+{
+	if (!QuitRequested)
+	{
+		if (int signal = EndSignals::Pending())
+		{
+			LogMessage(std::string("Ending the run: ") + EndSignals::Name(signal) + " received");
+			QuitRequested = true;
+		}
+	}
+	return QuitRequested;
 }
 
 float Engine::CalcElapsedSeconds()

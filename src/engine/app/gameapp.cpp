@@ -7,6 +7,7 @@
 #include "app/mods/modregistry.h"
 #include "app/startupwindows.h"
 #include "core/directory.h"
+#include "core/endsignals.h"
 #include "core/logger.h"
 #include "launcher/widgettoolkit.h"
 #include "widgets/core/displaywindow.h"
@@ -37,13 +38,21 @@ std::function<void(Engine&)> GameApp::EngineStarting;
 namespace
 {
 	// Withdraws what the body published (the command line, the log file
-	// writer) on every way out, before the objects they point at go.
+	// writer, the waking of the toolkit's loops by an end signal) on every
+	// way out, before the objects they point at go.
 	class PublishedScope
 	{
 	public:
-		explicit PublishedScope(const CommandLine* commandLine) { CommandLine::Set(commandLine); }
+		explicit PublishedScope(const CommandLine* commandLine)
+		{
+			CommandLine::Set(commandLine);
+			// An end signal ends the launcher's and the other windows' loops
+			// as closing them does.
+			EndSignals::SetWaker(&DisplayBackend::EndLoops);
+		}
 		~PublishedScope()
 		{
+			EndSignals::SetWaker(nullptr);
 			Logger::Instance().LineCallback = nullptr;
 			CommandLine::Set(nullptr);
 		}
@@ -96,6 +105,8 @@ namespace
 
 int GameApp::main(Array<std::string> args)
 {
+	// Ctrl+C, SIGTERM and SIGHUP end the run as closing its window does.
+	EndSignals::Install();
 	InitWidgetToolkit("dark");
 	// A lost display ends the process as a close would, without a display.
 	DisplayBackend::SetDisplayLostHandler(&Engine::EndRunWithoutDisplay);
@@ -115,13 +126,12 @@ int GameApp::main(Array<std::string> args)
 			std::fflush(stdout);
 			return 0;
 		}
-		// An option the program does not read is named, and the run goes on.
+		// An option the program does not read, or a value it can't use, is
+		// named, and the run goes on.
 		for (const std::string& option : UnknownOptions(commandLine))
-		{
-			std::string warning = "Unknown option " + option + " ignored (QuorvelEngine --help lists the options)";
-			std::cerr << warning << std::endl;
-			LogMessage(warning);
-		}
+			ReportOptionProblem("Unknown option " + option + " ignored (QuorvelEngine --help lists the options)");
+		for (const std::string& problem : OptionValueProblems(commandLine))
+			ReportOptionProblem(problem);
 		if (commandLine.HasArg({}, "--list-mods"))
 		{
 			std::fputs(HP1::Mods::ListMods().c_str(), stdout);
@@ -155,7 +165,8 @@ int GameApp::main(Array<std::string> args)
 			gameIndex = RunLauncher();
 		}
 
-		if (gameIndex >= 0)
+		// Asked to end while the game was chosen: no game starts.
+		if (gameIndex >= 0 && !EndSignals::Pending())
 			RunGame(gameIndex, commandLine);
 	}
 	catch (const std::exception& e)

@@ -19,7 +19,10 @@ namespace GameApp
 	// 0 after a normal end, "--help" or "--list-mods", 1 after a fatal error
 	// (printed to standard error as "FATAL: " + message, and to the
 	// "--logfile" file when one is open). Errors of the toolkit set-up pass on
-	// to the caller.
+	// to the caller. It installs the end signals' handlers (EndSignals): an
+	// end signal ends the launcher, the game and the error windows as
+	// closing them does, and no game starts after one; the caller then ends
+	// the process by that signal (EndSignals::EndProcessIfSignalled).
 	int main(Array<std::string> args);
 
 	// For tests, which have no one to close the game window: when set, it is

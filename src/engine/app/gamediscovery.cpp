@@ -1,5 +1,6 @@
 #include "app/gamediscovery.h"
 
+#include "app/commandoptions.h"
 #include "core/commandline.h"
 #include "launcher/launchergames.h"
 #include "launcher/launchersettings.h"
@@ -9,6 +10,7 @@
 #include "core/namestring.h"
 #include "core/numbertext.h"
 
+#include <algorithm>
 #include <exception>
 #include <iostream>
 #include <map>
@@ -22,6 +24,40 @@ Array<std::string> CommandLineFolderMessages;
 
 namespace
 {
+	// "436, 451 and 469".
+	std::string ListOfVersions(const std::vector<int32_t>& versions)
+	{
+		std::string text;
+		for (size_t i = 0; i < versions.size(); i++)
+		{
+			if (i > 0)
+				text += i + 1 == versions.size() ? " and " : ", ";
+			text += std::to_string(versions[i]);
+		}
+		return text;
+	}
+
+	// The engine version of the option, when the engine runs the found
+	// game's scripts with it: one of its known releases' versions. Any other
+	// value is named, and the version found stays; a value that is no
+	// number was named as the command line was read.
+	void OverrideEngineVersion(GameLaunchInfo& info, const CommandLine& commandLine)
+	{
+		std::optional<int32_t> version = WholeNumber(commandLine.GetArg("-e", "--engineversion"));
+		if (!version)
+			return;
+		// A record of no known release (made by hand) takes any number.
+		std::vector<int32_t> accepted = EngineVersionsOfGame(info.GameName);
+		if (accepted.empty() || std::find(accepted.begin(), accepted.end(), *version) != accepted.end())
+		{
+			info.EngineVersion = *version;
+			return;
+		}
+		ReportOptionProblem(BadOptionValueText(GivenOptionKey(commandLine, "-e", "--engineversion"),
+			std::to_string(*version) + " is no engine version of " + info.GameName + " (it runs " + ListOfVersions(accepted) + ")",
+			std::to_string(info.EngineVersion) + ", the version found, is used"));
+	}
+
 	// An error's own text, without the call stacks that follow it.
 	std::string FirstLine(const std::string& text)
 	{
@@ -285,13 +321,16 @@ void FindGames()
 void ApplyCommandLineOverrides(GameLaunchInfo& info, const CommandLine& commandLine)
 {
 	if (commandLine.HasArg("-e", "--engineversion"))
-		info.EngineVersion = LeadingInteger(commandLine.GetArg("-e", "--engineversion"));
+		OverrideEngineVersion(info, commandLine);
 	if (commandLine.HasArg("-g", "--game"))
 		info.GameName = commandLine.GetArg("-g", "--game");
 	if (commandLine.HasArg("-n", "--noentrymap"))
 		info.NoEntryMap = true;
-	if (commandLine.HasArg("-u", "--url"))
-		info.Url = commandLine.GetArg("-u", "--url");
+	// No value is no start URL: the game's own start map (named as the
+	// command line was read).
+	std::string url = commandLine.GetArg("-u", "--url");
+	if (!url.empty())
+		info.Url = url;
 }
 
 GameLaunchInfo GetLaunchInfo(int32_t index, const CommandLine& commandLine)

@@ -54,7 +54,11 @@ GameFolderCheck CheckGameFolder(const std::string& folder, std::string* message 
 GameLaunchInfo GetLaunchInfo(int32_t index);
 GameLaunchInfo GetLaunchInfo(int32_t index, const CommandLine& commandLine);
 
-// The overrides alone, applied to a record.
+// The overrides alone, applied to a record. An engine version that is no
+// engine version of the record's game (EngineVersionsOfGame) is named on
+// standard error and in the log, and the record keeps its own; so does one
+// that is no number (named as the command line was read). A start URL with
+// no value changes nothing.
 void ApplyCommandLineOverrides(GameLaunchInfo& info, const CommandLine& commandLine);
 
 // Why the folder holds no known game: the message ExamineGameFolder gives,

@@ -1,5 +1,6 @@
 #include "app/gameidentification.h"
 
+#include <algorithm>
 #include <array>
 
 namespace
@@ -219,6 +220,21 @@ const KnownGameVersionInfo* FindKnownGameVersion(KnownGameVersion version)
 const KnownGameVersion* KnownGameVersionNumbers(int32_t* count)
 {
 	return VersionNumbers(count);
+}
+
+std::vector<int32_t> EngineVersionsOfGame(const std::string& gameName)
+{
+	std::vector<int32_t> versions;
+	for (const VersionRow& row : Versions)
+	{
+		if (gameName != row.Info.GameName)
+			continue;
+		const int32_t version = row.Info.EngineVersion != 0 ? row.Info.EngineVersion : row.Info.PatchMajor;
+		if (std::find(versions.begin(), versions.end(), version) == versions.end())
+			versions.push_back(version);
+	}
+	std::sort(versions.begin(), versions.end());
+	return versions;
 }
 
 const char* const KnownGameExecutables[KnownGameExecutableCount] = {

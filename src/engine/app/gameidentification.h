@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <map>
 #include <string>
+#include <vector>
 
 // The known releases of the supported games. A release is told apart by the
 // SHA-1 digest of its executable; the digest gives a KnownGameVersion, and that
@@ -52,6 +53,12 @@ const KnownGameVersionInfo* FindKnownGameVersion(KnownGameVersion version);
 
 // Every release number that names a release, in increasing order.
 const KnownGameVersion* KnownGameVersionNumbers(int32_t* count);
+
+// The engine versions of the known releases of the game of that name (the
+// launch record's, as discovery fills it in), in increasing order, each once:
+// the versions the engine runs that game's scripts with. Empty for a name no
+// release has.
+std::vector<int32_t> EngineVersionsOfGame(const std::string& gameName);
 
 // The executable names tried in a System folder, in this order; the first one
 // present decides. The game id is the name without its extension.

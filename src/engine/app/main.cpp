@@ -1,6 +1,7 @@
 #include "app/engineinstall.h"
 #include "app/gameapp.h"
 #include "app/startupwindows.h"
+#include "core/endsignals.h"
 #include "core/largepages.h"
 #include "native/nativeclasses.h"
 #include "native/propertybinding.h"
@@ -18,6 +19,7 @@ int main(int argc, char** argv)
 	// Loading takes much new memory: the heap comes in large pages, as the
 	// object heap and the script code's areas do.
 	UseLargePagesForHeap();
+	int status = 1;
 	try
 	{
 		Array<std::string> args;
@@ -34,11 +36,15 @@ int main(int argc, char** argv)
 		InstallGameNatives();
 		InstallPropertyOffsetBinding();
 
-		return GameApp::main(std::move(args));
+		status = GameApp::main(std::move(args));
 	}
 	catch (const std::exception& e)
 	{
 		ShowUnhandledError(e.what());
-		return 1;
+		status = 1;
 	}
+	// Ended by Ctrl+C, SIGTERM or SIGHUP: once the run closed as a close of
+	// its window does, the process ends by that signal, as a shell expects.
+	EndSignals::EndProcessIfSignalled();
+	return status;
 }

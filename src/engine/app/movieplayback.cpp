@@ -212,7 +212,7 @@ VideoFrame* Engine::PlayVideo(VideoPlayer* player, VideoFrame* overlay)
 	// often it is drawn, and frames dropped behind the clock never are.
 	bool fresh = false;
 	bool ended = false;
-	while (!QuitRequested && !MovieEscapePressed && !ended)
+	while (!IsQuitAsked() && !MovieEscapePressed && !ended)
 	{
 		time += CalcElapsedSeconds();
 

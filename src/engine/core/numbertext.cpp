@@ -17,6 +17,20 @@ std::string FixedText(double value)
 	return text;
 }
 
+std::optional<int32_t> WholeNumber(const std::string& text)
+{
+	const char* begin = text.data();
+	const char* end = begin + text.size();
+	// from_chars takes a minus sign but no plus sign.
+	if (begin != end && *begin == '+' && end - begin > 1 && begin[1] != '-')
+		begin++;
+	int32_t value = 0;
+	auto result = std::from_chars(begin, end, value);
+	if (result.ec != std::errc() || result.ptr != end)
+		return std::nullopt;
+	return value;
+}
+
 int32_t LeadingInteger(const std::string& text)
 {
 	size_t i = 0;

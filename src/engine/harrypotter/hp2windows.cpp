@@ -50,6 +50,9 @@ void HP2::ModalWindow::RunModal()
 	DisplayWindow::RunLoop();
 	TickTimer->Stop();
 	Running = false;
+	// The program is asked to end: as a close of the window.
+	if (DisplayBackend::LoopsEnded())
+		Closed = true;
 }
 
 void HP2::ModalWindow::EndModal()

@@ -20,7 +20,8 @@ class ErrorWindow : public Widget
 {
 public:
 	// Shows the window centred on the screen (PlaceOnScreen) and runs the
-	// message loop until it closes. The dump is taken over (empty for an
+	// message loop until it closes, or until the toolkit's loops are ended
+	// (the program is asked to end, DisplayBackend::EndLoops). The dump is taken over (empty for an
 	// ordinary fatal error). Without a display it raises
 	// DisplayUnavailableError before any window exists.
 	static void ExecModal(const std::string& message, const std::list<LogMessageLine>& lines, Array<uint8_t> dump);

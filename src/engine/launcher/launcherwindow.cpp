@@ -50,6 +50,8 @@ int LauncherWindow::ExecModal()
 		box.Exec();
 	}
 	DisplayWindow::RunLoop();
+	if (DisplayBackend::LoopsEnded() && window->GetResult() < 0)
+		window->Exit();
 	return window->GetResult();
 }
 

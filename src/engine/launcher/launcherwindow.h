@@ -22,7 +22,9 @@ public:
 	// message box over it what went wrong reading the settings (once per
 	// run, LauncherSettings::TakeLoadProblem), runs the message loop until
 	// the player leaves and returns the index of the chosen game in the
-	// found-games list, or -1 when no game is to run.
+	// found-games list, or -1 when no game is to run. When the toolkit's
+	// loops are ended (the program is asked to end, DisplayBackend::EndLoops)
+	// the launcher ends as closing it does, unless Play was chosen already.
 	// Errors raised while the window is built or shown destroy it and pass on
 	// to the caller; without a display that is DisplayUnavailableError.
 	static int ExecModal();

@@ -3,6 +3,7 @@
 
 #include <atomic>
 #include <cstdlib>
+#include <mutex>
 #include <stdexcept>
 
 namespace
@@ -12,6 +13,16 @@ namespace
 		static std::unique_ptr<DisplayBackend> backend;
 		return backend;
 	}
+
+	// Guards the installed backend against EndLoops on another thread. Never
+	// destroyed, so that a late call at exit still finds it.
+	std::mutex& BackendMutex()
+	{
+		static std::mutex* mutex = new std::mutex;
+		return *mutex;
+	}
+
+	std::atomic<bool> LoopsEndedFlag{ false };
 
 	DisplayBackend& RequireBackend()
 	{
@@ -29,7 +40,25 @@ DisplayBackend* DisplayBackend::Get()
 
 void DisplayBackend::Set(std::unique_ptr<DisplayBackend> instance)
 {
-	BackendHolder() = std::move(instance);
+	std::unique_ptr<DisplayBackend> previous;
+	{
+		std::lock_guard<std::mutex> lock(BackendMutex());
+		previous = std::move(BackendHolder());
+		BackendHolder() = std::move(instance);
+	}
+}
+
+void DisplayBackend::EndLoops()
+{
+	LoopsEndedFlag.store(true);
+	std::lock_guard<std::mutex> lock(BackendMutex());
+	if (DisplayBackend* backend = BackendHolder().get())
+		backend->WakeLoop();
+}
+
+bool DisplayBackend::LoopsEnded()
+{
+	return LoopsEndedFlag.load();
 }
 
 namespace

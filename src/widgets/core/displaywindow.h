@@ -183,6 +183,13 @@ public:
 	static void SetDisplayLostHandler(DisplayLostHandler handler);
 	static DisplayLostHandler GetDisplayLostHandler();
 
+	// Ends every dispatch loop for the rest of the process, as the program
+	// is ending: a RunLoop that runs returns soon, a later one at once, and
+	// a backend waiting for events is woken. Any thread may call it, but no
+	// signal handler.
+	static void EndLoops();
+	static bool LoopsEnded();
+
 	virtual ~DisplayBackend() = default;
 
 	// What the backend is; the SDL2 backend answers yes only to the first.
@@ -204,6 +211,9 @@ public:
 	// is left; then clears the exit request.
 	virtual void RunLoop() = 0;
 	virtual void ExitLoop() = 0;
+	// Makes a wait for events return soon. Called from another thread, by
+	// EndLoops, while the backend is installed.
+	virtual void WakeLoop() {}
 	// From now on the callback runs on the loop thread every timeout
 	// milliseconds until StopTimer (id). Raises "Could not create timer".
 	virtual void* StartTimer(int timeoutMilliseconds, std::function<void()> onTimer) = 0;

@@ -173,6 +173,48 @@ TEST_F(AutolaunchTest, AWindowDestroyedByAnotherClientEndsTheRunWithZero)
 	EXPECT_EQ(log.find("FATAL"), std::string::npos) << log;
 }
 
+// An engine version the found game's releases don't have, or one that is no
+// number, is named on standard error and the game runs with the version
+// found; one of its releases' versions is taken.
+TEST_F(AutolaunchTest, AnEngineVersionTheGameCannotRunIsNamedAndTheFoundOneRuns)
+{
+	struct Case
+	{
+		const char* option;
+		int32_t runs;
+		std::string named;
+	};
+	const Case cases[] = {
+		{ "--engineversion=0", 469,
+			"Bad value of --engineversion: 0 is no engine version of Unreal Tournament (it runs 436, 451 and 469); 469, the version found, is used\n" },
+		{ "-e=xyz", 469, "Bad value of -e: \"xyz\" is not a number; the engine version of the game found is used\n" },
+		{ "-e=436", 436, "" },
+	};
+	for (const Case& c : cases)
+	{
+		SCOPED_TRACE(c.option);
+		int32_t version = -1;
+		GameApp::EngineStarting = [&](Engine& engine) {
+			version = engine.LaunchInfo.EngineVersion;
+			closer = std::make_unique<WindowCloser>(engine, 10);
+		};
+		testing::internal::CaptureStderr();
+		int status = RunBody({ "--autolaunch", c.option, "--url=Entry?game=Engine.GameInfo", scratch->GameFolder().string() });
+		std::string errors = testing::internal::GetCapturedStderr();
+		EXPECT_EQ(status, 0) << errors;
+		EXPECT_EQ(version, c.runs);
+		if (c.named.empty())
+		{
+			EXPECT_EQ(errors.find("Bad value"), std::string::npos) << errors;
+		}
+		else
+		{
+			EXPECT_NE(errors.find(c.named), std::string::npos) << errors;
+		}
+		EXPECT_EQ(errors.find("FATAL"), std::string::npos) << errors;
+	}
+}
+
 TEST_F(AutolaunchTest, AFailingRunEndsWithOneAndTheErrorInTheLogFile)
 {
 	const fs::path logFile = dataHome / "failed.log";

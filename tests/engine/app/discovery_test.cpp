@@ -280,6 +280,10 @@ namespace
 		trees.Executable("UT/System/UnrealTournament.exe", 23);
 		const std::string ut = trees.Folder("UT");
 
+		// An engine version the game's releases don't have is named with the
+		// ones they have; the version found stays, as it does for a value
+		// that is no number (named as the command line is read).
+		const std::string notUT = " is no engine version of Unreal Tournament (it runs 436, 451 and 469); 469, the version found, is used\n";
 		struct Case
 		{
 			std::vector<std::string> Args;
@@ -287,19 +291,24 @@ namespace
 			std::string GameName;
 			bool NoEntryMap;
 			std::string Url;
+			std::string Named;
 		};
 		const Case cases[] = {
-			{ {}, 469, "Unreal Tournament", false, "" },
-			{ { "-e=abc" }, 0, "Unreal Tournament", false, "" },
-			{ { "-e" }, 0, "Unreal Tournament", false, "" },
-			{ { "--engineversion=300" }, 300, "Unreal Tournament", false, "" },
-			{ { "--engineversion=300", "-e=400" }, 400, "Unreal Tournament", false, "" },
-			{ { "-e=436xyz" }, 436, "Unreal Tournament", false, "" },
-			{ { "-g=Other", "--game=Ignored" }, 469, "Other", false, "" },
-			{ { "--game=" }, 469, "", false, "" },
-			{ { "-n" }, 469, "Unreal Tournament", true, "" },
-			{ { "--noentrymap=0" }, 469, "Unreal Tournament", true, "" },
-			{ { "--url=DM-Deck16?game=X", "-u=CTF-Face" }, 469, "Unreal Tournament", false, "CTF-Face" },
+			{ {}, 469, "Unreal Tournament", false, "", "" },
+			{ { "-e=436" }, 436, "Unreal Tournament", false, "", "" },
+			{ { "--engineversion=300", "-e=451" }, 451, "Unreal Tournament", false, "", "" },
+			{ { "-e=abc" }, 469, "Unreal Tournament", false, "", "" },
+			{ { "-e" }, 469, "Unreal Tournament", false, "", "" },
+			{ { "-e=436xyz" }, 469, "Unreal Tournament", false, "", "" },
+			{ { "--engineversion=0" }, 469, "Unreal Tournament", false, "", "Bad value of --engineversion: 0" + notUT },
+			{ { "--engineversion=451", "-e=300" }, 469, "Unreal Tournament", false, "", "Bad value of -e: 300" + notUT },
+			{ { "-e=500", "--game=Deus Ex" }, 469, "Deus Ex", false, "", "Bad value of -e: 500" + notUT },
+			{ { "-g=Other", "--game=Ignored" }, 469, "Other", false, "", "" },
+			{ { "--game=" }, 469, "", false, "", "" },
+			{ { "-n" }, 469, "Unreal Tournament", true, "", "" },
+			{ { "--noentrymap=0" }, 469, "Unreal Tournament", true, "", "" },
+			{ { "--url=DM-Deck16?game=X", "-u=CTF-Face" }, 469, "Unreal Tournament", false, "CTF-Face", "" },
+			{ { "--url" }, 469, "Unreal Tournament", false, "", "" },
 		};
 		for (const Case& c : cases)
 		{
@@ -309,7 +318,9 @@ namespace
 			CommandLine line = Args(args);
 			FindGames(line, {}, trees.Root());
 			ASSERT_EQ(FoundGames.Count, 1u);
+			testing::internal::CaptureStderr();
 			GameLaunchInfo info = GetLaunchInfo(0, line);
+			EXPECT_EQ(testing::internal::GetCapturedStderr(), c.Named);
 			EXPECT_EQ(info.EngineVersion, c.EngineVersion);
 			EXPECT_EQ(info.GameName, c.GameName);
 			EXPECT_EQ(info.NoEntryMap, c.NoEntryMap);

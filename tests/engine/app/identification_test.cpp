@@ -182,6 +182,25 @@ namespace
 			EXPECT_NE(FindKnownGameVersion(d.Version), nullptr) << d.Text;
 	}
 
+	// The engine versions the "--engineversion" option may choose for a game:
+	// those of its releases (an engine version of 0 in the table is the major
+	// patch).
+	TEST(GameIdentification, EngineVersionsOfAGameAreThoseOfItsReleases)
+	{
+		const std::pair<const char*, std::vector<int32_t>> cases[] = {
+			{ "Unreal", { 200, 209, 220, 224, 225, 226, 227 } },
+			{ "Unreal Tournament", { 436, 451, 469 } },
+			{ "Tactical-Ops: Assault on Terror", { 436, 469 } },
+			{ "Deus Ex", { 500 } },
+			{ "Vessen's Undying", { 500 } },
+			{ "Klingon Honor Guard", { 219 } },
+			{ "unreal", {} },
+			{ "", {} },
+		};
+		for (const auto& [name, versions] : cases)
+			EXPECT_EQ(EngineVersionsOfGame(name), versions) << name;
+	}
+
 	TEST(GameIdentification, DigestsMatchExactlyInLowerCase)
 	{
 		const auto& digests = KnownGameDigests();

@@ -297,9 +297,14 @@ TEST(FrameLimit, FpsOptionGivesTheLimit)
 	const Case cases[] = {
 		{ {}, 60 },
 		{ { "--fps=144" }, 144 },
-		{ { "--fps=0" }, 0 },
-		{ { "--fps=-5" }, 0 },
-		{ { "--fps=abc" }, 0 },
+		{ { "--fps=1" }, 1 },
+		// No number above 0: the default (the value was named as the
+		// command line was read).
+		{ { "--fps=0" }, 60 },
+		{ { "--fps=-5" }, 60 },
+		{ { "--fps=abc" }, 60 },
+		{ { "--fps=30fps" }, 60 },
+		{ { "--fps=" }, 60 },
 	};
 	for (const Case& c : cases)
 	{

@@ -187,6 +187,39 @@ TEST_F(StartupTest, AnUnknownOptionIsNamedBeforeTheLauncher)
 	EXPECT_EQ(Errors(), "");
 }
 
+// A value the program can't use is named on standard error as soon as the
+// command line is read, before any game is looked for (here none is found),
+// with what is used in its place; the run goes on.
+TEST_F(StartupTest, ABadOptionValueIsNamedBeforeAnyGameIsLookedFor)
+{
+	const std::string engineVersionFound = "; the engine version of the game found is used\n";
+	const std::string fpsDefault = "; the default, 60, is used\n";
+	const std::string urlDefault = "no value; the game's own start map is used\n";
+	struct Case
+	{
+		const char* args;
+		std::string named;
+	};
+	const Case cases[] = {
+		{ "--engineversion=xyz", "Bad value of --engineversion: \"xyz\" is not a number" + engineVersionFound },
+		{ "-e=436xyz --fps=abc",
+			"Bad value of -e: \"436xyz\" is not a number" + engineVersionFound + "Bad value of --fps: \"abc\" is not a number above 0" + fpsDefault },
+		{ "--engineversion --fps=0 --url", "Bad value of --engineversion: no value" + engineVersionFound + "Bad value of --fps: \"0\" is not a number above 0" +
+			fpsDefault + "Bad value of --url: " + urlDefault },
+		// The short name's value is the one read.
+		{ "--engineversion=x -e=0 --fps= -u=", "Bad value of --fps: no value" + fpsDefault + "Bad value of -u: " + urlDefault },
+		{ "--fps=-5 --url=Entry", "Bad value of --fps: \"-5\" is not a number above 0" + fpsDefault },
+		{ "--engineversion=469 --fps=144 -u=Entry", "" },
+	};
+	for (const Case& c : cases)
+	{
+		SCOPED_TRACE(c.args);
+		qetest::CommandResult result = RunProgram(std::string(c.args) + " --autolaunch /nonexistent");
+		EXPECT_EQ(result.status, 1);
+		EXPECT_EQ(Errors(), c.named + "FATAL: --autolaunch: no known game found.\n/nonexistent: folder does not exist\n");
+	}
+}
+
 // A home the player can't write and no XDG_DATA_HOME: the start reaches the
 // launcher (which can't open here, without a display) instead of stopping
 // at the data folder; the log of the run says why nothing is kept.
@@ -221,23 +254,23 @@ TEST_F(StartupTest, ListModsShowsEveryFixWithItsResolvedState)
 	EXPECT_EQ(plain.status, 0);
 	EXPECT_EQ(plain.output,
 		"Mods: --mod=<id,...> turns them on, --no-mod=<id,...> off (all: every mod), --vanilla turns off every one not named\n"
-		"  cutscene-skip      HP1       default on  now on  Space skips cutscenes\n"
-		"  storybook-skip     HP1       default on  now on  Space skips storybooks\n"
-		"  discord            HP1       default on  now on  Discord Rich Presence\n"
-		"  fast-forward       HP1, HP2  default on  now on  hold Shift to run 2.5x as fast\n"
-		"  frame-limit        HP1, HP2  default on  now on  at most --fps=<n> (60) frames a second\n"
-		"  texture-overrides  HP1, HP2  default on  now on  Textures/<package>/<group>/<name>.dds packs\n"
-		"  free-cam           HP1       default off now off camera-relative movement and independent mouse orbit\n"
-		"  improved-movement  HP1       default on  now on  HP2's controls: strafe, move while aiming\n"
-		"  splash-skip        HP1, HP2  default on  now on  no logo screens at start\n"
-		"  intro-skip         HP1       default off now off New Game goes straight to Lev_Tut1\n"
+		"  cutscene-skip       HP1       default on  now on  Space skips cutscenes\n"
+		"  storybook-skip      HP1       default on  now on  Space skips storybooks\n"
+		"  discord             HP1       default on  now on  Discord Rich Presence\n"
+		"  fast-forward        HP1, HP2  default on  now on  hold Shift to run 2.5x as fast\n"
+		"  frame-limit         HP1, HP2  default on  now on  at most --fps=<n> (60) frames a second\n"
+		"  texture-overrides   HP1, HP2  default on  now on  Textures/<package>/<group>/<name>.dds packs\n"
+		"  free-cam            HP1       default off now off camera-relative movement and independent mouse orbit\n"
+		"  improved-movement   HP1       default on  now on  HP2's controls: strafe, move while aiming\n"
+		"  splash-skip         HP1, HP2  default on  now on  no logo screens at start\n"
+		"  intro-skip          HP1       default off now off New Game goes straight to Lev_Tut1\n"
 		"  loading-screen-hold HP1       default on  now on  the loading screen stays up at least 3.5 s\n");
 
 	// The column "now" follows the command line; unknown ids are not reported here.
 	qetest::CommandResult vanilla = RunProgram("--list-mods --vanilla --mod=free-cam,Free-Cam");
 	EXPECT_EQ(vanilla.status, 0);
-	EXPECT_NE(vanilla.output.find("  free-cam           HP1       default off now on  "), std::string::npos);
-	EXPECT_NE(vanilla.output.find("  discord            HP1       default on  now off "), std::string::npos);
+	EXPECT_NE(vanilla.output.find("  free-cam            HP1       default off now on  "), std::string::npos);
+	EXPECT_NE(vanilla.output.find("  discord             HP1       default on  now off "), std::string::npos);
 	EXPECT_EQ(Errors(), "");
 }
 

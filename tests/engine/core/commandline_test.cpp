@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -100,5 +101,19 @@ namespace
 		};
 		for (const auto& [text, value] : cases)
 			EXPECT_EQ(LeadingInteger(text), value) << '"' << text << '"';
+	}
+
+	// An option's value is a number only as a whole: nothing before or
+	// after the digits, nothing past the 32-bit range.
+	TEST(CommandLine, WholeNumberTakesOnlyANumberAsAWhole)
+	{
+		const std::pair<const char*, std::optional<int32_t>> cases[] = {
+			{ "436", 436 }, { "0", 0 }, { "-5", -5 }, { "+60", 60 }, { "2147483647", INT32_MAX }, { "-2147483648", INT32_MIN },
+			{ "", std::nullopt }, { "abc", std::nullopt }, { "436xyz", std::nullopt }, { " 60", std::nullopt }, { "60 ", std::nullopt },
+			{ "+", std::nullopt }, { "-", std::nullopt }, { "+-5", std::nullopt }, { "1.5", std::nullopt }, { "2147483648", std::nullopt },
+			{ "99999999999", std::nullopt },
+		};
+		for (const auto& [text, value] : cases)
+			EXPECT_EQ(WholeNumber(text), value) << '"' << text << '"';
 	}
 }

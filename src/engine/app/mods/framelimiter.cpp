@@ -3,6 +3,7 @@
 #include "app/mods/modregistry.h"
 
 #include "core/commandline.h"
+#include "core/numbertext.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -82,9 +83,11 @@ namespace HP1::Mods
 		FrameLimit = 60;
 		if (const CommandLine* commandLine = CommandLine::Get())
 		{
-			std::string value = commandLine->GetArg({}, "--fps", {});
-			if (!value.empty())
-				FrameLimit = std::max(0, std::atoi(value.c_str()));
+			// A value that is no number above 0 keeps the default (it was
+			// named as the command line was read).
+			std::optional<int32_t> fps = WholeNumber(commandLine->GetArg({}, "--fps", {}));
+			if (fps && *fps > 0)
+				FrameLimit = *fps;
 		}
 		if (!IsOn("frame-limit"))
 			FrameLimit = 0;

@@ -140,7 +140,9 @@ namespace HP1::Mods
 	// The second title's front end: "splash-skip".
 	bool IsSplashSkipOn();
 
-	// Frame limit and fast-forward ("HP" and "Game").
+	// Frame limit and fast-forward ("HP" and "Game"). The limit is the value
+	// of "--fps" when it is a whole number above 0, else 60; 0 (no limit)
+	// with "frame-limit" off. Resolved once.
 	int GetFrameLimit();
 	void LimitFrameRate();
 	float GetFastForwardFactor();

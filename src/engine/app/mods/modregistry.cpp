@@ -3,6 +3,7 @@
 #include "core/commandline.h"
 #include "core/logger.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <vector>
@@ -134,11 +135,20 @@ namespace HP1::Mods
 	std::string ListMods()
 	{
 		std::string text = "Mods: --mod=<id,...> turns them on, --no-mod=<id,...> off (all: every mod), --vanilla turns off every one not named\n";
+		// The columns are as wide as their longest entry, and at least 18
+		// and 9 wide.
+		int idWidth = 18;
+		int gamesWidth = 9;
+		for (const ModInfo& mod : ModTable)
+		{
+			idWidth = std::max(idWidth, int(std::strlen(mod.id)));
+			gamesWidth = std::max(gamesWidth, int(std::strlen(mod.games)));
+		}
 		for (const ModInfo& mod : ModTable)
 		{
 			char line[256];
-			std::snprintf(line, sizeof(line), "  %-18s %-9s default %-3s now %-3s %s\n", mod.id, mod.games, mod.defaultOn ? "on" : "off",
-				ResolveFromCommandLine(mod) ? "on" : "off", mod.description);
+			std::snprintf(line, sizeof(line), "  %-*s %-*s default %-3s now %-3s %s\n", idWidth, mod.id, gamesWidth, mod.games,
+				mod.defaultOn ? "on" : "off", ResolveFromCommandLine(mod) ? "on" : "off", mod.description);
 			text += line;
 		}
 		return text;

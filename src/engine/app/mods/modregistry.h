@@ -36,7 +36,8 @@ namespace HP1::Mods
 	bool IsOn(const char* id);
 
 	// The "--list-mods" text: a header line and one line per fix with its
-	// default and its state under the current command line.
+	// default and its state under the current command line, in columns as
+	// wide as their longest entry.
 	std::string ListMods();
 
 	// Whether the comma-separated list has an element equal to the name (no

@@ -4,6 +4,7 @@
 #include "app/mods/modregistry.h"
 
 #include "app/storyhooks.h"
+#include "core/endsignals.h"
 #include "render/rendersubsystem.h"
 
 #include <algorithm>
@@ -123,7 +124,8 @@ namespace HP1::Mods
 		int64_t now = clock.Now();
 		const int64_t deadline = now + int64_t(double(LoadingHoldSeconds - age) * 1e9);
 		int frames = 0;
-		while (now < deadline)
+		// An end signal (EndSignals) ends the hold: the run is to end soon.
+		while (now < deadline && !EndSignals::Pending())
 		{
 			draw(text);
 			frames++;

@@ -295,6 +295,9 @@ namespace
 			auto deadline = std::chrono::steady_clock::now() + ReplyTimeout;
 			while (!response)
 			{
+				// The program is asked to end: as a chooser cancelled.
+				if (DisplayBackend::LoopsEnded())
+					return std::nullopt;
 				ServeEvents();
 				if (!dbus_connection_read_write(bus, ServeIntervalMilliseconds))
 					throw std::runtime_error("The connection to the desktop portal was lost");

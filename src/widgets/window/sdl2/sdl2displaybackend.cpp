@@ -414,7 +414,7 @@ bool SDL2DisplayBackend::CloseWindowsFoundGone()
 
 void SDL2DisplayBackend::RunLoop()
 {
-	while (!exitRequested && !windows.empty())
+	while (!exitRequested && !windows.empty() && !LoopsEnded())
 		DispatchNext(-1);
 	exitRequested = false;
 }
@@ -422,6 +422,16 @@ void SDL2DisplayBackend::RunLoop()
 void SDL2DisplayBackend::ExitLoop()
 {
 	exitRequested = true;
+}
+
+void SDL2DisplayBackend::WakeLoop()
+{
+	// An event of no kind the dispatch knows: SDL wakes its wait for it.
+	if (!videoOpen)
+		return;
+	SDL_Event event = {};
+	event.type = SDL_USEREVENT;
+	SDL_PushEvent(&event);
 }
 
 void* SDL2DisplayBackend::StartTimer(int timeoutMilliseconds, std::function<void()> onTimer)

@@ -6,6 +6,7 @@
 #include <SDL.h>
 
 #include <array>
+#include <atomic>
 #include <memory>
 #include <unordered_map>
 
@@ -39,6 +40,7 @@ public:
 	void ProcessEvents() override;
 	void RunLoop() override;
 	void ExitLoop() override;
+	void WakeLoop() override;
 	void* StartTimer(int timeoutMilliseconds, std::function<void()> onTimer) override;
 	void StopTimer(void* timerID) override;
 	Size GetScreenSize() override;
@@ -92,7 +94,8 @@ private:
 	bool CloseWindowsFoundGone();
 
 	double forcedScale = 0.0;
-	bool videoOpen = false;
+	// Also read by WakeLoop on another thread.
+	std::atomic<bool> videoOpen{ false };
 	bool vulkanLoaded = false;
 	bool exitRequested = false;
 	std::unordered_map<Uint32, SDL2DisplayWindow*> windows;
