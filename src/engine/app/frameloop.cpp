@@ -7,6 +7,7 @@
 #include "app/gamewindow.h"
 #include "app/storyhooks.h"
 #include "audio/audioclasses.h"
+#include "core/errors.h"
 #include "core/logger.h"
 #include "harrypotter/hp2frontend.h"
 #include "level/persistentactors.h"
@@ -310,6 +311,7 @@ void Engine::ServeFrameRequests(float frameLevelTime)
 		catch (const std::exception& e)
 		{
 			LogMessage(std::string("Could not save game: ") + e.what());
+			ShowPlayerMessage("Could not save game: " + ErrorMessageOf(e));
 		}
 		PendingSaveSlot = -2;
 		PendingSaveDescription.clear();
@@ -352,8 +354,8 @@ void Engine::ServeFrameRequests(float frameLevelTime)
 	if (PendingTravelURL.HasOption("load"))
 	{
 		URL load = PendingTravelURL;
-		// Nothing loaded (no save in the slot, logged there): the old
-		// pawn is not possessed again.
+		// Nothing loaded (no save in the slot, or one that failed, told
+		// there): the pawn that plays now is not possessed again.
 		if (LoadSavedMap(load))
 		{
 			if (story)
@@ -375,17 +377,7 @@ void Engine::ServeFrameRequests(float frameLevelTime)
 	{
 		ReturnToEntry = false;
 		if (EntryLevel && EntryLevel != Level)
-		{
-			LogMessage("Client travel to entry");
-			if (AudioDev)
-				AudioDev->StopAllSounds();
-			UnloadLevel();
-			LevelPackage = EntryPackage;
-			Level = EntryLevel;
-			LevelInfo = EntryLevelInfo;
-			GameInfo = EntryGameInfo;
-			LoginPlayer();
-		}
+			EnterEntryLevel();
 	}
 }
 
