@@ -626,20 +626,6 @@ namespace
 		return files;
 	}
 
-	// The lines the console keeps for the screen (its MsgText).
-	std::vector<std::string> ConsoleLines(UObject* console)
-	{
-		std::vector<std::string> lines;
-		UProperty* messages = console ? console->GetProperty(NameString("MsgText")) : nullptr;
-		EXPECT_NE(messages, nullptr);
-		if (!messages)
-			return lines;
-		auto* values = static_cast<uint8_t*>(console->PropertyValueRef(messages));
-		for (int32_t i = 0; i < messages->ArrayDimension; i++)
-			lines.push_back(*reinterpret_cast<std::string*>(values + messages->GetElementStride() * size_t(i)));
-		return lines;
-	}
-
 	// The slot's level file, damaged in each way in turn, loaded as the game
 	// loads it ("?load=" + slot, then a frame): the run goes on in the level
 	// it played, with its player; the log and the console's screen lines say
@@ -685,7 +671,7 @@ namespace
 				continue;
 			}
 			EXPECT_GT(told->size(), prefix.size()) << "no reason given";
-			const std::vector<std::string> shown = ConsoleLines(engine.Console);
+			const std::vector<std::string> shown = enginetest::ConsoleMessageLines(engine);
 			EXPECT_NE(std::find(shown.begin(), shown.end(), *told), shown.end()) << *told;
 			EXPECT_EQ(FilesBelow(saveFolder), before);
 			ran++;
