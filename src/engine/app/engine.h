@@ -207,14 +207,29 @@ public:
 	void LoadMap(const URL& url, const std::map<std::string, std::string>& travelInfo);
 	// Loads [URL] EntryMap (default "Entry") and keeps it as the entry level.
 	void LoadEntryMap();
-	// Releases the current level; its objects stay on the object heap.
+	// Releases the current level; its objects that nothing else reaches are
+	// given back (LetGoOfLevelPackage).
 	void UnloadLevel();
+	// The package of a level given up: its queued loads are dropped, its file
+	// closed and its level objects given back once nothing reaches them.
+	void LetGoOfLevelPackage(Package* package);
+	// The entry level becomes current again (the current one is unloaded)
+	// and the player logs in there.
+	void EnterEntryLevel();
 	// LevelInfo from LevelPackage ("LevelInfo0"; below engine version 300
-	// also "LevelInfo1" to "LevelInfo19").
+	// also "LevelInfo1" to "LevelInfo19"); LevelInfoIn: the same from any
+	// package, loaded, raising "Could not find the LevelInfo object for "
+	// + package + "!" without one.
 	void FindLevelInfo();
-	// Level ("MyLevel") from LevelPackage, prepared; for Deus Ex also
-	// DeusExLevelInfo and the conversation fix-ups of the mission.
+	ULevelInfo* LevelInfoIn(Package* package) const;
+	// Level ("MyLevel") from LevelPackage, prepared (PrepareLevel); LevelIn:
+	// the level of any package, loaded with its actors, not prepared, raising
+	// "Could not find the Level object for " + package + "!" without one.
 	void FindLevel();
+	static ULevel* LevelIn(Package* package);
+	// Level's run-time data for LevelInfo; for Deus Ex also DeusExLevelInfo
+	// and the conversation fix-ups of the mission.
+	void PrepareLevel();
 	// Every actor of Level gets its level and collision-hash entry, then its base.
 	void RegisterLevelActors();
 	// The zone actor of a zone of Level's model when it is a ZoneInfo, else
@@ -292,10 +307,19 @@ public:
 	// Makes the level saved in the slot of the url's "load" option current,
 	// as it was saved: no GameInfo is made and no begin-play event runs.
 	// False when nothing was loaded: no "load" option, one that is no
-	// integer (logged) or no save in the slot (logged).
+	// integer (logged) or no save in the slot (logged), or a save that can't
+	// be loaded: one that fails to read, or has no LevelInfo, level, GameInfo
+	// or player pawn, is found so before the current level is left, which
+	// stays; the player is told the slot, the file and why. A failure after
+	// the level was left makes the entry level current (told the same way),
+	// or, without an entry level, is raised.
 	bool LoadSavedMap(URL url);
 	// Hands the loaded level's first player pawn (bIsPlayer) to the viewport.
 	void LoadGame();
+	// Shows the text, up to its first line break, to the player where the
+	// game shows its messages: the ClientMessage of the viewport's actor.
+	// Nothing without one.
+	void ShowPlayerMessage(const std::string& text);
 	// NotifyLevelChange on the console when a level is current.
 	void TellConsoleOfLevelChange();
 	// Every sound stops and the current level is unloaded.

@@ -8,6 +8,7 @@
 #include "app/storyhooks.h"
 #include "audio/audioclasses.h"
 #include "core/endsignals.h"
+#include "core/errors.h"
 #include "core/logger.h"
 #include "harrypotter/hp2frontend.h"
 #include "level/persistentactors.h"
@@ -329,6 +330,7 @@ void Engine::ServeFrameRequests(float frameLevelTime)
 		catch (const std::exception& e)
 		{
 			LogMessage(std::string("Could not save game: ") + e.what());
+			ShowPlayerMessage("Could not save game: " + ErrorMessageOf(e));
 		}
 		PendingSaveSlot = -2;
 		PendingSaveDescription.clear();
@@ -371,8 +373,8 @@ void Engine::ServeFrameRequests(float frameLevelTime)
 	if (PendingTravelURL.HasOption("load"))
 	{
 		URL load = PendingTravelURL;
-		// Nothing loaded (no save in the slot, logged there): the old
-		// pawn is not possessed again.
+		// Nothing loaded (no save in the slot, or one that failed, told
+		// there): the pawn that plays now is not possessed again.
 		if (LoadSavedMap(load))
 		{
 			if (story)
@@ -394,17 +396,7 @@ void Engine::ServeFrameRequests(float frameLevelTime)
 	{
 		ReturnToEntry = false;
 		if (EntryLevel && EntryLevel != Level)
-		{
-			LogMessage("Client travel to entry");
-			if (AudioDev)
-				AudioDev->StopAllSounds();
-			UnloadLevel();
-			LevelPackage = EntryPackage;
-			Level = EntryLevel;
-			LevelInfo = EntryLevelInfo;
-			GameInfo = EntryGameInfo;
-			LoginPlayer();
-		}
+			EnterEntryLevel();
 	}
 }
 

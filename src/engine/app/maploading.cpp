@@ -133,19 +133,35 @@ void DropActorsLeftOutAtLoad(ULevel* level)
 	}
 }
 
+ULevelInfo* Engine::LevelInfoIn(Package* package) const
+{
+	UObject* found = FindNumberedObject(package, "LevelInfo", "LevelInfo", LaunchInfo.EngineVersion < 300);
+	if (!found)
+		ThrowError("Could not find the LevelInfo object for " + package->GetPackageName().ToString() + "!");
+	return UObject::Cast<ULevelInfo>(found);
+}
+
+ULevel* Engine::LevelIn(Package* package)
+{
+	auto* level = UObject::Cast<ULevel>(package->GetUObject(NameString("Level"), NameString("MyLevel")));
+	if (!level)
+		ThrowError("Could not find the Level object for " + package->GetPackageName().ToString() + "!");
+	return level;
+}
+
 void Engine::FindLevelInfo()
 {
-	UObject* found = FindNumberedObject(LevelPackage, "LevelInfo", "LevelInfo", LaunchInfo.EngineVersion < 300);
-	if (!found)
-		ThrowError("Could not find the LevelInfo object for " + LevelPackage->GetPackageName().ToString() + "!");
-	LevelInfo = UObject::Cast<ULevelInfo>(found);
+	LevelInfo = LevelInfoIn(LevelPackage);
 }
 
 void Engine::FindLevel()
 {
-	Level = UObject::Cast<ULevel>(LevelPackage->GetUObject(NameString("Level"), NameString("MyLevel")));
-	if (!Level)
-		ThrowError("Could not find the Level object for " + LevelPackage->GetPackageName().ToString() + "!");
+	Level = LevelIn(LevelPackage);
+	PrepareLevel();
+}
+
+void Engine::PrepareLevel()
+{
 	Level->SetupRuntimeData(LevelInfo);
 
 	if (!LaunchInfo.IsDeusEx())
@@ -203,17 +219,35 @@ void Engine::UnloadLevel()
 	if (LaunchInfo.IsHP1())
 		HP1::Mods::OnLevelChange();
 	Package* left = LevelPackage != EntryPackage ? LevelPackage : nullptr;
-	if (left)
-		Packages->UnloadPackage(left);
 	ClearCurrentLevel();
+	if (left)
+		LetGoOfLevelPackage(left);
+}
+
+void Engine::LetGoOfLevelPackage(Package* package)
+{
+	// Loads still queued from it (a load that failed half-way) are dropped
+	// first: they would otherwise run later and reach what is given back.
+	Packages->DropPendingLoads(package);
+	Packages->UnloadPackage(package);
 	// The level's objects go when nothing reaches them any more; a level
 	// left and entered again is loaded anew. Those still reached (by an
 	// object that outlives the level) are tried again at the next change.
-	if (left)
-	{
-		LeftLevelPackages.push_back(left);
-		Packages->ReclaimUnreferenced(LeftLevelPackages, IsLevelContent);
-	}
+	LeftLevelPackages.push_back(package);
+	Packages->ReclaimUnreferenced(LeftLevelPackages, IsLevelContent);
+}
+
+void Engine::EnterEntryLevel()
+{
+	LogMessage("Client travel to entry");
+	if (AudioDev)
+		AudioDev->StopAllSounds();
+	UnloadLevel();
+	LevelPackage = EntryPackage;
+	Level = EntryLevel;
+	LevelInfo = EntryLevelInfo;
+	GameInfo = EntryGameInfo;
+	LoginPlayer();
 }
 
 void Engine::ClearCurrentLevel()

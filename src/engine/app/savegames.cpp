@@ -46,6 +46,15 @@ namespace
 		return !extension.empty() && extension[0] == '.' ? extension : "." + extension;
 	}
 
+	// The text up to its first line break.
+	std::string FirstLineOf(std::string text)
+	{
+		const size_t end = text.find('\n');
+		if (end != std::string::npos)
+			text.resize(end);
+		return text;
+	}
+
 	// Creates the folder (one level) when it is not there yet.
 	void EnsureSaveFolder(const fs::path& folder)
 	{
@@ -126,9 +135,9 @@ namespace
 
 namespace
 {
-	// A Deus Ex save: the level file in the slot's folder and the name of
-	// the map it was saved from.
-	struct DeusExSaveLevel
+	// The level file of a save slot and the name of the map it was saved
+	// from ("" when the save does not say).
+	struct SavedLevelFile
 	{
 		fs::path File;
 		std::string MapName;
@@ -150,8 +159,7 @@ namespace
 		}
 		catch (const std::exception& e)
 		{
-			const std::string message = ErrorMessageOf(e);
-			LogMessage("The save information of " + slotName + " names no map: " + message.substr(0, message.find('\n')));
+			LogMessage("The save information of " + slotName + " names no map: " + FirstLineOf(ErrorMessageOf(e)));
 			return {};
 		}
 	}
@@ -162,7 +170,7 @@ namespace
 	// level file of the folder (the files with the save extension other than
 	// the save information). Nothing when the folder holds no level, or
 	// several and the save information names none of them.
-	std::optional<DeusExSaveLevel> FindDeusExSaveLevel(PackageManager& packages, int32_t slot, const std::string& extension)
+	std::optional<SavedLevelFile> FindDeusExSaveLevel(PackageManager& packages, int32_t slot, const std::string& extension)
 	{
 		const std::string slotName = DeusExSaveFolderName(slot);
 		const fs::path folder = Directory::ResolvePathCase(fs::path(packages.saveFolder) / slotName);
@@ -175,7 +183,7 @@ namespace
 		{
 			const fs::path file = Directory::ResolvePathCase(folder / (SaveFileStem(mapName, nullptr) + extension));
 			if (Directory::IsRegularFile(file) && !CaseInsensitiveEquals(file.filename().string(), infoFile))
-				return DeusExSaveLevel{ file, mapName };
+				return SavedLevelFile{ file, mapName };
 		}
 
 		std::vector<std::string> levels;
@@ -191,7 +199,7 @@ namespace
 			return std::nullopt;
 		}
 		const fs::path file = folder / levels[0];
-		return DeusExSaveLevel{ file, file.stem().string() };
+		return SavedLevelFile{ file, file.stem().string() };
 	}
 }
 
@@ -291,6 +299,63 @@ void Engine::SaveGame(int32_t slot, const std::string& description)
 	Packages->SetIniValue(NameString("User"), NameString("SaveGame"), NameString("MapName" + std::to_string(slot)), mapName);
 }
 
+namespace
+{
+	// The level file of the slot: Deus Ex's in the slot's folder, the other
+	// games' "Save" + slot in the save folder. Nothing when there is none.
+	std::optional<SavedLevelFile> FindSavedLevelFile(PackageManager& packages, bool deusEx, int32_t slot)
+	{
+		if (deusEx)
+			return FindDeusExSaveLevel(packages, slot, DottedSaveExtension(packages.SaveExt));
+		fs::path file = packages.SaveFilePath("Save" + std::to_string(slot));
+		if (file.empty())
+			return std::nullopt;
+		return SavedLevelFile{ std::move(file), std::string() };
+	}
+
+	// The first player pawn (bIsPlayer) of the level's actors, or null.
+	UPlayerPawn* SavedPlayerPawn(ULevel* level)
+	{
+		if (!level)
+			return nullptr;
+		for (UActor* actor : level->Actors)
+		{
+			UPlayerPawn* candidate = UObject::TryCast<UPlayerPawn>(actor);
+			if (candidate && candidate->bIsPlayer())
+				return candidate;
+		}
+		return nullptr;
+	}
+
+	std::string LoadFailure(int32_t slot, const fs::path& file, const std::exception& error)
+	{
+		return "Could not load the game in slot " + std::to_string(slot) + " from " + file.string() + ": " + FirstLineOf(ErrorMessageOf(error));
+	}
+
+	[[noreturn]] void ThrowNoGameInfo(Package* save)
+	{
+		ThrowError("Save file has no GameInfo actor for " + save->GetPackageName().ToString() + "!");
+	}
+}
+
+void Engine::ShowPlayerMessage(const std::string& text)
+{
+	UActor* player = Viewport ? UObject::TryCast<UActor>(Viewport->Actor()) : nullptr;
+	if (!player)
+		return;
+	// The player's own ClientMessage puts it where the game shows messages
+	// (the console's lines, the HUD's); a script error there costs the
+	// message only.
+	try
+	{
+		CallEventByName(player, NameString("ClientMessage"), { ExpressionValue::FromString(FirstLineOf(text)) });
+	}
+	catch (const std::exception& e)
+	{
+		LogMessage("Could not show the message \"" + text + "\": " + FirstLineOf(ErrorMessageOf(e)));
+	}
+}
+
 bool Engine::LoadSavedMap(URL url)
 {
 	PendingTravelURL.Clear();
@@ -306,66 +371,88 @@ bool Engine::LoadSavedMap(URL url)
 		return false;
 	}
 
-	Package* save = nullptr;
-	std::string mapName;
-	if (LaunchInfo.IsDeusEx())
-	{
-		// Deus Ex saves into a folder per slot.
-		if (std::optional<DeusExSaveLevel> level = FindDeusExSaveLevel(*Packages, slot, DottedSaveExtension(Packages->SaveExt)))
-		{
-			save = NewPackageFromPath(Packages.get(), level->File.stem().string(), level->File.string());
-			mapName = level->MapName;
-		}
-	}
-	else
-	{
-		save = slot >= 0 ? Packages->OpenSavePackage(uint32_t(slot)) : Packages->OpenSaveFile("Save" + std::to_string(slot));
-	}
-	if (!save)
+	const std::optional<SavedLevelFile> saved = FindSavedLevelFile(*Packages, LaunchInfo.IsDeusEx(), slot);
+	if (!saved)
 	{
 		LogMessage("No saved game in slot " + std::to_string(slot));
 		return false;
 	}
+	const fs::path& file = saved->File;
+	auto tellFailure = [&](const std::exception& e) {
+		const std::string text = LoadFailure(slot, file, e);
+		LogMessage(text);
+		ShowPlayerMessage(text);
+	};
 
-	if (LaunchInfo.IsHP1OrHP2())
-		FadeOutScreenForLevelChange();
-	LeaveCurrentLevel();
-	LevelPackage = save;
-	FindLevelInfo();
-	if (LaunchInfo.IsHP1OrHP2())
-		DrawStoryLoadingScreen(LevelInfo);
+	// The save is read and checked while the current level still runs: its
+	// tables, its level with every actor, the GameInfo and the player pawn.
+	// A save that fails here costs nothing but its own load.
+	Package* save = nullptr;
+	ULevelInfo* savedInfo = nullptr;
+	ULevel* savedLevel = nullptr;
+	try
+	{
+		save = NewPackageFromPath(Packages.get(), file.stem().string(), file.string());
+		savedInfo = LevelInfoIn(save);
+		savedLevel = LevelIn(save);
+		if (!UObject::TryCast<UGameInfo>(savedInfo->Game()))
+			ThrowNoGameInfo(save);
+		if (!SavedPlayerPawn(savedLevel))
+			ThrowError("Save file has no player pawn for " + save->GetPackageName().ToString() + "!");
+	}
+	catch (const std::exception& e)
+	{
+		if (save)
+			LetGoOfLevelPackage(save);
+		tellFailure(e);
+		return false;
+	}
 
-	SetEngineLevelInfoValues();
-	if (mapName.empty())
-		mapName = Packages->GetIniValue(NameString("User"), NameString("SaveGame"), NameString("MapName" + std::to_string(slot)));
-	if (mapName.empty())
-		mapName = save->GetPackageName().ToString();
-	LevelInfo->LevelURL = URL(mapName);
+	// From here on the current level is given up. What fails now (nothing
+	// that the checks above read) leaves no level to go back to: the entry
+	// level becomes current, when there is one.
+	try
+	{
+		if (LaunchInfo.IsHP1OrHP2())
+			FadeOutScreenForLevelChange();
+		LeaveCurrentLevel();
+		LevelPackage = save;
+		LevelInfo = savedInfo;
+		if (LaunchInfo.IsHP1OrHP2())
+			DrawStoryLoadingScreen(LevelInfo);
 
-	FindLevel();
-	SetUpLevelActors();
+		SetEngineLevelInfoValues();
+		std::string mapName = saved->MapName;
+		if (mapName.empty())
+			mapName = Packages->GetIniValue(NameString("User"), NameString("SaveGame"), NameString("MapName" + std::to_string(slot)));
+		if (mapName.empty())
+			mapName = save->GetPackageName().ToString();
+		LevelInfo->LevelURL = URL(mapName);
 
-	GameInfo = UObject::TryCast<UGameInfo>(LevelInfo->Game());
-	if (!GameInfo)
-		ThrowError("Save file has no GameInfo actor for " + save->GetPackageName().ToString() + "!");
+		Level = savedLevel;
+		PrepareLevel();
+		SetUpLevelActors();
+
+		GameInfo = UObject::TryCast<UGameInfo>(LevelInfo->Game());
+		if (!GameInfo)
+			ThrowNoGameInfo(save);
+	}
+	catch (const std::exception& e)
+	{
+		if (!EntryLevel)
+			throw;
+		if (LevelPackage != save)
+			LetGoOfLevelPackage(save);
+		EnterEntryLevel();
+		tellFailure(e);
+		return false;
+	}
 	return true;
 }
 
 void Engine::LoadGame()
 {
-	UPlayerPawn* pawn = nullptr;
-	if (Level)
-	{
-		for (UActor* actor : Level->Actors)
-		{
-			UPlayerPawn* candidate = UObject::TryCast<UPlayerPawn>(actor);
-			if (candidate && candidate->bIsPlayer())
-			{
-				pawn = candidate;
-				break;
-			}
-		}
-	}
+	UPlayerPawn* pawn = SavedPlayerPawn(Level);
 	if (!pawn)
 		ThrowError("Save file has no player pawn for " + (LevelPackage ? LevelPackage->GetPackageName().ToString() : std::string("None")) + "!");
 

@@ -34,7 +34,6 @@ namespace fs = std::filesystem;
 namespace
 {
 	constexpr uint32_t NativeOrTransient = PropertyFlag::Native | PropertyFlag::Transient;
-	constexpr int64_t MaxArrayCount = 0x100000;
 	constexpr uint8_t Magic[8] = { 0x50, 0x00, 0x41, 0x00, 0x30, 0x00, 0x00, 0x00 };
 	const char* const LoadError = "ULevelBase::LoadPersistentActors ERROR: ";
 
@@ -898,22 +897,24 @@ void PersistentActorReader::ReadValue(UProperty* property, void* element)
 			Error = true;
 			break;
 		}
-		// Refused before anything is allocated when the elements can't fit,
-		// or when their memory passes what the file's size allows.
+		// Refused before anything is allocated when the elements can't fit
+		// in the bytes left, or, taking none, pass the reader's allowance.
 		const uint64_t least = MinimumPayload(inner);
 		if (least > 0 && uint64_t(count) * least > Remaining())
 		{
 			Error = true;
 			break;
 		}
-		const uint64_t memory = uint64_t(count) * std::max<uint64_t>(inner->GetElementStride(), 1);
-		if (memory > ArrayBudget)
+		if (least == 0)
 		{
-			Error = true;
-			TooLarge = true;
-			break;
+			if (uint64_t(count) > BytelessLeft)
+			{
+				Error = true;
+				TooLarge = true;
+				break;
+			}
+			BytelessLeft -= uint64_t(count);
 		}
-		ArrayBudget -= memory;
 		ScriptArray& array = *static_cast<ScriptArray*>(element);
 		array.SetSize(count);
 		for (int32_t i = 0; i < count && !Error; i++)
@@ -959,6 +960,67 @@ namespace
 	}
 }
 
+std::string PersistentActorReader::ReadFixedString(const PersistentPropertyTag& tag)
+{
+	const size_t most = tag.Size == 0 ? 254 : size_t(std::max(tag.Size, 0));
+	std::string text;
+	while (text.size() < most)
+	{
+		const uint8_t c = ReadByte();
+		if (Error || c == 0)
+			break;
+		text.push_back(char(c));
+	}
+	return text;
+}
+
+uint64_t PersistentActorReader::ClaimedBytelessElements(UProperty* arrayProperty)
+{
+	const int32_t count = ReadCompactIndex();
+	UProperty* inner = static_cast<UArrayProperty*>(arrayProperty)->Inner;
+	if (Error || count <= 0 || !inner)
+		return 0;
+	if (MinimumPayload(inner) == 0)
+		return uint64_t(count);
+	if (PersistentActors::TagTypeOf(inner) != 9)
+		return 0;
+	// Each inner array's count takes a byte at least: the walk ends with the bytes.
+	uint64_t claimed = 0;
+	for (int32_t i = 0; i < count && !Error; i++)
+		claimed += ClaimedBytelessElements(inner);
+	return claimed;
+}
+
+std::string PersistentActorReader::FirstClaimPastAllowance(const UStruct* layout) const
+{
+	if (!layout)
+		return {};
+	PersistentActorReader reader = *this;
+	PropertyIndex ownIndex;
+	PropertyIndex& index = Index ? *Index : ownIndex;
+	uint64_t claimed = 0;
+	PersistentPropertyTag tag;
+	while (reader.ReadTag(tag))
+	{
+		UProperty* property = tag.Type == 9 || tag.Type == 7 ? FindNamedProperty(index, layout, NameString(tag.Name)) : nullptr;
+		if (property && tag.Type == 9 && PersistentActors::TagTypeOf(property) == 9)
+		{
+			PersistentActorReader payload = reader;
+			claimed += payload.ClaimedBytelessElements(property);
+			if (claimed > BytelessLeft)
+				return tag.Name;
+		}
+		// A fixed string is read as ReadProperties reads it, not by its size.
+		if (property && tag.Type == 7 && UObject::TryCast<UStrProperty>(property))
+			reader.ReadFixedString(tag);
+		else
+			reader.SkipPayload(tag);
+		if (reader.Error)
+			break;
+	}
+	return {};
+}
+
 bool PersistentActorReader::ReadProperties(UObject* object)
 {
 	UStruct* layout = object->PropertyData.Struct;
@@ -966,6 +1028,16 @@ bool PersistentActorReader::ReadProperties(UObject* object)
 	PropertyIndex& index = Index ? *Index : ownIndex;
 	const std::string className = object->Class ? object->Class->Name.ToString() : std::string("None");
 	static const NameString xLevel("XLevel");
+	auto refuseTooLarge = [&](const std::string& property) {
+		Error = true;
+		TooLarge = true;
+		LogMessage("Property " + property + " of " + className + " claims more array elements than its file can hold");
+		return false;
+	};
+	// Claims of more elements than the reader may set up are refused before
+	// any array of the block is set up.
+	if (const std::string past = FirstClaimPastAllowance(layout); !past.empty())
+		return refuseTooLarge(past);
 	while (true)
 	{
 		PersistentPropertyTag tag;
@@ -980,15 +1052,7 @@ bool PersistentActorReader::ReadProperties(UObject* object)
 		}
 		else if (tag.Type == 7 && UObject::TryCast<UStrProperty>(property))
 		{
-			const size_t most = tag.Size == 0 ? 254 : size_t(std::max(tag.Size, 0));
-			std::string text;
-			while (text.size() < most)
-			{
-				const uint8_t c = ReadByte();
-				if (Error || c == 0)
-					break;
-				text.push_back(char(c));
-			}
+			const std::string text = ReadFixedString(tag);
 			if (Error)
 				return false;
 			if (tag.ElementIndex >= 0 && tag.ElementIndex < property->ArrayDimension)
@@ -1029,7 +1093,7 @@ bool PersistentActorReader::ReadProperties(UObject* object)
 			else
 				ReadValue(property, element);
 			if (TooLarge)
-				LogMessage("Property " + tag.Name + " of " + className + " claims more array elements than its file can hold");
+				return refuseTooLarge(tag.Name);
 		}
 		if (Error)
 			return false;
@@ -1038,6 +1102,10 @@ bool PersistentActorReader::ReadProperties(UObject* object)
 
 bool PersistentActorReader::FindLocation(UStruct* cls, vec3& location) const
 {
+	// A block that claims too much is refused by ReadProperties; its arrays
+	// are not set up here either.
+	if (!FirstClaimPastAllowance(cls).empty())
+		return false;
 	PersistentActorReader reader = *this;
 	PropertyIndex ownIndex;
 	PropertyIndex& index = Index ? *Index : ownIndex;

@@ -136,19 +136,24 @@ class PersistentActorReader
 {
 public:
 	PersistentActorReader(std::span<const uint8_t> bytes, size_t position)
-		: Data(bytes), Pos(position), ArrayBudget(ArrayBytesPerFileByte * uint64_t(bytes.size()) + ArrayBytesBase)
+		: Data(bytes), Pos(position), BytelessLeft(BytelessElementsBase + BytelessElementsPerFileByte * uint64_t(bytes.size()))
 	{
 		if (position > bytes.size())
 			Error = true;
 	}
 
-	// The dynamic arrays a reader sets up may take, all together, this many
-	// bytes of memory per byte of its file plus the base: elements that take
-	// no bytes in the file (object references, structs of them) would
-	// otherwise let a few bytes claim millions of elements per tag. A file
-	// that claims more is refused.
-	static constexpr uint64_t ArrayBytesPerFileByte = 64;
-	static constexpr uint64_t ArrayBytesBase = uint64_t(1) << 20;
+	// The most elements one dynamic array may hold; a stored count above it
+	// is refused.
+	static constexpr int32_t MaxArrayCount = 0x100000;
+	// Array elements that take bytes in the file are paid for by them: an
+	// array whose elements can't fit in the bytes left is refused. Elements
+	// that take none (object references, structs of them) are not: a reader
+	// sets up at most this many of those, all its arrays together, as many as
+	// one array may hold plus 8 per byte of its file (so a few bytes can't
+	// claim millions of them tag after tag). A block whose arrays claim more
+	// is refused before any of them is set up.
+	static constexpr uint64_t BytelessElementsBase = uint64_t(MaxArrayCount);
+	static constexpr uint64_t BytelessElementsPerFileByte = 8;
 
 	uint8_t ReadByte();
 	int32_t ReadInt32();
@@ -174,9 +179,10 @@ public:
 	size_t Remaining() const { return Data.size() - Pos; }
 	bool Failed() const { return Error; }
 	// Whether the read failed on arrays that claim more than the file may
-	// hold (see ArrayBytesPerFileByte); the bytes of array memory still free.
+	// hold (see BytelessElementsBase); how many elements that take no bytes
+	// the reader may still set up.
 	bool ArraysTooLarge() const { return TooLarge; }
-	uint64_t ArrayBytesLeft() const { return ArrayBudget; }
+	uint64_t BytelessElementsLeft() const { return BytelessLeft; }
 
 	// The properties of each struct by folded name (the first of a name),
 	// shared by the copies of a reader; made on first use.
@@ -186,10 +192,21 @@ public:
 private:
 	bool Take(size_t n, const uint8_t*& at);
 	void SkipPayload(const PersistentPropertyTag& tag);
+	// The name of the first array property of the block (read on a copy,
+	// nothing set up) whose elements that take no bytes, added to those of
+	// the arrays before it, pass what the reader may still set up; "" when
+	// the block's claims fit. Counted are arrays of such elements and arrays
+	// of those arrays.
+	std::string FirstClaimPastAllowance(const UStruct* layout) const;
+	// The bytes of a fixed string (tag type 7) up to a zero byte, at most the
+	// tag's size (254 for size 0).
+	std::string ReadFixedString(const PersistentPropertyTag& tag);
+	// The elements without bytes that an array payload claims; reads its counts.
+	uint64_t ClaimedBytelessElements(UProperty* arrayProperty);
 
 	std::span<const uint8_t> Data;
 	size_t Pos = 0;
 	bool Error = false;
-	uint64_t ArrayBudget = 0;
+	uint64_t BytelessLeft = 0;
 	bool TooLarge = false;
 };

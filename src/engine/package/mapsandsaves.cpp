@@ -99,12 +99,16 @@ Package* PackageManager::OpenSavePackage(uint32_t slot)
 
 Package* PackageManager::OpenSaveFile(const std::string& fileName)
 {
+	const fs::path path = SaveFilePath(fileName);
+	return path.empty() ? nullptr : NewPackageFromPath(this, path.stem().string(), path.string());
+}
+
+fs::path PackageManager::SaveFilePath(const std::string& fileName) const
+{
 	fs::path path = saveFolder / fileName;
 	path.replace_extension(DottedExtension(SaveExt));
 	path = Directory::ResolvePathCase(path);
-	if (!fs::exists(path))
-		return nullptr;
-	return NewPackageFromPath(this, path.stem().string(), path.string());
+	return fs::exists(path) ? path : fs::path();
 }
 
 void PackageManager::ScanSaveInfos()

@@ -103,6 +103,17 @@ void PackageManager::LoadPendingObjects()
 	}
 }
 
+void PackageManager::DropPendingLoads(const Package* package)
+{
+	uint64_t kept = 0;
+	for (uint64_t i = 0; i < pendingLoads.Count; i++)
+	{
+		if (pendingLoads[i]->Package != package)
+			pendingLoads[kept++] = pendingLoads[i];
+	}
+	pendingLoads.Resize(kept);
+}
+
 void PackageManager::FillNativeClassSlot(NativeClassSlot& slot, const NameString& className)
 {
 	auto it = nativeClasses.find(className);

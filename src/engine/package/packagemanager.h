@@ -209,6 +209,8 @@ public:
 	Package* OpenSavePackage(uint32_t slot);
 	// A file of the save folder, its extension set to SaveExt; null when missing.
 	Package* OpenSaveFile(const std::string& fileName);
+	// The path of that file, in the letter case found on disk; empty when missing.
+	std::filesystem::path SaveFilePath(const std::string& fileName) const;
 	// Deus Ex: opens "SaveInfo." + SaveExt of every folder in the save folder
 	// into saveInfoPackages. A missing save folder gives none; a file that
 	// can't be read as a package is logged and skipped.
@@ -223,6 +225,10 @@ public:
 	void RefreshSaveInfo(const std::string& saveFolderName);
 
 	void LoadPendingObjects();
+	// Forgets the queued loads of the package's objects, for a package given
+	// up after a load from it failed: nothing loads them later in the middle
+	// of other work. The loads of other packages stay queued.
+	void DropPendingLoads(const Package* package);
 	void DecrementLoadDepth() { loadDepth--; }
 
 	bool IsUnreal() const { return launchInfo.GameExecutableName == "Unreal"; }

@@ -188,6 +188,8 @@ TEST(FrameLoop, TheRequestsOfAFrameAreServedAtItsEnd)
 	engine.PendingSaveSlot = -7;
 	lines = qetest::LoggedDuring([&] { game.Frame(10000); });
 	EXPECT_TRUE(Contains(lines, "Could not save game: Invalid save slot: -7"));
+	// The player is told too, where the game shows messages.
+	EXPECT_TRUE(Contains(enginetest::ConsoleMessageLines(engine), "Could not save game: Invalid save slot: -7"));
 	EXPECT_EQ(engine.PendingSaveSlot, -2);
 
 	// With the entry level current a return to it only clears the flag.

@@ -34,6 +34,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -185,6 +186,7 @@ TEST(SaveGames, SlotsNamesAndRequestsThatLoadNothing)
 	QE_REQUIRE_GAMEDATA(realFolder);
 	SavesGame game(realFolder);
 	Engine& engine = *game.engine;
+	ASSERT_NE(game.SpawnPlayer(), nullptr);
 
 	// Negative slots are Deus Ex's only.
 	EXPECT_EQ(qetest::ErrorMessage([&] { engine.SaveGame(-1, ""); }), "Invalid save slot: -1");
@@ -229,24 +231,24 @@ TEST(SaveGames, SlotsNamesAndRequestsThatLoadNothing)
 			EXPECT_NE(std::find(lines.begin(), lines.end(), c.logged), lines.end()) << c.url;
 		}
 	}
-	// A damaged save raises its error before the current level is left.
-	for (const char* bytes : { "", "not a package at all" })
-	{
-		qetest::WriteFileBytes(engine.Packages->saveFolder / "Save8.usa", bytes);
-		EXPECT_NE(qetest::ErrorMessage([&] { engine.LoadSavedMap(URL("?load=8")); }), "") << bytes;
-		EXPECT_EQ(engine.LevelPackage, current) << bytes;
-	}
-	std::string truncated = qetest::ReadFileBytes(engine.Packages->saveFolder / "Save4.usa");
-	truncated.resize(truncated.size() / 2);
-	qetest::WriteFileBytes(engine.Packages->saveFolder / "Save8.usa", truncated);
-	EXPECT_NE(qetest::ErrorMessage([&] { engine.LoadSavedMap(URL("?load=8")); }), "");
+	// A save that is no package loads nothing either; it says why.
+	qetest::WriteFileBytes(engine.Packages->saveFolder / "Save8.usa", "not a package at all");
+	bool loaded = true;
+	std::vector<std::string> lines = qetest::LoggedDuring([&] { loaded = engine.LoadSavedMap(URL("?load=8")); });
+	EXPECT_FALSE(loaded);
+	EXPECT_EQ(engine.LevelPackage, current);
+	const std::string file = (engine.Packages->saveFolder / "Save8.usa").string();
+	EXPECT_NE(std::find(lines.begin(), lines.end(), "Could not load the game in slot 8 from " + file + ": Not an unreal package file: Save8 (" + file + ")"),
+		lines.end());
 
 	// "+4" is slot 4.
 	EXPECT_TRUE(engine.LoadSavedMap(URL("?load=+4")));
 	EXPECT_NE(engine.LevelPackage, current);
 }
 
-TEST(SaveGames, SaveWithoutPlayerPawnOrGameInfoLoadsThenFails)
+// A save without a player pawn or a GameInfo is found so before the current
+// level is left: that level stays, and the log says which save and why.
+TEST(SaveGames, SaveWithoutPlayerPawnOrGameInfoLeavesTheLevelCurrent)
 {
 	QE_REQUIRE_GAMEDATA(realFolder);
 	SavesGame game(realFolder);
@@ -256,15 +258,33 @@ TEST(SaveGames, SaveWithoutPlayerPawnOrGameInfoLoadsThenFails)
 	ASSERT_NE(pawn, nullptr);
 	pawn->bIsPlayer() = false;
 	engine.SaveGame(1, "");
-	ASSERT_TRUE(engine.LoadSavedMap(URL("?load=1")));
-	ASSERT_NE(engine.LevelInfo, nullptr);
-	EXPECT_EQ(qetest::ErrorMessage([&] { engine.LoadGame(); }), "Save file has no player pawn for Save1!");
-	EXPECT_EQ(engine.Viewport->Actor(), nullptr);
-
 	// A save whose LevelInfo names no GameInfo.
+	pawn->bIsPlayer() = true;
+	UObject* gameInfo = engine.LevelInfo->Game();
 	engine.LevelInfo->Game() = nullptr;
 	engine.SaveGame(5, "");
-	EXPECT_EQ(qetest::ErrorMessage([&] { engine.LoadSavedMap(URL("?load=5")); }), "Save file has no GameInfo actor for Save5!");
+	engine.LevelInfo->Game() = gameInfo;
+
+	Package* current = engine.LevelPackage;
+	struct Case
+	{
+		int slot;
+		const char* why;
+	};
+	for (const Case& c : { Case{ 1, "Save file has no player pawn for Save1!" }, Case{ 5, "Save file has no GameInfo actor for Save5!" } })
+	{
+		bool loaded = true;
+		const std::vector<std::string> lines = qetest::LoggedDuring([&] { loaded = engine.LoadSavedMap(URL("?load=" + std::to_string(c.slot))); });
+		EXPECT_FALSE(loaded) << c.why;
+		EXPECT_EQ(engine.LevelPackage, current) << c.why;
+		const std::string file = (engine.Packages->saveFolder / ("Save" + std::to_string(c.slot) + ".usa")).string();
+		EXPECT_NE(std::find(lines.begin(), lines.end(), "Could not load the game in slot " + std::to_string(c.slot) + " from " + file + ": " + c.why), lines.end())
+			<< c.why;
+	}
+
+	// LoadGame itself still refuses a level without a player pawn.
+	pawn->bIsPlayer() = false;
+	EXPECT_EQ(qetest::ErrorMessage([&] { engine.LoadGame(); }), "Save file has no player pawn for Entry!");
 }
 
 namespace
@@ -395,6 +415,7 @@ TEST(SaveGames, AMapNameFromTheUserIniWritesInsideTheSaveFolderOnly)
 		return paths;
 	};
 
+	ASSERT_NE(game.SpawnPlayer(), nullptr);
 	engine.SaveGame(0, "");
 	ASSERT_TRUE(fs::is_regular_file(saveFolder / "Save0.usa"));
 	UDXSaveInfo* saveInfo = PlayDeusExWithSaveInfoFixture(engine);
@@ -553,6 +574,7 @@ TEST(SaveGames, DeusExLoadsTheLevelOfTheSlotFolder)
 	QE_REQUIRE_GAMEDATA(realFolder);
 	SavesGame game(realFolder);
 	Engine& engine = *game.engine;
+	ASSERT_NE(game.SpawnPlayer(), nullptr);
 	ASSERT_NE(PlayDeusExWithSaveInfoFixture(engine), nullptr);
 	const fs::path saveFolder = engine.Packages->saveFolder;
 	engine.SaveGame(3, "Three");
@@ -587,5 +609,110 @@ TEST(SaveGames, DeusExLoadsTheLevelOfTheSlotFolder)
 		EXPECT_EQ(engine.LevelPackage, current) << c.url;
 		for (const std::string& line : c.logged)
 			EXPECT_NE(std::find(lines.begin(), lines.end(), line), lines.end()) << c.url << ": " << line;
+	}
+}
+
+namespace
+{
+	// Every file below the folder with its bytes.
+	std::map<std::string, std::string> FilesBelow(const fs::path& folder)
+	{
+		std::map<std::string, std::string> files;
+		for (const fs::directory_entry& entry : fs::recursive_directory_iterator(folder))
+		{
+			if (entry.is_regular_file())
+				files[entry.path().lexically_relative(folder).string()] = qetest::ReadFileBytes(entry.path());
+		}
+		return files;
+	}
+
+	// The slot's level file, damaged in each way in turn, loaded as the game
+	// loads it ("?load=" + slot, then a frame): the run goes on in the level
+	// it played, with its player; the log and the console's screen lines say
+	// the slot, the file and why; nothing in the save folder changes. The
+	// good file, put back, then loads. Returns how many damaged loads ran.
+	int LoadDamagedCopies(Engine& engine, int32_t slot, const fs::path& file)
+	{
+		const std::string good = qetest::ReadFileBytes(file);
+		EXPECT_GT(good.size(), 1000u);
+		const struct
+		{
+			const char* what;
+			std::string bytes;
+		} damages[] = {
+			{ "empty", "" },
+			{ "the signature only", good.substr(0, 4) },
+			{ "cut in half", good.substr(0, good.size() / 2) },
+			{ "one byte short", good.substr(0, good.size() - 1) },
+		};
+		const fs::path saveFolder = engine.Packages->saveFolder;
+		Package* package = engine.LevelPackage;
+		ULevel* level = engine.Level;
+		UObject* player = engine.Viewport->Actor();
+		EXPECT_NE(player, nullptr);
+		const std::string prefix = "Could not load the game in slot " + std::to_string(slot) + " from " + file.string() + ": ";
+		int ran = 0;
+		for (const auto& damage : damages)
+		{
+			SCOPED_TRACE(damage.what);
+			qetest::WriteFileBytes(file, damage.bytes);
+			const std::map<std::string, std::string> before = FilesBelow(saveFolder);
+			engine.ClientTravel("?load=" + std::to_string(slot), 0, false);
+			const std::vector<std::string> lines = qetest::LoggedDuring([&] { engine.RunFrame(); });
+
+			EXPECT_EQ(engine.LevelPackage, package);
+			EXPECT_EQ(engine.Level, level);
+			EXPECT_EQ(engine.Viewport->Actor(), player);
+			EXPECT_FALSE(engine.PendingTravelURL.HasOption("load"));
+			auto told = std::find_if(lines.begin(), lines.end(), [&](const std::string& line) { return line.starts_with(prefix); });
+			if (told == lines.end())
+			{
+				ADD_FAILURE() << "the log does not tell of the failed load";
+				continue;
+			}
+			EXPECT_GT(told->size(), prefix.size()) << "no reason given";
+			const std::vector<std::string> shown = enginetest::ConsoleMessageLines(engine);
+			EXPECT_NE(std::find(shown.begin(), shown.end(), *told), shown.end()) << *told;
+			EXPECT_EQ(FilesBelow(saveFolder), before);
+			ran++;
+		}
+
+		qetest::WriteFileBytes(file, good);
+		engine.ClientTravel("?load=" + std::to_string(slot), 0, false);
+		engine.RunFrame();
+		EXPECT_NE(engine.Level, level);
+		EXPECT_TRUE(fs::equivalent(engine.LevelPackage->GetPath(), file));
+		// The saved player plays.
+		UObject* loaded = engine.Viewport->Actor();
+		EXPECT_NE(loaded, player);
+		EXPECT_TRUE(loaded && loaded->Package == engine.LevelPackage);
+		return ran;
+	}
+}
+
+// A damaged save costs its own load, nothing else: the running game goes on,
+// in Unreal Tournament (a package per slot) and in Deus Ex (a folder per slot).
+TEST(SaveGames, ADamagedSaveLoadedByAFrameLeavesTheRunOnItsLevel)
+{
+	QE_REQUIRE_GAMEDATA(realFolder);
+	const struct
+	{
+		bool deusEx;
+		int32_t slot;
+		const char* file;
+	} games[] = { { false, 2, "Save2.usa" }, { true, 3, "Save0003/Entry.usa" } };
+	for (const auto& g : games)
+	{
+		SCOPED_TRACE(g.file);
+		SavesGame game(realFolder);
+		Engine& engine = *game.engine;
+		engine.LoginPlayer();
+		ASSERT_NE(engine.Viewport->Actor(), nullptr);
+		if (g.deusEx)
+		{
+			ASSERT_NE(PlayDeusExWithSaveInfoFixture(engine), nullptr);
+		}
+		engine.SaveGame(g.slot, "");
+		EXPECT_EQ(LoadDamagedCopies(engine, g.slot, engine.Packages->saveFolder / g.file), 4);
 	}
 }

@@ -487,34 +487,37 @@ TEST(PersistentActorFile, ArraysOfElementsWithoutBytesAreBoundedByTheFile)
 		const char* what;
 		const char* property;
 		Bytes block;
-		// The array memory counted before the refusal; -1 when tags under
-		// the allowance use it up first.
-		int64_t counted;
-		// CPU seconds: a generous guard over the counted work.
-		double most;
 	};
+	const int32_t most = PersistentActorReader::MaxArrayCount;
 	std::vector<Crafted> crafted;
-	// About 2.4 KB of tags, each claiming 1,048,576 object references.
+	// About 2.4 KB of tags, each claiming the most object references an
+	// array may hold.
 	Bytes refs;
 	for (int i = 0; i < 110; i++)
-		AppendArrayTag(refs, "Refs", { 0x100000 });
-	crafted.push_back({ "tags of a million references", "Refs", refs, 0, 0.01 });
-	// Tags each under the file's allowance, adding up past it.
+		AppendArrayTag(refs, "Refs", { most });
+	crafted.push_back({ "tags of a million references", "Refs", refs });
+	// Tags each far under the allowance, adding up past it.
 	Bytes many;
 	for (int i = 0; i < 110; i++)
 		AppendArrayTag(many, "Refs", { 20000 });
-	crafted.push_back({ "tags that add up", "Refs", many, -1, 0.2 });
+	crafted.push_back({ "tags that add up", "Refs", many });
 	// Inner arrays take one byte each for their count, and then claim a
 	// million elements that take none.
 	std::vector<int32_t> counts = { 400 };
-	counts.insert(counts.end(), 400, 0x100000);
+	counts.insert(counts.end(), 400, most);
 	Bytes nested;
 	AppendArrayTag(nested, "Nested", counts);
-	crafted.push_back({ "arrays of arrays", "Nested", nested, int64_t(400 * sizeof(ScriptArray)), 0.01 });
+	crafted.push_back({ "arrays of arrays", "Nested", nested });
 	Bytes pairs;
 	for (int i = 0; i < 110; i++)
-		AppendArrayTag(pairs, "Pairs", { 0x100000 });
-	crafted.push_back({ "structs of references", "Pairs", pairs, 0, 0.01 });
+		AppendArrayTag(pairs, "Pairs", { most });
+	crafted.push_back({ "structs of references", "Pairs", pairs });
+	// A first tag that sets up an array, then claims past the allowance.
+	Bytes after;
+	AppendArrayTag(after, "Pairs", { 3 });
+	for (int i = 0; i < 2; i++)
+		AppendArrayTag(after, "Refs", { most });
+	crafted.push_back({ "a fair tag before the claims", "Refs", after });
 
 	for (Crafted& c : crafted)
 	{
@@ -526,15 +529,13 @@ TEST(PersistentActorFile, ArraysOfElementsWithoutBytesAreBoundedByTheFile)
 		const double seconds = ThreadCpuSeconds() - start;
 		EXPECT_FALSE(read) << c.what;
 		EXPECT_TRUE(reader.ArraysTooLarge()) << c.what;
-		EXPECT_LE(seconds, c.most) << c.what << ": the read did work the file's bytes don't pay for";
-		// The memory counted before the refusal: none for a claim past the
-		// allowance, the outer array for arrays of arrays, nearly the whole
-		// allowance for tags under it.
-		const uint64_t allowance = PersistentActorReader::ArrayBytesPerFileByte * c.block.size() + PersistentActorReader::ArrayBytesBase;
-		if (c.counted >= 0)
-			EXPECT_EQ(allowance - reader.ArrayBytesLeft(), uint64_t(c.counted)) << c.what;
-		else
-			EXPECT_LT(reader.ArrayBytesLeft(), 20000u * 8) << c.what;
+		// Refused before any array of the block is set up: a CPU guard far
+		// above the walk over the tags.
+		EXPECT_LE(seconds, 0.01) << c.what << ": the read did work the file's bytes don't pay for";
+		const uint64_t allowance = PersistentActorReader::BytelessElementsBase + PersistentActorReader::BytelessElementsPerFileByte * c.block.size();
+		EXPECT_EQ(reader.BytelessElementsLeft(), allowance) << c.what;
+		for (size_t offset : { 0, 32, 64 })
+			EXPECT_EQ(KeeperClass::At<ScriptArray>(holder, offset).Count, 0u) << c.what << ": nothing set up";
 		ASSERT_FALSE(lines.empty()) << c.what;
 		EXPECT_EQ(lines.back(), std::string("Property ") + c.property + " of Holder claims more array elements than its file can hold") << c.what;
 	}
@@ -549,15 +550,60 @@ TEST(PersistentActorFile, ArraysOfElementsWithoutBytesAreBoundedByTheFile)
 	PersistentActorReader reader(fair, 0);
 	EXPECT_TRUE(reader.ReadProperties(holder));
 	EXPECT_FALSE(reader.ArraysTooLarge());
-	// Their memory is what the reader counted against the file's allowance.
-	const uint64_t allowance = PersistentActorReader::ArrayBytesPerFileByte * fair.size() + PersistentActorReader::ArrayBytesBase;
-	EXPECT_EQ(allowance - reader.ArrayBytesLeft(), 5000u * 8 + 300u * 16 + 3u * sizeof(ScriptArray) + (0u + 2 + 7) * 8);
+	// The elements without bytes are counted against the allowance; the
+	// inner arrays of Nested take a byte each and are not.
+	const uint64_t allowance = PersistentActorReader::BytelessElementsBase + PersistentActorReader::BytelessElementsPerFileByte * fair.size();
+	EXPECT_EQ(allowance - reader.BytelessElementsLeft(), 5000u + 300u + (0u + 2 + 7));
 	EXPECT_EQ(KeeperClass::At<ScriptArray>(holder, 0).Count, 5000u);
 	EXPECT_EQ(KeeperClass::At<ScriptArray>(holder, 64).Count, 300u);
 	const ScriptArray& outer = KeeperClass::At<ScriptArray>(holder, 32);
 	ASSERT_EQ(outer.Count, 3u);
 	EXPECT_EQ(static_cast<ScriptArray*>(outer.Element(1))->Count, 2u);
 	EXPECT_EQ(static_cast<ScriptArray*>(outer.Element(2))->Count, 7u);
+}
+
+// What the writer makes of an actor with large arrays of references (far
+// more than a few bytes of file could pay for) reads back whole, up to the
+// most elements one array may hold.
+TEST(PersistentActorFile, LargeArraysOfReferencesRoundTrip)
+{
+	HolderClass classes;
+	struct Case
+	{
+		const char* what;
+		uint64_t refs;
+		uint64_t pairs;
+		std::vector<uint64_t> nested;
+	};
+	const Case cases[] = {
+		{ "200,000 references", 200000, 0, {} },
+		{ "an array as large as one may be", uint64_t(PersistentActorReader::MaxArrayCount), 0, {} },
+		{ "references, pairs and inner arrays together", 300000, 200000, { 100000, 0, 250000 } },
+	};
+	for (const Case& c : cases)
+	{
+		UActor* source = classes.NewHolder();
+		KeeperClass::At<ScriptArray>(source, 0).SetSize(int64_t(c.refs));
+		KeeperClass::At<ScriptArray>(source, 64).SetSize(int64_t(c.pairs));
+		ScriptArray& nested = KeeperClass::At<ScriptArray>(source, 32);
+		nested.SetSize(int64_t(c.nested.size()));
+		for (size_t i = 0; i < c.nested.size(); i++)
+			static_cast<ScriptArray*>(nested.Element(i))->SetSize(int64_t(c.nested[i]));
+		PersistentActorWriter writer;
+		writer.WriteProperties(source);
+
+		UActor* target = classes.NewHolder();
+		PersistentActorReader reader(writer.Bytes, 0);
+		EXPECT_TRUE(reader.ReadProperties(target)) << c.what << " (" << writer.Bytes.size() << " bytes)";
+		EXPECT_FALSE(reader.ArraysTooLarge()) << c.what;
+		EXPECT_EQ(reader.Position(), writer.Bytes.size()) << c.what;
+		EXPECT_EQ(KeeperClass::At<ScriptArray>(target, 0).Count, c.refs) << c.what;
+		EXPECT_EQ(KeeperClass::At<ScriptArray>(target, 64).Count, c.pairs) << c.what;
+		const ScriptArray& read = KeeperClass::At<ScriptArray>(target, 32);
+		ASSERT_EQ(read.Count, c.nested.size()) << c.what;
+		for (size_t i = 0; i < c.nested.size(); i++)
+			EXPECT_EQ(static_cast<const ScriptArray*>(read.Element(i))->Count, c.nested[i]) << c.what << ", inner array " << i;
+	}
 }
 
 TEST(PersistentActorFile, FindsTheStoredLocationOnACopy)

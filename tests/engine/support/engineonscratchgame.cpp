@@ -1,10 +1,12 @@
 #include "engineonscratchgame.h"
 
+#include "app/engineclasses.h"
 #include "app/engineinstall.h"
 #include "level/actor.h"
 #include "level/level.h"
 #include "native/nativeclasses.h"
 #include "native/propertybinding.h"
+#include "package/uproperty.h"
 #include "package/gamenatives.h"
 
 #include "gamedata.h"
@@ -40,6 +42,19 @@ namespace enginetest
 				return actor;
 		}
 		return nullptr;
+	}
+
+	std::vector<std::string> ConsoleMessageLines(const Engine& engine)
+	{
+		std::vector<std::string> lines;
+		UObject* console = engine.Console;
+		UProperty* messages = console ? console->GetProperty(NameString("MsgText")) : nullptr;
+		if (!messages)
+			return lines;
+		auto* values = static_cast<uint8_t*>(console->PropertyValueRef(messages));
+		for (int32_t i = 0; i < messages->ArrayDimension; i++)
+			lines.push_back(*reinterpret_cast<const std::string*>(values + messages->GetElementStride() * size_t(i)));
+		return lines;
 	}
 
 	EngineOnScratchGame::EngineOnScratchGame(const std::filesystem::path& realGameFolder, const ScratchGameOptions& options) : scratch(realGameFolder)

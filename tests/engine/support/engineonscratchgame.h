@@ -40,6 +40,10 @@ namespace enginetest
 	// null when there is none.
 	UActor* FirstActorOfClass(const Engine& engine, const std::string& className);
 
+	// The message lines the engine's console keeps for the screen (the
+	// console's MsgText, where the player's ClientMessage puts a message).
+	std::vector<std::string> ConsoleMessageLines(const Engine& engine);
+
 	// An Engine over a scratch copy of the real game folder (nothing is ever
 	// written into the data), with the engine's runtime installed first.
 	struct EngineOnScratchGame
