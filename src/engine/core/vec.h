@@ -1,15 +1,13 @@
 #pragma once
 
+#include "core/alwaysinline.h"
+
 #include <cmath>
 #include <cstdint>
 
 // The operations below are a few instructions each and sit on the hottest
-// paths (traces, collision, vertex transforms). They are inlined wherever
-// they are called, whichever other files a unity batch compiles with the
-// caller: left to the compiler, its inlining budget for a function depends on
-// everything else in the translation unit, and an out-of-line copy called
-// twice per polygon once doubled the time of a line trace.
-#define QE_VEC_INLINE [[gnu::always_inline]] inline
+// paths (traces, collision, vertex transforms): always inlined.
+#define QE_VEC_INLINE QE_ALWAYS_INLINE
 
 // Small value vectors of two, three and four components. vec3T<float> is the
 // vector of positions and directions throughout the engine (twelve bytes,

@@ -46,20 +46,20 @@ namespace
 		return states;
 	}
 
-	const ParticleFXProperties& Props(UObject* object) { return ParticleFXProperties::Get(object); }
+	QE_ALWAYS_INLINE const ParticleFXProperties& Props(UObject* object) { return ParticleFXProperties::Get(object); }
 
 	template<typename T>
-	T& Prop(UObject* object, PropertyOffset ParticleFXProperties::*member)
+	QE_ALWAYS_INLINE T& Prop(UObject* object, PropertyOffset ParticleFXProperties::*member)
 	{
 		return PropertyRef<T>(object, Props(object).*member);
 	}
 
-	BitfieldBool Flag(UObject* object, PropertyOffset ParticleFXProperties::*member)
+	QE_ALWAYS_INLINE BitfieldBool Flag(UObject* object, PropertyOffset ParticleFXProperties::*member)
 	{
 		return PropertyBool(object, Props(object).*member);
 	}
 
-	ParticleRange& Range(UObject* object, PropertyOffset ParticleFXProperties::*member) { return Prop<ParticleRange>(object, member); }
+	QE_ALWAYS_INLINE ParticleRange& Range(UObject* object, PropertyOffset ParticleFXProperties::*member) { return Prop<ParticleRange>(object, member); }
 
 	float EffectLevelTime(UActor* actor)
 	{
@@ -300,17 +300,20 @@ void ParticleFX::TickActor(UActor* actor, float dt)
 		actor->Destroy();
 		return;
 	}
-	const ParticleRange& rate = Range(actor, &ParticleFXProperties::ParticlesPerSec);
+	// Every effect in the level ticks each frame, drawn or not: the table is
+	// looked up once for the properties below.
+	const ParticleFXProperties& t = Props(actor);
+	const ParticleRange& rate = PropertyRef<ParticleRange>(actor, t.ParticlesPerSec);
 	if (state->Particles.empty() && !(rate.Maximum() > 0.0f))
 		return;
 
-	float& age = Prop<float>(actor, &ParticleFXProperties::Age);
+	float& age = PropertyRef<float>(actor, t.Age);
 	const double sum = double(age) + double(dt) + state->Remainder;
 	age = float(sum);
 	state->Remainder = sum - double(age);
 
-	const int32_t max = Prop<int32_t>(actor, &ParticleFXProperties::ParticlesMax);
-	if (max > 0 && rate.Base > 0.0f && age > float(max) / rate.Base + Range(actor, &ParticleFXProperties::Lifetime).Maximum())
+	const int32_t max = PropertyRef<int32_t>(actor, t.ParticlesMax);
+	if (max > 0 && rate.Base > 0.0f && age > float(max) / rate.Base + PropertyRef<ParticleRange>(actor, t.Lifetime).Maximum())
 		actor->Destroy();
 }
 

@@ -9,38 +9,40 @@
 
 namespace
 {
-	// Whether the offsets must be read again from the bound class before
-	// they are used.
-	bool RebindDue = false;
-
-	// The table. Once objects were given back (a level left, an Engine gone)
-	// the bound class may be gone and its address taken by a class with
-	// other offsets: the offsets are read again from the class at that
-	// address once an object shows it is alive (its class derives from it),
-	// or from the class the caller binds.
-	ParticleFXProperties& Table()
-	{
-		static ParticleFXProperties table;
-		static GCReclaimWatch reclaims;
-		if (reclaims.ObjectsWereGivenBack() && table.BoundClass)
-			RebindDue = true;
-		return table;
-	}
+	// The table, and the count of reclaims when it was bound. Once objects
+	// were given back (a level left, an Engine gone) the bound class may be
+	// gone and its address taken by a class with other offsets: the offsets
+	// are read again from the class at that address once an object shows it
+	// is alive (its class derives from it), or from the class the caller
+	// binds. That costs one compare of the count per use, and one binding per
+	// reclaim.
+	constinit ParticleFXProperties FxTable;
+	constinit uint64_t FxBoundAtReclaim = 0;
 
 	void Bind(ParticleFXProperties& t, UClass* cls);
 
-	// Whether the object derives from the bound class; its offsets read
-	// again first when that is due.
-	bool IsOfBoundClass(ParticleFXProperties& t, UObject* object)
+	// A use after a reclaim: the offsets are read again when the object
+	// shows the bound class alive.
+	[[gnu::noinline, gnu::cold]] bool IsOfBoundClassAfterReclaim(UObject* object)
 	{
-		if (!IsOfClass(object, t.BoundClass))
-			return false;
-		if (RebindDue)
+		if (!FxTable.BoundClass)
 		{
-			Bind(t, t.BoundClass);
-			RebindDue = false;
+			FxBoundAtReclaim = GC::ReclaimCount();
+			return false;
 		}
+		if (!IsOfClass(object, FxTable.BoundClass))
+			return false;
+		Bind(FxTable, FxTable.BoundClass);
 		return true;
+	}
+
+	// Whether the object derives from the bound class; its offsets read
+	// again first when objects were given back since they were bound.
+	bool IsOfBoundClass(UObject* object)
+	{
+		if (FxBoundAtReclaim != GC::ReclaimCount()) [[unlikely]]
+			return IsOfBoundClassAfterReclaim(object);
+		return IsOfClass(object, FxTable.BoundClass);
 	}
 
 	void Bind(ParticleFXProperties& t, UClass* cls)
@@ -113,6 +115,7 @@ namespace
 		for (const Entry& e : entries)
 			t.*e.Member = FindPropertyOffset(cls, e.Name);
 		t.BoundClass = cls;
+		FxBoundAtReclaim = GC::ReclaimCount();
 	}
 
 	const char* const MissingClass = "HP1: Engine.ParticleFX class not found";
@@ -129,18 +132,15 @@ const ParticleFXProperties& ParticleFXProperties::Get(PackageManager& manager)
 
 const ParticleFXProperties& ParticleFXProperties::Bind(UClass* particleClass)
 {
-	ParticleFXProperties& t = Table();
-	if (t.BoundClass != particleClass || RebindDue)
-		::Bind(t, particleClass);
-	RebindDue = false;
-	return t;
+	if (FxTable.BoundClass != particleClass || FxBoundAtReclaim != GC::ReclaimCount())
+		::Bind(FxTable, particleClass);
+	return FxTable;
 }
 
 const ParticleFXProperties& ParticleFXProperties::Get(UObject* object)
 {
-	ParticleFXProperties& t = Table();
-	if (IsOfBoundClass(t, object))
-		return t;
+	if (IsOfBoundClass(object))
+		return FxTable;
 	UClass* cls = FindClassFor(object, "Engine.ParticleFX");
 	if (!cls)
 		ThrowError(MissingClass);
@@ -149,10 +149,10 @@ const ParticleFXProperties& ParticleFXProperties::Get(UObject* object)
 
 bool ParticleFXProperties::IsParticleFX(UObject* object)
 {
-	return IsOfBoundClass(Table(), object);
+	return IsOfBoundClass(object);
 }
 
 bool ParticleFXProperties::IsBound()
 {
-	return Table().BoundClass != nullptr;
+	return FxTable.BoundClass != nullptr;
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/alwaysinline.h"
 #include "package/uobject.h"
 
 #include <cstddef>
@@ -9,7 +10,9 @@
 // Engine code reaches script properties through offsets bound by name once at
 // start-up: one table of PropertyOffset per script class (PropOffsets_Actor,
 // ...), read by small accessors of the native classes that check the offset
-// against the object's property block before every access.
+// against the object's property block before every access. The accessors
+// below are always inlined: the layout and tick passes read dozens of
+// properties per object.
 
 // Where one script property lies in the property blocks of its class.
 struct PropertyOffset
@@ -31,22 +34,22 @@ using PropertyArray = T[N];
 class BitfieldBool
 {
 public:
-	BitfieldBool(uint32_t* word, uint32_t mask) : word(word), mask(mask) {}
+	QE_ALWAYS_INLINE BitfieldBool(uint32_t* word, uint32_t mask) : word(word), mask(mask) {}
 	BitfieldBool(const BitfieldBool&) = default;
 
-	operator bool() const { return (*word & mask) != 0; }
+	QE_ALWAYS_INLINE operator bool() const { return (*word & mask) != 0; }
 
-	BitfieldBool& operator=(bool value)
+	QE_ALWAYS_INLINE BitfieldBool& operator=(bool value)
 	{
 		*word = value ? (*word | mask) : (*word & ~mask);
 		return *this;
 	}
 
 	// Copies the other property's value; this one stays where it is.
-	BitfieldBool& operator=(const BitfieldBool& other) { return *this = bool(other); }
+	QE_ALWAYS_INLINE BitfieldBool& operator=(const BitfieldBool& other) { return *this = bool(other); }
 
-	uint32_t* Word() const { return word; }
-	uint32_t Mask() const { return mask; }
+	QE_ALWAYS_INLINE uint32_t* Word() const { return word; }
+	QE_ALWAYS_INLINE uint32_t Mask() const { return mask; }
 
 private:
 	uint32_t* word;
@@ -66,7 +69,7 @@ PropertyOffset FindPropertyOffset(UObject* cls, const char* name);
 // all ones), an object of another class or a value that runs past the end of
 // the block raises "Property offset out of bounds!".
 template<typename T>
-T& PropertyRef(UObject* object, const PropertyOffset& offset)
+QE_ALWAYS_INLINE T& PropertyRef(UObject* object, const PropertyOffset& offset)
 {
 	const PropertyDataBlock& block = object->PropertyData;
 	if (block.Size < sizeof(T) || offset.DataOffset > block.Size - sizeof(T))
@@ -75,7 +78,7 @@ T& PropertyRef(UObject* object, const PropertyOffset& offset)
 }
 
 // A bool property through its word and bit mask, checked as PropertyRef.
-inline BitfieldBool PropertyBool(UObject* object, const PropertyOffset& offset)
+QE_ALWAYS_INLINE BitfieldBool PropertyBool(UObject* object, const PropertyOffset& offset)
 {
 	return BitfieldBool(&PropertyRef<uint32_t>(object, offset), offset.BitfieldMask);
 }
@@ -83,7 +86,7 @@ inline BitfieldBool PropertyBool(UObject* object, const PropertyOffset& offset)
 // For a property whose script type the engine does not fix: the caller names
 // the type (bool gives a BitfieldBool, any other type a reference).
 template<typename T>
-decltype(auto) PropertyAccess(UObject* object, const PropertyOffset& offset)
+QE_ALWAYS_INLINE decltype(auto) PropertyAccess(UObject* object, const PropertyOffset& offset)
 {
 	if constexpr (std::is_same_v<T, bool>)
 		return PropertyBool(object, offset);

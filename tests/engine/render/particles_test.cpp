@@ -775,4 +775,54 @@ namespace
 			<< (sameAddress ? "a class at the address of one given back" : "a class at another address");
 		EXPECT_TRUE(ParticleFXProperties::IsBound());
 	}
+
+	// A look-up by an effect reads the table's offsets again from its class
+	// once after objects were given back (the class may sit at the address
+	// of one gone), and only then: without a reclaim between them, every
+	// look-up keeps the offsets as they were bound.
+	TEST_F(ParticlesTest, AnEffectReadsItsClassOffsetsOnceAfterObjectsAreGivenBack)
+	{
+		struct LookUp
+		{
+			const char* Name;
+			void (*Look)(UObject* effect);
+		};
+		const LookUp lookUps[] = {
+			{ "IsParticleFX", [](UObject* effect) { EXPECT_TRUE(ParticleFXProperties::IsParticleFX(effect)); } },
+			{ "the table for the effect", [](UObject* effect) { ParticleFXProperties::Get(effect); } },
+		};
+		UProperty* shellOnly = nullptr;
+		for (uint64_t i = 0; i < FxClass->Properties.Count; i++)
+		{
+			if (FxClass->Properties[i]->Name == NameString("bShellOnly"))
+				shellOnly = FxClass->Properties[i];
+		}
+		ASSERT_NE(shellOnly, nullptr);
+		auto giveBackObjects = [] {
+			const GCMark mark = GC::TakeMark();
+			GC::New<UObject>(NameString("ParticlesTestGone"), nullptr, ObjectFlags(0));
+			GC::ReclaimSince(mark);
+		};
+		// The one table, read here without a look-up.
+		const ParticleFXProperties& table = ParticleFXProperties::Get(Effect);
+
+		for (const LookUp& lookUp : lookUps)
+		{
+			SCOPED_TRACE(lookUp.Name);
+			shellOnly->DataOffset = ShellOnlyOffset;
+			giveBackObjects();
+			lookUp.Look(Effect);
+			ASSERT_EQ(table.bShellOnly.DataOffset, ShellOnlyOffset);
+
+			shellOnly->DataOffset = ShellOnlyOffset + 8;
+			lookUp.Look(Effect);
+			EXPECT_EQ(table.bShellOnly.DataOffset, ShellOnlyOffset) << "read again without a reclaim";
+			giveBackObjects();
+			lookUp.Look(Effect);
+			EXPECT_EQ(table.bShellOnly.DataOffset, ShellOnlyOffset + 8) << "not read again after a reclaim";
+		}
+		shellOnly->DataOffset = ShellOnlyOffset;
+		giveBackObjects();
+		EXPECT_EQ(ParticleFXProperties::Get(Effect).bShellOnly.DataOffset, ShellOnlyOffset);
+	}
 }
