@@ -117,16 +117,16 @@ namespace
 	constexpr int StartGuardSeconds = 90;
 #endif
 
-	// How soon the run ends once its window is gone: a guard that tells an
-	// end from a run that waits or spins, ten times and more what the end
-	// takes on two busy cores (about 0.3 s once the game runs, up to 1.5 s
-	// when the window goes before the first map loaded; several times that
-	// in the sanitizer build, which also checks the whole heap for leaks as
-	// the process ends).
+	// How long the run may take to end once its window is gone: a guard
+	// that tells an end from a run that waits or spins, far above what the
+	// end takes. Pinned to two cores beside a parallel build, the end took
+	// 0.03 to 0.55 s (the median of each case) and 7.4 s at the most in the
+	// normal build; 0.1 to 1.7 s, 2.3 s at the most, in the sanitizer build,
+	// which also checks the whole heap for leaks as the process ends.
 #if defined(__SANITIZE_ADDRESS__)
 	constexpr int EndGuardSeconds = 60;
 #else
-	constexpr int EndGuardSeconds = 20;
+	constexpr int EndGuardSeconds = 30;
 #endif
 
 	// The files of that name under the folder.

@@ -26,8 +26,7 @@ void PrepareX11ErrorHandlers();
 // drawable that is not there (a swap on a window that is gone), about one
 // of the program's windows (which marks it gone: TakeX11WindowsFoundGone)
 // and about any window once one is known gone, and any error about one
-// known gone. Called
-// each time SDL's video opens; off X11 nothing happens.
+// known gone. Called each time SDL's video opens; off X11 nothing happens.
 void WatchX11Windows();
 
 // SDL's video closed: its handler is no more handed errors.
