@@ -515,6 +515,65 @@ TEST_F(DisplayTest, AWindowDestroyedByAnotherClientCloses)
 	XSetErrorHandler(before);
 }
 
+// A window that another client destroys before the program reads of it:
+// hidden still, or shown. Until its end is read, SDL takes it as there, and
+// waits for the MapNotify or UnmapNotify of what it shows or hides, which a
+// window that is gone never sends: showing it, swapping its frame, hiding
+// it and destroying it wait for nothing and raise no X error that ends the
+// program (the swap of an OpenGL window fails with GLX's own errors), and
+// the window closes as one the window manager closes.
+TEST_F(DisplayTest, AWindowDestroyedBeforeItsEndIsReadWaitsForNothing)
+{
+	struct GoneCase
+	{
+		const char* name;
+		RenderAPI api;
+		bool shown;
+	};
+	const GoneCase cases[] = {
+		{ "hidden", RenderAPI::Bitmap, false },
+		{ "shown", RenderAPI::Bitmap, true },
+		{ "OpenGL, hidden", RenderAPI::OpenGL, false },
+		{ "OpenGL, shown", RenderAPI::OpenGL, true },
+	};
+	static std::vector<int> errors;
+	XErrorHandler before = XSetErrorHandler([](Display*, XErrorEvent* error) {
+		errors.push_back(error->error_code);
+		return 0;
+	});
+	for (const GoneCase& c : cases)
+	{
+		SCOPED_TRACE(c.name);
+		errors.clear();
+		DisplayBackend::Set(DisplayBackend::CreateFromEnvironment());
+		{
+			RecordingHost host;
+			auto window = MakeWindow(host, WidgetType::Window, c.api);
+			window->SetWindowFrame(Rect(0, 0, 64, 48));
+			if (c.api == RenderAPI::OpenGL)
+				window->CreateOpenGLContext();
+			if (c.shown)
+				ShowAndWait(window.get(), host);
+
+			XDestroyWindow(x, XWindowOf(window.get()));
+			XSync(x, False);
+			window->ShowNormal();
+			if (c.api == RenderAPI::OpenGL)
+				window->SwapBuffers();
+			window->Hide();
+			window->ShowFullscreen();
+			ASSERT_TRUE(PumpUntil([&] { return std::count(host.Log.begin(), host.Log.end(), "close") == 1; })) << testing::PrintToString(host.Log);
+			window->ShowNormal();
+			window.reset();
+			DisplayWindow::ProcessEvents();
+			EXPECT_EQ(std::count(host.Log.begin(), host.Log.end(), "close"), 1);
+		}
+		DisplayBackend::Set(nullptr);
+		EXPECT_EQ(errors, std::vector<int>{});
+	}
+	XSetErrorHandler(before);
+}
+
 namespace
 {
 	// Where the process ended by a lost connection leaves its marks: the

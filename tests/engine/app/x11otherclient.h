@@ -4,7 +4,9 @@
 // from it as another program may. Kept apart, so that Xlib's names reach no
 // test file.
 
+#include <chrono>
 #include <cstdint>
+#include <functional>
 
 #include <sys/types.h>
 
@@ -32,7 +34,27 @@ namespace apptest
 		// (XKillClient, as xkill does) and waits for the server.
 		void KillClientOf(uint64_t window);
 
+		// When a window is destroyed: as soon as it is made (its process
+		// named on it), as soon as it is named (a title that is not empty
+		// set, before it shows), or as soon as it is mapped.
+		enum class Moment
+		{
+			Made,
+			Named,
+			Mapped,
+		};
+		// Starts watching the top-level windows: before the process that
+		// makes the window starts, so that no moment is missed.
+		void WatchWindows();
+		// Destroys the process's top-level window at the moment and waits
+		// for the server; returns the window, or 0 when none came within
+		// the guard or while `running` said the process ran.
+		uint64_t DestroyWindowOfAt(pid_t pid, Moment moment, std::chrono::milliseconds guard, const std::function<bool()>& running);
+
 	private:
+		// The process id a window names (_NET_WM_PID); 0 for none.
+		long WindowProcess(uint64_t window);
+
 		void* display = nullptr;
 	};
 }

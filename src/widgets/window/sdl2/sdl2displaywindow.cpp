@@ -65,11 +65,10 @@ SDL2DisplayWindow::SDL2DisplayWindow(SDL2DisplayBackend* backend, DisplayWindowH
 		flags |= SDL_WINDOW_VULKAN;
 	}
 
-	window = SDL_CreateWindow("", 0, 0, 100, 100, flags);
+	window = CreateWatchedSDLWindow("", 0, 0, 100, 100, flags, xWindow);
 	if (!window)
 		throw std::runtime_error(std::string("Could not create window: ") + SDL_GetError());
 	windowID = SDL_GetWindowID(window);
-	xWindow = RememberX11Window(window);
 
 	// An owned window stays above its owner (on X11 it is transient for the
 	// owner's window); the backend keeps the owner's input from it while
@@ -92,7 +91,7 @@ SDL2DisplayWindow::~SDL2DisplayWindow()
 	if (relativeMode)
 		SDL_SetRelativeMouseMode(SDL_FALSE);
 	backend->RemoveWindow(windowID);
-	if (gone)
+	if (IsKnownGone() || !HideX11Window(window))
 		DestroyGoneX11Window(window);
 	else
 		SDL_DestroyWindow(window);
@@ -133,10 +132,21 @@ void SDL2DisplayWindow::SetWindowIcon(const std::vector<std::shared_ptr<Image>>&
 	SDL_FreeSurface(surface);
 }
 
+bool SDL2DisplayWindow::IsKnownGone() const
+{
+	return gone || IsX11WindowGone(xWindow);
+}
+
+void SDL2DisplayWindow::ShowSDLWindow()
+{
+	// SDL shows only a window it takes as hidden.
+	if (!IsKnownGone() && !(SDL_GetWindowFlags(window) & SDL_WINDOW_SHOWN))
+		ShowX11Window(window, SDL_ShowWindow);
+}
+
 void SDL2DisplayWindow::Show()
 {
-	// SDL waits for a destroyed window to appear, forever.
-	if (gone)
+	if (IsKnownGone())
 		return;
 	if (popup)
 	{
@@ -144,58 +154,61 @@ void SDL2DisplayWindow::Show()
 		// the focus to every window it shows; it goes back at once.
 		SDL_Window* focused = SDL_GetKeyboardFocus();
 		SDL_SetHint(SDL_HINT_WINDOW_NO_ACTIVATION_WHEN_SHOWN, "1");
-		SDL_ShowWindow(window);
+		ShowSDLWindow();
 		SDL_SetHint(SDL_HINT_WINDOW_NO_ACTIVATION_WHEN_SHOWN, "0");
 		if (focused && focused != window)
 			SDL_SetWindowInputFocus(focused);
 	}
 	else
 	{
-		SDL_ShowWindow(window);
+		ShowSDLWindow();
 	}
 }
 
 void SDL2DisplayWindow::ShowFullscreen()
 {
-	if (gone)
+	if (IsKnownGone())
 		return;
 	SDL_SetWindowFullscreen(window, SDL_WINDOW_FULLSCREEN_DESKTOP);
-	SDL_ShowWindow(window);
+	ShowSDLWindow();
 	fullscreen = true;
 }
 
 void SDL2DisplayWindow::ShowMaximized()
 {
-	if (gone)
+	if (IsKnownGone())
 		return;
-	SDL_ShowWindow(window);
+	ShowSDLWindow();
 	SDL_MaximizeWindow(window);
 }
 
 void SDL2DisplayWindow::ShowMinimized()
 {
-	if (gone)
+	if (IsKnownGone())
 		return;
-	SDL_ShowWindow(window);
+	ShowSDLWindow();
 	SDL_MinimizeWindow(window);
 }
 
 void SDL2DisplayWindow::ShowNormal()
 {
-	if (gone)
+	if (IsKnownGone())
 		return;
 	if (fullscreen)
 	{
 		SDL_SetWindowFullscreen(window, 0);
 		fullscreen = false;
 	}
-	SDL_ShowWindow(window);
-	SDL_RestoreWindow(window);
+	ShowSDLWindow();
+	// SDL restores only a minimized or maximized window, and maps a
+	// minimized one again.
+	if (!IsKnownGone() && (SDL_GetWindowFlags(window) & (SDL_WINDOW_MINIMIZED | SDL_WINDOW_MAXIMIZED)))
+		ShowX11Window(window, SDL_RestoreWindow);
 }
 
 std::string SDL2DisplayWindow::ShowInBackground(int x, int y, int width, int height)
 {
-	if (gone)
+	if (IsKnownGone())
 		return "the window is gone";
 	if (fullscreen)
 	{
@@ -208,7 +221,7 @@ std::string SDL2DisplayWindow::ShowInBackground(int x, int y, int width, int hei
 	// whatever SDL asks for; it goes back at once.
 	const uint64_t focused = X11InputFocus(window);
 	SDL_SetHint(SDL_HINT_WINDOW_NO_ACTIVATION_WHEN_SHOWN, "1");
-	SDL_ShowWindow(window);
+	ShowSDLWindow();
 	SDL_SetHint(SDL_HINT_WINDOW_NO_ACTIVATION_WHEN_SHOWN, "0");
 	std::string notLowered = LowerX11Window(window, x, y, width, height);
 	ReturnX11InputFocus(window, focused);
@@ -237,7 +250,8 @@ bool SDL2DisplayWindow::IsWindowFullscreen()
 
 void SDL2DisplayWindow::Hide()
 {
-	SDL_HideWindow(window);
+	if (!IsKnownGone())
+		HideX11Window(window);
 }
 
 bool SDL2DisplayWindow::IsShownModal() const
@@ -247,7 +261,7 @@ bool SDL2DisplayWindow::IsShownModal() const
 
 void SDL2DisplayWindow::Raise()
 {
-	if (gone || !(SDL_GetWindowFlags(window) & SDL_WINDOW_SHOWN))
+	if (IsKnownGone() || !(SDL_GetWindowFlags(window) & SDL_WINDOW_SHOWN))
 		return;
 	SDL_RaiseWindow(window);
 	SDL_SetWindowInputFocus(window);
@@ -256,7 +270,7 @@ void SDL2DisplayWindow::Raise()
 void SDL2DisplayWindow::Activate()
 {
 	// Focus can only go to a mapped window.
-	if (popup || !(SDL_GetWindowFlags(window) & SDL_WINDOW_SHOWN))
+	if (popup || IsKnownGone() || !(SDL_GetWindowFlags(window) & SDL_WINDOW_SHOWN))
 		return;
 	if (SDL_SetWindowInputFocus(window) != 0)
 		SDL_RaiseWindow(window);
@@ -348,6 +362,10 @@ bool SDL2DisplayWindow::GetKeyState(InputKey key)
 
 void SDL2DisplayWindow::SetWindowFrame(const Rect& box)
 {
+	// SDL watches a move or a resize for a while to see where the window
+	// manager puts the window; a window that is gone stays where it was.
+	if (IsKnownGone())
+		return;
 	double s = GetDpiScale();
 	int left = RoundPixels(box.x * s);
 	int top = RoundPixels(box.y * s);
@@ -595,6 +613,9 @@ bool SDL2DisplayWindow::SetSwapInterval(int interval)
 
 void SDL2DisplayWindow::SwapBuffers()
 {
+	// Nothing shows the frame of a window that is gone.
+	if (IsKnownGone())
+		return;
 	MakeCurrentOpenGL();
 	openGL->SwapBuffers();
 }

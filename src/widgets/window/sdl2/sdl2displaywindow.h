@@ -119,6 +119,12 @@ private:
 	void ReleaseImageCursor(std::unique_ptr<SDL2ImageCursor> old);
 	void SetRelativeMode(bool enable);
 	bool HasKeyboardFocus() const;
+	// Destroyed by another client, as far as is known without asking the X
+	// server: its DestroyNotify was read, or an error about it came.
+	bool IsKnownGone() const;
+	// SDL_ShowWindow, without SDL waiting on a window that is gone (one
+	// found gone there is closed by the backend).
+	void ShowSDLWindow();
 
 	SDL2DisplayBackend* backend = nullptr;
 	DisplayWindowHost* host = nullptr;

@@ -3,6 +3,9 @@
 #include "widgets/core/displaywindow.h"
 
 #include <SDL_syswm.h>
+// GLX's error numbers; its wire types come first.
+#include <X11/Xmd.h>
+#include <GL/glxproto.h>
 
 #include <algorithm>
 #include <atomic>
@@ -27,6 +30,18 @@ namespace
 	// Set when the error handler found one of them gone before its
 	// DestroyNotify was read; the backend closes it.
 	std::atomic<bool> GoneFoundByError{ false };
+
+	// Set while SDL makes a window, before its id is known here; a failure
+	// about a window unknown then names that window, destroyed by another
+	// client at once, and is kept until its id is known.
+	std::atomic<bool> MakingWindow{ false };
+	std::atomic<uint64_t> GoneWhileMade{ 0 };
+
+	// The GLX extension's major opcode and first error code, once a window
+	// was made (0: not known, or no GLX). A swap or a make-current on a
+	// window another client destroyed fails with GLX's own errors.
+	std::atomic<int> GLXOpcode{ 0 };
+	std::atomic<int> GLXFirstError{ 0 };
 
 	using ErrorHandler = int (*)(Display*, XErrorEvent*);
 	// The handler there was before SDL's video first opened, and SDL's own
@@ -65,19 +80,46 @@ namespace
 		return marked;
 	}
 
+	// Marks one of the program's windows gone, found so before its
+	// DestroyNotify was read: the backend closes it.
+	void FoundGone(uint64_t id)
+	{
+		if (MarkGone(id))
+			GoneFoundByError.store(true);
+	}
+
+	// The error says the window or drawable it names does not exist: the
+	// core protocol's BadWindow and BadDrawable, and GLX's errors for a
+	// drawable that is not there (a swap, or a context made current on it).
+	bool NamesMissingDrawable(const XErrorEvent* error)
+	{
+		if (error->error_code == BadWindow || error->error_code == BadDrawable)
+			return true;
+		int opcode = GLXOpcode.load();
+		if (opcode == 0 || error->request_code != opcode)
+			return false;
+		int code = int(error->error_code) - GLXFirstError.load();
+		return code == GLXBadDrawable || code == GLXBadCurrentWindow || code == GLXBadCurrentDrawable || code == GLXBadWindow;
+	}
+
 	int HandleXError(Display* display, XErrorEvent* error)
 	{
 		// Requests about a window already destroyed, sent before its
-		// DestroyNotify was read, fail with BadWindow or BadDrawable: the
-		// window is gone, and the backend closes it as a close from the
-		// window manager. Once one is known gone, SDL's requests about what
-		// it finds no more (its parent, asked for after a move) fail so too,
-		// naming no window.
+		// DestroyNotify was read, fail with BadWindow or BadDrawable (or
+		// GLX's like errors): the window is gone, and the backend closes it
+		// as a close from the window manager. Once one is known gone, SDL's
+		// requests about what it finds no more (its parent, asked for after
+		// a move) fail so too, naming no window.
 		uint64_t id = uint64_t(error->resourceid);
 		int state = WindowState(id);
-		bool missing = error->error_code == BadWindow || error->error_code == BadDrawable;
-		if (missing && state == 1 && MarkGone(id))
-			GoneFoundByError.store(true);
+		bool missing = NamesMissingDrawable(error);
+		if (missing && state == 1)
+			FoundGone(id);
+		if (missing && state == 0 && MakingWindow.load())
+		{
+			GoneWhileMade.store(id);
+			return 0;
+		}
 		if (state == 2 || (missing && (state == 1 || AnyWindowGone.load())))
 			return 0;
 		ErrorHandler sdl = SDLHandler.load();
@@ -139,6 +181,91 @@ namespace
 		return driver && std::strcmp(driver, "x11") == 0;
 	}
 
+	// The SDL window's connection and X window; false off X11.
+	bool X11WindowOf(SDL_Window* window, Display*& display, ::Window& id)
+	{
+		SDL_SysWMinfo info;
+		SDL_VERSION(&info.version);
+		if (!OnX11() || !SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11)
+			return false;
+		display = info.info.x11.display;
+		id = info.info.x11.window;
+		return true;
+	}
+
+	// The window's attributes once the server answered everything sent
+	// before (a DestroyNotify of the window is then in the queue); false,
+	// with the window marked gone, when it is gone.
+	bool ReadX11WindowAttributes(Display* display, ::Window id, XWindowAttributes& attributes)
+	{
+		if (IsX11WindowGone(uint64_t(id)))
+			return false;
+		XSync(display, False);
+		if (XGetWindowAttributes(display, id, &attributes) != 0 && !IsX11WindowGone(uint64_t(id)))
+			return true;
+		FoundGone(uint64_t(id));
+		return false;
+	}
+
+	Bool IsMapNotifyOf(Display*, XEvent* event, XPointer id)
+	{
+		return event->type == MapNotify && event->xmap.window == *reinterpret_cast<::Window*>(id);
+	}
+
+	Bool IsUnmapNotifyOf(Display*, XEvent* event, XPointer id)
+	{
+		return event->type == UnmapNotify && event->xunmap.window == *reinterpret_cast<::Window*>(id);
+	}
+
+	// Runs an SDL call that maps the window (or unmaps it) and may wait for
+	// its MapNotify (or UnmapNotify): the change is made first and the
+	// server answers, so that the event is in the queue before SDL looks
+	// for it. False, without the call, when the window is gone.
+	bool RunX11MappingCall(SDL_Window* window, bool map, void (*call)(SDL_Window*))
+	{
+		Display* display = nullptr;
+		::Window id = 0;
+		if (!X11WindowOf(window, display, id))
+		{
+			call(window);
+			return true;
+		}
+		XWindowAttributes attributes;
+		if (!ReadX11WindowAttributes(display, id, attributes))
+			return false;
+		bool changed = false;
+		if ((attributes.map_state == IsUnmapped) == map)
+		{
+			if (map)
+				XMapRaised(display, id);
+			else
+				XWithdrawWindow(display, id, XScreenNumberOfScreen(attributes.screen));
+			XSync(display, False);
+			if (IsX11WindowGone(uint64_t(id)))
+				return false;
+			changed = true;
+		}
+		call(window);
+		// SDL took the event if it waited for it; where it did not, the
+		// event goes as SDL's own would have.
+		XEvent event;
+		if (changed)
+			XCheckIfEvent(display, &event, map ? IsMapNotifyOf : IsUnmapNotifyOf, reinterpret_cast<XPointer>(&id));
+		return true;
+	}
+
+	// Asks the server for GLX's codes once.
+	void LearnGLXCodes(Display* display)
+	{
+		if (GLXOpcode.load() != 0)
+			return;
+		int opcode = 0, firstEvent = 0, firstError = 0;
+		if (!XQueryExtension(display, GLX_EXTENSION_NAME, &opcode, &firstEvent, &firstError))
+			return;
+		GLXFirstError.store(firstError);
+		GLXOpcode.store(opcode);
+	}
+
 	// Puts both handlers in place; keeps the error handler found when it is
 	// neither this one nor SDL's.
 	void InstallHandlers(bool afterSDL)
@@ -188,15 +315,48 @@ bool IsX11WindowGone(uint64_t id)
 	return WindowState(id) == 2;
 }
 
-uint64_t RememberX11Window(SDL_Window* window)
+SDL_Window* CreateWatchedSDLWindow(const char* title, int x, int y, int width, int height, Uint32 flags, uint64_t& xWindow)
 {
-	SDL_SysWMinfo info;
-	SDL_VERSION(&info.version);
-	if (!OnX11() || !SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11)
-		return 0;
-	uint64_t id = uint64_t(info.info.x11.window);
-	Windows[NextSlot.fetch_add(1) % WindowSlots].store(id);
-	return id;
+	xWindow = 0;
+	GoneWhileMade.store(0);
+	MakingWindow.store(true);
+	SDL_Window* window = SDL_CreateWindow(title, x, y, width, height, flags);
+	Display* display = nullptr;
+	::Window id = 0;
+	if (window && X11WindowOf(window, display, id))
+	{
+		LearnGLXCodes(display);
+		xWindow = uint64_t(id);
+		// A connection made after another one closed may be given the same
+		// ids: a window remembered under this one before is long gone.
+		for (std::atomic<uint64_t>& slot : Windows)
+		{
+			uint64_t value = slot.load();
+			if ((value & ~GoneBit) == xWindow)
+				slot.compare_exchange_strong(value, 0);
+		}
+		Windows[NextSlot.fetch_add(1) % WindowSlots].store(xWindow);
+		// The answers to SDL's requests about the window come in while a
+		// failure about a window unknown is still taken as about this one.
+		XSync(display, False);
+	}
+	MakingWindow.store(false);
+	if (xWindow != 0 && GoneWhileMade.exchange(0) == xWindow)
+		FoundGone(xWindow);
+	return window;
+}
+
+bool ShowX11Window(SDL_Window* window, void (*show)(SDL_Window*))
+{
+	return RunX11MappingCall(window, true, show);
+}
+
+bool HideX11Window(SDL_Window* window)
+{
+	// SDL hides only a window it takes as shown.
+	if (!(SDL_GetWindowFlags(window) & SDL_WINDOW_SHOWN))
+		return true;
+	return RunX11MappingCall(window, false, SDL_HideWindow);
 }
 
 uint64_t X11WindowDestroyedBy(const SDL_SysWMmsg* message)
@@ -210,11 +370,24 @@ uint64_t X11WindowDestroyedBy(const SDL_SysWMmsg* message)
 
 void DestroyGoneX11Window(SDL_Window* window)
 {
-	SDL_SysWMinfo info;
-	SDL_VERSION(&info.version);
 	Display* display = nullptr;
-	if (OnX11() && SDL_GetWindowWMInfo(window, &info) && info.subsystem == SDL_SYSWM_X11)
-		display = info.info.x11.display;
+	::Window id = 0;
+	if (X11WindowOf(window, display, id) && (SDL_GetWindowFlags(window) & SDL_WINDOW_SHOWN))
+	{
+		// SDL hides a window it takes as shown before it destroys it, and
+		// when it reads the window as mapped (what it reads of a window that
+		// is gone is whatever its memory held) it waits for the window's
+		// UnmapNotify, which a window destroyed while unmapped never sends.
+		// One waits at the head of the queue; where SDL does not wait, SDL
+		// drops it later as an event of no window of its own.
+		XEvent unmapped = {};
+		unmapped.xunmap.type = UnmapNotify;
+		unmapped.xunmap.send_event = True;
+		unmapped.xunmap.display = display;
+		unmapped.xunmap.event = id;
+		unmapped.xunmap.window = id;
+		XPutBackEvent(display, &unmapped);
+	}
 	SDL_DestroyWindow(window);
 	if (display)
 		XSync(display, False);
@@ -224,12 +397,10 @@ std::string LowerX11Window(SDL_Window* window, int x, int y, int width, int heig
 {
 	if (!OnX11())
 		return "the video driver is not X11";
-	SDL_SysWMinfo info;
-	SDL_VERSION(&info.version);
-	if (!SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11)
+	Display* display = nullptr;
+	::Window id = 0;
+	if (!X11WindowOf(window, display, id))
 		return std::string("no X11 window information: ") + SDL_GetError();
-	Display* display = info.info.x11.display;
-	::Window id = info.info.x11.window;
 	XMoveResizeWindow(display, id, x, y, unsigned(std::max(width, 1)), unsigned(std::max(height, 1)));
 	XLowerWindow(display, id);
 	XSync(display, False);
@@ -238,30 +409,29 @@ std::string LowerX11Window(SDL_Window* window, int x, int y, int width, int heig
 
 uint64_t X11InputFocus(SDL_Window* window)
 {
-	SDL_SysWMinfo info;
-	SDL_VERSION(&info.version);
-	if (!OnX11() || !SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11)
+	Display* display = nullptr;
+	::Window id = 0;
+	if (!X11WindowOf(window, display, id))
 		return 0;
 	::Window focus = 0;
 	int revert = 0;
-	XGetInputFocus(info.info.x11.display, &focus, &revert);
+	XGetInputFocus(display, &focus, &revert);
 	return uint64_t(focus);
 }
 
 void ReturnX11InputFocus(SDL_Window* window, uint64_t previous)
 {
-	SDL_SysWMinfo info;
-	SDL_VERSION(&info.version);
-	if (!OnX11() || !SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11)
+	Display* display = nullptr;
+	::Window id = 0;
+	if (!X11WindowOf(window, display, id))
 		return;
-	Display* display = info.info.x11.display;
 	XSync(display, False);
 	::Window focus = 0;
 	int revert = 0;
 	XGetInputFocus(display, &focus, &revert);
-	if (focus != info.info.x11.window)
+	if (focus != id)
 		return;
-	::Window target = previous > 1 && previous != uint64_t(info.info.x11.window) ? ::Window(previous) : PointerRoot;
+	::Window target = previous > 1 && previous != uint64_t(id) ? ::Window(previous) : PointerRoot;
 	XSetInputFocus(display, target, RevertToPointerRoot, CurrentTime);
 	XSync(display, False);
 }
