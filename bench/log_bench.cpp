@@ -13,14 +13,14 @@ namespace
 		if (++logged % 65536 == 0)
 		{
 			state.PauseTiming();
-			Logger::Instance().Lines.clear();
+			Logger::Instance().Clear();
 			state.ResumeTiming();
 		}
 	}
 
 	void LogOneLine(benchmark::State& state)
 	{
-		Logger::Instance().Lines.clear();
+		Logger::Instance().Clear();
 		const std::string text = "Loading package Engine from ../System/Engine.u";
 		uint64_t logged = 0;
 		for (auto _ : state)
@@ -29,13 +29,13 @@ namespace
 			DropLinesNowAndThen(state, logged);
 		}
 		state.SetItemsProcessed(state.iterations());
-		Logger::Instance().Lines.clear();
+		Logger::Instance().Clear();
 	}
 	BENCHMARK(LogOneLine);
 
 	void LogOneLineWithCallback(benchmark::State& state)
 	{
-		Logger::Instance().Lines.clear();
+		Logger::Instance().Clear();
 		uint64_t bytes = 0;
 		Logger::Instance().LineCallback = [&](const LogMessageLine& line) { bytes += line.Text.size(); };
 		const std::string text = "Loading package Engine from ../System/Engine.u";
@@ -48,14 +48,14 @@ namespace
 		benchmark::DoNotOptimize(bytes);
 		Logger::Instance().LineCallback = nullptr;
 		state.SetItemsProcessed(state.iterations());
-		Logger::Instance().Lines.clear();
+		Logger::Instance().Clear();
 	}
 	BENCHMARK(LogOneLineWithCallback);
 
 	// Four lines per call, CR LF line ends: the splitting cost.
 	void LogFourLineMessage(benchmark::State& state)
 	{
-		Logger::Instance().Lines.clear();
+		Logger::Instance().Clear();
 		const std::string text = "first line\r\nsecond line\r\nthird line\r\nfourth line";
 		uint64_t logged = 0;
 		for (auto _ : state)
@@ -64,7 +64,7 @@ namespace
 			DropLinesNowAndThen(state, logged);
 		}
 		state.SetItemsProcessed(state.iterations() * 4);
-		Logger::Instance().Lines.clear();
+		Logger::Instance().Clear();
 	}
 	BENCHMARK(LogFourLineMessage);
 }

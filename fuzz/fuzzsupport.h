@@ -74,7 +74,7 @@ namespace fuzz
 	{
 	public:
 		LogScope() = default;
-		~LogScope() { Logger::Instance().Lines.clear(); }
+		~LogScope() { Logger::Instance().Clear(); }
 		LogScope(const LogScope&) = delete;
 		LogScope& operator=(const LogScope&) = delete;
 	};

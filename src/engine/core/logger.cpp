@@ -34,6 +34,41 @@ Logger& Logger::Instance()
 	return logger;
 }
 
+template<typename Visit>
+void Logger::ForEachLine(size_t lines, Visit&& visit) const
+{
+	const Block* block = first.load(std::memory_order_acquire);
+	for (size_t i = 0; i < lines && block; i++)
+	{
+		size_t slot = i % BlockLines;
+		visit(block->Lines[slot]);
+		if (slot == BlockLines - 1)
+			block = block->Next.load(std::memory_order_acquire);
+	}
+}
+
+void Logger::AddLine(LogMessageLine line)
+{
+	std::lock_guard<std::recursive_mutex> lock(mutex);
+	size_t index = count.load(std::memory_order_relaxed);
+	size_t slot = index % BlockLines;
+	if (slot == 0)
+	{
+		// A new block is linked in before any line of it is counted.
+		Block* block = new Block();
+		if (last)
+			last->Next.store(block, std::memory_order_release);
+		else
+			first.store(block, std::memory_order_release);
+		last = block;
+	}
+	LogMessageLine& stored = last->Lines[slot];
+	stored = std::move(line);
+	count.store(index + 1, std::memory_order_release);
+	if (LineCallback)
+		LineCallback(stored);
+}
+
 void Logger::LogMessage(const std::string& text)
 {
 	std::string source;
@@ -42,13 +77,10 @@ void Logger::LogMessage(const std::string& text)
 
 	std::vector<std::string> pieces = SplitLogLines(text);
 
+	// The lines of one message stay together.
 	std::lock_guard<std::recursive_mutex> lock(mutex);
 	for (std::string& piece : pieces)
-	{
-		Lines.push_back(LogMessageLine{ Time, source, std::move(piece) });
-		if (LineCallback)
-			LineCallback(Lines.back());
-	}
+		AddLine(LogMessageLine{ Time, source, std::move(piece) });
 }
 
 void Logger::LogUnimplemented(const std::string& text)
@@ -70,18 +102,31 @@ float Logger::GetTime()
 	return Time;
 }
 
-std::list<LogMessageLine> Logger::GetLines()
+std::list<LogMessageLine> Logger::GetLines() const
 {
-	std::lock_guard<std::recursive_mutex> lock(mutex);
-	return Lines;
+	std::list<LogMessageLine> lines;
+	ForEachLine(LineCount(), [&](const LogMessageLine& line) { lines.push_back(line); });
+	return lines;
 }
 
-std::string Logger::TextForm()
+void Logger::Clear()
 {
 	std::lock_guard<std::recursive_mutex> lock(mutex);
-	std::string out;
-	for (const LogMessageLine& line : Lines)
+	Block* block = first.exchange(nullptr);
+	count.store(0);
+	last = nullptr;
+	while (block)
 	{
+		Block* next = block->Next.load();
+		delete block;
+		block = next;
+	}
+}
+
+std::string Logger::TextForm() const
+{
+	std::string out;
+	ForEachLine(LineCount(), [&](const LogMessageLine& line) {
 		out.push_back('[');
 		AppendFixedText(out, line.Time);
 		out += "] ";
@@ -89,12 +134,10 @@ std::string Logger::TextForm()
 		out += ": ";
 		out += line.Text;
 		out.push_back('\n');
-	}
+	});
 	return out;
 }
 
-// The text is built under the lock and written after it is released, so other
-// threads keep logging while the file is written.
 void Logger::SaveText(const std::string& path)
 {
 	File::WriteAllText(path, TextForm());
@@ -112,25 +155,21 @@ void Logger::SaveJson(const std::string& path, const std::function<void(uint64_t
 			progress(reported);
 		}
 	};
-	{
-		std::lock_guard<std::recursive_mutex> lock(mutex);
-		out.Write("[", 1);
-		bool first = true;
-		std::string piece;
-		for (const LogMessageLine& line : Lines)
-		{
-			piece.assign(first ? "\n" : ",\n");
-			first = false;
-			JsonValue item = JsonValue::MakeArray();
-			item.Items().Add(JsonValue::MakeNumber(line.Time));
-			item.Items().Add(JsonValue::MakeString(line.Source));
-			item.Items().Add(JsonValue::MakeString(line.Text));
-			piece += item.ToJson(false);
-			out.Write(piece);
-			report();
-		}
-		out.Write("\n]\n", 3);
-	}
+	out.Write("[", 1);
+	bool firstLine = true;
+	std::string piece;
+	ForEachLine(LineCount(), [&](const LogMessageLine& line) {
+		piece.assign(firstLine ? "\n" : ",\n");
+		firstLine = false;
+		JsonValue item = JsonValue::MakeArray();
+		item.Items().Add(JsonValue::MakeNumber(line.Time));
+		item.Items().Add(JsonValue::MakeString(line.Source));
+		item.Items().Add(JsonValue::MakeString(line.Text));
+		piece += item.ToJson(false);
+		out.Write(piece);
+		report();
+	});
+	out.Write("\n]\n", 3);
 	out.Commit();
 	report();
 }

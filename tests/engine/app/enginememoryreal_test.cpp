@@ -76,7 +76,7 @@ TEST(EngineMemory, AnEngineGivesBackEverythingItMade)
 		// The run's log keeps its lines for the process (six an Engine
 		// here), by design: they are counted apart from what the engine
 		// gives back.
-		Logger::Instance().Lines.clear();
+		Logger::Instance().Clear();
 		if (round == 2)
 			heapAfterSecond = LiveHeapBytes();
 	}

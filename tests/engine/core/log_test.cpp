@@ -15,6 +15,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <future>
+#include <list>
 #include <iterator>
 #include <sstream>
 #include <stdexcept>
@@ -33,7 +35,7 @@ namespace
 	void ResetLog()
 	{
 		Logger& log = Logger::Instance();
-		log.Lines.clear();
+		log.Clear();
 		log.LineCallback = nullptr;
 		log.SetTime(0.0f);
 	}
@@ -100,7 +102,7 @@ TEST(Log, MessageBecomesLinesWithTheTimeAndTheCallbackSeesEach)
 	log.LineCallback = [&](const LogMessageLine& line) {
 		// Called with the line already stored.
 		seen.push_back(line.Text);
-		EXPECT_EQ(&line, &log.Lines.back());
+		EXPECT_EQ(log.GetLines().back().Text, line.Text);
 	};
 
 	LogMessage("a\r\nb\n");
@@ -204,7 +206,7 @@ TEST(Log, JsonSaveTellsProgressAndFailsWithoutATrace)
 	qetest::ScratchFolder folder;
 	ResetLog();
 	for (int i = 0; i < 20000; i++)
-		Logger::Instance().Lines.push_back({ 0.0f, "", "line " + std::to_string(i) });
+		Logger::Instance().AddLine({ 0.0f, "", "line " + std::to_string(i) });
 	std::string path = (folder / "run.json").string();
 	std::vector<uint64_t> told;
 	Logger::Instance().SaveJson(path, [&](uint64_t bytesWritten) { told.push_back(bytesWritten); });
@@ -214,7 +216,7 @@ TEST(Log, JsonSaveTellsProgressAndFailsWithoutATrace)
 	std::string saved = qetest::ReadFileBytes(path);
 	EXPECT_EQ(ReadLogLinesJson(path).size(), 20000u);
 
-	Logger::Instance().Lines.push_back({ 0.0f, "", "more" });
+	Logger::Instance().AddLine({ 0.0f, "", "more" });
 	int calls = 0;
 	EXPECT_THROW(Logger::Instance().SaveJson(path, [&](uint64_t) {
 		if (++calls == 2)
@@ -258,7 +260,7 @@ namespace
 		ResetLog();
 		std::vector<std::string> texts = AwkwardTexts();
 		for (size_t i = 0; i < texts.size(); i++)
-			Logger::Instance().Lines.push_back({ SampleTime(i), texts[texts.size() - 1 - i], texts[i] });
+			Logger::Instance().AddLine({ SampleTime(i), texts[texts.size() - 1 - i], texts[i] });
 	}
 }
 
@@ -300,11 +302,11 @@ TEST(Log, JsonFormReadsBackThroughReadLogLinesJson)
 		{ Bytes({ 0xF0, 0x9F, 0x98, 0x80 }), Bytes({ 0xF0, 0x9F, 0x98, 0x80 }) },
 	};
 	std::vector<LogMessageLine> expected;
-	for (const LogMessageLine& line : Logger::Instance().Lines)
+	for (const LogMessageLine& line : Logger::Instance().GetLines())
 		expected.push_back(line);
 	for (const Changed& c : changed)
 	{
-		Logger::Instance().Lines.push_back({ 7.0f, c.written, c.written });
+		Logger::Instance().AddLine({ 7.0f, c.written, c.written });
 		expected.push_back({ 7.0f, c.read, c.read });
 	}
 
@@ -399,6 +401,65 @@ TEST(Log, NoLineIsLostWhenFourThreadsLog)
 		count++;
 	}
 	EXPECT_EQ(count, static_cast<size_t>(threadCount * perThread));
+}
+
+// Reading takes no lock: while another thread logs without pause, every
+// read sees a whole prefix of what it logs, in order; and a thread that holds
+// the logger's lock and never lets go (it stopped inside a log call) keeps
+// neither a copy nor a save of the log from finishing.
+TEST(Log, ReadersNeverWaitAndSeeWholeLinesInOrder)
+{
+	ResetLog();
+	constexpr int Lines = 100000;
+	std::thread writer([] {
+		for (int i = 0; i < Lines; i++)
+			LogMessage("line " + std::to_string(i));
+	});
+	size_t reads = 0;
+	size_t largest = 0;
+	while (largest < size_t(Lines))
+	{
+		std::list<LogMessageLine> lines = Logger::Instance().GetLines();
+		ASSERT_GE(lines.size(), largest);
+		size_t i = 0;
+		for (const LogMessageLine& line : lines)
+			ASSERT_EQ(line.Text, "line " + std::to_string(i++));
+		largest = lines.size();
+		reads++;
+	}
+	writer.join();
+	EXPECT_GT(reads, 1u);
+
+	std::promise<void> inside;
+	std::promise<void> release;
+	std::shared_future<void> released = release.get_future().share();
+	Logger::Instance().LineCallback = [&](const LogMessageLine& line) {
+		if (line.Text == "held")
+		{
+			inside.set_value();
+			released.wait();
+		}
+	};
+	std::thread holder([] { LogMessage("held"); });
+	inside.get_future().wait();
+
+	qetest::ScratchFolder folder;
+	const std::string path = (folder / "held.json").string();
+	auto save = std::async(std::launch::async, [&] {
+		Logger::Instance().SaveJson(path);
+		return Logger::Instance().GetLines().size();
+	});
+	// A guard far above the normal case, which takes milliseconds.
+	const bool finished = save.wait_for(std::chrono::seconds(60)) == std::future_status::ready;
+	release.set_value();
+	holder.join();
+	Logger::Instance().LineCallback = nullptr;
+	ASSERT_TRUE(finished) << "a save waited on the lock held by another thread";
+	EXPECT_EQ(save.get(), size_t(Lines) + 1);
+	std::list<LogMessageLine> saved = ReadLogLinesJson(path);
+	ASSERT_EQ(saved.size(), size_t(Lines) + 1);
+	EXPECT_EQ(saved.back().Text, "held");
+	ResetLog();
 }
 
 TEST(Log, TimesIgnoreTheProcessLocale)
