@@ -24,9 +24,11 @@ constexpr std::chrono::milliseconds DefaultCrashWriterCutOff{ 10000 };
 // started again as `<exe> --showcrashreport <dmp path> <log path>` (each path
 // one argument of its own) and the process ends with exit code 255. The
 // writing happens on a thread of its own; the faulting thread waits for it as
-// long as it makes progress and ends the process (exit code 255, no restart)
-// once it has made none for the cut-off: it may be stuck on a lock the
-// crashed thread holds.
+// long as it makes progress and ends the process (exit code 255) once it has
+// made none for the cut-off: it may be stuck on a lock the crashed thread
+// holds. Whenever the dump was written the executable is started again, also
+// when the log writer was cut off, failed or faulted: the log is then an
+// empty one ("[", "]").
 //
 // crashFolder must exist; a separator is appended unless it is empty or
 // already ends in one. When the path of the running executable can't be read

@@ -5,8 +5,11 @@
 // made at installation. The writer writes the dump and the log, starts the
 // executable again with "--showcrashreport" and ends the process with exit
 // code 255. The faulting thread waits for it as long as it makes progress
-// (bytes written grow) and at most the cut-off without any: the writer takes
-// locks (the heap's, the log's) that the crashed thread may hold.
+// (bytes written grow) and at most the cut-off without any: the log is read
+// without the logger's lock, but the writer still needs the heap, whose lock
+// the crashed thread may hold. Once the dump is on disk the player sees it:
+// a writer that is cut off or faults itself leaves an empty log in place of
+// its own, and the viewer is started all the same.
 
 #include "launcher/crashhandler.h"
 
@@ -52,6 +55,12 @@ namespace
 		// Bytes the writer has written of the dump and the log, for the
 		// faulting thread's wait.
 		std::atomic<uint64_t> Progress{ 0 };
+		// The report's paths, set before DumpWritten is.
+		char DumpPath[PathCapacity] = {};
+		char LogPath[PathCapacity] = {};
+		std::atomic<bool> DumpWritten{ false };
+		// Set by whoever starts the viewer, so that it starts once.
+		std::atomic<bool> Restarted{ false };
 		CrashDumpScratch Scratch;
 	};
 
@@ -96,11 +105,14 @@ namespace
 		return length > 0 && size_t(length) < PathCapacity;
 	}
 
-	void Restart(const CrashHandler& handler, const char* dumpPath, const char* logPath)
+	// Starts the viewer over the report, once.
+	void Restart(CrashHandler& handler)
 	{
+		if (handler.Restarted.exchange(true))
+			return;
 		// Each path is an argument of its own, so spaces pass intact.
 		char flag[] = "--showcrashreport";
-		char* argv[] = { const_cast<char*>(handler.ModulePath), flag, const_cast<char*>(dumpPath), const_cast<char*>(logPath), nullptr };
+		char* argv[] = { handler.ModulePath, flag, handler.DumpPath, handler.LogPath, nullptr };
 
 		posix_spawnattr_t attributes;
 		if (posix_spawnattr_init(&attributes) != 0)
@@ -119,58 +131,79 @@ namespace
 		posix_spawnattr_destroy(&attributes);
 	}
 
+	// An empty log where none was written (O_EXCL: a log that was written
+	// stays), so that the viewer still shows the dump. Only system calls: it
+	// also runs in the signal handler.
+	void WriteEmptyLogIfMissing(const CrashHandler& handler)
+	{
+		int fd = open(handler.LogPath, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+		if (fd < 0)
+			return;
+		static const char empty[] = "[\n]\n";
+		ssize_t ignored = write(fd, empty, sizeof(empty) - 1);
+		(void)ignored;
+		close(fd);
+	}
+
+	// The road's end when the writer did not finish (cut off, or it faulted):
+	// with the dump on disk, the viewer starts with what there is of the log.
+	[[noreturn]] void EndWithoutWriter(CrashHandler& handler)
+	{
+		if (handler.DumpWritten.load(std::memory_order_acquire))
+		{
+			WriteEmptyLogIfMissing(handler);
+			Restart(handler);
+		}
+		_exit(255);
+	}
+
 	void WriteCrashReport(CrashHandler& handler, const CrashContext& context, bool restart)
 	{
 		time_t now = time(nullptr);
 		tm when = {};
 		localtime_r(&now, &when);
 
-		char dumpPath[PathCapacity];
 		int fd = -1;
 		int number = 1;
 		for (; number <= 999; number++)
 		{
-			if (!FormatReportPath(dumpPath, handler, when, number, "dmp"))
+			if (!FormatReportPath(handler.DumpPath, handler, when, number, "dmp"))
 				return;
-			fd = open(dumpPath, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+			fd = open(handler.DumpPath, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
 			if (fd >= 0)
 				break;
 		}
 		if (fd < 0)
 			return;
+		if (!FormatReportPath(handler.LogPath, handler, when, number, "log"))
+		{
+			close(fd);
+			return;
+		}
 		WriteCrashDump(fd, context, handler.Scratch);
 		off_t dumpSize = lseek(fd, 0, SEEK_END);
 		close(fd);
 		uint64_t dumpBytes = dumpSize > 0 ? uint64_t(dumpSize) : 1;
+		handler.DumpWritten.store(true, std::memory_order_release);
 		handler.Progress.store(dumpBytes);
 
-		char logPath[PathCapacity];
-		if (!FormatReportPath(logPath, handler, when, number, "log"))
-			return;
 		try
 		{
 			if (handler.LogWriter)
 			{
-				handler.LogWriter(logPath, [&handler, dumpBytes](uint64_t bytesWritten)
+				handler.LogWriter(handler.LogPath, [&handler, dumpBytes](uint64_t bytesWritten)
 					{ handler.Progress.store(dumpBytes + bytesWritten); });
 			}
 		}
 		catch (...)
 		{
-			// The report goes on with an empty log, so that the viewer still
-			// shows the dump.
-			int logFd = open(logPath, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-			if (logFd >= 0)
-			{
-				static const char empty[] = "[\n]\n";
-				ssize_t ignored = write(logFd, empty, sizeof(empty) - 1);
-				(void)ignored;
-				close(logFd);
-			}
+			// The empty log below stands in for the one that failed.
 		}
+		// A writer that failed (or a handler without one) leaves no log.
+		WriteEmptyLogIfMissing(handler);
 
 		if (restart)
-			Restart(handler, dumpPath, logPath);
+			Restart(handler);
 	}
 
 	void* CrashWriterThreadMain(void* argument)
@@ -230,7 +263,10 @@ namespace
 		pid_t expected = 0;
 		if (!handler->LockOwner.compare_exchange_strong(expected, self))
 		{
-			if (expected == self || self == handler->WriterThreadId.load())
+			// The writer itself faulted: the dump, when written, is still shown.
+			if (self == handler->WriterThreadId.load())
+				EndWithoutWriter(*handler);
+			if (expected == self)
 				_exit(255);
 			WaitForever();
 		}
@@ -251,8 +287,9 @@ namespace
 
 		// The writer ends the process. While it writes, this thread waits; once
 		// it has written nothing for the cut-off (it may hang on a lock this
-		// thread holds), the process ends here. A log it was writing has no
-		// name yet and goes with the process.
+		// thread holds), the process ends here, and the viewer starts with the
+		// dump and an empty log. A log the writer was writing has no name yet
+		// and goes with the process.
 		uint64_t seen = handler->Progress.load();
 		int64_t lastProgress = MonotonicMilliseconds();
 		for (;;)
@@ -271,7 +308,7 @@ namespace
 			}
 		}
 		errno = savedErrno;
-		_exit(255);
+		EndWithoutWriter(*handler);
 	}
 
 	[[noreturn]] void CrashTerminateHandler()

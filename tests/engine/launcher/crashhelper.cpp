@@ -17,6 +17,9 @@
 // first; with QE_CRASHHELPER_SLOW_WRITER set (microseconds), the log writer
 // pauses that long each time it tells its progress: slow, but moving. The
 // mode stuck-midway-writer writes part of the log and then never returns.
+// The mode fault-in-log-call logs the line "Faulting inside a log call" on a
+// worker thread whose line callback then faults: the logger's lock stays held
+// by the thread that crashed, and the log is written as the program writes it.
 // QE_CRASHHELPER_CUTOFF_MS sets the crash writer's cut-off. The log ends with
 // the line "Signal stack: <used> of <size>": the bytes of the faulting
 // thread's signal stack that the crash road touched (pages), found by the
@@ -127,6 +130,17 @@ namespace
 			}).join();
 	}
 
+	// The line callback runs under the logger's lock.
+	[[gnu::noipa]] void FaultInsideALogCall()
+	{
+		Logger::Instance().LineCallback = [](const LogMessageLine& line)
+		{
+			if (line.Text == "Faulting inside a log call")
+				WriteToLowAddress(7);
+		};
+		std::thread([] { LogMessage("Faulting inside a log call"); }).join();
+	}
+
 	[[gnu::noipa]] void WaitForSignal()
 	{
 		if (const char* ready = std::getenv("QE_CRASHHELPER_READY"))
@@ -235,6 +249,10 @@ int main(int argc, char** argv)
 				});
 		};
 	}
+	else if (mode == "fault-in-log-call")
+	{
+		logWriter = [](const std::string& path, const CrashWriteProgress& progress) { Logger::Instance().SaveJson(path, progress); };
+	}
 	else if (mode == "crashing-writer")
 	{
 		logWriter = [](const std::string&, const CrashWriteProgress&) { WriteToLowAddress(1); };
@@ -275,6 +293,8 @@ int main(int argc, char** argv)
 		OverflowOnEngineThread();
 	else if (mode == "wait-for-signal")
 		WaitForSignal();
+	else if (mode == "fault-in-log-call")
+		FaultInsideALogCall();
 	else if (mapped)
 		return CutShortAndRead(*mapped);
 	return 4;

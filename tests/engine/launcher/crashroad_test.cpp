@@ -11,6 +11,7 @@
 #include <ctime>
 #include <filesystem>
 #include <fstream>
+#include <list>
 #include <sstream>
 #include <spawn.h>
 #include <sys/prctl.h>
@@ -20,10 +21,12 @@
 
 #include "core/logger.h"
 #include "core/threadstart.h"
+#include "launcher/crashhandler.h"
 #include "launcher/crashcontext.h"
 #include "launcher/minidumpformat.h"
 #include "launcher/minidumpreader.h"
 #include "scratch.h"
+#include "textfixtures.h"
 
 extern char** environ;
 
@@ -80,7 +83,7 @@ namespace
 		int status = 0;
 		if (signalToSend != 0)
 		{
-			for (int i = 0; i < 600 && !fs::exists(ready); i++)
+			for (int i = 0; i < 2400 && !fs::exists(ready); i++)
 				std::this_thread::sleep_for(std::chrono::milliseconds(50));
 			kill(run.Pid, signalToSend);
 		}
@@ -90,8 +93,8 @@ namespace
 			return run;
 
 		// The restarted process records its arguments and ends; ask for it by
-		// the id it wrote (generous bound: a loaded machine may be slow).
-		for (int i = 0; i < 600 && run.Record.empty(); i++)
+		// the id it wrote (a guard: a loaded machine may be slow).
+		for (int i = 0; i < 2400 && run.Record.empty(); i++)
 		{
 			std::this_thread::sleep_for(std::chrono::milliseconds(50));
 			auto lines = ReadLines(record);
@@ -310,10 +313,11 @@ TEST(CrashRoadNames, NextFreeNumberAndNoneLeft)
 
 // A log writer that never returns can't hold the process: the faulting thread
 // ends it with 255 after its wait (the default cut-off, and a shorter one set
-// for one that stops halfway), with the dump written and no restart. A log
-// writer that faults ends it at once the same way. A log cut off halfway
-// leaves no file behind, not even a temporary one.
-TEST(CrashRoadWriter, StuckOrFaultingLogWriterStillEnds)
+// for one that stops halfway). A log writer that faults ends it at once the
+// same way. The dump is on disk in each case, so the viewer is still started
+// with it, and with an empty log in place of the one that was not written; a
+// log cut off halfway leaves nothing else behind, not even a temporary file.
+TEST(CrashRoadWriter, StuckOrFaultingLogWriterStillEndsAndShowsTheDump)
 {
 	const std::pair<const char*, std::vector<std::string>> cases[] = {
 		{ "crashing-writer", {} },
@@ -324,40 +328,71 @@ TEST(CrashRoadWriter, StuckOrFaultingLogWriterStillEnds)
 	{
 		SCOPED_TRACE(mode);
 		qetest::ScratchFolder scratch("qe-crashwriter");
-		fs::create_directories(scratch / "reports");
-		HelperRun run = RunHelper(mode, scratch / "reports", scratch / "record.txt", false, 0, env);
+		const fs::path folder = scratch / "reports";
+		fs::create_directories(folder);
+		HelperRun run = RunHelper(mode, folder, scratch / "record.txt", true, 0, env);
 		EXPECT_EQ(run.ExitCode, 255);
-		auto files = FilesIn(scratch / "reports");
-		ASSERT_EQ(files.size(), 1u);
-		EXPECT_FALSE(ReportNameStem(files[0], "1", ".dmp").empty()) << files[0];
-		std::this_thread::sleep_for(std::chrono::milliseconds(300));
-		EXPECT_FALSE(fs::exists(scratch / "record.txt"));
+		auto files = FilesIn(folder);
+		ASSERT_EQ(files.size(), 2u);
+		const std::string stem = ReportNameStem(files[0], "1", ".dmp");
+		ASSERT_FALSE(stem.empty()) << files[0];
+		EXPECT_EQ(files[1], stem + ".log");
+		ASSERT_EQ(run.Record.size(), 5u);
+		EXPECT_EQ(run.Record[3], (folder / files[0]).string());
+		EXPECT_EQ(run.Record[4], (folder / files[1]).string());
+		EXPECT_EQ(run.RestartExitCode, 0);
+		EXPECT_EQ(qetest::ReadFileBytes(folder / files[1]), "[\n]\n");
+		EXPECT_EQ(AnalyzeMinidump(run.Record[3]).ExceptionText, "Access violation writing to 0x0000000000000010");
 	}
+}
+
+// A thread that faults inside a log call holds the logger's lock for good. The
+// writer reads the log without that lock: the report has the whole log, up to
+// the line being logged when the fault came, and the viewer starts with it,
+// long before the cut-off.
+TEST(CrashRoadWriter, AFaultInsideALogCallGetsItsWholeLog)
+{
+	qetest::ScratchFolder scratch("qe-crashinlog");
+	const fs::path folder = scratch / "reports";
+	fs::create_directories(folder);
+	HelperRun run = RunHelper("fault-in-log-call", folder, scratch / "record.txt", true, 0, { "QE_CRASHHELPER_LOG_LINES=1000" });
+	EXPECT_EQ(run.ExitCode, 255);
+	ASSERT_EQ(run.Record.size(), 5u);
+	EXPECT_EQ(run.RestartExitCode, 0);
+	const std::list<LogMessageLine> lines = ReadLogLinesJson(run.Record[4]);
+	ASSERT_EQ(lines.size(), 1002u);
+	EXPECT_EQ(lines.front().Text, "Line 0");
+	EXPECT_EQ(std::prev(lines.end(), 2)->Text, "Crash helper: fault-in-log-call");
+	EXPECT_EQ(lines.back().Text, "Faulting inside a log call");
+	MinidumpSummary summary = AnalyzeMinidump(run.Record[3]);
+	EXPECT_EQ(summary.ExceptionText, "Access violation writing to 0x0000000000000010");
+	EXPECT_NE(summary.CallStackText.find("WriteToLowAddress"), std::string::npos) << summary.CallStackText;
 }
 
 // A worker thread that overflows its stack with a log of millions of lines,
 // written by a writer slower than the cut-off but never still for that long:
 // the faulting thread keeps waiting, and the whole log, the dump and the
-// restart all arrive. The writer's pauses alone add up to more than twice the
+// restart all arrive. The writer's pauses alone add up to more than the
 // cut-off.
 TEST(CrashRoadWriter, SlowButMovingWriterOfALargeLogIsWaitedFor)
 {
 	// Five million lines; the sanitizer build, whose helper logs and writes
-	// them ten times slower, takes one million with longer pauses.
+	// them ten times slower, takes one million with longer pauses. The
+	// cut-off is the program's own: a writer still for that long, a
+	// thousand times a pause, is stuck on any machine, however busy.
 #if defined(__SANITIZE_ADDRESS__)
 	constexpr long Lines = 1000000;
-	constexpr long PauseMicroseconds = 25000;
+	constexpr long PauseMicroseconds = 50000;
 #else
 	constexpr long Lines = 5000000;
-	constexpr long PauseMicroseconds = 4000;
+	constexpr long PauseMicroseconds = 10000;
 #endif
-	constexpr int CutOffMilliseconds = 3000;
+	constexpr int64_t CutOffMilliseconds = DefaultCrashWriterCutOff.count();
 	qetest::ScratchFolder scratch("qe-crashlargelog");
 	fs::path folder = scratch / "reports";
 	fs::create_directories(folder);
 	HelperRun run = RunHelper("overflow-thread", folder, scratch / "record.txt", true, 0,
-		{ "QE_CRASHHELPER_LOG_LINES=" + std::to_string(Lines), "QE_CRASHHELPER_SLOW_WRITER=" + std::to_string(PauseMicroseconds),
-			"QE_CRASHHELPER_CUTOFF_MS=" + std::to_string(CutOffMilliseconds) });
+		{ "QE_CRASHHELPER_LOG_LINES=" + std::to_string(Lines), "QE_CRASHHELPER_SLOW_WRITER=" + std::to_string(PauseMicroseconds) });
 	EXPECT_EQ(run.ExitCode, 255);
 	ASSERT_EQ(run.Record.size(), 5u);
 	EXPECT_EQ(run.RestartExitCode, 0);
@@ -366,9 +401,10 @@ TEST(CrashRoadWriter, SlowButMovingWriterOfALargeLogIsWaitedFor)
 	EXPECT_EQ(run.Record[3], (folder / files[0]).string());
 	EXPECT_EQ(run.Record[4], (folder / files[1]).string());
 
-	// Each piece of 64 KiB told its progress and paused once.
+	// Each piece of 64 KiB told its progress and paused once: the pauses add
+	// up to more than the cut-off.
 	uint64_t logSize = fs::file_size(run.Record[4]);
-	EXPECT_GT(logSize / (64 * 1024) * PauseMicroseconds, 2u * CutOffMilliseconds * 1000u);
+	EXPECT_GT(logSize / (64 * 1024) * PauseMicroseconds, uint64_t(CutOffMilliseconds) * 1500u);
 
 	// Every line is there, in order, and the file ends as a whole log does
 	// (read line by line: the whole log is far too big for a test's parse).
