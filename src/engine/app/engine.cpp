@@ -1,6 +1,7 @@
 #include "app/engine.h"
 #include "app/enginehosts.h"
 #include "app/gamewindow.h"
+#include "app/startupwindows.h"
 
 #include "app/engineclasses.h"
 #include "app/netclasses.h"
@@ -182,6 +183,7 @@ void Engine::EndRunWithoutDisplay()
 		LogMessage(std::string("Could not save the configuration: ") + e.what());
 	}
 	engine->WriteLastRunLog();
+	EndCrashReporting();
 }
 
 void Engine::GiveBackSinceStart()

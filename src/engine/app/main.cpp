@@ -43,6 +43,7 @@ int main(int argc, char** argv)
 		ShowUnhandledError(e.what());
 		status = 1;
 	}
+	EndCrashReporting();
 	// Ended by Ctrl+C, SIGTERM or SIGHUP: once the run closed as a close of
 	// its window does, the process ends by that signal, as a shell expects.
 	EndSignals::EndProcessIfSignalled();

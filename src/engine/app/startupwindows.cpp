@@ -2,6 +2,7 @@
 
 #include "app/gamediscovery.h"
 #include "core/logger.h"
+#include "launcher/crashreportcheck.h"
 #include "launcher/errorwindow.h"
 #include "launcher/launcherwindow.h"
 #include "widgets/controls/dialog.h"
@@ -23,6 +24,11 @@ namespace
 bool CheckCrashReporter()
 {
 	return ErrorWindow::CheckCrashReporter();
+}
+
+void EndCrashReporting()
+{
+	RemoveUnusedCrashReportFolder();
 }
 
 int32_t RunLauncher()

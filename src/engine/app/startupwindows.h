@@ -13,6 +13,10 @@
 // otherwise installs the crash handler and answers false.
 bool CheckCrashReporter();
 
+// At the end of the run: a private crash-report folder of the temporary
+// folder that got no report is removed.
+void EndCrashReporting();
+
 // The index in FoundGames of the game the player chose; negative when the
 // launcher was closed without a choice. Without a display it raises
 // DisplayUnavailableError: "The launcher needs a display. " and why there is

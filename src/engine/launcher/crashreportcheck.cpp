@@ -10,6 +10,8 @@
 
 #include <cstdlib>
 #include <exception>
+#include <mutex>
+#include <unistd.h>
 #include <filesystem>
 #include <iostream>
 #include <stdexcept>
@@ -44,6 +46,28 @@ std::string CrashReportFolder()
 	return (Directory::LocalAppDataFolder() / "QuorvelEngine" / "CrashReports").string();
 }
 
+namespace
+{
+	// The private folder this run's reports go to, while it may be empty.
+	std::mutex PrivateFolderMutex;
+	std::string PrivateFolder;
+
+	void RemoveUnusedFolderAtExit()
+	{
+		RemoveUnusedCrashReportFolder();
+	}
+}
+
+void RemoveUnusedCrashReportFolder()
+{
+	std::lock_guard<std::mutex> lock(PrivateFolderMutex);
+	if (PrivateFolder.empty())
+		return;
+	// rmdir removes only an empty folder: reports that were written stay.
+	rmdir(PrivateFolder.c_str());
+	PrivateFolder.clear();
+}
+
 std::string FallbackCrashReportFolder()
 {
 	std::error_code ec;
@@ -53,7 +77,13 @@ std::string FallbackCrashReportFolder()
 	std::string pattern = (temporary / "QuorvelEngine-CrashReports-XXXXXX").string();
 	std::vector<char> name(pattern.begin(), pattern.end());
 	name.push_back('\0');
-	return mkdtemp(name.data()) ? std::string(name.data()) : std::string();
+	if (!mkdtemp(name.data()))
+		return {};
+	std::lock_guard<std::mutex> lock(PrivateFolderMutex);
+	static const bool removedAtExit = std::atexit(RemoveUnusedFolderAtExit) == 0;
+	(void)removedAtExit;
+	PrivateFolder = name.data();
+	return PrivateFolder;
 }
 
 std::list<LogMessageLine> CrashReporterLines(const MinidumpSummary& summary)

@@ -48,8 +48,15 @@ std::string CrashReportFolder();
 
 // A new folder of the temporary folder that only this user can enter
 // ("QuorvelEngine-CrashReports-" and six random characters); empty when
-// none can be made.
+// none can be made. The folder goes again when the run ends with nothing in
+// it (RemoveUnusedCrashReportFolder, also run at exit).
 std::string FallbackCrashReportFolder();
+
+// Removes the last folder FallbackCrashReportFolder made when nothing was
+// written into it; does nothing otherwise, and nothing a second time. For
+// the ends of a run that skip the exit handlers (an end by a signal, a lost
+// display).
+void RemoveUnusedCrashReportFolder();
 
 // The lines the viewer shows after the crashed run's log: the exception
 // text, then one line per line of the call stack, each at time 0 from

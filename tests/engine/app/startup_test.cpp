@@ -18,6 +18,7 @@
 #include <sstream>
 #include <string>
 #include <unistd.h>
+#include <vector>
 
 namespace
 {
@@ -67,6 +68,19 @@ namespace
 #else
 	constexpr int HangGuardSeconds = 60;
 #endif
+
+	// The private crash-report folders ("QuorvelEngine-CrashReports-*") in a
+	// temporary folder.
+	std::vector<std::string> CrashReportFoldersIn(const fs::path& folder)
+	{
+		std::vector<std::string> names;
+		for (const auto& entry : fs::directory_iterator(folder))
+		{
+			if (entry.path().filename().string().starts_with("QuorvelEngine-CrashReports-"))
+				names.push_back(entry.path().filename().string());
+		}
+		return names;
+	}
 
 	// A hard link where the file system allows one (the program is large).
 	void PlaceFile(const fs::path& from, const fs::path& to)
@@ -244,6 +258,8 @@ TEST_F(StartupTest, AReadOnlyHomeStillReachesTheLauncher)
 		EXPECT_NE(text.find("Launcher settings: the defaults are used: " + why), std::string::npos) << text;
 		EXPECT_NE(text.find("Crash reports can't be kept in the data folder: " + why), std::string::npos) << text;
 		EXPECT_EQ(text.find("SHGetKnownFolderPath"), std::string::npos) << text;
+		// This run's private report folder got nothing and is gone again.
+		EXPECT_EQ(CrashReportFoldersIn(scratch.Path()), std::vector<std::string>{});
 		fs::permissions(home, fs::perms::owner_all);
 	});
 }
@@ -346,6 +362,10 @@ TEST_F(StartupTest, WithoutADisplayTheErrorGoesToStandardErrorAndNothingWaits)
 		const std::string start = "FATAL: The launcher needs a display. " + noDisplay + "The log of the run:\n";
 		EXPECT_EQ(text.substr(0, start.size()), start) << text;
 		EXPECT_NE(text.find(" is a file, not a folder. Set XDG_DATA_HOME"), std::string::npos) << text;
+		// The run's reports would have gone to a private folder of the
+		// temporary folder; none was written, and the folder is gone again.
+		EXPECT_NE(text.find("Crash reports can't be kept in the data folder: "), std::string::npos) << text;
+		EXPECT_EQ(CrashReportFoldersIn(scratch.Path()), std::vector<std::string>{});
 
 		// The launcher cannot open: one line says why. A folder on the command
 		// line that holds no game goes to the launcher as well, after a line
