@@ -50,6 +50,11 @@ void Logger::ForEachLine(size_t lines, Visit&& visit) const
 void Logger::AddLine(LogMessageLine line)
 {
 	std::lock_guard<std::recursive_mutex> lock(mutex);
+	StoreLine(std::move(line));
+}
+
+void Logger::StoreLine(LogMessageLine&& line)
+{
 	size_t index = count.load(std::memory_order_relaxed);
 	size_t slot = index % BlockLines;
 	if (slot == 0)
@@ -80,7 +85,7 @@ void Logger::LogMessage(const std::string& text)
 	// The lines of one message stay together.
 	std::lock_guard<std::recursive_mutex> lock(mutex);
 	for (std::string& piece : pieces)
-		AddLine(LogMessageLine{ Time, source, std::move(piece) });
+		StoreLine(LogMessageLine{ Time, source, std::move(piece) });
 }
 
 void Logger::LogUnimplemented(const std::string& text)

@@ -73,6 +73,8 @@ private:
 	// program ends.
 	Logger() = default;
 	std::string TextForm() const;
+	// AddLine's work, under the lock.
+	void StoreLine(LogMessageLine&& line);
 
 	// Calls visit with each of the first `lines` stored lines, in order.
 	template<typename Visit>
