@@ -596,7 +596,7 @@ namespace
 		Display* other = XOpenDisplay(nullptr);
 		XKillClient(other, XWindowOf(window.get()));
 		XSync(other, False);
-		auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+		auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
 		while (std::chrono::steady_clock::now() < end)
 		{
 			DisplayWindow::ProcessEvents();

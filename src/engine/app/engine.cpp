@@ -1,7 +1,6 @@
 #include "app/engine.h"
 #include "app/enginehosts.h"
 #include "app/gamewindow.h"
-#include "app/startupwindows.h"
 
 #include "app/engineclasses.h"
 #include "app/netclasses.h"
@@ -183,7 +182,6 @@ void Engine::EndRunWithoutDisplay()
 		LogMessage(std::string("Could not save the configuration: ") + e.what());
 	}
 	engine->WriteLastRunLog();
-	EndCrashReporting();
 }
 
 void Engine::GiveBackSinceStart()

@@ -109,7 +109,10 @@ int GameApp::main(Array<std::string> args)
 	EndSignals::Install();
 	InitWidgetToolkit("dark");
 	// A lost display ends the process as a close would, without a display.
-	DisplayBackend::SetDisplayLostHandler(&Engine::EndRunWithoutDisplay);
+	DisplayBackend::SetDisplayLostHandler([] {
+		Engine::EndRunWithoutDisplay();
+		EndCrashReporting();
+	});
 
 	std::ofstream logFile;
 	CommandLine commandLine(args);

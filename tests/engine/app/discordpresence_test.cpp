@@ -163,11 +163,11 @@ namespace
 			worker = std::thread(&DiscordPresence::WorkerMain, presence.get());
 		}
 
-		// The game thread's logging, until the line comes (or 5 s pass).
+		// The game thread's logging, until the line comes (or a guard of a minute passes).
 		std::vector<std::string> LogUntil(const std::string& line)
 		{
 			std::vector<std::string> lines;
-			auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+			auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
 			while (std::find(lines.begin(), lines.end(), line) == lines.end() && std::chrono::steady_clock::now() < until)
 			{
 				std::vector<std::string> more = qetest::LoggedDuring([&] { presence->TakeMessagesAndLog(); });

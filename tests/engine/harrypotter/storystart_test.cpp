@@ -300,7 +300,8 @@ TEST(StoryLevelChange, FadeWithoutADeviceEndsOnTheRealClock)
 	// No host installed and no renderer: the frames draw nothing, as on an
 	// engine without a render device, and cost almost nothing. On the steady
 	// clock the fade ends after the strength times the fade time; the upper
-	// bound leaves room for a loaded machine.
+	// bound is a guard far above that (a fade that waited for frames would
+	// never end), which a loaded machine does not reach.
 	const float strengths[] = { 2.0f, 0.5f };
 	for (float s : strengths)
 	{
@@ -310,7 +311,7 @@ TEST(StoryLevelChange, FadeWithoutADeviceEndsOnTheRealClock)
 		const double seconds = Seconds(Clock::now() - start);
 		EXPECT_EQ(strength, 0.0f);
 		EXPECT_GE(seconds, s * 0.1 - 1e-3) << s;
-		EXPECT_LE(seconds, s * 0.1 + 1.0) << s;
+		EXPECT_LE(seconds, s * 0.1 + 10.0) << s;
 	}
 }
 

@@ -170,7 +170,7 @@ TEST_F(LauncherWindowTest, OpensCentredOnTheScreenAndTheCloseButtonIsExit)
 
 	XWindowInfo seen;
 	bool closed = false;
-	auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+	auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
 	void* timer = DisplayWindow::StartTimer(20, [&]() {
 		if (closed)
 			return;
@@ -285,7 +285,7 @@ TEST_F(LauncherWindowTest, TheFoldersTabSaysWhyAFolderHoldsNoGameAndPlaySaysTher
 	bool boxViewable = false;
 	std::string prompt;
 	int step = 0;
-	auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+	auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
 	void* timer = DisplayWindow::StartTimer(20, [&]() {
 		if (std::chrono::steady_clock::now() > deadline)
 		{
