@@ -5,7 +5,9 @@
 #include "core/numbertext.h"
 #include "core/scriptruntime.h"
 
+#include <algorithm>
 #include <charconv>
+#include <new>
 #include <limits>
 #include <thread>
 
@@ -41,7 +43,7 @@ void Logger::ForEachLine(size_t lines, Visit&& visit) const
 	for (size_t i = 0; i < lines && block; i++)
 	{
 		size_t slot = i % BlockLines;
-		visit(block->Lines[slot]);
+		visit(*block->Slot(slot));
 		if (slot == BlockLines - 1)
 			block = block->Next.load(std::memory_order_acquire);
 	}
@@ -60,15 +62,14 @@ void Logger::StoreLine(LogMessageLine&& line)
 	if (slot == 0)
 	{
 		// A new block is linked in before any line of it is counted.
-		Block* block = new Block();
+		Block* block = new Block;
 		if (last)
 			last->Next.store(block, std::memory_order_release);
 		else
 			first.store(block, std::memory_order_release);
 		last = block;
 	}
-	LogMessageLine& stored = last->Lines[slot];
-	stored = std::move(line);
+	LogMessageLine& stored = *new (last->Slot(slot)) LogMessageLine(std::move(line));
 	count.store(index + 1, std::memory_order_release);
 	if (LineCallback)
 		LineCallback(stored);
@@ -118,10 +119,13 @@ void Logger::Clear()
 {
 	std::lock_guard<std::recursive_mutex> lock(mutex);
 	Block* block = first.exchange(nullptr);
-	count.store(0);
+	size_t lines = count.exchange(0);
 	last = nullptr;
 	while (block)
 	{
+		for (size_t i = 0; i < BlockLines && i < lines; i++)
+			block->Slot(i)->~LogMessageLine();
+		lines -= std::min(lines, BlockLines);
 		Block* next = block->Next.load();
 		delete block;
 		block = next;

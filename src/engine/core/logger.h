@@ -80,11 +80,16 @@ private:
 	template<typename Visit>
 	void ForEachLine(size_t lines, Visit&& visit) const;
 
+	// A line is made in its slot when it is stored: a block costs no work
+	// for the slots not used yet.
 	static constexpr size_t BlockLines = 256;
 	struct Block
 	{
-		LogMessageLine Lines[BlockLines];
+		alignas(LogMessageLine) unsigned char Storage[BlockLines * sizeof(LogMessageLine)];
 		std::atomic<Block*> Next{ nullptr };
+
+		LogMessageLine* Slot(size_t index) { return reinterpret_cast<LogMessageLine*>(Storage) + index; }
+		const LogMessageLine* Slot(size_t index) const { return reinterpret_cast<const LogMessageLine*>(Storage) + index; }
 	};
 
 	std::recursive_mutex mutex;
