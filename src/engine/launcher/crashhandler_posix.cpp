@@ -25,6 +25,7 @@
 #include <pthread.h>
 #include <spawn.h>
 #include <sys/mman.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include "core/filemapping.h"
@@ -250,6 +251,16 @@ namespace
 			_exit(255);
 
 		pid_t self = gettid();
+		// A signal another process sent to the whole process (si_code 0 or
+		// below) may reach the writer thread, which can't take the road and
+		// write for it too: it goes on to the main thread, with its sender.
+		if (self == handler->WriterThreadId.load() && info && info->si_code <= 0 && handler->LockOwner.load() == 0)
+		{
+			siginfo_t forwarded = *info;
+			syscall(SYS_rt_tgsigqueueinfo, handler->ProcessId, handler->ProcessId, signal, &forwarded);
+			errno = savedErrno;
+			return;
+		}
 		auto* cpu = static_cast<const ucontext_t*>(rawContext);
 		CrashContext context;
 		context.ThreadId = uint32_t(self);

@@ -15,6 +15,7 @@
 #include <sstream>
 #include <spawn.h>
 #include <sys/prctl.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -59,7 +60,7 @@ namespace
 	// has written the file named by QE_CRASHHELPER_READY. extraEnv adds
 	// "NAME=value" entries to the helper's environment.
 	HelperRun RunHelper(const std::string& mode, const fs::path& crashFolder, const fs::path& record, bool expectRestart = true,
-		int signalToSend = 0, std::vector<std::string> extraEnv = {})
+		int signalToSend = 0, std::vector<std::string> extraEnv = {}, bool toWriterThread = false)
 	{
 		prctl(PR_SET_CHILD_SUBREAPER, 1);
 		std::string recordVariable = "QE_CRASHHELPER_RECORD=" + record.string();
@@ -85,7 +86,26 @@ namespace
 		{
 			for (int i = 0; i < 2400 && !fs::exists(ready); i++)
 				std::this_thread::sleep_for(std::chrono::milliseconds(50));
-			kill(run.Pid, signalToSend);
+			if (toWriterThread)
+			{
+				// The helper's other thread is the crash writer: the signal,
+				// sent to the process, is delivered to that thread.
+				pid_t writer = 0;
+				for (const auto& entry : fs::directory_iterator("/proc/" + std::to_string(run.Pid) + "/task"))
+				{
+					pid_t task = pid_t(std::stol(entry.path().filename().string()));
+					if (task != run.Pid)
+						writer = task;
+				}
+				siginfo_t info = {};
+				info.si_signo = signalToSend;
+				info.si_code = SI_QUEUE;
+				info.si_pid = getpid();
+				info.si_uid = getuid();
+				syscall(SYS_rt_tgsigqueueinfo, run.Pid, writer, signalToSend, &info);
+			}
+			else
+				kill(run.Pid, signalToSend);
 		}
 		waitpid(run.Pid, &status, 0);
 		run.ExitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 1000 + WTERMSIG(status);
@@ -156,6 +176,8 @@ namespace
 		// The faulting thread's signal stack is the engine's own (the main
 		// thread's, or one StartThread gave): not a thread of std::thread.
 		bool EngineSignalStack = true;
+		// The signal sent to the process reaches the crash writer thread.
+		bool ToWriterThread = false;
 	};
 
 	const CrashCase CrashCases[] = {
@@ -168,6 +190,9 @@ namespace
 		{ "overflow-thread", "Stack overflow", "Recurse", true },
 		{ "wait-for-signal", "Signal SIGSEGV sent by process ", "WaitForSignal", false, SIGSEGV },
 		{ "wait-for-signal", "Signal SIGABRT sent by process ", "WaitForSignal", false, SIGABRT },
+		// The writer can't take the road itself: the main thread takes it,
+		// with the sender's process id.
+		{ "wait-for-signal", "Signal SIGSEGV sent by process ", "WaitForSignal", false, SIGSEGV, true, true },
 	};
 
 	// The log's line "Signal stack: <used> of <size>" (the helper's log
@@ -199,7 +224,7 @@ TEST_P(CrashRoad, WritesDumpAndLogAndRestartsWithBothPaths)
 	fs::path folder = scratch / "Crash Reports";
 	fs::create_directories(folder);
 
-	HelperRun run = RunHelper(c.Mode, folder.string() + "/", scratch / "record.txt", true, c.SentByTest);
+	HelperRun run = RunHelper(c.Mode, folder.string() + "/", scratch / "record.txt", true, c.SentByTest, {}, c.ToWriterThread);
 
 	EXPECT_EQ(run.ExitCode, 255);
 
@@ -262,6 +287,8 @@ INSTANTIATE_TEST_SUITE_P(Faults, CrashRoad, testing::ValuesIn(CrashCases), [](co
 		name.erase(std::remove(name.begin(), name.end(), '-'), name.end());
 		if (info.param.SentByTest != 0)
 			name += sigabbrev_np(info.param.SentByTest);
+		if (info.param.ToWriterThread)
+			name += "ToWriter";
 		return name;
 	});
 
