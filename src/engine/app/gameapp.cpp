@@ -153,6 +153,8 @@ int GameApp::main(Array<std::string> args)
 
 		FindGames();
 		TellUnusedCommandLineFolders(autolaunch);
+		if (autolaunch)
+			TellSettingsProblemWithoutLauncher();
 
 		int32_t gameIndex = 0;
 		if (autolaunch)

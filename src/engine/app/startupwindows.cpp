@@ -4,6 +4,7 @@
 #include "core/logger.h"
 #include "launcher/crashreportcheck.h"
 #include "launcher/errorwindow.h"
+#include "launcher/launchersettings.h"
 #include "launcher/launcherwindow.h"
 #include "widgets/controls/dialog.h"
 #include "widgets/controls/messagebox.h"
@@ -29,6 +30,13 @@ bool CheckCrashReporter()
 void EndCrashReporting()
 {
 	RemoveUnusedCrashReportFolder();
+}
+
+void TellSettingsProblemWithoutLauncher()
+{
+	std::string problem = LauncherSettings::Get().TakeLoadProblem();
+	if (!problem.empty())
+		std::cerr << problem << std::endl;
 }
 
 int32_t RunLauncher()

@@ -23,6 +23,11 @@ void EndCrashReporting();
 // none.
 int32_t RunLauncher();
 
+// Without the launcher (--autolaunch): launcher settings that could not be
+// read and were reset are told on standard error, once, as the launcher
+// tells them over its window.
+void TellSettingsProblemWithoutLauncher();
+
 // Shows a fatal error (its message already on standard error) with the log
 // lines until the player closes it. Without a display, or when the error is
 // the missing display itself, the log lines the window would have listed go

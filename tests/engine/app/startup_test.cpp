@@ -310,6 +310,30 @@ TEST_F(StartupTest, AutolaunchWithoutAGameFailsWithTheRejectedFolders)
 	EXPECT_NE(lastRun.find("<Quorvel Engine>: " + errorText), std::string::npos) << lastRun;
 }
 
+// Without the launcher, launcher settings of the wrong type are told on
+// standard error before the run goes on, the good ones kept and the old file
+// kept aside.
+TEST_F(StartupTest, AutolaunchTellsSettingsThatWereResetOnStandardError)
+{
+	const fs::path data = scratch / "data";
+	fs::create_directories(data / "QuorvelEngine");
+	const std::string written = R"({ "RenderDevice": { "Bloom": "yes", "HdrScale": 77 }, "Games": { "SearchList": "/nonexistent" } })";
+	qetest::WriteFileBytes(data / "QuorvelEngine" / "Settings.json", written);
+	qetest::CommandResult result = RunAt(ProgramFolder() / "QuorvelEngine", "--autolaunch", errors, "-u DISPLAY -u WAYLAND_DISPLAY", HangGuardSeconds, data);
+	EXPECT_EQ(result.status, 1);
+	const std::string text = Errors();
+	const std::string told = "These launcher settings could not be read and were reset to their defaults: ";
+	ASSERT_EQ(text.substr(0, told.size()), told) << text;
+	const std::string first = text.substr(0, text.find('\n'));
+	EXPECT_NE(first.find("Bloom"), std::string::npos) << first;
+	EXPECT_NE(first.find("SearchList"), std::string::npos) << first;
+	EXPECT_EQ(first.find("HdrScale"), std::string::npos) << first;
+	// Once: the log of the run, which follows the fatal error, has it from the
+	// loader's own line only.
+	EXPECT_EQ(text.find(told, told.size()), std::string::npos) << text;
+	EXPECT_EQ(qetest::ReadFileBytes(data / "QuorvelEngine" / "Settings.json.bad"), written);
+}
+
 // A folder on the command line that does not exist, and one that holds no
 // game: each is named with its reason on standard error before anything
 // else, and the run goes on to the launcher (which can't open here).
