@@ -212,8 +212,10 @@ namespace
 		auto* handler = static_cast<CrashHandler*>(argument);
 		handler->WriterThreadId.store(gettid());
 
-		// Only the writer's own faults reach it; signals sent to the process
-		// (SIGABRT from another process among them) go to the other threads.
+		// Only the writer's own faults reach it, and a fault signal another
+		// process sent to the whole process that the kernel hands to it (the
+		// handler passes that on to the main thread); other signals sent to
+		// the process (SIGABRT among them) go to the other threads.
 		sigset_t mask;
 		sigfillset(&mask);
 		for (int signal : { SIGSEGV, SIGFPE, SIGILL, SIGBUS })
@@ -364,8 +366,16 @@ namespace
 		{
 			handler->PipeRead = fds[0];
 			handler->PipeWrite = fds[1];
+			// The writer starts with every signal blocked, so that none reaches
+			// it before it knows its own id and sets its mask.
+			sigset_t all;
+			sigset_t previous;
+			sigfillset(&all);
+			pthread_sigmask(SIG_SETMASK, &all, &previous);
 			pthread_t thread;
-			if (pthread_create(&thread, nullptr, CrashWriterThreadMain, handler) == 0)
+			int created = pthread_create(&thread, nullptr, CrashWriterThreadMain, handler);
+			pthread_sigmask(SIG_SETMASK, &previous, nullptr);
+			if (created == 0)
 			{
 				pthread_detach(thread);
 			}
