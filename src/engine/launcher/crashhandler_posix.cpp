@@ -158,7 +158,7 @@ namespace
 		_exit(255);
 	}
 
-	void WriteCrashReport(CrashHandler& handler, const CrashContext& context, bool restart)
+	void WriteCrashReport(CrashHandler& handler, const CrashContext& context)
 	{
 		time_t now = time(nullptr);
 		tm when = {};
@@ -203,8 +203,7 @@ namespace
 		// A writer that failed (or a handler without one) leaves no log.
 		WriteEmptyLogIfMissing(handler);
 
-		if (restart)
-			Restart(handler);
+		Restart(handler);
 	}
 
 	void* CrashWriterThreadMain(void* argument)
@@ -233,7 +232,7 @@ namespace
 				return nullptr;
 			got += size_t(n);
 		}
-		WriteCrashReport(*handler, *context, true);
+		WriteCrashReport(*handler, *context);
 		_exit(255);
 	}
 
