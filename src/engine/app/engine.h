@@ -320,6 +320,9 @@ public:
 	// game shows its messages: the ClientMessage of the viewport's actor.
 	// Nothing without one.
 	void ShowPlayerMessage(const std::string& text);
+	// Messages for the player met where none can be shown yet (a level
+	// loading): shown by the frame loop once the viewport has its actor.
+	std::vector<std::string> PendingPlayerMessages;
 	// NotifyLevelChange on the console when a level is current.
 	void TellConsoleOfLevelChange();
 	// Every sound stops and the current level is unloaded.

@@ -84,6 +84,11 @@ UActor* Engine::Hosts::PlayerActor()
 	return engine->Viewport ? UObject::TryCast<UActor>(engine->Viewport->Actor()) : nullptr;
 }
 
+void Engine::Hosts::TellPlayer(const std::string& text)
+{
+	engine->PendingPlayerMessages.push_back(text);
+}
+
 bool Engine::Hosts::IsButtonKeyHeld(uint8_t key)
 {
 	return engine->IsButtonKeyHeld(key);

@@ -30,6 +30,8 @@ struct Engine::Hosts : public ObjectNativesHost, public AudioViewHost, public Le
 	bool IsCutsceneSkipRunning() override;
 	Package* LevelPackage() override;
 	UActor* PlayerActor() override;
+	// Kept for the frame loop to show (the player may not be there yet).
+	void TellPlayer(const std::string& text) override;
 	// The engine's console command (consolecommands.cpp).
 	std::string ConsoleCommand(const std::string& command) override;
 	std::string ConsoleCommandFound(const std::string& command, bool& found) override;

@@ -336,6 +336,14 @@ void Engine::ServeFrameRequests(float frameLevelTime)
 		PendingSaveDescription.clear();
 	}
 
+	if (!PendingPlayerMessages.empty() && Viewport && UObject::TryCast<UActor>(Viewport->Actor()))
+	{
+		const std::vector<std::string> messages = std::move(PendingPlayerMessages);
+		PendingPlayerMessages.clear();
+		for (const std::string& text : messages)
+			ShowPlayerMessage(text);
+	}
+
 	if (LevelInfo && !LevelInfo->NextURL().empty())
 	{
 		LevelInfo->NextSwitchCountdown() -= frameLevelTime;

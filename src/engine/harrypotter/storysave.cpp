@@ -376,6 +376,26 @@ void StoryGame::BroadcastEvent(const std::string& event)
 	}
 }
 
+namespace
+{
+	// The problem of a persistent-actor file not written during the save
+	// that runs (its PreSaveGame); null outside one.
+	std::string* ActorsProblemOfSave = nullptr;
+}
+
+void StorySave::NotePersistentActorsNotSaved(const std::string& problem)
+{
+	if (ActorsProblemOfSave)
+	{
+		if (ActorsProblemOfSave->empty())
+			*ActorsProblemOfSave = problem;
+		return;
+	}
+	// Out of a save (a level change): the player's progress in the map is
+	// not kept.
+	LevelHost::Get().TellPlayer("Could not save the progress of the map: " + problem);
+}
+
 void StorySave::SaveGame(int32_t slot, const std::string& description)
 {
 	StoryEngineHost& host = StoryEngineHost::Get();
@@ -383,8 +403,20 @@ void StorySave::SaveGame(int32_t slot, const std::string& description)
 	ULevelInfo* levelInfo = CurrentLevelInfo();
 	if (levelInfo)
 		levelInfo->LevelAction() = 2;
+	// PreSaveGame writes the persistent actors of the map ("savepactors"):
+	// a file that could not be written fails the save, whose working set
+	// would not be the map's.
+	std::string actorsProblem;
 	if (hp2)
+	{
+		struct Watch
+		{
+			explicit Watch(std::string* problem) { ActorsProblemOfSave = problem; }
+			~Watch() { ActorsProblemOfSave = nullptr; }
+		};
+		const Watch watch(&actorsProblem);
 		StoryGame::BroadcastEvent("PreSaveGame");
+	}
 
 	// A frame of feedback: the screen flashes blue for it.
 	UActor* viewActor = RenderHost::Get().ViewportActor();
@@ -404,24 +436,40 @@ void StorySave::SaveGame(int32_t slot, const std::string& description)
 		}
 	}
 
-	try
+	// A failed save is told, and it leaves the last saved game as it was:
+	// its file, its persistent actors and its thumbnail.
+	bool saved = false;
+	PackageManager* packages = host.Packages();
+	const std::string folder = packages ? packages->saveFolder.string() : std::string();
+	if (!actorsProblem.empty())
 	{
-		host.SaveGame(slot, description);
+		LogMessage("Could not save the game in " + folder + ": " + actorsProblem);
+		LevelHost::Get().TellPlayer("Could not save game: " + actorsProblem);
 	}
-	catch (const std::exception& e)
+	else
 	{
-		PackageManager* packages = host.Packages();
-		const std::string folder = packages ? packages->saveFolder.string() : std::string();
-		LogMessage("Could not save the game in " + folder + ": " + e.what());
+		try
+		{
+			host.SaveGame(slot, description);
+			saved = true;
+		}
+		catch (const std::exception& e)
+		{
+			LogMessage("Could not save the game in " + folder + ": " + e.what());
+			LevelHost::Get().TellPlayer("Could not save game: " + ErrorMessageOf(e));
+		}
 	}
 
 	if (levelInfo)
 		levelInfo->LevelAction() = 0;
 	if (hp2)
 	{
-		if (PackageManager* packages = host.Packages())
-			PersistentActors::CommitWorkingFiles(*packages);
-		CopySaveThumbnail();
+		if (saved)
+		{
+			if (packages)
+				PersistentActors::CommitWorkingFiles(*packages);
+			CopySaveThumbnail();
+		}
 		StoryGame::BroadcastEvent("PostSaveGame");
 	}
 }

@@ -88,6 +88,10 @@ namespace StorySave
 	// (N the word's leading digits; a word without them does nothing). True
 	// when the command was theirs; "loadgame" alone is not.
 	bool ExecSaveCommand(const Array<std::string>& words);
+	// A persistent-actor file that "savepactors" did not write (the log has
+	// why): it fails the save that runs, or, out of a save, is told to the
+	// player.
+	void NotePersistentActorsNotSaved(const std::string& problem);
 	// The save a script queued by setting the player's bQueuedToSaveGame:
 	// the flag cleared, slot 0 saved, the sounds restarted. True when it
 	// saved (the rest of the frame is then skipped).

@@ -56,7 +56,11 @@ bool StorySave::ExecSaveCommand(const Array<std::string>& words)
 	if (words.Count >= 1 && CaseInsensitiveEquals(words[0], "savepactors"))
 	{
 		if (ULevelInfo* levelInfo = LevelHost::Get().CurrentLevelInfo())
-			PersistentActors::SavePersistentActors(RenderHost::Get().CurrentLevel(), levelInfo->LevelEnterText());
+		{
+			const PersistentActors::SaveOutcome outcome = PersistentActors::SavePersistentActors(RenderHost::Get().CurrentLevel(), levelInfo->LevelEnterText());
+			if (!outcome.Problem.empty())
+				NotePersistentActorsNotSaved(outcome.Problem);
+		}
 		return true;
 	}
 	if (words.Count >= 2 && CaseInsensitiveEquals(words[0], "loadgame"))

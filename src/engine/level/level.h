@@ -44,6 +44,10 @@ public:
 	virtual Package* LevelPackage() { return nullptr; }
 	// The player's actor (the viewport's); null without one.
 	virtual UActor* PlayerActor() { return nullptr; }
+	// Tells the player a problem the level met (a file it refused): shown
+	// where the game shows messages once the player can see it. The log has
+	// it already.
+	virtual void TellPlayer(const std::string& /*text*/) {}
 
 	// The installed host (never null), and installing one (null: the idle one).
 	static LevelHost& Get();

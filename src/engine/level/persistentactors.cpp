@@ -360,13 +360,54 @@ UClass* PersistentActors::FindActorClass(PackageManager& packages, const std::st
 	return nullptr;
 }
 
-void PersistentActors::SavePersistentActors(ULevel* level, const std::string& mapName)
+std::string PersistentActors::CheckReadsBack(std::span<const uint8_t> bytes, const std::vector<UActor*>& actors)
 {
+	// The walk of the map load, header, blocks and end, with one reader for
+	// the whole file as the load has: every refusal of the load is met here.
+	PersistentActorReader::PropertyIndex index;
+	PersistentActorReader reader(bytes, 0);
+	reader.Index = &index;
+	reader.Skip(8);
+	reader.ReadString();
+	reader.ReadInt32();
+	reader.ReadInt64();
+	const int32_t count = reader.ReadInt32();
+	if (reader.Failed())
+		return "the file's header does not read back";
+	if (count < 0 || size_t(count) != actors.size())
+		return "the file counts " + std::to_string(count) + " actors for " + std::to_string(actors.size());
+	for (UActor* actor : actors)
+	{
+		const std::string actorName = reader.ReadString();
+		const std::string className = reader.ReadString();
+		const int32_t blockSize = reader.ReadInt32();
+		const std::string who = "actor " + actorName + " of class " + className;
+		if (reader.Failed())
+			return who + ": its header does not read back";
+		const size_t start = reader.Position();
+		if (!reader.ScanProperties(actor ? actor->PropertyData.Struct : nullptr))
+		{
+			if (reader.Refusal() != PersistentArrayRefusal::None)
+				return who + ", property " + reader.RefusedProperty() + ": " + reader.RefusalText();
+			return who + ": its properties do not read back";
+		}
+		if (blockSize < 0 || reader.Position() - start != size_t(blockSize))
+			return who + ": its properties take " + std::to_string(reader.Position() - start) + " bytes where the block's size says " + std::to_string(blockSize);
+	}
+	const std::string token = reader.ReadString();
+	if (reader.Failed() || token != "EOF")
+		return "the file's end does not read back";
+	return {};
+}
+
+PersistentActors::SaveOutcome PersistentActors::SavePersistentActors(ULevel* level, const std::string& mapName)
+{
+	SaveOutcome outcome;
 	if (!level)
-		return;
+		return outcome;
 	PackageManager* packages = ManagerOf(level);
 	if (!packages)
-		return;
+		return outcome;
 	std::vector<UActor*> actors;
 	for (UActor* actor : level->Actors)
 	{
@@ -374,7 +415,7 @@ void PersistentActors::SavePersistentActors(ULevel* level, const std::string& ma
 			actors.push_back(actor);
 	}
 	if (actors.empty())
-		return;
+		return outcome;
 
 	const std::string fileName = MapFileName(*packages, mapName);
 	const fs::path path = WorkingFilePath(*packages, fileName);
@@ -398,12 +439,28 @@ void PersistentActors::SavePersistentActors(ULevel* level, const std::string& ma
 	}
 	writer.WriteString("EOF");
 
+	// A file the map load would refuse is not written: the old one, which
+	// reads back, stays.
+	if (std::string problem = CheckReadsBack(writer.Bytes, actors); !problem.empty())
+	{
+		LogMessage("*** Could not Save Persistent Actor file " + path.string() + ": " + problem + "; the old file stays.");
+		outcome.Problem = "the persistent actors of " + fileName + " would not load back: " + problem;
+		return outcome;
+	}
+
 	std::error_code ec;
 	fs::create_directories(path.parent_path(), ec);
 	if (WriteWholeFile(path, writer.Bytes))
+	{
 		LogMessage("*** Finished Saving Persistent Actors for map " + fileName);
+		outcome.Written = true;
+	}
 	else
+	{
 		LogMessage("*** Could not Save Persistent Actor file " + path.string() + ", CreateFileWriter had an error!!!!.");
+		outcome.Problem = "the persistent actors of " + fileName + " could not be written to " + path.string();
+	}
+	return outcome;
 }
 
 void PersistentActorWriter::WriteByte(uint8_t value)
@@ -892,29 +949,11 @@ void PersistentActorReader::ReadValue(UProperty* property, void* element)
 		if (Error)
 			break;
 		UProperty* inner = static_cast<UArrayProperty*>(property)->Inner;
-		if (count < 0 || count > MaxArrayCount || !inner)
-		{
-			Error = true;
+		// Refused before anything is allocated: a count past the most one
+		// array holds, elements that can't fit in the bytes left, or memory
+		// past what the reader may still set up.
+		if (!TakeArray(count, inner))
 			break;
-		}
-		// Refused before anything is allocated when the elements can't fit
-		// in the bytes left, or, taking none, pass the reader's allowance.
-		const uint64_t least = MinimumPayload(inner);
-		if (least > 0 && uint64_t(count) * least > Remaining())
-		{
-			Error = true;
-			break;
-		}
-		if (least == 0)
-		{
-			if (uint64_t(count) > BytelessLeft)
-			{
-				Error = true;
-				TooLarge = true;
-				break;
-			}
-			BytelessLeft -= uint64_t(count);
-		}
 		ScriptArray& array = *static_cast<ScriptArray*>(element);
 		array.SetSize(count);
 		for (int32_t i = 0; i < count && !Error; i++)
@@ -974,51 +1013,223 @@ std::string PersistentActorReader::ReadFixedString(const PersistentPropertyTag& 
 	return text;
 }
 
-uint64_t PersistentActorReader::ClaimedBytelessElements(UProperty* arrayProperty)
+namespace
 {
-	const int32_t count = ReadCompactIndex();
-	UProperty* inner = static_cast<UArrayProperty*>(arrayProperty)->Inner;
-	if (Error || count <= 0 || !inner)
-		return 0;
-	if (MinimumPayload(inner) == 0)
-		return uint64_t(count);
-	if (PersistentActors::TagTypeOf(inner) != 9)
-		return 0;
-	// Each inner array's count takes a byte at least: the walk ends with the bytes.
-	uint64_t claimed = 0;
-	for (int32_t i = 0; i < count && !Error; i++)
-		claimed += ClaimedBytelessElements(inner);
-	return claimed;
+	// What a block's tag comes to against the layout: ReadProperties applies
+	// it, skips it with a line in the log, or reads it as a fixed string;
+	// the walk that checks a block before it is read follows the same verdict.
+	enum class TagVerdict
+	{
+		NotFound,
+		FixedString,
+		TypeMismatch,
+		OutOfBounds,
+		StructMismatch,
+		NativeOrTransient,
+		Apply,
+	};
+
+	TagVerdict JudgeTag(PersistentActorReader::PropertyIndex& index, const UStruct* layout, const PersistentPropertyTag& tag, UProperty*& property)
+	{
+		property = layout ? FindNamedProperty(index, layout, NameString(tag.Name)) : nullptr;
+		if (!property)
+			return TagVerdict::NotFound;
+		if (tag.Type == 7 && UObject::TryCast<UStrProperty>(property))
+			return TagVerdict::FixedString;
+		if (tag.Type != PersistentActors::TagTypeOf(property))
+			return TagVerdict::TypeMismatch;
+		if (tag.ElementIndex < 0 || tag.ElementIndex >= property->ArrayDimension)
+			return TagVerdict::OutOfBounds;
+		if (tag.Type == 10)
+		{
+			UStruct* structure = static_cast<UStructProperty*>(property)->Struct;
+			if (!structure || !(structure->Name == NameString(tag.StructName)))
+				return TagVerdict::StructMismatch;
+		}
+		if (property->PropertyFlags & NativeOrTransient)
+			return TagVerdict::NativeOrTransient;
+		return TagVerdict::Apply;
+	}
+
+	// The bytes one element's payload always takes when that is fixed (no
+	// text, name or array in it); -1 when it varies.
+	int64_t FixedPayload(UProperty* property)
+	{
+		switch (PersistentActors::TagTypeOf(property))
+		{
+		case 1:
+		case 3:
+			return 1;
+		case 2:
+		case 4:
+			return 4;
+		case 5:
+			return 0;
+		case 10:
+		{
+			UStruct* structure = static_cast<UStructProperty*>(property)->Struct;
+			if (!structure)
+				return 0;
+			int64_t total = 0;
+			for (UProperty* field : structure->Properties)
+			{
+				if (field->PropertyFlags & NativeOrTransient)
+					continue;
+				const int64_t each = FixedPayload(field);
+				if (each < 0)
+					return -1;
+				total += each * int64_t(std::max(field->ArrayDimension, 0));
+			}
+			return total;
+		}
+		case 0:
+			return 0;
+		default:
+			return -1;
+		}
+	}
+
+	std::string ByteCount(uint64_t bytes)
+	{
+		return std::to_string(bytes) + " bytes";
+	}
 }
 
-std::string PersistentActorReader::FirstClaimPastAllowance(const UStruct* layout) const
+uint64_t PersistentActorReader::ElementMemory(UProperty* inner)
 {
-	if (!layout)
+	return std::max<uint64_t>(inner ? uint64_t(inner->GetElementStride()) : 0, 1);
+}
+
+void PersistentActorReader::Refuse(PersistentArrayRefusal refusal, uint64_t claimed)
+{
+	Error = true;
+	if (Refused != PersistentArrayRefusal::None)
+		return;
+	Refused = refusal;
+	RefusedClaim = claimed;
+	RefusedLeft = MemoryLeft;
+}
+
+std::string PersistentActorReader::RefusalText() const
+{
+	switch (Refused)
+	{
+	case PersistentArrayRefusal::Count:
+		return "an array of " + std::to_string(RefusedClaim) + " elements, more than the " + std::to_string(MaxArrayCount) + " one array may hold";
+	case PersistentArrayRefusal::Memory:
+		return "arrays that would take " + ByteCount(RefusedClaim) + " of memory, with " + ByteCount(RefusedLeft) +
+			" left of the " + ByteCount(ArrayMemoryBudget(Data.size())) + " its file may set up";
+	default:
 		return {};
-	PersistentActorReader reader = *this;
+	}
+}
+
+bool PersistentActorReader::TakeArray(int32_t count, UProperty* inner)
+{
+	if (Error)
+		return false;
+	if (count < 0 || !inner)
+	{
+		Error = true;
+		return false;
+	}
+	if (count > MaxArrayCount)
+	{
+		Refuse(PersistentArrayRefusal::Count, uint64_t(count));
+		return false;
+	}
+	// Elements that bring bytes along must find them in the file.
+	const uint64_t least = MinimumPayload(inner);
+	if (least > 0 && uint64_t(count) * least > Remaining())
+	{
+		Error = true;
+		return false;
+	}
+	const uint64_t memory = uint64_t(count) * ElementMemory(inner);
+	if (memory > MemoryLeft)
+	{
+		Refuse(PersistentArrayRefusal::Memory, memory);
+		return false;
+	}
+	MemoryLeft -= memory;
+	return true;
+}
+
+void PersistentActorReader::ScanValue(UProperty* property)
+{
+	if (Error)
+		return;
+	const int32_t type = PersistentActors::TagTypeOf(property);
+	if (type != 9)
+	{
+		const int64_t fixed = FixedPayload(property);
+		if (fixed >= 0)
+		{
+			Skip(fixed);
+			return;
+		}
+	}
+	switch (type)
+	{
+	case 6:
+		ReadString();
+		break;
+	case 9:
+	{
+		const int32_t count = ReadCompactIndex();
+		UProperty* inner = static_cast<UArrayProperty*>(property)->Inner;
+		if (!TakeArray(count, inner))
+			break;
+		const int64_t fixed = FixedPayload(inner);
+		if (fixed >= 0)
+		{
+			// Fits: TakeArray held the count against the bytes left.
+			Skip(int64_t(count) * fixed);
+			break;
+		}
+		for (int32_t i = 0; i < count && !Error; i++)
+			ScanValue(inner);
+		break;
+	}
+	case 10:
+		ForEachStructField(static_cast<UStructProperty*>(property), [&](UProperty* field, uint64_t) { ScanValue(field); });
+		break;
+	case 13:
+		ReadCompactString();
+		break;
+	default:
+		break;
+	}
+}
+
+bool PersistentActorReader::ScanProperties(const UStruct* layout)
+{
 	PropertyIndex ownIndex;
 	PropertyIndex& index = Index ? *Index : ownIndex;
-	uint64_t claimed = 0;
-	PersistentPropertyTag tag;
-	while (reader.ReadTag(tag))
+	while (true)
 	{
-		UProperty* property = tag.Type == 9 || tag.Type == 7 ? FindNamedProperty(index, layout, NameString(tag.Name)) : nullptr;
-		if (property && tag.Type == 9 && PersistentActors::TagTypeOf(property) == 9)
+		PersistentPropertyTag tag;
+		if (!ReadTag(tag))
+			return !Error;
+		UProperty* property = nullptr;
+		switch (JudgeTag(index, layout, tag, property))
 		{
-			PersistentActorReader payload = reader;
-			claimed += payload.ClaimedBytelessElements(property);
-			if (claimed > BytelessLeft)
-				return tag.Name;
-		}
-		// A fixed string is read as ReadProperties reads it, not by its size.
-		if (property && tag.Type == 7 && UObject::TryCast<UStrProperty>(property))
-			reader.ReadFixedString(tag);
-		else
-			reader.SkipPayload(tag);
-		if (reader.Error)
+		case TagVerdict::FixedString:
+			ReadFixedString(tag);
 			break;
+		case TagVerdict::Apply:
+			if (tag.Type != 3)
+				ScanValue(property);
+			break;
+		default:
+			SkipPayload(tag);
+			break;
+		}
+		if (Refused != PersistentArrayRefusal::None && RefusedName.empty())
+			RefusedName = tag.Name;
+		if (Error)
+			return false;
 	}
-	return {};
 }
 
 bool PersistentActorReader::ReadProperties(UObject* object)
@@ -1028,29 +1239,39 @@ bool PersistentActorReader::ReadProperties(UObject* object)
 	PropertyIndex& index = Index ? *Index : ownIndex;
 	const std::string className = object->Class ? object->Class->Name.ToString() : std::string("None");
 	static const NameString xLevel("XLevel");
-	auto refuseTooLarge = [&](const std::string& property) {
-		Error = true;
-		TooLarge = true;
-		LogMessage("Property " + property + " of " + className + " claims more array elements than its file can hold");
-		return false;
-	};
-	// Claims of more elements than the reader may set up are refused before
-	// any array of the block is set up.
-	if (const std::string past = FirstClaimPastAllowance(layout); !past.empty())
-		return refuseTooLarge(past);
+
+	// The block's arrays are checked on a copy first: one the reader may not
+	// set up is refused before any array of the block is. A read error is
+	// met by the read itself, where it lies.
+	{
+		PersistentActorReader scan = *this;
+		if (!Index)
+			scan.Index = &index;
+		if (!scan.ScanProperties(layout) && scan.Refused != PersistentArrayRefusal::None)
+		{
+			Error = true;
+			Refused = scan.Refused;
+			RefusedName = scan.RefusedName;
+			RefusedClaim = scan.RefusedClaim;
+			RefusedLeft = scan.RefusedLeft;
+			LogMessage("Property " + RefusedName + " of " + className + " holds " + RefusalText());
+			return false;
+		}
+	}
+
 	while (true)
 	{
 		PersistentPropertyTag tag;
 		if (!ReadTag(tag))
 			return !Error;
-		const NameString name(tag.Name);
-		UProperty* property = layout ? FindNamedProperty(index, layout, name) : nullptr;
-		if (!property)
+		UProperty* property = nullptr;
+		switch (JudgeTag(index, layout, tag, property))
 		{
+		case TagVerdict::NotFound:
 			LogMessage("Property " + tag.Name + " of " + className + " not found");
 			SkipPayload(tag);
-		}
-		else if (tag.Type == 7 && UObject::TryCast<UStrProperty>(property))
+			break;
+		case TagVerdict::FixedString:
 		{
 			const std::string text = ReadFixedString(tag);
 			if (Error)
@@ -1060,31 +1281,26 @@ bool PersistentActorReader::ReadProperties(UObject* object)
 				uint8_t* value = static_cast<uint8_t*>(object->PropertyValueRef(property));
 				*reinterpret_cast<std::string*>(value + uint64_t(tag.ElementIndex) * property->GetElementStride()) = text;
 			}
-			continue;
+			break;
 		}
-		else if (tag.Type != PersistentActors::TagTypeOf(property))
-		{
+		case TagVerdict::TypeMismatch:
 			LogMessage("Type mismatch in " + tag.Name + " of " + className);
 			SkipPayload(tag);
-		}
-		else if (tag.ElementIndex < 0 || tag.ElementIndex >= property->ArrayDimension)
-		{
+			break;
+		case TagVerdict::OutOfBounds:
 			LogMessage("Array bounds in " + tag.Name + " of " + className);
 			SkipPayload(tag);
-		}
-		else if (tag.Type == 10 && !(static_cast<UStructProperty*>(property)->Struct &&
-			static_cast<UStructProperty*>(property)->Struct->Name == NameString(tag.StructName)))
-		{
+			break;
+		case TagVerdict::StructMismatch:
 			LogMessage("Property " + tag.Name + " of " + className + " struct type mismatch");
 			SkipPayload(tag);
-		}
-		else if (property->PropertyFlags & NativeOrTransient)
-		{
+			break;
+		case TagVerdict::NativeOrTransient:
 			if (!(property->Name == xLevel))
 				LogMessage("Property " + tag.Name + " of " + className + " is native or transient");
 			SkipPayload(tag);
-		}
-		else
+			break;
+		case TagVerdict::Apply:
 		{
 			uint8_t* value = static_cast<uint8_t*>(object->PropertyValueRef(property));
 			void* element = value + uint64_t(tag.ElementIndex) * property->GetElementStride();
@@ -1092,8 +1308,13 @@ bool PersistentActorReader::ReadProperties(UObject* object)
 				static_cast<UBoolProperty*>(property)->SetBool(element, tag.Bit7);
 			else
 				ReadValue(property, element);
-			if (TooLarge)
-				return refuseTooLarge(tag.Name);
+			break;
+		}
+		}
+		if (Refused != PersistentArrayRefusal::None && RefusedName.empty())
+		{
+			RefusedName = tag.Name;
+			LogMessage("Property " + RefusedName + " of " + className + " holds " + RefusalText());
 		}
 		if (Error)
 			return false;
@@ -1102,13 +1323,17 @@ bool PersistentActorReader::ReadProperties(UObject* object)
 
 bool PersistentActorReader::FindLocation(UStruct* cls, vec3& location) const
 {
-	// A block that claims too much is refused by ReadProperties; its arrays
-	// are not set up here either.
-	if (!FirstClaimPastAllowance(cls).empty())
-		return false;
-	PersistentActorReader reader = *this;
 	PropertyIndex ownIndex;
 	PropertyIndex& index = Index ? *Index : ownIndex;
+	// A block that claims too much is refused by ReadProperties; its arrays
+	// are not set up here either.
+	{
+		PersistentActorReader scan = *this;
+		scan.Index = &index;
+		if (!scan.ScanProperties(cls) && scan.Refused != PersistentArrayRefusal::None)
+			return false;
+	}
+	PersistentActorReader reader = *this;
 	static const NameString locationName("Location");
 	while (true)
 	{
@@ -1176,6 +1401,18 @@ void ULevelBase::LoadPersistentActors(const std::string& mapName)
 	if (present.empty())
 		return;
 
+	// A file the load stops on is told once, in the log and on screen: the
+	// actors read before the stop keep what they read, the rest their values.
+	auto tell = [&](const std::string& why) {
+		const std::string text = "Could not load the persistent actors of " + fileName + " from " + path.string() + ": " + why;
+		LogMessage(text);
+		LevelHost::Get().TellPlayer(text);
+	};
+	auto refuse = [&](const char* step, const std::string& why) {
+		LogMessage(std::string(LoadError) + step);
+		tell(why);
+	};
+
 	PersistentActorReader::PropertyIndex index;
 	PersistentActorReader reader(bytes, 0);
 	reader.Index = &index;
@@ -1183,29 +1420,17 @@ void ULevelBase::LoadPersistentActors(const std::string& mapName)
 
 	const std::string storedName = reader.ReadString();
 	if (reader.Failed())
-	{
-		LogMessage(std::string(LoadError) + "Loading the map name!");
-		return;
-	}
+		return refuse("Loading the map name!", "its map name does not read");
 	if (!CaseInsensitiveEquals(storedName, fileName))
-	{
-		LogMessage(std::string(LoadError) + "FinalMapName != Saved map name!");
-		return;
-	}
+		return refuse("FinalMapName != Saved map name!", "it was saved for the map " + storedName);
 	const PersistentActors::MapFileStats stats = PersistentActors::GetMapFileStats(*packages, fileName);
 	if (reader.ReadInt32() != stats.Size)
-	{
-		LogMessage(std::string(LoadError) + "Loading map FileSize that this PA file is for!");
-		return;
-	}
+		return refuse("Loading map FileSize that this PA file is for!", "it was saved for a map file of another size");
 	if (reader.ReadInt64() != stats.Time)
-	{
-		LogMessage(std::string(LoadError) + "Saving map FileTime that this PA file is for!");
-		return;
-	}
+		return refuse("Saving map FileTime that this PA file is for!", "it was saved for a map file of another time");
 	const int32_t count = reader.ReadInt32();
 	if (reader.Failed())
-		return;
+		return refuse("Loading the actor count!", "its actor count does not read");
 
 	ULevelInfo* levelInfo = LevelInfoOf(level);
 	for (int32_t i = 0; i < count; i++)
@@ -1214,10 +1439,7 @@ void ULevelBase::LoadPersistentActors(const std::string& mapName)
 		const std::string className = reader.ReadString();
 		const int32_t blockSize = reader.ReadInt32();
 		if (reader.Failed())
-		{
-			LogMessage(std::string(LoadError) + "Loading an actor's header!");
-			return;
-		}
+			return refuse("Loading an actor's header!", "the header of actor " + std::to_string(i) + " does not read");
 		const NameString name(actorName);
 		UActor* actor = nullptr;
 		auto found = present.find(name);
@@ -1241,10 +1463,7 @@ void ULevelBase::LoadPersistentActors(const std::string& mapName)
 			const Rotator rotation(0, 0, 0);
 			actor = levelInfo ? levelInfo->Spawn(cls, nullptr, nullptr, &location, &rotation) : nullptr;
 			if (!actor)
-			{
-				LogMessage(std::string(LoadError) + "Spawning the the actor!");
-				return;
-			}
+				return refuse("Spawning the the actor!", "actor " + actorName + " of class " + className + " could not be spawned");
 			actor->Name = name;
 			actor->SetNamePropertyByName(NameString("Name"), name);
 		}
@@ -1254,21 +1473,20 @@ void ULevelBase::LoadPersistentActors(const std::string& mapName)
 		level->Collision.AddActor(actor);
 		if (!read)
 		{
-			LogMessage(std::string(LoadError) + "Loading the actor's properties!");
-			return;
+			const std::string who = "actor " + actorName + " of class " + className;
+			if (reader.Refusal() != PersistentArrayRefusal::None)
+				return refuse("Loading the actor's properties!", who + ", property " + reader.RefusedProperty() + ": " + reader.RefusalText());
+			return refuse("Loading the actor's properties!", who + ": its properties do not read");
 		}
 	}
 
 	const std::string token = reader.ReadString();
 	if (reader.Failed())
-	{
-		LogMessage(std::string(LoadError) + "Loading the EOF token!");
-		return;
-	}
+		return refuse("Loading the EOF token!", "its end does not read");
 	if (token != "EOF")
 	{
 		LogMessage("The EOF token is corrupt in the persistent actor file!!!!!");
-		return;
+		return tell("its end is not the EOF token");
 	}
 	for (auto& [actorName, actor] : present)
 		actor->Destroy();

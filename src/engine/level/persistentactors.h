@@ -75,9 +75,22 @@ namespace PersistentActors
 	// [Editor.EditorEngine] EditPackages (up to 64) that has it; null.
 	UClass* FindActorClass(PackageManager& packages, const std::string& className);
 
+	// What a save of a working file did: whether the file was written, and
+	// why not when it was not ("" when the level had nothing to save).
+	struct SaveOutcome
+	{
+		bool Written = false;
+		std::string Problem;
+	};
 	// Writes the working file of the map for the level's persistent actors:
-	// nothing when it has none. Failures are logged.
-	void SavePersistentActors(ULevel* level, const std::string& mapName);
+	// nothing when it has none. The file is checked as the map load reads it
+	// before it replaces the old one: one that would not read back whole is
+	// not written, and the old file stays. Failures are logged.
+	SaveOutcome SavePersistentActors(ULevel* level, const std::string& mapName);
+	// Whether the bytes, a whole file of the actors (in file order), read
+	// back as the map load reads them onto those actors: "" when they do,
+	// else the actor, its class, the property and why.
+	std::string CheckReadsBack(std::span<const uint8_t> bytes, const std::vector<UActor*>& actors);
 }
 
 // A property's tag in a persistent-actor file. Name and struct name are UTF-8.
@@ -128,6 +141,15 @@ public:
 	uint64_t Measured = 0;
 };
 
+// Why a reader refused an array: a count above the most one array may hold,
+// or elements that would take more memory than the file may have set up.
+enum class PersistentArrayRefusal
+{
+	None,
+	Count,
+	Memory,
+};
+
 // Reads a persistent-actor file from memory. A read that would pass the end
 // (or a text that can't be converted) sets the sticky error flag and yields 0
 // or an empty text; every later read fails the same way. A small value type:
@@ -136,24 +158,33 @@ class PersistentActorReader
 {
 public:
 	PersistentActorReader(std::span<const uint8_t> bytes, size_t position)
-		: Data(bytes), Pos(position), BytelessLeft(BytelessElementsBase + BytelessElementsPerFileByte * uint64_t(bytes.size()))
+		: Data(bytes), Pos(position), MemoryLeft(ArrayMemoryBudget(bytes.size()))
 	{
 		if (position > bytes.size())
 			Error = true;
 	}
 
 	// The most elements one dynamic array may hold; a stored count above it
-	// is refused.
+	// fails the actor.
 	static constexpr int32_t MaxArrayCount = 0x100000;
-	// Array elements that take bytes in the file are paid for by them: an
-	// array whose elements can't fit in the bytes left is refused. Elements
-	// that take none (object references, structs of them) are not: a reader
-	// sets up at most this many of those, all its arrays together, as many as
-	// one array may hold plus 8 per byte of its file (so a few bytes can't
-	// claim millions of them tag after tag). A block whose arrays claim more
-	// is refused before any of them is set up.
-	static constexpr uint64_t BytelessElementsBase = uint64_t(MaxArrayCount);
-	static constexpr uint64_t BytelessElementsPerFileByte = 8;
+	// The array memory that one reader (one file, all its actors together)
+	// may set up. Every element counts at its size in memory, whatever it
+	// takes in the file: an object reference takes no bytes there but 8 in
+	// memory, a struct its stride, an inner array its header and its own
+	// elements. 64 MiB holds eight arrays of the most references one array
+	// may hold, far past what the persistent actors of a map keep; the 64
+	// bytes for each byte of the file pay for arrays whose elements bring
+	// their bytes along (numbers, strings, structs of them), so that those
+	// are never refused for their size while a few crafted bytes can't
+	// claim hundreds of megabytes. The writer refuses a file past it too,
+	// so every file it writes reads back whole.
+	static constexpr uint64_t ArrayMemoryBase = uint64_t(64) << 20;
+	static constexpr uint64_t ArrayMemoryPerFileByte = 64;
+	static constexpr uint64_t ArrayMemoryBudget(uint64_t fileSize) { return ArrayMemoryBase + ArrayMemoryPerFileByte * fileSize; }
+	// What one element of an array of the inner property is counted at: its
+	// stride in memory, at least 1 (so that elements of no size still pay
+	// for the work of setting them up).
+	static uint64_t ElementMemory(UProperty* inner);
 
 	uint8_t ReadByte();
 	int32_t ReadInt32();
@@ -169,8 +200,16 @@ public:
 	bool ReadTag(PersistentPropertyTag& tag);
 	// One element of the property, by its tag type.
 	void ReadValue(UProperty* property, void* element);
-	// Applies an actor's property block; false on a read error.
+	// Applies an actor's property block; false on a read error or a refused
+	// array. The arrays of the whole block are checked (counts and memory)
+	// before any of them is set up: a block that claims too much changes
+	// nothing.
 	bool ReadProperties(UObject* object);
+	// Walks the block of an object of the layout as ReadProperties applies
+	// it, but sets nothing up: the arrays' counts are checked and their
+	// memory taken from what the reader may still set up, as the read
+	// would. False on a read error or a refused array.
+	bool ScanProperties(const UStruct* layout);
 	// The stored 12-byte Location struct of a block of the class, read on a
 	// copy of this reader; false when it has none.
 	bool FindLocation(UStruct* cls, vec3& location) const;
@@ -178,11 +217,16 @@ public:
 	size_t Position() const { return Pos; }
 	size_t Remaining() const { return Data.size() - Pos; }
 	bool Failed() const { return Error; }
-	// Whether the read failed on arrays that claim more than the file may
-	// hold (see BytelessElementsBase); how many elements that take no bytes
-	// the reader may still set up.
-	bool ArraysTooLarge() const { return TooLarge; }
-	uint64_t BytelessElementsLeft() const { return BytelessLeft; }
+	// The first array the reader refused, the property whose tag held it,
+	// and the refusal in words ("" when none was refused).
+	PersistentArrayRefusal Refusal() const { return Refused; }
+	const std::string& RefusedProperty() const { return RefusedName; }
+	std::string RefusalText() const;
+	// Whether the read failed on arrays that claim more memory than the
+	// file may have set up.
+	bool ArraysTooLarge() const { return Refused == PersistentArrayRefusal::Memory; }
+	// The array memory the reader may still set up.
+	uint64_t ArrayMemoryLeft() const { return MemoryLeft; }
 
 	// The properties of each struct by folded name (the first of a name),
 	// shared by the copies of a reader; made on first use.
@@ -192,21 +236,25 @@ public:
 private:
 	bool Take(size_t n, const uint8_t*& at);
 	void SkipPayload(const PersistentPropertyTag& tag);
-	// The name of the first array property of the block (read on a copy,
-	// nothing set up) whose elements that take no bytes, added to those of
-	// the arrays before it, pass what the reader may still set up; "" when
-	// the block's claims fit. Counted are arrays of such elements and arrays
-	// of those arrays.
-	std::string FirstClaimPastAllowance(const UStruct* layout) const;
 	// The bytes of a fixed string (tag type 7) up to a zero byte, at most the
 	// tag's size (254 for size 0).
 	std::string ReadFixedString(const PersistentPropertyTag& tag);
-	// The elements without bytes that an array payload claims; reads its counts.
-	uint64_t ClaimedBytelessElements(UProperty* arrayProperty);
+	// Checks an array's stored count and takes its elements' memory from the
+	// budget; false (the flag set, the refusal noted) when it can't be set up.
+	bool TakeArray(int32_t count, UProperty* inner);
+	// Moves past one element's payload as ReadValue reads it, taking the
+	// memory of the arrays in it from the budget.
+	void ScanValue(UProperty* property);
+	void Refuse(PersistentArrayRefusal refusal, uint64_t claimed);
 
 	std::span<const uint8_t> Data;
 	size_t Pos = 0;
 	bool Error = false;
-	uint64_t BytelessLeft = 0;
-	bool TooLarge = false;
+	uint64_t MemoryLeft = 0;
+	PersistentArrayRefusal Refused = PersistentArrayRefusal::None;
+	std::string RefusedName;
+	// What the refused array claimed (its count, or its memory in bytes),
+	// and the memory the reader had left then.
+	uint64_t RefusedClaim = 0;
+	uint64_t RefusedLeft = 0;
 };

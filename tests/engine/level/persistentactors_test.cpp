@@ -9,6 +9,7 @@
 #include "package/scriptarray.h"
 
 #include "logcapture.h"
+#include "memorygrowth.h"
 #include "objectfixture.h"
 #include "scratch.h"
 #include "textfixtures.h"
@@ -412,7 +413,8 @@ namespace
 {
 	// Pkg.Holder: dynamic arrays whose elements take no bytes in the file.
 	//   @0 Refs array of objects, @32 Nested array of arrays of objects,
-	//   @64 Pairs array of Pair structs (two objects).
+	//   @64 Pairs array of Pair structs (two objects), @96 Wides array of
+	//   Wide structs (64 objects, 512 bytes each).
 	class HolderClass : public objtest::PackageFixture
 	{
 	public:
@@ -440,15 +442,24 @@ namespace
 			auto* pairProperty = GC::New<UStructProperty>(NameString("Pairs"), nullptr, ObjectFlags(0));
 			pairProperty->Struct = pair;
 			pairs->Inner = pairProperty;
-			holder->StructSize = 96;
+			UStruct* wide = GC::New<UStruct>(NameString("Wide"), nullptr, ObjectFlags(0));
+			for (int i = 0; i < 64; i++)
+				AddProperty<UObjectProperty>(wide, ("R" + std::to_string(i)).c_str(), uint64_t(i) * 8);
+			wide->StructSize = 512;
+			wide->Alignment = 8;
+			auto* wides = AddProperty<UArrayProperty>(holder, "Wides", 96);
+			auto* wideProperty = GC::New<UStructProperty>(NameString("Wides"), nullptr, ObjectFlags(0));
+			wideProperty->Struct = wide;
+			wides->Inner = wideProperty;
+			holder->StructSize = 128;
 			holder->Alignment = 8;
 			holder->PropertyData.Init(holder);
 			ExportTo(pkg, holder);
 		}
 
-		UActor* NewHolder()
+		UActor* NewHolder(const char* name = "Holder0")
 		{
-			UActor* object = GC::New<UActor>(NameString("Holder0"), holder, ObjectFlags(0));
+			UActor* object = GC::New<UActor>(NameString(name), holder, ObjectFlags(0));
 			object->PropertyData.Init(holder);
 			object->Package = pkg;
 			return object;
@@ -470,15 +481,56 @@ namespace
 		objtest::Append(bytes, payload);
 	}
 
-	double ThreadCpuSeconds()
+	// The counts of a holder's arrays (Nested: each inner array's).
+	struct HolderCounts
 	{
-		timespec now {};
-		clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
-		return double(now.tv_sec) + double(now.tv_nsec) / 1e9;
+		uint64_t refs = 0;
+		uint64_t pairs = 0;
+		std::vector<uint64_t> nested;
+		uint64_t wides = 0;
+	};
+
+	void SetCounts(UObject* holder, const HolderCounts& counts)
+	{
+		KeeperClass::At<ScriptArray>(holder, 0).SetSize(int64_t(counts.refs));
+		KeeperClass::At<ScriptArray>(holder, 64).SetSize(int64_t(counts.pairs));
+		KeeperClass::At<ScriptArray>(holder, 96).SetSize(int64_t(counts.wides));
+		ScriptArray& nested = KeeperClass::At<ScriptArray>(holder, 32);
+		nested.SetSize(int64_t(counts.nested.size()));
+		for (size_t i = 0; i < counts.nested.size(); i++)
+			static_cast<ScriptArray*>(nested.Element(i))->SetSize(int64_t(counts.nested[i]));
+	}
+
+	HolderCounts CountsOf(UObject* holder)
+	{
+		HolderCounts counts;
+		counts.refs = KeeperClass::At<ScriptArray>(holder, 0).Count;
+		counts.pairs = KeeperClass::At<ScriptArray>(holder, 64).Count;
+		counts.wides = KeeperClass::At<ScriptArray>(holder, 96).Count;
+		const ScriptArray& nested = KeeperClass::At<ScriptArray>(holder, 32);
+		for (uint64_t i = 0; i < nested.Count; i++)
+			counts.nested.push_back(static_cast<const ScriptArray*>(nested.Element(i))->Count);
+		return counts;
+	}
+
+	bool operator==(const HolderCounts& a, const HolderCounts& b)
+	{
+		return a.refs == b.refs && a.pairs == b.pairs && a.nested == b.nested && a.wides == b.wides;
+	}
+
+	std::ostream& operator<<(std::ostream& out, const HolderCounts& c)
+	{
+		out << "refs " << c.refs << ", pairs " << c.pairs << ", wides " << c.wides << ", nested {";
+		for (uint64_t n : c.nested)
+			out << " " << n;
+		return out << " }";
 	}
 }
 
-TEST(PersistentActorFile, ArraysOfElementsWithoutBytesAreBoundedByTheFile)
+// Crafted blocks whose arrays would take far more memory than their bytes:
+// refused before any array is set up, the process barely growing, the log
+// naming the property and why.
+TEST(PersistentActorFile, ArrayClaimsAreBoundedByTheirMemory)
 {
 	HolderClass classes;
 	UActor* holder = classes.NewHolder();
@@ -486,62 +538,65 @@ TEST(PersistentActorFile, ArraysOfElementsWithoutBytesAreBoundedByTheFile)
 	{
 		const char* what;
 		const char* property;
+		PersistentArrayRefusal refusal;
 		Bytes block;
 	};
 	const int32_t most = PersistentActorReader::MaxArrayCount;
 	std::vector<Crafted> crafted;
-	// About 2.4 KB of tags, each claiming the most object references an
-	// array may hold.
+	// 37 bytes: the most structs of 64 references one array may hold
+	// (512 MiB of them).
+	Bytes wide;
+	AppendArrayTag(wide, "Wides", { most });
+	crafted.push_back({ "a tag of a million wide structs", "Wides", PersistentArrayRefusal::Memory, wide });
+	// About 2 KB: each tag claims 8 MiB of references; the ninth passes the
+	// budget.
 	Bytes refs;
 	for (int i = 0; i < 110; i++)
 		AppendArrayTag(refs, "Refs", { most });
-	crafted.push_back({ "tags of a million references", "Refs", refs });
-	// Tags each far under the allowance, adding up past it.
-	Bytes many;
-	for (int i = 0; i < 110; i++)
-		AppendArrayTag(many, "Refs", { 20000 });
-	crafted.push_back({ "tags that add up", "Refs", many });
+	crafted.push_back({ "110 tags of a million references", "Refs", PersistentArrayRefusal::Memory, refs });
 	// Inner arrays take one byte each for their count, and then claim a
-	// million elements that take none.
+	// million references each.
 	std::vector<int32_t> counts = { 400 };
 	counts.insert(counts.end(), 400, most);
 	Bytes nested;
 	AppendArrayTag(nested, "Nested", counts);
-	crafted.push_back({ "arrays of arrays", "Nested", nested });
-	Bytes pairs;
-	for (int i = 0; i < 110; i++)
-		AppendArrayTag(pairs, "Pairs", { most });
-	crafted.push_back({ "structs of references", "Pairs", pairs });
-	// A first tag that sets up an array, then claims past the allowance.
+	crafted.push_back({ "400 inner arrays of a million", "Nested", PersistentArrayRefusal::Memory, nested });
+	// A fair tag first, then claims past the budget: the fair one is not
+	// set up either.
 	Bytes after;
 	AppendArrayTag(after, "Pairs", { 3 });
-	for (int i = 0; i < 2; i++)
+	for (int i = 0; i < 9; i++)
 		AppendArrayTag(after, "Refs", { most });
-	crafted.push_back({ "a fair tag before the claims", "Refs", after });
+	crafted.push_back({ "a fair tag before the claims", "Refs", PersistentArrayRefusal::Memory, after });
+	// One element past the most an array may hold fails the actor.
+	Bytes over;
+	AppendArrayTag(over, "Refs", { most + 1 });
+	crafted.push_back({ "a count past the most", "Refs", PersistentArrayRefusal::Count, over });
 
 	for (Crafted& c : crafted)
 	{
 		AppendString(c.block, "None");
-		const double start = ThreadCpuSeconds();
 		PersistentActorReader reader(c.block, 0);
 		bool read = true;
-		const std::vector<std::string> lines = qetest::LoggedDuring([&] { read = reader.ReadProperties(holder); });
-		const double seconds = ThreadCpuSeconds() - start;
+		std::vector<std::string> lines;
+		const int64_t growth = qetest::MemoryGrowthDuring([&] { lines = qetest::LoggedDuring([&] { read = reader.ReadProperties(holder); }); });
 		EXPECT_FALSE(read) << c.what;
-		EXPECT_TRUE(reader.ArraysTooLarge()) << c.what;
-		// Refused before any array of the block is set up: a CPU guard far
-		// above the walk over the tags.
-		EXPECT_LE(seconds, 0.01) << c.what << ": the read did work the file's bytes don't pay for";
-		const uint64_t allowance = PersistentActorReader::BytelessElementsBase + PersistentActorReader::BytelessElementsPerFileByte * c.block.size();
-		EXPECT_EQ(reader.BytelessElementsLeft(), allowance) << c.what;
-		for (size_t offset : { 0, 32, 64 })
-			EXPECT_EQ(KeeperClass::At<ScriptArray>(holder, offset).Count, 0u) << c.what << ": nothing set up";
+		EXPECT_EQ(reader.Refusal(), c.refusal) << c.what;
+		EXPECT_EQ(reader.RefusedProperty(), c.property) << c.what;
+		if (growth >= 0)
+		{
+			EXPECT_LT(growth, 16 << 20) << c.what << ": the refusal set up what the file claims";
+		}
+		EXPECT_EQ(reader.ArrayMemoryLeft(), PersistentActorReader::ArrayMemoryBudget(c.block.size())) << c.what;
+		EXPECT_EQ(CountsOf(holder), HolderCounts()) << c.what << ": nothing set up";
 		ASSERT_FALSE(lines.empty()) << c.what;
-		EXPECT_EQ(lines.back(), std::string("Property ") + c.property + " of Holder claims more array elements than its file can hold") << c.what;
+		EXPECT_EQ(lines.back(), std::string("Property ") + c.property + " of Holder holds " + reader.RefusalText()) << c.what;
+		EXPECT_NE(lines.back().find(c.refusal == PersistentArrayRefusal::Count ? "1048577 elements" : "of memory"), std::string::npos) << lines.back();
 	}
 
-	// Arrays of references as a real file holds them read whole: the count
-	// is kept, with no bytes per element.
+	// Arrays as a real file holds them read whole, each element paid for at
+	// its size in memory: a reference 8 bytes, a pair 16, an inner array its
+	// header and its own references.
 	Bytes fair;
 	AppendArrayTag(fair, "Refs", { 5000 });
 	AppendArrayTag(fair, "Pairs", { 300 });
@@ -549,61 +604,68 @@ TEST(PersistentActorFile, ArraysOfElementsWithoutBytesAreBoundedByTheFile)
 	AppendString(fair, "None");
 	PersistentActorReader reader(fair, 0);
 	EXPECT_TRUE(reader.ReadProperties(holder));
-	EXPECT_FALSE(reader.ArraysTooLarge());
-	// The elements without bytes are counted against the allowance; the
-	// inner arrays of Nested take a byte each and are not.
-	const uint64_t allowance = PersistentActorReader::BytelessElementsBase + PersistentActorReader::BytelessElementsPerFileByte * fair.size();
-	EXPECT_EQ(allowance - reader.BytelessElementsLeft(), 5000u + 300u + (0u + 2 + 7));
-	EXPECT_EQ(KeeperClass::At<ScriptArray>(holder, 0).Count, 5000u);
-	EXPECT_EQ(KeeperClass::At<ScriptArray>(holder, 64).Count, 300u);
-	const ScriptArray& outer = KeeperClass::At<ScriptArray>(holder, 32);
-	ASSERT_EQ(outer.Count, 3u);
-	EXPECT_EQ(static_cast<ScriptArray*>(outer.Element(1))->Count, 2u);
-	EXPECT_EQ(static_cast<ScriptArray*>(outer.Element(2))->Count, 7u);
+	EXPECT_EQ(reader.Refusal(), PersistentArrayRefusal::None);
+	EXPECT_EQ(PersistentActorReader::ArrayMemoryBudget(fair.size()) - reader.ArrayMemoryLeft(), 5000u * 8 + 300u * 16 + 3 * sizeof(ScriptArray) + 9u * 8);
+	EXPECT_EQ(CountsOf(holder), (HolderCounts { 5000, 300, { 0, 2, 7 }, 0 }));
+	if (::testing::Test::HasFailure())
+		return;
+	if (qetest::MemoryGrowthDuring([] {}) < 0)
+		GTEST_SKIP() << "/proc/self/clear_refs can't be written here: the growth of the refusals was not measured";
 }
 
-// What the writer makes of an actor with large arrays of references (far
-// more than a few bytes of file could pay for) reads back whole, up to the
-// most elements one array may hold.
-TEST(PersistentActorFile, LargeArraysOfReferencesRoundTrip)
+// What the writer makes of actors with large arrays (far more than a few
+// bytes of file could pay for) reads back whole, with one reader for all the
+// actors of a file, as long as the file's budget holds them.
+TEST(PersistentActorFile, LargeArraysRoundTrip)
 {
 	HolderClass classes;
+	const uint64_t most = uint64_t(PersistentActorReader::MaxArrayCount);
 	struct Case
 	{
 		const char* what;
-		uint64_t refs;
-		uint64_t pairs;
-		std::vector<uint64_t> nested;
+		int actors;
+		HolderCounts counts;
 	};
 	const Case cases[] = {
-		{ "200,000 references", 200000, 0, {} },
-		{ "an array as large as one may be", uint64_t(PersistentActorReader::MaxArrayCount), 0, {} },
-		{ "references, pairs and inner arrays together", 300000, 200000, { 100000, 0, 250000 } },
+		{ "200,000 references", 1, { 200000, 0, {}, 0 } },
+		{ "an array as large as one may be", 1, { most, 0, {}, 0 } },
+		{ "the most references and the most pairs", 1, { most, most, {}, 0 } },
+		{ "three inner arrays of 400,000", 1, { 0, 0, { 400000, 400000, 400000 }, 0 } },
+		{ "100,000 structs of 64 references", 1, { 0, 0, {}, 100000 } },
+		{ "11 actors of 200,000 references", 11, { 200000, 0, {}, 0 } },
 	};
 	for (const Case& c : cases)
 	{
-		UActor* source = classes.NewHolder();
-		KeeperClass::At<ScriptArray>(source, 0).SetSize(int64_t(c.refs));
-		KeeperClass::At<ScriptArray>(source, 64).SetSize(int64_t(c.pairs));
-		ScriptArray& nested = KeeperClass::At<ScriptArray>(source, 32);
-		nested.SetSize(int64_t(c.nested.size()));
-		for (size_t i = 0; i < c.nested.size(); i++)
-			static_cast<ScriptArray*>(nested.Element(i))->SetSize(int64_t(c.nested[i]));
 		PersistentActorWriter writer;
-		writer.WriteProperties(source);
+		for (int i = 0; i < c.actors; i++)
+		{
+			UActor* source = classes.NewHolder();
+			SetCounts(source, c.counts);
+			writer.WriteProperties(source);
+		}
 
-		UActor* target = classes.NewHolder();
 		PersistentActorReader reader(writer.Bytes, 0);
-		EXPECT_TRUE(reader.ReadProperties(target)) << c.what << " (" << writer.Bytes.size() << " bytes)";
-		EXPECT_FALSE(reader.ArraysTooLarge()) << c.what;
+		for (int i = 0; i < c.actors; i++)
+		{
+			UActor* target = classes.NewHolder();
+			ASSERT_TRUE(reader.ReadProperties(target)) << c.what << ", actor " << i << " (" << writer.Bytes.size() << " bytes): " << reader.RefusalText();
+			EXPECT_EQ(CountsOf(target), c.counts) << c.what << ", actor " << i;
+		}
+		EXPECT_EQ(reader.Refusal(), PersistentArrayRefusal::None) << c.what;
 		EXPECT_EQ(reader.Position(), writer.Bytes.size()) << c.what;
-		EXPECT_EQ(KeeperClass::At<ScriptArray>(target, 0).Count, c.refs) << c.what;
-		EXPECT_EQ(KeeperClass::At<ScriptArray>(target, 64).Count, c.pairs) << c.what;
-		const ScriptArray& read = KeeperClass::At<ScriptArray>(target, 32);
-		ASSERT_EQ(read.Count, c.nested.size()) << c.what;
-		for (size_t i = 0; i < c.nested.size(); i++)
-			EXPECT_EQ(static_cast<const ScriptArray*>(read.Element(i))->Count, c.nested[i]) << c.what << ", inner array " << i;
 	}
+
+	// A count past the most one array holds is written as it is, and fails
+	// the actor that holds it.
+	UActor* source = classes.NewHolder();
+	SetCounts(source, { most + 1, 0, {}, 0 });
+	PersistentActorWriter writer;
+	writer.WriteProperties(source);
+	PersistentActorReader reader(writer.Bytes, 0);
+	UActor* target = classes.NewHolder();
+	EXPECT_FALSE(reader.ReadProperties(target));
+	EXPECT_EQ(reader.Refusal(), PersistentArrayRefusal::Count);
+	EXPECT_EQ(CountsOf(target), HolderCounts());
 }
 
 TEST(PersistentActorFile, FindsTheStoredLocationOnACopy)
