@@ -11,6 +11,7 @@
 #include "level/level.h"
 #include "level/persistentactors.h"
 #include "package/packagemanager.h"
+#include "package/scriptarray.h"
 #include "package/uproperty.h"
 
 #include "engineonscratchgame.h"
@@ -106,7 +107,7 @@ namespace
 			std::vector<enginetest::StandInClass> classes;
 			for (const auto& [name, base] : enginetest::EntryMapBotpackClasses())
 				classes.emplace_back(name, base);
-			classes.emplace_back("QePaThing", "Info", std::vector<enginetest::StandInProperty>{ { "Score", "IntProperty" }, { "Motto", "StrProperty" } });
+			classes.emplace_back("QePaThing", "Info", std::vector<enginetest::StandInProperty>{ { "Score", "IntProperty" }, { "Motto", "StrProperty" }, { "Refs", "ObjectArrayProperty" } });
 			enginetest::WriteStandInPackage(game->scratch.GameFolder(), "Botpack", classes);
 			const fs::path maps = game->scratch.GameFolder() / "Maps";
 			fs::create_symlink(fs::read_symlink(maps / "Entry.unr"), maps / "PaEntry.unr");
@@ -395,4 +396,143 @@ TEST_F(PersistentActorsReal, AQueuedSaveTakesTheRestOfItsFrame)
 	lines = qetest::LoggedDuring([&] { engine->RunFrame(); });
 	EXPECT_EQ(engine->PendingSaveSlot, -2);
 	EXPECT_FALSE(Contains(lines, "Saving game...(before call) Filename: " + save0.string()));
+}
+
+// Files of large arrays of references, written by "savepactors" and read by
+// the map load, read back whole up to the file's budget; past it the file is
+// not written, the old one stays, and the log and the player are told why.
+// A file past it that reaches the load some other way is refused there with
+// the same words.
+TEST_F(PersistentActorsReal, LargeArraysOnTheFileRoad)
+{
+	PackageManager& packages = *engine->Packages;
+	UClass* thing = packages.FindClass(NameString("Botpack.QePaThing"));
+	ASSERT_NE(thing, nullptr);
+	thing->ClassFlags &= ~ClassAbstract;
+	thing->SetBoolPropertyByName(NameString("bPersistent"), true);
+	// The load reads a file only for a level that has persistent actors of
+	// its own: Entry's camera.
+	UClass* cameraClass = packages.FindClass(NameString("Botpack.SpectatorCam"));
+	ASSERT_NE(cameraClass, nullptr);
+	cameraClass->SetBoolPropertyByName(NameString("bPersistent"), true);
+
+	// Spawns the things of a fresh load of the map (no file: none come
+	// back), each with that many references.
+	auto spawnThings = [&](int actors, uint64_t refs) {
+		std::error_code ec;
+		fs::remove(WorkingFile(), ec);
+		engine->LoadMap(URL("PaEntry?game=Engine.GameInfo"), {});
+		ASSERT_NE(engine->LevelInfo, nullptr);
+		for (int i = 0; i < actors; i++)
+		{
+			const vec3 at(40.0f * float(i), 0.0f, 64.0f);
+			UActor* actor = engine->LevelInfo->Spawn(thing, nullptr, nullptr, &at, nullptr);
+			ASSERT_NE(actor, nullptr);
+			ScriptArray& array = Value<ScriptArray>(actor, "Refs");
+			array.SetSize(int64_t(refs));
+			for (uint64_t r = 0; r < refs; r += 4096)
+				*static_cast<UObject**>(array.Element(r)) = engine->LevelInfo;
+			Value<int32_t>(actor, "Score") = i + 1;
+		}
+	};
+	auto thingsRead = [&] {
+		std::vector<std::pair<int32_t, uint64_t>> read;
+		for (UActor* actor : engine->Level->Actors)
+		{
+			if (actor && !actor->bDeleteMe() && actor->GetClassName() == NameString("QePaThing"))
+				read.emplace_back(Value<int32_t>(actor, "Score"), Value<ScriptArray>(actor, "Refs").Count);
+		}
+		std::sort(read.begin(), read.end());
+		return read;
+	};
+
+	struct Case
+	{
+		int actors;
+		uint64_t refs;
+	};
+	const Case cases[] = { { 8, 200000 }, { 11, 200000 }, { 2, 600000 }, { 1, uint64_t(PersistentActorReader::MaxArrayCount) } };
+	for (const Case& c : cases)
+	{
+		SCOPED_TRACE(std::to_string(c.actors) + " x " + std::to_string(c.refs));
+		spawnThings(c.actors, c.refs);
+		std::vector<std::string> lines = qetest::LoggedDuring([&] { Run("savepactors"); });
+		ASSERT_TRUE(Contains(lines, "*** Finished Saving Persistent Actors for map PaEntry.unr"));
+		lines = qetest::LoggedDuring([&] { engine->LoadMap(URL("PaEntry?game=Engine.GameInfo"), {}); });
+		EXPECT_TRUE(Contains(lines, "*** Finished Loading Persistent Actors for map PaEntry.unr")) << ::testing::PrintToString(lines);
+		std::vector<std::pair<int32_t, uint64_t>> expected;
+		for (int i = 0; i < c.actors; i++)
+			expected.emplace_back(i + 1, c.refs);
+		EXPECT_EQ(thingsRead(), expected) << "every actor read back with every reference";
+		EXPECT_TRUE(engine->PendingPlayerMessages.empty());
+	}
+
+	// 9 x 1,048,576 references take 72 MiB: past the budget of a file of a
+	// few kilobytes. The file of the last case stays as it was.
+	const std::string good = qetest::ReadFileBytes(WorkingFile());
+	ASSERT_FALSE(good.empty());
+	spawnThings(9, uint64_t(PersistentActorReader::MaxArrayCount));
+	qetest::WriteFileBytes(WorkingFile(), good);
+	std::vector<std::string> lines = qetest::LoggedDuring([&] { Run("savepactors"); });
+	EXPECT_FALSE(Contains(lines, "*** Finished Saving Persistent Actors for map PaEntry.unr"));
+	EXPECT_EQ(qetest::ReadFileBytes(WorkingFile()), good) << "the old file stays byte for byte";
+	EXPECT_FALSE(fs::exists(WorkingFile().string() + ".tmp"));
+	const auto refusal = std::find_if(lines.begin(), lines.end(), [](const std::string& line) { return line.rfind("*** Could not Save Persistent Actor file ", 0) == 0; });
+	ASSERT_NE(refusal, lines.end());
+	// The ninth actor is the one that passes the budget.
+	const std::string ninth = [&] {
+		std::vector<std::string> names;
+		for (UActor* actor : engine->Level->Actors)
+		{
+			if (actor && actor->GetClassName() == NameString("QePaThing"))
+				names.push_back(actor->Name.ToString());
+		}
+		return names.size() == 9 ? names[8] : std::string();
+	}();
+	EXPECT_NE(refusal->find(WorkingFile().string() + ": actor " + ninth + " of class QePaThing, property Refs: arrays that would take 8388608 bytes of memory"), std::string::npos) << *refusal;
+	EXPECT_NE(refusal->find("; the old file stays."), std::string::npos) << *refusal;
+	ASSERT_EQ(engine->PendingPlayerMessages.size(), 1u);
+	EXPECT_NE(engine->PendingPlayerMessages[0].find("property Refs"), std::string::npos) << engine->PendingPlayerMessages[0];
+	engine->PendingPlayerMessages.clear();
+
+	// The same file, written past the writer's check, is refused by the
+	// load at its ninth actor, told once in the log and on screen.
+	PersistentActorWriter writer;
+	const size_t head = 8 + (4 + 2 * 11 + 2) + 12;
+	writer.WriteRaw(good.data(), head);
+	std::vector<UActor*> things;
+	for (UActor* actor : engine->Level->Actors)
+	{
+		if (actor && actor->GetClassName() == NameString("QePaThing"))
+			things.push_back(actor);
+	}
+	writer.WriteInt32(int32_t(things.size()));
+	for (UActor* actor : things)
+	{
+		writer.WriteString(actor->Name.ToString());
+		writer.WriteString("QePaThing");
+		const size_t sizeAt = writer.Position();
+		writer.WriteInt32(0);
+		writer.WriteProperties(actor);
+		writer.PatchInt32(sizeAt, int32_t(writer.Position() - sizeAt - 4));
+	}
+	writer.WriteString("EOF");
+	EXPECT_NE(PersistentActors::CheckReadsBack(writer.Bytes, things), "");
+	qetest::WriteFileBytes(WorkingFile(), std::string(writer.Bytes.begin(), writer.Bytes.end()));
+	for (UActor* actor : things)
+		Value<ScriptArray>(actor, "Refs").SetSize(0);
+	lines = qetest::LoggedDuring([&] { engine->Level->LoadPersistentActors("PaEntry"); });
+	EXPECT_TRUE(Contains(lines, "ULevelBase::LoadPersistentActors ERROR: Loading the actor's properties!"));
+	const std::string told = "Could not load the persistent actors of PaEntry.unr from " + WorkingFile().string() + ": actor " + ninth +
+		" of class QePaThing, property Refs: arrays that would take 8388608 bytes of memory";
+	const auto loadRefusal = std::find_if(lines.begin(), lines.end(), [&](const std::string& line) { return line.rfind(told, 0) == 0; });
+	EXPECT_NE(loadRefusal, lines.end());
+	ASSERT_EQ(engine->PendingPlayerMessages.size(), 1u);
+	EXPECT_EQ(engine->PendingPlayerMessages[0].rfind(told, 0), 0u) << engine->PendingPlayerMessages[0];
+	// The eight before it read whole.
+	int whole = 0;
+	for (UActor* actor : things)
+		whole += Value<ScriptArray>(actor, "Refs").Count == uint64_t(PersistentActorReader::MaxArrayCount) ? 1 : 0;
+	EXPECT_EQ(whole, 8);
+	engine->PendingPlayerMessages.clear();
 }

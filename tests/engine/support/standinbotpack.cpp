@@ -44,7 +44,7 @@ namespace enginetest
 
 		UProperty* NewStandInProperty(Package* core, const StandInProperty& declared)
 		{
-			UClass* type = core->GetUClass(NameString(declared.Type));
+			UClass* type = core->GetUClass(NameString(declared.Type == "ObjectArrayProperty" ? std::string("ArrayProperty") : declared.Type));
 			if (!type)
 				ThrowError("No property class Core." + declared.Type + " for " + declared.Name);
 			NameString name(declared.Name);
@@ -67,6 +67,18 @@ namespace enginetest
 				UObjectProperty* object = GC::New<UObjectProperty>(name, type, CompiledFlags);
 				object->PropertyClass = core->GetUClass(NameString("Object"));
 				property = object;
+			}
+			else if (t == "ObjectArrayProperty")
+			{
+				// A real dynamic array of object references, its inner
+				// property an object of the package under the array.
+				UArrayProperty* array = GC::New<UArrayProperty>(name, type, CompiledFlags);
+				UObjectProperty* inner = GC::New<UObjectProperty>(name, core->GetUClass(NameString("ObjectProperty")), CompiledFlags);
+				inner->PropertyClass = core->GetUClass(NameString("Object"));
+				if (inner->HasProperty(NameString("Outer")))
+					inner->SetObjectPropertyByName(NameString("Outer"), array);
+				array->Inner = inner;
+				property = array;
 			}
 			else if (t == "StructProperty" || t == "ArrayProperty")
 			{
@@ -122,6 +134,11 @@ namespace enginetest
 					continue;
 				UProperty* property = NewStandInProperty(core, declaredProperty);
 				property->Package = standIn;
+				if (auto* array = UObject::TryCast<UArrayProperty>(property))
+				{
+					if (array->Inner)
+						array->Inner->Package = standIn;
+				}
 				if (last)
 					last->Next = property;
 				else

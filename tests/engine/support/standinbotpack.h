@@ -15,7 +15,8 @@ namespace enginetest
 
 	// A property that a stand-in class declares: its name and the Core class
 	// of its type ("IntProperty", "FloatProperty", "BoolProperty",
-	// "ByteProperty", "NameProperty", "StrProperty" or "ObjectProperty").
+	// "ByteProperty", "NameProperty", "StrProperty", "ObjectProperty" or
+	// "ObjectArrayProperty", a dynamic array of object references).
 	struct StandInProperty
 	{
 		std::string Name;
