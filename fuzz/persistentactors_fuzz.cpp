@@ -6,12 +6,14 @@
 // case) is read into an object of a class built in memory with a property of
 // every kind the file stores (bools, a byte, ints with a fixed dimension,
 // a float, object and class references, a name, strings, dynamic arrays of
-// bytes, references, arrays and structs, a Location struct, a struct holding
+// bytes, references, arrays, structs and wide structs of 64 references (512
+// bytes each in memory, none in the file), a Location struct, a struct holding
 // a nested struct and an array) and the kinds it never stores or must skip
 // (a transient, a native XLevel, a pointer, the second string class); other
 // records are skipped by their block size, as a class the game lacks is.
 // Reading must succeed or fail by the reader's flag, its work bounded by the
-// input. A block that reads whole is written again and read back into a new
+// input, and what it sets up by the reader's memory budget. A block that
+// reads whole is written again and read back into a new
 // object, which must write the same bytes. Built and run by tools/fuzz.
 
 #include "fuzzsupport.h"
@@ -55,6 +57,10 @@ namespace
 				{ NewProperty<UFloatProperty>("X"), NewProperty<UFloatProperty>("Y"), NewProperty<UFloatProperty>("Z") });
 			UStruct* pair = Laid(GC::New<UStruct>(NameString("Pair"), nullptr, ObjectFlags(0)),
 				{ NewProperty<UObjectProperty>("A"), NewProperty<UObjectProperty>("B") });
+			std::vector<UProperty*> wideFields;
+			for (int i = 0; i < 64; i++)
+				wideFields.push_back(NewProperty<UObjectProperty>(("R" + std::to_string(i)).c_str()));
+			UStruct* wide = Laid(GC::New<UStruct>(NameString("Wide"), nullptr, ObjectFlags(0)), wideFields);
 			UStruct* span = Laid(GC::New<UStruct>(NameString("Span"), nullptr, ObjectFlags(0)),
 				{ NewProperty<UStrProperty>("Label"), ArrayOf("Values", NewProperty<UIntProperty>("Values")), StructOf("Origin", vector),
 					NewProperty<UNameProperty>("Tag"), NewProperty<UBoolProperty>("bOn"), NewProperty<UIntProperty>("Steps", 3),
@@ -71,7 +77,7 @@ namespace
 				NewProperty<UNameProperty>("Label"), NewProperty<UStrProperty>("Title"), NewProperty<UStrProperty>("Lines", 2), target, kind,
 				StructOf("Location", vector), StructOf("Rotation", vector), StructOf("Spans", span, 2),
 				ArrayOf("Items", NewProperty<UByteProperty>("Items")), ArrayOf("Refs", NewProperty<UObjectProperty>("Refs")),
-				ArrayOf("Pairs", StructOf("Pairs", pair)), ArrayOf("Nested", ArrayOf("Nested", NewProperty<UIntProperty>("Nested"))),
+				ArrayOf("Pairs", StructOf("Pairs", pair)), ArrayOf("Wides", StructOf("Wides", wide)), ArrayOf("Nested", ArrayOf("Nested", NewProperty<UIntProperty>("Nested"))),
 				ArrayOf("Words", NewProperty<UStrProperty>("Words")), ArrayOf("Points", StructOf("Points", vector)),
 				NewProperty<UIntProperty>("Hidden", 1, PropertyFlag::Transient), NewProperty<UPointerProperty>("Handle"),
 				NewProperty<UStringProperty>("Fixed") });
@@ -94,8 +100,8 @@ namespace
 	}
 
 	// A block read whole writes what it read; read again, it writes the
-	// same. Only arrays of references past what the shorter block may claim
-	// are refused then.
+	// same. Only arrays past the memory the shorter block may set up are
+	// refused then.
 	void CheckRoundTrip(const World& world, UObject* object)
 	{
 		const std::vector<uint8_t> first = Written(object);

@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <initializer_list>
+#include <vector>
 
 namespace fuzzprops
 {
@@ -29,7 +30,7 @@ namespace fuzzprops
 	// one after the other, each at its alignment; bools next to each other
 	// share a word, one bit each.
 	template<typename S>
-	S* Laid(S* target, std::initializer_list<UProperty*> properties)
+	S* Laid(S* target, const std::vector<UProperty*>& properties)
 	{
 		UField* last = nullptr;
 		uint64_t size = 0;
@@ -61,6 +62,12 @@ namespace fuzzprops
 		target->StructSize = (size + alignment - 1) / alignment * alignment;
 		target->Alignment = alignment;
 		return target;
+	}
+
+	template<typename S>
+	S* Laid(S* target, std::initializer_list<UProperty*> properties)
+	{
+		return Laid(target, std::vector<UProperty*>(properties));
 	}
 
 	inline UStructProperty* StructOf(const char* name, UStruct* type, int32_t arrayDimension = 1)

@@ -906,7 +906,12 @@ bool PersistentActorReader::ReadTag(PersistentPropertyTag& tag)
 
 void PersistentActorReader::ReadValue(UProperty* property, void* element)
 {
-	switch (PersistentActors::TagTypeOf(property))
+	ReadTypedValue(PersistentActors::TagTypeOf(property), property, element);
+}
+
+void PersistentActorReader::ReadTypedValue(int32_t type, UProperty* property, void* element)
+{
+	switch (type)
 	{
 	case 1:
 	{
@@ -954,10 +959,11 @@ void PersistentActorReader::ReadValue(UProperty* property, void* element)
 		// past what the reader may still set up.
 		if (!TakeArray(count, inner))
 			break;
+		const int32_t innerType = FactsOf(inner).Type;
 		ScriptArray& array = *static_cast<ScriptArray*>(element);
 		array.SetSize(count);
 		for (int32_t i = 0; i < count && !Error; i++)
-			ReadValue(inner, array.Element(uint64_t(i)));
+			ReadTypedValue(innerType, inner, array.Element(uint64_t(i)));
 		break;
 	}
 	case 10:
@@ -1139,13 +1145,13 @@ bool PersistentActorReader::TakeArray(int32_t count, UProperty* inner)
 		return false;
 	}
 	// Elements that bring bytes along must find them in the file.
-	const uint64_t least = MinimumPayload(inner);
-	if (least > 0 && uint64_t(count) * least > Remaining())
+	const ElementFacts& facts = FactsOf(inner);
+	if (facts.Least > 0 && uint64_t(count) * facts.Least > Remaining())
 	{
 		Error = true;
 		return false;
 	}
-	const uint64_t memory = uint64_t(count) * ElementMemory(inner);
+	const uint64_t memory = uint64_t(count) * facts.Memory;
 	if (memory > MemoryLeft)
 	{
 		Refuse(PersistentArrayRefusal::Memory, memory);
@@ -1153,6 +1159,22 @@ bool PersistentActorReader::TakeArray(int32_t count, UProperty* inner)
 	}
 	MemoryLeft -= memory;
 	return true;
+}
+
+const PersistentActorReader::ElementFacts& PersistentActorReader::FactsOf(UProperty* inner)
+{
+	for (const ElementFacts& facts : Facts)
+	{
+		if (facts.Inner == inner)
+			return facts;
+	}
+	ElementFacts& facts = Facts[NextFacts++ % std::size(Facts)];
+	facts.Inner = inner;
+	facts.Type = PersistentActors::TagTypeOf(inner);
+	facts.Least = MinimumPayload(inner);
+	facts.Memory = ElementMemory(inner);
+	facts.Fixed = FixedPayload(inner);
+	return facts;
 }
 
 void PersistentActorReader::ScanValue(UProperty* property)
@@ -1169,6 +1191,11 @@ void PersistentActorReader::ScanValue(UProperty* property)
 			return;
 		}
 	}
+	ScanTypedValue(type, property);
+}
+
+void PersistentActorReader::ScanTypedValue(int32_t type, UProperty* property)
+{
 	switch (type)
 	{
 	case 6:
@@ -1180,15 +1207,16 @@ void PersistentActorReader::ScanValue(UProperty* property)
 		UProperty* inner = static_cast<UArrayProperty*>(property)->Inner;
 		if (!TakeArray(count, inner))
 			break;
-		const int64_t fixed = FixedPayload(inner);
-		if (fixed >= 0)
+		// Copied: the inner arrays' own facts may take its slot.
+		const ElementFacts facts = FactsOf(inner);
+		if (facts.Fixed >= 0)
 		{
 			// Fits: TakeArray held the count against the bytes left.
-			Skip(int64_t(count) * fixed);
+			Skip(int64_t(count) * facts.Fixed);
 			break;
 		}
 		for (int32_t i = 0; i < count && !Error; i++)
-			ScanValue(inner);
+			ScanTypedValue(facts.Type, inner);
 		break;
 	}
 	case 10:

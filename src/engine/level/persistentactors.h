@@ -242,6 +242,20 @@ private:
 	// Checks an array's stored count and takes its elements' memory from the
 	// budget; false (the flag set, the refusal noted) when it can't be set up.
 	bool TakeArray(int32_t count, UProperty* inner);
+	// What the reader needs of an array's inner property for each of its
+	// elements, worked out once per property (the last few are kept: the
+	// elements of an array, and those of its inner arrays, share theirs).
+	struct ElementFacts
+	{
+		UProperty* Inner = nullptr;
+		int32_t Type = 0;
+		uint64_t Least = 0;
+		uint64_t Memory = 1;
+		int64_t Fixed = 0;
+	};
+	const ElementFacts& FactsOf(UProperty* inner);
+	void ReadTypedValue(int32_t type, UProperty* property, void* element);
+	void ScanTypedValue(int32_t type, UProperty* property);
 	// Moves past one element's payload as ReadValue reads it, taking the
 	// memory of the arrays in it from the budget.
 	void ScanValue(UProperty* property);
@@ -257,4 +271,6 @@ private:
 	// and the memory the reader had left then.
 	uint64_t RefusedClaim = 0;
 	uint64_t RefusedLeft = 0;
+	ElementFacts Facts[4];
+	uint32_t NextFacts = 0;
 };

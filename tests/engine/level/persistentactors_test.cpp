@@ -543,7 +543,7 @@ TEST(PersistentActorFile, ArrayClaimsAreBoundedByTheirMemory)
 	};
 	const int32_t most = PersistentActorReader::MaxArrayCount;
 	std::vector<Crafted> crafted;
-	// 37 bytes: the most structs of 64 references one array may hold
+	// 39 bytes: the most structs of 64 references one array may hold
 	// (512 MiB of them).
 	Bytes wide;
 	AppendArrayTag(wide, "Wides", { most });

@@ -1,0 +1,153 @@
+// The persistent-actor reader over crafted blocks whose arrays claim far more
+// memory than their bytes (each refused before anything is set up), and over
+// a block of inner counts that reads whole. The class is laid out in memory.
+#include "benchcheck.h"
+#include "propertylayout.h"
+
+#include "level/persistentactors.h"
+#include "package/packageformat.h"
+#include "package/scriptarray.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace
+{
+	using fuzzprops::Laid;
+	using fuzzprops::NewProperty;
+	using fuzzprops::StructOf;
+
+	UArrayProperty* ArrayOf(const char* name, UProperty* inner)
+	{
+		UArrayProperty* property = NewProperty<UArrayProperty>(name);
+		property->Inner = inner;
+		return property;
+	}
+
+	// Holder: Refs (references), Nested (arrays of references) and Wides
+	// (structs of 64 references).
+	UClass* HolderClass()
+	{
+		static UClass* cls = [] {
+			std::vector<UProperty*> fields;
+			for (int i = 0; i < 64; i++)
+				fields.push_back(NewProperty<UObjectProperty>(("R" + std::to_string(i)).c_str()));
+			UStruct* wide = Laid(GC::New<UStruct>(NameString("Wide"), nullptr, ObjectFlags(0)), fields);
+			UClass* made = GC::New<UClass>(NameString("Holder"), nullptr, ObjectFlags(0));
+			Laid(made, { ArrayOf("Refs", NewProperty<UObjectProperty>("Refs")),
+				ArrayOf("Nested", ArrayOf("Nested", NewProperty<UObjectProperty>("Nested"))), ArrayOf("Wides", StructOf("Wides", wide)) });
+			made->PropertyData.Init(made);
+			return made;
+		}();
+		return cls;
+	}
+
+	void AppendIndex(std::vector<uint8_t>& bytes, int32_t value)
+	{
+		uint8_t encoded[5];
+		const int size = EncodeCompactIndex(value, encoded);
+		bytes.insert(bytes.end(), encoded, encoded + size);
+	}
+
+	void AppendString(std::vector<uint8_t>& bytes, const std::string& text)
+	{
+		PersistentActorWriter writer;
+		writer.WriteString(text);
+		bytes.insert(bytes.end(), writer.Bytes.begin(), writer.Bytes.end());
+	}
+
+	// A tag of the array property (size code 7) with the counts as its payload.
+	void AppendArrayTag(std::vector<uint8_t>& bytes, const char* name, const std::vector<int32_t>& counts)
+	{
+		std::vector<uint8_t> payload;
+		for (int32_t count : counts)
+			AppendIndex(payload, count);
+		AppendString(bytes, name);
+		bytes.push_back(0x79);
+		const uint32_t size = uint32_t(payload.size());
+		for (int i = 0; i < 4; i++)
+			bytes.push_back(uint8_t(size >> (8 * i)));
+		bytes.insert(bytes.end(), payload.begin(), payload.end());
+	}
+
+	std::vector<uint8_t> Crafted(int which)
+	{
+		const int32_t most = PersistentActorReader::MaxArrayCount;
+		std::vector<uint8_t> block;
+		switch (which)
+		{
+		case 0: // 39 bytes: the most structs of 64 references an array holds
+			AppendArrayTag(block, "Wides", { most });
+			break;
+		case 1: // 110 tags of the most references
+			for (int i = 0; i < 110; i++)
+				AppendArrayTag(block, "Refs", { most });
+			break;
+		case 2: // 400 inner arrays of the most references
+		{
+			std::vector<int32_t> counts = { 400 };
+			counts.insert(counts.end(), 400, most);
+			AppendArrayTag(block, "Nested", counts);
+			break;
+		}
+		default: // 4 MiB of inner counts, each claiming the most references
+		{
+			std::vector<int32_t> counts = { most };
+			counts.insert(counts.end(), size_t(most), most);
+			AppendArrayTag(block, "Nested", counts);
+			break;
+		}
+		}
+		AppendString(block, "None");
+		return block;
+	}
+
+	void BM_RefuseCraftedClaims(benchmark::State& state)
+	{
+		UClass* cls = HolderClass();
+		UObject* holder = GC::New<UObject>(NameString("Holder0"), cls, ObjectFlags(0));
+		holder->PropertyData.Init(cls);
+		const std::vector<uint8_t> block = Crafted(int(state.range(0)));
+		for (auto _ : state)
+		{
+			PersistentActorReader reader(block, 0);
+			if (reader.ReadProperties(holder) || !reader.ArraysTooLarge())
+			{
+				qebench::Fail(state, "the crafted block was not refused for its memory");
+				return;
+			}
+		}
+		state.counters["block_bytes"] = double(block.size());
+		qebench::Work(state, "blocks", double(state.iterations()));
+	}
+	BENCHMARK(BM_RefuseCraftedClaims)->ArgName("wides/ref_tags/inner_arrays/inner_counts_4MiB")->DenseRange(0, 3)->Unit(benchmark::kMicrosecond);
+
+	// A block of inner counts that the budget holds: a million empty inner
+	// arrays, each set up.
+	void BM_ReadInnerCounts(benchmark::State& state)
+	{
+		UClass* cls = HolderClass();
+		UObject* holder = GC::New<UObject>(NameString("Holder0"), cls, ObjectFlags(0));
+		holder->PropertyData.Init(cls);
+		std::vector<int32_t> counts = { PersistentActorReader::MaxArrayCount };
+		counts.insert(counts.end(), size_t(PersistentActorReader::MaxArrayCount), 0);
+		std::vector<uint8_t> block;
+		AppendArrayTag(block, "Nested", counts);
+		AppendString(block, "None");
+		for (auto _ : state)
+		{
+			PersistentActorReader reader(block, 0);
+			if (!reader.ReadProperties(holder))
+			{
+				qebench::Fail(state, "the block of inner counts did not read");
+				return;
+			}
+		}
+		state.counters["block_bytes"] = double(block.size());
+		qebench::Work(state, "blocks", double(state.iterations()));
+	}
+	BENCHMARK(BM_ReadInnerCounts)->Unit(benchmark::kMillisecond);
+}
