@@ -12,7 +12,9 @@
 #include "launcher/widgettoolkit.h"
 #include "widgets/core/displaywindow.h"
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
@@ -103,6 +105,30 @@ namespace
 	}
 }
 
+namespace
+{
+	// Opens the --logfile file for writing from its start; "" when it is
+	// open, else the line that says why it can't be (no path, or the
+	// system's reason).
+	std::string OpenLogFile(std::ofstream& file, const std::string& path)
+	{
+		const char* const instead = "the run goes on without a log file";
+		if (path.empty())
+			return BadOptionValueText("--logfile", "no value", instead);
+		errno = 0;
+		file.open(path, std::ios::out | std::ios::trunc);
+		if (file.is_open())
+			return {};
+		const int error = errno;
+		std::error_code ec;
+		std::string reason = error ? std::strerror(error) : std::string("it can't be opened");
+		const std::filesystem::path folder = std::filesystem::path(path).parent_path();
+		if (!error && !std::filesystem::is_directory(folder.empty() ? std::filesystem::path(".") : folder, ec))
+			reason = "its folder does not exist";
+		return BadOptionValueText("--logfile", "\"" + path + "\" can't be written (" + reason + ")", instead);
+	}
+}
+
 int GameApp::main(Array<std::string> args)
 {
 	// Ctrl+C, SIGTERM and SIGHUP end the run as closing its window does.
@@ -144,11 +170,15 @@ int GameApp::main(Array<std::string> args)
 
 		autolaunch = commandLine.HasArg({}, "--autolaunch");
 
-		std::string logFileName = commandLine.GetArg({}, "--logfile", {});
-		if (!logFileName.empty())
+		// A log file that can't be written is named with why, once; the run
+		// goes on without it (the last run's log is still kept).
+		if (commandLine.HasArg({}, "--logfile"))
 		{
-			logFile.open(logFileName, std::ios::out | std::ios::trunc);
-			Logger::Instance().LineCallback = [&logFile](const LogMessageLine& line) { WriteLogFileLine(logFile, line); };
+			const std::string logFileName = commandLine.GetArg({}, "--logfile", {});
+			if (const std::string problem = OpenLogFile(logFile, logFileName); !problem.empty())
+				ReportOptionProblem(problem);
+			else
+				Logger::Instance().LineCallback = [&logFile](const LogMessageLine& line) { WriteLogFileLine(logFile, line); };
 		}
 
 		FindGames();

@@ -232,6 +232,50 @@ TEST_F(AutolaunchTest, AFailingRunEndsWithOneAndTheErrorInTheLogFile)
 	EXPECT_NE(log.find("Tarnwick 1.11"), std::string::npos) << log;
 }
 
+// A --logfile that can't be written (a missing folder, no value) is named on
+// standard error with its reason, once; the game still starts and runs, and
+// the last run's log is kept.
+TEST_F(AutolaunchTest, ALogFileThatCannotBeWrittenIsNamedAndTheGameRuns)
+{
+	const fs::path missing = dataHome / "no-such-folder" / "run.log";
+	struct Case
+	{
+		std::string option;
+		std::string named;
+	};
+	const Case cases[] = {
+		{ "--logfile=" + missing.string(),
+			"Bad value of --logfile: \"" + missing.string() + "\" can't be written (No such file or directory); the run goes on without a log file\n" },
+		{ "--logfile=", "Bad value of --logfile: no value; the run goes on without a log file\n" },
+	};
+	// The scratch game sets the data folder.
+	const char* data = std::getenv("XDG_DATA_HOME");
+	ASSERT_NE(data, nullptr);
+	const fs::path lastRun = fs::path(data) / "QuorvelEngine" / "QE-Log-LastRun.txt";
+	for (const Case& c : cases)
+	{
+		SCOPED_TRACE(c.option);
+		std::error_code ec;
+		fs::remove(lastRun, ec);
+		bool started = false;
+		GameApp::EngineStarting = [&](Engine& engine) {
+			started = true;
+			closer = std::make_unique<WindowCloser>(engine, 30);
+		};
+		auto [status, errors] = RunBodyCapturingErrors({ "--autolaunch", "--url=Entry?game=Engine.GameInfo", c.option, scratch->GameFolder().string() });
+		EXPECT_EQ(status, 0);
+		EXPECT_TRUE(started);
+		ASSERT_NE(closer, nullptr);
+		EXPECT_EQ(closer->frames, 30) << "the game ran to its window's close";
+		EXPECT_EQ(errors, c.named);
+		EXPECT_FALSE(fs::exists(missing.parent_path()));
+		const std::string log = qetest::ReadFileBytes(lastRun);
+		EXPECT_NE(log.find(c.named.substr(0, c.named.size() - 1)), std::string::npos) << log;
+		EXPECT_NE(log.find("Shutting down..."), std::string::npos) << log;
+		closer.reset();
+	}
+}
+
 // No Direct3D 12 device is built: settings that ask for one end the run with
 // the render-device factory's error, before any frame.
 TEST_F(AutolaunchTest, SettingsAskingForDirect3D12EndTheRunWithOne)
