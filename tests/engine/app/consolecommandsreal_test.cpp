@@ -705,6 +705,20 @@ TEST_F(ConsoleCommands, SecondTitlesSaveKeepsItsPersistentActorsAndThumbnail)
 	fs::remove(thumbnails / "Default.bmp");
 	EXPECT_FALSE(StorySave::CopySaveThumbnail());
 	EXPECT_EQ(qetest::ReadFileBytes(saves / "Save0.bmp"), "default");
+
+	// A save that fails leaves the last saved game whole (its persistent
+	// actors, its thumbnail) and is told to the player.
+	qetest::WriteFileBytes(thumbnails / "Default.bmp", "another default");
+	fs::create_directories(saves / "cache");
+	qetest::WriteFileBytes(saves / "Old_pa.usa", "old");
+	qetest::WriteFileBytes(saves / "cache" / "New_pa.usa", "new");
+	engine->PendingPlayerMessages.clear();
+	Run("savegame -1");
+	EXPECT_EQ(qetest::ReadFileBytes(saves / "Old_pa.usa"), "old");
+	EXPECT_FALSE(fs::exists(saves / "New_pa.usa"));
+	EXPECT_EQ(qetest::ReadFileBytes(saves / "Save0.bmp"), "default");
+	EXPECT_EQ(engine->PendingPlayerMessages, std::vector<std::string>{ "Could not save game: Invalid save slot: -1" });
+	engine->PendingPlayerMessages.clear();
 	engine->LaunchInfo.GameExecutableName = game;
 }
 

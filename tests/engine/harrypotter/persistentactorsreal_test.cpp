@@ -396,6 +396,14 @@ TEST_F(PersistentActorsReal, AQueuedSaveTakesTheRestOfItsFrame)
 	lines = qetest::LoggedDuring([&] { engine->RunFrame(); });
 	EXPECT_EQ(engine->PendingSaveSlot, -2);
 	EXPECT_FALSE(Contains(lines, "Saving game...(before call) Filename: " + save0.string()));
+
+	// What the level told the player while none could see it is shown in
+	// the next frame that has the player.
+	LevelHost::Get().TellPlayer("A file was refused");
+	ASSERT_EQ(engine->PendingPlayerMessages, std::vector<std::string>{ "A file was refused" });
+	now += 10000;
+	engine->RunFrame();
+	EXPECT_TRUE(engine->PendingPlayerMessages.empty());
 }
 
 // Files of large arrays of references, written by "savepactors" and read by
