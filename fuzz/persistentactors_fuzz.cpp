@@ -36,16 +36,10 @@
 
 namespace
 {
+	using fuzzprops::ArrayOf;
 	using fuzzprops::Laid;
 	using fuzzprops::NewProperty;
 	using fuzzprops::StructOf;
-
-	UArrayProperty* ArrayOf(const char* name, UProperty* inner)
-	{
-		UArrayProperty* property = NewProperty<UArrayProperty>(name);
-		property->Inner = inner;
-		return property;
-	}
 
 	struct World
 	{

@@ -70,6 +70,13 @@ namespace fuzzprops
 		return Laid(target, std::vector<UProperty*>(properties));
 	}
 
+	inline UArrayProperty* ArrayOf(const char* name, UProperty* inner)
+	{
+		UArrayProperty* property = NewProperty<UArrayProperty>(name);
+		property->Inner = inner;
+		return property;
+	}
+
 	inline UStructProperty* StructOf(const char* name, UStruct* type, int32_t arrayDimension = 1)
 	{
 		UStructProperty* property = NewProperty<UStructProperty>(name, arrayDimension);

@@ -132,6 +132,22 @@ namespace
 			engine->ConsoleCommand(nullptr, command, BitfieldBool(&word, 1));
 		}
 
+		// The test's class made concrete and persistent, and Entry's camera
+		// persistent too (the load reads a file only for a level that has
+		// persistent actors of its own); null when a class is missing.
+		UClass* PersistentThings()
+		{
+			PackageManager& packages = *engine->Packages;
+			UClass* thing = packages.FindClass(NameString("Botpack.QePaThing"));
+			UClass* cameraClass = packages.FindClass(NameString("Botpack.SpectatorCam"));
+			if (!thing || !cameraClass)
+				return nullptr;
+			thing->ClassFlags &= ~ClassAbstract;
+			thing->SetBoolPropertyByName(NameString("bPersistent"), true);
+			cameraClass->SetBoolPropertyByName(NameString("bPersistent"), true);
+			return thing;
+		}
+
 		fs::path WorkingFile() const { return engine->Packages->saveFolder / "cache" / "PaEntry_pa.usa"; }
 
 		std::unique_ptr<enginetest::StoryGame> declarations;
@@ -162,15 +178,8 @@ TEST_F(PersistentActorsReal, MapFileStatsThroughTheRealPaths)
 
 TEST_F(PersistentActorsReal, EntrySavedAndLoadedAgain)
 {
-	PackageManager& packages = *engine->Packages;
-	UClass* thing = packages.FindClass(NameString("Botpack.QePaThing"));
+	UClass* thing = PersistentThings();
 	ASSERT_NE(thing, nullptr);
-	thing->ClassFlags &= ~ClassAbstract;
-	thing->SetBoolPropertyByName(NameString("bPersistent"), true);
-	// Entry's own camera is persistent too.
-	UClass* cameraClass = packages.FindClass(NameString("Botpack.SpectatorCam"));
-	ASSERT_NE(cameraClass, nullptr);
-	cameraClass->SetBoolPropertyByName(NameString("bPersistent"), true);
 
 	std::vector<std::string> lines = qetest::LoggedDuring([&] { engine->LoadMap(URL("PaEntry?game=Engine.GameInfo"), {}); });
 	ASSERT_NE(engine->LevelInfo, nullptr);
@@ -413,16 +422,8 @@ TEST_F(PersistentActorsReal, AQueuedSaveTakesTheRestOfItsFrame)
 // the same words.
 TEST_F(PersistentActorsReal, LargeArraysOnTheFileRoad)
 {
-	PackageManager& packages = *engine->Packages;
-	UClass* thing = packages.FindClass(NameString("Botpack.QePaThing"));
+	UClass* thing = PersistentThings();
 	ASSERT_NE(thing, nullptr);
-	thing->ClassFlags &= ~ClassAbstract;
-	thing->SetBoolPropertyByName(NameString("bPersistent"), true);
-	// The load reads a file only for a level that has persistent actors of
-	// its own: Entry's camera.
-	UClass* cameraClass = packages.FindClass(NameString("Botpack.SpectatorCam"));
-	ASSERT_NE(cameraClass, nullptr);
-	cameraClass->SetBoolPropertyByName(NameString("bPersistent"), true);
 
 	// Spawns the things of a fresh load of the map (no file: none come
 	// back), each with that many references.
