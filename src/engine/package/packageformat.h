@@ -1,7 +1,6 @@
 #pragma once
 
 #include "core/namestring.h"
-#include "package/packagelimits.h"
 
 #include <cstdint>
 #include <string>
@@ -12,9 +11,6 @@ namespace PackageFormat
 	constexpr uint32_t Signature = 0x9E2A83C1;
 	constexpr int32_t MinVersion = 60;
 	constexpr int32_t MaxVersion = 99;
-	// The longest string the object-data string form may hold, in bytes or code
-	// units (see PackageLimits).
-	constexpr int32_t MaxStringLength = PackageLimits::MaxStringLength;
 }
 
 struct NameTableEntry
