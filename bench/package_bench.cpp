@@ -1,9 +1,13 @@
 // ctest-labels: gamedata
 #include "benchcheck.h"
+#include "package/objectproperties.h"
 #include "package/objectstream.h"
 #include "package/package.h"
 #include "package/packageformat.h"
 #include "package/packagemanager.h"
+#include "package/properties.h"
+#include "package/scriptarray.h"
+#include "package/ufield.h"
 
 #include "gamedata.h"
 #include "gamepackagefiles.h"
@@ -12,6 +16,7 @@
 
 #include <filesystem>
 #include <random>
+#include <string>
 #include <vector>
 
 namespace
@@ -181,4 +186,46 @@ namespace
 		state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(bytes.size()));
 	}
 	BENCHMARK(BM_ObjectStreamReadString)->Arg(0)->Arg(1);
+
+	// 514 bytes of an object's data that claim 512 elements of a 1 MiB struct
+	// (32,768 strings): the claim is weighed and refused before any element
+	// is set up. Target: well under 5 ms a read (it was 1.8 s and 530 MB when
+	// every element was set up first).
+	void BM_WideStructArrayClaim(benchmark::State& state)
+	{
+		UStruct* wide = GC::New<UStruct>(NameString("Wide"), nullptr, ObjectFlags(0));
+		UStrProperty* labels = GC::New<UStrProperty>(NameString("Labels"), nullptr, ObjectFlags(0));
+		labels->ArrayDimension = 32768;
+		wide->Children = labels;
+		wide->Properties.Add(labels);
+		wide->StructSize = 32768 * sizeof(std::string);
+		wide->Alignment = alignof(std::string);
+		UStructProperty* element = GC::New<UStructProperty>(NameString("Values"), nullptr, ObjectFlags(0));
+		element->Struct = wide;
+		UArrayProperty* array = GC::New<UArrayProperty>(NameString("Values"), nullptr, ObjectFlags(0));
+		array->Inner = element;
+
+		std::vector<uint8_t> bytes(2 + 512, 0);
+		EncodeCompactIndex(512, bytes.data());
+		auto stream = StreamOver(bytes, 69);
+		ScriptArray value(element);
+		uint64_t refused = 0;
+		for (auto _ : state)
+		{
+			stream->Seek(0);
+			try
+			{
+				array->LoadStructMemberValue(&value, stream.get());
+			}
+			catch (const std::exception&)
+			{
+				refused++;
+			}
+			benchmark::DoNotOptimize(value.Count);
+		}
+		if (value.Count != 0 || value.Capacity != 0)
+			qebench::Fail(state, "the claim set up elements");
+		qebench::Work(state, "claims refused", double(refused));
+	}
+	BENCHMARK(BM_WideStructArrayClaim)->Unit(benchmark::kMicrosecond);
 }

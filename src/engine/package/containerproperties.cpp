@@ -9,6 +9,7 @@
 #include "package/objectstream.h"
 #include "package/objectstreamwriter.h"
 #include "package/package.h"
+#include "package/packagelimits.h"
 
 #include <exception>
 #include <limits>
@@ -51,6 +52,14 @@ namespace
 	{
 		Package* package = stream->GetPackage();
 		return package ? package->GetPackageName().ToString() : NameString().ToString();
+	}
+
+	[[noreturn, gnu::noinline, gnu::cold]] void ThrowArrayOverBudget(const UProperty* property, ObjectStream* stream, uint64_t count, uint64_t stride,
+		uint64_t remaining)
+	{
+		ThrowError("Dynamic array " + property->Name.ToString() + " of object " + stream->GetObjectName().ToString() + " in " + PackageNameOf(stream) +
+			" claims " + std::to_string(count) + " elements of " + std::to_string(stride) + " bytes, more memory than the " +
+			std::to_string(remaining) + " bytes left allow");
 	}
 
 	ScriptArray& ArrayOf(void* value)
@@ -162,8 +171,13 @@ void UArrayProperty::LoadStructMemberValue(void* value, ObjectStream* stream)
 	if (uint64_t(count) > remaining)
 		ThrowError("Dynamic array count " + std::to_string(count) + " exceeds the " + std::to_string(remaining) + " bytes left in " + PackageNameOf(stream));
 
-	NestingScope scope(arrayLoadNesting, "Dynamic array", Name);
+	// Every element is set up before the first is read: their memory is
+	// bounded first, so that a short object cannot claim gigabytes.
 	ScriptArray& array = ArrayOf(value);
+	if (array.ElementProperty && !PackageLimits::ArrayFitsMemoryBudget(uint64_t(count), array.ElementProperty->GetElementStride(), remaining))
+		ThrowArrayOverBudget(this, stream, uint64_t(count), array.ElementProperty->GetElementStride(), remaining);
+
+	NestingScope scope(arrayLoadNesting, "Dynamic array", Name);
 	array.SetSize(count);
 	for (uint64_t i = 0; i < array.Count; i++)
 		array.ElementProperty->LoadStructMemberValue(array.Element(i), stream);

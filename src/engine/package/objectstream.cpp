@@ -1,6 +1,7 @@
 #include "package/objectstream.h"
 #include "package/package.h"
 #include "package/packageformat.h"
+#include "package/packagelimits.h"
 #include "core/errors.h"
 #include "core/textencoding.h"
 
@@ -85,7 +86,7 @@ void ObjectStream::ReadString(std::string& text)
 
 		int32_t length = ReadIndex();
 		available = uint64_t(size) - position;
-		if (length >= 0 && length <= PackageFormat::MaxStringLength)
+		if (length >= 0 && length <= PackageLimits::MaxStringLength)
 		{
 			if (uint64_t(length) > available)
 				ThrowEndOfFile();
@@ -99,7 +100,7 @@ void ObjectStream::ReadString(std::string& text)
 			position += uint64_t(length);
 			return;
 		}
-		if (length < 0 && length >= -PackageFormat::MaxStringLength)
+		if (length < 0 && length >= -PackageLimits::MaxStringLength)
 		{
 			uint64_t units = uint64_t(-int64_t(length));
 			if (units * 2 > available)

@@ -4,6 +4,7 @@
 #include "core/file.h"
 #include "package/propertytag.h"
 #include "package/packageformat.h"
+#include "package/packagelimits.h"
 #include "package/packagewriter.h"
 
 #include <cstring>
@@ -50,6 +51,19 @@ void ObjectStreamWriter::WriteObject(UObject* object)
 
 void ObjectStreamWriter::WriteString(const std::string& text)
 {
+	// The length field counts the terminator; the reader takes none above its
+	// limit, so a longer string would make a file that never loads.
+	if (GetVersion() >= 64 && text.size() >= uint64_t(PackageLimits::MaxStringLength))
+	{
+		std::string where = writer ? writer->DescribeSaving() : std::string("no object");
+		ThrowError("Could not save " + where + ": its text of " + std::to_string(text.size()) + " bytes is longer than the " +
+			std::to_string(PackageLimits::MaxStringLength - 1) + " bytes that a package string can hold");
+	}
+	WriteTableString(text);
+}
+
+void ObjectStreamWriter::WriteTableString(const std::string& text)
+{
 	if (GetVersion() >= 64)
 	{
 		if (text.size() >= uint64_t(std::numeric_limits<int32_t>::max()))
@@ -66,6 +80,7 @@ void ObjectStreamWriter::BeginProperty(const NameString& name)
 		ThrowError("BeginProperty called inside BeginProperty");
 	WriteIndex(writer->GetNameIndex(name));
 	propertyPosition = 0;
+	writer->savingProperty = name;
 }
 
 void ObjectStreamWriter::EndProperty(PropertyTag& tag)
@@ -75,6 +90,7 @@ void ObjectStreamWriter::EndProperty(PropertyTag& tag)
 
 	int32_t size = propertyPosition;
 	propertyPosition = -1;
+	writer->savingProperty = NameString();
 	tag.Size = size;
 
 	bool isBool = tag.Type == PropertyTagType::Bool;

@@ -29,7 +29,11 @@ public:
 	void WriteIndex(int32_t value);
 	void WriteName(const NameString& name);
 	void WriteObject(UObject* object);
+	// A string of object data: refused (ThrowError, naming the object and the
+	// property being saved) when it is too long for the reader to take.
 	void WriteString(const std::string& text);
+	// A string of the name table, whose reader sets no length limit.
+	void WriteTableString(const std::string& text);
 
 	void BeginProperty(const NameString& name);
 	void EndProperty(PropertyTag& tag);

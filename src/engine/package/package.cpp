@@ -1,6 +1,7 @@
 #include "package/package.h"
 #include "package/nativeclass.h"
 #include "package/objectstream.h"
+#include "package/packagelimits.h"
 #include "package/packagemanager.h"
 #include "package/packagestream.h"
 #include "package/packagewriter.h"
@@ -34,10 +35,9 @@ namespace
 	constexpr int64_t MinImportEntrySize = 1 + 1 + 4 + 1;
 
 	// Object look-ups nest (an export's class, its super class, its outer, an
-	// import's package...). Real packages nest a few dozen levels at most. Cycles
-	// are caught as such (below); this bound keeps a long chain in a damaged file
-	// (each export the outer of the next, say) from running the stack out.
-	constexpr int MaxReferenceNesting = 256;
+	// import's package...). Cycles are caught as such (below); the bound keeps
+	// a long chain from running the stack out. The writer keeps to it too.
+	constexpr int MaxReferenceNesting = PackageLimits::MaxReferenceNesting;
 	int referenceNesting = 0;
 
 	[[noreturn, gnu::noinline, gnu::cold]] void ThrowNestedTooDeeply(const NameString& packageName)

@@ -11,8 +11,6 @@ namespace PackageFormat
 	constexpr uint32_t Signature = 0x9E2A83C1;
 	constexpr int32_t MinVersion = 60;
 	constexpr int32_t MaxVersion = 99;
-	// The longest string the object-data string form may hold, in bytes or code units.
-	constexpr int32_t MaxStringLength = 0x100000;
 }
 
 struct NameTableEntry

@@ -7,6 +7,7 @@
 #include "package/uobject.h"
 #include "package/objectstreamwriter.h"
 #include "package/package.h"
+#include "package/packagelimits.h"
 #include "package/packagemanager.h"
 
 #include <algorithm>
@@ -25,10 +26,42 @@ namespace
 	// Objects a save without a root object keeps.
 	constexpr ObjectFlags KeptFlag = 0x00080000;
 
-	// References nest through classes, super classes and outers. Real chains are
-	// a few levels deep; a chain that loops (only a hostile package makes one)
-	// would recurse without end.
-	constexpr int MaxReferenceDepth = 1000;
+	// References nest through classes, super classes and outers, as the
+	// reader's look-ups do; a chain the reader could not follow is refused
+	// where its exports are made (below). This bound only ends a chain that
+	// loops (only a hostile package makes one), which would recurse without
+	// end: a chain that long is refused in any case.
+	constexpr int MaxReferenceDepth = 4 * PackageLimits::MaxReferenceNesting;
+
+	// The outermost look-up of a load (the one that runs the queued loads)
+	// holds one level of the reader's nesting before any export is made.
+	constexpr int32_t LoadNesting = 1;
+
+	// Names the object whose reference the save was writing (the one the
+	// player's game holds), and the export of its chain where the bound was
+	// passed when that is another.
+	[[noreturn, gnu::noinline, gnu::cold]] void ThrowNestedTooDeeply(const PackageWriter& writer, UObject* object, int64_t nesting)
+	{
+		UObject* reached = writer.reaching ? writer.reaching : object;
+		std::string message = "Could not save " + PackageWriter::DescribeObject(reached);
+		if (writer.savingObject)
+			message += ", referenced by " + writer.DescribeSaving();
+		message += ": its outers and classes nest " + (nesting < 0 ? "more than " + std::to_string(MaxReferenceDepth) : std::to_string(nesting)) + " deep";
+		if (reached != object)
+			message += " at " + PackageWriter::DescribeObject(object);
+		message += ", past the " + std::to_string(PackageLimits::MaxReferenceNesting - LoadNesting) + " that a package can load";
+		ThrowError(message);
+	}
+
+	int32_t RefNesting(const PackageWriter& writer, int32_t ref)
+	{
+		if (ref == 0)
+			return 0;
+		if (ref < 0)
+			return 2;
+		const uint64_t index = uint64_t(ref) - 1;
+		return index < writer.exportNesting.size() ? writer.exportNesting[index] : 0;
+	}
 
 	UObject* OuterOf(UObject* object)
 	{
@@ -49,8 +82,16 @@ namespace
 		entry.OuterRef = ObjectRef(writer, OuterOf(object), depth);
 		entry.SerialSize = 0;
 		entry.SerialOffset = 0;
+
+		// A class export looks up Core's class "Class" when it is made.
+		const int32_t classNesting = asClass ? 2 : RefNesting(writer, entry.ClassRef);
+		const int32_t nesting = 1 + std::max({ classNesting, RefNesting(writer, entry.SuperRef), RefNesting(writer, entry.OuterRef) });
+		if (LoadNesting + nesting > PackageLimits::MaxReferenceNesting)
+			ThrowNestedTooDeeply(writer, object, nesting);
+
 		writer.exports.Add(entry);
 		writer.objects.Add(object);
+		writer.exportNesting.push_back(nesting);
 		return static_cast<int32_t>(writer.exports.Count);
 	}
 
@@ -97,7 +138,7 @@ namespace
 			return 0;
 
 		if (depth >= MaxReferenceDepth)
-			ThrowError("PackageWriter::GetObjectRef: reference chain too deep at " + object->Name.ToString());
+			ThrowNestedTooDeeply(writer, object, -1);
 		depth++;
 
 		if (object->Class != object)
@@ -257,7 +298,9 @@ void PackageWriter::Save(UObject* root, const std::string& path)
 			for (uint64_t i = 0; i < exports.Count; i++)
 			{
 				int32_t offset = FilePosition(stream, target);
+				savingObject = objects[i];
 				objects[i]->Save(&stream);
+				savingObject = nullptr;
 				int32_t end = FilePosition(stream, target);
 				exports[i].SerialOffset = offset;
 				exports[i].SerialSize = end - offset;
@@ -266,7 +309,7 @@ void PackageWriter::Save(UObject* root, const std::string& path)
 			nameTableOffset = FilePosition(stream, target);
 			for (const NameTableEntry& entry : names)
 			{
-				stream.WriteString(entry.Name.ToString());
+				stream.WriteTableString(entry.Name.ToString());
 				stream.WriteInt32(entry.Flags);
 			}
 
@@ -360,6 +403,7 @@ void PackageWriter::TakeOverTables()
 	package->nameMap = std::move(nameMap);
 	package->imports = std::move(imports);
 	package->exports = std::move(exports);
+	exportNesting.clear();
 	package->objects.assign(objects.begin(), objects.end());
 	for (uint64_t i = 0; i < package->objects.size(); i++)
 		package->objects[i]->ExportIndex = int32_t(i);
@@ -409,7 +453,23 @@ int32_t PackageWriter::GetNameIndex(const NameString& name)
 
 int32_t PackageWriter::GetObjectRef(UObject* object)
 {
-	return ObjectRef(*this, object, 0);
+	reaching = object;
+	int32_t ref = ObjectRef(*this, object, 0);
+	reaching = nullptr;
+	return ref;
+}
+
+std::string PackageWriter::DescribeObject(UObject* object)
+{
+	if (!object)
+		return "no object";
+	return "object " + object->Name.ToString() + " (class " + (object->Class ? object->Class->Name.ToString() : std::string("None")) + ")";
+}
+
+std::string PackageWriter::DescribeSaving() const
+{
+	std::string text = savingProperty.IsNone() ? std::string() : "property " + savingProperty.ToString() + " of ";
+	return text + DescribeObject(savingObject);
 }
 
 int32_t PackageWriter::GetVersion() const

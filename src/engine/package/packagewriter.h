@@ -10,6 +10,7 @@
 #include <string>
 #include <unordered_map>
 #include <unordered_set>
+#include <vector>
 
 class Package;
 class UObject;
@@ -39,6 +40,11 @@ public:
 	int32_t GetObjectRef(UObject* object);
 	int32_t GetVersion() const;
 
+	// "object Name (class Class)", and the property being written when one is
+	// open: what the messages of a refused save name.
+	std::string DescribeSaving() const;
+	static std::string DescribeObject(UObject* object);
+
 	Package* package = nullptr;
 	Array<NameTableEntry> names;
 	Array<ExportTableEntry> exports;
@@ -54,6 +60,17 @@ public:
 	// with it: a game's state that lives outside its level.
 	std::unordered_set<UObject*> carried;
 	std::map<NameString, int32_t> packageImportMap;
+	// How deep the reader's look-ups nest to make each export, counted as
+	// Package does: the export itself, then the deepest of its class, super
+	// class and outer (an import counts two: its own look-up and the one in its
+	// package).
+	std::vector<int32_t> exportNesting;
+	// The object whose Save runs, and the tagged property it has open (None
+	// when none is).
+	UObject* savingObject = nullptr;
+	NameString savingProperty;
+	// The object whose reference GetObjectRef is writing, while it runs.
+	UObject* reaching = nullptr;
 
 private:
 	void AddKeptObjects();

@@ -19,6 +19,7 @@
 #include <algorithm>
 #include <ctime>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -532,6 +533,8 @@ namespace
 // naming the property and why.
 TEST(PersistentActorFile, ArrayClaimsAreBoundedByTheirMemory)
 {
+	if (!qetest::PeakMemoryGrowth([] {}))
+		GTEST_SKIP() << "/proc/self/clear_refs can't be written here: the growth of a refusal can't be measured";
 	HolderClass classes;
 	UActor* holder = classes.NewHolder();
 	struct Crafted
@@ -579,14 +582,12 @@ TEST(PersistentActorFile, ArrayClaimsAreBoundedByTheirMemory)
 		PersistentActorReader reader(c.block, 0);
 		bool read = true;
 		std::vector<std::string> lines;
-		const int64_t growth = qetest::MemoryGrowthDuring([&] { lines = qetest::LoggedDuring([&] { read = reader.ReadProperties(holder); }); });
+		const std::optional<int64_t> growth = qetest::PeakMemoryGrowth([&] { lines = qetest::LoggedDuring([&] { read = reader.ReadProperties(holder); }); });
+		ASSERT_TRUE(growth.has_value()) << c.what;
 		EXPECT_FALSE(read) << c.what;
 		EXPECT_EQ(reader.Refusal(), c.refusal) << c.what;
 		EXPECT_EQ(reader.RefusedProperty(), c.property) << c.what;
-		if (growth >= 0)
-		{
-			EXPECT_LT(growth, 16 << 20) << c.what << ": the refusal set up what the file claims";
-		}
+		EXPECT_LT(*growth, 16 << 20) << c.what << ": the refusal set up what the file claims";
 		EXPECT_EQ(reader.ArrayMemoryLeft(), PersistentActorReader::ArrayMemoryBudget(c.block.size())) << c.what;
 		EXPECT_EQ(CountsOf(holder), HolderCounts()) << c.what << ": nothing set up";
 		ASSERT_FALSE(lines.empty()) << c.what;
@@ -607,10 +608,6 @@ TEST(PersistentActorFile, ArrayClaimsAreBoundedByTheirMemory)
 	EXPECT_EQ(reader.Refusal(), PersistentArrayRefusal::None);
 	EXPECT_EQ(PersistentActorReader::ArrayMemoryBudget(fair.size()) - reader.ArrayMemoryLeft(), 5000u * 8 + 300u * 16 + 3 * sizeof(ScriptArray) + 9u * 8);
 	EXPECT_EQ(CountsOf(holder), (HolderCounts { 5000, 300, { 0, 2, 7 }, 0 }));
-	if (::testing::Test::HasFailure())
-		return;
-	if (qetest::MemoryGrowthDuring([] {}) < 0)
-		GTEST_SKIP() << "/proc/self/clear_refs can't be written here: the growth of the refusals was not measured";
 }
 
 // What the writer makes of actors with large arrays (far more than a few

@@ -2,17 +2,20 @@
 // packages (and the refusal of damaged counts), comparison, copies, marking and
 // text forms.
 
+#include "core/errors.h"
 #include "package/objectproperties.h"
 #include "package/properties.h"
 #include "package/scriptarray.h"
 
 #include "errorcapture.h"
+#include "memorygrowth.h"
 #include "objectfixture.h"
 
 #include <gtest/gtest.h>
 
 #include <functional>
 #include <limits>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -387,6 +390,106 @@ TEST(ContainerProperties, DynamicArrayCountsBeyondTheDataAreRefusedBeforeAllocat
 			EXPECT_EQ(ArrayOf(value).Capacity, 2u);
 		}
 	}
+}
+
+namespace
+{
+	// A struct of 1 MiB: a member of 32,768 strings. Each string is set up
+	// in its element (so a set-up array takes its memory at once) and reads
+	// from a single zero byte when empty.
+	constexpr int32_t WideLabels = 32768;
+	constexpr uint64_t WideSize = uint64_t(WideLabels) * sizeof(std::string);
+	static_assert(WideSize == 1 << 20);
+
+	UStructProperty* NewWideStructElement()
+	{
+		UStruct* wide = NewStruct("Wide");
+		StructLayout(wide).AddOwn(NewProperty<UStrProperty>("Labels", 0, WideLabels)).Size(WideSize, alignof(std::string));
+		auto* inner = NewProperty<UStructProperty>("Values");
+		inner->Struct = wide;
+		return inner;
+	}
+
+	// A count, then stored bytes: empty strings, but for the last one, "end"
+	// when the bytes hold whole elements.
+	Bytes WideArrayBytes(int64_t count, uint64_t stored)
+	{
+		Bytes bytes;
+		AppendIndex(bytes, count);
+		bytes.resize(bytes.size() + stored, 0);
+		if (stored > 0 && stored % WideLabels == 0)
+		{
+			bytes.pop_back();
+			AppendString(bytes, "end");
+		}
+		return bytes;
+	}
+}
+
+// The elements of a dynamic array are all set up before the first is read,
+// so their memory (count x element stride) is weighed first: at most 64 MiB
+// and 64 bytes for each byte left. A short object that claims many wide
+// structs is refused at once, with nothing allocated; an array stored whole
+// loads.
+TEST(ContainerProperties, WideStructArraysAreWeighedBeforeAnyElementIsSetUp)
+{
+	struct Case
+	{
+		const char* what;
+		int64_t count;
+		uint64_t stored; // bytes after the count
+		const char* error; // start of the message; null: loads
+	};
+	const Case cases[] = {
+		{ "512 elements of 1 MiB claimed by 514 bytes", 512, 512,
+			"Dynamic array Values of object Test in TestPackage claims 512 elements of 1048576 bytes, more memory than the 512 bytes left allow" },
+		{ "65 MiB with 65 bytes left", 65, 65, "Dynamic array Values of object Test in TestPackage claims 65 elements" },
+		// Within the 64 MiB base: set up, then the data runs out.
+		{ "64 MiB with 64 bytes left", 64, 64, "Unexpected end of file" },
+		{ "three elements stored whole", 3, 3 * WideLabels, nullptr },
+	};
+	int checked = 0;
+	for (const Case& c : cases)
+	{
+		SCOPED_TRACE(c.what);
+		PackageFixture fixture;
+		auto* property = NewArray(NewWideStructElement());
+		Value value(property);
+		ArrayOf(value).SetSize(2);
+		const Bytes bytes = WideArrayBytes(c.count, c.stored);
+		auto stream = fixture.Stream(bytes);
+
+		auto load = [&] { return ErrorText([&] { property->LoadStructMemberValue(value.Get(), stream.get()); }); };
+		// The first error of the process reads the symbols for its call
+		// stack: that memory is not the claim's.
+		ErrorText([] { ThrowError("An error before the measure"); });
+		std::string text;
+		const std::optional<int64_t> growth = qetest::PeakMemoryGrowth([&] { text = load(); });
+		if (!c.error)
+		{
+			EXPECT_EQ(text, "(no error)");
+			EXPECT_TRUE(stream->IsEnd());
+			ASSERT_EQ(ArrayOf(value).Count, 3u);
+			const auto* labels = static_cast<const std::string*>(ArrayOf(value).Element(2));
+			EXPECT_EQ(labels[0], "");
+			EXPECT_EQ(labels[WideLabels - 1], "end");
+			checked++;
+			continue;
+		}
+		EXPECT_TRUE(qetest::StartsWith(text, c.error)) << text;
+		EXPECT_NE(text.find('\n'), std::string::npos) << "raised without ThrowError";
+		if (c.count * int64_t(WideSize) > int64_t(64 << 20))
+		{
+			// Refused before anything was set up.
+			EXPECT_EQ(ArrayOf(value).Count, 2u);
+			EXPECT_EQ(ArrayOf(value).Capacity, 2u);
+			if (!growth)
+				GTEST_SKIP() << "/proc/self/clear_refs cannot be written here: the memory a refused claim takes cannot be measured";
+			EXPECT_LT(*growth, int64_t(16) << 20);
+		}
+		checked++;
+	}
+	EXPECT_EQ(checked, 4);
 }
 
 TEST(ContainerProperties, TaggedValuesOfAnotherTypeAreRefused)

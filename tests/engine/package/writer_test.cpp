@@ -16,6 +16,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <functional>
 #include <initializer_list>
@@ -183,6 +184,61 @@ TEST(Writer, WriteStringUsesTheFormOfThePackageVersion)
 	}
 }
 
+
+// The length field the reader takes is at most 1,048,576, terminator
+// included; a longer string is refused naming the object and the property
+// being written. Packages before version 64 store no length and take any.
+TEST(Writer, StringsPastTheReadersLengthAreRefused)
+{
+	struct Case
+	{
+		int32_t version;
+		size_t length;
+		bool written;
+	};
+	const Case cases[] = {
+		{ 69, 1048575, true },
+		{ 69, 1048576, false },
+		{ 64, 4194304, false },
+		{ 63, 1048576, true },
+	};
+	for (const Case& c : cases)
+	{
+		SCOPED_TRACE(std::to_string(c.version) + " " + std::to_string(c.length));
+		WriterFixture fixture;
+		fixture.package->version = c.version;
+		PackageWriter writer(fixture.package);
+		writer.savingObject = fixture.NewThing("Sign", fixture.package);
+		const std::string text(c.length, 't');
+		Bytes bytes;
+		std::string error = ErrorText([&] {
+			bytes = Written(writer, [&](ObjectStreamWriter& s) {
+				s.BeginProperty(NameString("Words"));
+				s.WriteString(text);
+				PropertyTag tag;
+				tag.Type = PropertyTagType::Str;
+				s.EndProperty(tag);
+			});
+		});
+		if (c.written)
+		{
+			EXPECT_EQ(error, "(no error)");
+			// The value ends in the length field (when there is one), the text and its terminator.
+			const Bytes field = c.version >= 64 ? Bytes{ 0x40, 0x80, 0x80, 0x01 } : Bytes{};
+			ASSERT_GT(bytes.size(), field.size() + c.length + 1);
+			const auto value = bytes.end() - int64_t(field.size() + c.length + 1);
+			EXPECT_EQ(Bytes(value, value + int64_t(field.size())), field);
+			EXPECT_EQ(bytes.back(), 0);
+			EXPECT_EQ(size_t(std::count(value + int64_t(field.size()), bytes.end() - 1, 't')), c.length);
+		}
+		else
+		{
+			EXPECT_TRUE(StartsWith(error, "Could not save property Words of object Sign (class Thing): its text of " + std::to_string(c.length) +
+				" bytes is longer than the 1048575 bytes that a package string can hold"))
+				<< error;
+		}
+	}
+}
 TEST(Writer, NamesEnterTheNameTableOnceInFirstUseOrder)
 {
 	WriterFixture fixture;
@@ -465,5 +521,5 @@ TEST(Writer, OuterChainThatLoopsEndsInAnError)
 	WriterFixture::SetOuter(a, b);
 
 	std::string error = ErrorText([&] { writer.GetObjectRef(a); });
-	EXPECT_TRUE(StartsWith(error, "PackageWriter::GetObjectRef: reference chain too deep at ")) << error;
+	EXPECT_TRUE(StartsWith(error, "Could not save object A (class Thing): its outers and classes nest more than 1024 deep")) << error;
 }
