@@ -22,6 +22,7 @@
 #include "level/pawn.h"
 #include "level/scriptevents.h"
 #include "package/package.h"
+#include "package/packagelimits.h"
 #include "package/packagemanager.h"
 #include "package/plainfilename.h"
 #include "package/ufield.h"
@@ -276,14 +277,26 @@ void Engine::SaveGame(int32_t slot, const std::string& description)
 			ThrowError("There is no save information to write");
 		const std::string slotName = DeusExSaveFolderName(slot);
 		const fs::path slotFolder = saveFolder / slotName;
+		std::string location;
+		if (DeusExLevelInfo)
+			location = *static_cast<std::string*>(DeusExLevelInfo->PropertyValueRefByName(NameString("MissionLocation")));
+		// The save information is written after the level: its texts are
+		// checked first, so that one its file can't hold leaves the slot's
+		// level file as it was.
+		for (const auto& [property, text] : { std::pair<const char*, const std::string*>("Description", &description),
+				 std::pair<const char*, const std::string*>("MissionLocation", &location), std::pair<const char*, const std::string*>("MapName", &mapName) })
+		{
+			if (!PackageLimits::StringFits(text->size()))
+			{
+				ThrowError(PackageLimits::StringTooLongText(std::string("property ") + property + " of object " + DXSaveInfo->Name.ToString() + " (class " +
+					DXSaveInfo->GetClassName().ToString() + ")", text->size()));
+			}
+		}
 		EnsureSaveFolder(slotFolder);
 		LevelPackage->Save(Level, (slotFolder / (SaveFileStem(mapName, LevelPackage) + extension)).string(), GatherCarriedObjects(*this));
 
 		DXSaveInfo->SetIntPropertyByName(NameString("DirectoryIndex"), slot);
 		DXSaveInfo->SetStringPropertyByName(NameString("Description"), description);
-		std::string location;
-		if (DeusExLevelInfo)
-			location = *static_cast<std::string*>(DeusExLevelInfo->PropertyValueRefByName(NameString("MissionLocation")));
 		DXSaveInfo->SetStringPropertyByName(NameString("MissionLocation"), location);
 		DXSaveInfo->SetStringPropertyByName(NameString("MapName"), mapName);
 		DXSaveInfo->UpdateTimeStamp();

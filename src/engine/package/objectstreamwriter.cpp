@@ -53,12 +53,8 @@ void ObjectStreamWriter::WriteString(const std::string& text)
 {
 	// The length field counts the terminator; the reader takes none above its
 	// limit, so a longer string would make a file that never loads.
-	if (GetVersion() >= 64 && text.size() >= uint64_t(PackageLimits::MaxStringLength))
-	{
-		std::string where = writer ? writer->DescribeSaving() : std::string("no object");
-		ThrowError("Could not save " + where + ": its text of " + std::to_string(text.size()) + " bytes is longer than the " +
-			std::to_string(PackageLimits::MaxStringLength - 1) + " bytes that a package string can hold");
-	}
+	if (GetVersion() >= 64 && !PackageLimits::StringFits(text.size()))
+		ThrowError(PackageLimits::StringTooLongText(writer ? writer->DescribeSaving() : std::string("no object"), text.size()));
 	WriteTableString(text);
 }
 

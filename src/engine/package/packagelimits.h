@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 // The limits that the package reader sets on what it takes from a file, in one
 // place: the package writer refuses what the reader would refuse, so that every
@@ -13,6 +14,15 @@ namespace PackageLimits
 	// come only from damaged files. The writer stores a string of n bytes with
 	// the field n + 1, so it writes at most MaxStringLength - 1 bytes.
 	constexpr int32_t MaxStringLength = 0x100000;
+
+	// Whether a text of that many bytes can be stored as a string, and why
+	// not, the place it was to be stored named ("property Title of ...").
+	constexpr bool StringFits(uint64_t bytes) { return bytes < uint64_t(MaxStringLength); }
+	inline std::string StringTooLongText(const std::string& where, uint64_t bytes)
+	{
+		return "Could not save " + where + ": its text of " + std::to_string(bytes) + " bytes is longer than the " +
+			std::to_string(MaxStringLength - 1) + " bytes that a package string can hold";
+	}
 
 	// Object look-ups nest: an export being made looks up its class, its super
 	// class and its outer, and each of those may have to be made first. Real

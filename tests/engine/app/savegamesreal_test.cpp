@@ -387,6 +387,18 @@ TEST(SaveGames, DeusExWritesTheLevelAndTheSaveInformationIntoTheSlotFolder)
 	EXPECT_EQ(listed("Save0003"), "Liberty Island");
 	EXPECT_EQ(listed("Save00-1"), "Quick save again");
 	EXPECT_NE(engine.Packages->FindSaveInfoPackage(NameString("Save00-1")), first) << "the package read before is dropped";
+
+	// A description that the save information's file could not hold is
+	// refused before anything is written: the slot keeps both its files.
+	const fs::path three = engine.Packages->saveFolder / "Save0003";
+	const std::string level = qetest::ReadFileBytes(three / "Entry.usa");
+	const std::string info = qetest::ReadFileBytes(three / "SaveInfo.usa");
+	ASSERT_FALSE(level.empty());
+	const std::string message = qetest::ErrorMessage([&] { engine.SaveGame(3, std::string(1048576, 'd')); });
+	EXPECT_EQ(message.rfind("Could not save property Description of object DeusExSaveInfo", 0), 0u) << message;
+	EXPECT_EQ(qetest::ReadFileBytes(three / "Entry.usa"), level);
+	EXPECT_EQ(qetest::ReadFileBytes(three / "SaveInfo.usa"), info);
+	EXPECT_EQ(listed("Save0003"), "Liberty Island");
 }
 
 // The map name kept in the user ini for a slot is a display text: loaded with
