@@ -1021,19 +1021,7 @@ std::string PersistentActorReader::ReadFixedString(const PersistentPropertyTag& 
 
 namespace
 {
-	// What a block's tag comes to against the layout: ReadProperties applies
-	// it, skips it with a line in the log, or reads it as a fixed string;
-	// the walk that checks a block before it is read follows the same verdict.
-	enum class TagVerdict
-	{
-		NotFound,
-		FixedString,
-		TypeMismatch,
-		OutOfBounds,
-		StructMismatch,
-		NativeOrTransient,
-		Apply,
-	};
+	using TagVerdict = PersistentTagVerdict;
 
 	TagVerdict JudgeTag(PersistentActorReader::PropertyIndex& index, const UStruct* layout, const PersistentPropertyTag& tag, UProperty*& property)
 	{
@@ -1240,7 +1228,10 @@ bool PersistentActorReader::ScanProperties(const UStruct* layout)
 		if (!ReadTag(tag))
 			return !Error;
 		UProperty* property = nullptr;
-		switch (JudgeTag(index, layout, tag, property))
+		const TagVerdict verdict = JudgeTag(index, layout, tag, property);
+		if (Plan)
+			Plan->push_back({ tag, verdict, property, Pos });
+		switch (verdict)
 		{
 		case TagVerdict::FixedString:
 			ReadFixedString(tag);
@@ -1269,13 +1260,19 @@ bool PersistentActorReader::ReadProperties(UObject* object)
 	static const NameString xLevel("XLevel");
 
 	// The block's arrays are checked on a copy first: one the reader may not
-	// set up is refused before any array of the block is. A read error is
-	// met by the read itself, where it lies.
+	// set up is refused before any array of the block is. The read then goes
+	// by the tags that walk met; a read error stops it where it lies, what
+	// came before applied.
+	std::vector<ScannedTag> plan;
+	bool scanned = false;
+	size_t end = Pos;
 	{
 		PersistentActorReader scan = *this;
 		if (!Index)
 			scan.Index = &index;
-		if (!scan.ScanProperties(layout) && scan.Refused != PersistentArrayRefusal::None)
+		scan.Plan = &plan;
+		scanned = scan.ScanProperties(layout);
+		if (!scanned && scan.Refused != PersistentArrayRefusal::None)
 		{
 			Error = true;
 			Refused = scan.Refused;
@@ -1285,15 +1282,15 @@ bool PersistentActorReader::ReadProperties(UObject* object)
 			LogMessage("Property " + RefusedName + " of " + className + " holds " + RefusalText());
 			return false;
 		}
+		end = scan.Pos;
 	}
 
-	while (true)
+	for (ScannedTag& step : plan)
 	{
-		PersistentPropertyTag tag;
-		if (!ReadTag(tag))
-			return !Error;
-		UProperty* property = nullptr;
-		switch (JudgeTag(index, layout, tag, property))
+		Pos = step.PayloadAt;
+		const PersistentPropertyTag& tag = step.Tag;
+		UProperty* property = step.Property;
+		switch (step.Verdict)
 		{
 		case TagVerdict::NotFound:
 			LogMessage("Property " + tag.Name + " of " + className + " not found");
@@ -1347,6 +1344,14 @@ bool PersistentActorReader::ReadProperties(UObject* object)
 		if (Error)
 			return false;
 	}
+	// The walk stopped on a tag that doesn't read.
+	if (!scanned)
+	{
+		Error = true;
+		return false;
+	}
+	Pos = end;
+	return true;
 }
 
 bool PersistentActorReader::FindLocation(UStruct* cls, vec3& location) const

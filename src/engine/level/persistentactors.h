@@ -150,6 +150,20 @@ enum class PersistentArrayRefusal
 	Memory,
 };
 
+// What a block's tag comes to against the layout: ReadProperties applies it,
+// skips it with a line in the log, or reads it as a fixed string; the walk
+// that checks a block before it is read follows the same verdict.
+enum class PersistentTagVerdict : uint8_t
+{
+	NotFound,
+	FixedString,
+	TypeMismatch,
+	OutOfBounds,
+	StructMismatch,
+	NativeOrTransient,
+	Apply,
+};
+
 // Reads a persistent-actor file from memory. A read that would pass the end
 // (or a text that can't be converted) sets the sticky error flag and yields 0
 // or an empty text; every later read fails the same way. A small value type:
@@ -271,6 +285,17 @@ private:
 	// and the memory the reader had left then.
 	uint64_t RefusedClaim = 0;
 	uint64_t RefusedLeft = 0;
+	// A tag met by the walk that checks a block, and where its payload
+	// starts: the read that follows goes by them instead of reading and
+	// judging each tag again.
+	struct ScannedTag
+	{
+		PersistentPropertyTag Tag;
+		PersistentTagVerdict Verdict = PersistentTagVerdict::NotFound;
+		UProperty* Property = nullptr;
+		size_t PayloadAt = 0;
+	};
+	std::vector<ScannedTag>* Plan = nullptr;
 	ElementFacts Facts[4];
 	uint32_t NextFacts = 0;
 };
