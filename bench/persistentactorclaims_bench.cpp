@@ -119,29 +119,32 @@ namespace
 	}
 	BENCHMARK(BM_RefuseCraftedClaims)->ArgName("wides/ref_tags/inner_arrays/inner_counts_4MiB")->DenseRange(0, 3)->Unit(benchmark::kMicrosecond);
 
-	// A block of inner counts that the budget holds: a million empty inner
-	// arrays, each set up.
+	// 4 MiB of inner counts that the budget holds, read whole: four tags of
+	// a million inner arrays each, every inner array empty (arg 0) or of one
+	// reference (arg 1), the tags read one over the other.
 	void BM_ReadInnerCounts(benchmark::State& state)
 	{
 		UClass* cls = HolderClass();
 		UObject* holder = GC::New<UObject>(NameString("Holder0"), cls, ObjectFlags(0));
 		holder->PropertyData.Init(cls);
-		std::vector<int32_t> counts = { PersistentActorReader::MaxArrayCount };
-		counts.insert(counts.end(), size_t(PersistentActorReader::MaxArrayCount), 0);
+		const int32_t inner = int32_t(state.range(0));
+		std::vector<int32_t> counts = { PersistentActorReader::MaxArrayCount - 16 };
+		counts.insert(counts.end(), size_t(PersistentActorReader::MaxArrayCount - 16), inner);
 		std::vector<uint8_t> block;
-		AppendArrayTag(block, "Nested", counts);
+		for (int i = 0; i < 4; i++)
+			AppendArrayTag(block, "Nested", counts);
 		AppendString(block, "None");
 		for (auto _ : state)
 		{
 			PersistentActorReader reader(block, 0);
 			if (!reader.ReadProperties(holder))
 			{
-				qebench::Fail(state, "the block of inner counts did not read");
+				qebench::Fail(state, "the block of inner counts did not read: " + reader.RefusalText());
 				return;
 			}
 		}
 		state.counters["block_bytes"] = double(block.size());
 		qebench::Work(state, "blocks", double(state.iterations()));
 	}
-	BENCHMARK(BM_ReadInnerCounts)->Unit(benchmark::kMillisecond);
+	BENCHMARK(BM_ReadInnerCounts)->ArgName("references_each")->DenseRange(0, 1)->Unit(benchmark::kMillisecond);
 }

@@ -949,23 +949,9 @@ void PersistentActorReader::ReadTypedValue(int32_t type, UProperty* property, vo
 		break;
 	}
 	case 9:
-	{
-		const int32_t count = ReadCompactIndex();
-		if (Error)
-			break;
-		UProperty* inner = static_cast<UArrayProperty*>(property)->Inner;
-		// Refused before anything is allocated: a count past the most one
-		// array holds, elements that can't fit in the bytes left, or memory
-		// past what the reader may still set up.
-		if (!TakeArray(count, inner))
-			break;
-		const int32_t innerType = FactsOf(inner).Type;
-		ScriptArray& array = *static_cast<ScriptArray*>(element);
-		array.SetSize(count);
-		for (int32_t i = 0; i < count && !Error; i++)
-			ReadTypedValue(innerType, inner, array.Element(uint64_t(i)));
+		// Copied: the facts of what the array holds may take its slot.
+		ReadArray(ElementFacts(FactsOf(static_cast<UArrayProperty*>(property)->Inner)), element);
 		break;
-	}
 	case 10:
 		ForEachStructField(static_cast<UStructProperty*>(property), [&](UProperty* field, uint64_t offset) {
 			if (!Error)
@@ -1118,11 +1104,11 @@ std::string PersistentActorReader::RefusalText() const
 	}
 }
 
-bool PersistentActorReader::TakeArray(int32_t count, UProperty* inner)
+bool PersistentActorReader::TakeArray(int32_t count, const ElementFacts& facts)
 {
 	if (Error)
 		return false;
-	if (count < 0 || !inner)
+	if (count < 0 || !facts.Inner)
 	{
 		Error = true;
 		return false;
@@ -1132,8 +1118,9 @@ bool PersistentActorReader::TakeArray(int32_t count, UProperty* inner)
 		Refuse(PersistentArrayRefusal::Count, uint64_t(count));
 		return false;
 	}
+	if (count == 0)
+		return true;
 	// Elements that bring bytes along must find them in the file.
-	const ElementFacts& facts = FactsOf(inner);
 	if (facts.Least > 0 && uint64_t(count) * facts.Least > Remaining())
 	{
 		Error = true;
@@ -1160,9 +1147,59 @@ const PersistentActorReader::ElementFacts& PersistentActorReader::FactsOf(UPrope
 	facts.Inner = inner;
 	facts.Type = PersistentActors::TagTypeOf(inner);
 	facts.Least = MinimumPayload(inner);
-	facts.Memory = ElementMemory(inner);
+	facts.Stride = inner ? uint64_t(inner->GetElementStride()) : 0;
+	facts.Memory = std::max<uint64_t>(facts.Stride, 1);
 	facts.Fixed = FixedPayload(inner);
 	return facts;
+}
+
+void PersistentActorReader::ReadArray(const ElementFacts& facts, void* element)
+{
+	const int32_t count = ReadCompactIndex();
+	// Refused before anything is allocated: a count past the most one array
+	// holds, elements that can't fit in the bytes left, or memory past what
+	// the reader may still set up.
+	if (!TakeArray(count, facts))
+		return;
+	ScriptArray& array = *static_cast<ScriptArray*>(element);
+	array.SetSize(count);
+	if (count == 0)
+		return;
+	// The array's own element property lays its elements out.
+	const uint64_t stride = array.ElementProperty == facts.Inner ? facts.Stride : uint64_t(array.ElementProperty->GetElementStride());
+	uint8_t* data = static_cast<uint8_t*>(array.Data);
+	if (facts.Type == 9)
+	{
+		// Arrays of arrays: the inner arrays share the facts of what they hold.
+		const ElementFacts inner(FactsOf(static_cast<UArrayProperty*>(facts.Inner)->Inner));
+		for (int32_t i = 0; i < count && !Error; i++)
+			ReadArray(inner, data + uint64_t(i) * stride);
+		return;
+	}
+	for (int32_t i = 0; i < count && !Error; i++)
+		ReadTypedValue(facts.Type, facts.Inner, data + uint64_t(i) * stride);
+}
+
+void PersistentActorReader::ScanArray(const ElementFacts& facts)
+{
+	const int32_t count = ReadCompactIndex();
+	if (!TakeArray(count, facts) || count == 0)
+		return;
+	if (facts.Fixed >= 0)
+	{
+		// Fits: TakeArray held the count against the bytes left.
+		Skip(int64_t(count) * facts.Fixed);
+		return;
+	}
+	if (facts.Type == 9)
+	{
+		const ElementFacts inner(FactsOf(static_cast<UArrayProperty*>(facts.Inner)->Inner));
+		for (int32_t i = 0; i < count && !Error; i++)
+			ScanArray(inner);
+		return;
+	}
+	for (int32_t i = 0; i < count && !Error; i++)
+		ScanTypedValue(facts.Type, facts.Inner);
 }
 
 void PersistentActorReader::ScanValue(UProperty* property)
@@ -1190,23 +1227,9 @@ void PersistentActorReader::ScanTypedValue(int32_t type, UProperty* property)
 		ReadString();
 		break;
 	case 9:
-	{
-		const int32_t count = ReadCompactIndex();
-		UProperty* inner = static_cast<UArrayProperty*>(property)->Inner;
-		if (!TakeArray(count, inner))
-			break;
-		// Copied: the inner arrays' own facts may take its slot.
-		const ElementFacts facts = FactsOf(inner);
-		if (facts.Fixed >= 0)
-		{
-			// Fits: TakeArray held the count against the bytes left.
-			Skip(int64_t(count) * facts.Fixed);
-			break;
-		}
-		for (int32_t i = 0; i < count && !Error; i++)
-			ScanTypedValue(facts.Type, inner);
+		// Copied: the facts of what the array holds may take its slot.
+		ScanArray(ElementFacts(FactsOf(static_cast<UArrayProperty*>(property)->Inner)));
 		break;
-	}
 	case 10:
 		ForEachStructField(static_cast<UStructProperty*>(property), [&](UProperty* field, uint64_t) { ScanValue(field); });
 		break;

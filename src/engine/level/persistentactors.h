@@ -255,7 +255,8 @@ private:
 	std::string ReadFixedString(const PersistentPropertyTag& tag);
 	// Checks an array's stored count and takes its elements' memory from the
 	// budget; false (the flag set, the refusal noted) when it can't be set up.
-	bool TakeArray(int32_t count, UProperty* inner);
+	struct ElementFacts;
+	bool TakeArray(int32_t count, const ElementFacts& facts);
 	// What the reader needs of an array's inner property for each of its
 	// elements, worked out once per property (the last few are kept: the
 	// elements of an array, and those of its inner arrays, share theirs).
@@ -265,9 +266,14 @@ private:
 		int32_t Type = 0;
 		uint64_t Least = 0;
 		uint64_t Memory = 1;
+		uint64_t Stride = 0;
 		int64_t Fixed = 0;
 	};
 	const ElementFacts& FactsOf(UProperty* inner);
+	// An array's payload, the facts of its inner property given: read into
+	// the array, or walked over (its memory taken all the same).
+	void ReadArray(const ElementFacts& facts, void* element);
+	void ScanArray(const ElementFacts& facts);
 	void ReadTypedValue(int32_t type, UProperty* property, void* element);
 	void ScanTypedValue(int32_t type, UProperty* property);
 	// Moves past one element's payload as ReadValue reads it, taking the
