@@ -12,6 +12,8 @@
 #include "level/persistentactors.h"
 #include "package/packagemanager.h"
 #include "package/scriptarray.h"
+#include "harrypotter/storysave.h"
+#include "vm/scripthooks.h"
 #include "package/uproperty.h"
 
 #include "engineonscratchgame.h"
@@ -544,4 +546,75 @@ TEST_F(PersistentActorsReal, LargeArraysOnTheFileRoad)
 		whole += Value<ScriptArray>(actor, "Refs").Count == uint64_t(PersistentActorReader::MaxArrayCount) ? 1 : 0;
 	EXPECT_EQ(whole, 8);
 	engine->PendingPlayerMessages.clear();
+}
+
+// The second title's save writes the map's persistent actors from its
+// PreSaveGame ("savepactors"): a file that would not load back fails the
+// save, which leaves the slot's file and the committed set as they were and
+// tells the player; with the arrays back in bounds the same save goes
+// through.
+TEST_F(PersistentActorsReal, ASaveWhosePersistentActorsWouldNotLoadBackFails)
+{
+	UClass* thing = PersistentThings();
+	ASSERT_NE(thing, nullptr);
+	engine->LoadMap(URL("PaEntry?game=Engine.GameInfo"), {});
+	ASSERT_NE(engine->LevelInfo, nullptr);
+	const fs::path saves = engine->Packages->saveFolder;
+	StorySave::SaveGame(0, "");
+	const std::string good = qetest::ReadFileBytes(saves / "Save0.usa");
+	ASSERT_FALSE(good.empty());
+
+	// The title's script stands in: a PreSaveGame of the things that runs
+	// "savepactors" (the native replacement of one of their script events,
+	// listed under the event's name).
+	int presaves = 0;
+	const NameString preBeginPlay("PreBeginPlay");
+	UClass* owner = nullptr;
+	for (UStruct* at = thing; at && !owner; at = at->BaseStruct)
+	{
+		UClass* cls = UObject::TryCast<UClass>(at);
+		auto found = cls ? cls->ClassFunctions.find(preBeginPlay) : nullptr;
+		if (cls && found != cls->ClassFunctions.end() && found->second && !(found->second->FunctionFlags & FunctionFlag::Native))
+			owner = cls;
+	}
+	ASSERT_NE(owner, nullptr) << "no script PreBeginPlay above the things' class";
+	UFunction* original = HookScriptFunction(owner, nullptr, "PreBeginPlay", [&](UObject*, ExpressionValue*) {
+		presaves++;
+		Run("savepactors");
+	});
+	ASSERT_NE(original, nullptr);
+	thing->ClassFunctions[NameString("PreSaveGame")] = owner->ClassFunctions[preBeginPlay];
+	owner->ClassFunctions[preBeginPlay] = original;
+
+	std::vector<UActor*> things;
+	for (int i = 0; i < 9; i++)
+	{
+		const vec3 at(40.0f * float(i), 0.0f, 64.0f);
+		UActor* actor = engine->LevelInfo->Spawn(thing, nullptr, nullptr, &at, nullptr);
+		ASSERT_NE(actor, nullptr);
+		Value<ScriptArray>(actor, "Refs").SetSize(PersistentActorReader::MaxArrayCount);
+		things.push_back(actor);
+	}
+	const fs::path committed = saves / "PaEntry_pa.usa";
+	qetest::WriteFileBytes(committed, "the last saved game's");
+	engine->PendingPlayerMessages.clear();
+	std::vector<std::string> lines = qetest::LoggedDuring([&] { StorySave::SaveGame(0, ""); });
+	EXPECT_GT(presaves, 0);
+	EXPECT_EQ(qetest::ReadFileBytes(saves / "Save0.usa"), good) << "the slot keeps its save byte for byte";
+	EXPECT_EQ(qetest::ReadFileBytes(committed), "the last saved game's");
+	ASSERT_EQ(engine->PendingPlayerMessages.size(), 1u);
+	const std::string& told = engine->PendingPlayerMessages[0];
+	EXPECT_EQ(told.rfind("Could not save game: the persistent actors of PaEntry.unr would not load back: actor ", 0), 0u) << told;
+	EXPECT_NE(told.find(" of class QePaThing, property Refs: arrays that would take 8388608 bytes of memory"), std::string::npos) << told;
+	EXPECT_TRUE(Contains(lines, "Could not save the game in " + saves.string() + ": " + told.substr(std::string("Could not save game: ").size())));
+
+	engine->PendingPlayerMessages.clear();
+	for (UActor* actor : things)
+		Value<ScriptArray>(actor, "Refs").SetSize(200000);
+	StorySave::SaveGame(0, "");
+	EXPECT_TRUE(engine->PendingPlayerMessages.empty());
+	EXPECT_NE(qetest::ReadFileBytes(saves / "Save0.usa"), good);
+	const std::string working = qetest::ReadFileBytes(WorkingFile());
+	EXPECT_FALSE(working.empty());
+	EXPECT_EQ(qetest::ReadFileBytes(committed), working) << "the save commits the file its PreSaveGame wrote";
 }
