@@ -120,11 +120,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 	PersistentActorReader::PropertyIndex index;
 	PersistentActorReader reader(bytes, 0);
 	reader.Index = &index;
-	reader.Skip(8);
-	reader.ReadString();
-	reader.ReadInt32();
-	reader.ReadInt64();
-	const int32_t count = reader.ReadInt32();
+	const int32_t count = reader.ReadFileHeader();
 	if (reader.Failed())
 		return 0;
 

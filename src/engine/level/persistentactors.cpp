@@ -367,11 +367,7 @@ std::string PersistentActors::CheckReadsBack(std::span<const uint8_t> bytes, con
 	PersistentActorReader::PropertyIndex index;
 	PersistentActorReader reader(bytes, 0);
 	reader.Index = &index;
-	reader.Skip(8);
-	reader.ReadString();
-	reader.ReadInt32();
-	reader.ReadInt64();
-	const int32_t count = reader.ReadInt32();
+	const int32_t count = reader.ReadFileHeader();
 	if (reader.Failed())
 		return "the file's header does not read back";
 	if (count < 0 || size_t(count) != actors.size())
@@ -858,6 +854,16 @@ std::string PersistentActorReader::ReadCompactString()
 		return {};
 	}
 	return text;
+}
+
+int32_t PersistentActorReader::ReadFileHeader()
+{
+	Skip(8);
+	ReadString();
+	ReadInt32();
+	ReadInt64();
+	const int32_t count = ReadInt32();
+	return Error ? 0 : count;
 }
 
 bool PersistentActorReader::ReadTag(PersistentPropertyTag& tag)

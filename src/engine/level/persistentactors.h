@@ -212,6 +212,10 @@ public:
 	// False at the end of a block: a read error, an empty name or "None"
 	// (the tag's name is then empty).
 	bool ReadTag(PersistentPropertyTag& tag);
+	// A file's header from its start: the magic (8 bytes, not checked), the
+	// map file's name, size and time, and the actor count; the count, 0 on a
+	// read error.
+	int32_t ReadFileHeader();
 	// One element of the property, by its tag type.
 	void ReadValue(UProperty* property, void* element);
 	// Applies an actor's property block; false on a read error or a refused
