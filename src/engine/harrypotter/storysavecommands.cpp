@@ -57,9 +57,9 @@ bool StorySave::ExecSaveCommand(const Array<std::string>& words)
 	{
 		if (ULevelInfo* levelInfo = LevelHost::Get().CurrentLevelInfo())
 		{
-			const PersistentActors::SaveOutcome outcome = PersistentActors::SavePersistentActors(RenderHost::Get().CurrentLevel(), levelInfo->LevelEnterText());
-			if (!outcome.Problem.empty())
-				NotePersistentActorsNotSaved(outcome.Problem);
+			const std::string problem = PersistentActors::SavePersistentActors(RenderHost::Get().CurrentLevel(), levelInfo->LevelEnterText());
+			if (!problem.empty())
+				NotePersistentActorsNotSaved(problem);
 		}
 		return true;
 	}

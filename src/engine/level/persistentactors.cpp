@@ -360,6 +360,19 @@ UClass* PersistentActors::FindActorClass(PackageManager& packages, const std::st
 	return nullptr;
 }
 
+namespace
+{
+	// Why the block of the actor did not read: its refused array, or a read
+	// error.
+	std::string BlockProblem(const PersistentActorReader& reader, const std::string& actorName, const std::string& className, const char* readError)
+	{
+		const std::string who = "actor " + actorName + " of class " + className;
+		if (reader.Refusal() != PersistentArrayRefusal::None)
+			return who + ", property " + reader.RefusedProperty() + ": " + reader.RefusalText();
+		return who + ": " + readError;
+	}
+}
+
 std::string PersistentActors::CheckReadsBack(std::span<const uint8_t> bytes, const std::vector<UActor*>& actors)
 {
 	// The walk of the map load, header, blocks and end, with one reader for
@@ -382,11 +395,7 @@ std::string PersistentActors::CheckReadsBack(std::span<const uint8_t> bytes, con
 			return who + ": its header does not read back";
 		const size_t start = reader.Position();
 		if (!reader.ScanProperties(actor ? actor->PropertyData.Struct : nullptr))
-		{
-			if (reader.Refusal() != PersistentArrayRefusal::None)
-				return who + ", property " + reader.RefusedProperty() + ": " + reader.RefusalText();
-			return who + ": its properties do not read back";
-		}
+			return BlockProblem(reader, actorName, className, "its properties do not read back");
 		if (blockSize < 0 || reader.Position() - start != size_t(blockSize))
 			return who + ": its properties take " + std::to_string(reader.Position() - start) + " bytes where the block's size says " + std::to_string(blockSize);
 	}
@@ -396,14 +405,13 @@ std::string PersistentActors::CheckReadsBack(std::span<const uint8_t> bytes, con
 	return {};
 }
 
-PersistentActors::SaveOutcome PersistentActors::SavePersistentActors(ULevel* level, const std::string& mapName)
+std::string PersistentActors::SavePersistentActors(ULevel* level, const std::string& mapName)
 {
-	SaveOutcome outcome;
 	if (!level)
-		return outcome;
+		return {};
 	PackageManager* packages = ManagerOf(level);
 	if (!packages)
-		return outcome;
+		return {};
 	std::vector<UActor*> actors;
 	for (UActor* actor : level->Actors)
 	{
@@ -411,7 +419,7 @@ PersistentActors::SaveOutcome PersistentActors::SavePersistentActors(ULevel* lev
 			actors.push_back(actor);
 	}
 	if (actors.empty())
-		return outcome;
+		return {};
 
 	const std::string fileName = MapFileName(*packages, mapName);
 	const fs::path path = WorkingFilePath(*packages, fileName);
@@ -440,23 +448,18 @@ PersistentActors::SaveOutcome PersistentActors::SavePersistentActors(ULevel* lev
 	if (std::string problem = CheckReadsBack(writer.Bytes, actors); !problem.empty())
 	{
 		LogMessage("*** Could not Save Persistent Actor file " + path.string() + ": " + problem + "; the old file stays.");
-		outcome.Problem = "the persistent actors of " + fileName + " would not load back: " + problem;
-		return outcome;
+		return "the persistent actors of " + fileName + " would not load back: " + problem;
 	}
 
 	std::error_code ec;
 	fs::create_directories(path.parent_path(), ec);
-	if (WriteWholeFile(path, writer.Bytes))
-	{
-		LogMessage("*** Finished Saving Persistent Actors for map " + fileName);
-		outcome.Written = true;
-	}
-	else
+	if (!WriteWholeFile(path, writer.Bytes))
 	{
 		LogMessage("*** Could not Save Persistent Actor file " + path.string() + ", CreateFileWriter had an error!!!!.");
-		outcome.Problem = "the persistent actors of " + fileName + " could not be written to " + path.string();
+		return "the persistent actors of " + fileName + " could not be written to " + path.string();
 	}
-	return outcome;
+	LogMessage("*** Finished Saving Persistent Actors for map " + fileName);
+	return {};
 }
 
 void PersistentActorWriter::WriteByte(uint8_t value)
@@ -1154,7 +1157,7 @@ const PersistentActorReader::ElementFacts& PersistentActorReader::FactsOf(UPrope
 	facts.Type = PersistentActors::TagTypeOf(inner);
 	facts.Least = MinimumPayload(inner);
 	facts.Stride = inner ? uint64_t(inner->GetElementStride()) : 0;
-	facts.Memory = std::max<uint64_t>(facts.Stride, 1);
+	facts.Memory = ElementMemory(inner);
 	facts.Fixed = FixedPayload(inner);
 	return facts;
 }
@@ -1297,8 +1300,7 @@ bool PersistentActorReader::ReadProperties(UObject* object)
 	size_t end = Pos;
 	{
 		PersistentActorReader scan = *this;
-		if (!Index)
-			scan.Index = &index;
+		scan.Index = &index;
 		scan.Plan = &plan;
 		scanned = scan.ScanProperties(layout);
 		if (!scanned && scan.Refused != PersistentArrayRefusal::None)
@@ -1365,11 +1367,8 @@ bool PersistentActorReader::ReadProperties(UObject* object)
 			break;
 		}
 		}
-		if (Refused != PersistentArrayRefusal::None && RefusedName.empty())
-		{
-			RefusedName = tag.Name;
-			LogMessage("Property " + RefusedName + " of " + className + " holds " + RefusalText());
-		}
+		// The walk above took the same arrays from the same budget: the read
+		// meets no refusal, only the read error the walk stopped on.
 		if (Error)
 			return false;
 	}
@@ -1422,15 +1421,8 @@ bool PersistentActorReader::FindLocation(UStruct* cls, vec3& location) const
 		}
 		else
 		{
-			const size_t size = property->ElementSize();
-			const size_t align = std::max<size_t>(property->Alignment(), alignof(std::max_align_t));
-			std::unique_ptr<uint8_t[]> buffer(new uint8_t[size + align]);
-			void* value = buffer.get();
-			size_t room = size + align;
-			value = std::align(align, size, value, room);
-			property->Construct(value);
-			reader.ReadValue(property, value);
-			property->Destroy(value);
+			// Walked over as the read would read it, nothing set up.
+			reader.ScanValue(property);
 		}
 		if (reader.Error)
 			return false;
@@ -1534,12 +1526,7 @@ void ULevelBase::LoadPersistentActors(const std::string& mapName)
 		const bool read = reader.ReadProperties(actor);
 		level->Collision.AddActor(actor);
 		if (!read)
-		{
-			const std::string who = "actor " + actorName + " of class " + className;
-			if (reader.Refusal() != PersistentArrayRefusal::None)
-				return refuse("Loading the actor's properties!", who + ", property " + reader.RefusedProperty() + ": " + reader.RefusalText());
-			return refuse("Loading the actor's properties!", who + ": its properties do not read");
-		}
+			return refuse("Loading the actor's properties!", BlockProblem(reader, actorName, className, "its properties do not read"));
 	}
 
 	const std::string token = reader.ReadString();

@@ -75,18 +75,12 @@ namespace PersistentActors
 	// [Editor.EditorEngine] EditPackages (up to 64) that has it; null.
 	UClass* FindActorClass(PackageManager& packages, const std::string& className);
 
-	// What a save of a working file did: whether the file was written, and
-	// why not when it was not ("" when the level had nothing to save).
-	struct SaveOutcome
-	{
-		bool Written = false;
-		std::string Problem;
-	};
 	// Writes the working file of the map for the level's persistent actors:
 	// nothing when it has none. The file is checked as the map load reads it
 	// before it replaces the old one: one that would not read back whole is
-	// not written, and the old file stays. Failures are logged.
-	SaveOutcome SavePersistentActors(ULevel* level, const std::string& mapName);
+	// not written, and the old file stays. Failures are logged; the problem
+	// in words is returned ("" when the file was written or not needed).
+	std::string SavePersistentActors(ULevel* level, const std::string& mapName);
 	// Whether the bytes, a whole file of the actors (in file order), read
 	// back as the map load reads them onto those actors: "" when they do,
 	// else the actor, its class, the property and why.
