@@ -462,7 +462,10 @@ TEST_F(PersistentActorsReal, LargeArraysOnTheFileRoad)
 		int actors;
 		uint64_t refs;
 	};
-	const Case cases[] = { { 8, 200000 }, { 11, 200000 }, { 2, 600000 }, { 1, uint64_t(PersistentActorReader::MaxArrayCount) } };
+	// The last is the largest file the writer writes of such actors: 64 MiB
+	// of references, the whole base of the budget.
+	const Case cases[] = { { 8, 200000 }, { 11, 200000 }, { 2, 600000 }, { 1, uint64_t(PersistentActorReader::MaxArrayCount) },
+		{ 8, uint64_t(PersistentActorReader::MaxArrayCount) } };
 	for (const Case& c : cases)
 	{
 		SCOPED_TRACE(std::to_string(c.actors) + " x " + std::to_string(c.refs));

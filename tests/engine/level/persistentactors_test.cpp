@@ -652,6 +652,32 @@ TEST(PersistentActorFile, LargeArraysRoundTrip)
 		EXPECT_EQ(reader.Position(), writer.Bytes.size()) << c.what;
 	}
 
+	// The largest block the budget lets one file hold: the most references
+	// and pairs, and as many wide structs as the memory left allows, read
+	// back whole; one wide struct more is refused.
+	auto wideBlock = [&](uint64_t wides) {
+		UActor* source = classes.NewHolder();
+		SetCounts(source, { most, most, {}, wides });
+		PersistentActorWriter writer;
+		writer.WriteProperties(source);
+		return writer.Bytes;
+	};
+	const uint64_t taken = most * 8 + most * 16;
+	const uint64_t widest = (PersistentActorReader::ArrayMemoryBudget(wideBlock(1 << 16).size()) - taken) / 512;
+	const std::vector<uint8_t> largest = wideBlock(widest);
+	ASSERT_EQ(PersistentActorReader::ArrayMemoryBudget(largest.size()), PersistentActorReader::ArrayMemoryBudget(wideBlock(1 << 16).size()));
+	{
+		PersistentActorReader reader(largest, 0);
+		UActor* target = classes.NewHolder();
+		ASSERT_TRUE(reader.ReadProperties(target)) << reader.RefusalText();
+		EXPECT_EQ(CountsOf(target), (HolderCounts { most, most, {}, widest }));
+		EXPECT_LT(reader.ArrayMemoryLeft(), 512u);
+		const std::vector<uint8_t> over = wideBlock(widest + 1);
+		PersistentActorReader refusing(over, 0);
+		EXPECT_FALSE(refusing.ReadProperties(classes.NewHolder()));
+		EXPECT_EQ(refusing.Refusal(), PersistentArrayRefusal::Memory);
+	}
+
 	// A count past the most one array holds is written as it is, and fails
 	// the actor that holds it.
 	UActor* source = classes.NewHolder();

@@ -492,6 +492,41 @@ TEST(ContainerProperties, WideStructArraysAreWeighedBeforeAnyElementIsSetUp)
 	EXPECT_EQ(checked, 4);
 }
 
+// The writer's densest arrays (elements of a byte or two that take 32 in
+// memory: empty strings, a length and a terminator; empty inner arrays, a
+// count) load back whole through the memory budget.
+TEST(ContainerProperties, TheWritersDensestArraysLoadBackThroughTheBudget)
+{
+	// Twice what the budget's base holds: the bytes pay for the rest.
+	const uint64_t count = 4000000;
+	struct Case
+	{
+		const char* what;
+		std::function<UProperty*()> inner;
+	};
+	const Case cases[] = {
+		{ "empty strings", [] { return NewProperty<UStrProperty>("Names"); } },
+		{ "empty inner arrays", [] { return NewArray(NewProperty<UByteProperty>("Inner"), "Rows"); } },
+	};
+	for (const Case& c : cases)
+	{
+		SCOPED_TRACE(c.what);
+		PackageFixture fixture;
+		auto* property = NewArray(c.inner());
+		Value written(property);
+		ArrayOf(written).SetSize(int64_t(count));
+		auto writer = fixture.Writer();
+		const Bytes saved = fixture.Save(*writer, [&](ObjectStreamWriter& out) { property->SaveStructMemberValue(written.Get(), &out); });
+		ASSERT_LE(saved.size(), 2 * count + 8) << "a byte or two an element";
+
+		Value read(property);
+		auto stream = fixture.Stream(saved);
+		EXPECT_EQ(ErrorText([&] { property->LoadStructMemberValue(read.Get(), stream.get()); }), "(no error)");
+		EXPECT_TRUE(stream->IsEnd());
+		EXPECT_EQ(ArrayOf(read).Count, count);
+	}
+}
+
 TEST(ContainerProperties, TaggedValuesOfAnotherTypeAreRefused)
 {
 	struct Case
