@@ -22,6 +22,7 @@
 #include "gamelaunch.h"
 #include "inilines.h"
 #include "logcapture.h"
+#include "newprocess.h"
 #include "scratchgame.h"
 #include "standinbotpack.h"
 
@@ -36,8 +37,6 @@
 #include <string>
 #include <vector>
 
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 namespace
@@ -188,29 +187,6 @@ namespace
 	}
 
 	constexpr const char* FirstRunFolder = "QE_TEST_DEUSEX_FIRST_RUN_GAME";
-
-	// Runs this program again on the first run's test, for the game folder;
-	// its exit status, or -1 when it could not run or did not exit.
-	int RunFirstRun(const fs::path& gameFolder)
-	{
-		std::string program = fs::read_symlink("/proc/self/exe").string();
-		std::string filter = "--gtest_filter=DeusExSavesReal.DISABLED_FirstRunSavesTheStory";
-		std::string disabled = "--gtest_also_run_disabled_tests";
-		char* args[] = { program.data(), filter.data(), disabled.data(), nullptr };
-		setenv(FirstRunFolder, gameFolder.c_str(), 1);
-		pid_t child = 0;
-		const int spawned = posix_spawn(&child, program.c_str(), nullptr, nullptr, args, environ);
-		unsetenv(FirstRunFolder);
-		if (spawned != 0)
-			return -1;
-		int status = 0;
-		while (waitpid(child, &status, 0) < 0)
-		{
-			if (errno != EINTR)
-				return -1;
-		}
-		return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-	}
 }
 
 // The first run of the test below, run only by it.
@@ -225,7 +201,7 @@ TEST(DeusExSavesReal, ASavedStoryLoadsInANewRunWithEveryFlag)
 {
 	QE_REQUIRE_GAMEDATA(realFolder);
 	qetest::ScratchGameFolder scratch(realFolder);
-	ASSERT_EQ(RunFirstRun(scratch.GameFolder()), 0);
+	ASSERT_EQ(qetest::RunTestInNewProcess("DeusExSavesReal.DISABLED_FirstRunSavesTheStory", FirstRunFolder, scratch.GameFolder().string()), 0);
 	enginetest::InstallEngineRuntime();
 	const GameLaunchInfo launch = enginetest::DeusEx1112fmLaunch(scratch.GameFolder());
 

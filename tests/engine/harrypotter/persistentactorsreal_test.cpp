@@ -19,7 +19,9 @@
 #include "engineonscratchgame.h"
 #include "gamedata.h"
 #include "logcapture.h"
+#include "newprocess.h"
 #include "runninggamescope.h"
+#include "scratch.h"
 #include "standinbotpack.h"
 #include "storygame.h"
 #include "textfixtures.h"
@@ -148,6 +150,42 @@ namespace
 			thing->SetBoolPropertyByName(NameString("bPersistent"), true);
 			cameraClass->SetBoolPropertyByName(NameString("bPersistent"), true);
 			return thing;
+		}
+
+		// A fresh load of the map (no file: none come back), with that many
+		// things spawned, each holding that many references and its number
+		// (from 1) as its Score.
+		void SpawnThings(UClass* thing, int actors, uint64_t refs)
+		{
+			std::error_code ec;
+			fs::remove(WorkingFile(), ec);
+			engine->LoadMap(URL("PaEntry?game=Engine.GameInfo"), {});
+			ASSERT_NE(engine->LevelInfo, nullptr);
+			for (int i = 0; i < actors; i++)
+			{
+				const vec3 at(40.0f * float(i), 0.0f, 64.0f);
+				UActor* actor = engine->LevelInfo->Spawn(thing, nullptr, nullptr, &at, nullptr);
+				ASSERT_NE(actor, nullptr);
+				ScriptArray& array = Value<ScriptArray>(actor, "Refs");
+				array.SetSize(int64_t(refs));
+				for (uint64_t r = 0; r < refs; r += 4096)
+					*static_cast<UObject**>(array.Element(r)) = engine->LevelInfo;
+				Value<int32_t>(actor, "Score") = i + 1;
+			}
+		}
+
+		// The Score and the count of references of each thing of the level,
+		// in order.
+		std::vector<std::pair<int32_t, uint64_t>> ThingsRead() const
+		{
+			std::vector<std::pair<int32_t, uint64_t>> read;
+			for (UActor* actor : engine->Level->Actors)
+			{
+				if (actor && !actor->bDeleteMe() && actor->GetClassName() == NameString("QePaThing"))
+					read.emplace_back(Value<int32_t>(actor, "Score"), Value<ScriptArray>(actor, "Refs").Count);
+			}
+			std::sort(read.begin(), read.end());
+			return read;
 		}
 
 		fs::path WorkingFile() const { return engine->Packages->saveFolder / "cache" / "PaEntry_pa.usa"; }
@@ -427,36 +465,6 @@ TEST_F(PersistentActorsReal, LargeArraysOnTheFileRoad)
 	UClass* thing = PersistentThings();
 	ASSERT_NE(thing, nullptr);
 
-	// Spawns the things of a fresh load of the map (no file: none come
-	// back), each with that many references.
-	auto spawnThings = [&](int actors, uint64_t refs) {
-		std::error_code ec;
-		fs::remove(WorkingFile(), ec);
-		engine->LoadMap(URL("PaEntry?game=Engine.GameInfo"), {});
-		ASSERT_NE(engine->LevelInfo, nullptr);
-		for (int i = 0; i < actors; i++)
-		{
-			const vec3 at(40.0f * float(i), 0.0f, 64.0f);
-			UActor* actor = engine->LevelInfo->Spawn(thing, nullptr, nullptr, &at, nullptr);
-			ASSERT_NE(actor, nullptr);
-			ScriptArray& array = Value<ScriptArray>(actor, "Refs");
-			array.SetSize(int64_t(refs));
-			for (uint64_t r = 0; r < refs; r += 4096)
-				*static_cast<UObject**>(array.Element(r)) = engine->LevelInfo;
-			Value<int32_t>(actor, "Score") = i + 1;
-		}
-	};
-	auto thingsRead = [&] {
-		std::vector<std::pair<int32_t, uint64_t>> read;
-		for (UActor* actor : engine->Level->Actors)
-		{
-			if (actor && !actor->bDeleteMe() && actor->GetClassName() == NameString("QePaThing"))
-				read.emplace_back(Value<int32_t>(actor, "Score"), Value<ScriptArray>(actor, "Refs").Count);
-		}
-		std::sort(read.begin(), read.end());
-		return read;
-	};
-
 	struct Case
 	{
 		int actors;
@@ -469,7 +477,7 @@ TEST_F(PersistentActorsReal, LargeArraysOnTheFileRoad)
 	for (const Case& c : cases)
 	{
 		SCOPED_TRACE(std::to_string(c.actors) + " x " + std::to_string(c.refs));
-		spawnThings(c.actors, c.refs);
+		SpawnThings(thing, c.actors, c.refs);
 		std::vector<std::string> lines = qetest::LoggedDuring([&] { Run("savepactors"); });
 		ASSERT_TRUE(Contains(lines, "*** Finished Saving Persistent Actors for map PaEntry.unr"));
 		lines = qetest::LoggedDuring([&] { engine->LoadMap(URL("PaEntry?game=Engine.GameInfo"), {}); });
@@ -477,7 +485,7 @@ TEST_F(PersistentActorsReal, LargeArraysOnTheFileRoad)
 		std::vector<std::pair<int32_t, uint64_t>> expected;
 		for (int i = 0; i < c.actors; i++)
 			expected.emplace_back(i + 1, c.refs);
-		EXPECT_EQ(thingsRead(), expected) << "every actor read back with every reference";
+		EXPECT_EQ(ThingsRead(), expected) << "every actor read back with every reference";
 		EXPECT_TRUE(engine->PendingPlayerMessages.empty());
 	}
 
@@ -485,7 +493,7 @@ TEST_F(PersistentActorsReal, LargeArraysOnTheFileRoad)
 	// few kilobytes. The file of the last case stays as it was.
 	const std::string good = qetest::ReadFileBytes(WorkingFile());
 	ASSERT_FALSE(good.empty());
-	spawnThings(9, uint64_t(PersistentActorReader::MaxArrayCount));
+	SpawnThings(thing, 9, uint64_t(PersistentActorReader::MaxArrayCount));
 	qetest::WriteFileBytes(WorkingFile(), good);
 	std::vector<std::string> lines = qetest::LoggedDuring([&] { Run("savepactors"); });
 	EXPECT_FALSE(Contains(lines, "*** Finished Saving Persistent Actors for map PaEntry.unr"));
@@ -620,4 +628,60 @@ TEST_F(PersistentActorsReal, ASaveWhosePersistentActorsWouldNotLoadBackFails)
 	const std::string working = qetest::ReadFileBytes(WorkingFile());
 	EXPECT_FALSE(working.empty());
 	EXPECT_EQ(qetest::ReadFileBytes(committed), working) << "the save commits the file its PreSaveGame wrote";
+}
+
+namespace
+{
+	constexpr const char* FirstRunFile = "QE_TEST_PA_FIRST_RUN_FILE";
+}
+
+// The first run of the test below, run only by it: the file of eight things
+// of 200,000 references, copied where the test says.
+TEST_F(PersistentActorsReal, DISABLED_FirstRunSavesLargeArrays)
+{
+	const char* out = std::getenv(FirstRunFile);
+	ASSERT_NE(out, nullptr) << "run by PersistentActorsReal.AFileSavedByAnotherRunLoadsWhole";
+	UClass* thing = PersistentThings();
+	ASSERT_NE(thing, nullptr);
+	SpawnThings(thing, 8, 200000);
+	for (UActor* actor : engine->Level->Actors)
+	{
+		if (actor && actor->GetClassName() == NameString("QePaThing"))
+			Value<std::string>(actor, "Motto") = "Zo\xC3\xAB " + std::to_string(Value<int32_t>(actor, "Score"));
+	}
+	Run("savepactors");
+	ASSERT_TRUE(fs::is_regular_file(WorkingFile()));
+	fs::copy_file(WorkingFile(), out, fs::copy_options::overwrite_existing);
+}
+
+// A file written by another run (its own name table, its own scratch copy of
+// the game) loads whole in this one.
+TEST_F(PersistentActorsReal, AFileSavedByAnotherRunLoadsWhole)
+{
+	qetest::ScratchFolder work("qe-pa-first-run");
+	const fs::path saved = work / "PaEntry_pa.usa";
+	ASSERT_EQ(qetest::RunTestInNewProcess("PersistentActorsReal.DISABLED_FirstRunSavesLargeArrays", FirstRunFile, saved.string()), 0);
+	ASSERT_TRUE(fs::is_regular_file(saved));
+
+	// This run gives its names other indices than the first did.
+	for (int i = 0; i < 1000; i++)
+		NameString("UnrelatedName" + std::to_string(i) + std::string(i % 3, 'x'));
+	UClass* thing = PersistentThings();
+	ASSERT_NE(thing, nullptr);
+	fs::create_directories(WorkingFile().parent_path());
+	fs::copy_file(saved, WorkingFile(), fs::copy_options::overwrite_existing);
+	const std::vector<std::string> lines = qetest::LoggedDuring([&] { engine->LoadMap(URL("PaEntry?game=Engine.GameInfo"), {}); });
+	EXPECT_TRUE(Contains(lines, "*** Finished Loading Persistent Actors for map PaEntry.unr"));
+	std::vector<std::pair<int32_t, uint64_t>> expected;
+	for (int i = 0; i < 8; i++)
+		expected.emplace_back(i + 1, 200000);
+	EXPECT_EQ(ThingsRead(), expected);
+	int mottos = 0;
+	for (UActor* actor : engine->Level->Actors)
+	{
+		if (actor && !actor->bDeleteMe() && actor->GetClassName() == NameString("QePaThing"))
+			mottos += Value<std::string>(actor, "Motto") == "Zo\xC3\xAB " + std::to_string(Value<int32_t>(actor, "Score")) ? 1 : 0;
+	}
+	EXPECT_EQ(mottos, 8);
+	EXPECT_TRUE(engine->PendingPlayerMessages.empty());
 }
