@@ -685,3 +685,61 @@ TEST_F(PersistentActorsReal, AFileSavedByAnotherRunLoadsWhole)
 	EXPECT_EQ(mottos, 8);
 	EXPECT_TRUE(engine->PendingPlayerMessages.empty());
 }
+
+// A damaged file met where the game meets it: a travel served by the frame
+// loop loads the map, the file's stop is logged, and the new level's first
+// frame with the player shows it, once, through the player's ClientMessage.
+TEST_F(PersistentActorsReal, ADamagedFileMetOnATravelIsShownInTheFirstFrame)
+{
+	UClass* thing = PersistentThings();
+	ASSERT_NE(thing, nullptr);
+	SpawnThings(thing, 2, 10);
+	Run("savepactors");
+	const std::string whole = qetest::ReadFileBytes(WorkingFile());
+	ASSERT_GT(whole.size(), 12u);
+	// Cut inside the end token.
+	const std::string damaged = whole.substr(0, whole.size() - 5);
+
+	// The frames run by this game's own rules (this Engine.u lacks the titles'
+	// tick links); the map load still reads the file as the second title's.
+	second.reset();
+	int64_t now = 5000000;
+	engine->SteadyMicroseconds = [&] { return now; };
+	engine->LoadMap(URL("Entry?game=Engine.GameInfo"), {});
+	engine->LoginPlayer();
+	ASSERT_NE(engine->Viewport, nullptr);
+	auto* player = UObject::TryCast<UActor>(engine->Viewport->Actor());
+	ASSERT_NE(player, nullptr);
+	std::vector<std::string> shown;
+	UClass* owner = nullptr;
+	for (UStruct* at = player->Class; at && !owner; at = at->BaseStruct)
+	{
+		UClass* cls = UObject::TryCast<UClass>(at);
+		auto found = cls ? cls->ClassFunctions.find(NameString("ClientMessage")) : nullptr;
+		if (cls && found != cls->ClassFunctions.end() && found->second && !(found->second->FunctionFlags & FunctionFlag::Native))
+			owner = cls;
+	}
+	ASSERT_NE(owner, nullptr) << "no script ClientMessage above the player's class";
+	ASSERT_NE(HookScriptFunction(owner, nullptr, "ClientMessage", [&](UObject*, ExpressionValue* args) { shown.push_back(args[0].ToString()); }), nullptr);
+
+	qetest::WriteFileBytes(WorkingFile(), damaged);
+	engine->PendingTravelURL = URL("PaEntry?game=Engine.GameInfo");
+	now += 10000;
+	std::vector<std::string> lines = qetest::LoggedDuring([&] { engine->RunFrame(); });
+	ASSERT_EQ(engine->LevelInfo->LevelEnterText(), "PaEntry");
+	const std::string told = "Could not load the persistent actors of PaEntry.unr from " + WorkingFile().string() + ": its end does not read";
+	EXPECT_TRUE(Contains(lines, "ULevelBase::LoadPersistentActors ERROR: Loading the EOF token!"));
+	EXPECT_TRUE(Contains(lines, told));
+	// The game's own messages go the same way (the level's title): only the
+	// file's are counted.
+	auto toldTimes = [&] { return std::count(shown.begin(), shown.end(), told); };
+	EXPECT_EQ(toldTimes(), 0) << "the player of the new level comes after the load";
+
+	now += 10000;
+	engine->RunFrame();
+	EXPECT_EQ(toldTimes(), 1);
+	EXPECT_TRUE(engine->PendingPlayerMessages.empty());
+	now += 10000;
+	engine->RunFrame();
+	EXPECT_EQ(toldTimes(), 1) << "told once";
+}
