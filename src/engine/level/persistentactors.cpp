@@ -768,6 +768,22 @@ void PersistentActorReader::Skip(int64_t n)
 
 int32_t PersistentActorReader::ReadCompactIndex()
 {
+	// Most indexes (every count below 64) take one byte.
+	if (!Error && Pos < Data.size()) [[likely]]
+	{
+		const uint8_t first = Data[Pos];
+		if (!(first & 0x40))
+		{
+			Pos++;
+			const int32_t magnitude = first & 0x3F;
+			return (first & 0x80) ? -magnitude : magnitude;
+		}
+	}
+	return ReadLongCompactIndex();
+}
+
+int32_t PersistentActorReader::ReadLongCompactIndex()
+{
 	const uint8_t first = ReadByte();
 	if (Error)
 		return 0;
@@ -1117,6 +1133,8 @@ bool PersistentActorReader::TakeArray(int32_t count, const ElementFacts& facts)
 {
 	if (Error)
 		return false;
+	if (count == 0 && facts.Inner)
+		return true;
 	if (count < 0 || !facts.Inner)
 	{
 		Error = true;
@@ -1127,8 +1145,6 @@ bool PersistentActorReader::TakeArray(int32_t count, const ElementFacts& facts)
 		Refuse(PersistentArrayRefusal::Count, uint64_t(count));
 		return false;
 	}
-	if (count == 0)
-		return true;
 	// Elements that bring bytes along must find them in the file.
 	if (facts.Least > 0 && uint64_t(count) * facts.Least > Remaining())
 	{
@@ -1171,7 +1187,8 @@ void PersistentActorReader::ReadArray(const ElementFacts& facts, void* element)
 	if (!TakeArray(count, facts))
 		return;
 	ScriptArray& array = *static_cast<ScriptArray*>(element);
-	array.SetSize(count);
+	if (array.Count != uint64_t(count))
+		array.SetSize(count);
 	if (count == 0)
 		return;
 	// The array's own element property lays its elements out.
@@ -1182,7 +1199,16 @@ void PersistentActorReader::ReadArray(const ElementFacts& facts, void* element)
 		// Arrays of arrays: the inner arrays share the facts of what they hold.
 		const ElementFacts inner(FactsOf(static_cast<UArrayProperty*>(facts.Inner)->Inner));
 		for (int32_t i = 0; i < count && !Error; i++)
-			ReadArray(inner, data + uint64_t(i) * stride);
+		{
+			// An empty inner array (a count byte of 0) that is empty already.
+			ScriptArray& innerArray = *reinterpret_cast<ScriptArray*>(data + uint64_t(i) * stride);
+			if (inner.Inner && Pos < Data.size() && Data[Pos] == 0 && innerArray.Count == 0)
+			{
+				Pos++;
+				continue;
+			}
+			ReadArray(inner, &innerArray);
+		}
 		return;
 	}
 	for (int32_t i = 0; i < count && !Error; i++)
@@ -1204,7 +1230,13 @@ void PersistentActorReader::ScanArray(const ElementFacts& facts)
 	{
 		const ElementFacts inner(FactsOf(static_cast<UArrayProperty*>(facts.Inner)->Inner));
 		for (int32_t i = 0; i < count && !Error; i++)
-			ScanArray(inner);
+		{
+			// An empty inner array takes its count byte and no memory.
+			if (inner.Inner && Pos < Data.size() && Data[Pos] == 0)
+				Pos++;
+			else
+				ScanArray(inner);
+		}
 		return;
 	}
 	for (int32_t i = 0; i < count && !Error; i++)

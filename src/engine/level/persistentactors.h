@@ -248,6 +248,8 @@ public:
 private:
 	bool Take(size_t n, const uint8_t*& at);
 	void SkipPayload(const PersistentPropertyTag& tag);
+	// A compact index of more than one byte (or one met at the end).
+	int32_t ReadLongCompactIndex();
 	// The bytes of a fixed string (tag type 7) up to a zero byte, at most the
 	// tag's size (254 for size 0).
 	std::string ReadFixedString(const PersistentPropertyTag& tag);
