@@ -136,6 +136,19 @@ namespace
 			engine->ConsoleCommand(nullptr, command, BitfieldBool(&word, 1));
 		}
 
+		// Entry loaded and a player logged in, the frames to run by this
+		// game's own rules (this Engine.u lacks the titles' tick links) on a
+		// clock the test moves; the player's actor, null when there is none.
+		UActor* StartFramesOnEntry(int64_t& now)
+		{
+			second.reset();
+			now = 5000000;
+			engine->SteadyMicroseconds = [&now] { return now; };
+			engine->LoadMap(URL("Entry?game=Engine.GameInfo"), {});
+			engine->LoginPlayer();
+			return engine->Viewport ? UObject::TryCast<UActor>(engine->Viewport->Actor()) : nullptr;
+		}
+
 		// The test's class made concrete and persistent, and Entry's camera
 		// persistent too (the load reads a file only for a level that has
 		// persistent actors of its own); null when a class is missing.
@@ -413,15 +426,8 @@ TEST_F(PersistentActorsReal, EntrySavedAndLoadedAgain)
 
 TEST_F(PersistentActorsReal, AQueuedSaveTakesTheRestOfItsFrame)
 {
-	// The engine runs the second title's frame; its actors tick by this
-	// game's own rules (this Engine.u lacks the titles' tick links).
-	second.reset();
-	int64_t now = 5000000;
-	engine->SteadyMicroseconds = [&] { return now; };
-	engine->LoadMap(URL("Entry?game=Engine.GameInfo"), {});
-	engine->LoginPlayer();
-	ASSERT_NE(engine->Viewport, nullptr);
-	UObject* player = engine->Viewport->Actor();
+	int64_t now = 0;
+	UActor* player = StartFramesOnEntry(now);
 	ASSERT_NE(player, nullptr);
 	const fs::path save0 = engine->Packages->saveFolder / "Save0.usa";
 
@@ -700,15 +706,9 @@ TEST_F(PersistentActorsReal, ADamagedFileMetOnATravelIsShownInTheFirstFrame)
 	// Cut inside the end token.
 	const std::string damaged = whole.substr(0, whole.size() - 5);
 
-	// The frames run by this game's own rules (this Engine.u lacks the titles'
-	// tick links); the map load still reads the file as the second title's.
-	second.reset();
-	int64_t now = 5000000;
-	engine->SteadyMicroseconds = [&] { return now; };
-	engine->LoadMap(URL("Entry?game=Engine.GameInfo"), {});
-	engine->LoginPlayer();
-	ASSERT_NE(engine->Viewport, nullptr);
-	auto* player = UObject::TryCast<UActor>(engine->Viewport->Actor());
+	// The map load still reads the file as the second title's.
+	int64_t now = 0;
+	UActor* player = StartFramesOnEntry(now);
 	ASSERT_NE(player, nullptr);
 	std::vector<std::string> shown;
 	UClass* owner = nullptr;
