@@ -24,6 +24,7 @@
 #include "package/package.h"
 #include "package/packagelimits.h"
 #include "package/packagemanager.h"
+#include "package/packagewriter.h"
 #include "package/plainfilename.h"
 #include "package/ufield.h"
 #include "package/uproperty.h"
@@ -288,8 +289,7 @@ void Engine::SaveGame(int32_t slot, const std::string& description)
 		{
 			if (!PackageLimits::StringFits(text->size()))
 			{
-				ThrowError(PackageLimits::StringTooLongText(std::string("property ") + property + " of object " + DXSaveInfo->Name.ToString() + " (class " +
-					DXSaveInfo->GetClassName().ToString() + ")", text->size()));
+				ThrowError(PackageLimits::StringTooLongText(std::string("property ") + property + " of " + PackageWriter::DescribeObject(DXSaveInfo), text->size()));
 			}
 		}
 		EnsureSaveFolder(slotFolder);

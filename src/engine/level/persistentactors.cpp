@@ -1416,49 +1416,35 @@ bool PersistentActorReader::ReadProperties(UObject* object)
 
 bool PersistentActorReader::FindLocation(UStruct* cls, vec3& location) const
 {
+	// The block walked on a copy as ReadProperties walks it, nothing set up:
+	// one that claims too much has no location (the read refuses it), else
+	// the first stored Location met before any read error counts.
 	PropertyIndex ownIndex;
-	PropertyIndex& index = Index ? *Index : ownIndex;
-	// A block that claims too much is refused by ReadProperties; its arrays
-	// are not set up here either.
-	{
-		PersistentActorReader scan = *this;
-		scan.Index = &index;
-		if (!scan.ScanProperties(cls) && scan.Refused != PersistentArrayRefusal::None)
-			return false;
-	}
-	PersistentActorReader reader = *this;
+	std::vector<ScannedTag> plan;
+	PersistentActorReader walk = *this;
+	walk.Index = Index ? Index : &ownIndex;
+	walk.Plan = &plan;
+	if (!walk.ScanProperties(cls) && walk.Refused != PersistentArrayRefusal::None)
+		return false;
 	static const NameString locationName("Location");
-	while (true)
+	for (const ScannedTag& step : plan)
 	{
-		PersistentPropertyTag tag;
-		if (!reader.ReadTag(tag))
-			return false;
-		if (tag.Type == 3)
+		const bool stored = step.Verdict == TagVerdict::Apply || step.Verdict == TagVerdict::OutOfBounds || step.Verdict == TagVerdict::StructMismatch;
+		if (!stored || !(step.Property->Name == locationName) || (step.Property->PropertyFlags & NativeOrTransient) || step.Tag.Type != 10 ||
+			step.Tag.Size != 12)
 			continue;
-		UProperty* property = cls ? FindNamedProperty(index, cls, NameString(tag.Name)) : nullptr;
-		if (!property || PersistentActors::TagTypeOf(property) != tag.Type || (property->PropertyFlags & NativeOrTransient) || tag.Type == 7)
-		{
-			reader.Skip(tag.Size);
-		}
-		else if (property->Name == locationName && tag.Type == 10 && tag.Size == 12)
-		{
-			vec3 found;
-			found.x = reader.ReadFloat();
-			found.y = reader.ReadFloat();
-			found.z = reader.ReadFloat();
-			if (reader.Error)
-				return false;
-			location = found;
-			return true;
-		}
-		else
-		{
-			// Walked over as the read would read it, nothing set up.
-			reader.ScanValue(property);
-		}
+		PersistentActorReader reader = *this;
+		reader.Pos = step.PayloadAt;
+		vec3 found;
+		found.x = reader.ReadFloat();
+		found.y = reader.ReadFloat();
+		found.z = reader.ReadFloat();
 		if (reader.Error)
 			return false;
+		location = found;
+		return true;
 	}
+	return false;
 }
 
 void ULevelBase::LoadPersistentActors(const std::string& mapName)
