@@ -1112,7 +1112,7 @@ void PersistentActorReader::Refuse(PersistentArrayRefusal refusal, uint64_t clai
 		return;
 	Refused = refusal;
 	RefusedClaim = claimed;
-	RefusedLeft = MemoryLeft;
+	RefusedLeft = Memory.Left();
 }
 
 std::string PersistentActorReader::RefusalText() const
@@ -1123,7 +1123,7 @@ std::string PersistentActorReader::RefusalText() const
 		return "an array of " + std::to_string(RefusedClaim) + " elements, more than the " + std::to_string(MaxArrayCount) + " one array may hold";
 	case PersistentArrayRefusal::Memory:
 		return "arrays that would take " + ByteCount(RefusedClaim) + " of memory, with " + ByteCount(RefusedLeft) +
-			" left of the " + ByteCount(ArrayMemoryBudget(Data.size())) + " its file may set up";
+			" left of the " + ByteCount(Memory.Total()) + " its file may set up";
 	default:
 		return {};
 	}
@@ -1151,13 +1151,11 @@ bool PersistentActorReader::TakeArray(int32_t count, const ElementFacts& facts)
 		Error = true;
 		return false;
 	}
-	const uint64_t memory = uint64_t(count) * facts.Memory;
-	if (memory > MemoryLeft)
+	if (!Memory.Take(uint64_t(count), facts.Memory))
 	{
-		Refuse(PersistentArrayRefusal::Memory, memory);
+		Refuse(PersistentArrayRefusal::Memory, PackageLimits::ArrayMemoryBudget::Claim(uint64_t(count), facts.Memory));
 		return false;
 	}
-	MemoryLeft -= memory;
 	return true;
 }
 

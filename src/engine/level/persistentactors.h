@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/vec.h"
+#include "package/packagelimits.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -166,7 +167,7 @@ class PersistentActorReader
 {
 public:
 	PersistentActorReader(std::span<const uint8_t> bytes, size_t position)
-		: Data(bytes), Pos(position), MemoryLeft(ArrayMemoryBudget(bytes.size()))
+		: Data(bytes), Pos(position), Memory(bytes.size())
 	{
 		if (position > bytes.size())
 			Error = true;
@@ -176,19 +177,11 @@ public:
 	// fails the actor.
 	static constexpr int32_t MaxArrayCount = 0x100000;
 	// The array memory that one reader (one file, all its actors together)
-	// may set up. Every element counts at its size in memory, whatever it
-	// takes in the file: an object reference takes no bytes there but 8 in
-	// memory, a struct its stride, an inner array its header and its own
-	// elements. 64 MiB holds eight arrays of the most references one array
-	// may hold, far past what the persistent actors of a map keep; the 64
-	// bytes for each byte of the file pay for arrays whose elements bring
-	// their bytes along (numbers, strings, structs of them), so that those
-	// are never refused for their size while a few crafted bytes can't
-	// claim hundreds of megabytes. The writer refuses a file past it too,
-	// so every file it writes reads back whole.
-	static constexpr uint64_t ArrayMemoryBase = uint64_t(64) << 20;
-	static constexpr uint64_t ArrayMemoryPerFileByte = 64;
-	static constexpr uint64_t ArrayMemoryBudget(uint64_t fileSize) { return ArrayMemoryBase + ArrayMemoryPerFileByte * fileSize; }
+	// may set up is the file's budget of package/packagelimits.h. Every
+	// element counts at its size in memory, whatever it takes in the file:
+	// an object reference takes no bytes there but 8 in memory, a struct its
+	// stride, an inner array its header and its own elements. The writer
+	// refuses a file past it too, so every file it writes reads back whole.
 	// What one element of an array of the inner property is counted at: its
 	// stride in memory, at least 1 (so that elements of no size still pay
 	// for the work of setting them up).
@@ -238,7 +231,7 @@ public:
 	// file may have set up.
 	bool ArraysTooLarge() const { return Refused == PersistentArrayRefusal::Memory; }
 	// The array memory the reader may still set up.
-	uint64_t ArrayMemoryLeft() const { return MemoryLeft; }
+	uint64_t ArrayMemoryLeft() const { return Memory.Left(); }
 
 	// The properties of each struct by folded name (the first of a name),
 	// shared by the copies of a reader; made on first use.
@@ -284,7 +277,7 @@ private:
 	std::span<const uint8_t> Data;
 	size_t Pos = 0;
 	bool Error = false;
-	uint64_t MemoryLeft = 0;
+	PackageLimits::ArrayMemoryBudget Memory;
 	PersistentArrayRefusal Refused = PersistentArrayRefusal::None;
 	std::string RefusedName;
 	// What the refused array claimed (its count, or its memory in bytes),

@@ -31,30 +31,77 @@ namespace PackageLimits
 	// stack out: 256 look-ups in progress at once at the most.
 	constexpr int MaxReferenceNesting = 256;
 
-	// Dynamic arrays in object data store their count before their elements,
-	// and the reader sets up every element before it reads one. The memory
-	// that count x element stride takes is bounded before anything is set up:
-	// ArrayMemoryBase bytes, and ArrayMemoryPerByte bytes for each byte of the
-	// object's data still to read.
+	// Dynamic arrays store their count before their elements, and a reader
+	// sets up every element before it reads the first. What the arrays that
+	// one file's reading sets up may take is bounded, for the whole file at
+	// once: ArrayMemoryBase bytes, and ArrayMemoryPerByte bytes for each byte
+	// of the file. Nested arrays, every object of the file and every load of
+	// them draw on that one budget; what a failed load set up is given back.
+	// Each element counts at its size in memory (at least 1 byte), whatever
+	// it takes in the file, and a claim is weighed before anything is set up.
 	//
-	// An element read from the file takes at least one byte of it, and no value
-	// takes more than 32 bytes of memory per byte it reads: the widest are an
-	// empty string or an empty dynamic array (32 bytes each, read from a
-	// single zero byte); numbers, names and object references take at most 8
-	// for their 1 to 4 bytes. Twice that leaves room for a struct's padding, so
-	// a stored array always passes. The base is far above any array a real
-	// package holds (the largest are a few MiB) and lets a short object hold a
-	// few wide structs, which may reach 16 MiB each.
+	// An element read from the file takes at least one byte of it, and no
+	// value takes more than 32 bytes of memory per byte it reads: the widest
+	// are an empty string or an empty dynamic array (32 bytes each, read from
+	// a single zero byte); numbers, names and object references take at most
+	// 8 for their 1 to 4 bytes. Twice that leaves room for a struct's padding,
+	// so the arrays of a file that stores its elements always fit, however
+	// many of them it holds. The base is far above the arrays a real file
+	// holds (the largest are a few MiB), holds eight arrays of 1,048,576
+	// object references (which take no bytes of their own in a persistent-
+	// actor file), and lets a short object hold a few wide structs, which may
+	// reach 16 MiB each; past it, a few crafted bytes can't claim gigabytes.
 	constexpr uint64_t ArrayMemoryBase = 64ull * 1024 * 1024;
 	constexpr uint64_t ArrayMemoryPerByte = 64;
+
+	// The budget of a file of that many bytes; it saturates instead of
+	// overflowing.
+	constexpr uint64_t ArrayMemoryFor(uint64_t fileBytes)
+	{
+		if (fileBytes >= (UINT64_MAX - ArrayMemoryBase) / ArrayMemoryPerByte)
+			return UINT64_MAX;
+		return ArrayMemoryBase + ArrayMemoryPerByte * fileBytes;
+	}
+
+	// What one file's arrays may still set up. Take weighs a claim before
+	// anything is set up for it; Give returns what was taken once it is freed.
+	class ArrayMemoryBudget
+	{
+	public:
+		constexpr ArrayMemoryBudget() = default;
+		explicit constexpr ArrayMemoryBudget(uint64_t fileBytes) : total(ArrayMemoryFor(fileBytes)), left(total) {}
+
+		// Takes count elements of elementMemory bytes each (0 counts as 1):
+		// false, and nothing taken, when they don't fit in what is left.
+		constexpr bool Take(uint64_t count, uint64_t elementMemory)
+		{
+			const uint64_t each = elementMemory ? elementMemory : 1;
+			if (count > left / each)
+				return false;
+			left -= count * each;
+			return true;
+		}
+		// What count elements of elementMemory bytes would take, saturated.
+		static constexpr uint64_t Claim(uint64_t count, uint64_t elementMemory)
+		{
+			const uint64_t each = elementMemory ? elementMemory : 1;
+			return count > UINT64_MAX / each ? UINT64_MAX : count * each;
+		}
+		constexpr void Give(uint64_t bytes) { left = bytes > total - left ? total : left + bytes; }
+
+		constexpr uint64_t Total() const { return total; }
+		constexpr uint64_t Left() const { return left; }
+		constexpr uint64_t Used() const { return total - left; }
+
+	private:
+		uint64_t total = ArrayMemoryBase;
+		uint64_t left = ArrayMemoryBase;
+	};
 
 	// Whether count elements of stride bytes each fit the budget of an array
 	// with bytesLeft bytes of data still to read. Never overflows.
 	constexpr bool ArrayFitsMemoryBudget(uint64_t count, uint64_t stride, uint64_t bytesLeft)
 	{
-		if (stride == 0 || bytesLeft >= (UINT64_MAX - ArrayMemoryBase) / ArrayMemoryPerByte)
-			return true;
-		const uint64_t budget = ArrayMemoryBase + ArrayMemoryPerByte * bytesLeft;
-		return count <= budget / stride;
+		return stride == 0 || count <= ArrayMemoryFor(bytesLeft) / stride;
 	}
 }

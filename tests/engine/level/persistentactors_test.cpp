@@ -588,7 +588,7 @@ TEST(PersistentActorFile, ArrayClaimsAreBoundedByTheirMemory)
 		EXPECT_EQ(reader.Refusal(), c.refusal) << c.what;
 		EXPECT_EQ(reader.RefusedProperty(), c.property) << c.what;
 		EXPECT_LT(*growth, 16 << 20) << c.what << ": the refusal set up what the file claims";
-		EXPECT_EQ(reader.ArrayMemoryLeft(), PersistentActorReader::ArrayMemoryBudget(c.block.size())) << c.what;
+		EXPECT_EQ(reader.ArrayMemoryLeft(), PackageLimits::ArrayMemoryFor(c.block.size())) << c.what;
 		EXPECT_EQ(CountsOf(holder), HolderCounts()) << c.what << ": nothing set up";
 		ASSERT_FALSE(lines.empty()) << c.what;
 		EXPECT_EQ(lines.back(), std::string("Property ") + c.property + " of Holder holds " + reader.RefusalText()) << c.what;
@@ -606,7 +606,7 @@ TEST(PersistentActorFile, ArrayClaimsAreBoundedByTheirMemory)
 	PersistentActorReader reader(fair, 0);
 	EXPECT_TRUE(reader.ReadProperties(holder));
 	EXPECT_EQ(reader.Refusal(), PersistentArrayRefusal::None);
-	EXPECT_EQ(PersistentActorReader::ArrayMemoryBudget(fair.size()) - reader.ArrayMemoryLeft(), 5000u * 8 + 300u * 16 + 3 * sizeof(ScriptArray) + 9u * 8);
+	EXPECT_EQ(PackageLimits::ArrayMemoryFor(fair.size()) - reader.ArrayMemoryLeft(), 5000u * 8 + 300u * 16 + 3 * sizeof(ScriptArray) + 9u * 8);
 	EXPECT_EQ(CountsOf(holder), (HolderCounts { 5000, 300, { 0, 2, 7 }, 0 }));
 }
 
@@ -663,9 +663,9 @@ TEST(PersistentActorFile, LargeArraysRoundTrip)
 		return writer.Bytes;
 	};
 	const uint64_t taken = most * 8 + most * 16;
-	const uint64_t widest = (PersistentActorReader::ArrayMemoryBudget(wideBlock(1 << 16).size()) - taken) / 512;
+	const uint64_t widest = (PackageLimits::ArrayMemoryFor(wideBlock(1 << 16).size()) - taken) / 512;
 	const std::vector<uint8_t> largest = wideBlock(widest);
-	ASSERT_EQ(PersistentActorReader::ArrayMemoryBudget(largest.size()), PersistentActorReader::ArrayMemoryBudget(wideBlock(1 << 16).size()));
+	ASSERT_EQ(PackageLimits::ArrayMemoryFor(largest.size()), PackageLimits::ArrayMemoryFor(wideBlock(1 << 16).size()));
 	{
 		PersistentActorReader reader(largest, 0);
 		UActor* target = classes.NewHolder();
