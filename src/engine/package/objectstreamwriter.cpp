@@ -51,15 +51,20 @@ void ObjectStreamWriter::WriteObject(UObject* object)
 
 void ObjectStreamWriter::WriteString(const std::string& text)
 {
+	// The reader gives a text back up to its first zero byte, whatever the
+	// version, so only that much is stored: what follows would otherwise be
+	// read as the data after the string (older versions have no length).
+	const std::string_view stored(text.data(), strnlen(text.data(), text.size()));
 	// The length field counts the terminator; the reader takes none above its
 	// limit, so a longer string would make a file that never loads.
-	if (GetVersion() >= 64 && !PackageLimits::StringFits(text.size()))
-		ThrowError(PackageLimits::StringTooLongText(writer ? writer->DescribeSaving() : std::string("no object"), text.size()));
-	WriteTableString(text);
+	if (GetVersion() >= 64 && !PackageLimits::StringFits(stored.size()))
+		ThrowError(PackageLimits::StringTooLongText(writer ? writer->DescribeSaving() : std::string("no object"), stored.size()));
+	WriteTableString(stored);
 }
 
-void ObjectStreamWriter::WriteTableString(const std::string& text)
+void ObjectStreamWriter::WriteTableString(std::string_view text)
 {
+	text = text.substr(0, strnlen(text.data(), text.size()));
 	if (GetVersion() >= 64)
 	{
 		if (text.size() >= uint64_t(std::numeric_limits<int32_t>::max()))

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 
 class File;
 class PackageWriter;
@@ -29,11 +30,13 @@ public:
 	void WriteIndex(int32_t value);
 	void WriteName(const NameString& name);
 	void WriteObject(UObject* object);
-	// A string of object data: refused (ThrowError, naming the object and the
-	// property being saved) when it is too long for the reader to take.
+	// A string of object data, up to its first zero byte (what the reader
+	// gives back): refused (ThrowError, naming the object and the property
+	// being saved) when that is too long for the reader to take.
 	void WriteString(const std::string& text);
-	// A string of the name table, whose reader sets no length limit.
-	void WriteTableString(const std::string& text);
+	// A string of the name table, whose reader sets no length limit; up to
+	// its first zero byte too.
+	void WriteTableString(std::string_view text);
 
 	void BeginProperty(const NameString& name);
 	void EndProperty(PropertyTag& tag);

@@ -6,6 +6,7 @@
 #include "package/propertytag.h"
 #include "package/ufield.h"
 #include "package/uobject.h"
+#include "package/objectstream.h"
 #include "package/objectstreamwriter.h"
 #include "package/package.h"
 #include "package/packagemanager.h"
@@ -21,6 +22,7 @@
 #include <functional>
 #include <initializer_list>
 #include <limits>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -184,6 +186,39 @@ TEST(Writer, WriteStringUsesTheFormOfThePackageVersion)
 	}
 }
 
+
+// A text holding a zero byte (script's Chr(0) makes one) reads back up to
+// that byte at every version. The writer stores just that much, so that the
+// data after the string reads in place: without a length field (before 64)
+// the rest of the text would be read as the next value.
+TEST(Writer, AStringIsStoredUpToItsFirstZeroByteSoTheDataAfterItReadsInPlace)
+{
+	const std::string text("ab\0cd", 5);
+	constexpr int32_t after = 0x12345678;
+	int checked = 0;
+	for (int32_t version : { 61, 63, 64, 69 })
+	{
+		SCOPED_TRACE(version);
+		WriterFixture fixture;
+		fixture.package->version = version;
+		PackageWriter writer(fixture.package);
+		const Bytes bytes = Written(writer, [&](ObjectStreamWriter& s) {
+			s.WriteString(text);
+			s.WriteInt32(after);
+		});
+		const Bytes expected = version >= 64 ? Bytes{ 0x03, 'a', 'b', 0, 0x78, 0x56, 0x34, 0x12 } : Bytes{ 'a', 'b', 0, 0x78, 0x56, 0x34, 0x12 };
+		EXPECT_EQ(bytes, expected);
+
+		auto data = std::make_unique<uint8_t[]>(bytes.size());
+		std::memcpy(data.get(), bytes.data(), bytes.size());
+		ObjectStream stream(fixture.package, std::move(data), 0, int32_t(bytes.size()), NameString("Sign"), nullptr);
+		EXPECT_EQ(stream.ReadString(), "ab");
+		EXPECT_EQ(stream.ReadInt32(), after);
+		EXPECT_TRUE(stream.IsEnd());
+		checked++;
+	}
+	EXPECT_EQ(checked, 4);
+}
 
 // The length field the reader takes is at most 1,048,576, terminator
 // included; a longer string is refused naming the object and the property
