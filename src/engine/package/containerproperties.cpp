@@ -54,12 +54,23 @@ namespace
 		return package ? package->GetPackageName().ToString() : NameString().ToString();
 	}
 
-	[[noreturn, gnu::noinline, gnu::cold]] void ThrowArrayOverBudget(const UProperty* property, ObjectStream* stream, uint64_t count, uint64_t stride,
-		uint64_t remaining)
+	// Names the property, the object and the file (or, for data of no file,
+	// the package) whose arrays would pass their budget.
+	[[noreturn, gnu::noinline, gnu::cold]] void ThrowArrayOverBudget(const UProperty* property, ObjectStream* stream, uint64_t count, uint64_t stride)
 	{
-		ThrowError("Dynamic array " + property->Name.ToString() + " of object " + stream->GetObjectName().ToString() + " in " + PackageNameOf(stream) +
-			" claims " + std::to_string(count) + " elements of " + std::to_string(stride) + " bytes, more memory than the " +
-			std::to_string(remaining) + " bytes left allow");
+		Package* package = stream->GetPackage();
+		std::string where = PackageNameOf(stream);
+		std::string whose = "its data";
+		if (package && stream->GetFileExport() >= 0)
+		{
+			where += " (file " + package->GetPath() + ")";
+			whose = "the file's arrays";
+		}
+		const PackageLimits::ArrayMemoryBudget& budget = stream->GetArrayMemory();
+		ThrowError("Dynamic array " + property->Name.ToString() + " of object " + stream->GetObjectName().ToString() + " in " + where + " claims " +
+			std::to_string(count) + " elements of " + std::to_string(stride) + " bytes, " +
+			std::to_string(PackageLimits::ArrayMemoryBudget::Claim(count, stride)) + " bytes of memory, more than the " + std::to_string(budget.Left()) +
+			" left of the " + std::to_string(budget.Total()) + " that " + whose + " may set up");
 	}
 
 	ScriptArray& ArrayOf(void* value)
@@ -172,15 +183,29 @@ void UArrayProperty::LoadStructMemberValue(void* value, ObjectStream* stream)
 		ThrowError("Dynamic array count " + std::to_string(count) + " exceeds the " + std::to_string(remaining) + " bytes left in " + PackageNameOf(stream));
 
 	// Every element is set up before the first is read: their memory is
-	// bounded first, so that a short object cannot claim gigabytes.
+	// weighed first, against what the arrays of the whole file (nested ones
+	// and every other object's included) may still set up, so that a short
+	// object cannot claim gigabytes.
 	ScriptArray& array = ArrayOf(value);
-	if (array.ElementProperty && !PackageLimits::ArrayFitsMemoryBudget(uint64_t(count), array.ElementProperty->GetElementStride(), remaining))
-		ThrowArrayOverBudget(this, stream, uint64_t(count), array.ElementProperty->GetElementStride(), remaining);
-
 	NestingScope scope(arrayLoadNesting, "Dynamic array", Name);
-	array.SetSize(count);
-	for (uint64_t i = 0; i < array.Count; i++)
-		array.ElementProperty->LoadStructMemberValue(array.Element(i), stream);
+	const uint64_t stride = array.ElementProperty ? array.ElementProperty->GetElementStride() : 0;
+	const uint64_t takenBefore = stream->ArrayMemoryTaken();
+	if (!stream->TakeArrayMemory(uint64_t(count), stride))
+		ThrowArrayOverBudget(this, stream, uint64_t(count), stride);
+	try
+	{
+		array.SetSize(count);
+		for (uint64_t i = 0; i < array.Count; i++)
+			array.ElementProperty->LoadStructMemberValue(array.Element(i), stream);
+	}
+	catch (...)
+	{
+		// A load that fails gives back what it set up, nested arrays included,
+		// before the error goes on.
+		array.Free();
+		stream->GiveArrayMemory(stream->ArrayMemoryTaken() - takenBefore);
+		throw;
+	}
 }
 
 void UArrayProperty::LoadValue(void* value, ObjectStream* stream, const PropertyTag& tag)

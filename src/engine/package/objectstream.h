@@ -3,6 +3,7 @@
 #include "core/namestring.h"
 #include "package/package.h"
 #include "package/packageformat.h"
+#include "package/packagelimits.h"
 #include "package/uobject.h"
 
 #include <cstdint>
@@ -32,7 +33,8 @@ public:
 	// stream keeps alive; fileSize is the file's size.
 	ObjectStream(Package* package, const std::shared_ptr<const PackageFileBytes>& file, const uint8_t* bytes, int32_t offset, int32_t size,
 		const NameString& name, UClass* cls, int32_t exportIndex, int64_t fileSize)
-		: package(package), data(file, bytes), offset(offset), size(size), name(name), cls(cls), fileExport(exportIndex), fileSize(fileSize)
+		: package(package), data(file, bytes), offset(offset), size(size), name(name), cls(cls), fileExport(exportIndex), fileSize(fileSize),
+		  fileArrayMemory(&package->arrayMemory)
 	{
 	}
 
@@ -135,6 +137,29 @@ public:
 	const NameString& GetObjectName() const { return name; }
 	UClass* GetClass() const { return cls; }
 
+	// The memory the dynamic arrays read from the stream may set up: for an
+	// export's data, its package file's one budget, which every export and
+	// every load of the file draw on; for other data, a budget of its own,
+	// sized by its bytes. TakeArrayMemory weighs count elements of
+	// elementMemory bytes each before they are set up (false, nothing taken,
+	// when they don't fit); GiveArrayMemory returns what freed arrays took.
+	bool TakeArrayMemory(uint64_t count, uint64_t elementMemory)
+	{
+		if (!ArrayMemory().Take(count, elementMemory))
+			return false;
+		arrayMemoryTaken += PackageLimits::ArrayMemoryBudget::Claim(count, elementMemory);
+		return true;
+	}
+	void GiveArrayMemory(uint64_t bytes)
+	{
+		bytes = bytes < arrayMemoryTaken ? bytes : arrayMemoryTaken;
+		ArrayMemory().Give(bytes);
+		arrayMemoryTaken -= bytes;
+	}
+	// What the arrays read from this stream have taken and not given back.
+	uint64_t ArrayMemoryTaken() const { return arrayMemoryTaken; }
+	const PackageLimits::ArrayMemoryBudget& GetArrayMemory() const { return fileArrayMemory ? *fileArrayMemory : ownArrayMemory; }
+
 	[[noreturn]] static void ThrowEndOfFile();
 
 private:
@@ -157,4 +182,9 @@ private:
 	UClass* cls = nullptr;
 	int32_t fileExport = -1;
 	int64_t fileSize = 0;
+	PackageLimits::ArrayMemoryBudget* fileArrayMemory = nullptr;
+	PackageLimits::ArrayMemoryBudget ownArrayMemory{ uint64_t(size > 0 ? size : 0) };
+	uint64_t arrayMemoryTaken = 0;
+
+	PackageLimits::ArrayMemoryBudget& ArrayMemory() { return fileArrayMemory ? *fileArrayMemory : ownArrayMemory; }
 };

@@ -971,6 +971,10 @@ ObjectStream Package::ExportStream(int32_t exportIndex, const NameString& object
 	if (serialOffset < 0 || int64_t(serialOffset) + int64_t(serialSize) > stream.Size())
 		ThrowError("Object data of " + objectName.ToString() + " lies outside the package file: " + name.ToString());
 
+	// The arrays' budget follows the file it is read from now.
+	if (arrayMemory.Total() != PackageLimits::ArrayMemoryFor(uint64_t(stream.Size())))
+		arrayMemory.Resize(uint64_t(stream.Size()));
+
 	// A view into the file's bytes, which it keeps alive. Loads read their
 	// data from its start: it is asked for now, while the load sets up.
 	const std::shared_ptr<const PackageFileBytes>& bytes = stream.GetBytes();
@@ -1012,8 +1016,26 @@ void Package::ForgetObjects(const std::vector<UObject*>& sorted)
 				object = nullptr;
 		}
 	};
+	// What the forgotten exports' arrays took goes back to the file's budget.
+	for (size_t i = 0; i < exportArrayMemory.size() && i < objects.size(); i++)
+	{
+		if (exportArrayMemory[i] && objects[i] && std::binary_search(sorted.begin(), sorted.end(), objects[i]))
+		{
+			arrayMemory.Give(exportArrayMemory[i]);
+			exportArrayMemory[i] = 0;
+		}
+	}
 	forget(objects);
 	forget(importObjects);
+}
+
+void Package::NoteExportArrayMemory(int32_t exportIndex, uint64_t bytes)
+{
+	if (bytes == 0 || exportIndex < 0)
+		return;
+	if (exportArrayMemory.size() <= size_t(exportIndex))
+		exportArrayMemory.resize(std::max<size_t>(size_t(exportIndex) + 1, exports.Count));
+	exportArrayMemory[size_t(exportIndex)] += bytes;
 }
 
 Package* NewPackage(PackageManager* manager, const NameString& name, const std::string& path)

@@ -6,6 +6,7 @@
 #include "core/namestring.h"
 #include "package/objectflags.h"
 #include "package/packageformat.h"
+#include "package/packagelimits.h"
 #include "package/packagenamemap.h"
 
 #include <cstdint>
@@ -103,6 +104,15 @@ public:
 	// where none are.
 	std::shared_ptr<ScriptPrescan> scriptPrescan;
 
+	// The memory that the dynamic arrays loaded from the file may set up: one
+	// budget for the whole file, which every export's load draws on (its
+	// nested arrays, a class's defaults, every load of it), sized by the
+	// file's bytes. A failed load gives back what it took; a loaded export
+	// gives its share back when its object is let go (ForgetObjects).
+	PackageLimits::ArrayMemoryBudget arrayMemory;
+	// Notes what the load of the export that has just ended took of it.
+	void NoteExportArrayMemory(int32_t exportIndex, uint64_t bytes);
+
 	// Whether a look-up now has no pending loads to run: a load runs (the
 	// outermost look-up runs them), or none waits. A look-up of an export made
 	// already then only takes it from its slot.
@@ -178,6 +188,9 @@ private:
 		uint64_t Index = 0; // its export's
 	};
 	FoundCoreClass foundCoreClasses[2];
+	// What each export's loads took of the array budget and hold still, by
+	// export index; made on the first export that takes any.
+	std::vector<uint64_t> exportArrayMemory;
 };
 
 // Package allocation on the object heap; a constructor that fails releases its

@@ -69,39 +69,37 @@ namespace PackageLimits
 	{
 	public:
 		constexpr ArrayMemoryBudget() = default;
-		explicit constexpr ArrayMemoryBudget(uint64_t fileBytes) : total(ArrayMemoryFor(fileBytes)), left(total) {}
+		explicit constexpr ArrayMemoryBudget(uint64_t fileBytes) : total(ArrayMemoryFor(fileBytes)) {}
 
-		// Takes count elements of elementMemory bytes each (0 counts as 1):
-		// false, and nothing taken, when they don't fit in what is left.
-		constexpr bool Take(uint64_t count, uint64_t elementMemory)
-		{
-			const uint64_t each = elementMemory ? elementMemory : 1;
-			if (count > left / each)
-				return false;
-			left -= count * each;
-			return true;
-		}
-		// What count elements of elementMemory bytes would take, saturated.
+		// What count elements of elementMemory bytes each (0 counts as 1)
+		// take, saturated.
 		static constexpr uint64_t Claim(uint64_t count, uint64_t elementMemory)
 		{
 			const uint64_t each = elementMemory ? elementMemory : 1;
 			return count > UINT64_MAX / each ? UINT64_MAX : count * each;
 		}
-		constexpr void Give(uint64_t bytes) { left = bytes > total - left ? total : left + bytes; }
+		// Takes their claim: false, and nothing taken, when it does not fit in
+		// what is left.
+		constexpr bool Take(uint64_t count, uint64_t elementMemory)
+		{
+			const uint64_t claim = Claim(count, elementMemory);
+			if (claim > Left())
+				return false;
+			used += claim;
+			return true;
+		}
+		constexpr void Give(uint64_t bytes) { used -= bytes < used ? bytes : used; }
+		// The budget of a file that now has that many bytes; what is taken
+		// stays taken.
+		constexpr void Resize(uint64_t fileBytes) { total = ArrayMemoryFor(fileBytes); }
 
 		constexpr uint64_t Total() const { return total; }
-		constexpr uint64_t Left() const { return left; }
-		constexpr uint64_t Used() const { return total - left; }
+		constexpr uint64_t Left() const { return used < total ? total - used : 0; }
+		constexpr uint64_t Used() const { return used; }
 
 	private:
 		uint64_t total = ArrayMemoryBase;
-		uint64_t left = ArrayMemoryBase;
+		uint64_t used = 0;
 	};
 
-	// Whether count elements of stride bytes each fit the budget of an array
-	// with bytesLeft bytes of data still to read. Never overflows.
-	constexpr bool ArrayFitsMemoryBudget(uint64_t count, uint64_t stride, uint64_t bytesLeft)
-	{
-		return stride == 0 || count <= ArrayMemoryFor(bytesLeft) / stride;
-	}
 }

@@ -191,6 +191,20 @@ void ScriptArray::Clear()
 	}
 }
 
+void ScriptArray::Free()
+{
+	void* data = Data;
+	const uint64_t count = Count;
+	Data = nullptr;
+	Count = 0;
+	Capacity = 0;
+	if (!data)
+		return;
+	ElementLayout layout = GetLayout(ElementProperty);
+	DestroyElements(layout, data, count);
+	FreeElements(layout, data);
+}
+
 void ScriptArray::Reserve(uint64_t n)
 {
 	if (n <= Capacity)

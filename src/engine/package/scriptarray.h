@@ -18,6 +18,8 @@ public:
 	bool Equals(const ScriptArray& other) const;
 	void* Element(uint64_t index) const;
 	void Clear();
+	// Destroys every element and gives the buffer back.
+	void Free();
 	void Reserve(uint64_t n);
 	void SetSize(int64_t n);
 	void Insert(int64_t index, int64_t n);

@@ -7,6 +7,7 @@
 #include "package/objectproperties.h"
 #include "package/objectstream.h"
 #include "package/package.h"
+#include "package/scriptarray.h"
 
 #include <algorithm>
 #include <bit>
@@ -737,6 +738,41 @@ std::string UObject::GetPathName() const
 	return Package->GetPackageName().ToString() + "." + path;
 }
 
+namespace
+{
+	// Frees every dynamic array of a struct's values at data (size bytes),
+	// those of its inline structs too: nested arrays go with their outer one.
+	void FreeArraysIn(UStruct* layout, uint8_t* data, uint64_t size, int depth)
+	{
+		if (!layout || !data || depth > 64)
+			return;
+		for (UProperty* property : layout->Properties)
+		{
+			const bool array = UObject::TryCast<UArrayProperty>(property) != nullptr;
+			auto* structProperty = array ? nullptr : UObject::TryCast<UStructProperty>(property);
+			if (!array && !structProperty)
+				continue;
+			const uint64_t stride = property->GetElementStride();
+			const uint64_t elementSize = array ? sizeof(ScriptArray) : stride;
+			for (int32_t i = 0; i < std::max(property->ArrayDimension, 1); i++)
+			{
+				const uint64_t at = uint64_t(property->DataOffset) + uint64_t(i) * stride;
+				if (!InBlock(at, elementSize, size))
+					break;
+				if (!structProperty)
+					static_cast<ScriptArray*>(static_cast<void*>(data + at))->Free();
+				else if (structProperty->Struct)
+					FreeArraysIn(structProperty->Struct, data + at, std::min<uint64_t>(stride, size - at), depth + 1);
+			}
+		}
+	}
+
+	void FreeArrays(PropertyDataBlock& block)
+	{
+		FreeArraysIn(block.Struct, static_cast<uint8_t*>(block.Data), block.Size, 0);
+	}
+}
+
 void UObject::LoadNow()
 {
 	// Most calls find the object loaded already (a class asked for by each of
@@ -820,7 +856,20 @@ void UObject::LoadPending(const ::PendingLoad& record)
 	ObjectStream stream = record.Package->ExportStream(record.ExportIndex, record.Name, record.Class);
 	if (!stream.IsEmpty())
 	{
-		Load(&stream);
+		try
+		{
+			Load(&stream);
+		}
+		catch (...)
+		{
+			// What the failed load set up goes back, to the process and to the
+			// file's budget: the arrays it was reading freed themselves as the
+			// error passed, and those it had read go now.
+			FreeArrays(PropertyData);
+			stream.GiveArrayMemory(stream.ArrayMemoryTaken());
+			throw;
+		}
+		record.Package->NoteExportArrayMemory(record.ExportIndex, stream.ArrayMemoryTaken());
 		// SetObjectPropertyByName, in place for every loaded object.
 		WriteByName<UObject*>(this, outerName, record.Outer);
 		return;

@@ -5,6 +5,7 @@
 #include "core/errors.h"
 #include "package/objectproperties.h"
 #include "package/properties.h"
+#include "package/packagelimits.h"
 #include "package/scriptarray.h"
 
 #include "errorcapture.h"
@@ -442,7 +443,8 @@ TEST(ContainerProperties, WideStructArraysAreWeighedBeforeAnyElementIsSetUp)
 	};
 	const Case cases[] = {
 		{ "512 elements of 1 MiB claimed by 514 bytes", 512, 512,
-			"Dynamic array Values of object Test in TestPackage claims 512 elements of 1048576 bytes, more memory than the 512 bytes left allow" },
+			"Dynamic array Values of object Test in TestPackage claims 512 elements of 1048576 bytes, 536870912 bytes of memory, more than the "
+			"67141760 left of the 67141760 that its data may set up" },
 		{ "65 MiB with 65 bytes left", 65, 65, "Dynamic array Values of object Test in TestPackage claims 65 elements" },
 		// Within the 64 MiB base: set up, then the data runs out.
 		{ "64 MiB with 64 bytes left", 64, 64, "Unexpected end of file" },
@@ -490,6 +492,57 @@ TEST(ContainerProperties, WideStructArraysAreWeighedBeforeAnyElementIsSetUp)
 		checked++;
 	}
 	EXPECT_EQ(checked, 4);
+}
+
+// An array nested in an element of another array draws on the same budget
+// as the outer one: a 1 MiB struct that holds a dynamic array of itself,
+// 63 elements claimed at each level with one count byte each (and the 63
+// bytes that such a count needs left behind the last), can set up one level
+// at most, however deep the claims go; the level set up is freed as the
+// error passes. The struct's array comes first in its layout, so each
+// level's count is the next byte; its strings fill the rest of the 1 MiB
+// and are set up with each element.
+TEST(ContainerProperties, NestedArraysShareOneBudget)
+{
+	constexpr int32_t labels = WideLabels - 1;
+	int checked = 0;
+	for (int levels : { 1, 20, 64 })
+	{
+		SCOPED_TRACE(std::to_string(levels) + " levels");
+		PackageFixture fixture;
+		UStruct* nest = NewStruct("Nest");
+		auto* element = NewProperty<UStructProperty>("Rows");
+		element->Struct = nest;
+		UArrayProperty* rows = NewArray(element, "Rows");
+		StructLayout(nest).AddOwn(rows).AddOwn(NewProperty<UStrProperty>("Labels", sizeof(ScriptArray), labels)).Size(WideSize, alignof(std::string));
+		ASSERT_EQ(nest->StructSize, uint64_t(1) << 20);
+
+		Value value(rows);
+		Bytes bytes(size_t(levels), 63);
+		bytes.resize(bytes.size() + 63, 0);
+		auto stream = fixture.Stream(bytes);
+		// The first error of the process reads the symbols for its call
+		// stack: that memory is not the claim's.
+		ErrorText([] { ThrowError("An error before the measure"); });
+		std::string text;
+		const std::optional<int64_t> growth = qetest::PeakMemoryGrowth([&] { text = ErrorText([&] { rows->LoadStructMemberValue(value.Get(), stream.get()); }); });
+		EXPECT_NE(text, "(no error)");
+		EXPECT_NE(text.find('\n'), std::string::npos) << "raised without ThrowError";
+		if (levels > 1)
+		{
+			EXPECT_TRUE(qetest::StartsWith(text, "Dynamic array Rows of object Test in TestPackage claims 63 elements of 1048576 bytes")) << text;
+		}
+		// What was set up went back, and so did its memory.
+		EXPECT_EQ(ArrayOf(value).Count, 0u);
+		EXPECT_EQ(ArrayOf(value).Capacity, 0u);
+		EXPECT_EQ(stream->ArrayMemoryTaken(), 0u);
+		EXPECT_EQ(stream->GetArrayMemory().Used(), 0u);
+		if (!growth)
+			GTEST_SKIP() << "/proc/self/clear_refs cannot be written here: the memory a refused claim takes cannot be measured";
+		EXPECT_LT(*growth, int64_t(PackageLimits::ArrayMemoryFor(bytes.size()) + (16u << 20)));
+		checked++;
+	}
+	EXPECT_EQ(checked, 3);
 }
 
 // The writer's densest arrays (elements of a byte or two that take 32 in
