@@ -151,9 +151,12 @@ namespace
 	// replace its file, the old save information is put back. Whatever fails
 	// leaves both old files as they were, deletes the temporary files this
 	// save made (and the slot folder, when this save made it and it is left
-	// empty) and passes the error on.
-	void WriteDeusExSlot(Package& levelPackage, ULevel* level, const std::vector<UObject*>& carried, const std::string& levelFile, UObject* saveInfo,
-		const std::string& saveInfoFile, const fs::path& newSlotFolder)
+	// empty) and passes the error on. Only when the old save information
+	// can't be put back (its ".old" copy could not be made) does the slot
+	// hold the new save information: the error says so, and the menus list
+	// what the slot holds.
+	void WriteDeusExSlot(PackageManager& packages, const std::string& slotName, Package& levelPackage, ULevel* level, const std::vector<UObject*>& carried,
+		const std::string& levelFile, UObject* saveInfo, const std::string& saveInfoFile, const fs::path& newSlotFolder)
 	{
 		try
 		{
@@ -172,6 +175,7 @@ namespace
 				}
 				catch (const std::exception& undo)
 				{
+					packages.RefreshSaveInfo(slotName);
 					ThrowError(FirstLineOf(ErrorMessageOf(e)) + "; the slot's save information is the new one: " + FirstLineOf(ErrorMessageOf(undo)));
 				}
 				throw;
@@ -341,8 +345,9 @@ void Engine::SaveGame(int32_t slot, const std::string& description)
 
 		const bool newSlot = !Directory::IsFolder(slotFolder);
 		EnsureSaveFolder(slotFolder);
-		WriteDeusExSlot(*LevelPackage, Level, GatherCarriedObjects(*this), (slotFolder / (SaveFileStem(mapName, LevelPackage) + extension)).string(),
-			written, (slotFolder / ("SaveInfo" + extension)).string(), newSlot ? slotFolder : fs::path());
+		WriteDeusExSlot(*Packages, slotName, *LevelPackage, Level, GatherCarriedObjects(*this),
+			(slotFolder / (SaveFileStem(mapName, LevelPackage) + extension)).string(), written, (slotFolder / ("SaveInfo" + extension)).string(),
+			newSlot ? slotFolder : fs::path());
 
 		CopyPropertyValues(DXSaveInfo, written);
 		// The game's menus list the save at once.

@@ -865,6 +865,22 @@ TEST(SaveGames, DeusExSlotIsReplacedWholeOrNotAtAll)
 	}
 	EXPECT_EQ(checked, 6);
 
+	// Where the old save information can't be put back (its ".old" copy
+	// could not be made: a folder is there), the player is told that the
+	// slot holds the new one; the level file stays the old one.
+	fs::create_directory(info.string() + ".old");
+	UQeHookedSaveInfo::OnSave = [&] { fs::remove(level.string() + ".tmp"); };
+	const std::string mixed = qetest::ErrorMessage([&] { engine.SaveGame(3, "New save"); });
+	UQeHookedSaveInfo::OnSave = nullptr;
+	fs::remove(info.string() + ".old");
+	EXPECT_NE(mixed.find("rename"), std::string::npos) << mixed;
+	EXPECT_NE(mixed.find("; the slot's save information is the new one: Could not put back " + info.string()), std::string::npos) << mixed;
+	EXPECT_TRUE(qetest::ReadFileBytes(level) == oldLevel);
+	EXPECT_FALSE(fs::exists(level.string() + ".tmp"));
+	Package* mixedListing = engine.Packages->FindSaveInfoPackage(NameString("Save0003"));
+	ASSERT_NE(mixedListing, nullptr);
+	EXPECT_NE(qetest::ReadFileBytes(mixedListing->GetPath()).find("New save"), std::string::npos);
+
 	// Without an obstacle both files change, the slot loads as the new save
 	// and the engine's save information holds what was written.
 	engine.LevelInfo->Title() = "New save";
