@@ -22,7 +22,6 @@
 #include "level/pawn.h"
 #include "level/scriptevents.h"
 #include "package/package.h"
-#include "package/packagelimits.h"
 #include "package/packagemanager.h"
 #include "package/packagewriter.h"
 #include "package/plainfilename.h"
@@ -33,6 +32,7 @@
 
 #include <charconv>
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <system_error>
 #include <unordered_set>
@@ -113,6 +113,17 @@ namespace
 		return IsPlainFileName(packageName) ? packageName : std::string("Level");
 	}
 
+	// Every script value of the source copied into the object of the same
+	// class.
+	void CopyPropertyValues(UObject* target, UObject* source)
+	{
+		if (UStruct* layout = source->PropertyData.Struct)
+		{
+			for (UProperty* property : layout->Properties)
+				property->CopyAssignValues(target->PropertyValueRef(property), source->PropertyValueRef(property));
+		}
+	}
+
 	// A copy of the save information in a package of its own, "SaveInfo",
 	// as "MyDeusExSaveInfo", the name the save natives look for: the engine's
 	// own object lives in "Transient", whose objects are never written. The
@@ -126,17 +137,59 @@ namespace
 			package->licensee = classPackage->licensee;
 		}
 		UObject* copy = package->NewObject(NameString("MyDeusExSaveInfo"), saveInfo->Class, 0, true);
-		if (UStruct* layout = saveInfo->PropertyData.Struct)
-		{
-			for (UProperty* property : layout->Properties)
-				property->CopyAssignValues(copy->PropertyValueRef(property), saveInfo->PropertyValueRef(property));
-		}
+		CopyPropertyValues(copy, saveInfo);
 		return copy;
 	}
 }
 
 namespace
 {
+	// The two files of a Deus Ex slot, replaced together or not at all: both
+	// are written whole to their temporary files first; then the save
+	// information replaces its old file, and the level its own, which the
+	// level's package may then take its tables from. When the level can't
+	// replace its file, the old save information is put back. Whatever fails
+	// leaves both old files as they were, deletes the temporary files this
+	// save made (and the slot folder, when this save made it and it is left
+	// empty) and passes the error on. Only when the old save information
+	// can't be put back (its ".old" copy could not be made) does the slot
+	// hold the new save information: the error says so, and the menus list
+	// what the slot holds.
+	void WriteDeusExSlot(PackageManager& packages, const std::string& slotName, Package& levelPackage, ULevel* level, const std::vector<UObject*>& carried,
+		const std::string& levelFile, UObject* saveInfo, const std::string& saveInfoFile, const fs::path& newSlotFolder)
+	{
+		try
+		{
+			std::unique_ptr<PackageWriter> levelWriter = levelPackage.WriteTemporary(level, levelFile, carried);
+			std::unique_ptr<PackageWriter> infoWriter = saveInfo->Package->WriteTemporary(saveInfo, saveInfoFile);
+			infoWriter->Replace();
+			try
+			{
+				levelWriter->Replace();
+			}
+			catch (const std::exception& e)
+			{
+				try
+				{
+					infoWriter->UndoReplace();
+				}
+				catch (const std::exception& undo)
+				{
+					packages.RefreshSaveInfo(slotName);
+					ThrowError(FirstLineOf(ErrorMessageOf(e)) + "; the slot's save information is the new one: " + FirstLineOf(ErrorMessageOf(undo)));
+				}
+				throw;
+			}
+		}
+		catch (...)
+		{
+			std::error_code ec;
+			if (!newSlotFolder.empty())
+				fs::remove(newSlotFolder, ec);
+			throw;
+		}
+	}
+
 	// The level file of a save slot and the name of the map it was saved
 	// from ("" when the save does not say).
 	struct SavedLevelFile
@@ -281,28 +334,22 @@ void Engine::SaveGame(int32_t slot, const std::string& description)
 		std::string location;
 		if (DeusExLevelInfo)
 			location = *static_cast<std::string*>(DeusExLevelInfo->PropertyValueRefByName(NameString("MissionLocation")));
-		// The save information is written after the level: its texts are
-		// checked first, so that one its file can't hold leaves the slot's
-		// level file as it was.
-		for (const auto& [property, text] : { std::pair<const char*, const std::string*>("Description", &description),
-				 std::pair<const char*, const std::string*>("MissionLocation", &location), std::pair<const char*, const std::string*>("MapName", &mapName) })
-		{
-			if (!PackageLimits::StringFits(text->size()))
-			{
-				ThrowError(PackageLimits::StringTooLongText(std::string("property ") + property + " of " + PackageWriter::DescribeObject(DXSaveInfo), text->size()));
-			}
-		}
+		// The new values go into the copy that is written; the engine's own
+		// save information takes them once the slot holds the new save.
+		auto* written = UObject::Cast<UDXSaveInfo>(SaveInfoForFile(*Packages, DXSaveInfo));
+		written->SetIntPropertyByName(NameString("DirectoryIndex"), slot);
+		written->SetStringPropertyByName(NameString("Description"), description);
+		written->SetStringPropertyByName(NameString("MissionLocation"), location);
+		written->SetStringPropertyByName(NameString("MapName"), mapName);
+		written->UpdateTimeStamp();
+
+		const bool newSlot = !Directory::IsFolder(slotFolder);
 		EnsureSaveFolder(slotFolder);
-		LevelPackage->Save(Level, (slotFolder / (SaveFileStem(mapName, LevelPackage) + extension)).string(), GatherCarriedObjects(*this));
+		WriteDeusExSlot(*Packages, slotName, *LevelPackage, Level, GatherCarriedObjects(*this),
+			(slotFolder / (SaveFileStem(mapName, LevelPackage) + extension)).string(), written, (slotFolder / ("SaveInfo" + extension)).string(),
+			newSlot ? slotFolder : fs::path());
 
-		DXSaveInfo->SetIntPropertyByName(NameString("DirectoryIndex"), slot);
-		DXSaveInfo->SetStringPropertyByName(NameString("Description"), description);
-		DXSaveInfo->SetStringPropertyByName(NameString("MissionLocation"), location);
-		DXSaveInfo->SetStringPropertyByName(NameString("MapName"), mapName);
-		DXSaveInfo->UpdateTimeStamp();
-
-		UObject* written = SaveInfoForFile(*Packages, DXSaveInfo);
-		written->Package->Save(written, (slotFolder / ("SaveInfo" + extension)).string());
+		CopyPropertyValues(DXSaveInfo, written);
 		// The game's menus list the save at once.
 		Packages->RefreshSaveInfo(slotName);
 		return;

@@ -985,11 +985,17 @@ ObjectStream Package::ExportStream(int32_t exportIndex, const NameString& object
 
 void Package::Save(UObject* root, const std::string& savePath, const std::vector<UObject*>& carried)
 {
+	WriteTemporary(root, savePath, carried)->Replace();
+}
+
+std::unique_ptr<PackageWriter> Package::WriteTemporary(UObject* root, const std::string& savePath, const std::vector<UObject*>& carried)
+{
 	if (root && root->Package != this)
 		ThrowError("Object does not belong to this package");
-	PackageWriter writer(this);
-	writer.carried.insert(carried.begin(), carried.end());
-	writer.Save(root, savePath);
+	auto writer = std::make_unique<PackageWriter>(this);
+	writer->carried.insert(carried.begin(), carried.end());
+	writer->WriteTemporary(root, savePath);
+	return writer;
 }
 
 GCBlock* Package::MarkReferences(GCBlock* head)

@@ -17,6 +17,7 @@
 #include <vector>
 
 class PackageManager;
+class PackageWriter;
 class ObjectStream;
 struct PackageFileBytes;
 class ScriptPrescan;
@@ -73,6 +74,10 @@ public:
 	// objects, of whatever package ("Transient" included), are written into
 	// the file as its own where the saved objects refer to them.
 	void Save(UObject* root, const std::string& savePath = {}, const std::vector<UObject*>& carried = {});
+	// Save's first step alone: the file written whole under savePath + ".tmp",
+	// the file at savePath and the tables as they were. The writer's Replace
+	// puts it in place; dropped without that, it deletes the temporary file.
+	std::unique_ptr<PackageWriter> WriteTemporary(UObject* root, const std::string& savePath = {}, const std::vector<UObject*>& carried = {});
 
 	PackageManager* GetPackageManager() const { return manager; }
 	const std::string& GetPath() const { return path; }

@@ -237,23 +237,34 @@ namespace
 		int64_t bufferStart = 0;
 	};
 
+	// What was at a path that a save replaces.
+	struct OldFileAtPath
+	{
+		bool existed = false;
+		bool kept = false;
+	};
+
 	// Keeps the file at path as oldPath (replacing an older one) without moving
 	// it: path stays in place until the new file replaces it in one step. A hard
 	// link where the file system has them, else a copy. Nothing here fails the
 	// save: without a file at path there is nothing to keep.
-	void KeepOldFile(const std::string& path, const std::string& oldPath)
+	OldFileAtPath KeepOldFile(const std::string& path, const std::string& oldPath)
 	{
 		namespace fs = std::filesystem;
 		std::error_code ec;
 		if (!fs::exists(fs::symlink_status(path, ec)))
-			return;
+			return {};
 		if (fs::is_directory(fs::symlink_status(oldPath, ec)))
-			return;
+			return { true, false };
 		fs::remove(oldPath, ec);
 		ec.clear();
 		fs::create_hard_link(path, oldPath, ec);
 		if (ec)
+		{
+			ec.clear();
 			fs::copy_file(path, oldPath, fs::copy_options::overwrite_existing, ec);
+		}
+		return { true, !ec };
 	}
 }
 
@@ -261,14 +272,29 @@ PackageWriter::PackageWriter(Package* package) : package(package)
 {
 }
 
+PackageWriter::~PackageWriter()
+{
+	DiscardTemporary();
+}
+
 void PackageWriter::Save(UObject* root, const std::string& path)
 {
+	WriteTemporary(root, path);
+	Replace();
+}
+
+void PackageWriter::WriteTemporary(UObject* root, const std::string& path)
+{
+	DiscardTemporary();
+	replaced = false;
+	tablesTaken = false;
+	oldFile = OldFile::None;
 	package->LoadAllObjects();
 
-	std::string target = path.empty() ? package->GetPath() : path;
+	target = path.empty() ? package->GetPath() : path;
 	if (target.empty())
 		ThrowError("Package " + package->GetPackageName().ToString() + " has no file to save to");
-	std::string tempPath = target + ".tmp";
+	temporary = target + ".tmp";
 	// The package's script texts still in its file are read before the file is
 	// replaced and its tables change.
 	if (target == package->GetPath())
@@ -282,7 +308,10 @@ void PackageWriter::Save(UObject* root, const std::string& path)
 
 	GetNameIndex(NameString());
 
-	auto file = std::make_shared<BufferedFile>(File::CreateAlways(tempPath));
+	// What is at the temporary path when it can't be made (a folder) is not
+	// this save's to delete.
+	auto file = std::make_shared<BufferedFile>(File::CreateAlways(temporary));
+	temporaryWritten = true;
 	try
 	{
 		{
@@ -341,20 +370,67 @@ void PackageWriter::Save(UObject* root, const std::string& path)
 			file->Flush();
 		}
 		file.reset();
-
-		// No package file may be held open while one is replaced.
-		package->GetPackageManager()->CloseAllPackageStreams();
-		KeepOldFile(target, target + ".old");
-		File::Rename(tempPath, target);
 	}
 	catch (...)
 	{
-		File::Delete(tempPath);
+		file.reset();
+		DiscardTemporary();
 		throw;
 	}
+}
+
+void PackageWriter::Replace()
+{
+	if (!temporaryWritten)
+		ThrowError("Package " + package->GetPackageName().ToString() + " has no written file to put in place");
+	try
+	{
+		// No package file may be held open while one is replaced.
+		package->GetPackageManager()->CloseAllPackageStreams();
+		const OldFileAtPath old = KeepOldFile(target, target + ".old");
+		oldFile = !old.existed ? OldFile::None : old.kept ? OldFile::Kept : OldFile::NotKept;
+		File::Rename(temporary, target);
+	}
+	catch (...)
+	{
+		DiscardTemporary();
+		throw;
+	}
+	temporaryWritten = false;
+	replaced = true;
 
 	if (target == package->GetPath())
+	{
 		TakeOverTables();
+		tablesTaken = true;
+	}
+}
+
+void PackageWriter::UndoReplace()
+{
+	if (!replaced || tablesTaken)
+		ThrowError("The save of package " + package->GetPackageName().ToString() + " can't be undone");
+	replaced = false;
+	switch (oldFile)
+	{
+	case OldFile::Kept:
+		File::Rename(target + ".old", target);
+		break;
+	case OldFile::None:
+		if (!File::Delete(target))
+			ThrowError("Could not delete " + target);
+		break;
+	case OldFile::NotKept:
+		ThrowError("Could not put back " + target + ": its old file was not kept as " + target + ".old");
+	}
+}
+
+void PackageWriter::DiscardTemporary()
+{
+	if (!temporaryWritten)
+		return;
+	temporaryWritten = false;
+	File::Delete(temporary);
 }
 
 void PackageWriter::AddKeptObjects()

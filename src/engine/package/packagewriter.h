@@ -23,6 +23,10 @@ class PackageWriter
 {
 public:
 	explicit PackageWriter(Package* package);
+	// A temporary file written and not moved into place is deleted.
+	~PackageWriter();
+	PackageWriter(const PackageWriter&) = delete;
+	PackageWriter& operator=(const PackageWriter&) = delete;
 
 	// Writes the package to path (empty: the package's own file). With a root
 	// object, the root and everything it reaches are saved; without one, every
@@ -31,7 +35,33 @@ public:
 	// step; an existing file at path is kept as path + ".old". Any failure
 	// deletes the temporary file, leaves path as it was and passes the error on.
 	// Saved over its own file, the package takes over the written tables.
+	// WriteTemporary, then Replace.
 	void Save(UObject* root, const std::string& path);
+
+	// Save in its two steps, for files that stand together (a saved game of
+	// two files): each is written whole before any replaces its old file.
+	//
+	// Writes the file to path + ".tmp" and nothing else: the file at path and
+	// the package's tables stay as they are. A failure deletes the temporary
+	// file when this writer made it (never what was there before) and passes
+	// the error on.
+	void WriteTemporary(UObject* root, const std::string& path);
+	// After WriteTemporary: keeps the file at path as path + ".old", moves
+	// the temporary file over path in one step and, saved over its own file,
+	// lets the package take over the written tables. A failure deletes the
+	// temporary file, leaves path as it was and passes the error on.
+	void Replace();
+	// After Replace, when the package did not take over the tables: puts the
+	// file that path held back from path + ".old" (without one, removes what
+	// Replace put there). Raises its error when that can't be done.
+	void UndoReplace();
+	// Deletes the temporary file that WriteTemporary made and Replace has not
+	// moved (the destructor does it too).
+	void DiscardTemporary();
+
+	// The file the save writes, and its temporary file.
+	const std::string& TargetPath() const { return target; }
+	const std::string& TemporaryPath() const { return temporary; }
 
 	// The fixed-size header with the counts and table offsets known so far.
 	void WriteHeader(ObjectStreamWriter* stream);
@@ -75,4 +105,19 @@ public:
 private:
 	void AddKeptObjects();
 	void TakeOverTables();
+
+	// The two steps' state: the paths, whether the temporary file is this
+	// writer's and not yet moved, and what Replace found at path.
+	enum class OldFile
+	{
+		None,    // path held no file
+		Kept,    // kept as path + ".old"
+		NotKept, // path held one, and it could not be kept
+	};
+	std::string target;
+	std::string temporary;
+	bool temporaryWritten = false;
+	bool replaced = false;
+	bool tablesTaken = false;
+	OldFile oldFile = OldFile::None;
 };

@@ -34,6 +34,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -293,6 +294,7 @@ namespace
 	// class, under Core's Object, has the properties the save writes, and
 	// whose objects are save-information objects. The engine plays Deus Ex
 	// from then on.
+	template <class SaveInfoClass = UDXSaveInfo>
 	UDXSaveInfo* PlayDeusExWithSaveInfoFixture(Engine& engine)
 	{
 		UClass* objectClass = engine.Packages->FindClass(NameString("Core.Object"));
@@ -300,7 +302,7 @@ namespace
 		if (!objectClass)
 			return nullptr;
 		UClass* cls = enginetest::NewDerivedClass(objectClass, "SaveInfoFixture");
-		engine.Packages->RegisterNativeClass<UDXSaveInfo>(NameString("Core"), NameString("SaveInfoFixture"), NameString("Object"));
+		engine.Packages->RegisterNativeClass<SaveInfoClass>(NameString("Core"), NameString("SaveInfoFixture"), NameString("Object"));
 		uint32_t offset = uint32_t((objectClass->StructSize + 7) / 8 * 8);
 		for (const char* name : { "DirectoryIndex", "Year", "Month", "Day", "Hour", "Minute", "Second" })
 		{
@@ -389,13 +391,13 @@ TEST(SaveGames, DeusExWritesTheLevelAndTheSaveInformationIntoTheSlotFolder)
 	EXPECT_NE(engine.Packages->FindSaveInfoPackage(NameString("Save00-1")), first) << "the package read before is dropped";
 
 	// A description that the save information's file could not hold is
-	// refused before anything is written: the slot keeps both its files.
+	// refused by the writer: the slot keeps both its files.
 	const fs::path three = engine.Packages->saveFolder / "Save0003";
 	const std::string level = qetest::ReadFileBytes(three / "Entry.usa");
 	const std::string info = qetest::ReadFileBytes(three / "SaveInfo.usa");
 	ASSERT_FALSE(level.empty());
 	const std::string message = qetest::ErrorMessage([&] { engine.SaveGame(3, std::string(1048576, 'd')); });
-	EXPECT_EQ(message.rfind("Could not save property Description of object DeusExSaveInfo", 0), 0u) << message;
+	EXPECT_EQ(message.rfind("Could not save property Description of object MyDeusExSaveInfo", 0), 0u) << message;
 	EXPECT_EQ(qetest::ReadFileBytes(three / "Entry.usa"), level);
 	EXPECT_EQ(qetest::ReadFileBytes(three / "SaveInfo.usa"), info);
 	EXPECT_EQ(listed("Save0003"), "Liberty Island");
@@ -727,4 +729,176 @@ TEST(SaveGames, ADamagedSaveLoadedByAFrameLeavesTheRunOnItsLevel)
 		engine.SaveGame(g.slot, "");
 		EXPECT_EQ(LoadDamagedCopies(engine, g.slot, engine.Packages->saveFolder / g.file), 4);
 	}
+}
+
+namespace
+{
+	// Save information whose save runs a test's action: the file system
+	// changed under a save, after the level's file is written and before
+	// either file is put in place.
+	class UQeHookedSaveInfo : public UDXSaveInfo
+	{
+		QE_NATIVE_CLASS(UQeHookedSaveInfo)
+	public:
+		using UDXSaveInfo::UDXSaveInfo;
+
+		void Save(ObjectStreamWriter* stream) override
+		{
+			UDXSaveInfo::Save(stream);
+			if (OnSave)
+				OnSave();
+		}
+
+		static inline std::function<void()> OnSave;
+	};
+
+	// The save information's script values, as text, by name.
+	std::map<std::string, std::string> SaveInfoValues(UDXSaveInfo* saveInfo)
+	{
+		std::map<std::string, std::string> values;
+		for (const char* name : { "DirectoryIndex", "Year", "Month", "Day", "Hour", "Minute", "Second" })
+			values[name] = std::to_string(saveInfo->GetIntPropertyByName(NameString(name)));
+		for (const char* name : { "Description", "MissionLocation", "MapName" })
+			values[name] = *static_cast<std::string*>(saveInfo->PropertyValueRefByName(NameString(name)));
+		return values;
+	}
+}
+
+// A Deus Ex slot holds one save: its level and its save information are both
+// written whole before either replaces its old file. A save that fails in
+// any of its steps (either file can't be written, a text too long for a
+// package string, the level's file can't be put in place after the save
+// information's was) is told as any failed save is, leaves the slot's files
+// byte for byte (a new slot: no folder), the slot loading as the old save,
+// and the engine's save information as it was. The same save without the
+// obstacle replaces both files.
+TEST(SaveGames, DeusExSlotIsReplacedWholeOrNotAtAll)
+{
+	QE_REQUIRE_GAMEDATA(realFolder);
+	SavesGame game(realFolder);
+	Engine& engine = *game.engine;
+	engine.LoginPlayer();
+	ASSERT_NE(engine.Viewport->Actor(), nullptr);
+	UDXSaveInfo* saveInfo = PlayDeusExWithSaveInfoFixture<UQeHookedSaveInfo>(engine);
+	ASSERT_NE(saveInfo, nullptr);
+	const fs::path saveFolder = engine.Packages->saveFolder;
+	const fs::path slot = saveFolder / "Save0003";
+	const fs::path level = slot / "Entry.usa";
+	const fs::path info = slot / "SaveInfo.usa";
+
+	engine.LevelInfo->Title() = "Old save";
+	engine.SaveGame(3, "Old save");
+	const std::string oldLevel = qetest::ReadFileBytes(level);
+	const std::string oldInfo = qetest::ReadFileBytes(info);
+	ASSERT_GT(oldLevel.size(), 1000u);
+	ASSERT_NE(oldInfo.find("Old save"), std::string::npos);
+
+	// A non-empty folder at a temporary path: the writer can't make its file
+	// there, and deletes nothing of it.
+	auto blockWith = [](const fs::path& file) {
+		fs::create_directory(file.string() + ".tmp");
+		qetest::WriteFileBytes(fs::path(file.string() + ".tmp") / "keep", "someone's");
+	};
+	auto unblock = [](const fs::path& file) {
+		EXPECT_EQ(qetest::ReadFileBytes(fs::path(file.string() + ".tmp") / "keep"), "someone's");
+		fs::remove_all(file.string() + ".tmp");
+	};
+	struct Case
+	{
+		const char* what;
+		int32_t slot;
+		std::string description;
+		std::function<void()> block;
+		std::function<void()> unblock;
+		std::string told; // a part of the message the player is shown
+	};
+	const std::string longText(1048576, 'd');
+	const Case cases[] = {
+		{ "the save information can't be written", 3, "New save", [&] { blockWith(info); }, [&] { unblock(info); },
+			"Could not create " + info.string() + ".tmp" },
+		{ "the level can't be written", 3, "New save", [&] { blockWith(level); }, [&] { unblock(level); }, "Could not create " + level.string() + ".tmp" },
+		{ "a description too long for a package string", 3, longText, [] {}, [] {},
+			"Could not save property Description of object MyDeusExSaveInfo (class SaveInfoFixture): its text of 1048576 bytes" },
+		{ "the level can't replace its file after the save information has", 3, "New save",
+			[&] { UQeHookedSaveInfo::OnSave = [&] { fs::remove(level.string() + ".tmp"); }; }, [] { UQeHookedSaveInfo::OnSave = nullptr; },
+			"rename" },
+		{ "a new slot, a description too long", 5, longText, [] {}, [] {}, "property Description" },
+		{ "a new slot, the level can't replace its file", 5, "New save",
+			[&] { UQeHookedSaveInfo::OnSave = [&] { fs::remove((saveFolder / "Save0005" / "Entry.usa.tmp").string()); }; },
+			[] { UQeHookedSaveInfo::OnSave = nullptr; }, "rename" },
+	};
+	int checked = 0;
+	for (const Case& c : cases)
+	{
+		SCOPED_TRACE(c.what);
+		const std::map<std::string, std::string> inMemory = SaveInfoValues(saveInfo);
+		engine.LevelInfo->Title() = "New save";
+		c.block();
+		engine.PendingSaveSlot = c.slot;
+		engine.PendingSaveDescription = c.description;
+		const std::vector<std::string> lines = qetest::LoggedDuring([&] { engine.RunFrame(); });
+		c.unblock();
+
+		auto told = std::find_if(lines.begin(), lines.end(), [](const std::string& line) { return line.starts_with("Could not save game: "); });
+		ASSERT_NE(told, lines.end());
+		EXPECT_NE(told->find(c.told), std::string::npos) << *told;
+		const std::vector<std::string> shown = enginetest::ConsoleMessageLines(engine);
+		EXPECT_TRUE(std::any_of(shown.begin(), shown.end(), [&](const std::string& line) { return line.starts_with("Could not save game: ") && line.find(c.told) != std::string::npos; }));
+
+		EXPECT_TRUE(qetest::ReadFileBytes(level) == oldLevel);
+		EXPECT_TRUE(qetest::ReadFileBytes(info) == oldInfo);
+		EXPECT_FALSE(fs::exists(level.string() + ".tmp"));
+		EXPECT_FALSE(fs::exists(info.string() + ".tmp"));
+		EXPECT_FALSE(fs::exists(saveFolder / "Save0005"));
+		EXPECT_EQ(SaveInfoValues(saveInfo), inMemory);
+		Package* listed = engine.Packages->FindSaveInfoPackage(NameString("Save0003"));
+		ASSERT_NE(listed, nullptr);
+		EXPECT_NE(qetest::ReadFileBytes(listed->GetPath()).find("Old save"), std::string::npos);
+
+		// The slot loads as the old save.
+		engine.ClientTravel("?load=3", 0, false);
+		engine.RunFrame();
+		EXPECT_TRUE(fs::equivalent(engine.LevelPackage->GetPath(), level));
+		EXPECT_EQ(engine.LevelInfo->Title(), "Old save");
+		ASSERT_NE(engine.Viewport->Actor(), nullptr);
+		checked++;
+	}
+	EXPECT_EQ(checked, 6);
+
+	// Where the old save information can't be put back (its ".old" copy
+	// could not be made: a folder is there), the player is told that the
+	// slot holds the new one; the level file stays the old one.
+	fs::create_directory(info.string() + ".old");
+	UQeHookedSaveInfo::OnSave = [&] { fs::remove(level.string() + ".tmp"); };
+	const std::string mixed = qetest::ErrorMessage([&] { engine.SaveGame(3, "New save"); });
+	UQeHookedSaveInfo::OnSave = nullptr;
+	fs::remove(info.string() + ".old");
+	EXPECT_NE(mixed.find("rename"), std::string::npos) << mixed;
+	EXPECT_NE(mixed.find("; the slot's save information is the new one: Could not put back " + info.string()), std::string::npos) << mixed;
+	EXPECT_TRUE(qetest::ReadFileBytes(level) == oldLevel);
+	EXPECT_FALSE(fs::exists(level.string() + ".tmp"));
+	Package* mixedListing = engine.Packages->FindSaveInfoPackage(NameString("Save0003"));
+	ASSERT_NE(mixedListing, nullptr);
+	EXPECT_NE(qetest::ReadFileBytes(mixedListing->GetPath()).find("New save"), std::string::npos);
+
+	// Without an obstacle both files change, the slot loads as the new save
+	// and the engine's save information holds what was written.
+	engine.LevelInfo->Title() = "New save";
+	engine.PendingSaveSlot = 3;
+	engine.PendingSaveDescription = "New save";
+	const std::vector<std::string> lines = qetest::LoggedDuring([&] { engine.RunFrame(); });
+	EXPECT_EQ(std::count_if(lines.begin(), lines.end(), [](const std::string& line) { return line.starts_with("Could not save game: "); }), 0);
+	EXPECT_FALSE(qetest::ReadFileBytes(level) == oldLevel);
+	EXPECT_NE(qetest::ReadFileBytes(info).find("New save"), std::string::npos);
+	EXPECT_FALSE(fs::exists(level.string() + ".tmp"));
+	EXPECT_FALSE(fs::exists(info.string() + ".tmp"));
+	EXPECT_EQ(SaveInfoValues(saveInfo)["Description"], "New save");
+	EXPECT_EQ(SaveInfoValues(saveInfo)["DirectoryIndex"], "3");
+	Package* listed = engine.Packages->FindSaveInfoPackage(NameString("Save0003"));
+	ASSERT_NE(listed, nullptr);
+	EXPECT_NE(qetest::ReadFileBytes(listed->GetPath()).find("New save"), std::string::npos);
+	engine.ClientTravel("?load=3", 0, false);
+	engine.RunFrame();
+	EXPECT_TRUE(fs::equivalent(engine.LevelPackage->GetPath(), level));
+	EXPECT_EQ(engine.LevelInfo->Title(), "New save");
 }

@@ -26,6 +26,7 @@
 #include <filesystem>
 #include <functional>
 #include <initializer_list>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -661,4 +662,86 @@ TEST(Save, FailingFinalRenameKeepsTheOldFile)
 	ASSERT_TRUE(fs::is_regular_file(path));
 	EXPECT_EQ(pkgtest::ReadFile(path), old);
 	EXPECT_EQ(pkgtest::ReadFile(folder / "MyLevel.unr.old"), old);
+}
+
+/////////////////////////////////////////////////////////////////////////////
+// A save in two steps: files that stand together are all written before any
+// replaces its old file
+
+// The first step writes the temporary file only: the file at the path and the
+// package's tables stay until Replace, which gives what Save gives. A writer
+// dropped before Replace deletes its temporary file.
+TEST(Save, WrittenFileWaitsForReplaceAndIsDeletedWithoutIt)
+{
+	SaveFixture fixture;
+	qetest::ScratchFolder folder;
+	fs::path path = folder / "MyLevel.unr";
+	fs::path temp = folder / "MyLevel.unr.tmp";
+	fixture.package->path = path.string();
+	UObject* thing = fixture.NewGadget("Thing", fixture.package);
+	fixture.package->Save(nullptr);
+	const Bytes old = pkgtest::ReadFile(path);
+	const uint64_t exports = fixture.package->exports.Count;
+
+	fixture.NewGadget("Added", fixture.package);
+	SaveFixture::Value<int32_t>(thing, fixture.counts, 1) = 42;
+	{
+		std::unique_ptr<PackageWriter> writer = fixture.package->WriteTemporary(nullptr);
+		EXPECT_EQ(writer->TargetPath(), path.string());
+		EXPECT_EQ(writer->TemporaryPath(), temp.string());
+		EXPECT_EQ(pkgtest::ReadFile(path), old);
+		EXPECT_EQ(ExportNames(fixture.ReadBack(temp)), (std::vector<std::string>{ "Thing", "Added" }));
+		EXPECT_EQ(fixture.package->exports.Count, exports);
+	}
+	EXPECT_FALSE(fs::exists(temp));
+	EXPECT_EQ(pkgtest::ReadFile(path), old);
+	EXPECT_EQ(fixture.package->exports.Count, exports);
+
+	std::unique_ptr<PackageWriter> writer = fixture.package->WriteTemporary(nullptr);
+	const Bytes written = pkgtest::ReadFile(temp);
+	writer->Replace();
+	EXPECT_FALSE(fs::exists(temp));
+	EXPECT_EQ(pkgtest::ReadFile(path), written);
+	EXPECT_EQ(pkgtest::ReadFile(folder / "MyLevel.unr.old"), old);
+	EXPECT_EQ(ExportNames(fixture.package), (std::vector<std::string>{ "Thing", "Added" }));
+	// Its tables lead into the new file: it can't be put back.
+	EXPECT_EQ(ErrorMessage([&] { writer->UndoReplace(); }), "The save of package MyLevel can't be undone");
+	EXPECT_EQ(pkgtest::ReadFile(path), written);
+}
+
+// Undone, a replaced file is the one that was there (from its ".old" copy),
+// or, where there was none, no file; what is at a temporary path that the
+// writer could not make stays.
+TEST(Save, UndoneReplaceLeavesThePathAsItWas)
+{
+	SaveFixture fixture;
+	fixture.NewGadget("Thing", fixture.package);
+	qetest::ScratchFolder folder;
+	const Bytes old = { 'o', 'l', 'd' };
+	pkgtest::WriteFile(folder / "Kept.unr", old);
+	int checked = 0;
+	for (const char* name : { "Kept.unr", "New.unr" })
+	{
+		SCOPED_TRACE(name);
+		const fs::path path = folder / name;
+		const bool existed = fs::exists(path);
+		std::unique_ptr<PackageWriter> writer = fixture.package->WriteTemporary(nullptr, path.string());
+		writer->Replace();
+		ASSERT_EQ(fixture.ReadBack(path)->exports.Count, 1u);
+		writer->UndoReplace();
+		if (existed)
+			EXPECT_EQ(pkgtest::ReadFile(path), old);
+		else
+			EXPECT_FALSE(fs::exists(path));
+		EXPECT_FALSE(fs::exists(path.string() + ".tmp"));
+		checked++;
+	}
+	EXPECT_EQ(checked, 2);
+
+	const fs::path blocked = folder / "Kept.unr.tmp";
+	fs::create_directory(blocked);
+	pkgtest::WriteFile(blocked / "inside", old);
+	EXPECT_EQ(ErrorMessage([&] { fixture.package->WriteTemporary(nullptr, (folder / "Kept.unr").string()); }), "Could not create " + blocked.string());
+	EXPECT_EQ(pkgtest::ReadFile(blocked / "inside"), old);
+	EXPECT_EQ(pkgtest::ReadFile(folder / "Kept.unr"), old);
 }
