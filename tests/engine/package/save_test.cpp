@@ -1,8 +1,9 @@
 // Saving whole packages: the file a save writes (header, object data, name,
 // export and import tables), read back through the package reader and checked
 // byte by byte against the file layout; which objects a save keeps; the
-// temporary file, the ".old" copy and the tables a package takes over; and
-// what a failing save leaves behind.
+// temporary file, the ".old" copy and the tables a package takes over; what
+// a failing save leaves behind; and the deepest chains of outers a save takes,
+// which the reader follows back.
 
 #include "core/file.h"
 #include "package/objectproperties.h"
@@ -852,4 +853,111 @@ TEST(Save, TheDeepestChainTheReaderFollowsSavesAndLoadsBack)
 		loaded++;
 	}
 	EXPECT_EQ(loaded, 2);
+}
+
+namespace
+{
+	// A package file QeClasses with the class QeDeep on QeBase on Core's
+	// Object: made there from nothing, QeDeep nests that chain.
+	fs::path WriteClassPackage(const fs::path& folder)
+	{
+		pkgtest::Fixture f;
+		f.Names = { "None", "Core", "Package", "Class", "Object", "QeBase", "QeDeep" };
+		f.Imports = { { 1, 2, 0, 1 }, { 1, 3, -1, 4 } };
+		f.Exports = { { 0, -2, 0, 5, 0, {} }, { 0, 1, 0, 6, 0, {} } };
+		const fs::path path = folder / "QeClasses.u";
+		pkgtest::WriteFile(path, f.Build());
+		return path;
+	}
+
+	// QeDeep as its import resolves it in a process that has not made it:
+	// made in QeClasses from its super class, made there from Core's Object.
+	constexpr int UnmadeDeepClass = ResolveImport(MakeClass(MakeClass(ResolveImport(CoreClass))));
+	// The chain of the test below: the outermost link of class QeDeep, the
+	// others of Core's Object.
+	constexpr int MixedChainNesting(int links)
+	{
+		int need = MakeObject(UnmadeDeepClass, NoObject);
+		for (int k = 1; k < links; k++)
+			need = MakeObject(ImportedClass, need);
+		return need;
+	}
+	constexpr int DeepestMixedChain()
+	{
+		int links = 1;
+		while (Fits(LoadsHeld, MixedChainNesting(links + 1)))
+			links++;
+		return links;
+	}
+	static_assert(DeepestMixedChain() == 250);
+}
+
+// An import whose class a new process has not made yet: its resolving makes
+// the class, and its super class, in their package, nested on the chain that
+// reached it. The writer counts that making: the deepest chain it takes,
+// whose outermost link is the first object of that class the reader meets,
+// loads in a process that has made nothing of that package, with every
+// level the reader has; one level more is refused by the reader.
+TEST(Save, AnImportThatMustMakeItsClassNestsTheMakingOnTheChain)
+{
+	qetest::ScratchFolder folder;
+	const fs::path classes = WriteClassPackage(folder.Path());
+	const fs::path path = folder / "QeChain.u";
+	const int deepest = DeepestMixedChain();
+	{
+		ChainFixture fixture;
+		fixture.manager.AddPackageFile(NameString("QeClasses"), classes.string());
+		UClass* deep = fixture.manager.GetPackage(NameString("QeClasses"), NameString())->GetUClass(NameString("QeDeep"));
+		ASSERT_NE(deep, nullptr);
+		std::vector<UObject*> links;
+		for (int k = 0; k <= deepest; k++)
+			links.push_back(fixture.New("Link" + std::to_string(k), k == 0 ? deep : fixture.objectClass, links.empty() ? nullptr : links.back()));
+		UObject* holder = fixture.New("Holder", fixture.objectClass, nullptr);
+
+		SaveFixture::Value<UObject*>(holder, fixture.next) = links[size_t(deepest)];
+		const std::string error = ErrorMessage([&] { fixture.package->Save(holder, path.string()); });
+		EXPECT_NE(error.find("its outers and classes nest " + std::to_string(MixedChainNesting(deepest + 1)) + " deep"), std::string::npos) << error;
+		EXPECT_FALSE(fs::exists(path));
+
+		SaveFixture::Value<UObject*>(holder, fixture.next) = links[size_t(deepest - 1)];
+		ASSERT_EQ(ErrorMessage([&] { fixture.package->Save(holder, path.string()); }), "(no error)");
+	}
+
+	// A user package imports the holder: looked up through it, the chain is
+	// looked up one level deeper than by the holder's own package.
+	pkgtest::Fixture user;
+	user.Names = { "None", "Core", "Package", "Object", "QeChain", "Holder" };
+	user.Imports = { { 1, 2, 0, 4 }, { 1, 3, -1, 5 } };
+	const fs::path userPath = folder / "QeUser.u";
+	pkgtest::WriteFile(userPath, user.Build());
+
+	for (bool throughUser : { false, true })
+	{
+		SCOPED_TRACE(throughUser ? "through an import" : "by its own package");
+		ChainFixture fixture;
+		fixture.manager.AddPackageFile(NameString("QeClasses"), classes.string());
+		fixture.manager.AddPackageFile(NameString("QeUser"), userPath.string());
+		Package* back = NewPackageFromPath(&fixture.manager, "QeChain", path.string());
+		auto root = std::make_unique<GCRoot>();
+		root->Link();
+		root->Object = back;
+		fixture.manager.packages[NameString("QeChain")] = std::move(root);
+		ASSERT_EQ(ExportName(back, 0), "Holder");
+		if (throughUser)
+		{
+			Package* userPackage = fixture.manager.GetPackage(NameString("QeUser"), NameString());
+			const std::string error = ErrorMessage([&] { userPackage->GetObjectByRef(-2); });
+			EXPECT_NE(error.find("Object references nested too deeply in package: "), std::string::npos) << error;
+			continue;
+		}
+		UObject* holder = back->GetObjectByRef(1);
+		ASSERT_NE(holder, nullptr);
+		UObject* innermost = holder->GetObjectPropertyByName(NameString("Next"));
+		ASSERT_NE(innermost, nullptr);
+		EXPECT_EQ(OuterCount(innermost), deepest - 1);
+		UObject* outermost = innermost;
+		while (UObject* o = outermost->GetObjectPropertyByName(NameString("Outer")))
+			outermost = o;
+		EXPECT_EQ(outermost->Class->Name, NameString("QeDeep"));
+	}
 }
