@@ -1,7 +1,7 @@
 #include "package/package.h"
 #include "package/nativeclass.h"
 #include "package/objectstream.h"
-#include "package/packagelimits.h"
+#include "package/referencenesting.h"
 #include "package/packagemanager.h"
 #include "package/packagestream.h"
 #include "package/packagewriter.h"
@@ -18,6 +18,7 @@
 #include <array>
 #include <set>
 #include <string_view>
+#include <unordered_map>
 
 inline bool Package::LookUpRunsNoLoads() const
 {
@@ -36,9 +37,15 @@ namespace
 
 	// Object look-ups nest (an export's class, its super class, its outer, an
 	// import's package...). Cycles are caught as such (below); the bound keeps
-	// a long chain from running the stack out. The writer keeps to it too.
-	constexpr int MaxReferenceNesting = PackageLimits::MaxReferenceNesting;
+	// a long chain from running the stack out. What each step needs is told in
+	// package/referencenesting.h, by which the writer keeps to the bound too.
 	int referenceNesting = 0;
+
+	// Whether a look-up that only takes its object from a slot may run now.
+	inline bool MadeObjectFits()
+	{
+		return ReferenceNesting::Fits(referenceNesting, ReferenceNesting::MadeObject);
+	}
 
 	[[noreturn, gnu::noinline, gnu::cold]] void ThrowNestedTooDeeply(const NameString& packageName)
 	{
@@ -50,11 +57,11 @@ namespace
 	public:
 		explicit ReferenceNestingScope(const NameString& packageName)
 		{
-			if (referenceNesting >= MaxReferenceNesting) [[unlikely]]
+			if (!ReferenceNesting::Fits(referenceNesting, ReferenceNesting::OwnLevel)) [[unlikely]]
 				ThrowNestedTooDeeply(packageName);
-			referenceNesting++;
+			referenceNesting += ReferenceNesting::OwnLevel;
 		}
-		~ReferenceNestingScope() { referenceNesting--; }
+		~ReferenceNestingScope() { referenceNesting -= ReferenceNesting::OwnLevel; }
 		ReferenceNestingScope(const ReferenceNestingScope&) = delete;
 		ReferenceNestingScope& operator=(const ReferenceNestingScope&) = delete;
 	};
@@ -142,7 +149,7 @@ namespace
 	// and outer, inline.
 	[[gnu::always_inline]] inline UObject* ObjectInSlot(::Package* package, int32_t objref)
 	{
-		if (referenceNesting >= MaxReferenceNesting)
+		if (!MadeObjectFits())
 			return nullptr;
 		if (objref > 0)
 		{
@@ -706,6 +713,8 @@ UObject* Package::GetObjectByRef(int32_t objref)
 	// pending loads at the outermost look-up, and every error) is kept out of
 	// line, so that the paths above need no frame of their own.
 	auto resolve = [this, objref, index]() __attribute__((noinline)) -> UObject* {
+		// The look-up's own level (ReferenceNesting::OwnLevel), held while it
+		// makes, resolves, or runs the queued loads.
 		ReferenceNestingScope nesting(name);
 		if (objref < 0)
 			return GetImportedObject(objref);
@@ -817,7 +826,7 @@ UClass* Package::FindCoreClass(const NameString& className)
 	FoundCoreClass& found = foundCoreClasses[className == ClassName() ? 0 : 1];
 	// The look-up below takes the object from its slot, and notes its place,
 	// without more when it nests no deeper and has no pending loads to run.
-	if (found.FoldedName == className.FoldedIndex && found.Core == core && referenceNesting < MaxReferenceNesting && core->LookUpRunsNoLoads())
+	if (found.FoldedName == className.FoldedIndex && found.Core == core && ReferenceNesting::Fits(referenceNesting, ReferenceNesting::CoreClass) && core->LookUpRunsNoLoads())
 	{
 		NoteObjectPlace(found.Class, core, found.Index);
 		return found.Class;
@@ -838,7 +847,7 @@ void Package::LoadAllObjects()
 	// without the look-up's way through the pending loads.
 	for (uint64_t index = 0; index < exports.Count; index++)
 	{
-		if (referenceNesting < MaxReferenceNesting && objects.size() >= exports.Count && LookUpRunsNoLoads())
+		if (MadeObjectFits() && objects.size() >= exports.Count && LookUpRunsNoLoads())
 		{
 			// A run of such exports changes neither table nor the queue.
 			UObject* const* slots = objects.data();
@@ -890,7 +899,9 @@ void Package::CreateExportObject(int32_t index)
 
 	if (entry.ClassRef != 0)
 	{
-		// The class and outer are mostly made already: taken from their slots here.
+		// The class and outer are mostly made already: taken from their slots
+		// here. Each nests on the look-up making this export
+		// (ReferenceNesting::MakeObject).
 		auto lookUp = [this](int32_t ref) __attribute__((always_inline)) {
 			UObject* object = ObjectInSlot(this, ref);
 			return object ? object : GetObjectByRef(ref);
@@ -914,6 +925,7 @@ void Package::CreateExportObject(int32_t index)
 	}
 	else
 	{
+		// The super class, then Core's classes (ReferenceNesting::MakeClass).
 		const NameString objectName = GetName(entry.ObjectName);
 		UClass* super = UObject::Cast<UClass>(GetObjectByRef(entry.SuperRef));
 		if (!super && objectName != "Object")
@@ -1042,6 +1054,35 @@ void Package::NoteExportArrayMemory(int32_t exportIndex, uint64_t bytes)
 	if (exportArrayMemory.size() <= size_t(exportIndex))
 		exportArrayMemory.resize(std::max<size_t>(size_t(exportIndex) + 1, exports.Count));
 	exportArrayMemory[size_t(exportIndex)] += bytes;
+}
+
+void Package::MoveExportArrayMemory(const std::vector<UObject*>& newObjects)
+{
+	if (exportArrayMemory.empty())
+		return;
+	std::unordered_map<UObject*, uint64_t> shares;
+	for (size_t i = 0; i < exportArrayMemory.size(); i++)
+	{
+		if (!exportArrayMemory[i])
+			continue;
+		if (i < objects.size() && objects[i])
+			shares[objects[i]] += exportArrayMemory[i];
+		else
+			arrayMemory.Give(exportArrayMemory[i]);
+	}
+	std::vector<uint64_t> moved(newObjects.size());
+	for (size_t i = 0; i < newObjects.size(); i++)
+	{
+		auto it = shares.find(newObjects[i]);
+		if (it != shares.end())
+		{
+			moved[i] = it->second;
+			shares.erase(it);
+		}
+	}
+	for (const auto& [object, share] : shares)
+		arrayMemory.Give(share);
+	exportArrayMemory = std::move(moved);
 }
 
 Package* NewPackage(PackageManager* manager, const NameString& name, const std::string& path)

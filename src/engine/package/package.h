@@ -117,6 +117,10 @@ public:
 	PackageLimits::ArrayMemoryBudget arrayMemory;
 	// Notes what the load of the export that has just ended took of it.
 	void NoteExportArrayMemory(int32_t exportIndex, uint64_t bytes);
+	// The exports' shares follow their objects to a new export table (by
+	// export index, as the table is written anew); an object the new table
+	// drops gives its share back.
+	void MoveExportArrayMemory(const std::vector<UObject*>& newObjects);
 
 	// Whether a look-up now has no pending loads to run: a load runs (the
 	// outermost look-up runs them), or none waits. A look-up of an export made

@@ -28,7 +28,8 @@ namespace PackageLimits
 	// class and its outer, and each of those may have to be made first. Real
 	// packages nest a few dozen levels at most. The bound keeps a long chain in
 	// a damaged file (each export the outer of the next) from running the
-	// stack out: 256 look-ups in progress at once at the most.
+	// stack out: 256 look-ups in progress at once at the most. What each step
+	// of a look-up holds of it is told in package/referencenesting.h.
 	constexpr int MaxReferenceNesting = 256;
 
 	// Dynamic arrays store their count before their elements, and a reader

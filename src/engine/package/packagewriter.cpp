@@ -9,6 +9,7 @@
 #include "package/package.h"
 #include "package/packagelimits.h"
 #include "package/packagemanager.h"
+#include "package/referencenesting.h"
 
 #include <algorithm>
 #include <cstring>
@@ -33,10 +34,6 @@ namespace
 	// end: a chain that long is refused in any case.
 	constexpr int MaxReferenceDepth = 4 * PackageLimits::MaxReferenceNesting;
 
-	// The outermost look-up of a load (the one that runs the queued loads)
-	// holds one level of the reader's nesting before any export is made.
-	constexpr int32_t LoadNesting = 1;
-
 	// Names the object whose reference the save was writing (the one the
 	// player's game holds), and the export of its chain where the bound was
 	// passed when that is another.
@@ -49,16 +46,21 @@ namespace
 		message += ": its outers and classes nest " + (nesting < 0 ? "more than " + std::to_string(MaxReferenceDepth) : std::to_string(nesting)) + " deep";
 		if (reached != object)
 			message += " at " + PackageWriter::DescribeObject(object);
-		message += ", past the " + std::to_string(PackageLimits::MaxReferenceNesting - LoadNesting) + " that a package can load";
+		message += ", past the " + std::to_string(ReferenceNesting::Max - ReferenceNesting::LoadsHeld) + " that a package can load";
 		ThrowError(message);
 	}
 
+	// What the reader needs to look up a reference of the file being written
+	// (ReferenceNesting): an export's making, an import's resolving.
 	int32_t RefNesting(const PackageWriter& writer, int32_t ref)
 	{
 		if (ref == 0)
-			return 0;
+			return ReferenceNesting::NoObject;
 		if (ref < 0)
-			return 2;
+		{
+			const uint64_t index = uint64_t(-int64_t(ref)) - 1;
+			return index < writer.importNesting.size() ? writer.importNesting[index] : ReferenceNesting::PackageImport;
+		}
 		const uint64_t index = uint64_t(ref) - 1;
 		return index < writer.exportNesting.size() ? writer.exportNesting[index] : 0;
 	}
@@ -67,6 +69,102 @@ namespace
 	{
 		static const NameString outer("Outer");
 		return object->HasProperty(outer) ? object->GetObjectPropertyByName(outer) : nullptr;
+	}
+
+	// Core's class "Class" or one of its super classes: made before anything
+	// else loads (ReferenceNesting::CoreClass).
+	bool MadeBeforeAnyLoad(UObject* object)
+	{
+		UClass* cls = UObject::TryCast<UClass>(object);
+		if (!cls || !cls->Package || cls->Package->GetPackageName() != NameString("Core"))
+			return false;
+		UClass* classClass = UObject::TryCast<UClass>(cls->Class);
+		int steps = 0;
+		for (UClass* c = classClass; c && steps < 4096; c = c->SuperClass(), steps++)
+		{
+			if (c == cls)
+				return true;
+		}
+		return false;
+	}
+
+	// The import of an object of another package is resolved in the loading
+	// process, where that package may have made nothing yet: the writer counts
+	// the making of the object there, and of all it needs, from that package's
+	// tables (its file's, as this process read them). Its own imports lead on
+	// to the objects they resolved to here: what the making of an object made
+	// here looked up. A walk deeper than this ends: the chain it follows is
+	// past the reader's bound wherever it starts.
+	constexpr int MaxWalkDepth = 4 * ReferenceNesting::Max;
+	constexpr int PastTheBound = ReferenceNesting::Max + 1;
+
+	int32_t HeldRefNesting(PackageWriter& writer, Package* holder, int32_t ref, int depth, bool& cut);
+
+	int32_t HeldExportNesting(PackageWriter& writer, Package* holder, uint64_t index, int depth, bool& cut)
+	{
+		if (index >= holder->exports.Count)
+			return ReferenceNesting::OwnLevel; // the reader refuses it in its own level
+		if (index < holder->objects.size() && holder->objects[index] && MadeBeforeAnyLoad(holder->objects[index]))
+			return ReferenceNesting::CoreClass;
+		const auto key = std::make_pair(static_cast<const Package*>(holder), index);
+		auto known = writer.heldNesting.find(key);
+		if (known != writer.heldNesting.end())
+			return known->second;
+		if (depth >= MaxWalkDepth)
+		{
+			cut = true;
+			return PastTheBound;
+		}
+		// Met again while it is counted (the reader makes a class before it
+		// looks up what leads back to it): taken as made.
+		writer.heldNesting[key] = ReferenceNesting::MadeObject;
+
+		const ExportTableEntry entry = holder->exports[index];
+		bool deeperCut = false;
+		int32_t need = entry.ClassRef == 0 ? ReferenceNesting::MakeClass(HeldRefNesting(writer, holder, entry.SuperRef, depth + 1, deeperCut))
+			: ReferenceNesting::MakeObject(HeldRefNesting(writer, holder, entry.ClassRef, depth + 1, deeperCut),
+				  HeldRefNesting(writer, holder, entry.OuterRef, depth + 1, deeperCut));
+		need = std::min(need, PastTheBound);
+		// A count cut short is kept only where it is past the bound all the
+		// same: the chain below is longer than the bound from here.
+		if (deeperCut && MaxWalkDepth - depth <= ReferenceNesting::Max)
+		{
+			writer.heldNesting.erase(key);
+			cut = true;
+			return need;
+		}
+		writer.heldNesting[key] = need;
+		return need;
+	}
+
+	// The look-up in its own package of an object that a file imports.
+	int32_t ImportedObjectNesting(PackageWriter& writer, UObject* object, int depth, bool& cut)
+	{
+		if (MadeBeforeAnyLoad(object))
+			return ReferenceNesting::CoreClass;
+		Package* holder = object->Package;
+		const int64_t index = object->ExportIndex;
+		if (holder && index >= 0 && uint64_t(index) < holder->objects.size() && holder->objects[uint64_t(index)] == object)
+			return HeldExportNesting(writer, holder, uint64_t(index), depth, cut);
+		// No export of its package's file: the reader finds none there, or
+		// another of that name, made before.
+		return ReferenceNesting::MadeObject;
+	}
+
+	int32_t HeldRefNesting(PackageWriter& writer, Package* holder, int32_t ref, int depth, bool& cut)
+	{
+		if (ref == 0)
+			return ReferenceNesting::NoObject;
+		if (ref > 0)
+			return HeldExportNesting(writer, holder, uint64_t(ref) - 1, depth, cut);
+		const uint64_t index = uint64_t(-int64_t(ref)) - 1;
+		if (index >= holder->imports.Count || holder->imports[index].OuterRef == 0)
+			return ReferenceNesting::PackageImport;
+		UObject* target = index < holder->importObjects.size() ? holder->importObjects[index] : nullptr;
+		// Never resolved here: nothing made here needed it.
+		if (!target)
+			return ReferenceNesting::ResolveImport(ReferenceNesting::MadeObject);
+		return ReferenceNesting::ResolveImport(ImportedObjectNesting(writer, target, depth + 1, cut));
 	}
 
 	int32_t ObjectRef(PackageWriter& writer, UObject* object, int depth);
@@ -83,10 +181,11 @@ namespace
 		entry.SerialSize = 0;
 		entry.SerialOffset = 0;
 
-		// A class export looks up Core's class "Class" when it is made.
-		const int32_t classNesting = asClass ? 2 : RefNesting(writer, entry.ClassRef);
-		const int32_t nesting = 1 + std::max({ classNesting, RefNesting(writer, entry.SuperRef), RefNesting(writer, entry.OuterRef) });
-		if (LoadNesting + nesting > PackageLimits::MaxReferenceNesting)
+		// The reader makes a class from its super class (its outer is not
+		// looked up), any other object from its class and outer.
+		const int32_t nesting = asClass ? ReferenceNesting::MakeClass(RefNesting(writer, entry.SuperRef))
+			: ReferenceNesting::MakeObject(RefNesting(writer, entry.ClassRef), RefNesting(writer, entry.OuterRef));
+		if (!ReferenceNesting::Fits(ReferenceNesting::LoadsHeld, nesting))
 			ThrowNestedTooDeeply(writer, object, nesting);
 
 		writer.exports.Add(entry);
@@ -107,6 +206,7 @@ namespace
 		entry.OuterRef = 0;
 		entry.ObjectName = writer.GetNameIndex(packageName);
 		writer.imports.Add(entry);
+		writer.importNesting.push_back(ReferenceNesting::PackageImport);
 		int32_t ref = -static_cast<int32_t>(writer.imports.Count);
 		writer.packageImportMap[packageName] = ref;
 		return ref;
@@ -121,7 +221,10 @@ namespace
 		UObject* outer = OuterOf(object);
 		entry.OuterRef = outer ? ObjectRef(writer, outer, depth) : PackageImport(writer, object->Package->GetPackageName());
 		entry.ObjectName = writer.GetNameIndex(object->Name);
+		bool cut = false;
+		const int32_t nesting = ReferenceNesting::ResolveImport(ImportedObjectNesting(writer, object, 0, cut));
 		writer.imports.Add(entry);
+		writer.importNesting.push_back(nesting);
 		return -static_cast<int32_t>(writer.imports.Count);
 	}
 
@@ -480,7 +583,10 @@ void PackageWriter::TakeOverTables()
 	package->imports = std::move(imports);
 	package->exports = std::move(exports);
 	exportNesting.clear();
-	package->objects.assign(objects.begin(), objects.end());
+	importNesting.clear();
+	std::vector<UObject*> written(objects.begin(), objects.end());
+	package->MoveExportArrayMemory(written);
+	package->objects = std::move(written);
 	for (uint64_t i = 0; i < package->objects.size(); i++)
 		package->objects[i]->ExportIndex = int32_t(i);
 	objects.Clear();

@@ -10,6 +10,7 @@
 #include <string>
 #include <unordered_map>
 #include <unordered_set>
+#include <utility>
 #include <vector>
 
 class Package;
@@ -90,11 +91,16 @@ public:
 	// with it: a game's state that lives outside its level.
 	std::unordered_set<UObject*> carried;
 	std::map<NameString, int32_t> packageImportMap;
-	// How deep the reader's look-ups nest to make each export, counted as
-	// Package does: the export itself, then the deepest of its class, super
-	// class and outer (an import counts two: its own look-up and the one in its
-	// package).
+	// How many levels the reader's look-up of each export and import of the
+	// file needs (package/referencenesting.h): an export's making, with the
+	// look-ups of its class, super class and outer; an import's resolving,
+	// with the making of its object in its own package when that package has
+	// not made it yet.
 	std::vector<int32_t> exportNesting;
+	std::vector<int32_t> importNesting;
+	// The same for the exports of other packages that imports lead to, by
+	// package and export index, counted once.
+	std::map<std::pair<const Package*, uint64_t>, int32_t> heldNesting;
 	// The object whose Save runs, and the tagged property it has open (None
 	// when none is).
 	UObject* savingObject = nullptr;

@@ -1,8 +1,9 @@
 // Saving whole packages: the file a save writes (header, object data, name,
 // export and import tables), read back through the package reader and checked
 // byte by byte against the file layout; which objects a save keeps; the
-// temporary file, the ".old" copy and the tables a package takes over; and
-// what a failing save leaves behind.
+// temporary file, the ".old" copy and the tables a package takes over; what
+// a failing save leaves behind; and the deepest chains of outers a save takes,
+// which the reader follows back.
 
 #include "core/file.h"
 #include "package/objectproperties.h"
@@ -14,6 +15,8 @@
 #include "package/package.h"
 #include "package/packagemanager.h"
 #include "package/packagewriter.h"
+#include "package/referencenesting.h"
+#include "package/nativeclass.h"
 
 #include "errorcapture.h"
 #include "packagefixture.h"
@@ -32,6 +35,7 @@
 
 using pkgtest::Bytes;
 using qetest::ErrorMessage;
+using qetest::StartsWith;
 
 // An object that runs a test's action when it is saved: a save that fails in
 // the middle, or a file system that changes under a save.
@@ -744,4 +748,299 @@ TEST(Save, UndoneReplaceLeavesThePathAsItWas)
 	EXPECT_EQ(ErrorMessage([&] { fixture.package->WriteTemporary(nullptr, (folder / "Kept.unr").string()); }), "Could not create " + blocked.string());
 	EXPECT_EQ(pkgtest::ReadFile(blocked / "inside"), old);
 	EXPECT_EQ(pkgtest::ReadFile(folder / "Kept.unr"), old);
+}
+
+/////////////////////////////////////////////////////////////////////////////
+// Chains the reader can follow
+
+namespace
+{
+	using namespace ReferenceNesting;
+
+	// Core (no file) with its classes Object and Class made, as the running
+	// game has them, and a package "QeChain" to save: a holder whose Next is
+	// the innermost of a chain of links, each the outer of the next. The
+	// links are of Core's Object (an import of the file) or of a class of the
+	// file on Object (an export). The reader makes the holder first; its load
+	// looks up Next, which makes the whole chain at once.
+	class ChainFixture
+	{
+	public:
+		ChainFixture() : manager(pkgtest::UT469())
+		{
+			core = NewPackageFromStrings(&manager, "Core", "");
+			auto root = std::make_unique<GCRoot>();
+			root->Link();
+			root->Object = core;
+			manager.packages[NameString("Core")] = std::move(root);
+			manager.RegisterNativeClass<UObject>("Core", "Object", NameString());
+
+			objectClass = AllocNativeObject<UClass>(NameString("Object"), nullptr, 0);
+			objectClass->Properties = Array<UProperty*>();
+			outer = Native(NewProperty<UObjectProperty>("Outer", 0));
+			for (UProperty* property : std::initializer_list<UProperty*>{ outer, Native(NewProperty<UObjectProperty>("Class", 8)),
+					 Native(NewProperty<UNameProperty>("Name", 16)), Native(NewProperty<UIntProperty>("ObjectFlags", 24)) })
+				objectClass->Properties.Add(property);
+			next = NewProperty<UObjectProperty>("Next", 32);
+			objectClass->Properties.Add(next);
+			objectClass->StructSize = 40;
+			objectClass->Alignment = 8;
+			objectClass->PropertyData.Init(objectClass);
+			classClass = AllocNativeObject<UClass>(NameString("Class"), objectClass, 0);
+			for (UClass* cls : { objectClass, classClass })
+			{
+				cls->Class = classClass;
+				cls->Package = core;
+				core->names.Add(NameTableEntry{ cls->Name, 0 });
+				core->nameMap[cls->Name] = int32_t(core->names.Count - 1);
+				ExportTableEntry entry;
+				entry.ObjectName = int32_t(core->names.Count - 1);
+				core->exports.Add(entry);
+				cls->ExportIndex = int32_t(core->objects.size());
+				core->objects.push_back(cls);
+			}
+
+			package = NewPackageFromStrings(&manager, "QeChain", "");
+			package->version = 69;
+		}
+
+		template<typename T>
+		static T* Native(T* property)
+		{
+			property->PropertyFlags = PropertyFlag::Native;
+			return property;
+		}
+
+		// A class of QeChain on Core's Object.
+		UClass* ChainClass()
+		{
+			UClass* cls = AllocNativeObject<UClass>(NameString("QeLink"), objectClass, 0);
+			cls->Class = classClass;
+			cls->Package = package;
+			cls->FriendlyName = cls->Name;
+			cls->Properties = objectClass->Properties;
+			cls->StructSize = objectClass->StructSize;
+			cls->Alignment = objectClass->Alignment;
+			cls->PropertyData.Init(cls);
+			return cls;
+		}
+
+		UObject* New(const std::string& name, UClass* cls, UObject* outerObject)
+		{
+			UObject* object = package->NewObject(NameString(name), cls, 0, true);
+			SaveFixture::Value<UObject*>(object, outer) = outerObject;
+			return object;
+		}
+
+		PackageManager manager;
+		Package* core = nullptr;
+		Package* package = nullptr;
+		UClass* objectClass = nullptr;
+		UClass* classClass = nullptr;
+		UObjectProperty* outer = nullptr;
+		UObjectProperty* next = nullptr;
+	};
+
+	// What the reader needs to make the innermost of that many links, each
+	// of a class whose look-up needs classNesting.
+	constexpr int ChainNesting(int links, int classNesting)
+	{
+		int need = NoObject;
+		for (int k = 0; k < links; k++)
+			need = MakeObject(classNesting, need);
+		return need;
+	}
+
+	// The longest chain the holder's load can look up.
+	constexpr int DeepestChain(int classNesting)
+	{
+		int links = 0;
+		while (Fits(LoadsHeld, ChainNesting(links + 1, classNesting)))
+			links++;
+		return links;
+	}
+
+	// Core's Object, made before anything loads, resolved through the import.
+	constexpr int ImportedClass = ResolveImport(CoreClass);
+	// A class of the file, made from its super class Object.
+	constexpr int ExportedClass = MakeClass(ResolveImport(CoreClass));
+	static_assert(DeepestChain(ImportedClass) == 253);
+	static_assert(DeepestChain(ExportedClass) == 252);
+
+	int OuterCount(UObject* object)
+	{
+		static const NameString outerName("Outer");
+		int count = 0;
+		for (UObject* o = object->GetObjectPropertyByName(outerName); o && count < 1000; o = o->GetObjectPropertyByName(outerName))
+			count++;
+		return count;
+	}
+}
+
+// The deepest chain the writer takes saves and loads back whole, with every
+// outer; one link more is refused, naming the link, and the file stays as it
+// was. A class of the file costs the reader more to make than an imported
+// one: its chain is one link shorter.
+TEST(Save, TheDeepestChainTheReaderFollowsSavesAndLoadsBack)
+{
+	struct Case
+	{
+		const char* label;
+		bool classOfTheFile;
+		int deepest;
+	};
+	const Case cases[] = {
+		{ "links of an imported class", false, DeepestChain(ImportedClass) },
+		{ "links of a class of the file", true, DeepestChain(ExportedClass) },
+	};
+	int loaded = 0;
+	for (const Case& c : cases)
+	{
+		SCOPED_TRACE(c.label);
+		ChainFixture fixture;
+		UClass* linkClass = c.classOfTheFile ? fixture.ChainClass() : fixture.objectClass;
+		std::vector<UObject*> links;
+		for (int k = 0; k <= c.deepest; k++)
+			links.push_back(fixture.New("Link" + std::to_string(k), linkClass, links.empty() ? nullptr : links.back()));
+		UObject* holder = fixture.New("Holder", fixture.objectClass, nullptr);
+		qetest::ScratchFolder folder;
+		const fs::path path = folder / "QeChain.u";
+
+		SaveFixture::Value<UObject*>(holder, fixture.next) = links[size_t(c.deepest - 1)];
+		ASSERT_EQ(ErrorMessage([&] { fixture.package->Save(holder, path.string()); }), "(no error)");
+		const Bytes saved = pkgtest::ReadFile(path);
+
+		// One more link: refused where the chain passes the bound.
+		SaveFixture::Value<UObject*>(holder, fixture.next) = links[size_t(c.deepest)];
+		const std::string error = ErrorMessage([&] { fixture.package->Save(holder, path.string()); });
+		EXPECT_TRUE(StartsWith(error, "Could not save object Link" + std::to_string(c.deepest) + " (class " + linkClass->Name.ToString() +
+			"), referenced by property Next of object Holder (class Object): its outers and classes nest " +
+			std::to_string(ChainNesting(c.deepest + 1, c.classOfTheFile ? ExportedClass : ImportedClass)) + " deep, past the 255 that a package can load"))
+			<< error;
+		EXPECT_EQ(pkgtest::ReadFile(path), saved);
+		EXPECT_FALSE(fs::exists(path.string() + ".tmp"));
+
+		// The reader makes the holder, and its load the chain.
+		Package* back = NewPackageFromPath(&fixture.manager, "QeChainBack", path.string());
+		ASSERT_GE(back->exports.Count, uint64_t(c.deepest + 1));
+		ASSERT_EQ(ExportName(back, 0), "Holder");
+		UObject* readHolder = back->GetObjectByRef(1);
+		ASSERT_NE(readHolder, nullptr);
+		EXPECT_EQ(fixture.manager.loadDepth, 0);
+		UObject* innermost = readHolder->GetObjectPropertyByName(NameString("Next"));
+		ASSERT_NE(innermost, nullptr);
+		EXPECT_EQ(innermost->Package, back);
+		EXPECT_EQ(innermost->Name.ToString(), "Link" + std::to_string(c.deepest - 1));
+		EXPECT_EQ(innermost->Class->Name, linkClass->Name);
+		EXPECT_EQ(OuterCount(innermost), c.deepest - 1);
+		loaded++;
+	}
+	EXPECT_EQ(loaded, 2);
+}
+
+namespace
+{
+	// A package file QeClasses with the class QeDeep on QeBase on Core's
+	// Object: made there from nothing, QeDeep nests that chain.
+	fs::path WriteClassPackage(const fs::path& folder)
+	{
+		pkgtest::Fixture f;
+		f.Names = { "None", "Core", "Package", "Class", "Object", "QeBase", "QeDeep" };
+		f.Imports = { { 1, 2, 0, 1 }, { 1, 3, -1, 4 } };
+		f.Exports = { { 0, -2, 0, 5, 0, {} }, { 0, 1, 0, 6, 0, {} } };
+		const fs::path path = folder / "QeClasses.u";
+		pkgtest::WriteFile(path, f.Build());
+		return path;
+	}
+
+	// QeDeep as its import resolves it in a process that has not made it:
+	// made in QeClasses from its super class, made there from Core's Object.
+	constexpr int UnmadeDeepClass = ResolveImport(MakeClass(MakeClass(ResolveImport(CoreClass))));
+	// The chain of the test below: the outermost link of class QeDeep, the
+	// others of Core's Object.
+	constexpr int MixedChainNesting(int links)
+	{
+		int need = MakeObject(UnmadeDeepClass, NoObject);
+		for (int k = 1; k < links; k++)
+			need = MakeObject(ImportedClass, need);
+		return need;
+	}
+	constexpr int DeepestMixedChain()
+	{
+		int links = 1;
+		while (Fits(LoadsHeld, MixedChainNesting(links + 1)))
+			links++;
+		return links;
+	}
+	static_assert(DeepestMixedChain() == 250);
+}
+
+// An import whose class a new process has not made yet: its resolving makes
+// the class, and its super class, in their package, nested on the chain that
+// reached it. The writer counts that making: the deepest chain it takes,
+// whose outermost link is the first object of that class the reader meets,
+// loads in a process that has made nothing of that package, with every
+// level the reader has; one level more is refused by the reader.
+TEST(Save, AnImportThatMustMakeItsClassNestsTheMakingOnTheChain)
+{
+	qetest::ScratchFolder folder;
+	const fs::path classes = WriteClassPackage(folder.Path());
+	const fs::path path = folder / "QeChain.u";
+	const int deepest = DeepestMixedChain();
+	{
+		ChainFixture fixture;
+		fixture.manager.AddPackageFile(NameString("QeClasses"), classes.string());
+		UClass* deep = fixture.manager.GetPackage(NameString("QeClasses"), NameString())->GetUClass(NameString("QeDeep"));
+		ASSERT_NE(deep, nullptr);
+		std::vector<UObject*> links;
+		for (int k = 0; k <= deepest; k++)
+			links.push_back(fixture.New("Link" + std::to_string(k), k == 0 ? deep : fixture.objectClass, links.empty() ? nullptr : links.back()));
+		UObject* holder = fixture.New("Holder", fixture.objectClass, nullptr);
+
+		SaveFixture::Value<UObject*>(holder, fixture.next) = links[size_t(deepest)];
+		const std::string error = ErrorMessage([&] { fixture.package->Save(holder, path.string()); });
+		EXPECT_NE(error.find("its outers and classes nest " + std::to_string(MixedChainNesting(deepest + 1)) + " deep"), std::string::npos) << error;
+		EXPECT_FALSE(fs::exists(path));
+
+		SaveFixture::Value<UObject*>(holder, fixture.next) = links[size_t(deepest - 1)];
+		ASSERT_EQ(ErrorMessage([&] { fixture.package->Save(holder, path.string()); }), "(no error)");
+	}
+
+	// A user package imports the holder: looked up through it, the chain is
+	// looked up one level deeper than by the holder's own package.
+	pkgtest::Fixture user;
+	user.Names = { "None", "Core", "Package", "Object", "QeChain", "Holder" };
+	user.Imports = { { 1, 2, 0, 4 }, { 1, 3, -1, 5 } };
+	const fs::path userPath = folder / "QeUser.u";
+	pkgtest::WriteFile(userPath, user.Build());
+
+	for (bool throughUser : { false, true })
+	{
+		SCOPED_TRACE(throughUser ? "through an import" : "by its own package");
+		ChainFixture fixture;
+		fixture.manager.AddPackageFile(NameString("QeClasses"), classes.string());
+		fixture.manager.AddPackageFile(NameString("QeUser"), userPath.string());
+		Package* back = NewPackageFromPath(&fixture.manager, "QeChain", path.string());
+		auto root = std::make_unique<GCRoot>();
+		root->Link();
+		root->Object = back;
+		fixture.manager.packages[NameString("QeChain")] = std::move(root);
+		ASSERT_EQ(ExportName(back, 0), "Holder");
+		if (throughUser)
+		{
+			Package* userPackage = fixture.manager.GetPackage(NameString("QeUser"), NameString());
+			const std::string error = ErrorMessage([&] { userPackage->GetObjectByRef(-2); });
+			EXPECT_NE(error.find("Object references nested too deeply in package: "), std::string::npos) << error;
+			continue;
+		}
+		UObject* holder = back->GetObjectByRef(1);
+		ASSERT_NE(holder, nullptr);
+		UObject* innermost = holder->GetObjectPropertyByName(NameString("Next"));
+		ASSERT_NE(innermost, nullptr);
+		EXPECT_EQ(OuterCount(innermost), deepest - 1);
+		UObject* outermost = innermost;
+		while (UObject* o = outermost->GetObjectPropertyByName(NameString("Outer")))
+			outermost = o;
+		EXPECT_EQ(outermost->Class->Name, NameString("QeDeep"));
+	}
 }
