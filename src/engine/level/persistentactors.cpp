@@ -35,52 +35,49 @@ namespace
 	constexpr uint8_t Magic[8] = { 0x50, 0x00, 0x41, 0x00, 0x30, 0x00, 0x00, 0x00 };
 	const char* const LoadError = "ULevelBase::LoadPersistentActors ERROR: ";
 
-	// Whether UTF-16LE units are text: every high surrogate followed by a low
-	// one, no low one alone. A zero unit ends them when endAtZero, else it is
-	// left out (the units around it may pair).
-	bool UnitsAreText(const uint8_t* at, size_t count, bool endAtZero)
+	// Gives visit each UTF-16LE unit of the count at the bytes: a zero unit
+	// ends them when endAtZero, else it is left out. False as soon as visit
+	// is.
+	template<typename Visit>
+	bool ForEachUnit(const uint8_t* at, size_t count, bool endAtZero, Visit&& visit)
 	{
-		bool high = false;
 		for (size_t i = 0; i < count; i++)
 		{
 			const char16_t u = char16_t(at[2 * i] | at[2 * i + 1] << 8);
-			if (u == 0)
-			{
-				if (endAtZero)
-					break;
-				continue;
-			}
-			const bool low = u >= 0xDC00 && u <= 0xDFFF;
-			if (high)
-			{
-				if (!low)
-					return false;
-				high = false;
-				continue;
-			}
-			if (low)
+			if (u == 0 && endAtZero)
+				break;
+			if (u != 0 && !visit(u))
 				return false;
-			high = u >= 0xD800 && u <= 0xDBFF;
 		}
-		return !high;
+		return true;
 	}
 
-	// The units as UTF-8 text, zero units as UnitsAreText takes them; false
-	// for a lone surrogate, which has no text.
+	// Whether the units (as ForEachUnit gives them) are text: every high
+	// surrogate followed by a low one, no low one alone.
+	bool UnitsAreText(const uint8_t* at, size_t count, bool endAtZero)
+	{
+		bool high = false;
+		const bool paired = ForEachUnit(at, count, endAtZero, [&](char16_t u) {
+			const bool low = u >= 0xDC00 && u <= 0xDFFF;
+			if (high != low)
+				return false;
+			high = !high && u >= 0xD800 && u <= 0xDBFF;
+			return true;
+		});
+		return paired && !high;
+	}
+
+	// The units as UTF-8 text; false for a lone surrogate, which has no text.
 	bool UnitsToUtf8(const uint8_t* at, size_t count, bool endAtZero, std::string& text)
 	{
 		if (!UnitsAreText(at, count, endAtZero))
 			return false;
 		std::u16string units;
 		units.reserve(count);
-		for (size_t i = 0; i < count; i++)
-		{
-			const char16_t u = char16_t(at[2 * i] | at[2 * i + 1] << 8);
-			if (u == 0 && endAtZero)
-				break;
-			if (u != 0)
-				units.push_back(u);
-		}
+		ForEachUnit(at, count, endAtZero, [&](char16_t u) {
+			units.push_back(u);
+			return true;
+		});
 		text = ToUtf8(units);
 		return true;
 	}
@@ -380,11 +377,7 @@ std::string PersistentActors::SavePersistentActors(ULevel* level, const std::str
 	LogMessage("*** Starting to Save Persistent Actors for map " + fileName);
 
 	PersistentActorWriter writer;
-	writer.WriteRaw(Magic, sizeof(Magic));
-	writer.WriteString(fileName);
-	writer.WriteInt32(stats.Size);
-	writer.WriteInt64(stats.Time);
-	writer.WriteInt32(int32_t(actors.size()));
+	writer.WriteFileHeader(fileName, stats, int32_t(actors.size()));
 	for (UActor* actor : actors)
 		writer.WriteActor(actor);
 	writer.WriteString("EOF");
@@ -671,6 +664,15 @@ void PersistentActorWriter::WriteProperties(UObject* object)
 		}
 	}
 	WriteString("None");
+}
+
+void PersistentActorWriter::WriteFileHeader(const std::string& mapFileName, const PersistentActors::MapFileStats& stats, int32_t actorCount)
+{
+	WriteRaw(Magic, sizeof(Magic));
+	WriteString(mapFileName);
+	WriteInt32(stats.Size);
+	WriteInt64(stats.Time);
+	WriteInt32(actorCount);
 }
 
 void PersistentActorWriter::WriteActor(UActor* actor)

@@ -102,6 +102,9 @@ public:
 	void WriteTypedValue(int32_t type, UProperty* property, const void* element);
 	// The object's property block, closed by "None".
 	void WriteProperties(UObject* object);
+	// A file's header: the magic, the map file's name, size and time, and the
+	// count of the actors that follow.
+	void WriteFileHeader(const std::string& mapFileName, const PersistentActors::MapFileStats& stats, int32_t actorCount);
 	// An actor's record: its name, its class's name, the size of its block
 	// and the block.
 	void WriteActor(UActor* actor);

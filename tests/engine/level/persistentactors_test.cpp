@@ -778,12 +778,7 @@ TEST(PersistentActorFile, TheWriterVouchesOnlyForTagsThatReadAsWritten)
 		UActor* keeper = classes.NewKeeper("Keeper0");
 		KeeperClass::Fill(keeper);
 		PersistentActorWriter writer;
-		for (int i = 0; i < 8; i++)
-			writer.WriteByte(0);
-		writer.WriteString("Map.unr");
-		writer.WriteInt32(-1);
-		writer.WriteInt64(0);
-		writer.WriteInt32(1);
+		writer.WriteFileHeader("Map.unr", {}, 1);
 		writer.WriteActor(keeper);
 		writer.WriteString("EOF");
 		EXPECT_EQ(writer.SureToReadBack(), c.property == nullptr) << c.what;
