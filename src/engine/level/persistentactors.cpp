@@ -600,8 +600,10 @@ void PersistentActorWriter::WriteTypedValue(int32_t type, UProperty* property, c
 		const ScriptArray& array = *static_cast<const ScriptArray*>(element);
 		UProperty* inner = static_cast<UArrayProperty*>(property)->Inner;
 		WriteCompactIndex(int32_t(array.Count));
-		// The reader weighs every array it sets up: so does the writer.
-		if (!Measuring && PersistentActorReader::WeighArray(array.Count, PersistentActorReader::ElementMemory(inner), ArrayMemory) != PersistentArrayRefusal::None)
+		// The reader weighs every array it sets up: so does the writer. It
+		// reads no array that has no inner property.
+		if (!Measuring && (!inner ||
+				PersistentActorReader::WeighArray(array.Count, PersistentActorReader::ElementMemory(inner), ArrayMemory) != PersistentArrayRefusal::None))
 			Unsure = true;
 		for (uint64_t i = 0; i < array.Count; i++)
 			WriteValue(inner, array.Element(i));
