@@ -1,7 +1,10 @@
 // The persistent-actor reader over crafted blocks whose arrays claim far more
-// memory than their bytes (each refused before anything is set up), and over
-// a block of inner counts that reads whole. The class is laid out in memory.
+// memory than their bytes (each refused before anything is set up), over a
+// block of inner counts that reads whole, and the memory that the walk of a
+// block of a million tags takes. The classes are laid out in memory.
 #include "benchcheck.h"
+#include "logcapture.h"
+#include "memorygrowth.h"
 #include "propertylayout.h"
 
 #include "level/persistentactors.h"
@@ -10,7 +13,10 @@
 
 #include <benchmark/benchmark.h>
 
+#include <malloc.h>
+
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -147,4 +153,80 @@ namespace
 		qebench::Work(state, "blocks", double(state.iterations()));
 	}
 	BENCHMARK(BM_ReadInnerCounts)->ArgName("references_each")->DenseRange(0, 1)->Unit(benchmark::kMillisecond);
+
+	// Scorer: Score (an int) and bLit (a bool).
+	UClass* ScorerClass()
+	{
+		static UClass* cls = [] {
+			UClass* made = GC::New<UClass>(NameString("Scorer"), nullptr, ObjectFlags(0));
+			Laid(made, { NewProperty<UIntProperty>("Score"), NewProperty<UBoolProperty>("bLit") });
+			made->PropertyData.Init(made);
+			return made;
+		}();
+		return cls;
+	}
+
+	// A block of a million tags: "Score" ints (21 bytes each, 21 MB in all),
+	// or bools of the property "Gone" that the class lacks (15 bytes each).
+	std::vector<uint8_t> MillionTags(bool known)
+	{
+		std::vector<uint8_t> tag;
+		AppendString(tag, known ? "Score" : "Gone");
+		if (known)
+			tag.insert(tag.end(), { 0x22, 7, 0, 0, 0 });
+		else
+			tag.push_back(0x03);
+		std::vector<uint8_t> block;
+		block.reserve(tag.size() * 1000000 + 16);
+		for (int i = 0; i < 1000000; i++)
+			block.insert(block.end(), tag.begin(), tag.end());
+		AppendString(block, "None");
+		return block;
+	}
+
+	// The growth of the process's peak memory over a million tags, in bytes
+	// and over the block's size: the walk that checks the block (arg 0) and
+	// the read that applies it (arg 1), on known tags and on tags of a
+	// property the class lacks (which the read logs once).
+	void BM_MillionTagsMemory(benchmark::State& state)
+	{
+		const bool read = state.range(0) != 0;
+		const bool known = state.range(1) != 0;
+		if (!qetest::PeakMemoryGrowth([] {}))
+		{
+			qebench::Skip(state, "/proc/self/clear_refs can't be written here: the peak memory can't be measured");
+			return;
+		}
+		UClass* cls = ScorerClass();
+		UObject* scorer = GC::New<UObject>(NameString("Scorer0"), cls, ObjectFlags(0));
+		scorer->PropertyData.Init(cls);
+		const std::vector<uint8_t> block = MillionTags(known);
+		int64_t peak = 0;
+		size_t lines = 0;
+		for (auto _ : state)
+		{
+			PersistentActorReader reader(block, 0);
+			bool whole = false;
+			std::vector<std::string> logged;
+			// What earlier cases gave back goes back to the system first, so
+			// that the walk's memory shows as growth.
+			malloc_trim(0);
+			const std::optional<int64_t> growth = qetest::PeakMemoryGrowth([&] {
+				logged = qetest::LoggedDuring([&] { whole = read ? reader.ReadProperties(scorer) : reader.ScanProperties(cls); });
+			});
+			if (!whole || !growth || reader.Remaining() != 0)
+			{
+				qebench::Fail(state, "the block of a million tags did not read whole");
+				return;
+			}
+			peak = std::max(peak, *growth);
+			lines = logged.size();
+		}
+		state.counters["block_bytes"] = double(block.size());
+		state.counters["peak_growth_bytes"] = double(peak);
+		state.counters["peak_over_block"] = double(peak) / double(block.size());
+		state.counters["log_lines"] = double(lines);
+		qebench::Work(state, "blocks", double(state.iterations()));
+	}
+	BENCHMARK(BM_MillionTagsMemory)->ArgNames({ "read", "known" })->ArgsProduct({ { 0, 1 }, { 1, 0 } })->Unit(benchmark::kMillisecond)->Iterations(3);
 }

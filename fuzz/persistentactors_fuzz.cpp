@@ -13,8 +13,9 @@
 // records are skipped by their block size, as a class the game lacks is.
 // Reading must succeed or fail by the reader's flag, its work bounded by the
 // input, and what it sets up by the reader's memory budget. A block that
-// reads whole is written again and read back into a new
-// object, which must write the same bytes. Built and run by tools/fuzz.
+// reads whole is written again and read back into a new object, which must
+// write the same bytes; the writer must have known as it wrote whether that
+// block reads back. Built and run by tools/fuzz.
 
 #include "fuzzsupport.h"
 #include "propertylayout.h"
@@ -95,13 +96,18 @@ namespace
 
 	// A block read whole writes what it read; read again, it writes the
 	// same. Only arrays past the memory the shorter block may set up are
-	// refused then.
+	// refused then, and the writer knew as it wrote them: it vouches for
+	// exactly the blocks that read back.
 	void CheckRoundTrip(const World& world, UObject* object)
 	{
-		const std::vector<uint8_t> first = Written(object);
+		PersistentActorWriter writer;
+		writer.WriteProperties(object);
+		const std::vector<uint8_t>& first = writer.Bytes;
 		UObject* again = world.NewThing("Again");
 		PersistentActorReader reader(first, 0);
 		const bool read = reader.ReadProperties(again);
+		if (read != writer.SureToReadBack())
+			std::abort();
 		if (read && (reader.Remaining() != 0 || Written(again) != first))
 			std::abort();
 		if (!read && !reader.ArraysTooLarge())
@@ -117,9 +123,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 	fuzz::HeapScope heap;
 	// Exactly the input's bytes, so that a read past them shows.
 	const std::vector<uint8_t> bytes(data, data + size);
-	PersistentActorReader::PropertyIndex index;
 	PersistentActorReader reader(bytes, 0);
-	reader.Index = &index;
 	const int32_t count = reader.ReadFileHeader();
 	if (reader.Failed())
 		return 0;

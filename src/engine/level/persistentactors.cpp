@@ -1,10 +1,9 @@
 // The second Harry Potter title's persistent actors, kept per map while the
-// player is elsewhere: the file of one map (written by "savepactors", read
-// back by the map load), and the working and committed sets of those files.
+// player is elsewhere: the file of one map, written by "savepactors" and read
+// back by the map load.
 
 #include "level/persistentactors.h"
 
-#include "core/directory.h"
 #include "core/logger.h"
 #include "core/namestring.h"
 #include "core/textencoding.h"
@@ -21,12 +20,11 @@
 #include "vm/scripthooks.h"
 
 #include <algorithm>
-#include <cctype>
-#include <chrono>
 #include <cstring>
 #include <fstream>
 #include <map>
 #include <memory>
+#include <optional>
 #include <system_error>
 
 namespace fs = std::filesystem;
@@ -37,32 +35,91 @@ namespace
 	constexpr uint8_t Magic[8] = { 0x50, 0x00, 0x41, 0x00, 0x30, 0x00, 0x00, 0x00 };
 	const char* const LoadError = "ULevelBase::LoadPersistentActors ERROR: ";
 
-	std::string StringToLower(std::string text)
+	// Gives visit each UTF-16LE unit of the count at the bytes: a zero unit
+	// ends them when endAtZero, else it is left out. False as soon as visit
+	// is.
+	template<typename Visit>
+	bool ForEachUnit(const uint8_t* at, size_t count, bool endAtZero, Visit&& visit)
 	{
-		for (char& c : text)
-			c = char(std::tolower(static_cast<unsigned char>(c)));
-		return text;
+		for (size_t i = 0; i < count; i++)
+		{
+			const char16_t u = char16_t(at[2 * i] | at[2 * i + 1] << 8);
+			if (u == 0 && endAtZero)
+				break;
+			if (u != 0 && !visit(u))
+				return false;
+		}
+		return true;
 	}
 
-	// UTF-16 units to UTF-8; false for a lone surrogate, which has no text.
-	bool UnitsToUtf8(const std::u16string& units, std::string& text)
+	// Whether the units (as ForEachUnit gives them) are text: every high
+	// surrogate followed by a low one, no low one alone.
+	bool UnitsAreText(const uint8_t* at, size_t count, bool endAtZero)
 	{
-		for (size_t i = 0; i < units.size(); i++)
-		{
-			const char16_t u = units[i];
-			if (u >= 0xD800 && u <= 0xDBFF)
-			{
-				if (i + 1 >= units.size() || units[i + 1] < 0xDC00 || units[i + 1] > 0xDFFF)
-					return false;
-				i++;
-			}
-			else if (u >= 0xDC00 && u <= 0xDFFF)
-			{
+		bool high = false;
+		const bool paired = ForEachUnit(at, count, endAtZero, [&](char16_t u) {
+			const bool low = u >= 0xDC00 && u <= 0xDFFF;
+			if (high != low)
 				return false;
-			}
-		}
+			high = !high && u >= 0xD800 && u <= 0xDBFF;
+			return true;
+		});
+		return paired && !high;
+	}
+
+	// The units as UTF-8 text; false for a lone surrogate, which has no text.
+	bool UnitsToUtf8(const uint8_t* at, size_t count, bool endAtZero, std::string& text)
+	{
+		if (!UnitsAreText(at, count, endAtZero))
+			return false;
+		std::u16string units;
+		units.reserve(count);
+		ForEachUnit(at, count, endAtZero, [&](char16_t u) {
+			units.push_back(u);
+			return true;
+		});
 		text = ToUtf8(units);
 		return true;
+	}
+
+	// The text of a String's bytes (after its length field): ASCII units as
+	// they are, else the units up to the first zero as UTF-8; false for a
+	// lone surrogate.
+	bool StringText(std::span<const uint8_t> bytes, std::string& text)
+	{
+		text.clear();
+		const size_t units = bytes.size() / 2;
+		size_t i = 0;
+		for (; i < units; i++)
+		{
+			const uint8_t low = bytes[2 * i];
+			if (bytes[2 * i + 1] != 0 || low >= 0x80 || low == 0)
+				break;
+			text.push_back(char(low));
+		}
+		if (i == units || (bytes[2 * i] == 0 && bytes[2 * i + 1] == 0))
+			return true;
+		return UnitsToUtf8(bytes.data(), units, true, text);
+	}
+
+	// A tag of this name ends its block.
+	bool EndsBlock(const std::string& name)
+	{
+		return name.empty() || CaseInsensitiveEquals(name, "None");
+	}
+
+	// The name folded as names are, for the look-up of a property.
+	void FoldName(std::string& name)
+	{
+		for (char& c : name)
+			c = char(NameCaseFold[static_cast<unsigned char>(c)]);
+	}
+
+	// Whether the writer writes tags of the property.
+	bool Written(UProperty* property)
+	{
+		static const NameString auxAnims("AuxAnims");
+		return !(property->PropertyFlags & NativeOrTransient) && PersistentActors::TagTypeOf(property) != 0 && !(property->Name == auxAnims);
 	}
 
 	uint8_t SizeCode(int32_t size)
@@ -83,35 +140,51 @@ namespace
 		return 7;
 	}
 
-	// The fewest bytes one element's payload takes; 0 when it may take none.
-	uint64_t MinimumPayload(UProperty* property)
+	// What one element's payload takes in the file: at least Least bytes (0
+	// when it may take none), and exactly Fixed bytes when that is fixed (no
+	// text, name or array in it; else Fixed is -1). One walk of a struct's
+	// fields gives both.
+	struct PayloadSize
+	{
+		uint64_t Least = 0;
+		int64_t Fixed = 0;
+	};
+
+	PayloadSize PayloadOf(UProperty* property)
 	{
 		switch (PersistentActors::TagTypeOf(property))
 		{
 		case 1:
 		case 3:
-		case 9:
-		case 13:
-			return 1;
+			return { 1, 1 };
 		case 2:
 		case 4:
+			return { 4, 4 };
 		case 6:
-			return 4;
+			return { 4, -1 };
+		case 9:
+		case 13:
+			return { 1, -1 };
 		case 10:
 		{
-			uint64_t total = 0;
+			PayloadSize total;
 			UStruct* structure = static_cast<UStructProperty*>(property)->Struct;
 			if (!structure)
-				return 0;
+				return total;
 			for (UProperty* field : structure->Properties)
 			{
-				if (!(field->PropertyFlags & NativeOrTransient))
-					total += MinimumPayload(field) * uint64_t(std::max(field->ArrayDimension, 0));
+				if (field->PropertyFlags & NativeOrTransient)
+					continue;
+				const uint64_t dimension = uint64_t(std::max(field->ArrayDimension, 0));
+				const PayloadSize each = PayloadOf(field);
+				total.Least += each.Least * dimension;
+				if (total.Fixed >= 0)
+					total.Fixed = each.Fixed < 0 ? -1 : total.Fixed + each.Fixed * int64_t(dimension);
 			}
 			return total;
 		}
 		default:
-			return 0;
+			return {};
 		}
 	}
 
@@ -182,127 +255,6 @@ namespace
 	{
 		return object && object->Package ? object->Package->GetPackageManager() : nullptr;
 	}
-}
-
-fs::path PersistentActors::CacheFolder(const PackageManager& packages)
-{
-	return packages.saveFolder / "cache";
-}
-
-std::string PersistentActors::MapFileName(const PackageManager& packages, const std::string& mapName)
-{
-	std::string name = mapName;
-	const size_t separator = name.find_last_of("\\/");
-	if (separator != std::string::npos)
-		name = name.substr(separator + 1);
-	if (StringToLower(name).find(StringToLower(packages.MapExt)) == std::string::npos)
-		name += "." + packages.MapExt;
-	return name;
-}
-
-fs::path PersistentActors::WorkingFilePath(const PackageManager& packages, const std::string& mapFileName)
-{
-	std::string base = mapFileName;
-	const std::string extension = StringToLower(packages.MapExt);
-	if (!extension.empty())
-	{
-		const size_t at = StringToLower(mapFileName).find(extension);
-		if (at != std::string::npos && at > 0)
-			base = mapFileName.substr(0, at - 1);
-	}
-	return CacheFolder(packages) / (base + "_pa." + packages.SaveExt);
-}
-
-fs::path PersistentActors::FindMapFile(PackageManager& packages, const std::string& mapFileName)
-{
-	const std::string pattern = "*." + packages.MapExt;
-	const Array<std::string> values = packages.GetIniValues(NameString("System"), NameString("Core.System"), NameString("Paths"));
-	for (const std::string& value : values)
-	{
-		std::string path = value;
-		for (char& c : path)
-		{
-			if (c == '/')
-				c = '\\';
-		}
-		const size_t last = path.find_last_of('\\');
-		const std::string component = last == std::string::npos ? path : path.substr(last + 1);
-		if (!CaseInsensitiveEquals(component, pattern))
-			continue;
-		for (char& c : path)
-		{
-			if (c == '\\')
-				c = '/';
-		}
-		const fs::path folder = (packages.systemFolder / fs::path(path)).lexically_normal().parent_path();
-		const fs::path file = Directory::ResolvePathCase(folder / mapFileName);
-		std::error_code ec;
-		if (fs::exists(file, ec) && !fs::is_directory(file, ec))
-			return file;
-	}
-	return {};
-}
-
-PersistentActors::MapFileStats PersistentActors::GetMapFileStats(PackageManager& packages, const std::string& mapFileName)
-{
-	MapFileStats stats;
-	const fs::path file = FindMapFile(packages, mapFileName);
-	if (file.empty())
-		return stats;
-	std::error_code ec;
-	const uintmax_t size = fs::file_size(file, ec);
-	if (ec)
-		return stats;
-	stats.Size = int32_t(uint32_t(size & 0xFFFFFFFFu));
-	const fs::file_time_type time = fs::last_write_time(file, ec);
-	if (!ec)
-	{
-		const auto system = std::chrono::file_clock::to_sys(time);
-		stats.Time = std::chrono::duration_cast<std::chrono::seconds>(system.time_since_epoch()).count();
-	}
-	return stats;
-}
-
-std::vector<fs::path> PersistentActors::ListWorkingFiles(const fs::path& folder)
-{
-	std::vector<fs::path> files;
-	std::error_code ec;
-	fs::directory_iterator it(folder, ec);
-	if (ec)
-		return files;
-	for (; it != fs::directory_iterator(); )
-	{
-		std::error_code statusError;
-		if (it->is_regular_file(statusError))
-		{
-			if (StringToLower(it->path().filename().string()).find("_pa.") != std::string::npos)
-				files.push_back(it->path());
-		}
-		it.increment(ec);
-		if (ec)
-			throw fs::filesystem_error("directory_iterator::operator++", folder, ec);
-	}
-	return files;
-}
-
-void PersistentActors::ResetWorkingFiles(const PackageManager& packages)
-{
-	const fs::path cache = CacheFolder(packages);
-	std::error_code ec;
-	for (const fs::path& file : ListWorkingFiles(cache))
-		fs::remove(file, ec);
-	fs::create_directories(cache, ec);
-	for (const fs::path& file : ListWorkingFiles(packages.saveFolder))
-		fs::copy_file(file, cache / file.filename(), fs::copy_options::overwrite_existing, ec);
-}
-
-void PersistentActors::CommitWorkingFiles(const PackageManager& packages)
-{
-	std::error_code ec;
-	for (const fs::path& file : ListWorkingFiles(packages.saveFolder))
-		fs::remove(file, ec);
-	for (const fs::path& file : ListWorkingFiles(CacheFolder(packages)))
-		fs::copy_file(file, packages.saveFolder / file.filename(), fs::copy_options::overwrite_existing, ec);
 }
 
 bool PersistentActors::IsPersistent(UActor* actor)
@@ -377,9 +329,7 @@ std::string PersistentActors::CheckReadsBack(std::span<const uint8_t> bytes, con
 {
 	// The walk of the map load, header, blocks and end, with one reader for
 	// the whole file as the load has: every refusal of the load is met here.
-	PersistentActorReader::PropertyIndex index;
 	PersistentActorReader reader(bytes, 0);
-	reader.Index = &index;
 	const int32_t count = reader.ReadFileHeader();
 	if (reader.Failed())
 		return "the file's header does not read back";
@@ -427,28 +377,22 @@ std::string PersistentActors::SavePersistentActors(ULevel* level, const std::str
 	LogMessage("*** Starting to Save Persistent Actors for map " + fileName);
 
 	PersistentActorWriter writer;
-	writer.WriteRaw(Magic, sizeof(Magic));
-	writer.WriteString(fileName);
-	writer.WriteInt32(stats.Size);
-	writer.WriteInt64(stats.Time);
-	writer.WriteInt32(int32_t(actors.size()));
+	writer.WriteFileHeader(fileName, stats, int32_t(actors.size()));
 	for (UActor* actor : actors)
-	{
-		writer.WriteString(actor->Name.ToString());
-		writer.WriteString(actor->Class ? actor->Class->Name.ToString() : std::string("None"));
-		const size_t sizeAt = writer.Position();
-		writer.WriteInt32(0);
-		writer.WriteProperties(actor);
-		writer.PatchInt32(sizeAt, int32_t(writer.Position() - sizeAt - 4));
-	}
+		writer.WriteActor(actor);
 	writer.WriteString("EOF");
 
 	// A file the map load would refuse is not written: the old one, which
-	// reads back, stays.
-	if (std::string problem = CheckReadsBack(writer.Bytes, actors); !problem.empty())
+	// reads back, stays. The writer vouches for a file as it writes it; one
+	// it can't vouch for is walked as the load walks it, which also words
+	// why the load would refuse it.
+	if (!writer.SureToReadBack())
 	{
-		LogMessage("*** Could not Save Persistent Actor file " + path.string() + ": " + problem + "; the old file stays.");
-		return "the persistent actors of " + fileName + " would not load back: " + problem;
+		if (std::string problem = CheckReadsBack(writer.Bytes, actors); !problem.empty())
+		{
+			LogMessage("*** Could not Save Persistent Actor file " + path.string() + ": " + problem + "; the old file stays.");
+			return "the persistent actors of " + fileName + " would not load back: " + problem;
+		}
 	}
 
 	std::error_code ec;
@@ -514,8 +458,11 @@ void PersistentActorWriter::WriteString(const std::string& text)
 	bool ascii = true;
 	for (char c : text)
 		ascii = ascii && static_cast<unsigned char>(c) < 0x80;
+	// A length its field can't hold would not read back.
 	if (ascii)
 	{
+		if (text.size() > size_t(INT32_MAX / 2 - 1))
+			Unsure = true;
 		WriteInt32(int32_t(text.size() * 2 + 2));
 		if (Measuring)
 		{
@@ -528,14 +475,16 @@ void PersistentActorWriter::WriteString(const std::string& text)
 			Bytes[at + 2 * i] = uint8_t(text[i]);
 		return;
 	}
-	const std::u16string units = ToUtf16(text);
-	WriteInt32(int32_t(units.size() * 2 + 2));
+	const std::u16string wide = ToUtf16(text);
+	if (wide.size() > size_t(INT32_MAX / 2 - 1))
+		Unsure = true;
+	WriteInt32(int32_t(wide.size() * 2 + 2));
 	if (Measuring)
 	{
-		Measured += units.size() * 2 + 2;
+		Measured += wide.size() * 2 + 2;
 		return;
 	}
-	for (char16_t u : units)
+	for (char16_t u : wide)
 	{
 		Bytes.push_back(uint8_t(u));
 		Bytes.push_back(uint8_t(u >> 8));
@@ -555,6 +504,8 @@ void PersistentActorWriter::WriteCompactString(const std::string& text)
 	bool narrow = true;
 	for (char16_t u : units)
 		narrow = narrow && u < 256;
+	if (units.size() >= size_t(INT32_MAX))
+		Unsure = true;
 	const int32_t count = int32_t(units.size() + 1);
 	if (narrow)
 	{
@@ -649,6 +600,11 @@ void PersistentActorWriter::WriteTypedValue(int32_t type, UProperty* property, c
 		const ScriptArray& array = *static_cast<const ScriptArray*>(element);
 		UProperty* inner = static_cast<UArrayProperty*>(property)->Inner;
 		WriteCompactIndex(int32_t(array.Count));
+		// The reader weighs every array it sets up: so does the writer. It
+		// reads no array that has no inner property.
+		if (!Measuring && (!inner ||
+				PersistentActorReader::WeighArray(array.Count, PersistentActorReader::ElementMemory(inner), ArrayMemory) != PersistentArrayRefusal::None))
+			Unsure = true;
 		for (uint64_t i = 0; i < array.Count; i++)
 			WriteValue(inner, array.Element(i));
 		break;
@@ -668,17 +624,16 @@ void PersistentActorWriter::WriteTypedValue(int32_t type, UProperty* property, c
 
 void PersistentActorWriter::WriteProperties(UObject* object)
 {
-	static const NameString auxAnims("AuxAnims");
 	UStruct* layout = object->PropertyData.Struct;
 	if (layout)
 	{
+		if (!Measuring && !ReadsAsWritten(layout))
+			Unsure = true;
 		for (UProperty* property : layout->Properties)
 		{
-			if (property->PropertyFlags & NativeOrTransient)
+			if (!Written(property))
 				continue;
 			const int32_t type = PersistentActors::TagTypeOf(property);
-			if (type == 0 || property->Name == auxAnims)
-				continue;
 			uint8_t* value = static_cast<uint8_t*>(object->PropertyValueRef(property));
 			const size_t stride = property->GetElementStride();
 			for (int32_t i = 0; i < property->ArrayDimension; i++)
@@ -697,6 +652,8 @@ void PersistentActorWriter::WriteProperties(UObject* object)
 				PersistentActorWriter measure(true);
 				measure.WriteTypedValue(type, property, element);
 				tag.Size = int32_t(measure.Measured);
+				if (measure.Measured > uint64_t(INT32_MAX))
+					Unsure = true;
 				tag.Bit7 = i != 0;
 				if (type == 10)
 				{
@@ -709,6 +666,58 @@ void PersistentActorWriter::WriteProperties(UObject* object)
 		}
 	}
 	WriteString("None");
+}
+
+void PersistentActorWriter::WriteFileHeader(const std::string& mapFileName, const PersistentActors::MapFileStats& stats, int32_t actorCount)
+{
+	WriteRaw(Magic, sizeof(Magic));
+	WriteString(mapFileName);
+	WriteInt32(stats.Size);
+	WriteInt64(stats.Time);
+	WriteInt32(actorCount);
+}
+
+void PersistentActorWriter::WriteActor(UActor* actor)
+{
+	WriteString(actor->Name.ToString());
+	WriteString(actor->Class ? actor->Class->Name.ToString() : std::string("None"));
+	const size_t sizeAt = Position();
+	WriteInt32(0);
+	WriteProperties(actor);
+	const size_t size = Position() - sizeAt - 4;
+	if (size > size_t(INT32_MAX))
+		Unsure = true;
+	PatchInt32(sizeAt, int32_t(size));
+}
+
+bool PersistentActorWriter::ReadsAsWritten(const UStruct* layout)
+{
+	auto [entry, made] = PlainLayouts.try_emplace(layout, true);
+	if (!made)
+		return entry->second;
+	// Each tag's name as the reader reads it (up to a zero character, through
+	// UTF-16) must find the property it was written from.
+	PersistentActorReader::PropertyIndex index;
+	for (UProperty* property : layout->Properties)
+	{
+		if (!Written(property))
+			continue;
+		const std::string& spelling = property->Name.ToString();
+		std::string name = ToUtf8(ToUtf16(std::string_view(spelling).substr(0, spelling.find('\0'))));
+		const bool ends = EndsBlock(name);
+		FoldName(name);
+		if (ends || PersistentActorReader::FindProperty(index, layout, name) != property)
+		{
+			entry->second = false;
+			break;
+		}
+	}
+	return entry->second;
+}
+
+bool PersistentActorWriter::SureToReadBack() const
+{
+	return !Unsure && ArrayMemory.Used() <= PackageLimits::ArrayMemoryFor(Bytes.size());
 }
 
 bool PersistentActorReader::Take(size_t n, const uint8_t*& at)
@@ -806,7 +815,7 @@ int32_t PersistentActorReader::ReadLongCompactIndex()
 	return (first & 0x80) ? int32_t(0u - bits) : int32_t(bits);
 }
 
-std::string PersistentActorReader::ReadString()
+std::span<const uint8_t> PersistentActorReader::TakeString()
 {
 	const int32_t length = ReadInt32();
 	if (Error)
@@ -817,62 +826,78 @@ std::string PersistentActorReader::ReadString()
 		Error = true;
 		return {};
 	}
-	// Most texts are ASCII: taken as they are.
+	return { at, size_t(length) };
+}
+
+std::string PersistentActorReader::ReadString()
+{
+	const std::span<const uint8_t> bytes = TakeString();
 	std::string text;
-	int32_t i = 0;
-	for (; i + 1 < length; i += 2)
-	{
-		if (at[i + 1] != 0 || at[i] >= 0x80 || at[i] == 0)
-			break;
-		text.push_back(char(at[i]));
-	}
-	if (i + 1 >= length || (at[i] == 0 && at[i + 1] == 0))
-		return text;
-	std::u16string units;
-	for (i = 0; i + 1 < length; i += 2)
-	{
-		const char16_t u = char16_t(at[i] | at[i + 1] << 8);
-		if (u == 0)
-			break;
-		units.push_back(u);
-	}
-	text.clear();
-	if (!UnitsToUtf8(units, text))
+	if (!Error && !StringText(bytes, text))
+		Error = true;
+	return Error ? std::string() : text;
+}
+
+void PersistentActorReader::SkipString()
+{
+	const std::span<const uint8_t> bytes = TakeString();
+	if (!Error && !UnitsAreText(bytes.data(), bytes.size() / 2, true))
+		Error = true;
+}
+
+bool PersistentActorReader::TakeCompactString(const uint8_t*& at, size_t& units, bool& wide)
+{
+	const int32_t count = ReadCompactIndex();
+	units = 0;
+	wide = count < 0;
+	if (Error || count == 0)
+		return !Error;
+	const uint64_t magnitude = count < 0 ? uint64_t(-int64_t(count)) : uint64_t(count);
+	const uint64_t bytes = wide ? magnitude * 2 : magnitude;
+	if (bytes > Remaining() || !Take(size_t(bytes), at))
 	{
 		Error = true;
-		return {};
+		return false;
 	}
-	return text;
+	units = size_t(magnitude);
+	return true;
 }
 
 std::string PersistentActorReader::ReadCompactString()
 {
-	const int32_t count = ReadCompactIndex();
-	if (Error || count == 0)
-		return {};
-	const uint64_t magnitude = count < 0 ? uint64_t(-int64_t(count)) : uint64_t(count);
-	const uint64_t bytes = count < 0 ? magnitude * 2 : magnitude;
 	const uint8_t* at = nullptr;
-	if (bytes > Remaining() || !Take(size_t(bytes), at))
-	{
-		Error = true;
+	size_t units = 0;
+	bool wide = false;
+	if (!TakeCompactString(at, units, wide) || units == 0)
 		return {};
-	}
-	std::u16string units;
-	units.reserve(size_t(magnitude));
-	for (uint64_t i = 0; i < magnitude; i++)
-	{
-		const char16_t u = count < 0 ? char16_t(at[2 * i] | at[2 * i + 1] << 8) : char16_t(at[i]);
-		if (u != 0)
-			units.push_back(u);
-	}
 	std::string text;
-	if (!UnitsToUtf8(units, text))
+	if (wide)
 	{
-		Error = true;
-		return {};
+		if (!UnitsToUtf8(at, units, false, text))
+		{
+			Error = true;
+			return {};
+		}
+		return text;
 	}
-	return text;
+	// Single bytes: Latin-1, every one text.
+	std::u16string narrow;
+	narrow.reserve(units);
+	for (size_t i = 0; i < units; i++)
+	{
+		if (at[i] != 0)
+			narrow.push_back(char16_t(at[i]));
+	}
+	return ToUtf8(narrow);
+}
+
+void PersistentActorReader::SkipCompactString()
+{
+	const uint8_t* at = nullptr;
+	size_t units = 0;
+	bool wide = false;
+	if (TakeCompactString(at, units, wide) && wide && !UnitsAreText(at, units, false))
+		Error = true;
 }
 
 int32_t PersistentActorReader::ReadFileHeader()
@@ -885,19 +910,27 @@ int32_t PersistentActorReader::ReadFileHeader()
 	return Error ? 0 : count;
 }
 
-bool PersistentActorReader::ReadTag(PersistentPropertyTag& tag)
+bool PersistentActorReader::ReadTagName(TagView& tag, std::string& text)
 {
-	tag = PersistentPropertyTag();
-	std::string name = ReadString();
-	if (Error || name.empty() || CaseInsensitiveEquals(name, "None"))
-		return false;
-	tag.Name = std::move(name);
+	tag = TagView();
+	tag.Name = TakeString();
+	if (!Error && !StringText(tag.Name, text))
+		Error = true;
+	return !Error && !EndsBlock(text);
+}
+
+void PersistentActorReader::ReadTagRest(TagView& tag)
+{
 	const uint8_t info = ReadByte();
 	tag.Type = info & 0x0F;
 	tag.Bit7 = (info & 0x80) != 0;
 	const int code = (info >> 4) & 7;
 	if (tag.Type == 10)
-		tag.StructName = ReadString();
+	{
+		tag.StructName = TakeString();
+		if (!Error && !UnitsAreText(tag.StructName.data(), tag.StructName.size() / 2, true))
+			Error = true;
+	}
 	static const int32_t fixedSizes[5] = { 1, 2, 4, 12, 16 };
 	if (code < 5)
 		tag.Size = fixedSizes[code];
@@ -926,6 +959,23 @@ bool PersistentActorReader::ReadTag(PersistentPropertyTag& tag)
 			tag.ElementIndex = int32_t(index);
 		}
 	}
+}
+
+bool PersistentActorReader::ReadTag(PersistentPropertyTag& tag)
+{
+	tag = PersistentPropertyTag();
+	TagView view;
+	std::string name;
+	if (!ReadTagName(view, name))
+		return false;
+	ReadTagRest(view);
+	tag.Name = std::move(name);
+	tag.Type = view.Type;
+	tag.Bit7 = view.Bit7;
+	if (!Error && view.Type == 10)
+		StringText(view.StructName, tag.StructName);
+	tag.Size = view.Size;
+	tag.ElementIndex = view.ElementIndex;
 	return !Error;
 }
 
@@ -995,105 +1045,67 @@ void PersistentActorReader::ReadTypedValue(int32_t type, UProperty* property, vo
 	}
 }
 
-void PersistentActorReader::SkipPayload(const PersistentPropertyTag& tag)
+void PersistentActorReader::SkipPayload(const TagView& tag)
 {
 	if (tag.Type != 3)
 		Skip(tag.Size);
 }
 
-namespace
+UProperty* PersistentActorReader::FindProperty(PropertyIndex& index, const UStruct* layout, const std::string& foldedName)
 {
-	UProperty* FindNamedProperty(PersistentActorReader::PropertyIndex& index, const UStruct* layout, const NameString& name)
+	if (!layout)
+		return nullptr;
+	auto [entry, made] = index.try_emplace(layout);
+	if (made)
 	{
-		auto [entry, made] = index.try_emplace(layout);
-		if (made)
+		for (UProperty* property : layout->Properties)
 		{
-			for (UProperty* property : layout->Properties)
-				entry->second.try_emplace(property->Name.FoldedIndex, property);
+			std::string name = property->Name.ToString();
+			FoldName(name);
+			entry->second.try_emplace(std::move(name), property);
 		}
-		auto found = entry->second.find(name.FoldedIndex);
-		return found == entry->second.end() ? nullptr : found->second;
 	}
+	auto found = entry->second.find(foldedName);
+	return found == entry->second.end() ? nullptr : found->second;
 }
 
-std::string PersistentActorReader::ReadFixedString(const PersistentPropertyTag& tag)
+void PersistentActorReader::ReadFixedString(const TagView& tag, std::string* text)
 {
 	const size_t most = tag.Size == 0 ? 254 : size_t(std::max(tag.Size, 0));
-	std::string text;
-	while (text.size() < most)
+	for (size_t read = 0; read < most; read++)
 	{
 		const uint8_t c = ReadByte();
 		if (Error || c == 0)
 			break;
-		text.push_back(char(c));
+		if (text)
+			text->push_back(char(c));
 	}
-	return text;
+}
+
+PersistentTagVerdict PersistentActorReader::Judge(const TagView& tag, UProperty* property, std::string& scratch)
+{
+	using Verdict = PersistentTagVerdict;
+	if (!property)
+		return Verdict::NotFound;
+	if (tag.Type == 7 && UObject::TryCast<UStrProperty>(property))
+		return Verdict::FixedString;
+	if (tag.Type != PersistentActors::TagTypeOf(property))
+		return Verdict::TypeMismatch;
+	if (tag.ElementIndex < 0 || tag.ElementIndex >= property->ArrayDimension)
+		return Verdict::OutOfBounds;
+	if (tag.Type == 10)
+	{
+		UStruct* structure = static_cast<UStructProperty*>(property)->Struct;
+		if (!structure || !StringText(tag.StructName, scratch) || !structure->Name.EqualsText(scratch))
+			return Verdict::StructMismatch;
+	}
+	if (property->PropertyFlags & NativeOrTransient)
+		return Verdict::NativeOrTransient;
+	return Verdict::Apply;
 }
 
 namespace
 {
-	using TagVerdict = PersistentTagVerdict;
-
-	TagVerdict JudgeTag(PersistentActorReader::PropertyIndex& index, const UStruct* layout, const PersistentPropertyTag& tag, UProperty*& property)
-	{
-		property = layout ? FindNamedProperty(index, layout, NameString(tag.Name)) : nullptr;
-		if (!property)
-			return TagVerdict::NotFound;
-		if (tag.Type == 7 && UObject::TryCast<UStrProperty>(property))
-			return TagVerdict::FixedString;
-		if (tag.Type != PersistentActors::TagTypeOf(property))
-			return TagVerdict::TypeMismatch;
-		if (tag.ElementIndex < 0 || tag.ElementIndex >= property->ArrayDimension)
-			return TagVerdict::OutOfBounds;
-		if (tag.Type == 10)
-		{
-			UStruct* structure = static_cast<UStructProperty*>(property)->Struct;
-			if (!structure || !(structure->Name == NameString(tag.StructName)))
-				return TagVerdict::StructMismatch;
-		}
-		if (property->PropertyFlags & NativeOrTransient)
-			return TagVerdict::NativeOrTransient;
-		return TagVerdict::Apply;
-	}
-
-	// The bytes one element's payload always takes when that is fixed (no
-	// text, name or array in it); -1 when it varies.
-	int64_t FixedPayload(UProperty* property)
-	{
-		switch (PersistentActors::TagTypeOf(property))
-		{
-		case 1:
-		case 3:
-			return 1;
-		case 2:
-		case 4:
-			return 4;
-		case 5:
-			return 0;
-		case 10:
-		{
-			UStruct* structure = static_cast<UStructProperty*>(property)->Struct;
-			if (!structure)
-				return 0;
-			int64_t total = 0;
-			for (UProperty* field : structure->Properties)
-			{
-				if (field->PropertyFlags & NativeOrTransient)
-					continue;
-				const int64_t each = FixedPayload(field);
-				if (each < 0)
-					return -1;
-				total += each * int64_t(std::max(field->ArrayDimension, 0));
-			}
-			return total;
-		}
-		case 0:
-			return 0;
-		default:
-			return -1;
-		}
-	}
-
 	std::string ByteCount(uint64_t bytes)
 	{
 		return std::to_string(bytes) + " bytes";
@@ -1129,34 +1141,30 @@ std::string PersistentActorReader::RefusalText() const
 	}
 }
 
+PersistentArrayRefusal PersistentActorReader::WeighArray(uint64_t count, uint64_t elementMemory, PackageLimits::ArrayMemoryBudget& memory)
+{
+	if (count > uint64_t(MaxArrayCount))
+		return PersistentArrayRefusal::Count;
+	return memory.Take(count, elementMemory) ? PersistentArrayRefusal::None : PersistentArrayRefusal::Memory;
+}
+
 bool PersistentActorReader::TakeArray(int32_t count, const ElementFacts& facts)
 {
 	if (Error)
 		return false;
 	if (count == 0 && facts.Inner)
 		return true;
-	if (count < 0 || !facts.Inner)
-	{
-		Error = true;
-		return false;
-	}
-	if (count > MaxArrayCount)
-	{
-		Refuse(PersistentArrayRefusal::Count, uint64_t(count));
-		return false;
-	}
 	// Elements that bring bytes along must find them in the file.
-	if (facts.Least > 0 && uint64_t(count) * facts.Least > Remaining())
+	if (count < 0 || !facts.Inner || (facts.Least > 0 && uint64_t(count) > Remaining() / facts.Least))
 	{
 		Error = true;
 		return false;
 	}
-	if (!Memory.Take(uint64_t(count), facts.Memory))
-	{
-		Refuse(PersistentArrayRefusal::Memory, PackageLimits::ArrayMemoryBudget::Claim(uint64_t(count), facts.Memory));
-		return false;
-	}
-	return true;
+	const PersistentArrayRefusal refusal = WeighArray(uint64_t(count), facts.Memory, Memory);
+	if (refusal == PersistentArrayRefusal::None)
+		return true;
+	Refuse(refusal, refusal == PersistentArrayRefusal::Count ? uint64_t(count) : PackageLimits::ArrayMemoryBudget::Claim(uint64_t(count), facts.Memory));
+	return false;
 }
 
 const PersistentActorReader::ElementFacts& PersistentActorReader::FactsOf(UProperty* inner)
@@ -1167,12 +1175,13 @@ const PersistentActorReader::ElementFacts& PersistentActorReader::FactsOf(UPrope
 			return facts;
 	}
 	ElementFacts& facts = Facts[NextFacts++ % std::size(Facts)];
+	const PayloadSize payload = PayloadOf(inner);
 	facts.Inner = inner;
 	facts.Type = PersistentActors::TagTypeOf(inner);
-	facts.Least = MinimumPayload(inner);
+	facts.Least = payload.Least;
 	facts.Stride = inner ? uint64_t(inner->GetElementStride()) : 0;
 	facts.Memory = ElementMemory(inner);
-	facts.Fixed = FixedPayload(inner);
+	facts.Fixed = payload.Fixed;
 	return facts;
 }
 
@@ -1248,7 +1257,7 @@ void PersistentActorReader::ScanValue(UProperty* property)
 	const int32_t type = PersistentActors::TagTypeOf(property);
 	if (type != 9)
 	{
-		const int64_t fixed = FixedPayload(property);
+		const int64_t fixed = PayloadOf(property).Fixed;
 		if (fixed >= 0)
 		{
 			Skip(fixed);
@@ -1263,7 +1272,7 @@ void PersistentActorReader::ScanTypedValue(int32_t type, UProperty* property)
 	switch (type)
 	{
 	case 6:
-		ReadString();
+		SkipString();
 		break;
 	case 9:
 		// Copied: the facts of what the array holds may take its slot.
@@ -1273,32 +1282,38 @@ void PersistentActorReader::ScanTypedValue(int32_t type, UProperty* property)
 		ForEachStructField(static_cast<UStructProperty*>(property), [&](UProperty* field, uint64_t) { ScanValue(field); });
 		break;
 	case 13:
-		ReadCompactString();
+		SkipCompactString();
 		break;
 	default:
 		break;
 	}
 }
 
-bool PersistentActorReader::ScanProperties(const UStruct* layout)
+template<typename Visit>
+bool PersistentActorReader::WalkBlock(const UStruct* layout, Visit&& visit)
 {
-	PropertyIndex ownIndex;
-	PropertyIndex& index = Index ? *Index : ownIndex;
+	// Each tag's name is read into one text, folded there for the look-up;
+	// nothing else of the file is copied.
+	std::string name;
+	std::string scratch;
 	while (true)
 	{
-		PersistentPropertyTag tag;
-		if (!ReadTag(tag))
+		TagView tag;
+		if (!ReadTagName(tag, name))
 			return !Error;
-		UProperty* property = nullptr;
-		const TagVerdict verdict = JudgeTag(index, layout, tag, property);
-		if (Plan)
-			Plan->push_back({ tag, verdict, property, Pos });
+		ReadTagRest(tag);
+		if (Error)
+			return false;
+		FoldName(name);
+		UProperty* property = FindProperty(Shared->Index, layout, name);
+		const PersistentTagVerdict verdict = Judge(tag, property, scratch);
+		visit(tag, verdict, property);
 		switch (verdict)
 		{
-		case TagVerdict::FixedString:
-			ReadFixedString(tag);
+		case PersistentTagVerdict::FixedString:
+			ReadFixedString(tag, nullptr);
 			break;
-		case TagVerdict::Apply:
+		case PersistentTagVerdict::Apply:
 			if (tag.Type != 3)
 				ScanValue(property);
 			break;
@@ -1307,32 +1322,33 @@ bool PersistentActorReader::ScanProperties(const UStruct* layout)
 			break;
 		}
 		if (Refused != PersistentArrayRefusal::None && RefusedName.empty())
-			RefusedName = tag.Name;
+			StringText(tag.Name, RefusedName);
 		if (Error)
 			return false;
 	}
 }
 
+bool PersistentActorReader::ScanProperties(const UStruct* layout)
+{
+	return WalkBlock(layout, [](const TagView&, PersistentTagVerdict, UProperty*) {});
+}
+
 bool PersistentActorReader::ReadProperties(UObject* object)
 {
 	UStruct* layout = object->PropertyData.Struct;
-	PropertyIndex ownIndex;
-	PropertyIndex& index = Index ? *Index : ownIndex;
 	const std::string className = object->Class ? object->Class->Name.ToString() : std::string("None");
 	static const NameString xLevel("XLevel");
 
 	// The block's arrays are checked on a copy first: one the reader may not
 	// set up is refused before any array of the block is. The read then goes
-	// by the tags that walk met; a read error stops it where it lies, what
-	// came before applied.
-	std::vector<ScannedTag> plan;
+	// by the properties that walk found for the tags; a read error stops it
+	// where it lies, what came before applied.
+	std::deque<UProperty*> found;
 	bool scanned = false;
 	size_t end = Pos;
 	{
 		PersistentActorReader scan = *this;
-		scan.Index = &index;
-		scan.Plan = &plan;
-		scanned = scan.ScanProperties(layout);
+		scanned = scan.WalkBlock(layout, [&](const TagView&, PersistentTagVerdict, UProperty* property) { found.push_back(property); });
 		if (!scanned && scan.Refused != PersistentArrayRefusal::None)
 		{
 			Error = true;
@@ -1346,47 +1362,49 @@ bool PersistentActorReader::ReadProperties(UObject* object)
 		end = scan.Pos;
 	}
 
-	for (ScannedTag& step : plan)
+	std::string scratch;
+	for (UProperty* property : found)
 	{
-		Pos = step.PayloadAt;
-		const PersistentPropertyTag& tag = step.Tag;
-		UProperty* property = step.Property;
-		switch (step.Verdict)
+		TagView tag;
+		tag.Name = TakeString();
+		ReadTagRest(tag);
+		switch (Judge(tag, property, scratch))
 		{
-		case TagVerdict::NotFound:
-			LogMessage("Property " + tag.Name + " of " + className + " not found");
+		case PersistentTagVerdict::NotFound:
+			Tell(tag, "Property ", " of " + className + " not found");
 			SkipPayload(tag);
 			break;
-		case TagVerdict::FixedString:
+		case PersistentTagVerdict::FixedString:
 		{
-			const std::string text = ReadFixedString(tag);
+			std::string text;
+			ReadFixedString(tag, &text);
 			if (Error)
 				return false;
 			if (tag.ElementIndex >= 0 && tag.ElementIndex < property->ArrayDimension)
 			{
 				uint8_t* value = static_cast<uint8_t*>(object->PropertyValueRef(property));
-				*reinterpret_cast<std::string*>(value + uint64_t(tag.ElementIndex) * property->GetElementStride()) = text;
+				*reinterpret_cast<std::string*>(value + uint64_t(tag.ElementIndex) * property->GetElementStride()) = std::move(text);
 			}
 			break;
 		}
-		case TagVerdict::TypeMismatch:
-			LogMessage("Type mismatch in " + tag.Name + " of " + className);
+		case PersistentTagVerdict::TypeMismatch:
+			Tell(tag, "Type mismatch in ", " of " + className);
 			SkipPayload(tag);
 			break;
-		case TagVerdict::OutOfBounds:
-			LogMessage("Array bounds in " + tag.Name + " of " + className);
+		case PersistentTagVerdict::OutOfBounds:
+			Tell(tag, "Array bounds in ", " of " + className);
 			SkipPayload(tag);
 			break;
-		case TagVerdict::StructMismatch:
-			LogMessage("Property " + tag.Name + " of " + className + " struct type mismatch");
+		case PersistentTagVerdict::StructMismatch:
+			Tell(tag, "Property ", " of " + className + " struct type mismatch");
 			SkipPayload(tag);
 			break;
-		case TagVerdict::NativeOrTransient:
+		case PersistentTagVerdict::NativeOrTransient:
 			if (!(property->Name == xLevel))
-				LogMessage("Property " + tag.Name + " of " + className + " is native or transient");
+				Tell(tag, "Property ", " of " + className + " is native or transient");
 			SkipPayload(tag);
 			break;
-		case TagVerdict::Apply:
+		case PersistentTagVerdict::Apply:
 		{
 			uint8_t* value = static_cast<uint8_t*>(object->PropertyValueRef(property));
 			void* element = value + uint64_t(tag.ElementIndex) * property->GetElementStride();
@@ -1412,37 +1430,43 @@ bool PersistentActorReader::ReadProperties(UObject* object)
 	return true;
 }
 
+void PersistentActorReader::Tell(const TagView& tag, const char* before, const std::string& after)
+{
+	std::string line = before;
+	std::string name;
+	StringText(tag.Name, name);
+	line += name;
+	line += after;
+	auto [told, fresh] = Shared->Told.insert(std::move(line));
+	if (fresh)
+		LogMessage(*told);
+}
+
 bool PersistentActorReader::FindLocation(UStruct* cls, vec3& location) const
 {
 	// The block walked on a copy as ReadProperties walks it, nothing set up:
 	// one that claims too much has no location (the read refuses it), else
 	// the first stored Location met before any read error counts.
-	PropertyIndex ownIndex;
-	std::vector<ScannedTag> plan;
-	PersistentActorReader walk = *this;
-	walk.Index = Index ? Index : &ownIndex;
-	walk.Plan = &plan;
-	if (!walk.ScanProperties(cls) && walk.Refused != PersistentArrayRefusal::None)
-		return false;
 	static const NameString locationName("Location");
-	for (const ScannedTag& step : plan)
-	{
-		const bool stored = step.Verdict == TagVerdict::Apply || step.Verdict == TagVerdict::OutOfBounds || step.Verdict == TagVerdict::StructMismatch;
-		if (!stored || !(step.Property->Name == locationName) || (step.Property->PropertyFlags & NativeOrTransient) || step.Tag.Type != 10 ||
-			step.Tag.Size != 12)
-			continue;
-		PersistentActorReader reader = *this;
-		reader.Pos = step.PayloadAt;
-		vec3 found;
-		found.x = reader.ReadFloat();
-		found.y = reader.ReadFloat();
-		found.z = reader.ReadFloat();
-		if (reader.Error)
-			return false;
-		location = found;
-		return true;
-	}
-	return false;
+	PersistentActorReader walk = *this;
+	std::optional<size_t> at;
+	const bool walked = walk.WalkBlock(cls, [&](const TagView& tag, PersistentTagVerdict verdict, UProperty* property) {
+		const bool stored = verdict == PersistentTagVerdict::Apply || verdict == PersistentTagVerdict::OutOfBounds || verdict == PersistentTagVerdict::StructMismatch;
+		if (!at && stored && property->Name == locationName && !(property->PropertyFlags & NativeOrTransient) && tag.Type == 10 && tag.Size == 12)
+			at = walk.Pos;
+	});
+	if ((!walked && walk.Refused != PersistentArrayRefusal::None) || !at)
+		return false;
+	PersistentActorReader reader = *this;
+	reader.Pos = *at;
+	vec3 found;
+	found.x = reader.ReadFloat();
+	found.y = reader.ReadFloat();
+	found.z = reader.ReadFloat();
+	if (reader.Error)
+		return false;
+	location = found;
+	return true;
 }
 
 void ULevelBase::LoadPersistentActors(const std::string& mapName)
@@ -1483,9 +1507,7 @@ void ULevelBase::LoadPersistentActors(const std::string& mapName)
 		tell(why);
 	};
 
-	PersistentActorReader::PropertyIndex index;
 	PersistentActorReader reader(bytes, 0);
-	reader.Index = &index;
 	reader.Skip(8);
 
 	const std::string storedName = reader.ReadString();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/vec.h"
+#include "level/persistentworkingfiles.h"
 #include "package/packagelimits.h"
 
 #include <cstddef>
@@ -8,6 +9,9 @@
 #include <filesystem>
 #include <span>
 #include <string>
+#include <deque>
+#include <memory>
+#include <set>
 #include <unordered_map>
 #include <vector>
 
@@ -21,51 +25,10 @@ class UStruct;
 
 // The second Harry Potter title's persistent actors: every actor whose
 // bPersistent is true keeps its script properties per map, in one file per
-// map ("_pa." in the name). The working set lies in the save folder's "cache"
-// folder: the map load reads it and "savepactors" writes it. The committed
-// set lies in the save folder itself and belongs to the last saved game.
+// map, which "savepactors" writes and the map load reads. The names of those
+// files and their working and committed sets are persistentworkingfiles.h.
 namespace PersistentActors
 {
-	// The save folder joined with "cache".
-	std::filesystem::path CacheFolder(const PackageManager& packages);
-	// The map's file name: what follows the last '\\' or '/', with "." and the
-	// map extension appended unless the lowered name holds the lowered
-	// extension anywhere (so "Sunrise" stays as it is for "unr").
-	std::string MapFileName(const PackageManager& packages, const std::string& mapName);
-	// The working file of a map file name: the cache folder joined with the
-	// base name + "_pa." + the save extension. The base name ends one
-	// character before the first occurrence of the map extension's letters
-	// (in any case); it is the whole name when they don't occur or start it.
-	std::filesystem::path WorkingFilePath(const PackageManager& packages, const std::string& mapFileName);
-	// The map file by the System ini's [Core.System] Paths values whose last
-	// part is "*." + the map extension: the folder of each joined with the
-	// name, letter case resolved on disk; empty when none is a file.
-	std::filesystem::path FindMapFile(PackageManager& packages, const std::string& mapFileName);
-
-	// What a persistent-actor file records of its map file: the low 32 bits
-	// of the size and the last-write time in whole seconds since 1970; -1 and
-	// 0 when the file is not found.
-	struct MapFileStats
-	{
-		int32_t Size = -1;
-		int64_t Time = 0;
-	};
-	MapFileStats GetMapFileStats(PackageManager& packages, const std::string& mapFileName);
-
-	// The regular files directly in the folder whose lower-cased names hold
-	// "_pa.", in listing order; none when the folder can't be opened. An
-	// error while stepping through the listing raises.
-	std::vector<std::filesystem::path> ListWorkingFiles(const std::filesystem::path& folder);
-	// Makes the working set a copy of the committed set: deletes the cache
-	// folder's files of the set, creates the folder and copies the save
-	// folder's files of the set into it. Errors are ignored.
-	void ResetWorkingFiles(const PackageManager& packages);
-	// Makes the committed set a copy of the working set: deletes the save
-	// folder's files of the set and copies the cache folder's into it,
-	// replacing files of the same name. Errors are ignored; a missing cache
-	// folder copies nothing, so the committed set ends empty.
-	void CommitWorkingFiles(const PackageManager& packages);
-
 	// Whether the actor exists, is not being deleted and has bPersistent set.
 	bool IsPersistent(UActor* actor);
 	// The file's tag type of a property's class: 3 bool, 1 byte, 2 int,
@@ -77,14 +40,15 @@ namespace PersistentActors
 	UClass* FindActorClass(PackageManager& packages, const std::string& className);
 
 	// Writes the working file of the map for the level's persistent actors:
-	// nothing when it has none. The file is checked as the map load reads it
-	// before it replaces the old one: one that would not read back whole is
-	// not written, and the old file stays. Failures are logged; the problem
-	// in words is returned ("" when the file was written or not needed).
+	// nothing when it has none. The writer checks as it writes that the map
+	// load reads the file back whole; one that would not is not written, and
+	// the old file stays. Failures are logged; the problem in words is
+	// returned ("" when the file was written or not needed).
 	std::string SavePersistentActors(ULevel* level, const std::string& mapName);
 	// Whether the bytes, a whole file of the actors (in file order), read
 	// back as the map load reads them onto those actors: "" when they do,
-	// else the actor, its class, the property and why.
+	// else the actor, its class, the property and why. A walk of the whole
+	// file; the save takes it only to word a file its writer refused.
 	std::string CheckReadsBack(std::span<const uint8_t> bytes, const std::vector<UActor*>& actors);
 }
 
@@ -100,8 +64,20 @@ struct PersistentPropertyTag
 	int32_t ElementIndex = 0;
 };
 
+// Why a reader refused an array: a count above the most one array may hold,
+// or elements that would take more memory than the file may have set up.
+enum class PersistentArrayRefusal
+{
+	None,
+	Count,
+	Memory,
+};
+
 // Builds a persistent-actor file in memory; in measuring mode it only counts
-// the bytes it would store.
+// the bytes it would store. As it writes, it weighs what the map load will
+// make of the file, so that the file need not be walked again to know that
+// it reads back whole: every array it writes is held to the reader's rule
+// and taken from the reader's budget (PersistentActorReader::WeighArray).
 class PersistentActorWriter
 {
 public:
@@ -126,23 +102,39 @@ public:
 	void WriteTypedValue(int32_t type, UProperty* property, const void* element);
 	// The object's property block, closed by "None".
 	void WriteProperties(UObject* object);
+	// A file's header: the magic, the map file's name, size and time, and the
+	// count of the actors that follow.
+	void WriteFileHeader(const std::string& mapFileName, const PersistentActors::MapFileStats& stats, int32_t actorCount);
+	// An actor's record: its name, its class's name, the size of its block
+	// and the block.
+	void WriteActor(UActor* actor);
 
 	// Overwrites 4 bytes written before at the position.
 	void PatchInt32(size_t position, int32_t value);
 	size_t Position() const { return Measuring ? size_t(Measured) : Bytes.size(); }
 
+	// Whether what was written so far is sure to read back whole, held
+	// against the budget of a file of its size: false when an array passes
+	// the count or the budget, or when the writer could not vouch for a
+	// tag (a name the reader reads as another property, a size past what
+	// its field holds). Then the reader's walk (CheckReadsBack) tells
+	// whether the file reads back, and why not.
+	bool SureToReadBack() const;
+
 	std::vector<uint8_t> Bytes;
 	bool Measuring = false;
 	uint64_t Measured = 0;
-};
 
-// Why a reader refused an array: a count above the most one array may hold,
-// or elements that would take more memory than the file may have set up.
-enum class PersistentArrayRefusal
-{
-	None,
-	Count,
-	Memory,
+private:
+	// Whether every tag of the layout is read back as the property it was
+	// written from; worked out once per layout.
+	bool ReadsAsWritten(const UStruct* layout);
+
+	// What the arrays written so far take of the reader's budget, counted
+	// without a bound: the reader's budget depends on the whole file's size.
+	PackageLimits::ArrayMemoryBudget ArrayMemory { UINT64_MAX };
+	bool Unsure = false;
+	std::unordered_map<const UStruct*, bool> PlainLayouts;
 };
 
 // What a block's tag comes to against the layout: ReadProperties applies it,
@@ -162,12 +154,12 @@ enum class PersistentTagVerdict : uint8_t
 // Reads a persistent-actor file from memory. A read that would pass the end
 // (or a text that can't be converted) sets the sticky error flag and yields 0
 // or an empty text; every later read fails the same way. A small value type:
-// copies read on their own.
+// copies read on their own, and share what they look up.
 class PersistentActorReader
 {
 public:
 	PersistentActorReader(std::span<const uint8_t> bytes, size_t position)
-		: Data(bytes), Pos(position), Memory(bytes.size())
+		: Data(bytes), Pos(position), Memory(bytes.size()), Shared(std::make_shared<SharedState>())
 	{
 		if (position > bytes.size())
 			Error = true;
@@ -186,6 +178,11 @@ public:
 	// stride in memory, at least 1 (so that elements of no size still pay
 	// for the work of setting them up).
 	static uint64_t ElementMemory(UProperty* inner);
+	// The rule every array is held to, by the reader and the writer alike:
+	// a count past MaxArrayCount is refused; else its elements, each of
+	// elementMemory bytes, are taken from the budget or refused. None when
+	// the array may be set up.
+	static PersistentArrayRefusal WeighArray(uint64_t count, uint64_t elementMemory, PackageLimits::ArrayMemoryBudget& memory);
 
 	uint8_t ReadByte();
 	int32_t ReadInt32();
@@ -208,12 +205,14 @@ public:
 	// Applies an actor's property block; false on a read error or a refused
 	// array. The arrays of the whole block are checked (counts and memory)
 	// before any of them is set up: a block that claims too much changes
-	// nothing.
+	// nothing. A tag that can't be applied is logged once per file for its
+	// class, its name and the reason, however often it is met.
 	bool ReadProperties(UObject* object);
 	// Walks the block of an object of the layout as ReadProperties applies
-	// it, but sets nothing up: the arrays' counts are checked and their
-	// memory taken from what the reader may still set up, as the read
-	// would. False on a read error or a refused array.
+	// it, but sets nothing up and copies nothing out of the file: the arrays'
+	// counts are checked and their memory taken from what the reader may
+	// still set up, as the read would. False on a read error or a refused
+	// array.
 	bool ScanProperties(const UStruct* layout);
 	// The stored 12-byte Location struct of a block of the class, read on a
 	// copy of this reader; false when it has none.
@@ -234,18 +233,61 @@ public:
 	uint64_t ArrayMemoryLeft() const { return Memory.Left(); }
 
 	// The properties of each struct by folded name (the first of a name),
-	// shared by the copies of a reader; made on first use.
-	using PropertyIndex = std::unordered_map<const UStruct*, std::unordered_map<int32_t, UProperty*>>;
-	PropertyIndex* Index = nullptr;
+	// made on first use.
+	using PropertyIndex = std::unordered_map<const UStruct*, std::unordered_map<std::string, UProperty*>>;
+	// The property of the layout that a tag of the name applies to, the name
+	// folded as names are (NameCaseFold); null when there is none.
+	static UProperty* FindProperty(PropertyIndex& index, const UStruct* layout, const std::string& foldedName);
 
 private:
+	// A tag as it lies in the file: its texts are the bytes of their Strings
+	// (UTF-16LE units), not copies.
+	struct TagView
+	{
+		std::span<const uint8_t> Name;
+		int32_t Type = 0;
+		bool Bit7 = false;
+		std::span<const uint8_t> StructName;
+		int32_t Size = 0;
+		int32_t ElementIndex = 0;
+	};
+	// What the copies of a reader share: the property index, and the lines
+	// told already of tags that can't be applied.
+	struct SharedState
+	{
+		PropertyIndex Index;
+		std::set<std::string> Told;
+	};
+
 	bool Take(size_t n, const uint8_t*& at);
-	void SkipPayload(const PersistentPropertyTag& tag);
+	// A String's bytes after its length field, as they lie.
+	std::span<const uint8_t> TakeString();
+	// Moves past a String or a compact string, checking that it is text.
+	void SkipString();
+	void SkipCompactString();
+	// A compact string's count and bytes (its units: single bytes, or two
+	// each when wide); false (the flag set) when they pass the end.
+	bool TakeCompactString(const uint8_t*& at, size_t& units, bool& wide);
+	// The next tag's name, read into text: false at the end of a block (a
+	// read error, an empty name or "None").
+	bool ReadTagName(TagView& tag, std::string& text);
+	// The rest of the tag after its name.
+	void ReadTagRest(TagView& tag);
+	// What the tag comes to against the property its name found (null: none).
+	PersistentTagVerdict Judge(const TagView& tag, UProperty* property, std::string& scratch);
+	// Walks a block as ScanProperties does, telling each tag, its verdict
+	// and its property before its payload is walked.
+	template<typename Visit>
+	bool WalkBlock(const UStruct* layout, Visit&& visit);
+	void SkipPayload(const TagView& tag);
+	// Logs the line of a tag that can't be applied (before + its name +
+	// after) once per file, however often the tag is met.
+	void Tell(const TagView& tag, const char* before, const std::string& after);
 	// A compact index of more than one byte (or one met at the end).
 	int32_t ReadLongCompactIndex();
 	// The bytes of a fixed string (tag type 7) up to a zero byte, at most the
-	// tag's size (254 for size 0).
-	std::string ReadFixedString(const PersistentPropertyTag& tag);
+	// tag's size (254 for size 0), into text when it is given.
+	void ReadFixedString(const TagView& tag, std::string* text);
 	// Checks an array's stored count and takes its elements' memory from the
 	// budget; false (the flag set, the refusal noted) when it can't be set up.
 	struct ElementFacts;
@@ -284,17 +326,7 @@ private:
 	// and the memory the reader had left then.
 	uint64_t RefusedClaim = 0;
 	uint64_t RefusedLeft = 0;
-	// A tag met by the walk that checks a block, and where its payload
-	// starts: the read that follows goes by them instead of reading and
-	// judging each tag again.
-	struct ScannedTag
-	{
-		PersistentPropertyTag Tag;
-		PersistentTagVerdict Verdict = PersistentTagVerdict::NotFound;
-		UProperty* Property = nullptr;
-		size_t PayloadAt = 0;
-	};
-	std::vector<ScannedTag>* Plan = nullptr;
+	std::shared_ptr<SharedState> Shared;
 	ElementFacts Facts[4];
 	uint32_t NextFacts = 0;
 };

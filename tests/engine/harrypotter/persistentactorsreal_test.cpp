@@ -536,15 +536,9 @@ TEST_F(PersistentActorsReal, LargeArraysOnTheFileRoad)
 	}
 	writer.WriteInt32(int32_t(things.size()));
 	for (UActor* actor : things)
-	{
-		writer.WriteString(actor->Name.ToString());
-		writer.WriteString("QePaThing");
-		const size_t sizeAt = writer.Position();
-		writer.WriteInt32(0);
-		writer.WriteProperties(actor);
-		writer.PatchInt32(sizeAt, int32_t(writer.Position() - sizeAt - 4));
-	}
+		writer.WriteActor(actor);
 	writer.WriteString("EOF");
+	EXPECT_FALSE(writer.SureToReadBack());
 	EXPECT_NE(PersistentActors::CheckReadsBack(writer.Bytes, things), "");
 	qetest::WriteFileBytes(WorkingFile(), std::string(writer.Bytes.begin(), writer.Bytes.end()));
 	for (UActor* actor : things)

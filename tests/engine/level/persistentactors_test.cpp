@@ -1,7 +1,6 @@
 // The second story title's persistent-actor files on a class laid out by
 // hand: the property block byte for byte, its size codes and element
-// indices, the reader's refusals, the file names of a map, and the working
-// and committed sets on a scratch save folder.
+// indices, the reader's refusals and what the writer vouches for.
 
 #include "level/persistentactors.h"
 #include "level/actor.h"
@@ -11,13 +10,10 @@
 #include "logcapture.h"
 #include "memorygrowth.h"
 #include "objectfixture.h"
-#include "scratch.h"
-#include "textfixtures.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <ctime>
 #include <cstring>
 #include <optional>
 #include <string>
@@ -388,6 +384,36 @@ TEST(PersistentActorFile, ReaderRefusals)
 		EXPECT_EQ(KeeperClass::At<ScriptArray>(keeper, 64).Count, 0u) << r.what << ": nothing allocated";
 	}
 
+	// However often such tags come, in one block or in the blocks of one
+	// file, each is told once for its class, its name and the reason; the
+	// next file tells them again.
+	Bytes many;
+	for (int i = 0; i < 5000; i++)
+	{
+		AppendString(many, i % 2 ? "Missing" : "Gone");
+		objtest::Append(many, { 0x03 });
+	}
+	AppendString(many, "Marks");
+	objtest::Append(many, { 0xA2, 2 });
+	objtest::AppendRaw<int32_t>(many, 1);
+	AppendString(many, "None");
+	const Bytes twice = [&] {
+		Bytes both = many;
+		both.insert(both.end(), many.begin(), many.end());
+		return both;
+	}();
+	const std::vector<std::string> once = { "Property Gone of Keeper not found", "Property Missing of Keeper not found", "Array bounds in Marks of Keeper" };
+	for (int file = 0; file < 2; file++)
+	{
+		PersistentActorReader reader(twice, 0);
+		std::vector<std::string> told = qetest::LoggedDuring([&] {
+			EXPECT_TRUE(reader.ReadProperties(keeper));
+			EXPECT_TRUE(reader.ReadProperties(classes.NewKeeper("Keeper1")));
+		});
+		EXPECT_EQ(told, once) << "file " << file;
+		EXPECT_EQ(reader.Remaining(), 0u);
+	}
+
 	// A lone surrogate is no text: the read fails instead of storing one.
 	Bytes lone;
 	AppendString(lone, "Title");
@@ -650,18 +676,20 @@ TEST(PersistentActorFile, LargeArraysRoundTrip)
 		}
 		EXPECT_EQ(reader.Refusal(), PersistentArrayRefusal::None) << c.what;
 		EXPECT_EQ(reader.Position(), writer.Bytes.size()) << c.what;
+		EXPECT_TRUE(writer.SureToReadBack()) << c.what;
 	}
 
 	// The largest block the budget lets one file hold: the most references
 	// and pairs, and as many wide structs as the memory left allows, read
 	// back whole; one wide struct more is refused.
-	auto wideBlock = [&](uint64_t wides) {
+	auto wideWriter = [&](uint64_t wides) {
 		UActor* source = classes.NewHolder();
 		SetCounts(source, { most, most, {}, wides });
 		PersistentActorWriter writer;
 		writer.WriteProperties(source);
-		return writer.Bytes;
+		return writer;
 	};
+	auto wideBlock = [&](uint64_t wides) { return wideWriter(wides).Bytes; };
 	const uint64_t taken = most * 8 + most * 16;
 	const uint64_t widest = (PackageLimits::ArrayMemoryFor(wideBlock(1 << 16).size()) - taken) / 512;
 	const std::vector<uint8_t> largest = wideBlock(widest);
@@ -672,7 +700,10 @@ TEST(PersistentActorFile, LargeArraysRoundTrip)
 		ASSERT_TRUE(reader.ReadProperties(target)) << reader.RefusalText();
 		EXPECT_EQ(CountsOf(target), (HolderCounts { most, most, {}, widest }));
 		EXPECT_LT(reader.ArrayMemoryLeft(), 512u);
-		const std::vector<uint8_t> over = wideBlock(widest + 1);
+		EXPECT_TRUE(wideWriter(widest).SureToReadBack());
+		const PersistentActorWriter overWriter = wideWriter(widest + 1);
+		EXPECT_FALSE(overWriter.SureToReadBack());
+		const std::vector<uint8_t>& over = overWriter.Bytes;
 		PersistentActorReader refusing(over, 0);
 		EXPECT_FALSE(refusing.ReadProperties(classes.NewHolder()));
 		EXPECT_EQ(refusing.Refusal(), PersistentArrayRefusal::Memory);
@@ -684,6 +715,7 @@ TEST(PersistentActorFile, LargeArraysRoundTrip)
 	SetCounts(source, { most + 1, 0, {}, 0 });
 	PersistentActorWriter writer;
 	writer.WriteProperties(source);
+	EXPECT_FALSE(writer.SureToReadBack());
 	PersistentActorReader reader(writer.Bytes, 0);
 	UActor* target = classes.NewHolder();
 	EXPECT_FALSE(reader.ReadProperties(target));
@@ -711,75 +743,46 @@ TEST(PersistentActorFile, FindsTheStoredLocationOnACopy)
 	EXPECT_FALSE(reader.FindLocation(classes.keeper, location));
 }
 
-TEST(PersistentActorFiles, NamesOfAMapsFiles)
+// The writer vouches for a file as it writes it only when every tag reads
+// back as the property it was written from. A class whose names clash (or a
+// property named as the end of a block) leaves the file to the reader's
+// walk, which knows whether it reads back.
+TEST(PersistentActorFile, TheWriterVouchesOnlyForTagsThatReadAsWritten)
 {
-	objtest::PackageFixture fixture;
-	PackageManager& packages = fixture.manager;
-	packages.MapExt = "unr";
-	packages.SaveExt = "usa";
-	packages.saveFolder = "/saves";
-	struct NameCase
+	struct Case
 	{
-		const char* map;
-		const char* fileName;
-		const char* working;
+		const char* what;
+		const char* property; // renamed to the name, none for the class as it is
+		const char* name;
+		bool readsBack;
 	};
-	const NameCase cases[] = {
-		{ "Maps/PrivetDr", "PrivetDr.unr", "PrivetDr_pa.usa" },
-		{ "..\\Maps\\PrivetDr", "PrivetDr.unr", "PrivetDr_pa.usa" },
-		{ "PRIVETDR.UNR", "PRIVETDR.UNR", "PRIVETDR_pa.usa" },
-		{ "Sunrise", "Sunrise", "_pa.usa" },
-		{ "Lev_Unreal.unr", "Lev_Unreal.unr", "Lev_pa.usa" },
+	const Case cases[] = {
+		{ "the class as it is", nullptr, nullptr, true },
+		// Read against the int Count: a type mismatch, skipped by its size.
+		{ "a float named as the int before it", "Speed", "Count", true },
+		// Read as Items' bytes: the block goes astray.
+		{ "an array of structs named as the array of bytes before it", "Spots", "Items", false },
+		{ "a property named None", "Shade", "None", false },
 	};
-	for (const NameCase& c : cases)
+	for (const Case& c : cases)
 	{
-		const std::string fileName = PersistentActors::MapFileName(packages, c.map);
-		EXPECT_EQ(fileName, c.fileName) << c.map;
-		EXPECT_EQ(PersistentActors::WorkingFilePath(packages, fileName), fs::path("/saves/cache") / c.working) << c.map;
+		KeeperClass classes;
+		if (c.property)
+		{
+			for (UProperty* property : classes.keeper->Properties)
+			{
+				if (property->Name == NameString(c.property))
+					property->Name = NameString(c.name);
+			}
+		}
+		UActor* keeper = classes.NewKeeper("Keeper0");
+		KeeperClass::Fill(keeper);
+		PersistentActorWriter writer;
+		writer.WriteFileHeader("Map.unr", {}, 1);
+		writer.WriteActor(keeper);
+		writer.WriteString("EOF");
+		EXPECT_EQ(writer.SureToReadBack(), c.property == nullptr) << c.what;
+		const std::string problem = PersistentActors::CheckReadsBack(writer.Bytes, { keeper });
+		EXPECT_EQ(problem.empty(), c.readsBack) << c.what << ": " << problem;
 	}
-}
-
-TEST(PersistentActorFiles, WorkingAndCommittedSets)
-{
-	objtest::PackageFixture fixture;
-	PackageManager& packages = fixture.manager;
-	qetest::ScratchFolder scratch("qe-pa-sets");
-	packages.saveFolder = scratch.Path() / "Slot3";
-	const fs::path saves = packages.saveFolder;
-	const fs::path cache = saves / "cache";
-	fs::create_directories(saves / "Sub_pa.usa");
-	qetest::WriteFileBytes(saves / "PrivetDr_pa.usa", "privet");
-	qetest::WriteFileBytes(saves / "notes_pa.txt", "notes");
-	qetest::WriteFileBytes(saves / "X_PA.usa", "x");
-	qetest::WriteFileBytes(saves / "Save0.usa", "save");
-
-	// The reset makes the cache folder and copies the set into it.
-	PersistentActors::ResetWorkingFiles(packages);
-	EXPECT_EQ(qetest::ReadFileBytes(cache / "PrivetDr_pa.usa"), "privet");
-	EXPECT_EQ(qetest::ReadFileBytes(cache / "notes_pa.txt"), "notes");
-	EXPECT_EQ(qetest::ReadFileBytes(cache / "X_PA.usa"), "x");
-	EXPECT_FALSE(fs::exists(cache / "Save0.usa"));
-	EXPECT_FALSE(fs::exists(cache / "Sub_pa.usa"));
-
-	// A commit replaces the committed set by the working set.
-	fs::remove(cache / "X_PA.usa");
-	qetest::WriteFileBytes(cache / "Hog_pa.usa", "hog");
-	PersistentActors::CommitWorkingFiles(packages);
-	EXPECT_FALSE(fs::exists(saves / "X_PA.usa"));
-	EXPECT_EQ(qetest::ReadFileBytes(saves / "Hog_pa.usa"), "hog");
-	EXPECT_EQ(qetest::ReadFileBytes(saves / "Save0.usa"), "save");
-
-	// A reset from an empty committed set empties the working set.
-	for (const fs::path& file : PersistentActors::ListWorkingFiles(saves))
-		fs::remove(file);
-	PersistentActors::ResetWorkingFiles(packages);
-	EXPECT_TRUE(PersistentActors::ListWorkingFiles(cache).empty());
-	EXPECT_TRUE(fs::is_directory(cache));
-
-	// A commit without a cache folder empties the committed set.
-	qetest::WriteFileBytes(saves / "Old_pa.usa", "old");
-	fs::remove_all(cache);
-	PersistentActors::CommitWorkingFiles(packages);
-	EXPECT_TRUE(PersistentActors::ListWorkingFiles(saves).empty());
-	EXPECT_FALSE(fs::exists(cache));
 }
