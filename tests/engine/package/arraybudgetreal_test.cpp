@@ -167,6 +167,19 @@ namespace
 		return Game->Manager().FindMapPackage(mapName);
 	}
 
+	// What the process may grow by beside the budget as it runs the claims.
+	// The address sanitizer adds the shadow of the memory set up (an eighth
+	// of it) and the blocks its allocator keeps for reuse; a second claim
+	// that didn't share the budget would still pass either figure by far.
+	uint64_t GrowthAllowance([[maybe_unused]] uint64_t budget)
+	{
+#ifdef __SANITIZE_ADDRESS__
+		return budget / 8 + (32u << 20);
+#else
+		return 16u << 20;
+#endif
+	}
+
 	const ScriptArray& RowsOf(UObject* object)
 	{
 		return *static_cast<const ScriptArray*>(object->PropertyValueRefByName(NameString("Rows")));
@@ -218,7 +231,7 @@ TEST_F(ArrayBudgetReal, ClaimsOverManyObjectsOfOneFileShareItsBudget)
 	if (!growth)
 		GTEST_SKIP() << "/proc/self/clear_refs cannot be written here: the memory the claims take cannot be measured";
 	std::cout << "peak growth over " << Objects << " claims: " << *growth << " bytes, budget " << budget << " bytes\n";
-	EXPECT_LT(*growth, int64_t(budget + (16u << 20)));
+	EXPECT_LT(*growth, int64_t(budget + GrowthAllowance(budget)));
 }
 
 // The same file with every element stored: every object loads whole, all of
