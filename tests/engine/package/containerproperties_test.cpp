@@ -15,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <iostream>
 #include <limits>
 #include <optional>
 #include <string>
@@ -539,6 +540,7 @@ TEST(ContainerProperties, NestedArraysShareOneBudget)
 		EXPECT_EQ(stream->GetArrayMemory().Used(), 0u);
 		if (!growth)
 			GTEST_SKIP() << "/proc/self/clear_refs cannot be written here: the memory a refused claim takes cannot be measured";
+		std::cout << levels << " levels: peak growth " << *growth << " bytes, budget " << PackageLimits::ArrayMemoryFor(bytes.size()) << " bytes\n";
 		EXPECT_LT(*growth, int64_t(PackageLimits::ArrayMemoryFor(bytes.size()) + (16u << 20)));
 		checked++;
 	}
