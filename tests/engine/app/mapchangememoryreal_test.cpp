@@ -1,13 +1,16 @@
 // ctest-labels: gamedata
 // A level left is given back: travelling from Entry to Entry again and again
 // over a scratch copy of the real game (with the stand-in Botpack) ends with
-// the object heap and the general heap where the first rounds left them.
+// the object heap, the general heap and the array budgets of the package
+// files where the first rounds left them.
 
 #include "app/engine.h"
 #include "app/engineclasses.h"
 #include "level/actors.h"
 #include "core/gc.h"
 #include "package/package.h"
+#include "package/packagelimits.h"
+#include "package/packagemanager.h"
 #include "package/uobject.h"
 #include "level/actor.h"
 #include "level/level.h"
@@ -21,6 +24,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <filesystem>
 
 #if defined(__SANITIZE_ADDRESS__)
 extern "C" size_t __sanitizer_get_current_allocated_bytes();
@@ -36,6 +40,28 @@ namespace
 		struct mallinfo2 info = mallinfo2();
 		return info.uordblks + info.hblkhd;
 #endif
+	}
+
+	// What the dynamic arrays loaded from the packages that every level
+	// shares (those the manager keeps open by name) hold of their files'
+	// budgets, all together.
+	uint64_t SharedArrayMemory(const PackageManager& packages)
+	{
+		uint64_t used = 0;
+		for (const auto& [name, root] : packages.packages)
+		{
+			if (root && root->Object)
+				used += static_cast<const Package*>(root->Object)->arrayMemory.Used();
+		}
+		return used;
+	}
+
+	uint64_t ActorsIn(const ULevel* level)
+	{
+		uint64_t count = 0;
+		for (UActor* actor : level->Actors)
+			count += actor ? 1 : 0;
+		return count;
 	}
 
 	// The live objects whose package is the given one.
@@ -126,3 +152,69 @@ TEST(MapChangeMemory, ALevelStillReachedStaysUntilLetGo)
 	EXPECT_EQ(after.ByteTotal, afterFirst.ByteTotal);
 }
 
+
+// Entry entered again and again by travel, as a console command or a
+// script's ClientTravel asks for it, served at the end of a frame: each entry
+// reads the map's file anew and loads every actor of it, the player arrives,
+// and what the arrays loaded take of their files' budgets (the map's own,
+// sized by its file, and those of the packages every level shares) stays
+// where the first entry left it, so entering once more never runs out.
+TEST(MapChangeMemory, EntryEnteredByTravelAgainAndAgainLoadsEveryTime)
+{
+	QE_REQUIRE_GAMEDATA(realFolder);
+	enginetest::EngineOnScratchGame game(realFolder, enginetest::EntryGameOptions(true));
+	Engine& engine = *game.engine;
+	int64_t now = 5000000;
+	engine.SteadyMicroseconds = [&now] { return now; };
+	engine.LoginPlayer();
+	const uint64_t entryBudget = PackageLimits::ArrayMemoryFor(std::filesystem::file_size(game.scratch.GameFolder() / "Maps" / "Entry.unr"));
+
+	constexpr int Entries = 20;
+	int entered = 0;
+	uint64_t actors = 0, levelFirst = 0, levelLast = 0, sharedFirst = 0, sharedLast = 0;
+	for (int entry = 1; entry <= Entries; entry++)
+	{
+		SCOPED_TRACE("entry " + std::to_string(entry));
+		// A level that has run for a while: the one entered starts anew.
+		ASSERT_NE(engine.LevelInfo, nullptr);
+		engine.LevelInfo->TimeSeconds() = 99.0f;
+		engine.ClientTravel("Entry?game=Engine.GameInfo?Class=Botpack.TMale1", 0, false);
+		now += 10000;
+		engine.RunFrame();
+		ASSERT_TRUE(engine.PendingTravelURL.Map.empty());
+		ASSERT_NE(engine.LevelPackage, nullptr);
+		ASSERT_NE(engine.Level, nullptr);
+		ASSERT_NE(engine.LevelInfo, nullptr);
+		ASSERT_EQ(engine.LevelInfo->LevelURL.Map, "Entry");
+		ASSERT_EQ(engine.LevelInfo->TimeSeconds(), 0.0f) << "the level left is current still";
+		ASSERT_NE(engine.GameInfo, nullptr);
+		ASSERT_NE(engine.Viewport->Actor(), nullptr) << "the player did not arrive";
+		// The map's actors that play keeps, the game info and the player's
+		// pawn, the same each time.
+		const uint64_t actorsNow = ActorsIn(engine.Level);
+		if (entry == 1)
+			actors = actorsNow;
+		ASSERT_EQ(actorsNow, actors);
+
+		const PackageLimits::ArrayMemoryBudget& budget = engine.LevelPackage->arrayMemory;
+		EXPECT_EQ(budget.Total(), entryBudget);
+		levelLast = budget.Used();
+		sharedLast = SharedArrayMemory(*engine.Packages);
+		if (entry == 1)
+		{
+			levelFirst = levelLast;
+			sharedFirst = sharedLast;
+		}
+		ASSERT_LE(levelLast, levelFirst);
+		ASSERT_LE(sharedLast, sharedFirst);
+		entered++;
+	}
+	std::printf("%d entries of %llu actors; the map's arrays took %llu of %llu bytes after the first entry and %llu after the last, the shared "
+				"packages' %llu and %llu\n",
+		entered, (unsigned long long)actors, (unsigned long long)levelFirst, (unsigned long long)entryBudget, (unsigned long long)levelLast,
+		(unsigned long long)sharedFirst, (unsigned long long)sharedLast);
+	EXPECT_EQ(entered, Entries);
+	EXPECT_GE(actors, 10u);
+	EXPECT_EQ(levelLast, levelFirst);
+	EXPECT_EQ(sharedLast, sharedFirst);
+}

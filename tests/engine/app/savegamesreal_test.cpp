@@ -18,7 +18,9 @@
 #include "package/objectproperties.h"
 #include "package/package.h"
 #include "package/packagemanager.h"
+#include "package/packagelimits.h"
 #include "package/properties.h"
+#include "package/scriptarray.h"
 #include "package/ufield.h"
 
 #include "errorcapture.h"
@@ -34,6 +36,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <functional>
 #include <map>
 #include <memory>
@@ -49,6 +52,26 @@ namespace
 	struct SavesGame : enginetest::EngineOnScratchGame
 	{
 		explicit SavesGame(const fs::path& realFolder) : EngineOnScratchGame(realFolder, enginetest::EntryGameOptions(true)) {}
+
+		// The stand-in Botpack holds these classes of the test's own too.
+		SavesGame(const fs::path& realFolder, const std::vector<enginetest::StandInClass>& extra) : EngineOnScratchGame(realFolder, WithoutBotpack())
+		{
+			std::vector<enginetest::StandInClass> classes;
+			for (const auto& [name, base] : enginetest::EntryMapBotpackClasses())
+				classes.emplace_back(name, base);
+			classes.insert(classes.end(), extra.begin(), extra.end());
+			enginetest::WriteStandInPackage(scratch.GameFolder(), "Botpack", classes);
+			MakeEngine();
+			LoadEntry();
+		}
+
+		static enginetest::ScratchGameOptions WithoutBotpack()
+		{
+			enginetest::ScratchGameOptions options = enginetest::EntryGameOptions();
+			options.botpack.reset();
+			options.makeEngine = false;
+			return options;
+		}
 
 		// A TMale1 of the stand-in where the map's first spectator camera
 		// stands (there is room for a pawn there), marked as the player.
@@ -180,6 +203,93 @@ TEST(SaveGames, SlotZeroComesBackAsSavedWithItsPawnPossessed)
 	ASSERT_NE(again, nullptr);
 	EXPECT_EQ(again->Name.ToString(), playerName);
 	EXPECT_EQ(again->Health(), 57);
+}
+
+// One saved game loaded again and again in one process: each load reads the
+// save's file anew, with an actor among the others that keeps 4,096
+// references to them, and hands the saved pawn to the viewport; each load's
+// arrays take the same share of that file's array budget (8 bytes for each
+// reference), so loading once more never runs it out.
+TEST(SaveGames, OneSaveLoadedAgainAndAgainLoadsEveryTime)
+{
+	QE_REQUIRE_GAMEDATA(realFolder);
+	SavesGame game(realFolder, { enginetest::StandInClass("QeRefKeeper", "Info", { { "Refs", "ObjectArrayProperty" } }) });
+	Engine& engine = *game.engine;
+	UPlayerPawn* player = game.SpawnPlayer();
+	ASSERT_NE(player, nullptr);
+	player->Health() = 57;
+	UClass* keeperClass = engine.Packages->FindClass(NameString("Botpack.QeRefKeeper"));
+	ASSERT_NE(keeperClass, nullptr);
+	keeperClass->ClassFlags &= ~ClassFlag::Abstract;
+	const vec3 at = player->Location();
+	UActor* keeper = engine.GameInfo->Spawn(keeperClass, nullptr, nullptr, &at);
+	ASSERT_NE(keeper, nullptr);
+	const std::string keeperName = keeper->Name.ToString();
+	auto refsOf = [](UActor* actor) -> ScriptArray& { return *static_cast<ScriptArray*>(actor->PropertyValueRefByName(NameString("Refs"))); };
+
+	// The level's actors, round and round.
+	std::vector<NameString> names;
+	std::vector<UActor*> actors;
+	for (UActor* actor : engine.Level->Actors)
+	{
+		if (actor)
+		{
+			actors.push_back(actor);
+			names.push_back(actor->Name);
+		}
+	}
+	ASSERT_GE(actors.size(), 10u);
+	constexpr uint64_t Refs = 4096;
+	ScriptArray& refs = refsOf(keeper);
+	refs.SetSize(int64_t(Refs));
+	for (uint64_t i = 0; i < Refs; i++)
+		*static_cast<UObject**>(refs.Element(i)) = actors[i % actors.size()];
+	engine.SaveGame(0, "");
+	const fs::path file = engine.Packages->saveFolder / "Save0.usa";
+	ASSERT_TRUE(fs::is_regular_file(file));
+	const uint64_t budget = PackageLimits::ArrayMemoryFor(fs::file_size(file));
+
+	constexpr int Loads = 20;
+	int loaded = 0;
+	uint64_t usedFirst = 0, usedLast = 0;
+	for (int load = 1; load <= Loads; load++)
+	{
+		SCOPED_TRACE("load " + std::to_string(load));
+		ASSERT_TRUE(engine.LoadSavedMap(URL("?load=0")));
+		engine.LoadGame();
+		ASSERT_EQ(engine.LevelPackage->GetPackageName().ToString(), "Save0");
+		auto* pawn = UObject::TryCast<UPlayerPawn>(engine.Viewport->Actor());
+		ASSERT_NE(pawn, nullptr);
+		ASSERT_EQ(pawn->Health(), 57);
+		ASSERT_EQ(pawn->XLevel(), (UObject*)engine.Level);
+
+		UActor* kept = ActorNamed(engine.Level, keeperName);
+		ASSERT_NE(kept, nullptr);
+		const ScriptArray& read = refsOf(kept);
+		ASSERT_EQ(read.Count, Refs);
+		for (uint64_t i = 0; i < Refs; i++)
+		{
+			auto* actor = *static_cast<UObject**>(read.Element(i));
+			ASSERT_NE(actor, nullptr) << "reference " << i;
+			// (Names are one in any letter case.)
+			ASSERT_EQ(actor->Name, names[i % names.size()]) << "reference " << i;
+			ASSERT_EQ(actor->Package, engine.LevelPackage) << "reference " << i;
+		}
+
+		const PackageLimits::ArrayMemoryBudget& memory = engine.LevelPackage->arrayMemory;
+		EXPECT_EQ(memory.Total(), budget);
+		usedLast = memory.Used();
+		if (load == 1)
+			usedFirst = usedLast;
+		ASSERT_GE(usedLast, Refs * sizeof(UObject*));
+		ASSERT_EQ(usedLast, usedFirst);
+		loaded++;
+	}
+	std::printf("%d loads of a save of %llu actors with %llu references: its arrays took %llu of %llu bytes after the first load and %llu after the "
+				"last\n",
+		loaded, (unsigned long long)names.size(), (unsigned long long)Refs, (unsigned long long)usedFirst, (unsigned long long)budget,
+		(unsigned long long)usedLast);
+	EXPECT_EQ(loaded, Loads);
 }
 
 TEST(SaveGames, SlotsNamesAndRequestsThatLoadNothing)
