@@ -292,6 +292,63 @@ TEST(SaveGames, OneSaveLoadedAgainAndAgainLoadsEveryTime)
 	EXPECT_EQ(loaded, Loads);
 }
 
+// The densest arrays the package writer writes (elements of a byte or two
+// that take 24 to 32 bytes in memory: empty strings, empty inner arrays), in
+// two actors of one saved game: their file's one budget admits them all at
+// once, far past its base, since their bytes pay for their memory.
+TEST(SaveGames, TheWritersDensestArraysLoadBackFromASavedGame)
+{
+	QE_REQUIRE_GAMEDATA(realFolder);
+	SavesGame game(realFolder,
+		{ enginetest::StandInClass("QeDenseKeeper", "Info", { { "Names", "StrArrayProperty" }, { "Rows", "ByteArrayArrayProperty" } }) });
+	Engine& engine = *game.engine;
+	UPlayerPawn* player = game.SpawnPlayer();
+	ASSERT_NE(player, nullptr);
+	UClass* keeperClass = engine.Packages->FindClass(NameString("Botpack.QeDenseKeeper"));
+	ASSERT_NE(keeperClass, nullptr);
+	keeperClass->ClassFlags &= ~ClassFlag::Abstract;
+	auto arrayOf = [](UActor* actor, const char* name) -> ScriptArray& { return *static_cast<ScriptArray*>(actor->PropertyValueRefByName(NameString(name))); };
+
+	constexpr uint64_t Count = 4000000;
+	const char* const filled[] = { "Names", "Rows" };
+	std::vector<std::string> keepers;
+	uint64_t memory = 0;
+	for (const char* name : filled)
+	{
+		const vec3 at = player->Location();
+		UActor* keeper = engine.GameInfo->Spawn(keeperClass, nullptr, nullptr, &at);
+		ASSERT_NE(keeper, nullptr);
+		ScriptArray& array = arrayOf(keeper, name);
+		array.SetSize(int64_t(Count));
+		memory += Count * uint64_t(array.ElementProperty->GetElementStride());
+		keepers.push_back(keeper->Name.ToString());
+	}
+	engine.SaveGame(0, "");
+	const fs::path file = engine.Packages->saveFolder / "Save0.usa";
+	ASSERT_TRUE(fs::is_regular_file(file));
+	const uint64_t budget = PackageLimits::ArrayMemoryFor(fs::file_size(file));
+	ASSERT_GT(memory, PackageLimits::ArrayMemoryBase) << "past the base: the file's bytes pay for the rest";
+
+	ASSERT_TRUE(engine.LoadSavedMap(URL("?load=0")));
+	engine.LoadGame();
+	ASSERT_EQ(engine.LevelPackage->GetPackageName().ToString(), "Save0");
+	uint64_t checked = 0;
+	for (size_t i = 0; i < keepers.size(); i++)
+	{
+		UActor* kept = ActorNamed(engine.Level, keepers[i]);
+		ASSERT_NE(kept, nullptr) << keepers[i];
+		EXPECT_EQ(arrayOf(kept, filled[i]).Count, Count) << filled[i];
+		EXPECT_EQ(arrayOf(kept, filled[1 - i]).Count, 0u) << filled[1 - i];
+		checked += arrayOf(kept, filled[i]).Count;
+	}
+	const PackageLimits::ArrayMemoryBudget& taken = engine.LevelPackage->arrayMemory;
+	EXPECT_EQ(taken.Total(), budget);
+	EXPECT_GE(taken.Used(), memory);
+	std::printf("%llu elements in a save of %llu bytes: its arrays took %llu of %llu bytes\n", (unsigned long long)checked,
+		(unsigned long long)fs::file_size(file), (unsigned long long)taken.Used(), (unsigned long long)budget);
+	EXPECT_EQ(checked, 2 * Count);
+}
+
 TEST(SaveGames, SlotsNamesAndRequestsThatLoadNothing)
 {
 	QE_REQUIRE_GAMEDATA(realFolder);

@@ -44,7 +44,8 @@ namespace enginetest
 
 		UProperty* NewStandInProperty(Package* core, const StandInProperty& declared)
 		{
-			UClass* type = core->GetUClass(NameString(declared.Type == "ObjectArrayProperty" ? std::string("ArrayProperty") : declared.Type));
+			const bool dynamicArray = declared.Type == "ObjectArrayProperty" || declared.Type == "StrArrayProperty" || declared.Type == "ByteArrayArrayProperty";
+			UClass* type = core->GetUClass(NameString(dynamicArray ? std::string("ArrayProperty") : declared.Type));
 			if (!type)
 				ThrowError("No property class Core." + declared.Type + " for " + declared.Name);
 			NameString name(declared.Name);
@@ -68,17 +69,28 @@ namespace enginetest
 				object->PropertyClass = core->GetUClass(NameString("Object"));
 				property = object;
 			}
-			else if (t == "ObjectArrayProperty")
+			else if (dynamicArray)
 			{
-				// A real dynamic array of object references, its inner
-				// property an object of the package under the array.
-				UArrayProperty* array = GC::New<UArrayProperty>(name, type, CompiledFlags);
-				UObjectProperty* inner = GC::New<UObjectProperty>(name, core->GetUClass(NameString("ObjectProperty")), CompiledFlags);
-				inner->PropertyClass = core->GetUClass(NameString("Object"));
-				if (inner->HasProperty(NameString("Outer")))
-					inner->SetObjectPropertyByName(NameString("Outer"), array);
-				array->Inner = inner;
-				property = array;
+				// A real dynamic array, its inner property an object of the
+				// package under the array: of object references, of strings,
+				// or of dynamic arrays of bytes.
+				auto arrayOf = [&](UProperty* inner) {
+					UArrayProperty* array = GC::New<UArrayProperty>(name, type, CompiledFlags);
+					if (inner->HasProperty(NameString("Outer")))
+						inner->SetObjectPropertyByName(NameString("Outer"), array);
+					array->Inner = inner;
+					return array;
+				};
+				if (t == "ObjectArrayProperty")
+				{
+					UObjectProperty* inner = GC::New<UObjectProperty>(name, core->GetUClass(NameString("ObjectProperty")), CompiledFlags);
+					inner->PropertyClass = core->GetUClass(NameString("Object"));
+					property = arrayOf(inner);
+				}
+				else if (t == "StrArrayProperty")
+					property = arrayOf(GC::New<UStrProperty>(name, core->GetUClass(NameString("StrProperty")), CompiledFlags));
+				else
+					property = arrayOf(arrayOf(GC::New<UByteProperty>(name, core->GetUClass(NameString("ByteProperty")), CompiledFlags)));
 			}
 			else if (t == "StructProperty" || t == "ArrayProperty")
 			{
@@ -134,11 +146,8 @@ namespace enginetest
 					continue;
 				UProperty* property = NewStandInProperty(core, declaredProperty);
 				property->Package = standIn;
-				if (auto* array = UObject::TryCast<UArrayProperty>(property))
-				{
-					if (array->Inner)
-						array->Inner->Package = standIn;
-				}
+				for (auto* array = UObject::TryCast<UArrayProperty>(property); array && array->Inner; array = UObject::TryCast<UArrayProperty>(array->Inner))
+					array->Inner->Package = standIn;
 				if (last)
 					last->Next = property;
 				else

@@ -16,7 +16,9 @@ namespace enginetest
 	// A property that a stand-in class declares: its name and the Core class
 	// of its type ("IntProperty", "FloatProperty", "BoolProperty",
 	// "ByteProperty", "NameProperty", "StrProperty", "ObjectProperty" or
-	// "ObjectArrayProperty", a dynamic array of object references).
+	// "ObjectArrayProperty", a dynamic array of object references;
+	// "StrArrayProperty", one of strings; "ByteArrayArrayProperty", one of
+	// dynamic arrays of bytes).
 	struct StandInProperty
 	{
 		std::string Name;
