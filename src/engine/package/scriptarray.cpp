@@ -149,11 +149,7 @@ ScriptArray& ScriptArray::operator=(const ScriptArray& other)
 
 ScriptArray::~ScriptArray()
 {
-	if (!Data)
-		return;
-	ElementLayout layout = GetLayout(ElementProperty);
-	DestroyElements(layout, Data, Count);
-	FreeElements(layout, Data);
+	Free();
 }
 
 bool ScriptArray::Equals(const ScriptArray& other) const
