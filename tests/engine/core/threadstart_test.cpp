@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <csignal>
 #include <cstdint>
 #include <cstdio>
@@ -35,7 +39,23 @@ namespace
 		std::pair<void*, size_t> After;
 		std::string StackPermissions;
 		std::string GuardPermissions;
+		bool UnmappedAfter = false;
 	};
+
+	// Whether no page of [address, address + size) is mapped. A system call
+	// with nothing allocated before it: anything else may map the freed
+	// range again at once.
+	bool Unmapped(uintptr_t address, size_t size)
+	{
+		const uintptr_t page = uintptr_t(sysconf(_SC_PAGESIZE));
+		for (uintptr_t at = address & ~(page - 1); at < address + size; at += page)
+		{
+			unsigned char resident = 0;
+			if (mincore(reinterpret_cast<void*>(at), page, &resident) == 0 || errno != ENOMEM)
+				return false;
+		}
+		return true;
+	}
 
 	StackSeen LookAtSignalStack()
 	{
@@ -48,6 +68,7 @@ namespace
 			seen.StackPermissions = MappingPermissions(bottom);
 			seen.GuardPermissions = MappingPermissions(bottom - 1);
 		}
+		seen.UnmappedAfter = Unmapped(uintptr_t(seen.During.first) - 1, seen.During.second + 1);
 		seen.After = ThreadSignalStack::Current();
 		return seen;
 	}
@@ -65,8 +86,8 @@ TEST(ThreadStart, SignalStackIsGuardedAndPutBack)
 	EXPECT_EQ(seen.StackPermissions.substr(0, 3), "rw-");
 	EXPECT_EQ(seen.GuardPermissions.substr(0, 3), "---");
 	EXPECT_EQ(seen.After, seen.Before);
-	// Freed: the address is no longer mapped as a stack.
-	EXPECT_NE(MappingPermissions(uintptr_t(seen.During.first)).substr(0, 3), "rw-");
+	// Freed, guard page and all, the moment the stack is let go.
+	EXPECT_TRUE(seen.UnmappedAfter);
 }
 
 // StartThread runs the work as std::thread would (functions with arguments,
