@@ -13,35 +13,13 @@
 
 #include "engineonscratchgame.h"
 #include "gamedata.h"
+#include "liveheap.h"
 
 #include <gtest/gtest.h>
-
-#include <malloc.h>
 
 #include <cstdint>
 #include <cstdio>
 #include <string>
-
-#if defined(__SANITIZE_ADDRESS__)
-// The address sanitizer's count of the bytes its allocator handed out and
-// has not taken back (its header is not installed everywhere).
-extern "C" size_t __sanitizer_get_current_allocated_bytes();
-#endif
-
-namespace
-{
-	// The bytes of the general heap in use now: the sanitizer's count where
-	// its allocator takes the C library's place.
-	uint64_t LiveHeapBytes()
-	{
-#if defined(__SANITIZE_ADDRESS__)
-		return __sanitizer_get_current_allocated_bytes();
-#else
-		struct mallinfo2 info = mallinfo2();
-		return info.uordblks + info.hblkhd;
-#endif
-	}
-}
 
 TEST(EngineMemory, AnEngineGivesBackEverythingItMade)
 {

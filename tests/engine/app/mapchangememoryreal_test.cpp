@@ -17,31 +17,16 @@
 
 #include "engineonscratchgame.h"
 #include "gamedata.h"
+#include "liveheap.h"
 
 #include <gtest/gtest.h>
-
-#include <malloc.h>
 
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
 
-#if defined(__SANITIZE_ADDRESS__)
-extern "C" size_t __sanitizer_get_current_allocated_bytes();
-#endif
-
 namespace
 {
-	uint64_t LiveHeapBytes()
-	{
-#if defined(__SANITIZE_ADDRESS__)
-		return __sanitizer_get_current_allocated_bytes();
-#else
-		struct mallinfo2 info = mallinfo2();
-		return info.uordblks + info.hblkhd;
-#endif
-	}
-
 	// What the dynamic arrays loaded from the packages that every level
 	// shares (those the manager keeps open by name) hold of their files'
 	// budgets, all together.
