@@ -1,4 +1,5 @@
 #include "core/file.h"
+#include "core/diskflush.h"
 #include "core/errors.h"
 
 #include <algorithm>
@@ -34,6 +35,7 @@ namespace
 		{
 			std::string temp = TemporaryNameBeside(target);
 
+			DiskFlush::Step("create", temp);
 			int fd;
 			do
 			{
@@ -128,24 +130,34 @@ Array<std::string> File::ReadAllLines(const std::string& path)
 
 void File::WriteAllBytes(const std::string& path, const void* data, uint64_t size)
 {
-	std::string temp = ClaimTemporaryBeside(path);
+	int fd = -1;
+	std::string temp = ClaimTemporaryBeside(path, 0666, &fd);
 	if (temp.empty())
 		ThrowError("Could not create " + path);
 	try
 	{
-		{
-			auto file = CreateAlways(temp);
-			file->Write(data, size);
-		}
+		bool written = WriteWhole(fd, static_cast<const uint8_t*>(data), size_t(size));
+		if (written)
+			DiskFlush::FlushFile(fd, temp);
+		if (close(fd) != 0)
+			written = false;
+		fd = -1;
+		if (!written)
+			ThrowError("WriteFile failed");
 		KeepPermissions(path, temp);
+		DiskFlush::Step("rename", path);
 		if (std::rename(temp.c_str(), path.c_str()) != 0)
 			ThrowError("Could not create " + path);
 	}
 	catch (...)
 	{
+		if (fd >= 0)
+			close(fd);
+		DiskFlush::Step("unlink", temp);
 		unlink(temp.c_str());
 		throw;
 	}
+	DiskFlush::FlushFolder(DiskFlush::FolderOf(path));
 }
 
 void File::WriteAllText(const std::string& path, const std::string& text)
@@ -176,8 +188,17 @@ void File::WritePrivateText(const std::string& path, const std::string& text)
 		data += result;
 		size -= (size_t)result;
 	}
-	if (written && fsync(fd) != 0)
-		written = false;
+	if (written)
+	{
+		try
+		{
+			DiskFlush::FlushFile(fd, temp);
+		}
+		catch (...)
+		{
+			written = false;
+		}
+	}
 	if (close(fd) != 0)
 		written = false;
 	if (!written)
@@ -185,15 +206,40 @@ void File::WritePrivateText(const std::string& path, const std::string& text)
 		unlink(temp.c_str());
 		ThrowError("WriteFile failed");
 	}
+	DiskFlush::Step("rename", path);
 	if (std::rename(temp.c_str(), path.c_str()) != 0)
 	{
 		unlink(temp.c_str());
 		ThrowError("Could not create " + path);
 	}
+	DiskFlush::FlushFolder(DiskFlush::FolderOf(path));
+}
+
+std::string File::MakeTemporaryBeside(const std::string& target, int* fd, unsigned mode)
+{
+	return ClaimTemporaryBeside(target, mode_t(mode), fd);
+}
+
+bool File::IsTemporaryName(std::string_view fileName)
+{
+	// ".qe" + 16 hexadecimal digits + ".tmp"
+	constexpr size_t SuffixSize = 3 + 16 + 4;
+	if (fileName.size() <= SuffixSize)
+		return false;
+	const std::string_view suffix = fileName.substr(fileName.size() - SuffixSize);
+	if (suffix.substr(0, 3) != ".qe" || suffix.substr(19) != ".tmp")
+		return false;
+	for (char c : suffix.substr(3, 16))
+	{
+		if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f')))
+			return false;
+	}
+	return true;
 }
 
 void File::Rename(const std::string& from, const std::string& to)
 {
+	DiskFlush::Step("rename", to);
 	if (std::rename(from.c_str(), to.c_str()) == 0)
 		return;
 	if (errno != EXDEV)
@@ -207,6 +253,17 @@ void File::Rename(const std::string& from, const std::string& to)
 		ThrowRenameError(from, to, errno);
 	std::error_code ec;
 	std::filesystem::copy_file(from, temp, std::filesystem::copy_options::overwrite_existing, ec);
+	if (!ec)
+	{
+		try
+		{
+			DiskFlush::FlushFile(temp);
+		}
+		catch (const std::exception&)
+		{
+			ec = std::error_code(EIO, std::system_category());
+		}
+	}
 	if (!ec && std::rename(temp.c_str(), to.c_str()) != 0)
 		ec = std::error_code(errno, std::system_category());
 	if (ec)
@@ -220,6 +277,7 @@ void File::Rename(const std::string& from, const std::string& to)
 
 bool File::Delete(const std::string& path)
 {
+	DiskFlush::Step("unlink", path);
 	return unlink(path.c_str()) == 0;
 }
 
@@ -232,6 +290,7 @@ StagedFileWriter::StagedFileWriter(const std::string& path) : path(path)
 		folder = ".";
 	if (access("/proc/self/fd", X_OK) == 0)
 	{
+		DiskFlush::Step("create", path);
 		do
 		{
 			fd = open(folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
@@ -289,6 +348,7 @@ void StagedFileWriter::Flush()
 void StagedFileWriter::Commit()
 {
 	Flush();
+	DiskFlush::FlushFile(fd, path);
 	struct stat st;
 	if (stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode))
 		fchmod(fd, st.st_mode & 07777);
@@ -297,6 +357,7 @@ void StagedFileWriter::Commit()
 		// Named straight away when the target is new; else under a name of
 		// its own first, which then replaces the target.
 		std::string self = "/proc/self/fd/" + std::to_string(fd);
+		DiskFlush::Step("link", path);
 		if (linkat(AT_FDCWD, self.c_str(), AT_FDCWD, path.c_str(), AT_SYMLINK_FOLLOW) != 0)
 		{
 			if (errno != EEXIST)
@@ -304,6 +365,7 @@ void StagedFileWriter::Commit()
 			for (int attempt = 0; attempt < 100 && namedTemp.empty(); attempt++)
 			{
 				std::string temp = TemporaryNameBeside(path);
+				DiskFlush::Step("link", temp);
 				if (linkat(AT_FDCWD, self.c_str(), AT_FDCWD, temp.c_str(), AT_SYMLINK_FOLLOW) == 0)
 					namedTemp = temp;
 				else if (errno != EEXIST)
@@ -319,8 +381,10 @@ void StagedFileWriter::Commit()
 		ThrowError("WriteFile failed");
 	if (!namedTemp.empty())
 	{
+		DiskFlush::Step("rename", path);
 		if (std::rename(namedTemp.c_str(), path.c_str()) != 0)
 			ThrowError("Could not create " + path);
 		namedTemp.clear();
 	}
+	DiskFlush::FlushFolder(DiskFlush::FolderOf(path));
 }

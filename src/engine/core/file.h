@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 
 // A shared, seekable handle to an open file. Reads and writes transfer the
 // whole count or raise an error ("ReadFile failed", "WriteFile failed"); reading
@@ -35,12 +36,21 @@ public:
 	static Array<std::string> ReadAllLines(const std::string& path);
 
 	// Whole-file writes go to a temporary file beside the target that then
-	// replaces it, so a failure leaves the old file in place.
+	// replaces it, flushed to disk before the rename and its folder after, so
+	// a failure or a power cut leaves the old file in place.
 	static void WriteAllBytes(const std::string& path, const void* data, uint64_t size);
 	static void WriteAllText(const std::string& path, const std::string& text);
 	// The same for a file only its owner may read and write (mode 0600, whatever
 	// the old file's mode); the data reaches the disk before the rename.
 	static void WritePrivateText(const std::string& path, const std::string& text);
+
+	// Makes a new, empty file beside target ("<target>.qe<hex>.tmp"),
+	// exclusively, so that no other file is ever overwritten: its path, and
+	// its open descriptor in fd when given (else it is closed). An empty text
+	// with errno set when none can be made.
+	static std::string MakeTemporaryBeside(const std::string& target, int* fd = nullptr, unsigned mode = 0666);
+	// True for the names MakeTemporaryBeside gives.
+	static bool IsTemporaryName(std::string_view fileName);
 
 	// Moves a file, replacing an existing target, also across file systems.
 	// Raises std::filesystem::filesystem_error ("rename") on failure.
@@ -51,9 +61,9 @@ public:
 
 // Writes a file as a stream that takes its name only once it is whole: the
 // bytes go to a file without a name in the target's folder (where the file
-// system has none, to a temporary file beside the target), and Commit gives
-// it the target's name, replacing an old file and keeping that file's
-// permission bits. Destroyed before Commit (an error, a writer that gives
+// system has none, to a temporary file beside the target), and Commit flushes
+// it to disk and gives it the target's name, replacing an old file and keeping
+// that file's permission bits, then flushes the folder. Destroyed before Commit (an error, a writer that gives
 // up), it leaves nothing behind and the old file as it was; a process that
 // dies while writing leaves nothing either. Writes are buffered; errors raise
 // "Could not create " + path or "WriteFile failed".
