@@ -3,10 +3,10 @@
 // block of inner counts that reads whole, and the memory that the walk of a
 // block of a million tags takes. The classes are laid out in memory.
 #include "benchcheck.h"
-#include "logcapture.h"
 #include "memorygrowth.h"
 #include "propertylayout.h"
 
+#include "core/logger.h"
 #include "level/persistentactors.h"
 #include "package/packageformat.h"
 #include "package/scriptarray.h"
@@ -233,12 +233,14 @@ namespace
 		{
 			PersistentActorReader reader(block, 0);
 			bool whole = false;
-			std::vector<std::string> logged;
-			// What earlier cases gave back goes back to the system first, so
-			// that the walk's memory shows as growth.
+			// The lines of earlier rounds are dropped, and what earlier cases
+			// gave back goes back to the system first, so that the walk's
+			// memory shows as growth.
+			Logger::Instance().Clear();
 			malloc_trim(0);
+			const size_t linesBefore = Logger::Instance().LineCount();
 			const std::optional<int64_t> growth = qetest::PeakMemoryGrowth([&] {
-				logged = qetest::LoggedDuring([&] { whole = read ? reader.ReadProperties(scorer) : reader.ScanProperties(cls); });
+				whole = read ? reader.ReadProperties(scorer) : reader.ScanProperties(cls);
 			});
 			if (!whole || !growth || reader.Remaining() != 0)
 			{
@@ -246,7 +248,7 @@ namespace
 				return;
 			}
 			peak = std::max(peak, *growth);
-			lines = logged.size();
+			lines = Logger::Instance().LineCount() - linesBefore;
 		}
 		state.counters["block_bytes"] = double(block.size());
 		state.counters["peak_growth_bytes"] = double(peak);
