@@ -213,7 +213,8 @@ namespace
 	// and over the block's size: the walk that checks the block (arg 0) and
 	// the read that applies it (arg 1), on known tags, on tags of one
 	// property the class lacks (which the read logs once) and on tags of a
-	// million names it lacks.
+	// million names it lacks (the read logs the first few, then one line
+	// that counts the rest).
 	void BM_MillionTagsMemory(benchmark::State& state)
 	{
 		const bool read = state.range(0) != 0;
@@ -241,6 +242,7 @@ namespace
 			const size_t linesBefore = Logger::Instance().LineCount();
 			const std::optional<int64_t> growth = qetest::PeakMemoryGrowth([&] {
 				whole = read ? reader.ReadProperties(scorer) : reader.ScanProperties(cls);
+				reader.TellUntold();
 			});
 			if (!whole || !growth || reader.Remaining() != 0)
 			{

@@ -784,7 +784,7 @@ bool PersistentActorReader::ReadProperties(UObject* object)
 		switch (Judge(tag, property, scratch))
 		{
 		case PersistentTagVerdict::NotFound:
-			Tell(tag, "Property ", " of " + className + " not found");
+			Tell(tag, "Property ", className, " not found");
 			SkipPayload(tag);
 			break;
 		case PersistentTagVerdict::FixedString:
@@ -801,20 +801,20 @@ bool PersistentActorReader::ReadProperties(UObject* object)
 			break;
 		}
 		case PersistentTagVerdict::TypeMismatch:
-			Tell(tag, "Type mismatch in ", " of " + className);
+			Tell(tag, "Type mismatch in ", className, "");
 			SkipPayload(tag);
 			break;
 		case PersistentTagVerdict::OutOfBounds:
-			Tell(tag, "Array bounds in ", " of " + className);
+			Tell(tag, "Array bounds in ", className, "");
 			SkipPayload(tag);
 			break;
 		case PersistentTagVerdict::StructMismatch:
-			Tell(tag, "Property ", " of " + className + " struct type mismatch");
+			Tell(tag, "Property ", className, " struct type mismatch");
 			SkipPayload(tag);
 			break;
 		case PersistentTagVerdict::NativeOrTransient:
 			if (!(property->Name == xLevel))
-				Tell(tag, "Property ", " of " + className + " is native or transient");
+				Tell(tag, "Property ", className, " is native or transient");
 			SkipPayload(tag);
 			break;
 		case PersistentTagVerdict::Apply:
@@ -843,16 +843,44 @@ bool PersistentActorReader::ReadProperties(UObject* object)
 	return true;
 }
 
-void PersistentActorReader::Tell(const TagView& tag, const char* before, const std::string& after)
+void PersistentActorReader::Tell(const TagView& tag, const char* before, const std::string& className, const char* after)
 {
-	std::string line = before;
-	std::string name;
-	StringText(tag.Name, name);
-	line += name;
+	// The line is made in the shared scratch texts: a tag past the cap
+	// leaves nothing behind but its count.
+	SharedState& shared = *Shared;
+	std::string& line = shared.Line;
+	line.assign(before);
+	StringText(tag.Name, shared.Name);
+	if (shared.Name.size() > MaxToldNameBytes)
+	{
+		// Cut at the start of a character, so that the line stays UTF-8.
+		size_t cut = MaxToldNameBytes;
+		while (cut > 0 && (static_cast<unsigned char>(shared.Name[cut]) & 0xC0) == 0x80)
+			cut--;
+		line.append(shared.Name, 0, cut);
+		line += "...";
+	}
+	else
+		line += shared.Name;
+	line += " of ";
+	line += className;
 	line += after;
-	auto [told, fresh] = Shared->Told.insert(std::move(line));
-	if (fresh)
-		LogMessage(*told);
+	if (shared.Told.contains(line))
+		return;
+	if (shared.Told.size() >= MaxToldLines)
+	{
+		shared.Untold++;
+		return;
+	}
+	LogMessage(*shared.Told.insert(line).first);
+}
+
+void PersistentActorReader::TellUntold()
+{
+	if (Shared->Untold == 0)
+		return;
+	LogMessage("... and " + std::to_string(Shared->Untold) + " more tags of this file that can't be applied");
+	Shared->Untold = 0;
 }
 
 bool PersistentActorReader::FindLocation(UStruct* cls, vec3& location) const

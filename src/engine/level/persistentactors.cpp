@@ -256,20 +256,24 @@ void ULevelBase::LoadPersistentActors(const std::string& mapName)
 	if (present.empty())
 		return;
 
+	PersistentActorReader reader(bytes, 0);
+	reader.Skip(8);
+
 	// A file the load stops on is told once, in the log and on screen: the
 	// actors read before the stop keep what they read, the rest their values.
+	// The count of the tags that could not be applied and were not logged
+	// one by one comes first: the file's read ends there.
 	auto tell = [&](const std::string& why) {
+		reader.TellUntold();
 		const std::string text = "Could not load the persistent actors of " + fileName + " from " + path.string() + ": " + why;
 		LogMessage(text);
 		LevelHost::Get().TellPlayer(text);
 	};
 	auto refuse = [&](const char* step, const std::string& why) {
+		reader.TellUntold();
 		LogMessage(std::string(LoadError) + step);
 		tell(why);
 	};
-
-	PersistentActorReader reader(bytes, 0);
-	reader.Skip(8);
 
 	const std::string storedName = reader.ReadString();
 	if (reader.Failed())
@@ -329,6 +333,7 @@ void ULevelBase::LoadPersistentActors(const std::string& mapName)
 	}
 
 	const std::string token = reader.ReadString();
+	reader.TellUntold();
 	if (reader.Failed())
 		return refuse("Loading the EOF token!", "its end does not read");
 	if (token != "EOF")
