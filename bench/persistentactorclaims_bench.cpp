@@ -16,7 +16,6 @@
 #include <malloc.h>
 
 #include <cstdint>
-#include <cstdio>
 #include <optional>
 #include <string>
 #include <vector>
@@ -197,9 +196,7 @@ namespace
 		{
 			if (kind == MillionKind::DistinctUnknownNames)
 			{
-				char name[8];
-				std::snprintf(name, sizeof(name), "%06d", i);
-				AppendString(block, name);
+				AppendString(block, std::to_string(1000000 + i).substr(1));
 				block.push_back(0x03);
 			}
 			else
