@@ -98,7 +98,7 @@ namespace
 
 	PayloadSize PayloadOf(UProperty* property)
 	{
-		switch (PersistentActors::TagTypeOf(property))
+		switch (PersistentActorFormat::TagTypeOf(property))
 		{
 		case 1:
 		case 3:
@@ -401,7 +401,7 @@ bool PersistentActorReader::ReadTag(PersistentPropertyTag& tag)
 
 void PersistentActorReader::ReadValue(UProperty* property, void* element)
 {
-	ReadTypedValue(PersistentActors::TagTypeOf(property), property, element);
+	ReadTypedValue(PersistentActorFormat::TagTypeOf(property), property, element);
 }
 
 void PersistentActorReader::ReadTypedValue(int32_t type, UProperty* property, void* element)
@@ -509,7 +509,7 @@ PersistentTagVerdict PersistentActorReader::Judge(const TagView& tag, UProperty*
 		return Verdict::NotFound;
 	if (tag.Type == 7 && UObject::TryCast<UStrProperty>(property))
 		return Verdict::FixedString;
-	if (tag.Type != PersistentActors::TagTypeOf(property))
+	if (tag.Type != PersistentActorFormat::TagTypeOf(property))
 		return Verdict::TypeMismatch;
 	if (tag.ElementIndex < 0 || tag.ElementIndex >= property->ArrayDimension)
 		return Verdict::OutOfBounds;
@@ -590,7 +590,7 @@ const PersistentActorReader::ElementFacts& PersistentActorReader::FactsOf(UPrope
 	ElementFacts& facts = Facts[NextFacts++ % std::size(Facts)];
 	const PayloadSize payload = PayloadOf(inner);
 	facts.Inner = inner;
-	facts.Type = PersistentActors::TagTypeOf(inner);
+	facts.Type = PersistentActorFormat::TagTypeOf(inner);
 	facts.Least = payload.Least;
 	facts.Stride = inner ? uint64_t(inner->GetElementStride()) : 0;
 	facts.Memory = ElementMemory(inner);
@@ -667,7 +667,7 @@ void PersistentActorReader::ScanValue(UProperty* property)
 {
 	if (Error)
 		return;
-	const int32_t type = PersistentActors::TagTypeOf(property);
+	const int32_t type = PersistentActorFormat::TagTypeOf(property);
 	if (type != 9)
 	{
 		const int64_t fixed = PayloadOf(property).Fixed;

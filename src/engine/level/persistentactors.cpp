@@ -4,6 +4,7 @@
 // and persistentactorreader.cpp.
 
 #include "level/persistentactors.h"
+#include "level/persistentactorformat.h"
 
 #include "core/logger.h"
 #include "core/namestring.h"
@@ -88,39 +89,7 @@ bool PersistentActors::IsPersistent(UActor* actor)
 
 int32_t PersistentActors::TagTypeOf(UProperty* property)
 {
-	// The value kind names the class of every property but the two string
-	// classes; one cast confirms it (a class of another library may share a
-	// kind).
-	if (!property)
-		return 0;
-	switch (property->ValueKind)
-	{
-	case ValueKind::Bool:
-		return UObject::TryCast<UBoolProperty>(property) ? 3 : 0;
-	case ValueKind::Byte:
-		return UObject::TryCast<UByteProperty>(property) ? 1 : 0;
-	case ValueKind::Int:
-		return UObject::TryCast<UIntProperty>(property) ? 2 : 0;
-	case ValueKind::Float:
-		return UObject::TryCast<UFloatProperty>(property) ? 4 : 0;
-	case ValueKind::Object:
-		return UObject::TryCast<UObjectProperty>(property) ? 5 : 0;
-	case ValueKind::Name:
-		return UObject::TryCast<UNameProperty>(property) ? 6 : 0;
-	case ValueKind::String:
-		return UObject::TryCast<UStrProperty>(property) ? 13 : 0;
-	case ValueKind::Array:
-		return UObject::TryCast<UArrayProperty>(property) ? 9 : 0;
-	case ValueKind::Vector:
-	case ValueKind::Rotator:
-	case ValueKind::Color:
-	case ValueKind::Struct:
-	case ValueKind::Coords:
-	case ValueKind::Quaternion:
-		return UObject::TryCast<UStructProperty>(property) ? 10 : 0;
-	default:
-		return 0;
-	}
+	return PersistentActorFormat::TagTypeOf(property);
 }
 
 UClass* PersistentActors::FindActorClass(PackageManager& packages, const std::string& className)

@@ -21,7 +21,7 @@ namespace
 	bool Written(UProperty* property)
 	{
 		static const NameString auxAnims("AuxAnims");
-		return !(property->PropertyFlags & PersistentActorFormat::NativeOrTransient) && PersistentActors::TagTypeOf(property) != 0 && !(property->Name == auxAnims);
+		return !(property->PropertyFlags & PersistentActorFormat::NativeOrTransient) && PersistentActorFormat::TagTypeOf(property) != 0 && !(property->Name == auxAnims);
 	}
 
 	uint8_t SizeCode(int32_t size)
@@ -210,7 +210,7 @@ void PersistentActorWriter::WriteTag(const PersistentPropertyTag& tag)
 
 void PersistentActorWriter::WriteValue(UProperty* property, const void* element)
 {
-	WriteTypedValue(PersistentActors::TagTypeOf(property), property, element);
+	WriteTypedValue(PersistentActorFormat::TagTypeOf(property), property, element);
 }
 
 void PersistentActorWriter::WriteTypedValue(int32_t type, UProperty* property, const void* element)
@@ -270,7 +270,7 @@ void PersistentActorWriter::WriteProperties(UObject* object)
 		{
 			if (!Written(property))
 				continue;
-			const int32_t type = PersistentActors::TagTypeOf(property);
+			const int32_t type = PersistentActorFormat::TagTypeOf(property);
 			uint8_t* value = static_cast<uint8_t*>(object->PropertyValueRef(property));
 			const size_t stride = property->GetElementStride();
 			for (int32_t i = 0; i < property->ArrayDimension; i++)
