@@ -168,13 +168,16 @@ namespace
 
 	// What the million tags of a block are: the class's "Score" ints (21
 	// bytes each, 21 MB in all), bools of the property "Gone" that the class
-	// lacks (15 bytes each), or bools of a million names the class lacks,
-	// each of its own ("000000" to "999999", 19 bytes each).
+	// lacks (15 bytes each), bools of a million names the class lacks,
+	// each of its own ("000000" to "999999", 19 bytes each), or the shortest
+	// tags a block may hold: the name "A" of one unit and no zero, a bool
+	// (7 bytes each).
 	enum class MillionKind
 	{
 		Known,
 		OneUnknownName,
 		DistinctUnknownNames,
+		ShortestTags,
 	};
 
 	std::vector<uint8_t> MillionTags(MillionKind kind)
@@ -187,6 +190,8 @@ namespace
 			AppendString(tag, "Score");
 			tag.insert(tag.end(), { 0x22, 7, 0, 0, 0 });
 		}
+		else if (kind == MillionKind::ShortestTags)
+			tag = { 2, 0, 0, 0, 'A', 0, 0x03 };
 		else
 		{
 			AppendString(tag, "Gone");
@@ -209,9 +214,9 @@ namespace
 	// The growth of the process's peak memory over a million tags, in bytes
 	// and over the block's size: the walk that checks the block (arg 0) and
 	// the read that applies it (arg 1), on known tags, on tags of one
-	// property the class lacks (which the read logs once) and on tags of a
+	// property the class lacks (which the read logs once), on tags of a
 	// million names it lacks (the read logs the first few, then one line
-	// that counts the rest).
+	// that counts the rest) and on the shortest tags.
 	void BM_MillionTagsMemory(benchmark::State& state)
 	{
 		const bool read = state.range(0) != 0;
@@ -255,5 +260,5 @@ namespace
 		state.counters["log_lines"] = double(lines);
 		qebench::Work(state, "blocks", double(state.iterations()));
 	}
-	BENCHMARK(BM_MillionTagsMemory)->ArgNames({ "read", "unknown" })->ArgsProduct({ { 0, 1 }, { 0, 1, 2 } })->Unit(benchmark::kMillisecond)->Iterations(3);
+	BENCHMARK(BM_MillionTagsMemory)->ArgNames({ "read", "unknown" })->ArgsProduct({ { 0, 1 }, { 0, 1, 2, 3 } })->Unit(benchmark::kMillisecond)->Iterations(3);
 }

@@ -512,23 +512,34 @@ TEST(PersistentActorFile, TagsThatCantBeAppliedAreToldUpToTheCapThenCounted)
 		KeeperClass::At<int32_t>(first, 8) = 0;
 	}
 
-	// A block of 100,000 names the class lacks, each of its own: the read
-	// keeps no line past the cap, and grows by less than twice the block.
-	Bytes many;
+	// Blocks of 100,000 names the class lacks, each of its own, and of
+	// 100,000 of the shortest tags (the name "A" of one unit and no zero, a
+	// bool: 7 bytes): the read keeps no line past the cap, and grows by
+	// less than twice the block.
+	Bytes distinct;
 	for (int i = 0; i < 100000; i++)
-		appendUnknown(many, "N" + std::to_string(1000000 + i));
-	AppendString(many, "None");
-	PersistentActorReader reader(many, 0);
-	const size_t linesBefore = Logger::Instance().LineCount();
-	bool read = false;
-	const std::optional<int64_t> growth = qetest::PeakMemoryGrowth([&] {
-		read = reader.ReadProperties(first);
-		reader.TellUntold();
-	});
-	ASSERT_TRUE(growth.has_value()) << "/proc/self/clear_refs can't be written here";
-	EXPECT_TRUE(read);
-	EXPECT_EQ(Logger::Instance().LineCount() - linesBefore, cap + 1);
-	EXPECT_LT(*growth, int64_t(2 * many.size())) << "of a block of " << many.size() << " bytes";
+		appendUnknown(distinct, "N" + std::to_string(1000000 + i));
+	AppendString(distinct, "None");
+	Bytes shortest;
+	for (int i = 0; i < 100000; i++)
+		objtest::Append(shortest, { 2, 0, 0, 0, 'A', 0, 0x03 });
+	AppendString(shortest, "None");
+	for (const Bytes* block : { &distinct, &shortest })
+	{
+		SCOPED_TRACE("a block of " + std::to_string(block->size()) + " bytes");
+		PersistentActorReader reader(*block, 0);
+		const size_t linesBefore = Logger::Instance().LineCount();
+		bool read = false;
+		const std::optional<int64_t> growth = qetest::PeakMemoryGrowth([&] {
+			read = reader.ReadProperties(first);
+			reader.TellUntold();
+		});
+		ASSERT_TRUE(growth.has_value()) << "/proc/self/clear_refs can't be written here";
+		EXPECT_TRUE(read);
+		EXPECT_EQ(reader.Remaining(), 0u);
+		EXPECT_EQ(Logger::Instance().LineCount() - linesBefore, block == &distinct ? cap + 1 : 1);
+		EXPECT_LT(*growth, int64_t(2 * block->size()));
+	}
 }
 
 namespace
