@@ -3,10 +3,10 @@
 // block of inner counts that reads whole, and the memory that the walk of a
 // block of a million tags takes. The classes are laid out in memory.
 #include "benchcheck.h"
-#include "logcapture.h"
 #include "memorygrowth.h"
 #include "propertylayout.h"
 
+#include "core/logger.h"
 #include "level/persistentactors.h"
 #include "package/packageformat.h"
 #include "package/scriptarray.h"
@@ -166,32 +166,61 @@ namespace
 		return cls;
 	}
 
-	// A block of a million tags: "Score" ints (21 bytes each, 21 MB in all),
-	// or bools of the property "Gone" that the class lacks (15 bytes each).
-	std::vector<uint8_t> MillionTags(bool known)
+	// What the million tags of a block are: the class's "Score" ints (21
+	// bytes each, 21 MB in all), bools of the property "Gone" that the class
+	// lacks (15 bytes each), bools of a million names the class lacks,
+	// each of its own ("000000" to "999999", 19 bytes each), or the shortest
+	// tags a block may hold: the name "A" of one unit and no zero, a bool
+	// (7 bytes each).
+	enum class MillionKind
 	{
-		std::vector<uint8_t> tag;
-		AppendString(tag, known ? "Score" : "Gone");
-		if (known)
-			tag.insert(tag.end(), { 0x22, 7, 0, 0, 0 });
-		else
-			tag.push_back(0x03);
+		Known,
+		OneUnknownName,
+		DistinctUnknownNames,
+		ShortestTags,
+	};
+
+	std::vector<uint8_t> MillionTags(MillionKind kind)
+	{
 		std::vector<uint8_t> block;
-		block.reserve(tag.size() * 1000000 + 16);
+		block.reserve(21 * 1000000 + 16);
+		std::vector<uint8_t> tag;
+		if (kind == MillionKind::Known)
+		{
+			AppendString(tag, "Score");
+			tag.insert(tag.end(), { 0x22, 7, 0, 0, 0 });
+		}
+		else if (kind == MillionKind::ShortestTags)
+			tag = { 2, 0, 0, 0, 'A', 0, 0x03 };
+		else
+		{
+			AppendString(tag, "Gone");
+			tag.push_back(0x03);
+		}
 		for (int i = 0; i < 1000000; i++)
-			block.insert(block.end(), tag.begin(), tag.end());
+		{
+			if (kind == MillionKind::DistinctUnknownNames)
+			{
+				AppendString(block, std::to_string(1000000 + i).substr(1));
+				block.push_back(0x03);
+			}
+			else
+				block.insert(block.end(), tag.begin(), tag.end());
+		}
 		AppendString(block, "None");
 		return block;
 	}
 
 	// The growth of the process's peak memory over a million tags, in bytes
 	// and over the block's size: the walk that checks the block (arg 0) and
-	// the read that applies it (arg 1), on known tags and on tags of a
-	// property the class lacks (which the read logs once).
+	// the read that applies it (arg 1), on known tags, on tags of one
+	// property the class lacks (which the read logs once), on tags of a
+	// million names it lacks (the read logs the first few, then one line
+	// that counts the rest) and on the shortest tags.
 	void BM_MillionTagsMemory(benchmark::State& state)
 	{
 		const bool read = state.range(0) != 0;
-		const bool known = state.range(1) != 0;
+		const MillionKind kind = MillionKind(state.range(1));
 		if (!qetest::PeakMemoryGrowth([] {}))
 		{
 			qebench::Skip(state, "/proc/self/clear_refs can't be written here: the peak memory can't be measured");
@@ -200,19 +229,22 @@ namespace
 		UClass* cls = ScorerClass();
 		UObject* scorer = GC::New<UObject>(NameString("Scorer0"), cls, ObjectFlags(0));
 		scorer->PropertyData.Init(cls);
-		const std::vector<uint8_t> block = MillionTags(known);
+		const std::vector<uint8_t> block = MillionTags(kind);
 		int64_t peak = 0;
 		size_t lines = 0;
 		for (auto _ : state)
 		{
 			PersistentActorReader reader(block, 0);
 			bool whole = false;
-			std::vector<std::string> logged;
-			// What earlier cases gave back goes back to the system first, so
-			// that the walk's memory shows as growth.
+			// The lines of earlier rounds are dropped, and what earlier cases
+			// gave back goes back to the system first, so that the walk's
+			// memory shows as growth.
+			Logger::Instance().Clear();
 			malloc_trim(0);
+			const size_t linesBefore = Logger::Instance().LineCount();
 			const std::optional<int64_t> growth = qetest::PeakMemoryGrowth([&] {
-				logged = qetest::LoggedDuring([&] { whole = read ? reader.ReadProperties(scorer) : reader.ScanProperties(cls); });
+				whole = read ? reader.ReadProperties(scorer) : reader.ScanProperties(cls);
+				reader.TellUntold();
 			});
 			if (!whole || !growth || reader.Remaining() != 0)
 			{
@@ -220,7 +252,7 @@ namespace
 				return;
 			}
 			peak = std::max(peak, *growth);
-			lines = logged.size();
+			lines = Logger::Instance().LineCount() - linesBefore;
 		}
 		state.counters["block_bytes"] = double(block.size());
 		state.counters["peak_growth_bytes"] = double(peak);
@@ -228,5 +260,5 @@ namespace
 		state.counters["log_lines"] = double(lines);
 		qebench::Work(state, "blocks", double(state.iterations()));
 	}
-	BENCHMARK(BM_MillionTagsMemory)->ArgNames({ "read", "known" })->ArgsProduct({ { 0, 1 }, { 1, 0 } })->Unit(benchmark::kMillisecond)->Iterations(3);
+	BENCHMARK(BM_MillionTagsMemory)->ArgNames({ "read", "unknown" })->ArgsProduct({ { 0, 1 }, { 0, 1, 2, 3 } })->Unit(benchmark::kMillisecond)->Iterations(3);
 }

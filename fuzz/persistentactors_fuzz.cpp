@@ -20,6 +20,7 @@
 #include "fuzzsupport.h"
 #include "propertylayout.h"
 
+#include "core/logger.h"
 #include "core/namestring.h"
 #include "level/persistentactors.h"
 #include "package/objectproperties.h"
@@ -97,9 +98,11 @@ namespace
 	// A block read whole writes what it read; read again, it writes the
 	// same. Only arrays past the memory the shorter block may set up are
 	// refused then, and the writer knew as it wrote them: it vouches for
-	// exactly the blocks that read back.
-	void CheckRoundTrip(const World& world, UObject* object)
+	// exactly the blocks that read back. What it logs is added to
+	// linesLogged: the file's own read counts its lines without it.
+	void CheckRoundTrip(const World& world, UObject* object, size_t& linesLogged)
 	{
+		const size_t linesBefore = Logger::Instance().LineCount();
 		PersistentActorWriter writer;
 		writer.WriteProperties(object);
 		const std::vector<uint8_t>& first = writer.Bytes;
@@ -113,6 +116,7 @@ namespace
 		if (!read && !reader.ArraysTooLarge())
 			std::abort();
 		again->PropertyData.DestroyValuesAndFree();
+		linesLogged += Logger::Instance().LineCount() - linesBefore;
 	}
 }
 
@@ -124,34 +128,44 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 	// Exactly the input's bytes, so that a read past them shows.
 	const std::vector<uint8_t> bytes(data, data + size);
 	PersistentActorReader reader(bytes, 0);
+	const size_t linesBefore = Logger::Instance().LineCount();
+	size_t roundTripLines = 0;
 	const int32_t count = reader.ReadFileHeader();
 	if (reader.Failed())
 		return 0;
 
-	for (int32_t i = 0; i < count; i++)
-	{
-		reader.ReadString();
-		const std::string className = reader.ReadString();
-		const int32_t blockSize = reader.ReadInt32();
-		if (reader.Failed())
-			return 0;
-		if (!CaseInsensitiveEquals(className, "Thing"))
+	[&] {
+		for (int32_t i = 0; i < count; i++)
 		{
-			reader.Skip(blockSize);
-			continue;
+			reader.ReadString();
+			const std::string className = reader.ReadString();
+			const int32_t blockSize = reader.ReadInt32();
+			if (reader.Failed())
+				return;
+			if (!CaseInsensitiveEquals(className, "Thing"))
+			{
+				reader.Skip(blockSize);
+				continue;
+			}
+			vec3 location(0.0f);
+			reader.FindLocation(world->cls, location);
+			UObject* object = world->NewThing("Thing0");
+			const bool read = reader.ReadProperties(object);
+			if (read != !reader.Failed())
+				std::abort();
+			if (read)
+				CheckRoundTrip(*world, object, roundTripLines);
+			object->PropertyData.DestroyValuesAndFree();
+			if (!read)
+				return;
 		}
-		vec3 location(0.0f);
-		reader.FindLocation(world->cls, location);
-		UObject* object = world->NewThing("Thing0");
-		const bool read = reader.ReadProperties(object);
-		if (read != !reader.Failed())
-			std::abort();
-		if (read)
-			CheckRoundTrip(*world, object);
-		object->PropertyData.DestroyValuesAndFree();
-		if (!read)
-			return 0;
-	}
-	reader.ReadString();
+		reader.ReadString();
+	}();
+	// However many tags can't be applied, the file logs at most the cap of
+	// their lines, the line that counts the rest, and the line of a refused
+	// array.
+	reader.TellUntold();
+	if (Logger::Instance().LineCount() - linesBefore - roundTripLines > PersistentActorReader::MaxToldLines + 2)
+		std::abort();
 	return 0;
 }

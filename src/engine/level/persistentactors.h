@@ -206,8 +206,19 @@ public:
 	// array. The arrays of the whole block are checked (counts and memory)
 	// before any of them is set up: a block that claims too much changes
 	// nothing. A tag that can't be applied is logged once per file for its
-	// class, its name and the reason, however often it is met.
+	// class, its name and the reason, however often it is met; but only
+	// the first MaxToldLines such lines of a file are logged, and the tags
+	// past them are only counted, for TellUntold.
 	bool ReadProperties(UObject* object);
+	// The most lines of tags that can't be applied that one file logs, and
+	// the most bytes of a tag's name that such a line holds ("..." after a
+	// name cut short).
+	static constexpr size_t MaxToldLines = 64;
+	static constexpr size_t MaxToldNameBytes = 256;
+	// Logs one line that counts the tags met since the last call whose
+	// lines were not logged for the cap ("... and N more tags of this file
+	// that can't be applied"), when there are any. The end of a file's read.
+	void TellUntold();
 	// Walks the block of an object of the layout as ReadProperties applies
 	// it, but sets nothing up and copies nothing out of the file: the arrays'
 	// counts are checked and their memory taken from what the reader may
@@ -251,12 +262,16 @@ private:
 		int32_t Size = 0;
 		int32_t ElementIndex = 0;
 	};
-	// What the copies of a reader share: the property index, and the lines
-	// told already of tags that can't be applied.
+	// What the copies of a reader share: the property index, the lines told
+	// already of tags that can't be applied (at most MaxToldLines), the
+	// count of the tags past them, and the texts a line is made in.
 	struct SharedState
 	{
 		PropertyIndex Index;
 		std::set<std::string> Told;
+		uint64_t Untold = 0;
+		std::string Line;
+		std::string Name;
 	};
 
 	bool Take(size_t n, const uint8_t*& at);
@@ -280,9 +295,10 @@ private:
 	template<typename Visit>
 	bool WalkBlock(const UStruct* layout, Visit&& visit);
 	void SkipPayload(const TagView& tag);
-	// Logs the line of a tag that can't be applied (before + its name +
-	// after) once per file, however often the tag is met.
-	void Tell(const TagView& tag, const char* before, const std::string& after);
+	// Logs the line of a tag that can't be applied (before, its name, " of ",
+	// the class's name, after) once per file, however often the tag is met;
+	// past MaxToldLines lines, counts the tag instead.
+	void Tell(const TagView& tag, const char* before, const std::string& className, const char* after);
 	// A compact index of more than one byte (or one met at the end).
 	int32_t ReadLongCompactIndex();
 	// The bytes of a fixed string (tag type 7) up to a zero byte, at most the

@@ -369,7 +369,9 @@ TEST_F(PersistentActorsReal, EntrySavedAndLoadedAgain)
 	}
 
 	// A stored class in no EditPackages package is skipped by its block
-	// size; the next record reads.
+	// size; the next record reads. Its block starts with 100 names its
+	// class lacks: 64 lines tell them, and one line counts the rest as the
+	// file's read ends.
 	{
 		PersistentActorWriter writer;
 		const std::string head = saved.substr(0, 8 + nameField.size() + 12);
@@ -383,6 +385,13 @@ TEST_F(PersistentActorsReal, EntrySavedAndLoadedAgain)
 		writer.WriteString("QePaThing");
 		const size_t sizeAt = writer.Position();
 		writer.WriteInt32(0);
+		for (int i = 0; i < 100; i++)
+		{
+			PersistentPropertyTag unknown;
+			unknown.Name = "Gone" + std::to_string(i);
+			unknown.Type = 3;
+			writer.WriteTag(unknown);
+		}
 		Value<float>(back, "DrawScale") = 7.0f;
 		writer.WriteProperties(back);
 		writer.PatchInt32(sizeAt, int32_t(writer.Position() - sizeAt - 4));
@@ -391,7 +400,12 @@ TEST_F(PersistentActorsReal, EntrySavedAndLoadedAgain)
 		qetest::WriteFileBytes(WorkingFile(), std::string(writer.Bytes.begin(), writer.Bytes.end()));
 		lines = qetest::LoggedDuring([&] { engine->Level->LoadPersistentActors("PaEntry"); });
 		EXPECT_TRUE(Contains(lines, notInLevel));
-		EXPECT_TRUE(Contains(lines, "*** Finished Loading Persistent Actors for map PaEntry.unr"));
+		const auto finished = std::find(lines.begin(), lines.end(), "*** Finished Loading Persistent Actors for map PaEntry.unr");
+		ASSERT_NE(finished, lines.end());
+		ASSERT_NE(finished, lines.begin());
+		EXPECT_EQ(*(finished - 1), "... and 36 more tags of this file that can't be applied");
+		EXPECT_EQ(std::count_if(lines.begin(), lines.end(), [](const std::string& line) { return line.rfind("Property Gone", 0) == 0 && line.ends_with(" of QePaThing not found"); }),
+			int64_t(PersistentActorReader::MaxToldLines));
 		EXPECT_EQ(Value<float>(back, "DrawScale"), 7.0f);
 		EXPECT_EQ(ActorNamed(*engine, "Ghost0"), nullptr);
 		// The three other fixture actors were not listed: gone.

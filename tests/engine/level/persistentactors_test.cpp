@@ -2,6 +2,7 @@
 // hand: the property block byte for byte, its size codes and element
 // indices, the reader's refusals and what the writer vouches for.
 
+#include "core/logger.h"
 #include "level/persistentactors.h"
 #include "level/actor.h"
 #include "package/objectproperties.h"
@@ -434,6 +435,111 @@ TEST(PersistentActorFile, ReaderRefusals)
 	EXPECT_TRUE(reader.Failed());
 	EXPECT_EQ(reader.ReadByte(), 0);
 	EXPECT_EQ(reader.Position(), cut.size() - 2);
+}
+
+TEST(PersistentActorFile, TagsThatCantBeAppliedAreToldUpToTheCapThenCounted)
+{
+	KeeperClass classes;
+	UActor* first = classes.NewKeeper("Keeper0");
+	UActor* second = classes.NewKeeper("Keeper1");
+	const size_t cap = PersistentActorReader::MaxToldLines;
+	ASSERT_LT(cap, 3000u);
+	auto appendUnknown = [](Bytes& block, const std::string& name) {
+		AppendString(block, name);
+		objtest::Append(block, { 0x03 });
+	};
+
+	// Two blocks of one file. The first: a name past the longest a line
+	// holds ("x" and 200 two-byte characters), a known int, 3,000 distinct
+	// names the class lacks, an element past the end of Marks, and a known
+	// byte.
+	Bytes file;
+	const std::string longName = "x" + [] {
+		std::string e;
+		for (int i = 0; i < 200; i++)
+			e += "\xC3\xA9";
+		return e;
+	}();
+	objtest::AppendRaw<int32_t>(file, 2 * 201 + 2);
+	objtest::Append(file, { 'x', 0 });
+	for (int i = 0; i < 200; i++)
+		objtest::Append(file, { 0xE9, 0 });
+	objtest::Append(file, { 0, 0, 0x03 });
+	AppendString(file, "Count");
+	objtest::Append(file, { 0x22 });
+	objtest::AppendRaw<int32_t>(file, 41);
+	for (int i = 0; i < 3000; i++)
+		appendUnknown(file, "Gone" + std::to_string(i));
+	AppendString(file, "Marks");
+	objtest::Append(file, { 0xA2, 2 });
+	objtest::AppendRaw<int32_t>(file, 1);
+	AppendString(file, "Shade");
+	objtest::Append(file, { 0x01, 9 });
+	AppendString(file, "None");
+	const size_t secondAt = file.size();
+	// The second: 2,000 more names, a name told already (not counted), one
+	// past the cap met again (counted again: its line is not kept), and a
+	// known string.
+	for (int i = 0; i < 2000; i++)
+		appendUnknown(file, "Lost" + std::to_string(i));
+	appendUnknown(file, "Gone3");
+	appendUnknown(file, "Gone2000");
+	AppendString(file, "Title");
+	objtest::Append(file, { 0x2D, 3, 'o', 'k', 0 });
+	AppendString(file, "None");
+
+	std::vector<std::string> expected = { "Property x" + longName.substr(1, 254) + "... of Keeper not found" };
+	for (size_t i = 0; i + 1 < cap; i++)
+		expected.push_back("Property Gone" + std::to_string(i) + " of Keeper not found");
+	const size_t untold = (3000 - (cap - 1)) + 1 + 2000 + 1;
+	expected.push_back("... and " + std::to_string(untold) + " more tags of this file that can't be applied");
+	for (int round = 0; round < 2; round++)
+	{
+		SCOPED_TRACE("file read " + std::to_string(round + 1));
+		PersistentActorReader reader(file, 0);
+		const std::vector<std::string> lines = qetest::LoggedDuring([&] {
+			EXPECT_TRUE(reader.ReadProperties(first));
+			EXPECT_EQ(reader.Position(), secondAt);
+			EXPECT_TRUE(reader.ReadProperties(second));
+			reader.TellUntold();
+			reader.TellUntold();
+		});
+		EXPECT_EQ(lines, expected);
+		EXPECT_EQ(reader.Remaining(), 0u);
+		EXPECT_EQ(KeeperClass::At<int32_t>(first, 8), 41);
+		EXPECT_EQ(KeeperClass::At<uint8_t>(first, 4), 9);
+		EXPECT_EQ(KeeperClass::At<std::string>(second, 32), "ok");
+		KeeperClass::At<int32_t>(first, 8) = 0;
+	}
+
+	// Blocks of 100,000 names the class lacks, each of its own, and of
+	// 100,000 of the shortest tags (the name "A" of one unit and no zero, a
+	// bool: 7 bytes): the read keeps no line past the cap, and grows by
+	// less than twice the block.
+	Bytes distinct;
+	for (int i = 0; i < 100000; i++)
+		appendUnknown(distinct, "N" + std::to_string(1000000 + i));
+	AppendString(distinct, "None");
+	Bytes shortest;
+	for (int i = 0; i < 100000; i++)
+		objtest::Append(shortest, { 2, 0, 0, 0, 'A', 0, 0x03 });
+	AppendString(shortest, "None");
+	for (const Bytes* block : { &distinct, &shortest })
+	{
+		SCOPED_TRACE("a block of " + std::to_string(block->size()) + " bytes");
+		PersistentActorReader reader(*block, 0);
+		const size_t linesBefore = Logger::Instance().LineCount();
+		bool read = false;
+		const std::optional<int64_t> growth = qetest::PeakMemoryGrowth([&] {
+			read = reader.ReadProperties(first);
+			reader.TellUntold();
+		});
+		ASSERT_TRUE(growth.has_value()) << "/proc/self/clear_refs can't be written here";
+		EXPECT_TRUE(read);
+		EXPECT_EQ(reader.Remaining(), 0u);
+		EXPECT_EQ(Logger::Instance().LineCount() - linesBefore, block == &distinct ? cap + 1 : 1);
+		EXPECT_LT(*growth, int64_t(2 * block->size()));
+	}
 }
 
 namespace
