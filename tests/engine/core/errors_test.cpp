@@ -677,10 +677,11 @@ TEST(Errors, ATextMadeOutOfMemoryNeverHangsTheProcess)
 	std::ifstream(measured) >> growth;
 	ASSERT_GT(growth, 0u);
 
-	// Runs whose memory runs out at each point of that, and one with room to
-	// spare: every one ends, by exit or by signal (libdw, the C++ runtime or
-	// the test framework may find no memory either). Most of them end texts
-	// that lack the lines; the last has them.
+	// Runs whose memory runs out at each point of that, and some with room
+	// to spare: every one ends, by exit or by signal (the C++ runtime or the
+	// test framework may find no memory either). Some make texts without the
+	// lines (where libdw ran out, among others); those with room make them
+	// whole.
 	constexpr int steps = 64;
 	int withoutLines = 0;
 	int whole = 0;
