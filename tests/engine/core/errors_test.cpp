@@ -592,7 +592,13 @@ namespace
 			return "ended by signal " + std::to_string(WTERMSIG(end.Status));
 		return "exited with status " + std::to_string(WEXITSTATUS(end.Status));
 	}
+}
 
+// Not in the thread sanitizer's build: its runtime waits for good on a lock
+// of its own when it can't map memory for its records of a block.
+#ifndef __SANITIZE_THREAD__
+namespace
+{
 	// The process's address space, in bytes: what RLIMIT_AS caps.
 	size_t AddressSpaceSize()
 	{
@@ -700,6 +706,7 @@ TEST(Errors, ATextMadeOutOfMemoryNeverHangsTheProcess)
 	EXPECT_GT(whole, 0);
 	std::printf("%d of %d runs made texts without source lines, %d with them\n", withoutLines, steps + 1, whole);
 }
+#endif
 
 namespace
 {
