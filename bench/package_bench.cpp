@@ -1,11 +1,16 @@
 // ctest-labels: gamedata
 #include "benchcheck.h"
 #include "package/objectproperties.h"
+#include "core/errors.h"
+#include "core/file.h"
 #include "package/objectstream.h"
+#include "package/objectstreamwriter.h"
 #include "package/package.h"
 #include "package/packageformat.h"
 #include "package/packagemanager.h"
+#include "package/packagewriter.h"
 #include "package/properties.h"
+#include "package/propertytag.h"
 #include "package/scriptarray.h"
 #include "package/ufield.h"
 
@@ -14,6 +19,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <cstring>
 #include <filesystem>
 #include <random>
 #include <string>
@@ -186,6 +192,64 @@ namespace
 		state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(bytes.size()));
 	}
 	BENCHMARK(BM_ObjectStreamReadString)->Arg(0)->Arg(1);
+
+	// A file held in memory, for the writer's benchmarks.
+	class MemoryFile final : public File
+	{
+	public:
+		int64_t Size() override { return int64_t(bytes.size()); }
+		void Read(void*, uint64_t) override { ThrowError("MemoryFile::Read: not readable"); }
+		void Write(const void* data, uint64_t size) override
+		{
+			if (at + size > bytes.size())
+				bytes.resize(at + size);
+			std::memcpy(bytes.data() + at, data, size);
+			at += size;
+		}
+		void Seek(int64_t offset, int origin) override { at = size_t(origin == 1 ? int64_t(at) + offset : origin == 2 ? Size() + offset : offset); }
+		int64_t Tell() override { return int64_t(at); }
+
+	private:
+		std::vector<uint8_t> bytes;
+		size_t at = 0;
+	};
+
+	// Strings written as a package saves them at version 69: as a property's
+	// value (Arg 0, into the property's buffer, as a string property saves)
+	// or straight to the file (Arg 1).
+	void BM_ObjectStreamWriteString(benchmark::State& state)
+	{
+		const bool intoProperty = state.range(0) == 0;
+		const size_t count = 1 << 14;
+		static Package* package = NewPackageFromStrings(&Manager(), "BenchWrites", "");
+		package->version = 69;
+		PackageWriter writer(package);
+		auto file = std::make_shared<MemoryFile>();
+		ObjectStreamWriter stream(&writer, file);
+		const std::string text = "SomeTypicalPropertyValue";
+		const NameString property("Label");
+		for (auto _ : state)
+		{
+			stream.Seek(0);
+			if (intoProperty)
+				stream.BeginProperty(property);
+			for (size_t i = 0; i < count; i++)
+				stream.WriteString(text);
+			if (intoProperty)
+			{
+				PropertyTag tag;
+				tag.Type = PropertyTagType::String;
+				stream.EndProperty(tag);
+			}
+			benchmark::DoNotOptimize(file->Size());
+		}
+		const int64_t written = int64_t(count * (text.size() + 2));
+		if (file->Size() < written)
+			qebench::Fail(state, "the strings were not all written");
+		state.SetItemsProcessed(int64_t(state.iterations()) * int64_t(count));
+		state.SetBytesProcessed(int64_t(state.iterations()) * written);
+	}
+	BENCHMARK(BM_ObjectStreamWriteString)->Arg(0)->Arg(1);
 
 	// 514 bytes of an object's data that claim 512 elements of a 1 MiB struct
 	// (32,768 strings): the claim is weighed and refused before any element

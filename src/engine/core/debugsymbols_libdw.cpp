@@ -2,16 +2,15 @@
 
 #include <cstdlib>
 #include <cxxabi.h>
+#include <memory>
 
 std::string DemangleSymbolName(const char* name)
 {
 	int status = 0;
-	char* readable = abi::__cxa_demangle(name, nullptr, nullptr, &status);
+	std::unique_ptr<char, decltype(&std::free)> readable(abi::__cxa_demangle(name, nullptr, nullptr, &status), &std::free);
 	if (status != 0 || !readable)
 		return name;
-	std::string result(readable);
-	std::free(readable);
-	return result;
+	return readable.get();
 }
 
 int FindLocalDebugInfo(Dwfl_Module* module, void** userData, const char* moduleName, Dwarf_Addr base,

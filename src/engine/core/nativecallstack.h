@@ -23,4 +23,9 @@ int CaptureNativeCallStack(NativeFrameAddress* frames, int maxFrames);
 
 // Appends one line per kept frame, as AppendNativeCallStack writes them, and
 // stops at the program's entry function. Never raises an error of its own.
+// Never waits for good, out of memory or at exit: once the debug information
+// could not be read for want of memory, frames are named without source lines
+// for the rest of the process; a frame whose name can't be had is written as
+// its address, as are the frames of a call made from inside a look-up (a
+// crash handler's, or at an exit that began in one).
 void AppendNativeFrames(std::ostream& out, const NativeFrameAddress* frames, int count);

@@ -8,6 +8,7 @@
 #include "core/debugsymbols_libdw.h"
 #include "core/nativecallstack.h"
 
+#include <elfutils/libdw.h>
 #include <elfutils/libdwfl.h>
 #ifdef QE_WALK_WITH_LIBUNWIND
 #define UNW_LOCAL_ONLY
@@ -18,11 +19,14 @@
 
 #include <algorithm>
 #include <cinttypes>
+#include <csetjmp>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
+#include <new>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 namespace
@@ -75,6 +79,12 @@ namespace
 	// Mutex only: libdwfl keeps caches that are not safe for concurrent use.
 	// All members are constant-initialised, so an error raised while other
 	// files' statics are constructed still finds a usable (empty) table.
+	//
+	// It is never destroyed: the process's end frees it. A destructor would
+	// take Mutex at exit, and the exit may come from inside a look-up that
+	// holds it (libdw's own out-of-memory handling ends the process with
+	// exit() in the Dwarf handles it made itself), or while another thread
+	// holds it; either way the exit would wait for good.
 	struct SymbolTable
 	{
 		std::once_flag Initialised;
@@ -82,22 +92,52 @@ namespace
 		Dwfl* Session = nullptr;
 		char* DebugInfoPath = nullptr;
 		Dwfl_Callbacks Callbacks = {};
+		// Set when libdw ran out of memory in a look-up: the DWARF state of
+		// the session may be half-built, so it is never asked for a source
+		// line again, nor to report the modules again (that would end modules
+		// whose DWARF it may still be building). Symbol names, which libdwfl
+		// reads from the ELF symbol tables without libdw, are still looked up.
+		bool LinesLost = false;
 
 		constexpr SymbolTable() = default;
 		SymbolTable(const SymbolTable&) = delete;
 		SymbolTable& operator=(const SymbolTable&) = delete;
-
-		// At process exit the session ends; later walks write addresses only.
-		~SymbolTable()
-		{
-			std::lock_guard<std::mutex> lock(Mutex);
-			if (Session)
-				dwfl_end(Session);
-			Session = nullptr;
-		}
 	};
+	static_assert(std::is_trivially_destructible_v<SymbolTable>, "the symbol table must run no code at exit");
 
 	SymbolTable Symbols;
+
+	// Set while this thread holds Symbols.Mutex. An error text made then is
+	// made from inside a look-up: at exit, when libdw ended the process from
+	// inside one, or in a crash handler that interrupted one. Its frames are
+	// written as addresses; taking the lock again would wait on this thread.
+	thread_local bool lookingUp = false;
+
+	struct LookingUp
+	{
+		LookingUp() { lookingUp = true; }
+		~LookingUp() { lookingUp = false; }
+		LookingUp(const LookingUp&) = delete;
+		LookingUp& operator=(const LookingUp&) = delete;
+	};
+
+	// Where libdw's running out of memory returns to on this thread, while a
+	// look-up asks the session.
+	thread_local std::jmp_buf* outOfMemoryReturn = nullptr;
+
+	// libdw's out-of-memory handler for the Dwarf handles of the session. It
+	// must not return into libdw; libdw's own ends the process. Only C frames
+	// (libdw's and libdwfl's) lie between it and the look-up it jumps back to.
+	[[noreturn]] void LibdwOutOfMemory()
+	{
+		if (std::jmp_buf* back = outOfMemoryReturn)
+		{
+			outOfMemoryReturn = nullptr;
+			std::longjmp(*back, 1);
+		}
+		// Only the session's own look-ups reach libdw with these handles.
+		std::abort();
+	}
 
 	// Reports the modules now mapped into the process. Returns false when
 	// /proc could not be read.
@@ -115,6 +155,7 @@ namespace
 		Symbols.Callbacks.debuginfo_path = &Symbols.DebugInfoPath;
 
 		std::lock_guard<std::mutex> lock(Symbols.Mutex);
+		LookingUp inside;
 		Dwfl* session = dwfl_begin(&Symbols.Callbacks);
 		if (!session)
 			return;
@@ -126,6 +167,60 @@ namespace
 		Symbols.Session = session;
 	}
 
+	// What the session tells of an address: the raw symbol name (owned by the
+	// session) or null, and the source line or 0.
+	struct FoundSymbol
+	{
+		const char* Name = nullptr;
+		int Line = 0;
+	};
+
+	// Asks the session about an address, under the mutex. A module that was
+	// not mapped when the modules were last reported (a library loaded later)
+	// is found by reporting them again, once per walk (*refreshed). Returns
+	// false when libdw ran out of memory on the way: its handler jumps back
+	// here, past libdw's and libdwfl's frames only, and what was found before
+	// stays in *found. Nothing in this function's own frame is read after the
+	// jump back.
+	[[gnu::noinline]] bool AskSession(uintptr_t address, bool* refreshed, FoundSymbol* found)
+	{
+		std::jmp_buf back;
+		if (setjmp(back) != 0)
+			return false;
+		outOfMemoryReturn = &back;
+
+		Dwfl_Module* module = dwfl_addrmodule(Symbols.Session, address);
+		if (!module && !*refreshed && !Symbols.LinesLost)
+		{
+			*refreshed = true;
+			if (ReportModules(Symbols.Session))
+				module = dwfl_addrmodule(Symbols.Session, address);
+		}
+		if (module)
+			found->Name = dwfl_module_addrname(module, address);
+		if (found->Name && *found->Name && !Symbols.LinesLost)
+		{
+			// libdwfl makes the module's Dwarf handle (and that of its shared
+			// alternate debug file) with libdw's own out-of-memory handler,
+			// which ends the process.
+			Dwarf_Addr bias = 0;
+			if (Dwarf* dwarf = dwfl_module_getdwarf(module, &bias))
+			{
+				dwarf_new_oom_handler(dwarf, LibdwOutOfMemory);
+				if (Dwarf* alternate = dwarf_getalt(dwarf))
+					dwarf_new_oom_handler(alternate, LibdwOutOfMemory);
+			}
+			if (Dwfl_Line* line = SourceLineOfAddress(module, address))
+			{
+				int number = 0;
+				if (dwfl_lineinfo(line, nullptr, &number, nullptr, nullptr, nullptr) && number > 0)
+					found->Line = number;
+			}
+		}
+		outOfMemoryReturn = nullptr;
+		return true;
+	}
+
 	struct SymbolInfo
 	{
 		bool Found = false;
@@ -133,38 +228,29 @@ namespace
 		int Line = 0;
 	};
 
-	// Looks an address up under the mutex. A module that was not mapped when
-	// the modules were last reported (a library loaded later) is found by
-	// reporting them again, at most once per walk.
+	// Looks an address up. An address looked up on a thread that already
+	// holds the mutex is not found.
 	SymbolInfo LookUp(uintptr_t address, bool& refreshed)
 	{
 		SymbolInfo info;
+		if (lookingUp)
+			return info;
 		std::lock_guard<std::mutex> lock(Symbols.Mutex);
+		LookingUp inside;
 		if (!Symbols.Session)
 			return info;
 
-		Dwfl_Module* module = dwfl_addrmodule(Symbols.Session, address);
-		if (!module && !refreshed)
+		FoundSymbol found;
+		if (!AskSession(address, &refreshed, &found))
 		{
-			refreshed = true;
-			if (ReportModules(Symbols.Session))
-				module = dwfl_addrmodule(Symbols.Session, address);
+			Symbols.LinesLost = true;
+			found.Line = 0;
 		}
-		if (!module)
+		if (!found.Name || !*found.Name)
 			return info;
-
-		const char* name = dwfl_module_addrname(module, address);
-		if (!name || !*name)
-			return info;
-
 		info.Found = true;
-		info.Name = DemangleSymbolName(name);
-		if (Dwfl_Line* line = SourceLineOfAddress(module, address))
-		{
-			int lineNumber = 0;
-			if (dwfl_lineinfo(line, nullptr, &lineNumber, nullptr, nullptr, nullptr) && lineNumber > 0)
-				info.Line = lineNumber;
-		}
+		info.Name = DemangleSymbolName(found.Name);
+		info.Line = found.Line;
 		return info;
 	}
 }
@@ -179,7 +265,8 @@ namespace
 		// set up for them.
 		if (count <= 0)
 			return 0;
-		std::call_once(Symbols.Initialised, Initialise);
+		if (!lookingUp)
+			std::call_once(Symbols.Initialised, Initialise);
 
 		bool refreshed = false;
 		int named = 0;
@@ -191,7 +278,16 @@ namespace
 			// instruction of the function: one byte back is inside the call, so
 			// both the function and the line are the caller's own.
 			uintptr_t lookUpAddress = frame.BeforeInstruction ? frame.Address : frame.Address - 1;
-			SymbolInfo symbol = LookUp(lookUpAddress, refreshed);
+			SymbolInfo symbol;
+			try
+			{
+				symbol = LookUp(lookUpAddress, refreshed);
+			}
+			catch (const std::bad_alloc&)
+			{
+				// Out of memory for the name: the frame keeps its address.
+				symbol = SymbolInfo();
+			}
 
 			if (symbol.Found && symbol.Name == EntryFunctionName)
 				break;

@@ -105,12 +105,28 @@ void ObjectStream::ReadString(std::string& text)
 			uint64_t units = uint64_t(-int64_t(length));
 			if (units * 2 > available)
 				ThrowEndOfFile();
-			std::u16string units16(units, u'\0');
-			std::memcpy(units16.data(), data.get() + position, units * 2);
+			// Up to the first zero code unit, as the 8-bit form reads up to
+			// its first zero byte: the writer stores no more than that. The
+			// units after it are passed over with the rest. The units are
+			// copied to aligned room (on the stack for a short string).
+			const uint8_t* start = data.get() + position;
 			position += units * 2;
-			while (!units16.empty() && units16.back() == u'\0')
-				units16.pop_back();
-			text = ToUtf8(units16);
+			auto convert = [&](char16_t* room) {
+				std::memcpy(room, start, units * 2);
+				const std::u16string_view all(room, units);
+				text = ToUtf8(all.substr(0, all.find(u'\0')));
+			};
+			constexpr uint64_t ShortUnits = 256;
+			if (units <= ShortUnits)
+			{
+				char16_t room[ShortUnits];
+				convert(room);
+			}
+			else
+			{
+				std::u16string room(units, u'\0');
+				convert(room.data());
+			}
 			return;
 		}
 		ThrowError("ObjectStream::ReadString: Invalid size in " + NameOf(package) + " (length " + std::to_string(length) + " at offset " +

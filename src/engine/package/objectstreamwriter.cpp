@@ -6,6 +6,7 @@
 #include "package/packageformat.h"
 #include "package/packagelimits.h"
 #include "package/packagewriter.h"
+#include "package/textlength.h"
 
 #include <cstring>
 #include <limits>
@@ -21,15 +22,21 @@ void ObjectStreamWriter::WriteBytes(const void* data, uint64_t size)
 		file->Write(data, size);
 		return;
 	}
+	uint8_t* out = Reserve(size);
+	if (size)
+		std::memcpy(out, data, size);
+}
 
+uint8_t* ObjectStreamWriter::Reserve(uint64_t size)
+{
 	uint64_t needed = uint64_t(propertyPosition) + size;
 	if (needed > uint64_t(std::numeric_limits<int32_t>::max()))
 		ThrowError("Property value too large to save");
 	if (needed > propertyBuffer.Count)
 		propertyBuffer.Resize(needed * 2);
-	if (size)
-		std::memcpy(propertyBuffer.Data + propertyPosition, data, size);
+	uint8_t* out = propertyBuffer.Data + propertyPosition;
 	propertyPosition = static_cast<int32_t>(needed);
+	return out;
 }
 
 void ObjectStreamWriter::WriteIndex(int32_t value)
@@ -54,25 +61,55 @@ void ObjectStreamWriter::WriteString(const std::string& text)
 	// The reader gives a text back up to its first zero byte, whatever the
 	// version, so only that much is stored: what follows would otherwise be
 	// read as the data after the string (older versions have no length).
-	const std::string_view stored(text.data(), strnlen(text.data(), text.size()));
+	const size_t length = TextLength(text.data(), text.size());
 	// The length field counts the terminator; the reader takes none above its
 	// limit, so a longer string would make a file that never loads.
-	if (GetVersion() >= 64 && !PackageLimits::StringFits(stored.size()))
-		ThrowError(PackageLimits::StringTooLongText(writer ? writer->DescribeSaving() : std::string("no object"), stored.size()));
-	WriteTableString(stored);
+	const int32_t version = GetVersion();
+	if (version >= 64 && !PackageLimits::StringFits(length))
+		ThrowError(PackageLimits::StringTooLongText(writer ? writer->DescribeSaving() : std::string("no object"), length));
+	WriteStoredString(std::string_view(text.data(), length), version);
 }
 
 void ObjectStreamWriter::WriteTableString(std::string_view text)
 {
-	text = text.substr(0, strnlen(text.data(), text.size()));
-	if (GetVersion() >= 64)
+	WriteStoredString(text.substr(0, TextLength(text.data(), text.size())), GetVersion());
+}
+
+void ObjectStreamWriter::WriteStoredString(std::string_view text, int32_t version)
+{
+	// The length field (from version 64 on), the text and its terminator
+	// go out in one write.
+	uint8_t head[5];
+	int headSize = 0;
+	if (version >= 64)
 	{
 		if (text.size() >= uint64_t(std::numeric_limits<int32_t>::max()))
 			ThrowError("String too long to save");
-		WriteIndex(static_cast<int32_t>(text.size() + 1));
+		headSize = EncodeCompactIndex(static_cast<int32_t>(text.size() + 1), head);
 	}
-	WriteBytes(text.data(), text.size());
-	WriteUInt8(0);
+	const uint64_t size = uint64_t(headSize) + text.size() + 1;
+	if (propertyPosition >= 0)
+	{
+		uint8_t* out = Reserve(size);
+		std::memcpy(out, head, size_t(headSize));
+		std::memcpy(out + headSize, text.data(), text.size());
+		out[size - 1] = 0;
+		return;
+	}
+	constexpr size_t ShortText = 256;
+	if (text.size() <= ShortText)
+	{
+		uint8_t bytes[sizeof(head) + ShortText + 1];
+		std::memcpy(bytes, head, size_t(headSize));
+		std::memcpy(bytes + headSize, text.data(), text.size());
+		bytes[size - 1] = 0;
+		file->Write(bytes, size);
+		return;
+	}
+	file->Write(head, uint64_t(headSize));
+	file->Write(text.data(), text.size());
+	const uint8_t terminator = 0;
+	file->Write(&terminator, 1);
 }
 
 void ObjectStreamWriter::BeginProperty(const NameString& name)

@@ -49,6 +49,12 @@ public:
 	int32_t GetVersion() const;
 
 private:
+	// A string already cut at its first zero byte, in the form of the
+	// given version.
+	void WriteStoredString(std::string_view text, int32_t version);
+	// Room for size more bytes of the open property's value.
+	uint8_t* Reserve(uint64_t size);
+
 	PackageWriter* writer = nullptr;
 	std::shared_ptr<File> file;
 	int32_t skipPosition = 0;

@@ -9,13 +9,25 @@
 
 #include <arpa/inet.h>
 #include <dlfcn.h>
+#include <fcntl.h>
 #include <netinet/in.h>
 #include <poll.h>
+#include <spawn.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
 #include <atomic>
+#include <cerrno>
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <exception>
+#include <filesystem>
+#include <fstream>
 #include <functional>
 #include <latch>
 #include <optional>
@@ -25,6 +37,8 @@
 #include <thread>
 #include <typeinfo>
 #include <vector>
+
+extern char** environ;
 
 namespace
 {
@@ -494,5 +508,273 @@ TEST(Errors, TheMessageIsHadWithoutTheStacks)
 				EXPECT_EQ(std::string(error.what()).substr(0, c.message.size() + 1), c.message + "\n");
 			}
 		}
+	}
+}
+
+namespace
+{
+	constexpr const char* ChildVariable = "QE_ERRORS_CHILD";
+
+	// A run made by RunChild: whether it ended (by exit or signal) before
+	// the limit, and its wait status.
+	struct ChildEnd
+	{
+		bool Ended = false;
+		int Status = 0;
+	};
+
+	// Runs this test program again on one disabled test, with the variable
+	// set to `value` in that run only, and waits for it to end for at most
+	// `limit`: a run still going then is killed and counted as not ended.
+	ChildEnd RunChild(const std::string& test, const std::string& value, std::chrono::seconds limit)
+	{
+		std::string program = std::filesystem::read_symlink("/proc/self/exe").string();
+		std::string filter = "--gtest_filter=" + test;
+		std::string disabled = "--gtest_also_run_disabled_tests";
+		char* args[] = { program.data(), filter.data(), disabled.data(), nullptr };
+		const std::string prefix = std::string(ChildVariable) + "=";
+		std::vector<std::string> variables;
+		for (char** variable = environ; *variable; variable++)
+		{
+			if (std::string_view(*variable).rfind(prefix, 0) != 0)
+				variables.emplace_back(*variable);
+		}
+		variables.push_back(prefix + value);
+		std::vector<char*> environment;
+		for (std::string& variable : variables)
+			environment.push_back(variable.data());
+		environment.push_back(nullptr);
+
+		// What the run writes goes nowhere: most runs end short of memory.
+		posix_spawn_file_actions_t actions;
+		posix_spawn_file_actions_init(&actions);
+		posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+		posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+		ChildEnd end;
+		pid_t child = 0;
+		const int spawned = posix_spawn(&child, program.c_str(), &actions, nullptr, args, environment.data());
+		posix_spawn_file_actions_destroy(&actions);
+		if (spawned != 0)
+		{
+			ADD_FAILURE() << "could not start " << program;
+			return end;
+		}
+		const auto deadline = std::chrono::steady_clock::now() + limit;
+		int status = 0;
+		while (std::chrono::steady_clock::now() < deadline)
+		{
+			pid_t waited = waitpid(child, &status, WNOHANG);
+			if (waited == child)
+			{
+				end.Ended = true;
+				end.Status = status;
+				return end;
+			}
+			if (waited < 0 && errno != EINTR)
+			{
+				ADD_FAILURE() << "could not wait for the run: " << std::strerror(errno);
+				return end;
+			}
+			std::this_thread::sleep_for(std::chrono::milliseconds(5));
+		}
+		kill(child, SIGKILL);
+		while (waitpid(child, &status, 0) < 0 && errno == EINTR)
+		{
+		}
+		return end;
+	}
+
+	std::string Describe(const ChildEnd& end)
+	{
+		if (!end.Ended)
+			return "still running after the limit";
+		if (WIFSIGNALED(end.Status))
+			return "ended by signal " + std::to_string(WTERMSIG(end.Status));
+		return "exited with status " + std::to_string(WEXITSTATUS(end.Status));
+	}
+}
+
+// Not in the thread sanitizer's build: its runtime waits for good on a lock
+// of its own when it can't map memory for its records of a block.
+#ifndef __SANITIZE_THREAD__
+namespace
+{
+	// The process's address space, in bytes: what RLIMIT_AS caps.
+	size_t AddressSpaceSize()
+	{
+		std::ifstream statm("/proc/self/statm");
+		size_t pages = 0;
+		statm >> pages;
+		return pages * (size_t)sysconf(_SC_PAGESIZE);
+	}
+
+	// The exit status of an out-of-memory run whose first text named the
+	// raising frame without its source line.
+	constexpr int WithoutLinesStatus = 3;
+
+	// The line of the frame that raised, in an error text: the first frame
+	// line that names RaiseHere, or "" when none does.
+	std::string RaisingFrameLine(const std::string& text)
+	{
+		for (const std::string& line : SplitLines(text))
+		{
+			FrameLine frame = ParseFrame(line);
+			if (frame.HasSymbol && frame.Symbol.find("RaiseHere") != std::string::npos)
+				return frame.Line;
+		}
+		return "";
+	}
+}
+
+// Run by the test below in a process of its own. "measure:<file>" writes to
+// the file how much the process's address space grows while the first error
+// text is made; a number caps the address space at that many bytes above
+// what it is now, then makes error texts and ends the process with exit(),
+// which runs every static destructor.
+TEST(Errors, DISABLED_TextsMadeOutOfMemory)
+{
+	const char* value = std::getenv(ChildVariable);
+	if (!value)
+		GTEST_SKIP() << "runs in a process of its own";
+	const std::string setting = value;
+	if (setting.rfind("measure:", 0) == 0)
+	{
+		const size_t before = AddressSpaceSize();
+		std::string text = ErrorText([]() { RaiseDeep(5); });
+		const size_t after = AddressSpaceSize();
+		ASSERT_NE(RaisingFrameLine(text), "") << text;
+		std::ofstream(setting.substr(8)) << (after - before);
+		return;
+	}
+
+	rlimit cap{};
+	cap.rlim_cur = cap.rlim_max = AddressSpaceSize() + std::strtoull(value, nullptr, 10);
+	ASSERT_EQ(setrlimit(RLIMIT_AS, &cap), 0);
+	// Each text is of a deeper stack than the last; the first decides what
+	// the run reports.
+	int status = 0;
+	for (int depth = 0; depth < 20; depth++)
+	{
+		try
+		{
+			RaiseDeep(depth);
+		}
+		catch (const std::exception& error)
+		{
+			const char* text = error.what();
+			const char* line = std::strstr(text, "RaiseHere");
+			const char* end = line ? std::strchr(line, '\n') : nullptr;
+			if (depth == 0 && (!line || !end || std::strncmp(end - 7, " line 0", 7) == 0))
+				status = WithoutLinesStatus;
+		}
+	}
+	std::exit(status);
+}
+
+TEST(Errors, ATextMadeOutOfMemoryNeverHangsTheProcess)
+{
+	// How much memory naming an error's frames takes, the first time: the
+	// program's own ELF file and its DWARF, then the line tables.
+	qetest::ScratchFolder folder("qe-errors-memory");
+	const std::string measured = (folder / "growth").string();
+	ChildEnd end = RunChild("Errors.DISABLED_TextsMadeOutOfMemory", "measure:" + measured, std::chrono::seconds(60));
+	ASSERT_TRUE(end.Ended && WIFEXITED(end.Status) && WEXITSTATUS(end.Status) == 0) << Describe(end);
+	size_t growth = 0;
+	std::ifstream(measured) >> growth;
+	ASSERT_GT(growth, 0u);
+
+	// Runs whose memory runs out at each point of that, and some with room
+	// to spare: every one ends, by exit or by signal (the C++ runtime or the
+	// test framework may find no memory either). Some make texts without the
+	// lines (where libdw ran out, among others); those with room make them
+	// whole.
+	constexpr int steps = 64;
+	int withoutLines = 0;
+	int whole = 0;
+	for (int step = 0; step <= steps; step++)
+	{
+		const size_t headroom = growth * step / (steps - 8);
+		SCOPED_TRACE("room for " + std::to_string(headroom) + " bytes of " + std::to_string(growth));
+		end = RunChild("Errors.DISABLED_TextsMadeOutOfMemory", std::to_string(headroom), std::chrono::seconds(60));
+		ASSERT_TRUE(end.Ended) << "the process hung making error texts out of memory";
+		if (WIFEXITED(end.Status) && WEXITSTATUS(end.Status) == WithoutLinesStatus)
+			withoutLines++;
+		if (WIFEXITED(end.Status) && WEXITSTATUS(end.Status) == 0)
+			whole++;
+	}
+	EXPECT_GT(withoutLines, 0);
+	EXPECT_GT(whole, 0);
+	std::printf("%d of %d runs made texts without source lines, %d with them\n", withoutLines, steps + 1, whole);
+}
+#endif
+
+namespace
+{
+	std::atomic<bool> parked{ false };
+
+	// Stops the thread it interrupts for good, wherever it was.
+	void Park(int)
+	{
+		parked = true;
+		while (true)
+			pause();
+	}
+}
+
+// Run by the test below in a process of its own: a thread makes error texts
+// without end and is stopped for good wherever it is, mostly in a look-up of
+// its frames' names; then the process ends with exit().
+TEST(Errors, DISABLED_ExitWhileAThreadNamesFrames)
+{
+	if (!std::getenv(ChildVariable))
+		GTEST_SKIP() << "runs in a process of its own";
+	std::optional<RaisedError> kept;
+	try
+	{
+		RaiseDeep(10);
+	}
+	catch (const RaisedError& error)
+	{
+		kept.emplace(error);
+	}
+	ASSERT_TRUE(kept);
+
+	std::atomic<int> texts{ 0 };
+	static std::thread* naming = nullptr;
+	naming = new std::thread([&]() {
+		while (true)
+		{
+			// A copy with another message builds its text afresh.
+			RaisedError copy = kept->WithMessage("again");
+			(void)copy.what();
+			texts++;
+		}
+	});
+	const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+	while (texts < 3 && std::chrono::steady_clock::now() < limit)
+		std::this_thread::yield();
+	ASSERT_GE(texts, 3);
+
+	struct sigaction park = {};
+	park.sa_handler = Park;
+	sigemptyset(&park.sa_mask);
+	ASSERT_EQ(sigaction(SIGUSR1, &park, nullptr), 0);
+	ASSERT_EQ(pthread_kill(naming->native_handle(), SIGUSR1), 0);
+	while (!parked && std::chrono::steady_clock::now() < limit)
+		std::this_thread::yield();
+	ASSERT_TRUE(parked);
+	std::exit(0);
+}
+
+TEST(Errors, TheProcessEndsWhileAThreadHoldsTheSymbolTables)
+{
+	// Each run stops its thread at another point of its look-ups.
+	constexpr int runs = 8;
+	for (int run = 0; run < runs; run++)
+	{
+		SCOPED_TRACE("run " + std::to_string(run));
+		ChildEnd end = RunChild("Errors.DISABLED_ExitWhileAThreadNamesFrames", "1", std::chrono::seconds(60));
+		ASSERT_TRUE(end.Ended) << "the process hung at exit";
+		EXPECT_TRUE(WIFEXITED(end.Status) && WEXITSTATUS(end.Status) == 0) << Describe(end);
 	}
 }

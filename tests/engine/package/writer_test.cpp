@@ -9,6 +9,7 @@
 #include "package/objectstream.h"
 #include "package/objectstreamwriter.h"
 #include "package/package.h"
+#include "package/packageformat.h"
 #include "package/packagemanager.h"
 #include "package/packagewriter.h"
 #include "scratch.h"
@@ -218,6 +219,109 @@ TEST(Writer, AStringIsStoredUpToItsFirstZeroByteSoTheDataAfterItReadsInPlace)
 		checked++;
 	}
 	EXPECT_EQ(checked, 4);
+}
+
+namespace
+{
+	// A string as a package stores it: from version 64 on a length that
+	// counts the terminator, negative for the UTF-16 form (two bytes a code
+	// unit, lowest first), then the units and a zero unit. Before 64 there is
+	// no length and only the 8-bit form: the string ends at its first zero
+	// byte, so only the units before that can be stored.
+	Bytes StoredString(const std::u16string& units, int32_t version, bool wide)
+	{
+		Bytes bytes;
+		std::u16string stored = units;
+		if (version < 64)
+			stored = stored.substr(0, stored.find(u'\0'));
+		if (version >= 64)
+		{
+			uint8_t index[5];
+			const int32_t length = int32_t(stored.size() + 1);
+			const int size = EncodeCompactIndex(wide ? -length : length, index);
+			bytes.insert(bytes.end(), index, index + size);
+		}
+		for (char16_t unit : stored + u'\0')
+		{
+			bytes.push_back(uint8_t(unit));
+			if (wide)
+				bytes.push_back(uint8_t(unit >> 8));
+		}
+		return bytes;
+	}
+
+	// Reads a string and the Int32 after it from the bytes, which must hold
+	// nothing else; the string's text.
+	std::string ReadStringAndAfter(Package* package, const Bytes& bytes, int32_t after)
+	{
+		auto data = std::make_unique<uint8_t[]>(bytes.size());
+		std::memcpy(data.get(), bytes.data(), bytes.size());
+		ObjectStream stream(package, std::move(data), 0, int32_t(bytes.size()), NameString("Sign"), nullptr);
+		std::string text = stream.ReadString();
+		EXPECT_EQ(stream.ReadInt32(), after);
+		EXPECT_TRUE(stream.IsEnd());
+		return text;
+	}
+}
+
+// Both forms of a stored string, 8-bit and UTF-16, read up to their first
+// zero, and the data after the stored length reads in place. What is read is
+// what a save writes back: written again it reads the same, and writing the
+// text with its zero (as the game held it) stores the same bytes.
+TEST(Writer, BothStringFormsReadUpToTheirFirstZeroAndWriteBackAsTheyRead)
+{
+	struct Case
+	{
+		const char* name;
+		std::u16string units;
+		std::string read;
+	};
+	const Case cases[] = {
+		{ "a zero in the middle", std::u16string(u"ab\0cd", 5), "ab" },
+		{ "a zero at the end", std::u16string(u"abc\0", 4), "abc" },
+		{ "zeros only", std::u16string(u"\0\0\0", 3), "" },
+		{ "no zero", u"abcd", "abcd" },
+		{ "empty", u"", "" },
+	};
+	constexpr int32_t after = 0x12345678;
+	int checked = 0;
+	for (int32_t version : { 61, 63, 64, 69 })
+	{
+		for (bool wide : { false, true })
+		{
+			if (wide && version < 64)
+				continue;
+			for (const Case& c : cases)
+			{
+				SCOPED_TRACE(std::string(c.name) + (wide ? ", UTF-16" : ", 8-bit") + ", version " + std::to_string(version));
+				WriterFixture fixture;
+				fixture.package->version = version;
+				Bytes stored = StoredString(c.units, version, wide);
+				const Bytes afterBytes = { 0x78, 0x56, 0x34, 0x12 };
+				stored.insert(stored.end(), afterBytes.begin(), afterBytes.end());
+				const std::string text = ReadStringAndAfter(fixture.package, stored, after);
+				EXPECT_EQ(text, c.read);
+
+				PackageWriter writer(fixture.package);
+				const Bytes saved = Written(writer, [&](ObjectStreamWriter& s) {
+					s.WriteString(text);
+					s.WriteInt32(after);
+				});
+				EXPECT_EQ(ReadStringAndAfter(fixture.package, saved, after), text);
+
+				std::string held;
+				for (char16_t unit : c.units)
+					held.push_back(char(unit));
+				const Bytes savedAsHeld = Written(writer, [&](ObjectStreamWriter& s) {
+					s.WriteString(held);
+					s.WriteInt32(after);
+				});
+				EXPECT_EQ(savedAsHeld, saved);
+				checked++;
+			}
+		}
+	}
+	EXPECT_EQ(checked, 30);
 }
 
 // The length field the reader takes is at most 1,048,576, terminator
