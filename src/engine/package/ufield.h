@@ -321,6 +321,24 @@ public:
 	// (~0 for no base).
 	void NoteLayoutFacts(const LayoutFacts* leading, uint64_t baseSize);
 
+	// The fewest bytes of object data that a value of this struct takes as
+	// UStructProperty::LoadStructMemberValue reads it: every element of every
+	// member at its least. Worked out on first use and kept while the layout
+	// (and every layout made since) stands.
+	uint64_t LeastStoredBytes();
+	struct LeastStored
+	{
+		UProperty* const* List = nullptr;
+		uint64_t Count = 0;
+		uint64_t Epoch = 0;
+		uint64_t Layouts = 0;
+		uint64_t Bytes = 0;
+	};
+	LeastStored LeastStoredFacts;
+	// Moves on with every layout made (NoteLayoutFacts): what one struct
+	// worked out from another's layout holds only while none changes.
+	static inline uint64_t LayoutsMade = 1;
+
 	// The names of the properties that every loaded object sets to its own
 	// identity, interned once.
 	struct IdentityNames
