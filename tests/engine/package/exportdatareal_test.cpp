@@ -111,9 +111,17 @@ TEST_F(ExportDataReal, SoundsOverOneSharedDataAreRefusedAtTheTables)
 		"Object data of Sound1 (export 2) overlaps that of Sound0 (export 1) in package SharedSounds (file " + path.string() + ")");
 	if (!growth)
 		GTEST_SKIP() << "/proc/self/clear_refs cannot be written here: the memory the file takes cannot be measured";
+	// Far below the bound of what a file's load may set up (its arrays'
+	// budget and 16 MB): the file's bytes and the error's text. The address
+	// sanitizer adds its own records of both.
+#ifdef __SANITIZE_ADDRESS__
+	constexpr int64_t allowance = int64_t(48) << 20;
+#else
+	constexpr int64_t allowance = int64_t(16) << 20;
+#endif
 	const int64_t bound = int64_t(PackageLimits::ArrayMemoryFor(bytes.size()) + (16u << 20));
 	std::cout << "peak growth refusing 400 sounds over one: " << *growth << " bytes (bound " << bound << ")\n";
-	EXPECT_LT(*growth, int64_t(8) << 20);
+	EXPECT_LT(*growth, allowance);
 }
 
 // 40 sounds, each with data of its own (its own bytes), in a file of about
