@@ -266,51 +266,21 @@ namespace
 		uint64_t Index = 0;
 	};
 
-	inline bool SpanOf(const ExportTableEntry& entry, uint64_t index, int64_t fileSize, ExportSpan& span)
+	[[gnu::always_inline]] inline bool SpanOf(const ExportTableEntry& entry, uint64_t index, int64_t fileSize, ExportSpan& span)
 	{
-		if (entry.SerialSize < 1 || entry.SerialOffset < 0 || int64_t(entry.SerialOffset) + entry.SerialSize > fileSize)
+		const int64_t start = entry.SerialOffset;
+		const int64_t end = start + entry.SerialSize;
+		if (entry.SerialSize < 1 || start < 0 || end > fileSize)
 			return false;
-		span = ExportSpan{ entry.SerialOffset, int64_t(entry.SerialOffset) + entry.SerialSize, index };
+		span = ExportSpan{ start, end, index };
 		return true;
 	}
 
-	// Every export's bounds (of sounds, music, meshes, fonts, texts...) count
-	// its own bytes: exports whose data shares bytes would multiply them, so
-	// no two may. Spans met in the order of their starts overlap exactly when
-	// one starts before the farthest end of those before it. Packages store
-	// their exports' data in table order: the table is walked once, and only
-	// a table whose data runs out of that order is sorted first.
-	void CheckExportDataApart(const Package& package, int64_t fileSize)
+	// The spans of a table whose data runs out of table order, met in the
+	// order of their starts.
+	[[gnu::noinline]] void CheckSpansApart(const Package& package, int64_t fileSize)
 	{
 		const Array<ExportTableEntry>& exports = package.exports;
-		int64_t reach = -1;
-		uint64_t reachIndex = 0;
-		auto meet = [&](const ExportSpan& span) {
-			if (span.Start < reach)
-				ThrowExportDataOverlaps(package, reachIndex, span.Index);
-			if (span.End > reach)
-			{
-				reach = span.End;
-				reachIndex = span.Index;
-			}
-		};
-
-		int64_t lastStart = -1;
-		bool inOrder = true;
-		for (uint64_t i = 0; i < exports.Count && inOrder; i++)
-		{
-			ExportSpan span;
-			if (!SpanOf(exports[i], i, fileSize, span))
-				continue;
-			if (span.Start < lastStart)
-				inOrder = false;
-			else
-				meet(span);
-			lastStart = span.Start;
-		}
-		if (inOrder)
-			return;
-
 		std::vector<ExportSpan> spans;
 		spans.reserve(size_t(exports.Count));
 		for (uint64_t i = 0; i < exports.Count; i++)
@@ -320,9 +290,51 @@ namespace
 				spans.push_back(span);
 		}
 		std::sort(spans.begin(), spans.end(), [](const ExportSpan& a, const ExportSpan& b) { return a.Start != b.Start ? a.Start < b.Start : a.Index < b.Index; });
-		reach = -1;
+		int64_t reach = -1;
+		uint64_t reachIndex = 0;
 		for (const ExportSpan& span : spans)
-			meet(span);
+		{
+			if (span.Start < reach)
+				ThrowExportDataOverlaps(package, reachIndex, span.Index);
+			if (span.End > reach)
+			{
+				reach = span.End;
+				reachIndex = span.Index;
+			}
+		}
+	}
+
+	// Every export's bounds (of sounds, music, meshes, fonts, texts...) count
+	// its own bytes: exports whose data shares bytes would multiply them, so
+	// no two may. Spans met in the order of their starts overlap exactly when
+	// one starts before the farthest end of those before it. Packages store
+	// their exports' data in table order: the table is walked once, and only
+	// a table whose data runs out of that order is sorted (a span that starts
+	// before the one before it starts before that one's end too).
+	void CheckExportDataApart(const Package& package, int64_t fileSize)
+	{
+		const Array<ExportTableEntry>& exports = package.exports;
+		int64_t reach = -1;
+		int64_t lastStart = -1;
+		uint64_t reachIndex = 0;
+		for (uint64_t i = 0; i < exports.Count; i++)
+		{
+			ExportSpan span;
+			if (!SpanOf(exports[i], i, fileSize, span))
+				continue;
+			if (span.Start < reach) [[unlikely]]
+			{
+				if (span.Start < lastStart)
+					return CheckSpansApart(package, fileSize);
+				ThrowExportDataOverlaps(package, reachIndex, i);
+			}
+			lastStart = span.Start;
+			if (span.End > reach)
+			{
+				reach = span.End;
+				reachIndex = i;
+			}
+		}
 	}
 
 	// Asks for the byte at offset of the package's file when its stream is the

@@ -16,6 +16,7 @@
 #include "package/objectstreamwriter.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <exception>
 #include <functional>
 #include <stdexcept>
@@ -280,8 +281,9 @@ namespace
 uint64_t UStruct::LeastStoredBytes()
 {
 	LeastStored& facts = LeastStoredFacts;
-	if (facts.List == Properties.begin() && facts.Count == Properties.Count && facts.Epoch == LayoutEpoch && facts.Layouts == LayoutsMade)
-		return facts.Bytes;
+	const uint64_t generation = LayoutEpoch + LayoutsMade;
+	if (facts.List == Properties.begin() && facts.Count == Properties.Count && facts.Generation == generation)
+		return facts.Bytes == UINT32_MAX ? UProperty::Unreadable : facts.Bytes;
 	if (leastDepth >= MaxNesting || std::find(leastInProgress, leastInProgress + leastDepth, this) != leastInProgress + leastDepth)
 		return 0;
 
@@ -291,17 +293,20 @@ uint64_t UStruct::LeastStoredBytes()
 		~Level() { leastDepth--; }
 	} level;
 	// A struct without properties, or with a member that can't be read,
-	// never reads. Sums that pass 64 bits stay at the largest value: no file
-	// holds that many bytes.
+	// never reads; nor does one whose least would pass 4 GiB (no struct is so
+	// large, and no package file either).
 	uint64_t total = Properties.Count == 0 ? UProperty::Unreadable : 0;
 	for (UProperty* member : Properties)
 	{
 		uint64_t each = 0;
 		if (__builtin_mul_overflow(member->LeastStoredBytes(), uint64_t(std::max(member->ArrayDimension, 0)), &each) ||
-			__builtin_add_overflow(total, each, &total))
-			total = ~uint64_t(0);
+			__builtin_add_overflow(total, each, &total) || total >= UINT32_MAX)
+		{
+			total = UProperty::Unreadable;
+			break;
+		}
 	}
-	facts = LeastStored{ Properties.begin(), Properties.Count, LayoutEpoch, LayoutsMade, total };
+	facts = LeastStored{ Properties.begin(), generation, uint32_t(Properties.Count), total == UProperty::Unreadable ? UINT32_MAX : uint32_t(total) };
 	return total;
 }
 

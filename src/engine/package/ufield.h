@@ -326,13 +326,16 @@ public:
 	// member at its least. Worked out on first use and kept while the layout
 	// (and every layout made since) stands.
 	uint64_t LeastStoredBytes();
+	// The least kept, with the list it was worked out for and the layouts'
+	// generation then (LayoutEpoch + LayoutsMade, which grows with either).
+	// A least never passes the struct's size, far below 4 GiB: Bytes holds
+	// it, or UINT32_MAX for a struct that can't be read.
 	struct LeastStored
 	{
 		UProperty* const* List = nullptr;
-		uint64_t Count = 0;
-		uint64_t Epoch = 0;
-		uint64_t Layouts = 0;
-		uint64_t Bytes = 0;
+		uint64_t Generation = 0;
+		uint32_t Count = 0;
+		uint32_t Bytes = 0;
 	};
 	LeastStored LeastStoredFacts;
 	// Moves on with every layout made (NoteLayoutFacts): what one struct
