@@ -7,6 +7,7 @@
 // claim far more than their own few bytes can hold has every claim refused
 // before anything is set up. The files are laid out byte by byte and opened
 // from the game's Maps folder as a map is, over the game data's Core.
+#include "core/errors.h"
 #include "package/package.h"
 #include "package/packagelimits.h"
 #include "package/packagemanager.h"
@@ -121,14 +122,22 @@ TEST_F(ArrayBudgetReal, ShortClaimsOverManyObjectsOfOneFileAreRefusedBeforeAnyth
 	const std::optional<int64_t> growth = qetest::PeakMemoryGrowth([&] {
 		for (int32_t i = 1; i < FirstObject + objects; i++)
 		{
-			const std::string error = qetest::ErrorText([&] {
+			// The message alone, raised through ThrowError: naming the frames
+			// of 1,000 call stacks would take seconds.
+			std::string error = "(no error)";
+			try
+			{
 				UObject* object = package->GetObjectByRef(i);
 				if (object)
 					object->LoadNow();
-			});
+			}
+			catch (const std::exception& e)
+			{
+				error = dynamic_cast<const RaisedError*>(&e) ? ErrorMessageOf(e) : std::string("raised without ThrowError: ") + e.what();
+			}
 			mostUsed = std::max(mostUsed, package->arrayMemory.Used());
 			if (i >= FirstObject)
-				errors.push_back(error.substr(0, error.find('\n')));
+				errors.push_back(error);
 			else
 				EXPECT_EQ(error, "(no error)") << "export " << i;
 		}
