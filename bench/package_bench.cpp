@@ -16,11 +16,16 @@
 
 #include "gamedata.h"
 #include "gamepackagefiles.h"
+#include "holderpackage.h"
+#include "realgame.h"
 
 #include <benchmark/benchmark.h>
 
 #include <cstring>
+#include <exception>
 #include <filesystem>
+#include <fstream>
+#include <memory>
 #include <random>
 #include <string>
 #include <vector>
@@ -292,4 +297,53 @@ namespace
 		qebench::Work(state, "claims refused", double(refused));
 	}
 	BENCHMARK(BM_WideStructArrayClaim)->Unit(benchmark::kMicrosecond);
+
+	// A map of 1,000 objects, each of whose dynamic arrays claims 63 elements
+	// of the 1 MiB struct in its own few bytes (the count and 99 more), opened
+	// and every export loaded in file order as a map's objects are: each claim
+	// is refused as its count is read, since an element takes 32,768 bytes at
+	// the least. Target: the whole file well under 1 s (with each claim set up
+	// whole before it failed, an object took about 50 ms).
+	void BM_ShortClaimsOverAMap(benchmark::State& state)
+	{
+		static std::unique_ptr<enginetest::RealGame> game = enginetest::RealGame::FromGameData();
+		if (!game)
+		{
+			qebench::NoGameData(state, "the game data could not be found");
+			return;
+		}
+		if (!game->Started())
+			game->Start();
+		constexpr int32_t objects = 1000;
+		{
+			const pkgtest::Bytes bytes = pkgtest::HolderPackage::Build(false, objects);
+			std::ofstream file(game->GameFolder() / "Maps" / "ShortClaims.unr", std::ios::binary | std::ios::trunc);
+			file.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+		}
+		PackageManager& manager = game->Manager();
+		uint64_t refused = 0;
+		uint64_t loaded = 0;
+		for (auto _ : state)
+		{
+			Package* package = manager.FindMapPackage("ShortClaims");
+			for (int32_t i = 1; i < pkgtest::HolderPackage::FirstObject + objects; i++)
+			{
+				try
+				{
+					if (UObject* object = package->GetObjectByRef(i))
+						object->LoadNow();
+					loaded++;
+				}
+				catch (const std::exception&)
+				{
+					refused++;
+				}
+			}
+			manager.DropPendingLoads(package);
+		}
+		if (refused != uint64_t(state.iterations()) * objects || loaded != uint64_t(state.iterations()) * (pkgtest::HolderPackage::FirstObject - 1))
+			qebench::Fail(state, "not every claim was refused, or not every other export loaded");
+		qebench::Work(state, "claims refused", double(refused));
+	}
+	BENCHMARK(BM_ShortClaimsOverAMap)->Unit(benchmark::kMillisecond);
 }

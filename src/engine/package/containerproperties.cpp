@@ -11,6 +11,7 @@
 #include "package/package.h"
 #include "package/packagelimits.h"
 
+#include <algorithm>
 #include <exception>
 #include <limits>
 #include <new>
@@ -71,6 +72,19 @@ namespace
 			std::to_string(count) + " elements of " + std::to_string(stride) + " bytes, " +
 			std::to_string(PackageLimits::ArrayMemoryBudget::Claim(count, stride)) + " bytes of memory, more than the " + std::to_string(budget.Left()) +
 			" left of the " + std::to_string(budget.Total()) + " that " + whose + " may set up");
+	}
+
+	[[noreturn, gnu::noinline, gnu::cold]] void ThrowCountPastData(const UProperty* property, ObjectStream* stream, int32_t count, uint64_t remaining, uint64_t least)
+	{
+		if (least == UProperty::Unreadable)
+		{
+			ThrowError("Dynamic array " + property->Name.ToString() + " in " + PackageNameOf(stream) + " claims " + std::to_string(count) +
+				" elements of a type that can't be read from object data");
+		}
+		std::string text = "Dynamic array count " + std::to_string(count) + " exceeds the " + std::to_string(remaining) + " bytes left in " + PackageNameOf(stream);
+		if (least > 1)
+			text += ", at " + std::to_string(least) + " bytes or more an element";
+		ThrowError(text);
 	}
 
 	ScriptArray& ArrayOf(void* value)
@@ -174,13 +188,20 @@ void UArrayProperty::LoadStructMemberValue(void* value, ObjectStream* stream)
 {
 	int32_t count = stream->ReadIndex();
 
-	// Every element takes at least one byte, so a count beyond the bytes left
-	// is damaged data; refuse it before anything is allocated for it.
+	// Every element takes at least the bytes its read takes at the least (a
+	// struct every member, each at its least), and never less than one, so a
+	// count beyond what the bytes left can hold is damaged data; refuse it
+	// before anything is allocated for it.
 	uint64_t remaining = uint64_t(stream->GetSize()) - stream->GetPosition();
 	if (count < 0)
 		ThrowError("Negative dynamic array count " + std::to_string(count) + " in " + PackageNameOf(stream));
-	if (uint64_t(count) > remaining)
-		ThrowError("Dynamic array count " + std::to_string(count) + " exceeds the " + std::to_string(remaining) + " bytes left in " + PackageNameOf(stream));
+	if (count > 0)
+	{
+		UProperty* element = ArrayOf(value).ElementProperty;
+		const uint64_t least = std::max<uint64_t>(element ? element->LeastStoredBytes() : 0, 1);
+		if (uint64_t(count) > remaining / least)
+			ThrowCountPastData(this, stream, count, remaining, least);
+	}
 
 	// Every element is set up before the first is read: their memory is
 	// weighed first, against what the arrays of the whole file (nested ones

@@ -20,6 +20,8 @@ public:
 	void Save(ObjectStreamWriter* stream) override;
 	void LoadValue(void* value, ObjectStream* stream, const PropertyTag& tag) override;
 	void LoadStructMemberValue(void* value, ObjectStream* stream) override;
+	// Its object reference.
+	uint64_t LeastStoredBytes() override { return 1; }
 	void SaveHeader(const void* value, PropertyTag& tag) override;
 	void SaveValue(const void* value, ObjectStreamWriter* stream) override;
 	GCBlock* MarkValue(GCBlock* head, void* value) override;
@@ -56,6 +58,7 @@ public:
 	void Save(ObjectStreamWriter* stream) override;
 	void LoadValue(void* value, ObjectStream* stream, const PropertyTag& tag) override;
 	void LoadStructMemberValue(void* value, ObjectStream* stream) override;
+	uint64_t LeastStoredBytes() override;
 	void SaveHeader(const void* value, PropertyTag& tag) override;
 	void SaveValue(const void* value, ObjectStreamWriter* stream) override;
 	void SaveStructMemberValue(const void* value, ObjectStreamWriter* stream) override;
@@ -92,6 +95,8 @@ public:
 	void Save(ObjectStreamWriter* stream) override;
 	void LoadValue(void* value, ObjectStream* stream, const PropertyTag& tag) override;
 	void LoadStructMemberValue(void* value, ObjectStream* stream) override;
+	// Its count: the elements are weighed as the count is read.
+	uint64_t LeastStoredBytes() override { return 1; }
 	void SaveHeader(const void* value, PropertyTag& tag) override;
 	void SaveValue(const void* value, ObjectStreamWriter* stream) override;
 	size_t Alignment() override { return 8; }
@@ -122,6 +127,8 @@ public:
 	void Load(ObjectStream* stream) override;
 	void Save(ObjectStreamWriter* stream) override;
 	void LoadValue(void* value, ObjectStream* stream, const PropertyTag& tag) override;
+	// Never read as a struct member (or as an element of a dynamic array).
+	uint64_t LeastStoredBytes() override { return Unreadable; }
 	void SaveHeader(const void* value, PropertyTag& tag) override;
 	void SaveValue(const void* value, ObjectStreamWriter* stream) override;
 	size_t Alignment() override;
@@ -190,6 +197,8 @@ public:
 	void Load(ObjectStream* stream) override;
 	void Save(ObjectStreamWriter* stream) override;
 	void LoadValue(void* value, ObjectStream* stream, const PropertyTag& tag) override;
+	// Never read as a struct member (or as an element of a dynamic array).
+	uint64_t LeastStoredBytes() override { return Unreadable; }
 	void SaveHeader(const void* value, PropertyTag& tag) override;
 	void SaveValue(const void* value, ObjectStreamWriter* stream) override;
 	size_t Alignment() override { return 8; }

@@ -242,6 +242,101 @@ namespace
 		return name;
 	}
 
+	// An export's name for a message, or its place in the table when its name
+	// index lies outside the name table.
+	std::string ExportLabel(const Array<NameTableEntry>& names, const Array<ExportTableEntry>& exports, uint64_t index)
+	{
+		const int32_t nameIndex = exports[index].ObjectName;
+		std::string label = uint64_t(int64_t(nameIndex)) < names.Count ? names[uint64_t(nameIndex)].Name.ToString() : std::string("(no name)");
+		return label + " (export " + std::to_string(index + 1) + ")";
+	}
+
+	[[noreturn, gnu::noinline, gnu::cold]] void ThrowExportDataOverlaps(const Package& package, uint64_t earlier, uint64_t later)
+	{
+		ThrowError("Object data of " + ExportLabel(package.names, package.exports, later) + " overlaps that of " +
+			ExportLabel(package.names, package.exports, earlier) + " in package " + package.name.ToString() + " (file " + package.path + ")");
+	}
+
+	// The bytes of the file an export's data takes, when it has any that lie
+	// inside the file: the data outside it is refused when the export loads.
+	struct ExportSpan
+	{
+		int64_t Start = 0;
+		int64_t End = 0;
+		uint64_t Index = 0;
+	};
+
+	[[gnu::always_inline]] inline bool SpanOf(const ExportTableEntry& entry, uint64_t index, int64_t fileSize, ExportSpan& span)
+	{
+		const int64_t start = entry.SerialOffset;
+		const int64_t end = start + entry.SerialSize;
+		if (entry.SerialSize < 1 || start < 0 || end > fileSize)
+			return false;
+		span = ExportSpan{ start, end, index };
+		return true;
+	}
+
+	// The spans of a table whose data runs out of table order, met in the
+	// order of their starts.
+	[[gnu::noinline]] void CheckSpansApart(const Package& package, int64_t fileSize)
+	{
+		const Array<ExportTableEntry>& exports = package.exports;
+		std::vector<ExportSpan> spans;
+		spans.reserve(size_t(exports.Count));
+		for (uint64_t i = 0; i < exports.Count; i++)
+		{
+			ExportSpan span;
+			if (SpanOf(exports[i], i, fileSize, span))
+				spans.push_back(span);
+		}
+		std::sort(spans.begin(), spans.end(), [](const ExportSpan& a, const ExportSpan& b) { return a.Start != b.Start ? a.Start < b.Start : a.Index < b.Index; });
+		int64_t reach = -1;
+		uint64_t reachIndex = 0;
+		for (const ExportSpan& span : spans)
+		{
+			if (span.Start < reach)
+				ThrowExportDataOverlaps(package, reachIndex, span.Index);
+			if (span.End > reach)
+			{
+				reach = span.End;
+				reachIndex = span.Index;
+			}
+		}
+	}
+
+	// Every export's bounds (of sounds, music, meshes, fonts, texts...) count
+	// its own bytes: exports whose data shares bytes would multiply them, so
+	// no two may. Spans met in the order of their starts overlap exactly when
+	// one starts before the farthest end of those before it. Packages store
+	// their exports' data in table order: the table is walked once, and only
+	// a table whose data runs out of that order is sorted (a span that starts
+	// before the one before it starts before that one's end too).
+	void CheckExportDataApart(const Package& package, int64_t fileSize)
+	{
+		const Array<ExportTableEntry>& exports = package.exports;
+		int64_t reach = -1;
+		int64_t lastStart = -1;
+		uint64_t reachIndex = 0;
+		for (uint64_t i = 0; i < exports.Count; i++)
+		{
+			ExportSpan span;
+			if (!SpanOf(exports[i], i, fileSize, span))
+				continue;
+			if (span.Start < reach) [[unlikely]]
+			{
+				if (span.Start < lastStart)
+					return CheckSpansApart(package, fileSize);
+				ThrowExportDataOverlaps(package, reachIndex, i);
+			}
+			lastStart = span.Start;
+			if (span.End > reach)
+			{
+				reach = span.End;
+				reachIndex = i;
+			}
+		}
+	}
+
 	// Asks for the byte at offset of the package's file when its stream is the
 	// manager's most recently used one, as it is while the package's objects
 	// load: a hint, which reads nothing.
@@ -346,6 +441,7 @@ void Package::ReadTables(size_t nativeRoom)
 		exports.Reserve(uint64_t(exportCount) + nativeRoom);
 		PrefaultPages(exports.Data, size_t(exportCount) * sizeof(ExportTableEntry));
 		stream.ReadExportTable(exports, exportCount);
+		CheckExportDataApart(*this, fileSize);
 	}
 
 	if (importCount > 0)

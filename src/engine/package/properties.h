@@ -19,6 +19,7 @@ public:
 	void Save(ObjectStreamWriter* stream) override;
 	void LoadValue(void* value, ObjectStream* stream, const PropertyTag& tag) override;
 	void LoadStructMemberValue(void* value, ObjectStream* stream) override;
+	uint64_t LeastStoredBytes() override { return 1; }
 	void SaveHeader(const void* value, PropertyTag& tag) override;
 	void SaveValue(const void* value, ObjectStreamWriter* stream) override;
 	bool IsDefaultValue(const void* value) override;
@@ -36,6 +37,7 @@ public:
 
 	void LoadValue(void* value, ObjectStream* stream, const PropertyTag& tag) override;
 	void LoadStructMemberValue(void* value, ObjectStream* stream) override;
+	uint64_t LeastStoredBytes() override { return 4; }
 	void SaveHeader(const void* value, PropertyTag& tag) override;
 	void SaveValue(const void* value, ObjectStreamWriter* stream) override;
 	bool IsDefaultValue(const void* value) override;
@@ -68,6 +70,8 @@ public:
 
 	void LoadValue(void* value, ObjectStream* stream, const PropertyTag& tag) override;
 	void LoadStructMemberValue(void* value, ObjectStream* stream) override;
+	// One byte as a struct member; a tagged value lies in its tag.
+	uint64_t LeastStoredBytes() override { return 1; }
 	void SaveHeader(const void* value, PropertyTag& tag) override;
 	void SaveValue(const void* value, ObjectStreamWriter* stream) override;
 	void SaveStructMemberValue(const void* value, ObjectStreamWriter* stream) override;
@@ -93,6 +97,7 @@ public:
 
 	void LoadValue(void* value, ObjectStream* stream, const PropertyTag& tag) override;
 	void LoadStructMemberValue(void* value, ObjectStream* stream) override;
+	uint64_t LeastStoredBytes() override { return 4; }
 	void SaveHeader(const void* value, PropertyTag& tag) override;
 	void SaveValue(const void* value, ObjectStreamWriter* stream) override;
 	bool IsDefaultValue(const void* value) override;
@@ -108,6 +113,8 @@ public:
 
 	void LoadValue(void* value, ObjectStream* stream, const PropertyTag& tag) override;
 	void LoadStructMemberValue(void* value, ObjectStream* stream) override;
+	// Its name index.
+	uint64_t LeastStoredBytes() override { return 1; }
 	void SaveHeader(const void* value, PropertyTag& tag) override;
 	void SaveValue(const void* value, ObjectStreamWriter* stream) override;
 	bool IsDefaultValue(const void* value) override;
@@ -124,6 +131,8 @@ public:
 
 	void LoadValue(void* value, ObjectStream* stream, const PropertyTag& tag) override;
 	void LoadStructMemberValue(void* value, ObjectStream* stream) override;
+	// Never read as a struct member.
+	uint64_t LeastStoredBytes() override { return Unreadable; }
 	void SaveHeader(const void* value, PropertyTag& tag) override;
 	void SaveValue(const void* value, ObjectStreamWriter* stream) override;
 	bool IsDefaultValue(const void* value) override;
@@ -140,6 +149,8 @@ public:
 
 	void LoadValue(void* value, ObjectStream* stream, const PropertyTag& tag) override;
 	void LoadStructMemberValue(void* value, ObjectStream* stream) override;
+	// Its length, or (in older packages) its terminator.
+	uint64_t LeastStoredBytes() override { return 1; }
 	void SaveHeader(const void* value, PropertyTag& tag) override;
 	void SaveValue(const void* value, ObjectStreamWriter* stream) override;
 	bool IsDefaultValue(const void* value) override;
@@ -155,6 +166,7 @@ public:
 
 	void LoadValue(void* value, ObjectStream* stream, const PropertyTag& tag) override;
 	void LoadStructMemberValue(void* value, ObjectStream* stream) override;
+	uint64_t LeastStoredBytes() override { return 4; }
 	void SaveHeader(const void* value, PropertyTag& tag) override;
 	void SaveValue(const void* value, ObjectStreamWriter* stream) override;
 	std::string ValueToString(const void* value) override;
@@ -170,6 +182,8 @@ public:
 	void Load(ObjectStream* stream) override;
 	void Save(ObjectStreamWriter* stream) override;
 	void LoadStructMemberValue(void* value, ObjectStream* stream) override;
+	// Never read as a struct member.
+	uint64_t LeastStoredBytes() override { return Unreadable; }
 	size_t Alignment() override { return 1; }
 	size_t Size() override { return 1; }
 	void Construct(void*) override {}

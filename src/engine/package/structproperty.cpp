@@ -16,6 +16,7 @@
 #include "package/objectstreamwriter.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <exception>
 #include <functional>
 #include <stdexcept>
@@ -259,6 +260,54 @@ void UStructProperty::LoadStructMemberValue(void* value, ObjectStream* stream)
 	RequireProperties(Struct);
 	NestingScope scope(Struct);
 	ForEachElement(Struct, [&](UProperty* member, uint64_t offset) { member->LoadStructMemberValue(At(value, offset), stream); });
+}
+
+uint64_t UStructProperty::LeastStoredBytes()
+{
+	return Struct ? Struct->LeastStoredBytes() : 0;
+}
+
+namespace
+{
+	// The structs whose least is being worked out on this thread, outermost
+	// first. A struct met again inside itself (only a damaged layout holds
+	// itself inline) counts nothing there, and neither does one nested deeper
+	// than a value's read goes: both are less than the read takes, which is
+	// safe.
+	thread_local UStruct* leastInProgress[MaxNesting];
+	thread_local int leastDepth = 0;
+}
+
+uint64_t UStruct::LeastStoredBytes()
+{
+	LeastStored& facts = LeastStoredFacts;
+	const uint64_t generation = LayoutEpoch + LayoutsMade;
+	if (facts.List == Properties.begin() && facts.Count == Properties.Count && facts.Generation == generation)
+		return facts.Bytes == UINT32_MAX ? UProperty::Unreadable : facts.Bytes;
+	if (leastDepth >= MaxNesting || std::find(leastInProgress, leastInProgress + leastDepth, this) != leastInProgress + leastDepth)
+		return 0;
+
+	leastInProgress[leastDepth++] = this;
+	struct Level
+	{
+		~Level() { leastDepth--; }
+	} level;
+	// A struct without properties, or with a member that can't be read,
+	// never reads; nor does one whose least would pass 4 GiB (no struct is so
+	// large, and no package file either).
+	uint64_t total = Properties.Count == 0 ? UProperty::Unreadable : 0;
+	for (UProperty* member : Properties)
+	{
+		uint64_t each = 0;
+		if (__builtin_mul_overflow(member->LeastStoredBytes(), uint64_t(std::max(member->ArrayDimension, 0)), &each) ||
+			__builtin_add_overflow(total, each, &total) || total >= UINT32_MAX)
+		{
+			total = UProperty::Unreadable;
+			break;
+		}
+	}
+	facts = LeastStored{ Properties.begin(), generation, uint32_t(Properties.Count), total == UProperty::Unreadable ? UINT32_MAX : uint32_t(total) };
+	return total;
 }
 
 void UStructProperty::LoadValue(void* value, ObjectStream* stream, const PropertyTag& tag)

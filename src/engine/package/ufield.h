@@ -321,6 +321,27 @@ public:
 	// (~0 for no base).
 	void NoteLayoutFacts(const LayoutFacts* leading, uint64_t baseSize);
 
+	// The fewest bytes of object data that a value of this struct takes as
+	// UStructProperty::LoadStructMemberValue reads it: every element of every
+	// member at its least. Worked out on first use and kept while the layout
+	// (and every layout made since) stands.
+	uint64_t LeastStoredBytes();
+	// The least kept, with the list it was worked out for and the layouts'
+	// generation then (LayoutEpoch + LayoutsMade, which grows with either).
+	// A least never passes the struct's size, far below 4 GiB: Bytes holds
+	// it, or UINT32_MAX for a struct that can't be read.
+	struct LeastStored
+	{
+		UProperty* const* List = nullptr;
+		uint64_t Generation = 0;
+		uint32_t Count = 0;
+		uint32_t Bytes = 0;
+	};
+	LeastStored LeastStoredFacts;
+	// Moves on with every layout made (NoteLayoutFacts): what one struct
+	// worked out from another's layout holds only while none changes.
+	static inline uint64_t LayoutsMade = 1;
+
 	// The names of the properties that every loaded object sets to its own
 	// identity, interned once.
 	struct IdentityNames

@@ -61,6 +61,13 @@ public:
 
 	virtual void LoadValue(void* value, ObjectStream* stream, const PropertyTag& tag);
 	virtual void LoadStructMemberValue(void* value, ObjectStream* stream);
+	// The fewest bytes of object data that LoadStructMemberValue reads for
+	// one value that it loads: a stored count of values is weighed against
+	// it before any value is set up. It must never be more than a read can
+	// take, or honest data would be refused; 0 where a read may take nothing.
+	// Unreadable for a type whose read always fails.
+	virtual uint64_t LeastStoredBytes() { return 0; }
+	static constexpr uint64_t Unreadable = ~uint64_t(0);
 	// "Property value does not match property type!", with the property and
 	// the tag type found where the expected one belongs.
 	[[noreturn]] void ThrowTagTypeMismatch(const PropertyTag& tag, int32_t expected) const;

@@ -369,6 +369,7 @@ void UStruct::NoteLayoutFacts(const LayoutFacts* leading, uint64_t baseSize)
 		FindIdentityProperties(list, first, count, facts.ClassProperty, facts.NameProperty, facts.FlagsProperty);
 
 	facts.Generation++;
+	LayoutsMade++;
 	facts.PlainValuesReach = reach;
 	facts.PlainReach = facts.OtherIndices.IsEmpty() ? reach : ~uint64_t(0);
 	facts.UnstraddledBaseSize = unstraddled ? baseSize : ~uint64_t(0);

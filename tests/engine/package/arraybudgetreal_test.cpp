@@ -1,12 +1,13 @@
 // ctest-labels: gamedata
 // ctest-program: own (it turns the address sanitizer's quarantine off, so that what a failed load frees leaves the resident memory)
 // The dynamic arrays that loading one package file sets up share one memory
-// budget, whatever object of the file they belong to: a file of many objects,
-// each of which claims nearly the whole budget and then ends short, never has
-// more than one claim set up at once, and the same file with its arrays
-// stored whole loads every object with every element. The files are laid out
-// byte by byte and opened from the game's Maps folder as a map is, over the
-// game data's Core.
+// budget, whatever object of the file they belong to: a file of many objects
+// with their arrays stored whole loads every object with every element, and
+// gives the budget back as they go. A file of many objects whose arrays each
+// claim far more than their own few bytes can hold has every claim refused
+// before anything is set up. The files are laid out byte by byte and opened
+// from the game's Maps folder as a map is, over the game data's Core.
+#include "core/errors.h"
 #include "package/package.h"
 #include "package/packagelimits.h"
 #include "package/packagemanager.h"
@@ -17,11 +18,13 @@
 #include "errorcapture.h"
 #include "gamedata.h"
 #include "memorygrowth.h"
+#include "holderpackage.h"
 #include "packagefixture.h"
 #include "realgame.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <iostream>
 #include <memory>
@@ -63,102 +66,11 @@ namespace
 		}
 	};
 
-	// A struct of 1 MiB: 32,768 strings, each read from one zero byte when
-	// empty.
-	constexpr int32_t Labels = 32768;
-	constexpr uint64_t WideSize = uint64_t(1) << 20;
-	constexpr int32_t Elements = 63;
+	constexpr int32_t Labels = HolderPackage::Labels;
+	constexpr uint64_t WideSize = HolderPackage::WideSize;
+	constexpr int32_t Elements = HolderPackage::Elements;
 	constexpr int32_t Objects = 32;
-	constexpr int32_t FirstObject = 6;
-
-	// A package of a class Holder (under Core's Object) with a dynamic array
-	// Rows of the 1 MiB struct Wide, and Objects objects of it, each of
-	// whose Rows claims Elements elements. Stored whole, the elements follow
-	// (empty strings); otherwise 99 bytes follow, and the object's data ends
-	// there.
-	Bytes HolderPackage(bool whole)
-	{
-		Fixture f;
-		f.Names = { "None", "Core", "Package", "Class", "Struct", "StrProperty", "ArrayProperty", "StructProperty", "Object", "Wide", "Cells", "Rows",
-			"Holder" };
-		auto name = [&](const std::string& text) {
-			for (size_t i = 0; i < f.Names.size(); i++)
-			{
-				if (f.Names[i] == text)
-					return int32_t(i);
-			}
-			f.Names.push_back(text);
-			return int32_t(f.Names.size() - 1);
-		};
-		f.Imports = {
-			{ name("Core"), name("Package"), 0, name("Core") },
-			{ name("Core"), name("Class"), -1, name("Struct") },
-			{ name("Core"), name("Class"), -1, name("StrProperty") },
-			{ name("Core"), name("Class"), -1, name("ArrayProperty") },
-			{ name("Core"), name("Class"), -1, name("StructProperty") },
-			{ name("Core"), name("Class"), -1, name("Object") },
-		};
-		constexpr int32_t structClass = -2, strClass = -3, arrayClass = -4, structPropertyClass = -5, objectClass = -6;
-		auto propertyRecord = [](int32_t dimension) {
-			Bytes out;
-			PutIndex(out, 0); // no tagged values
-			PutIndex(out, 0); // super field
-			PutIndex(out, 0); // next
-			PutI32(out, dimension);
-			PutI32(out, 0); // property flags
-			PutIndex(out, 0); // category
-			return out;
-		};
-
-		// 1: the struct, 2: its member.
-		Bytes wide;
-		PutIndex(wide, 0);
-		PutIndex(wide, 0);
-		PutIndex(wide, 0);
-		PutIndex(wide, 0);
-		PutIndex(wide, 2);
-		PutIndex(wide, name("Wide"));
-		PutI32(wide, 10);
-		PutI32(wide, 0);
-		PutI32(wide, 0);
-		f.Exports.push_back({ structClass, 0, 0, name("Wide"), 0x00070004, wide });
-		f.Exports.push_back({ strClass, 0, 1, name("Cells"), 0x00070004, propertyRecord(Labels) });
-		// 3: the array's struct elements, 4: the array, 5: the class. In this
-		// order the elements load first and the class last, so that the
-		// array's elements are laid out when objects are read.
-		Bytes element = propertyRecord(1);
-		PutIndex(element, 1);
-		f.Exports.push_back({ structPropertyClass, 0, 4, name("Rows"), 0x00070004, element });
-		Bytes array = propertyRecord(1);
-		PutIndex(array, 3);
-		f.Exports.push_back({ arrayClass, 0, 5, name("Rows"), 0x00070004, array });
-		f.Exports.push_back({ 0, objectClass, 0, name("Holder"), 0x00070004, ClassRecord(objectClass, 0, 4, name("Holder")) });
-
-		// The objects: a tag of Rows, its count, then what is stored.
-		Bytes value;
-		PutIndex(value, Elements);
-		value.resize(value.size() + (whole ? size_t(Elements) * Labels : 99), 0);
-		for (int32_t i = 0; i < Objects; i++)
-		{
-			Bytes data;
-			PutIndex(data, name("Rows"));
-			if (value.size() <= 0xFF)
-			{
-				PutU8(data, 0x59);
-				PutU8(data, uint8_t(value.size()));
-			}
-			else
-			{
-				PutU8(data, 0x79);
-				PutI32(data, int32_t(value.size()));
-			}
-			PutBytes(data, value);
-			if (whole)
-				PutIndex(data, 0);
-			f.Exports.push_back({ 5, 0, 0, name("Thing" + std::to_string(i)), 0x00070004, data });
-		}
-		return f.Build();
-	}
+	constexpr int32_t FirstObject = HolderPackage::FirstObject;
 
 	// Opens the file as a map of the game's Maps folder.
 	Package* OpenMap(const std::string& mapName, const Bytes& bytes)
@@ -186,9 +98,16 @@ namespace
 	}
 }
 
-TEST_F(ArrayBudgetReal, ClaimsOverManyObjectsOfOneFileShareItsBudget)
+// 1,000 objects, each of whose Rows claims 63 elements of the 1 MiB struct
+// with 99 bytes behind the count, where its data ends: an element takes
+// 32,768 bytes at the least, so every claim is refused as its count is read,
+// before anything is set up. The budget is never drawn on, and the process
+// hardly grows. (How long the
+// whole file takes is measured in package_bench.)
+TEST_F(ArrayBudgetReal, ShortClaimsOverManyObjectsOfOneFileAreRefusedBeforeAnythingIsSetUp)
 {
-	const Bytes bytes = HolderPackage(false);
+	constexpr int32_t objects = 1000;
+	const Bytes bytes = HolderPackage::Build(false, objects);
 	Package* package = nullptr;
 	ASSERT_NO_THROW(package = OpenMap("ArrayClaims", bytes));
 	const uint64_t budget = PackageLimits::ArrayMemoryFor(bytes.size());
@@ -199,14 +118,24 @@ TEST_F(ArrayBudgetReal, ClaimsOverManyObjectsOfOneFileShareItsBudget)
 	// Every export is asked for, in file order, as the game asks for a map's
 	// objects: the class and its struct first, then the objects.
 	std::vector<std::string> errors;
+	uint64_t mostUsed = 0;
 	const std::optional<int64_t> growth = qetest::PeakMemoryGrowth([&] {
-		for (int32_t i = 1; i < FirstObject + Objects; i++)
+		for (int32_t i = 1; i < FirstObject + objects; i++)
 		{
-			const std::string error = qetest::ErrorText([&] {
+			// The message alone, raised through ThrowError: naming the frames
+			// of 1,000 call stacks would take seconds.
+			std::string error = "(no error)";
+			try
+			{
 				UObject* object = package->GetObjectByRef(i);
 				if (object)
 					object->LoadNow();
-			});
+			}
+			catch (const std::exception& e)
+			{
+				error = dynamic_cast<const RaisedError*>(&e) ? ErrorMessageOf(e) : std::string("raised without ThrowError: ") + e.what();
+			}
+			mostUsed = std::max(mostUsed, package->arrayMemory.Used());
 			if (i >= FirstObject)
 				errors.push_back(error);
 			else
@@ -215,13 +144,21 @@ TEST_F(ArrayBudgetReal, ClaimsOverManyObjectsOfOneFileShareItsBudget)
 	});
 	Game->Manager().DropPendingLoads(package);
 
-	ASSERT_EQ(errors.size(), size_t(Objects));
+	ASSERT_EQ(errors.size(), size_t(objects));
+	const std::string refused = "Dynamic array count 63 exceeds the " + std::to_string(HolderPackage::ShortClaimBytes) + " bytes left in ArrayClaims, at " +
+		std::to_string(Labels) + " bytes or more an element";
+	int refusals = 0;
 	for (size_t i = 0; i < errors.size(); i++)
-		EXPECT_NE(errors[i].find("Unexpected end of file"), std::string::npos) << "object " << i << ": " << errors[i];
-	// Each load set up its 63 MiB and gave them back as it failed.
+	{
+		const std::string expected = refused + " (while loading Holder ArrayClaims.Thing" + std::to_string(i) + ")";
+		EXPECT_EQ(errors[i], expected) << "object " << i;
+		refusals += errors[i] == expected;
+	}
+	EXPECT_EQ(refusals, objects);
+	EXPECT_EQ(mostUsed, 0u);
 	EXPECT_EQ(package->arrayMemory.Total(), budget);
 	EXPECT_EQ(package->arrayMemory.Used(), 0u);
-	for (int32_t i = FirstObject; i < FirstObject + Objects; i++)
+	for (int32_t i = FirstObject; i < FirstObject + objects; i++)
 	{
 		UObject* object = package->objects[size_t(i - 1)];
 		ASSERT_NE(object, nullptr);
@@ -230,8 +167,8 @@ TEST_F(ArrayBudgetReal, ClaimsOverManyObjectsOfOneFileShareItsBudget)
 	}
 	if (!growth)
 		GTEST_SKIP() << "/proc/self/clear_refs cannot be written here: the memory the claims take cannot be measured";
-	std::cout << "peak growth over " << Objects << " claims: " << *growth << " bytes, budget " << budget << " bytes\n";
-	EXPECT_LT(*growth, int64_t(budget + GrowthAllowance(budget)));
+	std::cout << "peak growth over " << objects << " short claims: " << *growth << " bytes\n";
+	EXPECT_LT(*growth, int64_t(GrowthAllowance(0)));
 }
 
 // The same file with every element stored: every object loads whole, all of
@@ -239,7 +176,7 @@ TEST_F(ArrayBudgetReal, ClaimsOverManyObjectsOfOneFileShareItsBudget)
 // share back, and the file loads whole again.
 TEST_F(ArrayBudgetReal, TheSameFileStoredWholeLoadsEveryObjectAgainAndAgain)
 {
-	const Bytes bytes = HolderPackage(true);
+	const Bytes bytes = HolderPackage::Build(true, Objects);
 	Package* package = nullptr;
 	ASSERT_NO_THROW(package = OpenMap("ArrayWhole", bytes));
 	const uint64_t all = uint64_t(Objects) * Elements * WideSize;

@@ -396,6 +396,155 @@ TEST(ContainerProperties, DynamicArrayCountsBeyondTheDataAreRefusedBeforeAllocat
 
 namespace
 {
+	// A struct property over a struct laid out by hand from the members.
+	UStructProperty* NewStructElement(const char* name, std::initializer_list<UProperty*> members, uint64_t size, uint64_t alignment = 8)
+	{
+		UStruct* layout = NewStruct(name);
+		StructLayout built(layout);
+		for (UProperty* member : members)
+			built.AddOwn(member);
+		built.Size(size, alignment);
+		auto* element = NewProperty<UStructProperty>("Values");
+		element->Struct = layout;
+		return element;
+	}
+}
+
+// A count is weighed against the bytes left at each element's least, what the
+// element's read takes at the fewest (a struct: every element of every
+// member). Five elements in their smallest form load from exactly that many
+// bytes, and the same count with a byte less is refused before anything is
+// set up. Elements that can never be read are refused whatever is left.
+TEST(ContainerProperties, DynamicArrayCountsAreWeighedAtTheLeastTheirElementsTake)
+{
+	struct Case
+	{
+		const char* what;
+		std::function<UProperty*()> element;
+		uint64_t least; // UProperty::Unreadable: refused at any count
+	};
+	constexpr uint64_t text = sizeof(std::string);
+	const Case cases[] = {
+		{ "bytes", [] { return NewProperty<UByteProperty>("Values"); }, 1 },
+		{ "ints", [] { return NewProperty<UIntProperty>("Values"); }, 4 },
+		{ "bools", [] { return NewProperty<UBoolProperty>("Values"); }, 1 },
+		{ "floats", [] { return NewProperty<UFloatProperty>("Values"); }, 4 },
+		{ "names", [] { return NewProperty<UNameProperty>("Values"); }, 1 },
+		{ "strings", [] { return NewProperty<UStrProperty>("Values"); }, 1 },
+		{ "object references", [] { return NewProperty<UObjectProperty>("Values"); }, 1 },
+		{ "pointers", [] { return NewProperty<UPointerProperty>("Values"); }, 4 },
+		{ "arrays", [] { return NewArray(NewProperty<UIntProperty>("Inner"), "Rows"); }, 1 },
+		{ "structs of an int, three bytes and a string",
+			[] {
+				return NewStructElement("Mixed",
+					{ NewProperty<UIntProperty>("X", 0), NewProperty<UByteProperty>("B", 4, 3), NewProperty<UStrProperty>("S", 8) }, 8 + text);
+			},
+			4 + 3 + 1 },
+		{ "structs of two vectors",
+			[] {
+				auto* a = NewProperty<UStructProperty>("A", 0);
+				a->Struct = NewVectorStruct();
+				auto* b = NewProperty<UStructProperty>("B", 12);
+				b->Struct = a->Struct;
+				return NewStructElement("Pair", { a, b }, 24, 4);
+			},
+			24 },
+		// Its own array counts only its count: an element is weighed as it loads.
+		{ "structs holding an array of themselves and four strings",
+			[] {
+				UStruct* nest = NewStruct("Nest");
+				auto* self = NewProperty<UStructProperty>("Rows");
+				self->Struct = nest;
+				StructLayout(nest).AddOwn(NewArray(self, "Rows")).AddOwn(NewProperty<UStrProperty>("Labels", sizeof(ScriptArray), 4)).Size(sizeof(ScriptArray) + 4 * text, 8);
+				auto* element = NewProperty<UStructProperty>("Values");
+				element->Struct = nest;
+				return element;
+			},
+			1 + 4 },
+		{ "raw strings", [] { return NewProperty<UStringProperty>("Values"); }, UProperty::Unreadable },
+		{ "fixed arrays", [] { return NewFixedArray(NewProperty<UIntProperty>("Inner"), 2); }, UProperty::Unreadable },
+		{ "maps", [] { return NewMap(NewProperty<UIntProperty>("Key"), NewProperty<UIntProperty>("Value")); }, UProperty::Unreadable },
+		{ "structs without members", [] { return NewStructElement("Empty", {}, 0); }, UProperty::Unreadable },
+		{ "structs with a raw string",
+			[] { return NewStructElement("Raw", { NewProperty<UIntProperty>("X", 0), NewProperty<UStringProperty>("S", 8) }, 8 + text); },
+			UProperty::Unreadable },
+	};
+	constexpr int64_t count = 5;
+	int checked = 0;
+	for (const Case& c : cases)
+	{
+		SCOPED_TRACE(c.what);
+		PackageFixture fixture;
+		auto* property = NewArray(c.element());
+		auto refusedBeforeSetUp = [&](const Bytes& bytes) {
+			Value value(property);
+			ArrayOf(value).SetSize(2);
+			auto stream = fixture.Stream(bytes);
+			std::string error = ErrorText([&] { property->LoadStructMemberValue(value.Get(), stream.get()); });
+			EXPECT_NE(error.find('\n'), std::string::npos) << "raised without ThrowError: " << error;
+			EXPECT_EQ(ArrayOf(value).Count, 2u);
+			EXPECT_EQ(ArrayOf(value).Capacity, 2u);
+			EXPECT_EQ(stream->ArrayMemoryTaken(), 0u);
+			return error.substr(0, error.find('\n'));
+		};
+		if (c.least == UProperty::Unreadable)
+		{
+			Bytes bytes;
+			AppendIndex(bytes, count);
+			bytes.resize(bytes.size() + 4096, 0);
+			EXPECT_EQ(refusedBeforeSetUp(bytes), "Dynamic array Values in TestPackage claims 5 elements of a type that can't be read from object data");
+			checked++;
+			continue;
+		}
+
+		// Zero bytes are the smallest form of every element: a zero number,
+		// name index, reference or count, an empty string.
+		Bytes saved;
+		AppendIndex(saved, count);
+		saved.resize(saved.size() + size_t(count * c.least), 0);
+		Value read(property);
+		auto stream = fixture.Stream(saved);
+		EXPECT_EQ(ErrorText([&] { property->LoadStructMemberValue(read.Get(), stream.get()); }), "(no error)");
+		EXPECT_TRUE(stream->IsEnd());
+		EXPECT_EQ(ArrayOf(read).Count, uint64_t(count));
+
+		const Bytes cut(saved.begin(), saved.end() - 1);
+		std::string expected = "Dynamic array count 5 exceeds the " + std::to_string(count * c.least - 1) + " bytes left in TestPackage";
+		if (c.least > 1)
+			expected += ", at " + std::to_string(c.least) + " bytes or more an element";
+		EXPECT_EQ(refusedBeforeSetUp(cut), expected);
+		checked++;
+	}
+	EXPECT_EQ(checked, int(std::size(cases)));
+}
+
+// A struct that holds itself inline comes only from a damaged layout: its
+// least stops where it meets itself, and an array of it fails cleanly as its
+// elements are set up.
+TEST(ContainerProperties, AStructHoldingItselfInlineIsWeighedWithoutEnd)
+{
+	PackageFixture fixture;
+	UStruct* loop = NewStruct("Loop");
+	auto* self = NewProperty<UStructProperty>("Self", 4);
+	self->Struct = loop;
+	StructLayout(loop).AddOwn(NewProperty<UIntProperty>("X", 0)).AddOwn(self).Size(64, 4);
+	auto* element = NewProperty<UStructProperty>("Values");
+	element->Struct = loop;
+	EXPECT_EQ(element->LeastStoredBytes(), 4u);
+
+	auto* property = NewArray(element);
+	Value value(property);
+	Bytes bytes = { 2 };
+	bytes.resize(64, 0);
+	auto stream = fixture.Stream(bytes);
+	std::string error = ErrorText([&] { property->LoadStructMemberValue(value.Get(), stream.get()); });
+	EXPECT_TRUE(qetest::StartsWith(error, "Member Self lies outside struct Loop")) << error;
+	EXPECT_EQ(ArrayOf(value).Count, 0u);
+	EXPECT_EQ(stream->ArrayMemoryTaken(), 0u);
+}
+
+namespace
+{
 	// A struct of 1 MiB: a member of 32,768 strings. Each string is set up
 	// in its element (so a set-up array takes its memory at once) and reads
 	// from a single zero byte when empty.
@@ -429,10 +578,12 @@ namespace
 }
 
 // The elements of a dynamic array are all set up before the first is read,
-// so their memory (count x element stride) is weighed first: at most 64 MiB
-// and 64 bytes for each byte left. A short object that claims many wide
-// structs is refused at once, with nothing allocated; an array stored whole
-// loads.
+// so the count is weighed first against the bytes left, at the least that
+// an element takes: each of the 1 MiB struct's strings one byte, 32,768 bytes
+// an element. A short object that claims many wide structs is refused at
+// once, with nothing allocated; an array stored whole loads. (Stored whole,
+// such elements take 32 bytes of memory a byte, within the 64 a byte that
+// the arrays' budget gives a file.)
 TEST(ContainerProperties, WideStructArraysAreWeighedBeforeAnyElementIsSetUp)
 {
 	struct Case
@@ -440,15 +591,15 @@ TEST(ContainerProperties, WideStructArraysAreWeighedBeforeAnyElementIsSetUp)
 		const char* what;
 		int64_t count;
 		uint64_t stored; // bytes after the count
-		const char* error; // start of the message; null: loads
+		const char* error; // the message's first line; null: loads
 	};
 	const Case cases[] = {
 		{ "512 elements of 1 MiB claimed by 514 bytes", 512, 512,
-			"Dynamic array Values of object Test in TestPackage claims 512 elements of 1048576 bytes, 536870912 bytes of memory, more than the "
-			"67141760 left of the 67141760 that its data may set up" },
-		{ "65 MiB with 65 bytes left", 65, 65, "Dynamic array Values of object Test in TestPackage claims 65 elements" },
-		// Within the 64 MiB base: set up, then the data runs out.
-		{ "64 MiB with 64 bytes left", 64, 64, "Unexpected end of file" },
+			"Dynamic array count 512 exceeds the 512 bytes left in TestPackage, at 32768 bytes or more an element" },
+		{ "65 MiB with 65 bytes left", 65, 65, "Dynamic array count 65 exceeds the 65 bytes left in TestPackage, at 32768 bytes or more an element" },
+		{ "64 MiB with 64 bytes left", 64, 64, "Dynamic array count 64 exceeds the 64 bytes left in TestPackage, at 32768 bytes or more an element" },
+		{ "three elements claimed, two stored whole", 3, 2 * WideLabels,
+			"Dynamic array count 3 exceeds the 65540 bytes left in TestPackage, at 32768 bytes or more an element" },
 		{ "three elements stored whole", 3, 3 * WideLabels, nullptr },
 	};
 	int checked = 0;
@@ -479,35 +630,35 @@ TEST(ContainerProperties, WideStructArraysAreWeighedBeforeAnyElementIsSetUp)
 			checked++;
 			continue;
 		}
-		EXPECT_TRUE(qetest::StartsWith(text, c.error)) << text;
+		EXPECT_EQ(text.substr(0, text.find('\n')), c.error);
 		EXPECT_NE(text.find('\n'), std::string::npos) << "raised without ThrowError";
-		if (c.count * int64_t(WideSize) > int64_t(64 << 20))
-		{
-			// Refused before anything was set up.
-			EXPECT_EQ(ArrayOf(value).Count, 2u);
-			EXPECT_EQ(ArrayOf(value).Capacity, 2u);
-			if (!growth)
-				GTEST_SKIP() << "/proc/self/clear_refs cannot be written here: the memory a refused claim takes cannot be measured";
-			EXPECT_LT(*growth, int64_t(16) << 20);
-		}
+		// Refused before anything was set up.
+		EXPECT_EQ(ArrayOf(value).Count, 2u);
+		EXPECT_EQ(ArrayOf(value).Capacity, 2u);
+		EXPECT_EQ(stream->ArrayMemoryTaken(), 0u);
 		checked++;
+		if (!growth)
+			GTEST_SKIP() << "/proc/self/clear_refs cannot be written here: the memory a refused claim takes cannot be measured";
+		EXPECT_LT(*growth, int64_t(16) << 20);
 	}
-	EXPECT_EQ(checked, 4);
+	EXPECT_EQ(checked, 5);
 }
 
 // An array nested in an element of another array draws on the same budget
-// as the outer one: a 1 MiB struct that holds a dynamic array of itself,
-// 63 elements claimed at each level with one count byte each (and the 63
-// bytes that such a count needs left behind the last), can set up one level
-// at most, however deep the claims go; the level set up is freed as the
-// error passes. The struct's array comes first in its layout, so each
+// as the outer one. A 1 MiB struct holds a dynamic array of itself and
+// 32,767 strings, 32,768 bytes an element at the least; 63 elements are
+// claimed at each level with one count byte each, and behind the last lie
+// the 63 x 32,768 bytes that such a count is weighed against. Those bytes
+// pay for three levels of the budget, however deep the claims go (two
+// levels are set up whole, then the data ends); what was set up is freed as
+// the error passes. The struct's array comes first in its layout, so each
 // level's count is the next byte; its strings fill the rest of the 1 MiB
 // and are set up with each element.
 TEST(ContainerProperties, NestedArraysShareOneBudget)
 {
 	constexpr int32_t labels = WideLabels - 1;
 	int checked = 0;
-	for (int levels : { 1, 20, 64 })
+	for (int levels : { 2, 20, 64 })
 	{
 		SCOPED_TRACE(std::to_string(levels) + " levels");
 		PackageFixture fixture;
@@ -517,32 +668,41 @@ TEST(ContainerProperties, NestedArraysShareOneBudget)
 		UArrayProperty* rows = NewArray(element, "Rows");
 		StructLayout(nest).AddOwn(rows).AddOwn(NewProperty<UStrProperty>("Labels", sizeof(ScriptArray), labels)).Size(WideSize, alignof(std::string));
 		ASSERT_EQ(nest->StructSize, uint64_t(1) << 20);
+		ASSERT_EQ(element->LeastStoredBytes(), uint64_t(WideLabels));
 
 		Value value(rows);
 		Bytes bytes(size_t(levels), 63);
-		bytes.resize(bytes.size() + 63, 0);
+		bytes.resize(bytes.size() + 63 * size_t(WideLabels), 0);
 		auto stream = fixture.Stream(bytes);
+		const uint64_t budget = PackageLimits::ArrayMemoryFor(bytes.size());
+		ASSERT_GE(budget, 3 * 63 * WideSize);
+		ASSERT_LT(budget, 4 * 63 * WideSize);
 		// The first error of the process reads the symbols for its call
 		// stack: that memory is not the claim's.
 		ErrorText([] { ThrowError("An error before the measure"); });
 		std::string text;
 		const std::optional<int64_t> growth = qetest::PeakMemoryGrowth([&] { text = ErrorText([&] { rows->LoadStructMemberValue(value.Get(), stream.get()); }); });
-		EXPECT_NE(text, "(no error)");
 		EXPECT_NE(text.find('\n'), std::string::npos) << "raised without ThrowError";
-		if (levels > 1)
-		{
+		if (levels > 3)
 			EXPECT_TRUE(qetest::StartsWith(text, "Dynamic array Rows of object Test in TestPackage claims 63 elements of 1048576 bytes")) << text;
-		}
+		else
+			EXPECT_TRUE(qetest::StartsWith(text, "Unexpected end of file")) << text;
 		// What was set up went back, and so did its memory.
 		EXPECT_EQ(ArrayOf(value).Count, 0u);
 		EXPECT_EQ(ArrayOf(value).Capacity, 0u);
 		EXPECT_EQ(stream->ArrayMemoryTaken(), 0u);
 		EXPECT_EQ(stream->GetArrayMemory().Used(), 0u);
+		checked++;
 		if (!growth)
 			GTEST_SKIP() << "/proc/self/clear_refs cannot be written here: the memory a refused claim takes cannot be measured";
-		std::cout << levels << " levels: peak growth " << *growth << " bytes, budget " << PackageLimits::ArrayMemoryFor(bytes.size()) << " bytes\n";
-		EXPECT_LT(*growth, int64_t(PackageLimits::ArrayMemoryFor(bytes.size()) + (16u << 20)));
-		checked++;
+		std::cout << levels << " levels: peak growth " << *growth << " bytes, budget " << budget << " bytes\n";
+#ifdef __SANITIZE_ADDRESS__
+		// The address sanitizer's shadow of what was set up, an eighth of it.
+		const uint64_t allowance = budget / 8 + (32u << 20);
+#else
+		const uint64_t allowance = 16u << 20;
+#endif
+		EXPECT_LT(*growth, int64_t(budget + allowance));
 	}
 	EXPECT_EQ(checked, 3);
 }

@@ -12,6 +12,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -102,6 +103,16 @@ namespace pkgtest
 		return out;
 	}
 
+	// Where an export's table entry points instead of at data of its own
+	// (Fixture::Spans): Size bytes from At on in the data of another export
+	// (by its place in Exports).
+	struct FixtureSpan
+	{
+		int32_t Of = -1;
+		int32_t At = 0;
+		int32_t Size = 0;
+	};
+
 	struct FixtureExport
 	{
 		int32_t ClassRef = 0;
@@ -130,6 +141,9 @@ namespace pkgtest
 		std::vector<std::string> Names;
 		std::vector<FixtureExport> Exports;
 		std::vector<FixtureImport> Imports;
+		// The exports (by place) whose entries point elsewhere than at their
+		// own data, which is then written all the same.
+		std::map<size_t, FixtureSpan> Spans;
 
 		// Offsets of the header fields, for tests that damage them.
 		static constexpr size_t NameCountAt = 12;
@@ -195,9 +209,12 @@ namespace pkgtest
 				PutI32(out, e.OuterRef);
 				PutIndex(out, e.Name);
 				PutI32(out, e.Flags);
-				PutIndex(out, int64_t(e.Data.size()));
-				if (!e.Data.empty())
-					PutIndex(out, dataOffsets[i]);
+				auto span = Spans.find(i);
+				const bool spans = span != Spans.end();
+				const int64_t size = spans ? span->second.Size : int64_t(e.Data.size());
+				PutIndex(out, size);
+				if (size > 0)
+					PutIndex(out, spans ? dataOffsets[size_t(span->second.Of)] + span->second.At : dataOffsets[i]);
 			}
 
 			PatchI32(out, ImportOffsetAt, int32_t(out.size()));

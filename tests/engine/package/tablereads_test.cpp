@@ -3,6 +3,7 @@
 // at it, names with and without their zero, and tables cut short.
 #include "package/package.h"
 #include "package/packagemanager.h"
+#include "package/objectstream.h"
 #include "package/packagestream.h"
 #include "package/uobject.h"
 
@@ -16,6 +17,8 @@
 #include <climits>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <functional>
 #include <memory>
 
 using namespace pkgtest;
@@ -213,6 +216,79 @@ namespace
 			bytes.insert(bytes.end(), tail.begin(), tail.end());
 			EXPECT_ERROR_LINE(Open(bytes), "ReadFile failed");
 		}
+	}
+
+	// No two exports' data may share a byte of the file: every bound counted
+	// against an export's own bytes would multiply. A table whose entries
+	// point into one another's data is refused as it is read, naming both
+	// exports and the file; data of no bytes, data right behind another's, and
+	// spans in another order than the table's are no overlap. Data outside
+	// the file is left to its export's load, which refuses it.
+	TEST_F(PackageTableReads, ExportDataThatOverlapsAnotherExportsIsRefused)
+	{
+		struct Case
+		{
+			const char* what;
+			std::function<void(Fixture&)> change;
+			const char* overlap; // "later (export n) overlaps that of earlier (export m)"; null: opens
+		};
+		const Case cases[] = {
+			{ "each its own data", [](Fixture&) {}, nullptr },
+			{ "all of another's", [](Fixture& f) { f.Spans[2] = { 0, 0, 100 }; }, "Third (export 3) overlaps that of First (export 1)" },
+			{ "bytes inside another's, before the table's order",
+				[](Fixture& f) { f.Spans[2] = { 0, 10, 20 }; }, "Third (export 3) overlaps that of First (export 1)" },
+			{ "the last byte of another's", [](Fixture& f) { f.Spans[2] = { 1, 49, 1 }; }, "Third (export 3) overlaps that of Second (export 2)" },
+			{ "from the last byte of one into the next",
+				[](Fixture& f) { f.Spans[2] = { 0, 99, 2 }; }, "Third (export 3) overlaps that of First (export 1)" },
+			{ "one whose name index is damaged",
+				[](Fixture& f) {
+					f.Spans[2] = { 1, 0, 50 };
+					f.Exports[2].Name = 999;
+				},
+				"(no name) (export 3) overlaps that of Second (export 2)" },
+			{ "no bytes of another's", [](Fixture& f) { f.Spans[2] = { 0, 0, 0 }; }, nullptr },
+			{ "two exchanging their data",
+				[](Fixture& f) {
+					f.Spans[0] = { 1, 0, 50 };
+					f.Spans[1] = { 0, 0, 100 };
+				},
+				nullptr },
+			{ "another's bytes past the file's end", [](Fixture& f) { f.Spans[2] = { 0, 1 << 20, 100 }; }, nullptr },
+		};
+		int checked = 0;
+		for (const Case& c : cases)
+		{
+			SCOPED_TRACE(c.what);
+			Fixture f;
+			f.Names = { "Core", "Package", "Class", "First", "Second", "Third" };
+			f.Exports = { { 0, 0, 0, 3, 0, Bytes(100, 0x11) }, { 0, 0, 0, 4, 0, Bytes(50, 0x22) }, { 0, 0, 0, 5, 0, Bytes(30, 0x33) } };
+			c.change(f);
+			const std::string path = (scratch / "Fixture.u").string();
+			if (c.overlap)
+			{
+				EXPECT_ERROR_LINE(Open(f.Build()), "Object data of " + std::string(c.overlap) + " in package Fixture (file " + path + ")");
+				checked++;
+				continue;
+			}
+			Package* p = nullptr;
+			ASSERT_NO_THROW(p = Open(f.Build()));
+			ASSERT_EQ(p->exports.Count, 3u);
+			// Every export reads the bytes its entry points at, or is refused
+			// then when they lie outside the file.
+			for (uint64_t i = 0; i < 3; i++)
+			{
+				const ExportTableEntry& e = p->exports[i];
+				if (e.SerialSize > 0 && int64_t(e.SerialOffset) + e.SerialSize > int64_t(std::filesystem::file_size(path)))
+				{
+					EXPECT_ERROR_LINE(p->OpenObjectStream(int32_t(i), NameString("Third"), nullptr), "Object data of Third lies outside the package file: Fixture");
+					continue;
+				}
+				std::shared_ptr<ObjectStream> s = p->OpenObjectStream(int32_t(i), p->GetName(e.ObjectName), nullptr);
+				EXPECT_EQ(s->GetSize(), e.SerialSize);
+			}
+			checked++;
+		}
+		EXPECT_EQ(checked, int(std::size(cases)));
 	}
 
 	// The texts of a version 69 name table written by hand: each a length and
