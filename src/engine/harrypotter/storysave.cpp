@@ -456,13 +456,10 @@ void StorySave::SaveGame(int32_t slot, const std::string& description)
 				// thumbnail go into place together, at one point: a save
 				// that fails or ends before it leaves the last saved game's
 				// files, all of them.
-				const std::string root = packages->saveFolder.string();
-				SaveCommit::Recover(root);
-				SaveCommit commit(root);
-				host.SaveGame(slot, description);
+				SaveCommit commit(host.PrepareSaveFolder());
 				PersistentActors::StageWorkingFiles(*packages, commit);
 				CopySaveThumbnail(commit);
-				commit.Commit();
+				host.SaveGameInto(slot, description, commit);
 			}
 			else
 				host.SaveGame(slot, description);
