@@ -51,6 +51,7 @@ class URootWindow;
 class UTexture;
 class UViewport;
 class RenderSubsystem;
+class SaveCommit;
 class GameWindow;
 struct TextureInfo;
 
@@ -302,8 +303,18 @@ public:
 	// Saved games (savegames.cpp), and the steps of map loading that a load
 	// from a save shares (maploading.cpp).
 	// Writes the current level into the slot (Deus Ex: a folder per slot with
-	// the level and the save information; slot -1 is Deus Ex's only).
-	void SaveGame(int32_t slot, const std::string& description);
+	// the level and the save information; slot -1 is Deus Ex's only). What
+	// the save writes goes into place at one point (core/savecommit.h): the
+	// old save stays whole or the new one is whole, also when the process
+	// ends during the save. With a commit (rooted at the folder that
+	// PrepareSaveFolder gave, which holds the caller's own staged files),
+	// the save's files are staged into it and it is committed here, so that
+	// the caller's files go into place with them; without one, the save
+	// prepares the folder and makes its own.
+	void SaveGame(int32_t slot, const std::string& description, SaveCommit* commit = nullptr);
+	// The save folder made when missing and cleaned of what a save ended
+	// midway left in it; its path.
+	std::string PrepareSaveFolder();
 	// Makes the level saved in the slot of the url's "load" option current,
 	// as it was saved: no GameInfo is made and no begin-play event runs.
 	// False when nothing was loaded: no "load" option, one that is no

@@ -239,6 +239,16 @@ void Engine::Hosts::SaveGame(int32_t slot, const std::string& description)
 	engine->SaveGame(slot, description);
 }
 
+std::string Engine::Hosts::PrepareSaveFolder()
+{
+	return engine->PrepareSaveFolder();
+}
+
+void Engine::Hosts::SaveGameInto(int32_t slot, const std::string& description, SaveCommit& commit)
+{
+	engine->SaveGame(slot, description, &commit);
+}
+
 void Engine::Hosts::UpdateView()
 {
 	engine->UpdateView();

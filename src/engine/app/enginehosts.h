@@ -77,6 +77,8 @@ struct Engine::Hosts : public ObjectNativesHost, public AudioViewHost, public Le
 	bool HasViewport() override;
 	PackageManager* Packages() override;
 	void SaveGame(int32_t slot, const std::string& description) override;
+	std::string PrepareSaveFolder() override;
+	void SaveGameInto(int32_t slot, const std::string& description, SaveCommit& commit) override;
 	void UpdateView() override;
 	void ClientTravel(const std::string& url) override;
 	// The client's window settings, and the launch record's start URL, for

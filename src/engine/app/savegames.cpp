@@ -11,6 +11,7 @@
 #include "core/errors.h"
 #include "audio/audioclasses.h"
 #include "core/logger.h"
+#include "core/savecommit.h"
 #include "deusex/consys.h"
 #include "deusex/deusexclasses.h"
 #include "deusex/savefolders.h"
@@ -42,6 +43,10 @@ namespace
 {
 	namespace fs = std::filesystem;
 
+	// The map's place among a level's URL record texts (protocol, host,
+	// map, portal).
+	constexpr int SavedUrlMap = 2;
+
 	// The save extension with its leading dot ("usa" and ".usa" give ".usa").
 	std::string DottedSaveExtension(const std::string& extension)
 	{
@@ -55,19 +60,6 @@ namespace
 		if (end != std::string::npos)
 			text.resize(end);
 		return text;
-	}
-
-	// Creates the folder (one level) when it is not there yet.
-	void EnsureSaveFolder(const fs::path& folder)
-	{
-		std::error_code ec;
-		fs::file_status status = fs::status(folder, ec);
-		if (ec && ec != std::errc::no_such_file_or_directory)
-			ThrowError("Could not examine the save folder " + folder.string() + ": " + ec.message());
-		if (fs::exists(status))
-			return;
-		if (!fs::create_directory(folder, ec) && ec)
-			ThrowError("Could not create the save folder " + folder.string() + ": " + ec.message());
 	}
 
 	// The slot of a "load" option: a decimal 32-bit integer and nothing else.
@@ -144,50 +136,65 @@ namespace
 
 namespace
 {
-	// The two files of a Deus Ex slot, replaced together or not at all: both
-	// are written whole to their temporary files first; then the save
-	// information replaces its old file, and the level its own, which the
-	// level's package may then take its tables from. When the level can't
-	// replace its file, the old save information is put back. Whatever fails
-	// leaves both old files as they were, deletes the temporary files this
-	// save made (and the slot folder, when this save made it and it is left
-	// empty) and passes the error on. Only when the old save information
-	// can't be put back (its ".old" copy could not be made) does the slot
-	// hold the new save information: the error says so, and the menus list
-	// what the slot holds.
-	void WriteDeusExSlot(PackageManager& packages, const std::string& slotName, Package& levelPackage, ULevel* level, const std::vector<UObject*>& carried,
-		const std::string& levelFile, UObject* saveInfo, const std::string& saveInfoFile, const fs::path& newSlotFolder)
+	// The save's commit: its package files are let go of before the renames,
+	// and each package whose file was put in place takes over the tables
+	// written when its target was its own file. A commit whose renames the
+	// system refused after the commit point (the next start completes them)
+	// still raises; the packages whose files moved take over their tables.
+	void CommitSave(SaveCommit& commit, const std::vector<PackageWriter*>& writers)
 	{
+		for (PackageWriter* writer : writers)
+			writer->BeforeCommit();
 		try
 		{
-			std::unique_ptr<PackageWriter> levelWriter = levelPackage.WriteTemporary(level, levelFile, carried);
-			std::unique_ptr<PackageWriter> infoWriter = saveInfo->Package->WriteTemporary(saveInfo, saveInfoFile);
-			infoWriter->Replace();
-			try
-			{
-				levelWriter->Replace();
-			}
-			catch (const std::exception& e)
-			{
-				try
-				{
-					infoWriter->UndoReplace();
-				}
-				catch (const std::exception& undo)
-				{
-					packages.RefreshSaveInfo(slotName);
-					ThrowError(FirstLineOf(ErrorMessageOf(e)) + "; the slot's save information is the new one: " + FirstLineOf(ErrorMessageOf(undo)));
-				}
-				throw;
-			}
+			commit.Commit();
 		}
 		catch (...)
 		{
-			std::error_code ec;
-			if (!newSlotFolder.empty())
-				fs::remove(newSlotFolder, ec);
+			if (commit.Committed())
+			{
+				for (PackageWriter* writer : writers)
+				{
+					if (!Directory::Exists(writer->TemporaryPath()))
+						writer->AfterCommit();
+				}
+			}
 			throw;
 		}
+		for (PackageWriter* writer : writers)
+			writer->AfterCommit();
+	}
+
+	// The files of a Deus Ex slot, put in place together at one point: the
+	// level and the save information are staged whole in the commit (a new
+	// slot's folder with them, which the commit names whole), and a level of
+	// another map that the slot held goes in the same step, so that the slot
+	// holds one save. Whatever fails before the commit point leaves the old
+	// slot as it was (a new slot: no folder) and passes the error on.
+	void WriteDeusExSlot(SaveCommit& commit, Package& levelPackage, ULevel* level, const std::vector<UObject*>& carried, const fs::path& slotFolder,
+		const std::string& levelFile, UObject* saveInfo, const std::string& saveInfoFile, const std::string& extension)
+	{
+		std::unique_ptr<PackageWriter> levelWriter = levelPackage.WriteStaged(level, levelFile, commit.Stage(levelFile), carried);
+		std::unique_ptr<PackageWriter> infoWriter = saveInfo->Package->WriteStaged(saveInfo, saveInfoFile, commit.Stage(saveInfoFile));
+
+		if (Directory::IsFolder(slotFolder))
+		{
+			const std::string infoName = fs::path(saveInfoFile).filename().string();
+			std::error_code ec;
+			for (const std::string& name : Directory::ListFileNames(slotFolder))
+			{
+				const fs::path file = slotFolder / name;
+				if (!CaseInsensitiveEquals(std::string(Directory::FileNameExtension(name)), extension) || CaseInsensitiveEquals(name, infoName) ||
+					SaveCommit::IsStagedName(name) || !Directory::IsRegularFile(file))
+					continue;
+				// The level's own file (in any letter case, on a file system
+				// that ignores case) is replaced, not removed.
+				if (name == fs::path(levelFile).filename().string() || fs::equivalent(file, levelFile, ec))
+					continue;
+				commit.Remove(file.string());
+			}
+		}
+		CommitSave(commit, { levelWriter.get(), infoWriter.get() });
 	}
 
 	// The level file of a save slot and the name of the map it was saved
@@ -312,7 +319,15 @@ namespace
 	}
 }
 
-void Engine::SaveGame(int32_t slot, const std::string& description)
+std::string Engine::PrepareSaveFolder()
+{
+	const std::string folder = Packages->saveFolder.string();
+	SaveCommit::PrepareRoot(folder);
+	Packages->RecoverSaveFolder();
+	return folder;
+}
+
+void Engine::SaveGame(int32_t slot, const std::string& description, SaveCommit* commit)
 {
 	const bool deusEx = LaunchInfo.IsDeusEx();
 	if (slot < -1 || (!deusEx && slot < 0))
@@ -321,7 +336,12 @@ void Engine::SaveGame(int32_t slot, const std::string& description)
 		ThrowError("There is no level to save");
 
 	const fs::path saveFolder = Packages->saveFolder;
-	EnsureSaveFolder(saveFolder);
+	std::optional<SaveCommit> ownCommit;
+	if (!commit)
+	{
+		PrepareSaveFolder();
+		commit = &ownCommit.emplace(saveFolder.string());
+	}
 	const std::string extension = DottedSaveExtension(Packages->SaveExt);
 	const std::string mapName = SavedMapName(LevelPackage, LevelInfo, saveFolder);
 
@@ -343,11 +363,9 @@ void Engine::SaveGame(int32_t slot, const std::string& description)
 		written->SetStringPropertyByName(NameString("MapName"), mapName);
 		written->UpdateTimeStamp();
 
-		const bool newSlot = !Directory::IsFolder(slotFolder);
-		EnsureSaveFolder(slotFolder);
-		WriteDeusExSlot(*Packages, slotName, *LevelPackage, Level, GatherCarriedObjects(*this),
+		WriteDeusExSlot(*commit, *LevelPackage, Level, GatherCarriedObjects(*this), slotFolder,
 			(slotFolder / (SaveFileStem(mapName, LevelPackage) + extension)).string(), written, (slotFolder / ("SaveInfo" + extension)).string(),
-			newSlot ? slotFolder : fs::path());
+			extension);
 
 		CopyPropertyValues(DXSaveInfo, written);
 		// The game's menus list the save at once.
@@ -355,7 +373,14 @@ void Engine::SaveGame(int32_t slot, const std::string& description)
 		return;
 	}
 
-	LevelPackage->Save(Level, (saveFolder / ("Save" + std::to_string(slot) + extension)).string());
+	// The level's URL record names the map in the save itself: what the
+	// load lists and loads comes with the save's file, in the same step.
+	Level->URLStrings[SavedUrlMap] = mapName;
+	const std::string file = (saveFolder / ("Save" + std::to_string(slot) + extension)).string();
+	std::unique_ptr<PackageWriter> writer = LevelPackage->WriteStaged(Level, file, commit->Stage(file));
+	CommitSave(*commit, { writer.get() });
+	// Kept for the game's own menus; the engine lists and loads the map name
+	// that the save's own level holds (SavedGameMapName).
 	Packages->SetIniValue(NameString("User"), NameString("SaveGame"), NameString("MapName" + std::to_string(slot)), mapName);
 }
 
@@ -371,6 +396,22 @@ namespace
 		if (file.empty())
 			return std::nullopt;
 		return SavedLevelFile{ std::move(file), std::string() };
+	}
+
+	// The map a game's save was made on: what its level's URL record names,
+	// which the save wrote with the level; else (a save made before the
+	// record was written) what the user ini lists for the slot, which is
+	// written after the save's file and may be older. Empty when neither
+	// names one.
+	std::string SavedGameMapName(PackageManager& packages, ULevel* level, int32_t slot)
+	{
+		const std::string listed = packages.GetIniValue(NameString("User"), NameString("SaveGame"), NameString("MapName" + std::to_string(slot)));
+		const std::string& saved = level->URLStrings[SavedUrlMap];
+		if (saved.empty())
+			return listed;
+		if (!listed.empty() && listed != saved)
+			LogMessage("The user ini lists the map " + listed + " for save slot " + std::to_string(slot) + "; its save holds " + saved + ", which loads");
+		return saved;
 	}
 
 	// The first player pawn (bIsPlayer) of the level's actors, or null.
@@ -484,7 +525,7 @@ bool Engine::LoadSavedMap(URL url)
 		SetEngineLevelInfoValues();
 		std::string mapName = saved->MapName;
 		if (mapName.empty())
-			mapName = Packages->GetIniValue(NameString("User"), NameString("SaveGame"), NameString("MapName" + std::to_string(slot)));
+			mapName = SavedGameMapName(*Packages, savedLevel, slot);
 		if (mapName.empty())
 			mapName = save->GetPackageName().ToString();
 		LevelInfo->LevelURL = URL(mapName);

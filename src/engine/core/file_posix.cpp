@@ -1,4 +1,5 @@
 #include "core/file.h"
+#include "core/diskflush.h"
 #include "core/errors.h"
 
 #include <cerrno>
@@ -61,6 +62,11 @@ namespace
 				src += result;
 				size -= (uint64_t)result;
 			}
+		}
+
+		void FlushToDisk(const std::string& path) override
+		{
+			DiskFlush::FlushFile(Fd, path);
 		}
 
 		void Seek(int64_t offset, int origin) override

@@ -597,3 +597,15 @@ void SaveCommit::Recover(const std::string& rootFolder)
 	if (removed > 0)
 		LogMessage("Removed " + std::to_string(removed) + " files of an unfinished save in " + root);
 }
+
+void SaveCommit::PrepareRoot(const std::string& rootFolder)
+{
+	if (!IsFolder(rootFolder))
+	{
+		DiskFlush::Step("mkdir", rootFolder);
+		if (mkdir(rootFolder.c_str(), 0777) != 0 && !(errno == EEXIST && IsFolder(rootFolder)))
+			ThrowError("Could not create the save folder " + rootFolder + ": " + ErrnoText(errno));
+		DiskFlush::FlushFolder(DiskFlush::FolderOf(fs::path(rootFolder).lexically_normal().string()));
+	}
+	Recover(rootFolder);
+}

@@ -62,6 +62,10 @@ public:
 	// one level down, staged folders, a journal never named). Logs what it
 	// did; never raises.
 	static void Recover(const std::string& root);
+	// Before the first stage of a save: makes root when it is missing (one
+	// level; "Could not create the save folder " + root on failure), then
+	// Recover.
+	static void PrepareRoot(const std::string& root);
 
 	// True for the names that staged and temporary files and folders take.
 	static bool IsStagedName(const std::string& fileName);

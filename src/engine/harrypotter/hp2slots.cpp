@@ -5,6 +5,7 @@
 
 #include "harrypotter/hp2frontend.h"
 #include "harrypotter/storyenginehost.h"
+#include "core/savecommit.h"
 #include "package/packagemanager.h"
 
 #include <system_error>
@@ -22,6 +23,11 @@ void HP2::FrontEndWindow::ScanSlots()
 		slot.Folder = saveFolder / ("Slot" + std::to_string(n));
 		std::error_code ignored;
 		fs::create_directories(slot.Folder, ignored);
+		// A save that a process committed into the slot and left unfinished
+		// is completed before the slot is read (an empty-looking slot would
+		// otherwise be cleared of it), and what an uncommitted one staged
+		// goes: the slot shows one save's file and picture.
+		SaveCommit::Recover(slot.Folder.string());
 
 		// A directory, a link or a file of no size holds no save; a file
 		// whose size can't be read counts as one.

@@ -1,6 +1,8 @@
 #include "harrypotter/storyenginehost.h"
 
 #include "core/errors.h"
+#include "core/savecommit.h"
+#include "package/packagemanager.h"
 #include "render/renderhost.h"
 #include "render/rendersubsystem.h"
 #include "widgets/core/widget.h"
@@ -11,6 +13,24 @@ void StoryEngineHost::SaveGame(int32_t slot, const std::string& description)
 {
 	(void)description;
 	ThrowError("There is no engine to save slot " + std::to_string(slot));
+}
+
+std::string StoryEngineHost::PrepareSaveFolder()
+{
+	PackageManager* packages = Packages();
+	if (!packages)
+		ThrowError("There is no engine to save into");
+	const std::string folder = packages->saveFolder.string();
+	SaveCommit::PrepareRoot(folder);
+	return folder;
+}
+
+void StoryEngineHost::SaveGameInto(int32_t slot, const std::string& description, SaveCommit& commit)
+{
+	// A host that runs no game (a test's) saves through its SaveGame, and
+	// the caller's files follow.
+	SaveGame(slot, description);
+	commit.Commit();
 }
 
 void StoryEngineHost::DrawGame(float deltaTime)

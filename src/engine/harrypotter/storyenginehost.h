@@ -5,6 +5,7 @@
 #include <utility>
 
 class PackageManager;
+class SaveCommit;
 
 // The client's window settings that the second title's front end shows and
 // stores.
@@ -33,6 +34,17 @@ public:
 	virtual PackageManager* Packages() { return nullptr; }
 	// The engine's save of the current level into the slot (raises on failure).
 	virtual void SaveGame(int32_t slot, const std::string& description);
+	// A save whose files go into place together with the level's file: the
+	// save folder made when missing and cleaned of what an ended save left
+	// (SaveCommit::Recover), its path given; the caller makes a SaveCommit
+	// rooted there, stages its own files into it and hands it to
+	// SaveGameInto, which stages the level's file beside them and commits:
+	// all of them are in place at one point, or none is (a failure raises,
+	// and what was staged is deleted). The base prepares the folder of
+	// Packages() (none: raises), and saves through SaveGame before it
+	// commits.
+	virtual std::string PrepareSaveFolder();
+	virtual void SaveGameInto(int32_t slot, const std::string& description, SaveCommit& commit);
 	// The engine's view update of this frame (PlayerCalcView and the view record).
 	virtual void UpdateView() {}
 	// Travels to the URL at the next frame (absolute, without items).

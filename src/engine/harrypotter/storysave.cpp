@@ -10,6 +10,7 @@
 #include "core/file.h"
 #include "core/logger.h"
 #include "core/runninggame.h"
+#include "core/savecommit.h"
 #include "core/textencoding.h"
 #include "level/actor.h"
 #include "level/actors.h"
@@ -438,7 +439,6 @@ void StorySave::SaveGame(int32_t slot, const std::string& description)
 
 	// A failed save is told, and it leaves the last saved game as it was:
 	// its file, its persistent actors and its thumbnail.
-	bool saved = false;
 	PackageManager* packages = host.Packages();
 	const std::string folder = packages ? packages->saveFolder.string() : std::string();
 	if (!actorsProblem.empty())
@@ -450,8 +450,19 @@ void StorySave::SaveGame(int32_t slot, const std::string& description)
 	{
 		try
 		{
-			host.SaveGame(slot, description);
-			saved = true;
+			if (hp2 && packages)
+			{
+				// The level's file, the persistent-actor set and the
+				// thumbnail go into place together, at one point: a save
+				// that fails or ends before it leaves the last saved game's
+				// files, all of them.
+				SaveCommit commit(host.PrepareSaveFolder());
+				PersistentActors::StageWorkingFiles(*packages, commit);
+				CopySaveThumbnail(commit);
+				host.SaveGameInto(slot, description, commit);
+			}
+			else
+				host.SaveGame(slot, description);
 		}
 		catch (const std::exception& e)
 		{
@@ -463,18 +474,10 @@ void StorySave::SaveGame(int32_t slot, const std::string& description)
 	if (levelInfo)
 		levelInfo->LevelAction() = 0;
 	if (hp2)
-	{
-		if (saved)
-		{
-			if (packages)
-				PersistentActors::CommitWorkingFiles(*packages);
-			CopySaveThumbnail();
-		}
 		StoryGame::BroadcastEvent("PostSaveGame");
-	}
 }
 
-bool StorySave::CopySaveThumbnail()
+bool StorySave::CopySaveThumbnail(SaveCommit& commit)
 {
 	ULevelInfo* levelInfo = CurrentLevelInfo();
 	PackageManager* packages = StoryEngineHost::Get().Packages();
@@ -495,8 +498,8 @@ bool StorySave::CopySaveThumbnail()
 		source = ResolvePathNoCase(folder / "Default.bmp");
 	if (source.empty())
 		return false;
-	std::error_code ec;
-	return fs::copy_file(source, packages->saveFolder / "Save0.bmp", fs::copy_options::overwrite_existing, ec) && !ec;
+	commit.StageCopy((packages->saveFolder / "Save0.bmp").string(), source.string());
+	return true;
 }
 
 std::string StorySave::SaveNameToLoadUrl(const std::string& text)

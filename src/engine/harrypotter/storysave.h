@@ -42,6 +42,7 @@ namespace SaveInfoFile
 std::filesystem::path ResolvePathNoCase(const std::filesystem::path& path);
 
 class PackageManager;
+class SaveCommit;
 class UObject;
 class UTexture;
 
@@ -70,13 +71,17 @@ namespace StorySave
 
 	// Saves the story game into the slot with the description: LevelAction 2
 	// for the time of it, a frame of screen feedback, the engine's save
-	// ("Could not save the game in " + folder + ": " + reason logged), and for
-	// the second title PreSaveGame, the persistent actors, the thumbnail and
-	// PostSaveGame around it.
+	// ("Could not save the game in " + folder + ": " + reason logged, and
+	// "Could not save game: " + reason told to the player), and for the
+	// second title PreSaveGame before it and PostSaveGame after it. The
+	// second title's save commits the level's file, the persistent-actor set
+	// and the thumbnail together: a save that fails keeps all three old.
 	void SaveGame(int32_t slot, const std::string& description);
-	// Copies the level's thumbnail (System/Thumbnails/<level text>.bmp, else
-	// Default.bmp) to Save0.bmp in the save folder; whether it copied one.
-	bool CopySaveThumbnail();
+	// Stages in the save's commit a copy of the level's thumbnail
+	// (System/Thumbnails/<level text>.bmp, else Default.bmp) as Save0.bmp of
+	// the save folder; whether there was one to copy. A copy that fails (a
+	// full disk) raises.
+	bool CopySaveThumbnail(SaveCommit& commit);
 	// "?load=" + digits when the text names a save slot file of the save
 	// folder ("save3", "Save3.usa", "..\Save\SAVE12.USA"), else empty.
 	std::string SaveNameToLoadUrl(const std::string& text);

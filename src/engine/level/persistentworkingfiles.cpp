@@ -6,10 +6,12 @@
 
 #include "core/directory.h"
 #include "core/namestring.h"
+#include "core/savecommit.h"
 #include "package/packagemanager.h"
 
 #include <cctype>
 #include <chrono>
+#include <set>
 #include <system_error>
 
 namespace fs = std::filesystem;
@@ -115,7 +117,8 @@ std::vector<fs::path> PersistentActors::ListWorkingFiles(const fs::path& folder)
 		std::error_code statusError;
 		if (it->is_regular_file(statusError))
 		{
-			if (StringToLower(it->path().filename().string()).find("_pa.") != std::string::npos)
+			const std::string name = it->path().filename().string();
+			if (StringToLower(name).find("_pa.") != std::string::npos && !SaveCommit::IsStagedName(name))
 				files.push_back(it->path());
 		}
 		it.increment(ec);
@@ -127,6 +130,7 @@ std::vector<fs::path> PersistentActors::ListWorkingFiles(const fs::path& folder)
 
 void PersistentActors::ResetWorkingFiles(const PackageManager& packages)
 {
+	SaveCommit::Recover(packages.saveFolder.string());
 	const fs::path cache = CacheFolder(packages);
 	std::error_code ec;
 	for (const fs::path& file : ListWorkingFiles(cache))
@@ -136,11 +140,19 @@ void PersistentActors::ResetWorkingFiles(const PackageManager& packages)
 		fs::copy_file(file, cache / file.filename(), fs::copy_options::overwrite_existing, ec);
 }
 
-void PersistentActors::CommitWorkingFiles(const PackageManager& packages)
+void PersistentActors::StageWorkingFiles(const PackageManager& packages, SaveCommit& commit)
 {
-	std::error_code ec;
-	for (const fs::path& file : ListWorkingFiles(packages.saveFolder))
-		fs::remove(file, ec);
+	const fs::path saves = packages.saveFolder;
+	std::set<std::string> names;
 	for (const fs::path& file : ListWorkingFiles(CacheFolder(packages)))
-		fs::copy_file(file, packages.saveFolder / file.filename(), fs::copy_options::overwrite_existing, ec);
+	{
+		const std::string name = file.filename().string();
+		commit.StageCopy((saves / name).string(), file.string());
+		names.insert(name);
+	}
+	for (const fs::path& file : ListWorkingFiles(saves))
+	{
+		if (!names.count(file.filename().string()))
+			commit.Remove(file.string());
+	}
 }

@@ -6,6 +6,7 @@
 #include <vector>
 
 class PackageManager;
+class SaveCommit;
 
 // The persistent-actor files of the second Harry Potter title come in two
 // sets of one file per map ("_pa." in the name): the working set in the save
@@ -41,16 +42,21 @@ namespace PersistentActors
 	MapFileStats GetMapFileStats(PackageManager& packages, const std::string& mapFileName);
 
 	// The regular files directly in the folder whose lower-cased names hold
-	// "_pa.", in listing order; none when the folder can't be opened. An
-	// error while stepping through the listing raises.
+	// "_pa.", in listing order; none when the folder can't be opened. What a
+	// save left staged (a temporary name) is no file of the set. An error
+	// while stepping through the listing raises.
 	std::vector<std::filesystem::path> ListWorkingFiles(const std::filesystem::path& folder);
-	// Makes the working set a copy of the committed set: deletes the cache
+	// Makes the working set a copy of the committed set: first completes or
+	// cleans a save that a process left unfinished in the save folder, so
+	// that the set copied is one save's whole; then deletes the cache
 	// folder's files of the set, creates the folder and copies the save
 	// folder's files of the set into it. Errors are ignored.
 	void ResetWorkingFiles(const PackageManager& packages);
-	// Makes the committed set a copy of the working set: deletes the save
-	// folder's files of the set and copies the cache folder's into it,
-	// replacing files of the same name. Errors are ignored; a missing cache
-	// folder copies nothing, so the committed set ends empty.
-	void CommitWorkingFiles(const PackageManager& packages);
+	// Puts into the save's commit what makes the committed set a copy of the
+	// working set: each file of the cache folder's set copied to the save
+	// folder under its own name, and each file of the save folder's set that
+	// the working set lacks removed. A missing cache folder stages no copy,
+	// so the committed set ends empty. A copy that fails (a full disk)
+	// raises, and the commit then leaves the old set as it was.
+	void StageWorkingFiles(const PackageManager& packages, SaveCommit& commit);
 }

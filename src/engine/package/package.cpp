@@ -1106,6 +1106,16 @@ std::unique_ptr<PackageWriter> Package::WriteTemporary(UObject* root, const std:
 	return writer;
 }
 
+std::unique_ptr<PackageWriter> Package::WriteStaged(UObject* root, const std::string& savePath, const std::string& stagedPath, const std::vector<UObject*>& carried)
+{
+	if (root && root->Package != this)
+		ThrowError("Object does not belong to this package");
+	auto writer = std::make_unique<PackageWriter>(this);
+	writer->carried.insert(carried.begin(), carried.end());
+	writer->WriteStaged(root, savePath, stagedPath);
+	return writer;
+}
+
 GCBlock* Package::MarkReferences(GCBlock* head)
 {
 	for (UObject* object : objects)

@@ -78,6 +78,10 @@ public:
 	// the file at savePath and the tables as they were. The writer's Replace
 	// puts it in place; dropped without that, it deletes the temporary file.
 	std::unique_ptr<PackageWriter> WriteTemporary(UObject* root, const std::string& savePath = {}, const std::vector<UObject*>& carried = {});
+	// The package written for savePath into stagedPath, a file that a save
+	// of several files puts in place (PackageWriter::WriteStaged); its
+	// writer's BeforeCommit and AfterCommit go around that.
+	std::unique_ptr<PackageWriter> WriteStaged(UObject* root, const std::string& savePath, const std::string& stagedPath, const std::vector<UObject*>& carried = {});
 
 	PackageManager* GetPackageManager() const { return manager; }
 	const std::string& GetPath() const { return path; }

@@ -42,6 +42,7 @@ PackageManager::PackageManager(const GameLaunchInfo& launchInfo) : launchInfo(la
 		LoadEngineValues();
 		LoadLocalization();
 		ScanPackageFolders();
+		RecoverSaveFolder();
 		ListMapFiles();
 		if (IsDeusEx())
 			ScanSaveInfos();

@@ -211,6 +211,12 @@ public:
 	Package* OpenSaveFile(const std::string& fileName);
 	// The path of that file, in the letter case found on disk; empty when missing.
 	std::filesystem::path SaveFilePath(const std::string& fileName) const;
+	// Completes or cleans what a save ended midway left in the save folder
+	// (SaveCommit::Recover), with the temporary files of a lone package's
+	// save ("<name>." + SaveExt + ".tmp") there and one folder down: at
+	// start-up, before anything lists the saves, and before a save or a
+	// load. A missing save folder is left missing. Never raises.
+	void RecoverSaveFolder();
 	// Deus Ex: opens "SaveInfo." + SaveExt of every folder in the save folder
 	// into saveInfoPackages. A missing save folder gives none; a file that
 	// can't be read as a package is logged and skipped.

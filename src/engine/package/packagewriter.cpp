@@ -1,5 +1,6 @@
 #include "package/packagewriter.h"
 
+#include "core/diskflush.h"
 #include "core/errors.h"
 #include "core/file.h"
 #include "core/gc.h"
@@ -323,6 +324,12 @@ namespace
 			return bufferStart + int64_t(count);
 		}
 
+		void FlushToDisk(const std::string& path) override
+		{
+			Flush();
+			file->FlushToDisk(path);
+		}
+
 		void Flush()
 		{
 			if (count == 0)
@@ -359,12 +366,15 @@ namespace
 			return {};
 		if (fs::is_directory(fs::symlink_status(oldPath, ec)))
 			return { true, false };
+		DiskFlush::Step("unlink", oldPath);
 		fs::remove(oldPath, ec);
 		ec.clear();
+		DiskFlush::Step("link", oldPath);
 		fs::create_hard_link(path, oldPath, ec);
 		if (ec)
 		{
 			ec.clear();
+			DiskFlush::Step("create", oldPath);
 			fs::copy_file(path, oldPath, fs::copy_options::overwrite_existing, ec);
 		}
 		return { true, !ec };
@@ -388,16 +398,67 @@ void PackageWriter::Save(UObject* root, const std::string& path)
 
 void PackageWriter::WriteTemporary(UObject* root, const std::string& path)
 {
+	BeginWrite(path);
+	temporary = target + ".tmp";
+	// What is at the temporary path when it can't be made (a folder) is not
+	// this save's to delete.
+	DiskFlush::Step("create", temporary);
+	std::shared_ptr<File> file = File::CreateAlways(temporary);
+	temporaryWritten = true;
+	try
+	{
+		// Whole on the disk before it takes the old file's place.
+		WriteFile(root, std::move(file), temporary, true);
+	}
+	catch (...)
+	{
+		DiscardTemporary();
+		throw;
+	}
+}
+
+void PackageWriter::WriteStaged(UObject* root, const std::string& path, const std::string& stagedPath)
+{
+	BeginWrite(path);
+	temporary = stagedPath;
+	staged = true;
+	// The commit flushes it with the save's other files.
+	WriteFile(root, File::CreateAlways(stagedPath), stagedPath, false);
+}
+
+void PackageWriter::BeforeCommit()
+{
+	if (!staged)
+		ThrowError("Package " + package->GetPackageName().ToString() + " has no staged file to put in place");
+	// No package file may be held open while one is replaced.
+	package->GetPackageManager()->CloseAllPackageStreams();
+}
+
+void PackageWriter::AfterCommit()
+{
+	if (!staged)
+		ThrowError("Package " + package->GetPackageName().ToString() + " has no staged file to put in place");
+	staged = false;
+	replaced = true;
+	if (target == package->GetPath() && !tablesTaken)
+	{
+		TakeOverTables();
+		tablesTaken = true;
+	}
+}
+
+void PackageWriter::BeginWrite(const std::string& path)
+{
 	DiscardTemporary();
 	replaced = false;
 	tablesTaken = false;
+	staged = false;
 	oldFile = OldFile::None;
 	package->LoadAllObjects();
 
 	target = path.empty() ? package->GetPath() : path;
 	if (target.empty())
 		ThrowError("Package " + package->GetPackageName().ToString() + " has no file to save to");
-	temporary = target + ".tmp";
 	// The package's script texts still in its file are read before the file is
 	// replaced and its tables change.
 	if (target == package->GetPath())
@@ -410,11 +471,11 @@ void PackageWriter::WriteTemporary(UObject* root, const std::string& path)
 	}
 
 	GetNameIndex(NameString());
+}
 
-	// What is at the temporary path when it can't be made (a folder) is not
-	// this save's to delete.
-	auto file = std::make_shared<BufferedFile>(File::CreateAlways(temporary));
-	temporaryWritten = true;
+void PackageWriter::WriteFile(UObject* root, std::shared_ptr<File> output, const std::string& outputPath, bool flushToDisk)
+{
+	auto file = std::make_shared<BufferedFile>(std::move(output));
 	try
 	{
 		{
@@ -470,14 +531,16 @@ void PackageWriter::WriteTemporary(UObject* root, const std::string& path)
 
 			stream.Seek(0);
 			WriteHeader(&stream);
-			file->Flush();
+			if (flushToDisk)
+				file->FlushToDisk(outputPath);
+			else
+				file->Flush();
 		}
 		file.reset();
 	}
 	catch (...)
 	{
 		file.reset();
-		DiscardTemporary();
 		throw;
 	}
 }
@@ -507,6 +570,8 @@ void PackageWriter::Replace()
 		TakeOverTables();
 		tablesTaken = true;
 	}
+	// The new name lasts.
+	DiskFlush::FlushFolder(DiskFlush::FolderOf(target));
 }
 
 void PackageWriter::UndoReplace()

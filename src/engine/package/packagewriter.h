@@ -7,12 +7,14 @@
 
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <string>
 #include <unordered_map>
 #include <unordered_set>
 #include <utility>
 #include <vector>
 
+class File;
 class Package;
 class UObject;
 class ObjectStreamWriter;
@@ -32,15 +34,15 @@ public:
 	// Writes the package to path (empty: the package's own file). With a root
 	// object, the root and everything it reaches are saved; without one, every
 	// object of the package that has flag 0x00080000 and everything those reach.
-	// The file is written to path + ".tmp" and then moved over path in one
-	// step; an existing file at path is kept as path + ".old". Any failure
+	// The file is written to path + ".tmp", flushed to the disk and then
+	// moved over path in one step, its folder flushed after; an existing
+	// file at path is kept as path + ".old". Any failure
 	// deletes the temporary file, leaves path as it was and passes the error on.
 	// Saved over its own file, the package takes over the written tables.
 	// WriteTemporary, then Replace.
 	void Save(UObject* root, const std::string& path);
 
-	// Save in its two steps, for files that stand together (a saved game of
-	// two files): each is written whole before any replaces its old file.
+	// Save in its two steps.
 	//
 	// Writes the file to path + ".tmp" and nothing else: the file at path and
 	// the package's tables stay as they are. A failure deletes the temporary
@@ -59,6 +61,18 @@ public:
 	// Deletes the temporary file that WriteTemporary made and Replace has not
 	// moved (the destructor does it too).
 	void DiscardTemporary();
+
+	// Save for a file that goes into place with others at one point (a
+	// SaveCommit): the package written for path (empty: its own file) into
+	// stagedPath, a file the caller made and puts in place, and nothing else.
+	// A failure leaves the staged file to the caller and passes the error on.
+	void WriteStaged(UObject* root, const std::string& path, const std::string& stagedPath);
+	// Just before the staged file is put in place: the package files held
+	// open are let go of, so that none is replaced under its reader.
+	void BeforeCommit();
+	// Once the staged file is in place: saved over its own file, the package
+	// takes over the written tables.
+	void AfterCommit();
 
 	// The file the save writes, and its temporary file.
 	const std::string& TargetPath() const { return target; }
@@ -111,6 +125,10 @@ public:
 private:
 	void AddKeptObjects();
 	void TakeOverTables();
+	// The state of a new write for path, and the names a file starts with.
+	void BeginWrite(const std::string& path);
+	// The file written through output; flushed to the disk when asked.
+	void WriteFile(UObject* root, std::shared_ptr<File> output, const std::string& outputPath, bool flushToDisk);
 
 	// The two steps' state: the paths, whether the temporary file is this
 	// writer's and not yet moved, and what Replace found at path.
@@ -123,6 +141,7 @@ private:
 	std::string target;
 	std::string temporary;
 	bool temporaryWritten = false;
+	bool staged = false; // written by WriteStaged, not yet in place
 	bool replaced = false;
 	bool tablesTaken = false;
 	OldFile oldFile = OldFile::None;

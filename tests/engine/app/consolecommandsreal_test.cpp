@@ -10,6 +10,7 @@
 #include "app/netclasses.h"
 #include "audio/audioclasses.h"
 #include "audio/storyaudio.h"
+#include "core/savecommit.h"
 #include "level/actors.h"
 #include "level/level.h"
 #include "native/propertybinding.h"
@@ -693,17 +694,24 @@ TEST_F(ConsoleCommands, SecondTitlesSaveKeepsItsPersistentActorsAndThumbnail)
 
 	// A '/' ends a folder too; a level text without its own picture takes
 	// Default.bmp.
+	// The thumbnail staged alone, put in place by its own commit.
+	auto copyThumbnail = [&] {
+		SaveCommit commit(saves.string());
+		const bool staged = StorySave::CopySaveThumbnail(commit);
+		commit.Commit();
+		return staged;
+	};
 	engine->LevelInfo->LevelEnterText() = "Nowhere";
-	EXPECT_TRUE(StorySave::CopySaveThumbnail());
+	EXPECT_TRUE(copyThumbnail());
 	EXPECT_EQ(qetest::ReadFileBytes(saves / "Save0.bmp"), "default");
 	engine->LevelInfo->LevelEnterText() = "Maps/Lev2_HogFront.unr";
-	EXPECT_TRUE(StorySave::CopySaveThumbnail());
+	EXPECT_TRUE(copyThumbnail());
 	EXPECT_EQ(qetest::ReadFileBytes(saves / "Save0.bmp"), "hogfront");
 	engine->LevelInfo->LevelEnterText() = "Maps/Nowhere";
-	EXPECT_TRUE(StorySave::CopySaveThumbnail());
+	EXPECT_TRUE(copyThumbnail());
 	EXPECT_EQ(qetest::ReadFileBytes(saves / "Save0.bmp"), "default");
 	fs::remove(thumbnails / "Default.bmp");
-	EXPECT_FALSE(StorySave::CopySaveThumbnail());
+	EXPECT_FALSE(copyThumbnail());
 	EXPECT_EQ(qetest::ReadFileBytes(saves / "Save0.bmp"), "default");
 
 	// A save that fails leaves the last saved game whole (its persistent

@@ -361,15 +361,21 @@ TEST(SaveGames, SlotsNamesAndRequestsThatLoadNothing)
 	EXPECT_EQ(qetest::ErrorMessage([&] { engine.SaveGame(-2, ""); }), "Invalid save slot: -2");
 	EXPECT_FALSE(fs::exists(engine.Packages->saveFolder));
 
-	// A save folder that exists already is used as it is; without MapName
-	// the URL kept with the level names the save package.
+	// A save folder that exists already is used as it is. The map name
+	// comes with the save's level (its URL record): the user ini's MapName
+	// emptied or naming another map changes nothing.
 	fs::create_directories(engine.Packages->saveFolder);
 	engine.SaveGame(4, "");
 	ASSERT_TRUE(fs::is_regular_file(engine.Packages->saveFolder / "Save4.usa"));
-	engine.Packages->SetIniValue("User", "SaveGame", "MapName4", "");
-	ASSERT_TRUE(engine.LoadSavedMap(URL("Entry?load=4")));
-	EXPECT_EQ(engine.LevelPackage->GetPackageName().ToString(), "Save4");
-	EXPECT_EQ(engine.LevelInfo->LevelURL.Map, "Save4");
+	EXPECT_EQ(engine.Packages->GetIniValue("User", "SaveGame", "MapName4"), "Entry");
+	for (const char* listed : { "", "DM-Elsewhere" })
+	{
+		SCOPED_TRACE(listed);
+		engine.Packages->SetIniValue("User", "SaveGame", "MapName4", listed);
+		ASSERT_TRUE(engine.LoadSavedMap(URL("Entry?load=4")));
+		EXPECT_EQ(engine.LevelPackage->GetPackageName().ToString(), "Save4");
+		EXPECT_EQ(engine.LevelInfo->LevelURL.Map, "Entry");
+	}
 
 	// Requests that load nothing leave the level current; a slot that is no
 	// number and an empty slot say so in the log.
@@ -570,8 +576,8 @@ TEST(SaveGames, DeusExWritesTheLevelAndTheSaveInformationIntoTheSlotFolder)
 	EXPECT_EQ(listed("Save0003"), "Liberty Island");
 }
 
-// The map name kept in the user ini for a slot is a display text: loaded with
-// the save and saved again, it names no path out of the save folder. Deus Ex
+// The map name kept with a slot's save is a display text: loaded with the
+// save and saved again, it names no path out of the save folder. Deus Ex
 // names the level's file in the slot folder after its map: a name that would
 // reach out gives its last part, or the level package's name. (The URL that
 // the load makes of the ini's name cuts it at its first "/"; a map name set on
@@ -604,7 +610,7 @@ TEST(SaveGames, AMapNameFromTheUserIniWritesInsideTheSaveFolderOnly)
 	struct Case
 	{
 		const char* mapName;
-		bool onTheUrl; // set on the loaded level's URL, not in the ini
+		bool onTheUrl; // set on the loaded level's URL, not in the save
 		const char* file;
 	};
 	const Case cases[] = {
@@ -620,9 +626,14 @@ TEST(SaveGames, AMapNameFromTheUserIniWritesInsideTheSaveFolderOnly)
 	};
 	for (const Case& c : cases)
 	{
-		SCOPED_TRACE(std::string(c.mapName) + (c.onTheUrl ? " on the URL" : " in the ini"));
-		engine.Packages->SetIniValue("User", "SaveGame", "MapName0", c.onTheUrl ? "Entry" : c.mapName);
+		SCOPED_TRACE(std::string(c.mapName) + (c.onTheUrl ? " on the URL" : " in the save"));
 		engine.LaunchInfo.GameExecutableName = "UnrealTournament";
+		// The name the game's save holds for the map, which anyone may
+		// have written there.
+		ASSERT_TRUE(engine.LoadSavedMap(URL("?load=0")));
+		engine.LevelInfo->LevelURL.Map = "Entry";
+		engine.Level->URLStrings[2] = c.onTheUrl ? "Entry" : c.mapName;
+		engine.LevelPackage->Save(engine.Level, (saveFolder / "Save0.usa").string());
 		ASSERT_TRUE(engine.LoadSavedMap(URL("?load=0")));
 		engine.LaunchInfo.GameExecutableName = "DeusEx";
 		if (c.onTheUrl)
@@ -931,14 +942,14 @@ namespace
 	}
 }
 
-// A Deus Ex slot holds one save: its level and its save information are both
-// written whole before either replaces its old file. A save that fails in
-// any of its steps (either file can't be written, a text too long for a
-// package string, the level's file can't be put in place after the save
-// information's was) is told as any failed save is, leaves the slot's files
-// byte for byte (a new slot: no folder), the slot loading as the old save,
-// and the engine's save information as it was. The same save without the
-// obstacle replaces both files.
+// A Deus Ex slot holds one save: its level and its save information go into
+// place together at one point. A save that fails in any of its steps (a text
+// too long for a package string, a file lost before the commit, the commit's
+// own journal can't be named, a file in the way of a new slot's folder) is
+// told as any failed save is, leaves the slot's files byte for byte and
+// nothing else beside them (a new slot: no folder), the slot loading as the
+// old save, and the engine's save information as it was. The same save
+// without the obstacle replaces both files.
 TEST(SaveGames, DeusExSlotIsReplacedWholeOrNotAtAll)
 {
 	QE_REQUIRE_GAMEDATA(realFolder);
@@ -952,6 +963,8 @@ TEST(SaveGames, DeusExSlotIsReplacedWholeOrNotAtAll)
 	const fs::path slot = saveFolder / "Save0003";
 	const fs::path level = slot / "Entry.usa";
 	const fs::path info = slot / "SaveInfo.usa";
+	const fs::path journal = saveFolder / "SaveCommit.journal";
+	const fs::path newSlot = saveFolder / "Save0005";
 
 	engine.LevelInfo->Title() = "Old save";
 	engine.SaveGame(3, "Old save");
@@ -960,15 +973,45 @@ TEST(SaveGames, DeusExSlotIsReplacedWholeOrNotAtAll)
 	ASSERT_GT(oldLevel.size(), 1000u);
 	ASSERT_NE(oldInfo.find("Old save"), std::string::npos);
 
-	// A non-empty folder at a temporary path: the writer can't make its file
-	// there, and deletes nothing of it.
-	auto blockWith = [](const fs::path& file) {
-		fs::create_directory(file.string() + ".tmp");
-		qetest::WriteFileBytes(fs::path(file.string() + ".tmp") / "keep", "someone's");
+	// What the save folder holds, below it, sorted.
+	auto tree = [&] {
+		std::vector<std::string> names;
+		for (const fs::directory_entry& entry : fs::recursive_directory_iterator(saveFolder))
+			names.push_back(entry.path().lexically_relative(saveFolder).string());
+		std::sort(names.begin(), names.end());
+		return names;
 	};
-	auto unblock = [](const fs::path& file) {
-		EXPECT_EQ(qetest::ReadFileBytes(fs::path(file.string() + ".tmp") / "keep"), "someone's");
-		fs::remove_all(file.string() + ".tmp");
+	const std::vector<std::string> oldTree = tree();
+	ASSERT_EQ(oldTree, (std::vector<std::string>{ "Save0003", "Save0003/Entry.usa", "Save0003/SaveInfo.usa" }));
+
+	// While the save information is written, after the level: the level's
+	// staged file is deleted, so that the commit can't flush it.
+	auto loseStagedLevel = [&] {
+		UQeHookedSaveInfo::OnSave = [&] {
+			int lost = 0;
+			for (const fs::directory_entry& entry : fs::recursive_directory_iterator(saveFolder))
+			{
+				const std::string name = entry.path().filename().string();
+				if (name.starts_with("Entry.usa.qe") || (entry.path().parent_path().filename().string().starts_with("Save0005.qe") && name == "Entry.usa"))
+				{
+					fs::remove(entry.path());
+					lost++;
+					break;
+				}
+			}
+			EXPECT_EQ(lost, 1);
+		};
+	};
+	auto noHook = [] { UQeHookedSaveInfo::OnSave = nullptr; };
+	// A folder that holds a file, in a path's way: the save deletes nothing
+	// of it.
+	auto blockWithFolder = [](const fs::path& path) {
+		fs::create_directory(path);
+		qetest::WriteFileBytes(path / "keep", "someone's");
+	};
+	auto unblockFolder = [](const fs::path& path) {
+		EXPECT_EQ(qetest::ReadFileBytes(path / "keep"), "someone's");
+		fs::remove_all(path);
 	};
 	struct Case
 	{
@@ -981,18 +1024,23 @@ TEST(SaveGames, DeusExSlotIsReplacedWholeOrNotAtAll)
 	};
 	const std::string longText(1048576, 'd');
 	const Case cases[] = {
-		{ "the save information can't be written", 3, "New save", [&] { blockWith(info); }, [&] { unblock(info); },
-			"Could not create " + info.string() + ".tmp" },
-		{ "the level can't be written", 3, "New save", [&] { blockWith(level); }, [&] { unblock(level); }, "Could not create " + level.string() + ".tmp" },
 		{ "a description too long for a package string", 3, longText, [] {}, [] {},
 			"Could not save property Description of object MyDeusExSaveInfo (class SaveInfoFixture): its text of 1048576 bytes" },
-		{ "the level can't replace its file after the save information has", 3, "New save",
-			[&] { UQeHookedSaveInfo::OnSave = [&] { fs::remove(level.string() + ".tmp"); }; }, [] { UQeHookedSaveInfo::OnSave = nullptr; },
-			"rename" },
+		{ "the level's staged file is lost before the commit", 3, "New save", loseStagedLevel, noHook, "Could not flush " + level.string() + ".qe" },
+		{ "the commit's journal can't be named", 3, "New save",
+			[&] { UQeHookedSaveInfo::OnSave = [&] { blockWithFolder(journal); }; },
+			[&] { noHook(); unblockFolder(journal); }, "Could not create " + journal.string() },
 		{ "a new slot, a description too long", 5, longText, [] {}, [] {}, "property Description" },
-		{ "a new slot, the level can't replace its file", 5, "New save",
-			[&] { UQeHookedSaveInfo::OnSave = [&] { fs::remove((saveFolder / "Save0005" / "Entry.usa.tmp").string()); }; },
-			[] { UQeHookedSaveInfo::OnSave = nullptr; }, "rename" },
+		{ "a new slot, its staged level lost", 5, "New save", loseStagedLevel, noHook, "Could not flush " + newSlot.string() + ".qe" },
+		{ "a new slot, a file in its folder's way", 5, "New save", [&] { qetest::WriteFileBytes(newSlot, "someone's"); },
+			[&] {
+				EXPECT_EQ(qetest::ReadFileBytes(newSlot), "someone's");
+				fs::remove(newSlot);
+			},
+			newSlot.string() + " is not a folder" },
+		{ "a new slot, a folder made in its place during the save", 5, "New save",
+			[&] { UQeHookedSaveInfo::OnSave = [&] { blockWithFolder(newSlot); }; },
+			[&] { noHook(); unblockFolder(newSlot); }, "Could not create " + newSlot.string() + ": something else took its place" },
 	};
 	int checked = 0;
 	for (const Case& c : cases)
@@ -1014,9 +1062,7 @@ TEST(SaveGames, DeusExSlotIsReplacedWholeOrNotAtAll)
 
 		EXPECT_TRUE(qetest::ReadFileBytes(level) == oldLevel);
 		EXPECT_TRUE(qetest::ReadFileBytes(info) == oldInfo);
-		EXPECT_FALSE(fs::exists(level.string() + ".tmp"));
-		EXPECT_FALSE(fs::exists(info.string() + ".tmp"));
-		EXPECT_FALSE(fs::exists(saveFolder / "Save0005"));
+		EXPECT_EQ(tree(), oldTree);
 		EXPECT_EQ(SaveInfoValues(saveInfo), inMemory);
 		Package* listed = engine.Packages->FindSaveInfoPackage(NameString("Save0003"));
 		ASSERT_NE(listed, nullptr);
@@ -1030,23 +1076,7 @@ TEST(SaveGames, DeusExSlotIsReplacedWholeOrNotAtAll)
 		ASSERT_NE(engine.Viewport->Actor(), nullptr);
 		checked++;
 	}
-	EXPECT_EQ(checked, 6);
-
-	// Where the old save information can't be put back (its ".old" copy
-	// could not be made: a folder is there), the player is told that the
-	// slot holds the new one; the level file stays the old one.
-	fs::create_directory(info.string() + ".old");
-	UQeHookedSaveInfo::OnSave = [&] { fs::remove(level.string() + ".tmp"); };
-	const std::string mixed = qetest::ErrorMessage([&] { engine.SaveGame(3, "New save"); });
-	UQeHookedSaveInfo::OnSave = nullptr;
-	fs::remove(info.string() + ".old");
-	EXPECT_NE(mixed.find("rename"), std::string::npos) << mixed;
-	EXPECT_NE(mixed.find("; the slot's save information is the new one: Could not put back " + info.string()), std::string::npos) << mixed;
-	EXPECT_TRUE(qetest::ReadFileBytes(level) == oldLevel);
-	EXPECT_FALSE(fs::exists(level.string() + ".tmp"));
-	Package* mixedListing = engine.Packages->FindSaveInfoPackage(NameString("Save0003"));
-	ASSERT_NE(mixedListing, nullptr);
-	EXPECT_NE(qetest::ReadFileBytes(mixedListing->GetPath()).find("New save"), std::string::npos);
+	EXPECT_EQ(checked, 7);
 
 	// Without an obstacle both files change, the slot loads as the new save
 	// and the engine's save information holds what was written.
@@ -1057,8 +1087,7 @@ TEST(SaveGames, DeusExSlotIsReplacedWholeOrNotAtAll)
 	EXPECT_EQ(std::count_if(lines.begin(), lines.end(), [](const std::string& line) { return line.starts_with("Could not save game: "); }), 0);
 	EXPECT_FALSE(qetest::ReadFileBytes(level) == oldLevel);
 	EXPECT_NE(qetest::ReadFileBytes(info).find("New save"), std::string::npos);
-	EXPECT_FALSE(fs::exists(level.string() + ".tmp"));
-	EXPECT_FALSE(fs::exists(info.string() + ".tmp"));
+	EXPECT_EQ(tree(), oldTree);
 	EXPECT_EQ(SaveInfoValues(saveInfo)["Description"], "New save");
 	EXPECT_EQ(SaveInfoValues(saveInfo)["DirectoryIndex"], "3");
 	Package* listed = engine.Packages->FindSaveInfoPackage(NameString("Save0003"));

@@ -16,6 +16,7 @@
 #include "audio/audiosource.h"
 #include "audio/storyaudio.h"
 #include "core/commandline.h"
+#include "core/savecommit.h"
 #include "launcher/widgettoolkit.h"
 #include "package/packagemanager.h"
 #include "render/renderhost.h"
@@ -552,6 +553,33 @@ TEST_F(FrontEnd, ContinuingSlotFiveLoadsSaveZeroThereAndEmptySlotsCannotBePresse
 	EXPECT_EQ(StorySave::GetLoadGameSlot(), 0);
 	// The chosen save is the one the "?load=0" travel opens.
 	EXPECT_EQ(qetest::ReadFileBytes(Packages().saveFolder / "Save0.usa"), "saved game");
+}
+
+// The first save into a slot, ended after its commit point and before its
+// files were in place: the scan completes it, so the slot holds that save
+// and its picture rather than looking empty and being cleared of it.
+TEST_F(FrontEnd, ASaveLeftUnfinishedInASlotIsCompletedBeforeTheScan)
+{
+	const fs::path slot6 = SaveFolder / "Slot6";
+	fs::create_directories(slot6);
+	qetest::WriteFileBytes(slot6 / "Save0.usa.qe00000000000000c1.tmp", "saved game");
+	qetest::WriteFileBytes(slot6 / "Save0.bmp.qe00000000000000c2.tmp", SolidBmp(100, 75, 10, 200, 10));
+	qetest::WriteFileBytes(slot6 / SaveCommit::JournalName,
+		"QuorvelSaveCommit 1\n"
+		"move\tSave0.usa.qe00000000000000c1.tmp\tSave0.usa\n"
+		"move\tSave0.bmp.qe00000000000000c2.tmp\tSave0.bmp\n"
+		"end\n");
+	// A save into slot 1 that never reached its commit point.
+	fs::create_directories(SaveFolder / "Slot1");
+	qetest::WriteFileBytes(SaveFolder / "Slot1" / "Save0.usa.qe00000000000000d1.tmp", "half");
+
+	HP2::FrontEndWindow window;
+	EXPECT_FALSE(window.GetSlot(6).Empty);
+	EXPECT_TRUE(window.GetSlot(6).Thumbnail);
+	EXPECT_EQ(qetest::ReadFileBytes(slot6 / "Save0.usa"), "saved game");
+	EXPECT_FALSE(fs::exists(slot6 / SaveCommit::JournalName));
+	EXPECT_TRUE(window.GetSlot(1).Empty);
+	EXPECT_TRUE(fs::is_empty(SaveFolder / "Slot1"));
 }
 
 TEST_F(FrontEnd, AUsedSlotAsksBeforeItIsReplaced)
