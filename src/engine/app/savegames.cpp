@@ -472,6 +472,9 @@ bool Engine::LoadSavedMap(URL url)
 		return false;
 	}
 
+	// A save ended midway in the folder (chosen since the start, as the
+	// second story title's slots are) is completed or cleaned first.
+	Packages->RecoverSaveFolder();
 	const std::optional<SavedLevelFile> saved = FindSavedLevelFile(*Packages, LaunchInfo.IsDeusEx(), slot);
 	if (!saved)
 	{
