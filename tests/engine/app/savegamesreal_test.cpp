@@ -331,6 +331,19 @@ TEST(SaveGames, SlotsNamesAndRequestsThatLoadNothing)
 		EXPECT_EQ(engine.LevelPackage->GetPackageName().ToString(), "Save4");
 		EXPECT_EQ(engine.LevelInfo->LevelURL.Map, "Entry");
 	}
+	// A save made before saves named their map in the level's URL record
+	// (which names the map's "Index.unr" then) is listed as the user ini
+	// lists it; without MapName the save package names it.
+	engine.Level->URLStrings[2] = "Index.unr";
+	engine.Level->URLOptions.Clear();
+	engine.LevelPackage->Save(engine.Level, (engine.Packages->saveFolder / "Save4.usa").string());
+	for (const auto& [listed, map] : { std::pair<const char*, const char*>{ "DM-Elsewhere", "DM-Elsewhere" }, { "", "Save4" } })
+	{
+		SCOPED_TRACE(listed);
+		engine.Packages->SetIniValue("User", "SaveGame", "MapName4", listed);
+		ASSERT_TRUE(engine.LoadSavedMap(URL("Entry?load=4")));
+		EXPECT_EQ(engine.LevelInfo->LevelURL.Map, map);
+	}
 
 	// Requests that load nothing leave the level current; a slot that is no
 	// number and an empty slot say so in the log.
