@@ -21,34 +21,31 @@
 
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 
 namespace
 {
 	namespace fs = std::filesystem;
 
-	// One game per process for each kind of save; null without the game data.
-	savestest::SavesGame* Game(bool deusEx)
+	// The game of one case, its engine playing Entry with a player (and Deus
+	// Ex with its save information); null without the game data.
+	std::unique_ptr<savestest::SavesGame> MakeGame(bool deusEx)
 	{
-		static std::unique_ptr<savestest::SavesGame> games[2];
-		std::unique_ptr<savestest::SavesGame>& game = games[deusEx ? 1 : 0];
-		if (!game)
-		{
-			std::optional<fs::path> real = qetest::UnrealTournamentFolder();
-			if (!real)
-				return nullptr;
-			game = std::make_unique<savestest::SavesGame>(*real);
-			Engine& engine = *game->engine;
-			engine.LoginPlayer();
-			if (deusEx && !savestest::PlayDeusExWithSaveInfoFixture(engine))
-				return nullptr;
-		}
-		return game.get();
+		std::optional<fs::path> real = qetest::UnrealTournamentFolder();
+		if (!real)
+			return nullptr;
+		auto game = std::make_unique<savestest::SavesGame>(*real);
+		Engine& engine = *game->engine;
+		engine.LoginPlayer();
+		if (deusEx && !savestest::PlayDeusExWithSaveInfoFixture(engine))
+			return nullptr;
+		return game;
 	}
 
 	void SaveAgainAndAgain(benchmark::State& state, bool deusEx, bool flush)
 	{
-		savestest::SavesGame* game = Game(deusEx);
+		std::unique_ptr<savestest::SavesGame> game = MakeGame(deusEx);
 		if (!game)
 		{
 			qebench::NoGameData(state, "the real game could not be loaded");
