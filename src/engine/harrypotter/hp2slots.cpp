@@ -3,6 +3,7 @@
 
 #include "harrypotter/hp2windows.h"
 
+#include "core/savecommit.h"
 #include "harrypotter/hp2frontend.h"
 #include "harrypotter/storyenginehost.h"
 #include "package/packagemanager.h"
@@ -22,6 +23,9 @@ void HP2::FrontEndWindow::ScanSlots()
 		slot.Folder = saveFolder / ("Slot" + std::to_string(n));
 		std::error_code ignored;
 		fs::create_directories(slot.Folder, ignored);
+		// A save into the slot that a process ended midway is completed or
+		// cleaned before the slot is shown.
+		SaveCommit::Recover(slot.Folder.string());
 
 		// A directory, a link or a file of no size holds no save; a file
 		// whose size can't be read counts as one.

@@ -554,6 +554,27 @@ TEST_F(FrontEnd, ContinuingSlotFiveLoadsSaveZeroThereAndEmptySlotsCannotBePresse
 	EXPECT_EQ(qetest::ReadFileBytes(Packages().saveFolder / "Save0.usa"), "saved game");
 }
 
+// A save into a slot that a process ended midway is completed (its journal
+// was named: the slot holds the new save) or cleaned (it was not: what it
+// staged goes) before the slots are shown.
+TEST_F(FrontEnd, ASaveEndedMidwayIsCompletedOrCleanedBeforeItsSlotIsShown)
+{
+	const fs::path slot3 = SaveFolder / "Slot3";
+	const fs::path slot6 = SaveFolder / "Slot6";
+	fs::create_directories(slot3);
+	fs::create_directories(slot6);
+	qetest::WriteFileBytes(slot3 / "Save0.usa.qe00000000000000aa.tmp", "new game");
+	qetest::WriteFileBytes(slot3 / "SaveCommit.journal", "QuorvelSaveCommit 1\nmove\tSave0.usa.qe00000000000000aa.tmp\tSave0.usa\nend\n");
+	qetest::WriteFileBytes(slot6 / "Save0.usa.qe00000000000000bb.tmp", "half a game");
+
+	HP2::FrontEndWindow window;
+	EXPECT_FALSE(window.GetSlot(3).Empty);
+	EXPECT_EQ(qetest::ReadFileBytes(slot3 / "Save0.usa"), "new game");
+	EXPECT_FALSE(fs::exists(slot3 / "SaveCommit.journal"));
+	EXPECT_TRUE(window.GetSlot(6).Empty);
+	EXPECT_TRUE(fs::is_empty(slot6));
+}
+
 TEST_F(FrontEnd, AUsedSlotAsksBeforeItIsReplaced)
 {
 	const fs::path slot2 = SaveFolder / "Slot2";
