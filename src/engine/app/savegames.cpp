@@ -46,6 +46,34 @@ namespace
 	// The map's place among a level's URL record texts (protocol, host,
 	// map, portal).
 	constexpr int SavedUrlMap = 2;
+	// The option a game's save adds to its level's URL record: the record's
+	// map is the one the save was made on. A map's own record, and so a save
+	// made before saves wrote it, names the map it was made from in the
+	// editor ("Index.unr").
+	constexpr const char* SavedMapOption = "QuorvelSavedMap";
+
+	// The level's URL record made to name the map it is saved as.
+	void NameMapInUrlRecord(ULevel* level, const std::string& mapName)
+	{
+		level->URLStrings[SavedUrlMap] = mapName;
+		for (const std::string& option : level->URLOptions)
+		{
+			if (option == SavedMapOption)
+				return;
+		}
+		level->URLOptions.Add(SavedMapOption);
+	}
+
+	// The map the level's URL record names when a save wrote it; else "".
+	std::string MapOfUrlRecord(ULevel* level)
+	{
+		for (const std::string& option : level->URLOptions)
+		{
+			if (option == SavedMapOption)
+				return level->URLStrings[SavedUrlMap];
+		}
+		return {};
+	}
 
 	// The save extension with its leading dot ("usa" and ".usa" give ".usa").
 	std::string DottedSaveExtension(const std::string& extension)
@@ -375,7 +403,7 @@ void Engine::SaveGame(int32_t slot, const std::string& description, SaveCommit* 
 
 	// The level's URL record names the map in the save itself: what the
 	// load lists and loads comes with the save's file, in the same step.
-	Level->URLStrings[SavedUrlMap] = mapName;
+	NameMapInUrlRecord(Level, mapName);
 	const std::string file = (saveFolder / ("Save" + std::to_string(slot) + extension)).string();
 	std::unique_ptr<PackageWriter> writer = LevelPackage->WriteStaged(Level, file, commit->Stage(file));
 	CommitSave(*commit, { writer.get() });
@@ -399,14 +427,14 @@ namespace
 	}
 
 	// The map a game's save was made on: what its level's URL record names,
-	// which the save wrote with the level; else (a save made before the
-	// record was written) what the user ini lists for the slot, which is
-	// written after the save's file and may be older. Empty when neither
-	// names one.
+	// which the save wrote with the level; else (a save made before saves
+	// wrote it) what the user ini lists for the slot, which is written after
+	// the save's file and kept only at the run's end, so that it may be
+	// older. Empty when neither names one.
 	std::string SavedGameMapName(PackageManager& packages, ULevel* level, int32_t slot)
 	{
 		const std::string listed = packages.GetIniValue(NameString("User"), NameString("SaveGame"), NameString("MapName" + std::to_string(slot)));
-		const std::string& saved = level->URLStrings[SavedUrlMap];
+		const std::string saved = MapOfUrlRecord(level);
 		if (saved.empty())
 			return listed;
 		if (!listed.empty() && listed != saved)
@@ -472,6 +500,9 @@ bool Engine::LoadSavedMap(URL url)
 		return false;
 	}
 
+	// A save ended midway in the folder (chosen since the start, as the
+	// second story title's slots are) is completed or cleaned first.
+	Packages->RecoverSaveFolder();
 	const std::optional<SavedLevelFile> saved = FindSavedLevelFile(*Packages, LaunchInfo.IsDeusEx(), slot);
 	if (!saved)
 	{

@@ -22,8 +22,8 @@ public:
 	virtual void Seek(int64_t offset, int origin) = 0;
 	virtual int64_t Tell() = 0;
 	// Flushes what was written to the disk (DiskFlush::FlushFile); path
-	// names the file in the error.
-	virtual void FlushToDisk(const std::string& path) = 0;
+	// names the file in the error. A file held in memory has nothing to flush.
+	virtual void FlushToDisk(const std::string& path) { (void)path; }
 
 	// Opens an existing file for reading: "Could not open " + path on failure.
 	static std::shared_ptr<File> OpenExisting(const std::string& path);

@@ -7,6 +7,7 @@
 
 #include "core/directory.h"
 #include "core/errors.h"
+#include "core/savecommit.h"
 #include "core/logger.h"
 #include "deusex/deusexclasses.h"
 #include "deusex/propertyoffsets_deusex.h"
@@ -158,13 +159,21 @@ namespace
 		result = number ? DeusExSaveFolderName(*number, LongerSaveNumbers::Raise) : DeusExSaveFolderName(NewSaveFileIndex(directory));
 	}
 
+	// What a save that runs or was ended midway has staged (and its journal)
+	// is no entry of the folder's: core/savecommit.h.
+	bool IsSaveCommitEntry(const fs::directory_entry& entry)
+	{
+		const std::string name = entry.path().filename().string();
+		return SaveCommit::IsStagedName(name) || name == SaveCommit::JournalName;
+	}
+
 	// Files and folders alike, whatever the filter holds.
 	void GetDirCount(UObject* self, int32_t& result)
 	{
 		const fs::path folder = Self(self)->DirectoryPath;
 		int32_t count = 0;
 		if (TypeAt(folder) == fs::file_type::directory)
-			ForEachEntry(folder, [&](const fs::directory_entry&) { count++; });
+			ForEachEntry(folder, [&](const fs::directory_entry& entry) { count += IsSaveCommitEntry(entry) ? 0 : 1; });
 		result = count;
 	}
 
@@ -248,7 +257,7 @@ namespace
 		uint32_t total = 0;
 		ForEachEntry(folder, [&](const fs::directory_entry& entry) {
 			std::error_code ec;
-			if (!entry.is_regular_file(ec))
+			if (!entry.is_regular_file(ec) || IsSaveCommitEntry(entry))
 				return;
 			const uintmax_t size = entry.file_size(ec);
 			if (ec)

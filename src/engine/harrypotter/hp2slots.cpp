@@ -3,9 +3,9 @@
 
 #include "harrypotter/hp2windows.h"
 
+#include "core/savecommit.h"
 #include "harrypotter/hp2frontend.h"
 #include "harrypotter/storyenginehost.h"
-#include "core/savecommit.h"
 #include "package/packagemanager.h"
 
 #include <system_error>

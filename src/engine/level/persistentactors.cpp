@@ -6,6 +6,7 @@
 #include "level/persistentactors.h"
 #include "level/persistentactorformat.h"
 
+#include "core/diskflush.h"
 #include "core/logger.h"
 #include "core/namestring.h"
 #include "level/actor.h"
@@ -49,6 +50,7 @@ namespace
 	{
 		const fs::path temp = fs::path(path.string() + ".tmp");
 		{
+			DiskFlush::Step("create", temp.string());
 			std::ofstream file(temp, std::ios::binary | std::ios::trunc);
 			if (!file)
 				return false;
@@ -62,8 +64,22 @@ namespace
 			}
 		}
 		std::error_code ec;
-		fs::rename(temp, path, ec);
-		if (ec)
+		bool renamed = false;
+		try
+		{
+			// On the disk before it takes the old file's place; the name
+			// lasts once its folder is flushed.
+			DiskFlush::FlushFile(temp.string());
+			DiskFlush::Step("rename", path.string());
+			fs::rename(temp, path, ec);
+			renamed = !ec;
+			if (renamed)
+				DiskFlush::FlushFolder(DiskFlush::FolderOf(path.string()));
+		}
+		catch (const std::exception&)
+		{
+		}
+		if (!renamed)
 		{
 			fs::remove(temp, ec);
 			return false;

@@ -171,7 +171,8 @@ void PackageManager::ScanSaveInfos()
 		for (const fs::directory_entry& entry : fs::directory_iterator(saveFolder))
 		{
 			std::error_code entryError;
-			if (entry.is_directory(entryError))
+			// A save's staged folder is no slot.
+			if (entry.is_directory(entryError) && !SaveCommit::IsStagedName(entry.path().filename().string()))
 				folders.push_back(entry.path());
 		}
 	}

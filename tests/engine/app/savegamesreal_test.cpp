@@ -32,6 +32,7 @@
 #include "scratchgame.h"
 #include "standinbotpack.h"
 #include "textfixtures.h"
+#include "savesgame.h"
 
 #include <gtest/gtest.h>
 
@@ -46,54 +47,8 @@
 namespace
 {
 	namespace fs = std::filesystem;
-
-	// An Engine on a scratch game with the stand-in Botpack, playing Entry
-	// with an Engine.GameInfo.
-	struct SavesGame : enginetest::EngineOnScratchGame
-	{
-		explicit SavesGame(const fs::path& realFolder) : EngineOnScratchGame(realFolder, enginetest::EntryGameOptions(true)) {}
-
-		// The stand-in Botpack holds these classes of the test's own too.
-		SavesGame(const fs::path& realFolder, const std::vector<enginetest::StandInClass>& extra) : EngineOnScratchGame(realFolder, WithoutBotpack())
-		{
-			std::vector<enginetest::StandInClass> classes;
-			for (const auto& [name, base] : enginetest::EntryMapBotpackClasses())
-				classes.emplace_back(name, base);
-			classes.insert(classes.end(), extra.begin(), extra.end());
-			enginetest::WriteStandInPackage(scratch.GameFolder(), "Botpack", classes);
-			MakeEngine();
-			LoadEntry();
-		}
-
-		static enginetest::ScratchGameOptions WithoutBotpack()
-		{
-			enginetest::ScratchGameOptions options = enginetest::EntryGameOptions();
-			options.botpack.reset();
-			options.makeEngine = false;
-			return options;
-		}
-
-		// A TMale1 of the stand-in where the map's first spectator camera
-		// stands (there is room for a pawn there), marked as the player.
-		UPlayerPawn* SpawnPlayer()
-		{
-			UClass* playerClass = engine->Packages->FindClass(NameString("Botpack.TMale1"));
-			EXPECT_NE(playerClass, nullptr);
-			if (!playerClass)
-				return nullptr;
-			UActor* camera = enginetest::FirstActorOfClass(*engine, "SpectatorCam");
-			EXPECT_NE(camera, nullptr);
-			if (!camera)
-				return nullptr;
-			vec3 location = camera->Location();
-			Rotator rotation(0, 0, 0);
-			UPlayerPawn* pawn = UObject::TryCast<UPlayerPawn>(engine->GameInfo->Spawn(playerClass, nullptr, nullptr, &location, &rotation));
-			EXPECT_NE(pawn, nullptr);
-			if (pawn)
-				pawn->bIsPlayer() = true;
-			return pawn;
-		}
-	};
+	using savestest::PlayDeusExWithSaveInfoFixture;
+	using savestest::SavesGame;
 
 	UActor* ActorNamed(ULevel* level, const std::string& name)
 	{
@@ -376,6 +331,19 @@ TEST(SaveGames, SlotsNamesAndRequestsThatLoadNothing)
 		EXPECT_EQ(engine.LevelPackage->GetPackageName().ToString(), "Save4");
 		EXPECT_EQ(engine.LevelInfo->LevelURL.Map, "Entry");
 	}
+	// A save made before saves named their map in the level's URL record
+	// (which names the map's "Index.unr" then) is listed as the user ini
+	// lists it; without MapName the save package names it.
+	engine.Level->URLStrings[2] = "Index.unr";
+	engine.Level->URLOptions.Clear();
+	engine.LevelPackage->Save(engine.Level, (engine.Packages->saveFolder / "Save4.usa").string());
+	for (const auto& [listed, map] : { std::pair<const char*, const char*>{ "DM-Elsewhere", "DM-Elsewhere" }, { "", "Save4" } })
+	{
+		SCOPED_TRACE(listed);
+		engine.Packages->SetIniValue("User", "SaveGame", "MapName4", listed);
+		ASSERT_TRUE(engine.LoadSavedMap(URL("Entry?load=4")));
+		EXPECT_EQ(engine.LevelInfo->LevelURL.Map, map);
+	}
 
 	// Requests that load nothing leave the level current; a slot that is no
 	// number and an empty slot say so in the log.
@@ -461,46 +429,6 @@ TEST(SaveGames, SaveWithoutPlayerPawnOrGameInfoLeavesTheLevelCurrent)
 	EXPECT_EQ(qetest::ErrorMessage([&] { engine.LoadGame(); }), "Save file has no player pawn for Entry!");
 }
 
-namespace
-{
-	// No Deus Ex data here: the save information is a fixture object whose
-	// class, under Core's Object, has the properties the save writes, and
-	// whose objects are save-information objects. The engine plays Deus Ex
-	// from then on.
-	template <class SaveInfoClass = UDXSaveInfo>
-	UDXSaveInfo* PlayDeusExWithSaveInfoFixture(Engine& engine)
-	{
-		UClass* objectClass = engine.Packages->FindClass(NameString("Core.Object"));
-		EXPECT_NE(objectClass, nullptr);
-		if (!objectClass)
-			return nullptr;
-		UClass* cls = enginetest::NewDerivedClass(objectClass, "SaveInfoFixture");
-		engine.Packages->RegisterNativeClass<SaveInfoClass>(NameString("Core"), NameString("SaveInfoFixture"), NameString("Object"));
-		uint32_t offset = uint32_t((objectClass->StructSize + 7) / 8 * 8);
-		for (const char* name : { "DirectoryIndex", "Year", "Month", "Day", "Hour", "Minute", "Second" })
-		{
-			UProperty* property = GC::New<UIntProperty>(NameString(name), nullptr, 0);
-			property->DataOffset = offset;
-			offset += 8;
-			cls->Properties.Add(property);
-		}
-		for (const char* name : { "Description", "MissionLocation", "MapName" })
-		{
-			UProperty* property = GC::New<UStrProperty>(NameString(name), nullptr, 0);
-			property->DataOffset = offset;
-			offset += sizeof(std::string);
-			cls->Properties.Add(property);
-		}
-		cls->Alignment = 8;
-		cls->StructSize = offset;
-		cls->PropertyData.Init(cls);
-		auto* saveInfo = UObject::Cast<UDXSaveInfo>(engine.Packages->GetPackage("Transient")->NewObject(NameString("DeusExSaveInfo"), cls, 0x4000, true));
-
-		engine.LaunchInfo.GameExecutableName = "DeusEx";
-		engine.DXSaveInfo = saveInfo;
-		return saveInfo;
-	}
-}
 
 TEST(SaveGames, DeusExWritesTheLevelAndTheSaveInformationIntoTheSlotFolder)
 {

@@ -184,6 +184,12 @@ TEST_F(GameDirectory, DirCountCountsEveryEntryOfTheCurrentDirectory)
 	fs::create_directories(manager->saveFolder / "Save0001");
 	WriteFile(manager->saveFolder / "stray.txt", 1);
 	EXPECT_EQ(DirCount(), 2);
+	// What a save stages while it runs (a new slot's folder, a file, its
+	// journal) is no entry.
+	fs::create_directories(manager->saveFolder / "Save0002.qe0123456789abcdef.tmp");
+	WriteFile(manager->saveFolder / "SaveCommit.journal.qe0123456789abcdef.tmp", 1);
+	WriteFile(manager->saveFolder / "SaveCommit.journal", 1);
+	EXPECT_EQ(DirCount(), 2);
 }
 
 TEST_F(GameDirectory, FreeSpaceIsTheVolumesFreeKilobytesCapped)
@@ -229,6 +235,8 @@ TEST_F(GameDirectory, DirectorySizeSumsTheFilesOfTheSaveFolder)
 	WriteFile(save / "01_NYC_UNATCOIsland.dxs", 70001);
 	WriteFile(save / "Empty", 0);
 	WriteFile(save / "Inner" / "Deeper", 999);
+	// A save's staged file is not the slot's.
+	WriteFile(save / "SaveInfo.dxs.qe0123456789abcdef.tmp", 555);
 
 	// Type 0 looks at nothing: not even a folder that is not there.
 	directory->DirectoryPath = folder / "Missing";

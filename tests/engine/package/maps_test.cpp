@@ -16,6 +16,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <filesystem>
 #include <list>
 #include <string>
@@ -325,6 +327,38 @@ namespace
 		EXPECT_EQ(manager->FindSaveInfoPackage("Save0004"), nullptr);
 		EXPECT_FALSE(log.Lines().empty());
 		EXPECT_EQ(manager->saveInfoPackages.size(), 1u);
+	}
+
+	// What a save ended midway left is dealt with at the start, before the
+	// slots are listed: a save committed and left unfinished is completed
+	// (its slot listed), what an uncommitted one staged and the temporary
+	// files of a lone package's save go; nothing else is touched.
+	TEST_F(DeusExSaves, WhatAnEndedSaveLeftIsCompletedOrCleanedBeforeTheSlotsAreListed)
+	{
+		WritePackage(SaveFolder() / "Save0003" / "SaveInfo.DXS", SaveInfoPackage());
+		// Committed: a new slot's staged folder that the journal names.
+		WritePackage(SaveFolder() / "Save0002.qe00000000000000aa.tmp" / "SaveInfo.DXS", SaveInfoPackage());
+		fixture.Write("Save/SaveCommit.journal", "QuorvelSaveCommit 1\nmove\tSave0002.qe00000000000000aa.tmp\tSave0002\nend\n");
+		// Not committed: a staged folder and a staged file.
+		WritePackage(SaveFolder() / "Save0007.qe00000000000000bb.tmp" / "SaveInfo.DXS", SaveInfoPackage());
+		WritePackage(SaveFolder() / "Save0003" / "SaveInfo.DXS.qe00000000000000cc.tmp", SaveInfoPackage());
+		// A lone package's temporary files, and files that only look alike.
+		WritePackage(SaveFolder() / "Save0003" / "Level.DXS.tmp", SaveInfoPackage());
+		WritePackage(SaveFolder() / "Save4.dxs.tmp", SaveInfoPackage());
+		fixture.Write("Save/Save0003/Notes.txt.tmp", "kept");
+		fixture.Write("Save/Save0003/DXS.tmp", "kept");
+		fs::create_directories(SaveFolder() / "Folder.DXS.tmp");
+
+		std::unique_ptr<PackageManager> manager = Start();
+		std::vector<std::string> left;
+		for (const fs::directory_entry& entry : fs::recursive_directory_iterator(SaveFolder()))
+			left.push_back(entry.path().lexically_relative(SaveFolder()).string());
+		std::sort(left.begin(), left.end());
+		EXPECT_EQ(left, (std::vector<std::string>{ "Folder.DXS.tmp", "Save0002", "Save0002/SaveInfo.DXS", "Save0003", "Save0003/DXS.tmp",
+							"Save0003/Notes.txt.tmp", "Save0003/SaveInfo.DXS" }));
+		EXPECT_EQ(manager->saveInfoPackages.size(), 2u);
+		EXPECT_NE(manager->FindSaveInfoPackage("Save0002"), nullptr);
+		EXPECT_NE(manager->FindSaveInfoPackage("Save0003"), nullptr);
 	}
 
 	TEST_F(DeusExSaves, AMissingSaveFolderGivesNoSaves)

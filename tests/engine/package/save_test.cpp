@@ -5,7 +5,9 @@
 // a failing save leaves behind; and the deepest chains of outers a save takes,
 // which the reader follows back.
 
+#include "core/diskflush.h"
 #include "core/file.h"
+#include "core/savecommit.h"
 #include "package/objectproperties.h"
 #include "package/properties.h"
 #include "package/ufield.h"
@@ -748,6 +750,113 @@ TEST(Save, UndoneReplaceLeavesThePathAsItWas)
 	EXPECT_EQ(ErrorMessage([&] { fixture.package->WriteTemporary(nullptr, (folder / "Kept.unr").string()); }), "Could not create " + blocked.string());
 	EXPECT_EQ(pkgtest::ReadFile(blocked / "inside"), old);
 	EXPECT_EQ(pkgtest::ReadFile(folder / "Kept.unr"), old);
+}
+
+namespace
+{
+	struct Traced
+	{
+		std::string Step;
+		std::string Path;
+	};
+
+	std::vector<Traced>& SaveSteps()
+	{
+		static std::vector<Traced> steps;
+		return steps;
+	}
+
+	void RecordSaveStep(const char* step, const std::string& path)
+	{
+		SaveSteps().push_back({ step, path });
+	}
+
+	size_t StepIndex(const std::vector<Traced>& steps, const std::string& step, const std::string& path)
+	{
+		for (size_t i = 0; i < steps.size(); i++)
+		{
+			if (steps[i].Step == step && steps[i].Path == path)
+				return i;
+		}
+		return steps.size();
+	}
+}
+
+// A lone package's save: its temporary file reaches the disk before it takes
+// the old file's place, and the folder after (a power cut leaves one of the
+// two files whole); the old file is kept as its ".old" link before the rename.
+TEST(Save, ALonePackagesFileIsFlushedBeforeItsRenameAndItsFolderAfter)
+{
+	SaveFixture fixture;
+	qetest::ScratchFolder folder;
+	const fs::path path = folder / "MyLevel.unr";
+	fixture.NewGadget("Thing", fixture.package);
+	fixture.package->Save(nullptr, path.string());
+
+	SaveSteps().clear();
+	DiskFlush::SetStepWatcher(&RecordSaveStep);
+	fixture.package->Save(nullptr, path.string());
+	DiskFlush::SetStepWatcher(nullptr);
+	const std::vector<Traced> steps = SaveSteps();
+	const std::string temp = path.string() + ".tmp";
+	const size_t created = StepIndex(steps, "create", temp);
+	const size_t flushed = StepIndex(steps, "flush", temp);
+	const size_t kept = StepIndex(steps, "link", path.string() + ".old");
+	const size_t renamed = StepIndex(steps, "rename", path.string());
+	const size_t folderFlushed = StepIndex(steps, "flushfolder", folder.Path().string());
+	ASSERT_LT(renamed, steps.size());
+	EXPECT_LT(created, flushed);
+	EXPECT_LT(flushed, renamed);
+	EXPECT_LT(kept, renamed);
+	EXPECT_LT(renamed, folderFlushed);
+	EXPECT_LT(folderFlushed, steps.size());
+	EXPECT_EQ(pkgtest::ReadFile(folder / "MyLevel.unr.old"), pkgtest::ReadFile(path));
+}
+
+// A save of several files: the package written into a path that a commit
+// staged leaves the file at its target and the package's tables as they were
+// until the commit puts it in place; then the package, saved over its own
+// file, takes over the written tables. A commit dropped before its point
+// leaves both, and deletes the staged file.
+TEST(Save, AStagedFileTakesItsPlaceAndTheTablesAtTheCommit)
+{
+	SaveFixture fixture;
+	qetest::ScratchFolder folder;
+	const fs::path path = folder / "MyLevel.unr";
+	fixture.package->path = path.string();
+	UObject* thing = fixture.NewGadget("Thing", fixture.package);
+	fixture.package->Save(nullptr);
+	fs::remove(folder / "MyLevel.unr.old");
+	const Bytes old = pkgtest::ReadFile(path);
+	fixture.NewGadget("Added", fixture.package);
+	SaveFixture::Value<int32_t>(thing, fixture.counts, 1) = 42;
+
+	{
+		SaveCommit dropped(folder.Path().string());
+		std::unique_ptr<PackageWriter> writer = fixture.package->WriteStaged(nullptr, path.string(), dropped.Stage(path.string()));
+		EXPECT_EQ(ExportNames(fixture.ReadBack(writer->TemporaryPath())), (std::vector<std::string>{ "Thing", "Added" }));
+		EXPECT_EQ(ExportNames(fixture.package), (std::vector<std::string>{ "Thing" }));
+	}
+	EXPECT_EQ(pkgtest::ReadFile(path), old);
+	EXPECT_EQ(ExportNames(fixture.package), (std::vector<std::string>{ "Thing" }));
+	std::vector<std::string> left;
+	for (const fs::directory_entry& entry : fs::directory_iterator(folder.Path()))
+		left.push_back(entry.path().filename().string());
+	EXPECT_EQ(left, (std::vector<std::string>{ "MyLevel.unr" }));
+
+	SaveCommit commit(folder.Path().string());
+	std::unique_ptr<PackageWriter> writer = fixture.package->WriteStaged(nullptr, path.string(), commit.Stage(path.string()));
+	const Bytes written = pkgtest::ReadFile(writer->TemporaryPath());
+	writer->BeforeCommit();
+	commit.Commit();
+	EXPECT_EQ(pkgtest::ReadFile(path), written);
+	EXPECT_EQ(ExportNames(fixture.package), (std::vector<std::string>{ "Thing" }));
+	writer->AfterCommit();
+	EXPECT_EQ(ExportNames(fixture.package), (std::vector<std::string>{ "Thing", "Added" }));
+	EXPECT_FALSE(fs::exists(folder / "MyLevel.unr.old"));
+	// The tables lead into the new file: the package saves it again alike.
+	fixture.package->Save(nullptr, (folder / "Again.unr").string());
+	EXPECT_EQ(pkgtest::ReadFile(folder / "Again.unr"), written);
 }
 
 /////////////////////////////////////////////////////////////////////////////
