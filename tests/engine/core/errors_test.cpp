@@ -594,9 +594,13 @@ namespace
 	}
 }
 
-// Not in the thread sanitizer's build: its runtime waits for good on a lock
-// of its own when it can't map memory for its records of a block.
-#ifndef __SANITIZE_THREAD__
+// Not in the sanitizers' builds: their runtimes wait for good on locks of
+// their own when they can't map memory (the thread sanitizer's for its
+// records of a block; the address sanitizer's when a check of its own fails
+// inside its symbol look-up, which it takes again to name the check's
+// frames, as its leak check at exit does under the cap). What is tested is
+// the engine's own look-up, in the normal build.
+#if !defined(__SANITIZE_THREAD__) && !defined(__SANITIZE_ADDRESS__)
 namespace
 {
 	// The process's address space, in bytes: what RLIMIT_AS caps.
