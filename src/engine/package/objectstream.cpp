@@ -36,6 +36,27 @@ ObjectStream::ObjectStream(Package* package, std::shared_ptr<const uint8_t> data
 	}
 }
 
+void ObjectStream::TakeLoadMemory(uint64_t bytes, const char* what)
+{
+	if (!ArrayMemory().Take(bytes, 1)) [[unlikely]]
+		ThrowOverBudget(what, std::to_string(bytes) + " bytes of memory");
+	arrayMemoryTaken += bytes;
+}
+
+void ObjectStream::ThrowOverBudget(const std::string& what, const std::string& claim) const
+{
+	std::string where = NameOf(package);
+	std::string whose = "its data";
+	if (package && fileBudget)
+	{
+		where += " (file " + package->GetPath() + ")";
+		whose = "loading the file";
+	}
+	const PackageLimits::ArrayMemoryBudget& budget = GetArrayMemory();
+	ThrowError(what + " of object " + name.ToString() + " in " + where + " claims " + claim + ", more than the " + std::to_string(budget.Left()) +
+		" left of the " + std::to_string(budget.Total()) + " that " + whose + " may set up");
+}
+
 void ObjectStream::ThrowEndOfFile()
 {
 	ThrowError("Unexpected end of file");

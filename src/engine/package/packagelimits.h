@@ -33,11 +33,14 @@ namespace PackageLimits
 	constexpr int MaxReferenceNesting = 256;
 
 	// Dynamic arrays store their count before their elements, and a reader
-	// sets up every element before it reads the first. What the arrays that
-	// one file's reading sets up may take is bounded, for the whole file at
-	// once: ArrayMemoryBase bytes, and ArrayMemoryPerByte bytes for each byte
-	// of the file. Nested arrays, every object of the file and every load of
-	// them draw on that one budget; what a failed load set up is given back.
+	// sets up every element before it reads the first. What one file's
+	// reading sets up is bounded, for the whole file at once: ArrayMemoryBase
+	// bytes, and ArrayMemoryPerByte bytes for each byte of the file. Its
+	// arrays (nested ones too), each object's block, the copies of a class's
+	// defaults into each new object and what native loads copy out of the
+	// file draw on that one budget (core/loadcharge.h asks it as they
+	// allocate); what a failed load set up is given back, and what an object
+	// holds goes back when the object goes.
 	// Each element counts at its size in memory (at least 1 byte), whatever
 	// it takes in the file, and a claim is weighed before anything is set up.
 	//
@@ -87,6 +90,8 @@ namespace PackageLimits
 			if (claim > Left())
 				return false;
 			used += claim;
+			if (used > peak)
+				peak = used;
 			return true;
 		}
 		constexpr void Give(uint64_t bytes) { used -= bytes < used ? bytes : used; }
@@ -97,10 +102,13 @@ namespace PackageLimits
 		constexpr uint64_t Total() const { return total; }
 		constexpr uint64_t Left() const { return used < total ? total - used : 0; }
 		constexpr uint64_t Used() const { return used; }
+		// The most that was ever taken at once.
+		constexpr uint64_t Peak() const { return peak; }
 
 	private:
 		uint64_t total = ArrayMemoryBase;
 		uint64_t used = 0;
+		uint64_t peak = 0;
 	};
 
 }

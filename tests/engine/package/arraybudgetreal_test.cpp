@@ -180,6 +180,18 @@ namespace
 #endif
 	}
 
+	// The shares of the file's budget that the objects hold.
+	uint64_t SharesOf(const std::vector<UObject*>& objects)
+	{
+		uint64_t shares = 0;
+		for (UObject* object : objects)
+		{
+			if (object)
+				shares += object->BudgetShare;
+		}
+		return shares;
+	}
+
 	const ScriptArray& RowsOf(UObject* object)
 	{
 		return *static_cast<const ScriptArray*>(object->PropertyValueRefByName(NameString("Rows")));
@@ -218,15 +230,19 @@ TEST_F(ArrayBudgetReal, ClaimsOverManyObjectsOfOneFileShareItsBudget)
 	ASSERT_EQ(errors.size(), size_t(Objects));
 	for (size_t i = 0; i < errors.size(); i++)
 		EXPECT_NE(errors[i].find("Unexpected end of file"), std::string::npos) << "object " << i << ": " << errors[i];
-	// Each load set up its 63 MiB and gave them back as it failed.
+	// Each load set up its 63 MiB and gave them back as it failed: what the
+	// budget still holds is what the live objects hold, each failed object
+	// its block alone.
 	EXPECT_EQ(package->arrayMemory.Total(), budget);
-	EXPECT_EQ(package->arrayMemory.Used(), 0u);
+	EXPECT_EQ(package->arrayMemory.Used(), SharesOf(package->objects));
 	for (int32_t i = FirstObject; i < FirstObject + Objects; i++)
 	{
 		UObject* object = package->objects[size_t(i - 1)];
 		ASSERT_NE(object, nullptr);
 		EXPECT_EQ(RowsOf(object).Count, 0u);
 		EXPECT_EQ(RowsOf(object).Capacity, 0u);
+		EXPECT_GE(object->BudgetShare, object->PropertyData.Size) << "object " << i;
+		EXPECT_LT(object->BudgetShare, object->PropertyData.Size + 4096) << "object " << i;
 	}
 	if (!growth)
 		GTEST_SKIP() << "/proc/self/clear_refs cannot be written here: the memory the claims take cannot be measured";
@@ -246,11 +262,16 @@ TEST_F(ArrayBudgetReal, TheSameFileStoredWholeLoadsEveryObjectAgainAndAgain)
 	ASSERT_LT(all, PackageLimits::ArrayMemoryFor(bytes.size()));
 
 	int loaded = 0;
+	// What the class, its struct and their defaults hold.
+	uint64_t classes = 0;
 	for (int round = 0; round < 2; round++)
 	{
 		SCOPED_TRACE("round " + std::to_string(round));
 		for (int32_t i = 1; i < FirstObject; i++)
 			EXPECT_EQ(qetest::ErrorText([&] { package->GetObjectByRef(i)->LoadNow(); }), "(no error)") << "export " << i;
+		if (round == 0)
+			classes = package->arrayMemory.Used();
+		EXPECT_EQ(package->arrayMemory.Used(), classes);
 		for (int32_t i = FirstObject; i < FirstObject + Objects; i++)
 		{
 			UObject* object = nullptr;
@@ -263,14 +284,17 @@ TEST_F(ArrayBudgetReal, TheSameFileStoredWholeLoadsEveryObjectAgainAndAgain)
 			ASSERT_EQ(RowsOf(object).Count, uint64_t(Elements));
 			loaded++;
 		}
-		EXPECT_EQ(package->arrayMemory.Used(), all);
+		// The arrays, and each object's block beside them.
+		EXPECT_EQ(package->arrayMemory.Used(), SharesOf(package->objects));
+		EXPECT_GE(package->arrayMemory.Used() - classes, all);
+		EXPECT_LT(package->arrayMemory.Used() - classes, all + uint64_t(Objects) * 4096);
 
 		// Let go of the objects (nothing else reaches them): their arrays go
 		// back to the file's budget.
 		std::vector<Package*> left = { package };
 		EXPECT_GE(Game->Manager().ReclaimUnreferenced(left, [](UObject* object) { return object->Class && object->Class->Name == NameString("Holder"); }),
 			size_t(Objects));
-		EXPECT_EQ(package->arrayMemory.Used(), 0u);
+		EXPECT_EQ(package->arrayMemory.Used(), classes);
 	}
 	EXPECT_EQ(loaded, 2 * Objects);
 }
