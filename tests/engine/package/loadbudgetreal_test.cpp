@@ -122,12 +122,23 @@ namespace
 	// The class's export index (1-based) in the files below.
 	constexpr int32_t HolderClass = 5;
 
+	// What the exports after the class are.
+	enum class After
+	{
+		// Objects of the class whose data is empty (the end of their tagged
+		// list, one byte): each starts as a copy of the defaults.
+		EmptyObjects,
+		// Classes under it without data: each one's defaults start as a copy
+		// of its super class's.
+		Subclasses,
+		// Objects whose Rows claim 512 elements, 600 bytes stored.
+		ClaimingObjects,
+	};
+
 	// A package of a class Holder (under Core's Object) with a dynamic array
 	// Rows of the 1 MiB struct Wide, whose defaults store that many elements
-	// (empty strings), and Objects objects of it whose data is empty (the
-	// end of their tagged list, one byte): each starts as a copy of the
-	// defaults.
-	Bytes CopiedDefaultsPackage(int32_t elements)
+	// (empty strings), and Objects exports after it.
+	Bytes CopiedDefaultsPackage(int32_t elements, After after = After::EmptyObjects)
 	{
 		Fixture f;
 		ImportCore(f);
@@ -163,8 +174,20 @@ namespace
 		PutI32(defaults, int32_t(value.size()));
 		PutBytes(defaults, value);
 		f.Exports.push_back({ 0, ObjectClass, 0, name("Holder"), 0x00070004, WithDefaults(ClassRecord(ObjectClass, 0, 4, name("Holder")), defaults) });
+		Bytes claim;
+		PutIndex(claim, name("Rows"));
+		PutU8(claim, 0x79);
+		PutI32(claim, 602);
+		PutIndex(claim, 512);
+		claim.resize(claim.size() + 600, 0);
 		for (int32_t i = 0; i < Objects; i++)
-			f.Exports.push_back({ HolderClass, 0, 0, name("Thing" + std::to_string(i)), 0x00070004, Bytes{ 0 } });
+		{
+			const int32_t objectName = name("Thing" + std::to_string(i));
+			if (after == After::Subclasses)
+				f.Exports.push_back({ 0, HolderClass, 0, objectName, 0x00070004, Bytes{} });
+			else
+				f.Exports.push_back({ HolderClass, 0, 0, objectName, 0x00070004, after == After::EmptyObjects ? Bytes{ 0 } : claim });
+		}
 		return f.Build();
 	}
 
@@ -272,26 +295,36 @@ namespace
 // Each new object starts as a copy of its class's defaults, and a copy's
 // arrays are paid from the budget of the file whose export makes the object,
 // at what the copy takes: 16 objects of one byte each can't set up 16 copies
-// of 63 MiB. The objects past the budget are refused, by name with the file,
-// because of what the others hold; defaults of 3 MiB copy into every object.
+// of 63 MiB, nor can 16 subclasses without data. The exports past the budget
+// are refused, by name with the file, because of what the others hold;
+// defaults of 3 MiB copy into every object. An array claimed in an object's
+// data past what is left is refused in the same words.
 TEST_F(LoadBudgetReal, CopiesOfAClassesDefaultsArePaidFromTheFilesBudget)
 {
 	struct Case
 	{
 		const char* what;
 		int32_t elements;
+		After after;
 		bool allLoad;
+		// The refusal's words before the object's name, and after the file.
+		const char* before;
+		std::string claim;
 	};
+	const std::string copy63 = std::to_string(63 * WideSize) + " bytes of memory";
 	const Case cases[] = {
-		{ "defaults of 63 x 1 MiB", 63, false },
-		{ "defaults of 3 x 1 MiB", 3, true },
+		{ "objects of defaults of 63 x 1 MiB", 63, After::EmptyObjects, false, "Dynamic array of object ", copy63 },
+		{ "subclasses of defaults of 63 x 1 MiB", 63, After::Subclasses, false, "Dynamic array of object ", copy63 },
+		{ "objects of defaults of 3 x 1 MiB", 3, After::EmptyObjects, true, "", "" },
+		{ "objects that claim 512 x 1 MiB", 3, After::ClaimingObjects, false, "Dynamic array Rows of object ",
+			"512 elements of 1048576 bytes, 536870912 bytes of memory" },
 	};
 	int checked = 0;
 	for (const Case& c : cases)
 	{
 		SCOPED_TRACE(c.what);
-		const std::string mapName = "Defaults" + std::to_string(c.elements);
-		const Bytes bytes = CopiedDefaultsPackage(c.elements);
+		const std::string mapName = "Defaults" + std::to_string(checked);
+		const Bytes bytes = CopiedDefaultsPackage(c.elements, c.after);
 		Package* package = nullptr;
 		ASSERT_NO_THROW(package = OpenMap(mapName, bytes));
 		const uint64_t budget = PackageLimits::ArrayMemoryFor(bytes.size());
@@ -309,6 +342,10 @@ TEST_F(LoadBudgetReal, CopiesOfAClassesDefaultsArePaidFromTheFilesBudget)
 		{
 			EXPECT_EQ(load.Loaded.size(), size_t(Objects));
 		}
+		else if (c.after == After::ClaimingObjects)
+		{
+			EXPECT_EQ(load.Refused.size(), size_t(Objects));
+		}
 		else
 		{
 			EXPECT_GE(load.Loaded.size(), 1u);
@@ -316,23 +353,26 @@ TEST_F(LoadBudgetReal, CopiesOfAClassesDefaultsArePaidFromTheFilesBudget)
 		}
 		for (const auto& [index, text] : load.Refused)
 		{
-			// The object and the file are named; the copy alone would fit the
-			// budget, what the other exports hold leaves too little.
+			// The object and the file are named.
 			const std::string object = package->GetName(package->exports[uint64_t(index - 1)].ObjectName).ToString();
-			const std::string start = "Dynamic array of object " + object + " in " + mapName + " (file " + package->GetPath() + ") claims " +
-				std::to_string(copy) + " bytes of memory, more than the ";
+			const std::string start = c.before + object + " in " + mapName + " (file " + package->GetPath() + ") claims " + c.claim + ", more than the ";
 			EXPECT_TRUE(qetest::StartsWith(text, start)) << text;
 			EXPECT_NE(text.find(" left of the " + std::to_string(budget) + " that loading the file may set up"), std::string::npos) << text;
 			EXPECT_NE(text.find('\n'), std::string::npos) << "raised without ThrowError";
-			EXPECT_LT(LeftIn(text), copy) << text;
-			EXPECT_LT(copy, budget);
+			if (c.after != After::ClaimingObjects)
+			{
+				// The copy alone would fit the budget: what the other exports
+				// hold leaves too little.
+				EXPECT_LT(LeftIn(text), copy) << text;
+				EXPECT_LT(copy, budget);
+			}
 		}
 		// What the budget holds is what the live objects hold, and never
 		// more than the budget.
 		EXPECT_EQ(package->arrayMemory.Used(), SharesOf(package->objects));
 		EXPECT_LE(package->arrayMemory.Peak(), budget);
-		std::cout << c.what << ": " << load.Loaded.size() << " objects loaded, " << load.Refused.size() << " refused, budget used "
-				  << package->arrayMemory.Used() << " of " << budget;
+		std::cout << c.what << ": " << load.Loaded.size() << " loaded, " << load.Refused.size() << " refused, budget used " << package->arrayMemory.Used()
+				  << " of " << budget;
 		if (load.Growth)
 			std::cout << ", peak growth " << *load.Growth << " bytes";
 		std::cout << "\n";
@@ -342,7 +382,7 @@ TEST_F(LoadBudgetReal, CopiesOfAClassesDefaultsArePaidFromTheFilesBudget)
 		}
 		checked++;
 	}
-	EXPECT_EQ(checked, 2);
+	EXPECT_EQ(checked, 4);
 }
 
 // Each object's block takes its class's size, up to the 16 MiB a struct may
