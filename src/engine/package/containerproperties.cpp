@@ -59,8 +59,7 @@ namespace
 	// the package) whose loads would pass their budget.
 	[[noreturn, gnu::noinline, gnu::cold]] void ThrowArrayOverBudget(const UProperty* property, ObjectStream* stream, uint64_t count, uint64_t stride)
 	{
-		stream->ThrowOverBudget("Dynamic array " + property->Name.ToString(), std::to_string(count) + " elements of " + std::to_string(stride) + " bytes, " +
-			std::to_string(PackageLimits::ArrayMemoryBudget::Claim(count, stride)) + " bytes of memory");
+		stream->ThrowOverBudget("Dynamic array", &property->Name, count, stride, PackageLimits::ArrayMemoryBudget::Claim(count, stride));
 	}
 
 	ScriptArray& ArrayOf(void* value)

@@ -16,7 +16,8 @@ namespace
 	}
 }
 
-ObjectStream::ObjectStream(Package* package, NameString name, UClass* cls) : package(package), name(name), cls(cls)
+ObjectStream::ObjectStream(Package* package, NameString name, UClass* cls)
+	: LoadAccount(nullptr, PackageLimits::ArrayMemoryFor(0)), package(package), name(name), cls(cls)
 {
 }
 
@@ -34,27 +35,29 @@ ObjectStream::ObjectStream(Package* package, std::shared_ptr<const uint8_t> data
 		this->offset = 0;
 		this->size = 0;
 	}
+	own = LoadBudget(PackageLimits::ArrayMemoryFor(uint64_t(this->size)));
 }
 
-void ObjectStream::TakeLoadMemory(uint64_t bytes, const char* what)
+void ObjectStream::RefuseLoadMemory(uint64_t bytes, const char* what) const
 {
-	if (!ArrayMemory().Take(bytes, 1)) [[unlikely]]
-		ThrowOverBudget(what, std::to_string(bytes) + " bytes of memory");
-	arrayMemoryTaken += bytes;
+	ThrowOverBudget(what, nullptr, 0, 0, bytes);
 }
 
-void ObjectStream::ThrowOverBudget(const std::string& what, const std::string& claim) const
+void ObjectStream::ThrowOverBudget(const char* what, const NameString* property, uint64_t elements, uint64_t elementBytes, uint64_t bytes) const
 {
-	std::string where = NameOf(package);
-	std::string whose = "its data";
+	std::string text = what;
+	if (property)
+		text += " " + property->ToString();
+	text += " of object " + name.ToString() + " in " + NameOf(package);
 	if (package && fileBudget)
-	{
-		where += " (file " + package->GetPath() + ")";
-		whose = "loading the file";
-	}
-	const PackageLimits::ArrayMemoryBudget& budget = GetArrayMemory();
-	ThrowError(what + " of object " + name.ToString() + " in " + where + " claims " + claim + ", more than the " + std::to_string(budget.Left()) +
-		" left of the " + std::to_string(budget.Total()) + " that " + whose + " may set up");
+		text += " (file " + package->GetPath() + ")";
+	text += " claims ";
+	if (elements)
+		text += std::to_string(elements) + " elements of " + std::to_string(elementBytes) + " bytes, ";
+	const LoadBudget& budget = GetArrayMemory();
+	text += std::to_string(bytes) + " bytes of memory, more than the " + std::to_string(budget.Left()) + " left of the " + std::to_string(budget.Total()) +
+		" that " + (package && fileBudget ? "loading the file" : "its data") + " may set up";
+	ThrowError(text);
 }
 
 void ObjectStream::ThrowEndOfFile()

@@ -39,8 +39,9 @@ public:
 	ObjectStream(Package* package, const std::shared_ptr<const PackageFileBytes>& file, const uint8_t* bytes, int32_t offset, int32_t size,
 		const NameString& name, UClass* cls, int32_t exportIndex, int64_t fileSize)
 		: package(package), data(file, bytes), offset(offset), size(size), name(name), cls(cls), fileExport(exportIndex), fileSize(fileSize),
-		  fileArrayMemory(&package->arrayMemory), fileBudget(true)
+		  fileBudget(true)
 	{
+		shared = &package->arrayMemory;
 	}
 	ObjectStream(const ObjectStream&) = default;
 	ObjectStream(ObjectStream&&) = default;
@@ -154,33 +155,31 @@ public:
 	// other data, a budget of its own, sized by its bytes. The stream takes
 	// and gives back through its load scope (core/loadcharge.h); a claim past
 	// what is left raises the refusal, naming the object and the file.
-	void TakeLoadMemory(uint64_t bytes, const char* what) override;
-	void GiveLoadMemory(uint64_t bytes) override
-	{
-		bytes = bytes < arrayMemoryTaken ? bytes : arrayMemoryTaken;
-		ArrayMemory().Give(bytes);
-		arrayMemoryTaken -= bytes;
-	}
 	void GiveArrayMemory(uint64_t bytes) { GiveLoadMemory(bytes); }
 	// What reading this stream has taken and not given back.
-	uint64_t ArrayMemoryTaken() const { return arrayMemoryTaken; }
-	const PackageLimits::ArrayMemoryBudget& GetArrayMemory() const { return fileArrayMemory ? *fileArrayMemory : ownArrayMemory; }
+	uint64_t ArrayMemoryTaken() const { return LoadMemoryTaken(); }
+	const LoadBudget& GetArrayMemory() const { return Budget(); }
 	// A stream without data whose load still sets up memory (a class's
 	// defaults) draws on its package file's budget.
 	void DrawOnFileBudget(Package* owner)
 	{
-		fileArrayMemory = &owner->arrayMemory;
+		shared = &owner->arrayMemory;
 		fileBudget = true;
 	}
-	// The refusal of a claim past what is left: "<what> of object O in P
-	// (file F) claims <claim>, more than the L left of the T that loading the
-	// file may set up" (for other data: "in P claims ... that its data may set
-	// up").
-	[[noreturn, gnu::noinline, gnu::cold]] void ThrowOverBudget(const std::string& what, const std::string& claim) const;
+	// The refusal of a claim of bytes past what is left: "<what> of object O
+	// in P (file F) claims B bytes of memory, more than the L left of the T
+	// that loading the file may set up" (for other data: "in P claims ...
+	// that its data may set up"). With a property, "<what> <property> of
+	// object ..."; with elements, "claims N elements of E bytes, B bytes of
+	// memory, ...".
+	[[noreturn, gnu::noinline, gnu::cold]] void ThrowOverBudget(
+		const char* what, const NameString* property, uint64_t elements, uint64_t elementBytes, uint64_t bytes) const;
 
 	[[noreturn]] static void ThrowEndOfFile();
 
 private:
+	[[noreturn]] void RefuseLoadMemory(uint64_t bytes, const char* what) const override;
+
 	int32_t ReadLongIndex();
 
 	template<typename T>
@@ -200,10 +199,6 @@ private:
 	UClass* cls = nullptr;
 	int32_t fileExport = -1;
 	int64_t fileSize = 0;
-	PackageLimits::ArrayMemoryBudget* fileArrayMemory = nullptr;
 	bool fileBudget = false;
-	PackageLimits::ArrayMemoryBudget ownArrayMemory{ uint64_t(size > 0 ? size : 0) };
-	uint64_t arrayMemoryTaken = 0;
 
-	PackageLimits::ArrayMemoryBudget& ArrayMemory() { return fileArrayMemory ? *fileArrayMemory : ownArrayMemory; }
 };

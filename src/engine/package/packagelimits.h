@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/loadcharge.h"
+
 #include <cstdint>
 #include <string>
 
@@ -67,13 +69,14 @@ namespace PackageLimits
 		return ArrayMemoryBase + ArrayMemoryPerByte * fileBytes;
 	}
 
-	// What one file's arrays may still set up. Take weighs a claim before
-	// anything is set up for it; Give returns what was taken once it is freed.
-	class ArrayMemoryBudget
+	// What one file's loads may still set up (core/loadcharge.h). Take weighs
+	// a claim of elements before anything is set up for it; Give returns what
+	// was taken once it is freed.
+	class ArrayMemoryBudget : public LoadBudget
 	{
 	public:
-		constexpr ArrayMemoryBudget() = default;
-		explicit constexpr ArrayMemoryBudget(uint64_t fileBytes) : total(ArrayMemoryFor(fileBytes)) {}
+		constexpr ArrayMemoryBudget() : LoadBudget(ArrayMemoryBase) {}
+		explicit constexpr ArrayMemoryBudget(uint64_t fileBytes) : LoadBudget(ArrayMemoryFor(fileBytes)) {}
 
 		// What count elements of elementMemory bytes each (0 counts as 1)
 		// take, saturated.
@@ -84,31 +87,10 @@ namespace PackageLimits
 		}
 		// Takes their claim: false, and nothing taken, when it does not fit in
 		// what is left.
-		constexpr bool Take(uint64_t count, uint64_t elementMemory)
-		{
-			const uint64_t claim = Claim(count, elementMemory);
-			if (claim > Left())
-				return false;
-			used += claim;
-			if (used > peak)
-				peak = used;
-			return true;
-		}
-		constexpr void Give(uint64_t bytes) { used -= bytes < used ? bytes : used; }
+		constexpr bool Take(uint64_t count, uint64_t elementMemory) { return TakeBytes(Claim(count, elementMemory)); }
 		// The budget of a file that now has that many bytes; what is taken
 		// stays taken.
 		constexpr void Resize(uint64_t fileBytes) { total = ArrayMemoryFor(fileBytes); }
-
-		constexpr uint64_t Total() const { return total; }
-		constexpr uint64_t Left() const { return used < total ? total - used : 0; }
-		constexpr uint64_t Used() const { return used; }
-		// The most that was ever taken at once.
-		constexpr uint64_t Peak() const { return peak; }
-
-	private:
-		uint64_t total = ArrayMemoryBase;
-		uint64_t used = 0;
-		uint64_t peak = 0;
 	};
 
 }
