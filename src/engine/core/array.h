@@ -5,6 +5,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <initializer_list>
+
+#include "core/loadcharge.h"
 #include <new>
 #include <type_traits>
 #include <utility>
@@ -12,7 +14,9 @@
 // The engine's own growable array: a malloc'd block, a count and a capacity.
 // Appending to a full array grows it to twice its capacity plus two; Reserve,
 // Resize and ShrinkToFit allocate exactly what they are asked for. A failed
-// allocation throws std::bad_alloc and leaves the array as it was.
+// allocation throws std::bad_alloc and leaves the array as it was. While an
+// object loads, its blocks are paid from its file's budget (core/loadcharge.h):
+// one past what is left is refused before it is allocated.
 template<typename T>
 class Array
 {
@@ -57,7 +61,11 @@ public:
 	~Array()
 	{
 		DestroyRange(0, Count);
-		std::free(Data);
+		if (Data)
+		{
+			LoadCharge::Give(Capacity * sizeof(T));
+			std::free(Data);
+		}
 	}
 
 	Array& operator=(const Array& other)
@@ -166,6 +174,7 @@ public:
 			return;
 		if (Count == 0)
 		{
+			LoadCharge::Give(Capacity * sizeof(T));
 			std::free(Data);
 			Data = nullptr;
 			Capacity = 0;
@@ -222,9 +231,13 @@ private:
 	{
 		if (n > SIZE_MAX / sizeof(T))
 			throw std::bad_alloc();
+		LoadCharge::Take(n * sizeof(T), "Array");
 		T* block = static_cast<T*>(std::malloc(n * sizeof(T)));
 		if (!block)
+		{
+			LoadCharge::Give(n * sizeof(T));
 			throw std::bad_alloc();
+		}
 		if constexpr (std::is_trivially_copyable_v<T>)
 		{
 			if (Count)
@@ -236,7 +249,11 @@ private:
 				new (block + i) T(std::move(Data[i]));
 			DestroyRange(0, Count);
 		}
-		std::free(Data);
+		if (Data)
+		{
+			LoadCharge::Give(Capacity * sizeof(T));
+			std::free(Data);
+		}
 		Data = block;
 		Capacity = n;
 	}

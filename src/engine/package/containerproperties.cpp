@@ -5,6 +5,7 @@
 #include "package/objectproperties.h"
 
 #include "core/errors.h"
+#include "core/loadcharge.h"
 #include "package/scriptarray.h"
 #include "package/objectstream.h"
 #include "package/objectstreamwriter.h"
@@ -56,22 +57,10 @@ namespace
 	}
 
 	// Names the property, the object and the file (or, for data of no file,
-	// the package) whose arrays would pass their budget.
+	// the package) whose loads would pass their budget.
 	[[noreturn, gnu::noinline, gnu::cold]] void ThrowArrayOverBudget(const UProperty* property, ObjectStream* stream, uint64_t count, uint64_t stride)
 	{
-		Package* package = stream->GetPackage();
-		std::string where = PackageNameOf(stream);
-		std::string whose = "its data";
-		if (package && stream->GetFileExport() >= 0)
-		{
-			where += " (file " + package->GetPath() + ")";
-			whose = "the file's arrays";
-		}
-		const PackageLimits::ArrayMemoryBudget& budget = stream->GetArrayMemory();
-		ThrowError("Dynamic array " + property->Name.ToString() + " of object " + stream->GetObjectName().ToString() + " in " + where + " claims " +
-			std::to_string(count) + " elements of " + std::to_string(stride) + " bytes, " +
-			std::to_string(PackageLimits::ArrayMemoryBudget::Claim(count, stride)) + " bytes of memory, more than the " + std::to_string(budget.Left()) +
-			" left of the " + std::to_string(budget.Total()) + " that " + whose + " may set up");
+		stream->ThrowOverBudget("Dynamic array", &property->Name, count, stride, PackageLimits::ArrayMemoryBudget::Claim(count, stride));
 	}
 
 	[[noreturn, gnu::noinline, gnu::cold]] void ThrowCountPastData(const UProperty* property, ObjectStream* stream, int32_t count, uint64_t remaining, uint64_t least)
@@ -204,15 +193,17 @@ void UArrayProperty::LoadStructMemberValue(void* value, ObjectStream* stream)
 	}
 
 	// Every element is set up before the first is read: their memory is
-	// weighed first, against what the arrays of the whole file (nested ones
-	// and every other object's included) may still set up, so that a short
-	// object cannot claim gigabytes.
+	// weighed first, against what loading the whole file (nested arrays and
+	// every other object's share included) may still set up, so that a short
+	// object cannot claim gigabytes. The elements' buffer is paid from it as
+	// it is set up (the stream's load scope).
 	ScriptArray& array = ArrayOf(value);
 	NestingScope scope(arrayLoadNesting, "Dynamic array", Name);
 	const uint64_t stride = array.ElementProperty ? array.ElementProperty->GetElementStride() : 0;
-	const uint64_t takenBefore = stream->ArrayMemoryTaken();
-	if (!stream->TakeArrayMemory(uint64_t(count), stride))
+	if (PackageLimits::ArrayMemoryBudget::Claim(uint64_t(count), stride) > stream->GetArrayMemory().Left())
 		ThrowArrayOverBudget(this, stream, uint64_t(count), stride);
+	LoadCharge::Scope charge(stream);
+	const uint64_t takenBefore = stream->ArrayMemoryTaken();
 	try
 	{
 		array.SetSize(count);
@@ -224,7 +215,8 @@ void UArrayProperty::LoadStructMemberValue(void* value, ObjectStream* stream)
 		// A load that fails gives back what it set up, nested arrays included,
 		// before the error goes on.
 		array.Free();
-		stream->GiveArrayMemory(stream->ArrayMemoryTaken() - takenBefore);
+		const uint64_t taken = stream->ArrayMemoryTaken();
+		stream->GiveArrayMemory(taken > takenBefore ? taken - takenBefore : 0);
 		throw;
 	}
 }

@@ -1,6 +1,7 @@
 #include "package/mipdata.h"
 
 #include "core/largepages.h"
+#include "core/loadcharge.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -231,6 +232,9 @@ void MipData::Add(uint8_t value)
 
 void MipData::AllocateForLoad(uint64_t n)
 {
+	// Pixels copied out of a file while its object loads are paid from the
+	// file's budget.
+	LoadCharge::Take(n, "Mip data");
 	std::shared_ptr<uint8_t> block = n == 0 || !OwnPoolsAllowed ? nullptr : n <= MaxCutBytes ? cutter.Cut(n) : nullptr;
 	if (!block && n != 0)
 		block = HeapBlock(n);

@@ -16,7 +16,8 @@ namespace
 	}
 }
 
-ObjectStream::ObjectStream(Package* package, NameString name, UClass* cls) : package(package), name(name), cls(cls)
+ObjectStream::ObjectStream(Package* package, NameString name, UClass* cls)
+	: LoadAccount(nullptr, PackageLimits::ArrayMemoryFor(0)), package(package), name(name), cls(cls)
 {
 }
 
@@ -34,6 +35,29 @@ ObjectStream::ObjectStream(Package* package, std::shared_ptr<const uint8_t> data
 		this->offset = 0;
 		this->size = 0;
 	}
+	own = LoadBudget(PackageLimits::ArrayMemoryFor(uint64_t(this->size)));
+}
+
+void ObjectStream::RefuseLoadMemory(uint64_t bytes, const char* what) const
+{
+	ThrowOverBudget(what, nullptr, 0, 0, bytes);
+}
+
+void ObjectStream::ThrowOverBudget(const char* what, const NameString* property, uint64_t elements, uint64_t elementBytes, uint64_t bytes) const
+{
+	std::string text = what;
+	if (property)
+		text += " " + property->ToString();
+	text += " of object " + name.ToString() + " in " + NameOf(package);
+	if (package && fileBudget)
+		text += " (file " + package->GetPath() + ")";
+	text += " claims ";
+	if (elements)
+		text += std::to_string(elements) + " elements of " + std::to_string(elementBytes) + " bytes, ";
+	const LoadBudget& budget = GetArrayMemory();
+	text += std::to_string(bytes) + " bytes of memory, more than the " + std::to_string(budget.Left()) + " left of the " + std::to_string(budget.Total()) +
+		" that " + (package && fileBudget ? "loading the file" : "its data") + " may set up";
+	ThrowError(text);
 }
 
 void ObjectStream::ThrowEndOfFile()

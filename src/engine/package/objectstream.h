@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/loadcharge.h"
 #include "core/namestring.h"
 #include "package/package.h"
 #include "package/packageformat.h"
@@ -19,7 +20,11 @@ struct PackageFileBytes;
 // export's data: a read past its end fails with "Unexpected end of file".
 // The bytes are the stream's own or, for an export of a package file, a view
 // into the file's bytes that keeps them alive.
-class ObjectStream
+//
+// A stream is the load account of what its reading sets up (core/loadcharge.h):
+// while a load scope of it stands, the engine's containers and value blocks
+// are paid from its budget.
+class ObjectStream final : public LoadAccount
 {
 public:
 	// An empty stream (an export without data).
@@ -34,9 +39,15 @@ public:
 	ObjectStream(Package* package, const std::shared_ptr<const PackageFileBytes>& file, const uint8_t* bytes, int32_t offset, int32_t size,
 		const NameString& name, UClass* cls, int32_t exportIndex, int64_t fileSize)
 		: package(package), data(file, bytes), offset(offset), size(size), name(name), cls(cls), fileExport(exportIndex), fileSize(fileSize),
-		  fileArrayMemory(&package->arrayMemory)
+		  fileBudget(true)
 	{
+		shared = &package->arrayMemory;
 	}
+	ObjectStream(const ObjectStream&) = default;
+	ObjectStream(ObjectStream&&) = default;
+	ObjectStream& operator=(const ObjectStream&) = default;
+	ObjectStream& operator=(ObjectStream&&) = default;
+	~ObjectStream() = default;
 
 	void ReadBytes(void* dest, uint64_t count)
 	{
@@ -137,32 +148,38 @@ public:
 	const NameString& GetObjectName() const { return name; }
 	UClass* GetClass() const { return cls; }
 
-	// The memory the dynamic arrays read from the stream may set up: for an
-	// export's data, its package file's one budget, which every export and
-	// every load of the file draw on; for other data, a budget of its own,
-	// sized by its bytes. TakeArrayMemory weighs count elements of
-	// elementMemory bytes each before they are set up (false, nothing taken,
-	// when they don't fit); GiveArrayMemory returns what freed arrays took.
-	bool TakeArrayMemory(uint64_t count, uint64_t elementMemory)
+	// The memory that reading the stream may set up (its dynamic arrays, its
+	// object's block and the copies of its class's defaults, what native
+	// loads copy out of it): for an export's data, its package file's one
+	// budget, which every export and every load of the file draw on; for
+	// other data, a budget of its own, sized by its bytes. The stream takes
+	// and gives back through its load scope (core/loadcharge.h); a claim past
+	// what is left raises the refusal, naming the object and the file.
+	void GiveArrayMemory(uint64_t bytes) { GiveLoadMemory(bytes); }
+	// What reading this stream has taken and not given back.
+	uint64_t ArrayMemoryTaken() const { return LoadMemoryTaken(); }
+	const LoadBudget& GetArrayMemory() const { return Budget(); }
+	// A stream without data whose load still sets up memory (a class's
+	// defaults) draws on its package file's budget.
+	void DrawOnFileBudget(Package* owner)
 	{
-		if (!ArrayMemory().Take(count, elementMemory))
-			return false;
-		arrayMemoryTaken += PackageLimits::ArrayMemoryBudget::Claim(count, elementMemory);
-		return true;
+		shared = &owner->arrayMemory;
+		fileBudget = true;
 	}
-	void GiveArrayMemory(uint64_t bytes)
-	{
-		bytes = bytes < arrayMemoryTaken ? bytes : arrayMemoryTaken;
-		ArrayMemory().Give(bytes);
-		arrayMemoryTaken -= bytes;
-	}
-	// What the arrays read from this stream have taken and not given back.
-	uint64_t ArrayMemoryTaken() const { return arrayMemoryTaken; }
-	const PackageLimits::ArrayMemoryBudget& GetArrayMemory() const { return fileArrayMemory ? *fileArrayMemory : ownArrayMemory; }
+	// The refusal of a claim of bytes past what is left: "<what> of object O
+	// in P (file F) claims B bytes of memory, more than the L left of the T
+	// that loading the file may set up" (for other data: "in P claims ...
+	// that its data may set up"). With a property, "<what> <property> of
+	// object ..."; with elements, "claims N elements of E bytes, B bytes of
+	// memory, ...".
+	[[noreturn, gnu::noinline, gnu::cold]] void ThrowOverBudget(
+		const char* what, const NameString* property, uint64_t elements, uint64_t elementBytes, uint64_t bytes) const;
 
 	[[noreturn]] static void ThrowEndOfFile();
 
 private:
+	[[noreturn]] void RefuseLoadMemory(uint64_t bytes, const char* what) const override;
+
 	int32_t ReadLongIndex();
 
 	template<typename T>
@@ -182,9 +199,6 @@ private:
 	UClass* cls = nullptr;
 	int32_t fileExport = -1;
 	int64_t fileSize = 0;
-	PackageLimits::ArrayMemoryBudget* fileArrayMemory = nullptr;
-	PackageLimits::ArrayMemoryBudget ownArrayMemory{ uint64_t(size > 0 ? size : 0) };
-	uint64_t arrayMemoryTaken = 0;
+	bool fileBudget = false;
 
-	PackageLimits::ArrayMemoryBudget& ArrayMemory() { return fileArrayMemory ? *fileArrayMemory : ownArrayMemory; }
 };

@@ -10,6 +10,7 @@
 #include "core/errors.h"
 #include "core/file.h"
 #include "core/largepages.h"
+#include "core/loadcharge.h"
 #include "core/logger.h"
 #include "package/ufield.h"
 #include "package/uobject.h"
@@ -968,7 +969,12 @@ inline void Package::QueueLoad(UObject* object)
 	Array<UObject*>& pending = manager->pendingLoads;
 	if (pending.Count == pending.Capacity) [[unlikely]]
 	{
-		auto grow = [this, &pending]() __attribute__((noinline)) { pending.Reserve(std::max(pending.Capacity * 2 + 2, pending.Count + exports.Count)); };
+		// The queue is the manager's own, kept for every load after this one:
+		// no object's load pays for it.
+		auto grow = [this, &pending]() __attribute__((noinline)) {
+			LoadCharge::Pause manager;
+			pending.Reserve(std::max(pending.Capacity * 2 + 2, pending.Count + exports.Count));
+		};
 		grow();
 	}
 	pending.Data[pending.Count++] = object;
@@ -1140,55 +1146,18 @@ void Package::ForgetObjects(const std::vector<UObject*>& sorted)
 				object = nullptr;
 		}
 	};
-	// What the forgotten exports' arrays took goes back to the file's budget.
-	for (size_t i = 0; i < exportArrayMemory.size() && i < objects.size(); i++)
+	// What the objects of this package that go took of the file's budget
+	// goes back to it (those its tables no longer list too).
+	for (UObject* object : sorted)
 	{
-		if (exportArrayMemory[i] && objects[i] && std::binary_search(sorted.begin(), sorted.end(), objects[i]))
+		if (object->Package == this && object->BudgetShare)
 		{
-			arrayMemory.Give(exportArrayMemory[i]);
-			exportArrayMemory[i] = 0;
+			arrayMemory.Give(object->BudgetShare);
+			object->BudgetShare = 0;
 		}
 	}
 	forget(objects);
 	forget(importObjects);
-}
-
-void Package::NoteExportArrayMemory(int32_t exportIndex, uint64_t bytes)
-{
-	if (bytes == 0 || exportIndex < 0)
-		return;
-	if (exportArrayMemory.size() <= size_t(exportIndex))
-		exportArrayMemory.resize(std::max<size_t>(size_t(exportIndex) + 1, exports.Count));
-	exportArrayMemory[size_t(exportIndex)] += bytes;
-}
-
-void Package::MoveExportArrayMemory(const std::vector<UObject*>& newObjects)
-{
-	if (exportArrayMemory.empty())
-		return;
-	std::unordered_map<UObject*, uint64_t> shares;
-	for (size_t i = 0; i < exportArrayMemory.size(); i++)
-	{
-		if (!exportArrayMemory[i])
-			continue;
-		if (i < objects.size() && objects[i])
-			shares[objects[i]] += exportArrayMemory[i];
-		else
-			arrayMemory.Give(exportArrayMemory[i]);
-	}
-	std::vector<uint64_t> moved(newObjects.size());
-	for (size_t i = 0; i < newObjects.size(); i++)
-	{
-		auto it = shares.find(newObjects[i]);
-		if (it != shares.end())
-		{
-			moved[i] = it->second;
-			shares.erase(it);
-		}
-	}
-	for (const auto& [object, share] : shares)
-		arrayMemory.Give(share);
-	exportArrayMemory = std::move(moved);
 }
 
 Package* NewPackage(PackageManager* manager, const NameString& name, const std::string& path)

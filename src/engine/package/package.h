@@ -113,18 +113,13 @@ public:
 	// where none are.
 	std::shared_ptr<ScriptPrescan> scriptPrescan;
 
-	// The memory that the dynamic arrays loaded from the file may set up: one
-	// budget for the whole file, which every export's load draws on (its
-	// nested arrays, a class's defaults, every load of it), sized by the
-	// file's bytes. A failed load gives back what it took; a loaded export
-	// gives its share back when its object is let go (ForgetObjects).
+	// The memory that loading the file's objects may set up (their arrays,
+	// their blocks, the copies of their classes' defaults, what native loads
+	// copy out): one budget for the whole file, which every export's load
+	// draws on, sized by the file's bytes. A failed load gives back what it
+	// set up; what a loaded object holds is its share (UObject::BudgetShare),
+	// given back when the object goes, whatever table still lists it.
 	PackageLimits::ArrayMemoryBudget arrayMemory;
-	// Notes what the load of the export that has just ended took of it.
-	void NoteExportArrayMemory(int32_t exportIndex, uint64_t bytes);
-	// The exports' shares follow their objects to a new export table (by
-	// export index, as the table is written anew); an object the new table
-	// drops gives its share back.
-	void MoveExportArrayMemory(const std::vector<UObject*>& newObjects);
 
 	// Whether a look-up now has no pending loads to run: a load runs (the
 	// outermost look-up runs them), or none waits. A look-up of an export made
@@ -201,9 +196,6 @@ private:
 		uint64_t Index = 0; // its export's
 	};
 	FoundCoreClass foundCoreClasses[2];
-	// What each export's loads took of the array budget and hold still, by
-	// export index; made on the first export that takes any.
-	std::vector<uint64_t> exportArrayMemory;
 };
 
 // Package allocation on the object heap; a constructor that fails releases its

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/loadcharge.h"
+
 #include <cstdint>
 #include <string>
 
@@ -33,11 +35,14 @@ namespace PackageLimits
 	constexpr int MaxReferenceNesting = 256;
 
 	// Dynamic arrays store their count before their elements, and a reader
-	// sets up every element before it reads the first. What the arrays that
-	// one file's reading sets up may take is bounded, for the whole file at
-	// once: ArrayMemoryBase bytes, and ArrayMemoryPerByte bytes for each byte
-	// of the file. Nested arrays, every object of the file and every load of
-	// them draw on that one budget; what a failed load set up is given back.
+	// sets up every element before it reads the first. What one file's
+	// reading sets up is bounded, for the whole file at once: ArrayMemoryBase
+	// bytes, and ArrayMemoryPerByte bytes for each byte of the file. Its
+	// arrays (nested ones too), each object's block, the copies of a class's
+	// defaults into each new object and what native loads copy out of the
+	// file draw on that one budget (core/loadcharge.h asks it as they
+	// allocate); what a failed load set up is given back, and what an object
+	// holds goes back when the object goes.
 	// Each element counts at its size in memory (at least 1 byte), whatever
 	// it takes in the file, and a claim is weighed before anything is set up.
 	//
@@ -64,13 +69,14 @@ namespace PackageLimits
 		return ArrayMemoryBase + ArrayMemoryPerByte * fileBytes;
 	}
 
-	// What one file's arrays may still set up. Take weighs a claim before
-	// anything is set up for it; Give returns what was taken once it is freed.
-	class ArrayMemoryBudget
+	// What one file's loads may still set up (core/loadcharge.h). Take weighs
+	// a claim of elements before anything is set up for it; Give returns what
+	// was taken once it is freed.
+	class ArrayMemoryBudget : public LoadBudget
 	{
 	public:
-		constexpr ArrayMemoryBudget() = default;
-		explicit constexpr ArrayMemoryBudget(uint64_t fileBytes) : total(ArrayMemoryFor(fileBytes)) {}
+		constexpr ArrayMemoryBudget() : LoadBudget(ArrayMemoryBase) {}
+		explicit constexpr ArrayMemoryBudget(uint64_t fileBytes) : LoadBudget(ArrayMemoryFor(fileBytes)) {}
 
 		// What count elements of elementMemory bytes each (0 counts as 1)
 		// take, saturated.
@@ -81,26 +87,10 @@ namespace PackageLimits
 		}
 		// Takes their claim: false, and nothing taken, when it does not fit in
 		// what is left.
-		constexpr bool Take(uint64_t count, uint64_t elementMemory)
-		{
-			const uint64_t claim = Claim(count, elementMemory);
-			if (claim > Left())
-				return false;
-			used += claim;
-			return true;
-		}
-		constexpr void Give(uint64_t bytes) { used -= bytes < used ? bytes : used; }
+		constexpr bool Take(uint64_t count, uint64_t elementMemory) { return TakeBytes(Claim(count, elementMemory)); }
 		// The budget of a file that now has that many bytes; what is taken
 		// stays taken.
 		constexpr void Resize(uint64_t fileBytes) { total = ArrayMemoryFor(fileBytes); }
-
-		constexpr uint64_t Total() const { return total; }
-		constexpr uint64_t Left() const { return used < total ? total - used : 0; }
-		constexpr uint64_t Used() const { return used; }
-
-	private:
-		uint64_t total = ArrayMemoryBase;
-		uint64_t used = 0;
 	};
 
 }

@@ -649,9 +649,9 @@ void PackageWriter::TakeOverTables()
 	package->exports = std::move(exports);
 	exportNesting.clear();
 	importNesting.clear();
-	std::vector<UObject*> written(objects.begin(), objects.end());
-	package->MoveExportArrayMemory(written);
-	package->objects = std::move(written);
+	// The objects' shares of the file's budget stay with them, the dropped
+	// ones' included: they go back when their objects go.
+	package->objects = std::vector<UObject*>(objects.begin(), objects.end());
 	for (uint64_t i = 0; i < package->objects.size(); i++)
 		package->objects[i]->ExportIndex = int32_t(i);
 	objects.Clear();

@@ -2,6 +2,7 @@
 // forms, pointer, and the value-less placeholder.
 
 #include "package/properties.h"
+#include "core/loadcharge.h"
 
 #include "core/errors.h"
 #include "core/logger.h"
@@ -377,6 +378,42 @@ void UStringProperty::SetValueFromString(void* value, const std::string& text)
 }
 
 // Str (package string form)
+
+namespace
+{
+	// The bytes a copy of the text takes beside its value: none for a text
+	// kept in the value itself.
+	uint64_t TextStorage(const std::string& text)
+	{
+		constexpr size_t inValue = std::string().capacity();
+		return text.size() > inValue ? uint64_t(text.size()) + 1 : 0;
+	}
+}
+
+void UStrProperty::CopyConstruct(void* dest, const void* src)
+{
+	const std::string& text = *static_cast<const std::string*>(src);
+	const uint64_t storage = TextStorage(text);
+	if (storage)
+		LoadCharge::Take(storage, "String");
+	try
+	{
+		new (dest) std::string(text);
+	}
+	catch (...)
+	{
+		LoadCharge::Give(storage);
+		throw;
+	}
+}
+
+void UStrProperty::CopyAssign(void* dest, const void* src)
+{
+	const std::string& text = *static_cast<const std::string*>(src);
+	if (const uint64_t storage = TextStorage(text))
+		LoadCharge::Take(storage, "String");
+	*static_cast<std::string*>(dest) = text;
+}
 
 void UStrProperty::LoadValue(void* value, ObjectStream* stream, const PropertyTag& tag)
 {

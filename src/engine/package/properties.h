@@ -147,6 +147,11 @@ class UStrProperty : public UPropertyT<std::string>
 public:
 	UStrProperty(NameString name, UClass* cls, ObjectFlags flags) : UPropertyT<std::string>(name, cls, flags, ValueKind::String) {}
 
+	// A copy (of a class's defaults, above all) made while an object loads
+	// pays its text's own storage from the file's budget.
+	void CopyConstruct(void* dest, const void* src) override;
+	void CopyAssign(void* dest, const void* src) override;
+
 	void LoadValue(void* value, ObjectStream* stream, const PropertyTag& tag) override;
 	void LoadStructMemberValue(void* value, ObjectStream* stream) override;
 	// Its length, or (in older packages) its terminator.

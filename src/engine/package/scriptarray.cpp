@@ -4,6 +4,7 @@
 #include "package/scriptarray.h"
 
 #include "core/errors.h"
+#include "core/loadcharge.h"
 #include "package/uproperty.h"
 
 #include <limits>
@@ -34,17 +35,38 @@ namespace
 		return { property, property->GetElementStride(), alignment };
 	}
 
+	// What a buffer of count elements is paid at from a load's budget: its
+	// bytes, and at least one for each element.
+	uint64_t BufferCharge(const ElementLayout& layout, uint64_t count)
+	{
+		return count * (layout.stride ? layout.stride : 1);
+	}
+
+	// A buffer set up while an object loads is paid from its file's budget
+	// first, and given back to it when freed while the load runs.
 	void* AllocElements(const ElementLayout& layout, uint64_t count)
 	{
 		if (layout.stride != 0 && count > std::numeric_limits<size_t>::max() / layout.stride)
 			throw std::bad_alloc();
-		return ::operator new(size_t(count) * layout.stride, std::align_val_t(layout.alignment));
+		LoadCharge::Take(BufferCharge(layout, count), "Dynamic array");
+		try
+		{
+			return ::operator new(size_t(count) * layout.stride, std::align_val_t(layout.alignment));
+		}
+		catch (...)
+		{
+			LoadCharge::Give(BufferCharge(layout, count));
+			throw;
+		}
 	}
 
-	void FreeElements(const ElementLayout& layout, void* data)
+	void FreeElements(const ElementLayout& layout, void* data, uint64_t capacity)
 	{
 		if (data)
+		{
+			LoadCharge::Give(BufferCharge(layout, capacity));
 			::operator delete(data, std::align_val_t(layout.alignment));
+		}
 	}
 
 	void DestroyElements(const ElementLayout& layout, void* data, uint64_t count)
@@ -62,13 +84,13 @@ namespace
 	class BufferGuard
 	{
 	public:
-		BufferGuard(const ElementLayout& layout, uint64_t capacity) : layout(layout), data(AllocElements(layout, capacity)) {}
+		BufferGuard(const ElementLayout& layout, uint64_t capacity) : layout(layout), data(AllocElements(layout, capacity)), capacity(capacity) {}
 		~BufferGuard()
 		{
 			if (data)
 			{
 				DestroyElements(layout, data, built);
-				FreeElements(layout, data);
+				FreeElements(layout, data, capacity);
 			}
 		}
 		BufferGuard(const BufferGuard&) = delete;
@@ -96,6 +118,7 @@ namespace
 	private:
 		const ElementLayout& layout;
 		void* data = nullptr;
+		uint64_t capacity = 0;
 		uint64_t built = 0;
 	};
 
@@ -123,7 +146,7 @@ ScriptArray::ScriptArray(const ScriptArray& other) : ElementProperty(other.Eleme
 	catch (...)
 	{
 		DestroyElements(layout, Data, Count);
-		FreeElements(layout, Data);
+		FreeElements(layout, Data, Capacity);
 		throw;
 	}
 }
@@ -191,6 +214,7 @@ void ScriptArray::Free()
 {
 	void* data = Data;
 	const uint64_t count = Count;
+	const uint64_t capacity = Capacity;
 	Data = nullptr;
 	Count = 0;
 	Capacity = 0;
@@ -198,7 +222,7 @@ void ScriptArray::Free()
 		return;
 	ElementLayout layout = GetLayout(ElementProperty);
 	DestroyElements(layout, data, count);
-	FreeElements(layout, data);
+	FreeElements(layout, data, capacity);
 }
 
 void ScriptArray::Reserve(uint64_t n)
@@ -213,7 +237,7 @@ void ScriptArray::Reserve(uint64_t n)
 
 	void* newData = buffer.Release();
 	DestroyElements(layout, Data, Count);
-	FreeElements(layout, Data);
+	FreeElements(layout, Data, Capacity);
 	Data = newData;
 	Capacity = n;
 }
@@ -272,7 +296,7 @@ void ScriptArray::Insert(int64_t index, int64_t n)
 
 	void* newData = buffer.Release();
 	DestroyElements(layout, Data, Count);
-	FreeElements(layout, Data);
+	FreeElements(layout, Data, Capacity);
 	Data = newData;
 	Count = newCount;
 	Capacity = newCount;

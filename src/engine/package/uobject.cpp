@@ -1,5 +1,6 @@
 #include "package/uobject.h"
 #include "core/largepages.h"
+#include "core/loadcharge.h"
 #include "core/scriptruntime.h"
 #include "package/parsedscripts.h"
 #include "package/ufield.h"
@@ -243,6 +244,8 @@ PropertyDataBlock::~PropertyDataBlock()
 
 void PropertyDataBlock::FreeBuffer()
 {
+	if (Data)
+		LoadCharge::Give(Size);
 	if (poolClass != 0)
 		PoolGive(Data, poolClass);
 	else
@@ -275,7 +278,8 @@ void PropertyDataBlock::Init(UStruct* layout)
 	// block and hold plain values only: they take one copy of the defaults
 	// into a block of the pool. The general way comes to the same for them,
 	// through many more tests. The struct's own block is never taken here:
-	// while it has no data, its struct's defaults have none either.
+	// while it has no data, its struct's defaults have none either. A block
+	// set up while an object loads is paid from its file's budget first.
 	if (!Data && layout) [[likely]]
 	{
 		const PropertyDataBlock& defaults = layout->PropertyData;
@@ -285,9 +289,13 @@ void PropertyDataBlock::Init(UStruct* layout)
 			facts->PlainReach <= size) [[likely]]
 		{
 			uint32_t blockClass = PoolClassOf(std::max<size_t>(size_t(size), 1), PoolStep);
+			LoadCharge::Take(size, "Property block");
 			void* buffer = PoolTake(blockClass, false);
 			if (!buffer)
+			{
+				LoadCharge::Give(size);
 				throw std::bad_alloc();
+			}
 			std::memcpy(buffer, defaults.Data, size_t(size));
 			Data = buffer;
 			poolClass = blockClass;
@@ -329,6 +337,19 @@ void PropertyDataBlock::InitGenerally(UStruct* layout)
 	void* buffer = nullptr;
 	uint32_t blockClass = 0;
 	bool zeroed = false;
+	if (layoutAlignment > MaxAlignment || size > uint64_t(UINT32_MAX) - MaxAlignment)
+		throw std::bad_alloc();
+	LoadCharge::Take(size, "Property block");
+	// Given back unless the buffer is set up.
+	struct Payment
+	{
+		uint64_t bytes;
+		~Payment()
+		{
+			if (bytes)
+				LoadCharge::Give(bytes);
+		}
+	} payment{ size };
 	if (UseBlockPool && layoutAlignment <= PoolStep && size <= PoolLargestBlock) [[likely]]
 	{
 		// Most blocks are small, and the pool's blocks are aligned enough.
@@ -367,6 +388,7 @@ void PropertyDataBlock::InitGenerally(UStruct* layout)
 				throw std::bad_alloc();
 		}
 	}
+	payment.bytes = 0;
 	if (copied)
 		std::memcpy(buffer, source->Data, copied);
 	if (size > copied && !zeroed)
@@ -856,6 +878,10 @@ void UObject::LoadPending(const ::PendingLoad& record)
 	ObjectStream stream = record.Package->ExportStream(record.ExportIndex, record.Name, record.Class);
 	if (!stream.IsEmpty())
 	{
+		// What the load sets up (the block, the copies of the defaults, the
+		// arrays, what native loads copy out) is paid from the file's budget
+		// through the stream, and stays the object's share until it goes.
+		LoadCharge::Scope charge(&stream);
 		try
 		{
 			Load(&stream);
@@ -864,12 +890,13 @@ void UObject::LoadPending(const ::PendingLoad& record)
 		{
 			// What the failed load set up goes back, to the process and to the
 			// file's budget: the arrays it was reading freed themselves as the
-			// error passed, and those it had read go now.
+			// error passed, and those it had read go now. What the object
+			// still holds (its block) stays its share.
 			FreeArrays(PropertyData);
-			stream.GiveArrayMemory(stream.ArrayMemoryTaken());
+			BudgetShare += stream.ArrayMemoryTaken();
 			throw;
 		}
-		record.Package->NoteExportArrayMemory(record.ExportIndex, stream.ArrayMemoryTaken());
+		BudgetShare += stream.ArrayMemoryTaken();
 		// SetObjectPropertyByName, in place for every loaded object.
 		WriteByName<UObject*>(this, outerName, record.Outer);
 		return;
@@ -906,6 +933,15 @@ void UObject::LoadPending(const ::PendingLoad& record)
 
 	if (UClass* cls = TryCast<UClass>(this))
 	{
+		// Its defaults draw on the file's budget as a loaded class's do.
+		stream.DrawOnFileBudget(record.Package);
+		LoadCharge::Scope charge(&stream);
+		struct Share
+		{
+			UObject* object;
+			const ObjectStream& stream;
+			~Share() { object->BudgetShare += stream.ArrayMemoryTaken(); }
+		} share{ this, stream };
 		const UStruct::IdentityNames& names = UStruct::IdentityPropertyNames();
 		PropertyData.Init(cls);
 		SetObjectPropertyByName(outerName, record.Outer);

@@ -92,6 +92,18 @@ namespace
 #endif
 	}
 
+	// The shares of the file's budget that the objects hold.
+	uint64_t SharesOf(const std::vector<UObject*>& objects)
+	{
+		uint64_t shares = 0;
+		for (UObject* object : objects)
+		{
+			if (object)
+				shares += object->BudgetShare;
+		}
+		return shares;
+	}
+
 	const ScriptArray& RowsOf(UObject* object)
 	{
 		return *static_cast<const ScriptArray*>(object->PropertyValueRefByName(NameString("Rows")));
@@ -101,8 +113,8 @@ namespace
 // 1,000 objects, each of whose Rows claims 63 elements of the 1 MiB struct
 // with 99 bytes behind the count, where its data ends: an element takes
 // 32,768 bytes at the least, so every claim is refused as its count is read,
-// before anything is set up. The budget is never drawn on, and the process
-// hardly grows. (How long the
+// before anything is set up. The budget pays for the objects' blocks alone,
+// and the process hardly grows. (How long the
 // whole file takes is measured in package_bench.)
 TEST_F(ArrayBudgetReal, ShortClaimsOverManyObjectsOfOneFileAreRefusedBeforeAnythingIsSetUp)
 {
@@ -155,15 +167,19 @@ TEST_F(ArrayBudgetReal, ShortClaimsOverManyObjectsOfOneFileAreRefusedBeforeAnyth
 		refusals += errors[i] == expected;
 	}
 	EXPECT_EQ(refusals, objects);
-	EXPECT_EQ(mostUsed, 0u);
+	// No array was set up: what the budget holds is what the live objects
+	// hold, each refused object its block alone.
+	EXPECT_LT(mostUsed, budget);
 	EXPECT_EQ(package->arrayMemory.Total(), budget);
-	EXPECT_EQ(package->arrayMemory.Used(), 0u);
+	EXPECT_EQ(package->arrayMemory.Used(), SharesOf(package->objects));
 	for (int32_t i = FirstObject; i < FirstObject + objects; i++)
 	{
 		UObject* object = package->objects[size_t(i - 1)];
 		ASSERT_NE(object, nullptr);
 		EXPECT_EQ(RowsOf(object).Count, 0u);
 		EXPECT_EQ(RowsOf(object).Capacity, 0u);
+		EXPECT_GE(object->BudgetShare, object->PropertyData.Size) << "object " << i;
+		EXPECT_LT(object->BudgetShare, object->PropertyData.Size + 4096) << "object " << i;
 	}
 	if (!growth)
 		GTEST_SKIP() << "/proc/self/clear_refs cannot be written here: the memory the claims take cannot be measured";
@@ -183,11 +199,16 @@ TEST_F(ArrayBudgetReal, TheSameFileStoredWholeLoadsEveryObjectAgainAndAgain)
 	ASSERT_LT(all, PackageLimits::ArrayMemoryFor(bytes.size()));
 
 	int loaded = 0;
+	// What the class, its struct and their defaults hold.
+	uint64_t classes = 0;
 	for (int round = 0; round < 2; round++)
 	{
 		SCOPED_TRACE("round " + std::to_string(round));
 		for (int32_t i = 1; i < FirstObject; i++)
 			EXPECT_EQ(qetest::ErrorText([&] { package->GetObjectByRef(i)->LoadNow(); }), "(no error)") << "export " << i;
+		if (round == 0)
+			classes = package->arrayMemory.Used();
+		EXPECT_EQ(package->arrayMemory.Used(), classes);
 		for (int32_t i = FirstObject; i < FirstObject + Objects; i++)
 		{
 			UObject* object = nullptr;
@@ -200,14 +221,17 @@ TEST_F(ArrayBudgetReal, TheSameFileStoredWholeLoadsEveryObjectAgainAndAgain)
 			ASSERT_EQ(RowsOf(object).Count, uint64_t(Elements));
 			loaded++;
 		}
-		EXPECT_EQ(package->arrayMemory.Used(), all);
+		// The arrays, and each object's block beside them.
+		EXPECT_EQ(package->arrayMemory.Used(), SharesOf(package->objects));
+		EXPECT_GE(package->arrayMemory.Used() - classes, all);
+		EXPECT_LT(package->arrayMemory.Used() - classes, all + uint64_t(Objects) * 4096);
 
 		// Let go of the objects (nothing else reaches them): their arrays go
 		// back to the file's budget.
 		std::vector<Package*> left = { package };
 		EXPECT_GE(Game->Manager().ReclaimUnreferenced(left, [](UObject* object) { return object->Class && object->Class->Name == NameString("Holder"); }),
 			size_t(Objects));
-		EXPECT_EQ(package->arrayMemory.Used(), 0u);
+		EXPECT_EQ(package->arrayMemory.Used(), classes);
 	}
 	EXPECT_EQ(loaded, 2 * Objects);
 }

@@ -1,0 +1,121 @@
+#pragma once
+
+#include <cstdint>
+
+// What loading one file's object sets up from its bytes is paid from that
+// file's one budget. While an object loads, its stream is the thread's load
+// account: the engine's own containers and value blocks ask it before they
+// allocate (Take), and give back to it what they free while it stands
+// (Give). A claim past what is left raises its error before anything is
+// allocated for it. Outside a load, and on every other thread, there is no
+// account and nothing is asked.
+
+// What a file's loads may set up at once, and what they hold.
+class LoadBudget
+{
+public:
+	constexpr LoadBudget() = default;
+	explicit constexpr LoadBudget(uint64_t total) : total(total) {}
+
+	// Takes the bytes: false, and nothing taken, when they don't fit in what
+	// is left.
+	constexpr bool TakeBytes(uint64_t bytes)
+	{
+		if (bytes > Left())
+			return false;
+		used += bytes;
+		if (used > peak)
+			peak = used;
+		return true;
+	}
+	constexpr void Give(uint64_t bytes) { used -= bytes < used ? bytes : used; }
+
+	constexpr uint64_t Total() const { return total; }
+	constexpr uint64_t Left() const { return used < total ? total - used : 0; }
+	constexpr uint64_t Used() const { return used; }
+	// The most that was ever taken at once.
+	constexpr uint64_t Peak() const { return peak; }
+
+protected:
+	uint64_t total = 0;
+	uint64_t used = 0;
+	uint64_t peak = 0;
+};
+
+// The account of one load: it draws on a budget shared with other loads (a
+// package file's), or on one of its own, and keeps what it has taken.
+class LoadAccount
+{
+public:
+	// Takes bytes for what is about to be set up ("Dynamic array", "Property
+	// block"...), or raises the refusal through ThrowError, nothing taken.
+	void TakeLoadMemory(uint64_t bytes, const char* what)
+	{
+		if (!Budget().TakeBytes(bytes)) [[unlikely]]
+			RefuseLoadMemory(bytes, what);
+		taken += bytes;
+	}
+	// Gives back bytes of what was freed (at most what the account took).
+	void GiveLoadMemory(uint64_t bytes)
+	{
+		bytes = bytes < taken ? bytes : taken;
+		Budget().Give(bytes);
+		taken -= bytes;
+	}
+	// What the account has taken and not given back.
+	uint64_t LoadMemoryTaken() const { return taken; }
+	const LoadBudget& Budget() const { return shared ? *shared : own; }
+
+protected:
+	explicit LoadAccount(LoadBudget* shared = nullptr, uint64_t ownTotal = 0) : shared(shared), own(ownTotal) {}
+	~LoadAccount() = default;
+	LoadAccount(const LoadAccount&) = default;
+	LoadAccount& operator=(const LoadAccount&) = default;
+
+	LoadBudget& Budget() { return shared ? *shared : own; }
+	// Raises the error of a claim of bytes past what is left.
+	[[noreturn]] virtual void RefuseLoadMemory(uint64_t bytes, const char* what) const = 0;
+
+	LoadBudget* shared = nullptr;
+	LoadBudget own;
+	uint64_t taken = 0;
+};
+
+namespace LoadCharge
+{
+	inline thread_local LoadAccount* Current = nullptr;
+
+	inline void Take(uint64_t bytes, const char* what)
+	{
+		if (LoadAccount* account = Current) [[unlikely]]
+			account->TakeLoadMemory(bytes, what);
+	}
+
+	inline void Give(uint64_t bytes)
+	{
+		if (LoadAccount* account = Current) [[unlikely]]
+			account->GiveLoadMemory(bytes);
+	}
+
+	// Makes the account the thread's while it lives (loads nest: the one
+	// before comes back after).
+	class Scope
+	{
+	public:
+		explicit Scope(LoadAccount* account) : previous(Current) { Current = account; }
+		~Scope() { Current = previous; }
+		Scope(const Scope&) = delete;
+		Scope& operator=(const Scope&) = delete;
+
+	private:
+		LoadAccount* previous;
+	};
+
+	// No account while it lives: what is set up in it is no object's load
+	// (a thing the engine keeps for itself, made on the way).
+	class Pause : public Scope
+	{
+	public:
+		Pause() : Scope(nullptr) {}
+	};
+}
