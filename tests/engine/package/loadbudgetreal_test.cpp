@@ -298,7 +298,7 @@ namespace
 // of 63 MiB, nor can 16 subclasses without data. The exports past the budget
 // are refused, by name with the file, because of what the others hold;
 // defaults of 3 MiB copy into every object. An array claimed in an object's
-// data past what is left is refused in the same words.
+// data past what its bytes can hold is refused before it reaches the budget.
 TEST_F(LoadBudgetReal, CopiesOfAClassesDefaultsArePaidFromTheFilesBudget)
 {
 	struct Case
@@ -316,8 +316,7 @@ TEST_F(LoadBudgetReal, CopiesOfAClassesDefaultsArePaidFromTheFilesBudget)
 		{ "objects of defaults of 63 x 1 MiB", 63, After::EmptyObjects, false, "Dynamic array of object ", copy63 },
 		{ "subclasses of defaults of 63 x 1 MiB", 63, After::Subclasses, false, "Dynamic array of object ", copy63 },
 		{ "objects of defaults of 3 x 1 MiB", 3, After::EmptyObjects, true, "", "" },
-		{ "objects that claim 512 x 1 MiB", 3, After::ClaimingObjects, false, "Dynamic array Rows of object ",
-			"512 elements of 1048576 bytes, 536870912 bytes of memory" },
+		{ "objects that claim 512 x 1 MiB", 3, After::ClaimingObjects, false, "", "" },
 	};
 	int checked = 0;
 	for (const Case& c : cases)
@@ -353,6 +352,15 @@ TEST_F(LoadBudgetReal, CopiesOfAClassesDefaultsArePaidFromTheFilesBudget)
 		}
 		for (const auto& [index, text] : load.Refused)
 		{
+			if (c.after == After::ClaimingObjects)
+			{
+				// Claimed in the object's data, the array is weighed against
+				// the bytes behind its count first: 512 elements of at least
+				// 32,768 bytes each can't be there, so nothing is set up.
+				EXPECT_TRUE(qetest::StartsWith(text, "Dynamic array count 512 exceeds the ")) << text;
+				EXPECT_NE(text.find(" bytes left in " + mapName + ", at 32768 bytes or more an element"), std::string::npos) << text;
+				continue;
+			}
 			// The object and the file are named.
 			const std::string object = package->GetName(package->exports[uint64_t(index - 1)].ObjectName).ToString();
 			const std::string start = c.before + object + " in " + mapName + " (file " + package->GetPath() + ") claims " + c.claim + ", more than the ";
