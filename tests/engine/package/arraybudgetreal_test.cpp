@@ -19,6 +19,7 @@
 #include "gamedata.h"
 #include "memorygrowth.h"
 #include "holderpackage.h"
+#include "mapfilesuite.h"
 #include "packagefixture.h"
 #include "realgame.h"
 
@@ -45,25 +46,8 @@ extern "C" const char* __asan_default_options()
 
 namespace
 {
-	std::unique_ptr<enginetest::RealGame> Game;
-
-	class ArrayBudgetReal : public ::testing::Test
+	class ArrayBudgetReal : public MapFileSuite
 	{
-	protected:
-		static void SetUpTestSuite()
-		{
-			Game = enginetest::RealGame::FromGameData();
-			if (Game)
-				Game->Start();
-		}
-
-		static void TearDownTestSuite() { Game.reset(); }
-
-		void SetUp() override
-		{
-			if (!Game)
-				QE_GAMEDATA_UNAVAILABLE();
-		}
 	};
 
 	constexpr int32_t Labels = HolderPackage::Labels;
@@ -71,38 +55,6 @@ namespace
 	constexpr int32_t Elements = HolderPackage::Elements;
 	constexpr int32_t Objects = 32;
 	constexpr int32_t FirstObject = HolderPackage::FirstObject;
-
-	// Opens the file as a map of the game's Maps folder.
-	Package* OpenMap(const std::string& mapName, const Bytes& bytes)
-	{
-		WriteFile(Game->GameFolder() / "Maps" / (mapName + ".unr"), bytes);
-		return Game->Manager().FindMapPackage(mapName);
-	}
-
-	// What the process may grow by beside the budget as it runs the claims.
-	// The address sanitizer adds the shadow of the memory set up (an eighth
-	// of it) and the blocks its allocator keeps for reuse; a second claim
-	// that didn't share the budget would still pass either figure by far.
-	uint64_t GrowthAllowance([[maybe_unused]] uint64_t budget)
-	{
-#ifdef __SANITIZE_ADDRESS__
-		return budget / 8 + (32u << 20);
-#else
-		return 16u << 20;
-#endif
-	}
-
-	// The shares of the file's budget that the objects hold.
-	uint64_t SharesOf(const std::vector<UObject*>& objects)
-	{
-		uint64_t shares = 0;
-		for (UObject* object : objects)
-		{
-			if (object)
-				shares += object->BudgetShare;
-		}
-		return shares;
-	}
 
 	const ScriptArray& RowsOf(UObject* object)
 	{

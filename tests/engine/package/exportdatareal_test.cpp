@@ -14,6 +14,7 @@
 #include "errorcapture.h"
 #include "gamedata.h"
 #include "memorygrowth.h"
+#include "mapfilesuite.h"
 #include "packagefixture.h"
 #include "realgame.h"
 
@@ -29,25 +30,8 @@ using namespace pkgtest;
 
 namespace
 {
-	std::unique_ptr<enginetest::RealGame> Game;
-
-	class ExportDataReal : public ::testing::Test
+	class ExportDataReal : public MapFileSuite
 	{
-	protected:
-		static void SetUpTestSuite()
-		{
-			Game = enginetest::RealGame::FromGameData();
-			if (Game)
-				Game->Start();
-		}
-
-		static void TearDownTestSuite() { Game.reset(); }
-
-		void SetUp() override
-		{
-			if (!Game)
-				QE_GAMEDATA_UNAVAILABLE();
-		}
 	};
 
 	// The data of a sound of a version 69 package: no tagged values, its

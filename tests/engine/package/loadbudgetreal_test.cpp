@@ -16,6 +16,7 @@
 #include "errorcapture.h"
 #include "gamedata.h"
 #include "memorygrowth.h"
+#include "mapfilesuite.h"
 #include "packagefixture.h"
 #include "realgame.h"
 #include "scriptpackages.h"
@@ -44,25 +45,8 @@ extern "C" const char* __asan_default_options()
 
 namespace
 {
-	std::unique_ptr<enginetest::RealGame> Game;
-
-	class LoadBudgetReal : public ::testing::Test
+	class LoadBudgetReal : public MapFileSuite
 	{
-	protected:
-		static void SetUpTestSuite()
-		{
-			Game = enginetest::RealGame::FromGameData();
-			if (Game)
-				Game->Start();
-		}
-
-		static void TearDownTestSuite() { Game.reset(); }
-
-		void SetUp() override
-		{
-			if (!Game)
-				QE_GAMEDATA_UNAVAILABLE();
-		}
 	};
 
 	// A struct of 1 MiB: 32,768 strings, each read from one zero byte.
@@ -205,37 +189,6 @@ namespace
 		for (int32_t i = 0; i < Objects; i++)
 			f.Exports.push_back({ BroadClass, 0, 0, name("Thing" + std::to_string(i)), 0x00070004, Bytes{ 0 } });
 		return f.Build();
-	}
-
-	// Opens the file as a map of the game's Maps folder.
-	Package* OpenMap(const std::string& mapName, const Bytes& bytes)
-	{
-		WriteFile(Game->GameFolder() / "Maps" / (mapName + ".unr"), bytes);
-		return Game->Manager().FindMapPackage(mapName);
-	}
-
-	// What the process may grow by beside the budget as the file loads. The
-	// address sanitizer adds the shadow of the memory set up (an eighth of
-	// it) and the blocks its allocator keeps for reuse.
-	uint64_t GrowthAllowance([[maybe_unused]] uint64_t budget)
-	{
-#ifdef __SANITIZE_ADDRESS__
-		return budget / 8 + (32u << 20);
-#else
-		return 16u << 20;
-#endif
-	}
-
-	// The shares of the budget that the objects hold.
-	uint64_t SharesOf(const std::vector<UObject*>& objects)
-	{
-		uint64_t shares = 0;
-		for (UObject* object : objects)
-		{
-			if (object)
-				shares += object->BudgetShare;
-		}
-		return shares;
 	}
 
 	const ScriptArray* RowsOf(UObject* object)
