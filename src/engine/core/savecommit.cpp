@@ -471,43 +471,20 @@ void SaveCommit::Commit()
 
 		// The journal, whole and flushed, then named: the commit point.
 		const std::string journal = Join(root, JournalName);
-		int fd = -1;
-		journalTemp = File::MakeTemporaryBeside(journal, &fd);
+		journalTemp = File::MakeTemporaryBeside(journal);
 		if (journalTemp.empty())
 			ThrowError("Could not create " + journal + ": " + ErrnoText(errno));
 		const std::string text = JournalText(entries);
-		bool written = true;
-		const char* data = text.data();
-		size_t left = text.size();
-		while (left > 0)
+		try
 		{
-			ssize_t put = write(fd, data, left);
-			if (put < 0 && errno == EINTR)
-				continue;
-			if (put <= 0)
-			{
-				written = false;
-				break;
-			}
-			data += put;
-			left -= size_t(put);
+			auto file = File::CreateAlways(journalTemp);
+			file->Write(text.data(), text.size());
+			file->FlushToDisk(journalTemp);
 		}
-		if (written)
+		catch (const std::exception& e)
 		{
-			try
-			{
-				DiskFlush::FlushFile(fd, journalTemp);
-			}
-			catch (...)
-			{
-				close(fd);
-				throw;
-			}
+			ThrowError("Could not write " + journal + ": " + ErrorMessageOf(e));
 		}
-		if (close(fd) != 0)
-			written = false;
-		if (!written)
-			ThrowError("Could not write " + journal + ": " + ErrnoText(errno ? errno : ENOSPC));
 		DiskFlush::Step("rename", journal);
 		if (rename(journalTemp.c_str(), journal.c_str()) != 0)
 			ThrowError("Could not create " + journal + ": " + ErrnoText(errno));
