@@ -6,6 +6,7 @@
 #include "core/logger.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -191,8 +192,18 @@ namespace
 		}
 	}
 
-	// Deletes the staged entries of a folder; returns how many.
-	int DeleteStagedEntriesOf(const std::string& folder, std::vector<std::string>* subfolders)
+	// True when the name ends in the suffix, letter case aside.
+	bool EndsWithNoCase(const std::string& name, const std::string& suffix)
+	{
+		if (suffix.empty() || name.size() <= suffix.size())
+			return false;
+		return std::equal(suffix.begin(), suffix.end(), name.end() - std::ptrdiff_t(suffix.size()),
+			[](char a, char b) { return std::tolower((unsigned char)a) == std::tolower((unsigned char)b); });
+	}
+
+	// Deletes the staged entries of a folder, and its plain files whose names
+	// end in the leftover suffix; returns how many.
+	int DeleteStagedEntriesOf(const std::string& folder, const std::string& leftoverSuffix, std::vector<std::string>* subfolders)
 	{
 		int count = 0;
 		std::error_code ec;
@@ -203,9 +214,11 @@ namespace
 		for (; it != fs::directory_iterator(); it.increment(ec))
 		{
 			const std::string name = it->path().filename().string();
-			if (SaveCommit::IsStagedName(name))
+			std::error_code typeError;
+			const fs::file_type type = it->symlink_status(typeError).type();
+			if (SaveCommit::IsStagedName(name) || (type == fs::file_type::regular && EndsWithNoCase(name, leftoverSuffix)))
 				staged.push_back(it->path().string());
-			else if (subfolders && !it->is_symlink(ec) && it->is_directory(ec))
+			else if (subfolders && type == fs::file_type::directory)
 				subfolders->push_back(it->path().string());
 			if (ec)
 				break;
@@ -525,7 +538,7 @@ void SaveCommit::DeleteStaged()
 	removals.clear();
 }
 
-void SaveCommit::Recover(const std::string& rootFolder)
+void SaveCommit::Recover(const std::string& rootFolder, const std::string& leftoverSuffix)
 {
 	const std::string root = fs::path(rootFolder).lexically_normal().string();
 	const std::string journal = Join(root, JournalName);
@@ -568,9 +581,9 @@ void SaveCommit::Recover(const std::string& rootFolder)
 	}
 
 	std::vector<std::string> subfolders;
-	int removed = DeleteStagedEntriesOf(root, &subfolders);
+	int removed = DeleteStagedEntriesOf(root, leftoverSuffix, &subfolders);
 	for (const std::string& folder : subfolders)
-		removed += DeleteStagedEntriesOf(folder, nullptr);
+		removed += DeleteStagedEntriesOf(folder, leftoverSuffix, nullptr);
 	if (removed > 0)
 		LogMessage("Removed " + std::to_string(removed) + " files of an unfinished save in " + root);
 }

@@ -60,8 +60,10 @@ public:
 	// committed and left unfinished is completed; what a save left staged
 	// and uncommitted is deleted (temporary files of root and of its folders
 	// one level down, staged folders, a journal never named). Logs what it
-	// did; never raises.
-	static void Recover(const std::string& root);
+	// did; never raises. With a leftover suffix, plain files whose names end
+	// in it (letter case aside) go too: the temporary files of another
+	// writer that saves into the folder.
+	static void Recover(const std::string& root, const std::string& leftoverSuffix = std::string());
 	// Before the first stage of a save: makes root when it is missing (one
 	// level; "Could not create the save folder " + root on failure), then
 	// Recover.

@@ -7,7 +7,6 @@
 
 #include "core/directory.h"
 #include "core/errors.h"
-#include "core/file.h"
 #include "core/logger.h"
 #include "core/savecommit.h"
 
@@ -113,47 +112,14 @@ fs::path PackageManager::SaveFilePath(const std::string& fileName) const
 	return fs::exists(path) ? path : fs::path();
 }
 
-namespace
-{
-	// A lone package's temporary file in a save folder: "<name>.<ext>.tmp",
-	// a plain file. What a save ended while writing it left.
-	int RemoveSaveTemporaries(const fs::path& folder, const std::string& dottedExtension, std::vector<fs::path>* subfolders)
-	{
-		const std::string suffix = dottedExtension + ".tmp";
-		std::vector<fs::path> leftovers;
-		std::error_code ec;
-		fs::directory_iterator it(folder, ec);
-		for (; !ec && it != fs::directory_iterator(); it.increment(ec))
-		{
-			const std::string name = it->path().filename().string();
-			std::error_code typeError;
-			const fs::file_type type = it->symlink_status(typeError).type();
-			if (type == fs::file_type::directory && subfolders)
-				subfolders->push_back(it->path());
-			else if (type == fs::file_type::regular && name.size() > suffix.size() &&
-				CaseInsensitiveEquals(name.substr(name.size() - suffix.size()), suffix))
-				leftovers.push_back(it->path());
-		}
-		int removed = 0;
-		for (const fs::path& path : leftovers)
-			removed += File::Delete(path.string()) ? 1 : 0;
-		return removed;
-	}
-}
-
 void PackageManager::RecoverSaveFolder()
 {
 	std::error_code ec;
 	if (saveFolder.empty() || !fs::is_directory(saveFolder, ec))
 		return;
-	SaveCommit::Recover(saveFolder.string());
-	std::vector<fs::path> subfolders;
-	const std::string extension = DottedExtension(SaveExt);
-	int removed = RemoveSaveTemporaries(saveFolder, extension, &subfolders);
-	for (const fs::path& folder : subfolders)
-		removed += RemoveSaveTemporaries(folder, extension, nullptr);
-	if (removed > 0)
-		LogMessage("Removed " + std::to_string(removed) + " temporary files of an unfinished save in " + saveFolder.string());
+	// A lone package's save leaves "<name>." + SaveExt + ".tmp" when it is
+	// ended while writing it.
+	SaveCommit::Recover(saveFolder.string(), DottedExtension(SaveExt) + ".tmp");
 	// What the looks of a scope kept may be gone.
 	Directory::ForgetLooks();
 }
