@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/alwaysinline.h"
+
 #include <cstdint>
 
 // What loading one file's object sets up from its bytes is paid from that
@@ -85,13 +87,13 @@ namespace LoadCharge
 {
 	inline thread_local LoadAccount* Current = nullptr;
 
-	inline void Take(uint64_t bytes, const char* what)
+	QE_ALWAYS_INLINE void Take(uint64_t bytes, const char* what)
 	{
 		if (LoadAccount* account = Current) [[unlikely]]
 			account->TakeLoadMemory(bytes, what);
 	}
 
-	inline void Give(uint64_t bytes)
+	QE_ALWAYS_INLINE void Give(uint64_t bytes)
 	{
 		if (LoadAccount* account = Current) [[unlikely]]
 			account->GiveLoadMemory(bytes);
