@@ -131,24 +131,41 @@ void ObjectStream::ReadString(std::string& text)
 				ThrowEndOfFile();
 			// Up to the first zero code unit, as the 8-bit form reads up to
 			// its first zero byte: the writer stores no more than that. The
-			// units after it are passed over with the rest. The units are
-			// copied to aligned room (on the stack for a short string).
+			// units after it are passed over with the rest. Most such texts
+			// are ASCII, whose low bytes are the text itself; others are
+			// copied to aligned room (on the stack for a short string) and
+			// converted.
 			const uint8_t* start = data.get() + position;
 			position += units * 2;
+			size_t kept = 0;
+			uint8_t wide = 0;
+			for (; kept < units; kept++)
+			{
+				const uint8_t low = start[kept * 2], high = start[kept * 2 + 1];
+				if ((low | high) == 0)
+					break;
+				wide |= uint8_t(high | (low & 0x80));
+			}
+			if (!wide)
+			{
+				text.resize(kept);
+				for (size_t i = 0; i < kept; i++)
+					text[i] = char(start[i * 2]);
+				return;
+			}
 			auto convert = [&](char16_t* room) {
-				std::memcpy(room, start, units * 2);
-				const std::u16string_view all(room, units);
-				text = ToUtf8(all.substr(0, all.find(u'\0')));
+				std::memcpy(room, start, kept * 2);
+				text = ToUtf8(std::u16string_view(room, kept));
 			};
 			constexpr uint64_t ShortUnits = 256;
-			if (units <= ShortUnits)
+			if (kept <= ShortUnits)
 			{
 				char16_t room[ShortUnits];
 				convert(room);
 			}
 			else
 			{
-				std::u16string room(units, u'\0');
+				std::u16string room(kept, u'\0');
 				convert(room.data());
 			}
 			return;

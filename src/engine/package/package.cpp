@@ -1139,25 +1139,98 @@ GCBlock* Package::MarkReferences(GCBlock* head)
 
 void Package::ForgetObjects(const std::vector<UObject*>& sorted)
 {
-	auto forget = [&](std::vector<UObject*>& table) {
-		for (UObject*& object : table)
-		{
-			if (object && std::binary_search(sorted.begin(), sorted.end(), object))
-				object = nullptr;
-		}
-	};
+	auto goes = [&](const UObject* object) { return object && std::binary_search(sorted.begin(), sorted.end(), object); };
 	// What the objects of this package that go took of the file's budget
 	// goes back to it (those its tables no longer list too).
-	for (UObject* object : sorted)
+	for (size_t i = 0; i < objects.size(); i++)
 	{
-		if (object->Package == this && object->BudgetShare)
+		if (!goes(objects[i]))
+			continue;
+		objects[i] = nullptr;
+		if (i < exportShares.size() && exportShares[i])
 		{
-			arrayMemory.Give(object->BudgetShare);
-			object->BudgetShare = 0;
+			arrayMemory.Give(exportShares[i]);
+			exportShares[i] = 0;
 		}
 	}
-	forget(objects);
-	forget(importObjects);
+	std::erase_if(droppedShares, [&](const std::pair<const UObject*, uint64_t>& share) {
+		if (!goes(share.first))
+			return false;
+		arrayMemory.Give(share.second);
+		return true;
+	});
+	for (UObject*& object : importObjects)
+	{
+		if (goes(object))
+			object = nullptr;
+	}
+}
+
+bool Package::ListsAtItsIndex(const UObject* object) const
+{
+	return object->Package == this && object->ExportIndex >= 0 && size_t(object->ExportIndex) < objects.size() &&
+		objects[size_t(object->ExportIndex)] == object;
+}
+
+uint64_t Package::BudgetShareOf(const UObject* object) const
+{
+	if (ListsAtItsIndex(object))
+		return size_t(object->ExportIndex) < exportShares.size() ? exportShares[size_t(object->ExportIndex)] : 0;
+	for (const auto& [dropped, share] : droppedShares)
+	{
+		if (dropped == object)
+			return share;
+	}
+	return 0;
+}
+
+void Package::AddBudgetShare(const UObject* object, uint64_t bytes)
+{
+	if (bytes == 0)
+		return;
+	if (ListsAtItsIndex(object))
+	{
+		const size_t index = size_t(object->ExportIndex);
+		if (exportShares.size() <= index)
+			exportShares.resize(std::max(index + 1, objects.size()));
+		exportShares[index] += bytes;
+		return;
+	}
+	for (auto& [dropped, share] : droppedShares)
+	{
+		if (dropped == object)
+		{
+			share += bytes;
+			return;
+		}
+	}
+	droppedShares.emplace_back(object, bytes);
+}
+
+void Package::KeepBudgetShares(const std::vector<UObject*>& newObjects)
+{
+	// A share an earlier save dropped may come back into the table too.
+	std::unordered_map<const UObject*, uint64_t> shares(droppedShares.begin(), droppedShares.end());
+	droppedShares.clear();
+	for (size_t i = 0; i < exportShares.size() && i < objects.size(); i++)
+	{
+		if (exportShares[i] && objects[i])
+			shares[objects[i]] += exportShares[i];
+	}
+	std::vector<uint64_t> moved(newObjects.size());
+	for (size_t i = 0; i < newObjects.size() && !shares.empty(); i++)
+	{
+		auto it = shares.find(newObjects[i]);
+		if (it != shares.end())
+		{
+			moved[i] = it->second;
+			shares.erase(it);
+		}
+	}
+	// Those left stay with their objects, which live on outside the table.
+	for (const auto& [object, share] : shares)
+		droppedShares.emplace_back(object, share);
+	exportShares = std::move(moved);
 }
 
 Package* NewPackage(PackageManager* manager, const NameString& name, const std::string& path)

@@ -117,9 +117,16 @@ public:
 	// their blocks, the copies of their classes' defaults, what native loads
 	// copy out): one budget for the whole file, which every export's load
 	// draws on, sized by the file's bytes. A failed load gives back what it
-	// set up; what a loaded object holds is its share (UObject::BudgetShare),
-	// given back when the object goes, whatever table still lists it.
+	// set up; what a loaded object holds is its share, given back when the
+	// object goes, whatever table still lists it.
 	PackageLimits::ArrayMemoryBudget arrayMemory;
+	// The share of the file's budget that a loaded object of the package
+	// holds (0 for any other object), and the adding to it.
+	uint64_t BudgetShareOf(const UObject* object) const;
+	void AddBudgetShare(const UObject* object, uint64_t bytes);
+	// Before a save puts newObjects in place of the export table's objects:
+	// every share stays with its object, a dropped one's too.
+	void KeepBudgetShares(const std::vector<UObject*>& newObjects);
 
 	// Whether a look-up now has no pending loads to run: a load runs (the
 	// outermost look-up runs them), or none waits. A look-up of an export made
@@ -128,6 +135,14 @@ public:
 
 private:
 	[[noreturn, gnu::noinline, gnu::cold]] void ThrowNameIndexOutOfBounds(int32_t index) const;
+	// Whether the object is the one its export index lists.
+	bool ListsAtItsIndex(const UObject* object) const;
+
+	// The shares by export index, beside the table of objects (kept apart
+	// from the objects, which every walk of the heap passes over: they stay
+	// as small as they were), and those of objects no table lists any more.
+	std::vector<uint64_t> exportShares;
+	std::vector<std::pair<const UObject*, uint64_t>> droppedShares;
 
 	// The exports by name, for FindObjectReference: for each folded name the
 	// first export of that name, and for each export the next one of its name

@@ -651,7 +651,9 @@ void PackageWriter::TakeOverTables()
 	importNesting.clear();
 	// The objects' shares of the file's budget stay with them, the dropped
 	// ones' included: they go back when their objects go.
-	package->objects = std::vector<UObject*>(objects.begin(), objects.end());
+	std::vector<UObject*> written(objects.begin(), objects.end());
+	package->KeepBudgetShares(written);
+	package->objects = std::move(written);
 	for (uint64_t i = 0; i < package->objects.size(); i++)
 		package->objects[i]->ExportIndex = int32_t(i);
 	objects.Clear();

@@ -893,10 +893,10 @@ void UObject::LoadPending(const ::PendingLoad& record)
 			// error passed, and those it had read go now. What the object
 			// still holds (its block) stays its share.
 			FreeArrays(PropertyData);
-			BudgetShare += stream.ArrayMemoryTaken();
+			record.Package->AddBudgetShare(this, stream.ArrayMemoryTaken());
 			throw;
 		}
-		BudgetShare += stream.ArrayMemoryTaken();
+		record.Package->AddBudgetShare(this, stream.ArrayMemoryTaken());
 		// SetObjectPropertyByName, in place for every loaded object.
 		WriteByName<UObject*>(this, outerName, record.Outer);
 		return;
@@ -939,9 +939,10 @@ void UObject::LoadPending(const ::PendingLoad& record)
 		struct Share
 		{
 			UObject* object;
+			::Package* package;
 			const ObjectStream& stream;
-			~Share() { object->BudgetShare += stream.ArrayMemoryTaken(); }
-		} share{ this, stream };
+			~Share() { package->AddBudgetShare(object, stream.ArrayMemoryTaken()); }
+		} share{ this, record.Package, stream };
 		const UStruct::IdentityNames& names = UStruct::IdentityPropertyNames();
 		PropertyData.Init(cls);
 		SetObjectPropertyByName(outerName, record.Outer);

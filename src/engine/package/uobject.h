@@ -293,9 +293,6 @@ public:
 	int32_t ExportIndex = 0;
 	ObjectFlags Flags = 0;
 	PropertyDataBlock PropertyData;
-	// What the object's load took of its package file's budget and holds
-	// still: given back when the object goes (Package::ForgetObjects).
-	uint64_t BudgetShare = 0;
 	std::shared_ptr<Frame> StateFrame;
 
 private:

@@ -130,8 +130,8 @@ TEST_F(ArrayBudgetReal, ShortClaimsOverManyObjectsOfOneFileAreRefusedBeforeAnyth
 		ASSERT_NE(object, nullptr);
 		EXPECT_EQ(RowsOf(object).Count, 0u);
 		EXPECT_EQ(RowsOf(object).Capacity, 0u);
-		EXPECT_GE(object->BudgetShare, object->PropertyData.Size) << "object " << i;
-		EXPECT_LT(object->BudgetShare, object->PropertyData.Size + 4096) << "object " << i;
+		EXPECT_GE(object->Package->BudgetShareOf(object), object->PropertyData.Size) << "object " << i;
+		EXPECT_LT(object->Package->BudgetShareOf(object), object->PropertyData.Size + 4096) << "object " << i;
 	}
 	if (!growth)
 		GTEST_SKIP() << "/proc/self/clear_refs cannot be written here: the memory the claims take cannot be measured";

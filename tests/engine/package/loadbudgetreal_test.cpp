@@ -288,7 +288,7 @@ TEST_F(LoadBudgetReal, CopiesOfAClassesDefaultsArePaidFromTheFilesBudget)
 		{
 			ASSERT_NE(RowsOf(object), nullptr);
 			EXPECT_EQ(RowsOf(object)->Count, uint64_t(c.elements)) << object->Name.ToString();
-			EXPECT_GE(object->BudgetShare, copy) << object->Name.ToString();
+			EXPECT_GE(object->Package->BudgetShareOf(object), copy) << object->Name.ToString();
 		}
 		if (c.allLoad)
 		{
@@ -366,7 +366,7 @@ TEST_F(LoadBudgetReal, EachObjectsBlockIsPaidFromTheFilesBudget)
 	for (UObject* object : load.Loaded)
 	{
 		EXPECT_GE(object->PropertyData.Size, block);
-		EXPECT_GE(object->BudgetShare, block);
+		EXPECT_GE(object->Package->BudgetShareOf(object), block);
 	}
 	for (const auto& [index, text] : load.Refused)
 	{

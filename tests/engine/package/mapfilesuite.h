@@ -70,7 +70,7 @@ namespace pkgtest
 		for (UObject* object : objects)
 		{
 			if (object)
-				shares += object->BudgetShare;
+				shares += object->Package->BudgetShareOf(object);
 		}
 		return shares;
 	}

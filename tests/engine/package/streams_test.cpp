@@ -116,6 +116,13 @@ namespace
 			{ 64, { 0x83, 'h', 0, 'i', 0, 0, 0 }, "hi", 7, nullptr },
 			{ 64, { 0x83, 'h', 0, 0, 0, 0, 0 }, "h", 7, nullptr },
 			{ 64, { 0x82, 0xE9, 0x00, 0xAC, 0x20 }, "\xC3\xA9\xE2\x82\xAC", 5, nullptr },
+			// Up to the first zero unit, whatever follows it; a unit whose
+			// low byte is ASCII but whose high byte is not zero is no ASCII.
+			{ 64, { 0x83, 'h', 0, 0, 0, 'i', 0 }, "h", 7, nullptr },
+			{ 64, { 0x83, 'h', 0, 0, 0, 0xAC, 0x20 }, "h", 7, nullptr },
+			{ 64, { 0x82, 'A', 0x01, 'b', 0 }, "\xC5\x81" "b", 5, nullptr },
+			{ 64, { 0x82, 0x80, 0x00, 0, 0 }, "\xC2\x80", 5, nullptr },
+			{ 64, { 0x82, 0, 0, 'a', 0 }, "", 5, nullptr },
 			{ 99, { 0x83, 'h', 0, 'i', 0 }, nullptr, 0, "Unexpected end of file" },
 			{ 64, { 0x05, 'a', 'b' }, nullptr, 0, "Unexpected end of file" },
 			{ 64, { 0x40 }, nullptr, 0, "Unexpected end of file" },
