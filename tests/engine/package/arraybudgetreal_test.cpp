@@ -20,6 +20,7 @@
 #include "memorygrowth.h"
 #include "holderpackage.h"
 #include "mapfilesuite.h"
+#include "noquarantine.h"
 #include "packagefixture.h"
 #include "realgame.h"
 
@@ -34,15 +35,6 @@
 #include <vector>
 
 using namespace pkgtest;
-
-#ifdef __SANITIZE_ADDRESS__
-// Freed blocks go back at once instead of waiting in quarantine: the claims
-// below are measured by the resident memory they leave behind.
-extern "C" const char* __asan_default_options()
-{
-	return "quarantine_size_mb=0:thread_local_quarantine_size_kb=0:allocator_may_return_null=1";
-}
-#endif
 
 namespace
 {

@@ -23,22 +23,24 @@ namespace pkgtest::HolderPackage
 	// The bytes that follow a claim whose object's data ends short.
 	constexpr size_t ShortClaimBytes = 99;
 
-	// Stored whole, each object's elements follow its count (empty strings);
-	// otherwise ShortClaimBytes bytes follow, and the object's data ends there.
-	inline Bytes Build(bool whole, int32_t objects)
+	// The name table's index of the text, added when new.
+	inline int32_t NameOf(Fixture& f, const std::string& text)
 	{
-		Fixture f;
-		f.Names = { "None", "Core", "Package", "Class", "Struct", "StrProperty", "ArrayProperty", "StructProperty", "Object", "Wide", "Cells", "Rows",
-			"Holder" };
-		auto name = [&](const std::string& text) {
-			for (size_t i = 0; i < f.Names.size(); i++)
-			{
-				if (f.Names[i] == text)
-					return int32_t(i);
-			}
-			f.Names.push_back(text);
-			return int32_t(f.Names.size() - 1);
-		};
+		for (size_t i = 0; i < f.Names.size(); i++)
+		{
+			if (f.Names[i] == text)
+				return int32_t(i);
+		}
+		f.Names.push_back(text);
+		return int32_t(f.Names.size() - 1);
+	}
+
+	// Core's package and the classes the files use, imported.
+	constexpr int32_t StructClass = -2, StrClass = -3, ArrayClass = -4, StructPropertyClass = -5, ObjectClass = -6;
+	inline void ImportCore(Fixture& f)
+	{
+		f.Names = { "None", "Core", "Package", "Class", "Struct", "StrProperty", "ArrayProperty", "StructProperty", "Object" };
+		auto name = [&](const std::string& text) { return NameOf(f, text); };
 		f.Imports = {
 			{ name("Core"), name("Package"), 0, name("Core") },
 			{ name("Core"), name("Class"), -1, name("Struct") },
@@ -47,19 +49,28 @@ namespace pkgtest::HolderPackage
 			{ name("Core"), name("Class"), -1, name("StructProperty") },
 			{ name("Core"), name("Class"), -1, name("Object") },
 		};
-		constexpr int32_t structClass = -2, strClass = -3, arrayClass = -4, structPropertyClass = -5, objectClass = -6;
-		auto propertyRecord = [](int32_t dimension) {
-			Bytes out;
-			PutIndex(out, 0); // no tagged values
-			PutIndex(out, 0); // super field
-			PutIndex(out, 0); // next
-			PutI32(out, dimension);
-			PutI32(out, 0); // property flags
-			PutIndex(out, 0); // category
-			return out;
-		};
+	}
 
-		// 1: the struct, 2: its member.
+	// A property's record, of that many elements.
+	inline Bytes PropertyRecord(int32_t dimension)
+	{
+		Bytes out;
+		PutIndex(out, 0); // no tagged values
+		PutIndex(out, 0); // super field
+		PutIndex(out, 0); // next
+		PutI32(out, dimension);
+		PutI32(out, 0); // property flags
+		PutIndex(out, 0); // category
+		return out;
+	}
+
+	// Exports 1 to 4: the struct Wide, its member, the array's struct
+	// elements and the array Rows. The class that holds Rows is export 5:
+	// in this order the elements load first and the class last, so that the
+	// array's elements are laid out when objects are read.
+	inline void AddWideRows(Fixture& f)
+	{
+		auto name = [&](const std::string& text) { return NameOf(f, text); };
 		Bytes wide;
 		PutIndex(wide, 0);
 		PutIndex(wide, 0);
@@ -70,18 +81,25 @@ namespace pkgtest::HolderPackage
 		PutI32(wide, 10);
 		PutI32(wide, 0);
 		PutI32(wide, 0);
-		f.Exports.push_back({ structClass, 0, 0, name("Wide"), 0x00070004, wide });
-		f.Exports.push_back({ strClass, 0, 1, name("Cells"), 0x00070004, propertyRecord(Labels) });
-		// 3: the array's struct elements, 4: the array, 5: the class. In this
-		// order the elements load first and the class last, so that the
-		// array's elements are laid out when objects are read.
-		Bytes element = propertyRecord(1);
+		f.Exports.push_back({ StructClass, 0, 0, name("Wide"), 0x00070004, wide });
+		f.Exports.push_back({ StrClass, 0, 1, name("Cells"), 0x00070004, PropertyRecord(Labels) });
+		Bytes element = PropertyRecord(1);
 		PutIndex(element, 1);
-		f.Exports.push_back({ structPropertyClass, 0, 4, name("Rows"), 0x00070004, element });
-		Bytes array = propertyRecord(1);
+		f.Exports.push_back({ StructPropertyClass, 0, 4, name("Rows"), 0x00070004, element });
+		Bytes array = PropertyRecord(1);
 		PutIndex(array, 3);
-		f.Exports.push_back({ arrayClass, 0, 5, name("Rows"), 0x00070004, array });
-		f.Exports.push_back({ 0, objectClass, 0, name("Holder"), 0x00070004, ClassRecord(objectClass, 0, 4, name("Holder")) });
+		f.Exports.push_back({ ArrayClass, 0, 5, name("Rows"), 0x00070004, array });
+	}
+
+	// Stored whole, each object's elements follow its count (empty strings);
+	// otherwise ShortClaimBytes bytes follow, and the object's data ends there.
+	inline Bytes Build(bool whole, int32_t objects)
+	{
+		Fixture f;
+		ImportCore(f);
+		AddWideRows(f);
+		auto name = [&](const std::string& text) { return NameOf(f, text); };
+		f.Exports.push_back({ 0, ObjectClass, 0, name("Holder"), 0x00070004, ClassRecord(ObjectClass, 0, 4, name("Holder")) });
 
 		// The objects: a tag of Rows, its count, then what is stored.
 		Bytes value;

@@ -15,8 +15,10 @@
 
 #include "errorcapture.h"
 #include "gamedata.h"
+#include "holderpackage.h"
 #include "memorygrowth.h"
 #include "mapfilesuite.h"
+#include "noquarantine.h"
 #include "packagefixture.h"
 #include "realgame.h"
 #include "scriptpackages.h"
@@ -34,65 +36,14 @@
 
 using namespace pkgtest;
 
-#ifdef __SANITIZE_ADDRESS__
-// Freed blocks go back at once instead of waiting in quarantine: the loads
-// below are measured by the resident memory they leave behind.
-extern "C" const char* __asan_default_options()
-{
-	return "quarantine_size_mb=0:thread_local_quarantine_size_kb=0:allocator_may_return_null=1";
-}
-#endif
-
 namespace
 {
 	class LoadBudgetReal : public MapFileSuite
 	{
 	};
 
-	// A struct of 1 MiB: 32,768 strings, each read from one zero byte.
-	constexpr int32_t Labels = 32768;
-	constexpr uint64_t WideSize = uint64_t(1) << 20;
+	using namespace HolderPackage;
 	constexpr int32_t Objects = 16;
-
-	// The name table's index of the text, added when new.
-	int32_t NameOf(Fixture& f, const std::string& text)
-	{
-		for (size_t i = 0; i < f.Names.size(); i++)
-		{
-			if (f.Names[i] == text)
-				return int32_t(i);
-		}
-		f.Names.push_back(text);
-		return int32_t(f.Names.size() - 1);
-	}
-
-	// Core's package and the classes the files below use, imported.
-	constexpr int32_t StructClass = -2, StrClass = -3, ArrayClass = -4, StructPropertyClass = -5, ObjectClass = -6;
-	void ImportCore(Fixture& f)
-	{
-		f.Names = { "None", "Core", "Package", "Class", "Struct", "StrProperty", "ArrayProperty", "StructProperty", "Object" };
-		auto name = [&](const std::string& text) { return NameOf(f, text); };
-		f.Imports = {
-			{ name("Core"), name("Package"), 0, name("Core") },
-			{ name("Core"), name("Class"), -1, name("Struct") },
-			{ name("Core"), name("Class"), -1, name("StrProperty") },
-			{ name("Core"), name("Class"), -1, name("ArrayProperty") },
-			{ name("Core"), name("Class"), -1, name("StructProperty") },
-			{ name("Core"), name("Class"), -1, name("Object") },
-		};
-	}
-
-	Bytes PropertyRecord(int32_t dimension)
-	{
-		Bytes out;
-		PutIndex(out, 0); // no tagged values
-		PutIndex(out, 0); // super field
-		PutIndex(out, 0); // next
-		PutI32(out, dimension);
-		PutI32(out, 0); // property flags
-		PutIndex(out, 0); // category
-		return out;
-	}
 
 	// The class record with tagged defaults in place of the empty list.
 	Bytes WithDefaults(Bytes record, const Bytes& defaults)
@@ -127,27 +78,7 @@ namespace
 		Fixture f;
 		ImportCore(f);
 		auto name = [&](const std::string& text) { return NameOf(f, text); };
-		// 1: the struct, 2: its member, 3: the array's struct elements, 4:
-		// the array, 5: the class. In this order the class loads last, its
-		// array laid out.
-		Bytes wide;
-		PutIndex(wide, 0);
-		PutIndex(wide, 0);
-		PutIndex(wide, 0);
-		PutIndex(wide, 0);
-		PutIndex(wide, 2);
-		PutIndex(wide, name("Wide"));
-		PutI32(wide, 10);
-		PutI32(wide, 0);
-		PutI32(wide, 0);
-		f.Exports.push_back({ StructClass, 0, 0, name("Wide"), 0x00070004, wide });
-		f.Exports.push_back({ StrClass, 0, 1, name("Cells"), 0x00070004, PropertyRecord(Labels) });
-		Bytes element = PropertyRecord(1);
-		PutIndex(element, 1);
-		f.Exports.push_back({ StructPropertyClass, 0, 4, name("Rows"), 0x00070004, element });
-		Bytes array = PropertyRecord(1);
-		PutIndex(array, 3);
-		f.Exports.push_back({ ArrayClass, 0, 5, name("Rows"), 0x00070004, array });
+		AddWideRows(f);
 
 		Bytes defaults;
 		PutIndex(defaults, name("Rows"));
