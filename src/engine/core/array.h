@@ -16,7 +16,10 @@
 // Resize and ShrinkToFit allocate exactly what they are asked for. A failed
 // allocation throws std::bad_alloc and leaves the array as it was. While an
 // object loads, its blocks are paid from its file's budget (core/loadcharge.h):
-// one past what is left is refused before it is allocated.
+// one past what is left is refused before it is allocated, and the block a
+// growth leaves is given back at once. A block freed with its array is not:
+// the array can't tell which load paid for it (it may be another object's, or
+// none's), so it stays paid until the object whose load took it goes.
 template<typename T>
 class Array
 {
@@ -61,11 +64,7 @@ public:
 	~Array()
 	{
 		DestroyRange(0, Count);
-		if (Data)
-		{
-			LoadCharge::Give(Capacity * sizeof(T));
-			std::free(Data);
-		}
+		std::free(Data);
 	}
 
 	Array& operator=(const Array& other)
@@ -174,7 +173,6 @@ public:
 			return;
 		if (Count == 0)
 		{
-			LoadCharge::Give(Capacity * sizeof(T));
 			std::free(Data);
 			Data = nullptr;
 			Capacity = 0;
