@@ -128,41 +128,55 @@ Array<std::string> File::ReadAllLines(const std::string& path)
 	return lines;
 }
 
+namespace
+{
+	void WriteWholeFile(const std::string& path, const void* data, uint64_t size, bool flushed)
+	{
+		int fd = -1;
+		std::string temp = ClaimTemporaryBeside(path, 0666, &fd);
+		if (temp.empty())
+			ThrowError("Could not create " + path);
+		try
+		{
+			bool written = WriteWhole(fd, static_cast<const uint8_t*>(data), size_t(size));
+			if (written && flushed)
+				DiskFlush::FlushFile(fd, temp);
+			if (close(fd) != 0)
+				written = false;
+			fd = -1;
+			if (!written)
+				ThrowError("WriteFile failed");
+			KeepPermissions(path, temp);
+			DiskFlush::Step("rename", path);
+			if (std::rename(temp.c_str(), path.c_str()) != 0)
+				ThrowError("Could not create " + path);
+		}
+		catch (...)
+		{
+			if (fd >= 0)
+				close(fd);
+			DiskFlush::Step("unlink", temp);
+			unlink(temp.c_str());
+			throw;
+		}
+		if (flushed)
+			DiskFlush::FlushFolder(DiskFlush::FolderOf(path));
+	}
+}
+
 void File::WriteAllBytes(const std::string& path, const void* data, uint64_t size)
 {
-	int fd = -1;
-	std::string temp = ClaimTemporaryBeside(path, 0666, &fd);
-	if (temp.empty())
-		ThrowError("Could not create " + path);
-	try
-	{
-		bool written = WriteWhole(fd, static_cast<const uint8_t*>(data), size_t(size));
-		if (written)
-			DiskFlush::FlushFile(fd, temp);
-		if (close(fd) != 0)
-			written = false;
-		fd = -1;
-		if (!written)
-			ThrowError("WriteFile failed");
-		KeepPermissions(path, temp);
-		DiskFlush::Step("rename", path);
-		if (std::rename(temp.c_str(), path.c_str()) != 0)
-			ThrowError("Could not create " + path);
-	}
-	catch (...)
-	{
-		if (fd >= 0)
-			close(fd);
-		DiskFlush::Step("unlink", temp);
-		unlink(temp.c_str());
-		throw;
-	}
-	DiskFlush::FlushFolder(DiskFlush::FolderOf(path));
+	WriteWholeFile(path, data, size, true);
 }
 
 void File::WriteAllText(const std::string& path, const std::string& text)
 {
 	WriteAllBytes(path, text.data(), text.size());
+}
+
+void File::WriteAllTextUnflushed(const std::string& path, const std::string& text)
+{
+	WriteWholeFile(path, text.data(), text.size(), false);
 }
 
 void File::WritePrivateText(const std::string& path, const std::string& text)

@@ -43,6 +43,10 @@ public:
 	// a failure or a power cut leaves the old file in place.
 	static void WriteAllBytes(const std::string& path, const void* data, uint64_t size);
 	static void WriteAllText(const std::string& path, const std::string& text);
+	// The same without the flushes, for a file that nothing a player keeps
+	// lives in (a log written again at each run's end): it still replaces
+	// the old one whole by a rename, but a power cut may leave neither.
+	static void WriteAllTextUnflushed(const std::string& path, const std::string& text);
 	// The same for a file only its owner may read and write (mode 0600, whatever
 	// the old file's mode); the data reaches the disk before the rename.
 	static void WritePrivateText(const std::string& path, const std::string& text);

@@ -149,7 +149,9 @@ std::string Logger::TextForm() const
 
 void Logger::SaveText(const std::string& path)
 {
-	File::WriteAllText(path, TextForm());
+	// A log, written again at each run's end: nothing a player keeps is in
+	// it, so it is not flushed to the disk.
+	File::WriteAllTextUnflushed(path, TextForm());
 }
 
 void Logger::SaveJson(const std::string& path, const std::function<void(uint64_t bytesWritten)>& progress)

@@ -1,16 +1,20 @@
 #include "core/diskflush.h"
+#include "core/file.h"
+#include "core/logger.h"
 #include "core/savecommit.h"
 
 #include "errorcapture.h"
 #include "logcapture.h"
 #include "saveinterrupt.h"
 #include "scratch.h"
+#include "textfixtures.h"
 
 #include <gtest/gtest.h>
 
 #include <csignal>
 #include <cstdlib>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <sys/resource.h>
 
@@ -271,6 +275,42 @@ namespace
 	void RecordStep(const char* step, const std::string& path)
 	{
 		Trace().emplace_back(step, path);
+	}
+}
+
+// A whole-file write flushes its temporary before the rename and the folder
+// after; the run's log, which nothing a player keeps lives in, is replaced
+// whole the same way without either flush.
+TEST(WholeFileWrites, FlushedButForTheRunsLog)
+{
+	qetest::ScratchFolder scratch;
+	const std::string path = (scratch / "file.txt").string();
+	struct Case
+	{
+		const char* name;
+		std::function<void()> write;
+		bool flushed;
+	};
+	const Case cases[] = {
+		{ "WriteAllText", [&] { File::WriteAllText(path, "text"); }, true },
+		{ "WriteAllTextUnflushed", [&] { File::WriteAllTextUnflushed(path, "text"); }, false },
+		{ "Logger::SaveText", [&] { Logger::Instance().SaveText(path); }, false },
+	};
+	for (const Case& c : cases)
+	{
+		SCOPED_TRACE(c.name);
+		qetest::WriteFileBytes(path, "old");
+		Trace().clear();
+		DiskFlush::SetStepWatcher(&RecordStep);
+		c.write();
+		DiskFlush::SetStepWatcher(nullptr);
+		std::vector<std::string> kinds;
+		for (const auto& [step, stepPath] : Trace())
+			kinds.push_back(step);
+		const std::vector<std::string> expected = c.flushed ? std::vector<std::string>{ "create", "flush", "rename", "flushfolder" } : std::vector<std::string>{ "create", "rename" };
+		EXPECT_EQ(kinds, expected);
+		EXPECT_NE(qetest::ReadFileBytes(path), "old");
+		EXPECT_EQ(std::distance(fs::directory_iterator(scratch.Path()), fs::directory_iterator()), 1) << "no temporary is left";
 	}
 }
 
