@@ -23,11 +23,14 @@ public:
 	// is left.
 	constexpr bool TakeBytes(uint64_t bytes)
 	{
-		if (bytes > Left())
+		// One test for both: past the total, or so large that the sum wraps.
+		// Nothing fits once the total has shrunk below what is used (a
+		// claim of nothing still does).
+		const uint64_t next = used + bytes;
+		if ((next > total || next < used) && bytes != 0) [[unlikely]]
 			return false;
-		used += bytes;
-		if (used > peak)
-			peak = used;
+		used = next;
+		peak = next > peak ? next : peak;
 		return true;
 	}
 	constexpr void Give(uint64_t bytes) { used -= bytes < used ? bytes : used; }
@@ -53,7 +56,7 @@ public:
 	// block"...), or raises the refusal through ThrowError, nothing taken.
 	void TakeLoadMemory(uint64_t bytes, const char* what)
 	{
-		if (!Budget().TakeBytes(bytes)) [[unlikely]]
+		if (!budget->TakeBytes(bytes)) [[unlikely]]
 			RefuseLoadMemory(bytes, what);
 		taken += bytes;
 	}
@@ -61,25 +64,35 @@ public:
 	void GiveLoadMemory(uint64_t bytes)
 	{
 		bytes = bytes < taken ? bytes : taken;
-		Budget().Give(bytes);
+		budget->Give(bytes);
 		taken -= bytes;
 	}
 	// What the account has taken and not given back.
 	uint64_t LoadMemoryTaken() const { return taken; }
-	const LoadBudget& Budget() const { return shared ? *shared : own; }
+	const LoadBudget& Budget() const { return *budget; }
 
 protected:
-	explicit LoadAccount(LoadBudget* shared = nullptr, uint64_t ownTotal = 0) : shared(shared), own(ownTotal) {}
+	explicit LoadAccount(LoadBudget* shared = nullptr, uint64_t ownTotal = 0) : own(ownTotal), budget(shared ? shared : &own) {}
 	~LoadAccount() = default;
-	LoadAccount(const LoadAccount&) = default;
-	LoadAccount& operator=(const LoadAccount&) = default;
+	// A copy draws on the same shared budget, or on its own copy of the own.
+	LoadAccount(const LoadAccount& other) : own(other.own), budget(other.DrawsOnOwn() ? &own : other.budget), taken(other.taken) {}
+	LoadAccount& operator=(const LoadAccount& other)
+	{
+		own = other.own;
+		budget = other.DrawsOnOwn() ? &own : other.budget;
+		taken = other.taken;
+		return *this;
+	}
 
-	LoadBudget& Budget() { return shared ? *shared : own; }
+	// From now on the account draws on the shared budget.
+	void DrawOn(LoadBudget* shared) { budget = shared; }
+	bool DrawsOnOwn() const { return budget == &own; }
 	// Raises the error of a claim of bytes past what is left.
 	[[noreturn]] virtual void RefuseLoadMemory(uint64_t bytes, const char* what) const = 0;
 
-	LoadBudget* shared = nullptr;
 	LoadBudget own;
+	// The budget drawn on: the own one or a shared one, never null.
+	LoadBudget* budget;
 	uint64_t taken = 0;
 };
 

@@ -38,10 +38,9 @@ public:
 	// stream keeps alive; fileSize is the file's size.
 	ObjectStream(Package* package, const std::shared_ptr<const PackageFileBytes>& file, const uint8_t* bytes, int32_t offset, int32_t size,
 		const NameString& name, UClass* cls, int32_t exportIndex, int64_t fileSize)
-		: package(package), data(file, bytes), offset(offset), size(size), name(name), cls(cls), fileExport(exportIndex), fileSize(fileSize),
-		  fileBudget(true)
+		: LoadAccount(&package->arrayMemory), package(package), data(file, bytes), offset(offset), size(size), name(name), cls(cls),
+		  fileExport(exportIndex), fileSize(fileSize), fileBudget(true)
 	{
-		shared = &package->arrayMemory;
 	}
 	ObjectStream(const ObjectStream&) = default;
 	ObjectStream(ObjectStream&&) = default;
@@ -163,7 +162,7 @@ public:
 	// defaults) draws on its package file's budget.
 	void DrawOnFileBudget(Package* owner)
 	{
-		shared = &owner->arrayMemory;
+		DrawOn(&owner->arrayMemory);
 		fileBudget = true;
 	}
 	// The refusal of a claim of bytes past what is left: "<what> of object O

@@ -277,9 +277,13 @@ namespace
 		return true;
 	}
 
-	// The spans of a table whose data runs out of table order, met in the
-	// order of their starts.
-	[[gnu::noinline]] void CheckSpansApart(const Package& package, int64_t fileSize)
+	// Every export's bounds (of sounds, music, meshes, fonts, texts...) count
+	// its own bytes: exports whose data shares bytes would multiply them, so
+	// no two may. Packages store their exports' data in table order, apart,
+	// which the read of the table finds (PackageStream::ReadExportTable). Of
+	// any other table the spans are sorted by their starts: they overlap
+	// exactly when one starts before the farthest end of those before it.
+	[[gnu::noinline]] void CheckExportDataApart(const Package& package, int64_t fileSize)
 	{
 		const Array<ExportTableEntry>& exports = package.exports;
 		std::vector<ExportSpan> spans;
@@ -301,39 +305,6 @@ namespace
 			{
 				reach = span.End;
 				reachIndex = span.Index;
-			}
-		}
-	}
-
-	// Every export's bounds (of sounds, music, meshes, fonts, texts...) count
-	// its own bytes: exports whose data shares bytes would multiply them, so
-	// no two may. Spans met in the order of their starts overlap exactly when
-	// one starts before the farthest end of those before it. Packages store
-	// their exports' data in table order: the table is walked once, and only
-	// a table whose data runs out of that order is sorted (a span that starts
-	// before the one before it starts before that one's end too).
-	void CheckExportDataApart(const Package& package, int64_t fileSize)
-	{
-		const Array<ExportTableEntry>& exports = package.exports;
-		int64_t reach = -1;
-		int64_t lastStart = -1;
-		uint64_t reachIndex = 0;
-		for (uint64_t i = 0; i < exports.Count; i++)
-		{
-			ExportSpan span;
-			if (!SpanOf(exports[i], i, fileSize, span))
-				continue;
-			if (span.Start < reach) [[unlikely]]
-			{
-				if (span.Start < lastStart)
-					return CheckSpansApart(package, fileSize);
-				ThrowExportDataOverlaps(package, reachIndex, i);
-			}
-			lastStart = span.Start;
-			if (span.End > reach)
-			{
-				reach = span.End;
-				reachIndex = i;
 			}
 		}
 	}
@@ -441,8 +412,8 @@ void Package::ReadTables(size_t nativeRoom)
 		stream.Seek(exportOffset);
 		exports.Reserve(uint64_t(exportCount) + nativeRoom);
 		PrefaultPages(exports.Data, size_t(exportCount) * sizeof(ExportTableEntry));
-		stream.ReadExportTable(exports, exportCount);
-		CheckExportDataApart(*this, fileSize);
+		if (!stream.ReadExportTable(exports, exportCount)) [[unlikely]]
+			CheckExportDataApart(*this, fileSize);
 	}
 
 	if (importCount > 0)

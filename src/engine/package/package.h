@@ -124,6 +124,16 @@ public:
 	// holds (0 for any other object), and the adding to it.
 	uint64_t BudgetShareOf(const UObject* object) const;
 	void AddBudgetShare(const UObject* object, uint64_t bytes);
+	// The same for an object loaded as export index, at the end of its load:
+	// once the shares are laid out, an add to the slot that lists it (the
+	// shares never outnumber the table's objects).
+	void AddExportShare(size_t index, const UObject* object, uint64_t bytes)
+	{
+		if (index < exportShares.size() && objects[index] == object) [[likely]]
+			exportShares[index] += bytes;
+		else
+			AddBudgetShare(object, bytes);
+	}
 	// Before a save puts newObjects in place of the export table's objects:
 	// every share stays with its object, a dropped one's too.
 	void KeepBudgetShares(const std::vector<UObject*>& newObjects);
@@ -141,6 +151,8 @@ private:
 	// The shares by export index, beside the table of objects (kept apart
 	// from the objects, which every walk of the heap passes over: they stay
 	// as small as they were), and those of objects no table lists any more.
+	// The first are laid out for the whole table at the first share, and are
+	// made again with the table by a save: never more than its objects.
 	std::vector<uint64_t> exportShares;
 	std::vector<std::pair<const UObject*, uint64_t>> droppedShares;
 

@@ -362,10 +362,35 @@ namespace
 		entry.ObjectName = fields.Index();
 	}
 	constexpr int64_t LongestEntry(const ImportTableEntry*) { return 3 * 5 + 4; }
+
+	// Follows the spans of the exports' data as they are read: whether each
+	// that lies inside the file (an export without data has the offset -1)
+	// starts at or past the farthest end of those before it.
+	struct ExportSpansInOrder
+	{
+		int64_t fileSize;
+		int64_t reach = 0;
+		bool apart = true;
+
+		[[gnu::always_inline]] void operator()(const ExportTableEntry& entry)
+		{
+			const int64_t start = entry.SerialOffset;
+			const int64_t end = start + entry.SerialSize;
+			if (start < 0 || end > fileSize)
+				return;
+			apart &= start >= reach;
+			reach = end > reach ? end : reach;
+		}
+	};
+
+	struct NoWatch
+	{
+		[[gnu::always_inline]] void operator()(const ImportTableEntry&) {}
+	};
 }
 
-template<typename Entry>
-void PackageStream::ReadEntries(Array<Entry>& table, int32_t count)
+template<typename Entry, typename Watch>
+void PackageStream::ReadEntries(Array<Entry>& table, int32_t count, Watch& watch)
 {
 	constexpr int64_t longest = LongestEntry(static_cast<const Entry*>(nullptr));
 	if (count <= 0)
@@ -376,17 +401,23 @@ void PackageStream::ReadEntries(Array<Entry>& table, int32_t count)
 	// meanwhile.
 	int64_t at = position;
 	const int64_t fastEnd = size - longest;
-	// One entry decoded from bytes known to hold it at its longest.
-	auto readAt = [this](int64_t& from, Entry& entry) __attribute__((always_inline)) {
+	// One entry decoded from bytes known to hold it at its longest, and shown.
+	auto readAt = [this](int64_t& from, Entry& entry, Watch& shown) __attribute__((always_inline)) {
 		FieldsAt fields{ data + from };
 		ReadEntry(fields, entry);
 		from = fields.p - data;
+		shown(entry);
 	};
 	Entry* out = table.Data + table.Count;
 	const int32_t room = int32_t(std::min<uint64_t>(uint64_t(count), table.Capacity - table.Count));
 	int32_t done = 0;
-	for (; done < room && at <= fastEnd; done++)
-		readAt(at, out[done]);
+	{
+		// Shown to a copy, which the loop keeps in registers.
+		Watch watching = watch;
+		for (; done < room && at <= fastEnd; done++)
+			readAt(at, out[done], watching);
+		watch = watching;
+	}
 	table.Count += uint64_t(done);
 	position = at;
 
@@ -396,25 +427,29 @@ void PackageStream::ReadEntries(Array<Entry>& table, int32_t count)
 		Entry entry;
 		if (position <= fastEnd)
 		{
-			readAt(position, entry);
+			readAt(position, entry, watch);
 		}
 		else
 		{
 			FieldsOf fields{ *this };
 			ReadEntry(fields, entry);
+			watch(entry);
 		}
 		table.Add(entry);
 	}
 }
 
-void PackageStream::ReadExportTable(Array<ExportTableEntry>& table, int32_t count)
+bool PackageStream::ReadExportTable(Array<ExportTableEntry>& table, int32_t count)
 {
-	ReadEntries(table, count);
+	ExportSpansInOrder spans{ size };
+	ReadEntries(table, count, spans);
+	return spans.apart;
 }
 
 void PackageStream::ReadImportTable(Array<ImportTableEntry>& table, int32_t count)
 {
-	ReadEntries(table, count);
+	NoWatch none;
+	ReadEntries(table, count, none);
 }
 
 void PackageStream::Seek(int64_t newPosition)

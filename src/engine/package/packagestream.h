@@ -108,7 +108,11 @@ public:
 	// file holds even at its longest (every compact index at five bytes) is
 	// decoded after that one check.
 	void ReadNameTable(Array<NameTableEntry>& table, int32_t count);
-	void ReadExportTable(Array<ExportTableEntry>& table, int32_t count);
+	// The export table also tells whether the data of its entries that lies
+	// inside the file runs in table order, apart: each entry's data starting
+	// at or past the farthest end of those before it. When not, two of them
+	// overlap, or they are only out of table order.
+	[[nodiscard]] bool ReadExportTable(Array<ExportTableEntry>& table, int32_t count);
 	void ReadImportTable(Array<ImportTableEntry>& table, int32_t count);
 	// A negative position fails with "SetFilePointerEx failed"; one past the end
 	// is allowed, and the next read fails.
@@ -139,8 +143,9 @@ public:
 
 private:
 	// The export or import table's entries, read as ReadExportTable says.
-	template<typename Entry>
-	void ReadEntries(Array<Entry>& table, int32_t count);
+	// Each entry read is shown to watch.
+	template<typename Entry, typename Watch>
+	void ReadEntries(Array<Entry>& table, int32_t count, Watch& watch);
 	uint8_t ReadByte()
 	{
 		if (position < size)

@@ -893,10 +893,10 @@ void UObject::LoadPending(const ::PendingLoad& record)
 			// error passed, and those it had read go now. What the object
 			// still holds (its block) stays its share.
 			FreeArrays(PropertyData);
-			record.Package->AddBudgetShare(this, stream.ArrayMemoryTaken());
+			record.Package->AddExportShare(size_t(record.ExportIndex), this, stream.ArrayMemoryTaken());
 			throw;
 		}
-		record.Package->AddBudgetShare(this, stream.ArrayMemoryTaken());
+		record.Package->AddExportShare(size_t(record.ExportIndex), this, stream.ArrayMemoryTaken());
 		// SetObjectPropertyByName, in place for every loaded object.
 		WriteByName<UObject*>(this, outerName, record.Outer);
 		return;
@@ -939,10 +939,10 @@ void UObject::LoadPending(const ::PendingLoad& record)
 		struct Share
 		{
 			UObject* object;
-			::Package* package;
+			const ::PendingLoad& record;
 			const ObjectStream& stream;
-			~Share() { package->AddBudgetShare(object, stream.ArrayMemoryTaken()); }
-		} share{ this, record.Package, stream };
+			~Share() { record.Package->AddExportShare(size_t(record.ExportIndex), object, stream.ArrayMemoryTaken()); }
+		} share{ this, record, stream };
 		const UStruct::IdentityNames& names = UStruct::IdentityPropertyNames();
 		PropertyData.Init(cls);
 		SetObjectPropertyByName(outerName, record.Outer);

@@ -157,7 +157,8 @@ namespace
 			exports.Add(ExportTableEntry{ 7, 7, 7, 7, 7, 7, 7 });
 			exports.Reserve(1 + room);
 			stream.Seek(offsetAt(Fixture::ExportOffsetAt));
-			stream.ReadExportTable(exports, int32_t(exportCount));
+			// The fixture stores its exports' data in table order, apart.
+			EXPECT_TRUE(stream.ReadExportTable(exports, int32_t(exportCount)));
 			ASSERT_EQ(exports.Count, exportCount + 1);
 			EXPECT_EQ(exports[0].SerialOffset, 7);
 			for (size_t i = 0; i < exportCount; i++)
