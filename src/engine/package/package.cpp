@@ -1124,7 +1124,7 @@ void Package::ForgetObjects(const std::vector<UObject*>& sorted)
 			exportShares[i] = 0;
 		}
 	}
-	std::erase_if(droppedShares, [&](const std::pair<const UObject*, uint64_t>& share) {
+	std::erase_if(objectShares, [&](const std::pair<const UObject*, uint64_t>& share) {
 		if (!goes(share.first))
 			return false;
 		arrayMemory.Give(share.second);
@@ -1145,14 +1145,25 @@ bool Package::ListsAtItsIndex(const UObject* object) const
 
 uint64_t Package::BudgetShareOf(const UObject* object) const
 {
-	if (ListsAtItsIndex(object))
-		return size_t(object->ExportIndex) < exportShares.size() ? exportShares[size_t(object->ExportIndex)] : 0;
-	for (const auto& [dropped, share] : droppedShares)
+	uint64_t share = 0;
+	if (ListsAtItsIndex(object) && size_t(object->ExportIndex) < exportShares.size())
+		share = exportShares[size_t(object->ExportIndex)];
+	for (const auto& [kept, bytes] : objectShares)
 	{
-		if (dropped == object)
-			return share;
+		if (kept == object)
+			return share + bytes;
 	}
-	return 0;
+	return share;
+}
+
+uint64_t& Package::ShareKeptFor(const UObject* object)
+{
+	for (auto& [kept, bytes] : objectShares)
+	{
+		if (kept == object)
+			return bytes;
+	}
+	return objectShares.emplace_back(object, 0).second;
 }
 
 void Package::AddBudgetShare(const UObject* object, uint64_t bytes)
@@ -1164,43 +1175,45 @@ void Package::AddBudgetShare(const UObject* object, uint64_t bytes)
 		const size_t index = size_t(object->ExportIndex);
 		if (exportShares.size() <= index)
 			exportShares.resize(std::max(index + 1, objects.size()));
-		exportShares[index] += bytes;
-		return;
-	}
-	for (auto& [dropped, share] : droppedShares)
-	{
-		if (dropped == object)
+		const uint64_t share = exportShares[index] + bytes;
+		if (share <= UINT32_MAX)
 		{
-			share += bytes;
+			exportShares[index] = uint32_t(share);
 			return;
 		}
+		// Past what its slot holds: the whole share is kept by object.
+		exportShares[index] = 0;
+		ShareKeptFor(object) += share;
+		return;
 	}
-	droppedShares.emplace_back(object, bytes);
+	ShareKeptFor(object) += bytes;
 }
 
 void Package::KeepBudgetShares(const std::vector<UObject*>& newObjects)
 {
-	// A share an earlier save dropped may come back into the table too.
-	std::unordered_map<const UObject*, uint64_t> shares(droppedShares.begin(), droppedShares.end());
-	droppedShares.clear();
+	// A share an earlier save dropped may come back into the table too, and
+	// a listed object's may be kept by object in part.
+	std::unordered_map<const UObject*, uint64_t> shares(objectShares.begin(), objectShares.end());
+	objectShares.clear();
 	for (size_t i = 0; i < exportShares.size() && i < objects.size(); i++)
 	{
 		if (exportShares[i] && objects[i])
 			shares[objects[i]] += exportShares[i];
 	}
-	std::vector<uint64_t> moved(newObjects.size());
+	std::vector<uint32_t> moved(newObjects.size());
 	for (size_t i = 0; i < newObjects.size() && !shares.empty(); i++)
 	{
 		auto it = shares.find(newObjects[i]);
-		if (it != shares.end())
+		if (it != shares.end() && it->second <= UINT32_MAX)
 		{
-			moved[i] = it->second;
+			moved[i] = uint32_t(it->second);
 			shares.erase(it);
 		}
 	}
-	// Those left stay with their objects, which live on outside the table.
+	// Those left stay with their objects: these live on outside the table,
+	// or hold more than a slot does.
 	for (const auto& [object, share] : shares)
-		droppedShares.emplace_back(object, share);
+		objectShares.emplace_back(object, share);
 	exportShares = std::move(moved);
 }
 

@@ -130,9 +130,15 @@ public:
 	void AddExportShare(size_t index, const UObject* object, uint64_t bytes)
 	{
 		if (index < exportShares.size() && objects[index] == object) [[likely]]
-			exportShares[index] += bytes;
-		else
-			AddBudgetShare(object, bytes);
+		{
+			const uint64_t share = exportShares[index] + bytes;
+			if (share <= UINT32_MAX) [[likely]]
+			{
+				exportShares[index] = uint32_t(share);
+				return;
+			}
+		}
+		AddBudgetShare(object, bytes);
 	}
 	// Before a save puts newObjects in place of the export table's objects:
 	// every share stays with its object, a dropped one's too.
@@ -152,9 +158,12 @@ private:
 	// from the objects, which every walk of the heap passes over: they stay
 	// as small as they were), and those of objects no table lists any more.
 	// The first are laid out for the whole table at the first share, and are
-	// made again with the table by a save: never more than its objects.
-	std::vector<uint64_t> exportShares;
-	std::vector<std::pair<const UObject*, uint64_t>> droppedShares;
+	// made again with the table by a save: never more than its objects. A
+	// slot holds up to 4 GiB; an object's share past that is kept with the
+	// others by object, which a few such objects at most ever need.
+	std::vector<uint32_t> exportShares;
+	std::vector<std::pair<const UObject*, uint64_t>> objectShares;
+	uint64_t& ShareKeptFor(const UObject* object);
 
 	// The exports by name, for FindObjectReference: for each folded name the
 	// first export of that name, and for each export the next one of its name

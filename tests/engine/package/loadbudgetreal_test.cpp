@@ -348,6 +348,42 @@ TEST_F(LoadBudgetReal, SharesFollowTheirObjectsPastASaveThatDropsThem)
 	EXPECT_EQ(package->arrayMemory.Used(), used - thingsShare);
 }
 
+// An object's share past what its slot beside the table holds (4 GiB) is
+// kept whole beside the others: added to, carried through a save that keeps
+// the object listed, and given back whole when the object goes.
+TEST_F(LoadBudgetReal, ASharePastWhatItsSlotHoldsIsKeptWhole)
+{
+	const Bytes bytes = CopiedDefaultsPackage(3);
+	Package* package = nullptr;
+	ASSERT_NO_THROW(package = OpenMap("LargeShare", bytes));
+	const FileLoad load = LoadEveryExport(package, HolderClass);
+	ASSERT_EQ(load.Loaded.size(), size_t(Objects));
+	UObject* object = load.Loaded.front();
+	const uint64_t share = package->BudgetShareOf(object);
+	ASSERT_GT(share, 0u);
+
+	// A budget large enough to take it, as a file of 1 GiB would have.
+	package->arrayMemory.Resize(uint64_t(1) << 30);
+	const uint64_t more = (uint64_t(5) << 30) + 7;
+	ASSERT_TRUE(package->arrayMemory.TakeBytes(more));
+	package->AddExportShare(size_t(object->ExportIndex), object, more - 7);
+	EXPECT_EQ(package->BudgetShareOf(object), share + more - 7);
+	package->AddExportShare(size_t(object->ExportIndex), object, 7);
+	EXPECT_EQ(package->BudgetShareOf(object), share + more);
+
+	ASSERT_EQ(qetest::ErrorText([&] { package->Save(object); }), "(no error)");
+	ASSERT_EQ(std::count(package->objects.begin(), package->objects.end(), object), 1);
+	EXPECT_EQ(package->BudgetShareOf(object), share + more) << "the save keeps it listed";
+
+	const uint64_t used = package->arrayMemory.Used();
+	const uint64_t shares = SharesOf(load.Loaded);
+	ASSERT_GE(used, shares);
+	std::vector<Package*> left = { package };
+	EXPECT_EQ(Game->Manager().ReclaimUnreferenced(left, [](UObject* o) { return o->Class && o->Class->Name == NameString("Holder"); }),
+		size_t(Objects));
+	EXPECT_EQ(package->arrayMemory.Used(), used - shares);
+}
+
 // A package of the game data let go and loaded again, 200 times in one
 // process, loads the same objects each time and ends with its budget where
 // it began.
