@@ -38,10 +38,6 @@ using namespace pkgtest;
 
 namespace
 {
-	class LoadBudgetReal : public MapFileSuite
-	{
-	};
-
 	using namespace HolderPackage;
 	constexpr int32_t Objects = 16;
 
@@ -174,6 +170,27 @@ namespace
 			return UINT64_MAX;
 		return std::stoull(text.substr(at + mark.size()));
 	}
+
+	// Lets go of the file's Holder objects, which nothing else reaches: how
+	// many went.
+	size_t ReclaimHolders(Package* package)
+	{
+		std::vector<Package*> left = { package };
+		return Game->Manager().ReclaimUnreferenced(left, [](UObject* object) { return object->Class && object->Class->Name == NameString("Holder"); });
+	}
+
+	class LoadBudgetReal : public MapFileSuite
+	{
+	protected:
+		// Opens a file of the 16 objects whose class's defaults hold three
+		// 1 MiB elements, as name, and loads every one.
+		void LoadCopiedDefaults(const char* name, Package*& package, FileLoad& load)
+		{
+			ASSERT_NO_THROW(package = OpenMap(name, CopiedDefaultsPackage(3)));
+			load = LoadEveryExport(package, HolderClass);
+			ASSERT_EQ(load.Loaded.size(), size_t(Objects));
+		}
+	};
 }
 
 // Each new object starts as a copy of its class's defaults, and a copy's
@@ -320,11 +337,9 @@ TEST_F(LoadBudgetReal, EachObjectsBlockIsPaidFromTheFilesBudget)
 // their shares with them while they live; they go back when the objects go.
 TEST_F(LoadBudgetReal, SharesFollowTheirObjectsPastASaveThatDropsThem)
 {
-	const Bytes bytes = CopiedDefaultsPackage(3);
 	Package* package = nullptr;
-	ASSERT_NO_THROW(package = OpenMap("DroppedBySave", bytes));
-	const FileLoad load = LoadEveryExport(package, HolderClass);
-	ASSERT_EQ(load.Loaded.size(), size_t(Objects));
+	FileLoad load;
+	ASSERT_NO_FATAL_FAILURE(LoadCopiedDefaults("DroppedBySave", package, load));
 	const std::vector<UObject*> before(package->objects.begin(), package->objects.end());
 	const uint64_t used = package->arrayMemory.Used();
 	ASSERT_EQ(used, SharesOf(before));
@@ -342,9 +357,7 @@ TEST_F(LoadBudgetReal, SharesFollowTheirObjectsPastASaveThatDropsThem)
 
 	// Let go (nothing else reaches them), the objects give their shares back,
 	// those the table dropped too.
-	std::vector<Package*> left = { package };
-	EXPECT_EQ(Game->Manager().ReclaimUnreferenced(left, [](UObject* object) { return object->Class && object->Class->Name == NameString("Holder"); }),
-		size_t(Objects));
+	EXPECT_EQ(ReclaimHolders(package), size_t(Objects));
 	EXPECT_EQ(package->arrayMemory.Used(), used - thingsShare);
 }
 
@@ -353,11 +366,9 @@ TEST_F(LoadBudgetReal, SharesFollowTheirObjectsPastASaveThatDropsThem)
 // the object listed, and given back whole when the object goes.
 TEST_F(LoadBudgetReal, ASharePastWhatItsSlotHoldsIsKeptWhole)
 {
-	const Bytes bytes = CopiedDefaultsPackage(3);
 	Package* package = nullptr;
-	ASSERT_NO_THROW(package = OpenMap("LargeShare", bytes));
-	const FileLoad load = LoadEveryExport(package, HolderClass);
-	ASSERT_EQ(load.Loaded.size(), size_t(Objects));
+	FileLoad load;
+	ASSERT_NO_FATAL_FAILURE(LoadCopiedDefaults("LargeShare", package, load));
 	UObject* object = load.Loaded.front();
 	const uint64_t share = package->BudgetShareOf(object);
 	ASSERT_GT(share, 0u);
@@ -378,9 +389,7 @@ TEST_F(LoadBudgetReal, ASharePastWhatItsSlotHoldsIsKeptWhole)
 	const uint64_t used = package->arrayMemory.Used();
 	const uint64_t shares = SharesOf(load.Loaded);
 	ASSERT_GE(used, shares);
-	std::vector<Package*> left = { package };
-	EXPECT_EQ(Game->Manager().ReclaimUnreferenced(left, [](UObject* o) { return o->Class && o->Class->Name == NameString("Holder"); }),
-		size_t(Objects));
+	EXPECT_EQ(ReclaimHolders(package), size_t(Objects));
 	EXPECT_EQ(package->arrayMemory.Used(), used - shares);
 }
 
