@@ -258,8 +258,7 @@ namespace
 			ExportLabel(package.names, package.exports, earlier) + " in package " + package.name.ToString() + " (file " + package.path + ")");
 	}
 
-	// The bytes of the file an export's data takes, when it has any that lie
-	// inside the file: the data outside it is refused when the export loads.
+	// The bytes of the file an export's data takes (ExportDataInFile).
 	struct ExportSpan
 	{
 		int64_t Start = 0;
@@ -269,9 +268,8 @@ namespace
 
 	[[gnu::always_inline]] inline bool SpanOf(const ExportTableEntry& entry, uint64_t index, int64_t fileSize, ExportSpan& span)
 	{
-		const int64_t start = entry.SerialOffset;
-		const int64_t end = start + entry.SerialSize;
-		if (entry.SerialSize < 1 || start < 0 || end > fileSize)
+		int64_t start = 0, end = 0;
+		if (!ExportDataInFile(entry, fileSize, start, end))
 			return false;
 		span = ExportSpan{ start, end, index };
 		return true;

@@ -31,6 +31,16 @@ struct ExportTableEntry
 	int32_t SerialOffset = -1;
 };
 
+// The bytes [start, end) of the file that an export's data takes, when it
+// has data (one byte or more) that lies inside a file of fileSize bytes. Data
+// outside the file is refused when the export loads.
+[[gnu::always_inline]] inline bool ExportDataInFile(const ExportTableEntry& entry, int64_t fileSize, int64_t& start, int64_t& end)
+{
+	start = entry.SerialOffset;
+	end = start + entry.SerialSize;
+	return entry.SerialSize >= 1 && start >= 0 && end <= fileSize;
+}
+
 struct ImportTableEntry
 {
 	int32_t ClassPackage = 0;

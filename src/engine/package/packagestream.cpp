@@ -364,8 +364,8 @@ namespace
 	constexpr int64_t LongestEntry(const ImportTableEntry*) { return 3 * 5 + 4; }
 
 	// Follows the spans of the exports' data as they are read: whether each
-	// that lies inside the file (an export without data has the offset -1)
-	// starts at or past the farthest end of those before it.
+	// that lies inside the file (ExportDataInFile) starts at or past the
+	// farthest end of those before it.
 	struct ExportSpansInOrder
 	{
 		int64_t fileSize;
@@ -374,9 +374,8 @@ namespace
 
 		[[gnu::always_inline]] void operator()(const ExportTableEntry& entry)
 		{
-			const int64_t start = entry.SerialOffset;
-			const int64_t end = start + entry.SerialSize;
-			if (start < 0 || end > fileSize)
+			int64_t start = 0, end = 0;
+			if (!ExportDataInFile(entry, fileSize, start, end))
 				return;
 			apart &= start >= reach;
 			reach = end > reach ? end : reach;
