@@ -123,6 +123,26 @@ public:
 		}
 	}
 
+	// Makes the new last item from args in its place, with no item made
+	// first and moved in, where there is room (the args may refer into the
+	// array: when it must grow, the item is made before the block moves).
+	template<typename... A>
+	T& Emplace(A&&... args)
+	{
+		if (Count == Capacity)
+		{
+			T made(std::forward<A>(args)...);
+			Reserve(Capacity * 2 + 2);
+			AddUnchecked(std::move(made));
+		}
+		else
+		{
+			new (Data + Count) T(std::forward<A>(args)...);
+			Count++;
+		}
+		return Data[Count - 1];
+	}
+
 	void Reserve(uint64_t n)
 	{
 		if (Capacity >= n)

@@ -224,8 +224,10 @@ namespace
 		int32_t foldedIndex = fold->Index;
 		if (foldedIndex < 0)
 		{
-			// Folded eight bytes at a time, as the hash folds them.
-			std::string folded(text);
+			// Made in its place in the table (there is room), then folded
+			// there eight bytes at a time, as the hash folds them.
+			foldedIndex = int32_t(texts.Count);
+			std::string& folded = texts.Emplace(text);
 			char* p = folded.data();
 			size_t n = folded.size();
 			for (; n >= 8; p += 8, n -= 8)
@@ -237,14 +239,12 @@ namespace
 			}
 			for (; n > 0; p++, n--)
 				*p = char(NameCaseFold[uint8_t(*p)]);
-			foldedIndex = int32_t(texts.Count);
-			texts.Add(std::move(folded));
 			*fold = Slot{ foldHash, foldedIndex, foldedIndex };
 			Folds().Added();
 		}
 
 		int32_t textIndex = int32_t(texts.Count);
-		texts.Add(std::string(text));
+		texts.Emplace(text);
 		*known = Slot{ hash, textIndex, foldedIndex };
 		Spellings().Added();
 		name.FoldedIndex = foldedIndex;

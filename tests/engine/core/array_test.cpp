@@ -5,6 +5,7 @@
 #include <memory>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace
@@ -134,6 +135,16 @@ namespace
 			EXPECT_EQ(a[0].value, 1);
 			a.Add(Throwing(2));
 			EXPECT_EQ(a.Count, 2u);
+			// Made in its place, with room and while growing: a throw adds nothing.
+			ASSERT_EQ(a.Count, a.Capacity);
+			EXPECT_THROW(a.Emplace(bad), std::runtime_error);
+			EXPECT_EQ(a.Count, 2u);
+			a.Reserve(4);
+			EXPECT_THROW(a.Emplace(bad), std::runtime_error);
+			EXPECT_EQ(a.Count, 2u);
+			EXPECT_EQ(a.Emplace(3).value, 3);
+			EXPECT_EQ(a.Count, 3u);
+			EXPECT_EQ(a[1].value, 2);
 		}
 		EXPECT_EQ(Throwing::live, 0);
 	}
@@ -146,6 +157,14 @@ namespace
 		ASSERT_EQ(a.Count, a.Capacity);
 		a.Add(a[0]);
 		EXPECT_EQ(a[2], std::string(40, 'x'));
+		// The same for an item made from a view into the array.
+		while (a.Count < a.Capacity)
+			a.Add(std::string(40, 'z'));
+		const uint64_t full = a.Count;
+		std::string& made = a.Emplace(std::string_view(a[1]));
+		EXPECT_EQ(made, std::string(40, 'y'));
+		EXPECT_EQ(&made, &a[full]);
+		EXPECT_EQ(a[1], std::string(40, 'y'));
 	}
 
 	TEST(Array, DestroysInReverseOrder)
