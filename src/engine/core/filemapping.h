@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -37,8 +38,10 @@ public:
 	const uint8_t* Data() const { return data; }
 	size_t Size() const { return size; }
 	const std::string& Path() const { return path; }
-	// Whether a read found pages the file had lost and was given zeros.
-	bool IsDamaged() const;
+	// Whether a read found pages the file had lost and was given zeros. Asked
+	// before each object's data is read: in place, a load of the flag that
+	// the fault handler sets.
+	bool IsDamaged() const { return damaged->load(std::memory_order_relaxed); }
 
 	// The mappings live now (for tests).
 	static size_t LiveCount();
@@ -65,8 +68,10 @@ private:
 	size_t size;
 	std::string path;
 	Identity identity;
-	// The mapping's entry in the table of live ranges that the fault handler reads.
+	// The mapping's entry in the table of live ranges that the fault handler
+	// reads, and the entry's flag that the handler sets when it gives zeros.
 	MappedRangeSlot* slot;
+	const std::atomic<bool>* damaged;
 };
 
 // Called from a handler of bus errors with the faulting address: when it lies

@@ -297,7 +297,7 @@ std::shared_ptr<const FileMapping> FileMapping::OpenShared(const std::string& pa
 }
 
 FileMapping::FileMapping(const uint8_t* data, size_t size, std::string path, const Identity& identity, MappedRangeSlot* slot)
-	: data(data), size(size), path(std::move(path)), identity(identity), slot(slot)
+	: data(data), size(size), path(std::move(path)), identity(identity), slot(slot), damaged(&slot->Damaged)
 {
 }
 
@@ -307,11 +307,6 @@ FileMapping::~FileMapping()
 	// for another file.
 	ReleaseSlot(slot);
 	munmap(const_cast<uint8_t*>(data), size);
-}
-
-bool FileMapping::IsDamaged() const
-{
-	return slot->Damaged.load(std::memory_order_relaxed);
 }
 
 size_t FileMapping::LiveCount()

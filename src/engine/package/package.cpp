@@ -1,5 +1,6 @@
 #include "package/package.h"
 #include "package/nativeclass.h"
+#include "package/exportstream.h"
 #include "package/objectstream.h"
 #include "package/referencenesting.h"
 #include "package/packagemanager.h"
@@ -1042,28 +1043,10 @@ std::shared_ptr<ObjectStream> Package::OpenObjectStream(int32_t exportIndex, con
 	return std::make_shared<ObjectStream>(ExportStream(exportIndex, objectName, cls));
 }
 
-ObjectStream Package::ExportStream(int32_t exportIndex, const NameString& objectName, UClass* cls)
+void Package::ThrowExportStreamFault(int32_t exportIndex, const NameString& objectName) const
 {
-	const ExportTableEntry& entry = GetExport(exportIndex);
-	const int32_t serialSize = entry.SerialSize;
-	const int32_t serialOffset = entry.SerialOffset;
-	if (serialSize < 1)
-		return ObjectStream(this, objectName, cls);
-
-	const PackageStream& stream = manager->UsePackageStream(this);
-	if (serialOffset < 0 || int64_t(serialOffset) + int64_t(serialSize) > stream.Size())
-		ThrowError("Object data of " + objectName.ToString() + " lies outside the package file: " + name.ToString());
-
-	// The arrays' budget follows the file it is read from now.
-	if (arrayMemory.Total() != PackageLimits::ArrayMemoryFor(uint64_t(stream.Size())))
-		arrayMemory.Resize(uint64_t(stream.Size()));
-
-	// A view into the file's bytes, which it keeps alive. Loads read their
-	// data from its start: it is asked for now, while the load sets up.
-	const std::shared_ptr<const PackageFileBytes>& bytes = stream.GetBytes();
-	const uint8_t* data = bytes->Data.get() + serialOffset;
-	__builtin_prefetch(data);
-	return ObjectStream(this, bytes, data, serialOffset, serialSize, objectName, cls, exportIndex, stream.Size());
+	GetExport(exportIndex);
+	ThrowError("Object data of " + objectName.ToString() + " lies outside the package file: " + name.ToString());
 }
 
 void Package::Save(UObject* root, const std::string& savePath, const std::vector<UObject*>& carried)

@@ -64,8 +64,11 @@ public:
 	UObject* NewObject(const NameString& objectName, UClass* cls, ObjectFlags flags, bool initProperties);
 
 	std::shared_ptr<ObjectStream> OpenObjectStream(int32_t exportIndex, const NameString& objectName, UClass* cls);
-	// The same stream, as a value.
+	// The same stream, as a value (package/exportstream.h).
 	ObjectStream ExportStream(int32_t exportIndex, const NameString& objectName, UClass* cls);
+	// Raises the error of an export index past the table, or of data that lies
+	// outside the package file.
+	[[noreturn, gnu::cold, gnu::noinline]] void ThrowExportStreamFault(int32_t exportIndex, const NameString& objectName) const;
 
 	// Writes the package file (package/packagewriter.h): the root object and
 	// what it reaches, or, without a root, every object of the package with flag

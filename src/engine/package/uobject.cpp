@@ -6,6 +6,7 @@
 #include "package/ufield.h"
 #include "package/uproperty.h"
 #include "package/objectproperties.h"
+#include "package/exportstream.h"
 #include "package/objectstream.h"
 #include "package/package.h"
 #include "package/scriptarray.h"

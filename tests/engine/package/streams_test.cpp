@@ -1,3 +1,4 @@
+#include "package/exportstream.h"
 #include "package/objectstream.h"
 #include "package/package.h"
 #include "package/packagemanager.h"
@@ -351,6 +352,29 @@ namespace
 		EXPECT_EQ(b.ReadUInt8(), 0x22);
 		// A later stream reads the file again.
 		EXPECT_EQ(first->ExportStream(0, NameString("QeA"), nullptr).ReadUInt8(), 0x11);
+	}
+
+	TEST_F(ExportStreams, TheFileBudgetFollowsTheFileItsStreamOpens)
+	{
+		// Sized for the file when its stream opens, and again when a stream
+		// opens over the file that a save put in its place.
+		Package* p = Open(WithData({ { 0x31, 0x32 } }), "QeBudgetFollows");
+		const std::filesystem::path path = scratch / "QeBudgetFollows.u";
+		EXPECT_EQ(p->arrayMemory.Total(), PackageLimits::ArrayMemoryBase);
+		EXPECT_EQ(p->ExportStream(0, NameString("QeA"), nullptr).ReadUInt8(), 0x31);
+		EXPECT_EQ(p->arrayMemory.Total(), PackageLimits::ArrayMemoryFor(std::filesystem::file_size(path)));
+
+		const std::filesystem::path larger = scratch / "QeBudgetFollows.new";
+		WriteFile(larger, WithData({ { 0x31, 0x32 }, Bytes(70000, 0x5A) }).Build());
+		std::filesystem::rename(larger, path);
+		const uint64_t largerSize = std::filesystem::file_size(path);
+		ASSERT_GT(largerSize, 70000u);
+		// Still the stream over the old file, until the package lets it go.
+		p->ExportStream(0, NameString("QeA"), nullptr);
+		EXPECT_LT(p->arrayMemory.Total(), PackageLimits::ArrayMemoryFor(largerSize));
+		manager.UnloadPackage(p);
+		p->ExportStream(0, NameString("QeA"), nullptr);
+		EXPECT_EQ(p->arrayMemory.Total(), PackageLimits::ArrayMemoryFor(largerSize));
 	}
 
 	TEST_F(ObjectStreams, IndexFormsAsTheFormatDecodes)

@@ -1,0 +1,31 @@
+#pragma once
+
+#include "package/objectstream.h"
+#include "package/package.h"
+#include "package/packagemanager.h"
+#include "package/packagestream.h"
+
+// The stream of an export's data, made in place where each object's load
+// asks for it: a few checks and a view into the file's bytes. The file's
+// budget was sized for the file when its stream opened.
+inline ObjectStream Package::ExportStream(int32_t exportIndex, const NameString& objectName, UClass* cls)
+{
+	if (uint64_t(int64_t(exportIndex)) >= exports.Count) [[unlikely]]
+		ThrowExportStreamFault(exportIndex, objectName);
+	const ExportTableEntry& entry = exports.Data[exportIndex];
+	const int32_t serialSize = entry.SerialSize;
+	const int32_t serialOffset = entry.SerialOffset;
+	if (serialSize < 1)
+		return ObjectStream(this, objectName, cls);
+
+	const PackageStream& stream = manager->UsePackageStream(this);
+	if (serialOffset < 0 || int64_t(serialOffset) + int64_t(serialSize) > stream.Size()) [[unlikely]]
+		ThrowExportStreamFault(exportIndex, objectName);
+
+	// A view into the file's bytes, which it keeps alive. Loads read their
+	// data from its start: it is asked for now, while the load sets up.
+	const std::shared_ptr<const PackageFileBytes>& bytes = stream.GetBytes();
+	const uint8_t* data = bytes->Data.get() + serialOffset;
+	__builtin_prefetch(data);
+	return ObjectStream(this, bytes, data, serialOffset, serialSize, objectName, cls, exportIndex, stream.Size());
+}
