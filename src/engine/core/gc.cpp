@@ -86,10 +86,10 @@ GCRoot* GCRoot::RootHead = nullptr;
 
 GCBlock* GC::AllocSlow(size_t objectSize)
 {
-	// The size word keeps the block size in bits 1..63, so a block must stay
-	// below 2^63 bytes; anything near that is out of memory anyway.
+	// The header keeps the block size in bits 1..31, so a block must stay
+	// below 2 GiB; no object comes near that.
 	constexpr size_t headerSize = sizeof(GCBlock);
-	if (objectSize > (std::numeric_limits<size_t>::max() >> 1) - headerSize)
+	if (objectSize > (size_t(UINT32_MAX) >> 1) - headerSize)
 		throw std::bad_alloc();
 	size_t blockSize = objectSize + headerSize;
 
@@ -148,7 +148,7 @@ void GC::Release(GCBlock* block)
 
 	*link = block->LiveNext;
 	Heap.Stats.ObjectCount--;
-	size_t blockSize = size_t(block->Header >> 1);
+	size_t blockSize = block->Size();
 	Heap.Stats.ByteTotal -= blockSize;
 	GiveBackBlock(block);
 }
@@ -205,7 +205,7 @@ void GC::ReclaimSince(const GCMark& mark)
 
 	for (GCBlock* newer : blocks)
 	{
-		size_t blockSize = size_t(newer->Header >> 1);
+		size_t blockSize = newer->Size();
 		Heap.Stats.ObjectCount--;
 		Heap.Stats.ByteTotal -= blockSize;
 		// Chunk space cut since the mark is used again from the mark on; a
@@ -241,7 +241,7 @@ void GC::ReclaimSince(const GCMark& mark)
 
 void GC::GiveBackBlock(GCBlock* block)
 {
-	const size_t blockSize = size_t(block->Header >> 1);
+	const size_t blockSize = block->Size();
 	if (!UseChunks || blockSize > LargestChunkBlock)
 	{
 		std::free(block);
@@ -295,7 +295,7 @@ void GC::Reclaim(std::vector<GCBlock*> blocks)
 		block->Object()->~GCObject();
 	for (GCBlock* block : taken)
 	{
-		size_t blockSize = size_t(block->Header >> 1);
+		size_t blockSize = block->Size();
 		Heap.Stats.ObjectCount--;
 		Heap.Stats.ByteTotal -= blockSize;
 	}

@@ -11,11 +11,18 @@ class GCObject;
 // One block of the object heap: three header words, then the object.
 struct GCBlock
 {
-	// Bit 0: the unmarked flag (1 when allocated); bits 1..63: the block size in
-	// bytes (object size + 24).
+	// Bit 0: the unmarked flag (1 when allocated); bits 1..31: the block size in
+	// bytes (object size + 24, below 2 GiB); bits 32..63: a word the object's
+	// owner keeps there (OwnerWord), 0 in a new block.
 	uint64_t Header;
 	GCBlock* MarkNext;
 	GCBlock* LiveNext;
+
+	size_t Size() const { return size_t(uint32_t(Header) >> 1); }
+	// Room for 32 bits beside the object that cost it nothing: a package
+	// keeps there what a loaded object holds of its file's budget.
+	uint32_t OwnerWord() const { return uint32_t(Header >> 32); }
+	void SetOwnerWord(uint32_t word) { Header = uint64_t(uint32_t(Header)) | (uint64_t(word) << 32); }
 
 	void* ObjectMemory() { return this + 1; }
 	GCObject* Object() { return static_cast<GCObject*>(ObjectMemory()); }

@@ -4,6 +4,7 @@
 #include "package/package.h"
 #include "package/packagemanager.h"
 #include "package/packagestream.h"
+#include "package/uobject.h"
 
 // The stream of an export's data, made in place where each object's load
 // asks for it: a few checks and a view into the file's bytes. The file's
@@ -28,4 +29,19 @@ inline ObjectStream Package::ExportStream(int32_t exportIndex, const NameString&
 	const uint8_t* data = bytes->Data.get() + serialOffset;
 	__builtin_prefetch(data);
 	return ObjectStream(this, bytes, data, serialOffset, serialSize, objectName, cls, exportIndex, stream.Size());
+}
+
+inline void Package::AddExportShare(const UObject* object, uint64_t bytes)
+{
+	if (object->Package == this) [[likely]]
+	{
+		GCBlock* block = GCBlock::FromObject(object);
+		const uint64_t share = uint64_t(block->OwnerWord()) + bytes;
+		if (share <= UINT32_MAX) [[likely]]
+		{
+			block->SetOwnerWord(uint32_t(share));
+			return;
+		}
+	}
+	AddBudgetShare(object, bytes);
 }

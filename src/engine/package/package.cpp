@@ -1096,13 +1096,15 @@ void Package::ForgetObjects(const std::vector<UObject*>& sorted)
 	// goes back to it (those its tables no longer list too).
 	for (size_t i = 0; i < objects.size(); i++)
 	{
-		if (!goes(objects[i]))
+		UObject* object = objects[i];
+		if (!goes(object))
 			continue;
 		objects[i] = nullptr;
-		if (i < exportShares.size() && exportShares[i])
+		if (object->Package == this)
 		{
-			arrayMemory.Give(exportShares[i]);
-			exportShares[i] = 0;
+			GCBlock* block = GCBlock::FromObject(object);
+			arrayMemory.Give(block->OwnerWord());
+			block->SetOwnerWord(0);
 		}
 	}
 	std::erase_if(objectShares, [&](const std::pair<const UObject*, uint64_t>& share) {
@@ -1118,17 +1120,9 @@ void Package::ForgetObjects(const std::vector<UObject*>& sorted)
 	}
 }
 
-bool Package::ListsAtItsIndex(const UObject* object) const
-{
-	return object->Package == this && object->ExportIndex >= 0 && size_t(object->ExportIndex) < objects.size() &&
-		objects[size_t(object->ExportIndex)] == object;
-}
-
 uint64_t Package::BudgetShareOf(const UObject* object) const
 {
-	uint64_t share = 0;
-	if (ListsAtItsIndex(object) && size_t(object->ExportIndex) < exportShares.size())
-		share = exportShares[size_t(object->ExportIndex)];
+	uint64_t share = object->Package == this ? GCBlock::FromObject(object)->OwnerWord() : 0;
 	for (const auto& [kept, bytes] : objectShares)
 	{
 		if (kept == object)
@@ -1151,19 +1145,17 @@ void Package::AddBudgetShare(const UObject* object, uint64_t bytes)
 {
 	if (bytes == 0)
 		return;
-	if (ListsAtItsIndex(object))
+	if (object->Package == this)
 	{
-		const size_t index = size_t(object->ExportIndex);
-		if (exportShares.size() <= index)
-			exportShares.resize(std::max(index + 1, objects.size()));
-		const uint64_t share = exportShares[index] + bytes;
+		GCBlock* block = GCBlock::FromObject(object);
+		const uint64_t share = uint64_t(block->OwnerWord()) + bytes;
 		if (share <= UINT32_MAX)
 		{
-			exportShares[index] = uint32_t(share);
+			block->SetOwnerWord(uint32_t(share));
 			return;
 		}
-		// Past what its slot holds: the whole share is kept by object.
-		exportShares[index] = 0;
+		// Past what the word holds: the whole share is kept by object.
+		block->SetOwnerWord(0);
 		ShareKeptFor(object) += share;
 		return;
 	}
@@ -1172,30 +1164,32 @@ void Package::AddBudgetShare(const UObject* object, uint64_t bytes)
 
 void Package::KeepBudgetShares(const std::vector<UObject*>& newObjects)
 {
-	// A share an earlier save dropped may come back into the table too, and
-	// a listed object's may be kept by object in part.
-	std::unordered_map<const UObject*, uint64_t> shares(objectShares.begin(), objectShares.end());
-	objectShares.clear();
-	for (size_t i = 0; i < exportShares.size() && i < objects.size(); i++)
-	{
-		if (exportShares[i] && objects[i])
-			shares[objects[i]] += exportShares[i];
-	}
-	std::vector<uint32_t> moved(newObjects.size());
-	for (size_t i = 0; i < newObjects.size() && !shares.empty(); i++)
-	{
-		auto it = shares.find(newObjects[i]);
-		if (it != shares.end() && it->second <= UINT32_MAX)
+	// A share in an object's header is given back by the package whose
+	// table lists the object when it goes: kept there only while the
+	// package's own table lists it.
+	std::vector<const UObject*> listed(newObjects.begin(), newObjects.end());
+	std::sort(listed.begin(), listed.end());
+	auto keepByObject = [](Package* owner, UObject* object) {
+		GCBlock* block = GCBlock::FromObject(object);
+		if (const uint32_t share = block->OwnerWord())
 		{
-			moved[i] = uint32_t(it->second);
-			shares.erase(it);
+			block->SetOwnerWord(0);
+			owner->ShareKeptFor(object) += share;
 		}
+	};
+	// The package's objects that the new table drops.
+	for (UObject* object : objects)
+	{
+		if (object && object->Package == this && !std::binary_search(listed.begin(), listed.end(), object))
+			keepByObject(this, object);
 	}
-	// Those left stay with their objects: these live on outside the table,
-	// or hold more than a slot does.
-	for (const auto& [object, share] : shares)
-		objectShares.emplace_back(object, share);
-	exportShares = std::move(moved);
+	// Another package's objects that the new table lists (carried into the
+	// file): a look-up through this table makes them this package's.
+	for (UObject* object : newObjects)
+	{
+		if (object && object->Package != this && object->Package)
+			keepByObject(object->Package, object);
+	}
 }
 
 Package* NewPackage(PackageManager* manager, const NameString& name, const std::string& path)

@@ -127,24 +127,15 @@ public:
 	// holds (0 for any other object), and the adding to it.
 	uint64_t BudgetShareOf(const UObject* object) const;
 	void AddBudgetShare(const UObject* object, uint64_t bytes);
-	// The same for an object loaded as export index, at the end of its load:
-	// once the shares are laid out, an add to the slot that lists it (the
-	// shares never outnumber the table's objects).
-	void AddExportShare(size_t index, const UObject* object, uint64_t bytes)
-	{
-		if (index < exportShares.size() && objects[index] == object) [[likely]]
-		{
-			const uint64_t share = exportShares[index] + bytes;
-			if (share <= UINT32_MAX) [[likely]]
-			{
-				exportShares[index] = uint32_t(share);
-				return;
-			}
-		}
-		AddBudgetShare(object, bytes);
-	}
+	// The same at the end of an object's load (package/exportstream.h). The
+	// share of one of the package's own objects is kept in the word of its
+	// heap block's header (GCBlock::OwnerWord) while it fits in 32 bits: it
+	// takes no memory beside the object. Others are kept by object.
+	void AddExportShare(const UObject* object, uint64_t bytes);
 	// Before a save puts newObjects in place of the export table's objects:
-	// every share stays with its object, a dropped one's too.
+	// every share stays with its object, a dropped one's too, and a share of
+	// another package's object that the table now lists goes back to being
+	// kept by its own package.
 	void KeepBudgetShares(const std::vector<UObject*>& newObjects);
 
 	// Whether a look-up now has no pending loads to run: a load runs (the
@@ -154,17 +145,10 @@ public:
 
 private:
 	[[noreturn, gnu::noinline, gnu::cold]] void ThrowNameIndexOutOfBounds(int32_t index) const;
-	// Whether the object is the one its export index lists.
-	bool ListsAtItsIndex(const UObject* object) const;
 
-	// The shares by export index, beside the table of objects (kept apart
-	// from the objects, which every walk of the heap passes over: they stay
-	// as small as they were), and those of objects no table lists any more.
-	// The first are laid out for the whole table at the first share, and are
-	// made again with the table by a save: never more than its objects. A
-	// slot holds up to 4 GiB; an object's share past that is kept with the
-	// others by object, which a few such objects at most ever need.
-	std::vector<uint32_t> exportShares;
+	// The shares kept by object: a share past 4 GiB, and those of objects
+	// that a save dropped from the table or that another package's table
+	// lists (a few at most). They go back when their objects go.
 	std::vector<std::pair<const UObject*, uint64_t>> objectShares;
 	uint64_t& ShareKeptFor(const UObject* object);
 

@@ -894,10 +894,10 @@ void UObject::LoadPending(const ::PendingLoad& record)
 			// error passed, and those it had read go now. What the object
 			// still holds (its block) stays its share.
 			FreeArrays(PropertyData);
-			record.Package->AddExportShare(size_t(record.ExportIndex), this, stream.ArrayMemoryTaken());
+			record.Package->AddExportShare(this, stream.ArrayMemoryTaken());
 			throw;
 		}
-		record.Package->AddExportShare(size_t(record.ExportIndex), this, stream.ArrayMemoryTaken());
+		record.Package->AddExportShare(this, stream.ArrayMemoryTaken());
 		// SetObjectPropertyByName, in place for every loaded object.
 		WriteByName<UObject*>(this, outerName, record.Outer);
 		return;
@@ -942,7 +942,7 @@ void UObject::LoadPending(const ::PendingLoad& record)
 			UObject* object;
 			const ::PendingLoad& record;
 			const ObjectStream& stream;
-			~Share() { record.Package->AddExportShare(size_t(record.ExportIndex), object, stream.ArrayMemoryTaken()); }
+			~Share() { record.Package->AddExportShare(object, stream.ArrayMemoryTaken()); }
 		} share{ this, record, stream };
 		const UStruct::IdentityNames& names = UStruct::IdentityPropertyNames();
 		PropertyData.Init(cls);

@@ -158,7 +158,7 @@ TEST(Heap, StatisticsAgreeWithTheLiveList)
 	for (GCBlock* block = GC::FirstBlock(); block; block = block->LiveNext)
 	{
 		count++;
-		bytes += block->Header >> 1;
+		bytes += block->Size();
 		EXPECT_EQ(block->Header & 1, 1u) << "nothing marks during a run";
 		if (UObject* object = dynamic_cast<UObject*>(block->Object()))
 			found = found || (block == droppedBlock && object->Name == NameString("DroppedObject"));
@@ -166,6 +166,33 @@ TEST(Heap, StatisticsAgreeWithTheLiveList)
 	EXPECT_TRUE(found) << "an object nobody refers to still lives on the heap";
 	EXPECT_EQ(count, GC::GetStats().ObjectCount);
 	EXPECT_EQ(bytes, GC::GetStats().ByteTotal);
+}
+
+TEST(Heap, TheOwnersWordLeavesSizeAndMarkAlone)
+{
+	GCBlock* block = GC::Alloc(440);
+	EXPECT_EQ(block->OwnerWord(), 0u);
+	for (uint32_t word : { 1u, 0x80000000u, UINT32_MAX, 0u })
+	{
+		block->SetOwnerWord(word);
+		EXPECT_EQ(block->OwnerWord(), word);
+		EXPECT_EQ(block->Size(), 464u);
+		EXPECT_EQ(block->Header & 1, 1u);
+	}
+	block->SetOwnerWord(77);
+	EXPECT_EQ(GC::Mark(nullptr, block->Object()), block);
+	EXPECT_EQ(block->Header & 1, 0u);
+	EXPECT_EQ(block->OwnerWord(), 77u);
+	EXPECT_EQ(block->Size(), 464u);
+	block->Header |= 1;
+	block->MarkNext = nullptr;
+	GC::Release(block);
+
+	// A block given back is handed out again with the word cleared.
+	GCBlock* again = GC::Alloc(440);
+	EXPECT_EQ(again->OwnerWord(), 0u);
+	EXPECT_EQ(again->Header, (464u << 1) | 1);
+	GC::Release(again);
 }
 
 TEST(Heap, MarkLinksEachUnmarkedObjectOnce)

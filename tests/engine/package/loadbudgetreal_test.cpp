@@ -6,6 +6,7 @@
 // byte by byte are opened from the game's Maps folder as a map is, over the
 // game data's Core; the packages of the game data load as before, and one let
 // go and loaded again and again leaves its budget where it began.
+#include "package/exportstream.h"
 #include "package/package.h"
 #include "package/packagelimits.h"
 #include "package/packagemanager.h"
@@ -361,10 +362,46 @@ TEST_F(LoadBudgetReal, SharesFollowTheirObjectsPastASaveThatDropsThem)
 	EXPECT_EQ(package->arrayMemory.Used(), used - thingsShare);
 }
 
-// An object's share past what its slot beside the table holds (4 GiB) is
-// kept whole beside the others: added to, carried through a save that keeps
-// the object listed, and given back whole when the object goes.
-TEST_F(LoadBudgetReal, ASharePastWhatItsSlotHoldsIsKeptWhole)
+// An object that another package's save lists in its table (carried into
+// that file) keeps its share with its own package: a look-up through the
+// other table, which makes the object that package's, leaves the share
+// where it was, and the object's own package gives it back when it goes.
+TEST_F(LoadBudgetReal, ASharedObjectsShareStaysWithItsOwnPackage)
+{
+	Package* owner = nullptr;
+	Package* carrier = nullptr;
+	FileLoad ownerLoad, carrierLoad;
+	ASSERT_NO_FATAL_FAILURE(LoadCopiedDefaults("ShareOwner", owner, ownerLoad));
+	ASSERT_NO_FATAL_FAILURE(LoadCopiedDefaults("ShareCarrier", carrier, carrierLoad));
+	UObject* carried = ownerLoad.Loaded.front();
+	const uint64_t share = owner->BudgetShareOf(carried);
+	ASSERT_GT(share, 0u);
+	const uint64_t ownerUsed = owner->arrayMemory.Used();
+	const uint64_t carrierUsed = carrier->arrayMemory.Used();
+
+	std::vector<UObject*> table(carrier->objects.begin(), carrier->objects.end());
+	table.push_back(carried);
+	carrier->KeepBudgetShares(table);
+	EXPECT_EQ(owner->BudgetShareOf(carried), share);
+	EXPECT_EQ(carrier->BudgetShareOf(carried), 0u);
+	// As a look-up through the carrier's table leaves it.
+	carried->Package = carrier;
+	EXPECT_EQ(owner->BudgetShareOf(carried), share);
+	EXPECT_EQ(carrier->BudgetShareOf(carried), 0u);
+	for (UObject* object : carrierLoad.Loaded)
+		EXPECT_GT(carrier->BudgetShareOf(object), 0u) << "the carrier's own objects keep theirs";
+
+	owner->ForgetObjects({ carried });
+	carrier->ForgetObjects({ carried });
+	EXPECT_EQ(owner->arrayMemory.Used(), ownerUsed - share);
+	EXPECT_EQ(carrier->arrayMemory.Used(), carrierUsed);
+	carried->Package = owner;
+}
+
+// An object's share past what the word of its heap block's header holds
+// (4 GiB) is kept whole beside the others: added to, carried through a save
+// that keeps the object listed, and given back whole when the object goes.
+TEST_F(LoadBudgetReal, ASharePastWhatItsHeaderWordHoldsIsKeptWhole)
 {
 	Package* package = nullptr;
 	FileLoad load;
@@ -377,9 +414,9 @@ TEST_F(LoadBudgetReal, ASharePastWhatItsSlotHoldsIsKeptWhole)
 	package->arrayMemory.Resize(uint64_t(1) << 30);
 	const uint64_t more = (uint64_t(5) << 30) + 7;
 	ASSERT_TRUE(package->arrayMemory.TakeBytes(more));
-	package->AddExportShare(size_t(object->ExportIndex), object, more - 7);
+	package->AddExportShare(object, more - 7);
 	EXPECT_EQ(package->BudgetShareOf(object), share + more - 7);
-	package->AddExportShare(size_t(object->ExportIndex), object, 7);
+	package->AddExportShare(object, 7);
 	EXPECT_EQ(package->BudgetShareOf(object), share + more);
 
 	ASSERT_EQ(qetest::ErrorText([&] { package->Save(object); }), "(no error)");
