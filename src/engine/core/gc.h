@@ -23,6 +23,13 @@ struct GCBlock
 	// keeps there what a loaded object holds of its file's budget.
 	uint32_t OwnerWord() const { return uint32_t(Header >> 32); }
 	void SetOwnerWord(uint32_t word) { Header = uint64_t(uint32_t(Header)) | (uint64_t(word) << 32); }
+	// The word, left 0.
+	uint32_t TakeOwnerWord()
+	{
+		const uint32_t word = OwnerWord();
+		SetOwnerWord(0);
+		return word;
+	}
 
 	void* ObjectMemory() { return this + 1; }
 	GCObject* Object() { return static_cast<GCObject*>(ObjectMemory()); }

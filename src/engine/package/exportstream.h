@@ -43,5 +43,5 @@ inline void Package::AddExportShare(const UObject* object, uint64_t bytes)
 			return;
 		}
 	}
-	AddBudgetShare(object, bytes);
+	KeepShareByObject(object, bytes);
 }

@@ -1101,11 +1101,7 @@ void Package::ForgetObjects(const std::vector<UObject*>& sorted)
 			continue;
 		objects[i] = nullptr;
 		if (object->Package == this)
-		{
-			GCBlock* block = GCBlock::FromObject(object);
-			arrayMemory.Give(block->OwnerWord());
-			block->SetOwnerWord(0);
-		}
+			arrayMemory.Give(GCBlock::FromObject(object)->TakeOwnerWord());
 	}
 	std::erase_if(objectShares, [&](const std::pair<const UObject*, uint64_t>& share) {
 		if (!goes(share.first))
@@ -1131,35 +1127,21 @@ uint64_t Package::BudgetShareOf(const UObject* object) const
 	return share;
 }
 
-uint64_t& Package::ShareKeptFor(const UObject* object)
+void Package::KeepShareByObject(const UObject* object, uint64_t bytes)
 {
-	for (auto& [kept, bytes] : objectShares)
-	{
-		if (kept == object)
-			return bytes;
-	}
-	return objectShares.emplace_back(object, 0).second;
-}
-
-void Package::AddBudgetShare(const UObject* object, uint64_t bytes)
-{
+	if (object->Package == this)
+		bytes += GCBlock::FromObject(object)->TakeOwnerWord();
 	if (bytes == 0)
 		return;
-	if (object->Package == this)
+	for (auto& [kept, share] : objectShares)
 	{
-		GCBlock* block = GCBlock::FromObject(object);
-		const uint64_t share = uint64_t(block->OwnerWord()) + bytes;
-		if (share <= UINT32_MAX)
+		if (kept == object)
 		{
-			block->SetOwnerWord(uint32_t(share));
+			share += bytes;
 			return;
 		}
-		// Past what the word holds: the whole share is kept by object.
-		block->SetOwnerWord(0);
-		ShareKeptFor(object) += share;
-		return;
 	}
-	ShareKeptFor(object) += bytes;
+	objectShares.emplace_back(object, bytes);
 }
 
 void Package::KeepBudgetShares(const std::vector<UObject*>& newObjects)
@@ -1169,26 +1151,18 @@ void Package::KeepBudgetShares(const std::vector<UObject*>& newObjects)
 	// package's own table lists it.
 	std::vector<const UObject*> listed(newObjects.begin(), newObjects.end());
 	std::sort(listed.begin(), listed.end());
-	auto keepByObject = [](Package* owner, UObject* object) {
-		GCBlock* block = GCBlock::FromObject(object);
-		if (const uint32_t share = block->OwnerWord())
-		{
-			block->SetOwnerWord(0);
-			owner->ShareKeptFor(object) += share;
-		}
-	};
 	// The package's objects that the new table drops.
 	for (UObject* object : objects)
 	{
 		if (object && object->Package == this && !std::binary_search(listed.begin(), listed.end(), object))
-			keepByObject(this, object);
+			KeepShareByObject(object, 0);
 	}
 	// Another package's objects that the new table lists (carried into the
 	// file): a look-up through this table makes them this package's.
 	for (UObject* object : newObjects)
 	{
 		if (object && object->Package != this && object->Package)
-			keepByObject(object->Package, object);
+			object->Package->KeepShareByObject(object, 0);
 	}
 }
 

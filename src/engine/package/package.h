@@ -125,12 +125,11 @@ public:
 	PackageLimits::ArrayMemoryBudget arrayMemory;
 	// The share of the file's budget that a loaded object of the package
 	// holds (0 for any other object), and the adding to it.
+	// (package/exportstream.h). The share of one of the package's own
+	// objects is kept in the word of its heap block's header
+	// (GCBlock::OwnerWord) while it fits in 32 bits: it takes no memory
+	// beside the object. Others are kept by object.
 	uint64_t BudgetShareOf(const UObject* object) const;
-	void AddBudgetShare(const UObject* object, uint64_t bytes);
-	// The same at the end of an object's load (package/exportstream.h). The
-	// share of one of the package's own objects is kept in the word of its
-	// heap block's header (GCBlock::OwnerWord) while it fits in 32 bits: it
-	// takes no memory beside the object. Others are kept by object.
 	void AddExportShare(const UObject* object, uint64_t bytes);
 	// Before a save puts newObjects in place of the export table's objects:
 	// every share stays with its object, a dropped one's too, and a share of
@@ -150,7 +149,9 @@ private:
 	// that a save dropped from the table or that another package's table
 	// lists (a few at most). They go back when their objects go.
 	std::vector<std::pair<const UObject*, uint64_t>> objectShares;
-	uint64_t& ShareKeptFor(const UObject* object);
+	// Adds bytes to the object's share kept by object, with what its header
+	// word held when it is the package's own (the word is then 0).
+	void KeepShareByObject(const UObject* object, uint64_t bytes);
 
 	// The exports by name, for FindObjectReference: for each folded name the
 	// first export of that name, and for each export the next one of its name

@@ -113,8 +113,7 @@ std::shared_ptr<PackageStream> PackageManager::GetPackageStream(Package* package
 		stream = std::make_shared<PackageStream>(package, package->GetPath());
 	package->fileBytes.reset();
 	// The file's budget follows the file its exports are read from now.
-	if (package->arrayMemory.Total() != PackageLimits::ArrayMemoryFor(uint64_t(stream->Size())))
-		package->arrayMemory.Resize(uint64_t(stream->Size()));
+	package->arrayMemory.Resize(uint64_t(stream->Size()));
 	packageStreams.push_front(OpenStream{ package, stream });
 	// The least recently used stream goes; its file closes when nobody else holds it.
 	while (packageStreams.size() > MaxOpenPackageStreams)

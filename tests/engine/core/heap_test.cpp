@@ -179,6 +179,10 @@ TEST(Heap, TheOwnersWordLeavesSizeAndMarkAlone)
 		EXPECT_EQ(block->Size(), 464u);
 		EXPECT_EQ(block->Header & 1, 1u);
 	}
+	block->SetOwnerWord(5);
+	EXPECT_EQ(block->TakeOwnerWord(), 5u);
+	EXPECT_EQ(block->OwnerWord(), 0u);
+	EXPECT_EQ(block->Size(), 464u);
 	block->SetOwnerWord(77);
 	EXPECT_EQ(GC::Mark(nullptr, block->Object()), block);
 	EXPECT_EQ(block->Header & 1, 0u);
